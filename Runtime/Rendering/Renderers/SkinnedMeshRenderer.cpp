@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobBatch.h"
@@ -30,10 +31,12 @@
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Rendering/Renderers/SkinAnimationInterface.h"
+#include "Runtime/Rendering/Renderers/SkinnedClothInterface.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
 SORVI_DEFINE_SEAM(SkinAnimationSeam, SkinAnimationInterface, NullSkinAnimationInterface, Rendering, kOptional)
+SORVI_DEFINE_SEAM(SkinnedClothSeam, SkinnedClothInterface, NullSkinnedClothInterface, Rendering, kOptional)
 
 namespace
 {
@@ -185,6 +188,8 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode m
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    ReleaseClothPreparation();
+    UnregisterCloth();
     DropAnimatorBinding();
     UnlinkLists();
     m_MeshNode.RemoveFromList();
@@ -307,6 +312,8 @@ void SkinnedMeshRenderer::ReleaseDeviceResources()
 
 void SkinnedMeshRenderer::BeforeDestroy()
 {
+    ReleaseClothPreparation();
+    UnregisterCloth();
     DropAnimatorBinding();
     UnlinkLists();
     m_MeshNode.RemoveFromList();
@@ -316,6 +323,8 @@ void SkinnedMeshRenderer::BeforeDestroy()
 
 void SkinnedMeshRenderer::Deactivate(DeactivateMode mode)
 {
+    ReleaseClothPreparation();
+    UnregisterCloth();
     Super::Deactivate(mode);
     UnlinkLists();
     DropAnimatorBinding();
@@ -399,6 +408,17 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
     }
     m_BlendShapeCount = mesh != nullptr ? mesh->GetBlendShapeChannelCount() : 0;
     DropAnimatorBinding();
+    // A cloth-driven renderer hands the new mesh's skinned vertices over at once.
+    if (m_Cloth != nullptr && mesh != nullptr)
+    {
+        ReleaseClothPreparation();
+        if (SkinningJob* job = PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices))
+        {
+            SkinCPU(job);
+            HandSkinnedVerticesToCloth(*job, true);
+            ReleaseSkinningJob(job);
+        }
+    }
 }
 
 void SkinnedMeshRenderer::SetBones(const Transform* const* bones, size_t count)
@@ -530,7 +550,7 @@ void SkinnedMeshRenderer::AdjustRenderMatrix(Matrix4x4f& world, int& transformTy
     const Transform* root = GetActualRootBone();
     if (root == nullptr)
         return;
-    const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetSkin().Empty();
+    const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetSkin().Empty() || m_Cloth != nullptr;
     if (skinned || root->GetScaleFlags() == 0)
     {
         world = root->GetLocalToWorldMatrixNoScale();
@@ -680,6 +700,12 @@ MeshBuffer* SkinnedMeshRenderer::GetSkinnedVertexBuffer(bool gpuSkinning)
 
 SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobSubmitBatch* batch)
 {
+    // The cloth's batch takes the request made early on the main thread.
+    if ((flags & kSkinIntoOutputVertices) != 0 && m_PreSkinnedRequest != nullptr)
+    {
+        m_PreSkinnedRequest->refCount.fetch_add(1);
+        return m_PreSkinnedRequest;
+    }
     m_BecameVisible = false;
     m_LastSkinFailed = true;
     Mesh* mesh = m_CachedMesh;
@@ -705,12 +731,17 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobSubmitBatch* ba
         boneCount = 0;
     const PlayerSettings* settings = GetPlayerSettings();
     // The device's stream-output capability is its GPU skinning.
-    const bool gpu = (flags & kSkinAllowGpu) != 0 && skinning && blendCount == 0 && m_SkinningInfo != nullptr &&
-                     settings != nullptr && settings->gpuSkinning && GetGraphicsCaps().hasStreamOutput;
+    const bool gpu = (flags & kSkinAllowGpu) != 0 && skinning && blendCount == 0 && m_Cloth == nullptr &&
+                     m_SkinningInfo != nullptr && settings != nullptr && settings->gpuSkinning &&
+                     GetGraphicsCaps().hasStreamOutput;
 
-    SkinningJob* job = AllocateSkinningJob(boneCount, uint32_t(blendCount), false);
+    // Unskinned cloth vertices go through one matrix: the root's rotation and scale.
+    const bool clothMatrix = !skinning && m_Cloth != nullptr;
+    SkinningJob* job = AllocateSkinningJob(boneCount, uint32_t(blendCount), clothMatrix);
     if (job == nullptr)
         return nullptr;
+    if (clothMatrix)
+        job->boneMatrices[0] = m_HasPreSkinnedMatrix ? m_PreSkinnedMatrix : GetRootRotationAndScale();
     SetSkinningSource(*mesh, *job);
     job->gpuSkinning = gpu;
     job->sharedState = mesh->AcquireSharedState();
@@ -824,7 +855,90 @@ bool SkinnedMeshRenderer::IssueGpuSkinning(SkinningJob* job)
     vertexSource.stride = stream0.stride;
     device->SkinOnGpu(&vertexSource, skinStream, m_SkinningInfo, m_SkinnedBuffer->buffer, int32_t(job->vertexCount),
                       job->boneCount, job->bonesPerVertex, true);
+    GfxDeviceStats& stats = device->GetFrameStats();
+    if (stats.IsTimerRunning())
+    {
+        stats.GetCounters().skinnedVertices += int32_t(job->vertexCount);
+        ++stats.GetCounters().skinnedMeshes;
+    }
     return true;
+}
+
+Matrix4x4f SkinnedMeshRenderer::GetRootRotationAndScale() const
+{
+    const Transform* root = GetActualRootBone();
+    Matrix4x4f m = root != nullptr ? root->GetLocalToWorldMatrix() : Identity();
+    m.Get(0, 3) = m.Get(1, 3) = m.Get(2, 3) = 0.0f;
+    return m;
+}
+
+void SkinnedMeshRenderer::HandSkinnedVerticesToCloth(const SkinningJob& job, bool meshChanged)
+{
+    if (m_Cloth == nullptr || job.destVertices == nullptr)
+        return;
+    uint8_t* vertices = job.destVertices;
+    SkinnedClothSeam()->SetSkinnedVertices(*m_Cloth, vertices, job.hasNormal ? vertices + job.normalOffset : nullptr,
+                                           job.hasTangent ? vertices + job.tangentOffset : nullptr, job.vertexCount,
+                                           job.destStride, meshChanged);
+}
+
+void SkinnedMeshRenderer::ReleaseClothPreparation()
+{
+    ReleaseSkinningJob(m_PreSkinnedRequest);
+    m_PreSkinnedRequest = nullptr;
+    m_HasPreSkinnedMatrix = false;
+}
+
+void SkinnedMeshRenderer::UnregisterCloth()
+{
+    if (m_Cloth == nullptr)
+        return;
+    ClothRecord* cloth = m_Cloth;
+    m_Cloth = nullptr;
+    SkinnedClothSeam()->UnregisterRenderer(*cloth);
+}
+
+void SkinnedMeshRenderer::PrepareClothSkinning(DynamicArray<SkinnedMeshRenderer*>& out)
+{
+    ListNode& list = VisibleList();
+    for (ListNode* n = list.next; n != &list; n = n->next)
+    {
+        SkinnedMeshRenderer* renderer = static_cast<UpdateListNode*>(n)->owner;
+        if (renderer->m_Cloth == nullptr)
+            continue;
+        renderer->ReleaseClothPreparation();
+        renderer->m_PreSkinnedMatrix = renderer->GetRootRotationAndScale();
+        renderer->m_HasPreSkinnedMatrix = true;
+        renderer->m_PreSkinnedRequest = renderer->PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
+        if (renderer->m_PreSkinnedRequest != nullptr)
+            out.PushBack(renderer);
+    }
+}
+
+void SkinnedMeshRenderer::UploadClothVertices(const DynamicArray<SkinnedMeshRenderer*>& list)
+{
+    GfxDevice* device = GetGfxDevice();
+    for (SkinnedMeshRenderer* renderer : list)
+    {
+        if (renderer == nullptr || renderer->m_OutputVertices.Empty())
+            continue;
+        MeshBuffer* holder = renderer->GetSkinnedVertexBuffer(false);
+        if (device != nullptr && holder != nullptr && holder->buffer != nullptr)
+            if (void* into = device->BeginBufferWrite(holder->buffer, 0, 0))
+            {
+                const size_t bytes =
+                    std::min(renderer->m_OutputVertices.Size(), size_t(holder->buffer->GetDesc().size));
+                memcpy(into, renderer->m_OutputVertices.Data(), bytes);
+                device->EndBufferWrite(holder->buffer, bytes);
+            }
+        if (renderer->m_Cloth == nullptr)
+            continue;
+        const Transform* root = renderer->GetActualRootBone();
+        const Matrix4x4f worldToRoot = Inverse(root != nullptr ? root->GetLocalToWorldMatrix() : Identity());
+        TransformAABB(renderer->m_Cloth->bounds, worldToRoot, renderer->m_AABB);
+        renderer->m_DirtyAABB = false;
+        renderer->BoundsChanged();
+    }
 }
 
 SkinningJob* SkinnedMeshRenderer::PrepareSkinWithMatrix(const Matrix4x4f& matrix)
@@ -853,11 +967,14 @@ bool SkinnedMeshRenderer::SkinNow()
     return done;
 }
 
-void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth)
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth, DynamicArray<SkinnedMeshRenderer*>* list)
 {
-    // No cloth module drives any renderer: the cloth batch is empty.
     if (!withoutCloth)
+    {
+        if (list != nullptr)
+            SkinClothBatch(*list);
         return;
+    }
     struct Work
     {
         SkinnedMeshRenderer* renderer;
@@ -868,10 +985,14 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth)
     {
         // The bone-matrix jobs of animator-driven renderers go out together.
         JobSubmitBatch boneJobs(0, JobSubmitBatch::kNeverKick);
-        ListNode& list = VisibleList();
-        for (ListNode* n = list.next; n != &list; n = n->next)
+        ListNode& visible = VisibleList();
+        for (ListNode* n = visible.next; n != &visible; n = n->next)
         {
             SkinnedMeshRenderer* renderer = static_cast<UpdateListNode*>(n)->owner;
+            if (renderer->m_Cloth != nullptr)
+                continue;
+            if (list != nullptr)
+                list->PushBack(renderer);
             if (SkinningJob* job = renderer->PrepareSkin(kSkinAllowGpu, &boneJobs))
                 batch.push_back({renderer, job, JobGroupHandle()});
         }
@@ -892,6 +1013,30 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth)
             work.renderer->UploadOutputVertices();
         }
         ReleaseSkinningJob(work.job);
+    }
+}
+
+void SkinnedMeshRenderer::SkinClothBatch(const DynamicArray<SkinnedMeshRenderer*>& list)
+{
+    std::vector<std::pair<SkinnedMeshRenderer*, SkinningJob*>> requests;
+    std::vector<JobGroupHandle> fences;
+    for (SkinnedMeshRenderer* renderer : list)
+    {
+        if (renderer == nullptr || renderer->m_Cloth == nullptr || renderer->m_PreSkinnedRequest == nullptr)
+            continue;
+        SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
+        SkinnedClothSeam()->BeginSkinning(*renderer->m_Cloth);
+        requests.emplace_back(renderer, job);
+        fences.emplace_back();
+        ScheduleSkinCPU(job, fences.back());
+    }
+    for (JobGroupHandle& fence : fences)
+        WaitForJobGroup(fence);
+    for (auto& [renderer, job] : requests)
+    {
+        renderer->HandSkinnedVerticesToCloth(*job, false);
+        ReleaseSkinningJob(job);
+        renderer->ReleaseClothPreparation();
     }
 }
 

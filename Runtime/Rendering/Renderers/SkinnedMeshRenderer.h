@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 class JobSubmitBatch;
+struct ClothRecord;
 class MeshBuffer;
 class TypeRegistry;
 struct GpuSkinningInfo;
@@ -27,7 +28,6 @@ enum SkinPrepareFlags : uint32_t
 // "SkinnedMeshRenderer", 137. Each frame, before the cameras render, the
 // visible renderers are skinned in one batch into their own vertex buffers,
 // which their render nodes draw in place of the mesh's first vertex stream.
-// STAND-IN: SkinnedMeshRenderer: no cloth
 class SkinnedMeshRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)
@@ -99,10 +99,24 @@ public:
     SkinningJob* PrepareSkinWithMatrix(const Matrix4x4f& matrix);
     // Prepares and skins this renderer at once; false when nothing was skinned.
     bool SkinNow();
-    // Skins every renderer of the visible list in one batch: GPU requests
-    // through the device, CPU requests on worker jobs, each written into the
-    // renderer's skinned vertex buffer.
-    static void UpdateAllSkinnedMeshes(bool withoutCloth);
+    // withoutCloth: skins every renderer of the visible list that no cloth
+    // drives in one batch (GPU requests through the device, CPU requests on
+    // worker jobs, each written into the renderer's skinned vertex buffer)
+    // and lists them in list when one is given. Otherwise skins the cloth
+    // renderers of list (from PrepareClothSkinning) on jobs into their output
+    // vertices, hands those to their cloth and releases the early requests;
+    // the cloth module runs this in a job of its own, so it reads only list.
+    static void UpdateAllSkinnedMeshes(bool withoutCloth, DynamicArray<SkinnedMeshRenderer*>* list = nullptr);
+    // Main thread: the skinning requests (and root matrices) of the visible
+    // cloth renderers, made early; out lists the renderers prepared.
+    static void PrepareClothSkinning(DynamicArray<SkinnedMeshRenderer*>& out);
+    // Main thread, after the cloth job: each listed renderer's output
+    // vertices (as the cloth left them) into its skinned vertex buffer, and
+    // its bounds from the cloth's.
+    static void UploadClothVertices(const DynamicArray<SkinnedMeshRenderer*>& list);
+    // The record of the cloth component that drives the vertices (null: none).
+    void SetCloth(ClothRecord* cloth) { m_Cloth = cloth; }
+    ClothRecord* GetCloth() const { return m_Cloth; }
     // The current pose into the target: the mesh's layout, skinned vertices,
     // submeshes and indices, and the bone-based bounds.
     void BakeMesh(Mesh& target);
@@ -169,6 +183,14 @@ private:
     static void OnAnimatorEvent(void* receiver, int event);
     void ScheduleBoneMatrixJob(SkinningJob& request, const Matrix4x4f* bindPoses, JobSubmitBatch* batch);
     bool IssueGpuSkinning(SkinningJob* job);
+    // The root's world rotation and scale (no translation).
+    Matrix4x4f GetRootRotationAndScale() const;
+    void HandSkinnedVerticesToCloth(const SkinningJob& job, bool meshChanged);
+    static void SkinClothBatch(const DynamicArray<SkinnedMeshRenderer*>& list);
+    // Drops the request and matrix prepared early for the cloth.
+    void ReleaseClothPreparation();
+    // Tells the cloth module the renderer lets go of its record.
+    void UnregisterCloth();
     void UploadOutputVertices();
 
     PPtr<Mesh> m_Mesh;
@@ -199,6 +221,10 @@ private:
     // The bounds handed to the renderer base: in the render matrix's space.
     AABB m_RenderLocalBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     int32_t m_MotionStamp = -1;
+    ClothRecord* m_Cloth = nullptr;
+    SkinningJob* m_PreSkinnedRequest = nullptr;
+    Matrix4x4f m_PreSkinnedMatrix;
+    bool m_HasPreSkinnedMatrix = false;
     // While PrepareSkinWithMatrix runs: the space the skin matrices are in.
     const Matrix4x4f* m_SkinReference = nullptr;
 };

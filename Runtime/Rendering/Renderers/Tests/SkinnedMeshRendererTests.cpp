@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Rendering/Renderers/SkinAnimationInterface.h"
+#include "Runtime/Rendering/Renderers/SkinnedClothInterface.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
@@ -495,13 +496,26 @@ TEST_F(SkinnedMeshRendererTest, BlendShapesKeepTwentyBonesOnTheCPUWithGPUSkinnin
     ASSERT_NE(job, nullptr);
     EXPECT_TRUE(job->gpuSkinning);
     ReleaseSkinningJob(job);
+    device.GetFrameStats().StartTimer(0.0);
     ASSERT_TRUE(renderer->SkinNow());
+    device.GetFrameStats().StopTimer(0.0);
+    EXPECT_EQ(device.GetFrameStats().GetCounters().skinnedVertices, 4) << "frame statistics count GPU skinning";
+    EXPECT_EQ(device.GetFrameStats().GetCounters().skinnedMeshes, 1);
+    device.GetFrameStats().Reset();
     EXPECT_EQ(device.gpuSkins, 1);
     EXPECT_EQ(device.sourceBones, 20);
     EXPECT_EQ(device.skinnedVertices, 4);
     EXPECT_EQ(device.skinnedBonesPerVertex, 4);
     ASSERT_NE(renderer->GetCurrentSkinnedBuffer(), nullptr);
     EXPECT_EQ(renderer->GetCurrentSkinnedBuffer()->buffer->GetDesc().mode, 3u);
+
+    ClothRecord cloth;
+    renderer->SetCloth(&cloth);
+    job = renderer->PrepareSkin(kSkinAllowGpu | kSkinKeepVertexBuffer);
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(job->gpuSkinning) << "a cloth reads its vertices on the CPU";
+    ReleaseSkinningJob(job);
+    renderer->SetCloth(nullptr);
 
     GetGraphicsCaps().hasStreamOutput = false;
     job = renderer->PrepareSkin(kSkinAllowGpu);
@@ -766,6 +780,125 @@ TEST_F(SkinnedMeshRendererTest, AnimatorBoneMatricesComeFromAJobAfterTheAnimator
     EXPECT_TRUE(animation.registered.empty()) << "a destroyed renderer leaves the list";
     if (!hadJobs)
         ShutdownJobSystem();
+}
+
+namespace
+{
+// A cloth module that keeps what the renderers hand it.
+class FakeCloth final : public SkinnedClothInterface
+{
+public:
+    struct Handed
+    {
+        ClothRecord* cloth;
+        uint8_t* positions;
+        bool normals, tangents;
+        uint32_t vertexCount, stride;
+        bool meshChanged;
+        float X(uint32_t vertex) const { return reinterpret_cast<const float*>(positions + vertex * stride)[0]; }
+    };
+    void UnregisterRenderer(ClothRecord& cloth) override { unregistered.push_back(&cloth); }
+    void BeginSkinning(ClothRecord&) override { ++begun; }
+    void SetSkinnedVertices(ClothRecord& cloth, uint8_t* positions, uint8_t* normals, uint8_t* tangents,
+                            uint32_t vertexCount, uint32_t stride, bool meshChanged) override
+    {
+        handed.push_back(
+            {&cloth, positions, normals != nullptr, tangents != nullptr, vertexCount, stride, meshChanged});
+    }
+    std::vector<ClothRecord*> unregistered;
+    std::vector<Handed> handed;
+    int begun = 0;
+};
+
+// A device whose buffer writes land in memory the test reads.
+class WritableBufferDevice : public LoggingGfxDevice
+{
+public:
+    using LoggingGfxDevice::LoggingGfxDevice;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        LoggingGfxDevice::BeginBufferWrite(buffer, offset, size);
+        written.assign(buffer->GetDesc().size, 0);
+        return written.data();
+    }
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytes) override
+    {
+        LoggingGfxDevice::EndBufferWrite(buffer, bytes);
+        endedBytes = bytes;
+    }
+    std::vector<uint8_t> written;
+    size_t endedBytes = 0;
+};
+} // namespace
+
+// Cloth-driven renderers leave the per-frame batch: their requests are made
+// early on the main thread (bones as they were then), skinned for the cloth,
+// whose simulated vertices and bounds come back in the upload. A mesh change
+// hands the new vertices at once; unskinned cloth vertices take the root's
+// rotation and scale; letting go of the renderer unregisters it.
+TEST_F(SkinnedMeshRendererTest, ClothDrivenRenderersSkinForTheClothAndTakeItsVertices)
+{
+    WritableBufferDevice device{&m_Null};
+    SetGfxDeviceForThread(&device);
+    FakeCloth cloth;
+    ScopedSeamInstall<SkinnedClothInterface> install(SkinnedClothSeam(), &cloth);
+    Mesh* mesh = Keep(SkinnedQuad(2));
+    SkinnedMeshRenderer* renderer = MakeSkinned();
+    renderer->GetGameObject()->GetTransform()->SetPosition(Vector3f(1, 0, 0));
+    Transform* upper = MakeBone(Vector3f(4, 0, 0), Turn(0, 0, 0));
+    const Transform* bones[2] = {MakeBone(Vector3f(0, 0, 0), Turn(0, 0, 0)), upper};
+    renderer->SetBones(bones, 2);
+    ClothRecord record;
+    renderer->SetCloth(&record);
+    renderer->SetMesh(mesh);
+    ASSERT_EQ(cloth.handed.size(), 1u) << "a new mesh is handed over at once";
+    EXPECT_TRUE(cloth.handed[0].meshChanged);
+    EXPECT_FLOAT_EQ(cloth.handed[0].X(2), 4.0f) << "vertex 2 follows bone 1, relative to the root at x 1";
+
+    renderer->RendererBecameVisible();
+    DynamicArray<SkinnedMeshRenderer*> batch(kMemTempAlloc), list(kMemTempAlloc);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, &batch);
+    EXPECT_EQ(batch.Size(), 0u) << "not in the per-frame batch";
+
+    SkinnedMeshRenderer::PrepareClothSkinning(list);
+    ASSERT_EQ(list.Size(), 1u);
+    upper->SetPosition(Vector3f(8, 0, 0));
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false, &list);
+    EXPECT_EQ(cloth.begun, 1);
+    ASSERT_EQ(cloth.handed.size(), 2u);
+    const FakeCloth::Handed& skinned = cloth.handed[1];
+    EXPECT_FALSE(skinned.meshChanged);
+    EXPECT_FLOAT_EQ(skinned.X(2), 4.0f) << "the request made early keeps the bones of then";
+    EXPECT_TRUE(skinned.normals);
+    EXPECT_FALSE(skinned.tangents);
+    EXPECT_EQ(skinned.vertexCount, 4u);
+    EXPECT_EQ(skinned.stride, mesh->GetVertexData().GetStream(0).stride);
+
+    // The simulation writes its positions and bounds; the upload takes both.
+    reinterpret_cast<float*>(skinned.positions)[0] = 9.0f;
+    record.bounds = AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1));
+    SkinnedMeshRenderer::UploadClothVertices(list);
+    EXPECT_EQ(device.endedBytes, 4u * skinned.stride);
+    EXPECT_EQ(reinterpret_cast<const float*>(device.written.data())[0], 9.0f);
+    EXPECT_EQ(renderer->GetStoredBounds(), AABB(Vector3f(0, 2, 3), Vector3f(1, 1, 1))) << "in the root's space";
+    EXPECT_FALSE(renderer->IsAABBDirty());
+
+    Mesh* plain = Keep(NewQuad());
+    SkinnedMeshRenderer* unskinned = MakeSkinned();
+    unskinned->GetGameObject()->GetTransform()->SetLocalPositionRotationScale(Vector3f(10, 0, 0), Turn(0, 0, 0),
+                                                                              Vector3f(2, 2, 2));
+    ClothRecord unskinnedRecord;
+    unskinned->SetCloth(&unskinnedRecord);
+    unskinned->SetMesh(plain);
+    ASSERT_EQ(cloth.handed.size(), 3u);
+    EXPECT_FLOAT_EQ(cloth.handed[2].X(1), 2.0f) << "scaled by the root, not moved";
+
+    DestroyTestObjects(m_Objects);
+    std::sort(cloth.unregistered.begin(), cloth.unregistered.end());
+    std::vector<ClothRecord*> both{&record, &unskinnedRecord};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(cloth.unregistered, both);
+    SetGfxDeviceForThread(&m_Null);
 }
 
 // A mesh without skin whose vertices were freed after upload has nothing to
