@@ -29,6 +29,8 @@ void ProvideLineBindings();
 void ProvideRendererBindings();
 // The SkinnedMeshRenderer and MeshFilter classes.
 void ProvideSkinnedMeshBindings();
+// The ComputeBuffer class, random-write targets and the indirect procedural draw.
+void ProvideComputeBufferBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -29,6 +29,7 @@ void ProvideScriptBindings()
     ProvideLineBindings();
     ProvideRendererBindings();
     ProvideSkinnedMeshBindings();
+    ProvideComputeBufferBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
+#include "Runtime/Rendering/ScriptBindingTables.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 namespace
@@ -207,12 +208,7 @@ void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
     X(MeshFilter, get_mesh)                                                                                            \
     X(MeshFilter, set_mesh)
 
-#define SORVI_BINDING_NAME(klass, method) "SorviEngine." #klass "::" #method,
-#define SORVI_BINDING_FUNCTION(klass, method) reinterpret_cast<const void*>(&klass##_##method),
-const char* const kBindingNames[] = {SORVI_SKINNED_BINDINGS(SORVI_BINDING_NAME) nullptr};
-const void* const kBindingFunctions[] = {SORVI_SKINNED_BINDINGS(SORVI_BINDING_FUNCTION) nullptr};
-#undef SORVI_BINDING_FUNCTION
-#undef SORVI_BINDING_NAME
+SORVI_DEFINE_BINDING_TABLES(SORVI_SKINNED_BINDINGS)
 } // namespace
 
 void ProvideSkinnedMeshBindings()

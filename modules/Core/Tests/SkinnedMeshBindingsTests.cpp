@@ -2,12 +2,8 @@
 
 #include <string>
 
-#include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Mono/Runtime/ManagedCall.h"
-#include "Runtime/Mono/Runtime/ScriptingAPI.h"
-#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
-#include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "modules/Core/Tests/ScriptCaseSupport.h"
 
 namespace
 {
@@ -36,23 +32,6 @@ Mesh* NewSkinnedQuad()
     return mesh;
 }
 
-// Runs a case of GameCode.SkinnedMeshBindingCases with the meshes' wrappers:
-// an empty answer passes, "log:<text>" asks for that text in the log.
-void RunCase(const char* name, Mesh* first, Mesh* second = nullptr)
-{
-    ManagedCall call("Game.dll", "GameCode", "SkinnedMeshBindingCases", name);
-    ASSERT_FALSE(call.method.IsNull()) << name;
-    call.AddObject(GetScriptingWrapper(first));
-    if (second != nullptr)
-        call.AddObject(GetScriptingWrapper(second));
-    LogCapture log;
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = call.Invoke(&exception);
-    ASSERT_EQ(exception, nullptr) << name;
-    const std::string answer = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr();
-    ExpectCaseAnswer(answer, answer.rfind("log:", 0) == 0 ? log.Count(answer.substr(4).c_str()) : 0, name);
-}
-
 Vector3f PositionOf(const Mesh& mesh, uint32_t vertex)
 {
     const VertexData& data = mesh.GetVertexData();
@@ -76,14 +55,14 @@ protected:
 
 TEST_F(SkinnedMeshBindingsTest, FieldsAndWeightsReachTheRenderer)
 {
-    RunCase("FieldsAndWeightsReachTheRenderer", m_Skinned);
+    RunScriptCase("SkinnedMeshBindingCases", "FieldsAndWeightsReachTheRenderer", {m_Skinned});
 }
 
 // Baking writes the posed vertices into the target; baking into the
 // renderer's own mesh leaves it in its bind pose.
 TEST_F(SkinnedMeshBindingsTest, BakeMeshTakesTheCurrentPose)
 {
-    RunCase("BakeMeshTakesTheCurrentPose", m_Skinned, m_Target);
+    RunScriptCase("SkinnedMeshBindingCases", "BakeMeshTakesTheCurrentPose", {m_Skinned, m_Target});
     ASSERT_EQ(m_Target->GetVertexCount(), 4u);
     EXPECT_EQ(PositionOf(*m_Target, 1), Vector3f(1, 0, 0)) << "lower edge at the lower bone";
     EXPECT_EQ(PositionOf(*m_Target, 2), Vector3f(1, 3, 0)) << "upper edge lifted with the upper bone";
@@ -93,6 +72,6 @@ TEST_F(SkinnedMeshBindingsTest, BakeMeshTakesTheCurrentPose)
 
 TEST_F(SkinnedMeshBindingsTest, FiltersShareAndInstanceTheirMesh)
 {
-    RunCase("FiltersShareAndInstanceTheirMesh", m_Skinned);
+    RunScriptCase("SkinnedMeshBindingCases", "FiltersShareAndInstanceTheirMesh", {m_Skinned});
 }
 } // namespace

@@ -684,4 +684,89 @@ namespace GameCode
             return result;
         }
     }
+    // Compute buffers and the Graphics draws, over the recording device and
+    // the meshes, texture and material the engine test makes.
+    public static class GraphicsDrawBindingCases
+    {
+        static Rect MakeRect(float x, float y, float width, float height)
+        {
+            Rect r; r.m_XMin = x; r.m_YMin = y; r.m_Width = width; r.m_Height = height;
+            return r;
+        }
+        static Matrix4x4 At(float x)
+        {
+            Matrix4x4 m = new Matrix4x4();
+            m.m00 = m.m11 = m.m22 = m.m33 = 1;
+            m.m03 = x;
+            return m;
+        }
+        public static string ComputeBuffersMoveWholeElements()
+        {
+            ComputeBuffer buffer = new ComputeBuffer(10, 16);
+            buffer.SetData(new float[50]);
+            buffer.GetData(new int[10]);
+            buffer.SetData(null);
+            buffer.SetCounterValue(5);
+            ComputeBuffer counter = new ComputeBuffer(4, 4, ComputeBufferType.Counter);
+            counter.SetCounterValue(7);
+            ComputeBuffer.CopyCount(counter, buffer, 12);
+            string result = Check.All(Check.Equal(10, buffer.count, "count"), Check.Equal(16, buffer.stride, "stride"));
+            buffer.Release();
+            ComputeBuffer.CopyCount(counter, buffer, 0);
+            buffer.SetData(new float[4]);
+            result = Check.All(result, Check.Equal(0, buffer.count, "released"),
+                               Check.Raises(() => buffer.GetNativeBufferPtr(), "NullReferenceException", ""));
+            counter.Dispose();
+            return result;
+        }
+        public static string DrawProceduralIndirectTakesItsBuffer()
+        {
+            ComputeBuffer arguments = new ComputeBuffer(4, 4, ComputeBufferType.IndirectArguments);
+            arguments.SetData(new int[] { 3, 1, 0, 0 });
+            Graphics.DrawProceduralIndirect(MeshTopology.Lines, arguments, 8);
+            Graphics.DrawProceduralIndirect(MeshTopology.Lines, null);
+            arguments.Release();
+            return "log:Graphics.DrawProceduralIndirect with invalid buffer";
+        }
+        public static string DrawProceduralIndirectNeedsSupport()
+        {
+            ComputeBuffer arguments = new ComputeBuffer(4, 4, ComputeBufferType.IndirectArguments);
+            Graphics.DrawProceduralIndirect(MeshTopology.Triangles, arguments);
+            arguments.Release();
+            return "log:Can't do indirect Graphics.DrawProcedural";
+        }
+        public static string RandomWriteTargetsAreChecked()
+        {
+            ComputeBuffer counter = new ComputeBuffer(4, 4, ComputeBufferType.Counter);
+            Graphics.SetRandomWriteTarget(1, counter);
+            string result = Check.All(Check.Raises(() => Graphics.SetRandomWriteTarget(-1, counter), "IndexOutOfRangeException", "index must be positive"),
+                                      Check.Raises(() => Graphics.SetRandomWriteTarget(8, counter, true), "IndexOutOfRangeException",
+                                                   "index (8) must be less than the number of random write targets (8)"));
+            Graphics.ClearRandomWriteTargets();
+            counter.Release();
+            return Check.All(result, Check.Raises(() => Graphics.SetRandomWriteTarget(0, counter), "NullReferenceException", ""));
+        }
+        public static string DrawMeshCarriesItsArguments(Mesh mesh)
+        {
+            Graphics.DrawMesh(mesh, At(4), null, 5, null, 2, null, false, false, null, true);
+            return "";
+        }
+        public static string DrawMeshInstancedDrawsCountMatrices(Mesh mesh)
+        {
+            Graphics.DrawMeshInstanced(mesh, 0, null, new Matrix4x4[] { At(0), At(10), At(100) }, 2, null, false, true, 7);
+            return Check.Raises(() => Graphics.DrawMeshInstanced(mesh, 0, null, null), "ArgumentNullException",
+                                "Value cannot be null.\nParameter name: matrices");
+        }
+        public static string DrawTextureCarriesItsArguments(Texture texture, Material material)
+        {
+            Color32 white; white.r = white.g = white.b = white.a = 255;
+            Graphics.DrawTexture(MakeRect(0, 0, 8, 8), texture, MakeRect(0, 0, 1, 1), 1, 2, 3, 4, white, material, 7);
+            return "log:Invalid pass number (7) for Graphics.DrawTexture. Material=Probe, npasses=0";
+        }
+        public static string DrawTextureWithoutATexture()
+        {
+            Graphics.DrawTexture(MakeRect(0, 0, 8, 8), null);
+            return "log:DrawGUITexture: texture is null";
+        }
+    }
 }
