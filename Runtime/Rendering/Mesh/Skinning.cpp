@@ -278,9 +278,7 @@ void FinishSkinRanges(void* userData)
 
 void SkinWholeJob(void* userData)
 {
-    SkinningJob* job = static_cast<SkinningJob*>(userData);
-    SkinCPU(job);
-    ReleaseSkinningJob(job);
+    SkinCPUJob(static_cast<SkinningJob*>(userData));
 }
 
 } // namespace
@@ -382,6 +380,12 @@ void SetSkinningSource(const Mesh& mesh, SkinningJob& job)
     job.normalOffset = job.hasNormal ? normal.offset : 0;
     job.hasTangent = job.hasNormal && IsFloatChannel(tangent, 0, 4);
     job.tangentOffset = job.hasTangent ? tangent.offset : 0;
+}
+
+void SkinCPUJob(SkinningJob* job)
+{
+    SkinCPU(job);
+    ReleaseSkinningJob(job);
 }
 
 void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence)

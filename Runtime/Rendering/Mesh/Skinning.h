@@ -72,6 +72,9 @@ void SkinVerticesJob(SkinningJob* job);
 // positions) into the output; the other channels are copied. Influences
 // outside the bone count leave the (blended) source vertices.
 void SkinCPU(SkinningJob* job);
+// The job form of SkinCPU: skins the request, then drops the reference the
+// job holds.
+void SkinCPUJob(SkinningJob* job);
 // SkinCPU on the job system behind the fence, holding its own reference on
 // the request: a large bone-only request is split into vertex ranges over
 // the workers; without a job system it runs at once.
