@@ -701,7 +701,8 @@ MeshBuffer* SkinnedMeshRenderer::GetSkinnedVertexBuffer(bool gpuSkinning)
 SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobSubmitBatch* batch)
 {
     // The cloth's batch takes the request made early on the main thread.
-    if ((flags & kSkinIntoOutputVertices) != 0 && m_PreSkinnedRequest != nullptr)
+    if ((flags & kSkinIntoOutputVertices) != 0 && m_PreSkinnedRequest != nullptr && m_Cloth != nullptr &&
+        m_SkinReference == nullptr)
     {
         m_PreSkinnedRequest->refCount.fetch_add(1);
         return m_PreSkinnedRequest;

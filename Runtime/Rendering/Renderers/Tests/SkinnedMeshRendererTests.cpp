@@ -709,9 +709,9 @@ TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimatorAreBoundByNameHash)
     SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->boneCount, 2);
-    EXPECT_EQ(animation.lastRoot, 7) << "the root is found by the path from the animator";
     SkinCPU(job);
     ReleaseSkinningJob(job);
+    EXPECT_EQ(animation.lastRoot, 7) << "the root is found by the path from the animator";
     const uint32_t stride = mesh->GetVertexData().GetStream(0).stride;
     const uint8_t* out = renderer->GetOutputVertices().Data();
     EXPECT_EQ(reinterpret_cast<const float*>(out)[0], 30.0f) << "vertex 0 follows skeleton bone 3";
