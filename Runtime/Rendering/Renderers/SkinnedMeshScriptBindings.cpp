@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
-#include "Runtime/Mono/Bindings/ScriptingNativeObjects.h"
+#include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
@@ -23,7 +23,7 @@ namespace
 
 ScriptingArrayPtr SkinnedMeshRenderer_get_bones(ScriptingObjectPtr self)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     ScriptingClassPtr klass = GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "Transform");
     if (renderer == nullptr || klass == nullptr)
         return nullptr;
@@ -37,112 +37,112 @@ ScriptingArrayPtr SkinnedMeshRenderer_get_bones(ScriptingObjectPtr self)
 // A null array sets no bones.
 void SkinnedMeshRenderer_set_bones(ScriptingObjectPtr self, ScriptingArrayPtr bones)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     if (renderer == nullptr)
         return;
     const size_t count = bones != nullptr ? ScriptingArrayLength(bones) : 0;
     std::vector<const Transform*> transforms(count);
     for (size_t i = 0; i < count; ++i)
-        transforms[i] = ScriptingNativeOrNull<Transform>(ScriptingArrayGetRef(bones, i));
+        transforms[i] = NativeObjectOrNull<Transform>(ScriptingArrayGetRef(bones, i));
     renderer->SetBones(transforms.data(), count);
 }
 
 ScriptingObjectPtr SkinnedMeshRenderer_get_rootBone(ScriptingObjectPtr self)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     return renderer != nullptr ? GetScriptingWrapper(renderer->GetRootBone()) : nullptr;
 }
 
 void SkinnedMeshRenderer_set_rootBone(ScriptingObjectPtr self, ScriptingObjectPtr bone)
 {
-    if (SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self))
-        renderer->SetRootBone(ScriptingNativeOrNull<Transform>(bone));
+    if (SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self))
+        renderer->SetRootBone(NativeObjectOrNull<Transform>(bone));
 }
 
 int32_t SkinnedMeshRenderer_get_quality(ScriptingObjectPtr self)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     return renderer != nullptr ? renderer->GetQuality() : 0;
 }
 
 // Stored as given: other values select no bones-per-vertex kernel.
 void SkinnedMeshRenderer_set_quality(ScriptingObjectPtr self, int32_t quality)
 {
-    if (SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self))
+    if (SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self))
         renderer->SetQuality(quality);
 }
 
 ScriptingObjectPtr SkinnedMeshRenderer_get_sharedMesh(ScriptingObjectPtr self)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     return renderer != nullptr ? GetScriptingWrapper(renderer->GetSharedMesh()) : nullptr;
 }
 
 void SkinnedMeshRenderer_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 {
-    if (SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self))
-        renderer->SetMesh(ScriptingNativeOrNull<Mesh>(mesh));
+    if (SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self))
+        renderer->SetMesh(NativeObjectOrNull<Mesh>(mesh));
 }
 
 bool SkinnedMeshRenderer_get_updateWhenOffscreen(ScriptingObjectPtr self)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     return renderer != nullptr && renderer->GetUpdateWhenOffscreen();
 }
 
 void SkinnedMeshRenderer_set_updateWhenOffscreen(ScriptingObjectPtr self, bool value)
 {
-    if (SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self))
+    if (SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self))
         renderer->SetUpdateWhenOffscreen(value);
 }
 
 bool SkinnedMeshRenderer_get_skinnedMotionVectors(ScriptingObjectPtr self)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     return renderer != nullptr && renderer->GetSkinnedMotionVectors();
 }
 
 void SkinnedMeshRenderer_set_skinnedMotionVectors(ScriptingObjectPtr self, bool value)
 {
-    if (SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self))
+    if (SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self))
         renderer->SetSkinnedMotionVectors(value);
 }
 
 void SkinnedMeshRenderer_INTERNAL_get_localBounds(ScriptingObjectPtr self, AABB* bounds)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     if (renderer != nullptr && bounds != nullptr)
         *bounds = renderer->GetLocalBounds();
 }
 
 void SkinnedMeshRenderer_INTERNAL_set_localBounds(ScriptingObjectPtr self, const AABB* bounds)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     if (renderer != nullptr && bounds != nullptr)
         renderer->SetLocalBounds(*bounds);
 }
 
 void SkinnedMeshRenderer_BakeMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 {
-    Mesh* target = ScriptingNativeOrNull<Mesh>(mesh);
+    Mesh* target = NativeObjectOrNull<Mesh>(mesh);
     if (target == nullptr)
     {
         RaiseArgumentNullException("mesh");
         return;
     }
-    if (SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self))
+    if (SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self))
         renderer->BakeMesh(*target);
 }
 
 float SkinnedMeshRenderer_GetBlendShapeWeight(ScriptingObjectPtr self, int32_t index)
 {
-    SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self);
     return renderer != nullptr ? renderer->GetBlendShapeWeight(index) : 0.0f;
 }
 
 void SkinnedMeshRenderer_SetBlendShapeWeight(ScriptingObjectPtr self, int32_t index, float weight)
 {
-    if (SkinnedMeshRenderer* renderer = ScriptingNativeOf<SkinnedMeshRenderer>(self))
+    if (SkinnedMeshRenderer* renderer = NativeObjectOrRaise<SkinnedMeshRenderer>(self))
         renderer->SetBlendShapeWeight(index, weight);
 }
 
@@ -150,20 +150,20 @@ void SkinnedMeshRenderer_SetBlendShapeWeight(ScriptingObjectPtr self, int32_t in
 
 ScriptingObjectPtr MeshFilter_get_sharedMesh(ScriptingObjectPtr self)
 {
-    MeshFilter* filter = ScriptingNativeOf<MeshFilter>(self);
+    MeshFilter* filter = NativeObjectOrRaise<MeshFilter>(self);
     return filter != nullptr ? GetScriptingWrapper(filter->GetSharedMesh()) : nullptr;
 }
 
 void MeshFilter_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 {
-    if (MeshFilter* filter = ScriptingNativeOf<MeshFilter>(self))
-        filter->SetSharedMesh(ScriptingNativeOrNull<Mesh>(mesh));
+    if (MeshFilter* filter = NativeObjectOrRaise<MeshFilter>(self))
+        filter->SetSharedMesh(NativeObjectOrNull<Mesh>(mesh));
 }
 
 // The filter's own copy, made on first use.
 ScriptingObjectPtr MeshFilter_get_mesh(ScriptingObjectPtr self)
 {
-    MeshFilter* filter = ScriptingNativeOf<MeshFilter>(self);
+    MeshFilter* filter = NativeObjectOrRaise<MeshFilter>(self);
     return filter != nullptr ? GetScriptingWrapper(filter->GetInstantiatedMesh()) : nullptr;
 }
 

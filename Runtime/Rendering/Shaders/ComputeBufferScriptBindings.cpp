@@ -3,7 +3,7 @@
 // compute buffers: random-write targets and the indirect procedural draw.
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
-#include "Runtime/Mono/Bindings/ScriptingNativeObjects.h"
+#include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Camera/DrawRoutines.h"
@@ -105,7 +105,7 @@ void Graphics_Internal_SetRandomWriteTargetBuffer(int32_t index, ScriptingObject
 
 void Graphics_Internal_SetRandomWriteTargetRT(int32_t index, ScriptingObjectPtr texture)
 {
-    const Texture* target = ScriptingNativeOrNull<Texture>(texture);
+    const Texture* target = NativeObjectOrNull<Texture>(texture);
     Graphics_SetRandomWriteTargetRT(index, target != nullptr ? target->GetTextureID() : DeviceTextureId());
 }
 
