@@ -129,7 +129,7 @@ void ReleaseSkinnedNode(RenderNodeQueue& queue, int32_t nodeIndex)
 
 void ReleaseSkinningJobOwner(void* owner)
 {
-    ReleaseSkinningJob(static_cast<SkinningJob*>(owner));
+    ReleaseSkinningJob(static_cast<SkinningRequest*>(owner));
 }
 
 // One request's bone matrices from an animator's pose: the animation module's
@@ -412,7 +412,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
     if (m_Cloth != nullptr && mesh != nullptr)
     {
         ReleaseClothPreparation();
-        if (SkinningJob* job = PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices))
+        if (SkinningRequest* job = PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices))
         {
             SkinCPU(job);
             HandSkinnedVerticesToCloth(*job, true);
@@ -698,7 +698,7 @@ MeshBuffer* SkinnedMeshRenderer::GetSkinnedVertexBuffer(bool gpuSkinning)
 
 // ---- skinning ----
 
-SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobSubmitBatch* batch)
+SkinningRequest* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobSubmitBatch* batch)
 {
     // The cloth's batch takes the request made early on the main thread.
     if ((flags & kSkinIntoOutputVertices) != 0 && m_PreSkinnedRequest != nullptr && m_Cloth != nullptr &&
@@ -738,7 +738,7 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobSubmitBatch* ba
 
     // Unskinned cloth vertices go through one matrix: the root's rotation and scale.
     const bool clothMatrix = !skinning && m_Cloth != nullptr;
-    SkinningJob* job = AllocateSkinningJob(boneCount, uint32_t(blendCount), clothMatrix);
+    SkinningRequest* job = AllocateSkinningJob(boneCount, uint32_t(blendCount), clothMatrix);
     if (job == nullptr)
         return nullptr;
     if (clothMatrix)
@@ -798,7 +798,7 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobSubmitBatch* ba
     return job;
 }
 
-void SkinnedMeshRenderer::ScheduleBoneMatrixJob(SkinningJob& request, const Matrix4x4f* bindPoses,
+void SkinnedMeshRenderer::ScheduleBoneMatrixJob(SkinningRequest& request, const Matrix4x4f* bindPoses,
                                                 JobSubmitBatch* batch)
 {
     SkinAnimationInterface* animation = &SkinAnimationSeam().Get();
@@ -832,7 +832,7 @@ void SkinnedMeshRenderer::UploadOutputVertices()
     device->UpdateBuffer(m_SkinnedBuffer->buffer, m_OutputVertices.Data(), 0);
 }
 
-bool SkinnedMeshRenderer::IssueGpuSkinning(SkinningJob* job)
+bool SkinnedMeshRenderer::IssueGpuSkinning(SkinningRequest* job)
 {
     GfxDevice* device = GetGfxDevice();
     Mesh* mesh = m_CachedMesh;
@@ -873,7 +873,7 @@ Matrix4x4f SkinnedMeshRenderer::GetRootRotationAndScale() const
     return m;
 }
 
-void SkinnedMeshRenderer::HandSkinnedVerticesToCloth(const SkinningJob& job, bool meshChanged)
+void SkinnedMeshRenderer::HandSkinnedVerticesToCloth(const SkinningRequest& job, bool meshChanged)
 {
     if (m_Cloth == nullptr || job.destVertices == nullptr)
         return;
@@ -942,17 +942,17 @@ void SkinnedMeshRenderer::UploadClothVertices(const DynamicArray<SkinnedMeshRend
     }
 }
 
-SkinningJob* SkinnedMeshRenderer::PrepareSkinWithMatrix(const Matrix4x4f& matrix)
+SkinningRequest* SkinnedMeshRenderer::PrepareSkinWithMatrix(const Matrix4x4f& matrix)
 {
     m_SkinReference = &matrix;
-    SkinningJob* job = PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
+    SkinningRequest* job = PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
     m_SkinReference = nullptr;
     return job;
 }
 
 bool SkinnedMeshRenderer::SkinNow()
 {
-    SkinningJob* job = PrepareSkin(kSkinAllowGpu);
+    SkinningRequest* job = PrepareSkin(kSkinAllowGpu);
     if (job == nullptr)
         return false;
     bool done = true;
@@ -979,7 +979,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth, DynamicArray
     struct Work
     {
         SkinnedMeshRenderer* renderer;
-        SkinningJob* job;
+        SkinningRequest* job;
         JobGroupHandle fence;
     };
     std::vector<Work> batch;
@@ -994,7 +994,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth, DynamicArray
                 continue;
             if (list != nullptr)
                 list->PushBack(renderer);
-            if (SkinningJob* job = renderer->PrepareSkin(kSkinAllowGpu, &boneJobs))
+            if (SkinningRequest* job = renderer->PrepareSkin(kSkinAllowGpu, &boneJobs))
                 batch.push_back({renderer, job, JobGroupHandle()});
         }
         boneJobs.KickJobs();
@@ -1019,13 +1019,13 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth, DynamicArray
 
 void SkinnedMeshRenderer::SkinClothBatch(const DynamicArray<SkinnedMeshRenderer*>& list)
 {
-    std::vector<std::pair<SkinnedMeshRenderer*, SkinningJob*>> requests;
+    std::vector<std::pair<SkinnedMeshRenderer*, SkinningRequest*>> requests;
     std::vector<JobGroupHandle> fences;
     for (SkinnedMeshRenderer* renderer : list)
     {
         if (renderer == nullptr || renderer->m_Cloth == nullptr || renderer->m_PreSkinnedRequest == nullptr)
             continue;
-        SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
+        SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
         SkinnedClothSeam()->BeginSkinning(*renderer->m_Cloth);
         requests.emplace_back(renderer, job);
         fences.emplace_back();
@@ -1046,7 +1046,7 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& target)
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || &target == mesh)
         return;
-    SkinningJob* job = PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* job = PrepareSkin(kSkinKeepVertexBuffer);
     if (job == nullptr)
         return;
     if (job->gpuSkinning || job->destVertices == nullptr)

@@ -14,7 +14,7 @@ struct ClothRecord;
 class MeshBuffer;
 class TypeRegistry;
 struct GpuSkinningInfo;
-struct SkinningJob;
+struct SkinningRequest;
 
 // Flags of PrepareSkin.
 enum SkinPrepareFlags : uint32_t
@@ -92,11 +92,11 @@ public:
     // The caller owns one reference. Bone matrices from an animator are
     // written by a job scheduled after the animator's own (collected in the
     // batch when one is given), which the request waits for.
-    SkinningJob* PrepareSkin(uint32_t flags, JobSubmitBatch* batch = nullptr);
+    SkinningRequest* PrepareSkin(uint32_t flags, JobSubmitBatch* batch = nullptr);
     // A CPU request (never on the GPU) into the output vertices whose skin
     // matrices are relative to the given local-to-world matrix instead of
     // the root bone: (matrix)^-1 x bone world x bind pose.
-    SkinningJob* PrepareSkinWithMatrix(const Matrix4x4f& matrix);
+    SkinningRequest* PrepareSkinWithMatrix(const Matrix4x4f& matrix);
     // Prepares and skins this renderer at once; false when nothing was skinned.
     bool SkinNow();
     // withoutCloth: skins every renderer of the visible list that no cloth
@@ -181,11 +181,11 @@ private:
     // waits for a pending bone-matrix job.
     void DropAnimatorBinding();
     static void OnAnimatorEvent(void* receiver, int event);
-    void ScheduleBoneMatrixJob(SkinningJob& request, const Matrix4x4f* bindPoses, JobSubmitBatch* batch);
-    bool IssueGpuSkinning(SkinningJob* job);
+    void ScheduleBoneMatrixJob(SkinningRequest& request, const Matrix4x4f* bindPoses, JobSubmitBatch* batch);
+    bool IssueGpuSkinning(SkinningRequest* job);
     // The root's world rotation and scale (no translation).
     Matrix4x4f GetRootRotationAndScale() const;
-    void HandSkinnedVerticesToCloth(const SkinningJob& job, bool meshChanged);
+    void HandSkinnedVerticesToCloth(const SkinningRequest& job, bool meshChanged);
     static void SkinClothBatch(const DynamicArray<SkinnedMeshRenderer*>& list);
     // Drops the request and matrix prepared early for the cloth.
     void ReleaseClothPreparation();
@@ -222,7 +222,7 @@ private:
     AABB m_RenderLocalBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     int32_t m_MotionStamp = -1;
     ClothRecord* m_Cloth = nullptr;
-    SkinningJob* m_PreSkinnedRequest = nullptr;
+    SkinningRequest* m_PreSkinnedRequest = nullptr;
     Matrix4x4f m_PreSkinnedMatrix;
     bool m_HasPreSkinnedMatrix = false;
     // While PrepareSkinWithMatrix runs: the space the skin matrices are in.

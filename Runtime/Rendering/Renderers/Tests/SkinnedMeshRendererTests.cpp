@@ -321,7 +321,7 @@ TEST_F(SkinnedMeshRendererTest, StoredInfluencesAndBoneNamesAreCheckedBeforeSkin
     LogCapture log;
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        SkinningJob* job = unbound->PrepareSkin(kSkinKeepVertexBuffer);
+        SkinningRequest* job = unbound->PrepareSkin(kSkinKeepVertexBuffer);
         ASSERT_NE(job, nullptr) << "the mesh is still drawn, unskinned";
         EXPECT_EQ(job->boneCount, 0);
         ReleaseSkinningJob(job);
@@ -381,7 +381,7 @@ TEST_F(SkinnedMeshRendererTest, CPUSkinningMatchesTheBlendedSkinMatrices)
     {
         SCOPED_TRACE(quality);
         renderer->SetQuality(quality);
-        SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+        SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
         ASSERT_NE(job, nullptr);
         EXPECT_TRUE(job->hasNormal);
         EXPECT_TRUE(job->hasTangent);
@@ -444,7 +444,7 @@ TEST_F(SkinnedMeshRendererTest, QualityZeroFollowsTheQualityLevelsBlendWeights)
     {
         quality->SetBlendWeights(weights);
         EXPECT_EQ(renderer->GetBonesPerVertex(), weights);
-        SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+        SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
         ASSERT_NE(job, nullptr);
         EXPECT_EQ(job->bonesPerVertex, weights);
         ReleaseSkinningJob(job);
@@ -478,7 +478,7 @@ TEST_F(SkinnedMeshRendererTest, BlendShapesKeepTwentyBonesOnTheCPUWithGPUSkinnin
     renderer->SetQuality(4);
 
     renderer->SetBlendShapeWeight(0, 100.0f);
-    SkinningJob* job = renderer->PrepareSkin(kSkinAllowGpu);
+    SkinningRequest* job = renderer->PrepareSkin(kSkinAllowGpu);
     ASSERT_NE(job, nullptr);
     EXPECT_FALSE(job->gpuSkinning) << "one blend shape active";
     EXPECT_EQ(job->boneCount, 20);
@@ -597,7 +597,7 @@ TEST_F(SkinnedMeshRendererTest, BakeMeshWritesTheCurrentPoseIntoAnotherMesh)
     // Relative to another space: the particle system's mesh shape asks so.
     Matrix4x4f space;
     space.SetTranslate(Vector3f(0, 0, 2));
-    SkinningJob* job = renderer->PrepareSkinWithMatrix(space);
+    SkinningRequest* job = renderer->PrepareSkinWithMatrix(space);
     ASSERT_NE(job, nullptr);
     EXPECT_FALSE(job->gpuSkinning);
     SkinCPU(job);
@@ -698,7 +698,7 @@ TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimatorAreBoundByNameHash)
     SkinnedMeshRenderer* renderer = Add<SkinnedMeshRenderer>(*limb);
     renderer->SetMesh(mesh);
 
-    SkinningJob* unbound = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* unbound = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ASSERT_NE(unbound, nullptr);
     EXPECT_EQ(unbound->boneCount, 0) << "no animation module: not skinned";
     ReleaseSkinningJob(unbound);
@@ -706,7 +706,7 @@ TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimatorAreBoundByNameHash)
     FakeSkinAnimation animation;
     animation.animatorObject = animator;
     ScopedSeamInstall<SkinAnimationInterface> install(SkinAnimationSeam(), &animation);
-    SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->boneCount, 2);
     SkinCPU(job);
@@ -716,13 +716,13 @@ TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimatorAreBoundByNameHash)
     const uint8_t* out = renderer->GetOutputVertices().Data();
     EXPECT_EQ(reinterpret_cast<const float*>(out)[0], 30.0f) << "vertex 0 follows skeleton bone 3";
     EXPECT_EQ(reinterpret_cast<const float*>(out + 2 * stride)[0], 11.0f) << "vertex 2 follows skeleton bone 1";
-    SkinningJob* again = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* again = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ReleaseSkinningJob(again);
     EXPECT_EQ(animation.bindings, 2) << "bound once (the root and the bones), then kept";
 
     const Transform* bones[2] = {limb->GetTransform(), limb->GetTransform()};
     renderer->SetBones(bones, 2);
-    SkinningJob* own = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* own = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ASSERT_NE(own, nullptr);
     SkinCPU(own);
     ReleaseSkinningJob(own);
@@ -752,7 +752,7 @@ TEST_F(SkinnedMeshRendererTest, AnimatorBoneMatricesComeFromAJobAfterTheAnimator
     HeldAnimatorJob held;
     held.animation = &animation;
     SubmitJob(animation.animatorJob, &HeldAnimatorJob::Run, &held);
-    SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(animation.lastRoot, -1) << "an animator on the renderer's own object: root 0, nothing to resolve";
     EXPECT_EQ(animation.matrixJobs.load(), 0) << "the matrices wait for the animator's job";
