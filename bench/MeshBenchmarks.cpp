@@ -85,7 +85,7 @@ const SkinInputs& Inputs()
 
 void SkinOurs(SkinInputs& in)
 {
-    SkinningJob* job = AllocateSkinningJob(kBoneCount, 0, true);
+    SkinningRequest* job = AllocateSkinningJob(kBoneCount, 0, true);
     for (int i = 0; i < kBoneCount; ++i)
         job->boneMatrices[i] = in.matrices[static_cast<size_t>(i)];
     job->bonesPerVertex = 4;
@@ -235,7 +235,7 @@ RendererScene& Scene()
         made.normalOffset = data.GetChannel(kShaderChannelNormal).offset;
         made.tangentOffset = data.GetChannel(kShaderChannelTangent).offset;
         made.scalarOut.assign(size_t(kRendererVertices) * made.stride / 4, 0.0f);
-        SkinningJob* job = made.renderer->PrepareSkin(kSkinKeepVertexBuffer);
+        SkinningRequest* job = made.renderer->PrepareSkin(kSkinKeepVertexBuffer);
         if (job != nullptr)
         {
             made.skinMatrices.assign(job->boneMatrices, job->boneMatrices + job->boneCount);
@@ -249,7 +249,7 @@ RendererScene& Scene()
 // The renderer's frame: its request, skinned on the job system, waited for.
 bool SkinRendererOnce(RendererScene& scene)
 {
-    SkinningJob* job = scene.renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* job = scene.renderer->PrepareSkin(kSkinKeepVertexBuffer);
     if (job == nullptr)
         return false;
     JobGroupHandle fence;

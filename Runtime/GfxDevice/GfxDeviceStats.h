@@ -21,6 +21,9 @@ public:
         int32_t staticBatchedDrawCalls;
         int32_t instancedBatchedDrawCalls;
         int32_t shadowCasters;
+        // Skinned on the GPU through the device this frame.
+        int32_t skinnedVertices;
+        int32_t skinnedMeshes;
     };
 
     // Frame 64 × 64, the three factors 4, their product (4 + 4 + 4) × 64 × 64.

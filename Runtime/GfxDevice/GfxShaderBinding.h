@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 class GfxDevice;
 class GpuProgram;
@@ -49,7 +51,23 @@ public:
 Seam<SharedPropertyValuesInterface>& SharedPropertyValuesSeam();
 
 // The shared SetShadersMainThread of the devices that take prepared values
-// through SetShaders: packs each stage's values from the sheet and the
-// fallback into a temporary buffer and calls device.SetShaders.
+// through SetShaders: packs the stages' values from the sheet and the
+// fallback into one temporary buffer (PrepareStageParameterValues) and calls
+// device.SetShaders.
 void SetShadersWithPreparedValues(GfxDevice& device, GpuProgram* const* programs, const PropertyValueSheet* sheet,
                                   const void* fallback);
+
+// The parameter values of a draw's six shader stages, packed one after the
+// other into buffer, which grows (what it held stays in front): for each
+// stage with an entry, the entry's program and parameters, and its values
+// for the properties (missing ones from the context sheet, the global shader
+// properties, then the device's built-ins and the defaults); the three
+// outputs of a stage without one are null. The value pointers are taken only
+// once every stage is written, since the buffer may move while it grows.
+// Returns buffer.
+DynamicArray<uint8_t>& PrepareStageParameterValues(DynamicArray<uint8_t>& buffer,
+                                                   GpuProgram* outPrograms[kShaderStageCount],
+                                                   GpuProgramParameters* outParameters[kShaderStageCount],
+                                                   const uint8_t* outValues[kShaderStageCount],
+                                                   GpuProgram* const stageEntries[kShaderStageCount],
+                                                   const PropertyValueSheet* properties, const void* context);

@@ -27,6 +27,10 @@ void ProvideLightBindings();
 void ProvideLineBindings();
 // The Renderer class and the mesh renderer's additional vertex streams.
 void ProvideRendererBindings();
+// The SkinnedMeshRenderer and MeshFilter classes.
+void ProvideSkinnedMeshBindings();
+// The ComputeBuffer class, random-write targets and the indirect procedural draw.
+void ProvideComputeBufferBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

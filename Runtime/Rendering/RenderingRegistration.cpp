@@ -28,6 +28,8 @@ void ProvideScriptBindings()
     ProvideLightBindings();
     ProvideLineBindings();
     ProvideRendererBindings();
+    ProvideSkinnedMeshBindings();
+    ProvideComputeBufferBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (CanSkinVertices(mesh) && SkinInfluencesFit(mesh, boneCount) && !mesh.GetSkin().Empty() && boneCount > 0)
         for (int bonesPerVertex : {1, 2, 4})
         {
-            SkinningJob* job = AllocateSkinningJob(boneCount, static_cast<uint32_t>(shapes.channels.size()), false);
+            SkinningRequest* job = AllocateSkinningJob(boneCount, static_cast<uint32_t>(shapes.channels.size()), false);
             if (job == nullptr)
                 break;
             SetSkinningSource(mesh, *job);

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -302,3 +303,48 @@ TEST(ExtractIfdefSectionsTest, StagesSplitInTurn)
     EXPECT_STREQ(afterFragment.CStr(), "common\n");
 }
 } // namespace
+
+// A draw's stages pack their values one after the other behind what the
+// buffer held; each stage's pointer is into the buffer as it ends up, though
+// the later stage's values made it move; stages without an entry give nulls.
+TEST_F(GpuProgramParametersTest, StageValuesPackInOrderAndPointIntoTheGrownBuffer)
+{
+    GpuProgramParameters small, large;
+    small.AddVectorParam("_Color", 0, 0, 0, 4, -1, nullptr);
+    large.AddMatrixParam("_Matrix", 0, 64, 0, 4, -1, nullptr);
+    small.Finalize();
+    large.Finalize();
+    GpuProgram vertex, fragment;
+    vertex.parameters = &small;
+    fragment.parameters = &large;
+    DynamicArray<uint8_t> alone[2] = {DynamicArray<uint8_t>(kMemTempAlloc), DynamicArray<uint8_t>(kMemTempAlloc)};
+    small.PrepareValuesFromSources(nullptr, nullptr, alone[0], 0, nullptr, nullptr);
+    large.PrepareValuesFromSources(nullptr, nullptr, alone[1], 0, nullptr, nullptr);
+    ASSERT_GT(alone[1].Size(), 64u * 64u);
+
+    DynamicArray<uint8_t> buffer(kMemTempAlloc);
+    for (int i = 0; i < 8; ++i)
+        buffer.PushBack(7);
+    GpuProgram* const entries[kShaderStageCount] = {nullptr, &vertex, &fragment, nullptr, nullptr, nullptr};
+    GpuProgram* programs[kShaderStageCount];
+    GpuProgramParameters* parameters[kShaderStageCount];
+    const uint8_t* values[kShaderStageCount];
+    for (const uint8_t*& v : values)
+        v = alone[0].Data();
+    const uint8_t* before = buffer.Data();
+    EXPECT_EQ(&PrepareStageParameterValues(buffer, programs, parameters, values, entries, nullptr, nullptr), &buffer);
+    ASSERT_NE(buffer.Data(), before) << "the fixture makes the buffer move";
+    ASSERT_EQ(buffer.Size(), 8 + alone[0].Size() + alone[1].Size());
+    EXPECT_EQ(buffer[0], 7) << "what the buffer held stays in front";
+    EXPECT_EQ(programs[1], &vertex);
+    EXPECT_EQ(parameters[2], &large);
+    EXPECT_EQ(values[1], buffer.Data() + 8);
+    EXPECT_EQ(values[2], buffer.Data() + 8 + alone[0].Size());
+    EXPECT_EQ(memcmp(values[2], alone[1].Data(), alone[1].Size()), 0);
+    for (int stage : {0, 3, 4, 5})
+    {
+        EXPECT_EQ(programs[stage], nullptr) << stage;
+        EXPECT_EQ(parameters[stage], nullptr) << stage;
+        EXPECT_EQ(values[stage], nullptr) << stage;
+    }
+}

@@ -14,3 +14,10 @@ template <class T> T* NativeObjectOrRaise(ScriptingObjectPtr wrapper)
         RaiseNullReferenceException();
     return object;
 }
+
+// The engine object of class T behind a script's argument; null for a null,
+// destroyed or other object, without raising.
+template <class T> T* NativeObjectOrNull(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? ObjectCast<T>(ScriptingObjectGetNativeObject(wrapper)) : nullptr;
+}

@@ -53,3 +53,12 @@ const MonoTestRuntime& GetMonoTestRuntime();
 
 // Counts the lines of text equal to line.
 int CountLines(const std::string& text, const std::string& line);
+
+// Adds the test environment that sets up the engine's type system as the
+// player builds it before scripting loads (for test programs with a main of
+// their own).
+void AddMonoTypeSystemEnvironment();
+
+// Checks a script case's answer: "" passes, "log:<text>" asks for that text
+// among the logCount entries logged meanwhile, anything else is the failure.
+void ExpectCaseAnswer(const std::string& answer, size_t logCount, const char* caseName);

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr size_t kRecordBytes = (sizeof(SkinningJob) + 63) & ~size_t(63);
+constexpr size_t kRecordBytes = (sizeof(SkinningRequest) + 63) & ~size_t(63);
 
 struct Columns
 {
@@ -101,7 +101,7 @@ const SkinKernel kKernels[3][3] = {
     {SkinKernelImpl<2, 1>, SkinKernelImpl<2, 2>, SkinKernelImpl<2, 4>},
 };
 
-bool InfluencesInRange(const SkinningJob& job)
+bool InfluencesInRange(const SkinningRequest& job)
 {
     if (job.influencesChecked)
         return true;
@@ -120,7 +120,7 @@ bool InfluencesInRange(const SkinningJob& job)
 }
 } // namespace
 
-SkinningJob* AllocateSkinningJob(int boneCount, uint32_t blendWeightCount, bool needsMatrices)
+SkinningRequest* AllocateSkinningJob(int boneCount, uint32_t blendWeightCount, bool needsMatrices)
 {
     if (boneCount < 0)
         return nullptr;
@@ -130,7 +130,7 @@ SkinningJob* AllocateSkinningJob(int boneCount, uint32_t blendWeightCount, bool 
     if (block == nullptr)
         return nullptr;
     memset(block, 0, kRecordBytes);
-    SkinningJob* job = new (block) SkinningJob();
+    SkinningRequest* job = new (block) SkinningRequest();
     job->boneCount = boneCount;
     job->boneMatrices = matrixCount != 0 ? reinterpret_cast<Matrix4x4f*>(block + kRecordBytes) : nullptr;
     job->blendWeights = blendWeightCount != 0
@@ -142,7 +142,7 @@ SkinningJob* AllocateSkinningJob(int boneCount, uint32_t blendWeightCount, bool 
     return job;
 }
 
-void ReleaseSkinningJob(SkinningJob* job)
+void ReleaseSkinningJob(SkinningRequest* job)
 {
     if (job == nullptr || job->refCount.fetch_sub(1) != 1)
         return;
@@ -150,7 +150,7 @@ void ReleaseSkinningJob(SkinningJob* job)
         WaitForJobGroup(job->matricesFence);
     if (job->sharedState != nullptr)
         job->sharedState->Release();
-    job->~SkinningJob();
+    job->~SkinningRequest();
     LabelFree(job, kMemTempJobAlloc);
 }
 
@@ -177,7 +177,7 @@ namespace
 // source into the job's output; the range's last vertex goes through local
 // buffers so that no 16-byte access leaves the range (ranges on different
 // jobs never touch each other's vertices).
-void RunBoneKernel(const SkinningJob& job, const uint8_t* source, uint32_t first, uint32_t count)
+void RunBoneKernel(const SkinningRequest& job, const uint8_t* source, uint32_t first, uint32_t count)
 {
     if (count == 0)
         return;
@@ -203,14 +203,14 @@ void RunBoneKernel(const SkinningJob& job, const uint8_t* source, uint32_t first
     memcpy(job.destVertices + size_t(last) * job.destStride, out, destBytes);
 }
 
-bool OffsetsFit(const SkinningJob& job)
+bool OffsetsFit(const SkinningRequest& job)
 {
     // Every attribute is read as four floats inside a vertex of at most 256 bytes.
     return job.sourceStride >= 12 && job.sourceStride <= 255 && job.destStride == job.sourceStride &&
            (!job.hasNormal || job.normalOffset + 12 <= job.sourceStride) &&
            (!job.hasTangent || job.tangentOffset + 16 <= job.sourceStride);
 }
-void CopyVertices(const SkinningJob& job, const uint8_t* source, uint32_t first, uint32_t count)
+void CopyVertices(const SkinningRequest& job, const uint8_t* source, uint32_t first, uint32_t count)
 {
     if (job.sourceStride == job.destStride)
     {
@@ -223,14 +223,14 @@ void CopyVertices(const SkinningJob& job, const uint8_t* source, uint32_t first,
         memcpy(job.destVertices + size_t(v) * job.destStride, source + size_t(v) * job.sourceStride, bytes);
 }
 
-void CopyVertices(const SkinningJob& job, const uint8_t* source)
+void CopyVertices(const SkinningRequest& job, const uint8_t* source)
 {
     CopyVertices(job, source, 0, job.vertexCount);
 }
 
 // Whether the kernels' writes (four floats at the position, normal and
 // tangent) cover every byte of a vertex, so that nothing need be copied first.
-bool KernelsCoverVertex(const SkinningJob& job)
+bool KernelsCoverVertex(const SkinningRequest& job)
 {
     uint32_t covered = 16;
     if (job.hasNormal && job.normalOffset <= covered)
@@ -242,7 +242,7 @@ bool KernelsCoverVertex(const SkinningJob& job)
 
 // Whether the bone pass can run: bones, their matrices and influences of a
 // kernel's count, all within the bone count, and attributes inside the vertex.
-bool CanRunBones(const SkinningJob& job)
+bool CanRunBones(const SkinningRequest& job)
 {
     return job.boneCount > 0 && job.skinData != nullptr && job.boneMatrices != nullptr &&
            (job.bonesPerVertex == 1 || job.bonesPerVertex == 2 || job.bonesPerVertex == 4) && InfluencesInRange(job) &&
@@ -254,14 +254,14 @@ constexpr uint32_t kMinSkinnedVerticesPerJob = 1024;
 
 struct SkinRanges
 {
-    SkinningJob* job;
+    SkinningRequest* job;
     uint32_t rangeCount;
 };
 
 void SkinRange(void* userData, unsigned index)
 {
     const SkinRanges& ranges = *static_cast<const SkinRanges*>(userData);
-    const SkinningJob& job = *ranges.job;
+    const SkinningRequest& job = *ranges.job;
     const uint32_t first = uint32_t(uint64_t(job.vertexCount) * index / ranges.rangeCount);
     const uint32_t end = uint32_t(uint64_t(job.vertexCount) * (index + 1) / ranges.rangeCount);
     if (!KernelsCoverVertex(job))
@@ -278,14 +278,12 @@ void FinishSkinRanges(void* userData)
 
 void SkinWholeJob(void* userData)
 {
-    SkinningJob* job = static_cast<SkinningJob*>(userData);
-    SkinCPU(job);
-    ReleaseSkinningJob(job);
+    SkinCPUJob(static_cast<SkinningRequest*>(userData));
 }
 
 } // namespace
 
-void SkinVerticesJob(SkinningJob* job)
+void SkinVerticesJob(SkinningRequest* job)
 {
     if (job == nullptr || job->vertexCount == 0 || job->sourceVertices == nullptr || job->destVertices == nullptr)
         return;
@@ -298,12 +296,12 @@ void SkinVerticesJob(SkinningJob* job)
     RunBoneKernel(*job, job->sourceVertices, 0, job->vertexCount);
 }
 
-void SkinCPU(SkinningJob* job)
+void SkinCPU(SkinningRequest* job)
 {
     if (job == nullptr)
         return;
-    if (!job->matricesFence.IsEmpty())
-        WaitForJobGroup(job->matricesFence);
+    // Not cleared here: a worker may run this while other holders read the fence.
+    WaitForJobGroupNoClear(job->matricesFence);
     if (job->destVertices == nullptr || job->sourceVertices == nullptr || job->vertexCount == 0 ||
         job->destStride != job->sourceStride)
         return;
@@ -370,7 +368,7 @@ bool SkinInfluencesFit(Mesh& mesh, int boneCount)
     return skin.Size() == mesh.GetVertexCount() && mesh.ValidateBoneIndices(boneCount);
 }
 
-void SetSkinningSource(const Mesh& mesh, SkinningJob& job)
+void SetSkinningSource(const Mesh& mesh, SkinningRequest& job)
 {
     const VertexData& vertices = mesh.GetVertexData();
     job.vertexCount = vertices.GetVertexCount();
@@ -384,7 +382,13 @@ void SetSkinningSource(const Mesh& mesh, SkinningJob& job)
     job.tangentOffset = job.hasTangent ? tangent.offset : 0;
 }
 
-void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence)
+void SkinCPUJob(SkinningRequest* job)
+{
+    SkinCPU(job);
+    ReleaseSkinningJob(job);
+}
+
+void ScheduleSkinCPU(SkinningRequest* job, JobGroupHandle& fence)
 {
     if (job == nullptr)
         return;
@@ -393,8 +397,6 @@ void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence)
     const bool split = workers > 0 && job->vertexCount >= 2 * kMinSkinnedVerticesPerJob &&
                        (job->blendWeightCount == 0 || job->blendShapes == nullptr) && job->destVertices != nullptr &&
                        job->sourceVertices != nullptr && job->destStride == job->sourceStride;
-    if (split && !job->matricesFence.IsEmpty())
-        WaitForJobGroup(job->matricesFence);
     SkinRanges* ranges = split && CanRunBones(*job)
                              ? static_cast<SkinRanges*>(LabelAlloc(sizeof(SkinRanges), alignof(SkinRanges),
                                                                    kMemTempJobAlloc, 0, __FILE__, __LINE__))
@@ -402,14 +404,15 @@ void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence)
     if (ranges == nullptr)
     {
         if (IsJobSystemCreated())
-            SubmitJob(fence, &SkinWholeJob, job);
+            SubmitJobAfter(fence, &SkinWholeJob, job, job->matricesFence);
         else
             SkinWholeJob(job);
         return;
     }
     ranges->job = job;
     ranges->rangeCount = std::min(workers + 1, job->vertexCount / kMinSkinnedVerticesPerJob);
-    SubmitParallelJob(fence, &SkinRange, ranges, int(ranges->rangeCount), &FinishSkinRanges);
+    // The ranges start once the bone-matrix job wrote the matrices.
+    SubmitParallelJobAfter(fence, &SkinRange, ranges, int(ranges->rangeCount), &FinishSkinRanges, job->matricesFence);
 }
 
 namespace

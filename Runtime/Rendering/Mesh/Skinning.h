@@ -15,7 +15,7 @@ struct BlendShapeData;
 // aligned block under TempJobAlloc: the record, then the bone matrices, then
 // the blend weights. Shared by the renderer, the worker and the device; each
 // holder releases its reference with ReleaseSkinningJob.
-struct SkinningJob
+struct SkinningRequest
 {
     int bonesPerVertex;   // 1, 2 or 4
     const void* skinData; // int32 index, {w0, w1, i0, i1} or BoneInfluence per vertex
@@ -43,10 +43,10 @@ struct SkinningJob
 };
 
 // Null when memory ran out. A bone count of 0 with needsMatrices reserves one matrix.
-SkinningJob* AllocateSkinningJob(int boneCount, uint32_t blendWeightCount, bool needsMatrices);
+SkinningRequest* AllocateSkinningJob(int boneCount, uint32_t blendWeightCount, bool needsMatrices);
 // Accepts null. The last release waits for the matrix job, drops the shared
 // state reference and frees the block.
-void ReleaseSkinningJob(SkinningJob* job);
+void ReleaseSkinningJob(SkinningRequest* job);
 
 // S[i] = R · (M[i] · P[i]); output may be the bone matrix array.
 void ComputeSkinningMatrices(const Matrix4x4f& reference, const Matrix4x4f* bones, const Matrix4x4f* bindPoses,
@@ -65,17 +65,20 @@ SkinKernel GetSkinKernel(int channels, int bonesPerVertex);
 // Runs the job's kernel; the last vertex goes through local buffers so that
 // no 16-byte access leaves the caller's data. Bone indices outside the bone
 // count make it copy the bind pose instead.
-void SkinVerticesJob(SkinningJob* job);
+void SkinVerticesJob(SkinningRequest* job);
 // One request on the CPU: waits for its bone-matrix job, applies the active
 // blend shapes, then the bone kernel of its channels and bones per vertex
 // (or, with one matrix and no bones, the matrix's rotation and scale on the
 // positions) into the output; the other channels are copied. Influences
 // outside the bone count leave the (blended) source vertices.
-void SkinCPU(SkinningJob* job);
+void SkinCPU(SkinningRequest* job);
+// The job form of SkinCPU: skins the request, then drops the reference the
+// job holds.
+void SkinCPUJob(SkinningRequest* job);
 // SkinCPU on the job system behind the fence, holding its own reference on
 // the request: a large bone-only request is split into vertex ranges over
 // the workers; without a job system it runs at once.
-void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence);
+void ScheduleSkinCPU(SkinningRequest* job, JobGroupHandle& fence);
 
 class Mesh;
 
@@ -89,7 +92,7 @@ bool SkinInfluencesFit(Mesh& mesh, int boneCount);
 // The request's source from the mesh's first stream (CanSkinVertices): its
 // vertices, count and stride (also the output's), and the float normal and
 // tangent the kernels transform when that stream holds them.
-void SetSkinningSource(const Mesh& mesh, SkinningJob& job);
+void SetSkinningSource(const Mesh& mesh, SkinningRequest& job);
 
 // A counted holder (label Geometry) of one device buffer, the output of
 // skinning; the last release deletes the buffer through the calling

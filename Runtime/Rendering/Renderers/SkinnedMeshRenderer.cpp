@@ -7,8 +7,10 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobBatch.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
@@ -29,10 +31,12 @@
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Rendering/Renderers/SkinAnimationInterface.h"
+#include "Runtime/Rendering/Renderers/SkinnedClothInterface.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
 SORVI_DEFINE_SEAM(SkinAnimationSeam, SkinAnimationInterface, NullSkinAnimationInterface, Rendering, kOptional)
+SORVI_DEFINE_SEAM(SkinnedClothSeam, SkinnedClothInterface, NullSkinnedClothInterface, Rendering, kOptional)
 
 namespace
 {
@@ -125,7 +129,33 @@ void ReleaseSkinnedNode(RenderNodeQueue& queue, int32_t nodeIndex)
 
 void ReleaseSkinningJobOwner(void* owner)
 {
-    ReleaseSkinningJob(static_cast<SkinningJob*>(owner));
+    ReleaseSkinningJob(static_cast<SkinningRequest*>(owner));
+}
+
+// One request's bone matrices from an animator's pose: the animation module's
+// job function over a copy of the skeleton indices, written into the
+// request's matrices. The request waits for it before reading or freeing
+// them, and holds the mesh data the bind poses belong to.
+struct BoneMatrixJob
+{
+    SkinAnimationInterface* animation;
+    Component* animator;
+    int32_t count;
+    int32_t rootIndex;
+    const Matrix4x4f* bindPoses;
+    Matrix4x4f* output;
+
+    int32_t* Indices() { return reinterpret_cast<int32_t*>(this + 1); }
+};
+
+void RunBoneMatrixJob(void* userData)
+{
+    BoneMatrixJob* job = static_cast<BoneMatrixJob*>(userData);
+    if (!job->animation->ComputeSkinMatrices(*job->animator, job->Indices(), job->count, job->rootIndex, job->bindPoses,
+                                             job->output))
+        for (int32_t i = 0; i < job->count; ++i)
+            job->output[i].SetIdentity(); // no pose: the bind pose
+    LabelFree(job, kMemTempJobAlloc);
 }
 
 // Builds a skinned mesh's per-bone boxes on the main thread, so that the
@@ -158,6 +188,9 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode m
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    ReleaseClothPreparation();
+    UnregisterCloth();
+    DropAnimatorBinding();
     UnlinkLists();
     m_MeshNode.RemoveFromList();
     ReleaseDeviceResources();
@@ -279,6 +312,9 @@ void SkinnedMeshRenderer::ReleaseDeviceResources()
 
 void SkinnedMeshRenderer::BeforeDestroy()
 {
+    ReleaseClothPreparation();
+    UnregisterCloth();
+    DropAnimatorBinding();
     UnlinkLists();
     m_MeshNode.RemoveFromList();
     ReleaseDeviceResources();
@@ -287,10 +323,11 @@ void SkinnedMeshRenderer::BeforeDestroy()
 
 void SkinnedMeshRenderer::Deactivate(DeactivateMode mode)
 {
+    ReleaseClothPreparation();
+    UnregisterCloth();
     Super::Deactivate(mode);
     UnlinkLists();
-    m_AnimatorBones.ClearDealloc();
-    m_Animator = nullptr;
+    DropAnimatorBinding();
 }
 
 void SkinnedMeshRenderer::RendererBecameVisible()
@@ -370,8 +407,18 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         BoundsChanged();
     }
     m_BlendShapeCount = mesh != nullptr ? mesh->GetBlendShapeChannelCount() : 0;
-    m_AnimatorBones.ClearDealloc();
-    m_Animator = nullptr;
+    DropAnimatorBinding();
+    // A cloth-driven renderer hands the new mesh's skinned vertices over at once.
+    if (m_Cloth != nullptr && mesh != nullptr)
+    {
+        ReleaseClothPreparation();
+        if (SkinningRequest* job = PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices))
+        {
+            SkinCPU(job);
+            HandSkinnedVerticesToCloth(*job, true);
+            ReleaseSkinningJob(job);
+        }
+    }
 }
 
 void SkinnedMeshRenderer::SetBones(const Transform* const* bones, size_t count)
@@ -380,10 +427,7 @@ void SkinnedMeshRenderer::SetBones(const Transform* const* bones, size_t count)
     for (size_t i = 0; i < count; ++i)
         m_Bones.push_back(PPtr<Transform>(bones[i]));
     if (count != 0)
-    {
-        m_AnimatorBones.ClearDealloc();
-        m_Animator = nullptr;
-    }
+        DropAnimatorBinding();
     BoundsChanged();
 }
 
@@ -409,10 +453,24 @@ Matrix4x4f SkinnedMeshRenderer::GetBoneWorldMatrix(size_t index) const
     return bone != nullptr ? bone->GetLocalToWorldMatrix() : Identity();
 }
 
-bool SkinnedMeshRenderer::BindBonesToAnimator()
+void SkinnedMeshRenderer::DropAnimatorBinding()
 {
+    if (m_Animator != nullptr)
+        SkinAnimationSeam()->UnregisterAnimatorCallback(*m_Animator, &SkinnedMeshRenderer::OnAnimatorEvent, this);
+    WaitForJobGroup(m_BoneJobFence);
     m_AnimatorBones.ClearDealloc();
     m_Animator = nullptr;
+}
+
+void SkinnedMeshRenderer::OnAnimatorEvent(void* receiver, int event)
+{
+    if (event == kSkinAnimatorBindingDropped)
+        static_cast<SkinnedMeshRenderer*>(receiver)->DropAnimatorBinding();
+}
+
+bool SkinnedMeshRenderer::BindBonesToAnimator()
+{
+    DropAnimatorBinding();
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
         return false;
@@ -454,6 +512,7 @@ bool SkinnedMeshRenderer::BindBonesToAnimator()
     }
     m_AnimatorRootIndex = rootIndex;
     m_Animator = animator;
+    animation->RegisterAnimatorCallback(*animator, &SkinnedMeshRenderer::OnAnimatorEvent, this);
     return true;
 }
 
@@ -491,7 +550,7 @@ void SkinnedMeshRenderer::AdjustRenderMatrix(Matrix4x4f& world, int& transformTy
     const Transform* root = GetActualRootBone();
     if (root == nullptr)
         return;
-    const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetSkin().Empty();
+    const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetSkin().Empty() || m_Cloth != nullptr;
     if (skinned || root->GetScaleFlags() == 0)
     {
         world = root->GetLocalToWorldMatrixNoScale();
@@ -639,8 +698,15 @@ MeshBuffer* SkinnedMeshRenderer::GetSkinnedVertexBuffer(bool gpuSkinning)
 
 // ---- skinning ----
 
-SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
+SkinningRequest* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobSubmitBatch* batch)
 {
+    // The cloth's batch takes the request made early on the main thread.
+    if ((flags & kSkinIntoOutputVertices) != 0 && m_PreSkinnedRequest != nullptr && m_Cloth != nullptr &&
+        m_SkinReference == nullptr)
+    {
+        m_PreSkinnedRequest->refCount.fetch_add(1);
+        return m_PreSkinnedRequest;
+    }
     m_BecameVisible = false;
     m_LastSkinFailed = true;
     Mesh* mesh = m_CachedMesh;
@@ -666,12 +732,17 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         boneCount = 0;
     const PlayerSettings* settings = GetPlayerSettings();
     // The device's stream-output capability is its GPU skinning.
-    const bool gpu = (flags & kSkinAllowGpu) != 0 && skinning && blendCount == 0 && m_SkinningInfo != nullptr &&
-                     settings != nullptr && settings->gpuSkinning && GetGraphicsCaps().hasStreamOutput;
+    const bool gpu = (flags & kSkinAllowGpu) != 0 && skinning && blendCount == 0 && m_Cloth == nullptr &&
+                     m_SkinningInfo != nullptr && settings != nullptr && settings->gpuSkinning &&
+                     GetGraphicsCaps().hasStreamOutput;
 
-    SkinningJob* job = AllocateSkinningJob(boneCount, uint32_t(blendCount), false);
+    // Unskinned cloth vertices go through one matrix: the root's rotation and scale.
+    const bool clothMatrix = !skinning && m_Cloth != nullptr;
+    SkinningRequest* job = AllocateSkinningJob(boneCount, uint32_t(blendCount), clothMatrix);
     if (job == nullptr)
         return nullptr;
+    if (clothMatrix)
+        job->boneMatrices[0] = m_HasPreSkinnedMatrix ? m_PreSkinnedMatrix : GetRootRotationAndScale();
     SetSkinningSource(*mesh, *job);
     job->gpuSkinning = gpu;
     job->sharedState = mesh->AcquireSharedState();
@@ -683,12 +754,7 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         job->influencesChecked = true;
         const DynamicArray<Matrix4x4f>& bindPoses = mesh->GetBindPoses();
         if (!m_AnimatorBones.Empty() && m_Animator != nullptr)
-        {
-            if (!SkinAnimationSeam()->ComputeSkinMatrices(*m_Animator, m_AnimatorBones.Data(), boneCount,
-                                                          m_AnimatorRootIndex, bindPoses.Data(), job->boneMatrices))
-                for (int i = 0; i < boneCount; ++i)
-                    job->boneMatrices[i] = bindPoses[size_t(i)];
-        }
+            ScheduleBoneMatrixJob(*job, bindPoses.Data(), batch);
         else
         {
             const Transform* root = GetActualRootBone();
@@ -732,6 +798,31 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     return job;
 }
 
+void SkinnedMeshRenderer::ScheduleBoneMatrixJob(SkinningRequest& request, const Matrix4x4f* bindPoses,
+                                                JobSubmitBatch* batch)
+{
+    SkinAnimationInterface* animation = &SkinAnimationSeam().Get();
+    const int32_t count = request.boneCount;
+    BoneMatrixJob* job =
+        static_cast<BoneMatrixJob*>(LabelAlloc(sizeof(BoneMatrixJob) + sizeof(int32_t) * size_t(count),
+                                               alignof(BoneMatrixJob), kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    if (job == nullptr)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            request.boneMatrices[i].SetIdentity();
+        return;
+    }
+    *job = BoneMatrixJob{animation, m_Animator, count, m_AnimatorRootIndex, bindPoses, request.boneMatrices};
+    memcpy(job->Indices(), m_AnimatorBones.Data(), sizeof(int32_t) * size_t(count));
+    // After the animator's own job of the frame, which writes the pose.
+    const JobGroupHandle animatorJob = animation->GetAnimatorJobFence(*m_Animator);
+    if (batch != nullptr)
+        batch->SubmitJobAfter(request.matricesFence, &RunBoneMatrixJob, job, animatorJob);
+    else
+        SubmitJobAfter(request.matricesFence, &RunBoneMatrixJob, job, animatorJob);
+    m_BoneJobFence = request.matricesFence;
+}
+
 void SkinnedMeshRenderer::UploadOutputVertices()
 {
     GfxDevice* device = GetGfxDevice();
@@ -741,7 +832,7 @@ void SkinnedMeshRenderer::UploadOutputVertices()
     device->UpdateBuffer(m_SkinnedBuffer->buffer, m_OutputVertices.Data(), 0);
 }
 
-bool SkinnedMeshRenderer::IssueGpuSkinning(SkinningJob* job)
+bool SkinnedMeshRenderer::IssueGpuSkinning(SkinningRequest* job)
 {
     GfxDevice* device = GetGfxDevice();
     Mesh* mesh = m_CachedMesh;
@@ -765,20 +856,103 @@ bool SkinnedMeshRenderer::IssueGpuSkinning(SkinningJob* job)
     vertexSource.stride = stream0.stride;
     device->SkinOnGpu(&vertexSource, skinStream, m_SkinningInfo, m_SkinnedBuffer->buffer, int32_t(job->vertexCount),
                       job->boneCount, job->bonesPerVertex, true);
+    GfxDeviceStats& stats = device->GetFrameStats();
+    if (stats.IsTimerRunning())
+    {
+        stats.GetCounters().skinnedVertices += int32_t(job->vertexCount);
+        ++stats.GetCounters().skinnedMeshes;
+    }
     return true;
 }
 
-SkinningJob* SkinnedMeshRenderer::PrepareSkinWithMatrix(const Matrix4x4f& matrix)
+Matrix4x4f SkinnedMeshRenderer::GetRootRotationAndScale() const
+{
+    const Transform* root = GetActualRootBone();
+    Matrix4x4f m = root != nullptr ? root->GetLocalToWorldMatrix() : Identity();
+    m.Get(0, 3) = m.Get(1, 3) = m.Get(2, 3) = 0.0f;
+    return m;
+}
+
+void SkinnedMeshRenderer::HandSkinnedVerticesToCloth(const SkinningRequest& job, bool meshChanged)
+{
+    if (m_Cloth == nullptr || job.destVertices == nullptr)
+        return;
+    uint8_t* vertices = job.destVertices;
+    SkinnedClothSeam()->SetSkinnedVertices(*m_Cloth, vertices, job.hasNormal ? vertices + job.normalOffset : nullptr,
+                                           job.hasTangent ? vertices + job.tangentOffset : nullptr, job.vertexCount,
+                                           job.destStride, meshChanged);
+}
+
+void SkinnedMeshRenderer::ReleaseClothPreparation()
+{
+    ReleaseSkinningJob(m_PreSkinnedRequest);
+    m_PreSkinnedRequest = nullptr;
+    m_HasPreSkinnedMatrix = false;
+}
+
+void SkinnedMeshRenderer::UnregisterCloth()
+{
+    if (m_Cloth == nullptr)
+        return;
+    ClothRecord* cloth = m_Cloth;
+    m_Cloth = nullptr;
+    SkinnedClothSeam()->UnregisterRenderer(*cloth);
+}
+
+void SkinnedMeshRenderer::PrepareClothSkinning(DynamicArray<SkinnedMeshRenderer*>& out)
+{
+    ListNode& list = VisibleList();
+    for (ListNode* n = list.next; n != &list; n = n->next)
+    {
+        SkinnedMeshRenderer* renderer = static_cast<UpdateListNode*>(n)->owner;
+        if (renderer->m_Cloth == nullptr)
+            continue;
+        renderer->ReleaseClothPreparation();
+        renderer->m_PreSkinnedMatrix = renderer->GetRootRotationAndScale();
+        renderer->m_HasPreSkinnedMatrix = true;
+        renderer->m_PreSkinnedRequest = renderer->PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
+        if (renderer->m_PreSkinnedRequest != nullptr)
+            out.PushBack(renderer);
+    }
+}
+
+void SkinnedMeshRenderer::UploadClothVertices(const DynamicArray<SkinnedMeshRenderer*>& list)
+{
+    GfxDevice* device = GetGfxDevice();
+    for (SkinnedMeshRenderer* renderer : list)
+    {
+        if (renderer == nullptr || renderer->m_OutputVertices.Empty())
+            continue;
+        MeshBuffer* holder = renderer->GetSkinnedVertexBuffer(false);
+        if (device != nullptr && holder != nullptr && holder->buffer != nullptr)
+            if (void* into = device->BeginBufferWrite(holder->buffer, 0, 0))
+            {
+                const size_t bytes =
+                    std::min(renderer->m_OutputVertices.Size(), size_t(holder->buffer->GetDesc().size));
+                memcpy(into, renderer->m_OutputVertices.Data(), bytes);
+                device->EndBufferWrite(holder->buffer, bytes);
+            }
+        if (renderer->m_Cloth == nullptr)
+            continue;
+        const Transform* root = renderer->GetActualRootBone();
+        const Matrix4x4f worldToRoot = Inverse(root != nullptr ? root->GetLocalToWorldMatrix() : Identity());
+        TransformAABB(renderer->m_Cloth->bounds, worldToRoot, renderer->m_AABB);
+        renderer->m_DirtyAABB = false;
+        renderer->BoundsChanged();
+    }
+}
+
+SkinningRequest* SkinnedMeshRenderer::PrepareSkinWithMatrix(const Matrix4x4f& matrix)
 {
     m_SkinReference = &matrix;
-    SkinningJob* job = PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
+    SkinningRequest* job = PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
     m_SkinReference = nullptr;
     return job;
 }
 
 bool SkinnedMeshRenderer::SkinNow()
 {
-    SkinningJob* job = PrepareSkin(kSkinAllowGpu);
+    SkinningRequest* job = PrepareSkin(kSkinAllowGpu);
     if (job == nullptr)
         return false;
     bool done = true;
@@ -794,24 +968,36 @@ bool SkinnedMeshRenderer::SkinNow()
     return done;
 }
 
-void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth)
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth, DynamicArray<SkinnedMeshRenderer*>* list)
 {
-    // No cloth module drives any renderer: the cloth batch is empty.
     if (!withoutCloth)
+    {
+        if (list != nullptr)
+            SkinClothBatch(*list);
         return;
+    }
     struct Work
     {
         SkinnedMeshRenderer* renderer;
-        SkinningJob* job;
+        SkinningRequest* job;
         JobGroupHandle fence;
     };
     std::vector<Work> batch;
-    ListNode& list = VisibleList();
-    for (ListNode* n = list.next; n != &list; n = n->next)
     {
-        SkinnedMeshRenderer* renderer = static_cast<UpdateListNode*>(n)->owner;
-        if (SkinningJob* job = renderer->PrepareSkin(kSkinAllowGpu))
-            batch.push_back({renderer, job, JobGroupHandle()});
+        // The bone-matrix jobs of animator-driven renderers go out together.
+        JobSubmitBatch boneJobs(0, JobSubmitBatch::kNeverKick);
+        ListNode& visible = VisibleList();
+        for (ListNode* n = visible.next; n != &visible; n = n->next)
+        {
+            SkinnedMeshRenderer* renderer = static_cast<UpdateListNode*>(n)->owner;
+            if (renderer->m_Cloth != nullptr)
+                continue;
+            if (list != nullptr)
+                list->PushBack(renderer);
+            if (SkinningRequest* job = renderer->PrepareSkin(kSkinAllowGpu, &boneJobs))
+                batch.push_back({renderer, job, JobGroupHandle()});
+        }
+        boneJobs.KickJobs();
     }
     // CPU requests on worker jobs, GPU requests through the device meanwhile.
     for (Work& work : batch)
@@ -831,12 +1017,36 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth)
     }
 }
 
+void SkinnedMeshRenderer::SkinClothBatch(const DynamicArray<SkinnedMeshRenderer*>& list)
+{
+    std::vector<std::pair<SkinnedMeshRenderer*, SkinningRequest*>> requests;
+    std::vector<JobGroupHandle> fences;
+    for (SkinnedMeshRenderer* renderer : list)
+    {
+        if (renderer == nullptr || renderer->m_Cloth == nullptr || renderer->m_PreSkinnedRequest == nullptr)
+            continue;
+        SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
+        SkinnedClothSeam()->BeginSkinning(*renderer->m_Cloth);
+        requests.emplace_back(renderer, job);
+        fences.emplace_back();
+        ScheduleSkinCPU(job, fences.back());
+    }
+    for (JobGroupHandle& fence : fences)
+        WaitForJobGroup(fence);
+    for (auto& [renderer, job] : requests)
+    {
+        renderer->HandSkinnedVerticesToCloth(*job, false);
+        ReleaseSkinningJob(job);
+        renderer->ReleaseClothPreparation();
+    }
+}
+
 void SkinnedMeshRenderer::BakeMesh(Mesh& target)
 {
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || &target == mesh)
         return;
-    SkinningJob* job = PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* job = PrepareSkin(kSkinKeepVertexBuffer);
     if (job == nullptr)
         return;
     if (job->gpuSkinning || job->destVertices == nullptr)

@@ -9,10 +9,12 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
+class JobSubmitBatch;
+struct ClothRecord;
 class MeshBuffer;
 class TypeRegistry;
 struct GpuSkinningInfo;
-struct SkinningJob;
+struct SkinningRequest;
 
 // Flags of PrepareSkin.
 enum SkinPrepareFlags : uint32_t
@@ -26,7 +28,6 @@ enum SkinPrepareFlags : uint32_t
 // "SkinnedMeshRenderer", 137. Each frame, before the cameras render, the
 // visible renderers are skinned in one batch into their own vertex buffers,
 // which their render nodes draw in place of the mesh's first vertex stream.
-// STAND-IN: SkinnedMeshRenderer: no cloth; bones from an animator are bound only through the skin animation seam
 class SkinnedMeshRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)
@@ -88,18 +89,34 @@ public:
 
     // The skinning request of this frame (flags: SkinPrepareFlags), or null
     // when nothing is to be skinned or the stored skin is unusable (logged).
-    // The caller owns one reference.
-    SkinningJob* PrepareSkin(uint32_t flags);
+    // The caller owns one reference. Bone matrices from an animator are
+    // written by a job scheduled after the animator's own (collected in the
+    // batch when one is given), which the request waits for.
+    SkinningRequest* PrepareSkin(uint32_t flags, JobSubmitBatch* batch = nullptr);
     // A CPU request (never on the GPU) into the output vertices whose skin
     // matrices are relative to the given local-to-world matrix instead of
     // the root bone: (matrix)^-1 x bone world x bind pose.
-    SkinningJob* PrepareSkinWithMatrix(const Matrix4x4f& matrix);
+    SkinningRequest* PrepareSkinWithMatrix(const Matrix4x4f& matrix);
     // Prepares and skins this renderer at once; false when nothing was skinned.
     bool SkinNow();
-    // Skins every renderer of the visible list in one batch: GPU requests
-    // through the device, CPU requests on worker jobs, each written into the
-    // renderer's skinned vertex buffer.
-    static void UpdateAllSkinnedMeshes(bool withoutCloth);
+    // withoutCloth: skins every renderer of the visible list that no cloth
+    // drives in one batch (GPU requests through the device, CPU requests on
+    // worker jobs, each written into the renderer's skinned vertex buffer)
+    // and lists them in list when one is given. Otherwise skins the cloth
+    // renderers of list (from PrepareClothSkinning) on jobs into their output
+    // vertices, hands those to their cloth and releases the early requests;
+    // the cloth module runs this in a job of its own, so it reads only list.
+    static void UpdateAllSkinnedMeshes(bool withoutCloth, DynamicArray<SkinnedMeshRenderer*>* list = nullptr);
+    // Main thread: the skinning requests (and root matrices) of the visible
+    // cloth renderers, made early; out lists the renderers prepared.
+    static void PrepareClothSkinning(DynamicArray<SkinnedMeshRenderer*>& out);
+    // Main thread, after the cloth job: each listed renderer's output
+    // vertices (as the cloth left them) into its skinned vertex buffer, and
+    // its bounds from the cloth's.
+    static void UploadClothVertices(const DynamicArray<SkinnedMeshRenderer*>& list);
+    // The record of the cloth component that drives the vertices (null: none).
+    void SetCloth(ClothRecord* cloth) { m_Cloth = cloth; }
+    ClothRecord* GetCloth() const { return m_Cloth; }
     // The current pose into the target: the mesh's layout, skinned vertices,
     // submeshes and indices, and the bone-based bounds.
     void BakeMesh(Mesh& target);
@@ -160,7 +177,20 @@ private:
     // The animator binding when the bones come from an animator; false
     // (logged when the mesh's names and bind poses disagree) without one.
     bool BindBonesToAnimator();
-    bool IssueGpuSkinning(SkinningJob* job);
+    // Forgets the animator binding: leaves the animator's callback list and
+    // waits for a pending bone-matrix job.
+    void DropAnimatorBinding();
+    static void OnAnimatorEvent(void* receiver, int event);
+    void ScheduleBoneMatrixJob(SkinningRequest& request, const Matrix4x4f* bindPoses, JobSubmitBatch* batch);
+    bool IssueGpuSkinning(SkinningRequest* job);
+    // The root's world rotation and scale (no translation).
+    Matrix4x4f GetRootRotationAndScale() const;
+    void HandSkinnedVerticesToCloth(const SkinningRequest& job, bool meshChanged);
+    static void SkinClothBatch(const DynamicArray<SkinnedMeshRenderer*>& list);
+    // Drops the request and matrix prepared early for the cloth.
+    void ReleaseClothPreparation();
+    // Tells the cloth module the renderer lets go of its record.
+    void UnregisterCloth();
     void UploadOutputVertices();
 
     PPtr<Mesh> m_Mesh;
@@ -172,6 +202,8 @@ private:
     DynamicArray<int32_t> m_AnimatorBones{kMemRenderer};
     int32_t m_AnimatorRootIndex = 0;
     Component* m_Animator = nullptr;
+    // The last bone-matrix job scheduled from the animator binding.
+    JobGroupHandle m_BoneJobFence;
     int32_t m_BlendShapeCount = 0;
     AABB m_AABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     int32_t m_Quality = 0;
@@ -189,6 +221,10 @@ private:
     // The bounds handed to the renderer base: in the render matrix's space.
     AABB m_RenderLocalBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     int32_t m_MotionStamp = -1;
+    ClothRecord* m_Cloth = nullptr;
+    SkinningRequest* m_PreSkinnedRequest = nullptr;
+    Matrix4x4f m_PreSkinnedMatrix;
+    bool m_HasPreSkinnedMatrix = false;
     // While PrepareSkinWithMatrix runs: the space the skin matrices are in.
     const Matrix4x4f* m_SkinReference = nullptr;
 };

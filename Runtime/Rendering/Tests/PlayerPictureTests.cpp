@@ -1046,6 +1046,34 @@ TEST_P(PlayerPictureTest, ASkinnedMeshIsDrawnWhereItsTurnedBonePutsIt)
     }
 }
 
+// The same box with its upper bone unturned in the scene: a script on the
+// skinned object reaches the bones through its renderer (sharedMesh,
+// rootBone, bones) and turns the second bone, so the picture is the turned one.
+TEST_P(PlayerPictureTest, AScriptTurnsASkinnedMeshsBoneThroughItsRenderer)
+{
+    const std::string bender = BuiltProgramPath("Player/SkinBender/Assembly-CSharp.dll");
+    ASSERT_TRUE(fs::exists(bender)) << bender;
+    std::string description = SkinnedBoxDescription();
+    const std::string turned = "object UpperBone position 0 0 0 rotation 0 0 90\n";
+    ASSERT_NE(description.find(turned), std::string::npos);
+    description.replace(description.find(turned), turned.size(), "object UpperBone position 0 0 0\n");
+    const std::string skinned = "components SkinnedMeshRenderer\n";
+    description.replace(description.find(skinned), skinned.size(), "script SkinBender " + skinned);
+    description.insert(description.find('\n') + 1,
+                       "assembly " + BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + bender + "\n");
+    const std::string folder = (m_Folder / "SkinScript_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(description, folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "skin-script.png").string();
+    const std::string log = Play(png, "skin-script", {"-datafolder", folder});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("binding not implemented"), std::string::npos) << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    ExpectTheTurnedSkinnedBox(image);
+}
+
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
 {
     const RGBImage image = Screenshot("first.png");

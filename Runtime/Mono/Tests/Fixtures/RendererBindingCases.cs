@@ -611,4 +611,162 @@ namespace GameCode
                              Check.Equal(1, last.previousDistance, "previous band"));
         }
     }
+    // Skinned renderers and mesh filters over meshes the engine test makes.
+    public static class SkinnedMeshBindingCases
+    {
+        public static string FieldsAndWeightsReachTheRenderer(Mesh skinned)
+        {
+            GameObject owner = new GameObject("Skinned");
+            SkinnedMeshRenderer renderer = owner.AddComponent<SkinnedMeshRenderer>();
+            Transform lower = new GameObject("Lower").transform, upper = new GameObject("Upper").transform;
+            renderer.bones = new Transform[] { lower, upper };
+            Transform[] bones = renderer.bones;
+            renderer.rootBone = upper;
+            renderer.quality = SkinQuality.Bone2;
+            renderer.sharedMesh = skinned;
+            renderer.skinnedMotionVectors = false;
+            Bounds given = new Bounds(new Vector3(1, 2, 3), new Vector3(2, 4, 6));
+            renderer.localBounds = given;
+            Bounds read = renderer.localBounds;
+            renderer.SetBlendShapeWeight(2, 0.5f);
+            string result = Check.All(Check.Equal(2, bones.Length, "bones"), Check.Equal(true, bones[1] == upper, "second bone"),
+                                      Check.Equal(true, renderer.rootBone == upper, "root"), Check.Equal(SkinQuality.Bone2, renderer.quality, "quality"),
+                                      Check.Equal(true, renderer.sharedMesh == skinned, "mesh"),
+                                      Check.Equal(false, renderer.skinnedMotionVectors, "motion vectors"),
+                                      Check.Equal(2f, read.m_Center.y, "bounds centre"), Check.Equal(3f, read.m_Extents.z, "bounds extent"),
+                                      Check.Equal(0f, renderer.GetBlendShapeWeight(0), "grown weight"),
+                                      Check.Equal(0.5f, renderer.GetBlendShapeWeight(2), "set weight"),
+                                      Check.Equal(0f, renderer.GetBlendShapeWeight(7), "past the channels"),
+                                      Check.Raises(() => renderer.BakeMesh(null), "ArgumentNullException", "Value cannot be null.\nParameter name: mesh"));
+            renderer.updateWhenOffscreen = true;
+            renderer.bones = null;
+            result = Check.All(result, Check.Equal(true, renderer.updateWhenOffscreen, "offscreen"), Check.Equal(0, renderer.bones.Length, "no bones"));
+            renderer.SetBlendShapeWeight(5, 1);
+            Object.DestroyImmediate(upper.gameObject);
+            result = Check.All(result, Check.Equal(true, renderer.rootBone == null, "destroyed root"));
+            Object.DestroyImmediate(owner);
+            Object.DestroyImmediate(lower.gameObject);
+            result = Check.All(result, Check.Raises(() => renderer.SetBlendShapeWeight(0, 1), "NullReferenceException", ""));
+            return result == "" ? "log:Array index (5) is out of bounds (size=3)" : result;
+        }
+        // The upper bone is lifted by 2 on y; the target receives the pose.
+        public static string BakeMeshTakesTheCurrentPose(Mesh skinned, Mesh target)
+        {
+            GameObject owner = new GameObject("Skinned");
+            SkinnedMeshRenderer renderer = owner.AddComponent<SkinnedMeshRenderer>();
+            Transform lower = new GameObject("Lower").transform, upper = new GameObject("Upper").transform;
+            upper.position = new Vector3(0, 2, 0);
+            renderer.sharedMesh = skinned;
+            renderer.bones = new Transform[] { lower, upper };
+            renderer.BakeMesh(target);
+            renderer.BakeMesh(skinned);
+            Object.DestroyImmediate(owner);
+            Object.DestroyImmediate(lower.gameObject);
+            Object.DestroyImmediate(upper.gameObject);
+            return "";
+        }
+        public static string FiltersShareAndInstanceTheirMesh(Mesh shared)
+        {
+            GameObject owner = new GameObject("Filtered");
+            MeshFilter filter = owner.AddComponent<MeshFilter>();
+            filter.sharedMesh = shared;
+            Mesh instance = filter.mesh;
+            Mesh again = filter.mesh;
+            string result = Check.All(Check.Equal(true, filter.sharedMesh == instance, "the instance replaces the shared mesh"),
+                                      Check.Equal(false, instance == shared, "a copy"), Check.Equal(true, again == instance, "made once"),
+                                      Check.Equal(shared.name + " Instance", instance.name, "instance name"));
+            filter.mesh = shared;
+            result = Check.All(result, Check.Equal(true, filter.sharedMesh == shared, "set back"));
+            filter.sharedMesh = null;
+            result = Check.All(result, Check.Equal(true, filter.sharedMesh == null, "cleared"));
+            Object.DestroyImmediate(instance);
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+    }
+    // Compute buffers and the Graphics draws, over the recording device and
+    // the meshes, texture and material the engine test makes.
+    public static class GraphicsDrawBindingCases
+    {
+        static Rect MakeRect(float x, float y, float width, float height)
+        {
+            Rect r; r.m_XMin = x; r.m_YMin = y; r.m_Width = width; r.m_Height = height;
+            return r;
+        }
+        static Matrix4x4 At(float x)
+        {
+            Matrix4x4 m = new Matrix4x4();
+            m.m00 = m.m11 = m.m22 = m.m33 = 1;
+            m.m03 = x;
+            return m;
+        }
+        public static string ComputeBuffersMoveWholeElements()
+        {
+            ComputeBuffer buffer = new ComputeBuffer(10, 16);
+            buffer.SetData(new float[50]);
+            buffer.GetData(new int[10]);
+            buffer.SetData(null);
+            buffer.SetCounterValue(5);
+            ComputeBuffer counter = new ComputeBuffer(4, 4, ComputeBufferType.Counter);
+            counter.SetCounterValue(7);
+            ComputeBuffer.CopyCount(counter, buffer, 12);
+            string result = Check.All(Check.Equal(10, buffer.count, "count"), Check.Equal(16, buffer.stride, "stride"));
+            buffer.Release();
+            ComputeBuffer.CopyCount(counter, buffer, 0);
+            buffer.SetData(new float[4]);
+            result = Check.All(result, Check.Equal(0, buffer.count, "released"),
+                               Check.Raises(() => buffer.GetNativeBufferPtr(), "NullReferenceException", ""));
+            counter.Dispose();
+            return result;
+        }
+        public static string DrawProceduralIndirectTakesItsBuffer()
+        {
+            ComputeBuffer arguments = new ComputeBuffer(4, 4, ComputeBufferType.IndirectArguments);
+            arguments.SetData(new int[] { 3, 1, 0, 0 });
+            Graphics.DrawProceduralIndirect(MeshTopology.Lines, arguments, 8);
+            Graphics.DrawProceduralIndirect(MeshTopology.Lines, null);
+            arguments.Release();
+            return "log:Graphics.DrawProceduralIndirect with invalid buffer";
+        }
+        public static string DrawProceduralIndirectNeedsSupport()
+        {
+            ComputeBuffer arguments = new ComputeBuffer(4, 4, ComputeBufferType.IndirectArguments);
+            Graphics.DrawProceduralIndirect(MeshTopology.Triangles, arguments);
+            arguments.Release();
+            return "log:Can't do indirect Graphics.DrawProcedural";
+        }
+        public static string RandomWriteTargetsAreChecked()
+        {
+            ComputeBuffer counter = new ComputeBuffer(4, 4, ComputeBufferType.Counter);
+            Graphics.SetRandomWriteTarget(1, counter);
+            string result = Check.All(Check.Raises(() => Graphics.SetRandomWriteTarget(-1, counter), "IndexOutOfRangeException", "index must be positive"),
+                                      Check.Raises(() => Graphics.SetRandomWriteTarget(8, counter, true), "IndexOutOfRangeException",
+                                                   "index (8) must be less than the number of random write targets (8)"));
+            Graphics.ClearRandomWriteTargets();
+            counter.Release();
+            return Check.All(result, Check.Raises(() => Graphics.SetRandomWriteTarget(0, counter), "NullReferenceException", ""));
+        }
+        public static string DrawMeshCarriesItsArguments(Mesh mesh)
+        {
+            Graphics.DrawMesh(mesh, At(4), null, 5, null, 2, null, false, false, null, true);
+            return "";
+        }
+        public static string DrawMeshInstancedDrawsCountMatrices(Mesh mesh)
+        {
+            Graphics.DrawMeshInstanced(mesh, 0, null, new Matrix4x4[] { At(0), At(10), At(100) }, 2, null, false, true, 7);
+            return Check.Raises(() => Graphics.DrawMeshInstanced(mesh, 0, null, null), "ArgumentNullException",
+                                "Value cannot be null.\nParameter name: matrices");
+        }
+        public static string DrawTextureCarriesItsArguments(Texture texture, Material material)
+        {
+            Color32 white; white.r = white.g = white.b = white.a = 255;
+            Graphics.DrawTexture(MakeRect(0, 0, 8, 8), texture, MakeRect(0, 0, 1, 1), 1, 2, 3, 4, white, material, 7);
+            return "log:Invalid pass number (7) for Graphics.DrawTexture. Material=Probe, npasses=0";
+        }
+        public static string DrawTextureWithoutATexture()
+        {
+            Graphics.DrawTexture(MakeRect(0, 0, 8, 8), null);
+            return "log:DrawGUITexture: texture is null";
+        }
+    }
 }

@@ -24,10 +24,10 @@ struct SkinFixture
     std::vector<BoneInfluence> influences;
     std::vector<Matrix4x4f> matrices;
 
-    SkinningJob* MakeJob(bool normals, bool tangents)
+    SkinningRequest* MakeJob(bool normals, bool tangents)
     {
         dest.assign(source.size(), Vertex{});
-        SkinningJob* job = AllocateSkinningJob(static_cast<int>(matrices.size()), 0, true);
+        SkinningRequest* job = AllocateSkinningJob(static_cast<int>(matrices.size()), 0, true);
         for (size_t i = 0; i < matrices.size(); ++i)
             job->boneMatrices[i] = matrices[i];
         job->bonesPerVertex = 4;
@@ -64,7 +64,7 @@ TEST(SkinningTest, TwoBonesBlendTheirTranslations)
     f.source = {Vertex{{0, 0, 0}, {0, 0, 1}, {1, 0, 0, -1}}, Vertex{{1, 1, 1}, {0, 1, 0}, {0, 0, 1, 1}}};
     f.influences = {Influence(0.5f, 0, 0.5f, 1), Influence(0.25f, 0, 0.25f, 1)};
     f.matrices = {Translation(2, 0, 0), Translation(0, 2, 0)};
-    SkinningJob* job = f.MakeJob(true, true);
+    SkinningRequest* job = f.MakeJob(true, true);
     SkinVerticesJob(job);
     ReleaseSkinningJob(job);
     EXPECT_EQ(f.dest[0].position[0], 1.0f);
@@ -96,7 +96,7 @@ TEST(SkinningTest, EveryVariantReproducesTheIdentityPose)
                 const void* records = bones == 1   ? static_cast<const void*>(one.data())
                                       : bones == 2 ? static_cast<const void*>(two.data())
                                                    : static_cast<const void*>(four.data());
-                SkinningJob* job = AllocateSkinningJob(1, 0, true);
+                SkinningRequest* job = AllocateSkinningJob(1, 0, true);
                 job->boneMatrices[0] = identity;
                 job->bonesPerVertex = bones;
                 job->skinData = records;
@@ -131,7 +131,7 @@ TEST(SkinningTest, InvalidBoneIndicesDrawTheBindPose)
     f.source = {Vertex{{1, 2, 3}, {0, 1, 0}, {1, 0, 0, 1}}};
     f.influences = {Influence(1, 3)};
     f.matrices = {Translation(5, 5, 5)};
-    SkinningJob* job = f.MakeJob(true, true);
+    SkinningRequest* job = f.MakeJob(true, true);
     SkinVerticesJob(job);
     ReleaseSkinningJob(job);
     EXPECT_EQ(f.dest[0].position[0], 1.0f);
@@ -146,7 +146,7 @@ TEST(SkinningTest, MatricesAndJobReferences)
     EXPECT_EQ(out.GetPosition(), Vector3f(1, 1, 1));
 
     meshtest::MeshPtr mesh = meshtest::NewQuad();
-    SkinningJob* job = AllocateSkinningJob(0, 3, true);
+    SkinningRequest* job = AllocateSkinningJob(0, 3, true);
     ASSERT_NE(job->boneMatrices, nullptr);
     ASSERT_NE(job->blendWeights, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(job->boneMatrices) % 64, 0u);
@@ -194,7 +194,7 @@ TEST(SkinningTest, RangesOverTheWorkersMatchOnePass)
         std::vector<uint8_t> once(kVertices * stride), split(kVertices * stride);
         auto make = [&](std::vector<uint8_t>& dest)
         {
-            SkinningJob* job = AllocateSkinningJob(3, 0, true);
+            SkinningRequest* job = AllocateSkinningJob(3, 0, true);
             for (int b = 0; b < 3; ++b)
                 job->boneMatrices[b] = matrices[size_t(b)];
             job->bonesPerVertex = 4;
@@ -208,10 +208,10 @@ TEST(SkinningTest, RangesOverTheWorkersMatchOnePass)
             job->vertexCount = kVertices;
             return job;
         };
-        SkinningJob* first = make(once);
+        SkinningRequest* first = make(once);
         SkinCPU(first);
         ReleaseSkinningJob(first);
-        SkinningJob* second = make(split);
+        SkinningRequest* second = make(split);
         JobGroupHandle fence;
         ScheduleSkinCPU(second, fence);
         ReleaseSkinningJob(second);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,6 +23,7 @@
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Rendering/Renderers/SkinAnimationInterface.h"
+#include "Runtime/Rendering/Renderers/SkinnedClothInterface.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
@@ -315,7 +321,7 @@ TEST_F(SkinnedMeshRendererTest, StoredInfluencesAndBoneNamesAreCheckedBeforeSkin
     LogCapture log;
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        SkinningJob* job = unbound->PrepareSkin(kSkinKeepVertexBuffer);
+        SkinningRequest* job = unbound->PrepareSkin(kSkinKeepVertexBuffer);
         ASSERT_NE(job, nullptr) << "the mesh is still drawn, unskinned";
         EXPECT_EQ(job->boneCount, 0);
         ReleaseSkinningJob(job);
@@ -375,7 +381,7 @@ TEST_F(SkinnedMeshRendererTest, CPUSkinningMatchesTheBlendedSkinMatrices)
     {
         SCOPED_TRACE(quality);
         renderer->SetQuality(quality);
-        SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+        SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
         ASSERT_NE(job, nullptr);
         EXPECT_TRUE(job->hasNormal);
         EXPECT_TRUE(job->hasTangent);
@@ -438,7 +444,7 @@ TEST_F(SkinnedMeshRendererTest, QualityZeroFollowsTheQualityLevelsBlendWeights)
     {
         quality->SetBlendWeights(weights);
         EXPECT_EQ(renderer->GetBonesPerVertex(), weights);
-        SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+        SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
         ASSERT_NE(job, nullptr);
         EXPECT_EQ(job->bonesPerVertex, weights);
         ReleaseSkinningJob(job);
@@ -472,7 +478,7 @@ TEST_F(SkinnedMeshRendererTest, BlendShapesKeepTwentyBonesOnTheCPUWithGPUSkinnin
     renderer->SetQuality(4);
 
     renderer->SetBlendShapeWeight(0, 100.0f);
-    SkinningJob* job = renderer->PrepareSkin(kSkinAllowGpu);
+    SkinningRequest* job = renderer->PrepareSkin(kSkinAllowGpu);
     ASSERT_NE(job, nullptr);
     EXPECT_FALSE(job->gpuSkinning) << "one blend shape active";
     EXPECT_EQ(job->boneCount, 20);
@@ -490,13 +496,26 @@ TEST_F(SkinnedMeshRendererTest, BlendShapesKeepTwentyBonesOnTheCPUWithGPUSkinnin
     ASSERT_NE(job, nullptr);
     EXPECT_TRUE(job->gpuSkinning);
     ReleaseSkinningJob(job);
+    device.GetFrameStats().StartTimer(0.0);
     ASSERT_TRUE(renderer->SkinNow());
+    device.GetFrameStats().StopTimer(0.0);
+    EXPECT_EQ(device.GetFrameStats().GetCounters().skinnedVertices, 4) << "frame statistics count GPU skinning";
+    EXPECT_EQ(device.GetFrameStats().GetCounters().skinnedMeshes, 1);
+    device.GetFrameStats().Reset();
     EXPECT_EQ(device.gpuSkins, 1);
     EXPECT_EQ(device.sourceBones, 20);
     EXPECT_EQ(device.skinnedVertices, 4);
     EXPECT_EQ(device.skinnedBonesPerVertex, 4);
     ASSERT_NE(renderer->GetCurrentSkinnedBuffer(), nullptr);
     EXPECT_EQ(renderer->GetCurrentSkinnedBuffer()->buffer->GetDesc().mode, 3u);
+
+    ClothRecord cloth;
+    renderer->SetCloth(&cloth);
+    job = renderer->PrepareSkin(kSkinAllowGpu | kSkinKeepVertexBuffer);
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(job->gpuSkinning) << "a cloth reads its vertices on the CPU";
+    ReleaseSkinningJob(job);
+    renderer->SetCloth(nullptr);
 
     GetGraphicsCaps().hasStreamOutput = false;
     job = renderer->PrepareSkin(kSkinAllowGpu);
@@ -578,7 +597,7 @@ TEST_F(SkinnedMeshRendererTest, BakeMeshWritesTheCurrentPoseIntoAnotherMesh)
     // Relative to another space: the particle system's mesh shape asks so.
     Matrix4x4f space;
     space.SetTranslate(Vector3f(0, 0, 2));
-    SkinningJob* job = renderer->PrepareSkinWithMatrix(space);
+    SkinningRequest* job = renderer->PrepareSkinWithMatrix(space);
     ASSERT_NE(job, nullptr);
     EXPECT_FALSE(job->gpuSkinning);
     SkinCPU(job);
@@ -618,17 +637,50 @@ public:
         ++bindings;
         return true;
     }
+    JobGroupHandle GetAnimatorJobFence(Component&) override { return animatorJob; }
     bool ComputeSkinMatrices(Component&, const int32_t* indices, int count, int32_t rootIndex,
                              const Matrix4x4f* bindPoses, Matrix4x4f* out) override
     {
         lastRoot = rootIndex;
+        sawPose = poseWritten.load();
         for (int i = 0; i < count; ++i)
             MultiplyMatrices4x4(Translation(10.0f * float(indices[i])), bindPoses[i], out[i]);
+        matrixJobs.fetch_add(1);
         return true;
+    }
+    void RegisterAnimatorCallback(Component&, SkinAnimatorCallback function, void* receiver) override
+    {
+        callback = function;
+        registered.push_back(receiver);
+    }
+    void UnregisterAnimatorCallback(Component&, SkinAnimatorCallback, void* receiver) override
+    {
+        registered.erase(std::remove(registered.begin(), registered.end(), receiver), registered.end());
     }
     GameObject* animatorObject = nullptr;
     int bindings = 0;
     int32_t lastRoot = -1;
+    JobGroupHandle animatorJob;
+    std::atomic<bool> poseWritten{false};
+    std::atomic<int> matrixJobs{0};
+    bool sawPose = false;
+    SkinAnimatorCallback callback = nullptr;
+    std::vector<void*> registered;
+};
+
+// The animator's own job of the frame: it writes the pose once the test lets it.
+struct HeldAnimatorJob
+{
+    std::atomic<bool> release{false};
+    FakeSkinAnimation* animation = nullptr;
+    static void Run(void* userData)
+    {
+        HeldAnimatorJob& job = *static_cast<HeldAnimatorJob*>(userData);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!job.release.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        job.animation->poseWritten.store(true);
+    }
 };
 } // namespace
 
@@ -646,7 +698,7 @@ TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimatorAreBoundByNameHash)
     SkinnedMeshRenderer* renderer = Add<SkinnedMeshRenderer>(*limb);
     renderer->SetMesh(mesh);
 
-    SkinningJob* unbound = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* unbound = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ASSERT_NE(unbound, nullptr);
     EXPECT_EQ(unbound->boneCount, 0) << "no animation module: not skinned";
     ReleaseSkinningJob(unbound);
@@ -654,28 +706,199 @@ TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimatorAreBoundByNameHash)
     FakeSkinAnimation animation;
     animation.animatorObject = animator;
     ScopedSeamInstall<SkinAnimationInterface> install(SkinAnimationSeam(), &animation);
-    SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->boneCount, 2);
-    EXPECT_EQ(animation.lastRoot, 7) << "the root is found by the path from the animator";
     SkinCPU(job);
     ReleaseSkinningJob(job);
+    EXPECT_EQ(animation.lastRoot, 7) << "the root is found by the path from the animator";
     const uint32_t stride = mesh->GetVertexData().GetStream(0).stride;
     const uint8_t* out = renderer->GetOutputVertices().Data();
     EXPECT_EQ(reinterpret_cast<const float*>(out)[0], 30.0f) << "vertex 0 follows skeleton bone 3";
     EXPECT_EQ(reinterpret_cast<const float*>(out + 2 * stride)[0], 11.0f) << "vertex 2 follows skeleton bone 1";
-    SkinningJob* again = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* again = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ReleaseSkinningJob(again);
     EXPECT_EQ(animation.bindings, 2) << "bound once (the root and the bones), then kept";
 
     const Transform* bones[2] = {limb->GetTransform(), limb->GetTransform()};
     renderer->SetBones(bones, 2);
-    SkinningJob* own = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    SkinningRequest* own = renderer->PrepareSkin(kSkinKeepVertexBuffer);
     ASSERT_NE(own, nullptr);
     SkinCPU(own);
     ReleaseSkinningJob(own);
     EXPECT_EQ(reinterpret_cast<const float*>(renderer->GetOutputVertices().Data())[0], 0.0f)
         << "its own bones replace the animator's";
+}
+
+// The bone matrices of an animator-driven renderer come from a job that the
+// request waits for, scheduled after the animator's job of the frame (whose
+// pose it reads); the renderer sits in the animator's callback list while
+// bound, and the animator's "binding dropped" event makes it bind again.
+TEST_F(SkinnedMeshRendererTest, AnimatorBoneMatricesComeFromAJobAfterTheAnimatorsJob)
+{
+    const bool hadJobs = IsJobSystemCreated();
+    if (!hadJobs)
+        InitializeJobSystem(4);
+    Mesh* mesh = Keep(SkinnedQuad(2));
+    mesh->GetBoneNameHashes().PushBack(103);
+    mesh->GetBoneNameHashes().PushBack(101);
+    GameObject* animator = MakeObject();
+    SkinnedMeshRenderer* renderer = Add<SkinnedMeshRenderer>(*animator);
+    renderer->SetMesh(mesh);
+    FakeSkinAnimation animation;
+    animation.animatorObject = animator;
+    ScopedSeamInstall<SkinAnimationInterface> install(SkinAnimationSeam(), &animation);
+
+    HeldAnimatorJob held;
+    held.animation = &animation;
+    SubmitJob(animation.animatorJob, &HeldAnimatorJob::Run, &held);
+    SkinningRequest* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(animation.lastRoot, -1) << "an animator on the renderer's own object: root 0, nothing to resolve";
+    EXPECT_EQ(animation.matrixJobs.load(), 0) << "the matrices wait for the animator's job";
+    EXPECT_FALSE(IsJobGroupDone(job->matricesFence));
+    ASSERT_EQ(animation.registered.size(), 1u);
+    EXPECT_EQ(animation.registered[0], renderer);
+    held.release.store(true);
+    SkinCPU(job);
+    ReleaseSkinningJob(job);
+    EXPECT_EQ(animation.matrixJobs.load(), 1);
+    EXPECT_TRUE(animation.sawPose) << "the matrix job ran after the pose was written";
+    EXPECT_EQ(animation.lastRoot, 0);
+    const uint32_t stride = mesh->GetVertexData().GetStream(0).stride;
+    EXPECT_EQ(reinterpret_cast<const float*>(renderer->GetOutputVertices().Data())[0], 30.0f);
+    EXPECT_EQ(reinterpret_cast<const float*>(renderer->GetOutputVertices().Data() + 2 * stride)[0], 11.0f);
+    WaitForJobGroup(animation.animatorJob);
+
+    ASSERT_NE(animation.callback, nullptr);
+    animation.callback(renderer, kSkinAnimatorBindingDropped);
+    EXPECT_TRUE(animation.registered.empty()) << "the dropped binding left the callback list";
+    ReleaseSkinningJob(renderer->PrepareSkin(kSkinKeepVertexBuffer));
+    EXPECT_EQ(animation.bindings, 2) << "bound again after the event";
+    EXPECT_EQ(animation.registered.size(), 1u);
+    DestroyTestObjects(m_Objects);
+    EXPECT_TRUE(animation.registered.empty()) << "a destroyed renderer leaves the list";
+    if (!hadJobs)
+        ShutdownJobSystem();
+}
+
+namespace
+{
+// A cloth module that keeps what the renderers hand it.
+class FakeCloth final : public SkinnedClothInterface
+{
+public:
+    struct Handed
+    {
+        ClothRecord* cloth;
+        uint8_t* positions;
+        bool normals, tangents;
+        uint32_t vertexCount, stride;
+        bool meshChanged;
+        float X(uint32_t vertex) const { return reinterpret_cast<const float*>(positions + vertex * stride)[0]; }
+    };
+    void UnregisterRenderer(ClothRecord& cloth) override { unregistered.push_back(&cloth); }
+    void BeginSkinning(ClothRecord&) override { ++begun; }
+    void SetSkinnedVertices(ClothRecord& cloth, uint8_t* positions, uint8_t* normals, uint8_t* tangents,
+                            uint32_t vertexCount, uint32_t stride, bool meshChanged) override
+    {
+        handed.push_back(
+            {&cloth, positions, normals != nullptr, tangents != nullptr, vertexCount, stride, meshChanged});
+    }
+    std::vector<ClothRecord*> unregistered;
+    std::vector<Handed> handed;
+    int begun = 0;
+};
+
+// A device whose buffer writes land in memory the test reads.
+class WritableBufferDevice : public LoggingGfxDevice
+{
+public:
+    using LoggingGfxDevice::LoggingGfxDevice;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        LoggingGfxDevice::BeginBufferWrite(buffer, offset, size);
+        written.assign(buffer->GetDesc().size, 0);
+        return written.data();
+    }
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytes) override
+    {
+        LoggingGfxDevice::EndBufferWrite(buffer, bytes);
+        endedBytes = bytes;
+    }
+    std::vector<uint8_t> written;
+    size_t endedBytes = 0;
+};
+} // namespace
+
+// Cloth-driven renderers leave the per-frame batch: their requests are made
+// early on the main thread (bones as they were then), skinned for the cloth,
+// whose simulated vertices and bounds come back in the upload. A mesh change
+// hands the new vertices at once; unskinned cloth vertices take the root's
+// rotation and scale; letting go of the renderer unregisters it.
+TEST_F(SkinnedMeshRendererTest, ClothDrivenRenderersSkinForTheClothAndTakeItsVertices)
+{
+    WritableBufferDevice device{&m_Null};
+    SetGfxDeviceForThread(&device);
+    FakeCloth cloth;
+    ScopedSeamInstall<SkinnedClothInterface> install(SkinnedClothSeam(), &cloth);
+    Mesh* mesh = Keep(SkinnedQuad(2));
+    SkinnedMeshRenderer* renderer = MakeSkinned();
+    renderer->GetGameObject()->GetTransform()->SetPosition(Vector3f(1, 0, 0));
+    Transform* upper = MakeBone(Vector3f(4, 0, 0), Turn(0, 0, 0));
+    const Transform* bones[2] = {MakeBone(Vector3f(0, 0, 0), Turn(0, 0, 0)), upper};
+    renderer->SetBones(bones, 2);
+    ClothRecord record;
+    renderer->SetCloth(&record);
+    renderer->SetMesh(mesh);
+    ASSERT_EQ(cloth.handed.size(), 1u) << "a new mesh is handed over at once";
+    EXPECT_TRUE(cloth.handed[0].meshChanged);
+    EXPECT_FLOAT_EQ(cloth.handed[0].X(2), 4.0f) << "vertex 2 follows bone 1, relative to the root at x 1";
+
+    renderer->RendererBecameVisible();
+    DynamicArray<SkinnedMeshRenderer*> batch(kMemTempAlloc), list(kMemTempAlloc);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, &batch);
+    EXPECT_EQ(batch.Size(), 0u) << "not in the per-frame batch";
+
+    SkinnedMeshRenderer::PrepareClothSkinning(list);
+    ASSERT_EQ(list.Size(), 1u);
+    upper->SetPosition(Vector3f(8, 0, 0));
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false, &list);
+    EXPECT_EQ(cloth.begun, 1);
+    ASSERT_EQ(cloth.handed.size(), 2u);
+    const FakeCloth::Handed& skinned = cloth.handed[1];
+    EXPECT_FALSE(skinned.meshChanged);
+    EXPECT_FLOAT_EQ(skinned.X(2), 4.0f) << "the request made early keeps the bones of then";
+    EXPECT_TRUE(skinned.normals);
+    EXPECT_FALSE(skinned.tangents);
+    EXPECT_EQ(skinned.vertexCount, 4u);
+    EXPECT_EQ(skinned.stride, mesh->GetVertexData().GetStream(0).stride);
+
+    // The simulation writes its positions and bounds; the upload takes both.
+    reinterpret_cast<float*>(skinned.positions)[0] = 9.0f;
+    record.bounds = AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1));
+    SkinnedMeshRenderer::UploadClothVertices(list);
+    EXPECT_EQ(device.endedBytes, 4u * skinned.stride);
+    EXPECT_EQ(reinterpret_cast<const float*>(device.written.data())[0], 9.0f);
+    EXPECT_EQ(renderer->GetStoredBounds(), AABB(Vector3f(0, 2, 3), Vector3f(1, 1, 1))) << "in the root's space";
+    EXPECT_FALSE(renderer->IsAABBDirty());
+
+    Mesh* plain = Keep(NewQuad());
+    SkinnedMeshRenderer* unskinned = MakeSkinned();
+    unskinned->GetGameObject()->GetTransform()->SetLocalPositionRotationScale(Vector3f(10, 0, 0), Turn(0, 0, 0),
+                                                                              Vector3f(2, 2, 2));
+    ClothRecord unskinnedRecord;
+    unskinned->SetCloth(&unskinnedRecord);
+    unskinned->SetMesh(plain);
+    ASSERT_EQ(cloth.handed.size(), 3u);
+    EXPECT_FLOAT_EQ(cloth.handed[2].X(1), 2.0f) << "scaled by the root, not moved";
+
+    DestroyTestObjects(m_Objects);
+    std::sort(cloth.unregistered.begin(), cloth.unregistered.end());
+    std::vector<ClothRecord*> both{&record, &unskinnedRecord};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(cloth.unregistered, both);
+    SetGfxDeviceForThread(&m_Null);
 }
 
 // A mesh without skin whose vertices were freed after upload has nothing to
