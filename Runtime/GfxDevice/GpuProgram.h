@@ -184,6 +184,12 @@ private:
 struct GpuProgramHolder
 {
     GpuProgramParameters* createdParameters = nullptr;
+    // What binary programs need besides their bytes: the byte count, the
+    // variant's parameters and the shader input location of each of the
+    // eight vertex channels (-1 unread).
+    size_t sourceSize = 0;
+    const GpuProgramParameters* parameters = nullptr;
+    const int32_t* channelLocations = nullptr;
 };
 
 // What a program reads and where, and the bound of its packed value buffer.

@@ -1,5 +1,7 @@
 #include "Tools/DataFolder/BuiltinResourceFile.h"
 
+#include "Tools/ShaderWriter/VulkanProgramWriter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -97,13 +99,13 @@ const BuiltinNamedShader kBuiltinNamedShaders[14] = {
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
     SerializedFileWriter writer;
-    AddShaderObject(writer, MakeErrorShaderText(), kBuiltinErrorShaderLocalID);
-    AddShaderObject(writer, MakeBlitCopyShaderText(), kBlitCopyLocalID);
-    AddShaderObject(writer, MakeGUITextureShaderText(), kGUITextureShaderLocalID);
-    AddShaderObject(writer, MakeHaloShaderText(), kHaloShaderLocalID);
-    AddShaderObject(writer, MakeLensFlareShaderText(), kLensFlareShaderLocalID);
-    AddShaderObject(writer, MakeSpriteShaderText(), kSpriteShaderLocalID);
-    AddShaderObject(writer, MakeScreenSpaceShadowsShaderText(), kScreenSpaceShadowsShaderLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeErrorShaderText()), kBuiltinErrorShaderLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeBlitCopyShaderText()), kBlitCopyLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeGUITextureShaderText()), kGUITextureShaderLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeHaloShaderText()), kHaloShaderLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeLensFlareShaderText()), kLensFlareShaderLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeSpriteShaderText()), kSpriteShaderLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeScreenSpaceShadowsShaderText()), kScreenSpaceShadowsShaderLocalID);
     AddShaderObject(writer, MakeDeferredShadingShaderText(), kDeferredShadingShaderLocalID);
     AddShaderObject(writer, MakePrePassLightingShaderText(), kPrePassLightingShaderLocalID);
     AddShaderObject(writer, MakeDeferredReflectionsShaderText(), kDeferredReflectionsShaderLocalID);
@@ -122,7 +124,7 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     writer.AddObject(kBuiltinSoftTextureLocalID,
                      writer.FindOrAddType(kTexture2DClassID, &BuildTexture2DTypeTree(tree, false)),
                      WriteTexture2DStoredForm(SoftTexture(), false, false));
-    AddShaderObject(writer, MakeClearShaderText(), kBuiltinClearShaderLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeClearShaderText()), kBuiltinClearShaderLocalID);
     Texture2D* logoTexture = nullptr;
     Sprite* logoSprite = nullptr;
     AddSplashLogo(writer, logoTexture, logoSprite);

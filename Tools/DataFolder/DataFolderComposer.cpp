@@ -1,5 +1,7 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
 
+#include "Tools/ShaderWriter/VulkanProgramWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -788,14 +790,15 @@ private:
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
-            m_File.AddShader(shader,
-                             description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
-                             : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
-                             : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
-                             : description.kind == "billboard"    ? MakeBillboardShaderText(name.c_str())
-                             : description.kind == "reflective"   ? MakeReflectiveShaderText(name.c_str())
-                                                                  : MakeSkyShaderText(name.c_str()),
-                             m_NextID++);
+            m_File.AddShader(
+                shader,
+                WithVulkanPrograms(description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
+                                   : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
+                                   : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
+                                   : description.kind == "billboard"    ? MakeBillboardShaderText(name.c_str())
+                                   : description.kind == "reflective"   ? MakeReflectiveShaderText(name.c_str())
+                                                                        : MakeSkyShaderText(name.c_str())),
+                m_NextID++);
             m_Shaders[name] = shader;
             return shader;
         }
@@ -1181,6 +1184,11 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 build->scenes.push_back(String(scene.path.c_str()));
             for (int api : description.graphicsApis)
                 build->m_GraphicsAPIs.PushBack(api);
+            // The shaders carry Vulkan programs when they could be compiled.
+            const bool listsVulkan = std::find(description.graphicsApis.begin(), description.graphicsApis.end(),
+                                               int(kGfxApiVulkan)) != description.graphicsApis.end();
+            if (VulkanCompilerAvailable() && !listsVulkan)
+                build->m_GraphicsAPIs.PushBack(int(kGfxApiVulkan));
             for (const std::string& device : description.enabledVRDevices)
                 build->enabledVRDevices.push_back(String(device.c_str()));
         }

@@ -82,8 +82,19 @@ ShaderText MakeSimpleShaderText(const char* name, const char* glslVertex, const 
     return text;
 }
 
-std::vector<uint8_t> BuildProgramRecord(const ShaderVariantText& variant, const ShaderProgramText& program)
+std::vector<uint8_t> BuildProgramRecord(const ShaderVariantText& given, const ShaderProgramText& program)
 {
+    ShaderVariantText own;
+    if (program.ownDescription)
+    {
+        own.keywords = given.keywords;
+        own.sourceMask = given.sourceMask;
+        own.channels = program.channels;
+        own.parameters = program.parameters;
+        own.constantBuffers = program.constantBuffers;
+        own.bindings = program.bindings;
+    }
+    const ShaderVariantText& variant = program.ownDescription ? own : given;
     std::vector<uint8_t> out;
     PutU32(out, kProgramRecordMagic);
     PutU32(out, static_cast<uint32_t>(program.programType));

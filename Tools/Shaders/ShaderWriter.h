@@ -19,6 +19,8 @@
 constexpr uint32_t kShaderPlatformGLES20 = 5;
 constexpr uint32_t kShaderPlatformGLES3 = 9;
 constexpr uint32_t kShaderPlatformGLCore = 15;
+// The compiler platform of the Vulkan device.
+constexpr uint32_t kShaderPlatformVulkan = 18;
 
 // A parameter of a program record: loose, or inside constant buffer `buffer`.
 struct ShaderParameterText
@@ -49,10 +51,18 @@ struct ShaderBindingText
     uint32_t extra = 0;
 };
 
+// The program of one platform. A program with its own description (binary
+// programs, whose parameters the device cannot look up) writes it in place of
+// the variant's channels, parameters, constant buffers and bindings.
 struct ShaderProgramText
 {
     int32_t programType = 0;
     std::string code;
+    bool ownDescription = false;
+    std::vector<std::pair<uint32_t, uint32_t>> channels{};
+    std::vector<ShaderParameterText> parameters{};
+    std::vector<ShaderConstantBufferText> constantBuffers{};
+    std::vector<ShaderBindingText> bindings{};
 };
 
 // One variant of one stage.

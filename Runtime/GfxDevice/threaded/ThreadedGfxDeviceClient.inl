@@ -1484,8 +1484,10 @@ GFX_CLIENT(CreateGpuProgram)(int32_t programType, const char* source, GpuProgram
     void* memory = LabelAllocAligned(sizeof(GpuProgramRequest), kMemTempJobAlloc, 16, __FILE__, __LINE__);
     auto* request = new (memory) GpuProgramRequest();
     request->programType = programType;
+    // Binary programs name their byte count (the text's terminator follows them).
     if (source != nullptr)
-        request->source.Assign(source, strlen(source) + 1);
+        request->source.Assign(source, holder != nullptr && holder->sourceSize != 0 ? holder->sourceSize + 1
+                                                                                    : strlen(source) + 1);
     request->holder = holder;
     request->result = &result;
     m_Worker->PushGpuProgramRequest(request);

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vulkan/VKGpuProgram.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderState.h"
@@ -119,7 +120,7 @@ void GfxDeviceVKBase::EnsureRecording(int level)
         m_CurrentRecorder = AcquireContextRecorder();
     if (m_CurrentRecorder == nullptr)
         return;
-    m_AppliedState.ResetAppliedState();
+    ResetAppliedDrawState();
     if (level == kRecordingSecondaryInPass && m_RenderPassManager != nullptr)
     {
         m_RenderPassManager->SetBackBufferTarget(m_CurrentImageIndex, 0);
@@ -145,6 +146,8 @@ void GfxDeviceVKBase::BeginPass(const VkRenderPassBeginInfo& info)
         recorder->End();
     recorder->BeginRenderPass(&info);
     recorder->Begin(kRecordingSecondaryInPass, info.renderPass, info.framebuffer);
+    // Each pass records into a new command buffer.
+    ResetAppliedDrawState();
 }
 
 VkCommandBuffer GfxDeviceVKBase::GetPassCommandBuffer()
@@ -249,35 +252,67 @@ void GfxDeviceVKBase::SetGlobalDepthBias(float bias, float slopeBias)
     m_SlopeDepthBias = slopeBias;
 }
 
-void GfxDeviceVKBase::SetShaders(GpuProgram* const* programs, GpuProgramParameters* const*, const uint8_t* const*)
+namespace
 {
-    EnsureDrawRecording();
-    for (int i = 0; i < 6; ++i)
-        m_PendingState.programs[i] = programs != nullptr ? programs[i] : nullptr;
-}
+// A program whose destruction waits for the frames that used it.
+class ReleasedProgram final : public VKResource
+{
+public:
+    ReleasedProgram(DeferredReleaseQueue* queue, GpuProgram* program) : VKResource(queue), m_Program(program) {}
+    ~ReleasedProgram() override { delete m_Program; }
 
-bool GfxDeviceVKBase::IsShaderActive(int32_t shaderStage)
+private:
+    GpuProgram* m_Program;
+};
+
+GpuProgram* MakeVulkanProgram(const char* source, GpuProgramHolder* holder)
 {
-    return shaderStage >= 0 && shaderStage < 6 && m_PendingState.programs[shaderStage] != nullptr;
+    GfxDeviceVK* core = GetCoreGfxDeviceVK();
+    if (core == nullptr)
+        return nullptr;
+    const size_t size = holder != nullptr ? holder->sourceSize : 0;
+    return CreateGpuProgramVK(core->GetVkDevice(), core->GetReleaseQueue(), reinterpret_cast<const uint8_t*>(source),
+                              size, holder != nullptr ? holder->parameters : nullptr,
+                              holder != nullptr ? holder->channelLocations : nullptr);
 }
+} // namespace
 
 void GfxDeviceVKBase::DestroyGpuProgram(GpuProgram* program)
 {
+    if (program == nullptr)
+        return;
     if (m_Core != nullptr && m_Core != this)
+    {
         m_Core->DestroyGpuProgram(program);
-    else
-        GfxDevice::DestroyGpuProgram(program);
+        return;
+    }
+    if (program == m_Program)
+    {
+        m_Program = nullptr;
+        m_Parameters = nullptr;
+        m_Constants.clear();
+    }
+    for (GpuProgram*& stage : m_PendingState.programs)
+        if (stage == program)
+            stage = nullptr;
+    GfxDeviceVK* core = static_cast<GfxDeviceVK*>(m_Core);
+    DeferredReleaseQueue* queue = core != nullptr ? core->GetReleaseQueue() : nullptr;
+    void* block =
+        queue != nullptr ? LabelAllocAligned(sizeof(ReleasedProgram), kMemGfxDevice, 16, __FILE__, __LINE__) : nullptr;
+    if (block == nullptr)
+    {
+        delete program;
+        return;
+    }
+    // Recordings of this frame may still name the program's objects.
+    ReleasedProgram* released = new (block) ReleasedProgram(queue, program);
+    released->MarkUsed();
+    released->Release(true);
 }
 
 void GfxDeviceVKBase::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
     delete parameters;
-}
-
-void GfxDeviceVKBase::SetTextures(int32_t, int32_t count, const GfxTextureBinding*)
-{
-    if (count > 0)
-        EnsureDrawRecording();
 }
 
 void GfxDeviceVKBase::SetTextureParams(DeviceTextureId texture, int32_t, int32_t filter, int32_t wrapU, int32_t,
@@ -289,13 +324,6 @@ void GfxDeviceVKBase::SetTextureParams(DeviceTextureId texture, int32_t, int32_t
     if (record != nullptr)
         record->SetSamplerState(uint32_t(std::clamp(filter, 0, 2)), uint32_t(wrapU), uint32_t(std::max(anisoLevel, 1)),
                                 mipBias, 2);
-}
-
-void GfxDeviceVKBase::ApplyShaderProperties(const PropertyValueSheet* sheet)
-{
-    if (sheet == nullptr)
-        return;
-    EnsureDrawRecording();
 }
 
 DynamicGeometryBuffer* GfxDeviceVKBase::CreateDynamicGeometryBuffer()
@@ -512,6 +540,10 @@ struct VKGraphicsJob
     // Copied when the job is made: the device goes on recording meanwhile.
     VKDrawState state;
     int32_t imageIndex;
+    GpuProgramVK* program;
+    const GpuProgramParameters* parameters;
+    std::vector<GfxDeviceVKBase::VKConstantSlot> constants;
+    VKDescriptorState descriptors;
 };
 } // namespace
 
@@ -527,6 +559,10 @@ void RecordVKGraphicsJob(void* data)
         worker->SetStateSnapshot(&job->snapshot);
         worker->m_CurrentRecorder = job->recorder;
         worker->m_PendingState = job->state;
+        worker->m_Program = job->program;
+        worker->m_Parameters = job->parameters;
+        worker->m_Constants = job->constants;
+        worker->m_Descriptors = job->descriptors;
         worker->m_CurrentImageIndex = job->imageIndex;
         worker->m_BufferManager = core->m_BufferManager;
         worker->m_ImageManager = core->m_ImageManager;
@@ -578,8 +614,9 @@ int32_t GfxDeviceVK::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction
     {
         VKCommandRecorder* recorder = AcquireContextRecorder();
         VKGraphicsJob* job = NewLabelled<VKGraphicsJob>(
-            kMemGfxDevice, VKGraphicsJob{this, jobFunction, records[j], userData, recorder, renderPass, framebuffer,
-                                         snapshot, m_PendingState, m_CurrentImageIndex});
+            kMemGfxDevice,
+            VKGraphicsJob{this, jobFunction, records[j], userData, recorder, renderPass, framebuffer, snapshot,
+                          m_PendingState, m_CurrentImageIndex, m_Program, m_Parameters, m_Constants, m_Descriptors});
         if (recorder == nullptr || job == nullptr)
         {
             DeleteLabelled(job, kMemGfxDevice);
@@ -634,6 +671,9 @@ GfxDeviceVK::~GfxDeviceVK()
 
     ReleaseSharedBuffers();
     DestroyDynamicGeometryBuffer();
+    for (auto& entry : m_ComputeBuffers)
+        delete entry.second;
+    m_ComputeBuffers.clear();
     m_VertexDeclarations->ReleaseAll();
     ReleaseSurfaceImages(m_BackColor);
     ReleaseSurfaceImages(m_BackDepth);
@@ -664,6 +704,11 @@ GfxDeviceVK::~GfxDeviceVK()
     DestroyDeviceObject(m_ReleaseQueue);
     m_BackBufferColor = nullptr;
     m_BackBufferDepth = nullptr;
+}
+
+VkDevice GfxDeviceVK::GetVkDevice() const
+{
+    return m_Context.device;
 }
 
 VKCommandRecorder* GfxDeviceVK::AcquireContextRecorder()
@@ -993,6 +1038,9 @@ GfxDevice* CreateGfxDeviceVK(bool graphicsJobs)
 
 void RegisterGfxDeviceVK()
 {
+    GpuProgramMakers makers = GetGpuProgramMakers();
+    makers.vulkan = MakeVulkanProgram;
+    SetGpuProgramMakers(makers);
     SetRealGfxDeviceCreator(kGfxApiVulkan,
                             [](GraphicsApiKind, bool)
                             {

@@ -1,16 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
+#include "Runtime/GfxDevice/vulkan/VKCompute.h"
+#include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
 
 class BufferVK;
 class DeferredReleaseQueue;
+class GpuProgramVK;
+struct ValueParameterList;
 class GfxResourceTracker;
 class VKPipelineCache;
 class UniformUploadRing;
@@ -105,7 +112,9 @@ public:
     void GetScissorRect(RectInt* outRect) override { *outRect = m_PendingState.engineScissor; }
     void SetGlobalDepthBias(float bias, float slopeBias) override;
 
-    // Programs and bindings (the binding itself comes with the descriptor sets).
+    // Programs, their constants and bindings.
+    void SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet,
+                              const void* fallback) override;
     void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                     const uint8_t* const* values) override;
     bool IsShaderActive(int32_t shaderStage) override;
@@ -115,8 +124,58 @@ public:
     void SetTextureParams(DeviceTextureId texture, int32_t dimension, int32_t filter, int32_t wrapU, int32_t wrapV,
                           int32_t wrapW, bool hasMipMap, int32_t anisoLevel, float mipBias) override;
     void ApplyShaderProperties(const PropertyValueSheet* sheet) override;
-    void BeforeDrawCall() override {}
+    // Begins the pass when needed, writes the built-in matrices and binds the
+    // constant buffers that changed.
+    void BeforeDrawCall() override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+
+    // Draws.
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     uint32_t channelMask) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                             VertexDeclaration* declaration, uint32_t channelMask, int32_t topology,
+                             DeviceBufferId argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferHandle argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 int32_t startIndex) override;
+    void DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferHandle argsBuffer,
+                                         uint32_t argsOffset) override;
+
+    // Compute.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle* program) override;
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes,
+                                      ComputeConstantBufferHandle* outBuffers) override;
+    void UpdateComputeConstantData(int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
+                                   int32_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                   const uint32_t* offsets, const int32_t* bindPoints) override;
+    void CreateComputeBuffer(ComputeBufferHandle buffer, int32_t count, int32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferHandle buffer) override;
+    void SetComputeBufferData(ComputeBufferHandle buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferHandle buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferHandle buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferHandle source, ComputeBufferHandle destination, uint32_t offset) override;
+    void SetComputeResources(int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints,
+                             const int32_t* textureMips, int32_t bufferCount, const int32_t* bufferBindPoints,
+                             int32_t samplerCount, const int32_t* samplerIDs, const int32_t* samplerBindPoints,
+                             const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
+                             const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags,
+                             const uint64_t* uavPairs) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferHandle argsBuffer,
+                                        uint32_t argsOffset) override;
+    void SetRandomWriteTargetTexture(int32_t index, DeviceTextureId texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferHandle buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_HasRandomWrites; }
+    void* GetNativeBufferPointer(ComputeBufferHandle buffer) override;
+
+    ComputeBufferVK* FindComputeBuffer(int32_t id) const;
+    const VKDescriptorState& GetDescriptorState() const { return m_Descriptors; }
+    const VKDescriptorState& GetComputeDescriptorState() const { return m_ComputeDescriptors; }
+    GpuProgramVK* GetCurrentProgram() const { return m_Program; }
 
     // Buffers: contexts write through the buffer; creation is the core device's.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
@@ -143,6 +202,19 @@ public:
     bool IsThreaded() override { return false; }
     void CopyStateFrom(GfxDevice* other) override;
 
+    // One constant buffer of the current program: where its bytes are now.
+    struct VKConstantSlot
+    {
+        uint32_t bindWord = 0;
+        uint32_t size = 0;
+        VkBuffer buffer = VK_NULL_HANDLE;
+        uint64_t offset = 0;
+        uint8_t* data = nullptr;
+        // Bound again at the next draw; written since the last draw.
+        bool dirty = true;
+        bool changedSinceDraw = true;
+    };
+
 protected:
     friend class GfxDeviceVK;
     friend void RecordVKGraphicsJob(void* data);
@@ -168,6 +240,37 @@ protected:
     int32_t m_CurrentImageIndex = -1;
     uint32_t m_UniformAlignment = 256;
     RectInt ToTargetRect(const RectInt& rect) const;
+
+    // Programs and constants.
+    void WriteProgramValues(const uint8_t* stream, bool force);
+    void SkipValueSection(const ValueParameterList& list, const uint8_t*& stream);
+    void WriteValueSection(const ValueParameterList& list, int buffer, const uint8_t*& stream, bool force);
+    // An equal write to a buffer the last draw read is dropped; a changed one
+    // moves the buffer to a fresh slice of the frame ring first.
+    void WriteConstant(int buffer, const void* data, uint32_t size, uint32_t offset, bool force);
+    void WriteBuiltinMatrices();
+    void BindProgramBuffer(uint32_t bindWord, int32_t computeBufferId);
+    // What the next command buffer is assumed to hold: nothing.
+    void ResetAppliedDrawState();
+    // Records inside the pass of the current targets, begun when they changed.
+    void EnsureDrawPass();
+    bool PrepareDraw(int topology, const VertexStreamSource* streams, int32_t streamCount,
+                     VertexDeclaration* declaration);
+    void BindVertexStreams(const VertexStreamSource* streams, VkCommandBuffer commands, int32_t streamCount,
+                           uint32_t firstElement);
+    void BindDefaultAttributes(VkCommandBuffer commands, uint32_t binding);
+    void BindRandomWriteTargets(GpuProgramVK* program);
+
+    GpuProgramVK* m_Program = nullptr;
+    const GpuProgramParameters* m_Parameters = nullptr;
+    std::vector<VKConstantSlot> m_Constants;
+    VKDescriptorState m_Descriptors{VK_PIPELINE_BIND_POINT_GRAPHICS};
+    VKDescriptorState m_ComputeDescriptors{VK_PIPELINE_BIND_POINT_COMPUTE};
+    VKDynamicState m_AppliedDynamic;
+    VKRandomWriteTarget m_RandomWrites[8];
+    bool m_HasRandomWrites = false;
+    // The compute buffers by engine id (the core device's is the registry).
+    std::map<int32_t, ComputeBufferVK*> m_ComputeBuffers;
 
     VKDrawState m_PendingState;
     VKDrawState m_AppliedState;
@@ -262,6 +365,7 @@ public:
     GfxDeviceVKBase* PopWorker();
     void PushWorker(GfxDeviceVKBase* worker);
     VKSwapChain* GetSwapChain() const { return m_SwapChain; }
+    VkDevice GetVkDevice() const;
     VKPipelineCache* GetPipelineCache() const { return m_PipelineCache; }
     VKTaskExecutor* GetExecutor() const { return m_Executor; }
     VKRecorderQueues* GetRecorderQueues() const { return m_Recorders; }

@@ -152,6 +152,7 @@ void ReadFixedCaps(GraphicsCaps& caps, const VkPhysicalDeviceFeatures& f, const 
     vk.hasGeometryShaders = f.geometryShader != VK_FALSE;
     vk.hasTessellationShaders = f.tessellationShader != VK_FALSE;
     vk.hasClipDistance = f.shaderClipDistance != VK_FALSE;
+    vk.hasCubeArrayImages = f.imageCubeArray != VK_FALSE;
     vk.hasWireframe = f.fillModeNonSolid != VK_FALSE;
     vk.timestampPeriod = limits.timestampPeriod;
 }

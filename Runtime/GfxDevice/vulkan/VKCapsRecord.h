@@ -30,6 +30,7 @@ struct VKCapsRecord
     bool hasGeometryShaders = false;
     bool hasTessellationShaders = false;
     bool hasClipDistance = false;
+    bool hasCubeArrayImages = false;
     bool hasWireframe = false;
     bool hasBlendLogicOps = false;
     float timestampPeriod = 0.0f;

@@ -62,9 +62,13 @@ void DeferredReleaseQueue::DestroyAll()
     if (m_Device != VK_NULL_HANDLE && vkDeviceWaitIdle != nullptr)
         vkDeviceWaitIdle(m_Device);
     CriticalSection::AutoLock guard(m_Lock);
-    for (VKResource* resource : m_Queue)
-        VKResource::Destroy(resource);
-    m_Queue.clear();
+    // A destructor may release further objects into the queue.
+    while (!m_Queue.empty())
+    {
+        VKResource* front = m_Queue.front();
+        m_Queue.pop_front();
+        VKResource::Destroy(front);
+    }
 }
 
 size_t DeferredReleaseQueue::Size()

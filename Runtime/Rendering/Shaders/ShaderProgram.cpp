@@ -94,6 +94,9 @@ GpuProgram* SubProgram::EnsureDeviceProgram()
     if (device == nullptr)
         return nullptr;
     GpuProgramHolder holder;
+    holder.sourceSize = source.Length();
+    holder.parameters = parameters;
+    holder.channelLocations = channels.table;
     GpuProgram* created = device->CreateGpuProgram(programType, source.CStr(), &holder);
     if (created != nullptr && created->IsSupported())
         device->SetGpuProgramName(created, shaderName.CStr());

@@ -1,0 +1,358 @@
+#include "Tools/ShaderWriter/VulkanProgramWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char* kCompiler = "/usr/bin/glslangValidator";
+constexpr int32_t kGLSL330ProgramType = 6;
+constexpr uint32_t kVertexStageBit = 1u << 27;
+constexpr uint32_t kFragmentStageBit = 1u << 28;
+
+// The body of "#ifdef <name>" ... "#endif" of the combined text.
+std::string Section(const std::string& text, const std::string& name)
+{
+    const std::string begin = "#ifdef " + name + "\n";
+    const size_t at = text.find(begin);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + begin.size();
+    const size_t end = text.find("#endif\n", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// "uniform vec4 name[4];" -> type "vec4", name "name", count 4 (0 without brackets).
+struct Declaration
+{
+    std::string type, name;
+    int count = 0;
+};
+
+bool ParseDeclaration(const std::string& line, const char* keyword, Declaration& out)
+{
+    if (!StartsWith(line, keyword))
+        return false;
+    std::istringstream in(line.substr(strlen(keyword)));
+    std::string name;
+    if (!(in >> out.type >> name) || name.empty() || name.back() != ';')
+        return false;
+    name.pop_back();
+    const size_t bracket = name.find('[');
+    out.count = bracket != std::string::npos ? atoi(name.c_str() + bracket + 1) : 0;
+    out.name = name.substr(0, bracket);
+    return true;
+}
+
+bool IsSampler(const std::string& type)
+{
+    return StartsWith(type, "sampler");
+}
+
+int Components(const std::string& type)
+{
+    if (type == "float" || type == "int" || type == "uint")
+        return 1;
+    return type.size() >= 4 && isdigit(static_cast<unsigned char>(type.back())) ? type.back() - '0' : 4;
+}
+
+// Vertex inputs by the engine's channel numbers.
+int ChannelOf(const std::string& name)
+{
+    static const std::map<std::string, int> kChannels = {{"in_POSITION0", 0}, {"in_NORMAL0", 1},   {"in_COLOR0", 2},
+                                                         {"in_TEXCOORD0", 3}, {"in_TEXCOORD1", 4}, {"in_TEXCOORD2", 5},
+                                                         {"in_TEXCOORD3", 6}, {"in_TANGENT0", 7}};
+    const auto found = kChannels.find(name);
+    return found != kChannels.end() ? found->second : -1;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+struct Translation
+{
+    std::vector<Declaration> uniforms;
+    std::vector<Declaration> samplers;
+    std::vector<std::string> varyings;
+};
+
+// The stage with its declarations moved into Vulkan form; the block and the
+// samplers come from the translation shared by both stages.
+std::string TranslateStage(const std::string& body, bool vertex, const Translation& shared, std::string& block)
+{
+    std::string out = "#version 450\n" + block;
+    for (size_t i = 0; i < shared.samplers.size(); ++i)
+        out += "layout(set = 0, binding = " + std::to_string(i + 1) + ") uniform " + shared.samplers[i].type + " " +
+               shared.samplers[i].name + ";\n";
+    for (const std::string& line : Lines(body))
+    {
+        Declaration d;
+        if (ParseDeclaration(line, "uniform ", d))
+            continue;
+        if (ParseDeclaration(line, "in ", d))
+        {
+            const size_t varying =
+                size_t(std::find(shared.varyings.begin(), shared.varyings.end(), d.name) - shared.varyings.begin());
+            const int location = vertex ? ChannelOf(d.name) : int(varying);
+            out += "layout(location = " + std::to_string(location) + ") " + line + "\n";
+            continue;
+        }
+        if (ParseDeclaration(line, "out ", d))
+        {
+            const size_t varying =
+                size_t(std::find(shared.varyings.begin(), shared.varyings.end(), d.name) - shared.varyings.begin());
+            out += "layout(location = " + std::to_string(vertex ? int(varying) : 0) + ") " + line + "\n";
+            continue;
+        }
+        out += line + "\n";
+    }
+    out = Replace(out, "gl_VertexID", "gl_VertexIndex");
+    if (vertex)
+    {
+        // Vulkan's clip space has y pointing down.
+        out = Replace(out, "void main()", "void SorviVertexMain()");
+        out += "void main() {\n    SorviVertexMain();\n    gl_Position.y = -gl_Position.y;\n}\n";
+    }
+    return out;
+}
+} // namespace
+
+VulkanProgramSource TranslateToVulkanGLSL(const std::string& glsl330)
+{
+    VulkanProgramSource result;
+    const std::string vertex = Section(glsl330, "VERTEX"), fragment = Section(glsl330, "FRAGMENT");
+    if (vertex.empty() || fragment.empty())
+        return result;
+    Translation shared;
+    for (const std::string* body : {&vertex, &fragment})
+        for (const std::string& line : Lines(*body))
+        {
+            Declaration d;
+            if (ParseDeclaration(line, "uniform ", d))
+            {
+                std::vector<Declaration>& list = IsSampler(d.type) ? shared.samplers : shared.uniforms;
+                bool known = false;
+                for (const Declaration& e : list)
+                    known = known || e.name == d.name;
+                if (!known)
+                    list.push_back(d);
+            }
+            else if (body == &vertex && ParseDeclaration(line, "out ", d))
+                shared.varyings.push_back(d.name);
+        }
+
+    // std140: scalars and vectors up to 16 bytes aligned to their size (vec3
+    // to 16), array elements 16 bytes apart.
+    ShaderConstantBufferText globals;
+    globals.name = "$Globals";
+    std::string members;
+    uint32_t offset = 0;
+    for (const Declaration& d : shared.uniforms)
+    {
+        const int components = Components(d.type);
+        const uint32_t align = d.count != 0 || components >= 3 ? 16 : uint32_t(components) * 4;
+        offset = (offset + align - 1) / align * align;
+        ShaderParameterText p;
+        p.index = int32_t(offset);
+        p.dataType = d.type == "int" || StartsWith(d.type, "ivec") ? 1 : 0;
+        const std::string matrixPrefix = "hlslcc_mtx4x4";
+        if (StartsWith(d.name, matrixPrefix.c_str()) && d.count == 4)
+        {
+            p.name = d.name.substr(matrixPrefix.size());
+            p.isMatrix = true;
+            p.rows = 4;
+            p.columns = 4;
+        }
+        else
+        {
+            p.name = d.name;
+            p.columns = components;
+            p.arraySize = d.count;
+        }
+        globals.parameters.push_back(p);
+        members += "    " + d.type + " " + d.name + (d.count != 0 ? "[" + std::to_string(d.count) + "]" : "") + ";\n";
+        offset += d.count != 0 ? uint32_t(d.count) * 16 : uint32_t(components) * 4;
+    }
+    std::string block;
+    if (!shared.uniforms.empty())
+    {
+        globals.size = (offset + 15) / 16 * 16;
+        block = "layout(std140, set = 0, binding = 0) uniform SorviGlobals {\n" + members + "};\n";
+        result.constantBuffers.push_back(globals);
+        result.bindings.push_back({"$Globals", 1, int32_t(kVertexStageBit | kFragmentStageBit), 0});
+    }
+    for (size_t i = 0; i < shared.samplers.size(); ++i)
+    {
+        const Declaration& d = shared.samplers[i];
+        const std::string prefix = "hlslcc_zcmp";
+        const std::string name = StartsWith(d.name, prefix.c_str()) ? d.name.substr(prefix.size()) : d.name;
+        const uint32_t dimension = d.type == "samplerCube" ? 4 : d.type == "sampler3D" ? 3 : 2;
+        result.bindings.push_back({name, 0, int32_t(uint32_t(i + 1) | kVertexStageBit | kFragmentStageBit),
+                                   (uint32_t(i + 1) << 8) | dimension});
+    }
+    for (const std::string& line : Lines(vertex))
+    {
+        Declaration d;
+        if (ParseDeclaration(line, "in ", d) && ChannelOf(d.name) >= 0)
+            result.channels.push_back({uint32_t(ChannelOf(d.name)), uint32_t(12 + ChannelOf(d.name))});
+    }
+    result.vertex = TranslateStage(vertex, true, shared, block);
+    result.fragment = TranslateStage(fragment, false, shared, block);
+    return result;
+}
+
+bool VulkanCompilerAvailable()
+{
+    return access(kCompiler, X_OK) == 0;
+}
+
+std::vector<uint32_t> CompileVulkanGLSL(const std::string& source, const char* stage, std::string* error)
+{
+    // Each source is compiled once per process.
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<uint32_t>> compiled;
+    const std::string key = std::string(stage) + "\n" + source;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = compiled.find(key);
+        if (found != compiled.end())
+            return found->second;
+    }
+    if (!VulkanCompilerAvailable())
+    {
+        if (error != nullptr)
+            *error = "glslangValidator is not installed";
+        return {};
+    }
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/sorvi-spirv-XXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back('\0');
+    if (mkdtemp(folder.data()) == nullptr)
+        return {};
+    const std::string base(folder.data());
+    const std::string input = base + "/shader." + stage, output = base + "/shader.spv", log = base + "/log.txt";
+    std::ofstream(input) << source;
+    const std::string command =
+        std::string(kCompiler) + " -V --target-env vulkan1.0 -o '" + output + "' '" + input + "' > '" + log + "' 2>&1";
+    std::vector<uint32_t> words;
+    if (std::system(command.c_str()) == 0)
+    {
+        std::ifstream in(output, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        words.resize(bytes.size() / 4);
+        memcpy(words.data(), bytes.data(), words.size() * 4);
+    }
+    else if (error != nullptr)
+    {
+        std::ifstream in(log);
+        *error = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) + source;
+    }
+    for (const std::string& file : {input, output, log})
+        unlink(file.c_str());
+    rmdir(base.c_str());
+    if (!words.empty())
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        compiled[key] = words;
+    }
+    return words;
+}
+
+std::vector<uint8_t> BuildVulkanProgramBlob(uint32_t flags, const std::vector<uint32_t>* stages[5])
+{
+    std::vector<uint32_t> header(11, 0);
+    header[0] = flags;
+    uint32_t offset = 44;
+    for (int s = 0; s < 5; ++s)
+    {
+        const uint32_t bytes = stages[s] != nullptr ? uint32_t(stages[s]->size() * 4) : 0;
+        header[1 + 2 * s] = bytes != 0 ? offset : 0;
+        header[2 + 2 * s] = bytes;
+        offset += bytes;
+    }
+    std::vector<uint8_t> blob(header.size() * 4);
+    memcpy(blob.data(), header.data(), blob.size());
+    for (int s = 0; s < 5; ++s)
+        if (stages[s] != nullptr && !stages[s]->empty())
+        {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stages[s]->data());
+            blob.insert(blob.end(), bytes, bytes + stages[s]->size() * 4);
+        }
+    return blob;
+}
+
+bool MakeVulkanProgram(const std::string& glsl330, ShaderProgramText& out, std::string* error)
+{
+    const VulkanProgramSource source = TranslateToVulkanGLSL(glsl330);
+    if (source.vertex.empty())
+        return false;
+    const std::vector<uint32_t> vertex = CompileVulkanGLSL(source.vertex, "vert", error);
+    const std::vector<uint32_t> fragment = CompileVulkanGLSL(source.fragment, "frag", error);
+    if (vertex.empty() || fragment.empty())
+        return false;
+    const std::vector<uint32_t>* stages[5] = {&vertex, &fragment, nullptr, nullptr, nullptr};
+    const std::vector<uint8_t> blob = BuildVulkanProgramBlob(0, stages);
+    out = ShaderProgramText();
+    out.programType = kVulkanProgramType;
+    out.code.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+    out.ownDescription = true;
+    out.channels = source.channels;
+    out.constantBuffers = source.constantBuffers;
+    out.bindings = source.bindings;
+    return true;
+}
+
+void AddVulkanPrograms(ShaderText& text)
+{
+    if (!VulkanCompilerAvailable())
+        return;
+    bool added = false;
+    for (ShaderSubShaderText& subShader : text.subShaders)
+        for (ShaderPassText& pass : subShader.passes)
+            for (std::vector<ShaderVariantText>& stage : pass.stages)
+                for (ShaderVariantText& variant : stage)
+                {
+                    const auto gl = variant.programs.find(kShaderPlatformGLCore);
+                    if (gl == variant.programs.end() || gl->second.programType != kGLSL330ProgramType ||
+                        variant.programs.count(kShaderPlatformVulkan) != 0)
+                        continue;
+                    ShaderProgramText program;
+                    std::string error;
+                    if (MakeVulkanProgram(gl->second.code, program, &error))
+                    {
+                        variant.programs[kShaderPlatformVulkan] = program;
+                        added = true;
+                    }
+                    else
+                        fprintf(stderr, "Vulkan program of '%s' not made: %s\n", text.name.c_str(), error.c_str());
+                }
+    if (added && std::find(text.platforms.begin(), text.platforms.end(), kShaderPlatformVulkan) == text.platforms.end())
+        text.platforms.push_back(kShaderPlatformVulkan);
+}
