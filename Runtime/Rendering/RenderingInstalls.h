@@ -27,6 +27,8 @@ void ProvideLightBindings();
 void ProvideLineBindings();
 // The Renderer class and the mesh renderer's additional vertex streams.
 void ProvideRendererBindings();
+// The Projector, Skybox and SortingGroup classes.
+void ProvideRendererFamilyBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -28,6 +28,7 @@ void ProvideScriptBindings()
     ProvideLightBindings();
     ProvideLineBindings();
     ProvideRendererBindings();
+    ProvideRendererFamilyBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace
