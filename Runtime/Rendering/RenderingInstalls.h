@@ -29,6 +29,8 @@ void ProvideLineBindings();
 void ProvideRendererBindings();
 // The Projector, Skybox and SortingGroup classes.
 void ProvideRendererFamilyBindings();
+// The render, quality, graphics and lightmap settings, and the spherical-harmonics value.
+void ProvideSettingsBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -29,6 +29,7 @@ void ProvideScriptBindings()
     ProvideLineBindings();
     ProvideRendererBindings();
     ProvideRendererFamilyBindings();
+    ProvideSettingsBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -152,3 +152,136 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    // Run with the quality, graphics, render and lightmap managers installed.
+    public static class SettingsBindingCases
+    {
+        static Vector3 V(float x, float y, float z)
+        {
+            Vector3 v; v.x = x; v.y = y; v.z = z;
+            return v;
+        }
+        public static string QualityLevelIsClampedToTheList()
+        {
+            string[] names = QualitySettings.names;
+            QualitySettings.SetQualityLevel(-5, false);
+            int low = QualitySettings.GetQualityLevel();
+            QualitySettings.DecreaseLevel(false);
+            int stillLow = QualitySettings.GetQualityLevel();
+            QualitySettings.IncreaseLevel(false);
+            int second = QualitySettings.GetQualityLevel();
+            QualitySettings.SetQualityLevel(100, true);
+            return Check.All(Check.Equal(6, names.Length, "levels"), Check.Equal("Fastest", names[0], "first name"),
+                             Check.Equal(0, low, "negative"), Check.Equal(0, stillLow, "below the first"),
+                             Check.Equal(1, second, "increase"), Check.Equal(5, QualitySettings.GetQualityLevel(), "above the last"));
+        }
+        public static string QualitySettersClampTheCurrentLevel()
+        {
+            int[] cascades = { 3, 0, 9, 4 };
+            int[] stored = { 2, 1, 4, 4 };
+            string result = "";
+            for (int i = 0; i < cascades.Length; ++i)
+            {
+                QualitySettings.shadowCascades = cascades[i];
+                result = Check.All(result, Check.Equal(stored[i], QualitySettings.shadowCascades, "cascades " + cascades[i]));
+            }
+            QualitySettings.shadows = (ShadowQuality)7;
+            QualitySettings.shadowProjection = (ShadowProjection)(-1);
+            QualitySettings.shadowResolution = (ShadowResolution)9;
+            QualitySettings.shadowDistance = -3;
+            QualitySettings.shadowNearPlaneOffset = -1;
+            QualitySettings.shadowCascade2Split = 1.5f;
+            QualitySettings.shadowCascade4Split = V(-1, 0.5f, 2);
+            QualitySettings.asyncUploadTimeSlice = 0;
+            QualitySettings.asyncUploadBufferSize = 1000;
+            QualitySettings.softParticles = true;
+            QualitySettings.pixelLightCount = 7;
+            QualitySettings.lodBias = 2.5f;
+            QualitySettings.vSyncCount = 2;
+            QualitySettings.antiAliasing = 4;
+            Vector3 split = QualitySettings.shadowCascade4Split;
+            return Check.All(result, Check.Equal(ShadowQuality.All, QualitySettings.shadows, "shadows"),
+                             Check.Equal(ShadowProjection.CloseFit, QualitySettings.shadowProjection, "projection"),
+                             Check.Equal(ShadowResolution.VeryHigh, QualitySettings.shadowResolution, "resolution"),
+                             Check.Equal(0f, QualitySettings.shadowDistance, "distance"), Check.Equal(0f, QualitySettings.shadowNearPlaneOffset, "near offset"),
+                             Check.Equal(1f, QualitySettings.shadowCascade2Split, "split"), Check.Equal(0f, split.x, "split x"),
+                             Check.Equal(0.5f, split.y, "split y"), Check.Equal(1f, split.z, "split z"),
+                             Check.Equal(1, QualitySettings.asyncUploadTimeSlice, "slice"), Check.Equal(512, QualitySettings.asyncUploadBufferSize, "buffer"),
+                             Check.Equal(true, QualitySettings.softParticles, "soft"), Check.Equal(7, QualitySettings.pixelLightCount, "lights"),
+                             Check.Equal(2.5f, QualitySettings.lodBias, "bias"), Check.Equal(2, QualitySettings.vSyncCount, "vsync"),
+                             Check.Equal(4, QualitySettings.antiAliasing, "aa"));
+        }
+        public static string GraphicsSettingsStoreWhatTheyAreGiven()
+        {
+            GraphicsSettings.transparencySortAxis = V(0, 0, 5);
+            Vector3 axis = GraphicsSettings.transparencySortAxis;
+            GraphicsSettings.transparencySortMode = TransparencySortMode.CustomAxis;
+            GraphicsSettings.SetShaderMode(BuiltinShaderType.DeferredShading, BuiltinShaderMode.UseCustom);
+            GraphicsSettings.SetShaderMode(BuiltinShaderType.LensFlare, BuiltinShaderMode.Disabled);
+            GraphicsSettings.lightsUseCCT = true;
+            string result = Check.All(Check.Equal(5f, axis.z, "axis kept unnormalised"),
+                                      Check.Equal(TransparencySortMode.CustomAxis, GraphicsSettings.transparencySortMode, "mode"),
+                                      Check.Equal(BuiltinShaderMode.UseCustom, GraphicsSettings.GetShaderMode((BuiltinShaderType)9), "type 9 reads setting 0"),
+                                      Check.Equal(BuiltinShaderMode.Disabled, GraphicsSettings.GetShaderMode(BuiltinShaderType.LensFlare), "lens flare"),
+                                      Check.Equal(true, GraphicsSettings.lightsUseCCT, "cct"), Check.Equal(false, GraphicsSettings.lightsUseLinearIntensity, "linear"),
+                                      Check.Equal(true, GraphicsSettings.GetCustomShader(BuiltinShaderType.DepthNormals) == null, "no custom shader"));
+            GraphicsSettings.lightsUseCCT = false;
+            return result;
+        }
+        public static string RenderSettingsRoundTrip()
+        {
+            RenderSettings.fog = true;
+            RenderSettings.fogMode = FogMode.Linear;
+            RenderSettings.fogStartDistance = 4;
+            RenderSettings.fogEndDistance = 40;
+            Color c; c.r = 0.2f; c.g = 0.4f; c.b = 0.6f; c.a = 1;
+            RenderSettings.ambientSkyColor = c;
+            RenderSettings.reflectionIntensity = 0.5f;
+            RenderSettings.flareStrength = 2;
+            RenderSettings.sun = null;
+            SphericalHarmonicsL2 probe = RenderSettings.ambientProbe;
+            probe[1, 0] = 0.75f;
+            RenderSettings.ambientProbe = probe;
+            string result = Check.All(Check.Equal(true, RenderSettings.fog, "fog"), Check.Equal(FogMode.Linear, RenderSettings.fogMode, "mode"),
+                                      Check.Equal(40f, RenderSettings.fogEndDistance, "end"), Check.Equal(0.4f, RenderSettings.ambientLight.g, "ambient light is the sky colour"),
+                                      Check.Equal(0.5f, RenderSettings.reflectionIntensity, "reflection"), Check.Equal(2f, RenderSettings.flareStrength, "flare"),
+                                      Check.Equal(0.75f, RenderSettings.ambientProbe[1, 0], "probe"),
+                                      Check.Equal(true, Check.CallHidden(typeof(RenderSettings), "GetRenderSettings") != null, "manager"));
+            Check.CallHidden(typeof(RenderSettings), "Reset");
+            return Check.All(result, Check.Equal(false, RenderSettings.fog, "reset"));
+        }
+        public static string LightmapsRefuseANullElement()
+        {
+            LightmapData[] none = LightmapSettings.lightmaps;
+            LightmapSettings.lightmaps = new LightmapData[] { new LightmapData(), new LightmapData() };
+            string two = Check.Equal(2, LightmapSettings.lightmaps.Length, "two");
+            string refused = Check.Raises(() => LightmapSettings.lightmaps = new LightmapData[] { new LightmapData(), new LightmapData(), null },
+                                          "NullReferenceException", "Element 2 is null");
+            string kept = Check.Equal(2, LightmapSettings.lightmaps.Length, "kept");
+            LightmapSettings.lightmaps = null;
+            LightmapSettings.lightmapsMode = (LightmapsMode)(-1);
+            int stored = (int)LightmapSettings.lightmapsMode;
+            LightmapSettings.lightmapsMode = LightmapsMode.NonDirectional;
+            return Check.All(Check.Equal(0, none.Length, "none"), two, refused, kept, Check.Equal(0, LightmapSettings.lightmaps.Length, "cleared"),
+                             Check.Equal(-1, stored, "mode -1"), Check.Equal(true, LightmapSettings.lightProbes == null, "probes"),
+                             Check.Raises(() => LightmapSettings.lightmapsMode = (LightmapsMode)2, "ArgumentException", "Invalid value for lightmaps mode"));
+        }
+        public static string HarmonicsEvaluateChecksItsArrays()
+        {
+            SphericalHarmonicsL2 sh = new SphericalHarmonicsL2();
+            Color c; c.r = 1; c.g = 2; c.b = 3; c.a = 1;
+            sh.AddAmbientLight(c);
+            Vector3[] directions = { V(0, 1, 0) };
+            Color[] colours = new Color[1];
+            sh.Evaluate(directions, colours);
+            string added = Check.All(Check.Equal(2f, sh[1, 0], "ambient green"), Check.Equal(true, colours[0].b > colours[0].r, "evaluated"));
+            sh.Clear();
+            return Check.All(added, Check.Equal(0f, sh[2, 0], "cleared"),
+                             Check.Raises(() => sh.Evaluate(null, null), "ArgumentNullException", "Value cannot be null.\nParameter name: directions"),
+                             Check.Raises(() => sh.Evaluate(directions, null), "ArgumentNullException", "Value cannot be null.\nParameter name: results"),
+                             Check.Raises(() => sh.Evaluate(directions, new Color[2]), "ArgumentException", "Length of the directions array and the results array must match."));
+        }
+    }
+}
