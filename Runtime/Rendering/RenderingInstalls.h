@@ -31,6 +31,8 @@ void ProvideRendererBindings();
 void ProvideRendererFamilyBindings();
 // The render, quality, graphics and lightmap settings, and the spherical-harmonics value.
 void ProvideSettingsBindings();
+// The immediate-mode GL calls, the Graphics blits, copies and draws, and the render buffer actions.
+void ProvideImmediateGraphicsBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

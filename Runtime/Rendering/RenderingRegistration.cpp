@@ -30,6 +30,7 @@ void ProvideScriptBindings()
     ProvideRendererBindings();
     ProvideRendererFamilyBindings();
     ProvideSettingsBindings();
+    ProvideImmediateGraphicsBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/Runtime/MonoLoader.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 
 namespace
@@ -192,4 +193,23 @@ int CountLines(const std::string& text, const std::string& line)
     while (std::getline(in, current))
         count += current == line ? 1 : 0;
     return count;
+}
+
+namespace
+{
+class MonoTypeSystemTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (const std::string& complaint : SetUpEngineTestTypeSystem())
+            ADD_FAILURE() << complaint;
+        GlobalManagerSlots::FillSlotTypes();
+    }
+};
+} // namespace
+
+void AddMonoTypeSystemTestEnvironment()
+{
+    testing::AddGlobalTestEnvironment(new MonoTypeSystemTestEnvironment());
 }

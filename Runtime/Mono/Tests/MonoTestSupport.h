@@ -53,3 +53,7 @@ const MonoTestRuntime& GetMonoTestRuntime();
 
 // Counts the lines of text equal to line.
 int CountLines(const std::string& text, const std::string& line);
+
+// Registers the test environment that builds the engine's type system as the
+// player does before scripting loads (for test programs with a main of their own).
+void AddMonoTypeSystemTestEnvironment();

@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Services, ServiceBindingCasesTest,
                                            "LODGroupBindingCases", "BillboardBindingCases", "LightBindingCases",
                                            "LineBindingCases", "RendererBindingCases", "CullingGroupBindingCases"));
 
-INSTANTIATE_TEST_SUITE_P(RenderingState, ServiceBindingCasesTest, ::testing::Values("RenderingComponentBindingCases"));
+INSTANTIATE_TEST_SUITE_P(RenderingState, ServiceBindingCasesTest,
+                         ::testing::Values("RenderingComponentBindingCases", "GraphicsBindingCases"));
 
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.

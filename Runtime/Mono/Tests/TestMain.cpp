@@ -10,21 +10,6 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 
-namespace
-{
-// The engine's type system, as the player builds it before scripting loads.
-class MonoTypeSystemEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        for (const std::string& complaint : SetUpEngineTestTypeSystem())
-            ADD_FAILURE() << complaint;
-        GlobalManagerSlots::FillSlotTypes();
-    }
-};
-} // namespace
-
 // Mono keeps its own bookkeeping (allocated through its glib layer) until the
 // process ends; only those blocks are left out of the leak report.
 extern "C" const char* __lsan_default_suppressions()
@@ -44,6 +29,6 @@ int main(int argc, char** argv)
     }
     testing::InitGoogleTest(&argc, argv);
     AddRegistryTestEnvironment();
-    testing::AddGlobalTestEnvironment(new MonoTypeSystemEnvironment());
+    AddMonoTypeSystemTestEnvironment();
     return RUN_ALL_TESTS();
 }

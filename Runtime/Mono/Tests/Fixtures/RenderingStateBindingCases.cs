@@ -285,3 +285,105 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    // Immediate-mode calls; the test reads what reached the device.
+    public static class GLBindingCases
+    {
+        static Vector3 V(float x, float y, float z)
+        {
+            Vector3 v; v.x = x; v.y = y; v.z = z;
+            return v;
+        }
+        static Matrix4x4 Scale(float s)
+        {
+            Matrix4x4 m = new Matrix4x4();
+            m.m00 = s; m.m11 = s; m.m22 = s; m.m33 = 1;
+            return m;
+        }
+        public static string BeginTakesTheFiveModes()
+        {
+            int[] modes = { GL.TRIANGLES, GL.TRIANGLE_STRIP, GL.QUADS, GL.LINES, GL.LINE_STRIP };
+            foreach (int mode in modes)
+            {
+                GL.Begin(mode);
+                GL.Vertex3(1, 2, 3);
+                GL.End();
+            }
+            return Check.Raises(() => GL.Begin(3), "SorviException", "Invalid mode for GL.Begin");
+        }
+        public static string VertexAttributesReachTheDevice()
+        {
+            GL.Begin(GL.QUADS);
+            Color c; c.r = 1; c.g = 0.5f; c.b = 0.25f; c.a = 1;
+            GL.Color(c);
+            GL.TexCoord2(0.5f, 0.75f);
+            GL.MultiTexCoord2(1, 0.25f, 0.5f);
+            GL.MultiTexCoord(2, V(1, 2, 3));
+            GL.Vertex(V(4, 5, 6));
+            GL.End();
+            return "";
+        }
+        public static string MatricesAndSwitchesReachTheDevice()
+        {
+            Rect r; r.m_XMin = 1; r.m_YMin = 2; r.m_Width = 30; r.m_Height = 40;
+            GL.Viewport(r);
+            GL.LoadProjectionMatrix(Scale(2));
+            GL.MultMatrix(Scale(3));
+            GL.invertCulling = true;
+            GL.SetRevertBackfacing(false);
+            GL.wireframe = true;
+            GL.wireframe = false;
+            GL.PushMatrix();
+            GL.LoadIdentity();
+            GL.PopMatrix();
+            return "";
+        }
+        public static string DrawMeshNow(Mesh mesh)
+        {
+            Graphics.DrawMeshNow(mesh, Scale(1));
+            return "";
+        }
+    }
+}
+
+namespace GameCode
+{
+    public static class GraphicsBindingCases
+    {
+        public static string InstancedDrawsCheckTheirCount()
+        {
+            Matrix4x4[] many = new Matrix4x4[2000];
+            Matrix4x4[] two = new Matrix4x4[2];
+            return Check.All(Check.Raises(() => Graphics.DrawMeshInstanced(null, 0, null, many, 1024), "ArgumentException",
+                                          "Count (1024) must be in the range 0 to 1023."),
+                             Check.Raises(() => Graphics.DrawMeshInstanced(null, 0, null, two, 3), "ArgumentException",
+                                          "Count (3) must be in the range 0 to 2."),
+                             Check.Equal(1023, (int)Check.CallHidden(typeof(Graphics), "Internal_GetMaxDrawMeshInstanceCount"), "most instances"));
+        }
+        public static string BlitsNeedAMaterialAndOffsets()
+        {
+            GameObject owner = new GameObject("Owner");
+            Material material = owner.AddComponent<MeshRenderer>().material;
+            string result = Check.All(Check.Raises(() => Graphics.Blit(null, null, null, 0), "ArgumentException", "material is null"),
+                                      Check.Raises(() => Graphics.BlitMultiTap(null, null, null, new Vector2[1]), "ArgumentException", "material is null"),
+                                      Check.Raises(() => Graphics.BlitMultiTap(null, null, material, null), "ArgumentException", "offsets is null"));
+            Object.DestroyImmediate(owner);
+            Object.DestroyImmediate(material);
+            return result;
+        }
+        public static string ListsHandOverTheirItemsArray()
+        {
+            System.Collections.Generic.List<int> list = new System.Collections.Generic.List<int>(16);
+            list.Add(3);
+            Array items = (Array)Check.CallHidden(typeof(Graphics), "ExtractArrayFromList", (object)list);
+            return Check.All(Check.Equal(16, items.Length, "backing array"), Check.Equal(3, (int)items.GetValue(0), "item"));
+        }
+        public static string RandomWriteTargetsCheckTheIndexFirst()
+        {
+            return Check.All(Check.Raises(() => Graphics.SetRandomWriteTarget(-1, (ComputeBuffer)null), "IndexOutOfRangeException", "index must be positive"),
+                             Check.Raises(() => Graphics.SetRandomWriteTarget(-1, (RenderTexture)null), "IndexOutOfRangeException", "index must be positive"));
+        }
+    }
+}
