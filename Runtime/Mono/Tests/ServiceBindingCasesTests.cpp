@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Services, ServiceBindingCasesTest,
                                            "LineBindingCases", "RendererBindingCases", "CullingGroupBindingCases"));
 
 INSTANTIATE_TEST_SUITE_P(RenderingState, ServiceBindingCasesTest,
-                         ::testing::Values("RenderingComponentBindingCases", "GraphicsBindingCases"));
+                         ::testing::Values("RenderingComponentBindingCases", "GraphicsBindingCases",
+                                           "MaterialBindingCases"));
 
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.

@@ -387,3 +387,207 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    public static class MaterialBindingCases
+    {
+        static Material Fresh(string name = "Probe")
+        {
+            GameObject owner = new GameObject("Owner");
+            Material instance = owner.AddComponent<MeshRenderer>().material;
+            Material material = new Material(instance);
+            Object.DestroyImmediate(owner);
+            Object.DestroyImmediate(instance);
+            material.name = name;
+            return material;
+        }
+        static float[] Floats(int count)
+        {
+            float[] values = new float[count];
+            for (int i = 0; i < count; ++i)
+                values[i] = i;
+            return values;
+        }
+        static string Logged(string result, string text)
+        {
+            return result == "" ? "log:" + text : result;
+        }
+        public static string NewArraysAreCappedAt1023()
+        {
+            Material material = Fresh();
+            material.SetFloatArray("_Arr", Floats(2000));
+            float[] kept = material.GetFloatArray("_Arr");
+            string result = Check.All(Check.Equal(1023, kept.Length, "kept"), Check.Equal(1022f, kept[1022], "last"));
+            Object.DestroyImmediate(material);
+            return Logged(result, "Property (_Arr) exceeds maximum allowed array size (2000). Cap to (1023).");
+        }
+        public static string LaterArraysKeepThePreviousSize()
+        {
+            Material material = Fresh();
+            material.SetFloatArray("_Ten", Floats(10));
+            material.SetFloatArray("_Ten", new float[20]);
+            material.SetFloatArray("_Ten", new float[0]);
+            float[] kept = material.GetFloatArray("_Ten");
+            string result = Check.All(Check.Equal(10, kept.Length, "kept"), Check.Equal(0f, kept[9], "overwritten"));
+            Object.DestroyImmediate(material);
+            return Logged(result, "Property (_Ten) exceeds previous array size (20 vs 10). Cap to previous size.");
+        }
+        public static string UnknownArraysReadNullOrEmpty()
+        {
+            Material material = Fresh();
+            System.Collections.Generic.List<float> list = new System.Collections.Generic.List<float>();
+            list.Add(1); list.Add(2);
+            material.GetFloatArray(Shader.PropertyToID("_Nowhere"), list);
+            System.Collections.Generic.List<Color> colours = new System.Collections.Generic.List<Color>();
+            Color c; c.r = 0.5f; c.g = 0.25f; c.b = 1; c.a = 1;
+            material.SetColorArray(Shader.PropertyToID("_Tints"), new Color[] { c, c, c });
+            material.GetColorArray(Shader.PropertyToID("_Tints"), colours);
+            string result = Check.All(Check.Equal(true, material.GetFloatArray("_Nowhere") == null, "null"), Check.Equal(0, list.Count, "emptied"),
+                                      Check.Equal(3, colours.Count, "colours"), Check.Equal(0.25f, colours[2].g, "colour"),
+                                      Check.Equal(3, material.GetVectorArray(Shader.PropertyToID("_Tints")).Length, "as vectors"));
+            Object.DestroyImmediate(material);
+            return result;
+        }
+        public static string ScalarsRoundTrip()
+        {
+            Material material = Fresh();
+            material.SetFloat("_Value", 2.7f);
+            material.SetInt("_Count", 3);
+            Vector4 v; v.x = 1; v.y = 2; v.z = 3; v.w = 4;
+            material.SetVector("_Vec", v);
+            material.renderQueue = 3001;
+            string result = Check.All(Check.Equal(2, material.GetInt("_Value"), "int of 2.7"), Check.Near(2.7f, material.GetFloat("_Value"), "float"),
+                                      Check.Equal(3f, material.GetFloat("_Count"), "int stored as float"), Check.Equal(4f, material.GetVector("_Vec").w, "vector"),
+                                      Check.Equal(1f, material.GetMatrix("_Unknown").m33, "identity"), Check.Equal(3001, material.renderQueue, "queue"),
+                                      Check.Equal(true, material.GetTexture("_MainTex") == null, "no texture"));
+            Object.DestroyImmediate(material);
+            return result;
+        }
+        public static string LerpPastTheEndGivesTheEnd()
+        {
+            Material start = Fresh(), end = Fresh(), blended = Fresh();
+            start.SetFloat("_Mix", 1);
+            end.SetFloat("_Mix", 5);
+            blended.SetFloat("_Mix", 0);
+            blended.Lerp(start, end, 2);
+            string result = Check.All(Check.Equal(5f, blended.GetFloat("_Mix"), "end"),
+                                      Check.Raises(() => blended.Lerp(null, end, 0.5f), "NullReferenceException", ""));
+            Object.DestroyImmediate(start);
+            Object.DestroyImmediate(end);
+            Object.DestroyImmediate(blended);
+            return result;
+        }
+        public static string KeywordsAreKept()
+        {
+            Material material = Fresh();
+            material.EnableKeyword("_BLUE");
+            material.shaderKeywords = new string[] { "_RED", null, "_GREEN" };
+            string[] names = material.shaderKeywords;
+            string result = Check.All(Check.Equal(false, material.IsKeywordEnabled("_BLUE"), "replaced"),
+                                      Check.Equal(true, material.IsKeywordEnabled("_GREEN"), "green"),
+                                      Check.Equal(true, Array.IndexOf(names, "_RED") >= 0, "listed"));
+            material.DisableKeyword("_GREEN");
+            result = Check.All(result, Check.Equal(false, material.IsKeywordEnabled("_GREEN"), "disabled"));
+            Object.DestroyImmediate(material);
+            return result;
+        }
+        public static string SetPassOutsideThePassesFails()
+        {
+            Material material = Fresh();
+            int count = material.passCount;
+            bool set = material.SetPass(count);
+            string result = Check.Equal(false, set, "refused");
+            Object.DestroyImmediate(material);
+            return Logged(result, "Trying to access pass " + count + ", but material 'Probe' subshader (0) has only " + count + " valid passes.");
+        }
+        public static string CopyFromNullIsLogged()
+        {
+            Material material = Fresh();
+            material.CopyPropertiesFromMaterial(null);
+            Object.DestroyImmediate(material);
+            return "log:Trying to copy properties from null material.";
+        }
+        public static string MaterialsFromTextUseTheErrorShader()
+        {
+#pragma warning disable 618
+            Material material = new Material("Shader \"x\" {}");
+#pragma warning restore 618
+            Object.DestroyImmediate(material);
+            return "log:Trying to create a material from string - this is no longer supported.";
+        }
+        public static string CopiesAndNullShadersAreChecked()
+        {
+            Material source = Fresh("Source");
+            source.renderQueue = 2450;
+            Material copy = new Material(source);
+            string result = Check.All(Check.Equal("Source", copy.name, "copied name"), Check.Equal(2450, copy.renderQueue, "copied queue"),
+                                      Check.Raises(() => new Material((Shader)null), "NullReferenceException", ""),
+                                      Check.Raises(() => new Material((Material)null), "NullReferenceException", ""));
+            Object.DestroyImmediate(source);
+            Object.DestroyImmediate(copy);
+            return result;
+        }
+        public static string GlobalShaderValuesRoundTrip()
+        {
+            Shader.SetGlobalInt("_GlobalCount", 7);
+            Vector4 v; v.x = 1; v.y = 2; v.z = 3; v.w = 4;
+            Shader.SetGlobalVector("_GlobalVec", v);
+            int lod = Shader.globalMaximumLOD;
+            Shader.globalMaximumLOD = 300;
+            int stored = Shader.globalMaximumLOD;
+            Shader.globalMaximumLOD = lod;
+            return Check.All(Check.Equal(7, Shader.GetGlobalInt("_GlobalCount"), "int"), Check.Equal(3f, Shader.GetGlobalVector("_GlobalVec").z, "vector"),
+                             Check.Equal(1f, Shader.GetGlobalMatrix("_GlobalUnset").m22, "identity"), Check.Equal(0f, Shader.GetGlobalColor("_GlobalUnsetColor").a, "zero"),
+                             Check.Equal(300, stored, "lod"), Check.Equal(true, Shader.Find("No/Such Shader") == null, "not found"));
+        }
+    }
+}
+
+namespace GameCode
+{
+    // Cases over a material of a real shader (made by the test).
+    public static class ShaderMaterialBindingCases
+    {
+        public static string TextureTransformsKeepTheOtherHalf(Shader shader)
+        {
+            Material material = new Material(shader);
+            Vector2 offset; offset.x = 0.25f; offset.y = 0.5f;
+            Vector2 scale; scale.x = 2; scale.y = 3;
+            material.SetTextureScale("_MainTex", scale);
+            material.SetTextureOffset("_MainTex", offset);
+            Vector2 keptScale = material.GetTextureScale("_MainTex");
+            material.SetTextureScale("_MainTex", offset);
+            Vector2 keptOffset = material.GetTextureOffset("_MainTex");
+            string result = Check.All(Check.Equal(3f, keptScale.y, "scale kept"), Check.Equal(0.5f, keptOffset.y, "offset kept"),
+                                      Check.Equal(true, material.HasProperty("_MainTex"), "declared"),
+                                      Check.Equal(false, material.HasProperty("_Undeclared"), "undeclared"),
+                                      Check.Equal(true, material.shader == shader, "shader"));
+            Object.DestroyImmediate(material);
+            return result;
+        }
+        public static string TagsAndPassesComeFromTheShader(Shader shader)
+        {
+            Material material = new Material(shader);
+            material.SetOverrideTag("RenderType", "Cutout");
+            string result = Check.All(Check.Equal("Cutout", material.GetTag("RenderType", false), "override"),
+                                      Check.Equal("none", material.GetTag("NoSuchTag", true, "none"), "default"),
+                                      Check.Equal(1, material.passCount, "passes"), Check.Equal("FORWARD", material.GetPassName(0), "pass name"),
+                                      Check.Equal(0, material.FindPass("FORWARD"), "found"), Check.Equal(-1, material.FindPass("Nope"), "missing"),
+                                      Check.Equal(2005, material.renderQueue, "shader queue"), Check.Equal(2005, shader.renderQueue, "queue"),
+                                      Check.Equal(true, shader.isSupported, "supported"));
+            Object.DestroyImmediate(material);
+            return result;
+        }
+        public static string CopiesKeepSavedProperties(Shader shader)
+        {
+            Material source = new Material(shader);
+            source.SetFloat("_Glossiness", 0.75f);
+            Material copy = new Material(source);
+            string result = Check.Near(0.75f, copy.GetFloat("_Glossiness"), "copied");
+            Object.DestroyImmediate(source);
+            Object.DestroyImmediate(copy);
+            return result;
+        }
+    }
+}
