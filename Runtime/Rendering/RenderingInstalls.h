@@ -33,6 +33,8 @@ void ProvideRendererFamilyBindings();
 void ProvideSettingsBindings();
 // The immediate-mode GL calls, the Graphics blits, copies and draws, and the render buffer actions.
 void ProvideImmediateGraphicsBindings();
+// The Camera class, but for the command buffers it attaches.
+void ProvideCameraBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -31,6 +31,7 @@ void ProvideScriptBindings()
     ProvideRendererFamilyBindings();
     ProvideSettingsBindings();
     ProvideImmediateGraphicsBindings();
+    ProvideCameraBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

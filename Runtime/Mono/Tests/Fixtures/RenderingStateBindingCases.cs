@@ -122,7 +122,7 @@ namespace GameCode
         {
             GameObject owner;
             owner = new GameObject("Eye");
-            owner.AddComponent<Camera>();
+            owner.AddComponent<SorviEngine.Camera>();
             GUILayer layer = owner.AddComponent<GUILayer>();
             Vector3 outside; outside.x = -10; outside.y = 5; outside.z = 0;
             string result = Check.Equal(true, layer.HitTest(outside) == null, "outside");
@@ -588,6 +588,137 @@ namespace GameCode
             Object.DestroyImmediate(source);
             Object.DestroyImmediate(copy);
             return result;
+        }
+    }
+}
+
+namespace GameCode
+{
+    public static class CameraBindingCases
+    {
+        static SorviEngine.Camera NewCamera(out GameObject owner)
+        {
+            owner = new GameObject("Eye");
+            return owner.AddComponent<SorviEngine.Camera>();
+        }
+        static Vector3 V(float x, float y, float z)
+        {
+            Vector3 v; v.x = x; v.y = y; v.z = z;
+            return v;
+        }
+        public static string SortAxisIsNormalised()
+        {
+            GameObject owner;
+            SorviEngine.Camera camera = NewCamera(out owner);
+            camera.transparencySortAxis = V(0, 3, 4);
+            Vector3 normalised = camera.transparencySortAxis;
+            camera.transparencySortAxis = V(0, 0, 0);
+            Vector3 fallback = camera.transparencySortAxis;
+            string result = Check.All(Check.Near(0.6f, normalised.y, "y"), Check.Near(0.8f, normalised.z, "z"), Check.Equal(0f, normalised.x, "x"),
+                                      Check.Equal(1f, fallback.z, "zero axis"), Check.Equal(0f, fallback.y, "zero axis y"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string LayerCullDistancesNeedExactly32()
+        {
+            GameObject owner;
+            SorviEngine.Camera camera = NewCamera(out owner);
+            float[] distances = new float[32];
+            distances[31] = 250;
+            camera.layerCullDistances = distances;
+            string result = Check.All(Check.Equal(250f, camera.layerCullDistances[31], "copied"), Check.Equal(32, camera.layerCullDistances.Length, "length"),
+                                      Check.Raises(() => camera.layerCullDistances = new float[31], "SorviException", " Array needs to contain exactly 32 floats for layerCullDistances."),
+                                      Check.Raises(() => camera.layerCullDistances = new float[33], "SorviException", " Array needs to contain exactly 32 floats for layerCullDistances."),
+                                      Check.Raises(() => camera.layerCullDistances = null, "NullReferenceException", "(null)"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string EyesEventsAndCornersAreChecked()
+        {
+            GameObject owner;
+            SorviEngine.Camera camera = NewCamera(out owner);
+            Rect whole; whole.m_XMin = 0; whole.m_YMin = 0; whole.m_Width = 1; whole.m_Height = 1;
+            Vector3[] corners = new Vector3[4];
+            camera.CalculateFrustumCorners(whole, 1, SorviEngine.Camera.MonoOrStereoscopicEye.Mono, corners);
+            string result = Check.All(
+                Check.Raises(() => camera.GetStereoViewMatrix((SorviEngine.Camera.StereoscopicEye)5), "ArgumentException", "Stereo eye 5 is out of range (0-1)"),
+                Check.Raises(() => camera.SetStereoProjectionMatrix((SorviEngine.Camera.StereoscopicEye)(-1), new Matrix4x4()), "ArgumentException", "Stereo eye -1 is out of range (0-1)"),
+                Check.Raises(() => camera.RemoveCommandBuffers((CameraEvent)23), "ArgumentException", "Camera event 23 is out of range (0-22)"),
+                Check.Raises(() => camera.CalculateFrustumCorners(whole, 1, (SorviEngine.Camera.MonoOrStereoscopicEye)3, corners), "ArgumentException", "Eye 3 is out of range (0-2)"),
+                Check.Raises(() => camera.CalculateFrustumCorners(whole, 1, SorviEngine.Camera.MonoOrStereoscopicEye.Mono, new Vector3[3]), "ArgumentException",
+                             "The corners array must hold at least 4 elements"),
+                Check.Equal(true, corners[2].z > 0.99f && corners[2].z < 1.01f, "corner at the distance"),
+                Check.Equal(SorviEngine.Camera.MonoOrStereoscopicEye.Mono, camera.stereoActiveEye, "mono"), Check.Equal(31, SorviEngine.Camera.PreviewCullingLayer, "preview layer"),
+                Check.Equal(0, camera.commandBufferCount, "no buffers"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string TargetBufferCountsAreLogged()
+        {
+            GameObject owner;
+            SorviEngine.Camera camera = NewCamera(out owner);
+            RenderBuffer depth = new RenderBuffer();
+            camera.SetTargetBuffers(new RenderBuffer[9], depth);
+            camera.SetTargetBuffers(new RenderBuffer[0], depth);
+            string result = Check.Raises(() => camera.SetTargetBuffers(new RenderBuffer(), depth), "ArgumentException",
+                                         "Graphics.SetRenderTarget called with bad color RenderBuffer.");
+            Object.DestroyImmediate(owner);
+            return result == "" ? "log:Invalid color buffer count for SetTargetBuffers" : result;
+        }
+        public static string NullCopySourceIsLogged()
+        {
+            GameObject owner;
+            SorviEngine.Camera camera = NewCamera(out owner);
+            camera.CopyFrom(null);
+            Object.DestroyImmediate(owner);
+            return "log:Camera to copy from must not be null";
+        }
+        public static string NullCubemapIsLogged()
+        {
+            GameObject owner;
+            SorviEngine.Camera camera = NewCamera(out owner);
+            bool rendered = camera.RenderToCubemap((Cubemap)null);
+            Object.DestroyImmediate(owner);
+            return rendered ? "rendered" : "log:Cubemap must not be null";
+        }
+        public static string SettingsRoundTrip()
+        {
+            GameObject owner;
+            SorviEngine.Camera camera = NewCamera(out owner);
+            camera.fieldOfView = 45;
+            camera.nearClipPlane = 0.5f;
+            camera.farClipPlane = 500;
+            camera.depth = 3;
+            camera.cullingMask = 0x55;
+            camera.clearFlags = CameraClearFlags.SolidColor;
+            Color c; c.r = 0.25f; c.g = 0.5f; c.b = 0.75f; c.a = 1;
+            camera.backgroundColor = c;
+            camera.orthographic = true;
+            camera.orthographicSize = 7;
+            camera.hdr = true;
+            camera.renderingPath = RenderingPath.DeferredShading;
+            camera.depthTextureMode = DepthTextureMode.Depth;
+            string result = Check.All(Check.Equal(45f, camera.fieldOfView, "fov"), Check.Equal(0.5f, camera.nearClipPlane, "near"),
+                                      Check.Equal(500f, camera.farClipPlane, "far"), Check.Equal(3f, camera.depth, "depth"),
+                                      Check.Equal(0x55, camera.cullingMask, "mask"), Check.Equal(CameraClearFlags.SolidColor, camera.clearFlags, "clear"),
+                                      Check.Equal(0.75f, camera.backgroundColor.b, "background"), Check.Equal(true, camera.orthographic, "ortho"),
+                                      Check.Equal(7f, camera.orthographicSize, "size"), Check.Equal(true, camera.allowHDR, "hdr is allowHDR"),
+                                      Check.Equal(RenderingPath.DeferredShading, camera.renderingPath, "path"),
+                                      Check.Equal(DepthTextureMode.Depth, camera.depthTextureMode, "depth texture"),
+                                      Check.Equal(true, camera.targetTexture == null, "no target"));
+            Object.DestroyImmediate(owner);
+            SorviEngine.Camera.SetupCurrent(null);
+            return Check.All(result, Check.Raises(() => { float f = camera.fieldOfView; }, "NullReferenceException", ""));
+        }
+        public static string AllCamerasRefusesAShortArray(int count)
+        {
+            SorviEngine.Camera[] exact = new SorviEngine.Camera[count + 1];
+            int filled = SorviEngine.Camera.GetAllCameras(exact);
+            return Check.All(Check.Equal(count, SorviEngine.Camera.allCamerasCount, "count"), Check.Equal(count, filled, "filled"),
+                             Check.Equal(count, SorviEngine.Camera.allCameras.Length, "all"), Check.Equal(true, exact[count] == null, "tail untouched"),
+                             Check.Raises(() => SorviEngine.Camera.GetAllCameras(new SorviEngine.Camera[count - 1]), "ArgumentException",
+                                          "Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size."),
+                             Check.Raises(() => SorviEngine.Camera.GetAllCameras(null), "NullReferenceException", "(null)"));
         }
     }
 }
