@@ -35,6 +35,8 @@ void ProvideSettingsBindings();
 void ProvideImmediateGraphicsBindings();
 // The Camera class, but for the command buffers it attaches.
 void ProvideCameraBindings();
+// The CommandBuffer class, the cameras' and lights' command-buffer events and Graphics.ExecuteCommandBuffer.
+void ProvideCommandBufferBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -32,6 +32,7 @@ void ProvideScriptBindings()
     ProvideSettingsBindings();
     ProvideImmediateGraphicsBindings();
     ProvideCameraBindings();
+    ProvideCommandBufferBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/Shaders/ComputeShader.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 
 namespace
@@ -47,4 +48,23 @@ TEST_P(MaterialBindingTest, CaseHolds)
 INSTANTIATE_TEST_SUITE_P(Materials, MaterialBindingTest,
                          ::testing::Values("TextureTransformsKeepTheOtherHalf", "TagsAndPassesComeFromTheShader",
                                            "CopiesKeepSavedProperties"));
+} // namespace
+
+namespace
+{
+// Compute commands over a compute shader object: the kernel is checked before
+// the buffer, and the commands are recorded.
+TEST(ComputeCommandBindingTest, DispatchChecksTheKernel)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    ComputeShader* shader = Object::Produce<ComputeShader>();
+    ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "CommandBufferBindingCases"),
+                                               "DispatchChecksTheKernel", 1));
+    call.AddObject(GetScriptingWrapper(shader));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_STREQ(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr(), "");
+    DestroyObjectInstance(shader);
+}
 } // namespace

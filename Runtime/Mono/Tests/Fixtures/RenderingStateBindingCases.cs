@@ -722,3 +722,102 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    public static class CommandBufferBindingCases
+    {
+        static string Logged(string result, string text)
+        {
+            return result == "" ? "log:" + text : result;
+        }
+        public static string NameAndSizeFollowTheCommands()
+        {
+            CommandBuffer buffer = new CommandBuffer();
+            string fresh = Check.All(Check.Equal("Unnamed command buffer", buffer.name, "name"), Check.Equal(0, buffer.sizeInBytes, "empty"));
+            buffer.name = "Outline";
+            buffer.SetGlobalFloat(Shader.PropertyToID("_Width"), 2);
+            int recorded = buffer.sizeInBytes;
+            buffer.ReleaseTemporaryRT(Shader.PropertyToID("_Temp"));
+            buffer.BeginSample("x");
+            buffer.EndSample("x");
+            string result = Check.All(fresh, Check.Equal("Outline", buffer.name, "renamed"), Check.Equal(true, recorded > 0, "recorded"),
+                                      Check.Equal(recorded, buffer.sizeInBytes, "release records nothing"));
+            buffer.Clear();
+            result = Check.All(result, Check.Equal(0, buffer.sizeInBytes, "cleared"));
+            buffer.Release();
+            return Check.All(result, Check.Raises(() => { string n = buffer.name; }, "NullReferenceException", "GetRef"));
+        }
+        public static string ArraysAndListsRefuseNullAndEmpty()
+        {
+            CommandBuffer buffer = new CommandBuffer();
+            int id = Shader.PropertyToID("_Values");
+            System.Collections.Generic.List<float> values = new System.Collections.Generic.List<float>(8);
+            string result = Check.All(
+                Check.Raises(() => buffer.SetGlobalFloatArray(id, new float[0]), "ArgumentException", "Zero-sized array is not allowed."),
+                Check.Raises(() => buffer.SetGlobalFloatArray(id, (float[])null), "ArgumentNullException", "Value cannot be null.\nParameter name: values"),
+                Check.Raises(() => buffer.SetGlobalFloatArray(id, values), "ArgumentException", "Zero-sized array is not allowed."),
+                Check.Raises(() => buffer.SetGlobalVectorArray(id, (System.Collections.Generic.List<Vector4>)null), "ArgumentNullException",
+                             "Value cannot be null.\nParameter name: values"),
+                Check.Equal(0, buffer.sizeInBytes, "nothing recorded"));
+            values.Add(1); values.Add(2);
+            buffer.SetGlobalFloatArray(id, values);
+            result = Check.All(result, Check.Equal(true, buffer.sizeInBytes > 0, "list recorded"),
+                               Check.Raises(() => buffer.DrawMesh(null, new Matrix4x4(), null), "NullReferenceException", "mesh is null"),
+                               Check.Raises(() => buffer.DrawRenderer(null, null), "NullReferenceException", "renderer is null"),
+                               Check.Raises(() => buffer.DrawMeshInstanced(null, 0, null, 0, new Matrix4x4[2], 3), "ArgumentException",
+                                            "Count (3) must be in the range 0 to 2."),
+                               Check.Raises(() => buffer.DispatchCompute(null, -1, 1, 1, 1), "NullReferenceException", "computeShader is null"));
+            buffer.Release();
+            return result;
+        }
+        public static string TooManyTargetsAreLogged()
+        {
+            CommandBuffer buffer = new CommandBuffer();
+            buffer.SetRenderTarget(new RenderTargetIdentifier[9], BuiltinRenderTextureType.CameraTarget);
+            string result = Check.Equal(0, buffer.sizeInBytes, "nothing recorded");
+            buffer.Release();
+            return Logged(result, "Invalid color buffer count for SetRenderTarget");
+        }
+        public static string CamerasAndLightsHoldTheirBuffers()
+        {
+            GameObject owner = new GameObject("Eye");
+            SorviEngine.Camera camera = owner.AddComponent<SorviEngine.Camera>();
+            Light light = owner.AddComponent<Light>();
+            CommandBuffer buffer = new CommandBuffer();
+            buffer.name = "Held";
+            camera.AddCommandBuffer(CameraEvent.AfterEverything, buffer);
+            camera.AddCommandBuffer(CameraEvent.AfterEverything, buffer);
+            CommandBuffer[] first = camera.GetCommandBuffers(CameraEvent.AfterEverything);
+            CommandBuffer[] second = camera.GetCommandBuffers(CameraEvent.AfterEverything);
+            string held = Check.All(Check.Equal(2, camera.commandBufferCount, "count"), Check.Equal(2, first.Length, "listed"),
+                                    Check.Equal(true, (object)first[0] != (object)second[0], "new wrappers"), Check.Equal("Held", second[1].name, "same buffer"));
+            buffer.Release();
+            string kept = Check.Equal("Held", first[0].name, "wrapper keeps the buffer");
+            camera.RemoveCommandBuffer(CameraEvent.AfterEverything, first[0]);
+            light.AddCommandBuffer(LightEvent.AfterShadowMap, first[1]);
+            string result = Check.All(held, kept, Check.Equal(0, camera.commandBufferCount, "removed every occurrence"),
+                                      Check.Equal(1, light.commandBufferCount, "light"), Check.Equal("Held", light.GetCommandBuffers(LightEvent.AfterShadowMap)[0].name, "light buffer"),
+                                      Check.Raises(() => camera.AddCommandBuffer(CameraEvent.AfterEverything, buffer), "NullReferenceException", "GetRef"),
+                                      Check.Raises(() => light.AddCommandBuffer((LightEvent)6, first[1]), "ArgumentException", "Light event 6 is out of range (0-5)"),
+                                      Check.Raises(() => camera.GetCommandBuffers((CameraEvent)(-1)), "ArgumentException", "Camera event -1 is out of range (0-22)"),
+                                      Check.Raises(() => Graphics.ExecuteCommandBuffer(null), "NullReferenceException", "GetRef"));
+            foreach (CommandBuffer wrapper in first) wrapper.Release();
+            foreach (CommandBuffer wrapper in second) wrapper.Release();
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string DispatchChecksTheKernel(ComputeShader shader)
+        {
+            CommandBuffer buffer = new CommandBuffer();
+            string result = Check.All(Check.Raises(() => buffer.DispatchCompute(shader, -1, 1, 1, 1), "ArgumentException", "kernelIndex is negative"),
+                                      Check.Raises(() => buffer.SetComputeBufferParam(shader, 0, "_Data", null), "NullReferenceException", "GetRef"));
+            buffer.DispatchCompute(shader, 0, 2, 1, 1);
+            buffer.SetComputeFloatParam(shader, "_Scale", 2);
+            buffer.SetComputeIntParams(shader, "_Counts", 1, 2, 3);
+            result = Check.All(result, Check.Equal(true, buffer.sizeInBytes > 0, "recorded"));
+            buffer.Release();
+            return result;
+        }
+    }
+}
