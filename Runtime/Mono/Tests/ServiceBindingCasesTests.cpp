@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Services, ServiceBindingCasesTest,
 
 INSTANTIATE_TEST_SUITE_P(RenderingState, ServiceBindingCasesTest,
                          ::testing::Values("RenderingComponentBindingCases", "GraphicsBindingCases",
-                                           "MaterialBindingCases", "CameraBindingCases", "CommandBufferBindingCases"));
+                                           "MaterialBindingCases", "CameraBindingCases", "CommandBufferBindingCases",
+                                           "Texture2DBindingCases"));
 
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.

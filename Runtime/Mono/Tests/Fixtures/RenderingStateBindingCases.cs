@@ -821,3 +821,98 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    public static class Texture2DBindingCases
+    {
+        static Color32[] Pattern(int count)
+        {
+            Color32[] colours = new Color32[count];
+            for (int i = 0; i < count; ++i)
+            {
+                colours[i].r = (byte)(i * 16); colours[i].g = (byte)(255 - i); colours[i].b = 7; colours[i].a = 255;
+            }
+            return colours;
+        }
+        static string Logged(string result, string text)
+        {
+            return result == "" ? "log:" + text : result;
+        }
+        public static string CreationRefusesOversizedTextures()
+        {
+            return Check.Raises(() => new Texture2D(16385, 4), "SorviException", "Failed to create texture because of invalid parameters.");
+        }
+        public static string Pixels32RoundTrip()
+        {
+            Texture2D texture = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+            texture.SetPixels32(Pattern(16));
+            Color32[] read = texture.GetPixels32();
+            string result = Check.All(Check.Equal(16, read.Length, "count"), Check.Equal((byte)80, read[5].r, "red"), Check.Equal((byte)240, read[15].g, "green"),
+                                      Check.Equal(4, texture.width, "width"), Check.Equal(1, texture.mipmapCount, "mips"),
+                                      Check.Equal(TextureFormat.RGBA32, texture.format, "format"), Check.Equal(0.25f, texture.texelSize.x, "texel"),
+                                      Check.Equal(true, texture.GetPixels(0, 0, 65536, 65536) == null, "overflowing block"));
+            texture.wrapMode = TextureWrapMode.Clamp;
+            texture.filterMode = FilterMode.Point;
+            texture.mipMapBias = 0.5f;
+            result = Check.All(result, Check.Equal(TextureWrapMode.Clamp, texture.wrapMode, "wrap"), Check.Equal(FilterMode.Point, texture.filterMode, "filter"),
+                               Check.Equal(0.5f, texture.mipMapBias, "bias"),
+#pragma warning disable 618
+                               Check.Equal((int)(texture.GetNativeTexturePtr().ToInt64() & 0xFFFFFFFF), texture.GetNativeTextureID(), "low 32 bits"));
+#pragma warning restore 618
+            Object.DestroyImmediate(texture);
+            return result;
+        }
+        public static string Pixels32AtTheMipCountIsLogged()
+        {
+            Texture2D texture = new Texture2D(4, 4, TextureFormat.RGBA32, true);
+            int count = texture.mipmapCount;
+            texture.SetPixels32(Pattern(16), count);
+            Object.DestroyImmediate(texture);
+            return "log:SetPixels32 failed: invalid miplevel, must be between 0 and " + count;
+        }
+        public static string ShortBlocksAreLogged()
+        {
+            Texture2D texture = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+            texture.SetPixels32(0, 0, 2, 2, Pattern(3));
+            Object.DestroyImmediate(texture);
+            return "log:SetPixels32 failed: array of size 3 cannot contain 2x2 area";
+        }
+        public static string RawDataMustCoverTheImage()
+        {
+            Texture2D texture = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+            byte[] raw = texture.GetRawTextureData();
+            byte[] longer = new byte[raw.Length + 8];
+            longer[4] = 200;
+            texture.LoadRawTextureData(longer);
+            string result = Check.All(Check.Equal(64, raw.Length, "raw size"), Check.Equal((byte)200, texture.GetPixels32()[1].r, "loaded"),
+                                      Check.Raises(() => texture.LoadRawTextureData(new byte[raw.Length - 1]), "SorviException",
+                                                   "LoadRawTextureData: not enough data provided (will result in overread)."));
+            texture.LoadRawTextureData(IntPtr.Zero, 0);
+            Object.DestroyImmediate(texture);
+            return Logged(result, "No texture data provided to LoadRawTextureData");
+        }
+        public static string JpegQualityIsClamped()
+        {
+            Texture2D texture = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+            texture.SetPixels32(Pattern(16));
+            byte[] best = texture.EncodeToJPG(100), over = texture.EncodeToJPG(150);
+            byte[] png = texture.EncodeToPNG();
+            string result = Check.All(Check.Equal(true, best != null && over != null, "encoded"), Check.Equal(best.Length, over.Length, "same length"),
+                                      Check.Equal(Convert.ToBase64String(best), Convert.ToBase64String(over), "same bytes"),
+                                      Check.Equal((byte)0x89, png[0], "png signature"));
+            Object.DestroyImmediate(texture);
+            return result;
+        }
+        public static string UnreadableTexturesRefusePixelAccess()
+        {
+            Texture2D texture = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+            texture.name = "Locked";
+            texture.Apply(false, true);
+            string result = Check.Raises(() => texture.GetPixel(0, 0), "SorviException",
+                                         "Texture 'Locked' is not readable, the texture memory can not be accessed from scripts. You can make the texture readable in the Texture Import Settings.");
+            Object.DestroyImmediate(texture);
+            return result;
+        }
+    }
+}
