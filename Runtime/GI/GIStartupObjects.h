@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 
 // Realtime global illumination singletons of the deferred start-up rows; null
@@ -10,6 +12,10 @@
 struct GIManager
 {
     DynamicArray<void*> systems{kMemGI};
+
+    // Refreshes the realtime GI materials of a renderer (by instance id); no
+    // system holds materials yet, so there is nothing to refresh.
+    void UpdateRendererMaterials(int32_t) {}
 };
 GIManager* GetGIManager();
 

@@ -31,6 +31,16 @@ void ProvideRendererBindings();
 void ProvideSkinnedMeshBindings();
 // The ComputeBuffer class, random-write targets and the indirect procedural draw.
 void ProvideComputeBufferBindings();
+// The Projector, Skybox and SortingGroup classes.
+void ProvideRendererFamilyBindings();
+// The render, quality, graphics and lightmap settings, and the spherical-harmonics value.
+void ProvideSettingsBindings();
+// The immediate-mode GL calls, the Graphics blits, copies and draws, and the render buffer actions.
+void ProvideImmediateGraphicsBindings();
+// The Camera class, but for the command buffers it attaches.
+void ProvideCameraBindings();
+// The CommandBuffer class, the cameras' and lights' command-buffer events and Graphics.ExecuteCommandBuffer.
+void ProvideCommandBufferBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -30,6 +30,11 @@ void ProvideScriptBindings()
     ProvideRendererBindings();
     ProvideSkinnedMeshBindings();
     ProvideComputeBufferBindings();
+    ProvideRendererFamilyBindings();
+    ProvideSettingsBindings();
+    ProvideImmediateGraphicsBindings();
+    ProvideCameraBindings();
+    ProvideCommandBufferBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -193,3 +193,4 @@ void WeakListenerBindings_InvokeCallbacks(ScriptingObjectPtr target, intptr_t me
                                           ScriptingArrayPtr parameters);
 void SorviEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void** queue);
 #include "modules/Core/ServiceBindingFunctions.h"
+#include "modules/Core/RenderingStateBindingFunctions.h"

@@ -2,6 +2,8 @@
 // constructor, freed by its finalizer.
 #include <new>
 
+#include "Runtime/Foundation/Math/Rect.h"
+
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
@@ -49,6 +51,30 @@ template <int32_t RectOffset::*Edge> void SetEdge(ScriptingObjectPtr self, int32
         offset->*Edge = value;
 }
 
+int32_t RectOffset_get_horizontal(ScriptingObjectPtr self)
+{
+    RectOffset* offset = ManagedRecordOf<RectOffset>(self);
+    return offset != nullptr ? offset->m_Left + offset->m_Right : 0;
+}
+
+int32_t RectOffset_get_vertical(ScriptingObjectPtr self)
+{
+    RectOffset* offset = ManagedRecordOf<RectOffset>(self);
+    return offset != nullptr ? offset->m_Top + offset->m_Bottom : 0;
+}
+
+// Grows the rectangle by the edges (Add, sign 1) or shrinks it (Remove, -1).
+template <int Sign> void ApplyEdges(ScriptingObjectPtr self, const Rectf* rect, Rectf* result)
+{
+    RectOffset* offset = ManagedRecordOf<RectOffset>(self);
+    if (offset == nullptr || rect == nullptr || result == nullptr)
+        return;
+    const float left = float(offset->m_Left), right = float(offset->m_Right);
+    const float top = float(offset->m_Top), bottom = float(offset->m_Bottom);
+    *result = Rectf(rect->x - Sign * left, rect->y - Sign * top, rect->width + Sign * (left + right),
+                    rect->height + Sign * (top + bottom));
+}
+
 const char* const kNames[] = {
     "SorviEngine.RectOffset::Init",
     "SorviEngine.RectOffset::Cleanup",
@@ -60,6 +86,10 @@ const char* const kNames[] = {
     "SorviEngine.RectOffset::set_top",
     "SorviEngine.RectOffset::get_bottom",
     "SorviEngine.RectOffset::set_bottom",
+    "SorviEngine.RectOffset::get_horizontal",
+    "SorviEngine.RectOffset::get_vertical",
+    "SorviEngine.RectOffset::INTERNAL_CALL_Add",
+    "SorviEngine.RectOffset::INTERNAL_CALL_Remove",
     nullptr,
 };
 const void* const kFunctions[] = {
@@ -73,6 +103,10 @@ const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&SetEdge<&RectOffset::m_Top>),
     reinterpret_cast<const void*>(&GetEdge<&RectOffset::m_Bottom>),
     reinterpret_cast<const void*>(&SetEdge<&RectOffset::m_Bottom>),
+    reinterpret_cast<const void*>(&RectOffset_get_horizontal),
+    reinterpret_cast<const void*>(&RectOffset_get_vertical),
+    reinterpret_cast<const void*>(&ApplyEdges<1>),
+    reinterpret_cast<const void*>(&ApplyEdges<-1>),
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == sizeof(kFunctions) / sizeof(kFunctions[0]) + 1);
 } // namespace

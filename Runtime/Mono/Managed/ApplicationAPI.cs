@@ -205,7 +205,7 @@ namespace SorviEngine
     // A render surface as scripts hold it: the render texture's instance id
     // (0 for the screen) and the surface.
     [StructLayout(LayoutKind.Sequential)]
-    public struct RenderBuffer { internal int m_RenderTextureInstanceID; internal IntPtr m_BufferPtr; }
+    public partial struct RenderBuffer { internal int m_RenderTextureInstanceID; internal IntPtr m_BufferPtr; }
 
     public partial class Display
     {

@@ -45,7 +45,7 @@ namespace SorviEngine
     public class ImageEffectTransformsToLDR
     {
     }
-    public class LightmapData
+    public partial class LightmapData
     {
     }
     public partial class NetworkMessageInfo
@@ -112,7 +112,7 @@ namespace SorviEngine.Rendering
         public ReflectionProbe probe;
         public float weight;
     }
-    public partial class SphericalHarmonicsL2
+    public partial struct SphericalHarmonicsL2
     {
     }
 }

@@ -19,7 +19,9 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Window/Screenshots.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 
@@ -116,6 +118,11 @@ INSTANTIATE_TEST_SUITE_P(Services, ServiceBindingCasesTest,
                                            "LODGroupBindingCases", "BillboardBindingCases", "LightBindingCases",
                                            "LineBindingCases", "RendererBindingCases", "CullingGroupBindingCases"));
 
+INSTANTIATE_TEST_SUITE_P(RenderingState, ServiceBindingCasesTest,
+                         ::testing::Values("RenderingComponentBindingCases", "GraphicsBindingCases",
+                                           "MaterialBindingCases", "CameraBindingCases", "CommandBufferBindingCases",
+                                           "Texture2DBindingCases"));
+
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.
 class ManagedServicesFixture : public ::testing::Test
@@ -154,8 +161,8 @@ protected:
     ScopedEnvironment m_ConfigHome{"XDG_CONFIG_HOME", m_Config.Path().c_str()};
     TestApplicationFolders m_Folders;
     ApplicationFolderInterface* m_PreviousFolders = nullptr;
-    int m_Slots[3] = {};
-    Object* m_Managers[3] = {};
+    int m_Slots[8] = {};
+    Object* m_Managers[8] = {};
     int m_Installed = 0;
 };
 
@@ -177,6 +184,35 @@ TEST_P(ManagedServiceBindingCasesTest, EveryCaseHolds)
 
 INSTANTIATE_TEST_SUITE_P(Services, ManagedServiceBindingCasesTest,
                          ::testing::Values("TimeBindingCases", "InputBindingCases", "PreferenceBindingCases"));
+
+// The settings cases, with fresh quality (six levels), graphics, render and
+// lightmap managers; the chosen quality level lands in the preferences.
+class SettingsBindingCasesTest : public ManagedServicesFixture
+{
+protected:
+    void SetUp() override
+    {
+        ManagedServicesFixture::SetUp();
+        Install(kQualitySettingsSlot, Fresh("QualitySettings"));
+        Install(kGraphicsSettingsSlot, Fresh("GraphicsSettings"));
+        Install(kRenderSettingsSlot, Fresh("RenderSettings"));
+        Install(kLightmapSettingsSlot, Fresh("LightmapSettings"));
+    }
+    // Made by class name: the managers live in an area above this one.
+    static Object* Fresh(const char* className)
+    {
+        Object* manager =
+            Object::ProduceFromType(GetTypeRegistry()->FindByName(className), 0, kMemBaseObject, kCreateObjectDefault);
+        manager->Reset();
+        return manager;
+    }
+};
+
+TEST_F(SettingsBindingCasesTest, EveryCaseHolds)
+{
+    RunCases("SettingsBindingCases");
+    EXPECT_EQ(PlayerPrefs::GetInt("SorviGraphicsQuality", -1), 5);
+}
 
 // Key and axis state of the input manager as scripts read it: a key pressed
 // and released within the frame is held, down and up at once; of two axes of

@@ -145,7 +145,7 @@ void GUITexture_set_border(ScriptingObjectPtr self, ScriptingObjectPtr value)
         return;
     if (edges == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionFormat("GetRef");
         return;
     }
     element->SetBorders(edges->m_Left, edges->m_Right, edges->m_Top, edges->m_Bottom);

@@ -40,11 +40,6 @@ DeviceTextureId TextureIdOf(const PPtr<Texture2D>& reference, bool* exists = nul
     return fallback;
 }
 
-LightmapSettings* ActiveLightmapSettings()
-{
-    return dynamic_cast<LightmapSettings*>(GlobalManagerSlots::GetManager(kLightmapSettingsSlot));
-}
-
 LightmapSettings* SettingsOfScene(SceneRecord* scene)
 {
     if (scene == nullptr)
@@ -54,7 +49,7 @@ LightmapSettings* SettingsOfScene(SceneRecord* scene)
 
 void OnSceneAwake(int32_t handle, AwakeFromLoadQueue& queue, int32_t loadMode)
 {
-    LightmapSettings* current = ActiveLightmapSettings();
+    LightmapSettings* current = GetLightmapSettings();
     SceneRecord* scene = GetSceneManager().FindSceneByHandle(handle);
     LightmapSettings* loaded = SettingsOfScene(scene);
     if (current == nullptr)
@@ -78,7 +73,7 @@ void OnSceneAwake(int32_t handle, AwakeFromLoadQueue& queue, int32_t loadMode)
 
 void OnSceneUnloaded(int32_t handle)
 {
-    if (LightmapSettings* current = ActiveLightmapSettings())
+    if (LightmapSettings* current = GetLightmapSettings())
         current->RemoveScene(handle);
 }
 
@@ -268,7 +263,7 @@ bool UsesRealtimeEnvironmentLighting(const GISettings& settings)
 const GISettings& GetGISettings()
 {
     static const GISettings s_Defaults;
-    LightmapSettings* settings = ActiveLightmapSettings();
+    LightmapSettings* settings = GetLightmapSettings();
     return settings != nullptr ? settings->GetGISettings() : s_Defaults;
 }
 
@@ -578,4 +573,9 @@ void ShiftRendererLightmapIndices(int32_t staticStart, int32_t staticShift, int3
         if (dynamicShift != 0 && dynamicIndex >= dynamicStart && uint32_t(dynamicIndex) < kNoLightmap)
             renderer->SetLightmapIndex(dynamicIndex + dynamicShift, 1);
     }
+}
+
+LightmapSettings* GetLightmapSettings()
+{
+    return dynamic_cast<LightmapSettings*>(GlobalManagerSlots::GetManager(kLightmapSettingsSlot));
 }

@@ -255,6 +255,8 @@ private:
 
 // Adds the offsets to the static (low 16 bits) and dynamic indices of the
 // renderers among the objects, each only below 0xFFFE.
+// The active lightmap settings manager; null before one is loaded.
+LightmapSettings* GetLightmapSettings();
 void OffsetRendererLightmapIndices(const std::vector<Object*>& objects, int32_t staticOffset, int32_t dynamicOffset);
 // Every renderer's static index at or above the start (below 0xFFFE) gets the
 // shift, and the same for dynamic indices.

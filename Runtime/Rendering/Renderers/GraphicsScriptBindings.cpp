@@ -2,6 +2,7 @@
 // procedural-draw and render-target helpers.
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Camera/DrawRoutines.h"
@@ -119,6 +120,15 @@ void Graphics_Internal_SetMRTFullSetup(ScriptingArrayPtr colorArray, const Scrip
     const int count = CheckedColorBuffers(colorArray, depth, bound);
     if (count < 0)
         return;
+    // Every bound colour buffer needs its two actions.
+    for (ScriptingArrayPtr actions : {colorLoadActions, colorStoreActions})
+        if (actions == nullptr || int(ScriptingArrayLength(actions)) < count)
+        {
+            RaiseArgumentException("The color load and store action arrays must hold an action for each of the %d "
+                                   "color buffers.",
+                                   count);
+            return;
+        }
     SetRenderTargetFull(count, bound, ToServiceBuffer(*depth), mip, face, depthSlice, Actions(colorLoadActions, count),
                         Actions(colorStoreActions, count), depthLoadAction, depthStoreAction);
 }
@@ -165,9 +175,14 @@ void Graphics_Internal_DrawMeshInstanced(ScriptingObjectPtr mesh, int submeshInd
                                          ScriptingArrayPtr matrices, int count, intptr_t properties, int castShadows,
                                          bool receiveShadows, int layer, ScriptingObjectPtr camera)
 {
-    const int available = matrices != nullptr ? int(ScriptingArrayLength(matrices)) : 0;
-    if (count > available)
-        count = available;
+    // One instanced draw carries at most 1023 matrices, and never more than the array holds.
+    const int length = matrices != nullptr ? int(ScriptingArrayLength(matrices)) : 0;
+    const int available = length < 1023 ? length : 1023;
+    if (count < 0 || count > available)
+    {
+        RaiseArgumentException("Count (%d) must be in the range 0 to %d.", count, available);
+        return;
+    }
     const Matrix4x4f* data =
         count > 0 ? static_cast<const Matrix4x4f*>(ScriptingArrayElementPtr(matrices, 0, int(sizeof(Matrix4x4f))))
                   : nullptr;

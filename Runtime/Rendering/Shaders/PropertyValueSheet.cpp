@@ -905,6 +905,32 @@ void SetGlobalShaderMatrix(int32_t nameId, const Matrix4x4f& value)
         GetGlobalProperties().SetMatrix(FastPropertyName{nameId}, value);
 }
 
+Vector4f GetGlobalShaderVector(int32_t nameId)
+{
+    GfxDevice* device = GetGfxDevice();
+    const int32_t index =
+        BuiltinIndexWithFlag(nameId, FastPropertyName::kBuiltinVectorFlag, kBuiltinShaderVectorParamCount);
+    if (index >= 0)
+        return device != nullptr ? device->GetBuiltinParamValues().vectors[index] : Vector4f(0, 0, 0, 0);
+    const PropertyValueSheet& sheet = GetGlobalProperties();
+    const int32_t entry = sheet.Find(kShaderPropVector, FastPropertyName{nameId});
+    return entry >= 0 ? sheet.GetVector(entry) : Vector4f(0, 0, 0, 0);
+}
+
+Matrix4x4f GetGlobalShaderMatrix(int32_t nameId)
+{
+    GfxDevice* device = GetGfxDevice();
+    const int32_t index =
+        BuiltinIndexWithFlag(nameId, FastPropertyName::kBuiltinMatrixFlag, kBuiltinShaderMatrixParamCount);
+    Matrix4x4f value;
+    value.SetIdentity();
+    if (index >= 0)
+        return device != nullptr ? device->GetBuiltinParamValues().matrices[index] : value;
+    const PropertyValueSheet& sheet = GetGlobalProperties();
+    const int32_t entry = sheet.Find(kShaderPropMatrix, FastPropertyName{nameId});
+    return entry >= 0 ? sheet.GetMatrix(entry) : value;
+}
+
 void SetGlobalShaderTexture(int32_t nameId, const Texture* texture)
 {
     GetGlobalProperties().SetTexture(FastPropertyName{nameId}, texture);

@@ -204,3 +204,7 @@ void SetGlobalShaderFloat(int32_t nameId, float value);
 void SetGlobalShaderVector(int32_t nameId, const Vector4f& value);
 void SetGlobalShaderMatrix(int32_t nameId, const Matrix4x4f& value);
 void SetGlobalShaderTexture(int32_t nameId, const Texture* texture);
+// The matching getters: a built-in id reads the device's value, any other the
+// global sheet's; an absent vector reads (0, 0, 0, 0), an absent matrix the identity.
+Vector4f GetGlobalShaderVector(int32_t nameId);
+Matrix4x4f GetGlobalShaderMatrix(int32_t nameId);

@@ -3,8 +3,17 @@
 // SparseTexture).
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/ImageLoading.h"
+#include "Runtime/Rendering/Image/TextureFormat.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
@@ -475,7 +484,8 @@ bool Texture2D_GenerateAtlasInternal(ScriptingArrayPtr sizes, int padding, int a
     DynamicArray<Rectf> rects(kMemTempAlloc);
     if (!GenerateAtlas(elements, size_t(count), padding, atlasMaximumSize, rects))
         return false;
-    ScriptingArrayPtr items = ResizeScriptingList(results, GetCommonScriptingClasses().Rect, rects.Size());
+    ScriptingArrayPtr items =
+        ResizeScriptingList(results, GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "Rect"), rects.Size());
     if (items == nullptr)
         return false;
     if (!rects.Empty())
@@ -586,7 +596,443 @@ SORVI_CUSTOM_TEXTURE_SETTING(doubleBuffered, bool, GetDoubleBuffered, SetDoubleB
 SORVI_CUSTOM_TEXTURE_SETTING(wrapUpdateZones, bool, GetWrapUpdateZones, SetWrapUpdateZones)
 #undef SORVI_CUSTOM_TEXTURE_SETTING
 
+// ---- Texture ----------------------------------------------------------------
+
+int Texture_get_masterTextureLimit()
+{
+    return Texture::GetMasterTextureLimit();
+}
+
+void Texture_set_masterTextureLimit(int limit)
+{
+    Texture::SetMasterTextureLimit(limit, true);
+}
+
+int Texture_get_anisotropicFiltering()
+{
+    return Texture::GetAnisotropicFilteringMode();
+}
+
+void Texture_set_anisotropicFiltering(int mode)
+{
+    Texture::SetAnisotropicFilteringMode(mode, false);
+}
+
+void Texture_SetGlobalAnisotropicFilteringLimits(int forcedMinimum, int globalMaximum)
+{
+    Texture::SetGlobalAnisotropicFilteringLimits(forcedMinimum, globalMaximum);
+}
+
+int Texture_Internal_GetWidth(ScriptingObjectPtr self)
+{
+    Texture* texture = Native<Texture>(self);
+    return texture != nullptr ? texture->GetDataWidth() : 0;
+}
+
+int Texture_Internal_GetHeight(ScriptingObjectPtr self)
+{
+    Texture* texture = Native<Texture>(self);
+    return texture != nullptr ? texture->GetDataHeight() : 0;
+}
+
+int Texture_Internal_GetDimension(ScriptingObjectPtr self)
+{
+    Texture* texture = Native<Texture>(self);
+    return texture != nullptr ? texture->GetDimension() : 0;
+}
+
+// The sampling settings: stored, and re-applied when they change.
+#define SORVI_TEXTURE_SETTING(Name, Type, Field, Setter)                                                               \
+    Type Texture_get_##Name(ScriptingObjectPtr self)                                                                   \
+    {                                                                                                                  \
+        Texture* texture = Native<Texture>(self);                                                                      \
+        return texture != nullptr ? texture->GetSettings().Field : Type();                                             \
+    }                                                                                                                  \
+    void Texture_set_##Name(ScriptingObjectPtr self, Type value)                                                       \
+    {                                                                                                                  \
+        if (Texture* texture = Native<Texture>(self))                                                                  \
+            texture->Setter(value);                                                                                    \
+    }
+SORVI_TEXTURE_SETTING(filterMode, int, m_FilterMode, SetFilterMode)
+SORVI_TEXTURE_SETTING(anisoLevel, int, m_Aniso, SetAnisoLevel)
+SORVI_TEXTURE_SETTING(wrapMode, int, m_WrapMode, SetWrapMode)
+SORVI_TEXTURE_SETTING(mipMapBias, float, m_MipBias, SetMipMapBias)
+#undef SORVI_TEXTURE_SETTING
+
+void Texture_INTERNAL_get_texelSize(ScriptingObjectPtr self, Vector2f* size)
+{
+    if (Texture* texture = Native<Texture>(self))
+        *size = texture->GetTexelSize();
+}
+
+void Texture_INTERNAL_CALL_GetNativeTexturePtr(ScriptingObjectPtr self, void** pointer)
+{
+    Texture* texture = Native<Texture>(self);
+    *pointer = texture != nullptr ? texture->GetNativeTexturePtr() : nullptr;
+}
+
+// The low 32 bits of the native pointer (the whole pointer does not fit).
+int32_t Texture_GetNativeTextureID(ScriptingObjectPtr self)
+{
+    Texture* texture = Native<Texture>(self);
+    return texture != nullptr ? int32_t(uint32_t(reinterpret_cast<uintptr_t>(texture->GetNativeTexturePtr()))) : 0;
+}
+
+// ---- Texture2D --------------------------------------------------------------
+
+// The texture when its pixels may be touched; raises the readable message otherwise.
+Texture2D* ReadableTexture(ScriptingObjectPtr self)
+{
+    Texture2D* texture = Native<Texture2D>(self);
+    if (texture == nullptr || texture->IsReadable())
+        return texture;
+    RaiseSorviException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can "
+                        "make the texture readable in the Texture Import Settings.",
+                        texture->GetName());
+    return nullptr;
+}
+
+void Texture2D_Internal_Create(ScriptingObjectPtr managed, int width, int height, int format, bool mipmap, bool linear,
+                               intptr_t nativeTexture)
+{
+    Texture2D* texture = Object::Produce<Texture2D>();
+    if (texture == nullptr)
+        return;
+    texture->Reset();
+    if (!texture->InitTexture(width, height, TextureFormat(format), mipmap ? Texture2D::kFlagMipChain : 0, 1, -1,
+                              reinterpret_cast<void*>(nativeTexture)))
+        return RefuseCreated(texture, kInvalidParameters);
+    texture->SetStoredColorSpace(linear ? 0 : 1);
+    AttachCreated(managed, texture);
+}
+
+ScriptingObjectPtr Texture2D_get_whiteTexture()
+{
+    return GetScriptingWrapper(GetWhiteTexture());
+}
+
+ScriptingObjectPtr Texture2D_get_blackTexture()
+{
+    return GetScriptingWrapper(GetBlackTexture());
+}
+
+int Texture2D_get_mipmapCount(ScriptingObjectPtr self)
+{
+    Texture2D* texture = Native<Texture2D>(self);
+    return texture != nullptr ? texture->CountMipmaps() : 0;
+}
+
+int Texture2D_get_format(ScriptingObjectPtr self)
+{
+    Texture2D* texture = Native<Texture2D>(self);
+    return texture != nullptr ? int(texture->GetTextureFormat()) : 0;
+}
+
+void Texture2D_UpdateExternalTexture(ScriptingObjectPtr self, intptr_t nativeTexture)
+{
+    Texture2D* texture = Native<Texture2D>(self);
+    GfxDevice* device = GetGfxDevice();
+    if (texture != nullptr && device != nullptr)
+        device->RegisterNativeTexture(texture->GetTextureID(), reinterpret_cast<void*>(nativeTexture), 2);
+}
+
+void Texture2D_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, int x, int y, const ColorRGBA* colour)
+{
+    if (Texture2D* texture = ReadableTexture(self))
+        texture->SetPixel(0, x, y, *colour);
+}
+
+void Texture2D_INTERNAL_CALL_GetPixel(ScriptingObjectPtr self, int x, int y, ColorRGBA* colour)
+{
+    if (Texture2D* texture = ReadableTexture(self))
+        *colour = texture->GetPixel(0, x, y);
+}
+
+void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, ColorRGBA* colour)
+{
+    if (Texture2D* texture = ReadableTexture(self))
+        *colour = texture->GetPixelBilinear(0, u, v);
+}
+
+void Texture2D_SetPixels(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight,
+                         ScriptingArrayPtr colours, int mip)
+{
+    Texture2D* texture = ReadableTexture(self);
+    if (texture == nullptr || RaiseIfNull(colours))
+        return;
+    int count = 0;
+    const ColorRGBA* values = Elements<ColorRGBA>(colours, count);
+    texture->SetPixels(x, y, blockWidth, blockHeight, count, values, mip, 0);
+}
+
+// The level must be one of the texture's; logged (with the level count) otherwise.
+bool CheckPixels32Level(const Texture2D& texture, int mip, const char* operation)
+{
+    const int count = texture.CountMipmaps();
+    if (mip >= 0 && mip < count)
+        return true;
+    ErrorString(FormatString("%s failed: invalid miplevel, must be between 0 and %d", operation, count));
+    return false;
+}
+
+void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colours, int mip)
+{
+    Texture2D* texture = ReadableTexture(self);
+    if (texture == nullptr || !CheckPixels32Level(*texture, mip, "SetPixels32") || RaiseIfNull(colours))
+        return;
+    int count = 0;
+    const ColorRGBA32* values = Elements<ColorRGBA32>(colours, count);
+    texture->SetAllPixels32(mip, values, count);
+}
+
+void Texture2D_SetBlockOfPixels32(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight,
+                                  ScriptingArrayPtr colours, int mip)
+{
+    Texture2D* texture = ReadableTexture(self);
+    if (texture == nullptr || !CheckPixels32Level(*texture, mip, "SetPixels32") || RaiseIfNull(colours))
+        return;
+    int count = 0;
+    const ColorRGBA32* values = Elements<ColorRGBA32>(colours, count);
+    const int64_t area = int64_t(blockWidth) * int64_t(blockHeight);
+    if (area < 0 || area > 2147483647 || int64_t(count) < area)
+    {
+        ErrorString(FormatString("SetPixels32 failed: array of size %d cannot contain %dx%d area", count, blockWidth,
+                                 blockHeight));
+        return;
+    }
+    texture->SetBlockOfPixels32(x, y, blockWidth, blockHeight, mip, values);
+}
+
+ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight, int mip)
+{
+    Texture2D* texture = ReadableTexture(self);
+    if (texture == nullptr)
+        return nullptr;
+    const int area = int(uint32_t(blockWidth) * uint32_t(blockHeight));
+    if (blockWidth != 0 && area / blockWidth != blockHeight)
+        return nullptr;
+    return NewColourArray<ColorRGBA>(ColorClass(), area,
+                                     [&](int, ColorRGBA* colours)
+                                     { return texture->GetPixels(x, y, blockWidth, blockHeight, mip, colours, 0); });
+}
+
+ScriptingArrayPtr Texture2D_GetPixels32(ScriptingObjectPtr self, int mip)
+{
+    Texture2D* texture = ReadableTexture(self);
+    if (texture == nullptr || !CheckPixels32Level(*texture, mip, "GetPixels32"))
+        return nullptr;
+    const int minimum = GetMinimumTextureMipSize(texture->GetTextureFormat());
+    const int width = std::max(texture->GetDataWidth() >> mip, minimum);
+    const int height = std::max(texture->GetDataHeight() >> mip, minimum);
+    return NewColourArray<ColorRGBA32>(Color32Class(), width * height,
+                                       [&](int count, ColorRGBA32* colours)
+                                       { return texture->GetPixels32(mip, colours, count); });
+}
+
+bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool markNonReadable)
+{
+    Texture2D* texture = Native<Texture2D>(self);
+    if (texture == nullptr || RaiseIfNull(data))
+        return false;
+    int count = 0;
+    const uint8_t* bytes = Elements<uint8_t>(data, count);
+    const int format = int(texture->GetTextureFormat());
+    const int compression = format == 10 || format == 11 || format == 12 ? 2 : 0;
+    return LoadImageIntoTexture(*texture, bytes, size_t(count), compression, markNonReadable);
+}
+
+// The raw-data transfer shared by the array and pointer forms.
+void LoadRawData(Texture2D& texture, const uint8_t* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+    {
+        ErrorStringObject("No texture data provided to LoadRawTextureData", &texture);
+        return;
+    }
+    if (texture.LoadRawTextureData(data, size))
+        return;
+    const TextureImageData* image = texture.GetImageData();
+    if (image != nullptr && size_t(image->GetImageSize()) * size_t(image->GetImageCount()) > size)
+        RaiseSorviException("LoadRawTextureData: not enough data provided (will result in overread).");
+}
+
+void Texture2D_LoadRawTextureData_ImplArray(ScriptingObjectPtr self, ScriptingArrayPtr data)
+{
+    Texture2D* texture = ReadableTexture(self);
+    if (texture == nullptr)
+        return;
+    int count = 0;
+    const uint8_t* bytes = Elements<uint8_t>(data, count);
+    LoadRawData(*texture, bytes, size_t(count));
+}
+
+void Texture2D_LoadRawTextureData_ImplPointer(ScriptingObjectPtr self, intptr_t data, int size)
+{
+    if (Texture2D* texture = ReadableTexture(self))
+        LoadRawData(*texture, reinterpret_cast<const uint8_t*>(data), size > 0 ? size_t(size) : 0);
+}
+
+ScriptingArrayPtr Texture2D_GetRawTextureData(ScriptingObjectPtr self)
+{
+    Texture2D* texture = Native<Texture2D>(self);
+    if (texture == nullptr)
+        return nullptr;
+    const TextureImageData* image = texture->GetImageData();
+    const size_t size = image != nullptr ? size_t(image->GetImageSize()) * size_t(image->GetImageCount()) : 0;
+    ScriptingClassCache* cache = GetScriptingClassCache();
+    ScriptingArrayPtr array = ScriptingArrayNew(cache != nullptr ? cache->Byte : nullptr, size);
+    if (array == nullptr || size == 0)
+        return array;
+    const uint8_t* pixels = texture->GetImageAddress(0);
+    if (pixels != nullptr && (image->GetData() != nullptr || texture->IsReadable()))
+        memcpy(ScriptingArrayElementPtr(array, 0, 1), pixels, size);
+    else
+        WarningStringObject("Texture needs to be marked as Read/Write to be able to GetRawTextureData in player",
+                            texture);
+    return array;
+}
+
+void Texture2D_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    if (Texture2D* texture = ReadableTexture(self))
+        texture->Apply(updateMipmaps, makeNoLongerReadable);
+}
+
+bool Texture2D_Resize(ScriptingObjectPtr self, int width, int height, int format, bool hasMipMap)
+{
+    Texture2D* texture = Native<Texture2D>(self);
+    return texture != nullptr && texture->Resize(width, height, TextureFormat(format), hasMipMap);
+}
+
+bool Texture2D_Internal_ResizeWH(ScriptingObjectPtr self, int width, int height)
+{
+    Texture2D* texture = ReadableTexture(self);
+    return texture != nullptr && texture->Resize(width, height);
+}
+
+void Texture2D_INTERNAL_CALL_Compress(ScriptingObjectPtr self, bool highQuality)
+{
+    if (Texture2D* texture = Native<Texture2D>(self))
+        texture->Compress(highQuality);
+}
+
+ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArrayPtr textures, int padding,
+                                         int maximumAtlasSize, bool makeNoLongerReadable)
+{
+    const int count = textures != nullptr ? int(ScriptingArrayLength(textures)) : 0;
+    std::vector<Texture2D*> sources(size_t(count), nullptr);
+    for (int i = 0; i < count; ++i)
+    {
+        Texture2D* source = ObjectCast<Texture2D>(ScriptingObjectGetNativeObject(ScriptingArrayGetRef(textures, i)));
+        if (source != nullptr && !source->IsReadable())
+        {
+            ErrorString("Texture atlas needs textures to have Readable flag set!");
+            source = nullptr;
+        }
+        sources[size_t(i)] = source;
+    }
+    ScriptingArrayPtr rects =
+        ScriptingArrayNew(GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "Rect"), uintptr_t(count));
+    Texture2D* atlas = Native<Texture2D>(self);
+    if (atlas == nullptr || rects == nullptr)
+        return nullptr;
+    int rectCount = 0;
+    Rectf* out = Elements<Rectf>(rects, rectCount);
+    if (!PackTextureAtlas(*atlas, maximumAtlasSize, count, sources.data(), out, padding, true, makeNoLongerReadable))
+        return nullptr;
+    return rects;
+}
+
+void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const Rectf* source, int destinationX,
+                                        int destinationY, bool recalculateMipMaps)
+{
+    // None of the devices reads images back upside down.
+    if (Texture2D* texture = ReadableTexture(self))
+        texture->ReadPixels(0, int(source->x), int(source->y), int(source->width), int(source->height), destinationX,
+                            destinationY, false, recalculateMipMaps);
+}
+
+// The encoded bytes as a new byte array; null when the encoder refused.
+template <class Encode> ScriptingArrayPtr Encoded(ScriptingObjectPtr self, Encode encode)
+{
+    Texture2D* texture = ReadableTexture(self);
+    if (texture == nullptr)
+        return nullptr;
+    DynamicArray<uint8_t> bytes(kMemDynamicArray);
+    if (!encode(*texture, bytes))
+        return nullptr;
+    ScriptingClassCache* cache = GetScriptingClassCache();
+    ScriptingArrayPtr array = ScriptingArrayNew(cache != nullptr ? cache->Byte : nullptr, bytes.Size());
+    if (array != nullptr && bytes.Size() > 0)
+        memcpy(ScriptingArrayElementPtr(array, 0, 1), bytes.Data(), bytes.Size());
+    return array;
+}
+
+ScriptingArrayPtr Texture2D_EncodeToPNG(ScriptingObjectPtr self)
+{
+    return Encoded(self, [](Texture2D& texture, DynamicArray<uint8_t>& out) { return texture.EncodeToPNG(out); });
+}
+
+ScriptingArrayPtr Texture2D_EncodeToJPG(ScriptingObjectPtr self, int quality)
+{
+    const int clamped = std::clamp(quality, 0, 100);
+    return Encoded(self, [clamped](Texture2D& texture, DynamicArray<uint8_t>& out)
+                   { return texture.EncodeToJPG(out, clamped); });
+}
+
+ScriptingArrayPtr Texture2D_EncodeToEXR(ScriptingObjectPtr self, int flags)
+{
+    return Encoded(self,
+                   [flags](Texture2D& texture, DynamicArray<uint8_t>& out) { return texture.EncodeToEXR(out, flags); });
+}
+
 #define SORVI_TEXTURE_BINDINGS(X)                                                                                      \
+    X(Texture, get_masterTextureLimit)                                                                                 \
+    X(Texture, set_masterTextureLimit)                                                                                 \
+    X(Texture, get_anisotropicFiltering)                                                                               \
+    X(Texture, set_anisotropicFiltering)                                                                               \
+    X(Texture, SetGlobalAnisotropicFilteringLimits)                                                                    \
+    X(Texture, Internal_GetWidth)                                                                                      \
+    X(Texture, Internal_GetHeight)                                                                                     \
+    X(Texture, Internal_GetDimension)                                                                                  \
+    X(Texture, get_filterMode)                                                                                         \
+    X(Texture, set_filterMode)                                                                                         \
+    X(Texture, get_anisoLevel)                                                                                         \
+    X(Texture, set_anisoLevel)                                                                                         \
+    X(Texture, get_wrapMode)                                                                                           \
+    X(Texture, set_wrapMode)                                                                                           \
+    X(Texture, get_mipMapBias)                                                                                         \
+    X(Texture, set_mipMapBias)                                                                                         \
+    X(Texture, INTERNAL_get_texelSize)                                                                                 \
+    X(Texture, INTERNAL_CALL_GetNativeTexturePtr)                                                                      \
+    X(Texture, GetNativeTextureID)                                                                                     \
+    X(Texture2D, Internal_Create)                                                                                      \
+    X(Texture2D, get_whiteTexture)                                                                                     \
+    X(Texture2D, get_blackTexture)                                                                                     \
+    X(Texture2D, get_mipmapCount)                                                                                      \
+    X(Texture2D, get_format)                                                                                           \
+    X(Texture2D, UpdateExternalTexture)                                                                                \
+    X(Texture2D, INTERNAL_CALL_SetPixel)                                                                               \
+    X(Texture2D, INTERNAL_CALL_GetPixel)                                                                               \
+    X(Texture2D, INTERNAL_CALL_GetPixelBilinear)                                                                       \
+    X(Texture2D, SetPixels)                                                                                            \
+    X(Texture2D, SetAllPixels32)                                                                                       \
+    X(Texture2D, SetBlockOfPixels32)                                                                                   \
+    X(Texture2D, GetPixels)                                                                                            \
+    X(Texture2D, GetPixels32)                                                                                          \
+    X(Texture2D, LoadImage)                                                                                            \
+    X(Texture2D, LoadRawTextureData_ImplArray)                                                                         \
+    X(Texture2D, LoadRawTextureData_ImplPointer)                                                                       \
+    X(Texture2D, GetRawTextureData)                                                                                    \
+    X(Texture2D, Apply)                                                                                                \
+    X(Texture2D, Resize)                                                                                               \
+    X(Texture2D, Internal_ResizeWH)                                                                                    \
+    X(Texture2D, INTERNAL_CALL_Compress)                                                                               \
+    X(Texture2D, PackTextures)                                                                                         \
+    X(Texture2D, INTERNAL_CALL_ReadPixels)                                                                             \
+    X(Texture2D, EncodeToPNG)                                                                                          \
+    X(Texture2D, EncodeToJPG)                                                                                          \
+    X(Texture2D, EncodeToEXR)                                                                                          \
     X(Cubemap, Internal_Create)                                                                                        \
     X(Cubemap, INTERNAL_CALL_SetPixel)                                                                                 \
     X(Cubemap, INTERNAL_CALL_GetPixel)                                                                                 \

@@ -1,30 +1,10 @@
 // The main of the animation module's tests: the engine's type system and one
 // scripting runtime, as the scripting runtime's own tests have them.
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "Tools/Testing/RegistryTestEnvironment.h"
 
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
-
-namespace
-{
-// The engine's type system, as the player builds it before scripting loads.
-class MonoTypeSystemEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        for (const std::string& complaint : SetUpEngineTestTypeSystem())
-            ADD_FAILURE() << complaint;
-        GlobalManagerSlots::FillSlotTypes();
-    }
-};
-} // namespace
 
 // Mono keeps its own bookkeeping (allocated through its glib layer) until the
 // process ends; only those blocks are left out of the leak report.
@@ -38,6 +18,6 @@ int main(int argc, char** argv)
     RegisterAreasForTests();
     testing::InitGoogleTest(&argc, argv);
     AddRegistryTestEnvironment();
-    testing::AddGlobalTestEnvironment(new MonoTypeSystemEnvironment());
+    AddMonoTypeSystemEnvironment();
     return RUN_ALL_TESTS();
 }

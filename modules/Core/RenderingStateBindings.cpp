@@ -1,0 +1,97 @@
+// Rendering-state bindings that sit above the areas they reach: the inert
+// gizmos of the player, the realtime GI refresh of a renderer and the
+// cameras' mouse-event raycasts into the physics modules.
+#include <cmath>
+
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
+#include "Runtime/GI/GIStartupObjects.h"
+#include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "modules/Core/CoreBindingFunctions.h"
+
+void Gizmos_INTERNAL_get_color(ColorRGBA* value)
+{
+    if (value != nullptr)
+        *value = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void Gizmos_INTERNAL_get_matrix(Matrix4x4f* value)
+{
+    if (value != nullptr)
+        value->SetIdentity();
+}
+
+// Without a GI manager there is nothing to refresh, and a null renderer is
+// not looked at.
+void RendererExtensions_UpdateGIMaterialsForRenderer(ScriptingObjectPtr renderer)
+{
+    GIManager* manager = GetGIManager();
+    if (manager == nullptr)
+        return;
+    Renderer* native = ObjectCast<Renderer>(ScriptingObjectGetNativeObject(renderer));
+    if (native == nullptr)
+    {
+        RaiseNullReferenceException();
+        return;
+    }
+    manager->UpdateRendererMaterials(native->GetInstanceID());
+}
+
+namespace
+{
+// The ray's unit direction, or false for a degenerate ray or a distance too
+// short to hit anything; the length is taken in double precision.
+bool UsableRay(const Ray& ray, float distance, Vector3f& direction)
+{
+    if (distance < 1.1920929e-7f)
+        return false;
+    const Vector3f& d = ray.direction;
+    const float length = float(std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z));
+    if (!(length > 1e-5f))
+        return false;
+    direction = Vector3f(d.x / length, d.y / length, d.z / length);
+    return true;
+}
+
+// Mouse events reach the layers the camera both draws and sends events to, never layer 2.
+uint32_t MouseEventMask(const Camera& camera)
+{
+    return camera.GetCullingMask() & camera.GetEventMask() & ~4u;
+}
+} // namespace
+
+ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance)
+{
+    RaycastInterface* physics = GetRaycastInterface();
+    Vector3f direction;
+    if (physics == nullptr || !UsableRay(*ray, distance, direction))
+        return nullptr;
+    Camera* camera = NativeObjectOrRaise<Camera>(self);
+    if (camera == nullptr)
+        return nullptr;
+    RaycastHit hit;
+    if (!physics->Raycast(ray->origin, direction, distance, MouseEventMask(*camera), 0, &hit))
+        return nullptr;
+    return GetScriptingWrapper(Object::FindByInstanceID(physics->GetHitGameObject(hit)));
+}
+
+ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance)
+{
+    Physics2DInterface* physics = GetPhysics2DInterface();
+    Vector3f direction;
+    if (physics == nullptr || !UsableRay(*ray, distance, direction))
+        return nullptr;
+    Camera* camera = NativeObjectOrRaise<Camera>(self);
+    if (camera == nullptr)
+        return nullptr;
+    QueryHit2D hit;
+    if (!physics->RaycastForCamera(Ray{ray->origin, direction}, distance, int32_t(MouseEventMask(*camera)), hit))
+        return nullptr;
+    return GetScriptingWrapper(physics->GetHitGameObject(hit));
+}
