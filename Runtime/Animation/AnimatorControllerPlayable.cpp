@@ -920,8 +920,15 @@ bool AnimatorControllerPlayable::GetAnimatorStateInfo(int32_t layer, int32_t whi
     if (index < 0 || uint32_t(index) >= machine->m_StateCount)
         return false;
     const StateConstant& state = *machine->m_StateConstantArray[index];
-    info = AnimatorStateInfo{state.m_NameID, state.m_PathID, state.m_FullPathID,  time, length, state.m_Speed,
-                             multiplier,     state.m_TagID,  state.m_Loop ? 1 : 0};
+    info = AnimatorStateInfo{int32_t(state.m_NameID),
+                             int32_t(state.m_PathID),
+                             int32_t(state.m_FullPathID),
+                             time,
+                             length,
+                             state.m_Speed,
+                             multiplier,
+                             int32_t(state.m_TagID),
+                             state.m_Loop ? 1 : 0};
     return true;
 }
 
@@ -1003,7 +1010,7 @@ bool AnimatorControllerPlayable::GetAnimatorClipInfo(int32_t layer, bool current
             continue;
         const int32_t id = static_cast<const AnimationPlayable*>(clip)->GetSourceAsset();
         if (ObjectCast<AnimationClip>(Object::FindByInstanceID(id)) != nullptr)
-            list.PushBack(AnimatorClipInfo{id, weight * factor});
+            list.PushBack(AnimatorClipInfo{PPtr<AnimationClip>::FromInstanceID(id), weight * factor});
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Evaluation/StateMachineUpdate.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
@@ -26,19 +27,6 @@ enum ParameterResult : int32_t
     kParameterNoPlayable = 64,
 };
 
-struct AnimatorStateInfo
-{
-    uint32_t nameID = 0;
-    uint32_t pathID = 0;
-    uint32_t fullPathID = 0;
-    float normalizedTime = 0.0f;
-    float length = 0.0f;
-    float speed = 0.0f;
-    float speedMultiplier = 0.0f;
-    uint32_t tagID = 0;
-    int32_t loop = 0;
-};
-
 struct AnimatorTransitionInfo
 {
     uint32_t fullPathID = 0;
@@ -47,12 +35,6 @@ struct AnimatorTransitionInfo
     float normalizedTime = 0.0f;
     int32_t anyState = 0;
     int32_t transitionType = 0;
-};
-
-struct AnimatorClipInfo
-{
-    int32_t clip = 0;
-    float weight = 0.0f;
 };
 
 struct AnimatorControllerParameter

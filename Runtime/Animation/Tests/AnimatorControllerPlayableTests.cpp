@@ -111,13 +111,13 @@ TEST_F(ControllerPlayableTest, SubtreeMirrorsTheLayersAndTheStepFollowsTriggers)
 
     AnimatorStateInfo info;
     ASSERT_TRUE(m_Playable->GetAnimatorStateInfo(0, 0, info));
-    EXPECT_EQ(info.fullPathID, Id("Base Layer.Idle"));
-    EXPECT_EQ(info.nameID, Id("Idle"));
+    EXPECT_EQ(uint32_t(info.m_FullPath), Id("Base Layer.Idle"));
+    EXPECT_EQ(uint32_t(info.m_Name), Id("Idle"));
     EXPECT_FALSE(m_Playable->GetAnimatorStateInfo(0, 1, info));
     DynamicArray<AnimatorClipInfo> clips(kMemTest);
     ASSERT_TRUE(m_Playable->GetAnimatorClipInfo(0, true, clips));
     ASSERT_EQ(clips.Size(), 1u);
-    EXPECT_EQ(clips[0].clip, m_Clips[0]->GetInstanceID());
+    EXPECT_EQ(clips[0].clip.GetInstanceID(), m_Clips[0]->GetInstanceID());
     EXPECT_FLOAT_EQ(clips[0].weight, 1.0f);
 
     // A consumed trigger is false after the step; one no transition uses stays.
@@ -132,18 +132,18 @@ TEST_F(ControllerPlayableTest, SubtreeMirrorsTheLayersAndTheStepFollowsTriggers)
     // A transition without duration completes in the frame it fires.
     EXPECT_FALSE(m_Playable->IsInTransition(0));
     ASSERT_TRUE(m_Playable->GetAnimatorStateInfo(0, 0, info));
-    EXPECT_EQ(info.fullPathID, Id("Base Layer.Run"));
+    EXPECT_EQ(uint32_t(info.m_FullPath), Id("Base Layer.Run"));
     clips.Clear();
     ASSERT_TRUE(m_Playable->GetAnimatorClipInfo(0, true, clips));
     ASSERT_EQ(clips.Size(), 1u);
-    EXPECT_EQ(clips[0].clip, m_Clips[1]->GetInstanceID());
+    EXPECT_EQ(clips[0].clip.GetInstanceID(), m_Clips[1]->GetInstanceID());
 
     // A timed transition runs over frames, and the next state is reported meanwhile.
     EXPECT_EQ(m_Playable->SetFloat(Id("Back"), 0.0f), kParameterDone);
     m_Playable->StepStateMachines(0.1f);
     EXPECT_TRUE(m_Playable->IsInTransition(0));
     ASSERT_TRUE(m_Playable->GetAnimatorStateInfo(0, 1, info));
-    EXPECT_EQ(info.fullPathID, Id("Base Layer.Idle"));
+    EXPECT_EQ(uint32_t(info.m_FullPath), Id("Base Layer.Idle"));
     AnimatorTransitionInfo transition;
     ASSERT_TRUE(m_Playable->GetAnimatorTransitionInfo(0, transition));
     EXPECT_EQ(transition.anyState, 0);
@@ -151,7 +151,7 @@ TEST_F(ControllerPlayableTest, SubtreeMirrorsTheLayersAndTheStepFollowsTriggers)
         m_Playable->StepStateMachines(0.1f);
     EXPECT_FALSE(m_Playable->IsInTransition(0));
     ASSERT_TRUE(m_Playable->GetAnimatorStateInfo(0, 0, info));
-    EXPECT_EQ(info.fullPathID, Id("Base Layer.Idle"));
+    EXPECT_EQ(uint32_t(info.m_FullPath), Id("Base Layer.Idle"));
 }
 
 TEST_F(ControllerPlayableTest, ParameterResultsFollowTheirCheckOrder)
@@ -217,7 +217,7 @@ TEST_F(ControllerPlayableTest, GoToRequestsAndInvalidControllers)
     m_Playable->StepStateMachines(0.0f);
     AnimatorStateInfo info;
     ASSERT_TRUE(m_Playable->GetAnimatorStateInfo(0, 0, info));
-    EXPECT_EQ(info.nameID, Id("Run"));
+    EXPECT_EQ(uint32_t(info.m_Name), Id("Run"));
     {
         LogCapture log;
         m_Playable->CrossFade(-1, Id("Nowhere"), 0.0f, 0.0f, 0.0f);
