@@ -39,7 +39,7 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label
 
 Animator::~Animator()
 {
-    ReleaseBindings();
+    ReleaseBindings(false);
 }
 
 namespace

@@ -266,7 +266,9 @@ public:
 private:
     void CreateControllerPlayable();
     void CreateBindings();
-    void ReleaseBindings();
+    // The bound playables are unbound too unless they may be gone already
+    // (at destruction).
+    void ReleaseBindings(bool unbindPlayables = true);
     void RebindBoundPlayables();
     bool IsGameObjectActive() const;
     void ResetRootMotion();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Data/BlobCopy.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -72,31 +73,16 @@ String AnimatorController::GetStringFromID(uint32_t id) const
 
 bool AnimatorController::SetControllerConstant(const ControllerConstant& constant)
 {
-    HeapBlobAllocator scratch(kMemTempAlloc);
-    BlobTransferContext context;
-    context.allocator = &scratch;
-    DynamicArray<uint8_t> bytes(kMemTempAlloc);
-    {
-        BinaryWriteTransfer write(bytes, 0);
-        SetBlobTransferContext(write, &context);
-        SerializeTraits<ControllerConstant>::Transfer(const_cast<ControllerConstant&>(constant), write);
-    }
     m_AnimationSetBindings = nullptr;
     m_Blob.Release();
-    // The memory image of a record is at most a few times its stored bytes.
-    m_Blob.SetControllerSize(uint32_t(bytes.Size() * kMaxBlobBytesPerStoredByte + kBlobSizeSlack));
-    ControllerConstant* root =
-        m_Blob.GetAllocator().Reserve(m_Blob.GetControllerSize()) ? m_Blob.GetOrCreateController() : nullptr;
-    if (root == nullptr)
-        return false;
-    BlobTransferContext readContext;
-    readContext.allocator = &m_Blob.GetAllocator();
-    BinaryReadTransfer read(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
-    SetBlobTransferContext(read, &readContext);
-    SerializeTraits<ControllerConstant>::Transfer(*root, read);
+    uint32_t size = 0;
+    ControllerConstant* root = CopyBlobRoot(constant, m_Blob.GetAllocator(), size);
     String reason(kMemTempAlloc);
-    if (!readContext.failed && read.GetPosition() == bytes.Size() && ValidateControllerConstant(*root, reason))
+    if (root != nullptr && ValidateControllerConstant(*root, reason))
+    {
+        m_Blob.Adopt(root, size);
         return true;
+    }
     m_Blob.Release();
     return false;
 }

@@ -214,11 +214,12 @@ void Animator::CreateControllerPlayable()
         graph->Play();
 }
 
-void Animator::ReleaseBindings()
+void Animator::ReleaseBindings(bool unbindPlayables)
 {
     std::unordered_set<Playable*> done;
-    for (const BoundPlayable& bound : m_BoundPlayables)
-        UnbindPlayableTree(bound.playable, done);
+    if (unbindPlayables)
+        for (const BoundPlayable& bound : m_BoundPlayables)
+            UnbindPlayableTree(bound.playable, done);
     if (m_Bindings != nullptr)
     {
         if (m_Bindings->set != nullptr)
