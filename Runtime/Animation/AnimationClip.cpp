@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Animation/Data/BlobCopy.h"
 #include "Runtime/Animation/Data/ControllerBlob.h"
 #include "Runtime/Animation/Evaluation/GenericCurveNames.h"
 #include "Runtime/Animation/UserListSeam.h"
@@ -630,6 +631,26 @@ template <class TransferFunction> void AnimationClip::FinishRead(TransferFunctio
     else
         return;
     Refuse(reason.CStr());
+}
+
+bool AnimationClip::SetMuscleClip(const ClipMuscleConstant& constant, const AnimationClipBindingConstant& bindings)
+{
+    CleanupRuntimeData();
+    uint32_t size = 0;
+    ClipMuscleConstant* copy = CopyBlobRoot(constant, m_ClipAllocator, size);
+    String reason(kMemTempAlloc);
+    if (copy == nullptr || !ValidateClipMuscleConstant(*copy, reason))
+    {
+        CleanupRuntimeData();
+        return false;
+    }
+    m_MuscleClip = copy;
+    m_MuscleClipSize = size;
+    m_ClipBindingConstant.genericBindings = bindings.genericBindings;
+    m_ClipBindingConstant.pptrCurveMapping = bindings.pptrCurveMapping;
+    InvalidateRange();
+    NotifyUsers();
+    return true;
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)

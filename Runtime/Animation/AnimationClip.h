@@ -109,6 +109,10 @@ class AnimationClip : public Motion
     void SetCompressed(bool compressed) { m_Compressed = compressed; }
 
     const ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClip; }
+    // Authoring: replaces the runtime blob by a copy of constant and the
+    // bindings of its curves, then tells the users. False when the copy
+    // fails or is not a valid clip (the clip is then without one).
+    bool SetMuscleClip(const ClipMuscleConstant& constant, const AnimationClipBindingConstant& bindings);
     uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
     ChainedBlockAllocator& GetClipAllocator() { return m_ClipAllocator; }
     AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarMask.h"
 #include "Runtime/Animation/Motion.h"
@@ -15,4 +16,6 @@ void RegisterAnimationModule(TypeRegistry& registry)
     Avatar::RegisterClass(registry);
     AvatarMask::RegisterClass(registry);
     Animator::RegisterClass(registry);
+    RuntimeAnimatorController::RegisterClass(registry);
+    AnimatorController::RegisterClass(registry);
 }

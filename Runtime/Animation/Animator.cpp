@@ -2,7 +2,10 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Evaluation/Retargeting.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/GameObject.h"
@@ -34,7 +37,10 @@ PlayableGraph* GraphOf(const PlayableGraphHandle& handle)
 
 Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
-Animator::~Animator() = default;
+Animator::~Animator()
+{
+    ReleaseBindings(false);
+}
 
 namespace
 {
@@ -156,6 +162,24 @@ void Animator::BeforeDestroy()
     m_Output = PlayableOutputHandle{};
 }
 
+RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
+{
+    return PPtr<RuntimeAnimatorController>::FromInstanceID(m_Controller.instanceID).Resolve();
+}
+
+void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controller)
+{
+    const int32_t id = controller != nullptr ? controller->GetInstanceID() : 0;
+    if (id == m_Controller.instanceID)
+        return;
+    m_Controller.instanceID = id;
+    if (IsBusy())
+        return;
+    ClearInternalData();
+    DestroyInternalGraph();
+    Rebuild();
+}
+
 Avatar* Animator::GetAvatar() const
 {
     return m_Avatar.Resolve();
@@ -254,6 +278,7 @@ void Animator::ResetRootMotion()
 
 void Animator::ReleaseRuntimeData()
 {
+    ReleaseBindings();
     m_Initialized = false;
     m_RebindPending = true;
     ResetRootMotion();
@@ -275,6 +300,9 @@ void Animator::Rebuild()
         return;
     ClearInternalData();
     CreateInternalGraph();
+    CreateControllerPlayable();
+    CreateBindings();
+    RebindBoundPlayables();
     m_Initialized = true;
 }
 
@@ -282,16 +310,6 @@ void Animator::Rebind(bool)
 {
     if (!IsBusy())
         Rebuild();
-}
-
-void Animator::Update(float deltaTime, float unscaledDeltaTime)
-{
-    if (!IsGameObjectActive())
-        return;
-    UpdatingScope updating(*this);
-    const float step = m_UpdateMode == kUpdateUnscaledTime && IsPlayModeActive() ? unscaledDeltaTime : deltaTime;
-    if (m_Initialized && m_RecorderMode == kRecorderRecord && m_Speed >= 0.0f)
-        RecordFrame(step);
 }
 
 void Animator::CreateInternalGraph()
@@ -548,9 +566,8 @@ Animator* FindAnimator(int32_t instanceID)
     return instanceID != 0 ? ObjectCast<Animator>(Object::FindByInstanceID(instanceID)) : nullptr;
 }
 
-// Animation outputs reach their Animator by instance id. The Animator's two
-// passes over the playable tree are not part of this component yet: they do
-// nothing.
+// Animation outputs reach their Animator by instance id and run its two
+// passes.
 class AnimatorOutputTarget final : public AnimationOutputTargetInterface
 {
 public:
@@ -575,8 +592,14 @@ public:
         if (Animator* target = FindAnimator(animator))
             target->OnSourcePlayableChanged(playable, port);
     }
-    void StatePass(const DynamicArray<PlayableOutput*>&) override {}
-    void EvaluationPass(const DynamicArray<PlayableOutput*>&) override {}
+    void StatePass(const DynamicArray<PlayableOutput*>& outputs) override
+    {
+        UpdateAnimatorOutputs(outputs, true, false, false);
+    }
+    void EvaluationPass(const DynamicArray<PlayableOutput*>& outputs) override
+    {
+        UpdateAnimatorOutputs(outputs, false, true, false);
+    }
 };
 
 AnimatorOutputTarget s_OutputTarget;

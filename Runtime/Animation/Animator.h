@@ -4,17 +4,26 @@
 
 #include "Runtime/Animation/AnimatorRecorder.h"
 #include "Runtime/Animation/Data/GenericBinding.h"
+#include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Playables/AnimationPlayables.h"
 #include "Runtime/Playables/PlayableHandle.h"
 
 class Avatar;
-struct AnimatorClipEventRange;
+class AnimatorControllerPlayable;
 class Playable;
+class RuntimeAnimatorController;
 class Transform;
+struct AnimationBindings;
+struct AnimationNodeState;
+struct AnimationSetBindings;
+struct AnimatorClipEventRange;
+struct AnimatorOutputRecord;
 
 // The stored reference to the controller asset an Animator runs.
 struct AnimatorControllerReference
@@ -83,6 +92,10 @@ public:
     int32_t GetAvatarID() const { return m_Avatar.GetInstanceID(); }
     Avatar* GetAvatar() const;
     int32_t GetControllerID() const { return m_Controller.instanceID; }
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    // A new controller: the own controller playable is made again for it.
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    AnimatorControllerPlayable* GetOwnControllerPlayable() const { return m_ControllerPlayable; }
     int32_t GetCullingMode() const { return m_CullingMode; }
     int32_t GetUpdateMode() const { return m_UpdateMode; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
@@ -149,8 +162,24 @@ public:
     // Rebuilds unless busy, after writing the bound properties' default
     // values back when asked (nothing is bound yet, so there are none).
     void Rebind(bool writeDefaultValues);
-    // The per-frame step run for each Animator fed this frame.
-    void Update(float deltaTime, float unscaledDeltaTime);
+    // The script's Update: the own graph prepared with the delta and both
+    // passes run at once, also on a disabled Animator.
+    void Update(float deltaTime);
+    // Rebuilds when not initialised or without bound values; then the
+    // controller step takes the Animator's speed. Whether the Animator is
+    // initialised with bound values.
+    bool EnsureInitialized();
+    bool HasBoundValues() const { return m_Bindings != nullptr; }
+    const AnimationBindings* GetBindings() const { return m_Bindings; }
+    const AnimationNodeState* GetNodeState() const { return m_NodeState; }
+    bool IsFirstEvaluation() const { return m_FirstEval; }
+    // The driver's per-Animator steps (see AnimatorUpdate.cpp).
+    void SetEvaluationDelta(float delta) { m_EvaluationDelta = delta; }
+    float GetEvaluationDelta() const { return m_EvaluationDelta; }
+    void EvaluateState(const AnimatorOutputRecord& entry);
+    void WriteBackPose(const AnimatorOutputRecord& entry);
+    void FinishEvaluation(float delta);
+    void ClearFirstEvaluation(float delta);
 
     // The own graph and its one animation output "AnimatorOuput".
     void CreateInternalGraph();
@@ -230,6 +259,17 @@ public:
 private:
     template <class TransferFunction> void TransferSettings(TransferFunction& transfer);
     bool IsBusy() const { return (m_StateFlags & kUpdating) != 0; }
+
+public:
+    bool IsGameObjectActiveInHierarchy() const;
+
+private:
+    void CreateControllerPlayable();
+    void CreateBindings();
+    // The bound playables are unbound too unless they may be gone already
+    // (at destruction).
+    void ReleaseBindings(bool unbindPlayables = true);
+    void RebindBoundPlayables();
     bool IsGameObjectActive() const;
     void ResetRootMotion();
     void ReleaseRuntimeData();
@@ -260,7 +300,19 @@ private:
 
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;
-    Playable* m_ControllerPlayable = nullptr;
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+
+    // What the evaluation writes to, and what playables bind with.
+    HeapBlobAllocator m_BlobAllocator{kMemAnimation};
+    AvatarConstant m_NoAvatar;
+    AnimationBindings* m_Bindings = nullptr;
+    AnimationSetBindings* m_OwnSetBindings = nullptr;
+    AnimationNodeState* m_NodeState = nullptr;
+    AnimationEvaluationConstant m_EvaluationConstant;
+    float m_EvaluationDelta = 0.0f;
+    bool m_FirstEval = true;
+    // Linked with the controller's users: a changed controller reaches us.
+    AssetUserList m_AssetUsers{this};
 
     int32_t m_RecorderMode = kRecorderOffline;
     float m_PlaybackTime = -1.0f;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Runtime/Animation/Data/AnimationScriptingClasses.h"
+#include "Runtime/Animation/Data/Clip.h"
+#include "Runtime/Animation/Evaluation/ClipTime.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/HumanPoseOps.h"
 #include "Runtime/Animation/Evaluation/ValueArrayOperations.h"
@@ -171,6 +173,56 @@ AnimationClipPlayable::AnimationClipPlayable()
     m_Capabilities = kPlayableInputsFixed;
 }
 
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    ReleaseSampling();
+}
+
+void AnimationClipPlayable::ReleaseSampling()
+{
+    DestroyClipMemory(m_ClipMemory, m_Allocator);
+    DestroyClipOutput(m_ClipOutput, m_Allocator);
+    m_ClipMemory = nullptr;
+    m_ClipOutput = nullptr;
+}
+
+void AnimationClipPlayable::SetSampleSource(const AnimationClipSampleSource& source)
+{
+    if (source.constant == m_Source.constant && source.record == m_Source.record)
+    {
+        m_Source.objectReferenceStride = source.objectReferenceStride;
+        return;
+    }
+    ReleaseSampling();
+    m_Source = source;
+}
+
+bool AnimationClipPlayable::SampleClip(const AnimationEvaluationConstant& constant,
+                                       const AnimationEvaluationInput& input, AnimationNodeState& state)
+{
+    const Clip* clip = m_Source.constant != nullptr ? m_Source.constant->m_Clip.Get() : nullptr;
+    if (clip == nullptr || m_Source.record == nullptr || state.m_Values == nullptr || state.m_Mask == nullptr)
+        return false;
+    if (m_ClipMemory == nullptr)
+        m_ClipMemory = CreateClipMemory(*clip, m_Allocator);
+    if (m_ClipOutput == nullptr)
+        m_ClipOutput = CreateClipOutput(*clip, m_Allocator);
+    const ValueArray* defaults = input.defaultValues != nullptr ? input.defaultValues : constant.defaultValues;
+    const ValueArray* fallback = writeDefaults || input.currentValues == nullptr ? defaults : input.currentValues;
+    if (m_ClipMemory == nullptr || m_ClipOutput == nullptr || fallback == nullptr)
+        return false;
+    const ClipMuscleConstant& muscle = *m_Source.constant;
+    const float length = muscle.m_StopTime - muscle.m_StartTime;
+    const float normalized = length > 0.0f ? float(m_Time) / length : 0.0f;
+    float normalizedOut = 0.0f, loops = 0.0f;
+    const float time = ComputeClipTime(normalized, muscle.m_StartTime, muscle.m_StopTime, cycleOffset,
+                                       muscle.m_LoopTime, clipSpeed, normalizedOut, loops, m_Time < 0.0);
+    EvaluateClip(*clip, time, *m_ClipMemory, *m_ClipOutput);
+    WriteClipValues(*fallback, *m_ClipOutput, *m_Source.record, m_Source.objectReferenceStride, *state.m_Values,
+                    *state.m_Mask, writeDefaults);
+    return true;
+}
+
 int AnimationClipPlayable::ScriptClassSlot() const
 {
     return kClipPlayableSlot;
@@ -214,12 +266,13 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     AnimationNodeState& state = *output.nodeState;
     // The clip's runtime data reaches the playable through the Animator's
     // bindings; without it the values are the defaults or kept as they are.
-    if (writeDefaults)
+    const bool sampled = SampleClip(constant, input, state);
+    if (!sampled && writeDefaults)
     {
         if (state.m_Mask != nullptr)
             ClearValueArrayMask(*state.m_Mask);
     }
-    else if (state.m_Mask != nullptr && state.m_Values != nullptr)
+    else if (!sampled && state.m_Mask != nullptr && state.m_Values != nullptr)
     {
         FillValueArrayMask(*state.m_Mask, true);
         const ValueArray* current = input.currentValues != nullptr   ? input.currentValues

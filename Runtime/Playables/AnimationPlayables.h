@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Data/ControllerConstants.h"
 #include "Runtime/Animation/Evaluation/AnimationNodeState.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/Animation/Evaluation/ClipValues.h"
 #include "Runtime/Playables/Playable.h"
 
 class AnimationPlayable;
@@ -105,12 +106,28 @@ protected:
     bool m_Bound = false;
 };
 
+struct ClipMemory;
+struct ClipOutput;
+
+// What sampling a clip into a bound value layout needs: the clip's runtime
+// data and where its curves go in the layout.
+struct AnimationClipSampleSource
+{
+    const ClipMuscleConstant* constant = nullptr;
+    const AnimationSetClipRecord* record = nullptr;
+    int32_t objectReferenceStride = -1;
+};
+
 // Samples one clip (by instance id). Without the clip's runtime data the
 // values are left to the defaults or kept from the current values.
 class AnimationClipPlayable final : public AnimationPlayable
 {
 public:
     AnimationClipPlayable();
+    ~AnimationClipPlayable() override;
+    // The clip's data in the layout it is evaluated for; an empty source
+    // leaves the values to the defaults.
+    void SetSampleSource(const AnimationClipSampleSource& source);
     void SetClip(int32_t clip);
     int32_t GetClip() const { return m_Clip; }
     void SetTime(double time) override;
@@ -138,7 +155,14 @@ protected:
     int ScriptClassSlot() const override;
 
 private:
+    void ReleaseSampling();
+    bool SampleClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                    AnimationNodeState& state);
+
     int32_t m_Clip = 0;
+    AnimationClipSampleSource m_Source;
+    ClipMemory* m_ClipMemory = nullptr;
+    ClipOutput* m_ClipOutput = nullptr;
     float m_PreviousLocalTime = 0.0f;
     uint32_t m_TimeFlags = 0x80;
 };

@@ -137,6 +137,12 @@ public:
     uint32_t GetControllerSize() const { return m_ControllerSize; }
     void SetControllerSize(uint32_t size) { m_ControllerSize = size; }
     ChainedBlockAllocator& GetAllocator() { return m_Allocator; }
+    // Takes a root already made in the allocator's blocks.
+    void Adopt(ControllerConstant* root, uint32_t size)
+    {
+        m_Controller = root;
+        m_ControllerSize = size;
+    }
     // Makes an empty root from the allocator when there is none.
     ControllerConstant* GetOrCreateController();
     void Release();

@@ -1,0 +1,359 @@
+#include "Runtime/Animation/AnimatorUpdate.h"
+
+#include <unordered_set>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorBindingValues.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorSkeletonBindings.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Evaluation/ControllerMemory.h"
+#include "Runtime/Animation/Evaluation/ControllerWorkspace.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/AnimationPlayableOutput.h"
+#include "Runtime/Playables/PlayableGraph.h"
+#include "Runtime/Playables/PlayableGraphRegistry.h"
+
+namespace
+{
+PlayableGraph* GraphOf(const PlayableGraphHandle& handle)
+{
+    return GetPlayableGraphRegistry() != nullptr ? HandleTarget<PlayableGraph>(handle) : nullptr;
+}
+
+// Unbinds and binds every animation playable below root, each once.
+void BindPlayableTree(Playable* root, const AnimationBindingContext& context, std::unordered_set<Playable*>& done)
+{
+    if (root == nullptr || !done.insert(root).second)
+        return;
+    for (int i = 0; i < root->GetInputCount(); ++i)
+        BindPlayableTree(root->GetInput(i), context, done);
+    if (root->GetKind() != kAnimationPlayableKind)
+        return;
+    AnimationPlayable& playable = static_cast<AnimationPlayable&>(*root);
+    playable.Unbind();
+    playable.AllocateBindings(context);
+    playable.ClearBindingsChanged();
+}
+
+void UnbindPlayableTree(Playable* root, std::unordered_set<Playable*>& done)
+{
+    if (root == nullptr || !done.insert(root).second)
+        return;
+    for (int i = 0; i < root->GetInputCount(); ++i)
+        UnbindPlayableTree(root->GetInput(i), done);
+    if (root->GetKind() == kAnimationPlayableKind)
+        static_cast<AnimationPlayable*>(root)->Unbind();
+}
+
+AnimationPlayable* AnimationPlayableOf(PlayableOutput& output, Playable* source)
+{
+    if (source->GetKind() == kAnimationPlayableKind)
+        return static_cast<AnimationPlayable*>(source);
+    (void)output;
+    return FindAnimationInput(*source, 0);
+}
+
+Animator* TargetOf(PlayableOutput& output)
+{
+    if (output.GetKind() != kAnimationOutputKind)
+        return nullptr;
+    const int32_t target = static_cast<AnimationPlayableOutput&>(output).GetTarget();
+    return target != 0 ? ObjectCast<Animator>(Object::FindByInstanceID(target)) : nullptr;
+}
+
+bool IsVisibleForPass(Animator& animator, bool evaluationPass)
+{
+    if (animator.IsVisible())
+        return true;
+    if (evaluationPass)
+        return false;
+    return animator.IsFirstEvaluation() || animator.GetCullingMode() != Animator::kCullCompletely;
+}
+
+std::vector<AnimatorOutputRecord> CollectEntries(const DynamicArray<PlayableOutput*>& outputs, bool evaluationPass,
+                                                 bool includeDisabled)
+{
+    std::vector<AnimatorOutputRecord> entries;
+    for (PlayableOutput* output : outputs)
+    {
+        Animator* animator = output != nullptr ? TargetOf(*output) : nullptr;
+        Playable* source = animator != nullptr ? output->GetLiveSourcePlayable() : nullptr;
+        if (source == nullptr || (!includeDisabled && !animator->GetEnabled()) || !animator->EnsureInitialized() ||
+            !IsVisibleForPass(*animator, evaluationPass))
+            continue;
+        AnimationPlayable* playable = AnimationPlayableOf(*output, source);
+        if (playable == nullptr)
+            continue;
+        AnimatorOutputRecord* entry = nullptr;
+        for (AnimatorOutputRecord& existing : entries)
+            if (existing.animator == animator)
+                entry = &existing;
+        if (entry == nullptr)
+        {
+            entries.emplace_back();
+            entry = &entries.back();
+            entry->animator = animator;
+        }
+        entry->AddSource(playable->GetHandle(), output->GetWeight());
+    }
+    return entries;
+}
+
+struct PassJob
+{
+    std::vector<AnimatorOutputRecord>* entries;
+    void (Animator::*step)(const AnimatorOutputRecord&);
+};
+
+void RunEntryStep(void* data, unsigned index)
+{
+    PassJob& job = *static_cast<PassJob*>(data);
+    AnimatorOutputRecord& entry = (*job.entries)[index];
+    if (entry.animator->IsInitialized() && entry.animator->HasBoundValues())
+        (entry.animator->*job.step)(entry);
+}
+
+// One iteration per Animator over the job system; waited for at once.
+void RunParallel(std::vector<AnimatorOutputRecord>& entries, void (Animator::*step)(const AnimatorOutputRecord&))
+{
+    if (entries.empty())
+        return;
+    PassJob job{&entries, step};
+    JobGroupHandle fence;
+    SubmitParallelJob(fence, &RunEntryStep, &job, int(entries.size()), nullptr);
+    WaitForJobGroup(fence);
+}
+
+float UnscaledDelta()
+{
+    TimeManager* time = GetTimeManager();
+    return time != nullptr ? float(time->GetUnscaledDeltaTime()) : 0.0f;
+}
+
+float DeltaFor(const Animator& animator, float graphDelta, float unscaledDelta)
+{
+    return animator.GetUpdateMode() == Animator::kUpdateUnscaledTime && IsPlayModeActive() ? unscaledDelta : graphDelta;
+}
+} // namespace
+
+void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool statePass, bool evaluationPass,
+                           bool includeDisabled)
+{
+    const float graphDelta =
+        !outputs.Empty() && outputs[0]->GetGraph() != nullptr ? float(outputs[0]->GetGraph()->GetLastDelta()) : 0.0f;
+    const float unscaledDelta = UnscaledDelta();
+    if (statePass)
+    {
+        for (PlayableOutput* output : outputs)
+            if (Animator* animator = output != nullptr ? TargetOf(*output) : nullptr)
+                if (output->GetLiveSourcePlayable() == nullptr)
+                    animator->EnsureInitialized();
+        std::vector<AnimatorOutputRecord> entries = CollectEntries(outputs, false, includeDisabled);
+        for (AnimatorOutputRecord& entry : entries)
+            entry.animator->SetEvaluationDelta(DeltaFor(*entry.animator, graphDelta, unscaledDelta));
+        RunParallel(entries, &Animator::EvaluateState);
+        for (AnimatorOutputRecord& entry : entries)
+        {
+            Animator& animator = *entry.animator;
+            if (!animator.IsInitialized() || !animator.HasBoundValues())
+                continue;
+            if (AnimatorControllerPlayable* own = animator.GetOwnControllerPlayable())
+                own->MarkFirstUpdateDone();
+            if (!animator.IsVisible())
+                animator.ClearFirstEvaluation(graphDelta);
+        }
+    }
+    if (evaluationPass)
+    {
+        std::vector<AnimatorOutputRecord> entries = CollectEntries(outputs, true, includeDisabled);
+        RunParallel(entries, &Animator::WriteBackPose);
+        for (AnimatorOutputRecord& entry : entries)
+            if (entry.animator->IsGameObjectActiveInHierarchy())
+                entry.animator->FinishEvaluation(DeltaFor(*entry.animator, graphDelta, unscaledDelta));
+    }
+}
+
+// --- Animator steps -------------------------------------------------------------
+
+bool Animator::IsGameObjectActiveInHierarchy() const
+{
+    return IsGameObjectActive();
+}
+
+bool Animator::EnsureInitialized()
+{
+    if (!m_Initialized || m_Bindings == nullptr)
+        Rebuild();
+    if (m_ControllerPlayable != nullptr && m_ControllerPlayable->GetRequestRecord() != nullptr)
+        m_ControllerPlayable->GetRequestRecord()->weight = m_Speed;
+    return m_Initialized && m_Bindings != nullptr;
+}
+
+void Animator::CreateControllerPlayable()
+{
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    PlayableGraph* graph = GraphOf(m_Graph);
+    if (controller == nullptr || graph == nullptr || m_ControllerPlayable != nullptr)
+        return;
+    m_ControllerPlayable = new AnimatorControllerPlayable;
+    graph->AdoptPlayable(m_ControllerPlayable);
+    if (AnimationPlayableOutput* output = HandleTarget<AnimationPlayableOutput>(m_Output))
+        output->SetSourcePlayable(m_ControllerPlayable);
+    m_ControllerPlayable->SetController(controller);
+    if (UserList* users = m_AssetUsers.Get())
+        UserListSeam()->LinkBoth(controller->GetUsers(), users);
+    if (IsAddedToManager())
+        graph->Play();
+}
+
+void Animator::ReleaseBindings(bool unbindPlayables)
+{
+    std::unordered_set<Playable*> done;
+    if (unbindPlayables)
+        for (const BoundPlayable& bound : m_BoundPlayables)
+            UnbindPlayableTree(bound.playable, done);
+    if (m_Bindings != nullptr)
+    {
+        if (m_Bindings->set != nullptr)
+            UnregisterBindingTargets(*m_Bindings->set);
+        DestroyAnimationBindings(m_Bindings, m_BlobAllocator);
+    }
+    DestroyBindingTable(m_OwnSetBindings, m_BlobAllocator);
+    DestroyAnimationNodeState(m_NodeState, m_BlobAllocator);
+    m_Bindings = nullptr;
+    m_OwnSetBindings = nullptr;
+    m_NodeState = nullptr;
+    m_EvaluationConstant = AnimationEvaluationConstant();
+}
+
+void Animator::CreateBindings()
+{
+    CollectClipStatistics();
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    const AnimationSetBindings* set = nullptr;
+    AnimationSetBindings* own = nullptr;
+    if (controller != nullptr && m_BoundPlayables.Size() == 1)
+        set = controller->GetAnimationSetBindings();
+    else if (!m_BoundPlayables.Empty())
+    {
+        DynamicArray<AnimationClip*> clips(kMemTempAlloc);
+        for (int32_t id : m_ClipStatistics)
+            clips.PushBack(ObjectCast<AnimationClip>(Object::FindByInstanceID(id)));
+        own = CreateAnimationSetBindings(clips.Data(), uint32_t(clips.Size()), m_BlobAllocator);
+        set = own;
+    }
+    Transform* root = GetAvatarRoot();
+    if (set == nullptr || root == nullptr)
+    {
+        DestroyBindingTable(own, m_BlobAllocator);
+        return;
+    }
+    ReleaseBindings();
+    m_OwnSetBindings = own;
+    const Avatar* avatar = GetAvatar();
+    const AvatarConstant& constant =
+        avatar != nullptr && avatar->GetAsset() != nullptr ? *avatar->GetAsset() : m_NoAvatar;
+    m_Bindings =
+        CreateAnimationBindings(*set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BlobAllocator);
+    if (m_Bindings == nullptr)
+        return;
+    m_EvaluationConstant.layout = set->animationSet != nullptr ? set->animationSet->layout : nullptr;
+    m_EvaluationConstant.defaultValues = m_Bindings->values;
+    m_EvaluationConstant.avatar = &constant;
+    m_EvaluationConstant.humanoid = IsHuman();
+    m_EvaluationConstant.rootMotion = false;
+    m_EvaluationConstant.noSecondPose = true;
+    m_NodeState = CreateAnimationNodeState(m_EvaluationConstant.layout, m_EvaluationConstant.rootMotion,
+                                           m_EvaluationConstant.humanoid, true, m_BlobAllocator);
+}
+
+void Animator::RebindBoundPlayables()
+{
+    std::unordered_set<Playable*> done;
+    for (const BoundPlayable& bound : m_BoundPlayables)
+    {
+        BindPlayableTree(bound.playable, m_EvaluationConstant, done);
+        if (bound.playable != nullptr && bound.playable->GetKind() == kAnimationPlayableKind)
+        {
+            AnimationPlayable& playable = static_cast<AnimationPlayable&>(*bound.playable);
+            playable.SetRebindRequested(false);
+            playable.CapturePose(m_EvaluationConstant, nullptr);
+        }
+    }
+    m_RebindPending = false;
+}
+
+void Animator::EvaluateState(const AnimatorOutputRecord&)
+{
+    // Generic Animators without root motion: the state step has nothing to
+    // evaluate beyond what the graph's preparation stepped.
+}
+
+void Animator::WriteBackPose(const AnimatorOutputRecord& entry)
+{
+    if (m_NodeState == nullptr || m_NodeState->m_Values == nullptr || m_Bindings == nullptr ||
+        m_Bindings->set == nullptr)
+        return;
+    AnimationEvaluationInput input;
+    input.deltaTime = m_EvaluationDelta;
+    AnimationEvaluationOutput output{m_NodeState, false};
+    ClearEvaluationOutput(m_EvaluationConstant, input, output);
+    bool first = true;
+    for (const AnimatorOutputRecord::Source& source : entry.sources)
+    {
+        AnimationPlayable* playable = HandleTarget<AnimationPlayable>(source.playable);
+        if (playable == nullptr)
+            continue;
+        if (first)
+            playable->Evaluate(m_EvaluationConstant, input, output);
+        first = false;
+    }
+    FinishEvaluationOutput(m_EvaluationConstant, input, output);
+    if (m_HasTransformHierarchy)
+        WriteTransformValues(*m_Bindings->set, *m_NodeState->m_Values, nullptr);
+}
+
+void Animator::FinishEvaluation(float delta)
+{
+    UpdatingScope updating(*this);
+    if (m_Bindings != nullptr && m_Bindings->set != nullptr && m_NodeState != nullptr &&
+        m_NodeState->m_Values != nullptr)
+    {
+        WriteFloatValues(*m_Bindings->set, *m_NodeState->m_Values);
+        WriteObjectReferenceValues(*m_Bindings->set, *m_NodeState->m_Values);
+    }
+    if (m_Initialized && m_RecorderMode == kRecorderRecord && m_Speed >= 0.0f)
+        RecordFrame(delta);
+    ClearFirstEvaluation(delta);
+}
+
+void Animator::ClearFirstEvaluation(float delta)
+{
+    if (delta != 0.0f)
+        m_FirstEval = false;
+}
+
+void Animator::Update(float deltaTime)
+{
+    if (!IsGameObjectActive())
+        return;
+    EnsureInitialized();
+    PlayableGraph* graph = GraphOf(m_Graph);
+    if (m_ControllerPlayable == nullptr || graph == nullptr)
+        return;
+    graph->IncrementFrameCounter();
+    graph->PrepareFrame(kEvaluateManual, deltaTime);
+    m_ControllerPlayable->MarkFirstUpdateDone();
+    DynamicArray<PlayableOutput*> outputs(kMemTempAlloc);
+    if (PlayableOutput* output = HandleTarget<PlayableOutput>(m_Output))
+        outputs.PushBack(output);
+    UpdateAnimatorOutputs(outputs, true, true, true);
+}

@@ -1,0 +1,145 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Evaluation/ClipValues.h"
+#include "Runtime/Animation/Tests/AvatarTestSupport.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Tools/SerializedFile/AnimationClipWriter.h"
+#include "Tools/SerializedFile/AnimatorControllerWriter.h"
+
+namespace
+{
+AnimationCurve Smooth(std::initializer_list<std::pair<float, float>> keys)
+{
+    AnimationCurve curve(kMemTest);
+    for (const auto& [time, value] : keys)
+        curve.AddKey(AnimationCurve::KeyframeType(time, value));
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+        curve.SmoothTangents(i, 0.0f);
+    return curve;
+}
+
+// A root with a child "Arm": the root bobs and turns by smooth curves, the
+// arm scales; a second state plays a clip that holds the root still, and
+// the trigger "Stop" leads there.
+class AnimatorEvaluationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Bob = Smooth({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, -0.5f}, {2.0f, 0.0f}});
+        m_Turn = Smooth({{0.0f, 10.0f}, {2.0f, 370.0f}});
+        m_Grow = Smooth({{0.0f, 1.0f}, {2.0f, 3.0f}});
+        m_Moving = Object::Produce<AnimationClip>();
+        m_Moving->SetName("Moving");
+        std::vector<ComposedClipCurve> curves(4);
+        curves[0] = {"", "localPosition.y", m_Bob};
+        curves[1] = {"", "localEulerAngles.y", m_Turn};
+        curves[2] = {"Arm", "localScale.x", m_Grow};
+        curves[3] = {"", "localPosition.x", Smooth({{0.0f, 5.0f}})};
+        std::string error;
+        ASSERT_TRUE(WriteAnimatorClip(*m_Moving, curves, true, error)) << error;
+        m_Still = Object::Produce<AnimationClip>();
+        std::vector<ComposedClipCurve> still(1);
+        still[0] = {"", "localPosition.y", Smooth({{0.0f, 7.0f}, {1.0f, 7.0f}})};
+        ASSERT_TRUE(WriteAnimatorClip(*m_Still, still, true, error)) << error;
+
+        ComposedController description;
+        description.name = "Mover";
+        description.parameters = {{"Stop", 9}};
+        ComposedControllerLayer layer;
+        layer.states = {{"Move", 0}, {"Hold", 1}};
+        ComposedControllerTransition stop;
+        stop.from = 0;
+        stop.to = 1;
+        stop.conditions = {{"Stop", 1}};
+        layer.transitions = {stop};
+        description.layers = {layer};
+        description.clips = {m_Moving, m_Still};
+        m_Controller = BuildAnimatorController(description);
+        ASSERT_NE(m_Controller, nullptr);
+        m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
+
+        GameObject* root = MakeObject("Cube", m_Root);
+        GameObject* arm = MakeObject("Arm", m_Arm);
+        m_Arm->SetParent(m_Root, false);
+        m_Animator = Object::Produce<Animator>();
+        root->AttachComponent(*m_Animator);
+        root->Activate();
+        arm->Activate();
+        m_Animator->OnCreatedOrLoaded(kAwakeModeDefault);
+    }
+    void TearDown() override
+    {
+        DestroyTestGameObjects(m_Objects);
+        GetPlayableGraphRegistry()->ProcessGraphEvents();
+        for (Object* object :
+             {static_cast<Object*>(m_Controller), static_cast<Object*>(m_Moving), static_cast<Object*>(m_Still)})
+            if (object != nullptr)
+                DestroyObjectInstance(object);
+    }
+    GameObject* MakeObject(const char* name, Transform*& transform)
+    {
+        GameObject* go = Object::Produce<GameObject>();
+        go->Reset();
+        go->SetName(name);
+        transform = Object::Produce<Transform>();
+        transform->Reset();
+        go->AttachComponent(*transform);
+        m_Objects.insert(m_Objects.begin(), go);
+        return go;
+    }
+
+    AnimationCurve m_Bob{kMemTest}, m_Turn{kMemTest}, m_Grow{kMemTest};
+    AnimationClip* m_Moving = nullptr;
+    AnimationClip* m_Still = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    std::vector<GameObject*> m_Objects;
+    Animator* m_Animator = nullptr;
+    Transform* m_Root = nullptr;
+    Transform* m_Arm = nullptr;
+};
+
+TEST_F(AnimatorEvaluationTest, TransformsFollowTheClipOfTheCurrentStateAndATriggerChangesIt)
+{
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    ASSERT_NE(m_Animator->GetOwnControllerPlayable(), nullptr);
+    ASSERT_TRUE(m_Animator->EnsureInitialized());
+
+    float time = 0.0f;
+    for (const float step : {0.25f, 0.75f, 1.5f})
+    {
+        m_Animator->Update(step);
+        time += step;
+        SCOPED_TRACE(time);
+        const float wrapped = std::fmod(time, 2.0f);
+        const Vector3f position = m_Root->GetLocalPosition();
+        EXPECT_NEAR(position.y, m_Bob.EvaluateClamp(wrapped), 1e-5f);
+        EXPECT_NEAR(position.x, 5.0f, 1e-6f);
+        const float4 expected = EulerDegreesToQuaternion(float3{0.0f, m_Turn.EvaluateClamp(wrapped), 0.0f}, 4);
+        const Quaternionf rotation = m_Root->GetLocalRotation();
+        const float sign = rotation.w * expected.w + rotation.y * expected.y < 0.0f ? -1.0f : 1.0f;
+        EXPECT_NEAR(rotation.y * sign, expected.y, 1e-5f);
+        EXPECT_NEAR(rotation.w * sign, expected.w, 1e-5f);
+        EXPECT_NEAR(m_Arm->GetLocalScale().x, m_Grow.EvaluateClamp(wrapped), 1e-5f);
+    }
+
+    AnimatorControllerPlayable& playable = *m_Animator->GetOwnControllerPlayable();
+    EXPECT_EQ(playable.SetTrigger(ComputeCRC32OfString("Stop")), kParameterDone);
+    m_Animator->Update(0.1f);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, 0, info));
+    EXPECT_EQ(uint32_t(info.m_Name), ComputeCRC32OfString("Hold"));
+    EXPECT_NEAR(m_Root->GetLocalPosition().y, 7.0f, 1e-5f);
+    // Values the new clip does not animate go back to what the scene held at bind time.
+    EXPECT_NEAR(m_Root->GetLocalPosition().x, 0.0f, 1e-6f);
+}
+} // namespace

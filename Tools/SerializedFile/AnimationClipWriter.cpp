@@ -1,0 +1,177 @@
+#include "Tools/SerializedFile/AnimationClipWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Data/Clip.h"
+#include "Runtime/Animation/Data/ClipMuscleConstant.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
+
+namespace
+{
+// The rotation order of Euler curves written by the editor (z, x, then y).
+constexpr uint8_t kEulerCustomType = 10 + 4;
+
+struct Property
+{
+    uint32_t attribute;
+    int components;
+    float rest;
+};
+
+bool PropertyOf(const std::string& attribute, Property& property, int& component)
+{
+    const size_t dot = attribute.rfind('.');
+    if (dot == std::string::npos || dot + 2 != attribute.size() || attribute[dot + 1] < 'x' || attribute[dot + 1] > 'z')
+        return false;
+    const std::string family = attribute.substr(0, dot);
+    component = attribute[dot + 1] - 'x';
+    if (family == "localPosition" || family == "m_LocalPosition")
+        property = {kBindTransformPosition, 3, 0.0f};
+    else if (family == "localEulerAngles" || family == "localEulerAnglesRaw" || family == "m_LocalEulerAnglesHint")
+        property = {kBindTransformEuler, 3, 0.0f};
+    else if (family == "localScale" || family == "m_LocalScale")
+        property = {kBindTransformScale, 3, 1.0f};
+    else
+        return false;
+    return true;
+}
+
+uint32_t FloatWord(float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+struct StreamKey
+{
+    float time;
+    uint32_t curve;
+    float coeff[4];
+};
+
+// The curve's cubic segments as the curve code caches them, then the last
+// value held.
+void AppendSegments(const AnimationCurve* curve, float rest, uint32_t index, std::vector<StreamKey>& keys)
+{
+    if (curve == nullptr || curve->GetKeyCount() == 0)
+    {
+        keys.push_back({0.0f, index, {0.0f, 0.0f, 0.0f, rest}});
+        return;
+    }
+    const int count = curve->GetKeyCount();
+    for (int k = 0; k + 1 < count; ++k)
+    {
+        const float start = curve->GetKey(k).time, end = curve->GetKey(k + 1).time;
+        if (!(end > start))
+            continue;
+        AnimationCurve::Cache cache;
+        curve->EvaluateClamp(start + (end - start) * 0.5f, &cache);
+        keys.push_back({cache.time, index, {cache.coeff[0], cache.coeff[1], cache.coeff[2], cache.coeff[3]}});
+    }
+    const AnimationCurve::KeyframeType& last = curve->GetKey(count - 1);
+    keys.push_back({count == 1 ? 0.0f : last.time, index, {0.0f, 0.0f, 0.0f, last.value}});
+}
+} // namespace
+
+bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop, std::string& error)
+{
+    // One binding per (path, property), in the order first met.
+    struct Binding
+    {
+        GenericBinding binding;
+        Property property;
+        const AnimationCurve* components[3] = {nullptr, nullptr, nullptr};
+    };
+    std::vector<Binding> bindings;
+    float stop = 0.0f;
+    for (const ComposedClipCurve& curve : curves)
+    {
+        Property property{};
+        int component = 0;
+        if (!PropertyOf(curve.attribute, property, component))
+        {
+            error = "unknown animated attribute '" + curve.attribute + "'";
+            return false;
+        }
+        const uint32_t path = ComputeCRC32OfString(curve.path.c_str());
+        auto found = std::find_if(bindings.begin(), bindings.end(),
+                                  [&](const Binding& b)
+                                  { return b.binding.path == path && b.binding.attribute == property.attribute; });
+        if (found == bindings.end())
+        {
+            Binding added;
+            added.binding.path = path;
+            added.binding.attribute = property.attribute;
+            added.binding.typeID = kTransformPersistentTypeId;
+            added.binding.customType = property.attribute == kBindTransformEuler ? kEulerCustomType : 0;
+            added.property = property;
+            bindings.push_back(added);
+            found = bindings.end() - 1;
+        }
+        found->components[component] = &curve.curve;
+        if (curve.curve.GetKeyCount() > 0)
+            stop = std::max(stop, curve.curve.GetKey(curve.curve.GetKeyCount() - 1).time);
+    }
+
+    std::vector<StreamKey> keys;
+    std::vector<ValueDelta> deltas;
+    AnimationClipBindingConstant bindingConstant;
+    uint32_t curveIndex = 0;
+    for (const Binding& binding : bindings)
+    {
+        bindingConstant.genericBindings.PushBack(binding.binding);
+        for (int c = 0; c < binding.property.components; ++c, ++curveIndex)
+        {
+            const AnimationCurve* curve = binding.components[c];
+            AppendSegments(curve, binding.property.rest, curveIndex, keys);
+            ValueDelta delta;
+            delta.m_Start =
+                curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(0.0f) : binding.property.rest;
+            delta.m_Stop =
+                curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(stop) : binding.property.rest;
+            deltas.push_back(delta);
+        }
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const StreamKey& a, const StreamKey& b) { return a.time < b.time; });
+    std::vector<uint32_t> words;
+    for (size_t i = 0; i < keys.size();)
+    {
+        size_t end = i;
+        while (end < keys.size() && keys[end].time == keys[i].time)
+            ++end;
+        words.push_back(FloatWord(keys[i].time));
+        words.push_back(uint32_t(end - i));
+        for (; i < end; ++i)
+        {
+            words.push_back(keys[i].curve);
+            for (float c : keys[i].coeff)
+                words.push_back(FloatWord(c));
+        }
+    }
+
+    // The blob from pieces in scratch blocks; the clip copies it.
+    ChainedBlockAllocator scratch;
+    ClipMuscleConstant* constant = NewBlobRecord<ClipMuscleConstant>(scratch);
+    Clip* data = NewBlobRecord<Clip>(scratch);
+    constant->m_Clip.Set(data);
+    OffsetPtrArray<uint32_t> stream(data->m_StreamedClip.m_DataCount, data->m_StreamedClip.m_Data);
+    stream.Allocate(uint32_t(words.size()), scratch);
+    std::copy(words.begin(), words.end(), stream.Data());
+    data->m_StreamedClip.curveCount = curveIndex;
+    OffsetPtrArray<ValueDelta> values(constant->m_ValueArrayDeltaCount, constant->m_ValueArrayDelta);
+    values.Allocate(uint32_t(deltas.size()), scratch);
+    std::copy(deltas.begin(), deltas.end(), values.Data());
+    constant->m_StartTime = 0.0f;
+    constant->m_StopTime = stop;
+    constant->m_LoopTime = loop;
+    if (!clip.SetMuscleClip(*constant, bindingConstant))
+    {
+        error = "the clip's curves do not make a valid clip";
+        return false;
+    }
+    return true;
+}

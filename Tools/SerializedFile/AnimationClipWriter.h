@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+
+class AnimationClip;
+
+// One float curve of a transform: path below the animated root ("" for the
+// root itself) and attribute ("localPosition.x", "localEulerAngles.y",
+// "localScale.z", or the "m_Local..." forms).
+struct ComposedClipCurve
+{
+    std::string path;
+    std::string attribute;
+    AnimationCurve curve{kMemAnimation};
+};
+
+// Fills the clip's runtime blob (what the Animator samples) from the
+// curves: one binding per transform property, each property's components
+// streamed as the curves' own cubic segments; a component without a curve
+// stays at 0 (1 for scales). The clip runs from 0 to the last key.
+// False with the complaint in error.
+bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop,
+                       std::string& error);
