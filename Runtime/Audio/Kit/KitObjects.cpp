@@ -1157,6 +1157,75 @@ RESULT Channel::set3DDopplerLevel(float level)
     return OK;
 }
 
+RESULT Channel::set3DConeOrientation(const VECTOR* orientation)
+{
+    KIT_VOICE();
+    if (orientation == nullptr)
+        return ERR_INVALID_PARAM;
+    if (IsBad(orientation->x) || IsBad(orientation->y) || IsBad(orientation->z))
+        return ERR_INVALID_FLOAT;
+    v->coneOrientation = *orientation;
+    s.ApplyVoiceGains(*v);
+    return OK;
+}
+
+RESULT Channel::get3DConeOrientation(VECTOR* orientation)
+{
+    KIT_VOICE();
+    if (orientation == nullptr)
+        return ERR_INVALID_PARAM;
+    *orientation = v->coneOrientation;
+    return OK;
+}
+
+RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
+{
+    if (IsBad(insideconeangle) || IsBad(outsideconeangle) || IsBad(outsidevolume))
+        return ERR_INVALID_FLOAT;
+    KIT_VOICE();
+    if (insideconeangle < 0 || insideconeangle > outsideconeangle || outsideconeangle > 360 || outsidevolume < 0 ||
+        outsidevolume > 1)
+        return ERR_INVALID_PARAM;
+    v->coneInside = insideconeangle;
+    v->coneOutside = outsideconeangle;
+    v->coneOutsideVolume = outsidevolume;
+    s.ApplyVoiceGains(*v);
+    return OK;
+}
+
+RESULT Channel::get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume)
+{
+    KIT_VOICE();
+    if (insideconeangle != nullptr)
+        *insideconeangle = v->coneInside;
+    if (outsideconeangle != nullptr)
+        *outsideconeangle = v->coneOutside;
+    if (outsidevolume != nullptr)
+        *outsidevolume = v->coneOutsideVolume;
+    return OK;
+}
+
+RESULT Channel::set3DSpread(float angle)
+{
+    if (IsBad(angle))
+        return ERR_INVALID_FLOAT;
+    KIT_VOICE();
+    if (angle < 0 || angle > 360)
+        return ERR_INVALID_PARAM;
+    v->spread = angle;
+    s.ApplyVoiceGains(*v);
+    return OK;
+}
+
+RESULT Channel::get3DSpread(float* angle)
+{
+    KIT_VOICE();
+    if (angle == nullptr)
+        return ERR_INVALID_PARAM;
+    *angle = v->spread;
+    return OK;
+}
+
 RESULT Channel::setReverbProperties(const REVERB_CHANNELPROPERTIES* prop)
 {
     KIT_VOICE();

@@ -317,3 +317,39 @@ TEST(AudioPlayerTest, ASourceIntoAMutedGroupIsSilent)
     for (size_t i = 0; i < kBlock * 2 + run.clip.size(); ++i)
         ASSERT_EQ(0, run.mixed[i]) << "value " << i;
 }
+
+// The tone played in 3D by a speaker 4 units to the left of the camera's
+// listener (logarithmic rolloff, minimum distance 1: a gain of 1/4): both
+// of the clip's channels are heard in the left channel only, so the left
+// value is the clip's x 0.8 x 0.25 x 2 and the right one is silent.
+TEST(AudioPlayerTest, ASpeakerToTheLeftIsHeardOnTheLeft)
+{
+    const ToneRun run = RunToneGame("Left",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        camera.components = {"Camera", "AudioListener"};
+                                        camera.audioClip.clear();
+                                        ComposedObject speaker;
+                                        speaker.name = "Speaker";
+                                        speaker.position[0] = -4.0f;
+                                        speaker.components = {"AudioSource"};
+                                        speaker.audioClip = "Tone";
+                                        speaker.audioVolume = 0.8f;
+                                        speaker.spatialBlend = 1.0f;
+                                        description.scenes[0].objects.push_back(speaker);
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    double loudest = 0.0;
+    for (size_t f = 0; f < run.clip.size() / 2; ++f)
+    {
+        const double both = double(run.clip[2 * f]) + double(run.clip[2 * f + 1]);
+        const double left = run.mixed[kBlock * 2 + 2 * f], right = run.mixed[kBlock * 2 + 2 * f + 1];
+        ASSERT_NEAR(both * 0.8 * 0.25, left, 1.5) << "frame " << f << "\n" << run.output;
+        ASSERT_NEAR(0.0, right, 1.0) << "frame " << f;
+        loudest = std::max(loudest, std::fabs(left));
+    }
+    EXPECT_GT(loudest, 0.5 * 0.4 * 32767.0 * 0.9);
+}
