@@ -138,6 +138,9 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The script sample buffers, made on first use (null while audio is
+    // off or without a scripting runtime); main thread only.
+    class ScriptAudioBufferPool* GetScriptBuffers();
     // The registry of native effect definitions, refreshed from the loaded
     // plug-ins first; null (and count 0) when it is empty or audio is off.
     struct EffectRegistryEntry** GetAudioEffectDefinitions(int& count);
@@ -271,6 +274,7 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
     struct EffectRegistryEntry* m_MasterEffect = nullptr;
+    class ScriptAudioBufferPool* m_ScriptBuffers = nullptr;
     std::vector<struct EffectRegistryEntry*> m_EffectDefinitions;
     SoundManager* m_SoundManager = nullptr;
     unsigned m_DriverCaps = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioMixer.h"
@@ -501,12 +502,15 @@ void AudioSource::Play(double time)
         {
             std::vector<FMOD::DSP*> dsps;
             if (!CollectFilterDSPs(dsps, true))
+            {
                 ErrorStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
                                                "audioclip to the audiosource (%s).",
                                                GetName()),
                                   this);
-            // Script filters played on their own voice come with the
-            // scripting filter host; built-in filters need a clip.
+                return;
+            }
+            if (!PlayFilterDSP(dsps[0]))
+                return;
         }
         else
         {
@@ -607,6 +611,78 @@ void AudioSource::UpdatePauseState()
     SetSpatializerActive(false);
 }
 
+bool AudioSource::PlayFilterDSP(FMOD::DSP* dsp)
+{
+    AudioCustomFilter* filter = FindCustomFilterOfDSP(dsp);
+    AudioManager* manager = GetAudioManager();
+    if (filter == nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+    {
+        ErrorStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
+                                       "audioclip to the audiosource (%s).",
+                                       GetName()),
+                          this);
+        return false;
+    }
+    if (filter->m_OwnerListener != nullptr)
+    {
+        ErrorStringObject(kCustomFilterOwnedByListenerMessage, this);
+        return false;
+    }
+    filter->m_OwnerSource = this;
+    m_PlayingFilter = filter;
+    m_PlayingDSP = dsp;
+    CheckFMODResult(m_PlayingDSP->remove());
+    FMOD::Channel fmodChannel;
+    const FMOD::RESULT result = manager->GetFMODSystem()->playDSP(FMOD::CHANNEL_FREE, dsp, true, &fmodChannel);
+    if (result != FMOD::OK)
+    {
+        if (result == FMOD::ERR_CHANNEL_ALLOC)
+            WarningStringObject("Ran out of virtual channels. Sound will not be played.", this);
+        else
+            ErrorStringObject(FormatString("Sound could not be played. FMOD Error: %s", (FMOD::ErrorString)(result)),
+                              this);
+        ForgetPlayingFilter();
+        return false;
+    }
+    CheckFMODResult(fmodChannel.setMode(kSoftware3DLoopMode));
+    int samplerate = 0;
+    CheckFMODResult(
+        manager->GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr));
+    CheckFMODResult(fmodChannel.setFrequency(float(samplerate)));
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* main = m_Channel.GetInstance();
+    if (main == nullptr)
+    {
+        fmodChannel.stop();
+        ForgetPlayingFilter();
+        return false;
+    }
+    main->SetFMODChannel(&fmodChannel);
+    main->m_OwnerSource = this;
+    return true;
+}
+
+AudioCustomFilter* AudioSource::FindCustomFilterOfDSP(FMOD::DSP* dsp) const
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || dsp == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        if (Component* component = gameObject->GetComponentAtIndex(i))
+            if (AudioCustomFilter* filter = GetCustomFilterOfComponent(*component, false))
+                if (filter->GetDSP() == dsp)
+                    return filter;
+    return nullptr;
+}
+
+void AudioSource::ForgetPlayingFilter()
+{
+    if (m_PlayingFilter != nullptr && m_PlayingFilter->m_OwnerSource == this)
+        m_PlayingFilter->m_OwnerSource = nullptr;
+    m_PlayingFilter = nullptr;
+    m_PlayingDSP = nullptr;
+}
+
 void AudioSource::Pause()
 {
     m_IsPaused = true;
@@ -636,7 +712,7 @@ void AudioSource::Stop(bool stopOneShots)
         for (OneShot* shot : m_OneShots)
             list.Add(shot->channel);
     }
-    m_PlayingDSP = nullptr;
+    ForgetPlayingFilter();
     RemoveFromManagerIfIdle(false);
 }
 
@@ -828,9 +904,7 @@ void AudioSource::ReleaseChannelGroups()
 {
     Stop(true);
     if (GameObject* gameObject = GetGameObject())
-        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (AudioFilter* filter = ObjectCast<AudioFilter>(gameObject->GetComponentAtIndex(i)))
-                filter->ReleaseDSP();
+        ReleaseAudioFiltersOfGameObject(*gameObject);
     if (m_dryGroup != nullptr)
         CheckFMODResult(m_dryGroup->release());
     if (m_wetGroup != nullptr)
@@ -874,10 +948,13 @@ bool AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& list, bool create)
         return false;
     for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        AudioFilter* filter = ObjectCast<AudioFilter>(gameObject->GetComponentAtIndex(i));
-        if (filter == nullptr)
-            continue;
-        FMOD::DSP* dsp = create ? filter->GetDSP() : filter->GetExistingDSP();
+        Component* component = gameObject->GetComponentAtIndex(i);
+        FMOD::DSP* dsp = nullptr;
+        if (AudioFilter* filter = ObjectCast<AudioFilter>(component))
+            dsp = create ? filter->GetDSP() : filter->GetExistingDSP();
+        else if (AudioCustomFilter* custom =
+                     component != nullptr ? GetCustomFilterOfComponent(*component, create) : nullptr)
+            dsp = create ? custom->GetOrCreateDSP() : custom->GetDSP();
         if (dsp != nullptr)
             list.push_back(dsp);
     }

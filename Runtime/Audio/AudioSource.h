@@ -154,6 +154,11 @@ private:
     };
 
     template <class F> void ForEachVoice(F&& f);
+    // Plays a script filter's DSP as the main voice (the source has no
+    // clip); false, with its message, when it cannot.
+    bool PlayFilterDSP(FMOD::DSP* dsp);
+    class AudioCustomFilter* FindCustomFilterOfDSP(FMOD::DSP* dsp) const;
+    void ForgetPlayingFilter();
     // The manager when the source may play (audio on, the source active and
     // enabled: else its warning), with the groups made and the clip loaded.
     AudioManager* PrepareToPlay(AudioClip* clip);
@@ -205,6 +210,7 @@ private:
     unsigned m_SamplePosition = 0;
     bool m_IsPaused = true;
     FMOD::DSP* m_PlayingDSP = nullptr;
+    class AudioCustomFilter* m_PlayingFilter = nullptr;
     FMOD::DSP* m_SpatializerDSP = nullptr;
     bool m_NeedsUpgrade = false;
 };

@@ -318,6 +318,25 @@ TEST(AudioPlayerTest, ASourceIntoAMutedGroupIsSilent)
         ASSERT_EQ(0, run.mixed[i]) << "value " << i;
 }
 
+namespace
+{
+// Takes the tone game's source off the camera, which keeps its listener, to
+// a new object "Speaker" (2D, volume 0.8, no clip); the speaker, the last
+// object of the scene (`camera` is not valid after).
+ComposedObject& MoveSourceToSpeaker(DataFolderDescription& description, ComposedObject& camera)
+{
+    camera.components = {"Camera", "AudioListener"};
+    camera.audioClip.clear();
+    ComposedObject speaker;
+    speaker.name = "Speaker";
+    speaker.components = {"AudioSource"};
+    speaker.audioVolume = 0.8f;
+    speaker.spatialBlend = 0.0f;
+    description.scenes[0].objects.push_back(speaker);
+    return description.scenes[0].objects.back();
+}
+} // namespace
+
 // The tone played in 3D by a speaker 4 units to the left of the camera's
 // listener (logarithmic rolloff, minimum distance 1: a gain of 1/4): both
 // of the clip's channels are heard in the left channel only, so the left
@@ -327,16 +346,10 @@ TEST(AudioPlayerTest, ASpeakerToTheLeftIsHeardOnTheLeft)
     const ToneRun run = RunToneGame("Left",
                                     [](DataFolderDescription& description, ComposedObject& camera)
                                     {
-                                        camera.components = {"Camera", "AudioListener"};
-                                        camera.audioClip.clear();
-                                        ComposedObject speaker;
-                                        speaker.name = "Speaker";
+                                        ComposedObject& speaker = MoveSourceToSpeaker(description, camera);
                                         speaker.position[0] = -4.0f;
-                                        speaker.components = {"AudioSource"};
                                         speaker.audioClip = "Tone";
-                                        speaker.audioVolume = 0.8f;
                                         speaker.spatialBlend = 1.0f;
-                                        description.scenes[0].objects.push_back(speaker);
                                     });
     EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
     ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
@@ -352,4 +365,75 @@ TEST(AudioPlayerTest, ASpeakerToTheLeftIsHeardOnTheLeft)
         loudest = std::max(loudest, std::fabs(left));
     }
     EXPECT_GT(loudest, 0.5 * 0.4 * 32767.0 * 0.9);
+}
+
+namespace
+{
+// The game's scripts come from the filter scripts compiled beside the player.
+void UseFilterScripts(DataFolderDescription& description)
+{
+    const fs::path built = BuildFolder();
+    EXPECT_TRUE(fs::exists(built / "Player" / "FilterProbe.dll"));
+    description.scriptAssembly = "FilterProbe.dll";
+    description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
+                              (built / "Player" / "FilterProbe.dll").string()};
+}
+
+// The tone game with a script beside the camera's source.
+ToneRun RunToneWithScript(const char* name, const char* script)
+{
+    return RunToneGame(name,
+                       [script](DataFolderDescription& description, ComposedObject& camera)
+                       {
+                           UseFilterScripts(description);
+                           camera.scripts = {script};
+                       });
+}
+} // namespace
+
+// A script beside the camera's source whose OnAudioFilterRead halves its
+// samples: every value is the clip's x 0.8 x 0.5.
+TEST(AudioPlayerTest, AScriptFilterHalvesTheSource)
+{
+    const ToneRun run = RunToneWithScript("Halved", "HalfVolume");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    for (size_t i = 0; i < run.clip.size(); ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.5, double(run.mixed[kBlock * 2 + i]), 1.0) << "value " << i << "\n"
+                                                                                             << run.output;
+}
+
+// A source without a clip plays the script filter beside it as its voice:
+// the script's steady 0.25 / -0.25 at the source's volume 0.8. (Beside the
+// camera's listener the listener would take the filter.)
+TEST(AudioPlayerTest, ASourceWithoutAClipPlaysItsScriptFilter)
+{
+    const ToneRun run = RunToneGame("Steady",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        UseFilterScripts(description);
+                                        MoveSourceToSpeaker(description, camera).scripts = {"SteadyLevel"};
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Only custom filters can be played")) << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 8) << run.output;
+    for (size_t f = kBlock * 2; f < kBlock * 4; ++f)
+    {
+        ASSERT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[2 * f]), 1.0) << "frame " << f << "\n" << run.output;
+        ASSERT_NEAR(-0.25 * 0.8 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
+    }
+}
+
+// A filter that throws from every block silences the source; the exception
+// reaches the log.
+TEST(AudioPlayerTest, AThrowingScriptFilterSilencesTheSource)
+{
+    const ToneRun run = RunToneWithScript("Throwing", "ThrowingFilter");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("filter failed")) << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < kBlock * 2 + run.clip.size(); ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i;
 }
