@@ -437,3 +437,76 @@ TEST(AudioPlayerTest, AThrowingScriptFilterSilencesTheSource)
     for (size_t i = 0; i < kBlock * 2 + run.clip.size(); ++i)
         ASSERT_EQ(0, run.mixed[i]) << "value " << i;
 }
+
+// A script filter that disables itself before the first block is bypassed:
+// the source is heard unchanged (clip x 0.8).
+TEST(AudioPlayerTest, ADisabledScriptFilterPassesTheSource)
+{
+    const ToneRun run = RunToneWithScript("Disabled", "DisabledHalfVolume");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < run.clip.size(); ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8, double(run.mixed[kBlock * 2 + i]), 1.0) << "value " << i;
+}
+
+// A source playing its script filter as its voice stops when the script
+// destroys itself (after its fourth frame): steady first, silent from then.
+TEST(AudioPlayerTest, DestroyingAPlayedScriptFilterStopsItsSource)
+{
+    const ToneRun run = RunToneGame("Brief",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        UseFilterScripts(description);
+                                        MoveSourceToSpeaker(description, camera).scripts = {"BriefSteadyLevel"};
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 * 16) << run.output;
+    EXPECT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[kBlock * 2]), 1.0) << run.output;
+    for (size_t i = kBlock * 2 * 8; i < run.mixed.size(); ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << "\n" << run.output;
+}
+
+// With the real-time output (the sound device, or the silent fallback) a
+// listener's script filter runs on the kit's mixer thread, attached to the
+// scripting domain for each block.
+TEST(AudioPlayerTest, ScriptFiltersRunOnTheMixerThread)
+{
+    const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Threads").string();
+    fs::copy_file(playerProgram, player);
+    DataFolderDescription description = Game();
+    UseFilterScripts(description);
+    ComposedObject& camera = description.scenes[0].objects[0];
+    camera.components = {"Camera", "AudioListener"};
+    camera.scripts = {"ThreadProbe"};
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+    const fs::path log = folder.Path() / "player.log";
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 2000 && !exited; ++i)
+    {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited)
+            usleep(10000);
+    }
+    if (!exited)
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    const std::string output = ReadText(log);
+    EXPECT_TRUE(exited) << output;
+    EXPECT_NE(std::string::npos, output.find("ThreadProbe: another thread")) << output;
+}

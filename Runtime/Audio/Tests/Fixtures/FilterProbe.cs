@@ -15,7 +15,7 @@ public class HalfVolume : MonoBehaviour
 // Makes a tone of its own: 0.25 on the left, -0.25 on the right.
 public class SteadyLevel : MonoBehaviour
 {
-    void OnAudioFilterRead(float[] data, int channels)
+    protected void OnAudioFilterRead(float[] data, int channels)
     {
         for (int i = 0; i < data.Length; ++i)
             data[i] = (i % channels) == 0 ? 0.25f : -0.25f;
@@ -28,5 +28,61 @@ public class ThrowingFilter : MonoBehaviour
     void OnAudioFilterRead(float[] data, int channels)
     {
         throw new System.InvalidOperationException("filter failed");
+    }
+}
+
+// The steady tone for four frames, then the script destroys itself.
+public class BriefSteadyLevel : SteadyLevel
+{
+    int m_Frames;
+
+    void Update()
+    {
+        if (++m_Frames == 4)
+            Destroy(this);
+    }
+}
+
+// Would halve the samples, but disables itself before the first block.
+public class DisabledHalfVolume : MonoBehaviour
+{
+    void Start()
+    {
+        enabled = false;
+    }
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        for (int i = 0; i < data.Length; ++i)
+            data[i] *= 0.5f;
+    }
+}
+
+// Reports which thread ran its blocks once a few have run, then quits.
+public class ThreadProbe : MonoBehaviour
+{
+    static volatile int s_Blocks;
+    static volatile int s_FilterThread;
+    int m_MainThread;
+    bool m_Reported;
+
+    void Start()
+    {
+        m_MainThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+    }
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        s_FilterThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+        s_Blocks = s_Blocks + 1;
+    }
+
+    void Update()
+    {
+        if (m_Reported || s_Blocks < 5)
+            return;
+        m_Reported = true;
+        Debug.Log("ThreadProbe: " + (s_FilterThread != m_MainThread ? "another thread" : "the main thread"));
+        Application.Quit();
     }
 }
