@@ -72,20 +72,31 @@ std::string ReadText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the player in batch mode until it reports its engine version (or
-// 20 s pass), notes whether the kit's mixer thread runs, then ends it with
-// SIGTERM. The player's output goes to `log`.
-bool PlayerRunsTheMixer(const std::string& player, const fs::path& log, int* exitStatus)
+// Starts the player in batch mode with the null device, its output into
+// `log`, with the extra arguments.
+pid_t StartPlayer(const std::string& player, const fs::path& log, std::vector<const char*> extra)
 {
+    std::vector<const char*> arguments = {player.c_str(), "-batchmode", "-nographics", "-logfile", "-"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0)
     {
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
-        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", nullptr);
+        execv(player.c_str(), const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
+    return pid;
+}
+
+// Runs the player in batch mode until it reports its engine version (or
+// 20 s pass), notes whether the kit's mixer thread runs, then ends it with
+// SIGTERM. The player's output goes to `log`.
+bool PlayerRunsTheMixer(const std::string& player, const fs::path& log, int* exitStatus)
+{
+    const pid_t pid = StartPlayer(player, log, {});
     bool mixer = false;
     for (int i = 0; i < 2000 && !mixer; ++i)
     {
@@ -171,16 +182,7 @@ std::vector<int16_t> WavValues(const std::vector<uint8_t>& bytes)
 // frames (or 60 s pass), then quits it with SIGTERM.
 int RunWithWavOutput(const std::string& player, const fs::path& wav, const fs::path& log, size_t frames)
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(out, 2);
-        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", "-audio-output", "wav",
-              wav.c_str(), nullptr);
-        _exit(127);
-    }
+    const pid_t pid = StartPlayer(player, log, {"-audio-output", "wav", wav.c_str()});
     for (int i = 0; i < 6000; ++i)
     {
         std::error_code error;
@@ -379,6 +381,17 @@ void UseFilterScripts(DataFolderDescription& description)
                               (built / "Player" / "FilterProbe.dll").string()};
 }
 
+// The tone game with its source moved to the speaker, a script beside it.
+ToneRun RunSpeakerWithScript(const char* name, const char* script)
+{
+    return RunToneGame(name,
+                       [script](DataFolderDescription& description, ComposedObject& camera)
+                       {
+                           UseFilterScripts(description);
+                           MoveSourceToSpeaker(description, camera).scripts = {script};
+                       });
+}
+
 // The tone game with a script beside the camera's source.
 ToneRun RunToneWithScript(const char* name, const char* script)
 {
@@ -410,12 +423,7 @@ TEST(AudioPlayerTest, AScriptFilterHalvesTheSource)
 // camera's listener the listener would take the filter.)
 TEST(AudioPlayerTest, ASourceWithoutAClipPlaysItsScriptFilter)
 {
-    const ToneRun run = RunToneGame("Steady",
-                                    [](DataFolderDescription& description, ComposedObject& camera)
-                                    {
-                                        UseFilterScripts(description);
-                                        MoveSourceToSpeaker(description, camera).scripts = {"SteadyLevel"};
-                                    });
+    const ToneRun run = RunSpeakerWithScript("Steady", "SteadyLevel");
     EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Only custom filters can be played")) << run.output;
     ASSERT_GE(run.mixed.size(), kBlock * 8) << run.output;
@@ -453,12 +461,7 @@ TEST(AudioPlayerTest, ADisabledScriptFilterPassesTheSource)
 // destroys itself (after its fourth frame): steady first, silent from then.
 TEST(AudioPlayerTest, DestroyingAPlayedScriptFilterStopsItsSource)
 {
-    const ToneRun run = RunToneGame("Brief",
-                                    [](DataFolderDescription& description, ComposedObject& camera)
-                                    {
-                                        UseFilterScripts(description);
-                                        MoveSourceToSpeaker(description, camera).scripts = {"BriefSteadyLevel"};
-                                    });
+    const ToneRun run = RunSpeakerWithScript("Brief", "BriefSteadyLevel");
     EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
     ASSERT_GE(run.mixed.size(), kBlock * 2 * 16) << run.output;
     EXPECT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[kBlock * 2]), 1.0) << run.output;
@@ -484,15 +487,7 @@ TEST(AudioPlayerTest, ScriptFiltersRunOnTheMixerThread)
     std::string error;
     ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
     const fs::path log = folder.Path() / "player.log";
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(out, 2);
-        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", nullptr);
-        _exit(127);
-    }
+    const pid_t pid = StartPlayer(player, log, {});
     int status = 0;
     bool exited = false;
     for (int i = 0; i < 2000 && !exited; ++i)
