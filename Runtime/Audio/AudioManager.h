@@ -177,6 +177,8 @@ public:
     void SetDisableAudio(bool disable) { m_DisableAudio = disable; }
     float GetVolume() const { return m_Volume; }
     int GetSpeakerMode() const { return m_DefaultSpeakerMode; }
+    // The speaker mode the output driver reported at start.
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
     int GetSampleRate() const { return m_SampleRate; }
     int GetDSPBufferSize() const { return m_DSPBufferSize; }
     int GetRealVoiceCount() const { return m_RealVoiceCount; }
@@ -192,6 +194,7 @@ public:
     const String& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
     void SetSpatializerPlugin(const String& name) { m_SpatializerPlugin = name; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    void SetVirtualizeEffects(bool virtualize) { m_VirtualizeEffects = virtualize; }
     void SetRolloffScale(float scale) { m_RolloffScale = scale; }
     void SetDopplerFactor(float factor) { m_DopplerFactor = factor; }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioMixer.h"
@@ -891,11 +892,31 @@ void AudioSource::CreateChannelGroups()
         CheckFMODResult(system->createChannelGroup("ASrcDryGroup", &m_dryGroup));
     if (m_wetGroup == nullptr)
         CheckFMODResult(system->createChannelGroup("ASrcWetGroup", &m_wetGroup));
-    if (m_Spatialize && !manager->GetSpatializerPlugin().Empty())
-        WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in "
-                            "the audio project settings, but the associated plugin was not found or initialized "
-                            "properly. Please make sure that the selected spatializer is compatible with the target.",
-                            this);
+    if (!m_Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && !manager->GetSpatializerPlugin().Empty())
+    {
+        if (EffectRegistryEntry* definition = manager->FindSpatializerDefinition())
+        {
+            m_SpatializerDSP = CreatePluginEffectDSP(*definition, system, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr)
+                ApplyFilters();
+            else
+            {
+                m_SpatializerData = nullptr;
+                WarningStringObject("Audio source failed to initialize audio spatializer. Please check that the "
+                                    "project audio settings and make sure that the selected spatializer is "
+                                    "compatible with the target.",
+                                    this);
+            }
+        }
+        else
+            WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is "
+                                "specified in the audio project settings, but the associated plugin was not found or "
+                                "initialized properly. Please make sure that the selected spatializer is compatible "
+                                "with the target.",
+                                this);
+    }
     UpdateGroupRouting();
     UpdateChannels();
 }
@@ -905,6 +926,7 @@ void AudioSource::ReleaseChannelGroups()
     Stop(true);
     if (GameObject* gameObject = GetGameObject())
         ReleaseAudioFiltersOfGameObject(*gameObject);
+    ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         CheckFMODResult(m_dryGroup->release());
     if (m_wetGroup != nullptr)
@@ -974,6 +996,24 @@ void AudioSource::ApplyFilters()
         CheckFMODResult(dsp->remove());
         CheckFMODResult(m_wetGroup->addDSP(dsp, 0));
     }
+    // The spatializer works on the dry signal unless it comes after the
+    // effects.
+    if (m_SpatializerDSP != nullptr)
+    {
+        CheckFMODResult(m_SpatializerDSP->remove());
+        if (m_BypassEffects || !m_SpatializePostEffects)
+            CheckFMODResult(m_dryGroup->addDSP(m_SpatializerDSP, nullptr));
+        else
+            CheckFMODResult(m_wetGroup->addDSP(m_SpatializerDSP, nullptr));
+    }
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        CheckFMODResult(m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
 }
 
 void AudioSource::SetSpatializerActive(bool force)
@@ -987,6 +1027,8 @@ void AudioSource::SetSpatializerActive(bool force)
     }
     else
         active = !IsVirtual();
+    if (m_SpatializerDSP != nullptr)
+        CheckFMODResult(m_SpatializerDSP->setActive(active));
     if (GameObject* gameObject = GetGameObject())
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
             if (AudioFilter* filter = ObjectCast<AudioFilter>(gameObject->GetComponentAtIndex(i)))
@@ -1034,9 +1076,16 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
     const float blend = std::clamp(EvaluateCurve(panLevelCustomCurve, distance), 0.0f, 1.0f);
     const float spread = std::clamp(EvaluateCurve(spreadCustomCurve, distance), 0.0f, 1.0f) * 360.0f;
     const float pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
-    voice.set3DPanLevel(blend);
+    // A spatializer places the voice itself: the kit's own panning is off.
+    voice.set3DPanLevel(m_SpatializerDSP != nullptr ? 0.0f : blend);
     voice.set3DSpread(spread);
-    voice.setPan(pan);
+    voice.setPan(m_SpatializerDSP != nullptr ? 0.0f : pan);
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->values[kSpatialBlendValue] = blend;
+        m_SpatializerData->values[kSpreadValue] = spread;
+        m_SpatializerData->values[kStereoPanValue] = pan;
+    }
 
     FMOD::REVERB_CHANNELPROPERTIES props{};
     voice.getReverbProperties(&props);
@@ -1054,6 +1103,8 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
     }
     voice.m_DopplerPitch = doppler;
     voice.UpdatePitch();
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+        WriteSpatializerMatrices();
     m_LastPosition = pos;
     SetVolume(m_Volume);
 }
@@ -1078,12 +1129,42 @@ int ReverbRoomFromMix(float mix)
     return -10000;
 }
 
+void AudioSource::WriteSpatializerMatrices()
+{
+    Transform* transform = GetTransform();
+    Matrix4x4f source;
+    source.SetIdentity();
+    if (transform != nullptr)
+        source = transform->GetLocalToWorldMatrix();
+    std::memcpy(m_SpatializerData->sourceMatrix, source.m_Data, sizeof(m_SpatializerData->sourceMatrix));
+    AudioManager* manager = GetAudioManager();
+    const AudioListener* listener =
+        manager != nullptr ? dynamic_cast<const AudioListener*>(manager->GetActiveListener()) : nullptr;
+    const Matrix4x4f& view = listener != nullptr ? listener->GetWorldToLocal() : source;
+    std::memcpy(m_SpatializerData->listenerMatrix, view.m_Data, sizeof(m_SpatializerData->listenerMatrix));
+}
+
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    float v = m_Volume;
+    // The spatializer's distance attenuation: applied by the voices before
+    // the effects, else by the spatializer's input.
+    float gain = 1.0f;
+    if (m_SpatializerData != nullptr && m_SpatializerDSP != nullptr)
+    {
+        gain = (GetAttenuation() - 1.0f) * m_SpatializerData->values[kSpatialBlendValue] + 1.0f;
+        if (!m_SpatializePostEffects || m_BypassEffects)
+        {
+            v *= gain;
+            gain = 1.0f;
+        }
+        FMOD::DSPConnection* dspCon = nullptr;
+        if (m_SpatializerDSP->getInput(0, nullptr, &dspCon) == FMOD::OK && dspCon != nullptr)
+            CheckFMODResult(dspCon->setMix(gain));
+    }
     if (m_dryGroup != nullptr)
-        CheckFMODResult(m_dryGroup->setAudibilityFactor(1.0f));
-    const float v = m_Volume;
+        CheckFMODResult(m_dryGroup->setAudibilityFactor(gain));
     ForEachVoice(
         [v](SoundChannelInstance& voice)
         {
@@ -1355,4 +1436,36 @@ AnimationCurve AudioSource::GetCustomCurve(int type) const
         return AnimationCurve();
     }
     return *stored;
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    const bool changed = spatialize != m_Spatialize;
+    m_Spatialize = spatialize;
+    if (spatialize != (m_SpatializerDSP != nullptr))
+        CreateChannelGroups();
+    else if (!changed)
+        return;
+    TouchConeOrientations();
+}
+
+void AudioSource::SetSpatializePostEffects(bool postEffects)
+{
+    const bool changed = postEffects != m_SpatializePostEffects;
+    m_SpatializePostEffects = postEffects;
+    if (m_SpatializerDSP != nullptr)
+        ApplyFilters();
+    else if (!changed)
+        return;
+    TouchConeOrientations();
+}
+
+bool AudioSource::SetSpatializerFloat(int index, float value)
+{
+    return m_SpatializerDSP != nullptr && m_SpatializerDSP->setParameter(index, value) == FMOD::OK;
+}
+
+bool AudioSource::GetSpatializerFloat(int index, float* value) const
+{
+    return m_SpatializerDSP != nullptr && value != nullptr && m_SpatializerDSP->getParameter(index, value) == FMOD::OK;
 }

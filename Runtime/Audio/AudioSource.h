@@ -139,6 +139,13 @@ public:
     void SetCustomCurve(int type, const AnimationCurve& curve);
     AnimationCurve GetCustomCurve(int type) const;
     void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
+    int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    void SetSpatialize(bool spatialize);
+    void SetSpatializePostEffects(bool postEffects);
+    // A parameter of the source's spatializer effect; false without one or
+    // when the kit refuses.
+    bool SetSpatializerFloat(int index, float value);
+    bool GetSpatializerFloat(int index, float* value) const;
 
     SoundChannel GetMainChannel() const { return m_Channel; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
@@ -159,6 +166,11 @@ private:
     bool PlayFilterDSP(FMOD::DSP* dsp);
     class AudioCustomFilter* FindCustomFilterOfDSP(FMOD::DSP* dsp) const;
     void ForgetPlayingFilter();
+    void ReleaseSpatializer();
+    // The source's and the listener's matrices for the spatializer.
+    void WriteSpatializerMatrices();
+    // Where the spatializer data keeps the source's values.
+    static constexpr int kSpatialBlendValue = 0, kSpreadValue = 2, kStereoPanValue = 3;
     // The manager when the source may play (audio on, the source active and
     // enabled: else its warning), with the groups made and the clip loaded.
     AudioManager* PrepareToPlay(AudioClip* clip);
@@ -212,6 +224,8 @@ private:
     FMOD::DSP* m_PlayingDSP = nullptr;
     class AudioCustomFilter* m_PlayingFilter = nullptr;
     FMOD::DSP* m_SpatializerDSP = nullptr;
+    // Shared with the spatializer plug-in; owned by its effect state.
+    struct AudioEffectSpatializerData* m_SpatializerData = nullptr;
     bool m_NeedsUpgrade = false;
 };
 

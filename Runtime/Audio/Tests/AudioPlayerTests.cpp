@@ -505,3 +505,33 @@ TEST(AudioPlayerTest, ScriptFiltersRunOnTheMixerThread)
     EXPECT_TRUE(exited) << output;
     EXPECT_NE(std::string::npos, output.find("ThreadProbe: another thread")) << output;
 }
+
+// A script reaches the mixer of its source's output group: SetFloat on the
+// exposed "MusicVolume" (the Music group's volume) takes it to -6 dB, GetFloat
+// reads that back at once, an unknown name is refused; after the group's
+// gain ramped over the tone's first block every value is the clip's x 0.8 x
+// 0.50105947.
+TEST(AudioPlayerTest, AScriptSetsAnExposedMixerParameter)
+{
+    const ToneRun run = RunToneGame("MixerScript",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        UseFilterScripts(description);
+                                        ComposedMixer mixer;
+                                        mixer.name = "Mixer";
+                                        mixer.groups = {{"Master", -1, 0, 1}, {"Music", 0, 2, 1}};
+                                        mixer.snapshots = {{"Snapshot", {0.0f, 1.0f, 0.0f}, {}, {}}};
+                                        mixer.exposed = {{"MusicVolume", 2}};
+                                        description.mixers.push_back(mixer);
+                                        camera.audioOutput = "Mixer/Music";
+                                        camera.scripts = {"MixerProbe"};
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("MixerProbe: set True got True -6.0 unknown False snapshot True "
+                                                 "groups 1 playing True"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Exposed name does not exist: NoSuchName")) << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = kBlock * 2; i < run.clip.size(); ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.50105947, double(run.mixed[kBlock * 2 + i]), 1.5) << "value " << i;
+}

@@ -86,3 +86,21 @@ public class ThreadProbe : MonoBehaviour
         Application.Quit();
     }
 }
+
+// Turns its source's mixer group down through the mixer's exposed
+// "MusicVolume" and reports what the mixer answers.
+public class MixerProbe : MonoBehaviour
+{
+    void Start()
+    {
+        AudioSource source = GetComponent<AudioSource>();
+        SorviEngine.Audio.AudioMixer mixer = source.outputAudioMixerGroup.audioMixer;
+        bool set = mixer.SetFloat("MusicVolume", -6.0f);
+        float value;
+        bool got = mixer.GetFloat("MusicVolume", out value);
+        bool unknown = mixer.SetFloat("NoSuchName", 1.0f);
+        Debug.Log("MixerProbe: set " + set + " got " + got + " " + value.ToString("F1") + " unknown " + unknown +
+                  " snapshot " + (mixer.FindSnapshot("Snapshot") != null) + " groups " +
+                  mixer.FindMatchingGroups("Music").Length + " playing " + source.isPlaying);
+    }
+}
