@@ -535,3 +535,29 @@ TEST(AudioPlayerTest, AScriptSetsAnExposedMixerParameter)
     for (size_t i = kBlock * 2; i < run.clip.size(); ++i)
         ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.50105947, double(run.mixed[kBlock * 2 + i]), 1.5) << "value " << i;
 }
+
+// A script stops the camera's source in its first frame and plays it again
+// with the deprecated delay of 44100 samples (one second): the source's
+// setters keep their ranges, bad pitches are refused, and the tone starts
+// 48000 frames after the first frame's block.
+TEST(AudioPlayerTest, AScriptRestartsTheSourceOneSecondLate)
+{
+    const ToneRun run = RunToneWithScript("Restart", "SourceProbe");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("SourceProbe: stopped True pitch 1.0 spread 360.0 mix 1.10 withdrawn "
+                                                 "0.0 playing True clip Tone"))
+        << run.output;
+    for (const char* message :
+         {"Attempt to set pitch to infinite value from script ignored!",
+          "Attempt to set pitch to NaN value from "
+          "script ignored!",
+          "minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.",
+          "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!"})
+        EXPECT_NE(std::string::npos, run.output.find(message)) << message;
+    const size_t start = kBlock + 48000;
+    ASSERT_GE(run.mixed.size(), (start + kBlock) * 2) << run.output;
+    for (size_t i = 0; i < start * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8, double(run.mixed[start * 2 + i]), 1.0) << "value " << i;
+}

@@ -104,3 +104,24 @@ public class MixerProbe : MonoBehaviour
                   mixer.FindMatchingGroups("Music").Length + " playing " + source.isPlaying);
     }
 }
+
+// Restarts its source one second late through the deprecated delay of Play
+// and reports what the source's settings answer.
+public class SourceProbe : MonoBehaviour
+{
+    void Start()
+    {
+        AudioSource source = GetComponent<AudioSource>();
+        source.Stop();
+        bool stopped = !source.isPlaying;
+        source.pitch = float.PositiveInfinity;
+        source.pitch = float.NaN;
+        source.spread = 400.0f;
+        source.reverbZoneMix = 2.0f;
+        float withdrawn = source.minVolume;
+        source.Play(44100);
+        Debug.Log("SourceProbe: stopped " + stopped + " pitch " + source.pitch.ToString("F1") + " spread " +
+                  source.spread.ToString("F1") + " mix " + source.reverbZoneMix.ToString("F2") + " withdrawn " +
+                  withdrawn.ToString("F1") + " playing " + source.isPlaying + " clip " + source.clip.name);
+    }
+}
