@@ -730,23 +730,35 @@ void AudioMixerSnapshot_TransitionTo(ScriptingObjectPtr self, float timeToReach)
 
 #define SORVI_AUDIO_SOURCE_PAIR(X, property)                                                                           \
     X("SorviEngine", AudioSource, get_##property) X("SorviEngine", AudioSource, set_##property)
+// clang-format off
 #define SORVI_AUDIO_SOURCE_PAIRS(X)                                                                                    \
     SORVI_AUDIO_SOURCE_PAIR(X, volume)                                                                                 \
     SORVI_AUDIO_SOURCE_PAIR(X, time)                                                                                   \
     SORVI_AUDIO_SOURCE_PAIR(X, timeSamples)                                                                            \
-    SORVI_AUDIO_SOURCE_PAIR(X, loop) SORVI_AUDIO_SOURCE_PAIR(X, ignoreListenerVolume)                                  \
-        SORVI_AUDIO_SOURCE_PAIR(X, playOnAwake) SORVI_AUDIO_SOURCE_PAIR(X, ignoreListenerPause)                        \
-            SORVI_AUDIO_SOURCE_PAIR(X, velocityUpdateMode) SORVI_AUDIO_SOURCE_PAIR(X, panStereo)                       \
-                SORVI_AUDIO_SOURCE_PAIR(X, spatialize) SORVI_AUDIO_SOURCE_PAIR(X, spatializePostEffects)               \
-                    SORVI_AUDIO_SOURCE_PAIR(X, bypassEffects) SORVI_AUDIO_SOURCE_PAIR(X, bypassListenerEffects)        \
-                        SORVI_AUDIO_SOURCE_PAIR(X, bypassReverbZones) SORVI_AUDIO_SOURCE_PAIR(X, dopplerLevel)         \
-                            SORVI_AUDIO_SOURCE_PAIR(X, priority) SORVI_AUDIO_SOURCE_PAIR(X, mute)                      \
-                                SORVI_AUDIO_SOURCE_PAIR(X, minDistance) SORVI_AUDIO_SOURCE_PAIR(X, maxDistance)        \
-                                    SORVI_AUDIO_SOURCE_PAIR(X, rolloffMode) SORVI_AUDIO_SOURCE_PAIR(X, spatialBlend)   \
-                                        SORVI_AUDIO_SOURCE_PAIR(X, reverbZoneMix) SORVI_AUDIO_SOURCE_PAIR(X, spread)   \
-                                            SORVI_AUDIO_SOURCE_PAIR(X, minVolume)                                      \
-                                                SORVI_AUDIO_SOURCE_PAIR(X, maxVolume)                                  \
-                                                    SORVI_AUDIO_SOURCE_PAIR(X, rolloffFactor)
+    SORVI_AUDIO_SOURCE_PAIR(X, loop)                                                                                   \
+    SORVI_AUDIO_SOURCE_PAIR(X, ignoreListenerVolume)                                                                   \
+    SORVI_AUDIO_SOURCE_PAIR(X, playOnAwake)                                                                            \
+    SORVI_AUDIO_SOURCE_PAIR(X, ignoreListenerPause)                                                                    \
+    SORVI_AUDIO_SOURCE_PAIR(X, velocityUpdateMode)                                                                     \
+    SORVI_AUDIO_SOURCE_PAIR(X, panStereo)                                                                              \
+    SORVI_AUDIO_SOURCE_PAIR(X, spatialize)                                                                             \
+    SORVI_AUDIO_SOURCE_PAIR(X, spatializePostEffects)                                                                  \
+    SORVI_AUDIO_SOURCE_PAIR(X, bypassEffects)                                                                          \
+    SORVI_AUDIO_SOURCE_PAIR(X, bypassListenerEffects)                                                                  \
+    SORVI_AUDIO_SOURCE_PAIR(X, bypassReverbZones)                                                                      \
+    SORVI_AUDIO_SOURCE_PAIR(X, dopplerLevel)                                                                           \
+    SORVI_AUDIO_SOURCE_PAIR(X, priority)                                                                               \
+    SORVI_AUDIO_SOURCE_PAIR(X, mute)                                                                                   \
+    SORVI_AUDIO_SOURCE_PAIR(X, minDistance)                                                                            \
+    SORVI_AUDIO_SOURCE_PAIR(X, maxDistance)                                                                            \
+    SORVI_AUDIO_SOURCE_PAIR(X, rolloffMode)                                                                            \
+    SORVI_AUDIO_SOURCE_PAIR(X, spatialBlend)                                                                           \
+    SORVI_AUDIO_SOURCE_PAIR(X, reverbZoneMix)                                                                          \
+    SORVI_AUDIO_SOURCE_PAIR(X, spread)                                                                                 \
+    SORVI_AUDIO_SOURCE_PAIR(X, minVolume)                                                                              \
+    SORVI_AUDIO_SOURCE_PAIR(X, maxVolume)                                                                              \
+    SORVI_AUDIO_SOURCE_PAIR(X, rolloffFactor)
+// clang-format on
 
 #define SORVI_AUDIO_NAME(space, Class, member) space "." #Class "::" #member,
 #define SORVI_AUDIO_FUNCTION(space, Class, member) reinterpret_cast<const void*>(&Class##_##member),
