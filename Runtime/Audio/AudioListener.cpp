@@ -115,14 +115,14 @@ void AudioListener::RemoveFromManager()
 
 void AudioListener::DynamicUpdate()
 {
-    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode);
+    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject());
     if (m_VelocityUpdateMode == 2)
         UpdateListener();
 }
 
 void AudioListener::FixedUpdate()
 {
-    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode);
+    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject());
     if (m_VelocityUpdateMode == 1)
         UpdateListener();
 }

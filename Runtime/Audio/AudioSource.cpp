@@ -1058,7 +1058,11 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
     const Vector3f pos = GetPosition();
     const TimeManager* time = GetTimeManager();
     const float invDelta = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
-    const Vector3f vel = (pos - m_LastPosition) * invDelta;
+    // A rigid body's own velocity, else the motion since the last update.
+    bool hasBody = false;
+    const GameObject* owner = GetGameObject();
+    const Vector3f bodyVelocity = owner != nullptr ? RigidbodyVelocity(*owner, &hasBody) : Vector3f();
+    const Vector3f vel = hasBody ? bodyVelocity : (pos - m_LastPosition) * invDelta;
     const FMOD::VECTOR kitPos = ToKit(pos), kitVel = ToKit(vel);
     voice.set3DAttributes(&kitPos, &kitVel);
     Vector3f listenerPos, listenerVel;
@@ -1222,14 +1226,14 @@ void AudioSource::TouchConeOrientations()
 
 void AudioSource::DynamicUpdate()
 {
-    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode);
+    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject());
     if (m_VelocityUpdateMode == 2 && IsActiveAndEnabled())
         UpdateChannels();
 }
 
 void AudioSource::FixedUpdate()
 {
-    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode);
+    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject());
     if (m_VelocityUpdateMode == 1 && IsActiveAndEnabled())
         UpdateChannels();
 }
