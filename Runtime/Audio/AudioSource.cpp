@@ -1420,15 +1420,22 @@ void AudioSource::SetCustomCurve(int type, const AnimationCurve& curve)
         ErrorStringObject("AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.", this);
         return;
     }
-    if (SameCurve(*stored, curve))
+    if (!ReplaceCurveEndingAtOne(*stored, curve))
         return;
-    *stored = curve;
-    const float last = stored->GetKey(stored->GetKeyCount() - 1).time;
-    // A curve ending at time 0 cannot be stretched to end at 1: it is kept.
-    if (last != 0.0f)
-        ScaleKeyTimes(*stored, 1.0f / last);
     if (type == kCurveRolloff)
         TouchConeOrientations();
+}
+
+bool ReplaceCurveEndingAtOne(AnimationCurve& stored, const AnimationCurve& curve)
+{
+    if (SameCurve(stored, curve))
+        return false;
+    stored = curve;
+    const float last = stored.GetKeyCount() > 0 ? stored.GetKey(stored.GetKeyCount() - 1).time : 0.0f;
+    // A curve ending at time 0 cannot be stretched to end at 1: it is kept.
+    if (last != 0.0f)
+        ScaleKeyTimes(stored, 1.0f / last);
+    return true;
 }
 
 AnimationCurve AudioSource::GetCustomCurve(int type) const

@@ -229,6 +229,10 @@ private:
     bool m_NeedsUpgrade = false;
 };
 
+// Copies `curve` into `stored` with its key times scaled to end at 1; false
+// (nothing changed) when it equals the stored curve already.
+bool ReplaceCurveEndingAtOne(AnimationCurve& stored, const AnimationCurve& curve);
+
 // The room level (mB) of a reverb-zone send level: up to +1000 above 1.
 int ReverbRoomFromMix(float mix);
 // The pitch factor of a voice moving at vel (the listener at listenerVel):

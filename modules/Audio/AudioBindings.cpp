@@ -471,8 +471,7 @@ void AudioSource_PlayOneShot(ScriptingObjectPtr self, ScriptingObjectPtr clipObj
 
 void AudioSource_SetCustomCurve(ScriptingObjectPtr self, int32_t type, ScriptingObjectPtr curveObject)
 {
-    void** slot = ManagedRecordSlot(curveObject);
-    const AnimationCurve* curve = slot != nullptr ? static_cast<const AnimationCurve*>(*slot) : nullptr;
+    const AnimationCurve* curve = ManagedCurveOf(curveObject);
     if (curve == nullptr || curve->GetKeyCount() == 0)
     {
         ErrorStringObject("AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.",
@@ -496,17 +495,7 @@ ScriptingObjectPtr AudioSource_GetCustomCurve(ScriptingObjectPtr self, int32_t t
         return nullptr;
     }
     AudioSource* source = Self<AudioSource>(self);
-    ScriptingClassPtr klass = EngineClass("SorviEngine", "AnimationCurve");
-    if (source == nullptr || klass == nullptr)
-        return nullptr;
-    ScriptingObjectPtr object = ScriptingObjectNew(klass);
-    void** slot = ManagedRecordSlot(object);
-    if (slot == nullptr)
-        return nullptr;
-    AnimationCurve* copy = CreateManagedRecord<AnimationCurve>();
-    *copy = source->GetCustomCurve(type);
-    *slot = copy;
-    return object;
+    return source != nullptr ? NewManagedCurveCopy(source->GetCustomCurve(type)) : nullptr;
 }
 
 void AudioSource_GetOutputDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int32_t channel)
@@ -769,9 +758,29 @@ const void* const kFunctions[] = {SORVI_AUDIO_CLASS_BINDINGS(SORVI_AUDIO_FUNCTIO
 static_assert(std::size(kNames) == std::size(kFunctions));
 } // namespace
 
+ScriptingObjectPtr NewManagedCurveCopy(const AnimationCurve& curve)
+{
+    ScriptingClassPtr klass = EngineClass("SorviEngine", "AnimationCurve");
+    ScriptingObjectPtr object = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
+    void** slot = ManagedRecordSlot(object);
+    if (slot == nullptr)
+        return nullptr;
+    AnimationCurve* copy = CreateManagedRecord<AnimationCurve>();
+    *copy = curve;
+    *slot = copy;
+    return object;
+}
+
+const AnimationCurve* ManagedCurveOf(ScriptingObjectPtr curve)
+{
+    void** slot = ManagedRecordSlot(curve);
+    return slot != nullptr ? static_cast<const AnimationCurve*>(*slot) : nullptr;
+}
+
 void RegisterAudioBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
+    RegisterAudioEffectBindings();
 }
 
 const char* const* GetAudioBindingNames()

@@ -561,3 +561,24 @@ TEST(AudioPlayerTest, AScriptRestartsTheSourceOneSecondLate)
     for (size_t i = 0; i < kBlock * 2; ++i)
         ASSERT_NEAR(double(run.clip[i]) * 0.8, double(run.mixed[start * 2 + i]), 1.0) << "value " << i;
 }
+
+// A script sets the camera's low-pass and echo filters and a reverb zone
+// through their script classes: the cutoff reads back, the echo keeps whole
+// milliseconds, the zone clamps what it is given; an unknown microphone
+// neither records nor moves.
+TEST(AudioPlayerTest, AScriptSetsFiltersAndAReverbZone)
+{
+    const ToneRun run =
+        RunToneGame("Effects",
+                    [](DataFolderDescription& description, ComposedObject& camera)
+                    {
+                        UseFilterScripts(description);
+                        camera.components.insert(camera.components.end(),
+                                                 {"AudioLowPassFilter", "AudioEchoFilter", "AudioReverbZone"});
+                        camera.scripts = {"EffectProbe"};
+                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("EffectProbe: cutoff 5000 keys 1 delay 3 max 10 room 0 recording "
+                                                 "False position 0"))
+        << run.output;
+}

@@ -125,3 +125,23 @@ public class SourceProbe : MonoBehaviour
                   withdrawn.ToString("F1") + " playing " + source.isPlaying + " clip " + source.clip.name);
     }
 }
+
+// Sets the filters and the reverb zone beside it and reports what they keep.
+public class EffectProbe : MonoBehaviour
+{
+    void Start()
+    {
+        AudioLowPassFilter lowPass = GetComponent<AudioLowPassFilter>();
+        AudioEchoFilter echo = GetComponent<AudioEchoFilter>();
+        AudioReverbZone zone = GetComponent<AudioReverbZone>();
+        lowPass.cutoffFrequency = 5000.0f;
+        echo.delay = 3.7f;
+        zone.minDistance = 10.0f;
+        zone.maxDistance = 5.0f;
+        zone.room = 500;
+        Debug.Log("EffectProbe: cutoff " + lowPass.cutoffFrequency.ToString("F0") + " keys " +
+                  lowPass.customCutoffCurve.length + " delay " + echo.delay.ToString("F0") + " max " +
+                  zone.maxDistance.ToString("F0") + " room " + zone.room + " recording " +
+                  Microphone.IsRecording("No Such Device") + " position " + Microphone.GetPosition("No Such Device"));
+    }
+}
