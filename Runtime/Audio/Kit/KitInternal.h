@@ -246,6 +246,18 @@ struct System::Impl
     Placement PlaceVoice(const Voice& voice) const;
     // The rolloff, direction and cone of every 3D voice, for the next block.
     void Place3DVoices();
+    // The 3D reverbs heard at the listener: one room unit (the blend of the
+    // reverbs by the listener's distance to each) fed by the voices' reverb
+    // sends and added to the master's block.
+    void BlendReverbs();
+    bool MixReverb(std::vector<float>& block); // false when the unit is idle
+    void RenderVoiceAndSend(int index, float* out, unsigned frames);
+    bool SendsToReverb(const Voice& voice) const;
+    DSP* reverbUnit = nullptr;
+    std::vector<float> reverbSend;
+    std::vector<float> voiceScratch;
+    bool reverbHeard = false;   // this block: some 3D reverb reaches the listener
+    bool reverbRunning = false; // the room unit runs (it rings on after the reverbs go)
     void TargetGains(const Voice& voice, float gains[kMaxInputChannels][kMaxOutputChannels]) const;
     void ApplyVoiceGains(Voice& voice);
     void FinishVoice(int index);

@@ -2138,6 +2138,7 @@ RESULT Reverb::release()
 
 RESULT Reverb::setActive(bool active)
 {
+    Lock lock(m_Impl->system->lock);
     m_Impl->active = active;
     return OK;
 }
@@ -2154,6 +2155,7 @@ RESULT Reverb::setProperties(const REVERB_PROPERTIES* properties)
 {
     if (properties == nullptr)
         return ERR_INVALID_PARAM;
+    Lock lock(m_Impl->system->lock);
     m_Impl->properties = *properties;
     return OK;
 }
@@ -2168,8 +2170,10 @@ RESULT Reverb::getProperties(REVERB_PROPERTIES* properties)
 
 RESULT Reverb::set3DAttributes(const VECTOR* position, float mindistance, float maxdistance)
 {
-    if (IsBad(mindistance) || IsBad(maxdistance))
+    if (IsBad(mindistance) || IsBad(maxdistance) ||
+        (position != nullptr && (IsBad(position->x) || IsBad(position->y) || IsBad(position->z))))
         return ERR_INVALID_FLOAT;
+    Lock lock(m_Impl->system->lock);
     if (position != nullptr)
         m_Impl->position = *position;
     m_Impl->minDistance = mindistance;

@@ -410,6 +410,10 @@ RESULT System::init(int maxchannels, unsigned flags, void* extradriverdata)
         createChannelGroup("ChannelGroup", &master);
         master->m_Impl->master = true;
         s.master = master;
+        s.reverbUnit = s.NewUnit(DSP_TYPE_SFXREVERB);
+        s.reverbUnit->m_Impl->parameters = BuiltinDefaults(DSP_TYPE_SFXREVERB);
+        s.reverbUnit->m_Impl->kitOwned = true;
+        s.reverbRunning = s.reverbHeard = false;
     }
     if (s.outputType == OUTPUTTYPE_AUTODETECT)
         s.outputType = OUTPUTTYPE_ALSA;
@@ -469,6 +473,7 @@ RESULT System::close()
         s.voices.clear();
         s.pending.clear();
         s.master = nullptr;
+        s.reverbUnit = nullptr;
         s.initialized = false;
     }
     s.output.reset();
@@ -603,8 +608,12 @@ void System::Impl::MixBlock()
         if (!initialized || master == nullptr)
             return;
         ++tick;
+        BlendReverbs();
         DSP::Impl* root = master->m_Impl->head->m_Impl;
         ProcessUnit(root);
+        // The reverbs' wet signal is part of what the master plays.
+        if (MixReverb(root->buffer) && root->groupHead != nullptr)
+            root->groupHead->lastBlock = root->buffer;
         outputBlock = root->buffer;
         for (Voice& v : voices)
             if (v.used)
@@ -641,7 +650,7 @@ void System::Impl::ProcessUnit(DSP::Impl* unit)
             voices[size_t(input->voice)].source == nullptr)
         {
             input->lastTick = tick;
-            RenderVoice(input->voice, sum.data(), bufferLength);
+            RenderVoiceAndSend(input->voice, sum.data(), bufferLength);
             continue;
         }
         ProcessUnit(input);
@@ -650,7 +659,7 @@ void System::Impl::ProcessUnit(DSP::Impl* unit)
             sum[i] += input->buffer[i] * mix;
     }
     if (unit->voice >= 0)
-        RenderVoice(unit->voice, unit->buffer.data(), bufferLength);
+        RenderVoiceAndSend(unit->voice, unit->buffer.data(), bufferLength);
     // A bypassed unit passes its input on; its inputs are still pulled.
     if (!unit->bypass && unit->description.read != nullptr)
     {

@@ -582,3 +582,21 @@ TEST(AudioPlayerTest, AScriptSetsFiltersAndAReverbZone)
                                                  "False position 0"))
         << run.output;
 }
+
+// A reverb zone (the GENERIC preset) around the camera's listener: the tone
+// rings on in the room after it ends (without a zone the file is silent
+// there, as the plain tone run shows).
+TEST(AudioPlayerTest, AReverbZoneAroundTheListenerRingsOn)
+{
+    const ToneRun run = RunToneGame("Reverb", [](DataFolderDescription&, ComposedObject& camera)
+                                    { camera.components.push_back("AudioReverbZone"); });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    const size_t end = kBlock * 2 + run.clip.size();
+    ASSERT_GE(run.mixed.size(), end + kBlock * 2) << run.output;
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    int loudest = 0;
+    for (size_t i = end; i < end + kBlock * 2; ++i)
+        loudest = std::max(loudest, std::abs(int(run.mixed[i])));
+    EXPECT_GT(loudest, 50) << "the block after the tone";
+}

@@ -1008,3 +1008,75 @@ TEST(KitDsp, BuiltInChorusAndReverbAndUnsupportedTypes)
     EXPECT_GT(tail, 0.001f);
     EXPECT_LT(tail, 0.5f);
 }
+
+// A 3D reverb is heard by the listener's distance to it: fully inside its
+// minimum distance, not past its maximum, linearly between (its wet signal
+// then scaled by the weight); a voice sends at its reverb level. A short
+// click rings on in the room after the voice has ended.
+TEST(KitReverbs, ReverbsAreBlendedByTheListenersDistance)
+{
+    struct Case
+    {
+        const char* name;
+        float listenerX;
+        int sendRoom; // the voice's reverb level, mB
+        float scale;  // of the tail heard at full weight and send
+    };
+    const Case cases[] = {
+        {"inside", 0.0f, 0, 1.0f},
+        {"halfway", 15.0f, 0, 0.5f},
+        {"outside", 25.0f, 0, 0.0f},
+        {"no send", 0.0f, -10000, 0.0f},
+        {"send -602 mB", 0.0f, -602, 0.50003f},
+    };
+    std::vector<float> reference;
+    for (const Case& c : cases)
+    {
+        OfflineSystem offline;
+        std::vector<int16_t> click(256, 16384);
+        Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(click, 1, 48000));
+        Reverb* reverb = nullptr;
+        ASSERT_EQ(OK, offline.system->createReverb(&reverb));
+        REVERB_PROPERTIES room{};
+        room.Room = -1000;
+        room.DecayTime = 1.5f;
+        room.DecayHFRatio = 0.83f;
+        room.Reflections = -2602;
+        room.ReflectionsDelay = 0.007f;
+        room.Reverb = 200;
+        room.ReverbDelay = 0.011f;
+        room.Diffusion = 100.0f;
+        room.Density = 100.0f;
+        room.HFReference = 5000.0f;
+        const VECTOR origin{0, 0, 0}, listener{c.listenerX, 0, 0};
+        ASSERT_EQ(OK, reverb->setProperties(&room));
+        ASSERT_EQ(OK, reverb->set3DAttributes(&origin, 10.0f, 20.0f));
+        ASSERT_EQ(OK, reverb->setActive(true));
+        ASSERT_EQ(OK, offline.system->set3DListenerAttributes(0, &listener, nullptr, nullptr, nullptr));
+        Channel channel;
+        ASSERT_EQ(OK, offline.system->playSound(CHANNEL_FREE, sound, true, &channel));
+        REVERB_CHANNELPROPERTIES send{0, c.sendRoom, 0, nullptr};
+        ASSERT_EQ(OK, channel.setReverbProperties(&send));
+        ASSERT_EQ(OK, channel.setPaused(false));
+        std::vector<float> tail;
+        for (int block = 0; block < 4; ++block)
+        {
+            const std::vector<float> mixed = MixBlock(offline.system);
+            tail.insert(tail.end(), mixed.begin(), mixed.end());
+        }
+        // The click itself (frames 0-255) passes dry whatever the reverb.
+        EXPECT_NEAR(0.5f * 0.70710678f, tail[0], 1e-6f) << c.name;
+        double energy = 0.0;
+        for (size_t i = 512; i < tail.size(); ++i)
+            energy += double(tail[i]) * tail[i];
+        if (reference.empty())
+        {
+            reference = tail;
+            EXPECT_GT(energy, 1e-4) << "the room rings on";
+            continue;
+        }
+        for (size_t i = 512; i < tail.size(); ++i)
+            ASSERT_NEAR(reference[i] * c.scale, tail[i], 1e-5f) << c.name << " value " << i;
+        reverb->release();
+    }
+}
