@@ -1,6 +1,9 @@
 #include "Runtime/Audio/AudioBehaviour.h"
 
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 bool AudioBehaviour::IsActiveAndEnabled() const
 {
@@ -8,8 +11,31 @@ bool AudioBehaviour::IsActiveAndEnabled() const
     return gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled();
 }
 
-int ResolveVelocityUpdateMode(int mode)
+Component* FindRigidbody(const GameObject& gameObject)
 {
-    // No 3D rigid bodies exist in this player: every object moves dynamically.
-    return mode == 0 ? 2 : mode;
+    TypeRegistry* registry = GetTypeRegistry();
+    const TypeDescriptor* type = registry != nullptr ? registry->FindByName("Rigidbody") : nullptr;
+    return type != nullptr ? gameObject.FindComponentOfType(type) : nullptr;
+}
+
+int ResolveVelocityUpdateMode(int mode, const GameObject* gameObject)
+{
+    if (mode != 0)
+        return mode;
+    // Objects moved by a rigid body (their own or an ancestor's) move in
+    // fixed steps.
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    for (; transform != nullptr; transform = transform->GetParent())
+        if (const GameObject* owner = transform->GetGameObject())
+            if (FindRigidbody(*owner) != nullptr)
+                return 1;
+    return 2;
+}
+
+Vector3f RigidbodyVelocity(const GameObject& gameObject, bool* found)
+{
+    Component* rigidbody = FindRigidbody(gameObject);
+    PhysicsInterface* physics = GetPhysicsInterface();
+    *found = rigidbody != nullptr && physics != nullptr;
+    return *found ? physics->GetRigidbodyVelocity(*rigidbody) : Vector3f();
 }

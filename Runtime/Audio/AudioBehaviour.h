@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 
 // The base of every audio component: the audio manager drives it through
@@ -26,4 +27,9 @@ public:
 
 // The velocity update mode of a source or listener: 0 resolves on first use
 // (fixed for objects under a rigid body, else dynamic).
-int ResolveVelocityUpdateMode(int mode);
+int ResolveVelocityUpdateMode(int mode, const GameObject* gameObject);
+// The game object's Rigidbody (a class of the physics module), or null.
+Component* FindRigidbody(const GameObject& gameObject);
+// Its Rigidbody's velocity through the physics module (*found false, and
+// zero, without a body or the module).
+Vector3f RigidbodyVelocity(const GameObject& gameObject, bool* found);

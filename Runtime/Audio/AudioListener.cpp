@@ -1,5 +1,8 @@
 #include "Runtime/Audio/AudioListener.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
 #include <algorithm>
 
 #include "Runtime/Audio/AudioFilter.h"
@@ -72,8 +75,21 @@ void AudioListener::ApplyFilters()
         return;
     for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        AudioFilter* filter = ObjectCast<AudioFilter>(gameObject->GetComponentAtIndex(i));
-        FMOD::DSP* dsp = filter != nullptr ? filter->GetDSP() : nullptr;
+        Component* component = gameObject->GetComponentAtIndex(i);
+        FMOD::DSP* dsp = nullptr;
+        if (AudioFilter* filter = ObjectCast<AudioFilter>(component))
+            dsp = filter->GetDSP();
+        else if (AudioCustomFilter* custom =
+                     component != nullptr ? GetCustomFilterOfComponent(*component, true) : nullptr)
+        {
+            dsp = custom->GetOrCreateDSP();
+            if (dsp != nullptr && custom->m_OwnerSource != nullptr)
+            {
+                WarningStringObject(kCustomFilterOwnedByListenerMessage, this);
+                continue;
+            }
+            custom->m_OwnerListener = this;
+        }
         if (dsp == nullptr)
             continue;
         CheckFMODResult(dsp->remove());
@@ -99,14 +115,14 @@ void AudioListener::RemoveFromManager()
 
 void AudioListener::DynamicUpdate()
 {
-    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode);
+    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject());
     if (m_VelocityUpdateMode == 2)
         UpdateListener();
 }
 
 void AudioListener::FixedUpdate()
 {
-    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode);
+    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject());
     if (m_VelocityUpdateMode == 1)
         UpdateListener();
 }

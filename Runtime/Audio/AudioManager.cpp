@@ -1,5 +1,8 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/ScriptAudioBufferPool.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -747,15 +750,50 @@ void AudioManager::SetListenerVolume(float volume)
     m_ListenerVolume = volume;
 }
 
+ScriptAudioBufferPool* AudioManager::GetScriptBuffers()
+{
+    if (m_ScriptBuffers != nullptr || m_DisableAudio || m_FMODSystem == nullptr)
+        return m_ScriptBuffers;
+    // The filter buffer holds a block of the widest of the output and the
+    // largest input.
+    int outChannels = 0, maxInputChannels = 0;
+    unsigned bufferLength = 0;
+    m_FMODSystem->getSoftwareFormat(nullptr, nullptr, &outChannels, &maxInputChannels, nullptr, nullptr);
+    m_FMODSystem->getDSPBufferSize(&bufferLength, nullptr);
+    const size_t capacity = size_t(std::max({outChannels, maxInputChannels, 1})) * size_t(std::max(bufferLength, 1u));
+    m_ScriptBuffers = NewLabelled<ScriptAudioBufferPool>(kMemAudio, capacity);
+    return m_ScriptBuffers;
+}
+
 void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Script filters keep their bypass over a reload; their DSPs go with
+    // the kit.
+    std::vector<AudioCustomFilter*>* filters = GetAudioCustomFilters();
+    if (filters != nullptr)
+        for (AudioCustomFilter* filter : *filters)
+            if (FMOD::DSP* dsp = filter->GetDSP())
+            {
+                AudioCustomFilter* customFilter = nullptr;
+                FMOD::RESULT result = dsp->getUserData((void**)&customFilter);
+                CheckFMODResult(result);
+                if (result == FMOD::OK && customFilter != nullptr)
+                    CheckFMODResult(dsp->getBypass(&customFilter->m_SavedBypassState));
+            }
     m_Sources.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_ScheduledSources.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_Listeners.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_ReverbZones.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_Mixers.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
+    if (filters != nullptr)
+        for (AudioCustomFilter* filter : *filters)
+            if (FMOD::DSP* dsp = filter->GetDSP())
+            {
+                CheckFMODResult(dsp->release());
+                filter->ForgetDSP();
+            }
     if (m_SoundManager != nullptr)
     {
         DeleteLabelled(m_SoundManager, kMemAudio);
@@ -798,6 +836,9 @@ void AudioManager::BeforeDestroy()
     m_EffectDefinitions.clear();
     ReleaseEffectEntry(m_MasterEffect);
     m_MasterEffect = nullptr;
+    if (m_ScriptBuffers != nullptr)
+        DeleteLabelled(m_ScriptBuffers, kMemAudio);
+    m_ScriptBuffers = nullptr;
 }
 
 // Native effect definitions.

@@ -138,6 +138,9 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The script sample buffers, made on first use (null while audio is
+    // off or without a scripting runtime); main thread only.
+    class ScriptAudioBufferPool* GetScriptBuffers();
     // The registry of native effect definitions, refreshed from the loaded
     // plug-ins first; null (and count 0) when it is empty or audio is off.
     struct EffectRegistryEntry** GetAudioEffectDefinitions(int& count);
@@ -174,6 +177,8 @@ public:
     void SetDisableAudio(bool disable) { m_DisableAudio = disable; }
     float GetVolume() const { return m_Volume; }
     int GetSpeakerMode() const { return m_DefaultSpeakerMode; }
+    // The speaker mode the output driver reported at start.
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
     int GetSampleRate() const { return m_SampleRate; }
     int GetDSPBufferSize() const { return m_DSPBufferSize; }
     int GetRealVoiceCount() const { return m_RealVoiceCount; }
@@ -189,6 +194,7 @@ public:
     const String& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
     void SetSpatializerPlugin(const String& name) { m_SpatializerPlugin = name; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    void SetVirtualizeEffects(bool virtualize) { m_VirtualizeEffects = virtualize; }
     void SetRolloffScale(float scale) { m_RolloffScale = scale; }
     void SetDopplerFactor(float factor) { m_DopplerFactor = factor; }
 
@@ -271,6 +277,7 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
     struct EffectRegistryEntry* m_MasterEffect = nullptr;
+    class ScriptAudioBufferPool* m_ScriptBuffers = nullptr;
     std::vector<struct EffectRegistryEntry*> m_EffectDefinitions;
     SoundManager* m_SoundManager = nullptr;
     unsigned m_DriverCaps = 0;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -11,10 +12,12 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -47,8 +50,40 @@ void AudioInterface::Update()
 
 void AudioInterface::SetDSPBypass(void* dsp, bool bypass)
 {
-    if (dsp != nullptr)
-        CheckFMODResult(static_cast<FMOD::DSP*>(dsp)->setBypass(bypass));
+    if (dsp == nullptr)
+        return;
+    // A script filter's DSP: its filter keeps the state for the mixer thread.
+    if (std::vector<AudioCustomFilter*>* filters = GetAudioCustomFilters())
+        for (AudioCustomFilter* filter : *filters)
+            if (filter->GetDSP() == dsp)
+            {
+                filter->SetBypass(bypass);
+                return;
+            }
+    CheckFMODResult(static_cast<FMOD::DSP*>(dsp)->setBypass(bypass));
+}
+
+void* AudioInterface::CreateCustomFilter(void* behaviour)
+{
+    if (behaviour == nullptr)
+        return nullptr;
+    return AudioCustomFilter::Create(*static_cast<MonoBehaviour*>(behaviour));
+}
+
+void* AudioInterface::GetOrCreateCustomFilterDSP(void* filter)
+{
+    return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetOrCreateDSP() : nullptr;
+}
+
+void* AudioInterface::GetCustomFilterDSP(void* filter)
+{
+    return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetDSP() : nullptr;
+}
+
+void AudioInterface::DestroyCustomFilter(void* filter)
+{
+    if (filter != nullptr)
+        DeleteLabelled(static_cast<AudioCustomFilter*>(filter), kMemAudio);
 }
 
 void AudioInterface::AwakeFromLoad()
@@ -109,7 +144,13 @@ bool AudioInterface::IsAudioDisabled()
 
 namespace
 {
-AudioInterface* s_Installed = nullptr;
+// The installed table, with the script filters alive while it is.
+class AudioModuleInterface : public AudioInterface
+{
+public:
+    std::vector<AudioCustomFilter*> customFilters;
+};
+AudioModuleInterface* s_Installed = nullptr;
 
 void AudioFixedUpdatePhase()
 {
@@ -139,11 +180,11 @@ void InstallAudioModule()
 {
     if (s_Installed != nullptr)
         return;
-    void* memory = LabelAlloc(sizeof(AudioInterface), alignof(AudioInterface), kMemAudio,
+    void* memory = LabelAlloc(sizeof(AudioModuleInterface), alignof(AudioModuleInterface), kMemAudio,
                               kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
         return;
-    s_Installed = new (memory) AudioInterface();
+    s_Installed = new (memory) AudioModuleInterface();
     SetAudioInterface(s_Installed);
     SetPlayerLoopPhase(kAudioFixedUpdatePhase, &AudioFixedUpdatePhase);
     SetPlayerLoopPhase(kAudioUpdatePhase, &AudioUpdatePhase);
@@ -159,9 +200,24 @@ void RemoveAudioModule()
     SetPlayerLoopPhase(kAudioLateUpdatePhase, nullptr);
     if (GetAudioInterface() == s_Installed)
         SetAudioInterface(nullptr);
-    s_Installed->~AudioInterface();
+    // Filters whose behaviours outlive the module: their behaviours no
+    // longer reach them (the interface is gone), so they go here.
+    while (!s_Installed->customFilters.empty())
+    {
+        AudioCustomFilter* filter = s_Installed->customFilters.back();
+        AudioManager* manager = GetAudioManager();
+        if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+            filter->ForgetDSP();
+        DeleteLabelled(filter, kMemAudio);
+    }
+    s_Installed->~AudioModuleInterface();
     LabelFree(s_Installed, kMemAudio);
     s_Installed = nullptr;
+}
+
+std::vector<AudioCustomFilter*>* GetAudioCustomFilters()
+{
+    return s_Installed != nullptr ? &s_Installed->customFilters : nullptr;
 }
 
 void RegisterAudioModule(TypeRegistry& registry)

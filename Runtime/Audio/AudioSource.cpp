@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioMixer.h"
@@ -501,12 +503,15 @@ void AudioSource::Play(double time)
         {
             std::vector<FMOD::DSP*> dsps;
             if (!CollectFilterDSPs(dsps, true))
+            {
                 ErrorStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
                                                "audioclip to the audiosource (%s).",
                                                GetName()),
                                   this);
-            // Script filters played on their own voice come with the
-            // scripting filter host; built-in filters need a clip.
+                return;
+            }
+            if (!PlayFilterDSP(dsps[0]))
+                return;
         }
         else
         {
@@ -607,6 +612,78 @@ void AudioSource::UpdatePauseState()
     SetSpatializerActive(false);
 }
 
+bool AudioSource::PlayFilterDSP(FMOD::DSP* dsp)
+{
+    AudioCustomFilter* filter = FindCustomFilterOfDSP(dsp);
+    AudioManager* manager = GetAudioManager();
+    if (filter == nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+    {
+        ErrorStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
+                                       "audioclip to the audiosource (%s).",
+                                       GetName()),
+                          this);
+        return false;
+    }
+    if (filter->m_OwnerListener != nullptr)
+    {
+        ErrorStringObject(kCustomFilterOwnedByListenerMessage, this);
+        return false;
+    }
+    filter->m_OwnerSource = this;
+    m_PlayingFilter = filter;
+    m_PlayingDSP = dsp;
+    CheckFMODResult(m_PlayingDSP->remove());
+    FMOD::Channel fmodChannel;
+    const FMOD::RESULT result = manager->GetFMODSystem()->playDSP(FMOD::CHANNEL_FREE, dsp, true, &fmodChannel);
+    if (result != FMOD::OK)
+    {
+        if (result == FMOD::ERR_CHANNEL_ALLOC)
+            WarningStringObject("Ran out of virtual channels. Sound will not be played.", this);
+        else
+            ErrorStringObject(FormatString("Sound could not be played. FMOD Error: %s", (FMOD::ErrorString)(result)),
+                              this);
+        ForgetPlayingFilter();
+        return false;
+    }
+    CheckFMODResult(fmodChannel.setMode(kSoftware3DLoopMode));
+    int samplerate = 0;
+    CheckFMODResult(
+        manager->GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr));
+    CheckFMODResult(fmodChannel.setFrequency(float(samplerate)));
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* main = m_Channel.GetInstance();
+    if (main == nullptr)
+    {
+        fmodChannel.stop();
+        ForgetPlayingFilter();
+        return false;
+    }
+    main->SetFMODChannel(&fmodChannel);
+    main->m_OwnerSource = this;
+    return true;
+}
+
+AudioCustomFilter* AudioSource::FindCustomFilterOfDSP(FMOD::DSP* dsp) const
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || dsp == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        if (Component* component = gameObject->GetComponentAtIndex(i))
+            if (AudioCustomFilter* filter = GetCustomFilterOfComponent(*component, false))
+                if (filter->GetDSP() == dsp)
+                    return filter;
+    return nullptr;
+}
+
+void AudioSource::ForgetPlayingFilter()
+{
+    if (m_PlayingFilter != nullptr && m_PlayingFilter->m_OwnerSource == this)
+        m_PlayingFilter->m_OwnerSource = nullptr;
+    m_PlayingFilter = nullptr;
+    m_PlayingDSP = nullptr;
+}
+
 void AudioSource::Pause()
 {
     m_IsPaused = true;
@@ -636,7 +713,7 @@ void AudioSource::Stop(bool stopOneShots)
         for (OneShot* shot : m_OneShots)
             list.Add(shot->channel);
     }
-    m_PlayingDSP = nullptr;
+    ForgetPlayingFilter();
     RemoveFromManagerIfIdle(false);
 }
 
@@ -815,11 +892,31 @@ void AudioSource::CreateChannelGroups()
         CheckFMODResult(system->createChannelGroup("ASrcDryGroup", &m_dryGroup));
     if (m_wetGroup == nullptr)
         CheckFMODResult(system->createChannelGroup("ASrcWetGroup", &m_wetGroup));
-    if (m_Spatialize && !manager->GetSpatializerPlugin().Empty())
-        WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in "
-                            "the audio project settings, but the associated plugin was not found or initialized "
-                            "properly. Please make sure that the selected spatializer is compatible with the target.",
-                            this);
+    if (!m_Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && !manager->GetSpatializerPlugin().Empty())
+    {
+        if (EffectRegistryEntry* definition = manager->FindSpatializerDefinition())
+        {
+            m_SpatializerDSP = CreatePluginEffectDSP(*definition, system, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr)
+                ApplyFilters();
+            else
+            {
+                m_SpatializerData = nullptr;
+                WarningStringObject("Audio source failed to initialize audio spatializer. Please check that the "
+                                    "project audio settings and make sure that the selected spatializer is "
+                                    "compatible with the target.",
+                                    this);
+            }
+        }
+        else
+            WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is "
+                                "specified in the audio project settings, but the associated plugin was not found or "
+                                "initialized properly. Please make sure that the selected spatializer is compatible "
+                                "with the target.",
+                                this);
+    }
     UpdateGroupRouting();
     UpdateChannels();
 }
@@ -828,9 +925,8 @@ void AudioSource::ReleaseChannelGroups()
 {
     Stop(true);
     if (GameObject* gameObject = GetGameObject())
-        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (AudioFilter* filter = ObjectCast<AudioFilter>(gameObject->GetComponentAtIndex(i)))
-                filter->ReleaseDSP();
+        ReleaseAudioFiltersOfGameObject(*gameObject);
+    ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         CheckFMODResult(m_dryGroup->release());
     if (m_wetGroup != nullptr)
@@ -874,10 +970,13 @@ bool AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& list, bool create)
         return false;
     for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        AudioFilter* filter = ObjectCast<AudioFilter>(gameObject->GetComponentAtIndex(i));
-        if (filter == nullptr)
-            continue;
-        FMOD::DSP* dsp = create ? filter->GetDSP() : filter->GetExistingDSP();
+        Component* component = gameObject->GetComponentAtIndex(i);
+        FMOD::DSP* dsp = nullptr;
+        if (AudioFilter* filter = ObjectCast<AudioFilter>(component))
+            dsp = create ? filter->GetDSP() : filter->GetExistingDSP();
+        else if (AudioCustomFilter* custom =
+                     component != nullptr ? GetCustomFilterOfComponent(*component, create) : nullptr)
+            dsp = create ? custom->GetOrCreateDSP() : custom->GetDSP();
         if (dsp != nullptr)
             list.push_back(dsp);
     }
@@ -897,6 +996,24 @@ void AudioSource::ApplyFilters()
         CheckFMODResult(dsp->remove());
         CheckFMODResult(m_wetGroup->addDSP(dsp, 0));
     }
+    // The spatializer works on the dry signal unless it comes after the
+    // effects.
+    if (m_SpatializerDSP != nullptr)
+    {
+        CheckFMODResult(m_SpatializerDSP->remove());
+        if (m_BypassEffects || !m_SpatializePostEffects)
+            CheckFMODResult(m_dryGroup->addDSP(m_SpatializerDSP, nullptr));
+        else
+            CheckFMODResult(m_wetGroup->addDSP(m_SpatializerDSP, nullptr));
+    }
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        CheckFMODResult(m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
 }
 
 void AudioSource::SetSpatializerActive(bool force)
@@ -910,6 +1027,8 @@ void AudioSource::SetSpatializerActive(bool force)
     }
     else
         active = !IsVirtual();
+    if (m_SpatializerDSP != nullptr)
+        CheckFMODResult(m_SpatializerDSP->setActive(active));
     if (GameObject* gameObject = GetGameObject())
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
             if (AudioFilter* filter = ObjectCast<AudioFilter>(gameObject->GetComponentAtIndex(i)))
@@ -939,7 +1058,11 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
     const Vector3f pos = GetPosition();
     const TimeManager* time = GetTimeManager();
     const float invDelta = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
-    const Vector3f vel = (pos - m_LastPosition) * invDelta;
+    // A rigid body's own velocity, else the motion since the last update.
+    bool hasBody = false;
+    const GameObject* owner = GetGameObject();
+    const Vector3f bodyVelocity = owner != nullptr ? RigidbodyVelocity(*owner, &hasBody) : Vector3f();
+    const Vector3f vel = hasBody ? bodyVelocity : (pos - m_LastPosition) * invDelta;
     const FMOD::VECTOR kitPos = ToKit(pos), kitVel = ToKit(vel);
     voice.set3DAttributes(&kitPos, &kitVel);
     Vector3f listenerPos, listenerVel;
@@ -957,9 +1080,16 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
     const float blend = std::clamp(EvaluateCurve(panLevelCustomCurve, distance), 0.0f, 1.0f);
     const float spread = std::clamp(EvaluateCurve(spreadCustomCurve, distance), 0.0f, 1.0f) * 360.0f;
     const float pan = std::clamp(m_Pan2D, -1.0f, 1.0f);
-    voice.set3DPanLevel(blend);
+    // A spatializer places the voice itself: the kit's own panning is off.
+    voice.set3DPanLevel(m_SpatializerDSP != nullptr ? 0.0f : blend);
     voice.set3DSpread(spread);
-    voice.setPan(pan);
+    voice.setPan(m_SpatializerDSP != nullptr ? 0.0f : pan);
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->values[kSpatialBlendValue] = blend;
+        m_SpatializerData->values[kSpreadValue] = spread;
+        m_SpatializerData->values[kStereoPanValue] = pan;
+    }
 
     FMOD::REVERB_CHANNELPROPERTIES props{};
     voice.getReverbProperties(&props);
@@ -977,6 +1107,8 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
     }
     voice.m_DopplerPitch = doppler;
     voice.UpdatePitch();
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+        WriteSpatializerMatrices();
     m_LastPosition = pos;
     SetVolume(m_Volume);
 }
@@ -1001,12 +1133,42 @@ int ReverbRoomFromMix(float mix)
     return -10000;
 }
 
+void AudioSource::WriteSpatializerMatrices()
+{
+    Transform* transform = GetTransform();
+    Matrix4x4f source;
+    source.SetIdentity();
+    if (transform != nullptr)
+        source = transform->GetLocalToWorldMatrix();
+    std::memcpy(m_SpatializerData->sourceMatrix, source.m_Data, sizeof(m_SpatializerData->sourceMatrix));
+    AudioManager* manager = GetAudioManager();
+    const AudioListener* listener =
+        manager != nullptr ? dynamic_cast<const AudioListener*>(manager->GetActiveListener()) : nullptr;
+    const Matrix4x4f& view = listener != nullptr ? listener->GetWorldToLocal() : source;
+    std::memcpy(m_SpatializerData->listenerMatrix, view.m_Data, sizeof(m_SpatializerData->listenerMatrix));
+}
+
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    float v = m_Volume;
+    // The spatializer's distance attenuation: applied by the voices before
+    // the effects, else by the spatializer's input.
+    float gain = 1.0f;
+    if (m_SpatializerData != nullptr && m_SpatializerDSP != nullptr)
+    {
+        gain = (GetAttenuation() - 1.0f) * m_SpatializerData->values[kSpatialBlendValue] + 1.0f;
+        if (!m_SpatializePostEffects || m_BypassEffects)
+        {
+            v *= gain;
+            gain = 1.0f;
+        }
+        FMOD::DSPConnection* dspCon = nullptr;
+        if (m_SpatializerDSP->getInput(0, nullptr, &dspCon) == FMOD::OK && dspCon != nullptr)
+            CheckFMODResult(dspCon->setMix(gain));
+    }
     if (m_dryGroup != nullptr)
-        CheckFMODResult(m_dryGroup->setAudibilityFactor(1.0f));
-    const float v = m_Volume;
+        CheckFMODResult(m_dryGroup->setAudibilityFactor(gain));
     ForEachVoice(
         [v](SoundChannelInstance& voice)
         {
@@ -1064,14 +1226,14 @@ void AudioSource::TouchConeOrientations()
 
 void AudioSource::DynamicUpdate()
 {
-    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode);
+    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject());
     if (m_VelocityUpdateMode == 2 && IsActiveAndEnabled())
         UpdateChannels();
 }
 
 void AudioSource::FixedUpdate()
 {
-    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode);
+    m_VelocityUpdateMode = ResolveVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject());
     if (m_VelocityUpdateMode == 1 && IsActiveAndEnabled())
         UpdateChannels();
 }
@@ -1258,15 +1420,22 @@ void AudioSource::SetCustomCurve(int type, const AnimationCurve& curve)
         ErrorStringObject("AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.", this);
         return;
     }
-    if (SameCurve(*stored, curve))
+    if (!ReplaceCurveEndingAtOne(*stored, curve))
         return;
-    *stored = curve;
-    const float last = stored->GetKey(stored->GetKeyCount() - 1).time;
-    // A curve ending at time 0 cannot be stretched to end at 1: it is kept.
-    if (last != 0.0f)
-        ScaleKeyTimes(*stored, 1.0f / last);
     if (type == kCurveRolloff)
         TouchConeOrientations();
+}
+
+bool ReplaceCurveEndingAtOne(AnimationCurve& stored, const AnimationCurve& curve)
+{
+    if (SameCurve(stored, curve))
+        return false;
+    stored = curve;
+    const float last = stored.GetKeyCount() > 0 ? stored.GetKey(stored.GetKeyCount() - 1).time : 0.0f;
+    // A curve ending at time 0 cannot be stretched to end at 1: it is kept.
+    if (last != 0.0f)
+        ScaleKeyTimes(stored, 1.0f / last);
+    return true;
 }
 
 AnimationCurve AudioSource::GetCustomCurve(int type) const
@@ -1278,4 +1447,36 @@ AnimationCurve AudioSource::GetCustomCurve(int type) const
         return AnimationCurve();
     }
     return *stored;
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    const bool changed = spatialize != m_Spatialize;
+    m_Spatialize = spatialize;
+    if (spatialize != (m_SpatializerDSP != nullptr))
+        CreateChannelGroups();
+    else if (!changed)
+        return;
+    TouchConeOrientations();
+}
+
+void AudioSource::SetSpatializePostEffects(bool postEffects)
+{
+    const bool changed = postEffects != m_SpatializePostEffects;
+    m_SpatializePostEffects = postEffects;
+    if (m_SpatializerDSP != nullptr)
+        ApplyFilters();
+    else if (!changed)
+        return;
+    TouchConeOrientations();
+}
+
+bool AudioSource::SetSpatializerFloat(int index, float value)
+{
+    return m_SpatializerDSP != nullptr && m_SpatializerDSP->setParameter(index, value) == FMOD::OK;
+}
+
+bool AudioSource::GetSpatializerFloat(int index, float* value) const
+{
+    return m_SpatializerDSP != nullptr && value != nullptr && m_SpatializerDSP->getParameter(index, value) == FMOD::OK;
 }

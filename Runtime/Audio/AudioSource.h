@@ -139,6 +139,13 @@ public:
     void SetCustomCurve(int type, const AnimationCurve& curve);
     AnimationCurve GetCustomCurve(int type) const;
     void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
+    int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    void SetSpatialize(bool spatialize);
+    void SetSpatializePostEffects(bool postEffects);
+    // A parameter of the source's spatializer effect; false without one or
+    // when the kit refuses.
+    bool SetSpatializerFloat(int index, float value);
+    bool GetSpatializerFloat(int index, float* value) const;
 
     SoundChannel GetMainChannel() const { return m_Channel; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
@@ -154,6 +161,16 @@ private:
     };
 
     template <class F> void ForEachVoice(F&& f);
+    // Plays a script filter's DSP as the main voice (the source has no
+    // clip); false, with its message, when it cannot.
+    bool PlayFilterDSP(FMOD::DSP* dsp);
+    class AudioCustomFilter* FindCustomFilterOfDSP(FMOD::DSP* dsp) const;
+    void ForgetPlayingFilter();
+    void ReleaseSpatializer();
+    // The source's and the listener's matrices for the spatializer.
+    void WriteSpatializerMatrices();
+    // Where the spatializer data keeps the source's values.
+    static constexpr int kSpatialBlendValue = 0, kSpreadValue = 2, kStereoPanValue = 3;
     // The manager when the source may play (audio on, the source active and
     // enabled: else its warning), with the groups made and the clip loaded.
     AudioManager* PrepareToPlay(AudioClip* clip);
@@ -205,9 +222,16 @@ private:
     unsigned m_SamplePosition = 0;
     bool m_IsPaused = true;
     FMOD::DSP* m_PlayingDSP = nullptr;
+    class AudioCustomFilter* m_PlayingFilter = nullptr;
     FMOD::DSP* m_SpatializerDSP = nullptr;
+    // Shared with the spatializer plug-in; owned by its effect state.
+    struct AudioEffectSpatializerData* m_SpatializerData = nullptr;
     bool m_NeedsUpgrade = false;
 };
+
+// Copies `curve` into `stored` with its key times scaled to end at 1; false
+// (nothing changed) when it equals the stored curve already.
+bool ReplaceCurveEndingAtOne(AnimationCurve& stored, const AnimationCurve& curve);
 
 // The room level (mB) of a reverb-zone send level: up to +1000 above 1.
 int ReverbRoomFromMix(float mix);

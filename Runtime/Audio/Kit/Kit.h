@@ -386,6 +386,18 @@ public:
     RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
     RESULT set3DPanLevel(float level);
     RESULT set3DDopplerLevel(float level);
+    // The voice's cone (world-space orientation; full angles in degrees):
+    // inside the inside angle it is heard at full level, outside the outside
+    // angle at outsidevolume, linearly between. A zero orientation or an
+    // inside angle of 360 means no cone.
+    RESULT set3DConeOrientation(const VECTOR* orientation);
+    RESULT get3DConeOrientation(VECTOR* orientation);
+    RESULT set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume);
+    RESULT get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume);
+    // The angle (0 to 360 degrees) over which the voice's channels are
+    // spread around its direction from the listener.
+    RESULT set3DSpread(float angle);
+    RESULT get3DSpread(float* angle);
     RESULT setReverbProperties(const REVERB_CHANNELPROPERTIES* prop);
     RESULT getReverbProperties(REVERB_CHANNELPROPERTIES* prop);
     RESULT isPlaying(bool* isplaying);

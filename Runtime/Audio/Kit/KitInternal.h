@@ -143,6 +143,9 @@ struct Voice
     VECTOR position3D{0, 0, 0}, velocity3D{0, 0, 0};
     float minDistance = 1, maxDistance = 10000, panLevel = 1, dopplerLevel = 1;
     float rolloff = 1; // the engine's rolloff gain, refreshed by update
+    VECTOR coneOrientation{0, 0, 1};
+    float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
+    float spread = 0; // degrees
     REVERB_CHANNELPROPERTIES reverb{0, 0, 0, nullptr};
     bool isVirtual = false;
     bool mixedOnce = false;
@@ -197,6 +200,7 @@ struct System::Impl
     SYSTEM_CALLBACK systemCallback = nullptr;
     CB_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
     VECTOR listenerPosition{0, 0, 0};
+    VECTOR listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
     void* userData = nullptr;
     std::atomic<uint64_t> clock{0};
     uint64_t tick = 0;
@@ -230,6 +234,30 @@ struct System::Impl
     void ProcessUnit(DSP::Impl* unit);
     void RenderVoice(int index, float* out, unsigned frames);
     void SelectVirtualVoices();
+    // Where a 3D voice sits for the listener: its azimuth (radians, 0
+    // ahead, positive to the right), the part of its direction in the
+    // listener's horizontal plane, and its cone gain.
+    struct Placement
+    {
+        float azimuth = 0.0f;
+        float horizontal = 0.0f;
+        float cone = 1.0f;
+    };
+    Placement PlaceVoice(const Voice& voice) const;
+    // The rolloff, direction and cone of every 3D voice, for the next block.
+    void Place3DVoices();
+    // The 3D reverbs heard at the listener: one room unit (the blend of the
+    // reverbs by the listener's distance to each) fed by the voices' reverb
+    // sends and added to the master's block.
+    void BlendReverbs();
+    bool MixReverb(std::vector<float>& block); // false when the unit is idle
+    void RenderVoiceAndSend(int index, float* out, unsigned frames);
+    bool SendsToReverb(const Voice& voice) const;
+    DSP* reverbUnit = nullptr;
+    std::vector<float> reverbSend;
+    std::vector<float> voiceScratch;
+    bool reverbHeard = false;   // this block: some 3D reverb reaches the listener
+    bool reverbRunning = false; // the room unit runs (it rings on after the reverbs go)
     void TargetGains(const Voice& voice, float gains[kMaxInputChannels][kMaxOutputChannels]) const;
     void ApplyVoiceGains(Voice& voice);
     void FinishVoice(int index);

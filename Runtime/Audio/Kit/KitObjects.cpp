@@ -1157,6 +1157,75 @@ RESULT Channel::set3DDopplerLevel(float level)
     return OK;
 }
 
+RESULT Channel::set3DConeOrientation(const VECTOR* orientation)
+{
+    KIT_VOICE();
+    if (orientation == nullptr)
+        return ERR_INVALID_PARAM;
+    if (IsBad(orientation->x) || IsBad(orientation->y) || IsBad(orientation->z))
+        return ERR_INVALID_FLOAT;
+    v->coneOrientation = *orientation;
+    s.ApplyVoiceGains(*v);
+    return OK;
+}
+
+RESULT Channel::get3DConeOrientation(VECTOR* orientation)
+{
+    KIT_VOICE();
+    if (orientation == nullptr)
+        return ERR_INVALID_PARAM;
+    *orientation = v->coneOrientation;
+    return OK;
+}
+
+RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
+{
+    if (IsBad(insideconeangle) || IsBad(outsideconeangle) || IsBad(outsidevolume))
+        return ERR_INVALID_FLOAT;
+    KIT_VOICE();
+    if (insideconeangle < 0 || insideconeangle > outsideconeangle || outsideconeangle > 360 || outsidevolume < 0 ||
+        outsidevolume > 1)
+        return ERR_INVALID_PARAM;
+    v->coneInside = insideconeangle;
+    v->coneOutside = outsideconeangle;
+    v->coneOutsideVolume = outsidevolume;
+    s.ApplyVoiceGains(*v);
+    return OK;
+}
+
+RESULT Channel::get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume)
+{
+    KIT_VOICE();
+    if (insideconeangle != nullptr)
+        *insideconeangle = v->coneInside;
+    if (outsideconeangle != nullptr)
+        *outsideconeangle = v->coneOutside;
+    if (outsidevolume != nullptr)
+        *outsidevolume = v->coneOutsideVolume;
+    return OK;
+}
+
+RESULT Channel::set3DSpread(float angle)
+{
+    if (IsBad(angle))
+        return ERR_INVALID_FLOAT;
+    KIT_VOICE();
+    if (angle < 0 || angle > 360)
+        return ERR_INVALID_PARAM;
+    v->spread = angle;
+    s.ApplyVoiceGains(*v);
+    return OK;
+}
+
+RESULT Channel::get3DSpread(float* angle)
+{
+    KIT_VOICE();
+    if (angle == nullptr)
+        return ERR_INVALID_PARAM;
+    *angle = v->spread;
+    return OK;
+}
+
 RESULT Channel::setReverbProperties(const REVERB_CHANNELPROPERTIES* prop)
 {
     KIT_VOICE();
@@ -2069,6 +2138,7 @@ RESULT Reverb::release()
 
 RESULT Reverb::setActive(bool active)
 {
+    Lock lock(m_Impl->system->lock);
     m_Impl->active = active;
     return OK;
 }
@@ -2085,6 +2155,7 @@ RESULT Reverb::setProperties(const REVERB_PROPERTIES* properties)
 {
     if (properties == nullptr)
         return ERR_INVALID_PARAM;
+    Lock lock(m_Impl->system->lock);
     m_Impl->properties = *properties;
     return OK;
 }
@@ -2099,8 +2170,10 @@ RESULT Reverb::getProperties(REVERB_PROPERTIES* properties)
 
 RESULT Reverb::set3DAttributes(const VECTOR* position, float mindistance, float maxdistance)
 {
-    if (IsBad(mindistance) || IsBad(maxdistance))
+    if (IsBad(mindistance) || IsBad(maxdistance) ||
+        (position != nullptr && (IsBad(position->x) || IsBad(position->y) || IsBad(position->z))))
         return ERR_INVALID_FLOAT;
+    Lock lock(m_Impl->system->lock);
     if (position != nullptr)
         m_Impl->position = *position;
     m_Impl->minDistance = mindistance;

@@ -343,17 +343,21 @@ RESULT System::set3DSettings(float dopplerscale, float distancefactor, float rol
     return OK;
 }
 
-RESULT System::set3DListenerAttributes(int listener, const VECTOR* pos, const VECTOR*, const VECTOR*, const VECTOR*)
+RESULT System::set3DListenerAttributes(int listener, const VECTOR* pos, const VECTOR*, const VECTOR* forward,
+                                       const VECTOR* up)
 {
     if (listener != 0)
         return ERR_INVALID_PARAM;
+    auto bad = [](const VECTOR* v) { return v != nullptr && (IsBad(v->x) || IsBad(v->y) || IsBad(v->z)); };
+    if (bad(pos) || bad(forward) || bad(up))
+        return ERR_INVALID_FLOAT;
     Lock lock(m_Impl->lock);
     if (pos != nullptr)
-    {
-        if (IsBad(pos->x) || IsBad(pos->y) || IsBad(pos->z))
-            return ERR_INVALID_FLOAT;
         m_Impl->listenerPosition = *pos;
-    }
+    if (forward != nullptr)
+        m_Impl->listenerForward = *forward;
+    if (up != nullptr)
+        m_Impl->listenerUp = *up;
     return OK;
 }
 
@@ -406,6 +410,10 @@ RESULT System::init(int maxchannels, unsigned flags, void* extradriverdata)
         createChannelGroup("ChannelGroup", &master);
         master->m_Impl->master = true;
         s.master = master;
+        s.reverbUnit = s.NewUnit(DSP_TYPE_SFXREVERB);
+        s.reverbUnit->m_Impl->parameters = BuiltinDefaults(DSP_TYPE_SFXREVERB);
+        s.reverbUnit->m_Impl->kitOwned = true;
+        s.reverbRunning = s.reverbHeard = false;
     }
     if (s.outputType == OUTPUTTYPE_AUTODETECT)
         s.outputType = OUTPUTTYPE_ALSA;
@@ -465,10 +473,34 @@ RESULT System::close()
         s.voices.clear();
         s.pending.clear();
         s.master = nullptr;
+        s.reverbUnit = nullptr;
         s.initialized = false;
     }
     s.output.reset();
     return OK;
+}
+
+void System::Impl::Place3DVoices()
+{
+    Lock lock(this->lock);
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        Voice& v = voices[i];
+        if (!v.used || v.finished || (v.mode & MODE_3D) == 0)
+            continue;
+        if (rolloffCallback != nullptr)
+        {
+            const float dx = v.position3D.x - listenerPosition.x;
+            const float dy = v.position3D.y - listenerPosition.y;
+            const float dz = v.position3D.z - listenerPosition.z;
+            Channel channel;
+            channel.m_System = handle;
+            channel.m_Handle = uint32_t(i) | v.generation << 16;
+            const float gain = rolloffCallback(&channel, std::sqrt(dx * dx + dy * dy + dz * dz));
+            v.rolloff = std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 1.0f;
+        }
+        ApplyVoiceGains(v);
+    }
 }
 
 RESULT System::update()
@@ -476,6 +508,10 @@ RESULT System::update()
     Impl& s = *m_Impl;
     if (!s.initialized)
         return ERR_UNINITIALIZED;
+    // Every 3D voice is placed again before the block is mixed: the
+    // engine's rolloff at its distance now, its direction and cone against
+    // the listener.
+    s.Place3DVoices();
     if (!s.RealTime())
         s.MixBlock();
     // The device list is compared about once a second of updates.
@@ -493,25 +529,6 @@ RESULT System::update()
     std::vector<std::pair<uint32_t, CHANNEL_CALLBACK>> callbacks;
     {
         Lock lock(s.lock);
-        // The engine's rolloff for every 3D voice, at its distance now.
-        if (s.rolloffCallback != nullptr)
-        {
-            for (size_t i = 0; i < s.voices.size(); ++i)
-            {
-                Voice& v = s.voices[i];
-                if (!v.used || v.finished || (v.mode & MODE_3D) == 0)
-                    continue;
-                const float dx = v.position3D.x - s.listenerPosition.x;
-                const float dy = v.position3D.y - s.listenerPosition.y;
-                const float dz = v.position3D.z - s.listenerPosition.z;
-                Channel channel;
-                channel.m_System = this;
-                channel.m_Handle = uint32_t(i) | v.generation << 16;
-                const float gain = s.rolloffCallback(&channel, std::sqrt(dx * dx + dy * dy + dz * dz));
-                v.rolloff = std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 1.0f;
-                s.ApplyVoiceGains(v);
-            }
-        }
         s.SelectVirtualVoices();
         pending.swap(s.pending);
     }
@@ -591,8 +608,12 @@ void System::Impl::MixBlock()
         if (!initialized || master == nullptr)
             return;
         ++tick;
+        BlendReverbs();
         DSP::Impl* root = master->m_Impl->head->m_Impl;
         ProcessUnit(root);
+        // The reverbs' wet signal is part of what the master plays.
+        if (MixReverb(root->buffer) && root->groupHead != nullptr)
+            root->groupHead->lastBlock = root->buffer;
         outputBlock = root->buffer;
         for (Voice& v : voices)
             if (v.used)
@@ -629,7 +650,7 @@ void System::Impl::ProcessUnit(DSP::Impl* unit)
             voices[size_t(input->voice)].source == nullptr)
         {
             input->lastTick = tick;
-            RenderVoice(input->voice, sum.data(), bufferLength);
+            RenderVoiceAndSend(input->voice, sum.data(), bufferLength);
             continue;
         }
         ProcessUnit(input);
@@ -638,7 +659,7 @@ void System::Impl::ProcessUnit(DSP::Impl* unit)
             sum[i] += input->buffer[i] * mix;
     }
     if (unit->voice >= 0)
-        RenderVoice(unit->voice, unit->buffer.data(), bufferLength);
+        RenderVoiceAndSend(unit->voice, unit->buffer.data(), bufferLength);
     // A bypassed unit passes its input on; its inputs are still pulled.
     if (!unit->bypass && unit->description.read != nullptr)
     {
@@ -955,32 +976,123 @@ void System::Impl::RenderVoice(int index, float* out, unsigned frames)
         FinishVoice(index);
 }
 
+namespace
+{
+float Dot(const VECTOR& a, const VECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+float Length(const VECTOR& v)
+{
+    return std::sqrt(Dot(v, v));
+}
+
+// The unit vector of v, or `fallback` for a zero vector.
+VECTOR Unit(const VECTOR& v, const VECTOR& fallback)
+{
+    const float length = Length(v);
+    if (!(length > 1e-6f))
+        return fallback;
+    return VECTOR{v.x / length, v.y / length, v.z / length};
+}
+
+// Equal-power gains of an emitter at stereo position p (-1 left, 1 right).
+void PanGains(float p, float weight, float* left, float* right)
+{
+    const float angle = (std::clamp(p, -1.0f, 1.0f) + 1.0f) * float(M_PI) / 4.0f;
+    *left += weight * std::cos(angle);
+    *right += weight * std::sin(angle);
+}
+} // namespace
+
+System::Impl::Placement System::Impl::PlaceVoice(const Voice& v) const
+{
+    Placement placement;
+    const VECTOR offset{v.position3D.x - listenerPosition.x, v.position3D.y - listenerPosition.y,
+                        v.position3D.z - listenerPosition.z};
+    const float distance = Length(offset);
+    if (!(distance > 1e-6f))
+        return placement; // on the listener: centred, no cone
+    // Left-handed axes: right = up x forward.
+    const VECTOR forward = Unit(listenerForward, VECTOR{0, 0, 1});
+    const VECTOR up = Unit(listenerUp, VECTOR{0, 1, 0});
+    const VECTOR right = Unit(VECTOR{up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
+                                     up.x * forward.y - up.y * forward.x},
+                              VECTOR{1, 0, 0});
+    const float x = Dot(offset, right) / distance;
+    const float z = Dot(offset, forward) / distance;
+    placement.horizontal = std::sqrt(x * x + z * z);
+    placement.azimuth = placement.horizontal > 1e-6f ? std::atan2(x, z) : 0.0f;
+    // The cone: the angle between the voice's orientation and its way to
+    // the listener, as a full angle against the cone's angles.
+    const float coneLength = Length(v.coneOrientation);
+    if (v.coneInside < 360.0f && coneLength > 1e-6f)
+    {
+        const float cosine = -Dot(offset, v.coneOrientation) / (distance * coneLength);
+        const float angle = 2.0f * std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 180.0f / float(M_PI);
+        if (angle >= v.coneOutside)
+            placement.cone = v.coneOutsideVolume;
+        else if (angle > v.coneInside)
+            placement.cone =
+                1.0f + (v.coneOutsideVolume - 1.0f) * (angle - v.coneInside) / (v.coneOutside - v.coneInside);
+    }
+    return placement;
+}
+
 void System::Impl::TargetGains(const Voice& v, float gains[kMaxInputChannels][kMaxOutputChannels]) const
 {
     for (int c = 0; c < kMaxInputChannels; ++c)
         for (int o = 0; o < kMaxOutputChannels; ++o)
             gains[c][o] = 0.0f;
     float volume = v.mute ? 0.0f : v.volume;
-    if ((v.mode & MODE_3D) != 0)
-        volume *= 1.0f + (v.rolloff - 1.0f) * v.panLevel;
-    const int inChannels = v.sound != nullptr ? v.sound->channels : outChannels;
+    const bool is3D = (v.mode & MODE_3D) != 0;
+    const float level = is3D ? v.panLevel : 0.0f;
+    const Placement placement = is3D ? PlaceVoice(v) : Placement{};
+    if (is3D)
+        volume *= (1.0f + (v.rolloff - 1.0f) * level) * (1.0f + (placement.cone - 1.0f) * level);
+    const int inChannels = std::min(v.sound != nullptr ? v.sound->channels : outChannels, kMaxInputChannels);
     if (outChannels == 1)
     {
         for (int c = 0; c < inChannels; ++c)
             gains[c][0] = volume / float(inChannels);
         return;
     }
+    // The 2D part: a mono voice panned at equal power, other voices
+    // channel to channel with the far side turned down.
     if (inChannels == 1)
     {
-        const float angle = (v.pan + 1.0f) * float(M_PI) / 4.0f;
-        gains[0][0] = volume * std::cos(angle);
-        gains[0][1] = volume * std::sin(angle);
-        return;
+        PanGains(v.pan, 1.0f - level, &gains[0][0], &gains[0][1]);
     }
-    const float left = v.pan > 0.0f ? 1.0f - v.pan : 1.0f;
-    const float right = v.pan < 0.0f ? 1.0f + v.pan : 1.0f;
-    for (int c = 0; c < inChannels && c < outChannels; ++c)
-        gains[c][c] = volume * (c == 0 ? left : (c == 1 ? right : 1.0f));
+    else
+    {
+        const float left = v.pan > 0.0f ? 1.0f - v.pan : 1.0f;
+        const float right = v.pan < 0.0f ? 1.0f + v.pan : 1.0f;
+        for (int c = 0; c < inChannels && c < outChannels; ++c)
+            gains[c][c] = (1.0f - level) * (c == 0 ? left : (c == 1 ? right : 1.0f));
+    }
+    // The 3D part: the voice's channels are emitters spread evenly over the
+    // spread angle around its direction (a mono voice as two halves), each
+    // panned by where it falls left or right of the listener.
+    if (level > 0.0f)
+    {
+        const float spread = v.spread * float(M_PI) / 180.0f;
+        for (int c = 0; c < inChannels; ++c)
+        {
+            const int emitters = inChannels == 1 ? 2 : 1;
+            for (int e = 0; e < emitters; ++e)
+            {
+                const int slot = inChannels == 1 ? e : c;
+                const int slots = inChannels == 1 ? 2 : inChannels;
+                const float offset = spread * (float(slot) / float(slots - 1) - 0.5f);
+                const float p = std::sin(placement.azimuth + offset) * placement.horizontal;
+                PanGains(p, level / float(emitters), &gains[c][0], &gains[c][1]);
+            }
+        }
+    }
+    for (int c = 0; c < inChannels; ++c)
+        for (int o = 0; o < outChannels && o < kMaxOutputChannels; ++o)
+            gains[c][o] *= volume;
 }
 
 void System::Impl::ApplyVoiceGains(Voice& v)

@@ -24,6 +24,8 @@
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -658,4 +660,42 @@ TEST_F(AudioComponentTest, SettingsOfAWaitingVoiceReachTheKitWhenItIsBound)
     // The buffer keeps the distances as given.
     EXPECT_EQ(-1.0f, voice->GetParameters().minDist);
     channel->Stop();
+}
+
+namespace
+{
+// The physics module's answer for every body: a steady velocity.
+class SteadyBodies final : public PhysicsInterface
+{
+public:
+    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(0.0f, 0.0f, 34.0f); }
+};
+} // namespace
+
+// Objects under a rigid body (their own or an ancestor's) update their
+// voices in fixed steps, others dynamically; a set mode stays. A body's
+// velocity comes from the physics module.
+TEST_F(AudioComponentTest, RigidBodiesChooseFixedUpdatesAndGiveTheirVelocity)
+{
+    const char* bodyClasses[] = {"Transform", "Rigidbody", nullptr};
+    const char* plainClasses[] = {"Transform", "AudioSource", nullptr};
+    GameObject* body = CreateGameObjectFromList("Body", true, 0, bodyClasses);
+    GameObject* child = CreateGameObjectFromList("Child", true, 0, plainClasses);
+    GameObject* loose = CreateGameObjectFromList("Loose", true, 0, plainClasses);
+    ASSERT_NE(nullptr, body);
+    m_Objects.push_back(body);
+    m_Objects.push_back(loose);
+    ASSERT_NE(nullptr, FindRigidbody(*body)) << "the physics module registers Rigidbody";
+    child->GetTransform()->SetParent(body->GetTransform());
+    EXPECT_EQ(1, ResolveVelocityUpdateMode(0, body));
+    EXPECT_EQ(1, ResolveVelocityUpdateMode(0, child));
+    EXPECT_EQ(2, ResolveVelocityUpdateMode(0, loose));
+    EXPECT_EQ(2, ResolveVelocityUpdateMode(2, child));
+    SteadyBodies bodies;
+    ScopedSeamInstall<PhysicsInterface, ModuleInterfaceSeam> install(PhysicsSeam(), &bodies);
+    bool found = false;
+    EXPECT_EQ(34.0f, RigidbodyVelocity(*body, &found).z);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(0.0f, RigidbodyVelocity(*loose, &found).z);
+    EXPECT_FALSE(found);
 }

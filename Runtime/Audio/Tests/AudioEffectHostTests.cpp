@@ -12,12 +12,17 @@
 
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PluginPreload.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 
 namespace
 {
@@ -335,3 +340,71 @@ TEST_F(AudioEffectHostTest, RecordOutlivesItsEntryWhileUnitsUseIt)
     kitEcho->release();
 }
 } // namespace
+
+// A source set to spatialize makes an instance of the project's spatializer
+// on its dry group: the spatializer's gain (its parameter 0, reached through
+// the source) shapes what the source's voices play, the voices' own 3D pan
+// level is 0, and turning spatialization off releases the instance.
+TEST_F(AudioEffectHostTest, SpatializingSourcesRunTheProjectsSpatializer)
+{
+    m_Manager->SetSpatializerPlugin(String("Test Spatializer"));
+    // The steady value is not the source's own voice: with effects
+    // virtualized the idle source would turn its spatializer off.
+    const bool virtualize = m_Manager->GetVirtualizeEffects();
+    m_Manager->SetVirtualizeEffects(false);
+    const char* classes[] = {"Transform", "AudioSource", nullptr};
+    GameObject* gameObject = CreateGameObjectFromList("Spatialized", true, 0, classes);
+    ASSERT_NE(nullptr, gameObject);
+    AudioSource* source = gameObject->FindComponent<AudioSource>();
+    source->SetPlayOnAwake(false);
+    EXPECT_FALSE(source->SetSpatializerFloat(0, 0.25f));
+    const int creates = EffectCount(m_Modules[0], false), releases = EffectCount(m_Modules[0], true);
+    source->SetSpatialize(true);
+    ASSERT_TRUE(source->HasSpatializer());
+    EXPECT_EQ(creates + 1, EffectCount(m_Modules[0], false));
+    ASSERT_TRUE(source->SetSpatializerFloat(0, 0.25f));
+    float gain = 0.0f;
+    EXPECT_TRUE(source->GetSpatializerFloat(0, &gain));
+    EXPECT_EQ(0.25f, gain);
+    EXPECT_FALSE(source->SetSpatializerFloat(1, 1.0f));
+    EXPECT_FALSE(source->GetSpatializerFloat(0, nullptr));
+
+    FMOD::Sound* sound = PlaySteadyValue(m_Manager->GetFMODSystem(), source->GetDryGroup(), 16384);
+    ASSERT_NE(nullptr, sound);
+    m_Manager->Update();
+    m_Manager->Update();
+    float wave[16] = {};
+    ASSERT_EQ(FMOD::OK, m_Manager->GetChannelGroup_FMODMaster()->getWaveData(wave, 16, 0));
+    EXPECT_NEAR(0.5f * 0.25f, wave[8], 1e-6f);
+
+    source->SetSpatialize(false);
+    EXPECT_FALSE(source->HasSpatializer());
+    EXPECT_EQ(releases + 1, EffectCount(m_Modules[0], true));
+    m_Manager->Update();
+    ASSERT_EQ(FMOD::OK, m_Manager->GetChannelGroup_FMODMaster()->getWaveData(wave, 16, 0));
+    EXPECT_NEAR(0.5f, wave[8], 1e-6f);
+    sound->release();
+    DestroyObjectHierarchy(*gameObject);
+    m_Manager->SetSpatializerPlugin(String());
+    m_Manager->SetVirtualizeEffects(virtualize);
+}
+
+// A spatializer named by the project but exported by no plug-in: the
+// source warns and plays without one.
+TEST_F(AudioEffectHostTest, AMissingSpatializerIsReported)
+{
+    m_Manager->SetSpatializerPlugin(String("Missing Spatializer"));
+    const char* classes[] = {"Transform", "AudioSource", nullptr};
+    GameObject* gameObject = CreateGameObjectFromList("Unspatialized", true, 0, classes);
+    ASSERT_NE(nullptr, gameObject);
+    AudioSource* source = gameObject->FindComponent<AudioSource>();
+    LogCapture log;
+    source->SetSpatialize(true);
+    EXPECT_FALSE(source->HasSpatializer());
+    EXPECT_EQ(1u, log.Count("Audio source failed to initialize audio spatializer. An audio spatializer is "
+                            "specified in the audio project settings, but the associated plugin was not found or "
+                            "initialized properly. Please make sure that the selected spatializer is compatible "
+                            "with the target."));
+    DestroyObjectHierarchy(*gameObject);
+    m_Manager->SetSpatializerPlugin(String());
+}

@@ -72,20 +72,31 @@ std::string ReadText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the player in batch mode until it reports its engine version (or
-// 20 s pass), notes whether the kit's mixer thread runs, then ends it with
-// SIGTERM. The player's output goes to `log`.
-bool PlayerRunsTheMixer(const std::string& player, const fs::path& log, int* exitStatus)
+// Starts the player in batch mode with the null device, its output into
+// `log`, with the extra arguments.
+pid_t StartPlayer(const std::string& player, const fs::path& log, std::vector<const char*> extra)
 {
+    std::vector<const char*> arguments = {player.c_str(), "-batchmode", "-nographics", "-logfile", "-"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0)
     {
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
-        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", nullptr);
+        execv(player.c_str(), const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
+    return pid;
+}
+
+// Runs the player in batch mode until it reports its engine version (or
+// 20 s pass), notes whether the kit's mixer thread runs, then ends it with
+// SIGTERM. The player's output goes to `log`.
+bool PlayerRunsTheMixer(const std::string& player, const fs::path& log, int* exitStatus)
+{
+    const pid_t pid = StartPlayer(player, log, {});
     bool mixer = false;
     for (int i = 0; i < 2000 && !mixer; ++i)
     {
@@ -171,16 +182,7 @@ std::vector<int16_t> WavValues(const std::vector<uint8_t>& bytes)
 // frames (or 60 s pass), then quits it with SIGTERM.
 int RunWithWavOutput(const std::string& player, const fs::path& wav, const fs::path& log, size_t frames)
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(out, 2);
-        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", "-audio-output", "wav",
-              wav.c_str(), nullptr);
-        _exit(127);
-    }
+    const pid_t pid = StartPlayer(player, log, {"-audio-output", "wav", wav.c_str()});
     for (int i = 0; i < 6000; ++i)
     {
         std::error_code error;
@@ -316,4 +318,285 @@ TEST(AudioPlayerTest, ASourceIntoAMutedGroupIsSilent)
     ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
     for (size_t i = 0; i < kBlock * 2 + run.clip.size(); ++i)
         ASSERT_EQ(0, run.mixed[i]) << "value " << i;
+}
+
+namespace
+{
+// Takes the tone game's source off the camera, which keeps its listener, to
+// a new object "Speaker" (2D, volume 0.8, no clip); the speaker, the last
+// object of the scene (`camera` is not valid after).
+ComposedObject& MoveSourceToSpeaker(DataFolderDescription& description, ComposedObject& camera)
+{
+    camera.components = {"Camera", "AudioListener"};
+    camera.audioClip.clear();
+    ComposedObject speaker;
+    speaker.name = "Speaker";
+    speaker.components = {"AudioSource"};
+    speaker.audioVolume = 0.8f;
+    speaker.spatialBlend = 0.0f;
+    description.scenes[0].objects.push_back(speaker);
+    return description.scenes[0].objects.back();
+}
+} // namespace
+
+// The tone played in 3D by a speaker 4 units to the left of the camera's
+// listener (logarithmic rolloff, minimum distance 1: a gain of 1/4): both
+// of the clip's channels are heard in the left channel only, so the left
+// value is the clip's x 0.8 x 0.25 x 2 and the right one is silent.
+TEST(AudioPlayerTest, ASpeakerToTheLeftIsHeardOnTheLeft)
+{
+    const ToneRun run = RunToneGame("Left",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        ComposedObject& speaker = MoveSourceToSpeaker(description, camera);
+                                        speaker.position[0] = -4.0f;
+                                        speaker.audioClip = "Tone";
+                                        speaker.spatialBlend = 1.0f;
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    double loudest = 0.0;
+    for (size_t f = 0; f < run.clip.size() / 2; ++f)
+    {
+        const double both = double(run.clip[2 * f]) + double(run.clip[2 * f + 1]);
+        const double left = run.mixed[kBlock * 2 + 2 * f], right = run.mixed[kBlock * 2 + 2 * f + 1];
+        ASSERT_NEAR(both * 0.8 * 0.25, left, 1.5) << "frame " << f << "\n" << run.output;
+        ASSERT_NEAR(0.0, right, 1.0) << "frame " << f;
+        loudest = std::max(loudest, std::fabs(left));
+    }
+    EXPECT_GT(loudest, 0.5 * 0.4 * 32767.0 * 0.9);
+}
+
+namespace
+{
+// The game's scripts come from the filter scripts compiled beside the player.
+void UseFilterScripts(DataFolderDescription& description)
+{
+    const fs::path built = BuildFolder();
+    EXPECT_TRUE(fs::exists(built / "Player" / "FilterProbe.dll"));
+    description.scriptAssembly = "FilterProbe.dll";
+    description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
+                              (built / "Player" / "FilterProbe.dll").string()};
+}
+
+// The tone game with its source moved to the speaker, a script beside it.
+ToneRun RunSpeakerWithScript(const char* name, const char* script)
+{
+    return RunToneGame(name,
+                       [script](DataFolderDescription& description, ComposedObject& camera)
+                       {
+                           UseFilterScripts(description);
+                           MoveSourceToSpeaker(description, camera).scripts = {script};
+                       });
+}
+
+// The tone game with a script beside the camera's source.
+ToneRun RunToneWithScript(const char* name, const char* script)
+{
+    return RunToneGame(name,
+                       [script](DataFolderDescription& description, ComposedObject& camera)
+                       {
+                           UseFilterScripts(description);
+                           camera.scripts = {script};
+                       });
+}
+} // namespace
+
+// A script beside the camera's source whose OnAudioFilterRead halves its
+// samples: every value is the clip's x 0.8 x 0.5.
+TEST(AudioPlayerTest, AScriptFilterHalvesTheSource)
+{
+    const ToneRun run = RunToneWithScript("Halved", "HalfVolume");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    for (size_t i = 0; i < run.clip.size(); ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.5, double(run.mixed[kBlock * 2 + i]), 1.0) << "value " << i << "\n"
+                                                                                             << run.output;
+}
+
+// A source without a clip plays the script filter beside it as its voice:
+// the script's steady 0.25 / -0.25 at the source's volume 0.8. (Beside the
+// camera's listener the listener would take the filter.)
+TEST(AudioPlayerTest, ASourceWithoutAClipPlaysItsScriptFilter)
+{
+    const ToneRun run = RunSpeakerWithScript("Steady", "SteadyLevel");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Only custom filters can be played")) << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 8) << run.output;
+    for (size_t f = kBlock * 2; f < kBlock * 4; ++f)
+    {
+        ASSERT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[2 * f]), 1.0) << "frame " << f << "\n" << run.output;
+        ASSERT_NEAR(-0.25 * 0.8 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
+    }
+}
+
+// A filter that throws from every block silences the source; the exception
+// reaches the log.
+TEST(AudioPlayerTest, AThrowingScriptFilterSilencesTheSource)
+{
+    const ToneRun run = RunToneWithScript("Throwing", "ThrowingFilter");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("filter failed")) << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < kBlock * 2 + run.clip.size(); ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i;
+}
+
+// A script filter that disables itself before the first block is bypassed:
+// the source is heard unchanged (clip x 0.8).
+TEST(AudioPlayerTest, ADisabledScriptFilterPassesTheSource)
+{
+    const ToneRun run = RunToneWithScript("Disabled", "DisabledHalfVolume");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < run.clip.size(); ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8, double(run.mixed[kBlock * 2 + i]), 1.0) << "value " << i;
+}
+
+// A source playing its script filter as its voice stops when the script
+// destroys itself (after its fourth frame): steady first, silent from then.
+TEST(AudioPlayerTest, DestroyingAPlayedScriptFilterStopsItsSource)
+{
+    const ToneRun run = RunSpeakerWithScript("Brief", "BriefSteadyLevel");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 * 16) << run.output;
+    EXPECT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[kBlock * 2]), 1.0) << run.output;
+    for (size_t i = kBlock * 2 * 8; i < run.mixed.size(); ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << "\n" << run.output;
+}
+
+// With the real-time output (the sound device, or the silent fallback) a
+// listener's script filter runs on the kit's mixer thread, attached to the
+// scripting domain for each block.
+TEST(AudioPlayerTest, ScriptFiltersRunOnTheMixerThread)
+{
+    const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Threads").string();
+    fs::copy_file(playerProgram, player);
+    DataFolderDescription description = Game();
+    UseFilterScripts(description);
+    ComposedObject& camera = description.scenes[0].objects[0];
+    camera.components = {"Camera", "AudioListener"};
+    camera.scripts = {"ThreadProbe"};
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+    const fs::path log = folder.Path() / "player.log";
+    const pid_t pid = StartPlayer(player, log, {});
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 2000 && !exited; ++i)
+    {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited)
+            usleep(10000);
+    }
+    if (!exited)
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    const std::string output = ReadText(log);
+    EXPECT_TRUE(exited) << output;
+    EXPECT_NE(std::string::npos, output.find("ThreadProbe: another thread")) << output;
+}
+
+// A script reaches the mixer of its source's output group: SetFloat on the
+// exposed "MusicVolume" (the Music group's volume) takes it to -6 dB, GetFloat
+// reads that back at once, an unknown name is refused; after the group's
+// gain ramped over the tone's first block every value is the clip's x 0.8 x
+// 0.50105947.
+TEST(AudioPlayerTest, AScriptSetsAnExposedMixerParameter)
+{
+    const ToneRun run = RunToneGame("MixerScript",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        UseFilterScripts(description);
+                                        ComposedMixer mixer;
+                                        mixer.name = "Mixer";
+                                        mixer.groups = {{"Master", -1, 0, 1}, {"Music", 0, 2, 1}};
+                                        mixer.snapshots = {{"Snapshot", {0.0f, 1.0f, 0.0f}, {}, {}}};
+                                        mixer.exposed = {{"MusicVolume", 2}};
+                                        description.mixers.push_back(mixer);
+                                        camera.audioOutput = "Mixer/Music";
+                                        camera.scripts = {"MixerProbe"};
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("MixerProbe: set True got True -6.0 unknown False snapshot True "
+                                                 "groups 1 playing True"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Exposed name does not exist: NoSuchName")) << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = kBlock * 2; i < run.clip.size(); ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.50105947, double(run.mixed[kBlock * 2 + i]), 1.5) << "value " << i;
+}
+
+// A script stops the camera's source in its first frame and plays it again
+// with the deprecated delay of 44100 samples (one second): the source's
+// setters keep their ranges, bad pitches are refused, and the tone starts
+// 48000 frames after the first frame's block.
+TEST(AudioPlayerTest, AScriptRestartsTheSourceOneSecondLate)
+{
+    const ToneRun run = RunToneWithScript("Restart", "SourceProbe");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("SourceProbe: stopped True pitch 1.0 spread 360.0 mix 1.10 withdrawn "
+                                                 "0.0 playing True clip Tone"))
+        << run.output;
+    for (const char* message :
+         {"Attempt to set pitch to infinite value from script ignored!",
+          "Attempt to set pitch to NaN value from "
+          "script ignored!",
+          "minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.",
+          "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!"})
+        EXPECT_NE(std::string::npos, run.output.find(message)) << message;
+    const size_t start = kBlock + 48000;
+    ASSERT_GE(run.mixed.size(), (start + kBlock) * 2) << run.output;
+    for (size_t i = 0; i < start * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8, double(run.mixed[start * 2 + i]), 1.0) << "value " << i;
+}
+
+// A script sets the camera's low-pass and echo filters and a reverb zone
+// through their script classes: the cutoff reads back, the echo keeps whole
+// milliseconds, the zone clamps what it is given; an unknown microphone
+// neither records nor moves.
+TEST(AudioPlayerTest, AScriptSetsFiltersAndAReverbZone)
+{
+    const ToneRun run =
+        RunToneGame("Effects",
+                    [](DataFolderDescription& description, ComposedObject& camera)
+                    {
+                        UseFilterScripts(description);
+                        camera.components.insert(camera.components.end(),
+                                                 {"AudioLowPassFilter", "AudioEchoFilter", "AudioReverbZone"});
+                        camera.scripts = {"EffectProbe"};
+                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("EffectProbe: cutoff 5000 keys 1 delay 3 max 10 room 0 recording "
+                                                 "False position 0"))
+        << run.output;
+}
+
+// A reverb zone (the GENERIC preset) around the camera's listener: the tone
+// rings on in the room after it ends (without a zone the file is silent
+// there, as the plain tone run shows).
+TEST(AudioPlayerTest, AReverbZoneAroundTheListenerRingsOn)
+{
+    const ToneRun run = RunToneGame("Reverb", [](DataFolderDescription&, ComposedObject& camera)
+                                    { camera.components.push_back("AudioReverbZone"); });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    const size_t end = kBlock * 2 + run.clip.size();
+    ASSERT_GE(run.mixed.size(), end + kBlock * 2) << run.output;
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    int loudest = 0;
+    for (size_t i = end; i < end + kBlock * 2; ++i)
+        loudest = std::max(loudest, std::abs(int(run.mixed[i])));
+    EXPECT_GT(loudest, 50) << "the block after the tone";
 }

@@ -161,17 +161,18 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
         dirty &= ~(kPosition | kVelocity);
         CheckFMODResult(channel->set3DAttributes(&pos, &vel));
     }
-    // The kit keeps no cone of its own: orientation and cone settings stay
-    // in the buffer, where the getters read them.
-    take(kOrientation);
-    take(kCone);
+    if (take(kOrientation))
+        CheckFMODResult(channel->set3DConeOrientation(&orientation));
+    if (take(kCone))
+        CheckFMODResult(channel->set3DConeSettings(insideconeangle, outsideconeangle, outsidevolume));
     if (take(kDoppler))
         CheckFMODResult(channel->set3DDopplerLevel(dopplerlevel));
     if (take(kMinMax))
         CheckFMODResult(channel->set3DMinMaxDistance(minDist, maxDist));
     if (take(kPanLevel))
         CheckFMODResult(channel->set3DPanLevel(panlevel));
-    take(kSpread);
+    if (take(kSpread))
+        CheckFMODResult(channel->set3DSpread(std::clamp(spread, 0.0f, 360.0f)));
 }
 
 // Setters: buffered while unbound, sent at once when bound.
@@ -215,9 +216,7 @@ FMOD::RESULT SoundChannelInstance::set3DConeOrientation(const FMOD::VECTOR* orie
 {
     if (orientation != nullptr)
         m_Parameters.orientation = *orientation;
-    if (m_FMODChannel == nullptr)
-        m_Parameters.Mark(ParameterBuffer::kOrientation);
-    return FMOD::OK;
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kOrientation, m_FMODChannel->set3DConeOrientation(&m_Parameters.orientation))
 }
 
 FMOD::RESULT SoundChannelInstance::set3DDopplerLevel(float dopplerlevel)
@@ -244,11 +243,9 @@ FMOD::RESULT SoundChannelInstance::set3DPanLevel(float level)
 
 FMOD::RESULT SoundChannelInstance::set3DSpread(float spread)
 {
-    // The kit has no spread of its own; the value is kept for the getters.
     m_Parameters.spread = spread;
-    if (m_FMODChannel == nullptr)
-        m_Parameters.Mark(ParameterBuffer::kSpread);
-    return FMOD::OK;
+    const float angle = std::clamp(spread, 0.0f, 360.0f);
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kSpread, m_FMODChannel->set3DSpread(angle))
 }
 
 FMOD::RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup* group)
@@ -379,9 +376,10 @@ FMOD::RESULT SoundChannelInstance::getDelay(int delaytype, unsigned* delayhi, un
 
 FMOD::RESULT SoundChannelInstance::get3DConeOrientation(FMOD::VECTOR* orientation) const
 {
-    if (orientation != nullptr)
-        *orientation = m_Parameters.orientation;
-    return FMOD::OK;
+    if (orientation == nullptr)
+        return FMOD::OK;
+    *orientation = m_Parameters.orientation;
+    return m_FMODChannel != nullptr ? m_FMODChannel->get3DConeOrientation(orientation) : FMOD::OK;
 }
 
 FMOD::RESULT SoundChannelInstance::getReverbProperties(FMOD::REVERB_CHANNELPROPERTIES* properties) const

@@ -20,8 +20,8 @@
 // called from any thread at any time.
 
 // The operation tables of these classes belong to the installing modules,
-// except the physics interface's, declared below for the code beneath the
-// physics module that calls it.
+// except the physics and audio interfaces', declared below for the code
+// beneath those modules that calls them.
 class AnimationInterface;
 class AnimationSyncInterface;
 class AudioInterface;
@@ -78,6 +78,39 @@ struct ParticleCollisionRecord
     Vector3f point;
     int32_t colliderInstanceID = 0;
     int32_t bodyInstanceID = 0;
+};
+
+// The audio module's interface table, read by other areas through
+// GetAudioInterface (its operations in slot order; the module defines
+// them). Operations whose subsystems are not in this player answer their
+// neutral value. Slots 12 to 15 serve script behaviours with an
+// "OnAudioFilterRead" method: the filter and its kit DSP are opaque here.
+class AudioInterface
+{
+public:
+    virtual ~AudioInterface() = default;
+    virtual void SetPause(bool pause);            // 0
+    virtual void SetApplicationPause(bool pause); // 1
+    virtual void FixedUpdate();                   // 2: listeners, then sources
+    virtual void Update();                        // 3: the manager, then the sound manager
+    virtual void MovieUpdate() {}                 // 4 to 8: movie playback hooks
+    virtual void MovieLateUpdate() {}             //
+    virtual void* CreateMovieAudio(void*) { return nullptr; }
+    virtual void MovieAudioPause(void*, bool) {}                     //
+    virtual void MovieAudioStop(void*) {}                            //
+    virtual void* CreateMovieAudioObject(void*) { return nullptr; }  // 9
+    virtual void* CreateAudioClipFromData(void*) { return nullptr; } // 10
+    virtual bool IsSupportedStreamExtension(const char* fileName);   // 11
+    virtual void* GetOrCreateCustomFilterDSP(void* filter);          // 12: the filter's DSP, created when missing
+    virtual void* CreateCustomFilter(void* behaviour);               // 13: a MonoBehaviour's new filter
+    virtual void DestroyCustomFilter(void* filter);                  // 14: stops its source, releases its DSP
+    virtual void* GetCustomFilterDSP(void* filter);                  // 15: the DSP as it stands, or null
+    virtual void SetDSPBypass(void* dsp, bool bypass);               // 16: a kit DSP unit
+    virtual void AwakeFromLoad();                                    // 17
+    virtual void SelectOutputDevice(const uint8_t* guid);            // 18: 16 bytes, or null
+    virtual void SetPreferredRecordDevice(const uint8_t* guid);      // 19: 16 bytes, or null
+    virtual int GetOutputDriverCount();                              // 20
+    virtual bool IsAudioDisabled();                                  // 21
 };
 
 // The raycast service of the 3D physics module; called from job worker threads.

@@ -52,6 +52,7 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behav
 
 MonoBehaviour::~MonoBehaviour()
 {
+    ReleaseAudioCustomFilter();
     if (m_ScriptCache != nullptr)
         m_ScriptCache->Release();
 }
@@ -303,6 +304,7 @@ void InstallCloneScriptCopier()
 
 void MonoBehaviour::ReleaseInstance()
 {
+    ReleaseAudioCustomFilter();
     if (!GetScriptingHandle().IsEmpty())
         SetManagedWrapper(nullptr);
     m_HasMethods = false;
@@ -489,6 +491,7 @@ void MonoBehaviour::AddToManager()
 {
     if (GetInstance() == nullptr || EditModeBlocked())
         return;
+    ApplyAudioCustomFilterBypass(false);
     const MonoScriptCache& cache = *m_ScriptCache;
     if (cache.HasMethod(kSlotCoroutineStart) || cache.HasMethod(kSlotCoroutineMain))
         if (DelayedCallManager* delayed = GetDelayedCallManager())
@@ -525,6 +528,7 @@ void MonoBehaviour::AddToManager()
 
 void MonoBehaviour::RemoveFromManager()
 {
+    ApplyAudioCustomFilterBypass(true);
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
@@ -573,6 +577,7 @@ void MonoBehaviour::BeforeDestroy()
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
+    ReleaseAudioCustomFilter();
     Super::BeforeDestroy();
     m_HasMethods = false;
     if (m_ScriptCache != nullptr)
@@ -787,4 +792,48 @@ void MonoBehaviour::RegisterClass(TypeRegistry& registry)
     info.initCallback = &InitializeMonoBehaviourClass;
     info.cleanupCallback = &CleanupMonoBehaviourClass;
     RegisterObjectClass<MonoBehaviour>(registry, info);
+}
+
+// ---- Script audio filter ----------------------------------------------------
+
+void* MonoBehaviour::GetOrCreateAudioCustomFilter()
+{
+    if (m_AudioCustomFilter != nullptr)
+        return m_AudioCustomFilter;
+    AudioInterface* audio = GetAudioInterface();
+    GameObject* gameObject = GetGameObject();
+    if (audio == nullptr || m_ScriptCache == nullptr || !m_ScriptCache->HasMethod(kSlotAudioFilterRead) ||
+        GetInstance() == nullptr || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return nullptr;
+    m_AudioCustomFilter = audio->CreateCustomFilter(this);
+    return m_AudioCustomFilter;
+}
+
+void* MonoBehaviour::GetAudioCustomFilterDSP(bool create)
+{
+    AudioInterface* audio = GetAudioInterface();
+    if (audio == nullptr)
+        return nullptr;
+    if (!create)
+        return m_AudioCustomFilter != nullptr ? audio->GetCustomFilterDSP(m_AudioCustomFilter) : nullptr;
+    void* filter = GetOrCreateAudioCustomFilter();
+    return filter != nullptr ? audio->GetOrCreateCustomFilterDSP(filter) : nullptr;
+}
+
+void MonoBehaviour::ReleaseAudioCustomFilter()
+{
+    if (m_AudioCustomFilter == nullptr)
+        return;
+    void* filter = m_AudioCustomFilter;
+    m_AudioCustomFilter = nullptr;
+    if (AudioInterface* audio = GetAudioInterface())
+        audio->DestroyCustomFilter(filter);
+}
+
+void MonoBehaviour::ApplyAudioCustomFilterBypass(bool bypass)
+{
+    if (m_AudioCustomFilter == nullptr)
+        return;
+    if (AudioInterface* audio = GetAudioInterface())
+        audio->SetDSPBypass(audio->GetCustomFilterDSP(m_AudioCustomFilter), bypass);
 }

@@ -18,7 +18,7 @@ struct MonoScriptCache;
 // OnEnable, Start, Update, FixedUpdate, LateUpdate, OnDisable, OnDestroy and
 // the messages of the dispatch table); without one it hosts a scriptable
 // object.
-// STAND-IN: MonoBehaviour: no OnGUI pass, OnRenderObject list, image or audio filters
+// STAND-IN: MonoBehaviour: no OnGUI pass, OnRenderObject list or image filters
 class MonoBehaviour : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
@@ -111,9 +111,24 @@ class MonoBehaviour : public Behaviour
     void StopAllCoroutines();
     Coroutine*& GetCoroutineList() { return m_Coroutines; }
 
+    // The script's audio filter ("OnAudioFilterRead" run on the kit's mixer
+    // thread), kept by the audio module and opaque here: made on first demand
+    // while the script has the method, its game object is active and the
+    // audio module is present; null otherwise.
+    void* GetOrCreateAudioCustomFilter();
+    void* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+    // The filter's kit DSP: with `create` the filter and its DSP are made
+    // when missing; otherwise the existing one, or null.
+    void* GetAudioCustomFilterDSP(bool create);
+
     static void RegisterClass(TypeRegistry& registry);
 
 private:
+    // Stops the source that plays the filter and releases it (before the
+    // script's class or instance goes).
+    void ReleaseAudioCustomFilter();
+    // The filter's DSP follows the behaviour's enabled state.
+    void ApplyAudioCustomFilterBypass(bool bypass);
     void RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
     void ReleaseInstance();
     void ReportMissingScript();
@@ -134,6 +149,7 @@ private:
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
+    void* m_AudioCustomFilter = nullptr;
 };
 
 // The wrapper of the object of an id for a managed field transfer: with the

@@ -395,17 +395,103 @@ TEST(KitVoices, RolloffAttenuatesByPanLevel)
 {
     OfflineSystem offline;
     offline.system->set3DRolloffCallback([](Channel*, float distance) { return distance > 5.0f ? 0.5f : 1.0f; });
-    std::vector<int16_t> values(4096 * 2, 16384);
-    Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(values, 2, 48000), LOOP_OFF | MODE_3D);
+    std::vector<int16_t> values(4096, 16384);
+    Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(values, 1, 48000), LOOP_OFF | MODE_3D);
     Channel channel;
     offline.system->playSound(CHANNEL_FREE, sound, false, &channel);
-    const VECTOR far{10, 0, 0};
+    // Straight ahead a mono voice sits in the middle in 2D and in 3D alike,
+    // so only the rolloff changes its level.
+    const VECTOR far{0, 0, 10};
     channel.set3DAttributes(&far, nullptr);
     channel.set3DPanLevel(0.5f);
     // The rolloff is read in update, before the next block is mixed.
     offline.system->update();
     const std::vector<float> block = MixBlock(offline.system);
-    EXPECT_NEAR(0.5f * 0.75f, block[1000 * 2], 1e-6f);
+    EXPECT_NEAR(0.5f * 0.75f * 0.70710678f, block[1000 * 2], 1e-6f);
+    EXPECT_NEAR(0.5f * 0.75f * 0.70710678f, block[1000 * 2 + 1], 1e-6f);
+}
+
+// A 3D voice is panned by where it sits for the listener (left-handed: x
+// right, y up, z ahead), its channels spread over its spread angle, and
+// turned down outside its cone; its pan level blends that with its 2D pan.
+TEST(KitVoices, ThreeDimensionalPlacement)
+{
+    constexpr float kHalf = 0.70710678f;
+    struct Case
+    {
+        const char* name;
+        int channels;
+        VECTOR position;
+        VECTOR forward; // the listener's
+        float panLevel, spread;
+        VECTOR cone;           // the voice's orientation
+        float inside, outside; // cone angles (outside volume 0.25)
+        float left, right;     // gains of the first channel (a second one is half as loud)
+    };
+    const Case cases[] = {
+        {"left", 1, {-10, 0, 0}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, 1, 0},
+        {"right", 1, {10, 0, 0}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, 0, 1},
+        {"ahead", 1, {0, 0, 10}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, kHalf, kHalf},
+        {"behind", 1, {0, 0, -10}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, kHalf, kHalf},
+        {"above", 1, {0, 10, 0}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, kHalf, kHalf},
+        {"listener turned right", 1, {0, 0, 10}, {1, 0, 0}, 1, 0, {0, 0, 1}, 360, 360, 1, 0},
+        {"half 3D", 1, {-10, 0, 0}, {0, 0, 1}, 0.5f, 0, {0, 0, 1}, 360, 360, 0.5f * kHalf + 0.5f, 0.5f * kHalf},
+        {"mono spread 180", 1, {0, 0, 10}, {0, 0, 1}, 1, 180, {0, 0, 1}, 360, 360, 0.5f, 0.5f},
+        {"stereo left", 2, {-10, 0, 0}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, 1.5f, 0},
+        {"stereo spread 180", 2, {0, 0, 10}, {0, 0, 1}, 1, 180, {0, 0, 1}, 360, 360, 1, 0.5f},
+        {"facing away", 1, {0, 0, 10}, {0, 0, 1}, 1, 0, {0, 0, 1}, 90, 180, 0.25f * kHalf, 0.25f * kHalf},
+        {"facing the listener", 1, {0, 0, 10}, {0, 0, 1}, 1, 0, {0, 0, -1}, 90, 180, kHalf, kHalf},
+        {"cone edge", 1, {0, 0, 10}, {0, 0, 1}, 1, 0, {1, 0, 0}, 90, 270, 0.625f * kHalf, 0.625f * kHalf},
+        {"2D ignores the cone", 1, {0, 0, 10}, {0, 0, 1}, 0, 0, {0, 0, 1}, 90, 180, kHalf, kHalf},
+    };
+    for (const Case& c : cases)
+    {
+        OfflineSystem offline;
+        std::vector<int16_t> values;
+        for (int f = 0; f < 4096; ++f)
+            for (int ch = 0; ch < c.channels; ++ch)
+                values.push_back(ch == 0 ? 16384 : 8192);
+        Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(values, c.channels, 48000), LOOP_OFF | MODE_3D);
+        Channel channel;
+        offline.system->playSound(CHANNEL_FREE, sound, false, &channel);
+        const VECTOR origin{0, 0, 0}, up{0, 1, 0};
+        ASSERT_EQ(OK, offline.system->set3DListenerAttributes(0, &origin, nullptr, &c.forward, &up));
+        ASSERT_EQ(OK, channel.set3DAttributes(&c.position, nullptr));
+        ASSERT_EQ(OK, channel.set3DPanLevel(c.panLevel));
+        ASSERT_EQ(OK, channel.set3DSpread(c.spread));
+        ASSERT_EQ(OK, channel.set3DConeOrientation(&c.cone));
+        ASSERT_EQ(OK, channel.set3DConeSettings(c.inside, c.outside, 0.25f));
+        offline.system->update();
+        const std::vector<float> block = MixBlock(offline.system);
+        // A stereo voice's second channel is half the first: "stereo
+        // left" sums both into the left (0.5 + 0.25), "spread 180" keeps
+        // them apart.
+        EXPECT_NEAR(0.5f * c.left, block[1000 * 2], 1e-5f) << c.name;
+        EXPECT_NEAR(0.5f * c.right, block[1000 * 2 + 1], 1e-5f) << c.name;
+    }
+}
+
+TEST(KitVoices, ThreeDimensionalSettingsRefuseBadValues)
+{
+    OfflineSystem offline;
+    Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(std::vector<int16_t>(64, 1), 1, 48000), MODE_3D);
+    Channel channel;
+    offline.system->playSound(CHANNEL_FREE, sound, true, &channel);
+    EXPECT_EQ(ERR_INVALID_PARAM, channel.set3DSpread(361.0f));
+    EXPECT_EQ(ERR_INVALID_PARAM, channel.set3DSpread(-1.0f));
+    EXPECT_EQ(ERR_INVALID_FLOAT, channel.set3DSpread(std::nanf("")));
+    EXPECT_EQ(ERR_INVALID_PARAM, channel.set3DConeSettings(200.0f, 100.0f, 0.5f));
+    EXPECT_EQ(ERR_INVALID_PARAM, channel.set3DConeSettings(10.0f, 100.0f, 1.5f));
+    const VECTOR bad{std::nanf(""), 0, 0};
+    EXPECT_EQ(ERR_INVALID_FLOAT, channel.set3DConeOrientation(&bad));
+    EXPECT_EQ(ERR_INVALID_FLOAT, offline.system->set3DListenerAttributes(0, nullptr, nullptr, &bad, nullptr));
+    float inside = 0, outside = 0, volume = 0, spread = -1;
+    ASSERT_EQ(OK, channel.get3DConeSettings(&inside, &outside, &volume));
+    ASSERT_EQ(OK, channel.get3DSpread(&spread));
+    EXPECT_EQ(360.0f, inside);
+    EXPECT_EQ(360.0f, outside);
+    EXPECT_EQ(1.0f, volume);
+    EXPECT_EQ(0.0f, spread);
 }
 
 // A channel's mode changes group by group: a loop change keeps it 3D, a
@@ -921,4 +1007,76 @@ TEST(KitDsp, BuiltInChorusAndReverbAndUnsupportedTypes)
             tail = std::max(tail, std::fabs(v));
     EXPECT_GT(tail, 0.001f);
     EXPECT_LT(tail, 0.5f);
+}
+
+// A 3D reverb is heard by the listener's distance to it: fully inside its
+// minimum distance, not past its maximum, linearly between (its wet signal
+// then scaled by the weight); a voice sends at its reverb level. A short
+// click rings on in the room after the voice has ended.
+TEST(KitReverbs, ReverbsAreBlendedByTheListenersDistance)
+{
+    struct Case
+    {
+        const char* name;
+        float listenerX;
+        int sendRoom; // the voice's reverb level, mB
+        float scale;  // of the tail heard at full weight and send
+    };
+    const Case cases[] = {
+        {"inside", 0.0f, 0, 1.0f},
+        {"halfway", 15.0f, 0, 0.5f},
+        {"outside", 25.0f, 0, 0.0f},
+        {"no send", 0.0f, -10000, 0.0f},
+        {"send -602 mB", 0.0f, -602, 0.50003f},
+    };
+    std::vector<float> reference;
+    for (const Case& c : cases)
+    {
+        OfflineSystem offline;
+        std::vector<int16_t> click(256, 16384);
+        Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(click, 1, 48000));
+        Reverb* reverb = nullptr;
+        ASSERT_EQ(OK, offline.system->createReverb(&reverb));
+        REVERB_PROPERTIES room{};
+        room.Room = -1000;
+        room.DecayTime = 1.5f;
+        room.DecayHFRatio = 0.83f;
+        room.Reflections = -2602;
+        room.ReflectionsDelay = 0.007f;
+        room.Reverb = 200;
+        room.ReverbDelay = 0.011f;
+        room.Diffusion = 100.0f;
+        room.Density = 100.0f;
+        room.HFReference = 5000.0f;
+        const VECTOR origin{0, 0, 0}, listener{c.listenerX, 0, 0};
+        ASSERT_EQ(OK, reverb->setProperties(&room));
+        ASSERT_EQ(OK, reverb->set3DAttributes(&origin, 10.0f, 20.0f));
+        ASSERT_EQ(OK, reverb->setActive(true));
+        ASSERT_EQ(OK, offline.system->set3DListenerAttributes(0, &listener, nullptr, nullptr, nullptr));
+        Channel channel;
+        ASSERT_EQ(OK, offline.system->playSound(CHANNEL_FREE, sound, true, &channel));
+        REVERB_CHANNELPROPERTIES send{0, c.sendRoom, 0, nullptr};
+        ASSERT_EQ(OK, channel.setReverbProperties(&send));
+        ASSERT_EQ(OK, channel.setPaused(false));
+        std::vector<float> tail;
+        for (int block = 0; block < 4; ++block)
+        {
+            const std::vector<float> mixed = MixBlock(offline.system);
+            tail.insert(tail.end(), mixed.begin(), mixed.end());
+        }
+        // The click itself (frames 0-255) passes dry whatever the reverb.
+        EXPECT_NEAR(0.5f * 0.70710678f, tail[0], 1e-6f) << c.name;
+        double energy = 0.0;
+        for (size_t i = 512; i < tail.size(); ++i)
+            energy += double(tail[i]) * tail[i];
+        if (reference.empty())
+        {
+            reference = tail;
+            EXPECT_GT(energy, 1e-4) << "the room rings on";
+            continue;
+        }
+        for (size_t i = 512; i < tail.size(); ++i)
+            ASSERT_NEAR(reference[i] * c.scale, tail[i], 1e-5f) << c.name << " value " << i;
+        reverb->release();
+    }
 }
