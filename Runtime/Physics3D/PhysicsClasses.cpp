@@ -13,6 +13,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsReports.h"
 #include "Runtime/Physics3D/PhysicsModuleInterface.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
 
 // ---------------------------------------------------------------------------
 // ConstantForce
@@ -123,6 +124,9 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<CharacterJoint>(registry, {144, "CharacterJoint"});
     RegisterObjectClass<SpringJoint>(registry, {145, "SpringJoint"});
     RegisterObjectClass<ConfigurableJoint>(registry, {153, "ConfigurableJoint"});
+    ObjectClassInfo terrainCollider{154, "TerrainCollider"};
+    terrainCollider.initCallback = &TerrainCollider::InitializeClass;
+    RegisterObjectClass<TerrainCollider>(registry, terrainCollider);
 }
 
 // The module's registration: its classes, then its lifecycle steps.

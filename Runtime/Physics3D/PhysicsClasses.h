@@ -328,14 +328,14 @@ class Collider : public Component
     static uint32_t ContactPairFlagsForMessages(uint32_t handledMessages);
     // World bounds of a shape (the actor's pose times the shape's).
     static AABB GetShapeWorldBounds(const PxShape& shape);
+    // The shape's pose relative to the body's transform; false (logged) when
+    // not finite.
+    bool ComputeShapeLocalMatrix(const Transform& bodyTransform, PxTransform& local) const;
 
 protected:
     // The common second half of every Create: the actor (a body's or a static
     // one), the shape, its local pose and the body's mass.
     void FinalizeCreate(const PxGeometry& geometry, const Rigidbody* skip);
-    // The shape's pose relative to the body's transform; false (logged) when
-    // not finite.
-    bool ComputeShapeLocalMatrix(const Transform& bodyTransform, PxTransform& local) const;
     static void SetShapeLocalPose(PxShape& shape, PxRigidActor& actor, const PxTransform& pose);
     // The static actor at the transform's point of the local centre.
     void SetStaticPoseAt(const Vector3f& localCenter);

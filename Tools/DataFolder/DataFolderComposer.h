@@ -75,6 +75,11 @@ struct ComposedObject
     std::optional<std::vector<float>> jointAnchor;
     std::optional<std::vector<float>> jointAxis;
     std::optional<float> jointBreakForce;
+    // With a TerrainCollider: a terrain data asset of n x n samples whose
+    // heights rise evenly along x from 0 to its full height (n size height:
+    // the samples per side, the size along x and z, the height at the far x
+    // edge), written once per object.
+    std::optional<std::vector<float>> terrainSlope;
     // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of
     // these four colours (bottom left, bottom right, top left, top right;
     // r g b a each) at the given pixels per unit, its pivot in the middle,
@@ -256,6 +261,7 @@ struct DataFolderDescription
 //                                            [line-points n x y z...] [line-width w] [trail-time t]
 //                                            [mass m] [collider-size x y z] [collider-radius r]
 //                                            [collider-center x y z] [stereo-separation s]
+//                                            [terrain-slope n size height]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching

@@ -9,7 +9,8 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
 
 // The player itself, started on a composed data folder: a ball falls onto a
-// scaled box (a box collider, or a mesh collider of its cube) and rests on it;
+// scaled box (a box collider, or a mesh collider of its cube) and rests on it,
+// or rolls down a terrain's slope;
 // a script walks a character controller into a wall and it slides along it.
 namespace
 {
@@ -157,6 +158,36 @@ TEST(Physics3DPlayerTest, ABallHangsFromAHingeOrBreaksFreeAndFalls)
                          ball.jointAnchor = std::vector<float>{0, 1, 0};
                          ball.jointBreakForce = 1.0f;
                      });
+}
+
+// A ball dropped onto a terrain collider's slope (rising 1 in 2 along x)
+// lands on it and rolls down the slope, staying on its surface.
+TEST(Physics3DPlayerTest, ABallRollsDownATerrainCollidersSlope)
+{
+    ComposedObject slope;
+    slope.name = "Slope";
+    slope.position[0] = -15.0f;
+    slope.position[1] = -8.0f;
+    slope.position[2] = -8.0f;
+    slope.components = {"TerrainCollider"};
+    slope.terrainSlope = std::vector<float>{33, 20, 10};
+    ComposedObject ball;
+    ball.name = "Ball";
+    ball.position[1] = 3.0f;
+    ball.position[2] = 2.0f;
+    ball.components = {"SphereCollider", "Rigidbody"};
+    ball.scripts = {"BallProbe"};
+    const std::string output = PlayScene({slope, ball}, "SlopeBall");
+    const size_t at = output.find("BallProbe: from ");
+    ASSERT_NE(at, std::string::npos) << output;
+    float startY = 0, y = 0, x = 0, z = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "BallProbe: from %f to %f x %f z %f", &startY, &y, &x, &z), 4) << output;
+    // Downhill is -x; the surface at x is -8 + (x + 15) / 2, and the ball's
+    // centre lies its radius along the normal above it (0.5 x sqrt(1.25)).
+    EXPECT_LT(x, -1.0f) << output;
+    EXPECT_NEAR(y, -8.0f + (x + 15.0f) * 0.5f + 0.559f, 0.1f) << output;
+    EXPECT_NEAR(z, 2.0f, 0.1f) << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
 // Walked at an angle into a wall, a character stops at the wall, keeps the

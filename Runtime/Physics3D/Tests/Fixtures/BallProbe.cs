@@ -19,7 +19,8 @@ public class BallProbe : MonoBehaviour
             return;
         m_Reported = true;
         Vector3 p = transform.position;
-        Debug.Log("BallProbe: from " + m_StartY.ToString("F3") + " to " + p.y.ToString("F3"));
+        Debug.Log("BallProbe: from " + m_StartY.ToString("F3") + " to " + p.y.ToString("F3") + " x " +
+                  p.x.ToString("F3") + " z " + p.z.ToString("F3"));
         Application.Quit();
     }
 }
