@@ -31,8 +31,6 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
-// STAND-IN: the configurable joint below: no fields or simulation; registered class only
-
 class Collider;
 class Rigidbody;
 class Transform;
@@ -378,7 +376,6 @@ private:
     uint32_t m_SceneGeneration = 0;
 };
 #include "Runtime/Physics3D/Joints.h"
-SORVI_PHYSICS_CLASS(ConfigurableJoint, Joint)
 
 class Mesh;
 class MeshCollider;

@@ -273,6 +273,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             object.colliderConvex = value != 0.0f;
         }
+        else if (words[at] == "joint-motions")
+        {
+            std::vector<float> values(6);
+            if (!ReadFloats(words, at, values.data(), error, 6))
+                return false;
+            object.jointMotions = values;
+        }
         else if (words[at] == "terrain-slope")
         {
             std::vector<float> values(3);
@@ -916,6 +923,10 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 joint->SetAxis(ToVector(*description.jointAxis));
             if (description.jointBreakForce)
                 joint->SetBreakForce(*description.jointBreakForce);
+            if (ConfigurableJoint* configurable = ObjectCast<ConfigurableJoint>(joint);
+                configurable != nullptr && description.jointMotions)
+                for (int which = 0; which < 6; ++which)
+                    configurable->SetMotion(which, int32_t((*description.jointMotions)[size_t(which)]));
         }
         else if (TerrainCollider* terrain = ObjectCast<TerrainCollider>(component))
         {

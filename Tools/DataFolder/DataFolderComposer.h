@@ -75,6 +75,9 @@ struct ComposedObject
     std::optional<std::vector<float>> jointAnchor;
     std::optional<std::vector<float>> jointAxis;
     std::optional<float> jointBreakForce;
+    // With a ConfigurableJoint: its six motions (x, y, z, angular x, y, z;
+    // 0 locked, 1 limited, 2 free).
+    std::optional<std::vector<float>> jointMotions;
     // With a TerrainCollider: a terrain data asset of n x n samples whose
     // heights rise evenly along x from 0 to its full height (n size height:
     // the samples per side, the size along x and z, the height at the far x
@@ -261,7 +264,7 @@ struct DataFolderDescription
 //                                            [line-points n x y z...] [line-width w] [trail-time t]
 //                                            [mass m] [collider-size x y z] [collider-radius r]
 //                                            [collider-center x y z] [stereo-separation s]
-//                                            [terrain-slope n size height]
+//                                            [terrain-slope n size height] [joint-motions x y z ax ay az]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching

@@ -190,6 +190,16 @@ TEST(Physics3DPlayerTest, ABallRollsDownATerrainCollidersSlope)
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
+// A configurable joint whose linear motions are locked holds the ball where
+// it started; with every motion free it lets it fall onto the ground.
+TEST(Physics3DPlayerTest, AConfigurableJointWithLockedAxesHoldsTheBall)
+{
+    const ComposedObject ground = Ground({"BoxCollider"});
+    ExpectBallEndsAt(ground, "LockedBall", 3.0f, {"ConfigurableJoint"},
+                     [](ComposedObject& ball) { ball.jointMotions = std::vector<float>{0, 0, 0, 2, 2, 2}; });
+    ExpectBallEndsAt(ground, "FreeBall", -0.5f, {"ConfigurableJoint"});
+}
+
 // Walked at an angle into a wall, a character stops at the wall, keeps the
 // part of its walk along it, stays on the ground and hears of the wall.
 TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)
