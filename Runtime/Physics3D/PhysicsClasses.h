@@ -34,6 +34,8 @@ class TypeRegistry;
 class Collider;
 class Rigidbody;
 class Transform;
+class PxVehicleNoDrive;
+struct PxWheelQueryResult;
 
 // The link that keeps a rigidbody in the physics manager's list of its
 // hierarchy depth while its actor is in the scene.
@@ -195,6 +197,18 @@ class Rigidbody : public Component
     // Reacts to the transform being moved (the "OnTransformChanged" handler).
     void TransformChanged(uint32_t changeMask);
 
+    // The vehicle of the body's wheel colliders, its index in the vehicle
+    // registry (-1 without a vehicle) and the wheels' query results, which
+    // the body owns (one per wheel slot).
+    PxVehicleNoDrive* GetVehicle() const { return m_Vehicle; }
+    int32_t GetVehicleIndex() const { return m_VehicleIndex; }
+    PxWheelQueryResult* GetWheelQueryResults() const { return m_WheelQueryResults; }
+    void SetVehicleIndex(int32_t index) { m_VehicleIndex = index; }
+    // Takes the results array (freeing the one it had).
+    void SetVehicle(PxVehicleNoDrive* vehicle, PxWheelQueryResult* results, int32_t index);
+    // The registry freed the vehicle with its scene.
+    void ForgetVehicle() { SetVehicle(nullptr, nullptr, -1); }
+
 private:
     enum : uint32_t
     {
@@ -235,6 +249,12 @@ private:
     RigidbodyInterpolation* m_Interpolation = nullptr;
     RigidbodyDepthLink m_DepthLink;
     ListNode m_ConcaveColliders;
+    PxVehicleNoDrive* m_Vehicle = nullptr;
+    int32_t m_VehicleIndex = -1;
+    PxWheelQueryResult* m_WheelQueryResults = nullptr;
+    // Tells the vehicle of a new mass or mass frame and of changed shapes.
+    void NotifyVehicle();
+    void UpdateMassDistributionOfShapes();
 };
 
 // A message a collider has for the log at the next fixed step.
@@ -355,6 +375,8 @@ protected:
     }
     // A shape the kit made on its own actor (a character controller's).
     void AdoptKitShape(PxShape* shape);
+    // The stored enabled flag, for classes that store it in a place of their own.
+    bool& EnabledField() { return m_Enabled; }
     // A centre setter: stores it and moves an existing shape.
     void ApplyCenter(Vector3f& field, const Vector3f& value);
     // Queues the record for the next fixed step (moved to the end when listed).

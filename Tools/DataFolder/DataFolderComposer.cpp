@@ -273,6 +273,11 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             object.colliderConvex = value != 0.0f;
         }
+        else if (words[at] == "parent")
+        {
+            if (!ReadWord(words, at, object.parent, error))
+                return false;
+        }
         else if (words[at] == "joint-motions")
         {
             std::vector<float> values(6);
@@ -1424,6 +1429,23 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         if (!description.rootBone.empty())
             skinned->SetRootBone(findTransform(description.rootBone));
     }
+    // Objects under a parent (named before them) keep their world pose.
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        const std::string& parentName = scene.objects[i].parent;
+        if (parentName.empty())
+            continue;
+        Transform* parent = findTransform(parentName);
+        if (parent == nullptr || parent == made[i]->GetTransform() || !made[i]->GetTransform()->SetParent(parent))
+        {
+            error = "'" + scene.objects[i].name + "': no object '" + parentName + "' to be the parent";
+            for (size_t k = 0; k < i; ++k)
+                made[k]->GetTransform()->SetParent(nullptr);
+            for (GameObject* gameObject : made)
+                DestroyObjectHierarchy(*gameObject);
+            return false;
+        }
+    }
     bool ok = file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
@@ -1438,8 +1460,10 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         DestroyObjectInstance(renderSettings);
     for (Object* script : scripts)
         DestroyObjectInstance(script);
+    // A child goes with its parent's hierarchy.
     for (GameObject* gameObject : made)
-        DestroyObjectHierarchy(*gameObject);
+        if (gameObject->GetTransform()->GetParent() == nullptr)
+            DestroyObjectHierarchy(*gameObject);
     return ok;
 }
 

@@ -21,6 +21,9 @@
 struct ComposedObject
 {
     std::string name;
+    // The object (named earlier in the scene) under which this one hangs,
+    // keeping its world pose; empty for a root.
+    std::string parent;
     float position[3] = {0, 0, 0};
     float rotationDegrees[3] = {0, 0, 0}; // Euler angles, applied z, x, y
     float scale[3] = {1, 1, 1};
@@ -265,6 +268,7 @@ struct DataFolderDescription
 //                                            [mass m] [collider-size x y z] [collider-radius r]
 //                                            [collider-center x y z] [stereo-separation s]
 //                                            [terrain-slope n size height] [joint-motions x y z ax ay az]
+//                                            [parent <object>]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching

@@ -200,6 +200,56 @@ TEST(Physics3DPlayerTest, AConfigurableJointWithLockedAxesHoldsTheBall)
     ExpectBallEndsAt(ground, "FreeBall", -0.5f, {"ConfigurableJoint"});
 }
 
+// A 1,500 kg car body on four wheel colliders (children at its corners),
+// whose scripts give every wheel motor torque, drives forward along z on the
+// ground, its wheels on the ground and spinning.
+TEST(Physics3DPlayerTest, ACarOnFourWheelCollidersDrivesForwardUnderMotorTorque)
+{
+    ComposedObject car;
+    car.name = "Car";
+    car.position[1] = 0.0f;
+    car.position[2] = -1.0f;
+    car.components = {"BoxCollider", "Rigidbody"};
+    car.colliderSize = std::vector<float>{2, 0.5f, 4};
+    car.mass = 1500.0f;
+    car.scripts = {"CarProbe"};
+    std::vector<ComposedObject> objects = {Ground({"BoxCollider"}), car};
+    const float corners[4][2] = {{-1, 1.5f}, {1, 1.5f}, {-1, -1.5f}, {1, -1.5f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        ComposedObject wheel;
+        wheel.name = "Wheel" + std::to_string(i);
+        wheel.parent = "Car";
+        wheel.position[0] = corners[i][0];
+        wheel.position[1] = car.position[1] - 0.25f;
+        wheel.position[2] = car.position[2] + corners[i][1];
+        wheel.components = {"WheelCollider"};
+        wheel.scripts = {"WheelProbe"};
+        objects.push_back(wheel);
+    }
+    const std::string output = PlayScene(objects, "Car");
+    const size_t at = output.find("CarProbe: x ");
+    ASSERT_NE(at, std::string::npos) << output;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "CarProbe: x %f y %f z %f", &x, &y, &z), 3) << output;
+    EXPECT_GT(z, 0.0f) << output;
+    EXPECT_NEAR(y, -0.1f, 0.1f) << output;
+    EXPECT_NEAR(x, 0.0f, 0.2f) << output;
+    size_t wheels = 0;
+    for (size_t from = output.find("WheelProbe: "); from != std::string::npos;
+         from = output.find("WheelProbe: ", from + 1))
+    {
+        char grounded[8] = {};
+        float rpm = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + from, "WheelProbe: grounded %7s rpm %f", grounded, &rpm), 2) << output;
+        EXPECT_STREQ(grounded, "True") << output;
+        EXPECT_GT(rpm, 10.0f) << output;
+        ++wheels;
+    }
+    EXPECT_EQ(wheels, 4u) << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+}
+
 // Walked at an angle into a wall, a character stops at the wall, keeps the
 // part of its walk along it, stays on the ground and hears of the wall.
 TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)

@@ -60,3 +60,45 @@ public class CharacterProbe : MonoBehaviour
             ++m_WallHits;
     }
 }
+
+// A wheel of a car: turns its wheel with motor torque from the start and,
+// after two seconds, reports whether it stands on the ground and how fast it
+// spins.
+public class WheelProbe : MonoBehaviour
+{
+    const float kReportAfterSeconds = 2.0f;
+    WheelCollider m_Wheel;
+    bool m_Reported;
+
+    void Start()
+    {
+        m_Wheel = GetComponent<WheelCollider>();
+        m_Wheel.motorTorque = 300.0f;
+    }
+
+    void Update()
+    {
+        if (m_Reported || Time.time < kReportAfterSeconds)
+            return;
+        m_Reported = true;
+        Debug.Log("WheelProbe: grounded " + m_Wheel.isGrounded + " rpm " + m_Wheel.rpm.ToString("F1"));
+    }
+}
+
+// The car's body: a little after its wheels reported, says where it stands
+// and quits.
+public class CarProbe : MonoBehaviour
+{
+    const float kReportAfterSeconds = 2.1f;
+    bool m_Reported;
+
+    void Update()
+    {
+        if (m_Reported || Time.time < kReportAfterSeconds)
+            return;
+        m_Reported = true;
+        Vector3 p = transform.position;
+        Debug.Log("CarProbe: x " + p.x.ToString("F3") + " y " + p.y.ToString("F3") + " z " + p.z.ToString("F3"));
+        Application.Quit();
+    }
+}
