@@ -24,6 +24,8 @@ void FillPhysicsScriptingClasses()
     s_Classes->collision = GetScriptingTypeChecked(kEngineAssembly, "SorviEngine", "Collision");
     s_Classes->contactPoint = GetScriptingType(kEngineAssembly, "SorviEngine", "ContactPoint");
     s_Classes->controllerColliderHit = GetScriptingType(kEngineAssembly, "SorviEngine", "ControllerColliderHit");
+    s_Classes->raycastHit = GetScriptingType(kEngineAssembly, "SorviEngine", "RaycastHit");
+    s_Classes->collider = GetScriptingType(kEngineAssembly, "SorviEngine", "Collider");
 }
 
 void ClearPhysicsScriptingClasses()
@@ -464,4 +466,6 @@ void RegisterPhysicsBindings()
         reinterpret_cast<const void*>(&WheelCollider_ConfigureVehicleSubsteps),
     };
     RegisterBindingTable(kNames, kFunctions);
+    RegisterPhysicsQueryBindings();
+    RegisterJointBindings();
 }

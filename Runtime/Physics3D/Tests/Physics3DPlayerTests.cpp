@@ -250,6 +250,52 @@ TEST(Physics3DPlayerTest, ACarOnFourWheelCollidersDrivesForwardUnderMotorTorque)
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
+// A script asks the scene's queries over four boxes stacked above the
+// ground and sets its own configurable joint's values, which come back clamped.
+TEST(Physics3DPlayerTest, AScriptQueriesTheSceneAndSetsItsJoint)
+{
+    std::vector<ComposedObject> objects = {Ground({"BoxCollider"})};
+    for (int i = 1; i <= 4; ++i)
+    {
+        ComposedObject box;
+        box.name = "Box" + std::to_string(i);
+        box.position[1] = float(i);
+        box.position[2] = 2.0f;
+        box.scale[0] = box.scale[1] = box.scale[2] = 0.5f;
+        box.components = {"BoxCollider"};
+        objects.push_back(box);
+    }
+    ComposedObject prober;
+    prober.name = "Prober";
+    prober.position[0] = 20.0f;
+    prober.components = {"Rigidbody", "ConfigurableJoint"};
+    prober.scripts = {"QueryProbe"};
+    objects.push_back(prober);
+    const std::string output = PlayScene(objects, "Queries");
+    const size_t at = output.find("QueryProbe: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    char found[8] = {}, name[16] = {}, second[16] = {}, shortRay[8] = {};
+    float y = 0, limit = 0;
+    int all = 0, written = 0, overlap = 0, motion = -1;
+    ASSERT_EQ(std::sscanf(output.c_str() + at,
+                          "QueryProbe: hit %7s y %f name %15s all %d nonalloc %d second %15s overlap %d limit %f "
+                          "motion %d short %7s",
+                          found, &y, name, &all, &written, second, &overlap, &limit, &motion, shortRay),
+              10)
+        << output;
+    EXPECT_STREQ(found, "True") << output;
+    EXPECT_NEAR(y, 4.25f, 1e-3f) << output;
+    EXPECT_STREQ(name, "Box4") << output;
+    EXPECT_EQ(all, 5) << output;
+    EXPECT_EQ(written, 2) << output;
+    EXPECT_EQ(std::string(second).rfind("Box", 0), 0u) << output;
+    EXPECT_EQ(overlap, 1) << output;
+    EXPECT_NEAR(limit, 0.001f, 1e-6f) << output;
+    EXPECT_EQ(motion, 0) << output;
+    EXPECT_STREQ(shortRay, "False") << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+}
+
 // Walked at an angle into a wall, a character stops at the wall, keeps the
 // part of its walk along it, stays on the ground and hears of the wall.
 TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)

@@ -102,3 +102,29 @@ public class CarProbe : MonoBehaviour
         Application.Quit();
     }
 }
+
+// Asks the scene's queries and its own configurable joint from a script,
+// once, and reports what came back; then quits.
+public class QueryProbe : MonoBehaviour
+{
+    void Start()
+    {
+        RaycastHit hit;
+        bool found = Physics.Raycast(new Vector3(0, 10, 2), new Vector3(0, -2, 0), out hit);
+        RaycastHit[] all = Physics.RaycastAll(new Vector3(0, 10, 2), new Vector3(0, -1, 0));
+        RaycastHit[] two = new RaycastHit[2];
+        int written = Physics.RaycastNonAlloc(new Vector3(0, 10, 2), new Vector3(0, -1, 0), two);
+        Collider[] near = Physics.OverlapSphere(new Vector3(0, 2, 2), 0.6f);
+        ConfigurableJoint joint = GetComponent<ConfigurableJoint>();
+        SoftJointLimit limit = new SoftJointLimit();
+        limit.limit = 0.0005f;
+        joint.linearLimit = limit;
+        joint.yMotion = ConfigurableJointMotion.Locked;
+        Debug.Log("QueryProbe: hit " + found + " y " + hit.point.y.ToString("F3") + " name " +
+                  (hit.collider != null ? hit.collider.gameObject.name : "none") + " all " + all.Length +
+                  " nonalloc " + written + " second " + (two[1].collider != null ? two[1].collider.gameObject.name : "none") +
+                  " overlap " + near.Length + " limit " + joint.linearLimit.limit.ToString("F4") + " motion " +
+                  (int)joint.yMotion + " short " + Physics.Raycast(new Vector3(0, 0, 2), new Vector3(0, -0.000001f, 0)));
+        Application.Quit();
+    }
+}
