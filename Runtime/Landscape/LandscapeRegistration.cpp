@@ -1,4 +1,5 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
+#include "Runtime/Landscape/Terrain/TerrainManager.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Landscape/Wind/WindZone.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
@@ -10,4 +11,5 @@ void RegisterLandscapeArea(RegistrationLevel level)
         return;
     ProvideCoreClassRegistration(kCoreClassWindZone, &WindZone::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassSpeedTreeWindAsset, &SpeedTreeWindAsset::RegisterClass);
+    AddModuleClassRegistration(&RegisterTerrainModule);
 }

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Landscape/TerrainInterface.h"
+#include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 
 void NavMeshHeightSampler::AddSurface(int32_t key, float halfWidth, float heightOffset,

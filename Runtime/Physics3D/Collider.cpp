@@ -12,6 +12,7 @@
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Vehicles/VehiclesInterface.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(Collider)
@@ -296,6 +297,9 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
+    // Wheels standing on the shape lose it first.
+    if (VehiclesInterface* vehicles = GetVehiclesInterface(); vehicles != nullptr && GetShape() != nullptr)
+        vehicles->OnShapeRemoved(*this);
     PxShape* shape = m_Shape;
     m_Shape = nullptr;
     // A shape of an earlier scene went with it.

@@ -392,10 +392,10 @@ void Joint::SetupFrames(int flags)
     m_KitJoint->setLocalPose(PxJointActorIndex::eACTOR1, pose1);
 }
 
-void Joint::FinalizeCreate(bool swapBodies)
+bool Joint::FinalizeCreate(bool swapBodies)
 {
     if (m_KitJoint == nullptr || (m_KitJoint->getConstraint()->getFlags() & PxConstraintFlag::eBROKEN) != 0)
-        return;
+        return false;
     PxConstraint* constraint = m_KitJoint->getConstraint();
     constraint->setBreakForce(KitBreakValue(m_BreakForce), KitBreakValue(m_BreakTorque));
     m_KitJoint->userData = this;
@@ -408,16 +408,20 @@ void Joint::FinalizeCreate(bool swapBodies)
     PxRigidActor* wanted1 = swapBodies ? own : connected;
     PxRigidActor *held0 = nullptr, *held1 = nullptr;
     m_KitJoint->getActors(held0, held1);
+    bool computed = false;
     if (held0 != wanted0 || held1 != wanted1)
     {
         m_KitJoint->setActors(wanted0, wanted1);
         SetupFrames(kPositionsAndRotations);
+        computed = true;
     }
     if (m_FramesDirty)
     {
         SetupFrames(kPositionsAndRotations);
         m_FramesDirty = false;
+        computed = true;
     }
+    return computed;
 }
 
 void Joint::ReleaseKitJoint()
@@ -894,6 +898,7 @@ void SpringJoint::SetTolerance(float tolerance)
 namespace
 {
 constexpr float kHalfPi = 1.5707964f;
+} // namespace
 
 SoftJointLimit ClampedSoftLimit(SoftJointLimit limit)
 {
@@ -916,7 +921,15 @@ SoftJointLimitSpring ClampedLimitSpring(SoftJointLimitSpring spring)
     spring.damper = ClampJointNonNegative(spring.damper);
     return spring;
 }
-} // namespace
+
+void ConvertLegacyLimitPair(const SoftJointLimitSorvi4& first, const SoftJointLimitSorvi4& second,
+                            SoftJointLimitSpring& spring, SoftJointLimit& outFirst, SoftJointLimit& outSecond)
+{
+    spring.spring = std::max(first.spring, second.spring);
+    spring.damper = std::max(first.damper, second.damper);
+    outFirst = {first.limit, first.bounciness, 0.0f};
+    outSecond = {second.limit, second.bounciness, 0.0f};
+}
 
 CharacterJoint::CharacterJoint(MemoryLabel label, ObjectCreationMode mode) : Joint(label, mode)
 {
@@ -932,6 +945,23 @@ template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction
     transfer.SetVersion(2);
     TransferHead(transfer, true);
     transfer.Transfer(m_SwingAxis, "m_SwingAxis");
+    if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
+        if (transfer.IsVersionAtMost(1))
+        {
+            // The limits of version 1 carried their own springs.
+            SoftJointLimitSorvi4 low, high, swing1, swing2;
+            transfer.Transfer(low, "m_LowTwistLimit");
+            transfer.Transfer(high, "m_HighTwistLimit");
+            transfer.Transfer(swing1, "m_Swing1Limit");
+            transfer.Transfer(swing2, "m_Swing2Limit");
+            ConvertLegacyLimitPair(low, high, m_TwistLimitSpring, m_LowTwistLimit, m_HighTwistLimit);
+            ConvertLegacyLimitPair(swing1, swing2, m_SwingLimitSpring, m_Swing1Limit, m_Swing2Limit);
+            transfer.Transfer(m_EnableProjection, "m_EnableProjection");
+            transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
+            transfer.Transfer(m_ProjectionAngle, "m_ProjectionAngle");
+            TransferTail(transfer);
+            return;
+        }
     transfer.Transfer(m_TwistLimitSpring, "m_TwistLimitSpring");
     transfer.Transfer(m_LowTwistLimit, "m_LowTwistLimit");
     transfer.Transfer(m_HighTwistLimit, "m_HighTwistLimit");
@@ -1191,3 +1221,15 @@ void ForgetJointBreaks()
 {
     s_BrokenJoints.clear();
 }
+
+// The head and tail transfers of the joints defined in other files.
+#define SORVI_JOINT_PARTS(TransferFunction)                                                                            \
+    template void Joint::TransferHead<TransferFunction>(TransferFunction&, bool);                                      \
+    template void Joint::TransferTail<TransferFunction>(TransferFunction&);
+SORVI_JOINT_PARTS(TypeTreeReadTransfer)
+SORVI_JOINT_PARTS(SwappedBinaryReadTransfer)
+SORVI_JOINT_PARTS(TypeTreeBuildTransfer)
+SORVI_JOINT_PARTS(RemapTransfer)
+SORVI_JOINT_PARTS(BinaryReadTransfer)
+SORVI_JOINT_PARTS(BinaryWriteTransfer)
+#undef SORVI_JOINT_PARTS

@@ -99,10 +99,57 @@ struct SoftJointLimitSpring
     static const char* GetTypeString() { return "SoftJointLimitSpring"; }
 };
 
+// A drive towards a target: the spring and damper of the pull and the
+// largest force it applies. Data of version 1 had no force limit: it reads
+// as the largest float.
+struct JointDrive
+{
+    float positionSpring = 0;
+    float positionDamper = 0;
+    float maximumForce = 3.4028235e38f;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(positionSpring, "positionSpring");
+        transfer.Transfer(positionDamper, "positionDamper");
+        transfer.Transfer(maximumForce, "maximumForce");
+        if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
+            if (transfer.IsVersionAtMost(1))
+                maximumForce = 3.4028235e38f;
+    }
+    static const char* GetTypeString() { return "JointDrive"; }
+};
+
+// A soft limit as older data stored it, with its own spring (read only).
+struct SoftJointLimitSorvi4
+{
+    float limit = 0;
+    float bounciness = 0;
+    float spring = 0;
+    float damper = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(limit, "limit");
+        transfer.Transfer(bounciness, "bounciness");
+        transfer.Transfer(spring, "spring");
+        transfer.Transfer(damper, "damper");
+    }
+    static const char* GetTypeString() { return "SoftJointLimit"; }
+};
+
 // The clamps of the joint setters: to the float range without its largest value.
 constexpr float kJointLargestValue = 3.4028233e38f;
 float ClampJointNonNegative(float value);
 float ClampJointSigned(float value);
+// A soft limit's bounciness in [0, 1] and contact distance not negative; a
+// swing limit's angle also 0 or in [3, 177]; a limit spring not negative.
+SoftJointLimit ClampedSoftLimit(SoftJointLimit limit);
+SoftJointLimit ClampedSwingLimit(SoftJointLimit limit);
+SoftJointLimitSpring ClampedLimitSpring(SoftJointLimitSpring spring);
+// A pair of old limits: one spring of the larger spring and damper, and the
+// two limits with their angle and bounciness (contact distance 0).
+void ConvertLegacyLimitPair(const SoftJointLimitSorvi4& first, const SoftJointLimitSorvi4& second,
+                            SoftJointLimitSpring& spring, SoftJointLimit& outFirst, SoftJointLimit& outSecond);
 // The kit contact distance of an angular limit (radians) from the record's
 // contact distance (degrees, already clamped) and its bounciness.
 float JointLimitContactDistance(float contactDistanceDegrees, float bounciness);
@@ -165,7 +212,8 @@ class Joint : public Component
     // The world point of the connected anchor (stored first when auto-configured).
     Vector3f CalculateConnectedAnchor(bool autoConfigure);
     void SetupFrames(int flags);
-    void FinalizeCreate(bool swapBodies);
+    // True when it computed both frames anew (the actors changed or the frames were dirty).
+    bool FinalizeCreate(bool swapBodies);
     void ReleaseKitJoint();
 
 protected:
@@ -355,6 +403,116 @@ private:
     bool m_EnableProjection = false;
     float m_ProjectionDistance = 0.1f;
     float m_ProjectionAngle = 180.0f;
+};
+
+// The six-motion joint: each linear and angular motion locked, limited or
+// free, one linear limit, a twist pair, a swing cone, drives towards a
+// target pose and velocities, over a kit D6 joint. With swapBodies the own
+// body is the kit joint's actor 1.
+class ConfigurableJoint : public Joint
+{
+    SORVI_DECLARE_OBJECT_CLASS(ConfigurableJoint, Joint)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    ConfigurableJoint(MemoryLabel label, ObjectCreationMode mode) : Joint(label, mode) {}
+
+    // Motions as scripts give them.
+    enum Motion : int32_t
+    {
+        kLocked = 0,
+        kLimited = 1,
+        kFree = 2,
+    };
+    enum RotationDriveMode : int32_t
+    {
+        kDriveXAndYZ = 0,
+        kDriveSlerp = 1,
+    };
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void Create() override;
+    void CalculateGlobalFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const override;
+    // Frame setters exchange the poses of a swapped joint like creation does.
+    void UpdateFramesIfLive(int flags) override;
+
+    const Vector3f& GetSecondaryAxis() const { return m_SecondaryAxis; }
+    void SetSecondaryAxis(const Vector3f& axis);
+    // Motion 0 to 5: x, y, z, angular x, angular y, angular z.
+    int32_t GetMotion(int which) const { return *MotionField(which); }
+    void SetMotion(int which, int32_t motion);
+    const SoftJointLimitSpring& GetLinearLimitSpring() const { return m_LinearLimitSpring; }
+    void SetLinearLimitSpring(const SoftJointLimitSpring& spring);
+    const SoftJointLimit& GetLinearLimit() const { return m_LinearLimit; }
+    void SetLinearLimit(const SoftJointLimit& limit);
+    const SoftJointLimitSpring& GetAngularXLimitSpring() const { return m_AngularXLimitSpring; }
+    void SetAngularXLimitSpring(const SoftJointLimitSpring& spring);
+    const SoftJointLimit& GetLowAngularXLimit() const { return m_LowAngularXLimit; }
+    void SetLowAngularXLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetHighAngularXLimit() const { return m_HighAngularXLimit; }
+    void SetHighAngularXLimit(const SoftJointLimit& limit);
+    const SoftJointLimitSpring& GetAngularYZLimitSpring() const { return m_AngularYZLimitSpring; }
+    void SetAngularYZLimitSpring(const SoftJointLimitSpring& spring);
+    const SoftJointLimit& GetAngularYLimit() const { return m_AngularYLimit; }
+    void SetAngularYLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetAngularZLimit() const { return m_AngularZLimit; }
+    void SetAngularZLimit(const SoftJointLimit& limit);
+    // Drive 0 to 5: x, y, z, angular YZ, angular X, slerp.
+    const JointDrive& GetDrive(int which) const { return *DriveField(which); }
+    void SetDrive(int which, const JointDrive& drive);
+    const Vector3f& GetTargetPosition() const { return m_TargetPosition; }
+    void SetTargetPosition(const Vector3f& position);
+    const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
+    void SetTargetRotation(const Quaternionf& rotation);
+    const Vector3f& GetTargetVelocity() const { return m_TargetVelocity; }
+    void SetTargetVelocity(const Vector3f& velocity);
+    const Vector3f& GetTargetAngularVelocity() const { return m_TargetAngularVelocity; }
+    void SetTargetAngularVelocity(const Vector3f& velocity);
+    int32_t GetRotationDriveMode() const { return m_RotationDriveMode; }
+    void SetRotationDriveMode(int32_t mode);
+    int32_t GetProjectionMode() const { return m_ProjectionMode; }
+    void SetProjectionMode(int32_t mode);
+    float GetProjectionDistance() const { return m_ProjectionDistance; }
+    void SetProjectionDistance(float distance);
+    float GetProjectionAngle() const { return m_ProjectionAngle; }
+    void SetProjectionAngle(float degrees);
+    bool GetConfiguredInWorldSpace() const { return m_ConfiguredInWorldSpace; }
+    void SetConfiguredInWorldSpace(bool value);
+    bool GetSwapBodies() const { return m_SwapBodies; }
+    void SetSwapBodies(bool value);
+
+private:
+    PxD6Joint* D6() const { return static_cast<PxD6Joint*>(m_KitJoint); }
+    const int32_t* MotionField(int which) const;
+    const JointDrive* DriveField(int which) const;
+    void ClampAll();
+    // Every setting of the kit joint from the fields.
+    void ApplyAll();
+    void ApplyIfLive();
+    // The poses of a swapped joint, each onto the body it was computed for.
+    void ExchangePoses();
+
+    int32_t m_XMotion = kFree, m_YMotion = kFree, m_ZMotion = kFree;
+    int32_t m_AngularXMotion = kFree, m_AngularYMotion = kFree, m_AngularZMotion = kFree;
+    SoftJointLimitSpring m_LinearLimitSpring;
+    SoftJointLimit m_LinearLimit;
+    SoftJointLimitSpring m_AngularXLimitSpring;
+    SoftJointLimit m_LowAngularXLimit;
+    SoftJointLimit m_HighAngularXLimit;
+    SoftJointLimitSpring m_AngularYZLimitSpring;
+    SoftJointLimit m_AngularYLimit;
+    SoftJointLimit m_AngularZLimit;
+    JointDrive m_XDrive, m_YDrive, m_ZDrive, m_AngularYZDrive, m_AngularXDrive, m_SlerpDrive;
+    int32_t m_ProjectionMode = 0;
+    float m_ProjectionDistance = 0.1f;
+    float m_ProjectionAngle = 180.0f;
+    int32_t m_RotationDriveMode = kDriveXAndYZ;
+    bool m_ConfiguredInWorldSpace = false;
+    bool m_SwapBodies = false;
+    Vector3f m_TargetPosition;
+    Quaternionf m_TargetRotation = Quaternionf::Identity();
+    Vector3f m_TargetVelocity;
+    Vector3f m_TargetAngularVelocity;
+    Vector3f m_SecondaryAxis{0, 1, 0};
 };
 
 // The kit's break reports of a step, by joint; delivered after the step's

@@ -13,6 +13,8 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsReports.h"
 #include "Runtime/Physics3D/PhysicsModuleInterface.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 
 // ---------------------------------------------------------------------------
 // ConstantForce
@@ -122,7 +124,13 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<CharacterController>(registry, characterController);
     RegisterObjectClass<CharacterJoint>(registry, {144, "CharacterJoint"});
     RegisterObjectClass<SpringJoint>(registry, {145, "SpringJoint"});
+    ObjectClassInfo wheelCollider{146, "WheelCollider"};
+    wheelCollider.initCallback = &WheelCollider::InitializeClass;
+    RegisterObjectClass<WheelCollider>(registry, wheelCollider);
     RegisterObjectClass<ConfigurableJoint>(registry, {153, "ConfigurableJoint"});
+    ObjectClassInfo terrainCollider{154, "TerrainCollider"};
+    terrainCollider.initCallback = &TerrainCollider::InitializeClass;
+    RegisterObjectClass<TerrainCollider>(registry, terrainCollider);
 }
 
 // The module's registration: its classes, then its lifecycle steps.

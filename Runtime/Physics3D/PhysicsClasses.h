@@ -31,11 +31,11 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
-// STAND-IN: the configurable joint below: no fields or simulation; registered class only
-
 class Collider;
 class Rigidbody;
 class Transform;
+class PxVehicleNoDrive;
+struct PxWheelQueryResult;
 
 // The link that keeps a rigidbody in the physics manager's list of its
 // hierarchy depth while its actor is in the scene.
@@ -197,6 +197,18 @@ class Rigidbody : public Component
     // Reacts to the transform being moved (the "OnTransformChanged" handler).
     void TransformChanged(uint32_t changeMask);
 
+    // The vehicle of the body's wheel colliders, its index in the vehicle
+    // registry (-1 without a vehicle) and the wheels' query results, which
+    // the body owns (one per wheel slot).
+    PxVehicleNoDrive* GetVehicle() const { return m_Vehicle; }
+    int32_t GetVehicleIndex() const { return m_VehicleIndex; }
+    PxWheelQueryResult* GetWheelQueryResults() const { return m_WheelQueryResults; }
+    void SetVehicleIndex(int32_t index) { m_VehicleIndex = index; }
+    // Takes the results array (freeing the one it had).
+    void SetVehicle(PxVehicleNoDrive* vehicle, PxWheelQueryResult* results, int32_t index);
+    // The registry freed the vehicle with its scene.
+    void ForgetVehicle() { SetVehicle(nullptr, nullptr, -1); }
+
 private:
     enum : uint32_t
     {
@@ -237,6 +249,12 @@ private:
     RigidbodyInterpolation* m_Interpolation = nullptr;
     RigidbodyDepthLink m_DepthLink;
     ListNode m_ConcaveColliders;
+    PxVehicleNoDrive* m_Vehicle = nullptr;
+    int32_t m_VehicleIndex = -1;
+    PxWheelQueryResult* m_WheelQueryResults = nullptr;
+    // Tells the vehicle of a new mass or mass frame and of changed shapes.
+    void NotifyVehicle();
+    void UpdateMassDistributionOfShapes();
 };
 
 // A message a collider has for the log at the next fixed step.
@@ -328,14 +346,14 @@ class Collider : public Component
     static uint32_t ContactPairFlagsForMessages(uint32_t handledMessages);
     // World bounds of a shape (the actor's pose times the shape's).
     static AABB GetShapeWorldBounds(const PxShape& shape);
+    // The shape's pose relative to the body's transform; false (logged) when
+    // not finite.
+    bool ComputeShapeLocalMatrix(const Transform& bodyTransform, PxTransform& local) const;
 
 protected:
     // The common second half of every Create: the actor (a body's or a static
     // one), the shape, its local pose and the body's mass.
     void FinalizeCreate(const PxGeometry& geometry, const Rigidbody* skip);
-    // The shape's pose relative to the body's transform; false (logged) when
-    // not finite.
-    bool ComputeShapeLocalMatrix(const Transform& bodyTransform, PxTransform& local) const;
     static void SetShapeLocalPose(PxShape& shape, PxRigidActor& actor, const PxTransform& pose);
     // The static actor at the transform's point of the local centre.
     void SetStaticPoseAt(const Vector3f& localCenter);
@@ -357,6 +375,8 @@ protected:
     }
     // A shape the kit made on its own actor (a character controller's).
     void AdoptKitShape(PxShape* shape);
+    // The stored enabled flag, for classes that store it in a place of their own.
+    bool& EnabledField() { return m_Enabled; }
     // A centre setter: stores it and moves an existing shape.
     void ApplyCenter(Vector3f& field, const Vector3f& value);
     // Queues the record for the next fixed step (moved to the end when listed).
@@ -378,7 +398,6 @@ private:
     uint32_t m_SceneGeneration = 0;
 };
 #include "Runtime/Physics3D/Joints.h"
-SORVI_PHYSICS_CLASS(ConfigurableJoint, Joint)
 
 class Mesh;
 class MeshCollider;

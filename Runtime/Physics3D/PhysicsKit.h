@@ -296,6 +296,7 @@ struct PxCapsuleGeometry : PxGeometry
 
 class PxConvexMesh;
 class PxTriangleMesh;
+class PxHeightField;
 
 // A mesh's scale along the axes of the rotation (this kit scales along the
 // shape's own axes and keeps the rotation only to hand it back).
@@ -330,6 +331,24 @@ struct PxTriangleMeshGeometry : PxGeometry
     PxTriangleMesh* triangleMesh = nullptr;
 };
 
+// A height field placed with its first sample at the shape's origin: rows
+// run along x (rowScale apart), columns along z (columnScale apart), and a
+// sample's height is its 16-bit value times heightScale.
+struct PxHeightFieldGeometry : PxGeometry
+{
+    PxHeightFieldGeometry() : PxGeometry(PxGeometryType::eHEIGHTFIELD) {}
+    PxHeightFieldGeometry(PxHeightField* field, uint8_t flags, float height, float row, float column)
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(field), heightScale(height), rowScale(row),
+          columnScale(column), heightFieldFlags(flags)
+    {
+    }
+    PxHeightField* heightField = nullptr;
+    float heightScale = 1;
+    float rowScale = 1;
+    float columnScale = 1;
+    uint8_t heightFieldFlags = 0;
+};
+
 // Any one geometry, by value.
 class PxGeometryHolder
 {
@@ -343,6 +362,7 @@ public:
     const PxCapsuleGeometry& capsule() const { return m_Capsule; }
     const PxConvexMeshGeometry& convexMesh() const { return m_Convex; }
     const PxTriangleMeshGeometry& triangleMesh() const { return m_Triangles; }
+    const PxHeightFieldGeometry& heightField() const { return m_HeightField; }
     void storeAny(const PxGeometry& geometry);
 
 private:
@@ -352,6 +372,7 @@ private:
     PxCapsuleGeometry m_Capsule;
     PxConvexMeshGeometry m_Convex;
     PxTriangleMeshGeometry m_Triangles;
+    PxHeightFieldGeometry m_HeightField;
 };
 
 // ---------------------------------------------------------------------------
@@ -563,6 +584,7 @@ public:
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
     virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const = 0;
     virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const = 0;
+    virtual bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const = 0;
     virtual PxRigidActor* getActor() const = 0;
     virtual void setLocalPose(const PxTransform& pose) = 0;
     virtual PxTransform getLocalPose() const = 0;
@@ -1189,6 +1211,48 @@ protected:
     virtual ~PxTriangleMesh() = default;
 };
 
+// One sample of a height field: its height and two material bytes (bit 7
+// of the first is the tessellation flag, which picks the cell's diagonal).
+struct PxHeightFieldSample
+{
+    int16_t height = 0;
+    uint8_t materialIndex0 = 0;
+    uint8_t materialIndex1 = 0;
+};
+
+namespace PxHeightFieldFormat
+{
+enum Enum
+{
+    eS16_TM = 1, // 16-bit heights with the material bytes
+};
+}
+
+// nbRows x nbColumns samples, row by row (a row is one x position).
+struct PxHeightFieldDesc
+{
+    uint32_t nbRows = 0;
+    uint32_t nbColumns = 0;
+    PxHeightFieldFormat::Enum format = PxHeightFieldFormat::eS16_TM;
+    PxBoundedData samples;
+};
+
+// Shared by the shapes that use it, as meshes are; it needs no physics
+// object to live, so its owner may release it at any time.
+class PxHeightField
+{
+public:
+    virtual void release() = 0;
+    virtual uint32_t getNbRows() const = 0;
+    virtual uint32_t getNbColumns() const = 0;
+    // The stored height of a sample (not scaled); 0 outside the field.
+    virtual float getHeight(uint32_t row, uint32_t column) const = 0;
+    virtual uint32_t getReferenceCount() const = 0;
+
+protected:
+    virtual ~PxHeightField() = default;
+};
+
 // ---------------------------------------------------------------------------
 // Physics object: the factory of scenes, actors and materials.
 
@@ -1207,6 +1271,8 @@ public:
     // Null (with one report) when the bytes are not cooked mesh bytes of this kit.
     virtual PxConvexMesh* createConvexMesh(PxInputData& stream) = 0;
     virtual PxTriangleMesh* createTriangleMesh(PxInputData& stream) = 0;
+    // Null (with a report) for fewer than 2 rows or columns, another format or missing samples.
+    virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
 
 protected:
     virtual ~PxPhysics() = default;

@@ -182,6 +182,14 @@ struct PxD6JointDrive
     bool acceleration = false;
 };
 
+// The distance a limited linear motion may move from the frame's origin.
+struct PxJointLinearLimit : PxJointLimitParameters
+{
+    explicit PxJointLinearLimit(float extent, float contact = 0.01f) : value(extent) { contactDistance = contact; }
+    bool isValid() const { return std::isfinite(value) && value >= 0 && contactDistance >= 0; }
+    float value;
+};
+
 // Swing limits in radians about the joint frame's y and z axes.
 struct PxJointLimitCone : PxJointLimitParameters
 {
@@ -213,6 +221,12 @@ public:
     // The pose of actor 1's frame relative to actor 0's the drives pull towards.
     virtual void setDrivePosition(const PxTransform& pose) = 0;
     virtual PxTransform getDrivePosition() const = 0;
+    // The velocities (of actor 1's frame relative to actor 0's, in actor 0's
+    // frame) the drives' damping pulls towards.
+    virtual void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) = 0;
+    virtual void getDriveVelocity(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setLinearLimit(const PxJointLinearLimit& limit) = 0;
+    virtual PxJointLinearLimit getLinearLimit() const = 0;
 };
 
 namespace PxDistanceJointFlag

@@ -1,4 +1,5 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Vehicles/VehicleModule.h"
 
 #include <algorithm>
 #include <atomic>
@@ -365,6 +366,8 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
         return;
     s_Module.controllers = PxCreateControllerManager(*s_Module.scene);
     s_Module.scene->setGravity(ToKit(kDefaultGravity));
+    if (VehiclesInterface* vehicles = GetVehiclesInterface())
+        vehicles->OnSceneCreated();
     if (s_Module.material0 != nullptr)
     {
         s_Module.material0->setStaticFriction(1.0f);
@@ -383,6 +386,8 @@ void ReleasePhysicsScene()
         return;
     s_Module.scene->fetchResults(true);
     WaitForPhysicsTasks();
+    if (VehiclesInterface* vehicles = GetVehiclesInterface())
+        vehicles->OnSceneReleased();
     if (s_Module.controllers != nullptr)
         s_Module.controllers->release();
     s_Module.controllers = nullptr;
@@ -562,6 +567,9 @@ void PhysicsManager::InitializeClass()
             s_Module.cooking = PxCreateCooking(PX_PHYSICS_VERSION, *s_Module.foundation,
                                                PxCookingParams(s_Module.physics->getTolerancesScale()));
     }
+    InstallVehicleModule();
+    if (s_Module.physics != nullptr)
+        GetVehiclesInterface()->OnPhysicsCreated();
     CreatePhysicsScene(false, true);
     SetPlayerLoopPhase(kPhysicsFixedUpdatePhase, &PhysicsFixedUpdatePhase);
     SetPlayerLoopPhase(kPhysicsAfterStepPhase, &PhysicsAfterStepPhase);
@@ -595,12 +603,15 @@ void PhysicsManager::CleanupClass()
         if (s_Module.scene != nullptr)
             s_Module.scene->setSimulationEventCallback(nullptr);
         ReleasePhysicsScene();
+        if (VehiclesInterface* vehicles = GetVehiclesInterface())
+            vehicles->Shutdown();
         // The physics object releases its materials with it.
         s_Module.material0 = nullptr;
         s_Module.physics->release();
         s_Module.physics = nullptr;
     }
     WaitForPhysicsTasks();
+    RemoveVehicleModule();
     if (s_Module.foundation != nullptr)
     {
         s_Module.foundation->release();
@@ -951,8 +962,12 @@ void PhysicsManager::FixedUpdate()
     }
     PxSimulationStatistics statistics;
     s_Module.scene->getSimulationStatistics(statistics);
-    if (statistics.nbDynamicBodies == 0)
+    VehiclesInterface* vehicles = GetVehiclesInterface();
+    const bool hasVehicles = vehicles != nullptr && vehicles->HasVehicles();
+    if (statistics.nbDynamicBodies == 0 && !hasVehicles)
         return;
+    if (hasVehicles)
+        vehicles->Update(step);
 
     PxLightCpuTask& completion = s_CompletionTask;
     completion.setContinuation(s_Dispatcher);

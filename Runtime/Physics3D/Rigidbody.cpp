@@ -8,6 +8,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/Vehicles/VehiclesInterface.h"
+#include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 
@@ -107,6 +109,7 @@ Rigidbody::Rigidbody(MemoryLabel label, ObjectCreationMode mode) : Component(lab
 
 Rigidbody::~Rigidbody()
 {
+    delete[] m_WheelQueryResults;
     m_DepthLink.RemoveFromList();
     while (m_ConcaveColliders.next != &m_ConcaveColliders)
         m_ConcaveColliders.next->RemoveFromList();
@@ -191,8 +194,29 @@ bool Rigidbody::HasLiveActor() const
 
 void Rigidbody::SetKitMass(float mass)
 {
-    PhysicsReportContext context(this);
-    m_Actor->setMass(ClampMass(mass));
+    {
+        PhysicsReportContext context(this);
+        m_Actor->setMass(ClampMass(mass));
+    }
+    NotifyVehicle();
+}
+
+void Rigidbody::SetVehicle(PxVehicleNoDrive* vehicle, PxWheelQueryResult* results, int32_t index)
+{
+    if (results != m_WheelQueryResults)
+        delete[] m_WheelQueryResults;
+    m_Vehicle = vehicle;
+    m_WheelQueryResults = results;
+    m_VehicleIndex = index;
+}
+
+void Rigidbody::NotifyVehicle()
+{
+    VehiclesInterface* vehicles = GetVehiclesInterface();
+    if (vehicles == nullptr || m_Vehicle == nullptr)
+        return;
+    vehicles->UpdateSprungMasses(*m_Vehicle, m_Mass);
+    vehicles->MarkVehicleDirty(m_VehicleIndex);
 }
 
 void Rigidbody::Create(bool active)
@@ -259,6 +283,17 @@ void Rigidbody::ReleaseActor(bool reattach, const Rigidbody* skip)
     std::vector<Collider*> colliders;
     if (live)
         colliders = CollidersOf(*actor);
+    // The wheels leave the vehicle (the last one frees it) before its actor goes.
+    if (VehiclesInterface* vehicles = GetVehiclesInterface(); vehicles != nullptr && m_Vehicle != nullptr)
+    {
+        std::vector<Collider*> wheels;
+        for (uint32_t i = 0; i < m_Vehicle->getNbWheels(); ++i)
+            if (WheelCollider* wheel = vehicles->GetWheelCollider(*m_Vehicle, i))
+                wheels.push_back(wheel);
+        for (Collider* wheel : wheels)
+            wheel->Cleanup();
+        colliders.insert(colliders.end(), wheels.begin(), wheels.end());
+    }
     for (Collider* collider : colliders)
         collider->Cleanup();
     m_Actor = nullptr;
@@ -382,6 +417,13 @@ void Rigidbody::HandledMessagesChanged(uint32_t handledMessages)
 }
 
 void Rigidbody::UpdateMassDistribution()
+{
+    UpdateMassDistributionOfShapes();
+    if (HasLiveActor())
+        NotifyVehicle();
+}
+
+void Rigidbody::UpdateMassDistributionOfShapes()
 {
     if (!HasLiveActor())
         return;

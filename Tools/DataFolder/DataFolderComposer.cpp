@@ -27,7 +27,9 @@
 #include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GUITexture.h"
@@ -301,6 +303,25 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
             object.colliderConvex = value != 0.0f;
+        }
+        else if (words[at] == "parent")
+        {
+            if (!ReadWord(words, at, object.parent, error))
+                return false;
+        }
+        else if (words[at] == "joint-motions")
+        {
+            std::vector<float> values(6);
+            if (!ReadFloats(words, at, values.data(), error, 6))
+                return false;
+            object.jointMotions = values;
+        }
+        else if (words[at] == "terrain-slope")
+        {
+            std::vector<float> values(3);
+            if (!ReadFloats(words, at, values.data(), error, 3))
+                return false;
+            object.terrainSlope = values;
         }
         else if (words[at] == "joint-break-force")
         {
@@ -631,6 +652,29 @@ public:
 
     // A square billboard of the given width, height and lower edge: four
     // corners from (0, 0) to (1, 1), two triangles and one view.
+    // The object's sloped terrain data (see ComposedObject::terrainSlope).
+    TerrainData* MakeTerrainData(const ComposedObject& description, std::string& error)
+    {
+        const std::vector<float>& slope = *description.terrainSlope;
+        const int samples = int(slope[0]);
+        if (samples < 2 || samples > 4097 || !(slope[1] > 0) || !(slope[2] >= 0))
+        {
+            error = "terrain-slope needs at least 2 samples, a positive size and a height not below 0";
+            return nullptr;
+        }
+        TerrainData* data = Made(Object::Produce<TerrainData>());
+        data->SetName((description.name + " TerrainData").c_str());
+        // Sample (x, z) at z + x * n; heights 0 to 32766 along x.
+        std::vector<int16_t> heights(size_t(samples) * size_t(samples));
+        for (int x = 0; x < samples; ++x)
+            for (int z = 0; z < samples; ++z)
+                heights[size_t(z) + size_t(x) * size_t(samples)] = int16_t(std::lround(32766.0 * x / (samples - 1)));
+        const float step = slope[1] / float(samples - 1);
+        data->GetHeightmap().SetSamples(samples, samples, std::move(heights), Vector3f(step, slope[2], step));
+        m_File.Add(data, m_NextID++);
+        return data;
+    }
+
     BillboardAsset* MakeBillboard(const ComposedObject& description, std::string& error)
     {
         Material* material = GetMaterial(description.material, error);
@@ -918,6 +962,20 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 joint->SetAxis(ToVector(*description.jointAxis));
             if (description.jointBreakForce)
                 joint->SetBreakForce(*description.jointBreakForce);
+            if (ConfigurableJoint* configurable = ObjectCast<ConfigurableJoint>(joint);
+                configurable != nullptr && description.jointMotions)
+                for (int which = 0; which < 6; ++which)
+                    configurable->SetMotion(which, int32_t((*description.jointMotions)[size_t(which)]));
+        }
+        else if (TerrainCollider* terrain = ObjectCast<TerrainCollider>(component))
+        {
+            if (description.terrainSlope)
+            {
+                TerrainData* data = assets.MakeTerrainData(description, error);
+                if (data == nullptr)
+                    return false;
+                terrain->SetTerrainData(data->GetInstanceID());
+            }
         }
         else if (MeshCollider* meshCollider = ObjectCast<MeshCollider>(component))
         {
@@ -1423,6 +1481,23 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         if (!description.rootBone.empty())
             skinned->SetRootBone(findTransform(description.rootBone));
     }
+    // Objects under a parent (named before them) keep their world pose.
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        const std::string& parentName = scene.objects[i].parent;
+        if (parentName.empty())
+            continue;
+        Transform* parent = findTransform(parentName);
+        if (parent == nullptr || parent == made[i]->GetTransform() || !made[i]->GetTransform()->SetParent(parent))
+        {
+            error = "'" + scene.objects[i].name + "': no object '" + parentName + "' to be the parent";
+            for (size_t k = 0; k < i; ++k)
+                made[k]->GetTransform()->SetParent(nullptr);
+            for (GameObject* gameObject : made)
+                DestroyObjectHierarchy(*gameObject);
+            return false;
+        }
+    }
     bool ok = file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
@@ -1437,8 +1512,10 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         DestroyObjectInstance(renderSettings);
     for (Object* script : scripts)
         DestroyObjectInstance(script);
+    // A child goes with its parent's hierarchy.
     for (GameObject* gameObject : made)
-        DestroyObjectHierarchy(*gameObject);
+        if (gameObject->GetTransform()->GetParent() == nullptr)
+            DestroyObjectHierarchy(*gameObject);
     return ok;
 }
 

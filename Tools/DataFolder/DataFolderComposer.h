@@ -21,6 +21,9 @@
 struct ComposedObject
 {
     std::string name;
+    // The object (named earlier in the scene) under which this one hangs,
+    // keeping its world pose; empty for a root.
+    std::string parent;
     float position[3] = {0, 0, 0};
     float rotationDegrees[3] = {0, 0, 0}; // Euler angles, applied z, x, y
     float scale[3] = {1, 1, 1};
@@ -84,6 +87,14 @@ struct ComposedObject
     std::optional<std::vector<float>> jointAnchor;
     std::optional<std::vector<float>> jointAxis;
     std::optional<float> jointBreakForce;
+    // With a ConfigurableJoint: its six motions (x, y, z, angular x, y, z;
+    // 0 locked, 1 limited, 2 free).
+    std::optional<std::vector<float>> jointMotions;
+    // With a TerrainCollider: a terrain data asset of n x n samples whose
+    // heights rise evenly along x from 0 to its full height (n size height:
+    // the samples per side, the size along x and z, the height at the far x
+    // edge), written once per object.
+    std::optional<std::vector<float>> terrainSlope;
     // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of
     // these four colours (bottom left, bottom right, top left, top right;
     // r g b a each) at the given pixels per unit, its pivot in the middle,
@@ -266,6 +277,8 @@ struct DataFolderDescription
 //                                            [line-points n x y z...] [line-width w] [trail-time t]
 //                                            [mass m] [collider-size x y z] [collider-radius r]
 //                                            [collider-center x y z] [stereo-separation s]
+//                                            [terrain-slope n size height] [joint-motions x y z ax ay az]
+//                                            [parent <object>]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching

@@ -22,6 +22,8 @@ struct PhysicsScriptingClasses
     ScriptingClassPtr collision = nullptr;
     ScriptingClassPtr contactPoint = nullptr;
     ScriptingClassPtr controllerColliderHit = nullptr;
+    ScriptingClassPtr raycastHit = nullptr;
+    ScriptingClassPtr collider = nullptr;
 };
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
 
@@ -34,3 +36,7 @@ ScriptingObjectPtr CreateScriptCollision(const ScriptCollision& collision);
 void InstallPhysicsScriptInterface();
 void RemovePhysicsScriptInterface();
 void RegisterPhysicsBindings();
+// The bindings of SorviEngine.Physics and RaycastHit (PhysicsQueryBindings.cpp)
+// and of the joints (JointBindings.cpp), registered with the module's others.
+void RegisterPhysicsQueryBindings();
+void RegisterJointBindings();

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Landscape/TerrainInterface.h"
+#include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Navigation/NavMeshHeightSampler.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 

@@ -31,6 +31,8 @@ void HoldMesh(const KitGeometry& g)
         g.convexMesh->AddReference();
     if (g.triangleMesh != nullptr)
         g.triangleMesh->AddReference();
+    if (g.heightField != nullptr)
+        g.heightField->AddReference();
 }
 
 void ReleaseMesh(const KitGeometry& g)
@@ -39,6 +41,8 @@ void ReleaseMesh(const KitGeometry& g)
         g.convexMesh->RemoveReference();
     if (g.triangleMesh != nullptr)
         g.triangleMesh->RemoveReference();
+    if (g.heightField != nullptr)
+        g.heightField->RemoveReference();
 }
 
 bool ReadGeometry(const PxGeometry& geometry, KitGeometry& out, const char* call, bool allowTriangleMesh)
@@ -81,6 +85,14 @@ bool ReadGeometry(const PxGeometry& geometry, KitGeometry& out, const char* call
         g.meshScale = t.scale;
         g.meshFlags = t.meshFlags;
         valid = allowTriangleMesh && g.triangleMesh != nullptr && ValidMeshScale(t.scale);
+        break;
+    }
+    case PxGeometryType::eHEIGHTFIELD:
+    {
+        const PxHeightFieldGeometry& h = static_cast<const PxHeightFieldGeometry&>(geometry);
+        g.heightField = static_cast<KitHeightField*>(h.heightField);
+        g.heightScale = h.heightScale, g.rowScale = h.rowScale, g.columnScale = h.columnScale;
+        valid = allowTriangleMesh && ValidHeightFieldGeometry(h);
         break;
     }
     default:
@@ -127,6 +139,8 @@ btConvexShape* MakeBulletShape(const KitGeometry& g)
 
 btCollisionShape* MakeShapeBullet(const KitGeometry& g)
 {
+    if (g.type == PxGeometryType::eHEIGHTFIELD)
+        return MakeHeightFieldBullet(g);
     if (g.type == PxGeometryType::eTRIANGLEMESH)
         return new btScaledBvhTriangleMeshShape(g.triangleMesh->m_Bvh.get(), ToBt(g.meshScale.scale));
     return MakeBulletShape(g);
@@ -135,6 +149,8 @@ btCollisionShape* MakeShapeBullet(const KitGeometry& g)
 PxBounds3 GeometryBounds(const KitGeometry& g, const PxTransform& pose, float inflation)
 {
     PxVec3 extents;
+    if (g.type == PxGeometryType::eHEIGHTFIELD)
+        return HeightFieldBounds(g, pose, inflation);
     if (g.type == PxGeometryType::eBOX)
     {
         const PxVec3 ax = pose.q.rotate(PxVec3(g.halfExtents.x, 0, 0));
@@ -219,6 +235,8 @@ const PxGeometry& PxGeometryHolder::any() const
         return m_Convex;
     if (m_Type == PxGeometryType::eTRIANGLEMESH)
         return m_Triangles;
+    if (m_Type == PxGeometryType::eHEIGHTFIELD)
+        return m_HeightField;
     return m_Box;
 }
 
@@ -235,6 +253,8 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
         m_Convex = static_cast<const PxConvexMeshGeometry&>(geometry);
     else if (m_Type == PxGeometryType::eTRIANGLEMESH)
         m_Triangles = static_cast<const PxTriangleMeshGeometry&>(geometry);
+    else if (m_Type == PxGeometryType::eHEIGHTFIELD)
+        m_HeightField = static_cast<const PxHeightFieldGeometry&>(geometry);
     else
         m_Type = PxGeometryType::eINVALID;
 }
@@ -250,6 +270,9 @@ PxGeometryHolder KitShape::getGeometry() const
         holder.storeAny(PxConvexMeshGeometry(m_Geometry.convexMesh, m_Geometry.meshScale));
     else if (m_Geometry.type == PxGeometryType::eTRIANGLEMESH)
         holder.storeAny(PxTriangleMeshGeometry(m_Geometry.triangleMesh, m_Geometry.meshScale, m_Geometry.meshFlags));
+    else if (m_Geometry.type == PxGeometryType::eHEIGHTFIELD)
+        holder.storeAny(PxHeightFieldGeometry(m_Geometry.heightField, 0, m_Geometry.heightScale, m_Geometry.rowScale,
+                                              m_Geometry.columnScale));
     else
         holder.storeAny(PxCapsuleGeometry(m_Geometry.radius, m_Geometry.halfHeight));
     return holder;
@@ -268,6 +291,15 @@ bool KitShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const
     if (m_Geometry.type != PxGeometryType::eTRIANGLEMESH)
         return false;
     geometry = PxTriangleMeshGeometry(m_Geometry.triangleMesh, m_Geometry.meshScale, m_Geometry.meshFlags);
+    return true;
+}
+
+bool KitShape::getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const
+{
+    if (m_Geometry.type != PxGeometryType::eHEIGHTFIELD)
+        return false;
+    geometry = PxHeightFieldGeometry(m_Geometry.heightField, 0, m_Geometry.heightScale, m_Geometry.rowScale,
+                                     m_Geometry.columnScale);
     return true;
 }
 
@@ -483,6 +515,11 @@ PxShape* KitActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial&
     if (!localPose.isValid())
     {
         KIT_INVALID("PxRigidActor::createShape: local pose is not valid");
+        return nullptr;
+    }
+    if (g.type == PxGeometryType::eHEIGHTFIELD && m_Dynamic)
+    {
+        KIT_INVALID("PxRigidActor::createShape: a height field belongs on a static actor");
         return nullptr;
     }
     KitShape* shape = new KitShape;

@@ -89,6 +89,7 @@ public:
 // A shape's geometry as the kit keeps it.
 class KitConvexMesh;
 class KitTriangleMesh;
+class KitHeightField;
 struct KitGeometry
 {
     PxGeometryType::Enum type = PxGeometryType::eINVALID;
@@ -99,6 +100,8 @@ struct KitGeometry
     uint8_t meshFlags = 0;
     KitConvexMesh* convexMesh = nullptr;
     KitTriangleMesh* triangleMesh = nullptr;
+    KitHeightField* heightField = nullptr;
+    float heightScale = 1, rowScale = 1, columnScale = 1;
 };
 // False (naming the call in the report) for an unsupported type, a size not
 // above 0, a mesh geometry without its mesh or with a scale component of 0,
@@ -112,6 +115,10 @@ btCollisionShape* MakeShapeBullet(const KitGeometry& geometry);
 void HoldMesh(const KitGeometry& geometry);
 void ReleaseMesh(const KitGeometry& geometry);
 PxBounds3 GeometryBounds(const KitGeometry& geometry, const PxTransform& pose, float inflation);
+// Height-field geometry (KitHeightField.cpp): its checks, its Bullet shape and its bounds.
+bool ValidHeightFieldGeometry(const PxHeightFieldGeometry& geometry);
+btCollisionShape* MakeHeightFieldBullet(const KitGeometry& geometry);
+PxBounds3 HeightFieldBounds(const KitGeometry& geometry, const PxTransform& pose, float inflation);
 // Half extents of a mesh geometry's scaled bounds; the smallest half size of any geometry.
 PxVec3 MeshHalfExtents(const KitGeometry& geometry);
 float SmallestSize(const KitGeometry& geometry);
@@ -128,6 +135,7 @@ public:
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const override;
     bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const override;
     bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const override;
+    bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const override;
     PxRigidActor* getActor() const override;
     void setLocalPose(const PxTransform& pose) override;
     PxTransform getLocalPose() const override { return m_LocalPose; }
@@ -430,6 +438,7 @@ public:
     uint32_t getMaterials(PxMaterial** buffer, uint32_t bufferSize, uint32_t startIndex) const override;
     PxConvexMesh* createConvexMesh(PxInputData& stream) override;
     PxTriangleMesh* createTriangleMesh(PxInputData& stream) override;
+    PxHeightField* createHeightField(const PxHeightFieldDesc& desc) override;
 
     void ForgetScene(KitScene* scene);
     void ForgetActor(PxRigidActor* actor);
@@ -499,6 +508,27 @@ public:
     std::vector<uint32_t> m_Indices;
     btTriangleIndexVertexArray m_Array;
     std::unique_ptr<btBvhTriangleMeshShape> m_Bvh;
+};
+
+// The samples of a height field, as given (row by row) and as Bullet reads
+// them (column by column: x runs fastest).
+class KitHeightField final : public PxHeightField, public KitMeshReferences<KitHeightField>
+{
+public:
+    KitHeightField(uint32_t rows, uint32_t columns, std::vector<int16_t> samples);
+    void release() override { RemoveReference(); }
+    uint32_t getNbRows() const override { return m_Rows; }
+    uint32_t getNbColumns() const override { return m_Columns; }
+    float getHeight(uint32_t row, uint32_t column) const override
+    {
+        return row < m_Rows && column < m_Columns ? float(m_Samples[size_t(row) * m_Columns + column]) : 0.0f;
+    }
+    uint32_t getReferenceCount() const override { return m_References; }
+
+    uint32_t m_Rows, m_Columns;
+    std::vector<int16_t> m_Samples;
+    std::vector<int16_t> m_BulletSamples;
+    int16_t m_Lowest = 0, m_Highest = 0;
 };
 
 KitPhysics* GetKitPhysics();

@@ -120,6 +120,11 @@ struct KitJointCore : PxConstraint
                 c.setLimit(axis, 0, 0);
             else if (motion == PxD6Motion::eFREE)
                 c.setLimit(axis, 1, -1);
+            else if (axis < 3)
+            {
+                c.setLimit(axis, -m_Linear.value, m_Linear.value);
+                c.setBounce(axis, m_Linear.restitution);
+            }
         }
         if (m_Motion[PxD6Axis::eTWIST] == PxD6Motion::eLIMITED)
         {
@@ -138,43 +143,66 @@ struct KitJointCore : PxConstraint
             c.setLimit(5, -m_Swing.zAngle, m_Swing.zAngle);
             c.setBounce(5, m_Swing.restitution);
         }
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            c.enableSpring(axis, false);
+            c.enableMotor(axis, false);
+        }
         const bool motor =
             m_Type == PxJointType::eREVOLUTE && (m_RevoluteFlags & PxRevoluteJointFlag::eDRIVE_ENABLED) != 0;
-        c.enableMotor(3, motor);
         if (motor)
         {
+            c.enableMotor(3, true);
             c.setTargetVelocity(3, m_DriveVelocity);
             c.setMaxMotorForce(3, m_DriveForceLimit);
         }
-        const int driveAxes[6] = {0, 1, 2, 4, 3, 3}; // the drives' constraint axes (swing drives swing 1)
-        for (int axis = 0; axis < 6; ++axis)
-            c.enableSpring(axis, false);
-        if (m_Type != PxJointType::eD6)
-            return;
+        if (m_Type == PxJointType::eD6)
+            ApplyDrives(c);
+    }
+    // The D6 drives: springs towards the drive pose on their constraint axes
+    // (the slerp drive on all three angular ones) and, where a drive damps
+    // towards a velocity, a motor with the force that damping gives at rest.
+    void ApplyDrives(btGeneric6DofSpring2Constraint& c) const
+    {
+        const int driveAxes[5] = {0, 1, 2, 4, 3}; // x, y, z, swing (and swing 2), twist
+        const float velocities[6] = {m_DriveLinearVelocity.x,  m_DriveLinearVelocity.y,  m_DriveLinearVelocity.z,
+                                     m_DriveAngularVelocity.x, m_DriveAngularVelocity.y, m_DriveAngularVelocity.z};
+        auto drive = [&](int axis, const PxD6JointDrive& d)
+        {
+            if (d.stiffness <= 0 && d.damping <= 0)
+                return;
+            const bool limited = d.forceLimit < PX_MAX_F32;
+            c.enableSpring(axis, true);
+            c.setStiffness(axis, d.stiffness, limited);
+            c.setDamping(axis, d.damping, limited);
+            if (d.damping > 0 && velocities[axis] != 0)
+            {
+                c.enableMotor(axis, true);
+                c.setTargetVelocity(axis, velocities[axis]);
+                c.setMaxMotorForce(axis, std::min(d.forceLimit, d.damping * std::fabs(velocities[axis])));
+            }
+        };
         for (int d = 0; d <= PxD6Drive::eTWIST; ++d)
         {
-            const PxD6JointDrive& drive = m_Drives[d];
-            if (drive.stiffness <= 0 && drive.damping <= 0)
-                continue;
-            const int axis = driveAxes[d];
-            c.enableSpring(axis, true);
-            c.setStiffness(axis, drive.stiffness, drive.forceLimit < PX_MAX_F32);
-            c.setDamping(axis, drive.damping, drive.forceLimit < PX_MAX_F32);
+            drive(driveAxes[d], m_Drives[d]);
             if (d == PxD6Drive::eSWING)
-            {
-                c.enableSpring(5, true);
-                c.setStiffness(5, drive.stiffness);
-                c.setDamping(5, drive.damping);
-            }
+                drive(5, m_Drives[d]);
         }
-        // Equilibrium from the drive pose: its offset and its rotation's twist.
+        const PxD6JointDrive& slerp = m_Drives[PxD6Drive::eSLERP];
+        if (slerp.stiffness > 0 || slerp.damping > 0)
+            for (int axis = 3; axis < 6; ++axis)
+                drive(axis, slerp);
+        // Equilibrium from the drive pose: its offset and its rotation as
+        // the constraint's x-y-z angles.
         const PxTransform& target = m_DrivePose;
         c.setEquilibriumPoint(0, target.p.x);
         c.setEquilibriumPoint(1, target.p.y);
         c.setEquilibriumPoint(2, target.p.z);
-        c.setEquilibriumPoint(3, 2 * std::atan2(target.q.x, target.q.w));
-        c.setEquilibriumPoint(4, 0);
-        c.setEquilibriumPoint(5, 0);
+        const btMatrix3x3 m(btQuaternion(target.q.x, target.q.y, target.q.z, target.q.w));
+        const float sy = std::clamp(float(m[0][2]), -1.0f, 1.0f);
+        c.setEquilibriumPoint(3, std::atan2(-float(m[1][2]), float(m[2][2])));
+        c.setEquilibriumPoint(4, std::asin(sy));
+        c.setEquilibriumPoint(5, std::atan2(-float(m[0][1]), float(m[0][0])));
     }
     // The distance joint's step: a spring force past an enabled end (give
     // or take the tolerance), or, without the spring, an impulse that stops
@@ -314,6 +342,8 @@ struct KitJointCore : PxConstraint
     float m_DriveVelocity = 0, m_DriveForceLimit = PX_MAX_F32;
     PxD6JointDrive m_Drives[PxD6Drive::eCOUNT];
     PxTransform m_DrivePose;
+    PxVec3 m_DriveLinearVelocity, m_DriveAngularVelocity;
+    PxJointLinearLimit m_Linear{PX_MAX_F32};
     PxJointLimitCone m_Swing{PxHalfPi(), PxHalfPi()};
     float m_ProjectionLinear = 1e10f, m_ProjectionAngular = 3.1415927f;
     // The distance joint's.
@@ -453,6 +483,23 @@ public:
         m_Core.m_DrivePose = Normalized(pose);
     }
     PxTransform getDrivePosition() const override { return m_Core.m_DrivePose; }
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) override
+    {
+        if (!linear.isFinite() || !angular.isFinite())
+            return KIT_INVALID("PxD6Joint::setDriveVelocity: the velocity is not valid");
+        m_Core.m_DriveLinearVelocity = linear, m_Core.m_DriveAngularVelocity = angular;
+    }
+    void getDriveVelocity(PxVec3& linear, PxVec3& angular) const override
+    {
+        linear = m_Core.m_DriveLinearVelocity, angular = m_Core.m_DriveAngularVelocity;
+    }
+    void setLinearLimit(const PxJointLinearLimit& limit) override
+    {
+        if (!limit.isValid())
+            return KIT_INVALID("PxD6Joint::setLinearLimit: the limit is not valid");
+        m_Core.m_Linear = limit;
+    }
+    PxJointLinearLimit getLinearLimit() const override { return m_Core.m_Linear; }
     void setSwingLimit(const PxJointLimitCone& limit) override
     {
         if (!limit.isValid())

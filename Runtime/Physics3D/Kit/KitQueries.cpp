@@ -137,6 +137,20 @@ bool ShapesOverlap(const btConvexShape& query, const PxTransform& queryPose, con
 {
     if (shape.isConvex())
         return ConvexDistance(query, queryPose, static_cast<const btConvexShape&>(shape), shapePose) <= 0;
+    if (shape.isCompound())
+    {
+        // A height field's wrapper: its children where it places them.
+        const btCompoundShape& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        {
+            const btTransform& child = compound.getChildTransform(i);
+            const btQuaternion r = child.getRotation();
+            const PxTransform local(ToPx(child.getOrigin()), PxQuat(r.x(), r.y(), r.z(), r.w()));
+            if (ShapesOverlap(query, queryPose, *compound.getChildShape(i), shapePose * local))
+                return true;
+        }
+        return false;
+    }
     if (!shape.isConcave())
         return false;
     struct Triangles final : btTriangleCallback

@@ -356,4 +356,214 @@ TEST_F(JointTest, ACharacterJointLimitsTwistAndSwingOnTheKit)
         m_Manager->FixedUpdate();
     EXPECT_NEAR(ball.FindComponent<Transform>()->GetPosition().y, 0.0f, 0.02f);
 }
+
+// Reads type-tree data (the tree and the bytes that match it) into an object.
+template <class T> void ReadStored(T& object, TypeTreeBuilder& tree, const ByteWriter& data)
+{
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    object.TransferTypeTreeRead(reader);
+    ASSERT_FALSE(reader.IsCorrupt());
+}
+
+// Version 1 kept a spring in each limit: each pair becomes one spring of
+// the larger values and two limits without contact distance.
+TEST_F(JointTest, OldCharacterAndConfigurableLimitPairsGiveOneSpringEach)
+{
+    GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
+    Add<SphereCollider>(ball);
+    CharacterJoint& character = Add<CharacterJoint>(ball);
+    const char* pairs[4] = {"m_LowTwistLimit", "m_HighTwistLimit", "m_Swing1Limit", "m_Swing2Limit"};
+    const float values[4][4] = {{-30, 0.1f, 5, 1}, {60, 0.2f, 2, 3}, {20, 0, 7, 0}, {25, 0.4f, 1, 9}};
+    {
+        TypeTreeBuilder tree("CharacterJoint");
+        tree.Version(1);
+        ByteWriter data;
+        for (int i = 0; i < 4; ++i)
+        {
+            tree.Begin(pairs[i], "SoftJointLimit");
+            for (const char* field : {"limit", "bounciness", "spring", "damper"})
+                tree.Field(field, "float", 4);
+            tree.End();
+            for (float v : values[i])
+                data.WriteFloat(v);
+        }
+        ReadStored(character, tree, data);
+    }
+    EXPECT_EQ(character.GetLowTwistLimit().limit, -30.0f);
+    EXPECT_EQ(character.GetHighTwistLimit().bounciness, 0.2f);
+    EXPECT_EQ(character.GetHighTwistLimit().contactDistance, 0.0f);
+    EXPECT_EQ(character.GetTwistLimitSpring().spring, 5.0f);
+    EXPECT_EQ(character.GetTwistLimitSpring().damper, 3.0f);
+    EXPECT_EQ(character.GetSwing1Limit().limit, 20.0f);
+    EXPECT_EQ(character.GetSwing2Limit().bounciness, 0.4f);
+    EXPECT_EQ(character.GetSwingLimitSpring().spring, 7.0f);
+    EXPECT_EQ(character.GetSwingLimitSpring().damper, 9.0f);
+
+    ConfigurableJoint& configurable = Add<ConfigurableJoint>(ball);
+    {
+        TypeTreeBuilder tree("ConfigurableJoint");
+        tree.Version(1);
+        ByteWriter data;
+        tree.Begin("m_LinearLimit", "SoftJointLimit");
+        for (const char* field : {"limit", "bounciness", "spring", "damper"})
+            tree.Field(field, "float", 4);
+        tree.End();
+        for (float v : {2.0f, 0.5f, 4.0f, 6.0f})
+            data.WriteFloat(v);
+        // A drive of version 1 had no force limit.
+        tree.Begin("m_XDrive", "JointDrive").Version(1);
+        for (const char* field : {"positionSpring", "positionDamper", "maximumForce"})
+            tree.Field(field, "float", 4);
+        tree.End();
+        for (float v : {10.0f, 1.0f, 5.0f})
+            data.WriteFloat(v);
+        ReadStored(configurable, tree, data);
+    }
+    EXPECT_EQ(configurable.GetLinearLimit().limit, 2.0f);
+    EXPECT_EQ(configurable.GetLinearLimit().bounciness, 0.5f);
+    EXPECT_EQ(configurable.GetLinearLimitSpring().spring, 4.0f);
+    EXPECT_EQ(configurable.GetLinearLimitSpring().damper, 6.0f);
+    EXPECT_EQ(configurable.GetDrive(0).positionSpring, 10.0f);
+    EXPECT_EQ(configurable.GetDrive(0).maximumForce, 3.4028235e38f);
+}
+
+// With every motion free the joint holds nothing; the stored values are
+// clamped as the setters say and the kit gets locks where a limit is 0.
+TEST_F(JointTest, AConfigurableJointsSettingsReachTheKitClamped)
+{
+    GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
+    Add<SphereCollider>(ball);
+    ConfigurableJoint& joint = Add<ConfigurableJoint>(ball);
+    auto* d6 = static_cast<PxD6Joint*>(joint.GetKitJoint());
+    ASSERT_NE(d6, nullptr);
+    for (int axis = 0; axis < 6; ++axis)
+        EXPECT_EQ(d6->getMotion(PxD6Axis::Enum(axis)), PxD6Motion::eFREE) << axis;
+    EXPECT_EQ(d6->getDrive(PxD6Drive::eX).forceLimit, PX_MAX_F32);
+
+    SoftJointLimit limit;
+    const struct
+    {
+        float given;
+        float linear;
+        float swing;
+    } cases[] = {{0, 0, 0}, {0.0005f, 0.001f, 3}, {1, 1, 3}, {200, 200, 177}, {-5, 0.001f, 3}};
+    for (const auto& c : cases)
+    {
+        limit.limit = c.given;
+        joint.SetLinearLimit(limit);
+        joint.SetAngularYLimit(limit);
+        EXPECT_EQ(joint.GetLinearLimit().limit, c.linear) << c.given;
+        EXPECT_EQ(joint.GetAngularYLimit().limit, c.swing) << c.given;
+    }
+    limit.limit = 250;
+    joint.SetHighAngularXLimit(limit);
+    EXPECT_EQ(joint.GetHighAngularXLimit().limit, 177.0f);
+    limit.limit = -30;
+    joint.SetHighAngularXLimit(limit);
+    EXPECT_EQ(joint.GetHighAngularXLimit().limit, 0.0f); // not below the low limit
+
+    // Limited motions with limits of 0 are locked; equal twist ends lock the twist.
+    limit.limit = 0;
+    joint.SetLinearLimit(limit);
+    joint.SetAngularYLimit(limit);
+    for (int which = 0; which < 6; ++which)
+        joint.SetMotion(which, ConfigurableJoint::kLimited);
+    for (PxD6Axis::Enum axis : {PxD6Axis::eX, PxD6Axis::eY, PxD6Axis::eZ, PxD6Axis::eSWING1, PxD6Axis::eTWIST})
+        EXPECT_EQ(d6->getMotion(axis), PxD6Motion::eLOCKED) << axis;
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eSWING2), PxD6Motion::eLOCKED); // Z limit is 0 too
+    EXPECT_NEAR(d6->getSwingLimit().yAngle, 1.5707964f, 1e-6f);
+    limit.limit = 0.5f;
+    joint.SetLinearLimit(limit);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eX), PxD6Motion::eLIMITED);
+    EXPECT_EQ(d6->getLinearLimit().value, 0.5f);
+
+    // A NaN target rotation becomes the identity; NaN positions change nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    joint.SetTargetRotation(Quaternionf(nan, 0, 0, 1));
+    EXPECT_EQ(joint.GetTargetRotation().w, 1.0f);
+    EXPECT_EQ(d6->getDrivePosition().q.w, 1.0f);
+    joint.SetTargetPosition(Vector3f(1, 2, 3));
+    joint.SetTargetPosition(Vector3f(nan, 0, 0));
+    EXPECT_EQ(joint.GetTargetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(d6->getDrivePosition().p.y, 2.0f);
+    joint.SetTargetVelocity(Vector3f(0, 4, 0));
+    PxVec3 linear, angular;
+    d6->getDriveVelocity(linear, angular);
+    EXPECT_EQ(linear.y, 4.0f);
+
+    // Switching to the slerp drive leaves the twist and swing drives as they were.
+    JointDrive drive;
+    drive.positionSpring = 50;
+    joint.SetDrive(4, drive);
+    EXPECT_EQ(d6->getDrive(PxD6Drive::eTWIST).stiffness, 50.0f);
+    drive.positionSpring = 70;
+    joint.SetDrive(5, drive);
+    joint.SetRotationDriveMode(ConfigurableJoint::kDriveSlerp);
+    EXPECT_EQ(d6->getDrive(PxD6Drive::eSLERP).stiffness, 70.0f);
+    EXPECT_EQ(d6->getDrive(PxD6Drive::eTWIST).stiffness, 50.0f);
+    drive.positionSpring = -1;
+    joint.SetDrive(0, drive);
+    EXPECT_EQ(joint.GetDrive(0).positionSpring, 0.0f);
+}
+
+// A body on a joint with its linear Y motion locked does not fall; with it
+// free it does.
+TEST_F(JointTest, AConfigurableJointWithALockedAxisHoldsItsBody)
+{
+    for (const int32_t motion : {ConfigurableJoint::kLocked, ConfigurableJoint::kFree})
+    {
+        GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
+        Add<SphereCollider>(ball);
+        ConfigurableJoint& joint = Add<ConfigurableJoint>(ball);
+        joint.SetMotion(1, motion);
+        for (int step = 0; step < 25; ++step)
+            m_Manager->FixedUpdate();
+        const float y = ball.FindComponent<Transform>()->GetPosition().y;
+        if (motion == ConfigurableJoint::kLocked)
+            EXPECT_NEAR(y, 0.0f, 0.02f);
+        else
+            EXPECT_LT(y, -0.5f);
+        DestroyTestObject(&ball);
+        m_Objects.pop_back();
+    }
+}
+
+// Swapped, the own body is the kit joint's actor 1, and each pose is on the
+// body it was computed for: both frames still meet at the anchor's world point.
+TEST_F(JointTest, ASwappedConfigurableJointKeepsEachPoseOnItsBody)
+{
+    GameObject& own = Make(Vector3f(0, 0, 0), kOne);
+    Add<SphereCollider>(own);
+    GameObject& other = Make(Vector3f(3, 0, 0), kOne);
+    Add<SphereCollider>(other);
+    Add<Rigidbody>(other);
+    ConfigurableJoint& joint = Add<ConfigurableJoint>(own);
+    joint.SetConnectedBody(other.FindComponent<Rigidbody>());
+    joint.SetAnchor(Vector3f(1, 0, 0));
+    joint.SetSwapBodies(true);
+    PxJoint* kit = joint.GetKitJoint();
+    ASSERT_NE(kit, nullptr);
+    PxRigidActor *actor0 = nullptr, *actor1 = nullptr;
+    kit->getActors(actor0, actor1);
+    EXPECT_EQ(actor1, own.FindComponent<Rigidbody>()->GetActor());
+    EXPECT_EQ(actor0, other.FindComponent<Rigidbody>()->GetActor());
+    auto worldPoint = [&](int index)
+    {
+        PxRigidActor* actor = index == 0 ? actor0 : actor1;
+        return (actor->getGlobalPose() * kit->getLocalPose(PxJointActorIndex::Enum(index))).p;
+    };
+    for (int index = 0; index < 2; ++index)
+        EXPECT_NEAR(worldPoint(index).x, 1.0f, 1e-5f) << index;
+    // A setter that computes the frames again keeps them on their bodies.
+    joint.SetAnchor(Vector3f(2, 0, 0));
+    for (int index = 0; index < 2; ++index)
+        EXPECT_NEAR(worldPoint(index).x, 2.0f, 1e-5f) << index;
+    joint.SetTargetAngularVelocity(Vector3f(0, 1, 0));
+    for (int index = 0; index < 2; ++index)
+        EXPECT_NEAR(worldPoint(index).x, 2.0f, 1e-5f) << index;
+}
 } // namespace

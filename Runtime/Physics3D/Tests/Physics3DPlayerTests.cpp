@@ -9,7 +9,8 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
 
 // The player itself, started on a composed data folder: a ball falls onto a
-// scaled box (a box collider, or a mesh collider of its cube) and rests on it;
+// scaled box (a box collider, or a mesh collider of its cube) and rests on it,
+// or rolls down a terrain's slope;
 // a script walks a character controller into a wall and it slides along it.
 namespace
 {
@@ -157,6 +158,142 @@ TEST(Physics3DPlayerTest, ABallHangsFromAHingeOrBreaksFreeAndFalls)
                          ball.jointAnchor = std::vector<float>{0, 1, 0};
                          ball.jointBreakForce = 1.0f;
                      });
+}
+
+// A ball dropped onto a terrain collider's slope (rising 1 in 2 along x)
+// lands on it and rolls down the slope, staying on its surface.
+TEST(Physics3DPlayerTest, ABallRollsDownATerrainCollidersSlope)
+{
+    ComposedObject slope;
+    slope.name = "Slope";
+    slope.position[0] = -15.0f;
+    slope.position[1] = -8.0f;
+    slope.position[2] = -8.0f;
+    slope.components = {"TerrainCollider"};
+    slope.terrainSlope = std::vector<float>{33, 20, 10};
+    ComposedObject ball;
+    ball.name = "Ball";
+    ball.position[1] = 3.0f;
+    ball.position[2] = 2.0f;
+    ball.components = {"SphereCollider", "Rigidbody"};
+    ball.scripts = {"BallProbe"};
+    const std::string output = PlayScene({slope, ball}, "SlopeBall");
+    const size_t at = output.find("BallProbe: from ");
+    ASSERT_NE(at, std::string::npos) << output;
+    float startY = 0, y = 0, x = 0, z = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "BallProbe: from %f to %f x %f z %f", &startY, &y, &x, &z), 4) << output;
+    // Downhill is -x; the surface at x is -8 + (x + 15) / 2, and the ball's
+    // centre lies its radius along the normal above it (0.5 x sqrt(1.25)).
+    EXPECT_LT(x, -1.0f) << output;
+    EXPECT_NEAR(y, -8.0f + (x + 15.0f) * 0.5f + 0.559f, 0.1f) << output;
+    EXPECT_NEAR(z, 2.0f, 0.1f) << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+}
+
+// A configurable joint whose linear motions are locked holds the ball where
+// it started; with every motion free it lets it fall onto the ground.
+TEST(Physics3DPlayerTest, AConfigurableJointWithLockedAxesHoldsTheBall)
+{
+    const ComposedObject ground = Ground({"BoxCollider"});
+    ExpectBallEndsAt(ground, "LockedBall", 3.0f, {"ConfigurableJoint"},
+                     [](ComposedObject& ball) { ball.jointMotions = std::vector<float>{0, 0, 0, 2, 2, 2}; });
+    ExpectBallEndsAt(ground, "FreeBall", -0.5f, {"ConfigurableJoint"});
+}
+
+// A 1,500 kg car body on four wheel colliders (children at its corners),
+// whose scripts give every wheel motor torque, drives forward along z on the
+// ground, its wheels on the ground and spinning.
+TEST(Physics3DPlayerTest, ACarOnFourWheelCollidersDrivesForwardUnderMotorTorque)
+{
+    ComposedObject car;
+    car.name = "Car";
+    car.position[1] = 0.0f;
+    car.position[2] = -1.0f;
+    car.components = {"BoxCollider", "Rigidbody"};
+    car.colliderSize = std::vector<float>{2, 0.5f, 4};
+    car.mass = 1500.0f;
+    car.scripts = {"CarProbe"};
+    std::vector<ComposedObject> objects = {Ground({"BoxCollider"}), car};
+    const float corners[4][2] = {{-1, 1.5f}, {1, 1.5f}, {-1, -1.5f}, {1, -1.5f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        ComposedObject wheel;
+        wheel.name = "Wheel" + std::to_string(i);
+        wheel.parent = "Car";
+        wheel.position[0] = corners[i][0];
+        wheel.position[1] = car.position[1] - 0.25f;
+        wheel.position[2] = car.position[2] + corners[i][1];
+        wheel.components = {"WheelCollider"};
+        wheel.scripts = {"WheelProbe"};
+        objects.push_back(wheel);
+    }
+    const std::string output = PlayScene(objects, "Car");
+    const size_t at = output.find("CarProbe: x ");
+    ASSERT_NE(at, std::string::npos) << output;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "CarProbe: x %f y %f z %f", &x, &y, &z), 3) << output;
+    EXPECT_GT(z, 0.0f) << output;
+    EXPECT_NEAR(y, -0.1f, 0.1f) << output;
+    EXPECT_NEAR(x, 0.0f, 0.2f) << output;
+    size_t wheels = 0;
+    for (size_t from = output.find("WheelProbe: "); from != std::string::npos;
+         from = output.find("WheelProbe: ", from + 1))
+    {
+        char grounded[8] = {};
+        float rpm = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + from, "WheelProbe: grounded %7s rpm %f", grounded, &rpm), 2) << output;
+        EXPECT_STREQ(grounded, "True") << output;
+        EXPECT_GT(rpm, 10.0f) << output;
+        ++wheels;
+    }
+    EXPECT_EQ(wheels, 4u) << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+}
+
+// A script asks the scene's queries over four boxes stacked above the
+// ground and sets its own configurable joint's values, which come back clamped.
+TEST(Physics3DPlayerTest, AScriptQueriesTheSceneAndSetsItsJoint)
+{
+    std::vector<ComposedObject> objects = {Ground({"BoxCollider"})};
+    for (int i = 1; i <= 4; ++i)
+    {
+        ComposedObject box;
+        box.name = "Box" + std::to_string(i);
+        box.position[1] = float(i);
+        box.position[2] = 2.0f;
+        box.scale[0] = box.scale[1] = box.scale[2] = 0.5f;
+        box.components = {"BoxCollider"};
+        objects.push_back(box);
+    }
+    ComposedObject prober;
+    prober.name = "Prober";
+    prober.position[0] = 20.0f;
+    prober.components = {"Rigidbody", "ConfigurableJoint"};
+    prober.scripts = {"QueryProbe"};
+    objects.push_back(prober);
+    const std::string output = PlayScene(objects, "Queries");
+    const size_t at = output.find("QueryProbe: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    char found[8] = {}, name[16] = {}, second[16] = {}, shortRay[8] = {};
+    float y = 0, limit = 0;
+    int all = 0, written = 0, overlap = 0, motion = -1;
+    ASSERT_EQ(std::sscanf(output.c_str() + at,
+                          "QueryProbe: hit %7s y %f name %15s all %d nonalloc %d second %15s overlap %d limit %f "
+                          "motion %d short %7s",
+                          found, &y, name, &all, &written, second, &overlap, &limit, &motion, shortRay),
+              10)
+        << output;
+    EXPECT_STREQ(found, "True") << output;
+    EXPECT_NEAR(y, 4.25f, 1e-3f) << output;
+    EXPECT_STREQ(name, "Box4") << output;
+    EXPECT_EQ(all, 5) << output;
+    EXPECT_EQ(written, 2) << output;
+    EXPECT_EQ(std::string(second).rfind("Box", 0), 0u) << output;
+    EXPECT_EQ(overlap, 1) << output;
+    EXPECT_NEAR(limit, 0.001f, 1e-6f) << output;
+    EXPECT_EQ(motion, 0) << output;
+    EXPECT_STREQ(shortRay, "False") << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
 // Walked at an angle into a wall, a character stops at the wall, keeps the

@@ -849,3 +849,58 @@ TEST_F(PhysicsKitTest, KinematicBodiesMeetTriggersButNotStaticSolids)
     EXPECT_EQ(1, s_ShaderCalls.load()); // the trigger pair only
     scene->release();
 }
+
+// A 3 x 3 field rising along x (rows) only, placed with its first sample at
+// the actor: rays find the slope's height where the row scale puts it, a ball
+// rolls down it, and the field outlives the physics object that made it.
+TEST_F(PhysicsKitTest, HeightFieldRowsRunAlongXFromTheActorsCorner)
+{
+    PxHeightFieldSample samples[9];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            samples[row * 3 + column].height = int16_t(row * 100);
+    PxHeightFieldDesc desc;
+    desc.nbRows = desc.nbColumns = 3;
+    desc.samples.data = samples;
+    desc.samples.stride = sizeof(PxHeightFieldSample);
+    desc.samples.count = 9;
+    PxHeightField* field = m_Physics->createHeightField(desc);
+    ASSERT_NE(nullptr, field);
+    EXPECT_EQ(200.0f, field->getHeight(2, 0));
+    EXPECT_EQ(0.0f, field->getHeight(3, 0));
+
+    PxScene* scene = MakeScene();
+    PxRigidStatic* ground = m_Physics->createRigidStatic(PxTransform(PxVec3(10, 1, 20)));
+    // Heights 0, 1, 2 at x = 10, 14, 18 (4 units per row); z 20 to 24.
+    ASSERT_NE(nullptr, ground->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 4, 2), *m_Material));
+    scene->addActor(*ground);
+    for (const float x : {11.0f, 14.0f, 17.0f})
+    {
+        SCOPED_TRACE(x);
+        PxRaycastBuffer hit;
+        ASSERT_TRUE(scene->raycast(PxVec3(x, 10, 22), PxVec3(0, -1, 0), 20, hit));
+        EXPECT_NEAR(1 + (x - 10) * 0.25f, hit.block.position.y, 1e-3f);
+    }
+    PxRaycastBuffer beside;
+    EXPECT_FALSE(scene->raycast(PxVec3(9, 10, 22), PxVec3(0, -1, 0), 20, beside));
+    const PxBounds3 bounds = ground->getWorldBounds(1.0f);
+    ExpectVec(PxVec3(10, 1, 20), bounds.minimum, 1e-4f);
+    ExpectVec(PxVec3(18, 3, 24), bounds.maximum, 1e-4f);
+
+    PxRigidDynamic* ball = AddDynamic(*scene, PxVec3(16, 4, 22), PxSphereGeometry(0.5f));
+    Step(*scene, 100);
+    const PxVec3 at = ball->getGlobalPose().p;
+    EXPECT_LT(at.x, 15.0f);
+    EXPECT_GT(at.y, 1.0f + (at.x - 10) * 0.25f);
+    EXPECT_NEAR(22, at.z, 0.05f);
+
+    PxRigidDynamic* body = m_Physics->createRigidDynamic(PxTransform());
+    EXPECT_EQ(nullptr, body->createShape(PxHeightFieldGeometry(field, 0, 1, 1, 1), *m_Material));
+    body->release();
+    m_Errors.Take();
+    scene->release();
+    m_Physics->release();
+    m_Physics = nullptr;
+    EXPECT_EQ(1u, field->getReferenceCount());
+    field->release();
+}

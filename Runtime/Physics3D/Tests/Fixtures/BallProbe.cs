@@ -19,7 +19,8 @@ public class BallProbe : MonoBehaviour
             return;
         m_Reported = true;
         Vector3 p = transform.position;
-        Debug.Log("BallProbe: from " + m_StartY.ToString("F3") + " to " + p.y.ToString("F3"));
+        Debug.Log("BallProbe: from " + m_StartY.ToString("F3") + " to " + p.y.ToString("F3") + " x " +
+                  p.x.ToString("F3") + " z " + p.z.ToString("F3"));
         Application.Quit();
     }
 }
@@ -57,5 +58,73 @@ public class CharacterProbe : MonoBehaviour
     {
         if (hit.collider != null && hit.collider.gameObject.name == "Wall" && hit.normal.x < -0.9f)
             ++m_WallHits;
+    }
+}
+
+// A wheel of a car: turns its wheel with motor torque from the start and,
+// after two seconds, reports whether it stands on the ground and how fast it
+// spins.
+public class WheelProbe : MonoBehaviour
+{
+    const float kReportAfterSeconds = 2.0f;
+    WheelCollider m_Wheel;
+    bool m_Reported;
+
+    void Start()
+    {
+        m_Wheel = GetComponent<WheelCollider>();
+        m_Wheel.motorTorque = 300.0f;
+    }
+
+    void Update()
+    {
+        if (m_Reported || Time.time < kReportAfterSeconds)
+            return;
+        m_Reported = true;
+        Debug.Log("WheelProbe: grounded " + m_Wheel.isGrounded + " rpm " + m_Wheel.rpm.ToString("F1"));
+    }
+}
+
+// The car's body: a little after its wheels reported, says where it stands
+// and quits.
+public class CarProbe : MonoBehaviour
+{
+    const float kReportAfterSeconds = 2.1f;
+    bool m_Reported;
+
+    void Update()
+    {
+        if (m_Reported || Time.time < kReportAfterSeconds)
+            return;
+        m_Reported = true;
+        Vector3 p = transform.position;
+        Debug.Log("CarProbe: x " + p.x.ToString("F3") + " y " + p.y.ToString("F3") + " z " + p.z.ToString("F3"));
+        Application.Quit();
+    }
+}
+
+// Asks the scene's queries and its own configurable joint from a script,
+// once, and reports what came back; then quits.
+public class QueryProbe : MonoBehaviour
+{
+    void Start()
+    {
+        RaycastHit hit;
+        bool found = Physics.Raycast(new Vector3(0, 10, 2), new Vector3(0, -2, 0), out hit);
+        RaycastHit[] all = Physics.RaycastAll(new Vector3(0, 10, 2), new Vector3(0, -1, 0));
+        RaycastHit[] two = new RaycastHit[2];
+        int written = Physics.RaycastNonAlloc(new Vector3(0, 10, 2), new Vector3(0, -1, 0), two);
+        Collider[] near = Physics.OverlapSphere(new Vector3(0, 2, 2), 0.6f);
+        ConfigurableJoint joint = GetComponent<ConfigurableJoint>();
+        SoftJointLimit limit = new SoftJointLimit();
+        limit.limit = 0.0005f;
+        joint.linearLimit = limit;
+        joint.yMotion = ConfigurableJointMotion.Locked;
+        Debug.Log("QueryProbe: hit " + found + " y " + hit.point.y.ToString("F3") + " name " +
+                  (hit.collider != null ? hit.collider.gameObject.name : "none") + " all " + all.Length +
+                  " nonalloc " + written + " second " + (two[1].collider != null ? two[1].collider.gameObject.name : "none") +
+                  " overlap " + near.Length + " limit " + joint.linearLimit.limit.ToString("F4") + " motion " +
+                  (int)joint.yMotion + " short " + Physics.Raycast(new Vector3(0, 0, 2), new Vector3(0, -0.000001f, 0)));
+        Application.Quit();
     }
 }

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Vector3.h"
+
+class GameObject;
+class Heightmap;
+class ListNode;
+class Object;
+class PxHeightField;
+struct NavMeshTerrainSource;
+
+// One placed tree as the terrain's users read it: its position as fractions
+// of the terrain's size, its scales and the index of its prototype.
+struct TerrainTreeView
+{
+    Vector3f position;
+    float widthScale = 1.0f;
+    float heightScale = 1.0f;
+    int32_t prototypeIndex = 0;
+};
+
+// The terrain module's interface as code outside the module reaches it
+// (GetTerrainInterface); the module installs its manager at start-up. Only the
+// operations in use so far are here. The terrain data is passed as the
+// object itself; a terrain interface answers nothing for another object.
+class TerrainInterface
+{
+public:
+    virtual ~TerrainInterface() = default;
+
+    // The ground height of a terrain at the sample point for a navigation
+    // surface's terrain record; the terrain is null when it is not in memory.
+    virtual bool SampleNavMeshHeight(Object* terrain, const NavMeshTerrainSource& source, const Vector3f& point,
+                                     float& outHeight) const = 0;
+
+    // The height field of a terrain data object; null for another object.
+    virtual Heightmap* GetHeightmap(Object* terrainData) const
+    {
+        (void)terrainData;
+        return nullptr;
+    }
+    // The heightmap's physics height field, built on first request from its
+    // samples; null when it cannot be built.
+    virtual PxHeightField* GetHeightField(Heightmap& heightmap)
+    {
+        (void)heightmap;
+        return nullptr;
+    }
+    // ((width - 1) x scale.x, scale.y, (height - 1) x scale.z).
+    virtual Vector3f GetTerrainSize(const Heightmap& heightmap) const
+    {
+        (void)heightmap;
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    // The size of one sample step in x and z, and the height of a sample
+    // value of 1 in y.
+    virtual Vector3f GetHeightmapScale(const Heightmap& heightmap) const
+    {
+        (void)heightmap;
+        return Vector3f(1.0f, 1.0f, 1.0f);
+    }
+    // The sentinel of the heightmap's list of terrain colliders; a collider
+    // links its own node there and the heightmap tells the list when its
+    // samples change.
+    virtual ListNode* GetHeightmapColliders(Heightmap& heightmap)
+    {
+        (void)heightmap;
+        return nullptr;
+    }
+    // The tree prototypes of a terrain data object and their prefabs (null
+    // for a prefab that resolves to nothing).
+    virtual size_t GetTreePrototypeCount(Object& terrainData) const
+    {
+        (void)terrainData;
+        return 0;
+    }
+    virtual GameObject* GetTreePrototypePrefab(Object& terrainData, size_t index) const
+    {
+        (void)terrainData, (void)index;
+        return nullptr;
+    }
+    // The placed trees of a terrain data object, in their stored order.
+    virtual size_t GetTreeInstanceCount(Object& terrainData) const
+    {
+        (void)terrainData;
+        return 0;
+    }
+    virtual TerrainTreeView GetTreeInstance(Object& terrainData, size_t index) const
+    {
+        (void)terrainData, (void)index;
+        return TerrainTreeView();
+    }
+};

@@ -1,0 +1,98 @@
+#include "Runtime/Landscape/Terrain/TerrainManager.h"
+
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+namespace
+{
+TerrainManager s_TerrainManager;
+
+TerrainData* AsTerrainData(Object* object)
+{
+    return ObjectCast<TerrainData>(object);
+}
+
+void InstallTerrainManager()
+{
+    SetTerrainInterface(&s_TerrainManager);
+}
+
+void RemoveTerrainManager()
+{
+    if (GetTerrainInterface() == &s_TerrainManager)
+        SetTerrainInterface(nullptr);
+}
+} // namespace
+
+bool TerrainManager::SampleNavMeshHeight(Object*, const NavMeshTerrainSource&, const Vector3f&, float&) const
+{
+    return false;
+}
+
+Heightmap* TerrainManager::GetHeightmap(Object* terrainData) const
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    return data != nullptr ? &data->GetHeightmap() : nullptr;
+}
+
+PxHeightField* TerrainManager::GetHeightField(Heightmap& heightmap)
+{
+    return heightmap.GetPhysicsHeightField();
+}
+
+Vector3f TerrainManager::GetTerrainSize(const Heightmap& heightmap) const
+{
+    return heightmap.GetSize();
+}
+
+Vector3f TerrainManager::GetHeightmapScale(const Heightmap& heightmap) const
+{
+    return heightmap.GetScale();
+}
+
+ListNode* TerrainManager::GetHeightmapColliders(Heightmap& heightmap)
+{
+    return &heightmap.GetColliders();
+}
+
+size_t TerrainManager::GetTreePrototypeCount(Object& terrainData) const
+{
+    TerrainData* data = AsTerrainData(&terrainData);
+    return data != nullptr ? data->GetTreePrototypes().size() : 0;
+}
+
+GameObject* TerrainManager::GetTreePrototypePrefab(Object& terrainData, size_t index) const
+{
+    TerrainData* data = AsTerrainData(&terrainData);
+    if (data == nullptr || index >= data->GetTreePrototypes().size())
+        return nullptr;
+    return data->GetTreePrototypes()[index].prefab.Resolve();
+}
+
+size_t TerrainManager::GetTreeInstanceCount(Object& terrainData) const
+{
+    TerrainData* data = AsTerrainData(&terrainData);
+    return data != nullptr ? data->GetTreeInstances().size() : 0;
+}
+
+TerrainTreeView TerrainManager::GetTreeInstance(Object& terrainData, size_t index) const
+{
+    TerrainTreeView view;
+    TerrainData* data = AsTerrainData(&terrainData);
+    if (data == nullptr || index >= data->GetTreeInstances().size())
+        return view;
+    const TreeInstance& tree = data->GetTreeInstances()[index];
+    view.position = tree.position;
+    view.widthScale = tree.widthScale;
+    view.heightScale = tree.heightScale;
+    view.prototypeIndex = tree.index;
+    return view;
+}
+
+void RegisterTerrainModule(TypeRegistry& registry)
+{
+    TerrainData::RegisterClass(registry);
+    AddModuleInitializeStep(&InstallTerrainManager);
+    GetModuleCallbacks().cleanup.Register(&RemoveTerrainManager);
+}

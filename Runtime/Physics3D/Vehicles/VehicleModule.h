@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Physics3D/PhysicsKitVehicles.h"
+#include "Runtime/Physics3D/Vehicles/VehiclesInterface.h"
+#include "Runtime/Physics3D/WheelRaycast.h"
+
+// The friction curve of a tyre in one direction: rising to an extremum,
+// then falling to an asymptote, times a stiffness.
+struct WheelFrictionCurve
+{
+    float m_ExtremumSlip = 0.4f;
+    float m_ExtremumValue = 1.0f;
+    float m_AsymptoteSlip = 0.8f;
+    float m_AsymptoteValue = 0.5f;
+    float m_Stiffness = 1.0f;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ExtremumSlip, "m_ExtremumSlip");
+        transfer.Transfer(m_ExtremumValue, "m_ExtremumValue");
+        transfer.Transfer(m_AsymptoteSlip, "m_AsymptoteSlip");
+        transfer.Transfer(m_AsymptoteValue, "m_AsymptoteValue");
+        transfer.Transfer(m_Stiffness, "m_Stiffness");
+    }
+    static const char* GetTypeString() { return "WheelFrictionCurve"; }
+    bool operator==(const WheelFrictionCurve& o) const
+    {
+        return m_ExtremumSlip == o.m_ExtremumSlip && m_ExtremumValue == o.m_ExtremumValue &&
+               m_AsymptoteSlip == o.m_AsymptoteSlip && m_AsymptoteValue == o.m_AsymptoteValue &&
+               m_Stiffness == o.m_Stiffness;
+    }
+};
+
+// The engine's tyre function: the two curves of the wheel (forward, then
+// sideways: ten floats at shaderData) at the slips, held on the friction
+// ellipse, times the stiffness and the tyre load. A result that is not
+// finite gives 0 for that direction.
+void WheelTireForce(const void* shaderData, float tireFriction, float longSlip, float latSlip, float camber,
+                    float wheelOmega, float wheelRadius, float recipWheelRadius, float restTireLoad,
+                    float normalisedTireLoad, float tireLoad, float gravity, float recipGravity, float& wheelTorque,
+                    float& tireLongForceMag, float& tireLatForceMag, float& tireAlignMoment);
+
+// Every vehicle of the scene (one per rigid body with wheel colliders) and
+// their wheels' query results, the one batch query of all suspension rays
+// and the filter words that keep a vehicle's rays off its own shapes.
+class VehicleRegistry final : public VehiclesInterface, public WheelRaycastQueries
+{
+public:
+    bool HasVehicles() const override { return !m_Dirty.empty() || !m_Vehicles.empty(); }
+    void OnShapeRemoved(const Collider& collider) override;
+    void Update(float dt) override;
+    void UpdateSprungMasses(PxVehicleNoDrive& vehicle, float totalMass) override;
+    WheelCollider* GetWheelCollider(const PxVehicleNoDrive& vehicle, uint32_t wheel) const override;
+    void MarkVehicleDirty(int32_t index) override;
+    void OnPhysicsCreated() override;
+    void OnSceneCreated() override;
+    void OnSceneReleased() override;
+    void Shutdown() override;
+
+    bool SupportsTrigger(const Collider& collider) const override;
+    bool GetIsTrigger(const Collider& collider) const override;
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const override;
+    bool IsCollisionIgnoredBetween(const PxFilterData& a, const PxFilterData& b) const override;
+    bool InitVehicleSDK(void* serializationRegistry) override;
+
+    // The vehicle's index.
+    int32_t RegisterVehicle(PxVehicleNoDrive& vehicle, PxWheelQueryResult* results, uint32_t wheelCount);
+    void UnregisterVehicle(PxVehicleNoDrive& vehicle, int32_t index);
+
+    size_t GetVehicleCount() const { return m_Vehicles.size(); }
+    PxVehicleNoDrive* GetVehicle(size_t index) const { return m_Vehicles[index]; }
+    uint32_t GetWheelSlotTotal() const { return m_WheelSlotTotal; }
+    uint32_t GetRaycastCapacity() const { return m_Buffer != nullptr ? m_Buffer->capacity : 0; }
+
+private:
+    void MakeBuffer(uint32_t capacity);
+    void FreeBuffer();
+    void RewriteFilterWords(int32_t index);
+
+    std::vector<PxVehicleNoDrive*> m_Vehicles;
+    std::vector<PxVehicleWheelQueryResult> m_Results;
+    std::vector<int32_t> m_Dirty;
+    std::vector<bool> m_DirtyBits;
+    uint32_t m_WheelSlotTotal = 0;
+    WheelRaycastBuffers* m_Buffer = nullptr;
+    PxBatchQuery* m_BatchQuery = nullptr;
+    PxVehicleDrivableSurfaceToTireFrictionPairs* m_FrictionPairs = nullptr;
+};
+
+// The module's registry; installed as the vehicles interface and as the
+// wheel raycast queries while the physics module runs.
+VehicleRegistry& GetVehicleRegistry();
+void InstallVehicleModule();
+void RemoveVehicleModule();
