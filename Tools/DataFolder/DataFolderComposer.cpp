@@ -232,13 +232,6 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             }
             object.renderingPath = value;
         }
-        else if (words[at] == "range")
-        {
-            float value = 0;
-            if (!ReadFloats(words, at, &value, error, 1))
-                return false;
-            object.lightRange = value;
-        }
         else if (words[at] == "msaa")
         {
             int value = 0;
@@ -1001,8 +994,6 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 light->SetColor(ToColor(*description.lightColor));
             if (description.lightIntensity)
                 light->SetIntensity(*description.lightIntensity);
-            if (description.lightRange)
-                light->SetRange(*description.lightRange);
             if (description.lightShadows)
                 light->SetShadowType(*description.lightShadows);
             if (description.shadowStrength)

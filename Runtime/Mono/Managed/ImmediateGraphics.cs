@@ -74,10 +74,6 @@ namespace SorviEngine
         public static RenderBuffer activeColorBuffer { get { RenderBuffer b; GetActiveColorBuffer(out b); return b; } }
         public static RenderBuffer activeDepthBuffer { get { RenderBuffer b; GetActiveDepthBuffer(out b); return b; } }
         public static extern Rendering.GraphicsTier activeTier { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs, int argsOffset = 0)
-        {
-            DrawProceduralIndirect((int)topology, bufferWithArgs, argsOffset);
-        }
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation) { DrawMeshNow(mesh, position, rotation, -1); }
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation, int materialIndex)
         {
@@ -118,22 +114,13 @@ namespace SorviEngine
         }
         public static bool ConvertTexture(Texture src, Texture dst) { return ConvertTexture_Full(src, dst); }
         public static bool ConvertTexture(Texture src, int srcElement, Texture dst, int dstElement) { return ConvertTexture_Slice(src, srcElement, dst, dstElement); }
-        public static void SetRandomWriteTarget(int index, RenderTexture uav) { Internal_SetRandomWriteTargetRT(index, uav); }
-        public static void SetRandomWriteTarget(int index, ComputeBuffer uav, bool preserveCounterValue = false)
-        {
-            Internal_SetRandomWriteTargetBuffer(index, uav, preserveCounterValue);
-        }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearRandomWriteTargets();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetupVertexLights(Light[] lights);
         internal static int maxDrawMeshInstanceCount { get { return Internal_GetMaxDrawMeshInstanceCount(); } }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void DrawProceduralIndirect(int topology, ComputeBuffer bufferWithArgs, int argsOffset);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMaxDrawMeshInstanceCount();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetNullRT();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetActiveColorBuffer(out RenderBuffer res);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetActiveDepthBuffer(out RenderBuffer res);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetRandomWriteTargetRT(int index, RenderTexture uav);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetRandomWriteTargetBuffer(int index, ComputeBuffer uav, bool preserveCounterValue);
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern Array ExtractArrayFromList(object list);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawMeshNow1(Mesh mesh, int subsetIndex, ref Vector3 position, ref Quaternion rotation);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawMeshNow2(Mesh mesh, int subsetIndex, ref Matrix4x4 matrix);
@@ -149,11 +136,6 @@ namespace SorviEngine
         static extern void INTERNAL_CALL_Internal_DrawMeshInstancedIndirect(Mesh mesh, int submeshIndex, Material material, ref Bounds bounds,
                                                                             ComputeBuffer bufferWithArgs, int argsOffset, IntPtr properties,
                                                                             int castShadows, bool receiveShadows, int layer, Camera camera);
-    }
-
-    // Declared with its bindings; named here for the draws and targets that take one.
-    public partial class ComputeBuffer
-    {
     }
 
     public enum RenderBufferLoadAction { Load = 0, Clear = 1, DontCare = 2 }

@@ -285,17 +285,6 @@ ComputeBuffer* ComputeBufferOf(ScriptingObjectPtr buffer)
     return slot != nullptr ? static_cast<ComputeBuffer*>(*slot) : nullptr;
 }
 
-void Graphics_DrawProceduralIndirect(int32_t topology, ScriptingObjectPtr buffer, int32_t argumentOffset)
-{
-    ComputeBuffer* native = ComputeBufferOf(buffer);
-    if (native == nullptr)
-    {
-        ErrorString("Graphics.DrawProceduralIndirect with null buffer");
-        return;
-    }
-    DrawProceduralIndirect(topology, native->GetHandle(), uint32_t(argumentOffset));
-}
-
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
 {
     return kMaxDrawMeshInstanceCount;
@@ -324,23 +313,6 @@ void Graphics_GetActiveDepthBuffer(ScriptingRenderBuffer* buffer)
     GfxDevice* device = GetGfxDevice();
     buffer->renderTextureInstanceID = ActiveTextureInstanceID();
     buffer->surface = device != nullptr ? device->GetActiveRenderDepthSurface().object : nullptr;
-}
-
-void Graphics_Internal_SetRandomWriteTargetRT(int32_t index, ScriptingObjectPtr texture)
-{
-    RenderTexture* native = NativeOrNull<RenderTexture>(texture);
-    ::Graphics_SetRandomWriteTargetRT(index, native != nullptr ? native->GetTextureID() : DeviceTextureId());
-}
-
-void Graphics_Internal_SetRandomWriteTargetBuffer(int32_t index, ScriptingObjectPtr buffer, bool preserveCounter)
-{
-    ComputeBuffer* native = ComputeBufferOf(buffer);
-    if (native == nullptr && index >= 0 && index < GetGraphicsCaps().maxRandomWriteTargets)
-    {
-        RaiseNullReferenceExceptionFormat("GetRef");
-        return;
-    }
-    ::Graphics_SetRandomWriteTargetBuffer(index, native, preserveCounter);
 }
 
 int32_t Graphics_get_activeTier()
@@ -530,14 +502,10 @@ void RenderBufferHelper_SetStoreAction(const ScriptingRenderBuffer* buffer, int3
     X(GL, IssuePluginEvent)                                                                                            \
     X(GL, IssuePluginEventInternal)                                                                                    \
     X(GL, RenderTargetBarrier)                                                                                         \
-    X(Graphics, DrawProceduralIndirect)                                                                                \
     X(Graphics, Internal_GetMaxDrawMeshInstanceCount)                                                                  \
     X(Graphics, Internal_SetNullRT)                                                                                    \
     X(Graphics, GetActiveColorBuffer)                                                                                  \
     X(Graphics, GetActiveDepthBuffer)                                                                                  \
-    X(Graphics, ClearRandomWriteTargets)                                                                               \
-    X(Graphics, Internal_SetRandomWriteTargetRT)                                                                       \
-    X(Graphics, Internal_SetRandomWriteTargetBuffer)                                                                   \
     X(Graphics, get_activeTier)                                                                                        \
     X(Graphics, set_activeTier)                                                                                        \
     X(Graphics, ExtractArrayFromList)                                                                                  \

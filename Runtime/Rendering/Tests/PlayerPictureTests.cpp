@@ -1962,7 +1962,7 @@ std::string PointLightsDescription(int renderingPath)
         auto number = [](double v) { return std::to_string(v); };
         // Intensity 2 doubles the colour: the records hold the doubled colour.
         text += "object Light" + std::to_string(i) + " position " + number(light.position[0]) + " " +
-                number(light.position[1]) + " " + number(light.position[2]) + " light 2 range " + number(light.range) +
+                number(light.position[1]) + " " + number(light.position[2]) + " light 2 light-range " + number(light.range) +
                 " color " + number(light.color[0] / 2) + " " + number(light.color[1] / 2) + " " +
                 number(light.color[2] / 2) + " 1 intensity 2 components Light\n";
     }
