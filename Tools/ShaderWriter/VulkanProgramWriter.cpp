@@ -18,7 +18,8 @@ constexpr int32_t kGLSL330ProgramType = 6;
 constexpr uint32_t kVertexStageBit = 1u << 27;
 constexpr uint32_t kFragmentStageBit = 1u << 28;
 
-// The body of "#ifdef <name>" ... "#endif" of the combined text.
+// The body of "#ifdef <name>" ... its matching "#endif" of the combined text
+// (the stages hold conditional blocks of their own).
 std::string Section(const std::string& text, const std::string& name)
 {
     const std::string begin = "#ifdef " + name + "\n";
@@ -26,8 +27,23 @@ std::string Section(const std::string& text, const std::string& name)
     if (at == std::string::npos)
         return {};
     const size_t start = at + begin.size();
-    const size_t end = text.find("#endif\n", start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    int depth = 1;
+    for (size_t line = start; line < text.size();)
+    {
+        size_t next = text.find('\n', line);
+        next = next == std::string::npos ? text.size() : next + 1;
+        size_t word = text.find_first_not_of(" \t", line);
+        if (word < next && text.compare(word, 1, "#") == 0)
+        {
+            word = text.find_first_not_of(" \t", word + 1);
+            if (text.compare(word, 2, "if") == 0)
+                ++depth;
+            else if (text.compare(word, 5, "endif") == 0 && --depth == 0)
+                return text.substr(start, line - start);
+        }
+        line = next;
+    }
+    return text.substr(start);
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -86,8 +86,8 @@ TEST(BuiltinResourceManagerTest, ResourcesResolveByNameAndClass)
     EXPECT_EQ(manager.GetResource(TypeOf<Texture2D>(), "Cube.fbx"), nullptr);
     EXPECT_EQ(log.Count(Missing("Cube.fbx")), 1u);
     // In the table but not in the file.
-    EXPECT_EQ(manager.GetResource(TypeOf<Mesh>(), "icosphere.fbx"), nullptr);
-    EXPECT_EQ(log.Count(Missing("icosphere.fbx")), 1u);
+    EXPECT_EQ(manager.GetResource(TypeOf<Mesh>(), "Cylinder.fbx"), nullptr);
+    EXPECT_EQ(log.Count(Missing("Cylinder.fbx")), 1u);
 
     Object* material = manager.GetResource(TypeOf<Material>(), "Arial.ttf");
     Object* font = manager.GetResource(TypeOf<Font>(), "Arial.ttf");
