@@ -66,14 +66,6 @@ FastPropertyName PropertyId(const char* name)
     return id;
 }
 
-bool LightmappedOrProbeLit(const RenderNode& node, const ProbeSamplingSetup& probes)
-{
-    if (node.nodeData.lightmapIndex < 0xFFFE)
-        return true;
-    return (node.nodeData.flags & RendererFlags::kLightProbeMask) != 0 &&
-           (probes.flags & ProbeSamplingSetup::kHasProbes) != 0;
-}
-
 DeferredObjectFacts FactsOf(const DeferredPassData& data, const VisibleObjectEntry& object, const RenderNode& node)
 {
     DeferredObjectFacts facts;
@@ -81,7 +73,7 @@ DeferredObjectFacts FactsOf(const DeferredPassData& data, const VisibleObjectEnt
     facts.cameraDistance = object.viewDepth;
     facts.extents = node.nodeData.worldAABB.m_Extent;
     facts.receivesShadows = (node.nodeData.flags & RendererFlags::kReceiveShadows) != 0;
-    facts.lightmappedOrProbeLit = LightmappedOrProbeLit(node, data.probeContext);
+    facts.lightmappedOrProbeLit = IsLightmappedOrProbeLit(node, data.probeContext);
     facts.hasStaticLightmap = node.nodeData.lightmapIndex != kNoLightmapIndex;
     return facts;
 }
@@ -176,9 +168,9 @@ void RenderGBufferJob(GraphicsJobRecord* record, void*)
         state.SetLODFade(node.lodFade);
         SetPassKeywordsForNode(passContext, node);
         const RuntimeSubShader& sub = object.shader->GetParsedForm()->GetSubShader(subShader);
-        const uint32_t reference =
-            DeferredObjectStencilReference(data.lightLayers, node.layer, LightmappedOrProbeLit(node, data.probeContext),
-                                           (data.classification[size_t(i)] & 1u) != 0, 0);
+        const uint32_t reference = DeferredObjectStencilReference(data.lightLayers, node.layer,
+                                                                  IsLightmappedOrProbeLit(node, data.probeContext),
+                                                                  (data.classification[size_t(i)] & 1u) != 0, 0);
         for (size_t p = 0; p < sub.passes.size(); ++p)
         {
             if (sub.passes[p]->GetPassType() != kPassDeferred)
@@ -190,17 +182,6 @@ void RenderGBufferJob(GraphicsJobRecord* record, void*)
         material->Release();
     }
     passContext.DisableKeyword("INSTANCING_ON");
-}
-
-const DeviceStencilState* GBufferStencil(GfxDevice& device)
-{
-    StencilStateDesc desc;
-    desc.enabled = 1;
-    desc.readMask = 0xFF;
-    desc.writeMask = kDeferredStencilWriteMask;
-    desc.frontFunc = desc.backFunc = 8;
-    desc.frontPass = desc.backPass = 2;
-    return device.CreateStencilState(desc);
 }
 
 void ClearBound(GfxDevice& device, uint32_t flags, const ColorRGBA& color)
@@ -216,7 +197,7 @@ int RenderGBuffer(DeferredPassData& data, RenderTexture* activeTarget, RenderTex
     GfxDevice& device = *GetGfxDevice();
     Camera& camera = *data.context->camera;
     device.SetInvertedWorldWinding(false);
-    const DeviceStencilState* stencil = GBufferStencil(device);
+    const DeviceStencilState* stencil = GetDeferredObjectStencil(device);
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GBufferLayout layout =
         GetGBufferLayout(caps.supportsRenderTextureFormat[kRTFormatARGB2101010], data.shadowMaskMode, data.hdr);
@@ -301,18 +282,32 @@ void RenderDeferredFinalPass(DeferredPassData& data, RenderTexture* target, Rend
     device.SetWireframe(wireframe);
 }
 
-// The fade values of the frame's shadow settings.
-ShadowFadeParams FrameShadowFade(const RenderPassContext& context)
+} // namespace
+
+bool IsLightmappedOrProbeLit(const RenderNode& node, const ProbeSamplingSetup& probes)
+{
+    if (node.nodeData.lightmapIndex < 0xFFFE)
+        return true;
+    return (node.nodeData.flags & RendererFlags::kLightProbeMask) != 0 &&
+           (probes.flags & ProbeSamplingSetup::kHasProbes) != 0;
+}
+
+const DeviceStencilState* GetDeferredObjectStencil(GfxDevice& device)
+{
+    StencilStateDesc desc;
+    desc.enabled = 1;
+    desc.readMask = 0xFF;
+    desc.writeMask = kDeferredStencilWriteMask;
+    desc.frontFunc = desc.backFunc = 8;
+    desc.frontPass = desc.backPass = 2;
+    return device.CreateStencilState(desc);
+}
+
+ShadowFadeParams SetupDeferredFadeAndAmbient(const RenderPassContext& context)
 {
     const CameraFrameLighting& lighting = context.lighting;
     const float distance = lighting.shadowDistance;
     const float fadeDistance = lighting.shadowFadeDistance > 0.0f ? lighting.shadowFadeDistance : distance;
-    return ComputeShadowFadeParams(context.camera->GetFar(), 1.0f, distance, fadeDistance);
-}
-
-void SetAmbientAndFade(const RenderPassContext& context, const ShadowFadeParams& fade)
-{
-    const CameraFrameLighting& lighting = context.lighting;
     const Vector3f& c = lighting.shadowFadeCenter;
     SetBuiltinVectorValue("sorvi_ShadowFadeCenterAndType",
                           Vector4f(c.x, c.y, c.z, lighting.sphericalShadowFade ? 1.0f : 0.0f));
@@ -327,9 +322,35 @@ void SetAmbientAndFade(const RenderPassContext& context, const ShadowFadeParams&
         }
         SetBuiltinVectorValue("sorvi_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
     }
-    (void)fade;
+    return ComputeShadowFadeParams(context.camera->GetFar(), 1.0f, distance, fadeDistance);
 }
-} // namespace
+
+void DrawObjectsPassesOfType(const DynamicArray<VisibleObjectEntry>& objects, RenderNodeQueue& queue, int path,
+                             int passType, DrawState& state, ShaderGlobalState& passContext,
+                             void (*before)(DrawState& state, const RenderNode& node, void* user), void* user)
+{
+    for (size_t i = 0; i < objects.Size(); ++i)
+    {
+        const VisibleObjectEntry& object = objects[i];
+        const int32_t sub = DeferredSubShaderOf(object, path);
+        if (sub < 0)
+            continue;
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        MaterialSharedState* material = AcquireSlotState(node, object.materialIndex);
+        if (material == nullptr)
+            continue;
+        if (before != nullptr)
+            before(state, node, user);
+        state.SetLODFade(node.lodFade);
+        SetPassKeywordsForNode(passContext, node);
+        const RuntimeSubShader& subShader = object.shader->GetParsedForm()->GetSubShader(sub);
+        for (size_t p = 0; p < subShader.passes.size(); ++p)
+            if (subShader.passes[p]->GetPassType() == passType)
+                state.DrawNodeNow(passContext, *material, object.shader, subShader.passes[p], int(p), object.nodeIndex,
+                                  object.subMeshIndex, false);
+        material->Release();
+    }
+}
 
 GBufferLayout GetGBufferLayout(bool supportsFormat8, int shadowMaskMode, bool hdr)
 {
@@ -558,8 +579,7 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
     SubmitJob(sortFence, &SortDeferredObjectsJob, data);
     SubmitJobAfter(classifyFence, &ClassifyDeferredObjectsJob, data, sortFence);
 
-    const ShadowFadeParams fade = FrameShadowFade(context);
-    SetAmbientAndFade(context, fade);
+    const ShadowFadeParams fade = SetupDeferredFadeAndAmbient(context);
     RenderTexture* activeTarget = GetDeferredActiveTarget(camera);
     if (activeTarget != nullptr)
         activeTarget->CreateIfNeeded();
