@@ -1211,7 +1211,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                         PPtr<Shader>(shader);
                 for (auto [name, type] : {std::pair{kDeferredShadingShaderName, kBuiltinShaderDeferred},
                                           std::pair{kPrePassLightingShaderName, kBuiltinShaderLegacyDeferred},
-                                          std::pair{kDeferredReflectionsShaderName, kBuiltinShaderDeferredReflections}})
+                                          std::pair{kDeferredReflectionsShaderName, kBuiltinShaderDeferredReflections},
+                                          std::pair{kMotionVectorsShaderName, kBuiltinShaderMotionVectors}})
                     if (shader->GetName() == std::string(name))
                         graphics->GetBuiltinShaderSettings(type).m_Shader = PPtr<Shader>(shader);
             }
