@@ -45,8 +45,8 @@ constexpr int kCameraEventAfterFinalPass = 9;
 // The fewest objects a G-buffer job takes.
 constexpr int32_t kMinGBufferObjectsPerJob = 16;
 
-Material* s_DeferredMaterial = nullptr;
-Material* s_ReflectionsMaterial = nullptr;
+int32_t s_DeferredMaterial = 0;
+int32_t s_ReflectionsMaterial = 0;
 
 CameraStackState* CurrentStackState()
 {
@@ -261,8 +261,8 @@ int RenderGBuffer(DeferredPassData& data, RenderTexture* activeTarget, RenderTex
     return layout.targetCount;
 }
 
-void RenderDeferredFinalPass(DeferredPassData& data, RenderTexture* target, RenderTexture* lightingBuffer,
-                             ShaderGlobalState& passContext)
+void RenderDeferredFinalPass(DeferredPassData& data, Material* material, RenderTexture* target,
+                             RenderTexture* lightingBuffer, ShaderGlobalState& passContext)
 {
     GfxDevice& device = *GetGfxDevice();
     Camera& camera = *data.context->camera;
@@ -277,12 +277,20 @@ void RenderDeferredFinalPass(DeferredPassData& data, RenderTexture* target, Rend
         light = GetBuiltinTextureObjects().white;
     SetGlobalTextureProperty(passContext, "_LightBuffer", light);
     camera.ExecuteRenderEvent(kCameraEventBeforeFinalPass, passContext, data.context->eventNodeQueue);
-    Graphics::BlitMaterial(passContext, nullptr, target, s_DeferredMaterial, 1, 0, -1, Vector2f(1, 1), Vector2f(0, 0));
+    Graphics::BlitMaterial(passContext, nullptr, target, material, 1, 0, -1, Vector2f(1, 1), Vector2f(0, 0));
     camera.ExecuteRenderEvent(kCameraEventAfterFinalPass, passContext, data.context->eventNodeQueue);
     device.SetWireframe(wireframe);
 }
 
 } // namespace
+
+Material* EnsureKeptShaderMaterial(const PPtr<Shader>& shader, int32_t& keptID, int minPasses)
+{
+    Material* material = static_cast<Material*>(Object::FindByInstanceID(keptID));
+    EnsureShaderMaterial(shader, &material, minPasses);
+    keptID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
 
 bool IsLightmappedOrProbeLit(const RenderNode& node, const ProbeSamplingSetup& probes)
 {
@@ -546,8 +554,9 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
     GraphicsSettings* settings = GetGraphicsSettings();
     if (settings == nullptr)
         return;
-    EnsureShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader, &s_DeferredMaterial, 2);
-    if (s_DeferredMaterial == nullptr)
+    Material* deferredMaterial = EnsureKeptShaderMaterial(
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader, s_DeferredMaterial, 2);
+    if (deferredMaterial == nullptr)
         return;
     Camera& camera = *context.camera;
 
@@ -585,10 +594,10 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
         activeTarget->CreateIfNeeded();
     BuildLightLayerStencilTableForLights(data->lightLayers, *context.shared);
 
-    EnsureShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader,
-                         &s_ReflectionsMaterial, 1);
+    Material* reflectionsMaterial = EnsureKeptShaderMaterial(
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader, s_ReflectionsMaterial, 1);
     if (settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode != 0 &&
-        s_ReflectionsMaterial != nullptr)
+        reflectionsMaterial != nullptr)
         data->flags |= 1u;
 
     global.firstFlag = false;
@@ -641,13 +650,13 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
     if ((data->flags & 1u) != 0)
     {
         RenderTexture* reflections =
-            RenderDeferredReflections(context, s_ReflectionsMaterial, activeTarget, data->hdr, global);
+            RenderDeferredReflections(context, reflectionsMaterial, activeTarget, data->hdr, global);
         if (reflections != nullptr)
-            CompositeDeferredReflections(context, s_ReflectionsMaterial, reflections, targets[3], data->hdr, global);
+            CompositeDeferredReflections(context, reflectionsMaterial, reflections, targets[3], data->hdr, global);
     }
 
     SetBuiltinVectorValue("sorvi_LightmapFade", Vector4f(f[0], f[1], f[2], f[3]));
-    RenderDeferredLighting(context, lightList, activeTarget, targets[3], targets[2], s_DeferredMaterial, f,
+    RenderDeferredLighting(context, lightList, activeTarget, targets[3], targets[2], deferredMaterial, f,
                            data->lightLayers, data->hdr, global);
     global.firstFlag = true;
 
@@ -657,7 +666,7 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
         camera.ExecuteRenderEvent(kCameraEventAfterFinalPass, global, context.eventNodeQueue);
     }
     else
-        RenderDeferredFinalPass(*data, activeTarget, targets[3], global);
+        RenderDeferredFinalPass(*data, deferredMaterial, activeTarget, targets[3], global);
 
     if ((camera.GetDepthTextureMode() & 2) != 0)
         outDepthNormalsTexture = CombineDepthNormals(context, global);

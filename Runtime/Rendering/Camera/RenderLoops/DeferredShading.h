@@ -137,6 +137,10 @@ void DrawObjectsPassesOfType(const DynamicArray<VisibleObjectEntry>& objects, Re
                              int passType, DrawState& state, ShaderGlobalState& passContext,
                              void (*before)(DrawState& state, const RenderNode& node, void* user), void* user);
 
+// EnsureShaderMaterial for a material kept by instance id: one destroyed
+// meanwhile (all objects go at shutdown) is made again rather than used.
+Material* EnsureKeptShaderMaterial(const PPtr<Shader>& shader, int32_t& keptID, int minPasses);
+
 // Global property names of the deferred paths.
 void SetGlobalTextureProperty(ShaderGlobalState& state, const char* name, Texture* texture);
 void SetGlobalFloatProperty(ShaderGlobalState& state, const char* name, float value);

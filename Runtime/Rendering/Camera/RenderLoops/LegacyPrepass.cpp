@@ -35,7 +35,7 @@ constexpr int kCameraEventAfterLighting = 7;
 constexpr int kCameraEventBeforeFinal = 8;
 constexpr int kCameraEventAfterFinal = 9;
 
-Material* s_LegacyMaterial = nullptr;
+int32_t s_LegacyMaterial = 0;
 
 // The working data of one pre-pass call.
 struct PrepassData
@@ -161,9 +161,9 @@ RenderTexture* RenderPrepassLightBuffer(PrepassData& data, const DeferredLightLi
     GraphicsSettings* settings = GetGraphicsSettings();
     if (settings == nullptr)
         return nullptr;
-    EnsureShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader, &s_LegacyMaterial,
-                         2);
-    if (s_LegacyMaterial == nullptr)
+    Material* legacyMaterial = EnsureKeptShaderMaterial(
+        settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader, s_LegacyMaterial, 2);
+    if (legacyMaterial == nullptr)
         return nullptr;
     LoadLightVolumeMeshes();
     if (depthTexture != nullptr && GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth])
@@ -184,7 +184,7 @@ RenderTexture* RenderPrepassLightBuffer(PrepassData& data, const DeferredLightLi
     camera.ExecuteRenderEvent(kCameraEventBeforeLighting, passContext, context.eventNodeQueue);
 
     DeferredLightPassSetup setup;
-    setup.material = s_LegacyMaterial;
+    setup.material = legacyMaterial;
     setup.pass = data.hdr ? 1 : 0;
     setup.setBlend = false;
     setup.hdr = data.hdr;
