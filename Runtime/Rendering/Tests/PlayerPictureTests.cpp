@@ -1727,8 +1727,8 @@ TEST_P(PlayerPictureTest, BillboardsFaceTheCameraAtTheirScale)
 
 // The deferred paths: the sample's objects (without their scripts, so that
 // nothing moves) under its sky, with "msaa 0" and the camera on the given
-// rendering path.
-std::string StaticSampleDescription(int renderingPath)
+// rendering path; without its light when asked.
+std::string StaticSampleDescription(int renderingPath, bool light = true)
 {
     return "product Picture\n"
            "shader \"Sample/Unlit Color\" unlit\n"
@@ -1740,10 +1740,11 @@ std::string StaticSampleDescription(int renderingPath)
            "scene Assets/Scenes/Sample.sorvi\n"
            "skybox Sky\n"
            "object \"Main Camera\" position 0 1 -10 clear 1 msaa 0 rendering-path " +
-           std::to_string(renderingPath) +
-           " components Camera\n"
-           "object \"Directional Light\" position 0 3 0 rotation 50 -30 0 light 1 color 1 0.96 0.84 1 intensity 1 "
-           "components Light\n"
+           std::to_string(renderingPath) + " components Camera\n" +
+           std::string(
+               light ? "object \"Directional Light\" position 0 3 0 rotation 50 -30 0 light 1 color 1 0.96 0.84 1 "
+                       "intensity 1 components Light\n"
+                     : "") +
            "object Cube position -2 0 0 rotation 0 45 0 mesh Cube material Orange components MeshFilter "
            "MeshRenderer\n"
            "object Sphere position 0 0 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
@@ -1776,7 +1777,25 @@ bool OnAnEdge(const RGBImage& image, int x, int row)
     return false;
 }
 
-TEST_P(PlayerPictureTest, TheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes)
+// Without lights the pre-pass reads its (white) fake light buffer and the
+// deferred path lights nothing: both show the ambient light alone.
+class DeferredSamplePictureTest : public PlayerPictureTest
+{
+protected:
+    void ExpectTheForwardPicture(bool light);
+};
+
+TEST_P(DeferredSamplePictureTest, TheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes)
+{
+    ExpectTheForwardPicture(true);
+}
+
+TEST_P(DeferredSamplePictureTest, WithoutLightsTheDeferredPathsShowTheAmbientLightAsTheForwardLoopDoes)
+{
+    ExpectTheForwardPicture(false);
+}
+
+void DeferredSamplePictureTest::ExpectTheForwardPicture(bool light)
 {
     // The sky's render settings ask the composer for the spot cookie in vain,
     // as for the sample itself; nothing else may be said.
@@ -1784,7 +1803,7 @@ TEST_P(PlayerPictureTest, TheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes
     {
         const std::string name = "path" + std::to_string(path);
         const std::string folder = (m_Folder / (name + "_Data")).string();
-        std::istringstream said(ComposeFolderFromDescription(StaticSampleDescription(path), folder));
+        std::istringstream said(ComposeFolderFromDescription(StaticSampleDescription(path, light), folder));
         for (std::string line; std::getline(said, line);)
             EXPECT_TRUE(line.find_first_not_of(' ') == std::string::npos || line.rfind("(Filename:", 0) == 0 ||
                         line == "The resource Soft.psd could not be loaded from the resource file!")
@@ -1926,6 +1945,10 @@ TEST_P(PlayerPictureTest, PointLightsOnTheDeferredPathsLightTheGroundAsTheirFall
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
+                         [](const ::testing::TestParamInfo<PictureOutput>& info)
+                         { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
+INSTANTIATE_TEST_SUITE_P(OpenGL, DeferredSamplePictureTest,
+                         ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)
                          { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
 } // namespace
