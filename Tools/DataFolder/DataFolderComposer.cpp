@@ -1198,6 +1198,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             {
                 graphics->GetTierSettings(tier).renderingPath = kForwardRenderingPath;
                 graphics->GetTierSettings(tier).useCascadedShadowMaps = description.screenSpaceShadows;
+                graphics->GetTierSettings(tier).useHDR = description.hdrRendering;
             }
             for (Shader* shader : builtinShaders)
             {
@@ -1603,6 +1604,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "screen-space-shadows")
             description.screenSpaceShadows = true;
+        else if (word == "hdr-rendering")
+            description.hdrRendering = true;
         else if (word == "shadow-quality")
         {
             DataFolderDescription::ShadowQuality shadows;

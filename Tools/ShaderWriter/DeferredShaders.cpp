@@ -326,23 +326,26 @@ ShaderText MakeDeferredReflectionsShaderText()
         {{}}, [&](const std::vector<std::string>&) { return probe; }, kLessEqual, false, kBackCull,
         kVertexChannel | kNormalChannel);
     SetBlend(probePass, Bound("_SrcBlend", 1.0f), Bound("_DstBlend", 0.0f));
-    const std::string composite =
-        GLSL("", PlacedVertex(),
-             std::string(kWorldFromDepth) + "uniform sampler2D _CameraReflectionsTexture;\n"
-                                            "uniform sampler2D _CameraGBufferTexture1;\n"
-                                            "out vec4 fragColor;\n"
-                                            "void main() {\n"
-                                            "    vec2 uv = ScreenUV();\n"
-                                            "    vec3 reflected = texture(_CameraReflectionsTexture, uv).rgb * "
-                                            "texture(_CameraGBufferTexture1, uv).rgb;\n"
-                                            "#if defined(HDR)\n"
-                                            "    fragColor = vec4(reflected, 0.0);\n"
-                                            "#else\n"
-                                            "    fragColor = vec4(exp2(-reflected), 1.0);\n"
-                                            "#endif\n"
-                                            "}\n");
-    ShaderPassText compositePass = PassOf(
-        {{}}, [&](const std::vector<std::string>&) { return composite; }, kAlways, false, kNoCull, kVertexChannel);
+    auto composite = [](const std::vector<std::string>& keywords)
+    {
+        return GLSL(Has(keywords, "SORVI_HDR_ON") ? "#define HDR 1\n" : "", PlacedVertex(),
+                    std::string("uniform vec4 _ScreenParams;\n"
+                                "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n") +
+                        "uniform sampler2D _CameraReflectionsTexture;\n"
+                        "uniform sampler2D _CameraGBufferTexture1;\n"
+                        "out vec4 fragColor;\n"
+                        "void main() {\n"
+                        "    vec2 uv = ScreenUV();\n"
+                        "    vec3 reflected = texture(_CameraReflectionsTexture, uv).rgb * "
+                        "texture(_CameraGBufferTexture1, uv).rgb;\n"
+                        "#if defined(HDR)\n"
+                        "    fragColor = vec4(reflected, 0.0);\n"
+                        "#else\n"
+                        "    fragColor = vec4(exp2(-reflected), 1.0);\n"
+                        "#endif\n"
+                        "}\n");
+    };
+    ShaderPassText compositePass = PassOf({{}, {"SORVI_HDR_ON"}}, composite, kAlways, false, kNoCull, kVertexChannel);
     SetBlend(compositePass, Bound("_SrcBlend", 1.0f), Bound("_DstBlend", 1.0f));
     ShaderText text = OneSubShader("Hidden/Internal-DeferredReflections", {probePass, compositePass});
     text.properties = {MakeShaderProperty("_SrcBlend", kSerializedPropFloat, 1),

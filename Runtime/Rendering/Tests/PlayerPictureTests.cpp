@@ -1727,8 +1727,8 @@ TEST_P(PlayerPictureTest, BillboardsFaceTheCameraAtTheirScale)
 
 // The deferred paths: the sample's objects (without their scripts, so that
 // nothing moves) under its sky, with "msaa 0" and the camera on the given
-// rendering path; without its light when asked.
-std::string StaticSampleDescription(int renderingPath, bool light = true)
+// rendering path; without its light, or with HDR rendering, when asked.
+std::string StaticSampleDescription(int renderingPath, bool light = true, bool hdr = false)
 {
     return "product Picture\n"
            "shader \"Sample/Unlit Color\" unlit\n"
@@ -1753,7 +1753,8 @@ std::string StaticSampleDescription(int renderingPath, bool light = true)
            "MeshRenderer\n"
            "object Ball position 0 3 2 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
            "object Crate position 4 5 0 mesh Cube material Grey components MeshFilter MeshRenderer\n"
-           "object Ledge position 4 2 0 scale 3 1 1 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+           "object Ledge position 4 2 0 scale 3 1 1 mesh Cube material Grey components MeshFilter MeshRenderer\n" +
+           (hdr ? "hdr-rendering\n" : "");
 }
 
 int LargestChannelDifference(const uint8_t* a, const uint8_t* b)
@@ -1782,7 +1783,7 @@ bool OnAnEdge(const RGBImage& image, int x, int row)
 class DeferredSamplePictureTest : public PlayerPictureTest
 {
 protected:
-    void ExpectTheForwardPicture(bool light);
+    void ExpectTheForwardPicture(bool light, bool hdr = false);
 };
 
 TEST_P(DeferredSamplePictureTest, TheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes)
@@ -1795,7 +1796,13 @@ TEST_P(DeferredSamplePictureTest, WithoutLightsTheDeferredPathsShowTheAmbientLig
     ExpectTheForwardPicture(false);
 }
 
-void DeferredSamplePictureTest::ExpectTheForwardPicture(bool light)
+// In HDR the camera's own target is the lighting buffer: no final pass.
+TEST_P(DeferredSamplePictureTest, InHDRTheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes)
+{
+    ExpectTheForwardPicture(true, true);
+}
+
+void DeferredSamplePictureTest::ExpectTheForwardPicture(bool light, bool hdr)
 {
     // The sky's render settings ask the composer for the spot cookie in vain,
     // as for the sample itself; nothing else may be said.
@@ -1803,7 +1810,7 @@ void DeferredSamplePictureTest::ExpectTheForwardPicture(bool light)
     {
         const std::string name = "path" + std::to_string(path);
         const std::string folder = (m_Folder / (name + "_Data")).string();
-        std::istringstream said(ComposeFolderFromDescription(StaticSampleDescription(path, light), folder));
+        std::istringstream said(ComposeFolderFromDescription(StaticSampleDescription(path, light, hdr), folder));
         for (std::string line; std::getline(said, line);)
             EXPECT_TRUE(line.find_first_not_of(' ') == std::string::npos || line.rfind("(Filename:", 0) == 0 ||
                         line == "The resource Soft.psd could not be loaded from the resource file!")
