@@ -228,12 +228,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             }
             object.renderingPath = value;
         }
-        else if (words[at] == "range")
+        else if (words[at] == "range" || words[at] == "spot-angle")
         {
             float value = 0;
+            const bool range = words[at] == "range";
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
-            object.lightRange = value;
+            (range ? object.lightRange : object.spotAngle) = value;
         }
         else if (words[at] == "msaa")
         {
@@ -932,6 +933,8 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 light->SetIntensity(*description.lightIntensity);
             if (description.lightRange)
                 light->SetRange(*description.lightRange);
+            if (description.spotAngle)
+                light->SetSpotAngle(*description.spotAngle);
             if (description.lightShadows)
                 light->SetShadowType(*description.lightShadows);
             if (description.shadowStrength)

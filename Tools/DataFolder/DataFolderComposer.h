@@ -46,8 +46,9 @@ struct ComposedObject
     std::optional<int> lightType;
     std::optional<std::vector<float>> lightColor; // r g b a
     std::optional<float> lightIntensity;
-    // With a Light: its range ("range").
+    // With a Light: its range ("range") and spot angle ("spot-angle", degrees).
     std::optional<float> lightRange;
+    std::optional<float> spotAngle;
     // With a Light: its shadows (0 none, 1 hard, 2 soft) and their strength.
     std::optional<int> lightShadows;
     std::optional<float> shadowStrength;

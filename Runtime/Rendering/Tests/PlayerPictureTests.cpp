@@ -1862,7 +1862,7 @@ void DeferredSamplePictureTest::ExpectTheForwardPicture(bool light, bool hdr)
     }
 }
 
-// Two point lights above a grey ground (its top at y = 0), seen straight down
+// Two point lights and a spot light above a grey ground (its top at y = 0), seen straight down
 // from 10 up by a deferred or pre-pass camera: each ground point shows
 // 0.8 x (ambient + the sum of colour x N.L x falloff), the falloff
 // 1 / (1 + 25 t) with t = d² / range², fading to 0 over t from 0.64 to 1.
@@ -1873,6 +1873,12 @@ struct PointLightRecord
     double color[3];
 };
 constexpr PointLightRecord kPointLights[2] = {{{-2, 1, 0}, 4, {2, 1, 0.5}}, {{2, 1.5, 1}, 5, {0.5, 1, 2}}};
+// And a white spot light (intensity 2) looking down: its cone is the render
+// settings' spot cookie, "Soft.psd" (alpha smoothstep(1 - r), r 1 at the cone's
+// edge).
+constexpr double kSpotPosition[3] = {0, 4, -3};
+constexpr double kSpotRange = 8;
+constexpr double kSpotAngle = 60;
 
 std::string PointLightsDescription(int renderingPath)
 {
@@ -1892,6 +1898,10 @@ std::string PointLightsDescription(int renderingPath)
                 " color " + number(light.color[0] / 2) + " " + number(light.color[1] / 2) + " " +
                 number(light.color[2] / 2) + " 1 intensity 2 components Light\n";
     }
+    // The spot light looks straight down.
+    text += "object Spot position " + std::to_string(kSpotPosition[0]) + " " + std::to_string(kSpotPosition[1]) + " " +
+            std::to_string(kSpotPosition[2]) + " rotation 90 0 0 light 0 range " + std::to_string(kSpotRange) +
+            " spot-angle " + std::to_string(kSpotAngle) + " color 1 1 1 1 intensity 2 components Light\n";
     return text + "object Ground position 0 -0.5 0 scale 30 1 30 mesh Cube material Grey components MeshFilter "
                   "MeshRenderer\n";
 }
@@ -1906,7 +1916,7 @@ double PointLightFalloff(double t)
     return a;
 }
 
-TEST_P(PlayerPictureTest, PointLightsOnTheDeferredPathsLightTheGroundAsTheirFalloffSays)
+TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheDeferredPathsLightTheGroundAsTheirFalloffSays)
 {
     const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
     for (const int path : {3, 2})
@@ -1932,6 +1942,18 @@ TEST_P(PlayerPictureTest, PointLightsOnTheDeferredPathsLightTheGroundAsTheirFall
                     const double falloff = PointLightFalloff(distance2 / (l.range * l.range));
                     for (int c = 0; c < 3; ++c)
                         light[c] += l.color[c] * n_l * falloff;
+                }
+                {
+                    const double d[3] = {kSpotPosition[0] - px, kSpotPosition[1], kSpotPosition[2] - pz};
+                    const double distance2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                    const double lateral = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+                    const double r = lateral / d[1] / std::tan(kSpotAngle * 3.14159265358979323846 / 360.0);
+                    const double t = std::clamp(1.0 - r, 0.0, 1.0);
+                    const double cookie = t * t * (3.0 - 2.0 * t);
+                    const double spot = 2.0 * d[1] / std::sqrt(distance2) *
+                                        PointLightFalloff(distance2 / (kSpotRange * kSpotRange)) * cookie;
+                    for (double& channel : light)
+                        channel += spot;
                 }
                 const uint8_t* got = image.At(x, row);
                 bool bright = false;
