@@ -80,7 +80,7 @@ void AddSplashLogo(SerializedFileWriter& writer, Texture2D*& texture, Sprite*& s
 }
 } // namespace
 
-const BuiltinNamedShader kBuiltinNamedShaders[14] = {
+const BuiltinNamedShader kBuiltinNamedShaders[15] = {
     {"Hidden/BlitCopy", kBlitCopyLocalID},
     {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
     {kHaloShaderName, kHaloShaderLocalID},
@@ -94,7 +94,8 @@ const BuiltinNamedShader kBuiltinNamedShaders[14] = {
     {"Hidden/Internal-CombineDepthNormals", kCombineDepthNormalsShaderLocalID},
     {"Hidden/CubeBlend", kCubeBlendShaderLocalID},
     {"Hidden/CubeBlur", kCubeBlurShaderLocalID},
-    {"Hidden/CubeCopy", kCubeCopyShaderLocalID}};
+    {"Hidden/CubeCopy", kCubeCopyShaderLocalID},
+    {kMotionVectorsShaderName, kMotionVectorsShaderLocalID}};
 
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
@@ -114,6 +115,7 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     AddShaderObject(writer, MakeCubeBlendShaderText(), kCubeBlendShaderLocalID);
     AddShaderObject(writer, MakeCubeBlurShaderText(), kCubeBlurShaderLocalID);
     AddShaderObject(writer, MakeCubeCopyShaderText(), kCubeCopyShaderLocalID);
+    AddShaderObject(writer, MakeMotionVectorsShaderText(), kMotionVectorsShaderLocalID);
     // The sprites' default material: its shader is the one above.
     Shader* spriteShader = Object::Produce<Shader>();
     writer.MapInstanceID(spriteShader->GetInstanceID(), kSpriteShaderLocalID);

@@ -49,7 +49,7 @@ struct BuiltinNamedShader
     const char* name;
     int64_t localID;
 };
-extern const BuiltinNamedShader kBuiltinNamedShaders[14];
+extern const BuiltinNamedShader kBuiltinNamedShaders[15];
 // The shaders of the deferred paths, each named by the graphics settings
 // where it has a setting, and the cube filters of the reflection probes.
 constexpr int64_t kDeferredShadingShaderLocalID = 10777;
@@ -60,6 +60,8 @@ constexpr int64_t kCombineDepthNormalsShaderLocalID = 10781;
 constexpr int64_t kCubeBlendShaderLocalID = 10782;
 constexpr int64_t kCubeBlurShaderLocalID = 10783;
 constexpr int64_t kCubeCopyShaderLocalID = 10784;
+constexpr int64_t kMotionVectorsShaderLocalID = 10785;
+constexpr const char* kMotionVectorsShaderName = "Hidden/Internal-MotionVectors";
 constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 constexpr const char* kPrePassLightingShaderName = "Hidden/Internal-PrePassLighting";
 constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";

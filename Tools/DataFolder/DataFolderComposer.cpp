@@ -1271,6 +1271,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             {
                 graphics->GetTierSettings(tier).renderingPath = kForwardRenderingPath;
                 graphics->GetTierSettings(tier).useCascadedShadowMaps = description.screenSpaceShadows;
+                graphics->GetTierSettings(tier).useHDR = description.hdrRendering;
             }
             for (Shader* shader : builtinShaders)
             {
@@ -1284,7 +1285,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                         PPtr<Shader>(shader);
                 for (auto [name, type] : {std::pair{kDeferredShadingShaderName, kBuiltinShaderDeferred},
                                           std::pair{kPrePassLightingShaderName, kBuiltinShaderLegacyDeferred},
-                                          std::pair{kDeferredReflectionsShaderName, kBuiltinShaderDeferredReflections}})
+                                          std::pair{kDeferredReflectionsShaderName, kBuiltinShaderDeferredReflections},
+                                          std::pair{kMotionVectorsShaderName, kBuiltinShaderMotionVectors}})
                     if (shader->GetName() == std::string(name))
                         graphics->GetBuiltinShaderSettings(type).m_Shader = PPtr<Shader>(shader);
             }
@@ -1694,6 +1696,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "screen-space-shadows")
             description.screenSpaceShadows = true;
+        else if (word == "hdr-rendering")
+            description.hdrRendering = true;
         else if (word == "shadow-quality")
         {
             DataFolderDescription::ShadowQuality shadows;

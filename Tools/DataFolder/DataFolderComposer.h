@@ -245,6 +245,8 @@ struct DataFolderDescription
     bool realtimeReflectionProbes = false;
     // The graphics tiers resolve directional shadows into a screen-space mask.
     bool screenSpaceShadows = false;
+    // The graphics tiers render in HDR ("hdr-rendering").
+    bool hdrRendering = false;
     // The build settings' dynamic batching of small meshes.
     bool dynamicBatching = true;
     // The player settings' GPU skinning (where the device offers it).

@@ -326,23 +326,26 @@ ShaderText MakeDeferredReflectionsShaderText()
         {{}}, [&](const std::vector<std::string>&) { return probe; }, kLessEqual, false, kBackCull,
         kVertexChannel | kNormalChannel);
     SetBlend(probePass, Bound("_SrcBlend", 1.0f), Bound("_DstBlend", 0.0f));
-    const std::string composite =
-        GLSL("", PlacedVertex(),
-             std::string(kWorldFromDepth) + "uniform sampler2D _CameraReflectionsTexture;\n"
-                                            "uniform sampler2D _CameraGBufferTexture1;\n"
-                                            "out vec4 fragColor;\n"
-                                            "void main() {\n"
-                                            "    vec2 uv = ScreenUV();\n"
-                                            "    vec3 reflected = texture(_CameraReflectionsTexture, uv).rgb * "
-                                            "texture(_CameraGBufferTexture1, uv).rgb;\n"
-                                            "#if defined(HDR)\n"
-                                            "    fragColor = vec4(reflected, 0.0);\n"
-                                            "#else\n"
-                                            "    fragColor = vec4(exp2(-reflected), 1.0);\n"
-                                            "#endif\n"
-                                            "}\n");
-    ShaderPassText compositePass = PassOf(
-        {{}}, [&](const std::vector<std::string>&) { return composite; }, kAlways, false, kNoCull, kVertexChannel);
+    auto composite = [](const std::vector<std::string>& keywords)
+    {
+        return GLSL(Has(keywords, "SORVI_HDR_ON") ? "#define HDR 1\n" : "", PlacedVertex(),
+                    std::string("uniform vec4 _ScreenParams;\n"
+                                "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n") +
+                        "uniform sampler2D _CameraReflectionsTexture;\n"
+                        "uniform sampler2D _CameraGBufferTexture1;\n"
+                        "out vec4 fragColor;\n"
+                        "void main() {\n"
+                        "    vec2 uv = ScreenUV();\n"
+                        "    vec3 reflected = texture(_CameraReflectionsTexture, uv).rgb * "
+                        "texture(_CameraGBufferTexture1, uv).rgb;\n"
+                        "#if defined(HDR)\n"
+                        "    fragColor = vec4(reflected, 0.0);\n"
+                        "#else\n"
+                        "    fragColor = vec4(exp2(-reflected), 1.0);\n"
+                        "#endif\n"
+                        "}\n");
+    };
+    ShaderPassText compositePass = PassOf({{}, {"SORVI_HDR_ON"}}, composite, kAlways, false, kNoCull, kVertexChannel);
     SetBlend(compositePass, Bound("_SrcBlend", 1.0f), Bound("_DstBlend", 1.0f));
     ShaderText text = OneSubShader("Hidden/Internal-DeferredReflections", {probePass, compositePass});
     text.properties = {MakeShaderProperty("_SrcBlend", kSerializedPropFloat, 1),
@@ -382,6 +385,88 @@ ShaderText MakeCombineDepthNormalsShaderText()
                         {PassOf(
                             {{}}, [&](const std::vector<std::string>&) { return program; }, kAlways, false, kNoCull,
                             kVertexChannel | kUVChannel)});
+}
+
+namespace
+{
+// Object motion: the clip-space xy difference over w (halved) between the
+// vertex through this frame's matrices and through the previous ones, none
+// with "_ForceNoMotion"; pulled towards the camera by "_MotionVectorDepthBias".
+std::string ObjectMotionProgram()
+{
+    return GLSL("",
+                "in vec4 in_POSITION0;\n"
+                "out vec4 current;\nout vec4 previous;\n"
+                "uniform vec4 hlslcc_mtx4x4sorvi_ObjectToWorld[4];\n"
+                "uniform vec4 hlslcc_mtx4x4sorvi_MatrixVP[4];\n"
+                "uniform mat4 _NonJitteredVP;\nuniform mat4 _PreviousVP;\nuniform mat4 _PreviousM;\n"
+                "uniform float _MotionVectorDepthBias;\n"
+                "void main() {\n"
+                "    vec4 p = vec4(in_POSITION0.xyz, 1.0);\n"
+                "    vec4 w = hlslcc_mtx4x4sorvi_ObjectToWorld[0] * p.x + hlslcc_mtx4x4sorvi_ObjectToWorld[1] * p.y +\n"
+                "             hlslcc_mtx4x4sorvi_ObjectToWorld[2] * p.z + hlslcc_mtx4x4sorvi_ObjectToWorld[3];\n"
+                "    current = _NonJitteredVP * w;\n"
+                "    previous = _PreviousVP * (_PreviousM * p);\n"
+                "    vec4 clip = hlslcc_mtx4x4sorvi_MatrixVP[0] * w.x + hlslcc_mtx4x4sorvi_MatrixVP[1] * w.y +\n"
+                "                hlslcc_mtx4x4sorvi_MatrixVP[2] * w.z + hlslcc_mtx4x4sorvi_MatrixVP[3] * w.w;\n"
+                "    clip.z += _MotionVectorDepthBias * clip.w;\n"
+                "    gl_Position = clip;\n"
+                "}\n",
+                "in vec4 current;\nin vec4 previous;\nuniform float _ForceNoMotion;\nout vec4 fragColor;\n"
+                "void main() {\n"
+                "    vec2 motion = (current.xy / current.w - previous.xy / previous.w) * 0.5;\n"
+                "    fragColor = vec4(motion * (1.0 - _ForceNoMotion), 0.0, 1.0);\n"
+                "}\n");
+}
+
+// Camera motion: each pixel's world point from the depth texture (the quad's
+// normal is the world point under it at the near plane), through this
+// frame's and the previous view-projection; with writeDepth the pixel's depth
+// goes into the texture's own depth buffer too.
+std::string CameraMotionProgram(bool writeDepth)
+{
+    return GLSL(writeDepth ? "#define WRITE_DEPTH 1\n" : "",
+                std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 ray;\n") + kScreenPlacement +
+                    "uniform vec4 _WorldSpaceCameraPos;\n"
+                    "void main() {\n"
+                    "    ray = in_NORMAL0 - _WorldSpaceCameraPos.xyz;\n"
+                    "    gl_Position = PlaceOnScreen(vec4(in_POSITION0.xyz, 1.0));\n"
+                    "}\n",
+                std::string(kWorldFromDepth) +
+                    "uniform mat4 _NonJitteredVP;\nuniform mat4 _PreviousVP;\nout vec4 fragColor;\n"
+                    "void main() {\n"
+                    "    vec2 uv = ScreenUV();\n"
+                    "    vec4 world = vec4(WorldAt(uv), 1.0);\n"
+                    "    vec4 current = _NonJitteredVP * world;\n"
+                    "    vec4 previous = _PreviousVP * world;\n"
+                    "    fragColor = vec4((current.xy / current.w - previous.xy / previous.w) * 0.5, 0.0, 1.0);\n"
+                    "#if defined(WRITE_DEPTH)\n"
+                    "    gl_FragDepth = texture(_CameraDepthTexture, uv).r;\n"
+                    "#endif\n"
+                    "}\n");
+}
+
+ShaderPassText MotionPass(const std::string& program, float zTest, bool zWrite, uint32_t channels)
+{
+    ShaderPassText pass = PassOf(
+        {{}}, [&](const std::vector<std::string>&) { return program; }, zTest, zWrite, kNoCull, channels);
+    pass.state.m_Name = "MOTIONVECTORS";
+    pass.state.m_Tags.Add("LightMode", "MotionVectors");
+    return pass;
+}
+} // namespace
+
+ShaderText MakeMotionVectorsShaderText()
+{
+    ShaderPassText objects = MotionPass(ObjectMotionProgram(), kLessEqual, false, kVertexChannel);
+    objects.state.culling = SerializedShaderFloatValue(kBackCull);
+    ShaderPassText camera = PassOf(
+        {{}}, [](const std::vector<std::string>&) { return CameraMotionProgram(false); }, kAlways, false, kNoCull,
+        kVertexChannel | kNormalChannel);
+    ShaderPassText cameraWithDepth = PassOf(
+        {{}}, [](const std::vector<std::string>&) { return CameraMotionProgram(true); }, kAlways, true, kNoCull,
+        kVertexChannel | kNormalChannel);
+    return OneSubShader("Hidden/Internal-MotionVectors", {objects, camera, cameraWithDepth});
 }
 
 ShaderText MakeCubeBlendShaderText()
@@ -509,8 +594,12 @@ void AddDeferredLitPasses(ShaderText& litShader)
     final.state.m_Name = "PREPASS";
     final.state.m_Tags.Add("LightMode", "PrePassFinal");
 
+    ShaderPassText motion = MotionPass(ObjectMotionProgram(), kLessEqual, false, kVertexChannel);
+    motion.state.culling = SerializedShaderFloatValue(kBackCull);
+
     std::vector<ShaderPassText>& passes = litShader.subShaders[0].passes;
     passes.push_back(deferred);
     passes.push_back(base);
     passes.push_back(final);
+    passes.push_back(motion);
 }

@@ -28,6 +28,12 @@ ShaderText MakePrePassLightingShaderText();
 ShaderText MakeDeferredReflectionsShaderText();
 ShaderText MakeStencilWriteShaderText();
 ShaderText MakeCombineDepthNormalsShaderText();
+// "Hidden/Internal-MotionVectors": pass 0 ("MotionVectors") an object's
+// motion, (clip xy / w now - clip xy / w before) × 0.5 through
+// "_NonJitteredVP" and "_PreviousVP" x "_PreviousM", zero with
+// "_ForceNoMotion"; passes 1 and 2 the camera's motion of each pixel of the
+// depth texture, pass 2 also writing that depth.
+ShaderText MakeMotionVectorsShaderText();
 
 // The cube filters, each one pass over a face quad whose texture
 // coordinate is the direction into the cube: "Hidden/CubeBlend" lerp of
@@ -42,5 +48,6 @@ ShaderText MakeCubeBlurShaderText();
 // The passes the sample lit shader gains for the deferred paths: "Deferred"
 // (albedo, specular 0, normal × 0.5 + 0.5 and the ambient light into the four
 // G-buffer targets), "PrePassBase" (the normal), "PrePassFinal" (albedo
-// times ambient plus "_LightBuffer"), each with its SORVI_HDR_ON variant.
+// times ambient plus "_LightBuffer"), each with its SORVI_HDR_ON variant, and
+// "MotionVectors" (the object motion of the motion vector shader's pass 0).
 void AddDeferredLitPasses(ShaderText& litShader);

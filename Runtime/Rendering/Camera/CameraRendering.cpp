@@ -20,6 +20,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
+#include "Runtime/Rendering/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/FlareLayer.h"
 #include "Runtime/Rendering/Camera/FlareManager.h"
@@ -307,6 +308,8 @@ void Camera::Render(CullResults& cullResults, ShaderGlobalState& context, const 
 
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    // The next render's motion vectors start from this view-projection.
+    m_DeviceWorldToClip = GetNonJitteredViewProjection(*this);
     if (drawsExtras)
     {
         if (cullResults.replacementShader == nullptr)

@@ -172,6 +172,13 @@ const float (*GetCubeFaceCorners(int face))[3]
     return kFaceCorners[face < 0 || face > 5 ? 0 : face];
 }
 
+void GetKeptCubeMaterials(Material* out[3])
+{
+    out[0] = Resolve(s_BlendMaterial);
+    out[1] = Resolve(s_BlurMaterial);
+    out[2] = Resolve(s_CopyMaterial);
+}
+
 CubeFaceDrawer::CubeFaceDrawer() = default;
 
 void CubeFaceDrawer::SetMaterial(Material* material)

@@ -35,6 +35,9 @@ private:
 // The corner directions of a cube face (0 +X, 1 -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z).
 const float (*GetCubeFaceCorners(int face))[3];
 
+// The kept cube materials (blend, blur, copy), null where none was made yet.
+void GetKeptCubeMaterials(Material* out[3]);
+
 // target = lerp(a, b, t) on every face and mip (t clamped to 0..1). False
 // when the blend shader is missing or a texture is null; nothing is drawn then.
 bool BlendCubemap(Texture* a, Texture* b, float t, RenderTexture* target);

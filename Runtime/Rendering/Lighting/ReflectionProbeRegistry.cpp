@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 
+#include "Runtime/Rendering/Camera/CubemapFiltering.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -695,16 +697,30 @@ void ReflectionProbeRegistry::RenderFaces(ReflectionProbe& probe, uint32_t faceM
         UpdateCullingData();
 }
 
+namespace
+{
+// The working cubemaps of a probe's capture, when both exist with a mip chain.
+bool GetWorkingCubemaps(ReflectionProbe& probe, RenderTexture*& a, RenderTexture*& b)
+{
+    const ReflectionProbeTexturePoolEntry* entry = probe.GetPoolEntry();
+    a = entry != nullptr ? entry->working[0] : nullptr;
+    b = entry != nullptr ? entry->working[1] : nullptr;
+    return a != nullptr && b != nullptr && a->GetMipMap();
+}
+} // namespace
+
 void ReflectionProbeRegistry::FilterFirstMip(ReflectionProbe& probe)
 {
-    // The cubemap filter (level 1 of the six faces) arrives with the
-    // deferred paths' cubemap blend; until then the level stays as captured.
-    (void)probe;
+    RenderTexture *a = nullptr, *b = nullptr;
+    if (GetWorkingCubemaps(probe, a, b))
+        FilterReflectionCubemapMips(a, b, false, 63, 1, 1, false);
 }
 
 void ReflectionProbeRegistry::FilterRemainingMips(ReflectionProbe& probe)
 {
-    (void)probe;
+    RenderTexture *a = nullptr, *b = nullptr;
+    if (GetWorkingCubemaps(probe, a, b))
+        FilterReflectionCubemapMips(a, b, false, 63, 2, -1, true);
 }
 
 void ReflectionProbeRegistry::FinishUpdate(ReflectionProbe& probe)

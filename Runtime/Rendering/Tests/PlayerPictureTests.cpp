@@ -1827,8 +1827,8 @@ TEST_P(PlayerPictureTest, BillboardsFaceTheCameraAtTheirScale)
 
 // The deferred paths: the sample's objects (without their scripts, so that
 // nothing moves) under its sky, with "msaa 0" and the camera on the given
-// rendering path.
-std::string StaticSampleDescription(int renderingPath)
+// rendering path; without its light, or with HDR rendering, when asked.
+std::string StaticSampleDescription(int renderingPath, bool light = true, bool hdr = false)
 {
     return "product Picture\n"
            "shader \"Sample/Unlit Color\" unlit\n"
@@ -1840,10 +1840,11 @@ std::string StaticSampleDescription(int renderingPath)
            "scene Assets/Scenes/Sample.sorvi\n"
            "skybox Sky\n"
            "object \"Main Camera\" position 0 1 -10 clear 1 msaa 0 rendering-path " +
-           std::to_string(renderingPath) +
-           " components Camera\n"
-           "object \"Directional Light\" position 0 3 0 rotation 50 -30 0 light 1 color 1 0.96 0.84 1 intensity 1 "
-           "components Light\n"
+           std::to_string(renderingPath) + " components Camera\n" +
+           std::string(
+               light ? "object \"Directional Light\" position 0 3 0 rotation 50 -30 0 light 1 color 1 0.96 0.84 1 "
+                       "intensity 1 components Light\n"
+                     : "") +
            "object Cube position -2 0 0 rotation 0 45 0 mesh Cube material Orange components MeshFilter "
            "MeshRenderer\n"
            "object Sphere position 0 0 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
@@ -1852,7 +1853,8 @@ std::string StaticSampleDescription(int renderingPath)
            "MeshRenderer\n"
            "object Ball position 0 3 2 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
            "object Crate position 4 5 0 mesh Cube material Grey components MeshFilter MeshRenderer\n"
-           "object Ledge position 4 2 0 scale 3 1 1 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+           "object Ledge position 4 2 0 scale 3 1 1 mesh Cube material Grey components MeshFilter MeshRenderer\n" +
+           (hdr ? "hdr-rendering\n" : "");
 }
 
 int LargestChannelDifference(const uint8_t* a, const uint8_t* b)
@@ -1876,7 +1878,31 @@ bool OnAnEdge(const RGBImage& image, int x, int row)
     return false;
 }
 
-TEST_P(PlayerPictureTest, TheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes)
+// Without lights the pre-pass reads its (white) fake light buffer and the
+// deferred path lights nothing: both show the ambient light alone.
+class DeferredSamplePictureTest : public PlayerPictureTest
+{
+protected:
+    void ExpectTheForwardPicture(bool light, bool hdr = false);
+};
+
+TEST_P(DeferredSamplePictureTest, TheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes)
+{
+    ExpectTheForwardPicture(true);
+}
+
+TEST_P(DeferredSamplePictureTest, WithoutLightsTheDeferredPathsShowTheAmbientLightAsTheForwardLoopDoes)
+{
+    ExpectTheForwardPicture(false);
+}
+
+// In HDR the camera's own target is the lighting buffer: no final pass.
+TEST_P(DeferredSamplePictureTest, InHDRTheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes)
+{
+    ExpectTheForwardPicture(true, true);
+}
+
+void DeferredSamplePictureTest::ExpectTheForwardPicture(bool light, bool hdr)
 {
     // The sky's render settings ask the composer for the spot cookie in vain,
     // as for the sample itself; nothing else may be said.
@@ -1884,7 +1910,7 @@ TEST_P(PlayerPictureTest, TheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes
     {
         const std::string name = "path" + std::to_string(path);
         const std::string folder = (m_Folder / (name + "_Data")).string();
-        std::istringstream said(ComposeFolderFromDescription(StaticSampleDescription(path), folder));
+        std::istringstream said(ComposeFolderFromDescription(StaticSampleDescription(path, light, hdr), folder));
         for (std::string line; std::getline(said, line);)
             EXPECT_TRUE(line.find_first_not_of(' ') == std::string::npos || line.rfind("(Filename:", 0) == 0 ||
                         line == "The resource Soft.psd could not be loaded from the resource file!")
@@ -1936,7 +1962,7 @@ TEST_P(PlayerPictureTest, TheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes
     }
 }
 
-// Two point lights above a grey ground (its top at y = 0), seen straight down
+// Two point lights and a spot light above a grey ground (its top at y = 0), seen straight down
 // from 10 up by a deferred or pre-pass camera: each ground point shows
 // 0.8 x (ambient + the sum of colour x N.L x falloff), the falloff
 // 1 / (1 + 25 t) with t = d² / range², fading to 0 over t from 0.64 to 1.
@@ -1947,6 +1973,12 @@ struct PointLightRecord
     double color[3];
 };
 constexpr PointLightRecord kPointLights[2] = {{{-2, 1, 0}, 4, {2, 1, 0.5}}, {{2, 1.5, 1}, 5, {0.5, 1, 2}}};
+// And a white spot light (intensity 2) looking down: its cone is the render
+// settings' spot cookie, "Soft.psd" (alpha smoothstep(1 - r), r 1 at the cone's
+// edge).
+constexpr double kSpotPosition[3] = {0, 4, -3};
+constexpr double kSpotRange = 8;
+constexpr double kSpotAngle = 60;
 
 std::string PointLightsDescription(int renderingPath)
 {
@@ -1966,6 +1998,10 @@ std::string PointLightsDescription(int renderingPath)
                 " color " + number(light.color[0] / 2) + " " + number(light.color[1] / 2) + " " +
                 number(light.color[2] / 2) + " 1 intensity 2 components Light\n";
     }
+    // The spot light looks straight down.
+    text += "object Spot position " + std::to_string(kSpotPosition[0]) + " " + std::to_string(kSpotPosition[1]) + " " +
+            std::to_string(kSpotPosition[2]) + " rotation 90 0 0 light 0 light-range " + std::to_string(kSpotRange) +
+            " spot-angle " + std::to_string(kSpotAngle) + " color 1 1 1 1 intensity 2 components Light\n";
     return text + "object Ground position 0 -0.5 0 scale 30 1 30 mesh Cube material Grey components MeshFilter "
                   "MeshRenderer\n";
 }
@@ -1980,7 +2016,7 @@ double PointLightFalloff(double t)
     return a;
 }
 
-TEST_P(PlayerPictureTest, PointLightsOnTheDeferredPathsLightTheGroundAsTheirFalloffSays)
+TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheDeferredPathsLightTheGroundAsTheirFalloffSays)
 {
     const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
     for (const int path : {3, 2})
@@ -2007,6 +2043,18 @@ TEST_P(PlayerPictureTest, PointLightsOnTheDeferredPathsLightTheGroundAsTheirFall
                     for (int c = 0; c < 3; ++c)
                         light[c] += l.color[c] * n_l * falloff;
                 }
+                {
+                    const double d[3] = {kSpotPosition[0] - px, kSpotPosition[1], kSpotPosition[2] - pz};
+                    const double distance2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                    const double lateral = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+                    const double r = lateral / d[1] / std::tan(kSpotAngle * 3.14159265358979323846 / 360.0);
+                    const double t = std::clamp(1.0 - r, 0.0, 1.0);
+                    const double cookie = t * t * (3.0 - 2.0 * t);
+                    const double spot = 2.0 * d[1] / std::sqrt(distance2) *
+                                        PointLightFalloff(distance2 / (kSpotRange * kSpotRange)) * cookie;
+                    for (double& channel : light)
+                        channel += spot;
+                }
                 const uint8_t* got = image.At(x, row);
                 bool bright = false;
                 for (int c = 0; c < 3; ++c)
@@ -2026,6 +2074,10 @@ TEST_P(PlayerPictureTest, PointLightsOnTheDeferredPathsLightTheGroundAsTheirFall
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
+                         [](const ::testing::TestParamInfo<PictureOutput>& info)
+                         { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
+INSTANTIATE_TEST_SUITE_P(OpenGL, DeferredSamplePictureTest,
+                         ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)
                          { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
 } // namespace

@@ -88,6 +88,9 @@ TEST(BuiltinResourceManagerTest, ResourcesResolveByNameAndClass)
     // In the table but not in the file.
     EXPECT_EQ(manager.GetResource(TypeOf<Mesh>(), "Cylinder.fbx"), nullptr);
     EXPECT_EQ(log.Count(Missing("Cylinder.fbx")), 1u);
+    // The light volume meshes of the deferred paths are in the file.
+    for (const char* volume : {"icosphere.fbx", "icosahedron.fbx", "pyramid.fbx"})
+        EXPECT_NE(manager.GetResource(TypeOf<Mesh>(), volume), nullptr) << volume;
 
     Object* material = manager.GetResource(TypeOf<Material>(), "Arial.ttf");
     Object* font = manager.GetResource(TypeOf<Font>(), "Arial.ttf");

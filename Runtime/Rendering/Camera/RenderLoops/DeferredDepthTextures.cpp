@@ -124,25 +124,7 @@ RenderTexture* RenderPrepassBaseDepth(RenderPassContext& context, const DynamicA
     RenderNodeQueue& queue = *context.nodeQueue;
     DrawState state;
     state.Init(passContext, queue, false, false);
-    for (size_t i = 0; i < objects.Size(); ++i)
-    {
-        const VisibleObjectEntry& object = objects[i];
-        const int32_t sub = DeferredSubShaderOf(object, kRenderPathPrepass);
-        if (sub < 0)
-            continue;
-        const RenderNode& node = queue.GetNode(object.nodeIndex);
-        MaterialSharedState* material = AcquireSlotState(node, object.materialIndex);
-        if (material == nullptr)
-            continue;
-        state.SetLODFade(node.lodFade);
-        SetPassKeywordsForNode(passContext, node);
-        const RuntimeSubShader& subShader = object.shader->GetParsedForm()->GetSubShader(sub);
-        for (size_t p = 0; p < subShader.passes.size(); ++p)
-            if (subShader.passes[p]->GetPassType() == kPassPrepassBase)
-                state.DrawNodeNow(passContext, *material, object.shader, subShader.passes[p], int(p), object.nodeIndex,
-                                  object.subMeshIndex, false);
-        material->Release();
-    }
+    DrawObjectsPassesOfType(objects, queue, kRenderPathPrepass, kPassPrepassBase, state, passContext, nullptr, nullptr);
     return texture;
 }
 

@@ -45,8 +45,8 @@ constexpr int kCameraEventAfterFinalPass = 9;
 // The fewest objects a G-buffer job takes.
 constexpr int32_t kMinGBufferObjectsPerJob = 16;
 
-Material* s_DeferredMaterial = nullptr;
-Material* s_ReflectionsMaterial = nullptr;
+int32_t s_DeferredMaterial = 0;
+int32_t s_ReflectionsMaterial = 0;
 
 CameraStackState* CurrentStackState()
 {
@@ -66,14 +66,6 @@ FastPropertyName PropertyId(const char* name)
     return id;
 }
 
-bool LightmappedOrProbeLit(const RenderNode& node, const ProbeSamplingSetup& probes)
-{
-    if (node.nodeData.lightmapIndex < 0xFFFE)
-        return true;
-    return (node.nodeData.flags & RendererFlags::kLightProbeMask) != 0 &&
-           (probes.flags & ProbeSamplingSetup::kHasProbes) != 0;
-}
-
 DeferredObjectFacts FactsOf(const DeferredPassData& data, const VisibleObjectEntry& object, const RenderNode& node)
 {
     DeferredObjectFacts facts;
@@ -81,7 +73,7 @@ DeferredObjectFacts FactsOf(const DeferredPassData& data, const VisibleObjectEnt
     facts.cameraDistance = object.viewDepth;
     facts.extents = node.nodeData.worldAABB.m_Extent;
     facts.receivesShadows = (node.nodeData.flags & RendererFlags::kReceiveShadows) != 0;
-    facts.lightmappedOrProbeLit = LightmappedOrProbeLit(node, data.probeContext);
+    facts.lightmappedOrProbeLit = IsLightmappedOrProbeLit(node, data.probeContext);
     facts.hasStaticLightmap = node.nodeData.lightmapIndex != kNoLightmapIndex;
     return facts;
 }
@@ -176,9 +168,9 @@ void RenderGBufferJob(GraphicsJobRecord* record, void*)
         state.SetLODFade(node.lodFade);
         SetPassKeywordsForNode(passContext, node);
         const RuntimeSubShader& sub = object.shader->GetParsedForm()->GetSubShader(subShader);
-        const uint32_t reference =
-            DeferredObjectStencilReference(data.lightLayers, node.layer, LightmappedOrProbeLit(node, data.probeContext),
-                                           (data.classification[size_t(i)] & 1u) != 0, 0);
+        const uint32_t reference = DeferredObjectStencilReference(data.lightLayers, node.layer,
+                                                                  IsLightmappedOrProbeLit(node, data.probeContext),
+                                                                  (data.classification[size_t(i)] & 1u) != 0, 0);
         for (size_t p = 0; p < sub.passes.size(); ++p)
         {
             if (sub.passes[p]->GetPassType() != kPassDeferred)
@@ -190,17 +182,6 @@ void RenderGBufferJob(GraphicsJobRecord* record, void*)
         material->Release();
     }
     passContext.DisableKeyword("INSTANCING_ON");
-}
-
-const DeviceStencilState* GBufferStencil(GfxDevice& device)
-{
-    StencilStateDesc desc;
-    desc.enabled = 1;
-    desc.readMask = 0xFF;
-    desc.writeMask = kDeferredStencilWriteMask;
-    desc.frontFunc = desc.backFunc = 8;
-    desc.frontPass = desc.backPass = 2;
-    return device.CreateStencilState(desc);
 }
 
 void ClearBound(GfxDevice& device, uint32_t flags, const ColorRGBA& color)
@@ -216,7 +197,7 @@ int RenderGBuffer(DeferredPassData& data, RenderTexture* activeTarget, RenderTex
     GfxDevice& device = *GetGfxDevice();
     Camera& camera = *data.context->camera;
     device.SetInvertedWorldWinding(false);
-    const DeviceStencilState* stencil = GBufferStencil(device);
+    const DeviceStencilState* stencil = GetDeferredObjectStencil(device);
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GBufferLayout layout =
         GetGBufferLayout(caps.supportsRenderTextureFormat[kRTFormatARGB2101010], data.shadowMaskMode, data.hdr);
@@ -280,8 +261,8 @@ int RenderGBuffer(DeferredPassData& data, RenderTexture* activeTarget, RenderTex
     return layout.targetCount;
 }
 
-void RenderDeferredFinalPass(DeferredPassData& data, RenderTexture* target, RenderTexture* lightingBuffer,
-                             ShaderGlobalState& passContext)
+void RenderDeferredFinalPass(DeferredPassData& data, Material* material, RenderTexture* target,
+                             RenderTexture* lightingBuffer, ShaderGlobalState& passContext)
 {
     GfxDevice& device = *GetGfxDevice();
     Camera& camera = *data.context->camera;
@@ -296,23 +277,45 @@ void RenderDeferredFinalPass(DeferredPassData& data, RenderTexture* target, Rend
         light = GetBuiltinTextureObjects().white;
     SetGlobalTextureProperty(passContext, "_LightBuffer", light);
     camera.ExecuteRenderEvent(kCameraEventBeforeFinalPass, passContext, data.context->eventNodeQueue);
-    Graphics::BlitMaterial(passContext, nullptr, target, s_DeferredMaterial, 1, 0, -1, Vector2f(1, 1), Vector2f(0, 0));
+    Graphics::BlitMaterial(passContext, nullptr, target, material, 1, 0, -1, Vector2f(1, 1), Vector2f(0, 0));
     camera.ExecuteRenderEvent(kCameraEventAfterFinalPass, passContext, data.context->eventNodeQueue);
     device.SetWireframe(wireframe);
 }
 
-// The fade values of the frame's shadow settings.
-ShadowFadeParams FrameShadowFade(const RenderPassContext& context)
+} // namespace
+
+Material* EnsureKeptShaderMaterial(const PPtr<Shader>& shader, int32_t& keptID, int minPasses)
+{
+    Material* material = static_cast<Material*>(Object::FindByInstanceID(keptID));
+    EnsureShaderMaterial(shader, &material, minPasses);
+    keptID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+bool IsLightmappedOrProbeLit(const RenderNode& node, const ProbeSamplingSetup& probes)
+{
+    if (node.nodeData.lightmapIndex < 0xFFFE)
+        return true;
+    return (node.nodeData.flags & RendererFlags::kLightProbeMask) != 0 &&
+           (probes.flags & ProbeSamplingSetup::kHasProbes) != 0;
+}
+
+const DeviceStencilState* GetDeferredObjectStencil(GfxDevice& device)
+{
+    StencilStateDesc desc;
+    desc.enabled = 1;
+    desc.readMask = 0xFF;
+    desc.writeMask = kDeferredStencilWriteMask;
+    desc.frontFunc = desc.backFunc = 8;
+    desc.frontPass = desc.backPass = 2;
+    return device.CreateStencilState(desc);
+}
+
+ShadowFadeParams SetupDeferredFadeAndAmbient(const RenderPassContext& context)
 {
     const CameraFrameLighting& lighting = context.lighting;
     const float distance = lighting.shadowDistance;
     const float fadeDistance = lighting.shadowFadeDistance > 0.0f ? lighting.shadowFadeDistance : distance;
-    return ComputeShadowFadeParams(context.camera->GetFar(), 1.0f, distance, fadeDistance);
-}
-
-void SetAmbientAndFade(const RenderPassContext& context, const ShadowFadeParams& fade)
-{
-    const CameraFrameLighting& lighting = context.lighting;
     const Vector3f& c = lighting.shadowFadeCenter;
     SetBuiltinVectorValue("sorvi_ShadowFadeCenterAndType",
                           Vector4f(c.x, c.y, c.z, lighting.sphericalShadowFade ? 1.0f : 0.0f));
@@ -327,9 +330,35 @@ void SetAmbientAndFade(const RenderPassContext& context, const ShadowFadeParams&
         }
         SetBuiltinVectorValue("sorvi_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
     }
-    (void)fade;
+    return ComputeShadowFadeParams(context.camera->GetFar(), 1.0f, distance, fadeDistance);
 }
-} // namespace
+
+void DrawObjectsPassesOfType(const DynamicArray<VisibleObjectEntry>& objects, RenderNodeQueue& queue, int path,
+                             int passType, DrawState& state, ShaderGlobalState& passContext,
+                             void (*before)(DrawState& state, const RenderNode& node, void* user), void* user)
+{
+    for (size_t i = 0; i < objects.Size(); ++i)
+    {
+        const VisibleObjectEntry& object = objects[i];
+        const int32_t sub = DeferredSubShaderOf(object, path);
+        if (sub < 0)
+            continue;
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        MaterialSharedState* material = AcquireSlotState(node, object.materialIndex);
+        if (material == nullptr)
+            continue;
+        if (before != nullptr)
+            before(state, node, user);
+        state.SetLODFade(node.lodFade);
+        SetPassKeywordsForNode(passContext, node);
+        const RuntimeSubShader& subShader = object.shader->GetParsedForm()->GetSubShader(sub);
+        for (size_t p = 0; p < subShader.passes.size(); ++p)
+            if (subShader.passes[p]->GetPassType() == passType)
+                state.DrawNodeNow(passContext, *material, object.shader, subShader.passes[p], int(p), object.nodeIndex,
+                                  object.subMeshIndex, false);
+        material->Release();
+    }
+}
 
 GBufferLayout GetGBufferLayout(bool supportsFormat8, int shadowMaskMode, bool hdr)
 {
@@ -525,8 +554,9 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
     GraphicsSettings* settings = GetGraphicsSettings();
     if (settings == nullptr)
         return;
-    EnsureShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader, &s_DeferredMaterial, 2);
-    if (s_DeferredMaterial == nullptr)
+    Material* deferredMaterial = EnsureKeptShaderMaterial(
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader, s_DeferredMaterial, 2);
+    if (deferredMaterial == nullptr)
         return;
     Camera& camera = *context.camera;
 
@@ -558,17 +588,16 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
     SubmitJob(sortFence, &SortDeferredObjectsJob, data);
     SubmitJobAfter(classifyFence, &ClassifyDeferredObjectsJob, data, sortFence);
 
-    const ShadowFadeParams fade = FrameShadowFade(context);
-    SetAmbientAndFade(context, fade);
+    const ShadowFadeParams fade = SetupDeferredFadeAndAmbient(context);
     RenderTexture* activeTarget = GetDeferredActiveTarget(camera);
     if (activeTarget != nullptr)
         activeTarget->CreateIfNeeded();
     BuildLightLayerStencilTableForLights(data->lightLayers, *context.shared);
 
-    EnsureShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader,
-                         &s_ReflectionsMaterial, 1);
+    Material* reflectionsMaterial = EnsureKeptShaderMaterial(
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader, s_ReflectionsMaterial, 1);
     if (settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode != 0 &&
-        s_ReflectionsMaterial != nullptr)
+        reflectionsMaterial != nullptr)
         data->flags |= 1u;
 
     global.firstFlag = false;
@@ -621,13 +650,13 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
     if ((data->flags & 1u) != 0)
     {
         RenderTexture* reflections =
-            RenderDeferredReflections(context, s_ReflectionsMaterial, activeTarget, data->hdr, global);
+            RenderDeferredReflections(context, reflectionsMaterial, activeTarget, data->hdr, global);
         if (reflections != nullptr)
-            CompositeDeferredReflections(context, s_ReflectionsMaterial, reflections, targets[3], data->hdr, global);
+            CompositeDeferredReflections(context, reflectionsMaterial, reflections, targets[3], data->hdr, global);
     }
 
     SetBuiltinVectorValue("sorvi_LightmapFade", Vector4f(f[0], f[1], f[2], f[3]));
-    RenderDeferredLighting(context, lightList, activeTarget, targets[3], targets[2], s_DeferredMaterial, f,
+    RenderDeferredLighting(context, lightList, activeTarget, targets[3], targets[2], deferredMaterial, f,
                            data->lightLayers, data->hdr, global);
     global.firstFlag = true;
 
@@ -637,7 +666,7 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
         camera.ExecuteRenderEvent(kCameraEventAfterFinalPass, global, context.eventNodeQueue);
     }
     else
-        RenderDeferredFinalPass(*data, activeTarget, targets[3], global);
+        RenderDeferredFinalPass(*data, deferredMaterial, activeTarget, targets[3], global);
 
     if ((camera.GetDepthTextureMode() & 2) != 0)
         outDepthNormalsTexture = CombineDepthNormals(context, global);

@@ -122,6 +122,25 @@ RenderSurfaceHandle GetActiveDepthSurface(RenderTexture* activeTarget);
 // Binds colour surfaces with a depth surface.
 void BindDeferredTargets(int count, RenderTexture* const* textures, RenderSurfaceHandle depth, uint32_t flags);
 
+// Whether a node is lightmapped (static lightmap below 0xFFFE) or lit by
+// light probes that the scene has.
+bool IsLightmappedOrProbeLit(const RenderNode& node, const ProbeSamplingSetup& probes);
+// The stencil state with which the G-buffer and normals passes write their bits.
+const DeviceStencilState* GetDeferredObjectStencil(GfxDevice& device);
+// The frame's shadow fade values (strength 1); sets the fade centre and type
+// and the ambient colour (linear in a linear project) as device built-ins.
+ShadowFadeParams SetupDeferredFadeAndAmbient(const RenderPassContext& context);
+// For each object of the list with a subshader for the path: its material's
+// state, LOD fade and node keywords, then before (when set) and each pass
+// of the type drawn with DrawNodeNow.
+void DrawObjectsPassesOfType(const DynamicArray<VisibleObjectEntry>& objects, RenderNodeQueue& queue, int path,
+                             int passType, DrawState& state, ShaderGlobalState& passContext,
+                             void (*before)(DrawState& state, const RenderNode& node, void* user), void* user);
+
+// EnsureShaderMaterial for a material kept by instance id: one destroyed
+// meanwhile (all objects go at shutdown) is made again rather than used.
+Material* EnsureKeptShaderMaterial(const PPtr<Shader>& shader, int32_t& keptID, int minPasses);
+
 // Global property names of the deferred paths.
 void SetGlobalTextureProperty(ShaderGlobalState& state, const char* name, Texture* texture);
 void SetGlobalFloatProperty(ShaderGlobalState& state, const char* name, float value);

@@ -35,7 +35,7 @@ constexpr int kCameraEventAfterLighting = 7;
 constexpr int kCameraEventBeforeFinal = 8;
 constexpr int kCameraEventAfterFinal = 9;
 
-Material* s_LegacyMaterial = nullptr;
+int32_t s_LegacyMaterial = 0;
 
 // The working data of one pre-pass call.
 struct PrepassData
@@ -49,29 +49,10 @@ struct PrepassData
     bool hdr = false;
 };
 
-bool LightmappedOrProbeLit(const RenderNode& node, const ProbeSamplingSetup& probes)
-{
-    if (node.nodeData.lightmapIndex < 0xFFFE)
-        return true;
-    return (node.nodeData.flags & RendererFlags::kLightProbeMask) != 0 &&
-           (probes.flags & ProbeSamplingSetup::kHasProbes) != 0;
-}
-
 void GrowByBounds(MinMaxAABB& box, const AABB& bounds)
 {
     box.Encapsulate(bounds.GetMin());
     box.Encapsulate(bounds.GetMax());
-}
-
-const DeviceStencilState* NormalsStencil(GfxDevice& device)
-{
-    StencilStateDesc desc;
-    desc.enabled = 1;
-    desc.readMask = 0xFF;
-    desc.writeMask = kDeferredStencilWriteMask;
-    desc.frontFunc = desc.backFunc = 8;
-    desc.frontPass = desc.backPass = 2;
-    return device.CreateStencilState(desc);
 }
 
 void SetObjectLighting(DrawState& state, const PrepassData& data)
@@ -89,7 +70,7 @@ RenderTexture* RenderPrepassNormalsSpec(PrepassData& data, RenderTexture* active
     RenderPassContext& context = *data.context;
     Camera& camera = *context.camera;
     device.SetInvertedWorldWinding(false);
-    const DeviceStencilState* stencil = NormalsStencil(device);
+    const DeviceStencilState* stencil = GetDeferredObjectStencil(device);
     RenderTexture* normals =
         TakeDeferredTemporary(kNormalsBufferType, -1, -1, kDepthFormatNone, 0, 0, 1, "Deferred NormalsSpec");
     const bool keepDepth = camera.GetClearFlags() == 4;
@@ -131,8 +112,8 @@ RenderTexture* RenderPrepassNormalsSpec(PrepassData& data, RenderTexture* active
         SetObjectLighting(state, data);
         state.SetLODFade(node.lodFade);
         SetPassKeywordsForNode(passContext, node);
-        const uint32_t reference = DeferredObjectStencilReference(data.layers, node.layer,
-                                                                  LightmappedOrProbeLit(node, data.probes), within, 0);
+        const uint32_t reference = DeferredObjectStencilReference(
+            data.layers, node.layer, IsLightmappedOrProbeLit(node, data.probes), within, 0);
         const RuntimeSubShader& subShader = object.shader->GetParsedForm()->GetSubShader(sub);
         for (size_t p = 0; p < subShader.passes.size(); ++p)
         {
@@ -180,9 +161,9 @@ RenderTexture* RenderPrepassLightBuffer(PrepassData& data, const DeferredLightLi
     GraphicsSettings* settings = GetGraphicsSettings();
     if (settings == nullptr)
         return nullptr;
-    EnsureShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader, &s_LegacyMaterial,
-                         2);
-    if (s_LegacyMaterial == nullptr)
+    Material* legacyMaterial = EnsureKeptShaderMaterial(
+        settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader, s_LegacyMaterial, 2);
+    if (legacyMaterial == nullptr)
         return nullptr;
     LoadLightVolumeMeshes();
     if (depthTexture != nullptr && GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth])
@@ -203,7 +184,7 @@ RenderTexture* RenderPrepassLightBuffer(PrepassData& data, const DeferredLightLi
     camera.ExecuteRenderEvent(kCameraEventBeforeLighting, passContext, context.eventNodeQueue);
 
     DeferredLightPassSetup setup;
-    setup.material = s_LegacyMaterial;
+    setup.material = legacyMaterial;
     setup.pass = data.hdr ? 1 : 0;
     setup.setBlend = false;
     setup.hdr = data.hdr;
@@ -257,27 +238,14 @@ void RenderPrepassFinal(PrepassData& data, RenderTexture* activeTarget, RenderTe
     RenderNodeQueue& queue = *context.nodeQueue;
     DrawState state;
     state.Init(passContext, queue, false, true);
-    for (size_t i = 0; i < data.objects.Size(); ++i)
-    {
-        const VisibleObjectEntry& object = data.objects[i];
-        const int32_t sub = DeferredSubShaderOf(object, kRenderPathPrepass);
-        if (sub < 0)
-            continue;
-        const RenderNode& node = queue.GetNode(object.nodeIndex);
-        MaterialSharedState* material = AcquireSlotState(node, object.materialIndex);
-        if (material == nullptr)
-            continue;
-        SetObjectLighting(state, data);
-        state.SetLODFade(node.lodFade);
-        state.SetLightmapTransforms(node);
-        SetPassKeywordsForNode(passContext, node);
-        const RuntimeSubShader& subShader = object.shader->GetParsedForm()->GetSubShader(sub);
-        for (size_t p = 0; p < subShader.passes.size(); ++p)
-            if (subShader.passes[p]->GetPassType() == kPassPrepassFinal)
-                state.DrawNodeNow(passContext, *material, object.shader, subShader.passes[p], int(p), object.nodeIndex,
-                                  object.subMeshIndex, false);
-        material->Release();
-    }
+    DrawObjectsPassesOfType(
+        data.objects, queue, kRenderPathPrepass, kPassPrepassFinal, state, passContext,
+        [](DrawState& drawState, const RenderNode& node, void* user)
+        {
+            SetObjectLighting(drawState, *static_cast<PrepassData*>(user));
+            drawState.SetLightmapTransforms(node);
+        },
+        &data);
     passContext.DisableKeyword("INSTANCING_ON");
     camera.ExecuteRenderEvent(kCameraEventAfterFinal, passContext, context.eventNodeQueue);
 }
@@ -304,26 +272,9 @@ void RenderLegacyPrepass(RenderPassContext& context, const DynamicArray<VisibleO
     data.objects = opaqueObjects;
     SortOpaqueObjects(data.objects, *context.nodeQueue, SortOpaqueFrontToBack(camera.GetOpaqueSortMode(), false));
 
-    const CameraFrameLighting& lighting = context.lighting;
-    const float fadeDistance =
-        lighting.shadowFadeDistance > 0.0f ? lighting.shadowFadeDistance : lighting.shadowDistance;
-    const ShadowFadeParams fade = ComputeShadowFadeParams(camera.GetFar(), 1.0f, lighting.shadowDistance, fadeDistance);
+    const ShadowFadeParams fade = SetupDeferredFadeAndAmbient(context);
     const float* f = fade.values;
     SetBuiltinVectorValue("sorvi_LightmapFade", Vector4f(f[0], f[1], f[2], f[3]));
-    const Vector3f& c = lighting.shadowFadeCenter;
-    SetBuiltinVectorValue("sorvi_ShadowFadeCenterAndType",
-                          Vector4f(c.x, c.y, c.z, lighting.sphericalShadowFade ? 1.0f : 0.0f));
-    if (const RenderSettings* settings = GetRenderSettings())
-    {
-        ColorRGBA ambient = settings->m_AmbientSkyColor;
-        if (GetActiveColorSpace() == 1)
-        {
-            ambient.r = GammaToLinearSpace(ambient.r);
-            ambient.g = GammaToLinearSpace(ambient.g);
-            ambient.b = GammaToLinearSpace(ambient.b);
-        }
-        SetBuiltinVectorValue("sorvi_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
-    }
 
     RenderTexture* activeTarget = GetDeferredActiveTarget(camera);
     if (activeTarget != nullptr)

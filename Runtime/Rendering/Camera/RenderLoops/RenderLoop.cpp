@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DepthPassRendering.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
@@ -102,7 +103,7 @@ const RenderLoopPasses& GetRenderLoopPasses()
 }
 
 // The camera render and the loops reach the built-in forward, depth and
-// deferred passes through the table; motion vectors stay as they are.
+// deferred passes through the table; motion vectors another area provides stay.
 void InstallRenderLoopPasses()
 {
     RenderLoopPasses passes = s_Passes;
@@ -115,6 +116,8 @@ void InstallRenderLoopPasses()
     passes.renderDepthNormalsObjects = &RenderDepthNormalsObjects;
     passes.renderDeferredShading = &RenderDeferredShading;
     passes.renderLegacyPrepass = &RenderLegacyPrepass;
+    if (passes.renderMotionVectors == nullptr)
+        passes.renderMotionVectors = &RenderMotionVectors;
     SetRenderLoopPasses(passes);
 }
 

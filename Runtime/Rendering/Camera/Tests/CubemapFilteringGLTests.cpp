@@ -137,8 +137,12 @@ TEST(CubemapFilteringGLChild, DISABLED_Scenario)
         ReportGLChildValue("filteredWrong", WrongPixels(*device, a, 2, allRed));
         device->EndFrame();
         RenderTexture::SetActive(nullptr);
-        for (Object* object : std::initializer_list<Object*>{a, b, automatic, target, red, blue, blend, blur, copy})
-            DestroyObjectInstance(object);
+        Material* kept[3] = {};
+        GetKeptCubeMaterials(kept);
+        for (Object* object : std::initializer_list<Object*>{kept[0], kept[1], kept[2], a, b, automatic, target, red,
+                                                             blue, blend, blur, copy})
+            if (object != nullptr)
+                DestroyObjectInstance(object);
         GlobalManagerSlots::ClearManager(mapper);
         DestroyObjectInstance(mapper);
     }
