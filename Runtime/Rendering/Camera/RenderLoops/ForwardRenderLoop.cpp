@@ -326,6 +326,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
             GetReflectionProbeDataForNode(*reflectionProbes, node, reflectionProbes->defaultBlend, blend);
             state.SetReflectionProbeValues(ReflectionProbeValuesOf(blend));
         }
+        if (data.inputs.proxyVolumes != nullptr)
+            state.SetProbeVolumeValues(ProbeVolumeValuesOf(node.proxyVolumeIndex, *data.inputs.proxyVolumes));
 
         MaterialSharedState* shared = material->AcquireSharedMaterialData();
         if (shared == nullptr)
@@ -897,6 +899,8 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
     inputs.lightLists = context.shared != nullptr ? &context.shared->lightLists : nullptr;
     if (context.shared != nullptr && context.shared->hasReflectionProbes)
         inputs.reflectionProbes = &context.shared->reflectionProbes;
+    if (context.shared != nullptr)
+        inputs.proxyVolumes = &context.shared->proxyVolumes;
     inputs.camera = context.camera;
     inputs.worldToCamera = context.worldToCamera;
     inputs.cameraPosition = context.cameraPosition;
