@@ -835,25 +835,29 @@ TEST_P(PlayerPictureTest, LineRenderersCoverTheStripsOfTheirPoints)
 }
 
 // A mirror sphere under an orthographic camera on a white background, beside
-// a realtime probe around it that captures nothing but its own background
-// colour: the sphere shows that colour; without the probe it shows the
-// default reflection (black, the scene has no sky). The probe sits inside
-// the sphere: every face of its capture must cull the sphere's inner side,
-// and the copy into the probe's texture must carry all six faces (the shader
-// samples the -z face).
+// a realtime probe around it that captures its own background colour: the
+// sphere shows that colour; with an unlit cube behind the camera (out of its
+// view, but in the probe's -z direction, which the shader samples) it shows
+// the cube's colour; without the probe it shows the default reflection
+// (black, the scene has no sky). The probe sits inside the sphere: every
+// face of its capture must cull the sphere's inner side, and the copy into
+// the probe's texture must carry all six faces.
 TEST_P(PlayerPictureTest, AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
 {
     struct Case
     {
         const char* name;
-        const char* probe;
+        std::string objects;
         std::array<int, 3> centre;
     };
+    const std::string probe = "object Probe position 0 0 0 probe-size 4 4 4 probe-realtime clear 2 background 0.2 0.6 "
+                              "0.4 1 components ReflectionProbe\n";
     const Case cases[] = {
-        {"probe",
-         "object Probe position 0 0 0 probe-size 4 4 4 probe-realtime clear 2 background 0.2 0.6 0.4 1 "
-         "components ReflectionProbe\n",
-         {51, 153, 102}},
+        {"probe", probe, {51, 153, 102}},
+        {"cube",
+         probe + "object Box position 0 0 -6 scale 3 3 1 mesh Cube material Red components MeshFilter "
+                 "MeshRenderer\n",
+         {255, 0, 0}},
         {"noprobe", "", {0, 0, 0}},
     };
     for (const Case& c : cases)
@@ -863,13 +867,15 @@ TEST_P(PlayerPictureTest, AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
         ASSERT_TRUE(PlayDescription("product Picture\n"
                                     "realtime-reflection-probes\n"
                                     "shader \"Sample/Mirror\" reflective\n"
+                                    "shader \"Sample/Unlit Color\" unlit\n"
                                     "material Mirror \"Sample/Mirror\"\n"
+                                    "material Red \"Sample/Unlit Color\" color 1 0 0 1\n"
                                     "scene Assets/Scenes/Mirror.sorvi\n"
                                     "object \"Main Camera\" position 0 0 -4 clear 2 background 1 1 1 1 msaa 0 "
                                     "orthographic 1 components Camera\n"
                                     "object Ball position 0 0 0 mesh Sphere material Mirror components MeshFilter "
                                     "MeshRenderer\n" +
-                                        std::string(c.probe),
+                                        c.objects,
                                     std::string("mirror_") + c.name, image));
         const uint8_t* centre = image.At(kWidth / 2, kHeight / 2);
         for (int k = 0; k < 3; ++k)
