@@ -1585,9 +1585,8 @@ TEST_P(PlayerPictureTest, ADirectionalLightsShadowFallsOnThePlane)
 // light. Each is an additional light of the forward loop (there is no
 // directional light), so the base pass adds the ambient colour and the
 // additional pass the light: the spot light through its depth map (its
-// cone, 120 degrees wide, takes the whole view; a small depth bias keeps
-// the shadow reaching the cube's foot), the point light through its cube of
-// distances (the cube floats, as distances within 3% count as lit).
+// cone, 120 degrees wide, takes the whole view), the point light through its
+// cube of distances (the cube floats, as distances within 3% count as lit).
 TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
 {
     struct Case
@@ -1597,7 +1596,7 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
         float cubeHeight;
     };
     const Case cases[] = {
-        {"spot", "rotation 68.2 0 0 light 0 spot-angle 120 shadow-bias 0.002", 0.5f},
+        {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f},
         {"point", "light 2", 1.5f},
     };
     const float lampPosition[3] = {0, 5, -2};
