@@ -1587,6 +1587,7 @@ TEST_P(PlayerPictureTest, ADirectionalLightsShadowFallsOnThePlane)
 // additional pass the light: the spot light through its depth map (its
 // cone, 120 degrees wide, takes the whole view), the point light through its
 // cube of distances (the cube floats, as distances within 3% count as lit).
+// A plane that receives no shadows is lit all over.
 TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
 {
     struct Case
@@ -1594,10 +1595,12 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
         const char* name;
         const char* light;
         float cubeHeight;
+        bool planeReceives;
     };
     const Case cases[] = {
-        {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f},
-        {"point", "light 2", 1.5f},
+        {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, true},
+        {"point", "light 2", 1.5f, true},
+        {"spot-unreceived", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, false},
     };
     const float lampPosition[3] = {0, 5, -2};
     for (const Case& c : cases)
@@ -1612,8 +1615,9 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
             "object Lamp position " +
             ShadowTriple(lampPosition) + " " + c.light +
             " color 1 1 1 1 light-range 20 shadows 1 strength 1 components Light\n"
-            "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter "
-            "MeshRenderer\n"
+            "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey " +
+            (c.planeReceives ? "" : "receive-shadows 0 ") +
+            "components MeshFilter MeshRenderer\n"
             "object Cube position 0 " +
             std::to_string(c.cubeHeight) + " 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
         RGBImage image;
@@ -1622,8 +1626,11 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
         ASSERT_EQ(image.width, kWidth);
         const double unitsPerPixel = 2.0 * kOrthographicSize / kHeight;
         const double low = c.cubeHeight - 0.5;
+        std::vector<ShadowBox> casters;
+        if (c.planeReceives)
+            casters.push_back(ShadowBox{{-0.5, low, -0.5}, {0.5, low + 1, 0.5}});
         const ShadowPictureCounts counts = CheckShadowPicture(
-            image, {ShadowBox{{-0.5, low, -0.5}, {0.5, low + 1, 0.5}}},
+            image, casters,
             [&](double x, double y, double p[3])
             {
                 p[0] = (x - kWidth / 2.0) * unitsPerPixel;
@@ -1632,7 +1639,8 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
                 return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
             },
             kShadowLightRotation, lampPosition);
-        EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
+        if (c.planeReceives)
+            EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
         EXPECT_GT(counts.lit, 20000);
         EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
         EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
