@@ -269,15 +269,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             (intensity ? object.lightIntensity : object.shadowStrength) = value;
         }
-        else if (words[at] == "light-range" || words[at] == "spot-angle" || words[at] == "shadow-bias")
+        else if (words[at] == "light-range" || words[at] == "spot-angle")
         {
-            const std::string word = words[at];
+            const bool range = words[at] == "light-range";
             float value = 0;
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
-            (word == "light-range"  ? object.lightRange
-             : word == "spot-angle" ? object.spotAngle
-                                    : object.shadowBias) = value;
+            (range ? object.lightRange : object.spotAngle) = value;
         }
         else if (words[at] == "shadows" || words[at] == "receive-shadows")
         {
@@ -1002,8 +1000,6 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 light->SetRange(*description.lightRange);
             if (description.spotAngle)
                 light->SetSpotAngle(*description.spotAngle);
-            if (description.shadowBias)
-                light->SetShadowBias(*description.shadowBias);
         }
         else if (MeshFilter* filter = ObjectCast<MeshFilter>(component); filter != nullptr && !description.mesh.empty())
         {

@@ -52,10 +52,9 @@ struct ComposedObject
     // With a Light: its shadows (0 none, 1 hard, 2 soft) and their strength.
     std::optional<int> lightShadows;
     std::optional<float> shadowStrength;
-    // With a Light: its range, spot angle (degrees) and shadow depth bias.
+    // With a Light: its range and spot angle (degrees).
     std::optional<float> lightRange;
     std::optional<float> spotAngle;
-    std::optional<float> shadowBias;
     // With a MeshRenderer: whether it receives shadows.
     std::optional<bool> receiveShadows;
     // With a GUITexture: the colour of its 4 x 4 texture, written once per
@@ -271,7 +270,7 @@ struct DataFolderDescription
 //                                            [clear <flags>] [background r g b a] [msaa 0|1]
 //                                            [light <type>] [color r g b a] [intensity <i>]
 //                                            [shadows <type> [strength <s>]] [receive-shadows 0|1]
-//                                            [light-range r] [spot-angle degrees] [shadow-bias b]
+//                                            [light-range r] [spot-angle degrees]
 //                                            [scale x y z] [texture r g b a]
 //                                            [skinned-box] [bones <object>...;] [root-bone <object>]
 //                                            [line-points n x y z...] [line-width w] [trail-time t]

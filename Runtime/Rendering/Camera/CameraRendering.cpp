@@ -155,6 +155,8 @@ CameraFrameShared& CullResults::PrepareSharedRenderData()
         shared->hasReflectionProbes = true;
         ComputeReflectionProbeAnchors(shared->nodeQueue);
     }
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        shared->proxyVolumes = volumes->GetRecords();
     // Light culling ran to its end inside the cull; copy its records.
     ActiveLights& lights = shared->lights;
     for (size_t i = 0; i < activeLights.Size(); ++i)

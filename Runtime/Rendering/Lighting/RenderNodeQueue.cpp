@@ -1,6 +1,10 @@
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/GlobalManagers.h"
 
 #include <algorithm>
@@ -289,7 +293,37 @@ void FindNodeProbeCell(RenderNode& node)
     node.lightProbeWeights.tetrahedron = weights.tetrahedronIndex;
     memcpy(node.lightProbeWeights.weights, weights.weights, sizeof(node.lightProbeWeights.weights));
 }
+
+// The volume index of a game object's first proxy volume; none (and -2 for
+// a game object without one, so the caller looks further).
+int32_t VolumeIndexOf(int32_t gameObjectInstanceID)
+{
+    GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMap(gameObjectInstanceID));
+    const LightProbeProxyVolume* volume =
+        gameObject != nullptr ? gameObject->FindComponent<LightProbeProxyVolume>() : nullptr;
+    return volume != nullptr ? volume->GetFrameIndex() : -2;
+}
 } // namespace
+
+int16_t FindLightProbeProxyVolumeIndex(const RenderNode& node)
+{
+    const LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager();
+    const uint32_t flags = node.nodeData.flags;
+    if (manager == nullptr || !manager->IsSupported() || node.source == nullptr ||
+        ((flags & RendererFlags::kLightProbeMask) >> RendererFlags::kLightProbeShift) != 2)
+        return -1;
+    // Renderers of the lower kinds look at their own game object first.
+    if (node.nodeData.GetKind() < 9 && node.rendererInstanceID != 0)
+        if (const Renderer* renderer = ObjectCast<Renderer>(FindInstanceIDInMap(node.rendererInstanceID)))
+            if (const GameObject* own = renderer->GetGameObject())
+                if (const int32_t index = VolumeIndexOf(own->GetInstanceID()); index != -2)
+                    return int16_t(index);
+    const PPtr<GameObject> other = node.source->GetLightProbeProxyVolumeOverride();
+    if (!other.IsNull())
+        if (const int32_t index = VolumeIndexOf(other.GetInstanceID()); index != -2)
+            return int16_t(index);
+    return -1;
+}
 
 int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request, RenderNodeListContext* list)
 {
@@ -311,7 +345,8 @@ int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request, Ren
     }
     uint32_t& flags = node.nodeData.flags;
     // Without a proxy volume a proxy-volume renderer uses blended probes.
-    if (((flags & RendererFlags::kLightProbeMask) >> RendererFlags::kLightProbeShift) == 2)
+    node.proxyVolumeIndex = FindLightProbeProxyVolumeIndex(node);
+    if (((flags & RendererFlags::kLightProbeMask) >> RendererFlags::kLightProbeShift) == 2 && node.proxyVolumeIndex < 0)
         flags = (flags & ~RendererFlags::kLightProbeMask) | (1u << RendererFlags::kLightProbeShift);
     // A node lit through a proxy volume keeps its search hint and zero weights;
     // without light probes in the scene the cell search finds none (-1).

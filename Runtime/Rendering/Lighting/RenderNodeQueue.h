@@ -118,6 +118,10 @@ void DeferRenderNodeEntry(RenderNodeListContext& context);
 // Whether a node is lit by light probes: a probe usage with probes allowed
 // (or flags bit 13 with proxy volumes allowed), and no lightmap.
 bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool proxyVolumesAllowed);
+// The light probe proxy volume serving a node whose renderer asks for one:
+// the volume on the renderer's own game object, else the one on the game
+// object its override names; -1 without one or without support.
+int16_t FindLightProbeProxyVolumeIndex(const RenderNode& node);
 // Sets the device's world matrix from the node.
 void SetDeviceWorldMatrix(const RenderNode& node, int32_t transformType);
 

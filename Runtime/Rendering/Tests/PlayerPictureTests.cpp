@@ -835,25 +835,29 @@ TEST_P(PlayerPictureTest, LineRenderersCoverTheStripsOfTheirPoints)
 }
 
 // A mirror sphere under an orthographic camera on a white background, beside
-// a realtime probe around it that captures nothing but its own background
-// colour: the sphere shows that colour; without the probe it shows the
-// default reflection (black, the scene has no sky). The probe sits inside
-// the sphere: every face of its capture must cull the sphere's inner side,
-// and the copy into the probe's texture must carry all six faces (the shader
-// samples the -z face).
+// a realtime probe around it that captures its own background colour: the
+// sphere shows that colour; with an unlit cube behind the camera (out of its
+// view, but in the probe's -z direction, which the shader samples) it shows
+// the cube's colour; without the probe it shows the default reflection
+// (black, the scene has no sky). The probe sits inside the sphere: every
+// face of its capture must cull the sphere's inner side, and the copy into
+// the probe's texture must carry all six faces.
 TEST_P(PlayerPictureTest, AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
 {
     struct Case
     {
         const char* name;
-        const char* probe;
+        std::string objects;
         std::array<int, 3> centre;
     };
+    const std::string probe = "object Probe position 0 0 0 probe-size 4 4 4 probe-realtime clear 2 background 0.2 0.6 "
+                              "0.4 1 components ReflectionProbe\n";
     const Case cases[] = {
-        {"probe",
-         "object Probe position 0 0 0 probe-size 4 4 4 probe-realtime clear 2 background 0.2 0.6 0.4 1 "
-         "components ReflectionProbe\n",
-         {51, 153, 102}},
+        {"probe", probe, {51, 153, 102}},
+        {"cube",
+         probe + "object Box position 0 0 -6 scale 3 3 1 mesh Cube material Red components MeshFilter "
+                 "MeshRenderer\n",
+         {255, 0, 0}},
         {"noprobe", "", {0, 0, 0}},
     };
     for (const Case& c : cases)
@@ -863,13 +867,15 @@ TEST_P(PlayerPictureTest, AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
         ASSERT_TRUE(PlayDescription("product Picture\n"
                                     "realtime-reflection-probes\n"
                                     "shader \"Sample/Mirror\" reflective\n"
+                                    "shader \"Sample/Unlit Color\" unlit\n"
                                     "material Mirror \"Sample/Mirror\"\n"
+                                    "material Red \"Sample/Unlit Color\" color 1 0 0 1\n"
                                     "scene Assets/Scenes/Mirror.sorvi\n"
                                     "object \"Main Camera\" position 0 0 -4 clear 2 background 1 1 1 1 msaa 0 "
                                     "orthographic 1 components Camera\n"
                                     "object Ball position 0 0 0 mesh Sphere material Mirror components MeshFilter "
                                     "MeshRenderer\n" +
-                                        std::string(c.probe),
+                                        c.objects,
                                     std::string("mirror_") + c.name, image));
         const uint8_t* centre = image.At(kWidth / 2, kHeight / 2);
         for (int k = 0; k < 3; ++k)
@@ -1607,9 +1613,9 @@ TEST_P(PlayerPictureTest, ADirectionalLightsShadowFallsOnThePlane)
 // light. Each is an additional light of the forward loop (there is no
 // directional light), so the base pass adds the ambient colour and the
 // additional pass the light: the spot light through its depth map (its
-// cone, 120 degrees wide, takes the whole view; a small depth bias keeps
-// the shadow reaching the cube's foot), the point light through its cube of
-// distances (the cube floats, as distances within 3% count as lit).
+// cone, 120 degrees wide, takes the whole view), the point light through its
+// cube of distances (the cube floats, as distances within 3% count as lit).
+// A plane that receives no shadows is lit all over.
 TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
 {
     struct Case
@@ -1617,10 +1623,12 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
         const char* name;
         const char* light;
         float cubeHeight;
+        bool planeReceives;
     };
     const Case cases[] = {
-        {"spot", "rotation 68.2 0 0 light 0 spot-angle 120 shadow-bias 0.002", 0.5f},
-        {"point", "light 2", 1.5f},
+        {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, true},
+        {"point", "light 2", 1.5f, true},
+        {"spot-unreceived", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, false},
     };
     const float lampPosition[3] = {0, 5, -2};
     for (const Case& c : cases)
@@ -1635,8 +1643,9 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
             "object Lamp position " +
             ShadowTriple(lampPosition) + " " + c.light +
             " color 1 1 1 1 light-range 20 shadows 1 strength 1 components Light\n"
-            "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter "
-            "MeshRenderer\n"
+            "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey " +
+            (c.planeReceives ? "" : "receive-shadows 0 ") +
+            "components MeshFilter MeshRenderer\n"
             "object Cube position 0 " +
             std::to_string(c.cubeHeight) + " 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
         RGBImage image;
@@ -1645,8 +1654,11 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
         ASSERT_EQ(image.width, kWidth);
         const double unitsPerPixel = 2.0 * kOrthographicSize / kHeight;
         const double low = c.cubeHeight - 0.5;
+        std::vector<ShadowBox> casters;
+        if (c.planeReceives)
+            casters.push_back(ShadowBox{{-0.5, low, -0.5}, {0.5, low + 1, 0.5}});
         const ShadowPictureCounts counts = CheckShadowPicture(
-            image, {ShadowBox{{-0.5, low, -0.5}, {0.5, low + 1, 0.5}}},
+            image, casters,
             [&](double x, double y, double p[3])
             {
                 p[0] = (x - kWidth / 2.0) * unitsPerPixel;
@@ -1655,7 +1667,8 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
                 return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
             },
             kShadowLightRotation, lampPosition);
-        EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
+        if (c.planeReceives)
+            EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
         EXPECT_GT(counts.lit, 20000);
         EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
         EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;

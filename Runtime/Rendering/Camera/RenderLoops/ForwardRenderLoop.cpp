@@ -326,6 +326,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
             GetReflectionProbeDataForNode(*reflectionProbes, node, reflectionProbes->defaultBlend, blend);
             state.SetReflectionProbeValues(ReflectionProbeValuesOf(blend));
         }
+        if (data.inputs.proxyVolumes != nullptr)
+            state.SetProbeVolumeValues(ProbeVolumeValuesOf(node.proxyVolumeIndex, *data.inputs.proxyVolumes));
 
         MaterialSharedState* shared = material->AcquireSharedMaterialData();
         if (shared == nullptr)
@@ -494,6 +496,47 @@ void DrawForwardPassEntries(ForwardRenderData& data, JobGroupHandle sortFence, b
                          nullptr, &drawFence);
 }
 
+// Renders a light's shadow map (collected into the screen-space mask for
+// a directional light with screen-space cascades); the record is made here
+// and the caller releases it. Null record: the light casts no shadow.
+RenderTexture* RenderForwardLightShadowMap(ForwardRenderData& data, const ActiveLight& activeLight,
+                                           const MinMaxAABB& receiverBounds, ShaderGlobalState& passContext,
+                                           LightShadowRenderData*& record, bool& screenSpace)
+{
+    const ForwardLoopInputs& inputs = data.inputs;
+    CullResults& cull = *inputs.cullResults;
+    record = nullptr;
+    const int32_t entry = activeLight.shadowEntry;
+    if (entry < 0 || size_t(entry) >= cull.shadowCasterRecords.size() || !cull.hasShadowCullData)
+        return nullptr;
+    MinMaxAABB bounds = receiverBounds;
+    bounds.Encapsulate(bounds.m_Min - Vector3f(0.01f, 0.01f, 0.01f));
+    bounds.Encapsulate(bounds.m_Max + Vector3f(0.01f, 0.01f, 0.01f));
+    record = BeginLightShadows(cull.shadowCullData, activeLight, bounds, cull.shadowCasterRecords[size_t(entry)],
+                               cull.output, GetCurrentShadowProjectSettings(), GetGraphicsCaps());
+    if (record == nullptr)
+        return nullptr;
+    // The casters draw with the light's shadow keywords (a point light's
+    // casters write distances into its cube).
+    const SharedLightData& light = *activeLight.lightData;
+    const KeywordBitSet outside = passContext.keywords;
+    ClearShadowReceiverKeywords(passContext);
+    SetShadowReceiverKeywords(passContext, light.m_Type, light.m_Shadows.m_Type, data.shadowProjection, false,
+                              record->softShadowsAllowed);
+    RenderTexture* map = RenderShadowMap(*record, passContext, 0);
+    passContext.keywords = outside;
+    if (map != nullptr && record->screenSpaceCascades && record->lightType == kLightDirectional &&
+        inputs.camera != nullptr)
+        if (RenderTexture* mask =
+                CollectScreenSpaceShadows(*inputs.camera, activeLight.lightData, map, record->shadowType,
+                                          data.shadowProjection, record->softShadowsAllowed, passContext, 0))
+        {
+            map = mask;
+            screenSpace = true;
+        }
+    return map;
+}
+
 // One shadow light's map: made here, or this frame's from the camera's
 // cache; the light keeps its record, map and receiver keywords. True when
 // a map was rendered here.
@@ -502,44 +545,17 @@ bool MakeForwardLightShadow(ForwardRenderData& data, ForwardShadowLight& shadow,
     const ForwardLoopInputs& inputs = data.inputs;
     if (shadow.light == nullptr || shadow.light->lightData == nullptr || inputs.cullResults == nullptr)
         return false;
-    CullResults& cull = *inputs.cullResults;
     const CachedShadowMap* cached =
         inputs.shadowMapCache != nullptr ? inputs.shadowMapCache->Find(shadow.light->lightData) : nullptr;
     LightShadowRenderData* record = cached != nullptr ? cached->record : nullptr;
     RenderTexture* map = cached != nullptr ? cached->shadowMap : nullptr;
     bool screenSpace = cached != nullptr && cached->screenSpace;
-    bool rendered = false;
-    if (record == nullptr)
+    const bool rendered = record == nullptr;
+    if (rendered)
     {
-        const int32_t entry = shadow.light->shadowEntry;
-        if (entry < 0 || size_t(entry) >= cull.shadowCasterRecords.size() || !cull.hasShadowCullData)
-            return false;
-        MinMaxAABB bounds = shadow.receiverBounds;
-        bounds.Encapsulate(bounds.m_Min - Vector3f(0.01f, 0.01f, 0.01f));
-        bounds.Encapsulate(bounds.m_Max + Vector3f(0.01f, 0.01f, 0.01f));
-        record = BeginLightShadows(cull.shadowCullData, *shadow.light, bounds, cull.shadowCasterRecords[size_t(entry)],
-                                   cull.output, GetCurrentShadowProjectSettings(), GetGraphicsCaps());
+        map = RenderForwardLightShadowMap(data, *shadow.light, shadow.receiverBounds, passContext, record, screenSpace);
         if (record == nullptr)
             return false;
-        // The casters draw with the light's shadow keywords (a point light's
-        // casters write distances into its cube).
-        const SharedLightData& light = *shadow.light->lightData;
-        const KeywordBitSet outside = passContext.keywords;
-        ClearShadowReceiverKeywords(passContext);
-        SetShadowReceiverKeywords(passContext, light.m_Type, light.m_Shadows.m_Type, data.shadowProjection, false,
-                                  record->softShadowsAllowed);
-        map = RenderShadowMap(*record, passContext, 0);
-        passContext.keywords = outside;
-        rendered = true;
-        if (map != nullptr && record->screenSpaceCascades && record->lightType == kLightDirectional &&
-            inputs.camera != nullptr)
-            if (RenderTexture* mask =
-                    CollectScreenSpaceShadows(*inputs.camera, shadow.light->lightData, map, record->shadowType,
-                                              data.shadowProjection, record->softShadowsAllowed, passContext, 0))
-            {
-                map = mask;
-                screenSpace = true;
-            }
     }
     if (map != nullptr)
     {
@@ -897,6 +913,8 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
     inputs.lightLists = context.shared != nullptr ? &context.shared->lightLists : nullptr;
     if (context.shared != nullptr && context.shared->hasReflectionProbes)
         inputs.reflectionProbes = &context.shared->reflectionProbes;
+    if (context.shared != nullptr)
+        inputs.proxyVolumes = &context.shared->proxyVolumes;
     inputs.camera = context.camera;
     inputs.worldToCamera = context.worldToCamera;
     inputs.cameraPosition = context.cameraPosition;

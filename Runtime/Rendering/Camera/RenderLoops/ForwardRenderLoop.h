@@ -15,6 +15,7 @@
 
 class ActiveLights;
 class LightShadowRenderData;
+struct LightProbeProxyVolumeRenderData;
 struct RendererLightLists;
 class Camera;
 class RenderNodeQueue;
@@ -85,6 +86,9 @@ struct ForwardLoopInputs
     // The frame's reflection probes each node blends (the default
     // reflection state for all nodes when null).
     const ReflectionProbeCullingData* reflectionProbes = nullptr;
+    // The frame's light probe proxy volume records the nodes' volume indices
+    // point into (every node draws with the default values when null).
+    const std::vector<LightProbeProxyVolumeRenderData>* proxyVolumes = nullptr;
     // The pass context the draw jobs copy; the global one when null.
     ShaderGlobalState* passContext = nullptr;
     // The cull whose shadow casters and culling values the shadow maps are

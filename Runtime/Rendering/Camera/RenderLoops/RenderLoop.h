@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/ImageEffects.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"
@@ -75,6 +76,8 @@ struct CameraFrameShared
     // thread so the draw jobs choose each node's probes from it.
     ReflectionProbeCullingData reflectionProbes;
     bool hasReflectionProbes = false;
+    // The light probe proxy volumes' records of the frame, at each volume's index.
+    std::vector<LightProbeProxyVolumeRenderData> proxyVolumes;
     // Sorting-group positions of the frame (none yet).
     const SortingGroupSortEntry* sortingGroups = nullptr;
     int32_t sortingGroupCount = 0;

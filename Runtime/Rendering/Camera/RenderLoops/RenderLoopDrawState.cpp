@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 #include <algorithm>
@@ -169,6 +170,8 @@ void BuiltinValueScope::SetTexture(int builtinIndex, int32_t textureInstanceID, 
     if (m_Builtins == nullptr || builtinIndex < 0 || builtinIndex >= kBuiltinShaderTextureParamCount)
         return;
     m_Builtins->textures[builtinIndex].textureID = textureInstanceID;
+    // The dimension the programs' samplers are matched against.
+    m_Builtins->textures[builtinIndex].words[0] = dimension;
     if (m_Sheet != nullptr)
         m_Sheet->SetTextureId(BuiltinId(builtinIndex, FastPropertyName::kBuiltinTextureFlag), textureInstanceID,
                               dimension, 0);
@@ -532,7 +535,7 @@ void DrawState::SetProbeVolumeValues(const ProbeVolumeValues& values)
     params.x = values.enabled ? 1.0f : 0.0f;
     SetVector(ids.volumeParams, params);
     SetMatrix(ids.volumeWorldToObject, values.worldToObject);
-    SetTexture(ids.volumeTexture, values.texture);
+    SetTexture(ids.volumeTexture, values.texture, kTexDim3D);
 }
 
 void DrawState::SetProbeOcclusion(const RenderNode& node, const ProbeSamplingSetup& context, int32_t customProbe)
@@ -575,14 +578,40 @@ void DrawState::InitReflectionProbeState()
     SetReflectionProbeValues(defaults);
 }
 
-void DrawState::InitProbeVolumeState()
+namespace
+{
+ProbeVolumeValues DefaultProbeVolumeValues()
 {
     ProbeVolumeValues defaults;
     defaults.worldToObject.SetIdentity();
     defaults.minimum = Vector4f(-INFINITY, -INFINITY, -INFINITY, 0);
     defaults.sizeInverse = Vector4f(0, 0, 0, 0);
+    return defaults;
+}
+} // namespace
+
+ProbeVolumeValues ProbeVolumeValuesOf(int32_t index, const std::vector<LightProbeProxyVolumeRenderData>& records)
+{
+    ProbeVolumeValues values = DefaultProbeVolumeValues();
+    if (index < 0 || size_t(index) >= records.size() || records[size_t(index)].textureID == 0)
+        return values;
+    const LightProbeProxyVolumeRenderData& record = records[size_t(index)];
+    const Vector3f low = record.textureBounds.m_Center - record.textureBounds.m_Extent;
+    const Vector3f size = record.textureBounds.m_Extent * 2.0f;
+    auto inverse = [](float v) { return v > 0.0f ? 1.0f / v : 0.0f; };
+    values.texture = record.textureID;
+    values.minimum = Vector4f(low.x, low.y, low.z, 0);
+    values.sizeInverse = Vector4f(inverse(size.x), inverse(size.y), inverse(size.z), 0);
+    // y: the grid lives in the volume's space (the matrix applies); z: a texel's width.
+    values.params = Vector4f(1, record.local ? 1.0f : 0.0f, record.texelSizeX, 0);
+    values.worldToObject = record.worldToVolume;
+    return values;
+}
+
+void DrawState::InitProbeVolumeState()
+{
     m_HasProbeVolume = false;
-    SetProbeVolumeValues(defaults);
+    SetProbeVolumeValues(DefaultProbeVolumeValues());
 }
 
 void DrawState::InitSHState()

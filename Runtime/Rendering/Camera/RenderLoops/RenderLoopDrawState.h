@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
@@ -141,6 +143,11 @@ struct ProbeVolumeValues
     Vector4f params{0, 1, 0, 0};
     Matrix4x4f worldToObject;
 };
+// The proxy volume values of a node: its volume's record at the index, or
+// the defaults (the default 3D texture, an unbounded box, identity) for -1
+// or a volume without a texture.
+struct LightProbeProxyVolumeRenderData;
+ProbeVolumeValues ProbeVolumeValuesOf(int32_t index, const std::vector<LightProbeProxyVolumeRenderData>& records);
 
 // What the deferred, prepass and depth-normals jobs compare between
 // consecutive objects: a change means a new pass set-up.

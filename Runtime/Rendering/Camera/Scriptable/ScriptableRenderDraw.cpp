@@ -178,6 +178,12 @@ void RunDrawRenderersJob(GraphicsJobRecord* record, void*)
             GetReflectionProbeDataForNode(*reflectionProbes, node, reflectionProbes->defaultBlend, blend);
             state.SetReflectionProbeValues(ReflectionProbeValuesOf(blend));
         }
+        if ((data.settings.inputs & kDrawInputProbeVolumes) != 0)
+        {
+            ProbeVolumeValues volume = ProbeVolumeValuesOf(node.proxyVolumeIndex, data.shared->proxyVolumes);
+            volume.enabled = node.proxyVolumeIndex != -1;
+            state.SetProbeVolumeValues(volume);
+        }
         const bool changed = first || !(key == previousKey) || record.pass != previousPass ||
                              state.BreaksBatch(node, uint32_t(node.batchFlags)) != 0;
         if (changed)

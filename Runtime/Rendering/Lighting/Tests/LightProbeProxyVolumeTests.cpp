@@ -5,11 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Textures/Texture3D.h"
 
@@ -116,5 +120,82 @@ TEST_F(LightProbeProxyVolumeTest, TheTextureHoldsEachChannelsSHVectorAndTheOcclu
     GlobalManagerSlots::ClearManager(lightmaps);
     DestroyObjectInstance(lightmaps);
     DestroyObjectInstance(probes);
+}
+// A device of the OpenGL core kind (one that may use proxy volumes).
+class CoreKindDevice : public LoggingGfxDevice
+{
+public:
+    CoreKindDevice() { m_Renderer = kGfxApiOpenGLCore; }
+};
+
+// A renderer that asks for a proxy volume gets the volume on its own game
+// object, else the one on the game object its override names; without one
+// (or when it does not ask) none. The node's values come from the volume's
+// record: its box as minimum and inverse size, the local flag and the texel
+// width, the world-to-volume matrix and the texture; index -1 the defaults.
+TEST_F(LightProbeProxyVolumeTest, RenderersFindTheirVolumeAndItsRecordGivesTheirValues)
+{
+    const bool ownManager = GetLightProbeProxyVolumeManager() == nullptr;
+    CreateLightProbeProxyVolumeManager();
+    LightProbes* probes = Object::Produce<LightProbes>();
+    probes->GetData().m_Positions.assign({Vector3f(0, 0, 0)});
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->SetLightProbes(probes);
+    GlobalManagerSlots::SetManager(kLightmapSettingsSlot, lightmaps);
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().has3DTexture = true;
+    GetGraphicsCaps().supportsTextureFormat[6] = true;
+    CoreKindDevice device;
+    SetGfxDeviceForThread(&device);
+
+    GameObject* withVolume = MakeObject();
+    LightProbeProxyVolume* volume = Add<LightProbeProxyVolume>(*withVolume);
+    volume->SetBoundingBoxMode(LightProbeProxyVolume::kCustom);
+    volume->SetSizeCustom(Vector3f(2, 4, 8));
+    SpineRenderer* own = Add<SpineRenderer>(*withVolume);
+    SpineRenderer* elsewhere = MakeRenderer();
+    SpineRenderer* plain = MakeRenderer();
+    GetLightProbeProxyVolumeManager()->Update();
+    ASSERT_TRUE(GetLightProbeProxyVolumeManager()->IsSupported());
+    ASSERT_EQ(volume->GetFrameIndex(), 0);
+    elsewhere->SetLightProbeProxyVolumeOverride(PPtr<GameObject>(withVolume));
+    struct Case
+    {
+        SpineRenderer* renderer;
+        int usage;
+        int16_t index;
+    };
+    const Case cases[] = {{own, 2, 0}, {elsewhere, 2, 0}, {plain, 2, -1}, {own, 1, -1}};
+    for (const Case& c : cases)
+    {
+        RenderNode node{};
+        node.source = c.renderer;
+        node.rendererInstanceID = c.renderer->GetInstanceID();
+        node.nodeData.flags = kRendererMesh | (uint32_t(c.usage) << RendererFlags::kLightProbeShift);
+        EXPECT_EQ(FindLightProbeProxyVolumeIndex(node), c.index) << c.renderer->GetName() << " usage " << c.usage;
+    }
+
+    const std::vector<LightProbeProxyVolumeRenderData>& records = GetLightProbeProxyVolumeManager()->GetRecords();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_NE(records[0].textureID, 0);
+    const ProbeVolumeValues values = ProbeVolumeValuesOf(0, records);
+    EXPECT_EQ(values.texture, records[0].textureID);
+    // The custom box of 2 x 4 x 8 around the volume at 0.25 probes a unit:
+    // 1, 1 and 2 cells; with the probes at the cell corners an axis of 2
+    // cells grows by 2 / (2 - 1), one of a single cell stays.
+    EXPECT_EQ(values.minimum, Vector4f(-1, -2, -8, 0));
+    EXPECT_EQ(values.sizeInverse, Vector4f(0.5f, 0.25f, 0.0625f, 0));
+    EXPECT_EQ(values.params, Vector4f(1, 1, records[0].texelSizeX, 0));
+    const ProbeVolumeValues none = ProbeVolumeValuesOf(-1, records);
+    EXPECT_EQ(none.texture, 0);
+    EXPECT_EQ(none.sizeInverse, Vector4f(0, 0, 0, 0));
+
+    SetGfxDeviceForThread(nullptr);
+    GetGraphicsCaps() = saved;
+    GlobalManagerSlots::ClearManager(lightmaps);
+    DestroyObjectInstance(lightmaps);
+    DestroyObjectInstance(probes);
+    if (ownManager)
+        DestroyLightProbeProxyVolumeManager();
 }
 } // namespace
