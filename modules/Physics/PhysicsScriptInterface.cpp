@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsReports.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 
 namespace
@@ -237,6 +238,28 @@ SORVI_CHARACTER_CONTROLLER_PROPERTY(detectCollisions, bool, GetDetectCollisions,
 SORVI_CHARACTER_CONTROLLER_PROPERTY(enableOverlapRecovery, bool, GetEnableOverlapRecovery, SetEnableOverlapRecovery)
 #undef SORVI_CHARACTER_CONTROLLER_PROPERTY
 
+TerrainCollider* TerrainColliderOf(ScriptingObjectPtr self)
+{
+    TerrainCollider* terrain =
+        self != nullptr ? ObjectCast<TerrainCollider>(ScriptingObjectGetNativeObject(self)) : nullptr;
+    if (terrain == nullptr)
+        RaiseNullReferenceException();
+    return terrain;
+}
+
+ScriptingObjectPtr TerrainCollider_get_terrainData(ScriptingObjectPtr self)
+{
+    TerrainCollider* terrain = TerrainColliderOf(self);
+    Object* data = terrain != nullptr ? terrain->GetTerrainData() : nullptr;
+    return data != nullptr ? GetScriptingWrapper(data) : nullptr;
+}
+
+void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr data)
+{
+    if (TerrainCollider* terrain = TerrainColliderOf(self))
+        terrain->SetTerrainData(data != nullptr ? ScriptingObjectToInstanceID(data) : 0);
+}
+
 WheelCollider* WheelColliderOf(ScriptingObjectPtr self)
 {
     WheelCollider* wheel = self != nullptr ? ObjectCast<WheelCollider>(ScriptingObjectGetNativeObject(self)) : nullptr;
@@ -383,6 +406,8 @@ void RegisterPhysicsBindings()
         "SorviEngine.CharacterController::set_detectCollisions",
         "SorviEngine.CharacterController::get_enableOverlapRecovery",
         "SorviEngine.CharacterController::set_enableOverlapRecovery",
+        "SorviEngine.TerrainCollider::get_terrainData",
+        "SorviEngine.TerrainCollider::set_terrainData",
         "SorviEngine.WheelCollider::get_radius",
         "SorviEngine.WheelCollider::set_radius",
         "SorviEngine.WheelCollider::get_suspensionDistance",
@@ -441,6 +466,8 @@ void RegisterPhysicsBindings()
         reinterpret_cast<const void*>(&CharacterController_set_detectCollisions),
         reinterpret_cast<const void*>(&CharacterController_get_enableOverlapRecovery),
         reinterpret_cast<const void*>(&CharacterController_set_enableOverlapRecovery),
+        reinterpret_cast<const void*>(&TerrainCollider_get_terrainData),
+        reinterpret_cast<const void*>(&TerrainCollider_set_terrainData),
         reinterpret_cast<const void*>(&WheelCollider_get_radius),
         reinterpret_cast<const void*>(&WheelCollider_set_radius),
         reinterpret_cast<const void*>(&WheelCollider_get_suspensionDistance),

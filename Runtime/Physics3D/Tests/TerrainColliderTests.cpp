@@ -158,6 +158,10 @@ TEST_F(TerrainColliderTest, HeightFieldFromTheTerrainsSamplesAndScale)
     ASSERT_TRUE(HitY(Vector3f(13, 200, 25), y));
     EXPECT_NEAR(y, 101.0f, 1e-3f);
     EXPECT_FALSE(HitY(Vector3f(9, 200, 25), y));
+    // A hit's texture coordinate is its place across the terrain.
+    const Vector2f uv = PhysicsQuery::CalculateRaycastTexCoord(&terrain, Vector2f(0, 0), Vector3f(13, 101, 25), 0, 0);
+    EXPECT_FLOAT_EQ(uv.x, 0.75f);
+    EXPECT_FLOAT_EQ(uv.y, 5.0f / 6.0f);
 
     Transform* transform = terrain.GetTransform();
     transform->SetPosition(Vector3f(0, 0, 0));
