@@ -207,13 +207,15 @@ void WheelCollider::Create(const Rigidbody* skip)
         return;
     }
     body->Create(true);
-    m_Rigidbody = body;
+    // Without an actor the wheel keeps no body: nothing would detach it
+    // from one that goes away meanwhile.
     if (body->GetActor() == nullptr)
     {
         ErrorStringObject(
             "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?", this);
         return;
     }
+    m_Rigidbody = body;
     if (PxVehicleNoDrive* vehicle = body->GetVehicle())
         for (uint32_t slot = 0; slot < vehicle->getNbWheels(); ++slot)
             if (vehicle->mWheelsSimData.getIsWheelDisabled(slot))
@@ -362,6 +364,12 @@ void WheelCollider::Cleanup()
             m_Rigidbody->SetVehicle(nullptr, nullptr, -1);
         }
     }
+    m_WheelIndex = -1;
+    m_Rigidbody = nullptr;
+}
+
+void WheelCollider::ForgetVehicle()
+{
     m_WheelIndex = -1;
     m_Rigidbody = nullptr;
 }

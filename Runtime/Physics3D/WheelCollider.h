@@ -54,6 +54,8 @@ class WheelCollider : public Collider
     // The wheel's centre and force points relative to the body's centre of mass.
     void PlaceWheel();
     bool IsAttached() const;
+    // The vehicle went with its scene: the wheel is detached without it.
+    void ForgetVehicle();
     int32_t GetWheelIndex() const { return m_WheelIndex; }
 
     const Vector3f& GetCenter() const { return m_Center; }

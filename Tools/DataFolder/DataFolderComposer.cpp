@@ -1460,10 +1460,13 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         DestroyObjectInstance(renderSettings);
     for (Object* script : scripts)
         DestroyObjectInstance(script);
-    // A child goes with its parent's hierarchy.
+    // A child goes with its parent's hierarchy: the roots are taken before any goes.
+    std::vector<GameObject*> roots;
     for (GameObject* gameObject : made)
         if (gameObject->GetTransform()->GetParent() == nullptr)
-            DestroyObjectHierarchy(*gameObject);
+            roots.push_back(gameObject);
+    for (GameObject* gameObject : roots)
+        DestroyObjectHierarchy(*gameObject);
     return ok;
 }
 

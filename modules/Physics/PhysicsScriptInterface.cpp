@@ -127,10 +127,7 @@ ScriptingObjectPtr ContactPoint_ColliderFromInstanceId(int32_t instanceID)
 
 MeshCollider* MeshColliderOf(ScriptingObjectPtr self)
 {
-    MeshCollider* collider = self != nullptr ? ObjectCast<MeshCollider>(ScriptingObjectGetNativeObject(self)) : nullptr;
-    if (collider == nullptr)
-        RaiseNullReferenceException();
-    return collider;
+    return NativeComponentOf<MeshCollider>(self);
 }
 
 ScriptingObjectPtr MeshCollider_get_sharedMesh(ScriptingObjectPtr self)
@@ -167,11 +164,7 @@ SORVI_MESH_COLLIDER_PROPERTY(skinWidth, float, GetSkinWidth, SetSkinWidth)
 
 CharacterController* CharacterControllerOf(ScriptingObjectPtr self)
 {
-    CharacterController* controller =
-        self != nullptr ? ObjectCast<CharacterController>(ScriptingObjectGetNativeObject(self)) : nullptr;
-    if (controller == nullptr)
-        RaiseNullReferenceException();
-    return controller;
+    return NativeComponentOf<CharacterController>(self);
 }
 
 int32_t CharacterController_INTERNAL_Move(ScriptingObjectPtr self, const Vector3f* motion)
@@ -240,11 +233,7 @@ SORVI_CHARACTER_CONTROLLER_PROPERTY(enableOverlapRecovery, bool, GetEnableOverla
 
 TerrainCollider* TerrainColliderOf(ScriptingObjectPtr self)
 {
-    TerrainCollider* terrain =
-        self != nullptr ? ObjectCast<TerrainCollider>(ScriptingObjectGetNativeObject(self)) : nullptr;
-    if (terrain == nullptr)
-        RaiseNullReferenceException();
-    return terrain;
+    return NativeComponentOf<TerrainCollider>(self);
 }
 
 ScriptingObjectPtr TerrainCollider_get_terrainData(ScriptingObjectPtr self)
@@ -262,10 +251,7 @@ void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr
 
 WheelCollider* WheelColliderOf(ScriptingObjectPtr self)
 {
-    WheelCollider* wheel = self != nullptr ? ObjectCast<WheelCollider>(ScriptingObjectGetNativeObject(self)) : nullptr;
-    if (wheel == nullptr)
-        RaiseNullReferenceException();
-    return wheel;
+    return NativeComponentOf<WheelCollider>(self);
 }
 
 // The wheel's value properties, as the controller's.
