@@ -219,6 +219,9 @@ TEST(TerrainTreeGridTest, AboutSixtyFourTreesPerCellAndClampedCells)
     EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(0.25f, 0, 0.75f), 2), 2);
     EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(-1, 0, -1), 2), 0);
     EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(NAN, 0, 0), 2), 0);
+    EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(1.5f, 0, 0), 2), 3); // x alone runs past its row
+    EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(3e38f, 0, 3e38f), 2), 3);
+    EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(-3e38f, 0, 3e38f), 2), 0);
 }
 
 // Trees take the enabled primitive colliders of their prefab, scaled by the
