@@ -98,6 +98,20 @@ void WheelCollider::Reset()
     m_SidewaysFriction = {0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
 }
 
+void WheelCollider::PostReset()
+{
+    Super::PostReset();
+    SetCenter(Vector3f(0, 0, 0));
+    SetRadius(0.5f);
+    SetSuspensionSpring({35000.0f, 4500.0f, 0.5f});
+    SetSuspensionDistance(0.3f);
+    SetForceAppPointDistance(0.0f);
+    SetMass(20.0f);
+    SetWheelDampingRate(0.25f);
+    SetForwardFriction({0.4f, 1.0f, 0.8f, 0.5f, 1.0f});
+    SetSidewaysFriction({0.2f, 1.0f, 0.5f, 0.75f, 1.0f});
+}
+
 void WheelCollider::CheckConsistency()
 {
     Object::CheckConsistency();

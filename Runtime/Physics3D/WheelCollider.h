@@ -34,6 +34,8 @@ class WheelCollider : public Collider
     static constexpr uint32_t kMaxWheels = PX_MAX_NB_WHEELS;
 
     void Reset() override;
+    // The defaults again, through the setters (the renderer's bounds are not used).
+    void PostReset() override;
     void CheckConsistency() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
     void BeforeDestroy() override;
