@@ -288,4 +288,23 @@ TEST_F(TerrainColliderTest, TreesTakeTheirPrefabsPrimitiveColliders)
     EXPECT_TRUE(terrain.GetTreeActors().empty());
     meshes.Destroy();
 }
+
+// Older data named the tree switch "m_CreateTreeColliders".
+TEST_F(TerrainColliderTest, OldTreeSwitchNameLoadsIntoTheTreeColliderSwitch)
+{
+    TerrainCollider& terrain = Add<TerrainCollider>(Make(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    ASSERT_TRUE(terrain.GetEnableTreeColliders());
+    TypeTreeBuilder tree("TerrainCollider");
+    tree.Field("m_CreateTreeColliders", "bool", 1);
+    ByteWriter data;
+    data.WriteU8(0);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    terrain.TransferTypeTreeRead(reader);
+    ASSERT_FALSE(reader.IsCorrupt());
+    EXPECT_FALSE(terrain.GetEnableTreeColliders());
+}
 } // namespace
