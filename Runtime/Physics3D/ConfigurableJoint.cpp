@@ -38,10 +38,7 @@ JointDrive ClampedDrive(JointDrive drive)
 
 SoftJointLimit ClampedLinearLimit(SoftJointLimit limit)
 {
-    limit = ClampedSoftLimit(limit);
-    if (limit.limit != 0)
-        limit.limit = std::clamp(limit.limit, 0.001f, kJointLargestValue);
-    return limit;
+    return ClampedNonZeroLimit(limit, 0.001f, kJointLargestValue);
 }
 
 SoftJointLimit ClampedTwistLimit(SoftJointLimit limit)

@@ -907,12 +907,17 @@ SoftJointLimit ClampedSoftLimit(SoftJointLimit limit)
     return limit;
 }
 
-SoftJointLimit ClampedSwingLimit(SoftJointLimit limit)
+SoftJointLimit ClampedNonZeroLimit(SoftJointLimit limit, float lowest, float highest)
 {
     limit = ClampedSoftLimit(limit);
     if (limit.limit != 0)
-        limit.limit = std::clamp(limit.limit, 3.0f, kHingeLimitDegrees);
+        limit.limit = std::clamp(limit.limit, lowest, highest);
     return limit;
+}
+
+SoftJointLimit ClampedSwingLimit(SoftJointLimit limit)
+{
+    return ClampedNonZeroLimit(limit, 3.0f, kHingeLimitDegrees);
 }
 
 SoftJointLimitSpring ClampedLimitSpring(SoftJointLimitSpring spring)

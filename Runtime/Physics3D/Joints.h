@@ -144,6 +144,8 @@ float ClampJointSigned(float value);
 // A soft limit's bounciness in [0, 1] and contact distance not negative; a
 // swing limit's angle also 0 or in [3, 177]; a limit spring not negative.
 SoftJointLimit ClampedSoftLimit(SoftJointLimit limit);
+// The soft clamps, and a limit of 0 kept while any other is held in [lowest, highest].
+SoftJointLimit ClampedNonZeroLimit(SoftJointLimit limit, float lowest, float highest);
 SoftJointLimit ClampedSwingLimit(SoftJointLimit limit);
 SoftJointLimitSpring ClampedLimitSpring(SoftJointLimitSpring spring);
 // A pair of old limits: one spring of the larger spring and damper, and the

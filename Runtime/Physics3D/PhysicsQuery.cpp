@@ -1,4 +1,5 @@
 #include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +7,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -574,9 +576,19 @@ const std::vector<PhysicsRaycastHit>& PhysicsQuery::SweepTestAll(Rigidbody& body
     return m_Hits;
 }
 
-Vector2f PhysicsQuery::CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f&,
-                                                int32_t faceIndex, int32_t channel)
+Vector2f PhysicsQuery::CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric,
+                                                const Vector3f& point, int32_t faceIndex, int32_t channel)
 {
+    // A terrain's coordinate is the hit's place across the terrain's size.
+    if (const TerrainCollider* terrain = ObjectCast<TerrainCollider>(const_cast<Collider*>(collider)))
+    {
+        const Transform* transform = terrain->GetTransform();
+        if (transform == nullptr)
+            return Vector2f(0, 0);
+        const Vector3f origin = transform->GetPosition();
+        const Vector3f& inverse = terrain->GetInvTerrainSize();
+        return Vector2f((point.x - origin.x) * inverse.x, (point.z - origin.z) * inverse.z);
+    }
     const MeshCollider* meshCollider = ObjectCast<MeshCollider>(const_cast<Collider*>(collider));
     const Mesh* mesh = meshCollider != nullptr ? meshCollider->GetSharedMesh() : nullptr;
     uint32_t corners[3];

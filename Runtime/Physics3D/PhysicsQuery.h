@@ -130,7 +130,8 @@ public:
     // The texture coordinate at a hit on a mesh collider whose mesh can be
     // read: the hit face's coordinates of the first set (the second with
     // channel 1, when the mesh has it), blended by the barycentric
-    // coordinate; (0, 0) for anything else.
+    // coordinate; on a terrain collider the hit's place across the terrain
+    // (x and z as fractions of its size); (0, 0) for anything else.
     static Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric,
                                              const Vector3f& point, int32_t faceIndex, int32_t channel);
 

@@ -820,8 +820,11 @@ void Rigidbody::SetDensity(float density)
 {
     if (!HasLiveActor())
         return;
-    PhysicsReportContext context(this);
-    PxRigidBodyExt::updateMassAndInertia(*m_Actor, density);
+    {
+        PhysicsReportContext context(this);
+        PxRigidBodyExt::updateMassAndInertia(*m_Actor, density);
+    }
+    NotifyVehicle();
 }
 
 Vector3f Rigidbody::GetCenterOfMass() const

@@ -110,12 +110,15 @@ int TerrainCollider::TreeGridSide(size_t treeCount)
 
 int TerrainCollider::TreeCell(const Vector3f& position, int side)
 {
-    if (!std::isfinite(position.x) || !std::isfinite(position.z))
+    if (!std::isfinite(position.x) || !std::isfinite(position.z) || side <= 0)
         return 0;
-    const long long cell =
-        (long long)side * (long long)(float(side) * position.z) + (long long)(float(side) * position.x);
-    const long long last = (long long)side * side - 1;
-    return int(cell < 0 ? 0 : (cell > last ? last : cell));
+    // In double, so that no position is too far out to convert.
+    const double cell =
+        double(side) * std::trunc(double(float(side) * position.z)) + std::trunc(double(float(side) * position.x));
+    const double last = double(side) * side - 1;
+    if (std::isnan(cell) || cell < 0)
+        return 0;
+    return int(cell > last ? last : cell);
 }
 
 void TerrainCollider::Create(const Rigidbody* skip)

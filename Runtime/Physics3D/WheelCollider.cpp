@@ -98,6 +98,20 @@ void WheelCollider::Reset()
     m_SidewaysFriction = {0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
 }
 
+void WheelCollider::PostReset()
+{
+    Super::PostReset();
+    SetCenter(Vector3f(0, 0, 0));
+    SetRadius(0.5f);
+    SetSuspensionSpring({35000.0f, 4500.0f, 0.5f});
+    SetSuspensionDistance(0.3f);
+    SetForceAppPointDistance(0.0f);
+    SetMass(20.0f);
+    SetWheelDampingRate(0.25f);
+    SetForwardFriction({0.4f, 1.0f, 0.8f, 0.5f, 1.0f});
+    SetSidewaysFriction({0.2f, 1.0f, 0.5f, 0.75f, 1.0f});
+}
+
 void WheelCollider::CheckConsistency()
 {
     Object::CheckConsistency();
@@ -207,13 +221,15 @@ void WheelCollider::Create(const Rigidbody* skip)
         return;
     }
     body->Create(true);
-    m_Rigidbody = body;
+    // Without an actor the wheel keeps no body: nothing would detach it
+    // from one that goes away meanwhile.
     if (body->GetActor() == nullptr)
     {
         ErrorStringObject(
             "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?", this);
         return;
     }
+    m_Rigidbody = body;
     if (PxVehicleNoDrive* vehicle = body->GetVehicle())
         for (uint32_t slot = 0; slot < vehicle->getNbWheels(); ++slot)
             if (vehicle->mWheelsSimData.getIsWheelDisabled(slot))
@@ -362,6 +378,12 @@ void WheelCollider::Cleanup()
             m_Rigidbody->SetVehicle(nullptr, nullptr, -1);
         }
     }
+    m_WheelIndex = -1;
+    m_Rigidbody = nullptr;
+}
+
+void WheelCollider::ForgetVehicle()
+{
     m_WheelIndex = -1;
     m_Rigidbody = nullptr;
 }

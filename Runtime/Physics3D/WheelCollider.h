@@ -34,6 +34,8 @@ class WheelCollider : public Collider
     static constexpr uint32_t kMaxWheels = PX_MAX_NB_WHEELS;
 
     void Reset() override;
+    // The defaults again, through the setters (the renderer's bounds are not used).
+    void PostReset() override;
     void CheckConsistency() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
     void BeforeDestroy() override;
@@ -54,6 +56,8 @@ class WheelCollider : public Collider
     // The wheel's centre and force points relative to the body's centre of mass.
     void PlaceWheel();
     bool IsAttached() const;
+    // The vehicle went with its scene: the wheel is detached without it.
+    void ForgetVehicle();
     int32_t GetWheelIndex() const { return m_WheelIndex; }
 
     const Vector3f& GetCenter() const { return m_Center; }

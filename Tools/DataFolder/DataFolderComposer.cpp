@@ -305,6 +305,12 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             std::vector<float> values(6);
             if (!ReadFloats(words, at, values.data(), error, 6))
                 return false;
+            for (float value : values)
+                if (value != 0 && value != 1 && value != 2)
+                {
+                    error = "joint-motions takes 0 (locked), 1 (limited) or 2 (free) for each motion";
+                    return false;
+                }
             object.jointMotions = values;
         }
         else if (words[at] == "terrain-slope")
@@ -647,12 +653,12 @@ public:
     TerrainData* MakeTerrainData(const ComposedObject& description, std::string& error)
     {
         const std::vector<float>& slope = *description.terrainSlope;
-        const int samples = int(slope[0]);
-        if (samples < 2 || samples > 4097 || !(slope[1] > 0) || !(slope[2] >= 0))
+        if (!(slope[0] >= 2 && slope[0] <= 4097) || !(slope[1] > 0) || !(slope[2] >= 0))
         {
             error = "terrain-slope needs at least 2 samples, a positive size and a height not below 0";
             return nullptr;
         }
+        const int samples = int(slope[0]);
         TerrainData* data = Made(Object::Produce<TerrainData>());
         data->SetName((description.name + " TerrainData").c_str());
         // Sample (x, z) at z + x * n; heights 0 to 32766 along x.
@@ -1501,10 +1507,13 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         DestroyObjectInstance(renderSettings);
     for (Object* script : scripts)
         DestroyObjectInstance(script);
-    // A child goes with its parent's hierarchy.
+    // A child goes with its parent's hierarchy: the roots are taken before any goes.
+    std::vector<GameObject*> roots;
     for (GameObject* gameObject : made)
         if (gameObject->GetTransform()->GetParent() == nullptr)
-            DestroyObjectHierarchy(*gameObject);
+            roots.push_back(gameObject);
+    for (GameObject* gameObject : roots)
+        DestroyObjectHierarchy(*gameObject);
     return ok;
 }
 

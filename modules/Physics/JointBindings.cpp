@@ -14,10 +14,7 @@ namespace
 {
 template <class T> T* JointOf(ScriptingObjectPtr self)
 {
-    T* joint = self != nullptr ? ObjectCast<T>(ScriptingObjectGetNativeObject(self)) : nullptr;
-    if (joint == nullptr)
-        RaiseNullReferenceException();
-    return joint;
+    return NativeComponentOf<T>(self);
 }
 
 // A value property: get returns the stored value, set hands it to the setter.

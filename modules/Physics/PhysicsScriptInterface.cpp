@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsReports.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 
 namespace
@@ -126,10 +127,7 @@ ScriptingObjectPtr ContactPoint_ColliderFromInstanceId(int32_t instanceID)
 
 MeshCollider* MeshColliderOf(ScriptingObjectPtr self)
 {
-    MeshCollider* collider = self != nullptr ? ObjectCast<MeshCollider>(ScriptingObjectGetNativeObject(self)) : nullptr;
-    if (collider == nullptr)
-        RaiseNullReferenceException();
-    return collider;
+    return NativeComponentOf<MeshCollider>(self);
 }
 
 ScriptingObjectPtr MeshCollider_get_sharedMesh(ScriptingObjectPtr self)
@@ -166,11 +164,7 @@ SORVI_MESH_COLLIDER_PROPERTY(skinWidth, float, GetSkinWidth, SetSkinWidth)
 
 CharacterController* CharacterControllerOf(ScriptingObjectPtr self)
 {
-    CharacterController* controller =
-        self != nullptr ? ObjectCast<CharacterController>(ScriptingObjectGetNativeObject(self)) : nullptr;
-    if (controller == nullptr)
-        RaiseNullReferenceException();
-    return controller;
+    return NativeComponentOf<CharacterController>(self);
 }
 
 int32_t CharacterController_INTERNAL_Move(ScriptingObjectPtr self, const Vector3f* motion)
@@ -237,12 +231,27 @@ SORVI_CHARACTER_CONTROLLER_PROPERTY(detectCollisions, bool, GetDetectCollisions,
 SORVI_CHARACTER_CONTROLLER_PROPERTY(enableOverlapRecovery, bool, GetEnableOverlapRecovery, SetEnableOverlapRecovery)
 #undef SORVI_CHARACTER_CONTROLLER_PROPERTY
 
+TerrainCollider* TerrainColliderOf(ScriptingObjectPtr self)
+{
+    return NativeComponentOf<TerrainCollider>(self);
+}
+
+ScriptingObjectPtr TerrainCollider_get_terrainData(ScriptingObjectPtr self)
+{
+    TerrainCollider* terrain = TerrainColliderOf(self);
+    Object* data = terrain != nullptr ? terrain->GetTerrainData() : nullptr;
+    return data != nullptr ? GetScriptingWrapper(data) : nullptr;
+}
+
+void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr data)
+{
+    if (TerrainCollider* terrain = TerrainColliderOf(self))
+        terrain->SetTerrainData(data != nullptr ? ScriptingObjectToInstanceID(data) : 0);
+}
+
 WheelCollider* WheelColliderOf(ScriptingObjectPtr self)
 {
-    WheelCollider* wheel = self != nullptr ? ObjectCast<WheelCollider>(ScriptingObjectGetNativeObject(self)) : nullptr;
-    if (wheel == nullptr)
-        RaiseNullReferenceException();
-    return wheel;
+    return NativeComponentOf<WheelCollider>(self);
 }
 
 // The wheel's value properties, as the controller's.
@@ -383,6 +392,8 @@ void RegisterPhysicsBindings()
         "SorviEngine.CharacterController::set_detectCollisions",
         "SorviEngine.CharacterController::get_enableOverlapRecovery",
         "SorviEngine.CharacterController::set_enableOverlapRecovery",
+        "SorviEngine.TerrainCollider::get_terrainData",
+        "SorviEngine.TerrainCollider::set_terrainData",
         "SorviEngine.WheelCollider::get_radius",
         "SorviEngine.WheelCollider::set_radius",
         "SorviEngine.WheelCollider::get_suspensionDistance",
@@ -441,6 +452,8 @@ void RegisterPhysicsBindings()
         reinterpret_cast<const void*>(&CharacterController_set_detectCollisions),
         reinterpret_cast<const void*>(&CharacterController_get_enableOverlapRecovery),
         reinterpret_cast<const void*>(&CharacterController_set_enableOverlapRecovery),
+        reinterpret_cast<const void*>(&TerrainCollider_get_terrainData),
+        reinterpret_cast<const void*>(&TerrainCollider_set_terrainData),
         reinterpret_cast<const void*>(&WheelCollider_get_radius),
         reinterpret_cast<const void*>(&WheelCollider_set_radius),
         reinterpret_cast<const void*>(&WheelCollider_get_suspensionDistance),

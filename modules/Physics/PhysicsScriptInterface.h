@@ -3,7 +3,20 @@
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+
 struct ScriptCollision;
+
+// The native component of a binding's managed object; null (with the
+// null-reference exception raised) when either is missing or of another class.
+template <class T> T* NativeComponentOf(ScriptingObjectPtr self)
+{
+    T* component = self != nullptr ? ObjectCast<T>(ScriptingObjectGetNativeObject(self)) : nullptr;
+    if (component == nullptr)
+        RaiseNullReferenceException();
+    return component;
+}
 
 // The physics script module's object of the physics interface: the 3D
 // module's operations, and the script's Collision built from a contact

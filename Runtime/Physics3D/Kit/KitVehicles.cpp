@@ -84,98 +84,32 @@ bool PxVehicleWheelsSimData::getIsWheelDisabled(uint32_t wheel) const
     return wheel >= m_Count || m_Wheels[wheel].disabled;
 }
 
-void PxVehicleWheelsSimData::setSuspensionData(uint32_t wheel, const PxVehicleSuspensionData& data)
-{
-    if (Valid(wheel, "PxVehicleWheelsSimData::setSuspensionData"))
-        m_Wheels[wheel].suspension = data;
-}
-
-const PxVehicleSuspensionData& PxVehicleWheelsSimData::getSuspensionData(uint32_t wheel) const
-{
-    return m_Wheels[std::min(wheel, PX_MAX_NB_WHEELS - 1)].suspension;
-}
-
-void PxVehicleWheelsSimData::setWheelData(uint32_t wheel, const PxVehicleWheelData& data)
-{
-    if (Valid(wheel, "PxVehicleWheelsSimData::setWheelData"))
-        m_Wheels[wheel].wheel = data;
-}
-
-const PxVehicleWheelData& PxVehicleWheelsSimData::getWheelData(uint32_t wheel) const
-{
-    return m_Wheels[std::min(wheel, PX_MAX_NB_WHEELS - 1)].wheel;
-}
-
-void PxVehicleWheelsSimData::setTireData(uint32_t wheel, const PxVehicleTireData& data)
-{
-    if (Valid(wheel, "PxVehicleWheelsSimData::setTireData"))
-        m_Wheels[wheel].tire = data;
-}
-
-const PxVehicleTireData& PxVehicleWheelsSimData::getTireData(uint32_t wheel) const
-{
-    return m_Wheels[std::min(wheel, PX_MAX_NB_WHEELS - 1)].tire;
-}
-
-void PxVehicleWheelsSimData::setSuspTravelDirection(uint32_t wheel, const PxVec3& direction)
-{
-    if (Valid(wheel, "PxVehicleWheelsSimData::setSuspTravelDirection"))
-        m_Wheels[wheel].travel = Normalised(direction, PxVec3(0, -1, 0));
-}
-
-const PxVec3& PxVehicleWheelsSimData::getSuspTravelDirection(uint32_t wheel) const
-{
-    return m_Wheels[std::min(wheel, PX_MAX_NB_WHEELS - 1)].travel;
-}
-
-void PxVehicleWheelsSimData::setWheelCentreOffset(uint32_t wheel, const PxVec3& offset)
-{
-    if (Valid(wheel, "PxVehicleWheelsSimData::setWheelCentreOffset"))
-        m_Wheels[wheel].centre = offset;
-}
-
-const PxVec3& PxVehicleWheelsSimData::getWheelCentreOffset(uint32_t wheel) const
-{
-    return m_Wheels[std::min(wheel, PX_MAX_NB_WHEELS - 1)].centre;
-}
-
-void PxVehicleWheelsSimData::setSuspForceAppPointOffset(uint32_t wheel, const PxVec3& offset)
-{
-    if (Valid(wheel, "PxVehicleWheelsSimData::setSuspForceAppPointOffset"))
-        m_Wheels[wheel].suspensionForcePoint = offset;
-}
-
-const PxVec3& PxVehicleWheelsSimData::getSuspForceAppPointOffset(uint32_t wheel) const
-{
-    return m_Wheels[std::min(wheel, PX_MAX_NB_WHEELS - 1)].suspensionForcePoint;
-}
-
-void PxVehicleWheelsSimData::setTireForceAppPointOffset(uint32_t wheel, const PxVec3& offset)
-{
-    if (Valid(wheel, "PxVehicleWheelsSimData::setTireForceAppPointOffset"))
-        m_Wheels[wheel].tireForcePoint = offset;
-}
-
-const PxVec3& PxVehicleWheelsSimData::getTireForceAppPointOffset(uint32_t wheel) const
-{
-    return m_Wheels[std::min(wheel, PX_MAX_NB_WHEELS - 1)].tireForcePoint;
-}
+// The per-wheel values: set on a valid wheel (else reported), read from the
+// wheel (the last slot for an index past it).
+#define SORVI_WHEEL_FIELD(Type, Setter, Getter, member, transform)                                                     \
+    void PxVehicleWheelsSimData::Setter(uint32_t wheel, const Type& value)                                             \
+    {                                                                                                                  \
+        if (Valid(wheel, "PxVehicleWheelsSimData::" #Setter))                                                          \
+            m_Wheels[wheel].member = transform;                                                                        \
+    }                                                                                                                  \
+    const Type& PxVehicleWheelsSimData::Getter(uint32_t wheel) const                                                   \
+    {                                                                                                                  \
+        return m_Wheels[std::min(wheel, PX_MAX_NB_WHEELS - 1)].member;                                                 \
+    }
+SORVI_WHEEL_FIELD(PxVehicleSuspensionData, setSuspensionData, getSuspensionData, suspension, value)
+SORVI_WHEEL_FIELD(PxVehicleWheelData, setWheelData, getWheelData, wheel, value)
+SORVI_WHEEL_FIELD(PxVehicleTireData, setTireData, getTireData, tire, value)
+SORVI_WHEEL_FIELD(PxVec3, setSuspTravelDirection, getSuspTravelDirection, travel, Normalised(value, PxVec3(0, -1, 0)))
+SORVI_WHEEL_FIELD(PxVec3, setWheelCentreOffset, getWheelCentreOffset, centre, value)
+SORVI_WHEEL_FIELD(PxVec3, setSuspForceAppPointOffset, getSuspForceAppPointOffset, suspensionForcePoint, value)
+SORVI_WHEEL_FIELD(PxVec3, setTireForceAppPointOffset, getTireForceAppPointOffset, tireForcePoint, value)
+SORVI_WHEEL_FIELD(PxFilterData, setSceneQueryFilterData, getSceneQueryFilterData, filter, value)
+#undef SORVI_WHEEL_FIELD
 
 void PxVehicleWheelsSimData::setWheelShapeMapping(uint32_t wheel, int32_t shape)
 {
     if (Valid(wheel, "PxVehicleWheelsSimData::setWheelShapeMapping"))
         m_Wheels[wheel].shape = shape;
-}
-
-void PxVehicleWheelsSimData::setSceneQueryFilterData(uint32_t wheel, const PxFilterData& data)
-{
-    if (Valid(wheel, "PxVehicleWheelsSimData::setSceneQueryFilterData"))
-        m_Wheels[wheel].filter = data;
-}
-
-const PxFilterData& PxVehicleWheelsSimData::getSceneQueryFilterData(uint32_t wheel) const
-{
-    return m_Wheels[std::min(wheel, PX_MAX_NB_WHEELS - 1)].filter;
 }
 
 void PxVehicleWheelsSimData::setSubStepCount(float threshold, uint32_t below, uint32_t above)

@@ -171,6 +171,7 @@ TEST(Physics3DPlayerTest, ABallRollsDownATerrainCollidersSlope)
     slope.position[2] = -8.0f;
     slope.components = {"TerrainCollider"};
     slope.terrainSlope = std::vector<float>{33, 20, 10};
+    slope.scripts = {"TerrainProbe"};
     ComposedObject ball;
     ball.name = "Ball";
     ball.position[1] = 3.0f;
@@ -187,6 +188,7 @@ TEST(Physics3DPlayerTest, ABallRollsDownATerrainCollidersSlope)
     EXPECT_LT(x, -1.0f) << output;
     EXPECT_NEAR(y, -8.0f + (x + 15.0f) * 0.5f + 0.559f, 0.1f) << output;
     EXPECT_NEAR(z, 2.0f, 0.1f) << output;
+    EXPECT_NE(output.find("TerrainProbe: data Slope TerrainData"), std::string::npos) << output;
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 

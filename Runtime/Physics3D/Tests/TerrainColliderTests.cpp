@@ -158,6 +158,10 @@ TEST_F(TerrainColliderTest, HeightFieldFromTheTerrainsSamplesAndScale)
     ASSERT_TRUE(HitY(Vector3f(13, 200, 25), y));
     EXPECT_NEAR(y, 101.0f, 1e-3f);
     EXPECT_FALSE(HitY(Vector3f(9, 200, 25), y));
+    // A hit's texture coordinate is its place across the terrain.
+    const Vector2f uv = PhysicsQuery::CalculateRaycastTexCoord(&terrain, Vector2f(0, 0), Vector3f(13, 101, 25), 0, 0);
+    EXPECT_FLOAT_EQ(uv.x, 0.75f);
+    EXPECT_FLOAT_EQ(uv.y, 5.0f / 6.0f);
 
     Transform* transform = terrain.GetTransform();
     transform->SetPosition(Vector3f(0, 0, 0));
@@ -215,6 +219,9 @@ TEST(TerrainTreeGridTest, AboutSixtyFourTreesPerCellAndClampedCells)
     EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(0.25f, 0, 0.75f), 2), 2);
     EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(-1, 0, -1), 2), 0);
     EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(NAN, 0, 0), 2), 0);
+    EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(1.5f, 0, 0), 2), 3); // x alone runs past its row
+    EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(3e38f, 0, 3e38f), 2), 3);
+    EXPECT_EQ(TerrainCollider::TreeCell(Vector3f(-3e38f, 0, 3e38f), 2), 0);
 }
 
 // Trees take the enabled primitive colliders of their prefab, scaled by the
@@ -280,5 +287,24 @@ TEST_F(TerrainColliderTest, TreesTakeTheirPrefabsPrimitiveColliders)
     terrain.Create(nullptr);
     EXPECT_TRUE(terrain.GetTreeActors().empty());
     meshes.Destroy();
+}
+
+// Older data named the tree switch "m_CreateTreeColliders".
+TEST_F(TerrainColliderTest, OldTreeSwitchNameLoadsIntoTheTreeColliderSwitch)
+{
+    TerrainCollider& terrain = Add<TerrainCollider>(Make(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    ASSERT_TRUE(terrain.GetEnableTreeColliders());
+    TypeTreeBuilder tree("TerrainCollider");
+    tree.Field("m_CreateTreeColliders", "bool", 1);
+    ByteWriter data;
+    data.WriteU8(0);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    terrain.TransferTypeTreeRead(reader);
+    ASSERT_FALSE(reader.IsCorrupt());
+    EXPECT_FALSE(terrain.GetEnableTreeColliders());
 }
 } // namespace

@@ -112,6 +112,12 @@ TEST_F(VehicleTest, ACarRestsOnItsFourWheels)
     EXPECT_NEAR(at.x, 0.0f, 0.02f);
     EXPECT_NEAR(at.z, 0.0f, 0.02f);
     EXPECT_NEAR(Magnitude(body.GetVelocity()), 0.0f, 0.05f);
+
+    // A centre of mass moved forward puts three quarters on the front wheels.
+    body.SetCenterOfMass(Vector3f(0, 0, 0.75f));
+    EXPECT_NEAR(wheels[0]->GetSprungMass(), 562.5f, 0.1f);
+    EXPECT_NEAR(wheels[1]->GetSprungMass(), 562.5f, 0.1f);
+    EXPECT_NEAR(wheels[2]->GetSprungMass(), 187.5f, 0.1f);
 }
 
 // Motor torque on the wheels drives the car forward; brakes stop it again.

@@ -204,7 +204,10 @@ void VehicleRegistry::OnSceneReleased()
     m_FrictionPairs = nullptr;
     for (PxVehicleNoDrive* vehicle : m_Vehicles)
     {
-        // The bodies keep no vehicle of a scene that is gone.
+        // Neither the bodies nor the wheels keep a vehicle of a scene that is gone.
+        for (uint32_t i = 0; i < vehicle->getNbWheels(); ++i)
+            if (WheelCollider* wheel = GetWheelCollider(*vehicle, i))
+                wheel->ForgetVehicle();
         if (Rigidbody* body = BodyOf(*vehicle))
             body->ForgetVehicle();
         vehicle->free();

@@ -128,3 +128,16 @@ public class QueryProbe : MonoBehaviour
         Application.Quit();
     }
 }
+
+// Reports whether its terrain collider has its terrain data, and hands the
+// same data back (which changes nothing).
+public class TerrainProbe : MonoBehaviour
+{
+    void Start()
+    {
+        TerrainCollider terrain = GetComponent<TerrainCollider>();
+        TerrainData data = terrain.terrainData;
+        terrain.terrainData = data;
+        Debug.Log("TerrainProbe: data " + (data != null ? data.name : "none"));
+    }
+}
