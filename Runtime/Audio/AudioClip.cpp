@@ -1,14 +1,19 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/ScriptAudioBufferPool.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 namespace
@@ -167,8 +172,137 @@ SoundHandle AudioClip::CreateSound()
 {
     if (IsAudioDisabledNow())
         return SoundHandle();
+    if (m_LegacyData != nullptr && m_LegacyData->m_IsScriptSound)
+    {
+        SoundManager* manager = GetSoundManager();
+        if (manager == nullptr)
+            return SoundHandle();
+        FMOD::CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = int(sizeof(exinfo));
+        exinfo.length =
+            uint64_t(std::max(m_Channels, 0)) * uint64_t(std::max(m_LegacyData->m_ScriptLengthSamples, 0)) * 4u;
+        exinfo.numchannels = m_Channels;
+        exinfo.defaultfrequency = m_Frequency;
+        exinfo.format = m_LegacyData->m_SoundFormat;
+        exinfo.suggestedsoundtype = m_LegacyData->m_SoundType;
+        exinfo.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+        exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+        // FMOD_OPENUSER | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL, streamed or a sample.
+        const unsigned mode = m_LegacyData->m_ScriptStream ? 0x4D2u : 0x552u;
+        CheckFMODResult(manager->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this));
+        return m_Sound;
+    }
     LoadSound();
     return m_Sound;
+}
+
+bool AudioClip::InitScriptSound(const char* name, int lengthSamples, int channels, int frequency, bool stream)
+{
+    if (IsAudioDisabledNow())
+        return false;
+    AudioClipLegacyData& legacy = EnsureLegacyData();
+    Reset();
+    m_Sound.Release();
+    if (!m_Resource.m_Source.Empty())
+        if (SoundManager* manager = GetSoundManager())
+            manager->UnloadClip(*this);
+    m_Frequency = frequency;
+    legacy.m_ScriptLengthSamples = lengthSamples;
+    m_Channels = channels;
+    m_BitsPerSample = 32;
+    legacy.m_IsScriptSound = true;
+    legacy.m_ScriptStream = stream;
+    legacy.m_SoundFormat = FMOD::SOUND_FORMAT_PCMFLOAT;
+    m_Length = frequency > 0 ? float(lengthSamples) / float(frequency) : 0.0f;
+    SetName(name);
+    BindScriptCallbacks();
+    m_Sound = CreateSound();
+    return true;
+}
+
+void AudioClip::BindScriptCallbacks()
+{
+    AudioClipLegacyData& legacy = EnsureLegacyData();
+    legacy.m_ScriptDomain = ScriptingDomainGet();
+    // The script's array exists before a kit thread asks for it.
+    AudioManager* manager = GetAudioManager();
+    legacy.m_Pool = manager != nullptr ? manager->GetScriptBuffers() : nullptr;
+    if (GetScriptingHandle().GetTarget() == nullptr)
+        return;
+    legacy.m_PCMReaderInvoker =
+        GetScriptingMethod("SorviEngine.dll", "SorviEngine", "AudioClip", "InvokePCMReaderCallback_Internal");
+    legacy.m_PCMSetPositionInvoker =
+        GetScriptingMethod("SorviEngine.dll", "SorviEngine", "AudioClip", "InvokePCMSetPositionCallback_Internal");
+}
+
+namespace
+{
+// The script clip behind a kit sound's user data, or null.
+AudioClip* ScriptClipOfSound(FMOD::Sound* sound)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD::OK)
+        return nullptr;
+    SoundHandle::Instance* instance = SoundUserDataGeneric::Resolve<SoundHandle::Instance>(userData);
+    AudioClip* clip = instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
+    const AudioClipLegacyData* legacy = clip != nullptr ? clip->GetLegacyData() : nullptr;
+    return legacy != nullptr && legacy->m_IsScriptSound ? clip : nullptr;
+}
+
+} // namespace
+
+FMOD::RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length)
+{
+    AudioClip* clip = ScriptClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD::ERR_FILE_EOF;
+    const AudioClipLegacyData& legacy = *clip->GetLegacyData();
+    ScopedScriptThreadAttach attach(legacy.m_ScriptDomain);
+    ScriptAudioBufferPool* pool = legacy.m_Pool;
+    ScriptingObjectPtr target = clip->GetScriptingHandle().GetTarget();
+    if (pool == nullptr || target == nullptr || legacy.m_PCMReaderInvoker.IsNull())
+        return FMOD::OK;
+    CriticalSection& lock = pool->GetReaderLock();
+    lock.Lock();
+    // A request beyond the array is served in parts the array holds.
+    const size_t floats = length / sizeof(float);
+    for (size_t done = 0; done < floats;)
+    {
+        const size_t part = std::min(floats - done, pool->GetReaderCapacity());
+        ScriptingArrayPtr array = pool->GetReaderBuffer(part);
+        if (array == nullptr)
+            break;
+        ManagedCall call;
+        call.InitForObject(target, legacy.m_PCMReaderInvoker);
+        call.AddObject(reinterpret_cast<ScriptingObjectPtr>(array));
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+        if (exception != nullptr)
+            break;
+        std::memcpy(static_cast<float*>(data) + done, ScriptingArrayElementPtr(array, 0, sizeof(float)),
+                    part * sizeof(float));
+        done += part;
+    }
+    lock.Unlock();
+    return FMOD::OK;
+}
+
+FMOD::RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int position, unsigned)
+{
+    AudioClip* clip = ScriptClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD::ERR_FILE_COULD_NOT_SEEK;
+    const AudioClipLegacyData& legacy = *clip->GetLegacyData();
+    ScopedScriptThreadAttach attach(legacy.m_ScriptDomain);
+    ScriptingObjectPtr target = clip->GetScriptingHandle().GetTarget();
+    if (target == nullptr || legacy.m_PCMSetPositionInvoker.IsNull())
+        return FMOD::OK;
+    ManagedCall call;
+    call.InitForObject(target, legacy.m_PCMSetPositionInvoker);
+    call.AddInt(int32_t(position));
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    return FMOD::OK;
 }
 
 bool AudioClip::ReloadSound()

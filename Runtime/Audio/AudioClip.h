@@ -6,6 +6,7 @@
 
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Objects/NamedObject.h"
 
 class TypeRegistry;
@@ -71,6 +72,11 @@ struct AudioClipLegacyData
     int m_FeedState = 3;
     bool m_StreamWhileDownloading = false;
     bool m_FedCompressed = false;
+    // A script sound's domain and the managed clip's callback methods.
+    ScriptingDomainPtr m_ScriptDomain = nullptr;
+    ScriptingMethod m_PCMReaderInvoker;
+    ScriptingMethod m_PCMSetPositionInvoker;
+    class ScriptAudioBufferPool* m_Pool = nullptr; // the audio manager's
 };
 
 // The kit sound type of a URL's extension (the text after its last '.',
@@ -117,6 +123,13 @@ public:
     AudioClipLegacyData& EnsureLegacyData();
     const AudioClipLegacyData* GetLegacyData() const { return m_LegacyData; }
     // The PCM queue of fed clips: below 65536 bytes in all.
+    // Turns the clip into a sound whose samples a script's callbacks give
+    // (32-bit float frames); false while audio is off.
+    bool InitScriptSound(const char* name, int lengthSamples, int channels, int frequency, bool stream);
+    void BindScriptCallbacks();
+    static FMOD::RESULT ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length);
+    static FMOD::RESULT ScriptPCMSetPositionCallback(FMOD::Sound* sound, int subsound, unsigned int position,
+                                                     unsigned postype);
     bool QueueAudioData(const void* bytes, unsigned length);
     bool GetQueuedAudioData(void* buffer, unsigned length);
     void ClearQueue();

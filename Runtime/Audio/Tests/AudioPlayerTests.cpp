@@ -600,3 +600,19 @@ TEST(AudioPlayerTest, AReverbZoneAroundTheListenerRingsOn)
         loudest = std::max(loudest, std::abs(int(run.mixed[i])));
     EXPECT_GT(loudest, 50) << "the block after the tone";
 }
+
+// A script makes a streamed stereo clip whose reader callback (run on the
+// kit's stream thread) gives a steady 0.25 / -0.25 and plays it on the
+// speaker's source at volume 0.8.
+TEST(AudioPlayerTest, AScriptMadeClipPlaysWhatItsReaderGives)
+{
+    const ToneRun run = RunSpeakerWithScript("Made", "ScriptClip");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ScriptClip: Made 2 48000 48000")) << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 * 16) << run.output;
+    for (size_t f = kBlock * 8; f < kBlock * 16; ++f)
+    {
+        ASSERT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[2 * f]), 1.0) << "frame " << f << "\n" << run.output;
+        ASSERT_NEAR(-0.25 * 0.8 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
+    }
+}

@@ -145,3 +145,23 @@ public class EffectProbe : MonoBehaviour
                   Microphone.IsRecording("No Such Device") + " position " + Microphone.GetPosition("No Such Device"));
     }
 }
+
+// Plays a streamed clip of its own making: a steady 0.25 / -0.25 from the
+// reader callback.
+public class ScriptClip : MonoBehaviour
+{
+    void Start()
+    {
+        AudioSource source = GetComponent<AudioSource>();
+        AudioClip clip = AudioClip.Create("Made", 48000, 2, 48000, true, Fill);
+        source.clip = clip;
+        source.Play();
+        Debug.Log("ScriptClip: " + clip.name + " " + clip.channels + " " + clip.frequency + " " + clip.samples);
+    }
+
+    void Fill(float[] data)
+    {
+        for (int i = 0; i < data.Length; ++i)
+            data[i] = (i % 2) == 0 ? 0.25f : -0.25f;
+    }
+}
