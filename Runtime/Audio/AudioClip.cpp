@@ -317,17 +317,51 @@ bool AudioClip::ReloadSound()
     return m_Sound.IsValid();
 }
 
+void AudioClip::CreateSoundOnLoadingThread()
+{
+    AudioManager* audio = GetAudioManager();
+    if (audio == nullptr || audio->IsAudioDisabled() || GetSoundManager() == nullptr || !m_PreloadAudioData ||
+        m_LoadType == kStreaming || m_Resource.m_Source.Empty() || m_PendingSound != nullptr)
+        return;
+    // The whole 64-bit region is handed on.
+    if (CreateFMODSound(&m_PendingSound, m_Resource.m_Source.CStr(), CalculateFMODMode(), this, m_Resource.m_Size,
+                        m_Resource.m_Offset, nullptr) != FMOD::OK)
+        m_PendingSound = nullptr;
+}
+
+void AudioClip::DiscardPendingSound()
+{
+    if (m_PendingSound == nullptr)
+        return;
+    // Without a sound manager the kit has closed and its sounds are gone.
+    if (GetSoundManager() == nullptr)
+        m_PendingSound->m_FSB = nullptr;
+    DeleteLabelled(m_PendingSound, kMemAudio);
+    m_PendingSound = nullptr;
+}
+
 void AudioClip::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     Super::OnCreatedOrLoaded(awakeMode);
-    // The sound is made on the main thread as the clip is woken: the
-    // loading threads here create no kit sounds.
+    SoundManager* manager = GetSoundManager();
+    if ((awakeMode & 2) != 0 && m_PendingSound != nullptr && manager != nullptr)
+    {
+        SoundHandle::Instance* pending = m_PendingSound;
+        m_PendingSound = nullptr;
+        pending->m_SubsoundIndex = m_SubsoundIndex;
+        const unsigned mode = CalculateFMODMode();
+        m_Sound = manager->IntegrateFMODSound(pending, m_Resource, HandleFlags(mode), m_SubsoundIndex,
+                                              SoundHandleShared::kLoadingBase);
+        return;
+    }
+    DiscardPendingSound();
     if (m_PreloadAudioData && m_LoadType != kStreaming)
         ReloadSound();
 }
 
 void AudioClip::BeforeDestroy()
 {
+    DiscardPendingSound();
     if (!IsAudioDisabledNow())
     {
         m_Sound.Release();
@@ -459,6 +493,7 @@ bool IsSupportedStreamExtension(const char* fileName)
 
 AudioClip::~AudioClip()
 {
+    DiscardPendingSound();
     if (m_LegacyData != nullptr)
     {
         delete m_LegacyData->m_DataStream;

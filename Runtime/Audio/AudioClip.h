@@ -97,6 +97,14 @@ public:
 
     void BeforeDestroy() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    // On the loading thread: the clip's kit sound, made now and taken into
+    // the sound manager as the clip awakes on the main thread.
+    void OnLoadedThreaded() override { CreateSoundOnLoadingThread(); }
+    void CreateSoundOnLoadingThread();
+    bool HasPendingSound() const { return m_PendingSound != nullptr; }
+    // The loading thread's sound goes unused (the kit is closing, or the
+    // clip goes before it awoke).
+    void DiscardPendingSound();
 
     unsigned CalculateFMODMode() const;
     // The load type the sound is opened with (short streams load whole,
@@ -142,6 +150,8 @@ public:
 
 private:
     unsigned HandleFlags(unsigned mode) const;
+
+    SoundHandle::Instance* m_PendingSound = nullptr;
     bool CheckLegacy(const char* signature) const;
 
     AudioClipLegacyData* m_LegacyData = nullptr;

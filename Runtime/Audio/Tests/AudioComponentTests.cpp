@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -698,4 +699,47 @@ TEST_F(AudioComponentTest, RigidBodiesChooseFixedUpdatesAndGiveTheirVelocity)
     EXPECT_TRUE(found);
     EXPECT_EQ(0.0f, RigidbodyVelocity(*loose, &found).z);
     EXPECT_FALSE(found);
+}
+
+// A preloaded clip read on the loading thread makes its kit sound there;
+// awaking from the load takes that sound in (its data is the resource's),
+// and clips that do not preload, stream or go before awaking leave none.
+TEST_F(AudioComponentTest, ClipSoundsAreMadeOnTheLoadingThread)
+{
+    AudioClip* clip = MakeClip();
+    std::thread([clip] { clip->OnLoadedThreaded(); }).join();
+    ASSERT_TRUE(clip->HasPendingSound());
+    EXPECT_FALSE(clip->m_Sound.IsValid());
+    clip->OnCreatedOrLoaded(kAwakeModeLoaded);
+    EXPECT_FALSE(clip->HasPendingSound());
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    float read[3] = {};
+    ASSERT_TRUE(clip->GetData(read, 3, 0));
+    EXPECT_EQ(100.0f / 32768.0f, read[1]);
+    EXPECT_EQ(200.0f / 32768.0f, read[2]);
+
+    AudioClip* lazy = MakeClip();
+    lazy->m_PreloadAudioData = false;
+    AudioClip* streamed = MakeClip(SampleClip::kStreaming);
+    AudioClip* gone = MakeClip();
+    std::thread(
+        [&]
+        {
+            lazy->OnLoadedThreaded();
+            streamed->OnLoadedThreaded();
+            gone->OnLoadedThreaded();
+        })
+        .join();
+    EXPECT_FALSE(lazy->HasPendingSound());
+    EXPECT_FALSE(streamed->HasPendingSound());
+    EXPECT_TRUE(gone->HasPendingSound());
+    // An awake without the load's bit makes the sound anew and drops the
+    // pending one.
+    gone->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_FALSE(gone->HasPendingSound());
+    EXPECT_TRUE(gone->IsReadyToPlay());
+    // Destroyed (by the fixture) before it awoke: its pending sound goes too.
+    AudioClip* dropped = MakeClip();
+    std::thread([dropped] { dropped->OnLoadedThreaded(); }).join();
+    EXPECT_TRUE(dropped->HasPendingSound());
 }
