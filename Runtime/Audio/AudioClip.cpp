@@ -172,6 +172,19 @@ SoundHandle AudioClip::CreateSound()
 {
     if (IsAudioDisabledNow())
         return SoundHandle();
+    if (m_LegacyData != nullptr && m_LegacyData->m_IsFed && m_LegacyData->m_DataStream != nullptr)
+    {
+        AudioClipLegacyData& legacy = *m_LegacyData;
+        AudioManager* audio = GetAudioManager();
+        SoundManager* manager = GetSoundManager();
+        if (audio == nullptr || manager == nullptr ||
+            (!legacy.m_StreamWhileDownloading && !legacy.m_DataStream->IsDownloadComplete()))
+            return SoundHandle();
+        SoundHandle::Instance* sound =
+            audio->CreateSoundFromDownload(legacy.m_DataStream, legacy.m_SoundType, legacy.m_SoundFormat, m_Frequency,
+                                           m_Channels, legacy.m_StreamWhileDownloading, legacy.m_FedCompressed, this);
+        return sound != nullptr ? manager->GetHandleFromFMODSound(sound, 0, this) : SoundHandle();
+    }
     if (m_LegacyData != nullptr && m_LegacyData->m_IsScriptSound)
     {
         SoundManager* manager = GetSoundManager();
@@ -406,6 +419,16 @@ bool AudioClip::IsReadyToPlay() const
 {
     if (IsAudioDisabledNow())
         return false;
+    if (m_LegacyData != nullptr)
+    {
+        // A fed clip makes its sound once enough has arrived.
+        if (!m_LegacyData->m_IsFed || m_LegacyData->m_IsScriptSound || m_LegacyData->m_FeedState == 0)
+            return true;
+        AudioClip& self = const_cast<AudioClip&>(*this);
+        self.ReloadSound();
+        self.m_LegacyData->m_FeedState = self.m_Sound.IsValid() ? 0 : 3;
+        return self.m_Sound.IsValid();
+    }
     const SoundHandle::Instance* instance = m_Sound.GetInstance();
     return instance != nullptr && instance->m_LoadState == SoundHandleShared::kLoaded;
 }

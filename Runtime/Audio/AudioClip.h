@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Audio/sound/SoundChannel.h"
@@ -50,12 +51,41 @@ public:
     std::atomic<int> m_PlayCount{0};
 };
 
-// The data a download feeds a clip from (owned by the downloads).
+// The data a download feeds a clip from. The kit's stream thread reads it
+// under its lock while the producer adds to it under the same lock.
 class AudioDataStream
 {
 public:
     virtual ~AudioDataStream() = default;
     virtual bool IsDownloadComplete() const = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual uint32_t GetExpectedSize() const = 0;
+    // The bytes received so far (read under the lock).
+    virtual const uint8_t* GetData() const = 0;
+    virtual uint32_t GetReceivedSize() const = 0;
+};
+
+// A data stream of bytes that arrive in parts: a local file or stream read
+// in steps, or a download handed on.
+class AudioByteStream final : public AudioDataStream
+{
+public:
+    explicit AudioByteStream(uint32_t expectedSize) : m_Expected(expectedSize) {}
+    // Adds bytes (beyond the expected size they are dropped); the stream
+    // is complete once it holds the expected size.
+    void Append(const uint8_t* bytes, size_t count);
+    bool IsDownloadComplete() const override;
+    void Lock() override { m_Lock.lock(); }
+    void Unlock() override { m_Lock.unlock(); }
+    uint32_t GetExpectedSize() const override { return m_Expected; }
+    const uint8_t* GetData() const override { return m_Bytes.data(); }
+    uint32_t GetReceivedSize() const override { return uint32_t(m_Bytes.size()); }
+
+private:
+    mutable std::mutex m_Lock;
+    std::vector<uint8_t> m_Bytes;
+    uint32_t m_Expected;
 };
 
 // What a clip fed at run time (a download or a movie) or by scripts keeps.

@@ -482,14 +482,6 @@ TEST_F(AudioComponentTest, RecordDevicesAreNamedApartAndRecordIntoAClip)
     FMOD::SetRecordDriverLister(previous);
 }
 
-namespace
-{
-struct FakeDownload final : AudioDataStream
-{
-    bool IsDownloadComplete() const override { return true; }
-};
-} // namespace
-
 TEST_F(AudioComponentTest, FedClipsQueueBelowTheLimitAndTakeTheirTypeFromTheUrl)
 {
     AudioClip* clip = MakeClip();
@@ -525,7 +517,7 @@ TEST_F(AudioComponentTest, FedClipsQueueBelowTheLimitAndTakeTheirTypeFromTheUrl)
     EXPECT_TRUE(IsSupportedStreamExtension("a.ogg"));
     EXPECT_FALSE(IsSupportedStreamExtension("a.mp3"));
 
-    FakeDownload download;
+    AudioByteStream download(0);
     EXPECT_FALSE(clip->InitFromStream(&download, "http://h/dir.v2/file", false, false, 0));
     EXPECT_EQ(1u, log.Count("Unable to determine the audio type from the URL (http://h/dir.v2/file) . Please specify "
                             "the type."));
@@ -533,7 +525,7 @@ TEST_F(AudioComponentTest, FedClipsQueueBelowTheLimitAndTakeTheirTypeFromTheUrl)
     EXPECT_EQ(1u, log.Count("Streaming of 'mp3' on this platform is not supported"));
     EXPECT_FALSE(clip->InitFromStream(&download, "http://h/a.xm", true, false, 0));
     EXPECT_EQ(0, clip->GetLegacyData()->m_IsFed);
-    EXPECT_TRUE(clip->InitFromStream(new FakeDownload, "http://h/a.ogg", true, false, 0));
+    EXPECT_TRUE(clip->InitFromStream(new AudioByteStream(0), "http://h/a.ogg", true, false, 0));
     EXPECT_TRUE(clip->GetLegacyData()->m_IsFed);
     EXPECT_EQ(14, clip->GetLegacyData()->m_SoundType);
 }
@@ -742,4 +734,32 @@ TEST_F(AudioComponentTest, ClipSoundsAreMadeOnTheLoadingThread)
     AudioClip* dropped = MakeClip();
     std::thread([dropped] { dropped->OnLoadedThreaded(); }).join();
     EXPECT_TRUE(dropped->HasPendingSound());
+}
+
+// A clip fed by a download makes its sound once the download is whole (the
+// kit reads a file whole as it opens it): until then it is not ready and
+// reports nothing; then it plays the downloaded WAV's samples.
+TEST_F(AudioComponentTest, DownloadedClipsPlayOnceTheirBytesHaveArrived)
+{
+    AudioClip* clip = Object::Produce<AudioClip>();
+    m_Clips.push_back(clip);
+    clip->SetName("Downloaded");
+    clip->m_Channels = 1;
+    clip->m_Frequency = 48000;
+    auto* download = new AudioByteStream(uint32_t(m_Wav.size()));
+    LogCapture log;
+    ASSERT_TRUE(clip->InitFromStream(download, "file:///sounds/blip.wav", false, false, 0));
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->Append(m_Wav.data(), m_Wav.size() / 2);
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->Append(m_Wav.data() + m_Wav.size() / 2, m_Wav.size() - m_Wav.size() / 2);
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    float read[3] = {};
+    ASSERT_TRUE(clip->GetData(read, 3, 0));
+    EXPECT_EQ(100.0f / 32768.0f, read[1]);
+    EXPECT_EQ(200.0f / 32768.0f, read[2]);
+    // Bytes past the expected size are dropped.
+    download->Append(m_Wav.data(), 8);
+    EXPECT_EQ(uint32_t(m_Wav.size()), download->GetReceivedSize());
 }
