@@ -616,3 +616,43 @@ TEST(AudioPlayerTest, AScriptMadeClipPlaysWhatItsReaderGives)
         ASSERT_NEAR(-0.25 * 0.8 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
     }
 }
+
+// A script filter beside the camera's listener filters the whole mix: the
+// speaker's tone comes out halved.
+TEST(AudioPlayerTest, AListenersScriptFilterFiltersTheMix)
+{
+    const ToneRun run = RunToneGame("ListenerFilter",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        UseFilterScripts(description);
+                                        camera.scripts = {"HalfVolume"};
+                                        MoveSourceToSpeaker(description, camera).audioClip = "Tone";
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < run.clip.size(); ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.5, double(run.mixed[kBlock * 2 + i]), 1.0) << "value " << i;
+}
+
+// A source without a clip beside a listener that took the script filter
+// first is refused with its error; the listener keeps the filter, whose
+// steady 0.25 / -0.25 is heard through it.
+TEST(AudioPlayerTest, AListenersScriptFilterIsNotPlayedByASource)
+{
+    const ToneRun run = RunToneGame("SharedFilter",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        UseFilterScripts(description);
+                                        camera.audioClip.clear();
+                                        camera.scripts = {"SteadyLevel"};
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("GameObject has both an AudioSource and an AudioListener attached."))
+        << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 * 8) << run.output;
+    for (size_t f = kBlock * 2; f < kBlock * 4; ++f)
+    {
+        ASSERT_NEAR(0.25 * 32767.0, double(run.mixed[2 * f]), 1.0) << "frame " << f;
+        ASSERT_NEAR(-0.25 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
+    }
+}
