@@ -656,3 +656,13 @@ TEST(AudioPlayerTest, AListenersScriptFilterIsNotPlayedByASource)
         ASSERT_NEAR(-0.25 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
     }
 }
+
+// A script resets the audio system with the configuration it reads: the
+// reset succeeds and the script's handler hears of it (no device change).
+TEST(AudioPlayerTest, ScriptsHearOfAConfigurationChange)
+{
+    const ToneRun run = RunToneWithScript("Config", "ConfigProbe");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: reset True rate 48000 buffer 1024")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: changed False")) << run.output;
+}

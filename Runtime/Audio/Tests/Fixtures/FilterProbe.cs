@@ -165,3 +165,21 @@ public class ScriptClip : MonoBehaviour
             data[i] = (i % 2) == 0 ? 0.25f : -0.25f;
     }
 }
+
+// Restarts the audio system with its own configuration and reports the
+// notification scripts receive.
+public class ConfigProbe : MonoBehaviour
+{
+    void Start()
+    {
+        AudioSettings.OnAudioConfigurationChanged += Changed;
+        AudioConfiguration config = AudioSettings.GetConfiguration();
+        bool reset = AudioSettings.Reset(config);
+        Debug.Log("ConfigProbe: reset " + reset + " rate " + config.sampleRate + " buffer " + config.dspBufferSize);
+    }
+
+    void Changed(bool deviceWasChanged)
+    {
+        Debug.Log("ConfigProbe: changed " + deviceWasChanged);
+    }
+}
