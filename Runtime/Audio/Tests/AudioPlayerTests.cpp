@@ -531,6 +531,10 @@ TEST(AudioPlayerTest, AScriptSetsAnExposedMixerParameter)
                                                  "groups 1 playing True"))
         << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Exposed name does not exist: NoSuchName")) << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find("MixerProbe: refused Number of items in name and weight lists don't match!"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("MixerProbe: snapshot of the mixer True")) << run.output;
     ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
     for (size_t i = kBlock * 2; i < run.clip.size(); ++i)
         ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.50105947, double(run.mixed[kBlock * 2 + i]), 1.5) << "value " << i;

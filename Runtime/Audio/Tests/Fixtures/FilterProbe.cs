@@ -95,6 +95,17 @@ public class MixerProbe : MonoBehaviour
     {
         AudioSource source = GetComponent<AudioSource>();
         SorviEngine.Audio.AudioMixer mixer = source.outputAudioMixerGroup.audioMixer;
+        SorviEngine.Audio.AudioMixerSnapshot snapshot = mixer.FindSnapshot("Snapshot");
+        try
+        {
+            mixer.TransitionToSnapshots(new SorviEngine.Audio.AudioMixerSnapshot[] {snapshot}, new float[] {1, 2}, 0);
+        }
+        catch (System.ArgumentException e)
+        {
+            Debug.Log("MixerProbe: refused " + e.Message);
+        }
+        snapshot.TransitionTo(0);
+        Debug.Log("MixerProbe: snapshot of the mixer " + (snapshot.audioMixer == mixer));
         bool set = mixer.SetFloat("MusicVolume", -6.0f);
         float value;
         bool got = mixer.GetFloat("MusicVolume", out value);
