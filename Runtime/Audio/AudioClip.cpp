@@ -1,14 +1,19 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/ScriptAudioBufferPool.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 namespace
@@ -167,8 +172,150 @@ SoundHandle AudioClip::CreateSound()
 {
     if (IsAudioDisabledNow())
         return SoundHandle();
+    if (m_LegacyData != nullptr && m_LegacyData->m_IsFed && m_LegacyData->m_DataStream != nullptr)
+    {
+        AudioClipLegacyData& legacy = *m_LegacyData;
+        AudioManager* audio = GetAudioManager();
+        SoundManager* manager = GetSoundManager();
+        if (audio == nullptr || manager == nullptr ||
+            (!legacy.m_StreamWhileDownloading && !legacy.m_DataStream->IsDownloadComplete()))
+            return SoundHandle();
+        SoundHandle::Instance* sound =
+            audio->CreateSoundFromDownload(legacy.m_DataStream, legacy.m_SoundType, legacy.m_SoundFormat, m_Frequency,
+                                           m_Channels, legacy.m_StreamWhileDownloading, legacy.m_FedCompressed, this);
+        return sound != nullptr ? manager->GetHandleFromFMODSound(sound, 0, this) : SoundHandle();
+    }
+    if (m_LegacyData != nullptr && m_LegacyData->m_IsScriptSound)
+    {
+        SoundManager* manager = GetSoundManager();
+        if (manager == nullptr)
+            return SoundHandle();
+        FMOD::CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = int(sizeof(exinfo));
+        exinfo.length =
+            uint64_t(std::max(m_Channels, 0)) * uint64_t(std::max(m_LegacyData->m_ScriptLengthSamples, 0)) * 4u;
+        exinfo.numchannels = m_Channels;
+        exinfo.defaultfrequency = m_Frequency;
+        exinfo.format = m_LegacyData->m_SoundFormat;
+        exinfo.suggestedsoundtype = m_LegacyData->m_SoundType;
+        exinfo.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+        exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+        // FMOD_OPENUSER | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL, streamed or a sample.
+        const unsigned mode = m_LegacyData->m_ScriptStream ? 0x4D2u : 0x552u;
+        CheckFMODResult(manager->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this));
+        return m_Sound;
+    }
     LoadSound();
     return m_Sound;
+}
+
+bool AudioClip::InitScriptSound(const char* name, int lengthSamples, int channels, int frequency, bool stream)
+{
+    if (IsAudioDisabledNow())
+        return false;
+    AudioClipLegacyData& legacy = EnsureLegacyData();
+    Reset();
+    m_Sound.Release();
+    if (!m_Resource.m_Source.Empty())
+        if (SoundManager* manager = GetSoundManager())
+            manager->UnloadClip(*this);
+    m_Frequency = frequency;
+    legacy.m_ScriptLengthSamples = lengthSamples;
+    m_Channels = channels;
+    m_BitsPerSample = 32;
+    legacy.m_IsScriptSound = true;
+    legacy.m_ScriptStream = stream;
+    legacy.m_SoundFormat = FMOD::SOUND_FORMAT_PCMFLOAT;
+    m_Length = frequency > 0 ? float(lengthSamples) / float(frequency) : 0.0f;
+    SetName(name);
+    BindScriptCallbacks();
+    m_Sound = CreateSound();
+    return true;
+}
+
+void AudioClip::BindScriptCallbacks()
+{
+    AudioClipLegacyData& legacy = EnsureLegacyData();
+    legacy.m_ScriptDomain = ScriptingDomainGet();
+    // The script's array exists before a kit thread asks for it.
+    AudioManager* manager = GetAudioManager();
+    legacy.m_Pool = manager != nullptr ? manager->GetScriptBuffers() : nullptr;
+    if (GetScriptingHandle().GetTarget() == nullptr)
+        return;
+    legacy.m_PCMReaderInvoker =
+        GetScriptingMethod("SorviEngine.dll", "SorviEngine", "AudioClip", "InvokePCMReaderCallback_Internal");
+    legacy.m_PCMSetPositionInvoker =
+        GetScriptingMethod("SorviEngine.dll", "SorviEngine", "AudioClip", "InvokePCMSetPositionCallback_Internal");
+}
+
+namespace
+{
+// The script clip behind a kit sound's user data, or null.
+AudioClip* ScriptClipOfSound(FMOD::Sound* sound)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD::OK)
+        return nullptr;
+    SoundHandle::Instance* instance = SoundUserDataGeneric::Resolve<SoundHandle::Instance>(userData);
+    AudioClip* clip = instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
+    const AudioClipLegacyData* legacy = clip != nullptr ? clip->GetLegacyData() : nullptr;
+    return legacy != nullptr && legacy->m_IsScriptSound ? clip : nullptr;
+}
+
+} // namespace
+
+FMOD::RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length)
+{
+    AudioClip* clip = ScriptClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD::ERR_FILE_EOF;
+    const AudioClipLegacyData& legacy = *clip->GetLegacyData();
+    ScopedScriptThreadAttach attach(legacy.m_ScriptDomain);
+    ScriptAudioBufferPool* pool = legacy.m_Pool;
+    ScriptingObjectPtr target = clip->GetScriptingHandle().GetTarget();
+    if (pool == nullptr || target == nullptr || legacy.m_PCMReaderInvoker.IsNull())
+        return FMOD::OK;
+    CriticalSection& lock = pool->GetReaderLock();
+    lock.Lock();
+    // A request beyond the array is served in parts the array holds.
+    const size_t floats = length / sizeof(float);
+    for (size_t done = 0; done < floats;)
+    {
+        const size_t part = std::min(floats - done, pool->GetReaderCapacity());
+        ScriptingArrayPtr array = pool->GetReaderBuffer(part);
+        if (array == nullptr)
+            break;
+        ManagedCall call;
+        call.InitForObject(target, legacy.m_PCMReaderInvoker);
+        call.AddObject(reinterpret_cast<ScriptingObjectPtr>(array));
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+        if (exception != nullptr)
+            break;
+        std::memcpy(static_cast<float*>(data) + done, ScriptingArrayElementPtr(array, 0, sizeof(float)),
+                    part * sizeof(float));
+        done += part;
+    }
+    lock.Unlock();
+    return FMOD::OK;
+}
+
+FMOD::RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int position, unsigned)
+{
+    AudioClip* clip = ScriptClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD::ERR_FILE_COULD_NOT_SEEK;
+    const AudioClipLegacyData& legacy = *clip->GetLegacyData();
+    ScopedScriptThreadAttach attach(legacy.m_ScriptDomain);
+    ScriptingObjectPtr target = clip->GetScriptingHandle().GetTarget();
+    if (target == nullptr || legacy.m_PCMSetPositionInvoker.IsNull())
+        return FMOD::OK;
+    ManagedCall call;
+    call.InitForObject(target, legacy.m_PCMSetPositionInvoker);
+    call.AddInt(int32_t(position));
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    return FMOD::OK;
 }
 
 bool AudioClip::ReloadSound()
@@ -183,17 +330,51 @@ bool AudioClip::ReloadSound()
     return m_Sound.IsValid();
 }
 
+void AudioClip::CreateSoundOnLoadingThread()
+{
+    AudioManager* audio = GetAudioManager();
+    if (audio == nullptr || audio->IsAudioDisabled() || GetSoundManager() == nullptr || !m_PreloadAudioData ||
+        m_LoadType == kStreaming || m_Resource.m_Source.Empty() || m_PendingSound != nullptr)
+        return;
+    // The whole 64-bit region is handed on.
+    if (CreateFMODSound(&m_PendingSound, m_Resource.m_Source.CStr(), CalculateFMODMode(), this, m_Resource.m_Size,
+                        m_Resource.m_Offset, nullptr) != FMOD::OK)
+        m_PendingSound = nullptr;
+}
+
+void AudioClip::DiscardPendingSound()
+{
+    if (m_PendingSound == nullptr)
+        return;
+    // Without a sound manager the kit has closed and its sounds are gone.
+    if (GetSoundManager() == nullptr)
+        m_PendingSound->m_FSB = nullptr;
+    DeleteLabelled(m_PendingSound, kMemAudio);
+    m_PendingSound = nullptr;
+}
+
 void AudioClip::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     Super::OnCreatedOrLoaded(awakeMode);
-    // The sound is made on the main thread as the clip is woken: the
-    // loading threads here create no kit sounds.
+    SoundManager* manager = GetSoundManager();
+    if ((awakeMode & 2) != 0 && m_PendingSound != nullptr && manager != nullptr)
+    {
+        SoundHandle::Instance* pending = m_PendingSound;
+        m_PendingSound = nullptr;
+        pending->m_SubsoundIndex = m_SubsoundIndex;
+        const unsigned mode = CalculateFMODMode();
+        m_Sound = manager->IntegrateFMODSound(pending, m_Resource, HandleFlags(mode), m_SubsoundIndex,
+                                              SoundHandleShared::kLoadingBase);
+        return;
+    }
+    DiscardPendingSound();
     if (m_PreloadAudioData && m_LoadType != kStreaming)
         ReloadSound();
 }
 
 void AudioClip::BeforeDestroy()
 {
+    DiscardPendingSound();
     if (!IsAudioDisabledNow())
     {
         m_Sound.Release();
@@ -238,6 +419,16 @@ bool AudioClip::IsReadyToPlay() const
 {
     if (IsAudioDisabledNow())
         return false;
+    if (m_LegacyData != nullptr)
+    {
+        // A fed clip makes its sound once enough has arrived.
+        if (!m_LegacyData->m_IsFed || m_LegacyData->m_IsScriptSound || m_LegacyData->m_FeedState == 0)
+            return true;
+        AudioClip& self = const_cast<AudioClip&>(*this);
+        self.ReloadSound();
+        self.m_LegacyData->m_FeedState = self.m_Sound.IsValid() ? 0 : 3;
+        return self.m_Sound.IsValid();
+    }
     const SoundHandle::Instance* instance = m_Sound.GetInstance();
     return instance != nullptr && instance->m_LoadState == SoundHandleShared::kLoaded;
 }
@@ -325,6 +516,7 @@ bool IsSupportedStreamExtension(const char* fileName)
 
 AudioClip::~AudioClip()
 {
+    DiscardPendingSound();
     if (m_LegacyData != nullptr)
     {
         delete m_LegacyData->m_DataStream;

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Objects/NamedObject.h"
 
 class TypeRegistry;
@@ -49,12 +51,41 @@ public:
     std::atomic<int> m_PlayCount{0};
 };
 
-// The data a download feeds a clip from (owned by the downloads).
+// The data a download feeds a clip from. The kit's stream thread reads it
+// under its lock while the producer adds to it under the same lock.
 class AudioDataStream
 {
 public:
     virtual ~AudioDataStream() = default;
     virtual bool IsDownloadComplete() const = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual uint32_t GetExpectedSize() const = 0;
+    // The bytes received so far (read under the lock).
+    virtual const uint8_t* GetData() const = 0;
+    virtual uint32_t GetReceivedSize() const = 0;
+};
+
+// A data stream of bytes that arrive in parts: a local file or stream read
+// in steps, or a download handed on.
+class AudioByteStream final : public AudioDataStream
+{
+public:
+    explicit AudioByteStream(uint32_t expectedSize) : m_Expected(expectedSize) {}
+    // Adds bytes (beyond the expected size they are dropped); the stream
+    // is complete once it holds the expected size.
+    void Append(const uint8_t* bytes, size_t count);
+    bool IsDownloadComplete() const override;
+    void Lock() override { m_Lock.lock(); }
+    void Unlock() override { m_Lock.unlock(); }
+    uint32_t GetExpectedSize() const override { return m_Expected; }
+    const uint8_t* GetData() const override { return m_Bytes.data(); }
+    uint32_t GetReceivedSize() const override { return uint32_t(m_Bytes.size()); }
+
+private:
+    mutable std::mutex m_Lock;
+    std::vector<uint8_t> m_Bytes;
+    uint32_t m_Expected;
 };
 
 // What a clip fed at run time (a download or a movie) or by scripts keeps.
@@ -71,6 +102,11 @@ struct AudioClipLegacyData
     int m_FeedState = 3;
     bool m_StreamWhileDownloading = false;
     bool m_FedCompressed = false;
+    // A script sound's domain and the managed clip's callback methods.
+    ScriptingDomainPtr m_ScriptDomain = nullptr;
+    ScriptingMethod m_PCMReaderInvoker;
+    ScriptingMethod m_PCMSetPositionInvoker;
+    class ScriptAudioBufferPool* m_Pool = nullptr; // the audio manager's
 };
 
 // The kit sound type of a URL's extension (the text after its last '.',
@@ -91,6 +127,14 @@ public:
 
     void BeforeDestroy() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    // On the loading thread: the clip's kit sound, made now and taken into
+    // the sound manager as the clip awakes on the main thread.
+    void OnLoadedThreaded() override { CreateSoundOnLoadingThread(); }
+    void CreateSoundOnLoadingThread();
+    bool HasPendingSound() const { return m_PendingSound != nullptr; }
+    // The loading thread's sound goes unused (the kit is closing, or the
+    // clip goes before it awoke).
+    void DiscardPendingSound();
 
     unsigned CalculateFMODMode() const;
     // The load type the sound is opened with (short streams load whole,
@@ -117,6 +161,13 @@ public:
     AudioClipLegacyData& EnsureLegacyData();
     const AudioClipLegacyData* GetLegacyData() const { return m_LegacyData; }
     // The PCM queue of fed clips: below 65536 bytes in all.
+    // Turns the clip into a sound whose samples a script's callbacks give
+    // (32-bit float frames); false while audio is off.
+    bool InitScriptSound(const char* name, int lengthSamples, int channels, int frequency, bool stream);
+    void BindScriptCallbacks();
+    static FMOD::RESULT ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length);
+    static FMOD::RESULT ScriptPCMSetPositionCallback(FMOD::Sound* sound, int subsound, unsigned int position,
+                                                     unsigned postype);
     bool QueueAudioData(const void* bytes, unsigned length);
     bool GetQueuedAudioData(void* buffer, unsigned length);
     void ClearQueue();
@@ -129,6 +180,8 @@ public:
 
 private:
     unsigned HandleFlags(unsigned mode) const;
+
+    SoundHandle::Instance* m_PendingSound = nullptr;
     bool CheckLegacy(const char* signature) const;
 
     AudioClipLegacyData* m_LegacyData = nullptr;

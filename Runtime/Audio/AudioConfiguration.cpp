@@ -9,7 +9,9 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 namespace
@@ -122,6 +124,14 @@ void AudioManager::NotifyConfigurationChanged()
         return;
     }
     m_ConfigurationChanged.Invoke(deviceWasChanged);
+    // Then the scripts' AudioSettings.OnAudioConfigurationChanged.
+    if (GetScriptingBackend().IsRuntimeLoaded())
+    {
+        ManagedCall call("SorviEngine.dll", "SorviEngine", "AudioSettings", "InvokeOnAudioConfigurationChanged");
+        call.AddBool(deviceWasChanged);
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+    }
     --m_NotificationDepth;
 }
 

@@ -22,28 +22,6 @@ const char kCustomFilterOwnedByListenerMessage[] =
 
 namespace
 {
-// Attaches the mixer thread to the filter's domain for one call, unless the
-// thread is the main one or attached already.
-class ScopedDomainAttach
-{
-public:
-    explicit ScopedDomainAttach(ScriptingDomainPtr domain)
-    {
-        if (domain != nullptr && !CurrentThread::IsMainThread() && !ScriptingHasCurrentDomain())
-            m_Thread = ScriptingThreadAttach(domain);
-    }
-    ~ScopedDomainAttach()
-    {
-        if (m_Thread != nullptr)
-            ScriptingThreadDetach(m_Thread);
-    }
-    ScopedDomainAttach(const ScopedDomainAttach&) = delete;
-    ScopedDomainAttach& operator=(const ScopedDomainAttach&) = delete;
-
-private:
-    void* m_Thread = nullptr;
-};
-
 void Pass(const float* in, float* out, size_t count)
 {
     if (in != out)
@@ -172,7 +150,7 @@ FMOD::RESULT AudioCustomFilter::ReadCallback(FMOD::DSP_STATE* state, float* in, 
     }
     filter->m_InCallback.store(true, std::memory_order_relaxed);
     {
-        ScopedDomainAttach attach(filter->m_ScriptDomain);
+        ScopedScriptThreadAttach attach(filter->m_ScriptDomain);
         CriticalSection& lock = pool->GetFilterLock();
         lock.Lock();
         // A block longer than the array is served in whole frames that fit.

@@ -111,6 +111,13 @@ void AudioListener::RemoveFromManager()
 {
     if (AudioManager* manager = GetAudioManager())
         manager->RemoveAudioListener(*this);
+    // Script filters it routed are free for a source again.
+    if (GameObject* gameObject = GetGameObject())
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (Component* component = gameObject->GetComponentAtIndex(i))
+                if (AudioCustomFilter* custom = GetCustomFilterOfComponent(*component, false))
+                    if (custom->m_OwnerListener == this)
+                        custom->m_OwnerListener = nullptr;
 }
 
 void AudioListener::DynamicUpdate()

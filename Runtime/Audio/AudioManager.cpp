@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/ScriptAudioBufferPool.h"
 
@@ -794,6 +795,12 @@ void AudioManager::CloseFMOD()
                 CheckFMODResult(dsp->release());
                 filter->ForgetDSP();
             }
+    // Sounds made on the loading thread for clips not awake yet go with the kit.
+    DynamicArray<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioClip>(), clips);
+    for (Object* object : clips)
+        if (AudioClip* clip = ObjectCast<AudioClip>(object))
+            clip->DiscardPendingSound();
     if (m_SoundManager != nullptr)
     {
         DeleteLabelled(m_SoundManager, kMemAudio);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Audio/Kit/Kit.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GameManager.h"
@@ -215,6 +216,12 @@ public:
     // Called with device-was-changed each time the configuration changed.
     GlobalCallbackList<bool>& GetConfigurationChangedCallbacks() { return m_ConfigurationChanged; }
     static FMOD::RESULT SystemCallback(FMOD::System* system, int type, void* data1, void* data2);
+
+    // A legacy clip's kit sound read from a download as it arrives (through
+    // the kit file callbacks over its bytes); null, with the kit's error
+    // stored, when the kit makes none (not ready while too little arrived).
+    SoundHandle::Instance* CreateSoundFromDownload(class AudioDataStream* stream, int type, int format, int frequency,
+                                                   int channels, bool streamed, bool compressed, class AudioClip* clip);
 
     // Recording.
     std::vector<String> GetRecordDevices();

@@ -200,14 +200,15 @@ void RemoveAudioModule()
     SetPlayerLoopPhase(kAudioLateUpdatePhase, nullptr);
     if (GetAudioInterface() == s_Installed)
         SetAudioInterface(nullptr);
-    // Filters whose behaviours outlive the module: their behaviours no
-    // longer reach them (the interface is gone), so they go here.
+    // Filters whose behaviours outlive the module go here; their behaviours
+    // let go of them first.
     while (!s_Installed->customFilters.empty())
     {
         AudioCustomFilter* filter = s_Installed->customFilters.back();
         AudioManager* manager = GetAudioManager();
         if (manager == nullptr || manager->GetFMODSystem() == nullptr)
             filter->ForgetDSP();
+        filter->GetBehaviour().ForgetAudioCustomFilter();
         DeleteLabelled(filter, kMemAudio);
     }
     s_Installed->~AudioModuleInterface();

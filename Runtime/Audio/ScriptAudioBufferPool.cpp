@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 
 namespace
@@ -70,4 +71,16 @@ ScriptingArrayPtr ScriptAudioBufferPool::Take(Buffer& buffer, size_t count)
     if (array != nullptr)
         *LengthWord(array) = count;
     return array;
+}
+
+ScopedScriptThreadAttach::ScopedScriptThreadAttach(ScriptingDomainPtr domain)
+{
+    if (domain != nullptr && !CurrentThread::IsMainThread() && !ScriptingHasCurrentDomain())
+        m_Thread = ScriptingThreadAttach(domain);
+}
+
+ScopedScriptThreadAttach::~ScopedScriptThreadAttach()
+{
+    if (m_Thread != nullptr)
+        ScriptingThreadDetach(m_Thread);
 }

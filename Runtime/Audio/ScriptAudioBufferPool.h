@@ -47,3 +47,17 @@ private:
     Buffer m_Reader;
     Buffer m_Filter;
 };
+
+// Attaches a kit thread (mixer or stream thread) to a scripting domain for
+// one script callback, unless it is the main thread or attached already.
+class ScopedScriptThreadAttach
+{
+public:
+    explicit ScopedScriptThreadAttach(ScriptingDomainPtr domain);
+    ~ScopedScriptThreadAttach();
+    ScopedScriptThreadAttach(const ScopedScriptThreadAttach&) = delete;
+    ScopedScriptThreadAttach& operator=(const ScopedScriptThreadAttach&) = delete;
+
+private:
+    void* m_Thread = nullptr;
+};

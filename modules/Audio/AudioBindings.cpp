@@ -274,6 +274,18 @@ SORVI_CLIP_GETTER(preloadAudioData, bool, clip->m_PreloadAudioData, false)
 SORVI_CLIP_GETTER(loadInBackground, bool, clip->m_LoadInBackground, false)
 #undef SORVI_CLIP_GETTER
 
+ScriptingObjectPtr AudioClip_Construct_Internal()
+{
+    return GetScriptingWrapper(Object::Produce<AudioClip>());
+}
+
+void AudioClip_Init_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t lengthSamples, int32_t channels,
+                             int32_t frequency, bool stream)
+{
+    if (AudioClip* clip = Self<AudioClip>(self))
+        clip->InitScriptSound(ScriptingStringToEngineString(name).CStr(), lengthSamples, channels, frequency, stream);
+}
+
 int32_t AudioClip_get_loadState(ScriptingObjectPtr self)
 {
     AudioClip* clip = Self<AudioClip>(self);
@@ -658,6 +670,8 @@ void AudioMixerSnapshot_TransitionTo(ScriptingObjectPtr self, float timeToReach)
     X("SorviEngine", AudioSettings, INTERNAL_CALL_GetConfiguration)                                                    \
     X("SorviEngine", AudioSettings, INTERNAL_CALL_Reset)                                                               \
     X("SorviEngine", AudioSettings, get_sorviAudioDisabled)                                                            \
+    X("SorviEngine", AudioClip, Construct_Internal)                                                                    \
+    X("SorviEngine", AudioClip, Init_Internal)                                                                         \
     X("SorviEngine", AudioClip, get_length)                                                                            \
     X("SorviEngine", AudioClip, get_samples)                                                                           \
     X("SorviEngine", AudioClip, get_channels)                                                                          \

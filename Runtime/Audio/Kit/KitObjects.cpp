@@ -125,6 +125,9 @@ RESULT System::createSound(const char* name_or_data, unsigned mode, CREATESOUNDE
             BytesPerValue(exinfo->format) == 0)
             return ERR_INVALID_PARAM;
         impl->type = SOUND_TYPE_USER;
+        // The creation's user data is the sound's from the start, so the
+        // read callbacks of a sample filled now can find their owner.
+        impl->userData = exinfo->userdata;
         impl->format = exinfo->format;
         impl->channels = exinfo->numchannels;
         impl->frequency = exinfo->defaultfrequency;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -481,14 +482,6 @@ TEST_F(AudioComponentTest, RecordDevicesAreNamedApartAndRecordIntoAClip)
     FMOD::SetRecordDriverLister(previous);
 }
 
-namespace
-{
-struct FakeDownload final : AudioDataStream
-{
-    bool IsDownloadComplete() const override { return true; }
-};
-} // namespace
-
 TEST_F(AudioComponentTest, FedClipsQueueBelowTheLimitAndTakeTheirTypeFromTheUrl)
 {
     AudioClip* clip = MakeClip();
@@ -524,7 +517,7 @@ TEST_F(AudioComponentTest, FedClipsQueueBelowTheLimitAndTakeTheirTypeFromTheUrl)
     EXPECT_TRUE(IsSupportedStreamExtension("a.ogg"));
     EXPECT_FALSE(IsSupportedStreamExtension("a.mp3"));
 
-    FakeDownload download;
+    AudioByteStream download(0);
     EXPECT_FALSE(clip->InitFromStream(&download, "http://h/dir.v2/file", false, false, 0));
     EXPECT_EQ(1u, log.Count("Unable to determine the audio type from the URL (http://h/dir.v2/file) . Please specify "
                             "the type."));
@@ -532,7 +525,7 @@ TEST_F(AudioComponentTest, FedClipsQueueBelowTheLimitAndTakeTheirTypeFromTheUrl)
     EXPECT_EQ(1u, log.Count("Streaming of 'mp3' on this platform is not supported"));
     EXPECT_FALSE(clip->InitFromStream(&download, "http://h/a.xm", true, false, 0));
     EXPECT_EQ(0, clip->GetLegacyData()->m_IsFed);
-    EXPECT_TRUE(clip->InitFromStream(new FakeDownload, "http://h/a.ogg", true, false, 0));
+    EXPECT_TRUE(clip->InitFromStream(new AudioByteStream(0), "http://h/a.ogg", true, false, 0));
     EXPECT_TRUE(clip->GetLegacyData()->m_IsFed);
     EXPECT_EQ(14, clip->GetLegacyData()->m_SoundType);
 }
@@ -698,4 +691,75 @@ TEST_F(AudioComponentTest, RigidBodiesChooseFixedUpdatesAndGiveTheirVelocity)
     EXPECT_TRUE(found);
     EXPECT_EQ(0.0f, RigidbodyVelocity(*loose, &found).z);
     EXPECT_FALSE(found);
+}
+
+// A preloaded clip read on the loading thread makes its kit sound there;
+// awaking from the load takes that sound in (its data is the resource's),
+// and clips that do not preload, stream or go before awaking leave none.
+TEST_F(AudioComponentTest, ClipSoundsAreMadeOnTheLoadingThread)
+{
+    AudioClip* clip = MakeClip();
+    std::thread([clip] { clip->OnLoadedThreaded(); }).join();
+    ASSERT_TRUE(clip->HasPendingSound());
+    EXPECT_FALSE(clip->m_Sound.IsValid());
+    clip->OnCreatedOrLoaded(kAwakeModeLoaded);
+    EXPECT_FALSE(clip->HasPendingSound());
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    float read[3] = {};
+    ASSERT_TRUE(clip->GetData(read, 3, 0));
+    EXPECT_EQ(100.0f / 32768.0f, read[1]);
+    EXPECT_EQ(200.0f / 32768.0f, read[2]);
+
+    AudioClip* lazy = MakeClip();
+    lazy->m_PreloadAudioData = false;
+    AudioClip* streamed = MakeClip(SampleClip::kStreaming);
+    AudioClip* gone = MakeClip();
+    std::thread(
+        [&]
+        {
+            lazy->OnLoadedThreaded();
+            streamed->OnLoadedThreaded();
+            gone->OnLoadedThreaded();
+        })
+        .join();
+    EXPECT_FALSE(lazy->HasPendingSound());
+    EXPECT_FALSE(streamed->HasPendingSound());
+    EXPECT_TRUE(gone->HasPendingSound());
+    // An awake without the load's bit makes the sound anew and drops the
+    // pending one.
+    gone->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_FALSE(gone->HasPendingSound());
+    EXPECT_TRUE(gone->IsReadyToPlay());
+    // Destroyed (by the fixture) before it awoke: its pending sound goes too.
+    AudioClip* dropped = MakeClip();
+    std::thread([dropped] { dropped->OnLoadedThreaded(); }).join();
+    EXPECT_TRUE(dropped->HasPendingSound());
+}
+
+// A clip fed by a download makes its sound once the download is whole (the
+// kit reads a file whole as it opens it): until then it is not ready and
+// reports nothing; then it plays the downloaded WAV's samples.
+TEST_F(AudioComponentTest, DownloadedClipsPlayOnceTheirBytesHaveArrived)
+{
+    AudioClip* clip = Object::Produce<AudioClip>();
+    m_Clips.push_back(clip);
+    clip->SetName("Downloaded");
+    clip->m_Channels = 1;
+    clip->m_Frequency = 48000;
+    auto* download = new AudioByteStream(uint32_t(m_Wav.size()));
+    LogCapture log;
+    ASSERT_TRUE(clip->InitFromStream(download, "file:///sounds/blip.wav", false, false, 0));
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->Append(m_Wav.data(), m_Wav.size() / 2);
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->Append(m_Wav.data() + m_Wav.size() / 2, m_Wav.size() - m_Wav.size() / 2);
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    float read[3] = {};
+    ASSERT_TRUE(clip->GetData(read, 3, 0));
+    EXPECT_EQ(100.0f / 32768.0f, read[1]);
+    EXPECT_EQ(200.0f / 32768.0f, read[2]);
+    // Bytes past the expected size are dropped.
+    download->Append(m_Wav.data(), 8);
+    EXPECT_EQ(uint32_t(m_Wav.size()), download->GetReceivedSize());
 }

@@ -531,6 +531,10 @@ TEST(AudioPlayerTest, AScriptSetsAnExposedMixerParameter)
                                                  "groups 1 playing True"))
         << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Exposed name does not exist: NoSuchName")) << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find("MixerProbe: refused Number of items in name and weight lists don't match!"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("MixerProbe: snapshot of the mixer True")) << run.output;
     ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
     for (size_t i = kBlock * 2; i < run.clip.size(); ++i)
         ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.50105947, double(run.mixed[kBlock * 2 + i]), 1.5) << "value " << i;
@@ -599,4 +603,70 @@ TEST(AudioPlayerTest, AReverbZoneAroundTheListenerRingsOn)
     for (size_t i = end; i < end + kBlock * 2; ++i)
         loudest = std::max(loudest, std::abs(int(run.mixed[i])));
     EXPECT_GT(loudest, 50) << "the block after the tone";
+}
+
+// A script makes a streamed stereo clip whose reader callback (run on the
+// kit's stream thread) gives a steady 0.25 / -0.25 and plays it on the
+// speaker's source at volume 0.8.
+TEST(AudioPlayerTest, AScriptMadeClipPlaysWhatItsReaderGives)
+{
+    const ToneRun run = RunSpeakerWithScript("Made", "ScriptClip");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ScriptClip: Made 2 48000 48000")) << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 * 16) << run.output;
+    for (size_t f = kBlock * 8; f < kBlock * 16; ++f)
+    {
+        ASSERT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[2 * f]), 1.0) << "frame " << f << "\n" << run.output;
+        ASSERT_NEAR(-0.25 * 0.8 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
+    }
+}
+
+// A script filter beside the camera's listener filters the whole mix: the
+// speaker's tone comes out halved.
+TEST(AudioPlayerTest, AListenersScriptFilterFiltersTheMix)
+{
+    const ToneRun run = RunToneGame("ListenerFilter",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        UseFilterScripts(description);
+                                        camera.scripts = {"HalfVolume"};
+                                        MoveSourceToSpeaker(description, camera).audioClip = "Tone";
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < run.clip.size(); ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.5, double(run.mixed[kBlock * 2 + i]), 1.0) << "value " << i;
+}
+
+// A source without a clip beside a listener that took the script filter
+// first is refused with its error; the listener keeps the filter, whose
+// steady 0.25 / -0.25 is heard through it.
+TEST(AudioPlayerTest, AListenersScriptFilterIsNotPlayedByASource)
+{
+    const ToneRun run = RunToneGame("SharedFilter",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        UseFilterScripts(description);
+                                        camera.audioClip.clear();
+                                        camera.scripts = {"SteadyLevel"};
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("GameObject has both an AudioSource and an AudioListener attached."))
+        << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 * 8) << run.output;
+    for (size_t f = kBlock * 2; f < kBlock * 4; ++f)
+    {
+        ASSERT_NEAR(0.25 * 32767.0, double(run.mixed[2 * f]), 1.0) << "frame " << f;
+        ASSERT_NEAR(-0.25 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
+    }
+}
+
+// A script resets the audio system with the configuration it reads: the
+// reset succeeds and the script's handler hears of it (no device change).
+TEST(AudioPlayerTest, ScriptsHearOfAConfigurationChange)
+{
+    const ToneRun run = RunToneWithScript("Config", "ConfigProbe");
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: reset True rate 48000 buffer 1024")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: changed False")) << run.output;
 }

@@ -454,8 +454,13 @@ FMOD::RESULT CreateFMODSound(SoundHandle::Instance** out, const char* name, unsi
     }
     if (result != FMOD::OK || sound == nullptr)
     {
-        ErrorString(FormatString("Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
-                                 name != nullptr ? name : "", KitText(result)));
+        // With file callbacks of its own the name is the caller's handle, not
+        // a text; a download not ready yet is tried again later, unreported.
+        const bool ownFiles = exinfo->useropen != nullptr;
+        if (!(ownFiles && result == FMOD::ERR_NOT_READY))
+            ErrorString(FormatString(
+                "Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
+                ownFiles ? (clip != nullptr ? clip->GetName() : "") : (name != nullptr ? name : ""), KitText(result)));
         DeleteLabelled(instance, kMemAudio);
         return result != FMOD::OK ? result : FMOD::ERR_INTERNAL;
     }

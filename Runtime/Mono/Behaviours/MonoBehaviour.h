@@ -120,6 +120,8 @@ class MonoBehaviour : public Behaviour
     // The filter's kit DSP: with `create` the filter and its DSP are made
     // when missing; otherwise the existing one, or null.
     void* GetAudioCustomFilterDSP(bool create);
+    // The audio module let go of the filter (it is going away).
+    void ForgetAudioCustomFilter() { m_AudioCustomFilter = nullptr; }
 
     static void RegisterClass(TypeRegistry& registry);
 

@@ -89,6 +89,31 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool SetData(float[] data, int offsetSamples);
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern AudioClip Construct_Internal();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init_Internal(string name, int lengthSamples, int channels, int frequency, bool stream);
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream)
+        {
+            return Create(name, lengthSamples, channels, frequency, stream, null, null);
+        }
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream,
+                                       PCMReaderCallback pcmreadercallback)
+        {
+            return Create(name, lengthSamples, channels, frequency, stream, pcmreadercallback, null);
+        }
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream,
+                                       PCMReaderCallback pcmreadercallback, PCMSetPositionCallback pcmsetpositioncallback)
+        {
+            AudioClip clip = Construct_Internal();
+            if (pcmreadercallback != null)
+                clip.m_PCMReaderCallback += pcmreadercallback;
+            if (pcmsetpositioncallback != null)
+                clip.m_PCMSetPositionCallback += pcmsetpositioncallback;
+            clip.Init_Internal(name, lengthSamples, channels, frequency, stream);
+            return clip;
+        }
+
         public delegate void PCMReaderCallback(float[] data);
         public delegate void PCMSetPositionCallback(int position);
         PCMReaderCallback m_PCMReaderCallback;

@@ -70,11 +70,28 @@ void RunWhileEditing(System* system, uint64_t frames)
     system->playSound(CHANNEL_FREE, sample, false, &a);
     system->playSound(CHANNEL_FREE, stream, false, &b);
     b.setChannelGroup(group);
+    // A 3D voice heard in a room that moves about the listener.
+    a.setMode(MODE_3D | LOOP_NORMAL);
+    Reverb* reverb = nullptr;
+    system->createReverb(&reverb);
+    REVERB_PROPERTIES room{};
+    room.Room = -1000;
+    room.DecayTime = 1.0f;
+    room.Diffusion = room.Density = 100.0f;
+    room.HFReference = 5000.0f;
+    reverb->setProperties(&room);
+    reverb->setActive(true);
     const uint64_t start = Clock(system);
     for (int i = 0; i < 400 && Clock(system) < start + frames; ++i)
     {
         a.setVolume(float(i % 10) / 10.0f);
         a.setPan(float(i % 3) - 1.0f);
+        const VECTOR place{float(i % 7) - 3.0f, 0.0f, 5.0f}, forward{0, 0, 1}, up{0, 1, 0};
+        a.set3DAttributes(&place, nullptr);
+        a.set3DSpread(float(i % 360));
+        a.set3DConeOrientation(&place);
+        reverb->set3DAttributes(&place, 1.0f + float(i % 5), 20.0f);
+        system->set3DListenerAttributes(0, &up, nullptr, &forward, &up);
         unit->setBypass(i % 2 == 0);
         group->setVolume(0.5f + float(i % 2) * 0.5f);
         std::vector<float> wave(256);
@@ -84,6 +101,7 @@ void RunWhileEditing(System* system, uint64_t frames)
     }
     EXPECT_GE(Clock(system), start + frames);
     a.stop();
+    reverb->release();
     stream->release();
     unit->release();
 }

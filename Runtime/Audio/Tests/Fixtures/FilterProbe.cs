@@ -95,6 +95,17 @@ public class MixerProbe : MonoBehaviour
     {
         AudioSource source = GetComponent<AudioSource>();
         SorviEngine.Audio.AudioMixer mixer = source.outputAudioMixerGroup.audioMixer;
+        SorviEngine.Audio.AudioMixerSnapshot snapshot = mixer.FindSnapshot("Snapshot");
+        try
+        {
+            mixer.TransitionToSnapshots(new SorviEngine.Audio.AudioMixerSnapshot[] {snapshot}, new float[] {1, 2}, 0);
+        }
+        catch (System.ArgumentException e)
+        {
+            Debug.Log("MixerProbe: refused " + e.Message);
+        }
+        snapshot.TransitionTo(0);
+        Debug.Log("MixerProbe: snapshot of the mixer " + (snapshot.audioMixer == mixer));
         bool set = mixer.SetFloat("MusicVolume", -6.0f);
         float value;
         bool got = mixer.GetFloat("MusicVolume", out value);
@@ -143,5 +154,43 @@ public class EffectProbe : MonoBehaviour
                   lowPass.customCutoffCurve.length + " delay " + echo.delay.ToString("F0") + " max " +
                   zone.maxDistance.ToString("F0") + " room " + zone.room + " recording " +
                   Microphone.IsRecording("No Such Device") + " position " + Microphone.GetPosition("No Such Device"));
+    }
+}
+
+// Plays a streamed clip of its own making: a steady 0.25 / -0.25 from the
+// reader callback.
+public class ScriptClip : MonoBehaviour
+{
+    void Start()
+    {
+        AudioSource source = GetComponent<AudioSource>();
+        AudioClip clip = AudioClip.Create("Made", 48000, 2, 48000, true, Fill);
+        source.clip = clip;
+        source.Play();
+        Debug.Log("ScriptClip: " + clip.name + " " + clip.channels + " " + clip.frequency + " " + clip.samples);
+    }
+
+    void Fill(float[] data)
+    {
+        for (int i = 0; i < data.Length; ++i)
+            data[i] = (i % 2) == 0 ? 0.25f : -0.25f;
+    }
+}
+
+// Restarts the audio system with its own configuration and reports the
+// notification scripts receive.
+public class ConfigProbe : MonoBehaviour
+{
+    void Start()
+    {
+        AudioSettings.OnAudioConfigurationChanged += Changed;
+        AudioConfiguration config = AudioSettings.GetConfiguration();
+        bool reset = AudioSettings.Reset(config);
+        Debug.Log("ConfigProbe: reset " + reset + " rate " + config.sampleRate + " buffer " + config.dspBufferSize);
+    }
+
+    void Changed(bool deviceWasChanged)
+    {
+        Debug.Log("ConfigProbe: changed " + deviceWasChanged);
     }
 }
