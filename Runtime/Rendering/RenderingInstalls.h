@@ -37,6 +37,8 @@ void ProvideImmediateGraphicsBindings();
 void ProvideCameraBindings();
 // The CommandBuffer class, the cameras' and lights' command-buffer events and Graphics.ExecuteCommandBuffer.
 void ProvideCommandBufferBindings();
+// The RenderTexture class.
+void ProvideRenderTextureBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

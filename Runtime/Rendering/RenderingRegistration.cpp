@@ -33,6 +33,7 @@ void ProvideScriptBindings()
     ProvideImmediateGraphicsBindings();
     ProvideCameraBindings();
     ProvideCommandBufferBindings();
+    ProvideRenderTextureBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

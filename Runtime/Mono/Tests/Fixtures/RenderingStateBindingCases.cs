@@ -916,3 +916,59 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    public static class RenderTextureBindingCases
+    {
+        static object Hidden(object target, string field)
+        {
+            return target.GetType().GetField(field, System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance).GetValue(target);
+        }
+        public static string DepthBitsBecomeFormats()
+        {
+            RenderTexture texture = new RenderTexture(16, 16, 0);
+            int[] bits = { 8, 32, 16, 0, -3, 24 };
+            int[] read = { 16, 24, 16, 0, 0, 24 };
+            string result = "";
+            for (int i = 0; i < bits.Length; ++i)
+            {
+                texture.depth = bits[i];
+                result = Check.All(result, Check.Equal(read[i], texture.depth, "depth " + bits[i]));
+            }
+            Object.DestroyImmediate(texture);
+            return result;
+        }
+        public static string SizesAndDimensionsBeforeCreation()
+        {
+            RenderTexture texture = new RenderTexture(256, 256, 24);
+            texture.height = 0;
+            bool zeroHeight = texture.isPowerOfTwo;
+            texture.width = 300;
+            texture.height = 256;
+            bool odd = texture.isPowerOfTwo;
+            texture.dimension = TextureDimension.Tex3D;
+#pragma warning disable 618
+            bool volume = texture.isVolume;
+            texture.isCubemap = false;
+#pragma warning restore 618
+            string result = Check.All(Check.Equal(true, zeroHeight, "256x0"), Check.Equal(false, odd, "300x256"), Check.Equal(true, volume, "volume"),
+                                      Check.Equal(TextureDimension.Tex2D, texture.dimension, "back to 2D"), Check.Equal(300, texture.width, "width"),
+                                      Check.Equal(false, texture.IsCreated(), "not created"));
+            RenderTexture.ReleaseTemporary(null);
+            Object.DestroyImmediate(texture);
+            return result;
+        }
+        public static string DestroyedTexturesGiveEmptyBuffers()
+        {
+            RenderTexture texture = new RenderTexture(8, 8, 16);
+            Object.DestroyImmediate(texture);
+            RenderBuffer color = texture.colorBuffer;
+            RenderBuffer depth = texture.depthBuffer;
+            return Check.All(Check.Equal(0, (int)Hidden(color, "m_RenderTextureInstanceID"), "colour id"),
+                             Check.Equal(IntPtr.Zero, (IntPtr)Hidden(color, "m_BufferPtr"), "colour surface"),
+                             Check.Equal(0, (int)Hidden(depth, "m_RenderTextureInstanceID"), "depth id"),
+                             Check.Raises(() => { int w = texture.width; }, "NullReferenceException", ""));
+        }
+    }
+}
