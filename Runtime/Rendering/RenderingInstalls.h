@@ -39,6 +39,8 @@ void ProvideCameraBindings();
 void ProvideCommandBufferBindings();
 // The RenderTexture class.
 void ProvideRenderTextureBindings();
+// The Mesh class and the combine-instance and static-batching helpers.
+void ProvideMeshBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

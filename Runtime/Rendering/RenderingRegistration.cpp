@@ -34,6 +34,7 @@ void ProvideScriptBindings()
     ProvideCameraBindings();
     ProvideCommandBufferBindings();
     ProvideRenderTextureBindings();
+    ProvideMeshBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -1,5 +1,6 @@
 // Case tables of the small rendering components and value holders (see BindingCases.cs).
 using System;
+using System.Collections.Generic;
 using SorviEngine;
 using SorviEngine.Rendering;
 using Object = SorviEngine.Object;
@@ -969,6 +970,124 @@ namespace GameCode
                              Check.Equal(IntPtr.Zero, (IntPtr)Hidden(color, "m_BufferPtr"), "colour surface"),
                              Check.Equal(0, (int)Hidden(depth, "m_RenderTextureInstanceID"), "depth id"),
                              Check.Raises(() => { int w = texture.width; }, "NullReferenceException", ""));
+        }
+    }
+}
+
+namespace GameCode
+{
+    public static class MeshBindingCases
+    {
+        static Vector3[] Points(int count)
+        {
+            Vector3[] points = new Vector3[count];
+            for (int i = 0; i < count; ++i)
+                points[i].x = i;
+            return points;
+        }
+        static Mesh Quad()
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = Points(4);
+            mesh.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            return mesh;
+        }
+        static string RaisesInside(Action action, string exceptionClass, string message)
+        {
+            return Check.Raises(() =>
+            {
+                try { action(); }
+                catch (System.Reflection.TargetInvocationException e) { throw e.InnerException; }
+            }, exceptionClass, message);
+        }
+        public static string VertexCountsUpTo65535()
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = Points(65535);
+            int accepted = mesh.vertexCount;
+            mesh.vertices = Points(65536);
+            string result = Check.All(Check.Equal(65535, accepted, "accepted"), Check.Equal(65535, mesh.vertexCount, "kept"));
+            Object.DestroyImmediate(mesh);
+            return result == "" ? "log:Mesh.vertices is too large. A mesh may not have more than 65000 vertices." : result;
+        }
+        public static string SubmeshesAreChecked()
+        {
+            Mesh mesh = Quad();
+            mesh.subMeshCount = 3;
+            string three = Check.All(Check.Equal(3, mesh.subMeshCount, "three"),
+                                     Check.Raises(() => mesh.GetIndexStart(5), "IndexOutOfRangeException", "Submesh index (5) is out of bounds (0-2)"),
+                                     Check.Equal(0u, mesh.GetIndexStart(0), "start"), Check.Equal(6u, mesh.GetIndexCount(0), "count"));
+            mesh.SetTriangles(new int[] { 0, 1, 2 }, -1);
+            string result = Check.All(three, Check.Equal(1, mesh.subMeshCount, "one left"), Check.Equal(3, mesh.GetTriangles(0).Length, "triangles"),
+                                      Check.Equal(MeshTopology.Triangles, mesh.GetTopology(0), "topology"));
+            mesh.subMeshCount = -1;
+            result = Check.All(result, Check.Equal(1, mesh.subMeshCount, "negative refused"));
+            Object.DestroyImmediate(mesh);
+            return result == "" ? "log:subMeshCount can't be set to negative value" : result;
+        }
+        public static string ArraySizesStayWithinTheArray()
+        {
+            Mesh mesh = Quad();
+            System.Reflection.BindingFlags hidden = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            System.Reflection.MethodInfo setTriangles = typeof(Mesh).GetMethod("SetTrianglesImpl", hidden);
+            System.Reflection.MethodInfo setChannel = typeof(Mesh).GetMethod("SetArrayForChannelImpl", hidden);
+            string result = Check.All(
+                RaisesInside(() => setTriangles.Invoke(mesh, new object[] { 0, new int[3], 6, true }), "ArgumentException",
+                             "arraySize (6) must be between 0 and the array length (3)"),
+                RaisesInside(() => setTriangles.Invoke(mesh, new object[] { 0, new int[3], -1, true }), "ArgumentException",
+                             "arraySize (-1) must be between 0 and the array length (3)"),
+                RaisesInside(() => setChannel.Invoke(mesh, new object[] { 0, 0, 3, new Vector3[2], 4 }), "ArgumentException",
+                             "arraySize (4) must be between 0 and the array length (2)"),
+                Check.Equal(6, mesh.triangles.Length, "kept"));
+            Object.DestroyImmediate(mesh);
+            return result;
+        }
+        public static string NormalsMustMatchTheVertices()
+        {
+            Mesh mesh = Quad();
+            mesh.normals = Points(4);
+            string set = Check.Equal(4, mesh.normals.Length, "set");
+            mesh.normals = Points(3);
+            string kept = Check.Equal(3f, mesh.normals[3].x, "kept");
+            mesh.normals = null;
+            string result = Check.All(set, kept, Check.Equal(0, mesh.normals.Length, "removed"));
+            Object.DestroyImmediate(mesh);
+            return result == "" ? "log:Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array." : result;
+        }
+        public static string BlendShapesGrowInOrder()
+        {
+            Mesh mesh = Quad();
+            mesh.AddBlendShapeFrame("Smile", 50, Points(4), null, null);
+            mesh.AddBlendShapeFrame("Smile", 100, Points(4), null, null);
+            mesh.AddBlendShapeFrame("Frown", 100, Points(4), null, null);
+            Vector3[] deltas = new Vector3[4];
+            mesh.GetBlendShapeFrameVertices(0, 1, deltas, null, null);
+            string result = Check.All(Check.Equal(2, mesh.blendShapeCount, "shapes"), Check.Equal(2, mesh.GetBlendShapeFrameCount(0), "frames"),
+                                      Check.Equal(100f, mesh.GetBlendShapeFrameWeight(0, 1), "weight"), Check.Equal("Frown", mesh.GetBlendShapeName(1), "name"),
+                                      Check.Equal(1, mesh.GetBlendShapeIndex("Frown"), "index"), Check.Equal(-1, mesh.GetBlendShapeIndex("None"), "absent"),
+                                      Check.Equal(2f, deltas[2].x, "deltas"),
+                                      Check.Raises(() => mesh.AddBlendShapeFrame("Smile", 150, Points(4), null, null), "ArgumentException", "Blend shape name already exists"),
+                                      Check.Raises(() => mesh.AddBlendShapeFrame("Frown", 100, Points(4), null, null), "ArgumentException",
+                                                   "Blend shape frame weight must be greather than previous frame weight"),
+                                      Check.Raises(() => mesh.GetBlendShapeName(2), "ArgumentException", "Blend shape index out of range."));
+            mesh.ClearBlendShapes();
+            result = Check.All(result, Check.Equal(0, mesh.blendShapeCount, "cleared"));
+            Object.DestroyImmediate(mesh);
+            return result;
+        }
+        public static string ListsAndBoundsRoundTrip()
+        {
+            Mesh mesh = new Mesh();
+            List<Vector3> points = new List<Vector3>(Points(3));
+            mesh.SetVertices(points);
+            List<Vector3> read = new List<Vector3>();
+            mesh.GetVertices(read);
+            mesh.RecalculateBounds();
+            Bounds b = mesh.bounds;
+            string result = Check.All(Check.Equal(3, read.Count, "read"), Check.Equal(2f, read[2].x, "value"),
+                                      Check.Equal(1f, b.m_Center.x, "centre"), Check.Equal(true, mesh.isReadable, "readable"));
+            Object.DestroyImmediate(mesh);
+            return result;
         }
     }
 }
