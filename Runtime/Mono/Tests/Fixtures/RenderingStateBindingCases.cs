@@ -985,10 +985,10 @@ namespace GameCode
                 points[i].x = i;
             return points;
         }
-        static Mesh Quad()
+        static Mesh Quad(int corners = 4)
         {
             Mesh mesh = new Mesh();
-            mesh.vertices = Points(4);
+            mesh.vertices = Points(corners);
             mesh.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
             return mesh;
         }
