@@ -41,6 +41,8 @@ void ProvideCommandBufferBindings();
 void ProvideRenderTextureBindings();
 // The Mesh class and the combine-instance and static-batching helpers.
 void ProvideMeshBindings();
+// The LightProbes, LightProbeGroup and LightProbeProxyVolume classes.
+void ProvideProbeBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

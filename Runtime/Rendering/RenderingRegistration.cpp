@@ -35,6 +35,7 @@ void ProvideScriptBindings()
     ProvideCommandBufferBindings();
     ProvideRenderTextureBindings();
     ProvideMeshBindings();
+    ProvideProbeBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -269,6 +269,16 @@ namespace GameCode
                              Check.Equal(-1, stored, "mode -1"), Check.Equal(true, LightmapSettings.lightProbes == null, "probes"),
                              Check.Raises(() => LightmapSettings.lightmapsMode = (LightmapsMode)2, "ArgumentException", "Invalid value for lightmaps mode"));
         }
+        public static string InterpolationWithoutProbesIsTheAmbientProbe()
+        {
+            SphericalHarmonicsL2 ambient = RenderSettings.ambientProbe;
+            ambient[0, 0] = 0.5f;
+            RenderSettings.ambientProbe = ambient;
+            SphericalHarmonicsL2 probe;
+            Vector3 p; p.x = 1; p.y = 2; p.z = 3;
+            LightProbes.GetInterpolatedProbe(p, null, out probe);
+            return Check.Equal(0.5f, probe[0, 0], "ambient");
+        }
         public static string HarmonicsEvaluateChecksItsArrays()
         {
             SphericalHarmonicsL2 sh = new SphericalHarmonicsL2();
@@ -1087,6 +1097,33 @@ namespace GameCode
             string result = Check.All(Check.Equal(3, read.Count, "read"), Check.Equal(2f, read[2].x, "value"),
                                       Check.Equal(1f, b.m_Center.x, "centre"), Check.Equal(true, mesh.isReadable, "readable"));
             Object.DestroyImmediate(mesh);
+            return result;
+        }
+    }
+}
+
+namespace GameCode
+{
+    public static class ProbeBindingCases
+    {
+        public static string ProxyVolumeFieldsRoundTrip()
+        {
+            GameObject owner = new GameObject("Volume");
+            LightProbeProxyVolume volume = owner.AddComponent<LightProbeProxyVolume>();
+            LightProbeGroup group = owner.AddComponent<LightProbeGroup>();
+            volume.gridResolutionY = 8;
+            volume.probeDensity = 2;
+            volume.refreshMode = LightProbeProxyVolume.RefreshMode.ViaScripting;
+            Vector3 size; size.x = 4; size.y = 5; size.z = 6;
+            volume.sizeCustom = size;
+            volume.Update();
+            string result = Check.All(Check.Equal(8, volume.gridResolutionY, "y"), Check.Equal(2, volume.gridResolutionX, "x untouched"),
+                                      Check.Equal(2f, volume.probeDensity, "density"),
+                                      Check.Equal(LightProbeProxyVolume.RefreshMode.ViaScripting, volume.refreshMode, "refresh"),
+                                      Check.Equal(5f, volume.sizeCustom.y, "size"), Check.Equal(0, group.probePositions.Length, "no group positions"));
+            group.probePositions = new Vector3[3];
+            result = Check.All(result, Check.Equal(0, group.probePositions.Length, "still none"));
+            Object.DestroyImmediate(owner);
             return result;
         }
     }
