@@ -43,6 +43,8 @@ void ProvideRenderTextureBindings();
 void ProvideMeshBindings();
 // The LightProbes, LightProbeGroup and LightProbeProxyVolume classes.
 void ProvideProbeBindings();
+// The OcclusionArea and OcclusionPortal classes.
+void ProvideOcclusionBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -36,6 +36,7 @@ void ProvideScriptBindings()
     ProvideRenderTextureBindings();
     ProvideMeshBindings();
     ProvideProbeBindings();
+    ProvideOcclusionBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

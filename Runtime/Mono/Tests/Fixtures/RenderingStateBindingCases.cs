@@ -269,6 +269,20 @@ namespace GameCode
                              Check.Equal(-1, stored, "mode -1"), Check.Equal(true, LightmapSettings.lightProbes == null, "probes"),
                              Check.Raises(() => LightmapSettings.lightmapsMode = (LightmapsMode)2, "ArgumentException", "Invalid value for lightmaps mode"));
         }
+        public static string IndirectScaleIsClamped()
+        {
+            DynamicGI.indirectScale = 7;
+            float high = DynamicGI.indirectScale;
+            DynamicGI.indirectScale = -1;
+            float low = DynamicGI.indirectScale;
+            DynamicGI.indirectScale = 2;
+            DynamicGI.updateThreshold = 0.25f;
+            string result = Check.All(Check.Equal(5f, high, "high"), Check.Equal(0f, low, "low"), Check.Equal(2f, DynamicGI.indirectScale, "kept"),
+                                      Check.Equal(0.25f, DynamicGI.updateThreshold, "threshold"));
+            DynamicGI.indirectScale = 1;
+            DynamicGI.updateThreshold = 1;
+            return result == "" ? "log:Clamping DynamicGI.indirectScale to 0-5 range, was set to 7.000000." : result;
+        }
         public static string InterpolationWithoutProbesIsTheAmbientProbe()
         {
             SphericalHarmonicsL2 ambient = RenderSettings.ambientProbe;
@@ -1121,6 +1135,16 @@ namespace GameCode
                                       Check.Equal(2f, volume.probeDensity, "density"),
                                       Check.Equal(LightProbeProxyVolume.RefreshMode.ViaScripting, volume.refreshMode, "refresh"),
                                       Check.Equal(5f, volume.sizeCustom.y, "size"), Check.Equal(0, group.probePositions.Length, "no group positions"));
+            OcclusionArea area = owner.AddComponent<OcclusionArea>();
+            OcclusionPortal portal = owner.AddComponent<OcclusionPortal>();
+            Vector3 centre; centre.x = 1; centre.y = 2; centre.z = 3;
+            area.center = centre;
+            area.size = size;
+            portal.open = false;
+            result = Check.All(result, Check.Equal(2f, area.center.y, "centre"), Check.Equal(6f, area.size.z, "area size"),
+                               Check.Equal(false, portal.open, "closed"),
+                               Check.Equal(false, SorviEngineInternal.GIDebugVisualisation.cycleMode, "no debug view"),
+                               Check.Equal(0, SorviEngineInternal.GIDebugVisualisation.texType, "no debug texture"));
             group.probePositions = new Vector3[3];
             result = Check.All(result, Check.Equal(0, group.probePositions.Length, "still none"));
             Object.DestroyImmediate(owner);
