@@ -45,6 +45,8 @@ void ProvideMeshBindings();
 void ProvideProbeBindings();
 // The OcclusionArea and OcclusionPortal classes.
 void ProvideOcclusionBindings();
+// The ComputeShader class.
+void ProvideComputeShaderBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

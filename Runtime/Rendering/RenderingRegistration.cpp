@@ -37,6 +37,7 @@ void ProvideScriptBindings()
     ProvideMeshBindings();
     ProvideProbeBindings();
     ProvideOcclusionBindings();
+    ProvideComputeShaderBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

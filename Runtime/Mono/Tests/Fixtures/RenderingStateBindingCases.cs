@@ -832,6 +832,17 @@ namespace GameCode
             Object.DestroyImmediate(owner);
             return result;
         }
+        public static string KernelsAreLookedUpByName(ComputeShader shader)
+        {
+            uint x = 9, y = 9, z = 9;
+            string sizes = Check.Raises(() => shader.GetKernelThreadGroupSizes(0, out x, out y, out z), "SorviException", "Invalid kernel index passed.");
+            shader.SetFloat("_Scale", 2);
+            shader.SetInts("_Counts", 1, 2);
+            return Check.All(Check.Raises(() => shader.FindKernel("Nope"), "SorviException", "FindKernel failed"),
+                             Check.Equal(false, shader.HasKernel("Nope"), "no kernel"), sizes, Check.Equal(0u, x + y + z, "zero sizes"),
+                             Check.Raises(() => shader.SetBuffer(0, "_Data", null), "NullReferenceException", ""),
+                             Check.Raises(() => shader.SetTextureFromGlobal(0, "_Tex", "_NeverSetGlobal"), "SorviException", "SetTexture failed"));
+        }
         public static string DispatchChecksTheKernel(ComputeShader shader)
         {
             CommandBuffer buffer = new CommandBuffer();
