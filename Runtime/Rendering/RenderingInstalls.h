@@ -47,6 +47,8 @@ void ProvideProbeBindings();
 void ProvideOcclusionBindings();
 // The ComputeShader class.
 void ProvideComputeShaderBindings();
+// The SpriteRenderer class and Sprites.DataUtility.
+void ProvideSpriteRendererBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

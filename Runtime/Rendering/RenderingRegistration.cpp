@@ -38,6 +38,7 @@ void ProvideScriptBindings()
     ProvideProbeBindings();
     ProvideOcclusionBindings();
     ProvideComputeShaderBindings();
+    ProvideSpriteRendererBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -1163,3 +1163,30 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    public static class SpriteRendererBindingCases
+    {
+        public static string FieldsRoundTripWithoutASprite()
+        {
+            GameObject owner = new GameObject("Sprite");
+            SpriteRenderer renderer = owner.AddComponent<SpriteRenderer>();
+            renderer.flipX = true;
+            renderer.drawMode = SpriteDrawMode.Sliced;
+            Vector2 size; size.x = 3; size.y = 2;
+            renderer.size = size;
+            renderer.tileMode = SpriteTileMode.Adaptive;
+            renderer.adaptiveModeThreshold = 0.25f;
+            Color c; c.r = 0.5f; c.g = 0.25f; c.b = 1; c.a = 1;
+            renderer.color = c;
+            string result = Check.All(Check.Equal(true, renderer.flipX, "flip"), Check.Equal(false, renderer.flipY, "no flip"),
+                                      Check.Equal(SpriteDrawMode.Sliced, renderer.drawMode, "mode"), Check.Equal(3f, renderer.size.x, "size"),
+                                      Check.Equal(SpriteTileMode.Adaptive, renderer.tileMode, "tile"), Check.Equal(0.25f, renderer.adaptiveModeThreshold, "threshold"),
+                                      Check.Equal(0.25f, renderer.color.g, "colour"), Check.Equal(true, renderer.sprite == null, "no sprite"),
+                                      Check.Raises(() => SorviEngine.Sprites.DataUtility.GetOuterUV(null), "NullReferenceException", ""));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+    }
+}
