@@ -49,6 +49,8 @@ void ProvideOcclusionBindings();
 void ProvideComputeShaderBindings();
 // The SpriteRenderer class and Sprites.DataUtility.
 void ProvideSpriteRendererBindings();
+// The Sprite class.
+void ProvideSpriteBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -39,6 +39,7 @@ void ProvideScriptBindings()
     ProvideOcclusionBindings();
     ProvideComputeShaderBindings();
     ProvideSpriteRendererBindings();
+    ProvideSpriteBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -7,8 +7,43 @@ namespace SorviEngine
     public enum SpriteDrawMode { Simple = 0, Sliced = 1, Tiled = 2 }
     public enum SpriteTileMode { Continuous = 0, Adaptive = 1 }
 
+    public enum SpriteMeshType { FullRect = 0, Tight = 1 }
+    public enum SpritePackingMode { Tight = 0, Rectangle = 1 }
+    public enum SpritePackingRotation { None = 0, Any = 15 }
+
     public sealed partial class Sprite : Object
     {
+        public static Sprite Create(Texture2D texture, Rect rect, Vector2 pivot, float pixelsPerUnit = 100.0f, uint extrude = 0,
+                                    SpriteMeshType meshType = SpriteMeshType.Tight, Vector4 border = new Vector4())
+        {
+            return INTERNAL_CALL_Create(texture, ref rect, ref pivot, pixelsPerUnit, extrude, meshType, ref border);
+        }
+        public Bounds bounds { get { Bounds b; INTERNAL_get_bounds(out b); return b; } }
+        public Rect rect { get { Rect r; INTERNAL_get_rect(out r); return r; } }
+        public extern float pixelsPerUnit { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Texture2D texture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Texture2D associatedAlphaSplitTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool packed { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern SpritePackingMode packingMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern SpritePackingRotation packingRotation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public Rect textureRect { get { Rect r; INTERNAL_get_textureRect(out r); return r; } }
+        public Vector2 textureRectOffset { get { Vector2 v; Internal_GetTextureRectOffset(this, out v); return v; } }
+        public Vector2 pivot { get { Vector2 v; Internal_GetPivot(this, out v); return v; } }
+        public Vector4 border { get { Vector4 v; INTERNAL_get_border(out v); return v; } }
+        public extern Vector2[] vertices { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Vector2[] uv { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern ushort[] triangles { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void OverrideGeometry(Vector2[] vertices, ushort[] triangles);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Sprite INTERNAL_CALL_Create(Texture2D texture, ref Rect rect, ref Vector2 pivot, float pixelsPerUnit, uint extrude,
+                                                  SpriteMeshType meshType, ref Vector4 border);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_bounds(out Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_rect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_textureRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetTextureRectOffset(Sprite sprite, out Vector2 output);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetPivot(Sprite sprite, out Vector2 output);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_border(out Vector4 value);
     }
 
     public sealed partial class SpriteRenderer : Renderer

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(RenderingState, ServiceBindingCasesTest,
                          ::testing::Values("RenderingComponentBindingCases", "GraphicsBindingCases",
                                            "MaterialBindingCases", "CameraBindingCases", "CommandBufferBindingCases",
                                            "Texture2DBindingCases", "RenderTextureBindingCases", "MeshBindingCases",
-                                           "ProbeBindingCases", "SpriteRendererBindingCases"));
+                                           "ProbeBindingCases", "SpriteRendererBindingCases", "SpriteBindingCases"));
 
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.

@@ -1190,3 +1190,35 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    public static class SpriteBindingCases
+    {
+        static Rect R(float x, float y, float w, float h)
+        {
+            Rect r; r.m_XMin = x; r.m_YMin = y; r.m_Width = w; r.m_Height = h;
+            return r;
+        }
+        public static string CreationChecksTheRectangle()
+        {
+            Texture2D texture = new Texture2D(64, 64, TextureFormat.RGBA32, false);
+            Vector2 pivot; pivot.x = 0.5f; pivot.y = 0.5f;
+            Sprite sprite = Sprite.Create(texture, R(0, 0, 64, 64), pivot, 100, 0, SpriteMeshType.FullRect);
+            string result = Check.All(Check.Equal(true, sprite != null, "made"), Check.Equal(100f, sprite.pixelsPerUnit, "ppu"),
+                                      Check.Equal(32f, sprite.pivot.x, "pivot in pixels"), Check.Equal(false, sprite.packed, "not packed"),
+                                      Check.Equal(true, sprite.texture == texture, "texture"), Check.Equal(64f, sprite.rect.m_Width, "rect"),
+                                      Check.Raises(() => Sprite.Create(texture, R(1, 0, 64, 64), pivot), "ArgumentException",
+                                                   "Could not create sprite (1.000000, 0.000000, 64.000000, 64.000000) from a 64x64 texture."),
+                                      Check.Raises(() => Sprite.Create(texture, R(-1, 0, 8, 8), pivot), "ArgumentException",
+                                                   "Could not create sprite (-1.000000, 0.000000, 8.000000, 8.000000) from a 64x64 texture."),
+                                      Check.Raises(() => Sprite.Create(texture, R(0, 0, 8, 8), pivot, 0), "ArgumentException",
+                                                   "PixelToUnits must be set to a positive non-zero value."),
+                                      Check.Raises(() => { SpritePackingMode m = sprite.packingMode; }, "SorviException", "Sprite is not packed."),
+                                      Check.Equal(true, Sprite.Create(null, R(0, 0, 8, 8), pivot) == null, "no texture"));
+            Object.DestroyImmediate(sprite);
+            Object.DestroyImmediate(texture);
+            return result;
+        }
+    }
+}
