@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Math/ColorRGBA.h"
 
 // Realtime global illumination singletons of the deferred start-up rows; null
 // before they are built. Their contents come with the GI subsystem.
@@ -16,6 +17,13 @@ struct GIManager
     // Refreshes the realtime GI materials of a renderer (by instance id); no
     // system holds materials yet, so there is nothing to refresh.
     void UpdateRendererMaterials(int32_t) {}
+    // Scripts' requests; with no realtime systems there is nothing to update,
+    // so they only keep what they were given.
+    bool synchronousMode = false;
+    bool environmentRefreshRequested = false;
+    void RequestEnvironmentRefresh() { environmentRefreshRequested = true; }
+    void SetEmissive(int32_t, const ColorRGBA&) {}
+    void ResetRuntimeInputTextures() {}
 };
 GIManager* GetGIManager();
 

@@ -41,6 +41,20 @@ void ProvideImmediateGraphicsBindings();
 void ProvideCameraBindings();
 // The CommandBuffer class, the cameras' and lights' command-buffer events and Graphics.ExecuteCommandBuffer.
 void ProvideCommandBufferBindings();
+// The RenderTexture class.
+void ProvideRenderTextureBindings();
+// The Mesh class and the combine-instance and static-batching helpers.
+void ProvideMeshBindings();
+// The LightProbes, LightProbeGroup and LightProbeProxyVolume classes.
+void ProvideProbeBindings();
+// The OcclusionArea and OcclusionPortal classes.
+void ProvideOcclusionBindings();
+// The ComputeShader class.
+void ProvideComputeShaderBindings();
+// The SpriteRenderer class and Sprites.DataUtility.
+void ProvideSpriteRendererBindings();
+// The Sprite class.
+void ProvideSpriteBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -35,6 +35,13 @@ void ProvideScriptBindings()
     ProvideImmediateGraphicsBindings();
     ProvideCameraBindings();
     ProvideCommandBufferBindings();
+    ProvideRenderTextureBindings();
+    ProvideMeshBindings();
+    ProvideProbeBindings();
+    ProvideOcclusionBindings();
+    ProvideComputeShaderBindings();
+    ProvideSpriteRendererBindings();
+    ProvideSpriteBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

@@ -18,3 +18,19 @@ void RendererExtensions_UpdateGIMaterialsForRenderer(ScriptingObjectPtr renderer
 // a too short distance or a degenerate ray).
 ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance);
 ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance);
+
+// SorviEngine.DynamicGI: the GI settings of the lightmap settings, and the GI
+// manager's state when there is one.
+float DynamicGI_get_indirectScale();
+void DynamicGI_set_indirectScale(float scale);
+float DynamicGI_get_updateThreshold();
+void DynamicGI_set_updateThreshold(float threshold);
+void DynamicGI_UpdateEnvironment();
+bool DynamicGI_get_synchronousMode();
+void DynamicGI_set_synchronousMode(bool synchronous);
+void DynamicGI_INTERNAL_CALL_SetEmissive(ScriptingObjectPtr renderer, const ColorRGBA* color);
+
+// SorviEngineInternal.GIDebugVisualisation: the player has no GI debug
+// visualisation, so the getters read 0 and the rest only reach the GI manager.
+int32_t GIDebugVisualisation_get_texType();
+void GIDebugVisualisation_ResetRuntimeInputTextures();

@@ -9,7 +9,11 @@
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
@@ -94,4 +98,80 @@ ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, co
     if (!physics->RaycastForCamera(Ray{ray->origin, direction}, distance, int32_t(MouseEventMask(*camera)), hit))
         return nullptr;
     return GetScriptingWrapper(physics->GetHitGameObject(hit));
+}
+
+namespace
+{
+GISettings* EditableGISettings()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr ? &settings->GetGISettings() : nullptr;
+}
+} // namespace
+
+float DynamicGI_get_indirectScale()
+{
+    return GetGISettings().m_IndirectOutputScale;
+}
+
+void DynamicGI_set_indirectScale(float scale)
+{
+    if (scale < 0.0f || scale > 5.0f)
+    {
+        WarningString(FormatString("Clamping DynamicGI.indirectScale to 0-%i range, was set to %f.", 5, scale));
+        scale = scale < 0.0f ? 0.0f : 5.0f;
+    }
+    if (GISettings* settings = EditableGISettings())
+        settings->m_IndirectOutputScale = scale;
+}
+
+float DynamicGI_get_updateThreshold()
+{
+    return GetGISettings().m_TemporalCoherenceThreshold;
+}
+
+void DynamicGI_set_updateThreshold(float threshold)
+{
+    if (GISettings* settings = EditableGISettings())
+        settings->m_TemporalCoherenceThreshold = threshold;
+}
+
+void DynamicGI_UpdateEnvironment()
+{
+    if (RenderSettings* settings = GetRenderSettings())
+        settings->UpdateEnvironment();
+    if (GIManager* manager = GetGIManager())
+        manager->RequestEnvironmentRefresh();
+}
+
+bool DynamicGI_get_synchronousMode()
+{
+    const GIManager* manager = GetGIManager();
+    return manager != nullptr && manager->synchronousMode;
+}
+
+void DynamicGI_set_synchronousMode(bool synchronous)
+{
+    if (GIManager* manager = GetGIManager())
+        manager->synchronousMode = synchronous;
+}
+
+void DynamicGI_INTERNAL_CALL_SetEmissive(ScriptingObjectPtr renderer, const ColorRGBA* color)
+{
+    if (GIManager* manager = GetGIManager())
+    {
+        Renderer* native = ObjectCast<Renderer>(ScriptingObjectGetNativeObject(renderer));
+        manager->SetEmissive(native != nullptr ? native->GetInstanceID() : 0, *color);
+    }
+}
+
+int32_t GIDebugVisualisation_get_texType()
+{
+    return 0;
+}
+
+void GIDebugVisualisation_ResetRuntimeInputTextures()
+{
+    if (GIManager* manager = GetGIManager())
+        manager->ResetRuntimeInputTextures();
 }

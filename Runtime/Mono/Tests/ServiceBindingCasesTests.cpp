@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Services, ServiceBindingCasesTest,
 INSTANTIATE_TEST_SUITE_P(RenderingState, ServiceBindingCasesTest,
                          ::testing::Values("RenderingComponentBindingCases", "GraphicsBindingCases",
                                            "MaterialBindingCases", "CameraBindingCases", "CommandBufferBindingCases",
-                                           "Texture2DBindingCases"));
+                                           "Texture2DBindingCases", "RenderTextureBindingCases", "MeshBindingCases",
+                                           "ProbeBindingCases", "SpriteRendererBindingCases", "SpriteBindingCases"));
 
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.

@@ -62,6 +62,15 @@ class LightProbeProxyVolume : public Behaviour
     void SetSizeCustom(const Vector3f& size) { Store(m_BoundingBoxSize, size); }
     void SetOriginCustom(const Vector3f& origin) { Store(m_BoundingBoxOrigin, origin); }
     void RequestUpdate() { m_Dirty = true; }
+    int GetBoundingBoxMode() const { return m_BoundingBoxMode; }
+    int GetResolutionMode() const { return m_ResolutionMode; }
+    int GetProbePositionMode() const { return m_ProbePositionMode; }
+    float GetProbeDensity() const { return m_ResolutionProbesPerUnit; }
+    uint32_t GetGridResolutionX() const { return m_ResolutionX; }
+    uint32_t GetGridResolutionY() const { return m_ResolutionY; }
+    uint32_t GetGridResolutionZ() const { return m_ResolutionZ; }
+    const Vector3f& GetSizeCustom() const { return m_BoundingBoxSize; }
+    const Vector3f& GetOriginCustom() const { return m_BoundingBoxOrigin; }
 
     int GetRefreshMode() const { return m_RefreshMode; }
     const int* GetResolution() const { return m_Resolution; }

@@ -52,14 +52,19 @@ INSTANTIATE_TEST_SUITE_P(Materials, MaterialBindingTest,
 
 namespace
 {
-// Compute commands over a compute shader object: the kernel is checked before
-// the buffer, and the commands are recorded.
-TEST(ComputeCommandBindingTest, DispatchChecksTheKernel)
+// Compute shaders without kernels, and the compute commands over them: the
+// kernel is checked before the buffer, and the commands are recorded.
+class ComputeShaderBindingTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ComputeShaderBindingTest, CaseHolds)
 {
     ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
     ComputeShader* shader = Object::Produce<ComputeShader>();
     ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "CommandBufferBindingCases"),
-                                               "DispatchChecksTheKernel", 1));
+                                               GetParam(), 1));
+    ASSERT_FALSE(call.method.IsNull()) << GetParam();
     call.AddObject(GetScriptingWrapper(shader));
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Invoke(&exception);
@@ -67,4 +72,7 @@ TEST(ComputeCommandBindingTest, DispatchChecksTheKernel)
     EXPECT_STREQ(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr(), "");
     DestroyObjectInstance(shader);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compute, ComputeShaderBindingTest,
+                         ::testing::Values("DispatchChecksTheKernel", "KernelsAreLookedUpByName"));
 } // namespace

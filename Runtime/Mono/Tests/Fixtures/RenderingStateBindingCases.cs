@@ -1,5 +1,6 @@
 // Case tables of the small rendering components and value holders (see BindingCases.cs).
 using System;
+using System.Collections.Generic;
 using SorviEngine;
 using SorviEngine.Rendering;
 using Object = SorviEngine.Object;
@@ -267,6 +268,30 @@ namespace GameCode
             return Check.All(Check.Equal(0, none.Length, "none"), two, refused, kept, Check.Equal(0, LightmapSettings.lightmaps.Length, "cleared"),
                              Check.Equal(-1, stored, "mode -1"), Check.Equal(true, LightmapSettings.lightProbes == null, "probes"),
                              Check.Raises(() => LightmapSettings.lightmapsMode = (LightmapsMode)2, "ArgumentException", "Invalid value for lightmaps mode"));
+        }
+        public static string IndirectScaleIsClamped()
+        {
+            DynamicGI.indirectScale = 7;
+            float high = DynamicGI.indirectScale;
+            DynamicGI.indirectScale = -1;
+            float low = DynamicGI.indirectScale;
+            DynamicGI.indirectScale = 2;
+            DynamicGI.updateThreshold = 0.25f;
+            string result = Check.All(Check.Equal(5f, high, "high"), Check.Equal(0f, low, "low"), Check.Equal(2f, DynamicGI.indirectScale, "kept"),
+                                      Check.Equal(0.25f, DynamicGI.updateThreshold, "threshold"));
+            DynamicGI.indirectScale = 1;
+            DynamicGI.updateThreshold = 1;
+            return result == "" ? "log:Clamping DynamicGI.indirectScale to 0-5 range, was set to 7.000000." : result;
+        }
+        public static string InterpolationWithoutProbesIsTheAmbientProbe()
+        {
+            SphericalHarmonicsL2 ambient = RenderSettings.ambientProbe;
+            ambient[0, 0] = 0.5f;
+            RenderSettings.ambientProbe = ambient;
+            SphericalHarmonicsL2 probe;
+            Vector3 p; p.x = 1; p.y = 2; p.z = 3;
+            LightProbes.GetInterpolatedProbe(p, null, out probe);
+            return Check.Equal(0.5f, probe[0, 0], "ambient");
         }
         public static string HarmonicsEvaluateChecksItsArrays()
         {
@@ -807,6 +832,17 @@ namespace GameCode
             Object.DestroyImmediate(owner);
             return result;
         }
+        public static string KernelsAreLookedUpByName(ComputeShader shader)
+        {
+            uint x = 9, y = 9, z = 9;
+            string sizes = Check.Raises(() => shader.GetKernelThreadGroupSizes(0, out x, out y, out z), "SorviException", "Invalid kernel index passed.");
+            shader.SetFloat("_Scale", 2);
+            shader.SetInts("_Counts", 1, 2);
+            return Check.All(Check.Raises(() => shader.FindKernel("Nope"), "SorviException", "FindKernel failed"),
+                             Check.Equal(false, shader.HasKernel("Nope"), "no kernel"), sizes, Check.Equal(0u, x + y + z, "zero sizes"),
+                             Check.Raises(() => shader.SetBuffer(0, "_Data", null), "NullReferenceException", ""),
+                             Check.Raises(() => shader.SetTextureFromGlobal(0, "_Tex", "_NeverSetGlobal"), "SorviException", "SetTexture failed"));
+        }
         public static string DispatchChecksTheKernel(ComputeShader shader)
         {
             CommandBuffer buffer = new CommandBuffer();
@@ -911,6 +947,276 @@ namespace GameCode
             texture.Apply(false, true);
             string result = Check.Raises(() => texture.GetPixel(0, 0), "SorviException",
                                          "Texture 'Locked' is not readable, the texture memory can not be accessed from scripts. You can make the texture readable in the Texture Import Settings.");
+            Object.DestroyImmediate(texture);
+            return result;
+        }
+    }
+}
+
+namespace GameCode
+{
+    public static class RenderTextureBindingCases
+    {
+        static object Hidden(object target, string field)
+        {
+            return target.GetType().GetField(field, System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance).GetValue(target);
+        }
+        public static string DepthBitsBecomeFormats()
+        {
+            RenderTexture texture = new RenderTexture(16, 16, 0);
+            int[] bits = { 8, 32, 16, 0, -3, 24 };
+            int[] read = { 16, 24, 16, 0, 0, 24 };
+            string result = "";
+            for (int i = 0; i < bits.Length; ++i)
+            {
+                texture.depth = bits[i];
+                result = Check.All(result, Check.Equal(read[i], texture.depth, "depth " + bits[i]));
+            }
+            Object.DestroyImmediate(texture);
+            return result;
+        }
+        public static string SizesAndDimensionsBeforeCreation()
+        {
+            RenderTexture texture = new RenderTexture(256, 256, 24);
+            texture.height = 0;
+            bool zeroHeight = texture.isPowerOfTwo;
+            texture.width = 300;
+            texture.height = 256;
+            bool odd = texture.isPowerOfTwo;
+            texture.dimension = TextureDimension.Tex3D;
+#pragma warning disable 618
+            bool volume = texture.isVolume;
+            texture.isCubemap = false;
+#pragma warning restore 618
+            string result = Check.All(Check.Equal(true, zeroHeight, "256x0"), Check.Equal(false, odd, "300x256"), Check.Equal(true, volume, "volume"),
+                                      Check.Equal(TextureDimension.Tex2D, texture.dimension, "back to 2D"), Check.Equal(300, texture.width, "width"),
+                                      Check.Equal(false, texture.IsCreated(), "not created"));
+            RenderTexture.ReleaseTemporary(null);
+            Object.DestroyImmediate(texture);
+            return result;
+        }
+        public static string DestroyedTexturesGiveEmptyBuffers()
+        {
+            RenderTexture texture = new RenderTexture(8, 8, 16);
+            Object.DestroyImmediate(texture);
+            RenderBuffer color = texture.colorBuffer;
+            RenderBuffer depth = texture.depthBuffer;
+            return Check.All(Check.Equal(0, (int)Hidden(color, "m_RenderTextureInstanceID"), "colour id"),
+                             Check.Equal(IntPtr.Zero, (IntPtr)Hidden(color, "m_BufferPtr"), "colour surface"),
+                             Check.Equal(0, (int)Hidden(depth, "m_RenderTextureInstanceID"), "depth id"),
+                             Check.Raises(() => { int w = texture.width; }, "NullReferenceException", ""));
+        }
+    }
+}
+
+namespace GameCode
+{
+    public static class MeshBindingCases
+    {
+        static Vector3[] Points(int count)
+        {
+            Vector3[] points = new Vector3[count];
+            for (int i = 0; i < count; ++i)
+                points[i].x = i;
+            return points;
+        }
+        static Mesh Quad(int corners = 4)
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = Points(corners);
+            mesh.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            return mesh;
+        }
+        static string RaisesInside(Action action, string exceptionClass, string message)
+        {
+            return Check.Raises(() =>
+            {
+                try { action(); }
+                catch (System.Reflection.TargetInvocationException e) { throw e.InnerException; }
+            }, exceptionClass, message);
+        }
+        public static string VertexCountsUpTo65535()
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = Points(65535);
+            int accepted = mesh.vertexCount;
+            mesh.vertices = Points(65536);
+            string result = Check.All(Check.Equal(65535, accepted, "accepted"), Check.Equal(65535, mesh.vertexCount, "kept"));
+            Object.DestroyImmediate(mesh);
+            return result == "" ? "log:Mesh.vertices is too large. A mesh may not have more than 65000 vertices." : result;
+        }
+        public static string SubmeshesAreChecked()
+        {
+            Mesh mesh = Quad();
+            mesh.subMeshCount = 3;
+            string three = Check.All(Check.Equal(3, mesh.subMeshCount, "three"),
+                                     Check.Raises(() => mesh.GetIndexStart(5), "IndexOutOfRangeException", "Submesh index (5) is out of bounds (0-2)"),
+                                     Check.Equal(0u, mesh.GetIndexStart(0), "start"), Check.Equal(6u, mesh.GetIndexCount(0), "count"));
+            mesh.SetTriangles(new int[] { 0, 1, 2 }, -1);
+            string result = Check.All(three, Check.Equal(1, mesh.subMeshCount, "one left"), Check.Equal(3, mesh.GetTriangles(0).Length, "triangles"),
+                                      Check.Equal(MeshTopology.Triangles, mesh.GetTopology(0), "topology"));
+            mesh.subMeshCount = -1;
+            result = Check.All(result, Check.Equal(1, mesh.subMeshCount, "negative refused"));
+            Object.DestroyImmediate(mesh);
+            return result == "" ? "log:subMeshCount can't be set to negative value" : result;
+        }
+        public static string ArraySizesStayWithinTheArray()
+        {
+            Mesh mesh = Quad();
+            System.Reflection.BindingFlags hidden = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            System.Reflection.MethodInfo setTriangles = typeof(Mesh).GetMethod("SetTrianglesImpl", hidden);
+            System.Reflection.MethodInfo setChannel = typeof(Mesh).GetMethod("SetArrayForChannelImpl", hidden);
+            string result = Check.All(
+                RaisesInside(() => setTriangles.Invoke(mesh, new object[] { 0, new int[3], 6, true }), "ArgumentException",
+                             "arraySize (6) must be between 0 and the array length (3)"),
+                RaisesInside(() => setTriangles.Invoke(mesh, new object[] { 0, new int[3], -1, true }), "ArgumentException",
+                             "arraySize (-1) must be between 0 and the array length (3)"),
+                RaisesInside(() => setChannel.Invoke(mesh, new object[] { 0, 0, 3, new Vector3[2], 4 }), "ArgumentException",
+                             "arraySize (4) must be between 0 and the array length (2)"),
+                Check.Equal(6, mesh.triangles.Length, "kept"));
+            Object.DestroyImmediate(mesh);
+            return result;
+        }
+        public static string NormalsMustMatchTheVertices()
+        {
+            Mesh mesh = Quad();
+            mesh.normals = Points(4);
+            string set = Check.Equal(4, mesh.normals.Length, "set");
+            mesh.normals = Points(3);
+            string kept = Check.Equal(3f, mesh.normals[3].x, "kept");
+            mesh.normals = null;
+            string result = Check.All(set, kept, Check.Equal(0, mesh.normals.Length, "removed"));
+            Object.DestroyImmediate(mesh);
+            return result == "" ? "log:Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array." : result;
+        }
+        public static string BlendShapesGrowInOrder()
+        {
+            Mesh mesh = Quad();
+            mesh.AddBlendShapeFrame("Smile", 50, Points(4), null, null);
+            mesh.AddBlendShapeFrame("Smile", 100, Points(4), null, null);
+            mesh.AddBlendShapeFrame("Frown", 100, Points(4), null, null);
+            Vector3[] deltas = new Vector3[4];
+            mesh.GetBlendShapeFrameVertices(0, 1, deltas, null, null);
+            string result = Check.All(Check.Equal(2, mesh.blendShapeCount, "shapes"), Check.Equal(2, mesh.GetBlendShapeFrameCount(0), "frames"),
+                                      Check.Equal(100f, mesh.GetBlendShapeFrameWeight(0, 1), "weight"), Check.Equal("Frown", mesh.GetBlendShapeName(1), "name"),
+                                      Check.Equal(1, mesh.GetBlendShapeIndex("Frown"), "index"), Check.Equal(-1, mesh.GetBlendShapeIndex("None"), "absent"),
+                                      Check.Equal(2f, deltas[2].x, "deltas"),
+                                      Check.Raises(() => mesh.AddBlendShapeFrame("Smile", 150, Points(4), null, null), "ArgumentException", "Blend shape name already exists"),
+                                      Check.Raises(() => mesh.AddBlendShapeFrame("Frown", 100, Points(4), null, null), "ArgumentException",
+                                                   "Blend shape frame weight must be greather than previous frame weight"),
+                                      Check.Raises(() => mesh.GetBlendShapeName(2), "ArgumentException", "Blend shape index out of range."));
+            mesh.ClearBlendShapes();
+            result = Check.All(result, Check.Equal(0, mesh.blendShapeCount, "cleared"));
+            Object.DestroyImmediate(mesh);
+            return result;
+        }
+        public static string ListsAndBoundsRoundTrip()
+        {
+            Mesh mesh = new Mesh();
+            List<Vector3> points = new List<Vector3>(Points(3));
+            mesh.SetVertices(points);
+            List<Vector3> read = new List<Vector3>();
+            mesh.GetVertices(read);
+            mesh.RecalculateBounds();
+            Bounds b = mesh.bounds;
+            string result = Check.All(Check.Equal(3, read.Count, "read"), Check.Equal(2f, read[2].x, "value"),
+                                      Check.Equal(1f, b.m_Center.x, "centre"), Check.Equal(true, mesh.isReadable, "readable"));
+            Object.DestroyImmediate(mesh);
+            return result;
+        }
+    }
+}
+
+namespace GameCode
+{
+    public static class ProbeBindingCases
+    {
+        public static string ProxyVolumeFieldsRoundTrip()
+        {
+            GameObject owner = new GameObject("Volume");
+            LightProbeProxyVolume volume = owner.AddComponent<LightProbeProxyVolume>();
+            LightProbeGroup group = owner.AddComponent<LightProbeGroup>();
+            volume.gridResolutionY = 8;
+            volume.probeDensity = 2;
+            volume.refreshMode = LightProbeProxyVolume.RefreshMode.ViaScripting;
+            Vector3 size; size.x = 4; size.y = 5; size.z = 6;
+            volume.sizeCustom = size;
+            volume.Update();
+            string result = Check.All(Check.Equal(8, volume.gridResolutionY, "y"), Check.Equal(2, volume.gridResolutionX, "x untouched"),
+                                      Check.Equal(2f, volume.probeDensity, "density"),
+                                      Check.Equal(LightProbeProxyVolume.RefreshMode.ViaScripting, volume.refreshMode, "refresh"),
+                                      Check.Equal(5f, volume.sizeCustom.y, "size"), Check.Equal(0, group.probePositions.Length, "no group positions"));
+            OcclusionArea area = owner.AddComponent<OcclusionArea>();
+            OcclusionPortal portal = owner.AddComponent<OcclusionPortal>();
+            Vector3 centre; centre.x = 1; centre.y = 2; centre.z = 3;
+            area.center = centre;
+            area.size = size;
+            portal.open = false;
+            result = Check.All(result, Check.Equal(2f, area.center.y, "centre"), Check.Equal(6f, area.size.z, "area size"),
+                               Check.Equal(false, portal.open, "closed"),
+                               Check.Equal(false, SorviEngineInternal.GIDebugVisualisation.cycleMode, "no debug view"),
+                               Check.Equal(0, SorviEngineInternal.GIDebugVisualisation.texType, "no debug texture"));
+            group.probePositions = new Vector3[3];
+            result = Check.All(result, Check.Equal(0, group.probePositions.Length, "still none"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+    }
+}
+
+namespace GameCode
+{
+    public static class SpriteRendererBindingCases
+    {
+        public static string FieldsRoundTripWithoutASprite()
+        {
+            GameObject owner = new GameObject("Sprite");
+            SpriteRenderer renderer = owner.AddComponent<SpriteRenderer>();
+            renderer.flipX = true;
+            renderer.drawMode = SpriteDrawMode.Sliced;
+            Vector2 size; size.x = 3; size.y = 2;
+            renderer.size = size;
+            renderer.tileMode = SpriteTileMode.Adaptive;
+            renderer.adaptiveModeThreshold = 0.25f;
+            Color c; c.r = 0.5f; c.g = 0.25f; c.b = 1; c.a = 1;
+            renderer.color = c;
+            string result = Check.All(Check.Equal(true, renderer.flipX, "flip"), Check.Equal(false, renderer.flipY, "no flip"),
+                                      Check.Equal(SpriteDrawMode.Sliced, renderer.drawMode, "mode"), Check.Equal(3f, renderer.size.x, "size"),
+                                      Check.Equal(SpriteTileMode.Adaptive, renderer.tileMode, "tile"), Check.Equal(0.25f, renderer.adaptiveModeThreshold, "threshold"),
+                                      Check.Equal(0.25f, renderer.color.g, "colour"), Check.Equal(true, renderer.sprite == null, "no sprite"),
+                                      Check.Raises(() => SorviEngine.Sprites.DataUtility.GetOuterUV(null), "NullReferenceException", ""));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+    }
+}
+
+namespace GameCode
+{
+    public static class SpriteBindingCases
+    {
+        static Rect R(float x, float y, float w, float h)
+        {
+            Rect r; r.m_XMin = x; r.m_YMin = y; r.m_Width = w; r.m_Height = h;
+            return r;
+        }
+        public static string CreationChecksTheRectangle()
+        {
+            Texture2D texture = new Texture2D(64, 64, TextureFormat.RGBA32, false);
+            Vector2 pivot; pivot.x = 0.5f; pivot.y = 0.5f;
+            Sprite sprite = Sprite.Create(texture, R(0, 0, 64, 64), pivot, 100, 0, SpriteMeshType.FullRect);
+            string result = Check.All(Check.Equal(true, sprite != null, "made"), Check.Equal(100f, sprite.pixelsPerUnit, "ppu"),
+                                      Check.Equal(32f, sprite.pivot.x, "pivot in pixels"), Check.Equal(false, sprite.packed, "not packed"),
+                                      Check.Equal(true, sprite.texture == texture, "texture"), Check.Equal(64f, sprite.rect.m_Width, "rect"),
+                                      Check.Raises(() => Sprite.Create(texture, R(1, 0, 64, 64), pivot), "ArgumentException",
+                                                   "Could not create sprite (1.000000, 0.000000, 64.000000, 64.000000) from a 64x64 texture."),
+                                      Check.Raises(() => Sprite.Create(texture, R(-1, 0, 8, 8), pivot), "ArgumentException",
+                                                   "Could not create sprite (-1.000000, 0.000000, 8.000000, 8.000000) from a 64x64 texture."),
+                                      Check.Raises(() => Sprite.Create(texture, R(0, 0, 8, 8), pivot, 0), "ArgumentException",
+                                                   "PixelToUnits must be set to a positive non-zero value."),
+                                      Check.Raises(() => { SpritePackingMode m = sprite.packingMode; }, "SorviException", "Sprite is not packed."),
+                                      Check.Equal(true, Sprite.Create(null, R(0, 0, 8, 8), pivot) == null, "no texture"));
+            Object.DestroyImmediate(sprite);
             Object.DestroyImmediate(texture);
             return result;
         }
