@@ -49,13 +49,6 @@ RenderTargetRef ToTarget(const ScriptRenderTargetIdentifier& id)
     return RenderTargetRef{id.instanceId, id.kind, id.nameId};
 }
 
-// The native buffer of a script CommandBuffer, or null.
-RenderingCommandBuffer* PeekBuffer(ScriptingObjectPtr self)
-{
-    void** slot = ManagedRecordSlot(self);
-    return slot != nullptr ? static_cast<RenderingCommandBuffer*>(*slot) : nullptr;
-}
-
 // The native buffer; a missing record raises "GetRef".
 RenderingCommandBuffer* BufferOf(ScriptingObjectPtr self)
 {

@@ -1668,7 +1668,9 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
             },
             kShadowLightRotation, lampPosition);
         if (c.planeReceives)
+        {
             EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
+        }
         EXPECT_GT(counts.lit, 20000);
         EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
         EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
