@@ -302,7 +302,6 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void SetBufferName(GfxBuffer*, const char*) override {}
     void ReleaseSharedJobData(RefCounted* object) override;
-    void DestroyGpuProgram(GpuProgram* program) override { GfxDevice::DestroyGpuProgram(program); }
 
     void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
     void DeleteTexture(DeviceTextureId texture) override;
