@@ -235,7 +235,8 @@ int32_t ConvertUniformBlockToPushConstants(std::vector<uint32_t>& code, uint32_t
     SpirvInfo info;
     size_t variableAt = 0;
     bool malformed = false;
-    for (size_t at = 5; at < code.size() && variableAt == 0;)
+    // Types declared after the block (its access chains' pointers) are recorded too.
+    for (size_t at = 5; at < code.size();)
     {
         const uint32_t count = code[at] >> 16, op = code[at] & 0xFFFF;
         if (count == 0 || at + count > code.size())
@@ -246,7 +247,7 @@ int32_t ConvertUniformBlockToPushConstants(std::vector<uint32_t>& code, uint32_t
         if (op == kOpFunction)
             break;
         RecordInstruction(info, &code[at], count, at);
-        if (op == kOpVariable && count >= 4 && code[at + 3] == kStorageUniform)
+        if (op == kOpVariable && count >= 4 && code[at + 3] == kStorageUniform && variableAt == 0)
         {
             const auto pointer = info.pointers.find(code[at + 1]);
             const uint32_t size = pointer != info.pointers.end() ? Lookup(info.typeSizes, pointer->second.second) : 0;
