@@ -452,40 +452,6 @@ void PresentOnAWindow(VKContext& context)
     XCloseDisplay(display);
 }
 // Reads the RGB of one pixel of a 64x32 RGBA8 colour target the device rendered.
-uint32_t ReadTargetPixel(VKContext& context, VKBufferManager& buffers, VKImage& image, int x, int y)
-{
-    VKBuffer* readback =
-        buffers.CreateBuffer(64 * 32 * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
-    if (readback == nullptr)
-        return 0xDEAD;
-    VKCommandRecorder primary(context.device, context.queueFamilyIndex);
-    primary.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
-    image.TransitionTo(&primary, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
-                       VK_PIPELINE_STAGE_TRANSFER_BIT);
-    VkBufferImageCopy region = {};
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageExtent = {64, 32, 1};
-    primary.CopyImageToBuffer(image.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1, &region);
-    VkBufferMemoryBarrier barrier = {};
-    barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.buffer = readback->buffer;
-    barrier.size = VK_WHOLE_SIZE;
-    primary.BufferBarriers(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 1, &barrier);
-    const VkCommandBuffer commands = primary.End();
-    VkSubmitInfo submit = {};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &commands;
-    vkQueueSubmit(context.queues[0], 1, &submit, AcquireFrameFence(context.device));
-    WaitForAllFrames(context.device);
-    const uint32_t* pixels = static_cast<const uint32_t*>(readback->Map(kMemoryMapReadOnly));
-    const uint32_t pixel = pixels != nullptr ? pixels[y * 64 + x] & 0xFFFFFF : 0xDEAD;
-    readback->Release(false);
-    return pixel;
-}
 
 // A graphics job's record: where the job ran and whether it was completed.
 struct JobRecordProbe final : GraphicsJobRecord
