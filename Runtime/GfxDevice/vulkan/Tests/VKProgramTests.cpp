@@ -131,8 +131,35 @@ TEST(VulkanProgramBlobTest, StagesMustLieInsideTheBlobInWholeWords)
         entry(1, c.offset, c.size);
         EXPECT_EQ(ReadProgramBlob(blob.data(), blob.size(), read), c.accepted) << c.what;
         if (c.accepted)
+        {
             EXPECT_EQ(read.code[1], blob.data() + c.offset);
+        }
     }
+}
+
+TEST(VulkanProgramBlobTest, CompactStagesClaimingHugeSizesAreRefusedBeforeAnyAllocation)
+{
+    // The compact header: magic, version 1.0, generator, bound, schema, decoded size.
+    auto stream = [](uint32_t declared)
+    {
+        std::vector<uint8_t> bytes(64, 0);
+        const uint32_t header[6] = {0x534D4F4Cu, 0x00010000u, 0, 8, 0, declared};
+        memcpy(bytes.data(), header, sizeof(header));
+        return bytes;
+    };
+    std::vector<uint32_t> words;
+    for (uint32_t declared : {0xFFFFFFF0u, 64u * 64u + 4u, 6u})
+    {
+        const std::vector<uint8_t> bytes = stream(declared);
+        EXPECT_FALSE(ReadStageCode(bytes.data(), uint32_t(bytes.size()), words)) << declared;
+        EXPECT_TRUE(words.empty());
+    }
+    // Plain code must start with the SPIR-V magic number.
+    const uint32_t plain[5] = {0x07230203u, 0x10000u, 0, 8, 0};
+    EXPECT_TRUE(ReadStageCode(reinterpret_cast<const uint8_t*>(plain), sizeof(plain), words));
+    EXPECT_EQ(words.size(), 5u);
+    const uint32_t other[5] = {0x12345678u};
+    EXPECT_FALSE(ReadStageCode(reinterpret_cast<const uint8_t*>(other), sizeof(other), words));
 }
 
 TEST(VulkanProgramBlobTest, AShortBlobGivesTheEmptyProgramAndBadStagesNone)
