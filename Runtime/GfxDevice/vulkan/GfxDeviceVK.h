@@ -243,7 +243,6 @@ protected:
 
     // Programs and constants.
     void WriteProgramValues(const uint8_t* stream, bool force);
-    void SkipValueSection(const ValueParameterList& list, const uint8_t*& stream);
     void WriteValueSection(const ValueParameterList& list, int buffer, const uint8_t*& stream, bool force);
     // An equal write to a buffer the last draw read is dropped; a changed one
     // moves the buffer to a fresh slice of the frame ring first.

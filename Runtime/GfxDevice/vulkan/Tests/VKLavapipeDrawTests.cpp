@@ -358,17 +358,20 @@ protected:
             std::filesystem::remove_all(g_ChildTemporaryFolder);
         g_ChildTemporaryFolder.clear();
     }
+    // The child's values; its exit and the validation layer's silence are checked.
     GLChildResult Run(const char* scenario)
     {
-        return RunGLChildTest("VulkanDrawChild.DISABLED_Scenario", LavapipeEnvironment(scenario));
+        GLChildResult r = RunGLChildTest("VulkanDrawChild.DISABLED_Scenario", LavapipeEnvironment(scenario));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.output;
+        return r;
     }
 };
 
 TEST_F(VulkanDrawTest, ProgramsGetALayoutPerUsedSetAndFailedStagesLeaveNoModules)
 {
     const GLChildResult r = Run("layouts");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_FALSE(r.Has("validation")) << r.output;
+    ASSERT_TRUE(r.Has("refused"));
     EXPECT_EQ(r.values.at("modules"), "0");
     EXPECT_EQ(r.values.at("layout"), "1");
     EXPECT_EQ(r.values.at("sets"), "3");
@@ -383,8 +386,7 @@ TEST_F(VulkanDrawTest, ProgramsGetALayoutPerUsedSetAndFailedStagesLeaveNoModules
 TEST_F(VulkanDrawTest, ProgramsDrawTheirConstantsAndRangesStartWhereTheirOffsetsSay)
 {
     const GLChildResult r = Run("draws");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_FALSE(r.Has("validation")) << r.output;
+    ASSERT_TRUE(r.Has("outside"));
     EXPECT_EQ(r.values.at("draws"), "3/0 ");
     EXPECT_EQ(r.values.at("binds"), "0@0 ");
     EXPECT_EQ(r.values.at("rebindDraws"), "3/0 ");
@@ -397,8 +399,7 @@ TEST_F(VulkanDrawTest, ProgramsDrawTheirConstantsAndRangesStartWhereTheirOffsets
 TEST_F(VulkanDrawTest, DispatchesReadWrittenBuffersAfterOneBarrierAndBindImagesAndCounters)
 {
     const GLChildResult r = Run("compute");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_FALSE(r.Has("validation")) << r.output;
+    ASSERT_TRUE(r.Has("randomWrites"));
     EXPECT_EQ(r.values.at("constantIds"), "1 2 3");
     EXPECT_EQ(r.values.at("barriers"), "1");
     EXPECT_EQ(r.values.at("output"), "3 5 7 9");
