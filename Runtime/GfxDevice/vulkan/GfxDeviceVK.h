@@ -266,6 +266,9 @@ protected:
     VKDescriptorState m_Descriptors{VK_PIPELINE_BIND_POINT_GRAPHICS};
     VKDescriptorState m_ComputeDescriptors{VK_PIPELINE_BIND_POINT_COMPUTE};
     VKDynamicState m_AppliedDynamic;
+    // A graphics job draws inside the pass of the device that started it.
+    RenderPassKey m_JobPassKey;
+    bool m_HasJobPassKey = false;
     VKRandomWriteTarget m_RandomWrites[8];
     bool m_HasRandomWrites = false;
     // The compute buffers by engine id (the core device's is the registry).

@@ -336,7 +336,7 @@ bool GfxDeviceVKBase::PrepareDraw(int topology, const VertexStreamSource* stream
     key.raster = reinterpret_cast<const RasterStateDesc*>(m_PendingState.raster);
     key.depth = reinterpret_cast<const DepthStateDesc*>(m_PendingState.depth);
     key.stencil = reinterpret_cast<const StencilStateDesc*>(m_PendingState.stencil);
-    key.renderPass = m_RenderPassManager->GetPassKey();
+    key.renderPass = m_HasJobPassKey ? m_JobPassKey : m_RenderPassManager->GetPassKey();
     key.depthBias = m_DepthBias;
     key.slopeBias = m_SlopeDepthBias;
     key.forcedCullMode = int8_t(m_PendingState.forceCullMode);
