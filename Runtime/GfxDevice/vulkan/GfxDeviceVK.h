@@ -81,6 +81,7 @@ public:
     void EnsureRecording(int level);
 
     VKCommandRecorder* GetCurrentRecorder() const { return m_CurrentRecorder; }
+    VKContext& GetContext() const { return m_Context; }
     VKRenderPassManager* GetRenderPassManager() const { return m_RenderPassManager; }
     VKRenderPassCache* GetRenderPassCache() const { return m_RenderPassCache; }
     const VKDrawState& GetPendingDrawState() const { return m_PendingState; }
