@@ -235,8 +235,13 @@ void GfxDeviceVKBase::WriteBuiltinMatrices()
     if (m_Parameters == nullptr)
         return;
     const BuiltinMatrixBindings& slots = m_Parameters->builtinMatrices;
+    // The inverse only for programs that read it.
     Matrix4x4f inverseWorld;
-    InvertMatrix4x4General3D(m_WorldMatrix, inverseWorld);
+    bool inverseUsed = slots.current[kPerDrawWorldToObject].index >= 0;
+    for (const EarlierMatrixBinding& earlier : slots.earlier[kPerDrawWorldToObject])
+        inverseUsed = inverseUsed || earlier.index >= 0;
+    if (inverseUsed)
+        InvertMatrix4x4General3D(m_WorldMatrix, inverseWorld);
     const Matrix4x4f* const matrices[kPerDrawMatrixCount] = {
         &m_WorldMatrix,
         &inverseWorld,
