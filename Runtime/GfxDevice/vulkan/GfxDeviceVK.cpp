@@ -544,6 +544,7 @@ struct VKGraphicsJob
     const GpuProgramParameters* parameters;
     std::vector<GfxDeviceVKBase::VKConstantSlot> constants;
     VKDescriptorState descriptors;
+    RenderPassKey passKey;
 };
 } // namespace
 
@@ -563,6 +564,8 @@ void RecordVKGraphicsJob(void* data)
         worker->m_Parameters = job->parameters;
         worker->m_Constants = job->constants;
         worker->m_Descriptors = job->descriptors;
+        worker->m_JobPassKey = job->passKey;
+        worker->m_HasJobPassKey = true;
         worker->m_CurrentImageIndex = job->imageIndex;
         worker->m_BufferManager = core->m_BufferManager;
         worker->m_ImageManager = core->m_ImageManager;
@@ -570,7 +573,7 @@ void RecordVKGraphicsJob(void* data)
         worker->m_RenderPassCache = core->m_RenderPassCache;
         worker->m_DefaultVertexBuffer = core->m_DefaultVertexBuffer;
         std::copy(core->m_DefaultSamplers, core->m_DefaultSamplers + 4, worker->m_DefaultSamplers);
-        worker->m_AppliedState.ResetAppliedState();
+        worker->ResetAppliedDrawState();
         job->recorder->Begin(kRecordingSecondaryInPass, job->renderPass, job->framebuffer);
         worker->BeginFrame();
         job->record->device = worker;
@@ -614,9 +617,9 @@ int32_t GfxDeviceVK::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction
     {
         VKCommandRecorder* recorder = AcquireContextRecorder();
         VKGraphicsJob* job = NewLabelled<VKGraphicsJob>(
-            kMemGfxDevice,
-            VKGraphicsJob{this, jobFunction, records[j], userData, recorder, renderPass, framebuffer, snapshot,
-                          m_PendingState, m_CurrentImageIndex, m_Program, m_Parameters, m_Constants, m_Descriptors});
+            kMemGfxDevice, VKGraphicsJob{this, jobFunction, records[j], userData, recorder, renderPass, framebuffer,
+                                         snapshot, m_PendingState, m_CurrentImageIndex, m_Program, m_Parameters,
+                                         m_Constants, m_Descriptors, m_RenderPassManager->GetPassKey()});
         if (recorder == nullptr || job == nullptr)
         {
             DeleteLabelled(job, kMemGfxDevice);

@@ -81,6 +81,7 @@ public:
     void EnsureRecording(int level);
 
     VKCommandRecorder* GetCurrentRecorder() const { return m_CurrentRecorder; }
+    VKContext& GetContext() const { return m_Context; }
     VKRenderPassManager* GetRenderPassManager() const { return m_RenderPassManager; }
     VKRenderPassCache* GetRenderPassCache() const { return m_RenderPassCache; }
     const VKDrawState& GetPendingDrawState() const { return m_PendingState; }
@@ -243,7 +244,6 @@ protected:
 
     // Programs and constants.
     void WriteProgramValues(const uint8_t* stream, bool force);
-    void SkipValueSection(const ValueParameterList& list, const uint8_t*& stream);
     void WriteValueSection(const ValueParameterList& list, int buffer, const uint8_t*& stream, bool force);
     // An equal write to a buffer the last draw read is dropped; a changed one
     // moves the buffer to a fresh slice of the frame ring first.
@@ -267,6 +267,9 @@ protected:
     VKDescriptorState m_Descriptors{VK_PIPELINE_BIND_POINT_GRAPHICS};
     VKDescriptorState m_ComputeDescriptors{VK_PIPELINE_BIND_POINT_COMPUTE};
     VKDynamicState m_AppliedDynamic;
+    // A graphics job draws inside the pass of the device that started it.
+    RenderPassKey m_JobPassKey;
+    bool m_HasJobPassKey = false;
     VKRandomWriteTarget m_RandomWrites[8];
     bool m_HasRandomWrites = false;
     // The compute buffers by engine id (the core device's is the registry).
@@ -302,7 +305,6 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void SetBufferName(GfxBuffer*, const char*) override {}
     void ReleaseSharedJobData(RefCounted* object) override;
-    void DestroyGpuProgram(GpuProgram* program) override { GfxDevice::DestroyGpuProgram(program); }
 
     void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
     void DeleteTexture(DeviceTextureId texture) override;

@@ -127,7 +127,8 @@ void GfxDeviceVKBase::WriteProgramValues(const uint8_t* stream, bool force)
 {
     if (stream == nullptr || m_Parameters == nullptr)
         return;
-    SkipValueSection(m_Parameters->globals, stream);
+    // Vulkan programs have no loose uniforms: the global section is passed over.
+    WriteValueSection(m_Parameters->globals, -1, stream, false);
     for (size_t i = 0; i < m_Parameters->constantBuffers.size(); ++i)
         WriteValueSection(m_Parameters->constantBuffers[i], int(i), stream, force);
     stream = GfxDevice::ApplyTextureBindings(stream, *this, kShaderStageFragment);
@@ -153,21 +154,6 @@ size_t ElementBytes(const ValueParameter* p)
 }
 } // namespace
 
-void GfxDeviceVKBase::SkipValueSection(const ValueParameterList& list, const uint8_t*& stream)
-{
-    for (;;)
-    {
-        uint32_t header;
-        memcpy(&header, stream, 4);
-        stream += 4;
-        const uint32_t index = header & 0xFFFFu;
-        if (index == 0xFFFFu)
-            return;
-        const ValueParameter* p = index < list.values.Size() ? &list.values[index] : nullptr;
-        stream += ElementBytes(p) * (header >> 16);
-    }
-}
-
 void GfxDeviceVKBase::WriteValueSection(const ValueParameterList& list, int buffer, const uint8_t*& stream, bool force)
 {
     for (;;)
@@ -182,7 +168,7 @@ void GfxDeviceVKBase::WriteValueSection(const ValueParameterList& list, int buff
         const ValueParameter* p = index < list.values.Size() ? &list.values[index] : nullptr;
         const uint8_t* values = stream;
         stream += ElementBytes(p) * size_t(n);
-        if (p == nullptr || n == 0)
+        if (p == nullptr || n == 0 || buffer < 0)
             continue;
         const bool matrix = (p->flags & 1) != 0, scalar = !matrix && p->colCount == 1, integer = p->type != 0;
         // Matrices 64 bytes each, scalars one word (16 in arrays), vectors their components.
@@ -249,8 +235,13 @@ void GfxDeviceVKBase::WriteBuiltinMatrices()
     if (m_Parameters == nullptr)
         return;
     const BuiltinMatrixBindings& slots = m_Parameters->builtinMatrices;
+    // The inverse only for programs that read it.
     Matrix4x4f inverseWorld;
-    InvertMatrix4x4General3D(m_WorldMatrix, inverseWorld);
+    bool inverseUsed = slots.current[kPerDrawWorldToObject].index >= 0;
+    for (const EarlierMatrixBinding& earlier : slots.earlier[kPerDrawWorldToObject])
+        inverseUsed = inverseUsed || earlier.index >= 0;
+    if (inverseUsed)
+        InvertMatrix4x4General3D(m_WorldMatrix, inverseWorld);
     const Matrix4x4f* const matrices[kPerDrawMatrixCount] = {
         &m_WorldMatrix,
         &inverseWorld,
@@ -350,7 +341,7 @@ bool GfxDeviceVKBase::PrepareDraw(int topology, const VertexStreamSource* stream
     key.raster = reinterpret_cast<const RasterStateDesc*>(m_PendingState.raster);
     key.depth = reinterpret_cast<const DepthStateDesc*>(m_PendingState.depth);
     key.stencil = reinterpret_cast<const StencilStateDesc*>(m_PendingState.stencil);
-    key.renderPass = m_RenderPassManager->GetPassKey();
+    key.renderPass = m_HasJobPassKey ? m_JobPassKey : m_RenderPassManager->GetPassKey();
     key.depthBias = m_DepthBias;
     key.slopeBias = m_SlopeDepthBias;
     key.forcedCullMode = int8_t(m_PendingState.forceCullMode);

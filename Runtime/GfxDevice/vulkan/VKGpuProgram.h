@@ -7,34 +7,11 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKIncludes.h"
+#include "Runtime/GfxDevice/vulkan/VKProgramBlob.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 
 // The kind of every Vulkan program object.
 constexpr int32_t kVKGpuProgramKind = 25;
-constexpr uint32_t kVKProgramBlobHeaderSize = 44;
-constexpr int kVKProgramStageCount = 5;
-
-// A program blob as read in place: the flags and the code of the five stages
-// (vertex, fragment, hull, domain, geometry); a null code is no stage.
-struct VKProgramBlob
-{
-    uint32_t flags = 0;
-    const uint8_t* code[kVKProgramStageCount] = {};
-    uint32_t size[kVKProgramStageCount] = {};
-};
-
-// Reads the header and checks that every stage lies inside the blob and holds
-// whole words; false for a blob that breaks either rule.
-bool ReadProgramBlob(const uint8_t* data, size_t size, VKProgramBlob& out);
-
-// Turns the first uniform block of the code whose size is neither 0 nor above
-// sizeLimit into a push-constant block: the variable, its pointer type and the
-// result types of the access chains into it take the push-constant storage
-// class (a new pointer type is added where another use shares the old one),
-// and the variable's set and binding decorations go. Returns the block's bind
-// word (set << 16) | binding | 0x70000000, -1 when no block qualified and 0
-// for malformed code (left as it was).
-int32_t ConvertUniformBlockToPushConstants(std::vector<uint32_t>& code, uint32_t sizeLimit);
 
 // The engine's bind word: bits 0-15 binding, 16-24 set, 25 texel buffer,
 // 26 structured buffer, 27-31 stages (vertex, fragment, hull, domain, geometry).

@@ -70,8 +70,10 @@ AttachmentView AttachSurface(VKCommandRecorder* recorder, const RenderSurfaceVK*
         depth ? VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT
               : VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     attachment.layout = layout;
+    // An attachment is in use until the frame that renders into it completes.
     if (VKImage* own = surface->ownImage)
     {
+        own->MarkUsed();
         if (own->layout != layout)
             own->TransitionTo(recorder, layout, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT, stage);
         attachment.view = own->GetView(kVKViewAttachment, binding.cubeFace, binding.depthSlice, 0);
@@ -87,6 +89,7 @@ AttachmentView AttachSurface(VKCommandRecorder* recorder, const RenderSurfaceVK*
     VKImage* image = TextureImage(surface);
     if (image == nullptr || image->image == VK_NULL_HANDLE)
         return attachment;
+    image->MarkUsed();
     const int mip = std::clamp(binding.mipLevel, 0, int(image->mips) - 1);
     const VkImageLayout from = image->layout;
     attachment.access = ImageBarrier(recorder, *image, image->access, from, layout, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,

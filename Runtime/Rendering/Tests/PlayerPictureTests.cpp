@@ -388,7 +388,7 @@ protected:
     // of frame kFrame is handled, then quits it; the log, with the exit code
     // checked.
     std::string Play(const std::string& png, const std::string& name, const std::vector<std::string>& extra = {},
-                     int expectedExit = 0)
+                     int expectedExit = 0, int frame = kFrame)
     {
         const std::string log = (m_Folder / (name + ".log")).string();
         std::vector<std::string> words = {"-logfile",
@@ -400,7 +400,7 @@ protected:
                                           "-screen-fullscreen",
                                           "0",
                                           "-screenshot",
-                                          std::to_string(kFrame),
+                                          std::to_string(frame),
                                           png};
         words.insert(words.end(), extra.begin(), extra.end());
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + (m_Folder / "config").string()};
@@ -505,6 +505,57 @@ void ExpectTheScenePicture(const RGBImage& image, const EyeView& view = EyeView(
 TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColourBesideALitSphere)
 {
     ExpectTheScenePicture(Screenshot("frame.png"));
+}
+
+// The scene through the Vulkan device on Mesa's software device, with the
+// validation layer: the analytic picture, the OpenGL screenshot within 2 per
+// channel away from its edges, and no validation message over 100 frames.
+TEST_P(PlayerPictureTest, TheVulkanDeviceDrawsTheOpenGLPicture)
+{
+    constexpr char kLavapipe[] = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+    constexpr char kValidation[] = "/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json";
+    if (GetParam() != PictureOutput::kWindow)
+        GTEST_SKIP() << "the Vulkan device presents on the window";
+    if (access(kLavapipe, R_OK) != 0 || access(kValidation, R_OK) != 0 || access("/usr/bin/glslangValidator", X_OK))
+        GTEST_SKIP() << "lavapipe, the validation layer or glslangValidator is not installed";
+    const RGBImage gl = Screenshot("opengl.png");
+    m_Environment = {std::string("VK_ICD_FILENAMES=") + kLavapipe};
+    const std::vector<std::string> vulkan = {"-force-vulkan", "-force-vulkan-layers"};
+    const std::string png = (m_Folder / "vulkan.png").string();
+    const std::string log = Play(png, "vulkan", vulkan);
+    EXPECT_NE(log.find("Forcing GfxDevice: Vulkan"), std::string::npos) << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << log;
+    ExpectTheScenePicture(image);
+    ASSERT_EQ(image.width, gl.width);
+    ASSERT_EQ(image.height, gl.height);
+    // A pixel whose neighbours differ in the OpenGL picture lies on an edge.
+    auto onEdge = [&](int x, int y)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int nx = std::clamp(x + dx, 0, gl.width - 1), ny = std::clamp(y + dy, 0, gl.height - 1);
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(gl.At(nx, ny)[c]) - int(gl.At(x, y)[c])) > 2)
+                        return true;
+            }
+        return false;
+    };
+    int different = 0;
+    std::string first;
+    for (int y = 0; y < gl.height; ++y)
+        for (int x = 0; x < gl.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(image.At(x, y)[c]) - int(gl.At(x, y)[c])) > 2 && !onEdge(x, y) && different++ == 0)
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    EXPECT_EQ(different, 0) << "first differing pixel " << first;
+    EXPECT_EQ(log.find("Validation Error"), std::string::npos) << log;
+
+    const std::string later = Play((m_Folder / "vulkan100.png").string(), "vulkan100", vulkan, 0, 100);
+    EXPECT_NE(later.find("Screenshot of frame 100"), std::string::npos) << later;
+    EXPECT_EQ(later.find("Validation"), std::string::npos) << later;
+    EXPECT_EQ(later.find("Error creating GPU program"), std::string::npos) << later;
 }
 
 // The build enables the split stereo display: the camera renders each eye
