@@ -35,11 +35,15 @@ PlayableGraph* GraphOf(const PlayableGraphHandle& handle)
 }
 } // namespace
 
-Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_EvaluationConstant(new AnimationEvaluationConstant)
+{
+}
 
 Animator::~Animator()
 {
     ReleaseBindings(false);
+    delete m_EvaluationConstant;
 }
 
 namespace
@@ -333,6 +337,11 @@ void Animator::DestroyInternalGraph()
 {
     if (m_ControllerPlayable == nullptr)
         return;
+    // The output may not find this Animator any more (while it is being
+    // destroyed): the list forgets the playable here.
+    for (size_t i = m_BoundPlayables.Size(); i-- > 0;)
+        if (m_BoundPlayables[i].playable == m_ControllerPlayable)
+            RemoveBoundPlayable(m_ControllerPlayable, m_BoundPlayables[i].port);
     if (PlayableGraph* graph = GraphOf(m_Graph))
     {
         graph->DestroyPlayable(m_ControllerPlayable->GetHandle());

@@ -11,7 +11,6 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Playables/AnimationPlayables.h"
 #include "Runtime/Playables/PlayableHandle.h"
 
 class Avatar;
@@ -20,9 +19,11 @@ class Playable;
 class RuntimeAnimatorController;
 class Transform;
 struct AnimationBindings;
+struct AnimationEvaluationConstant;
 struct AnimationNodeState;
 struct AnimationSetBindings;
 struct AnimatorClipEventRange;
+struct AnimatorStateInfo;
 struct AnimatorOutputRecord;
 
 // The stored reference to the controller asset an Animator runs.
@@ -173,6 +174,30 @@ public:
     const AnimationBindings* GetBindings() const { return m_Bindings; }
     const AnimationNodeState* GetNodeState() const { return m_NodeState; }
     bool IsFirstEvaluation() const { return m_FirstEval; }
+    // Parameters, layers and states, answered by the first controller
+    // playable of the bound playables (the own one first); a ParameterResult.
+    // Without any: 64 (no playable), -1 for the layer weight and index.
+    void CollectControllerPlayables(DynamicArray<AnimatorControllerPlayable*>& list) const;
+    int32_t SetFloat(uint32_t id, float value);
+    int32_t GetFloat(uint32_t id, float& value) const;
+    int32_t SetInteger(uint32_t id, int32_t value);
+    int32_t GetInteger(uint32_t id, int32_t& value) const;
+    int32_t SetBool(uint32_t id, bool value);
+    int32_t GetBool(uint32_t id, bool& value) const;
+    int32_t SetTrigger(uint32_t id);
+    int32_t ResetTrigger(uint32_t id);
+    // Moves the parameter towards value by |deltaTime| / (|deltaTime| + dampTime).
+    int32_t SetFloatDamped(uint32_t id, float value, float dampTime, float deltaTime);
+    float GetLayerWeight(int32_t layer) const;
+    void SetLayerWeight(int32_t layer, float weight);
+    // A go-to request to every controller; nothing without an own controller.
+    void CrossFade(int32_t layer, uint32_t stateID, float time, float duration, bool fixed);
+    int32_t GetLayerIndex(const char* name) const;
+    bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const;
+    bool IsInTransition(int32_t layer) const;
+    // The script calls' reporter of failed results.
+    void ReportParameterResult(int32_t result, const char* name) const;
+
     // The driver's per-Animator steps (see AnimatorUpdate.cpp).
     void SetEvaluationDelta(float delta) { m_EvaluationDelta = delta; }
     float GetEvaluationDelta() const { return m_EvaluationDelta; }
@@ -308,7 +333,8 @@ private:
     AnimationBindings* m_Bindings = nullptr;
     AnimationSetBindings* m_OwnSetBindings = nullptr;
     AnimationNodeState* m_NodeState = nullptr;
-    AnimationEvaluationConstant m_EvaluationConstant;
+    // What playables bind and evaluate with (made with the Animator).
+    AnimationEvaluationConstant* m_EvaluationConstant;
     float m_EvaluationDelta = 0.0f;
     bool m_FirstEval = true;
     // Linked with the controller's users: a changed controller reaches us.

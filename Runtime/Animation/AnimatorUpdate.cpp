@@ -231,7 +231,7 @@ void Animator::ReleaseBindings(bool unbindPlayables)
     m_Bindings = nullptr;
     m_OwnSetBindings = nullptr;
     m_NodeState = nullptr;
-    m_EvaluationConstant = AnimationEvaluationConstant();
+    *m_EvaluationConstant = AnimationEvaluationConstant();
 }
 
 void Animator::CreateBindings()
@@ -265,14 +265,14 @@ void Animator::CreateBindings()
         CreateAnimationBindings(*set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BlobAllocator);
     if (m_Bindings == nullptr)
         return;
-    m_EvaluationConstant.layout = set->animationSet != nullptr ? set->animationSet->layout : nullptr;
-    m_EvaluationConstant.defaultValues = m_Bindings->values;
-    m_EvaluationConstant.avatar = &constant;
-    m_EvaluationConstant.humanoid = IsHuman();
-    m_EvaluationConstant.rootMotion = false;
-    m_EvaluationConstant.noSecondPose = true;
-    m_NodeState = CreateAnimationNodeState(m_EvaluationConstant.layout, m_EvaluationConstant.rootMotion,
-                                           m_EvaluationConstant.humanoid, true, m_BlobAllocator);
+    m_EvaluationConstant->layout = set->animationSet != nullptr ? set->animationSet->layout : nullptr;
+    m_EvaluationConstant->defaultValues = m_Bindings->values;
+    m_EvaluationConstant->avatar = &constant;
+    m_EvaluationConstant->humanoid = IsHuman();
+    m_EvaluationConstant->rootMotion = false;
+    m_EvaluationConstant->noSecondPose = true;
+    m_NodeState = CreateAnimationNodeState(m_EvaluationConstant->layout, m_EvaluationConstant->rootMotion,
+                                           m_EvaluationConstant->humanoid, true, m_BlobAllocator);
 }
 
 void Animator::RebindBoundPlayables()
@@ -280,12 +280,12 @@ void Animator::RebindBoundPlayables()
     std::unordered_set<Playable*> done;
     for (const BoundPlayable& bound : m_BoundPlayables)
     {
-        BindPlayableTree(bound.playable, m_EvaluationConstant, done);
+        BindPlayableTree(bound.playable, *m_EvaluationConstant, done);
         if (bound.playable != nullptr && bound.playable->GetKind() == kAnimationPlayableKind)
         {
             AnimationPlayable& playable = static_cast<AnimationPlayable&>(*bound.playable);
             playable.SetRebindRequested(false);
-            playable.CapturePose(m_EvaluationConstant, nullptr);
+            playable.CapturePose(*m_EvaluationConstant, nullptr);
         }
     }
     m_RebindPending = false;
@@ -305,7 +305,7 @@ void Animator::WriteBackPose(const AnimatorOutputRecord& entry)
     AnimationEvaluationInput input;
     input.deltaTime = m_EvaluationDelta;
     AnimationEvaluationOutput output{m_NodeState, false};
-    ClearEvaluationOutput(m_EvaluationConstant, input, output);
+    ClearEvaluationOutput(*m_EvaluationConstant, input, output);
     bool first = true;
     for (const AnimatorOutputRecord::Source& source : entry.sources)
     {
@@ -313,10 +313,10 @@ void Animator::WriteBackPose(const AnimatorOutputRecord& entry)
         if (playable == nullptr)
             continue;
         if (first)
-            playable->Evaluate(m_EvaluationConstant, input, output);
+            playable->Evaluate(*m_EvaluationConstant, input, output);
         first = false;
     }
-    FinishEvaluationOutput(m_EvaluationConstant, input, output);
+    FinishEvaluationOutput(*m_EvaluationConstant, input, output);
     if (m_HasTransformHierarchy)
         WriteTransformValues(*m_Bindings->set, *m_NodeState->m_Values, nullptr);
 }
