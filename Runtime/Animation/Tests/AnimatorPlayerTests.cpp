@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,18 +65,19 @@ std::string ReadText(const fs::path& path)
 }
 
 // The composer program's complaint about the description (empty when it
-// composed the folder without a word).
-std::string Compose(const std::string& description, const fs::path& folder, const fs::path& built)
+// composed the folder).
+std::string Compose(const std::string& description, const fs::path& folder, const fs::path& built,
+                    const fs::path& scripts)
 {
     const fs::path file = folder.string() + ".game", log = folder.string() + ".compose.txt";
     std::ofstream(file) << description;
     const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file.string() + "' '" +
                                 folder.string() + "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" +
-                                (built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll").string() + "' > '" +
-                                log.string() + "' 2>&1";
-    const bool composed = std::system(command.c_str()) == 0;
+                                scripts.string() + "' > '" + log.string() + "' 2>&1";
+    if (std::system(command.c_str()) == 0)
+        return "";
     const std::string complaint = ReadText(log);
-    return composed || !complaint.empty() ? complaint : "sorvi-compose failed";
+    return complaint.empty() ? "sorvi-compose failed" : complaint;
 }
 
 const char* const kGame = R"(
@@ -122,6 +124,51 @@ bool ParseReport(const std::string& line, Report& report)
     return true;
 }
 
+// The curve of a composed clip that animates the attribute of the root.
+const AnimationCurve* FindCurve(const ComposedAnimatorClip& clip, const char* attribute)
+{
+    for (const ComposedClipCurve& curve : clip.curves)
+        if (curve.path.empty() && curve.attribute == attribute)
+            return &curve.curve;
+    return nullptr;
+}
+
+float ValueAt(const ComposedAnimatorClip& clip, const char* attribute, float time, float rest)
+{
+    const AnimationCurve* curve = FindCurve(clip, attribute);
+    return curve != nullptr ? curve->EvaluateClamp(time) : rest;
+}
+
+// A reported pose is the clip's at the reported time, wrapped into its
+// length; rotations only about the vertical axis.
+void ExpectPoseOfClip(const Report& report, const ComposedAnimatorClip& clip, float length)
+{
+    SCOPED_TRACE(report.time);
+    const float t = std::fmod(report.time, length);
+    EXPECT_NEAR(report.values[0], ValueAt(clip, "localPosition.x", t, 0.0f), 1e-5f);
+    EXPECT_NEAR(report.values[1], ValueAt(clip, "localPosition.y", t, 0.0f), 1e-5f);
+    EXPECT_NEAR(report.values[2], ValueAt(clip, "localPosition.z", t, 0.0f), 1e-5f);
+    const float4 q = EulerDegreesToQuaternion(float3{0.0f, ValueAt(clip, "localEulerAngles.y", t, 0.0f), 0.0f}, 4);
+    const float sign = report.values[4] * q.y + report.values[6] * q.w < 0.0f ? -1.0f : 1.0f;
+    const float expected[4] = {q.x, q.y, q.z, q.w};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(report.values[3 + i] * sign, expected[i], 1e-5f) << i;
+}
+
+// Every report line that starts with marker; each must parse.
+std::vector<Report> Reports(const std::string& output, const std::string& marker)
+{
+    std::vector<Report> reports;
+    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1))
+    {
+        Report report;
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        EXPECT_TRUE(ParseReport(line, report)) << line;
+        reports.push_back(report);
+    }
+    return reports;
+}
+
 TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsState)
 {
     const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
@@ -132,42 +179,57 @@ TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsStat
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = (folder.Path() / "Animated").string();
     fs::copy_file(playerProgram, player);
-
-    const std::string complaint = Compose(kGame, player + "_Data", built);
-    ASSERT_EQ(complaint, "");
+    ASSERT_EQ(Compose(kGame, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
     const std::string output = RunPlayer(player);
 
-    const AnimationCurve x = MakeComposedCurve({{0.0f, 1.0f}, {2.0f, 1.0f}});
-    const AnimationCurve y = MakeComposedCurve({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, -0.5f}, {2.0f, 0.0f}});
-    const AnimationCurve turn = MakeComposedCurve({{0.0f, 10.0f}, {2.0f, 370.0f}});
-    int reports = 0;
-    const std::string marker = "AnimatorProbe: at ";
-    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1), ++reports)
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescription(kGame, "", description, error)) << error;
+    const std::vector<Report> reports = Reports(output, "AnimatorProbe: at ");
+    EXPECT_EQ(reports.size(), 3u) << output;
+    for (const Report& report : reports)
     {
-        Report report;
-        ASSERT_TRUE(ParseReport(output.substr(at, output.find('\n', at) - at), report)) << output;
-        SCOPED_TRACE(report.time);
-        const float clipTime = std::fmod(report.time, 2.0f);
-        EXPECT_NEAR(report.values[0], x.EvaluateClamp(clipTime), 1e-5f);
-        EXPECT_NEAR(report.values[1], y.EvaluateClamp(clipTime), 1e-5f);
-        EXPECT_NEAR(report.values[2], 0.0f, 1e-5f);
-        const float4 q = EulerDegreesToQuaternion(float3{0.0f, turn.EvaluateClamp(clipTime), 0.0f}, 4);
-        const float sign = report.values[4] * q.y + report.values[6] * q.w < 0.0f ? -1.0f : 1.0f;
-        EXPECT_NEAR(report.values[3] * sign, q.x, 1e-5f);
-        EXPECT_NEAR(report.values[4] * sign, q.y, 1e-5f);
-        EXPECT_NEAR(report.values[5] * sign, q.z, 1e-5f);
-        EXPECT_NEAR(report.values[6] * sign, q.w, 1e-5f);
+        ExpectPoseOfClip(report, description.animatorClips[0], 2.0f);
         EXPECT_EQ(report.state, "Bob");
     }
-    EXPECT_EQ(reports, 3) << output;
 
     EXPECT_NE(output.find("AnimatorProbe: before the trigger state Bob"), std::string::npos) << output;
-    const std::string after = "AnimatorProbe: after the trigger state ";
-    const size_t at = output.find(after);
-    ASSERT_NE(at, std::string::npos) << output;
-    Report rest;
-    ASSERT_TRUE(ParseReport(output.substr(at, output.find('\n', at) - at), rest)) << output;
-    EXPECT_EQ(rest.state, "Rest");
-    EXPECT_NEAR(rest.values[1], 4.0f, 1e-5f);
+    const std::vector<Report> after = Reports(output, "AnimatorProbe: after the trigger state ");
+    ASSERT_EQ(after.size(), 1u) << output;
+    EXPECT_EQ(after[0].state, "Rest");
+    EXPECT_NEAR(after[0].values[1], 4.0f, 1e-5f);
 }
+
+#ifdef SORVI_SAMPLE_GAME
+// The bundled sample, composed from its description with the sample's
+// scripts and played with a fixed frame time: its cube stands where its
+// Animator's clip puts it at each reported moment.
+TEST(AnimatorPlayerTest, TheSampleCubeFollowsItsAnimatorsClip)
+{
+    const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path scripts = built / "Samples" / "Assembly-CSharp.dll";
+    ASSERT_TRUE(fs::exists(scripts)) << scripts;
+    std::string text = ReadText(SORVI_SAMPLE_GAME);
+    const std::string cubeScript = "script CubeMotion";
+    const size_t at = text.find(cubeScript);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + cubeScript.size(), " script FixedFrameTime");
+
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Sample").string();
+    fs::copy_file(built / "Player" / "SorviPlayer", player);
+    ASSERT_EQ(Compose(text, player + "_Data", built, scripts), "");
+    const std::string output = RunPlayer(player);
+
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescription(text, "", description, error)) << error;
+    ASSERT_EQ(description.animatorClips.size(), 1u);
+    const std::vector<Report> reports = Reports(output, "Sample: Cube at ");
+    EXPECT_EQ(reports.size(), 3u) << output;
+    for (const Report& report : reports)
+        ExpectPoseOfClip(report, description.animatorClips[0], 4.0f);
+}
+#endif
 } // namespace
