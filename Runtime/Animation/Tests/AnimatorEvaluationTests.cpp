@@ -143,3 +143,53 @@ TEST_F(AnimatorEvaluationTest, TransformsFollowTheClipOfTheCurrentStateAndATrigg
     EXPECT_NEAR(m_Root->GetLocalPosition().x, 0.0f, 1e-6f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AnimatorEvaluationTest, ParametersWithoutAControllerAndDampedFloats)
+{
+    // No controller and no graph: nothing answers, nothing is logged.
+    const uint32_t go = ComputeCRC32OfString("Stop");
+    bool flag = true;
+    int32_t count = 5;
+    EXPECT_EQ(m_Animator->SetBool(go, true), kParameterNoPlayable);
+    EXPECT_EQ(m_Animator->GetBool(go, flag), kParameterNoPlayable);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(m_Animator->GetInteger(go, count), kParameterNoPlayable);
+    EXPECT_EQ(count, 0);
+    EXPECT_FLOAT_EQ(m_Animator->GetLayerWeight(0), -1.0f);
+    EXPECT_EQ(m_Animator->GetLayerIndex("Base Layer"), -1);
+    EXPECT_FALSE(m_Animator->IsInTransition(0));
+    EXPECT_EQ(m_Animator->SetFloatDamped(go, 1.0f, 0.1f, 0.1f), kParameterNoPlayable);
+
+    // A controller's float moves half way with damp time and delta 0.1, also for a negative delta.
+    ComposedController description;
+    description.name = "Damped";
+    description.parameters = {{"Blend", 1}};
+    ComposedControllerLayer layer;
+    layer.states = {{"Only", 0}};
+    description.layers = {layer};
+    description.clips = {m_Moving};
+    AnimatorController* damped = BuildAnimatorController(description);
+    ASSERT_NE(damped, nullptr);
+    damped->OnCreatedOrLoaded(kAwakeModeDefault);
+    m_Animator->SetRuntimeAnimatorController(damped);
+    const uint32_t blend = ComputeCRC32OfString("Blend");
+    for (const float delta : {0.1f, -0.1f})
+    {
+        EXPECT_EQ(m_Animator->SetFloat(blend, 0.0f), kParameterDone);
+        EXPECT_EQ(m_Animator->SetFloatDamped(blend, 1.0f, 0.1f, delta), kParameterDone);
+        float value = 0.0f;
+        EXPECT_EQ(m_Animator->GetFloat(blend, value), kParameterDone);
+        EXPECT_FLOAT_EQ(value, 0.5f) << delta;
+    }
+    EXPECT_EQ(m_Animator->SetFloatDamped(blend, 1.0f, 0.0f, 0.1f), kParameterDone);
+    float value = 0.0f;
+    m_Animator->GetFloat(blend, value);
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    EXPECT_FLOAT_EQ(m_Animator->GetLayerWeight(0), 1.0f);
+    EXPECT_EQ(m_Animator->SetTrigger(blend), kParameterTypeMismatch);
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    DestroyObjectInstance(damped);
+}
+} // namespace
