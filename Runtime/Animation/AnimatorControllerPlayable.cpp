@@ -222,18 +222,12 @@ ScriptingClassPtr AnimatorControllerPlayable::GetScriptClass() const
 
 AnimationClip* AnimatorControllerPlayable::ResolveClip(int32_t clipIndex) const
 {
+    // An override controller's clip list is its effective one already.
     RuntimeAnimatorController* controller = GetController();
     if (controller == nullptr || clipIndex < 0)
         return nullptr;
     const DynamicArray<PPtr<AnimationClip>>& clips = controller->GetAnimationClips();
-    if (size_t(clipIndex) >= clips.Size())
-        return nullptr;
-    const int32_t original = clips[size_t(clipIndex)].GetInstanceID();
-    if (const DynamicArray<AnimationClipOverride>* overrides = controller->GetOverrides())
-        for (const AnimationClipOverride& entry : *overrides)
-            if (entry.m_OriginalClip.GetInstanceID() == original && !entry.m_OverrideClip.IsNull())
-                return entry.m_OverrideClip.Resolve();
-    return clips[size_t(clipIndex)].Resolve();
+    return size_t(clipIndex) < clips.Size() ? clips[size_t(clipIndex)].Resolve() : nullptr;
 }
 
 AnimationClipSampleSource AnimatorControllerPlayable::SampleSourceOf(int32_t clipIndex) const
