@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/SerializedFile/AnimationClipWriter.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 
@@ -19,12 +20,7 @@ namespace
 {
 AnimationCurve Smooth(std::initializer_list<std::pair<float, float>> keys)
 {
-    AnimationCurve curve(kMemTest);
-    for (const auto& [time, value] : keys)
-        curve.AddKey(AnimationCurve::KeyframeType(time, value));
-    for (int i = 0; i < curve.GetKeyCount(); ++i)
-        curve.SmoothTangents(i, 0.0f);
-    return curve;
+    return MakeComposedCurve(std::vector<std::pair<float, float>>(keys));
 }
 
 // A root with a child "Arm": the root bobs and turns by smooth curves, the

@@ -11,6 +11,7 @@
 
 #include "Runtime/Animation/Evaluation/ClipValues.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/Testing/PlayerRunSupport.h"
 
 // The player itself, started on a composed data folder: an Animator runs a
 // controller asset whose looping state moves and turns its cube by a clip,
@@ -18,43 +19,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-// A unique folder under the temporary folder, removed with its contents.
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "sorvi-animator-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!m_Path.empty())
-            fs::remove_all(m_Path, ignored);
-    }
-    const fs::path& Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
-
-std::string RunPlayer(const std::string& player)
-{
-    const std::string command = "timeout 120 '" + player + "' -batchmode -nographics -logfile - 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t count;
-        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, count);
-        pclose(pipe);
-    }
-    return output;
-}
 
 std::string ReadText(const fs::path& path)
 {
@@ -175,12 +139,12 @@ TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsStat
     const fs::path playerProgram = built / "Player" / "SorviPlayer";
     ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
     ASSERT_TRUE(fs::exists(built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"));
-    ScratchFolder folder;
+    PlayerScratchFolder folder("sorvi-animator");
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = (folder.Path() / "Animated").string();
     fs::copy_file(playerProgram, player);
     ASSERT_EQ(Compose(kGame, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
-    const std::string output = RunPlayer(player);
+    const std::string output = RunPlayerInBatchMode(player);
 
     DataFolderDescription description;
     std::string error;
@@ -215,12 +179,12 @@ TEST(AnimatorPlayerTest, TheSampleCubeFollowsItsAnimatorsClip)
     ASSERT_NE(at, std::string::npos);
     text.insert(at + cubeScript.size(), " script FixedFrameTime");
 
-    ScratchFolder folder;
+    PlayerScratchFolder folder("sorvi-animator");
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = (folder.Path() / "Sample").string();
     fs::copy_file(built / "Player" / "SorviPlayer", player);
     ASSERT_EQ(Compose(text, player + "_Data", built, scripts), "");
-    const std::string output = RunPlayer(player);
+    const std::string output = RunPlayerInBatchMode(player);
 
     DataFolderDescription description;
     std::string error;
