@@ -17,12 +17,16 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Playables/AnimationPlayableOutput.h"
 #include "Runtime/Playables/PlayableGraph.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
 
 namespace
 {
+// The extra change bit of transforms moved in the physics update.
+constexpr uint32_t kPhysicsDrivenChange = 0x20;
+
 PlayableGraph* GraphOf(const PlayableGraphHandle& handle)
 {
     return GetPlayableGraphRegistry() != nullptr ? HandleTarget<PlayableGraph>(handle) : nullptr;
@@ -330,6 +334,13 @@ void Animator::FinishEvaluation(float delta)
         WriteFloatValues(*m_Bindings->set, *m_NodeState->m_Values);
         WriteObjectReferenceValues(*m_Bindings->set, *m_NodeState->m_Values);
     }
+    // The write-back only marked the transforms: their changes go out here,
+    // on the main thread.
+    if (m_HasTransformHierarchy && m_Bindings != nullptr)
+        if (Transform* root = GetTransform())
+            if (TransformTree* tree = root->GetTree())
+                tree->FlushPendingMessages(root->GetNodeIndex(),
+                                           m_UpdateMode == kUpdateAnimatePhysics ? kPhysicsDrivenChange : 0);
     if (m_Initialized && m_RecorderMode == kRecorderRecord && m_Speed >= 0.0f)
         RecordFrame(delta);
     ClearFirstEvaluation(delta);
