@@ -202,6 +202,9 @@ public:
     void SetEvaluationDelta(float delta) { m_EvaluationDelta = delta; }
     float GetEvaluationDelta() const { return m_EvaluationDelta; }
     void EvaluateState(const AnimatorOutputRecord& entry);
+    // The event ranges of the clips the entry's playables advanced; nothing
+    // while events are being fired.
+    void CollectAnimationEvents(const AnimatorOutputRecord& entry, DynamicArray<AnimatorClipEventRange>& ranges);
     void WriteBackPose(const AnimatorOutputRecord& entry);
     void FinishEvaluation(float delta);
     void ClearFirstEvaluation(float delta);

@@ -1,8 +1,12 @@
 #include "Runtime/Animation/AnimatorUpdate.h"
 
+#include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Evaluation/ClipTime.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindingValues.h"
@@ -111,6 +115,57 @@ std::vector<AnimatorOutputRecord> CollectEntries(const DynamicArray<PlayableOutp
     return entries;
 }
 
+// The clip playables below playable that play with weight, with their
+// weight (the product of the port weights on the way).
+void CollectWeightedClips(Playable* playable, float weight, std::vector<std::pair<AnimationClipPlayable*, float>>& out,
+                          int depth = 0)
+{
+    if (playable == nullptr || depth > 64)
+        return;
+    if (AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(playable))
+    {
+        if (weight > 0.0f && clip->GetClip() != 0)
+            out.push_back({clip, weight});
+        return;
+    }
+    for (int i = 0; i < playable->GetInputCount(); ++i)
+        if (const float input = playable->GetInputWeight(i); input > 0.0f)
+            CollectWeightedClips(playable->GetInput(i), weight * input, out, depth + 1);
+}
+
+// The stretch of clip time a clip playable covered since its last time.
+bool MakeEventRange(AnimationClipPlayable& playable, float weight, AnimatorClipEventRange& range)
+{
+    AnimationClip* clip = ObjectCast<AnimationClip>(Object::FindByInstanceID(playable.GetClip()));
+    const ClipMuscleConstant* constant = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+    if (constant == nullptr || clip->GetEvents().empty())
+        return false;
+    const float length = constant->m_StopTime - constant->m_StartTime;
+    const float divisor = length != 0.0f ? length : 1.0f;
+    const float speed = playable.clipSpeed;
+    const float current = float(playable.GetTime()), previous = playable.GetPreviousLocalTime();
+    float normalized = 0.0f, currentLoops = 0.0f, previousLoops = 0.0f;
+    const float offset = constant->m_CycleOffset + playable.cycleOffset;
+    float to = ComputeClipTime(current / divisor, constant->m_StartTime, constant->m_StopTime, offset,
+                               constant->m_LoopTime, speed, normalized, currentLoops, current < 0.0f);
+    float from = ComputeClipTime(previous / divisor, constant->m_StartTime, constant->m_StopTime, offset,
+                                 constant->m_LoopTime, speed, normalized, previousLoops, current < 0.0f);
+    if (currentLoops > previousLoops && speed > 0.0f)
+        to += (currentLoops - previousLoops) * length;
+    else if (currentLoops < previousLoops && speed < 0.0f)
+        to -= (previousLoops - currentLoops) * length;
+    if (from == to)
+        return false;
+    range.clip = clip;
+    range.previousTime = from;
+    range.currentTime = to;
+    range.direction = std::signbit(speed) ? -1.0f : 1.0f;
+    range.clipInfo.clip = PPtr<AnimationClip>(clip);
+    range.clipInfo.weight = weight;
+    range.fireTimeZeroOnLastLoop = 1;
+    return true;
+}
+
 struct PassJob
 {
     std::vector<AnimatorOutputRecord>* entries;
@@ -167,6 +222,11 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
         for (AnimatorOutputRecord& entry : entries)
         {
             Animator& animator = *entry.animator;
+            if (!animator.IsInitialized() || !animator.HasBoundValues())
+                continue;
+            DynamicArray<AnimatorClipEventRange> ranges(kMemTempAlloc);
+            animator.CollectAnimationEvents(entry, ranges);
+            animator.FireAnimationEvents(ranges);
             if (!animator.IsInitialized() || !animator.HasBoundValues())
                 continue;
             if (AnimatorControllerPlayable* own = animator.GetOwnControllerPlayable())
@@ -293,6 +353,21 @@ void Animator::RebindBoundPlayables()
         }
     }
     m_RebindPending = false;
+}
+
+void Animator::CollectAnimationEvents(const AnimatorOutputRecord& entry, DynamicArray<AnimatorClipEventRange>& ranges)
+{
+    if ((m_StateFlags & kFiringEvents) != 0)
+        return;
+    std::vector<std::pair<AnimationClipPlayable*, float>> clips;
+    for (const AnimatorOutputRecord::Source& source : entry.sources)
+        CollectWeightedClips(HandleTarget<Playable>(source.playable), 1.0f, clips);
+    for (const auto& [playable, weight] : clips)
+    {
+        AnimatorClipEventRange range;
+        if (MakeEventRange(*playable, weight, range))
+            ranges.PushBack(range);
+    }
 }
 
 void Animator::EvaluateState(const AnimatorOutputRecord&)

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Evaluation/ClipValues.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
@@ -142,6 +143,46 @@ TEST_F(AnimatorEvaluationTest, TransformsFollowTheClipOfTheCurrentStateAndATrigg
 
 namespace
 {
+// Records the times of the events delivered.
+class EventTimes final : public AnimationEventDispatchInterface
+{
+public:
+    bool FireAnimationEvent(AnimationEvent& event, Component&, AnimationState*, AnimatorStateInfo*,
+                            AnimatorClipInfo* clip) override
+    {
+        fired.push_back(event.time);
+        weights.push_back(clip != nullptr ? clip->weight : -1.0f);
+        return true;
+    }
+    std::vector<float> fired;
+    std::vector<float> weights;
+};
+
+TEST_F(AnimatorEvaluationTest, EventsOfThePlayedClipFireOnceAsItsTimePassesThem)
+{
+    EventTimes dispatch;
+    AnimationEventDispatchInterface* previous = AnimationEventDispatchSeam().Install(&dispatch);
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = "Step";
+    AnimationEvent late = step;
+    late.time = 1.9f;
+    const AnimationEvent events[] = {step, late};
+    m_Moving->SetEvents(events, 2);
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    m_Animator->Update(0.25f);
+    EXPECT_TRUE(dispatch.fired.empty());
+    m_Animator->Update(0.5f);
+    EXPECT_EQ(dispatch.fired, (std::vector<float>{0.5f}));
+    // Over the loop's end: the late event, then the next loop's first.
+    m_Animator->Update(1.5f);
+    EXPECT_EQ(dispatch.fired, (std::vector<float>{0.5f, 1.9f}));
+    m_Animator->Update(0.5f);
+    EXPECT_EQ(dispatch.fired, (std::vector<float>{0.5f, 1.9f, 0.5f}));
+    EXPECT_EQ(dispatch.weights, (std::vector<float>{1.0f, 1.0f, 1.0f}));
+    AnimationEventDispatchSeam().Install(previous);
+}
+
 TEST_F(AnimatorEvaluationTest, ParametersWithoutAControllerAndDampedFloats)
 {
     // No controller and no graph: nothing answers, nothing is logged.
