@@ -301,7 +301,11 @@ void AnimatorControllerPlayable::ReleaseRuntimeData()
 
 void AnimatorControllerPlayable::DestroySubtree()
 {
-    if (m_LayerMixer != nullptr)
+    // While the graph destroys everything, the ports are emptied first and
+    // the internal playables may be gone already: only a subtree still
+    // connected here is marked.
+    const bool connected = m_LayerMixer != nullptr && GetInputCount() > 0 && GetInput(0) == m_LayerMixer;
+    if (connected)
         if (PlayableGraph* graph = GetGraph())
             graph->DestroySubgraph(m_LayerMixer->GetHandle());
     m_LayerMixer = nullptr;
