@@ -24,6 +24,8 @@ struct AnimationNodeState;
 struct AnimationSetBindings;
 struct AnimatorClipEventRange;
 struct AnimatorStateInfo;
+struct AnimatorTransitionInfo;
+struct AnimatorClipInfo;
 struct AnimatorOutputRecord;
 
 // The stored reference to the controller asset an Animator runs.
@@ -195,6 +197,13 @@ public:
     int32_t GetLayerIndex(const char* name) const;
     bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const;
     bool IsInTransition(int32_t layer) const;
+    int32_t GetLayerCount() const;
+    String GetLayerName(int32_t layer) const;
+    bool HasState(int32_t layer, uint32_t stateID) const;
+    bool GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& info) const;
+    int32_t GetAnimatorClipInfoCount(int32_t layer, bool current) const;
+    bool GetAnimatorClipInfo(int32_t layer, bool current, DynamicArray<AnimatorClipInfo>& list) const;
+    int32_t IsParameterControlledByCurve(uint32_t id) const;
     // The script calls' reporter of failed results.
     void ReportParameterResult(int32_t result, const char* name) const;
 

@@ -173,6 +173,65 @@ bool Animator::IsInTransition(int32_t layer) const
     return ForwardToFirst(*this, [&](AnimatorControllerPlayable& p) { return p.IsInTransition(layer) ? 1 : 0; }) == 1;
 }
 
+int32_t Animator::GetLayerCount() const
+{
+    int32_t count = 0;
+    ForwardToFirst(*this,
+                   [&](AnimatorControllerPlayable& p)
+                   {
+                       count = p.GetLayerCount();
+                       return int32_t(kParameterDone);
+                   });
+    return count;
+}
+
+String Animator::GetLayerName(int32_t layer) const
+{
+    String name(kMemAnimation);
+    ForwardToFirst(*this,
+                   [&](AnimatorControllerPlayable& p)
+                   {
+                       name = p.GetLayerName(layer);
+                       return int32_t(kParameterDone);
+                   });
+    return name;
+}
+
+bool Animator::HasState(int32_t layer, uint32_t stateID) const
+{
+    return ForwardToFirst(*this, [&](AnimatorControllerPlayable& p) { return p.HasState(layer, stateID) ? 1 : 0; }) ==
+           1;
+}
+
+bool Animator::GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& info) const
+{
+    return ForwardToFirst(*this, [&](AnimatorControllerPlayable& p)
+                          { return p.GetAnimatorTransitionInfo(layer, info) ? 1 : 0; }) == 1;
+}
+
+int32_t Animator::GetAnimatorClipInfoCount(int32_t layer, bool current) const
+{
+    int32_t count = 0;
+    ForwardToFirst(*this,
+                   [&](AnimatorControllerPlayable& p)
+                   {
+                       count = p.GetAnimatorClipInfoCount(layer, current);
+                       return int32_t(kParameterDone);
+                   });
+    return count;
+}
+
+bool Animator::GetAnimatorClipInfo(int32_t layer, bool current, DynamicArray<AnimatorClipInfo>& list) const
+{
+    return ForwardToFirst(*this, [&](AnimatorControllerPlayable& p)
+                          { return p.GetAnimatorClipInfo(layer, current, list) ? 1 : 0; }) == 1;
+}
+
+int32_t Animator::IsParameterControlledByCurve(uint32_t id) const
+{
+    return ForwardToFirst(*this, [&](AnimatorControllerPlayable& p) { return p.IsParameterControlledByCurve(id); });
+}
+
 void Animator::ReportParameterResult(int32_t result, const char* name) const
 {
     // Failed script parameter calls stay silent: scripts probe parameters

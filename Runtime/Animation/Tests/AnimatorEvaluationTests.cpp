@@ -197,6 +197,9 @@ TEST_F(AnimatorEvaluationTest, ParametersWithoutAControllerAndDampedFloats)
     EXPECT_FLOAT_EQ(m_Animator->GetLayerWeight(0), -1.0f);
     EXPECT_EQ(m_Animator->GetLayerIndex("Base Layer"), -1);
     EXPECT_FALSE(m_Animator->IsInTransition(0));
+    EXPECT_EQ(m_Animator->GetLayerCount(), 0);
+    EXPECT_FALSE(m_Animator->HasState(0, ComputeCRC32OfString("Move")));
+    EXPECT_EQ(m_Animator->IsParameterControlledByCurve(go), kParameterNoPlayable);
     EXPECT_EQ(m_Animator->SetFloatDamped(go, 1.0f, 0.1f, 0.1f), kParameterNoPlayable);
 
     // A controller's float moves half way with damp time and delta 0.1, also for a negative delta.
@@ -225,6 +228,10 @@ TEST_F(AnimatorEvaluationTest, ParametersWithoutAControllerAndDampedFloats)
     m_Animator->GetFloat(blend, value);
     EXPECT_FLOAT_EQ(value, 1.0f);
     EXPECT_FLOAT_EQ(m_Animator->GetLayerWeight(0), 1.0f);
+    EXPECT_EQ(m_Animator->GetLayerCount(), 1);
+    EXPECT_STREQ(m_Animator->GetLayerName(0).CStr(), "Base Layer");
+    EXPECT_TRUE(m_Animator->HasState(0, ComputeCRC32OfString("Only")));
+    EXPECT_EQ(m_Animator->GetAnimatorClipInfoCount(0, true), 1);
     EXPECT_EQ(m_Animator->SetTrigger(blend), kParameterTypeMismatch);
     m_Animator->SetRuntimeAnimatorController(nullptr);
     DestroyObjectInstance(damped);
