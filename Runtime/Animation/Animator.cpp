@@ -219,7 +219,10 @@ void Animator::SetCullingMode(int32_t mode)
 
 void Animator::SetVisible(bool visible)
 {
+    const bool becameVisible = visible && !m_Visible;
     m_Visible = m_CullingMode == kCullAlwaysAnimate || visible;
+    if (becameVisible && IsPlayModeActive())
+        CatchUpAfterCulling();
     ApplyVisibilityToPlayables();
 }
 

@@ -138,6 +138,7 @@ public:
     };
     bool IsInitialized() const { return m_Initialized; }
     bool IsVisible() const { return m_Visible; }
+    // Becoming visible while playing brings the pose up to date at once.
     void SetVisible(bool visible);
 
     // Avatar queries; without an avatar: false, false, false, 1, 0, 0.
@@ -302,6 +303,7 @@ public:
 
 private:
     void CreateControllerPlayable();
+    void CatchUpAfterCulling();
     void CreateBindings();
     // The bound playables are unbound too unless they may be gone already
     // (at destruction).

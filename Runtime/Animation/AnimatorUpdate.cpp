@@ -427,6 +427,28 @@ void Animator::ClearFirstEvaluation(float delta)
         m_FirstEval = false;
 }
 
+void Animator::CatchUpAfterCulling()
+{
+    TimeManager* time = GetTimeManager();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    PlayableGraph* graph = GraphOf(m_Graph);
+    if (graph == nullptr || delta == 0.0f || !EnsureInitialized())
+        return;
+    // A completely culled Animator skipped its state too; others only
+    // missed the write-back.
+    const bool runStatePass = m_CullingMode == kCullCompletely || m_FirstEval;
+    m_FirstEval = true;
+    if (m_ControllerPlayable == nullptr)
+        return;
+    graph->IncrementFrameCounter();
+    graph->PrepareFrame(kEvaluateManual, delta);
+    m_ControllerPlayable->MarkFirstUpdateDone();
+    DynamicArray<PlayableOutput*> outputs(kMemTempAlloc);
+    if (PlayableOutput* output = HandleTarget<PlayableOutput>(m_Output))
+        outputs.PushBack(output);
+    UpdateAnimatorOutputs(outputs, runStatePass, true, true);
+}
+
 void Animator::Update(float deltaTime)
 {
     if (!IsGameObjectActive())

@@ -183,6 +183,25 @@ TEST_F(AnimatorEvaluationTest, EventsOfThePlayedClipFireOnceAsItsTimePassesThem)
     AnimationEventDispatchSeam().Install(previous);
 }
 
+TEST_F(AnimatorEvaluationTest, CulledAnimatorsLeaveTheirTransformsUntilVisible)
+{
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    for (const int32_t mode : {Animator::kCullUpdateTransforms, Animator::kCullCompletely})
+    {
+        SCOPED_TRACE(mode);
+        m_Root->SetLocalPosition(Vector3f(0.0f, 9.0f, 0.0f));
+        m_Animator->SetCullingMode(mode);
+        m_Animator->SetVisible(false);
+        m_Animator->Update(0.25f);
+        m_Animator->Update(0.25f);
+        EXPECT_EQ(m_Root->GetLocalPosition().y, 9.0f);
+        EXPECT_FALSE(m_Animator->IsFirstEvaluation());
+        m_Animator->SetVisible(true);
+        m_Animator->Update(0.25f);
+        EXPECT_NE(m_Root->GetLocalPosition().y, 9.0f);
+    }
+}
+
 TEST_F(AnimatorEvaluationTest, ParametersWithoutAControllerAndDampedFloats)
 {
     // No controller and no graph: nothing answers, nothing is logged.
