@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -405,11 +406,21 @@ void Animator::StartPlayback()
     if (m_RecorderMode == kRecorderRecord)
         return;
     m_RecorderMode = kRecorderPlayback;
+    SetControllerInPlayback(true);
+}
+
+// While played back, the graph's preparation does not step the controller.
+void Animator::SetControllerInPlayback(bool playback)
+{
+    if (m_ControllerPlayable != nullptr)
+        if (ControllerMemory* memory = m_ControllerPlayable->GetMemory())
+            memory->m_InPlayback = playback;
 }
 
 void Animator::StopPlayback()
 {
     m_RecorderMode = kRecorderOffline;
+    SetControllerInPlayback(false);
     if (m_Speed < 0.0f)
         m_Speed = 0.0f;
 }
@@ -438,7 +449,7 @@ void Animator::RecordFrame(float deltaTime)
     // controller of its own records.
     if (m_ControllerPlayable == nullptr || m_RecorderMode != kRecorderRecord || m_Speed < 0.0f)
         return;
-    m_Recorder.RecordFrame(float(double(m_Speed) * double(deltaTime)), nullptr, nullptr);
+    m_Recorder.RecordFrame(float(double(m_Speed) * double(deltaTime)), nullptr, m_ControllerPlayable->GetMemory());
 }
 
 void Animator::AddBoundPlayable(Playable* playable, int32_t port)

@@ -304,6 +304,7 @@ public:
 private:
     void CreateControllerPlayable();
     void CatchUpAfterCulling();
+    void SetControllerInPlayback(bool playback);
     void CreateBindings();
     // The bound playables are unbound too unless they may be gone already
     // (at destruction).

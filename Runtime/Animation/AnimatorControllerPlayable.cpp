@@ -377,7 +377,9 @@ void AnimatorControllerPlayable::BuildSubtree()
             mixer.clipIndices.assign(leaves, -1);
             for (uint32_t i = 0; i < leaves; ++i)
             {
+                // Their time is the state machine's alone: the graph does not advance it.
                 mixer.clips.push_back(AdoptInternal(*graph, new AnimationClipPlayable));
+                mixer.clips.back()->SetSpeed(0.0);
                 ConnectInternalPlayables(mixer.clips.back(), mixer.mixer, 0, -1);
                 mixer.mixer->SetInputWeight(int(i), 0.0f);
             }

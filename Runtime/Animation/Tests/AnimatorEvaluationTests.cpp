@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Evaluation/ClipValues.h"
+#include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/GameObject.h"
@@ -200,6 +201,30 @@ TEST_F(AnimatorEvaluationTest, CulledAnimatorsLeaveTheirTransformsUntilVisible)
         m_Animator->Update(0.25f);
         EXPECT_NE(m_Root->GetLocalPosition().y, 9.0f);
     }
+}
+
+TEST_F(AnimatorEvaluationTest, RecordedFramesHoldTheControllerMemoryAndPlaybackHoldsTheStates)
+{
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    ASSERT_TRUE(m_Animator->EnsureInitialized());
+    m_Animator->StartRecording(3);
+    for (int i = 0; i < 4; ++i)
+        m_Animator->Update(0.1f);
+    m_Animator->StopRecording();
+    const AnimatorRecorder& recorder = m_Animator->GetRecorder();
+    ASSERT_GE(recorder.GetCurrent(), 0);
+    const ControllerMemory* frame = recorder.GetFrames()[size_t(recorder.GetCurrent())].controllerMemory;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NEAR(frame->m_StateMachineMemory[0]->m_CurrentStatePreviousTime, 0.4f / 2.0f, 1e-5f);
+
+    m_Animator->StartPlayback();
+    const float y = m_Root->GetLocalPosition().y;
+    m_Animator->Update(0.3f);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(m_Animator->GetAnimatorStateInfo(0, 0, info));
+    EXPECT_NEAR(info.m_NormalizedTime, 0.2f, 1e-5f);
+    EXPECT_EQ(m_Root->GetLocalPosition().y, y);
+    m_Animator->StopPlayback();
 }
 
 TEST_F(AnimatorEvaluationTest, ParametersWithoutAControllerAndDampedFloats)
