@@ -227,6 +227,39 @@ TEST_F(AnimatorEvaluationTest, RecordedFramesHoldTheControllerMemoryAndPlaybackH
     m_Animator->StopPlayback();
 }
 
+TEST_F(AnimatorEvaluationTest, ACurveDrivenParameterFollowsItsCurveAndRefusesScripts)
+{
+    AnimationClip* driving = Object::Produce<AnimationClip>();
+    std::vector<ComposedClipCurve> curves(1);
+    curves[0] = {"", "Animator.Blend", Smooth({{0.0f, 0.0f}, {2.0f, 4.0f}})};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*driving, curves, true, error)) << error;
+    ComposedController description;
+    description.name = "Driven";
+    description.parameters = {{"Blend", 1}, {"Free", 1}};
+    ComposedControllerLayer layer;
+    layer.states = {{"Only", 0}};
+    description.layers = {layer};
+    description.clips = {driving};
+    AnimatorController* driven = BuildAnimatorController(description);
+    ASSERT_NE(driven, nullptr);
+    driven->OnCreatedOrLoaded(kAwakeModeDefault);
+    m_Animator->SetRuntimeAnimatorController(driven);
+    m_Animator->Update(0.5f);
+    const uint32_t blend = ComputeCRC32OfString("Blend");
+    float value = 0.0f;
+    EXPECT_EQ(m_Animator->GetFloat(blend, value), kParameterDone);
+    EXPECT_NEAR(value, curves[0].curve.EvaluateClamp(0.5f), 1e-5f);
+    EXPECT_EQ(m_Animator->SetFloat(blend, 9.0f), kParameterControlledByCurve);
+    EXPECT_EQ(m_Animator->IsParameterControlledByCurve(blend), kParameterControlledByCurve);
+    EXPECT_EQ(m_Animator->IsParameterControlledByCurve(ComputeCRC32OfString("Free")), kParameterDone);
+    m_Animator->GetFloat(blend, value);
+    EXPECT_NEAR(value, curves[0].curve.EvaluateClamp(0.5f), 1e-5f);
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    DestroyObjectInstance(driven);
+    DestroyObjectInstance(driving);
+}
+
 TEST_F(AnimatorEvaluationTest, ParametersWithoutAControllerAndDampedFloats)
 {
     // No controller and no graph: nothing answers, nothing is logged.
