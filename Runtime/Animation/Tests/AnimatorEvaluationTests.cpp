@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Evaluation/ClipValues.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Runtime/Playables/PlayableOutput.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/SerializedFile/AnimationClipWriter.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
@@ -258,6 +260,20 @@ TEST_F(AnimatorEvaluationTest, ACurveDrivenParameterFollowsItsCurveAndRefusesScr
     m_Animator->SetRuntimeAnimatorController(nullptr);
     DestroyObjectInstance(driven);
     DestroyObjectInstance(driving);
+}
+
+TEST_F(AnimatorEvaluationTest, AScriptUpdateEvaluatesADisabledAnimatorOnce)
+{
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    m_Animator->SetEnabled(false);
+    // The driver's own passes leave a disabled Animator out.
+    DynamicArray<PlayableOutput*> outputs(kMemTest);
+    outputs.PushBack(HandleTarget<PlayableOutput>(m_Animator->GetInternalOutput()));
+    m_Root->SetLocalPosition(Vector3f(0.0f, 9.0f, 0.0f));
+    UpdateAnimatorOutputs(outputs, true, true, false);
+    EXPECT_EQ(m_Root->GetLocalPosition().y, 9.0f);
+    m_Animator->Update(0.5f);
+    EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.5f), 1e-5f);
 }
 
 TEST_F(AnimatorEvaluationTest, ParametersWithoutAControllerAndDampedFloats)
