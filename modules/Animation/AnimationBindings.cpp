@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
@@ -189,6 +190,19 @@ void Animator_CrossFade(ScriptingObjectPtr self, int32_t stateID, float duration
         animator->CrossFade(layer, uint32_t(stateID), time, duration, false);
 }
 
+ScriptingObjectPtr Animator_GetRuntimeAnimatorController(ScriptingObjectPtr self)
+{
+    Animator* animator = Self<Animator>(self);
+    return animator != nullptr ? GetScriptingWrapper(animator->GetRuntimeAnimatorController()) : nullptr;
+}
+
+void Animator_SetRuntimeAnimatorController(ScriptingObjectPtr self, ScriptingObjectPtr controller)
+{
+    if (Animator* animator = Self<Animator>(self))
+        animator->SetRuntimeAnimatorController(
+            ObjectCast<RuntimeAnimatorController>(ScriptingObjectGetNativeObject(controller)));
+}
+
 void Animator_Update(ScriptingObjectPtr self, float deltaTime)
 {
     if (Animator* animator = Self<Animator>(self))
@@ -228,6 +242,8 @@ const char* const kBindingNames[] = {
     "SorviEngine.Animator::SetLayerWeight",
     "SorviEngine.Animator::CrossFadeInternal",
     "SorviEngine.Animator::Update",
+    "SorviEngine.Animator::get_runtimeAnimatorController",
+    "SorviEngine.Animator::set_runtimeAnimatorController",
     nullptr,
 };
 const void* const kBindingFunctions[] = {
@@ -263,6 +279,8 @@ const void* const kBindingFunctions[] = {
     reinterpret_cast<const void*>(&Animator_SetLayerWeight),
     reinterpret_cast<const void*>(&Animator_CrossFade),
     reinterpret_cast<const void*>(&Animator_Update),
+    reinterpret_cast<const void*>(&Animator_GetRuntimeAnimatorController),
+    reinterpret_cast<const void*>(&Animator_SetRuntimeAnimatorController),
     nullptr,
 };
 

@@ -157,6 +157,7 @@ TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsStat
         EXPECT_EQ(report.state, "Bob");
     }
 
+    EXPECT_NE(output.find("AnimatorProbe: controller Mover"), std::string::npos) << output;
     EXPECT_NE(output.find("AnimatorProbe: before the trigger state Bob"), std::string::npos) << output;
     const std::vector<Report> after = Reports(output, "AnimatorProbe: after the trigger state ");
     ASSERT_EQ(after.size(), 1u) << output;

@@ -52,6 +52,11 @@ namespace SorviEngine
         public void Rebind() { Rebind(true); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Rebind(bool writeDefaultValues);
 
+        public extern RuntimeAnimatorController runtimeAnimatorController
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
         public void SetFloat(string name, float value) { SetFloatString(name, value); }
         public float GetFloat(string name) { return GetFloatString(name); }
         public void SetBool(string name, bool value) { SetBoolString(name, value); }
@@ -97,6 +102,15 @@ namespace SorviEngine
         extern void GetAnimatorStateInfoInternal(int layerIndex, bool next, out AnimatorStateInfo info);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void CrossFadeInternal(int stateNameHash, float transitionDuration, int layer, float normalizedTime);
+    }
+
+    // What an Animator runs: a controller asset or an override of one.
+    public partial class RuntimeAnimatorController : Object
+    {
+    }
+
+    public sealed partial class AnimatorOverrideController : RuntimeAnimatorController
+    {
     }
 
     // The legacy animation component.

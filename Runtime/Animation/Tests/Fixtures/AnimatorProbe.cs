@@ -42,6 +42,7 @@ public class AnimatorProbe : MonoBehaviour
         }
         if (m_FramesSinceTrigger < 0 && time >= kTriggerTime)
         {
+            Debug.Log("AnimatorProbe: controller " + animator.runtimeAnimatorController.name);
             Debug.Log("AnimatorProbe: before the trigger state " + State(animator));
             animator.SetTrigger("Rest");
             m_FramesSinceTrigger = 0;
