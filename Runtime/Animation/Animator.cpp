@@ -348,7 +348,7 @@ void Animator::DestroyInternalGraph()
             RemoveBoundPlayable(m_ControllerPlayable, m_BoundPlayables[i].port);
     if (PlayableGraph* graph = GraphOf(m_Graph))
     {
-        graph->DestroyPlayable(m_ControllerPlayable->GetHandle());
+        graph->DestroySubgraph(m_ControllerPlayable->GetHandle());
         graph->DestroyPendingPlayables();
     }
     m_ControllerPlayable = nullptr;

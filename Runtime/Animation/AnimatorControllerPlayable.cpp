@@ -200,6 +200,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    AnimatorControllerPlayable::Unbind();
     ReleaseRuntimeData();
     for (LayerMixers* mixers : m_Mixers)
         delete mixers;
