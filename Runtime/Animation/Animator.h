@@ -16,6 +16,7 @@
 class Avatar;
 class AnimatorControllerPlayable;
 class Playable;
+class PlayableGraph;
 class RuntimeAnimatorController;
 class Transform;
 struct AnimationBindings;
@@ -304,6 +305,7 @@ public:
 private:
     void CreateControllerPlayable();
     void CatchUpAfterCulling();
+    void RunOwnGraphFrame(PlayableGraph& graph, float delta, bool statePass);
     void SetControllerInPlayback(bool playback);
     void CreateBindings();
     // The bound playables are unbound too unless they may be gone already

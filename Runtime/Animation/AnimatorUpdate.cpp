@@ -438,15 +438,22 @@ void Animator::CatchUpAfterCulling()
     // missed the write-back.
     const bool runStatePass = m_CullingMode == kCullCompletely || m_FirstEval;
     m_FirstEval = true;
+    RunOwnGraphFrame(*graph, delta, runStatePass);
+}
+
+// One manual frame of the own graph and the driver's passes over its output
+// alone, disabled or not.
+void Animator::RunOwnGraphFrame(PlayableGraph& graph, float delta, bool statePass)
+{
     if (m_ControllerPlayable == nullptr)
         return;
-    graph->IncrementFrameCounter();
-    graph->PrepareFrame(kEvaluateManual, delta);
+    graph.IncrementFrameCounter();
+    graph.PrepareFrame(kEvaluateManual, delta);
     m_ControllerPlayable->MarkFirstUpdateDone();
     DynamicArray<PlayableOutput*> outputs(kMemTempAlloc);
     if (PlayableOutput* output = HandleTarget<PlayableOutput>(m_Output))
         outputs.PushBack(output);
-    UpdateAnimatorOutputs(outputs, runStatePass, true, true);
+    UpdateAnimatorOutputs(outputs, statePass, true, true);
 }
 
 void Animator::Update(float deltaTime)
@@ -454,14 +461,6 @@ void Animator::Update(float deltaTime)
     if (!IsGameObjectActive())
         return;
     EnsureInitialized();
-    PlayableGraph* graph = GraphOf(m_Graph);
-    if (m_ControllerPlayable == nullptr || graph == nullptr)
-        return;
-    graph->IncrementFrameCounter();
-    graph->PrepareFrame(kEvaluateManual, deltaTime);
-    m_ControllerPlayable->MarkFirstUpdateDone();
-    DynamicArray<PlayableOutput*> outputs(kMemTempAlloc);
-    if (PlayableOutput* output = HandleTarget<PlayableOutput>(m_Output))
-        outputs.PushBack(output);
-    UpdateAnimatorOutputs(outputs, true, true, true);
+    if (PlayableGraph* graph = GraphOf(m_Graph))
+        RunOwnGraphFrame(*graph, deltaTime, true);
 }
