@@ -1,7 +1,8 @@
 #pragma once
 
-// The stored forms the animation blob targets read: a controller's size and
-// blob, as an AnimatorController stores them, an avatar's, and a clip's fields.
+// The stored forms the animation blob targets read: a controller's fields
+// (size, blob, strings, clips and behaviour table) as an AnimatorController
+// stores them, an avatar's, and a clip's fields.
 
 #include <cstring>
 #include <new>
@@ -11,18 +12,36 @@
 #include "Runtime/Animation/Data/AnimationEvent.h"
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
 #include "Runtime/Animation/Data/ControllerBlob.h"
+#include "Runtime/Animation/Data/StateMachineBehaviourDescription.h"
 #include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/AvatarStringTable.h"
 #include "Runtime/Animation/Evaluation/HumanSetup.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
+#include "Runtime/Objects/PPtr.h"
 
+// The controller asset's stored fields after its name.
 struct FuzzControllerRecord
 {
     ControllerBlob blob;
+    AvatarStringTable tos;
+    DynamicArray<PPtr<Object>> clips{kMemSerialization};
+    StateMachineBehaviourVectorDescription behaviourDescription;
+    DynamicArray<PPtr<Object>> behaviours{kMemSerialization};
+    bool multiThreaded = true;
     static const char* GetTypeString() { return "AnimatorController"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { blob.Transfer(transfer, "fuzz"); }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(5);
+        blob.Transfer(transfer, "fuzz");
+        transfer.Transfer(tos, "m_TOS");
+        transfer.Transfer(clips, "m_AnimationClips");
+        transfer.Transfer(behaviourDescription, "m_StateMachineBehaviourVectorDescription");
+        transfer.Transfer(behaviours, "m_StateMachineBehaviours");
+        transfer.Transfer(multiThreaded, "m_MultiThreadedStateMachine");
+        transfer.Align();
+    }
 };
 
 // A small valid controller: one layer, one state machine with two states and

@@ -915,6 +915,11 @@ bool WriteAnimationBlobSeeds()
     RegisterTypeTreeConversions();
     FuzzControllerRecord record;
     BuildFuzzController(record.blob);
+    record.tos.Insert(7, "Speed");
+    record.behaviourDescription.m_StateMachineBehaviourRanges.entries.PushBack({{9, 1}, {0, 1}});
+    record.behaviourDescription.m_StateMachineBehaviourRanges.entries.PushBack({{9, 0}, {1, 1}});
+    record.behaviourDescription.m_StateMachineBehaviourIndices.PushBack(0);
+    record.behaviourDescription.m_StateMachineBehaviourIndices.PushBack(0);
     const Bytes typeTree = StoredRecord(record);
     DynamicArray<uint8_t> binary(kMemSerialization);
     {

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarMask.h"
 #include "Runtime/Animation/Motion.h"
@@ -18,4 +19,5 @@ void RegisterAnimationModule(TypeRegistry& registry)
     Animator::RegisterClass(registry);
     RuntimeAnimatorController::RegisterClass(registry);
     AnimatorController::RegisterClass(registry);
+    AnimatorOverrideController::RegisterClass(registry);
 }

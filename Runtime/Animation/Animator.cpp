@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -35,11 +36,15 @@ PlayableGraph* GraphOf(const PlayableGraphHandle& handle)
 }
 } // namespace
 
-Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_EvaluationConstant(new AnimationEvaluationConstant)
+{
+}
 
 Animator::~Animator()
 {
     ReleaseBindings(false);
+    delete m_EvaluationConstant;
 }
 
 namespace
@@ -215,7 +220,10 @@ void Animator::SetCullingMode(int32_t mode)
 
 void Animator::SetVisible(bool visible)
 {
+    const bool becameVisible = visible && !m_Visible;
     m_Visible = m_CullingMode == kCullAlwaysAnimate || visible;
+    if (becameVisible && IsPlayModeActive())
+        CatchUpAfterCulling();
     ApplyVisibilityToPlayables();
 }
 
@@ -333,9 +341,14 @@ void Animator::DestroyInternalGraph()
 {
     if (m_ControllerPlayable == nullptr)
         return;
+    // The output may not find this Animator any more (while it is being
+    // destroyed): the list forgets the playable here.
+    for (size_t i = m_BoundPlayables.Size(); i-- > 0;)
+        if (m_BoundPlayables[i].playable == m_ControllerPlayable)
+            RemoveBoundPlayable(m_ControllerPlayable, m_BoundPlayables[i].port);
     if (PlayableGraph* graph = GraphOf(m_Graph))
     {
-        graph->DestroyPlayable(m_ControllerPlayable->GetHandle());
+        graph->DestroySubgraph(m_ControllerPlayable->GetHandle());
         graph->DestroyPendingPlayables();
     }
     m_ControllerPlayable = nullptr;
@@ -393,11 +406,21 @@ void Animator::StartPlayback()
     if (m_RecorderMode == kRecorderRecord)
         return;
     m_RecorderMode = kRecorderPlayback;
+    SetControllerInPlayback(true);
+}
+
+// While played back, the graph's preparation does not step the controller.
+void Animator::SetControllerInPlayback(bool playback)
+{
+    if (m_ControllerPlayable != nullptr)
+        if (ControllerMemory* memory = m_ControllerPlayable->GetMemory())
+            memory->m_InPlayback = playback;
 }
 
 void Animator::StopPlayback()
 {
     m_RecorderMode = kRecorderOffline;
+    SetControllerInPlayback(false);
     if (m_Speed < 0.0f)
         m_Speed = 0.0f;
 }
@@ -426,7 +449,7 @@ void Animator::RecordFrame(float deltaTime)
     // controller of its own records.
     if (m_ControllerPlayable == nullptr || m_RecorderMode != kRecorderRecord || m_Speed < 0.0f)
         return;
-    m_Recorder.RecordFrame(float(double(m_Speed) * double(deltaTime)), nullptr, nullptr);
+    m_Recorder.RecordFrame(float(double(m_Speed) * double(deltaTime)), nullptr, m_ControllerPlayable->GetMemory());
 }
 
 void Animator::AddBoundPlayable(Playable* playable, int32_t port)

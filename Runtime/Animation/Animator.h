@@ -11,18 +11,22 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Playables/AnimationPlayables.h"
 #include "Runtime/Playables/PlayableHandle.h"
 
 class Avatar;
 class AnimatorControllerPlayable;
 class Playable;
+class PlayableGraph;
 class RuntimeAnimatorController;
 class Transform;
 struct AnimationBindings;
+struct AnimationEvaluationConstant;
 struct AnimationNodeState;
 struct AnimationSetBindings;
 struct AnimatorClipEventRange;
+struct AnimatorStateInfo;
+struct AnimatorTransitionInfo;
+struct AnimatorClipInfo;
 struct AnimatorOutputRecord;
 
 // The stored reference to the controller asset an Animator runs.
@@ -135,6 +139,7 @@ public:
     };
     bool IsInitialized() const { return m_Initialized; }
     bool IsVisible() const { return m_Visible; }
+    // Becoming visible while playing brings the pose up to date at once.
     void SetVisible(bool visible);
 
     // Avatar queries; without an avatar: false, false, false, 1, 0, 0.
@@ -173,10 +178,44 @@ public:
     const AnimationBindings* GetBindings() const { return m_Bindings; }
     const AnimationNodeState* GetNodeState() const { return m_NodeState; }
     bool IsFirstEvaluation() const { return m_FirstEval; }
+    // Parameters, layers and states, answered by the first controller
+    // playable of the bound playables (the own one first); a ParameterResult.
+    // Without any: 64 (no playable), -1 for the layer weight and index.
+    void CollectControllerPlayables(DynamicArray<AnimatorControllerPlayable*>& list) const;
+    int32_t SetFloat(uint32_t id, float value);
+    int32_t GetFloat(uint32_t id, float& value) const;
+    int32_t SetInteger(uint32_t id, int32_t value);
+    int32_t GetInteger(uint32_t id, int32_t& value) const;
+    int32_t SetBool(uint32_t id, bool value);
+    int32_t GetBool(uint32_t id, bool& value) const;
+    int32_t SetTrigger(uint32_t id);
+    int32_t ResetTrigger(uint32_t id);
+    // Moves the parameter towards value by |deltaTime| / (|deltaTime| + dampTime).
+    int32_t SetFloatDamped(uint32_t id, float value, float dampTime, float deltaTime);
+    float GetLayerWeight(int32_t layer) const;
+    void SetLayerWeight(int32_t layer, float weight);
+    // A go-to request to every controller; nothing without an own controller.
+    void CrossFade(int32_t layer, uint32_t stateID, float time, float duration, bool fixed);
+    int32_t GetLayerIndex(const char* name) const;
+    bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const;
+    bool IsInTransition(int32_t layer) const;
+    int32_t GetLayerCount() const;
+    String GetLayerName(int32_t layer) const;
+    bool HasState(int32_t layer, uint32_t stateID) const;
+    bool GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& info) const;
+    int32_t GetAnimatorClipInfoCount(int32_t layer, bool current) const;
+    bool GetAnimatorClipInfo(int32_t layer, bool current, DynamicArray<AnimatorClipInfo>& list) const;
+    int32_t IsParameterControlledByCurve(uint32_t id) const;
+    // The script calls' reporter of failed results.
+    void ReportParameterResult(int32_t result, const char* name) const;
+
     // The driver's per-Animator steps (see AnimatorUpdate.cpp).
     void SetEvaluationDelta(float delta) { m_EvaluationDelta = delta; }
     float GetEvaluationDelta() const { return m_EvaluationDelta; }
     void EvaluateState(const AnimatorOutputRecord& entry);
+    // The event ranges of the clips the entry's playables advanced; nothing
+    // while events are being fired.
+    void CollectAnimationEvents(const AnimatorOutputRecord& entry, DynamicArray<AnimatorClipEventRange>& ranges);
     void WriteBackPose(const AnimatorOutputRecord& entry);
     void FinishEvaluation(float delta);
     void ClearFirstEvaluation(float delta);
@@ -265,6 +304,9 @@ public:
 
 private:
     void CreateControllerPlayable();
+    void CatchUpAfterCulling();
+    void RunOwnGraphFrame(PlayableGraph& graph, float delta, bool statePass);
+    void SetControllerInPlayback(bool playback);
     void CreateBindings();
     // The bound playables are unbound too unless they may be gone already
     // (at destruction).
@@ -308,7 +350,8 @@ private:
     AnimationBindings* m_Bindings = nullptr;
     AnimationSetBindings* m_OwnSetBindings = nullptr;
     AnimationNodeState* m_NodeState = nullptr;
-    AnimationEvaluationConstant m_EvaluationConstant;
+    // What playables bind and evaluate with (made with the Animator).
+    AnimationEvaluationConstant* m_EvaluationConstant;
     float m_EvaluationDelta = 0.0f;
     bool m_FirstEval = true;
     // Linked with the controller's users: a changed controller reaches us.

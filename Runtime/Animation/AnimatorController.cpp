@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Data/BlobCopy.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 AnimatorController::AnimatorController(MemoryLabel label, ObjectCreationMode mode)
@@ -17,9 +18,37 @@ AnimatorController::~AnimatorController()
     ClearAll();
 }
 
+namespace
+{
+// A changed or deleted clip: the clip bindings are built again and the
+// Animators running the controller rebind.
+void OnClipChanged(Object* receiver, int, MessagePayload&)
+{
+    static_cast<AnimatorController*>(receiver)->RebuildClipBindings();
+}
+
+void InitializeAnimatorControllerClass()
+{
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    for (const ScriptMessageID* message : {&kOnDidModifyMotion, &kOnDidDeleteMotion})
+        table.SetMessageHandler(TypeOf<AnimatorController>(), *message, &OnClipChanged, nullptr);
+}
+} // namespace
+
 void AnimatorController::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<AnimatorController>(registry, {91, "AnimatorController"});
+    ObjectClassInfo info{91, "AnimatorController"};
+    info.initCallback = &InitializeAnimatorControllerClass;
+    RegisterObjectClass<AnimatorController>(registry, info);
+}
+
+void AnimatorController::RebuildClipBindings()
+{
+    // The old bindings stay in the blob's blocks until the blob goes.
+    m_AnimationSetBindings = nullptr;
+    if (m_Blob.GetController() != nullptr)
+        BuildAnimationSetBindings();
+    NotifyUsers();
 }
 
 void AnimatorController::OnCreatedOrLoaded(AwakeMode mode)

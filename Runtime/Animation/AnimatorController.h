@@ -40,6 +40,8 @@ public:
     }
     bool GetMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
     DynamicArray<int32_t> CopyAnimationClipIDs() override;
+    // After a clip changed: new clip bindings, and the users are told.
+    void RebuildClipBindings();
 
     // Authoring (tools and tests): the blob, strings, clips and behaviours.
     // Replaces the blob by a copy of constant (in the asset's own blocks);

@@ -200,6 +200,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    AnimatorControllerPlayable::Unbind();
     ReleaseRuntimeData();
     for (LayerMixers* mixers : m_Mixers)
         delete mixers;
@@ -222,18 +223,12 @@ ScriptingClassPtr AnimatorControllerPlayable::GetScriptClass() const
 
 AnimationClip* AnimatorControllerPlayable::ResolveClip(int32_t clipIndex) const
 {
+    // An override controller's clip list is its effective one already.
     RuntimeAnimatorController* controller = GetController();
     if (controller == nullptr || clipIndex < 0)
         return nullptr;
     const DynamicArray<PPtr<AnimationClip>>& clips = controller->GetAnimationClips();
-    if (size_t(clipIndex) >= clips.Size())
-        return nullptr;
-    const int32_t original = clips[size_t(clipIndex)].GetInstanceID();
-    if (const DynamicArray<AnimationClipOverride>* overrides = controller->GetOverrides())
-        for (const AnimationClipOverride& entry : *overrides)
-            if (entry.m_OriginalClip.GetInstanceID() == original && !entry.m_OverrideClip.IsNull())
-                return entry.m_OverrideClip.Resolve();
-    return clips[size_t(clipIndex)].Resolve();
+    return size_t(clipIndex) < clips.Size() ? clips[size_t(clipIndex)].Resolve() : nullptr;
 }
 
 AnimationClipSampleSource AnimatorControllerPlayable::SampleSourceOf(int32_t clipIndex) const
@@ -307,7 +302,11 @@ void AnimatorControllerPlayable::ReleaseRuntimeData()
 
 void AnimatorControllerPlayable::DestroySubtree()
 {
-    if (m_LayerMixer != nullptr)
+    // While the graph destroys everything, the ports are emptied first and
+    // the internal playables may be gone already: only a subtree still
+    // connected here is marked.
+    const bool connected = m_LayerMixer != nullptr && GetInputCount() > 0 && GetInput(0) == m_LayerMixer;
+    if (connected)
         if (PlayableGraph* graph = GetGraph())
             graph->DestroySubgraph(m_LayerMixer->GetHandle());
     m_LayerMixer = nullptr;
@@ -379,7 +378,9 @@ void AnimatorControllerPlayable::BuildSubtree()
             mixer.clipIndices.assign(leaves, -1);
             for (uint32_t i = 0; i < leaves; ++i)
             {
+                // Their time is the state machine's alone: the graph does not advance it.
                 mixer.clips.push_back(AdoptInternal(*graph, new AnimationClipPlayable));
+                mixer.clips.back()->SetSpeed(0.0);
                 ConnectInternalPlayables(mixer.clips.back(), mixer.mixer, 0, -1);
                 mixer.mixer->SetInputWeight(int(i), 0.0f);
             }

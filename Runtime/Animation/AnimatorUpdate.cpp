@@ -1,8 +1,12 @@
 #include "Runtime/Animation/AnimatorUpdate.h"
 
+#include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Evaluation/ClipTime.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindingValues.h"
@@ -17,12 +21,16 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Playables/AnimationPlayableOutput.h"
 #include "Runtime/Playables/PlayableGraph.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
 
 namespace
 {
+// The extra change bit of transforms moved in the physics update.
+constexpr uint32_t kPhysicsDrivenChange = 0x20;
+
 PlayableGraph* GraphOf(const PlayableGraphHandle& handle)
 {
     return GetPlayableGraphRegistry() != nullptr ? HandleTarget<PlayableGraph>(handle) : nullptr;
@@ -107,6 +115,57 @@ std::vector<AnimatorOutputRecord> CollectEntries(const DynamicArray<PlayableOutp
     return entries;
 }
 
+// The clip playables below playable that play with weight, with their
+// weight (the product of the port weights on the way).
+void CollectWeightedClips(Playable* playable, float weight, std::vector<std::pair<AnimationClipPlayable*, float>>& out,
+                          int depth = 0)
+{
+    if (playable == nullptr || depth > 64)
+        return;
+    if (AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(playable))
+    {
+        if (weight > 0.0f && clip->GetClip() != 0)
+            out.push_back({clip, weight});
+        return;
+    }
+    for (int i = 0; i < playable->GetInputCount(); ++i)
+        if (const float input = playable->GetInputWeight(i); input > 0.0f)
+            CollectWeightedClips(playable->GetInput(i), weight * input, out, depth + 1);
+}
+
+// The stretch of clip time a clip playable covered since its last time.
+bool MakeEventRange(AnimationClipPlayable& playable, float weight, AnimatorClipEventRange& range)
+{
+    AnimationClip* clip = ObjectCast<AnimationClip>(Object::FindByInstanceID(playable.GetClip()));
+    const ClipMuscleConstant* constant = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+    if (constant == nullptr || clip->GetEvents().empty())
+        return false;
+    const float length = constant->m_StopTime - constant->m_StartTime;
+    const float divisor = length != 0.0f ? length : 1.0f;
+    const float speed = playable.clipSpeed;
+    const float current = float(playable.GetTime()), previous = playable.GetPreviousLocalTime();
+    float normalized = 0.0f, currentLoops = 0.0f, previousLoops = 0.0f;
+    const float offset = constant->m_CycleOffset + playable.cycleOffset;
+    float to = ComputeClipTime(current / divisor, constant->m_StartTime, constant->m_StopTime, offset,
+                               constant->m_LoopTime, speed, normalized, currentLoops, current < 0.0f);
+    float from = ComputeClipTime(previous / divisor, constant->m_StartTime, constant->m_StopTime, offset,
+                                 constant->m_LoopTime, speed, normalized, previousLoops, current < 0.0f);
+    if (currentLoops > previousLoops && speed > 0.0f)
+        to += (currentLoops - previousLoops) * length;
+    else if (currentLoops < previousLoops && speed < 0.0f)
+        to -= (previousLoops - currentLoops) * length;
+    if (from == to)
+        return false;
+    range.clip = clip;
+    range.previousTime = from;
+    range.currentTime = to;
+    range.direction = std::signbit(speed) ? -1.0f : 1.0f;
+    range.clipInfo.clip = PPtr<AnimationClip>(clip);
+    range.clipInfo.weight = weight;
+    range.fireTimeZeroOnLastLoop = 1;
+    return true;
+}
+
 struct PassJob
 {
     std::vector<AnimatorOutputRecord>* entries;
@@ -163,6 +222,11 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
         for (AnimatorOutputRecord& entry : entries)
         {
             Animator& animator = *entry.animator;
+            if (!animator.IsInitialized() || !animator.HasBoundValues())
+                continue;
+            DynamicArray<AnimatorClipEventRange> ranges(kMemTempAlloc);
+            animator.CollectAnimationEvents(entry, ranges);
+            animator.FireAnimationEvents(ranges);
             if (!animator.IsInitialized() || !animator.HasBoundValues())
                 continue;
             if (AnimatorControllerPlayable* own = animator.GetOwnControllerPlayable())
@@ -231,7 +295,7 @@ void Animator::ReleaseBindings(bool unbindPlayables)
     m_Bindings = nullptr;
     m_OwnSetBindings = nullptr;
     m_NodeState = nullptr;
-    m_EvaluationConstant = AnimationEvaluationConstant();
+    *m_EvaluationConstant = AnimationEvaluationConstant();
 }
 
 void Animator::CreateBindings()
@@ -265,14 +329,14 @@ void Animator::CreateBindings()
         CreateAnimationBindings(*set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BlobAllocator);
     if (m_Bindings == nullptr)
         return;
-    m_EvaluationConstant.layout = set->animationSet != nullptr ? set->animationSet->layout : nullptr;
-    m_EvaluationConstant.defaultValues = m_Bindings->values;
-    m_EvaluationConstant.avatar = &constant;
-    m_EvaluationConstant.humanoid = IsHuman();
-    m_EvaluationConstant.rootMotion = false;
-    m_EvaluationConstant.noSecondPose = true;
-    m_NodeState = CreateAnimationNodeState(m_EvaluationConstant.layout, m_EvaluationConstant.rootMotion,
-                                           m_EvaluationConstant.humanoid, true, m_BlobAllocator);
+    m_EvaluationConstant->layout = set->animationSet != nullptr ? set->animationSet->layout : nullptr;
+    m_EvaluationConstant->defaultValues = m_Bindings->values;
+    m_EvaluationConstant->avatar = &constant;
+    m_EvaluationConstant->humanoid = IsHuman();
+    m_EvaluationConstant->rootMotion = false;
+    m_EvaluationConstant->noSecondPose = true;
+    m_NodeState = CreateAnimationNodeState(m_EvaluationConstant->layout, m_EvaluationConstant->rootMotion,
+                                           m_EvaluationConstant->humanoid, true, m_BlobAllocator);
 }
 
 void Animator::RebindBoundPlayables()
@@ -280,15 +344,30 @@ void Animator::RebindBoundPlayables()
     std::unordered_set<Playable*> done;
     for (const BoundPlayable& bound : m_BoundPlayables)
     {
-        BindPlayableTree(bound.playable, m_EvaluationConstant, done);
+        BindPlayableTree(bound.playable, *m_EvaluationConstant, done);
         if (bound.playable != nullptr && bound.playable->GetKind() == kAnimationPlayableKind)
         {
             AnimationPlayable& playable = static_cast<AnimationPlayable&>(*bound.playable);
             playable.SetRebindRequested(false);
-            playable.CapturePose(m_EvaluationConstant, nullptr);
+            playable.CapturePose(*m_EvaluationConstant, nullptr);
         }
     }
     m_RebindPending = false;
+}
+
+void Animator::CollectAnimationEvents(const AnimatorOutputRecord& entry, DynamicArray<AnimatorClipEventRange>& ranges)
+{
+    if ((m_StateFlags & kFiringEvents) != 0)
+        return;
+    std::vector<std::pair<AnimationClipPlayable*, float>> clips;
+    for (const AnimatorOutputRecord::Source& source : entry.sources)
+        CollectWeightedClips(HandleTarget<Playable>(source.playable), 1.0f, clips);
+    for (const auto& [playable, weight] : clips)
+    {
+        AnimatorClipEventRange range;
+        if (MakeEventRange(*playable, weight, range))
+            ranges.PushBack(range);
+    }
 }
 
 void Animator::EvaluateState(const AnimatorOutputRecord&)
@@ -305,7 +384,7 @@ void Animator::WriteBackPose(const AnimatorOutputRecord& entry)
     AnimationEvaluationInput input;
     input.deltaTime = m_EvaluationDelta;
     AnimationEvaluationOutput output{m_NodeState, false};
-    ClearEvaluationOutput(m_EvaluationConstant, input, output);
+    ClearEvaluationOutput(*m_EvaluationConstant, input, output);
     bool first = true;
     for (const AnimatorOutputRecord::Source& source : entry.sources)
     {
@@ -313,10 +392,10 @@ void Animator::WriteBackPose(const AnimatorOutputRecord& entry)
         if (playable == nullptr)
             continue;
         if (first)
-            playable->Evaluate(m_EvaluationConstant, input, output);
+            playable->Evaluate(*m_EvaluationConstant, input, output);
         first = false;
     }
-    FinishEvaluationOutput(m_EvaluationConstant, input, output);
+    FinishEvaluationOutput(*m_EvaluationConstant, input, output);
     if (m_HasTransformHierarchy)
         WriteTransformValues(*m_Bindings->set, *m_NodeState->m_Values, nullptr);
 }
@@ -330,6 +409,13 @@ void Animator::FinishEvaluation(float delta)
         WriteFloatValues(*m_Bindings->set, *m_NodeState->m_Values);
         WriteObjectReferenceValues(*m_Bindings->set, *m_NodeState->m_Values);
     }
+    // The write-back only marked the transforms: their changes go out here,
+    // on the main thread.
+    if (m_HasTransformHierarchy && m_Bindings != nullptr)
+        if (Transform* root = GetTransform())
+            if (TransformTree* tree = root->GetTree())
+                tree->FlushPendingMessages(root->GetNodeIndex(),
+                                           m_UpdateMode == kUpdateAnimatePhysics ? kPhysicsDrivenChange : 0);
     if (m_Initialized && m_RecorderMode == kRecorderRecord && m_Speed >= 0.0f)
         RecordFrame(delta);
     ClearFirstEvaluation(delta);
@@ -341,19 +427,40 @@ void Animator::ClearFirstEvaluation(float delta)
         m_FirstEval = false;
 }
 
+void Animator::CatchUpAfterCulling()
+{
+    TimeManager* time = GetTimeManager();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    PlayableGraph* graph = GraphOf(m_Graph);
+    if (graph == nullptr || delta == 0.0f || !EnsureInitialized())
+        return;
+    // A completely culled Animator skipped its state too; others only
+    // missed the write-back.
+    const bool runStatePass = m_CullingMode == kCullCompletely || m_FirstEval;
+    m_FirstEval = true;
+    RunOwnGraphFrame(*graph, delta, runStatePass);
+}
+
+// One manual frame of the own graph and the driver's passes over its output
+// alone, disabled or not.
+void Animator::RunOwnGraphFrame(PlayableGraph& graph, float delta, bool statePass)
+{
+    if (m_ControllerPlayable == nullptr)
+        return;
+    graph.IncrementFrameCounter();
+    graph.PrepareFrame(kEvaluateManual, delta);
+    m_ControllerPlayable->MarkFirstUpdateDone();
+    DynamicArray<PlayableOutput*> outputs(kMemTempAlloc);
+    if (PlayableOutput* output = HandleTarget<PlayableOutput>(m_Output))
+        outputs.PushBack(output);
+    UpdateAnimatorOutputs(outputs, statePass, true, true);
+}
+
 void Animator::Update(float deltaTime)
 {
     if (!IsGameObjectActive())
         return;
     EnsureInitialized();
-    PlayableGraph* graph = GraphOf(m_Graph);
-    if (m_ControllerPlayable == nullptr || graph == nullptr)
-        return;
-    graph->IncrementFrameCounter();
-    graph->PrepareFrame(kEvaluateManual, deltaTime);
-    m_ControllerPlayable->MarkFirstUpdateDone();
-    DynamicArray<PlayableOutput*> outputs(kMemTempAlloc);
-    if (PlayableOutput* output = HandleTarget<PlayableOutput>(m_Output))
-        outputs.PushBack(output);
-    UpdateAnimatorOutputs(outputs, true, true, true);
+    if (PlayableGraph* graph = GraphOf(m_Graph))
+        RunOwnGraphFrame(*graph, deltaTime, true);
 }

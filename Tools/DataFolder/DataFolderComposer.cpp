@@ -12,6 +12,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -247,6 +249,11 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         else if (words[at] == "background" || words[at] == "color")
         {
             if (!ReadColor(words, at, words[at] == "background" ? object.background : object.lightColor, error))
+                return false;
+        }
+        else if (words[at] == "animator")
+        {
+            if (!ReadWord(words, at, object.animatorController, error))
                 return false;
         }
         else if (words[at] == "legacy-move")
@@ -582,6 +589,64 @@ public:
         error = "unknown mixer group '" + path + "'";
         return nullptr;
     }
+    // A composed clip an Animator plays, made on first use.
+    AnimationClip* GetAnimatorClip(const std::string& name, std::string& error)
+    {
+        if (auto found = m_AnimatorClips.find(name); found != m_AnimatorClips.end())
+            return found->second;
+        for (const ComposedAnimatorClip& description : m_Description.animatorClips)
+        {
+            if (description.name != name)
+                continue;
+            AnimationClip* clip = Made(Object::Produce<AnimationClip>());
+            clip->SetName(name.c_str());
+            if (!WriteAnimatorClip(*clip, description.curves, description.loop, error))
+            {
+                error = "animation clip '" + name + "': " + error;
+                return nullptr;
+            }
+            m_File.Add(clip, m_NextID++);
+            m_AnimatorClips[name] = clip;
+            return clip;
+        }
+        error = "unknown animation clip '" + name + "'";
+        return nullptr;
+    }
+    // A composed controller and the clips its states play.
+    AnimatorController* GetAnimatorController(const std::string& name, std::string& error)
+    {
+        if (auto found = m_Controllers.find(name); found != m_Controllers.end())
+            return found->second;
+        for (const ComposedAnimatorController& description : m_Description.animatorControllers)
+        {
+            if (description.controller.name != name)
+                continue;
+            ComposedController controller = description.controller;
+            std::vector<std::string> clipNames;
+            for (size_t s = 0; s < description.stateClips.size(); ++s)
+            {
+                AnimationClip* clip = GetAnimatorClip(description.stateClips[s], error);
+                if (clip == nullptr)
+                    return nullptr;
+                auto known = std::find(controller.clips.begin(), controller.clips.end(), clip);
+                controller.layers[0].states[s].clip = int32_t(known - controller.clips.begin());
+                if (known == controller.clips.end())
+                    controller.clips.push_back(clip);
+            }
+            AnimatorController* made = BuildAnimatorController(controller);
+            if (made == nullptr)
+            {
+                error = "animator controller '" + name + "' is not a valid controller";
+                return nullptr;
+            }
+            Made(made);
+            m_File.Add(made, m_NextID++);
+            m_Controllers[name] = made;
+            return made;
+        }
+        error = "unknown animator controller '" + name + "'";
+        return nullptr;
+    }
     // The object's legacy clip: x, y and z run linearly from the object's
     // position to the position plus the move.
     AnimationClip* GetLegacyMoveClip(const ComposedObject& object)
@@ -861,6 +926,8 @@ private:
     std::map<std::string, AudioClip*> m_Clips;
     std::map<std::string, ComposedMixerObjects> m_Mixers;
     std::map<std::string, AnimationClip*> m_LegacyClips;
+    std::map<std::string, AnimationClip*> m_AnimatorClips;
+    std::map<std::string, AnimatorController*> m_Controllers;
 };
 
 ColorRGBA ToColor(const std::vector<float>& c)
@@ -1102,6 +1169,14 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 skinned->MarkBoundsDirty();
             }
         }
+        else if (Animator* animator = ObjectCast<Animator>(component);
+                 animator != nullptr && !description.animatorController.empty())
+        {
+            AnimatorController* controller = assets.GetAnimatorController(description.animatorController, error);
+            if (controller == nullptr)
+                return false;
+            animator->SetRuntimeAnimatorController(controller);
+        }
         else if (Animation* animation = ObjectCast<Animation>(component); animation && description.legacyMove)
         {
             AnimationClip* clip = assets.GetLegacyMoveClip(description);
@@ -1338,7 +1413,9 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
             (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr) ||
             (!description.audioOutput.empty() && assets.GetMixerGroup(description.audioOutput, error) == nullptr) ||
-            (description.legacyMove && assets.GetLegacyMoveClip(description) == nullptr))
+            (description.legacyMove && assets.GetLegacyMoveClip(description) == nullptr) ||
+            (!description.animatorController.empty() &&
+             assets.GetAnimatorController(description.animatorController, error) == nullptr))
         {
             error = "'" + description.name + "': " + error;
             return false;
@@ -1619,6 +1696,154 @@ std::vector<uint8_t> MakeSineWav(const ComposedAudioClip& clip)
     return out;
 }
 
+AnimationCurve MakeComposedCurve(const std::vector<std::pair<float, float>>& keys)
+{
+    AnimationCurve curve(kMemAnimation);
+    for (const auto& [time, value] : keys)
+        curve.AddKey(AnimationCurve::KeyframeType(time, value));
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+        curve.SmoothTangents(i, 0.0f);
+    return curve;
+}
+
+namespace
+{
+ComposedAnimatorController* FindComposedController(DataFolderDescription& description, const std::string& name)
+{
+    for (ComposedAnimatorController& controller : description.animatorControllers)
+        if (controller.controller.name == name)
+            return &controller;
+    return nullptr;
+}
+
+int32_t FindComposedState(const ComposedAnimatorController& controller, const std::string& name)
+{
+    const std::vector<ComposedControllerState>& states = controller.controller.layers[0].states;
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].name == name)
+            return int32_t(i);
+    return -1;
+}
+
+bool ParseTransition(const std::vector<std::string>& words, ComposedAnimatorController& controller,
+                     std::string& complaint)
+{
+    ComposedControllerTransition transition;
+    transition.from = FindComposedState(controller, words[2]);
+    transition.to = FindComposedState(controller, words[3]);
+    if (transition.from < 0 || transition.to < 0)
+    {
+        complaint = "'animator-transition' names an unknown state";
+        return false;
+    }
+    for (size_t at = 4; at < words.size(); ++at)
+    {
+        const std::string& key = words[at];
+        float value = 0.0f;
+        if (key == "trigger" && at + 1 < words.size())
+            transition.conditions.push_back({words[++at], 1, 0.0f});
+        else if ((key == "greater" || key == "less") && at + 2 < words.size())
+        {
+            const std::string parameter = words[++at];
+            if (!ReadFloats(words, at, &value, complaint, 1))
+                return false;
+            transition.conditions.push_back({parameter, key == "greater" ? 3u : 4u, value});
+        }
+        else if ((key == "exit-time" || key == "duration") && ReadFloats(words, at, &value, complaint, 1))
+            (key == "exit-time" ? transition.exitTime : transition.duration) = value;
+        else
+        {
+            if (complaint.empty())
+                complaint = "unknown animator-transition word '" + key + "'";
+            return false;
+        }
+    }
+    controller.controller.layers[0].transitions.push_back(transition);
+    return true;
+}
+
+bool ParseParameter(const std::vector<std::string>& words, ComposedAnimatorController& controller,
+                    std::string& complaint)
+{
+    static const std::pair<const char*, uint32_t> kTypes[] = {{"float", 1}, {"int", 3}, {"bool", 4}, {"trigger", 9}};
+    ComposedControllerParameter parameter;
+    parameter.name = words[2];
+    auto type = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const auto& t) { return words[3] == t.first; });
+    if (type == std::end(kTypes))
+    {
+        complaint = "'animator-parameter' takes float, int, bool or trigger";
+        return false;
+    }
+    parameter.type = type->second;
+    if (words.size() > 4)
+    {
+        const float value = std::strtof(words[4].c_str(), nullptr);
+        parameter.defaultFloat = value;
+        parameter.defaultInt = int32_t(value);
+        parameter.defaultBool = value != 0.0f;
+    }
+    controller.controller.parameters.push_back(parameter);
+    return true;
+}
+
+// animation-clip, animation-curve and the animator-... statements.
+void ParseAnimatorStatement(const std::vector<std::string>& words, DataFolderDescription& description,
+                            std::string& complaint)
+{
+    const std::string& word = words[0];
+    if (word == "animation-clip" && words.size() >= 2)
+    {
+        ComposedAnimatorClip clip;
+        clip.name = words[1];
+        clip.loop = words.size() > 2 && words[2] == "loop";
+        description.animatorClips.push_back(clip);
+        return;
+    }
+    if (word == "animator-controller" && words.size() == 2)
+    {
+        ComposedAnimatorController controller;
+        controller.controller.name = words[1];
+        controller.controller.layers.resize(1);
+        description.animatorControllers.push_back(controller);
+        return;
+    }
+    if (word == "animation-curve" && words.size() >= 6 && words.size() % 2 == 0)
+    {
+        auto clip = std::find_if(description.animatorClips.begin(), description.animatorClips.end(),
+                                 [&](const ComposedAnimatorClip& c) { return c.name == words[1]; });
+        if (clip == description.animatorClips.end())
+        {
+            complaint = "'animation-curve' names an unknown clip '" + words[1] + "'";
+            return;
+        }
+        std::vector<std::pair<float, float>> keys;
+        for (size_t at = 4; at + 1 < words.size(); at += 2)
+            keys.push_back({std::strtof(words[at].c_str(), nullptr), std::strtof(words[at + 1].c_str(), nullptr)});
+        clip->curves.push_back({words[2] == "." ? std::string() : words[2], words[3], MakeComposedCurve(keys)});
+        return;
+    }
+    ComposedAnimatorController* controller =
+        words.size() >= 2 ? FindComposedController(description, words[1]) : nullptr;
+    if (word == "animator-parameter" && words.size() >= 4 && controller != nullptr)
+        ParseParameter(words, *controller, complaint);
+    else if (word == "animator-state" && words.size() >= 4 && controller != nullptr)
+    {
+        ComposedControllerState state;
+        state.name = words[2];
+        if (words.size() == 6 && words[4] == "speed")
+            state.speed = std::strtof(words[5].c_str(), nullptr);
+        else if (words.size() != 4)
+            complaint = "'animator-state' takes a controller, a state, a clip and [speed s]";
+        controller->controller.layers[0].states.push_back(state);
+        controller->stateClips.push_back(words[3]);
+    }
+    else if (word == "animator-transition" && words.size() >= 4 && controller != nullptr)
+        ParseTransition(words, *controller, complaint);
+    else
+        complaint = "'" + word + "' is incomplete or names an unknown controller";
+}
+} // namespace
+
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,
                                 DataFolderDescription& description, std::string& error)
 {
@@ -1794,6 +2019,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             if (complaint.empty())
                 description.audioClips.push_back(clip);
         }
+        else if (word.rfind("animation-", 0) == 0 || word.rfind("animator-", 0) == 0)
+            ParseAnimatorStatement(words, description, complaint);
         else if (word == "skybox")
         {
             if (description.scenes.empty())

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/SerializedFile/AnimationClipWriter.h"
+#include "Tools/SerializedFile/AnimatorControllerWriter.h"
 #include "Tools/SerializedFile/MixerWriter.h"
 
 // Our composer of player data folders, for tests and the sample game. It
@@ -128,11 +130,35 @@ struct ComposedObject
     // A legacy Animation's default clip that moves the object by dx dy dz
     // from its position over the given seconds, back and forth.
     std::optional<std::vector<float>> legacyMove; // dx dy dz seconds
+    // With an Animator: the description's animator controller it runs.
+    std::string animatorController;
     std::optional<float> audioVolume;
     std::optional<float> spatialBlend;
     // With an AudioSource: its output group, "<mixer>/<group>" of one of the
     // description's mixers.
     std::string audioOutput;
+};
+
+// A clip an Animator plays: float curves of transforms (smooth tangents
+// through the keys), streamed into the clip's runtime data.
+struct ComposedAnimatorClip
+{
+    std::string name;
+    bool loop = false;
+    std::vector<ComposedClipCurve> curves;
+};
+
+// The key curve of a composed clip's key list: smooth tangents (weight 0)
+// through the (time, value) keys, as both the composer and tests build it.
+AnimationCurve MakeComposedCurve(const std::vector<std::pair<float, float>>& keys);
+
+// A controller of one layer: states playing composed clips (by name), the
+// first the default, and transitions on parameters or exit times.
+struct ComposedAnimatorController
+{
+    ComposedController controller;
+    // Per state of the layer, the clip's name.
+    std::vector<std::string> stateClips;
 };
 
 // A sound asset of a sine tone, stored as a 16-bit PCM WAV in the scene's
@@ -212,6 +238,8 @@ struct DataFolderDescription
     std::vector<ComposedShader> shaders;
     std::vector<ComposedMaterial> materials;
     std::vector<ComposedAudioClip> audioClips;
+    std::vector<ComposedAnimatorClip> animatorClips;
+    std::vector<ComposedAnimatorController> animatorControllers;
     // Mixers, with their groups and snapshots, written into every scene file
     // whose sources output into them.
     std::vector<ComposedMixer> mixers;
@@ -291,6 +319,16 @@ struct DataFolderDescription
 //   screen-space-shadows      (the graphics tiers' cascaded shadow maps)
 //   splash-screen [background r g b a]   (the start-up splash screen shows)
 //   vr-devices <name>...      (the build's enabled VR devices, in order)
+//   animation-clip <name> [loop]
+//   animation-curve <clip> <path> <attribute> <time> <value>...
+//                             (path "." is the animated object itself; attributes
+//                             localPosition.x, localEulerAngles.y, localScale.z, ...)
+//   animator-controller <name>
+//   animator-parameter <controller> <name> float|int|bool|trigger [default]
+//   animator-state <controller> <state> <clip> [speed s]   (the first is the default)
+//   animator-transition <controller> <from> <to> [trigger <p>] [greater <p> <v>]
+//                             [less <p> <v>] [exit-time t] [duration d]
+//                             (objects: [animator <controller>] with an Animator)
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

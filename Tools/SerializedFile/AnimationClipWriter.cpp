@@ -92,6 +92,21 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
     {
         Property property{};
         int component = 0;
+        // "Animator.<parameter>": a curve that drives a controller parameter.
+        const bool parameter = curve.attribute.rfind("Animator.", 0) == 0;
+        if (parameter)
+        {
+            Binding added;
+            added.binding.path = ComputeCRC32OfString(curve.path.c_str());
+            added.binding.attribute = ComputeCRC32OfString(curve.attribute.c_str() + 9);
+            added.binding.typeID = kAnimatorPersistentTypeId;
+            added.property = {added.binding.attribute, 1, 0.0f};
+            added.components[0] = &curve.curve;
+            bindings.push_back(added);
+            if (curve.curve.GetKeyCount() > 0)
+                stop = std::max(stop, curve.curve.GetKey(curve.curve.GetKeyCount() - 1).time);
+            continue;
+        }
         if (!PropertyOf(curve.attribute, property, component))
         {
             error = "unknown animated attribute '" + curve.attribute + "'";

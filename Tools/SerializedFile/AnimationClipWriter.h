@@ -9,7 +9,9 @@ class AnimationClip;
 
 // One float curve of a transform: path below the animated root ("" for the
 // root itself) and attribute ("localPosition.x", "localEulerAngles.y",
-// "localScale.z", or the "m_Local..." forms).
+// "localScale.z", or the "m_Local..." forms), or "Animator.<parameter>" for
+// a curve on the animated object's Animator that drives a controller
+// parameter.
 struct ComposedClipCurve
 {
     std::string path;

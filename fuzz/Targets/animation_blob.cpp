@@ -1,4 +1,5 @@
-// An animator controller's constant blob read from outside data. The first
+// An animator controller's stored fields (its constant blob, strings, clip
+// and behaviour tables) read from outside data. The first
 // byte picks the reader: 0 binary, 1 byte-swapped binary, 2 and 3 the
 // type-tree-guided reader (little- and big-endian), whose input then starts
 // with a stored type tree (blob form). A blob that reads and validates is
@@ -49,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         read.GetCachedReader().InitRead(cache, 0, dataSize);
         read.Transfer(record, "Base");
     }
+    // Behaviour lookups go through the (sorted) ranges.
+    for (const StateBehaviourRangeEntry& entry : record.behaviourDescription.m_StateMachineBehaviourRanges.entries)
+        (void)record.behaviourDescription.Find(entry.first.m_StateID, entry.first.m_LayerIndex);
     const ControllerConstant* controller = record.blob.GetController();
     String reason(kMemSerialization);
     if (controller != nullptr && ValidateControllerConstant(*controller, reason))

@@ -5,6 +5,9 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
@@ -94,6 +97,118 @@ void Animator_Rebind(ScriptingObjectPtr self, bool writeDefaultValues)
         animator->Rebind(writeDefaultValues);
 }
 
+// Parameters by name: hashed, set or read, failures handed to the reporter.
+uint32_t HashOf(ScriptingStringPtr name)
+{
+    return name != nullptr ? ComputeCRC32OfString(ScriptingStringToEngineString(name).CStr()) : 0;
+}
+
+template <class Call> void ReportedCall(ScriptingObjectPtr self, ScriptingStringPtr name, Call call)
+{
+    if (Animator* animator = Self<Animator>(self))
+        if (const int32_t result = call(*animator, HashOf(name)); result != kParameterDone)
+            animator->ReportParameterResult(result, ScriptingStringToEngineString(name).CStr());
+}
+
+void Animator_SetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
+{
+    ReportedCall(self, name, [&](Animator& a, uint32_t id) { return a.SetFloat(id, value); });
+}
+
+float Animator_GetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    float value = 0.0f;
+    ReportedCall(self, name, [&](Animator& a, uint32_t id) { return a.GetFloat(id, value); });
+    return value;
+}
+
+void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, bool value)
+{
+    ReportedCall(self, name, [&](Animator& a, uint32_t id) { return a.SetBool(id, value); });
+}
+
+bool Animator_GetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    bool value = false;
+    ReportedCall(self, name, [&](Animator& a, uint32_t id) { return a.GetBool(id, value); });
+    return value;
+}
+
+void Animator_SetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t value)
+{
+    ReportedCall(self, name, [&](Animator& a, uint32_t id) { return a.SetInteger(id, value); });
+}
+
+int32_t Animator_GetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    int32_t value = 0;
+    ReportedCall(self, name, [&](Animator& a, uint32_t id) { return a.GetInteger(id, value); });
+    return value;
+}
+
+void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ReportedCall(self, name, [&](Animator& a, uint32_t id) { return a.SetTrigger(id); });
+}
+
+void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ReportedCall(self, name, [&](Animator& a, uint32_t id) { return a.ResetTrigger(id); });
+}
+
+void Animator_GetAnimatorStateInfo(ScriptingObjectPtr self, int32_t layer, bool next, AnimatorStateInfo* info)
+{
+    Animator* animator = Self<Animator>(self);
+    if (info == nullptr)
+        return;
+    *info = AnimatorStateInfo();
+    if (animator != nullptr)
+        animator->GetAnimatorStateInfo(layer, next ? 1 : 0, *info);
+}
+
+bool Animator_IsInTransition(ScriptingObjectPtr self, int32_t layer)
+{
+    Animator* animator = Self<Animator>(self);
+    return animator != nullptr && animator->IsInTransition(layer);
+}
+
+float Animator_GetLayerWeight(ScriptingObjectPtr self, int32_t layer)
+{
+    Animator* animator = Self<Animator>(self);
+    return animator != nullptr ? animator->GetLayerWeight(layer) : -1.0f;
+}
+
+void Animator_SetLayerWeight(ScriptingObjectPtr self, int32_t layer, float weight)
+{
+    if (Animator* animator = Self<Animator>(self))
+        animator->SetLayerWeight(layer, weight);
+}
+
+void Animator_CrossFade(ScriptingObjectPtr self, int32_t stateID, float duration, int32_t layer, float time)
+{
+    if (Animator* animator = Self<Animator>(self))
+        animator->CrossFade(layer, uint32_t(stateID), time, duration, false);
+}
+
+ScriptingObjectPtr Animator_GetRuntimeAnimatorController(ScriptingObjectPtr self)
+{
+    Animator* animator = Self<Animator>(self);
+    return animator != nullptr ? GetScriptingWrapper(animator->GetRuntimeAnimatorController()) : nullptr;
+}
+
+void Animator_SetRuntimeAnimatorController(ScriptingObjectPtr self, ScriptingObjectPtr controller)
+{
+    if (Animator* animator = Self<Animator>(self))
+        animator->SetRuntimeAnimatorController(
+            ObjectCast<RuntimeAnimatorController>(ScriptingObjectGetNativeObject(controller)));
+}
+
+void Animator_Update(ScriptingObjectPtr self, float deltaTime)
+{
+    if (Animator* animator = Self<Animator>(self))
+        animator->Update(deltaTime);
+}
+
 const char* const kBindingNames[] = {
     "SorviEngine.AnimationClip::get_legacy",
     "SorviEngine.AnimationClip::get_humanMotion",
@@ -113,6 +228,22 @@ const char* const kBindingNames[] = {
     "SorviEngine.Animator::get_playbackTime",
     "SorviEngine.Animator::set_playbackTime",
     "SorviEngine.Animator::Rebind",
+    "SorviEngine.Animator::SetFloatString",
+    "SorviEngine.Animator::GetFloatString",
+    "SorviEngine.Animator::SetBoolString",
+    "SorviEngine.Animator::GetBoolString",
+    "SorviEngine.Animator::SetIntegerString",
+    "SorviEngine.Animator::GetIntegerString",
+    "SorviEngine.Animator::SetTriggerString",
+    "SorviEngine.Animator::ResetTriggerString",
+    "SorviEngine.Animator::GetAnimatorStateInfoInternal",
+    "SorviEngine.Animator::IsInTransition",
+    "SorviEngine.Animator::GetLayerWeight",
+    "SorviEngine.Animator::SetLayerWeight",
+    "SorviEngine.Animator::CrossFadeInternal",
+    "SorviEngine.Animator::Update",
+    "SorviEngine.Animator::get_runtimeAnimatorController",
+    "SorviEngine.Animator::set_runtimeAnimatorController",
     nullptr,
 };
 const void* const kBindingFunctions[] = {
@@ -134,6 +265,22 @@ const void* const kBindingFunctions[] = {
     reinterpret_cast<const void*>(&Animator_PlaybackTime),
     reinterpret_cast<const void*>(&Animator_SetPlaybackTime),
     reinterpret_cast<const void*>(&Animator_Rebind),
+    reinterpret_cast<const void*>(&Animator_SetFloatString),
+    reinterpret_cast<const void*>(&Animator_GetFloatString),
+    reinterpret_cast<const void*>(&Animator_SetBoolString),
+    reinterpret_cast<const void*>(&Animator_GetBoolString),
+    reinterpret_cast<const void*>(&Animator_SetIntegerString),
+    reinterpret_cast<const void*>(&Animator_GetIntegerString),
+    reinterpret_cast<const void*>(&Animator_SetTriggerString),
+    reinterpret_cast<const void*>(&Animator_ResetTriggerString),
+    reinterpret_cast<const void*>(&Animator_GetAnimatorStateInfo),
+    reinterpret_cast<const void*>(&Animator_IsInTransition),
+    reinterpret_cast<const void*>(&Animator_GetLayerWeight),
+    reinterpret_cast<const void*>(&Animator_SetLayerWeight),
+    reinterpret_cast<const void*>(&Animator_CrossFade),
+    reinterpret_cast<const void*>(&Animator_Update),
+    reinterpret_cast<const void*>(&Animator_GetRuntimeAnimatorController),
+    reinterpret_cast<const void*>(&Animator_SetRuntimeAnimatorController),
     nullptr,
 };
 

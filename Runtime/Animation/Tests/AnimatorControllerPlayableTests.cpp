@@ -238,3 +238,53 @@ TEST_F(ControllerPlayableTest, GoToRequestsAndInvalidControllers)
     DestroyObjectInstance(invalid);
 }
 } // namespace
+
+#include "Runtime/Animation/AnimatorOverrideController.h"
+
+namespace
+{
+TEST_F(ControllerPlayableTest, OverrideControllersReplaceClipsOfTheirBase)
+{
+    AnimationClip* sprint = Object::Produce<AnimationClip>();
+    m_Clips.push_back(sprint);
+    AnimatorOverrideController* a = Object::Produce<AnimatorOverrideController>();
+    AnimatorOverrideController* b = Object::Produce<AnimatorOverrideController>();
+    a->SetName("A");
+    b->SetName("B");
+    a->SetBaseController(m_Controller);
+    {
+        LogCapture log;
+        a->SetBaseController(b);
+        EXPECT_EQ(log.Count("Cannot nest AnimatorOverrideController 'B' with 'A'."), 1u);
+    }
+    EXPECT_EQ(a->GetBaseController(), m_Controller);
+
+    // The base lists Idle for both its layers' first states: one original each.
+    EXPECT_EQ(a->GetOverridesCount(), 2);
+    EXPECT_EQ(a->GetClip(m_Clips[0], false), m_Clips[0]);
+    a->SetClip(sprint, m_Clips[0], true); // not a clip of the base
+    EXPECT_TRUE(a->GetOverrides()->Empty());
+    a->SetClip(m_Clips[1], nullptr, true);
+    EXPECT_EQ(a->GetClip(m_Clips[1], false), nullptr);
+    EXPECT_EQ(a->GetClip(m_Clips[1], true), m_Clips[1]);
+    a->SetClip(m_Clips[1], sprint, true);
+    const DynamicArray<PPtr<AnimationClip>>& effective = a->GetAnimationClips();
+    ASSERT_EQ(effective.Size(), 2u);
+    EXPECT_EQ(effective[1].GetInstanceID(), sprint->GetInstanceID());
+    EXPECT_EQ(a->GetStringFromID(Id("Speed")), String("Speed", kMemTest));
+
+    // A playable of the override runs the base's states with the replaced clip.
+    m_Playable->SetController(a);
+    ASSERT_TRUE(m_Playable->IsInitialized());
+    EXPECT_EQ(m_Playable->SetTrigger(Id("Go")), kParameterDone);
+    m_Playable->StepStateMachines(0.1f);
+    m_Playable->StepStateMachines(0.1f);
+    DynamicArray<AnimatorClipInfo> clips(kMemTest);
+    ASSERT_TRUE(m_Playable->GetAnimatorClipInfo(0, true, clips));
+    ASSERT_EQ(clips.Size(), 1u);
+    EXPECT_EQ(clips[0].clip.GetInstanceID(), sprint->GetInstanceID());
+    m_Playable->SetController(nullptr);
+    DestroyObjectInstance(a);
+    DestroyObjectInstance(b);
+}
+} // namespace

@@ -5,13 +5,18 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Evaluation/ClipValues.h"
+#include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Runtime/Playables/PlayableOutput.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/SerializedFile/AnimationClipWriter.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 
@@ -19,12 +24,7 @@ namespace
 {
 AnimationCurve Smooth(std::initializer_list<std::pair<float, float>> keys)
 {
-    AnimationCurve curve(kMemTest);
-    for (const auto& [time, value] : keys)
-        curve.AddKey(AnimationCurve::KeyframeType(time, value));
-    for (int i = 0; i < curve.GetKeyCount(); ++i)
-        curve.SmoothTangents(i, 0.0f);
-    return curve;
+    return MakeComposedCurve(std::vector<std::pair<float, float>>(keys));
 }
 
 // A root with a child "Arm": the root bobs and turns by smooth curves, the
@@ -141,5 +141,192 @@ TEST_F(AnimatorEvaluationTest, TransformsFollowTheClipOfTheCurrentStateAndATrigg
     EXPECT_NEAR(m_Root->GetLocalPosition().y, 7.0f, 1e-5f);
     // Values the new clip does not animate go back to what the scene held at bind time.
     EXPECT_NEAR(m_Root->GetLocalPosition().x, 0.0f, 1e-6f);
+}
+} // namespace
+
+namespace
+{
+// Records the times of the events delivered.
+class EventTimes final : public AnimationEventDispatchInterface
+{
+public:
+    bool FireAnimationEvent(AnimationEvent& event, Component&, AnimationState*, AnimatorStateInfo*,
+                            AnimatorClipInfo* clip) override
+    {
+        fired.push_back(event.time);
+        weights.push_back(clip != nullptr ? clip->weight : -1.0f);
+        return true;
+    }
+    std::vector<float> fired;
+    std::vector<float> weights;
+};
+
+TEST_F(AnimatorEvaluationTest, EventsOfThePlayedClipFireOnceAsItsTimePassesThem)
+{
+    EventTimes dispatch;
+    AnimationEventDispatchInterface* previous = AnimationEventDispatchSeam().Install(&dispatch);
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = "Step";
+    AnimationEvent late = step;
+    late.time = 1.9f;
+    const AnimationEvent events[] = {step, late};
+    m_Moving->SetEvents(events, 2);
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    m_Animator->Update(0.25f);
+    EXPECT_TRUE(dispatch.fired.empty());
+    m_Animator->Update(0.5f);
+    EXPECT_EQ(dispatch.fired, (std::vector<float>{0.5f}));
+    // Over the loop's end: the late event, then the next loop's first.
+    m_Animator->Update(1.5f);
+    EXPECT_EQ(dispatch.fired, (std::vector<float>{0.5f, 1.9f}));
+    m_Animator->Update(0.5f);
+    EXPECT_EQ(dispatch.fired, (std::vector<float>{0.5f, 1.9f, 0.5f}));
+    EXPECT_EQ(dispatch.weights, (std::vector<float>{1.0f, 1.0f, 1.0f}));
+    AnimationEventDispatchSeam().Install(previous);
+}
+
+TEST_F(AnimatorEvaluationTest, CulledAnimatorsLeaveTheirTransformsUntilVisible)
+{
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    for (const int32_t mode : {Animator::kCullUpdateTransforms, Animator::kCullCompletely})
+    {
+        SCOPED_TRACE(mode);
+        m_Root->SetLocalPosition(Vector3f(0.0f, 9.0f, 0.0f));
+        m_Animator->SetCullingMode(mode);
+        m_Animator->SetVisible(false);
+        m_Animator->Update(0.25f);
+        m_Animator->Update(0.25f);
+        EXPECT_EQ(m_Root->GetLocalPosition().y, 9.0f);
+        EXPECT_FALSE(m_Animator->IsFirstEvaluation());
+        m_Animator->SetVisible(true);
+        m_Animator->Update(0.25f);
+        EXPECT_NE(m_Root->GetLocalPosition().y, 9.0f);
+    }
+}
+
+TEST_F(AnimatorEvaluationTest, RecordedFramesHoldTheControllerMemoryAndPlaybackHoldsTheStates)
+{
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    ASSERT_TRUE(m_Animator->EnsureInitialized());
+    m_Animator->StartRecording(3);
+    for (int i = 0; i < 4; ++i)
+        m_Animator->Update(0.1f);
+    m_Animator->StopRecording();
+    const AnimatorRecorder& recorder = m_Animator->GetRecorder();
+    ASSERT_GE(recorder.GetCurrent(), 0);
+    const ControllerMemory* frame = recorder.GetFrames()[size_t(recorder.GetCurrent())].controllerMemory;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NEAR(frame->m_StateMachineMemory[0]->m_CurrentStatePreviousTime, 0.4f / 2.0f, 1e-5f);
+
+    m_Animator->StartPlayback();
+    const float y = m_Root->GetLocalPosition().y;
+    m_Animator->Update(0.3f);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(m_Animator->GetAnimatorStateInfo(0, 0, info));
+    EXPECT_NEAR(info.m_NormalizedTime, 0.2f, 1e-5f);
+    EXPECT_EQ(m_Root->GetLocalPosition().y, y);
+    m_Animator->StopPlayback();
+}
+
+TEST_F(AnimatorEvaluationTest, ACurveDrivenParameterFollowsItsCurveAndRefusesScripts)
+{
+    AnimationClip* driving = Object::Produce<AnimationClip>();
+    std::vector<ComposedClipCurve> curves(1);
+    curves[0] = {"", "Animator.Blend", Smooth({{0.0f, 0.0f}, {2.0f, 4.0f}})};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*driving, curves, true, error)) << error;
+    ComposedController description;
+    description.name = "Driven";
+    description.parameters = {{"Blend", 1}, {"Free", 1}};
+    ComposedControllerLayer layer;
+    layer.states = {{"Only", 0}};
+    description.layers = {layer};
+    description.clips = {driving};
+    AnimatorController* driven = BuildAnimatorController(description);
+    ASSERT_NE(driven, nullptr);
+    driven->OnCreatedOrLoaded(kAwakeModeDefault);
+    m_Animator->SetRuntimeAnimatorController(driven);
+    m_Animator->Update(0.5f);
+    const uint32_t blend = ComputeCRC32OfString("Blend");
+    float value = 0.0f;
+    EXPECT_EQ(m_Animator->GetFloat(blend, value), kParameterDone);
+    EXPECT_NEAR(value, curves[0].curve.EvaluateClamp(0.5f), 1e-5f);
+    EXPECT_EQ(m_Animator->SetFloat(blend, 9.0f), kParameterControlledByCurve);
+    EXPECT_EQ(m_Animator->IsParameterControlledByCurve(blend), kParameterControlledByCurve);
+    EXPECT_EQ(m_Animator->IsParameterControlledByCurve(ComputeCRC32OfString("Free")), kParameterDone);
+    m_Animator->GetFloat(blend, value);
+    EXPECT_NEAR(value, curves[0].curve.EvaluateClamp(0.5f), 1e-5f);
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    DestroyObjectInstance(driven);
+    DestroyObjectInstance(driving);
+}
+
+TEST_F(AnimatorEvaluationTest, AScriptUpdateEvaluatesADisabledAnimatorOnce)
+{
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    m_Animator->SetEnabled(false);
+    // The driver's own passes leave a disabled Animator out.
+    DynamicArray<PlayableOutput*> outputs(kMemTest);
+    outputs.PushBack(HandleTarget<PlayableOutput>(m_Animator->GetInternalOutput()));
+    m_Root->SetLocalPosition(Vector3f(0.0f, 9.0f, 0.0f));
+    UpdateAnimatorOutputs(outputs, true, true, false);
+    EXPECT_EQ(m_Root->GetLocalPosition().y, 9.0f);
+    m_Animator->Update(0.5f);
+    EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.5f), 1e-5f);
+}
+
+TEST_F(AnimatorEvaluationTest, ParametersWithoutAControllerAndDampedFloats)
+{
+    // No controller and no graph: nothing answers, nothing is logged.
+    const uint32_t go = ComputeCRC32OfString("Stop");
+    bool flag = true;
+    int32_t count = 5;
+    EXPECT_EQ(m_Animator->SetBool(go, true), kParameterNoPlayable);
+    EXPECT_EQ(m_Animator->GetBool(go, flag), kParameterNoPlayable);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(m_Animator->GetInteger(go, count), kParameterNoPlayable);
+    EXPECT_EQ(count, 0);
+    EXPECT_FLOAT_EQ(m_Animator->GetLayerWeight(0), -1.0f);
+    EXPECT_EQ(m_Animator->GetLayerIndex("Base Layer"), -1);
+    EXPECT_FALSE(m_Animator->IsInTransition(0));
+    EXPECT_EQ(m_Animator->GetLayerCount(), 0);
+    EXPECT_FALSE(m_Animator->HasState(0, ComputeCRC32OfString("Move")));
+    EXPECT_EQ(m_Animator->IsParameterControlledByCurve(go), kParameterNoPlayable);
+    EXPECT_EQ(m_Animator->SetFloatDamped(go, 1.0f, 0.1f, 0.1f), kParameterNoPlayable);
+
+    // A controller's float moves half way with damp time and delta 0.1, also for a negative delta.
+    ComposedController description;
+    description.name = "Damped";
+    description.parameters = {{"Blend", 1}};
+    ComposedControllerLayer layer;
+    layer.states = {{"Only", 0}};
+    description.layers = {layer};
+    description.clips = {m_Moving};
+    AnimatorController* damped = BuildAnimatorController(description);
+    ASSERT_NE(damped, nullptr);
+    damped->OnCreatedOrLoaded(kAwakeModeDefault);
+    m_Animator->SetRuntimeAnimatorController(damped);
+    const uint32_t blend = ComputeCRC32OfString("Blend");
+    for (const float delta : {0.1f, -0.1f})
+    {
+        EXPECT_EQ(m_Animator->SetFloat(blend, 0.0f), kParameterDone);
+        EXPECT_EQ(m_Animator->SetFloatDamped(blend, 1.0f, 0.1f, delta), kParameterDone);
+        float value = 0.0f;
+        EXPECT_EQ(m_Animator->GetFloat(blend, value), kParameterDone);
+        EXPECT_FLOAT_EQ(value, 0.5f) << delta;
+    }
+    EXPECT_EQ(m_Animator->SetFloatDamped(blend, 1.0f, 0.0f, 0.1f), kParameterDone);
+    float value = 0.0f;
+    m_Animator->GetFloat(blend, value);
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    EXPECT_FLOAT_EQ(m_Animator->GetLayerWeight(0), 1.0f);
+    EXPECT_EQ(m_Animator->GetLayerCount(), 1);
+    EXPECT_STREQ(m_Animator->GetLayerName(0).CStr(), "Base Layer");
+    EXPECT_TRUE(m_Animator->HasState(0, ComputeCRC32OfString("Only")));
+    EXPECT_EQ(m_Animator->GetAnimatorClipInfoCount(0, true), 1);
+    EXPECT_EQ(m_Animator->SetTrigger(blend), kParameterTypeMismatch);
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    DestroyObjectInstance(damped);
 }
 } // namespace

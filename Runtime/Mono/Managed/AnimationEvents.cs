@@ -26,6 +26,12 @@ namespace SorviEngine
         public float speedMultiplier { get { return m_SpeedMultiplier; } }
         public int tagHash { get { return m_Tag; } }
         public bool loop { get { return m_Loop != 0; } }
+        public bool IsName(string name)
+        {
+            int hash = Animator.StringToHash(name);
+            return hash == m_FullPath || hash == m_Name || hash == m_Path;
+        }
+        public bool IsTag(string tag) { return Animator.StringToHash(tag) == m_Tag; }
     }
 
     // The clip of an event fired by an Animator, with its weight.

@@ -1,0 +1,200 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Evaluation/ClipValues.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/Testing/PlayerRunSupport.h"
+
+// The player itself, started on a composed data folder: an Animator runs a
+// controller asset whose looping state moves and turns its cube by a clip,
+// and a script's trigger leads to a second state.
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The composer program's complaint about the description (empty when it
+// composed the folder).
+std::string Compose(const std::string& description, const fs::path& folder, const fs::path& built,
+                    const fs::path& scripts)
+{
+    const fs::path file = folder.string() + ".game", log = folder.string() + ".compose.txt";
+    std::ofstream(file) << description;
+    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file.string() + "' '" +
+                                folder.string() + "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" +
+                                scripts.string() + "' > '" + log.string() + "' 2>&1";
+    if (std::system(command.c_str()) == 0)
+        return "";
+    const std::string complaint = ReadText(log);
+    return complaint.empty() ? "sorvi-compose failed" : complaint;
+}
+
+const char* const kGame = R"(
+product Animated
+animation-clip Bob loop
+animation-curve Bob . localPosition.x 0 1 2 1
+animation-curve Bob . localPosition.y 0 0 0.5 1 1 -0.5 2 0
+animation-curve Bob . localEulerAngles.y 0 10 2 370
+animation-clip Still loop
+animation-curve Still . localPosition.y 0 4 1 4
+animator-controller Mover
+animator-parameter Mover Rest trigger
+animator-state Mover Bob Bob
+animator-state Mover Rest Still
+animator-transition Mover Bob Rest trigger Rest
+scene Assets/Scenes/Animator.sorvi
+object Cube position 0 0 0 script AnimatorProbe animator Mover components Animator
+)";
+
+struct Report
+{
+    float time = 0.0f;
+    float values[7] = {};
+    std::string state;
+};
+
+// The numbers after "position" and "rotation" of one report line, and its state.
+bool ParseReport(const std::string& line, Report& report)
+{
+    const size_t at = line.find(" at "), position = line.find("position "), rotation = line.find("rotation ");
+    if (position == std::string::npos || rotation == std::string::npos)
+        return false;
+    if (at != std::string::npos)
+        report.time = std::strtof(line.c_str() + at + 4, nullptr);
+    char* next = const_cast<char*>(line.c_str() + position + 9);
+    for (int i = 0; i < 3; ++i)
+        report.values[i] = std::strtof(next, &next);
+    next = const_cast<char*>(line.c_str() + rotation + 9);
+    for (int i = 3; i < 7; ++i)
+        report.values[i] = std::strtof(next, &next);
+    const size_t state = line.find("state ");
+    if (state != std::string::npos)
+        report.state = line.substr(state + 6, line.find(' ', state + 6) - state - 6);
+    return true;
+}
+
+// The curve of a composed clip that animates the attribute of the root.
+const AnimationCurve* FindCurve(const ComposedAnimatorClip& clip, const char* attribute)
+{
+    for (const ComposedClipCurve& curve : clip.curves)
+        if (curve.path.empty() && curve.attribute == attribute)
+            return &curve.curve;
+    return nullptr;
+}
+
+float ValueAt(const ComposedAnimatorClip& clip, const char* attribute, float time, float rest)
+{
+    const AnimationCurve* curve = FindCurve(clip, attribute);
+    return curve != nullptr ? curve->EvaluateClamp(time) : rest;
+}
+
+// A reported pose is the clip's at the reported time, wrapped into its
+// length; rotations only about the vertical axis.
+void ExpectPoseOfClip(const Report& report, const ComposedAnimatorClip& clip, float length)
+{
+    SCOPED_TRACE(report.time);
+    const float t = std::fmod(report.time, length);
+    EXPECT_NEAR(report.values[0], ValueAt(clip, "localPosition.x", t, 0.0f), 1e-5f);
+    EXPECT_NEAR(report.values[1], ValueAt(clip, "localPosition.y", t, 0.0f), 1e-5f);
+    EXPECT_NEAR(report.values[2], ValueAt(clip, "localPosition.z", t, 0.0f), 1e-5f);
+    const float4 q = EulerDegreesToQuaternion(float3{0.0f, ValueAt(clip, "localEulerAngles.y", t, 0.0f), 0.0f}, 4);
+    const float sign = report.values[4] * q.y + report.values[6] * q.w < 0.0f ? -1.0f : 1.0f;
+    const float expected[4] = {q.x, q.y, q.z, q.w};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(report.values[3 + i] * sign, expected[i], 1e-5f) << i;
+}
+
+// Every report line that starts with marker; each must parse.
+std::vector<Report> Reports(const std::string& output, const std::string& marker)
+{
+    std::vector<Report> reports;
+    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1))
+    {
+        Report report;
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        EXPECT_TRUE(ParseReport(line, report)) << line;
+        reports.push_back(report);
+    }
+    return reports;
+}
+
+TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsState)
+{
+    const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path playerProgram = built / "Player" / "SorviPlayer";
+    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    ASSERT_TRUE(fs::exists(built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"));
+    PlayerScratchFolder folder("sorvi-animator");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Animated").string();
+    fs::copy_file(playerProgram, player);
+    ASSERT_EQ(Compose(kGame, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
+    const std::string output = RunPlayerInBatchMode(player);
+
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescription(kGame, "", description, error)) << error;
+    const std::vector<Report> reports = Reports(output, "AnimatorProbe: at ");
+    EXPECT_EQ(reports.size(), 3u) << output;
+    for (const Report& report : reports)
+    {
+        ExpectPoseOfClip(report, description.animatorClips[0], 2.0f);
+        EXPECT_EQ(report.state, "Bob");
+    }
+
+    EXPECT_NE(output.find("AnimatorProbe: controller Mover"), std::string::npos) << output;
+    EXPECT_NE(output.find("AnimatorProbe: before the trigger state Bob"), std::string::npos) << output;
+    const std::vector<Report> after = Reports(output, "AnimatorProbe: after the trigger state ");
+    ASSERT_EQ(after.size(), 1u) << output;
+    EXPECT_EQ(after[0].state, "Rest");
+    EXPECT_NEAR(after[0].values[1], 4.0f, 1e-5f);
+}
+
+#ifdef SORVI_SAMPLE_GAME
+// The bundled sample, composed from its description with the sample's
+// scripts and played with a fixed frame time: its cube stands where its
+// Animator's clip puts it at each reported moment.
+TEST(AnimatorPlayerTest, TheSampleCubeFollowsItsAnimatorsClip)
+{
+    const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path scripts = built / "Samples" / "Assembly-CSharp.dll";
+    ASSERT_TRUE(fs::exists(scripts)) << scripts;
+    std::string text = ReadText(SORVI_SAMPLE_GAME);
+    const std::string cubeScript = "script CubeMotion";
+    const size_t at = text.find(cubeScript);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + cubeScript.size(), " script FixedFrameTime");
+
+    PlayerScratchFolder folder("sorvi-animator");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Sample").string();
+    fs::copy_file(built / "Player" / "SorviPlayer", player);
+    ASSERT_EQ(Compose(text, player + "_Data", built, scripts), "");
+    const std::string output = RunPlayerInBatchMode(player);
+
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescription(text, "", description, error)) << error;
+    ASSERT_EQ(description.animatorClips.size(), 1u);
+    const std::vector<Report> reports = Reports(output, "Sample: Cube at ");
+    EXPECT_EQ(reports.size(), 3u) << output;
+    for (const Report& report : reports)
+        ExpectPoseOfClip(report, description.animatorClips[0], 4.0f);
+}
+#endif
+} // namespace
