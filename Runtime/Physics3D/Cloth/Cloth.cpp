@@ -705,22 +705,27 @@ void Cloth::Update()
         if (Usable(acceleration))
             m_KitCloth->setExternalAcceleration(ToKit(acceleration));
     }
+    UpdateFade(dt);
+    if (m_KitCloth != nullptr && m_Dirty && !m_Paused)
+        m_KitCloth->wakeUp();
+    m_Dirty = false;
+}
+
+void Cloth::UpdateFade(float deltaTime)
+{
     if (m_Fade != m_FadeTarget)
     {
         if (m_FadeTime == 0)
             m_Fade = m_FadeTarget;
         else
         {
-            const float step = dt / m_FadeTime;
+            const float step = deltaTime / m_FadeTime;
             m_Fade =
                 m_Fade < m_FadeTarget ? std::min(m_Fade + step, m_FadeTarget) : std::max(m_Fade - step, m_FadeTarget);
         }
     }
     if (m_Fade == 0 && m_FadeTarget == 0)
         SetEnabled(false);
-    if (m_KitCloth != nullptr && m_Dirty && !m_Paused)
-        m_KitCloth->wakeUp();
-    m_Dirty = false;
 }
 
 void Cloth::OnSkinned(uint8_t* positions, uint8_t* normals, uint32_t vertexCount, uint32_t stride)

@@ -144,6 +144,10 @@ public:
     SkinnedMeshRenderer* GetRenderer() const { return m_Renderer; }
     ClothLink& GetLink() { return m_Link; }
 
+    // Moves the fade value towards its target by deltaTime / fade time (at
+    // once with fade time 0); faded out completely, the component disables itself.
+    void UpdateFade(float deltaTime);
+
     // From the renderer's skinning (the cloth job): target pose, reset,
     // motion and separation constraints; the output pointers are remembered.
     void OnSkinned(uint8_t* positions, uint8_t* normals, uint32_t vertexCount, uint32_t stride);

@@ -163,7 +163,7 @@ public:
     // One virtual particle per entry of indices (three particles and a weight
     // set index); weights are three floats per set.
     void setVirtualParticles(uint32_t count, const uint32_t* indices, uint32_t weightCount, const PxVec3* weights);
-    uint32_t getNbVirtualParticles() const { return uint32_t(m_Virtual.size()); }
+    uint32_t getNbVirtualParticles() const { return uint32_t(m_Virtual.size() / 4); }
 
     void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config);
     PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const;

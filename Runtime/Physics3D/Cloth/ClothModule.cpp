@@ -133,6 +133,11 @@ float StepClothTime(float smoothed, float deltaTime)
     return smoothed == 0 ? deltaTime : 0.3f * smoothed + 0.7f * deltaTime;
 }
 
+PxClothScene* GetExistingClothScene()
+{
+    return s_Cloth.scene;
+}
+
 float GetClothTimeStep()
 {
     return s_Cloth.smoothedStep;
@@ -190,10 +195,11 @@ bool ClothModule::CheckMeshChanged(Cloth& cloth, SkinnedMeshRenderer& renderer)
 
 void ClothModule::FinishFrame()
 {
-    if (s_Cloth.renderers.Empty())
-        return;
+    // The job runs (and may release the scene) with no renderer listed too.
     if (!s_Cloth.fence.IsEmpty())
         WaitForJobGroup(s_Cloth.fence);
+    if (s_Cloth.renderers.Empty())
+        return;
     SkinnedMeshRenderer::UploadClothVertices(s_Cloth.renderers);
     s_Cloth.renderers.Clear();
 }
@@ -246,8 +252,6 @@ ClothModule& GetClothModule()
     return s_Module;
 }
 
-namespace
-{
 void InstallClothModule()
 {
     SetClothInterface(&GetClothModule());
@@ -263,7 +267,6 @@ void RemoveClothModule()
     if (GetClothInterface() == &GetClothModule())
         SetClothInterface(nullptr);
 }
-} // namespace
 
 void RegisterClothModule(TypeRegistry& registry)
 {

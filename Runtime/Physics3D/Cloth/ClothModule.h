@@ -34,11 +34,18 @@ constexpr int kClothFinishPhase = 89;
 // The step of a frame: the raw delta time on the first frame (smoothed 0),
 // then 0.3 x the last step + 0.7 x the delta time.
 float StepClothTime(float smoothed, float deltaTime);
+// The cloth scene when there is one (GetScene makes one).
+PxClothScene* GetExistingClothScene();
 // The step the last start phase computed.
 float GetClothTimeStep();
 // The start phase's work once the step is taken: collect the cloth
 // renderers, bring their cloths up to date and submit the cloth job.
 void StartClothFrame();
+
+// The module's initialise and clean-up steps: the interface objects (the
+// cloth interface and the skinned renderers' seam) and the two phases.
+void InstallClothModule();
+void RemoveClothModule();
 
 // The module's classes and lifecycle steps.
 void RegisterClothModule(TypeRegistry& registry);
