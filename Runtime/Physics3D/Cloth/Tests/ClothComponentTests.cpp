@@ -347,3 +347,53 @@ TEST_F(ClothTest, SphereCollidersAndCapsulesBecomeKitSpheres)
     EXPECT_EQ(cloth->GetKitCloth()->getNbCollisionSpheres(), 4u);
     EXPECT_EQ(cloth->GetKitCloth()->getNbCollisionCapsules(), 2u);
 }
+
+// The whole exchange of a frame, 300 times: skinned input, a step of the
+// cloth scene, write-back into the renderer's output. The object is turned
+// so that the grid starts flat; pinned along one edge it swings down and
+// hangs (gravity reaches the cloth in its own frame, along local +z).
+TEST_F(ClothTest, PinnedEdgeHangsThroughTheSkinningExchange)
+{
+    Cloth* cloth = MakeCloth(11);
+    const float half = std::sqrt(0.5f);
+    cloth->GetGameObject()->FindComponent<Transform>()->SetRotation(Quaternionf(half, 0, 0, half));
+    std::vector<ClothConstrainCoefficients> coefficients(cloth->GetCoefficients().begin(),
+                                                         cloth->GetCoefficients().end());
+    for (size_t p = 0; p < coefficients.size(); ++p)
+        if (cloth->GetVertices()[p].y == 0.0f)
+            coefficients[p].maxDistance = 0;
+    cloth->SetCoefficients(coefficients.data(), coefficients.size());
+    cloth->Release();
+    cloth->Create();
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    cloth->SetDamping(0.2f);
+    const std::vector<Vector3f> rest = MeshPositions(*cloth);
+    FakeSkinnedOutput out(rest);
+    PxClothScene* scene = GetExistingClothScene();
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        GetClothInterface()->OnSkinned(*cloth, out.Positions(), out.Normals(), nullptr, out.Count(), 24, false);
+        scene->simulate(1.0f / 60.0f);
+        scene->fetchResults(true);
+        cloth->WriteBack();
+        if (frame == 299)
+            break;
+        for (size_t v = 0; v < rest.size(); ++v) // the skinning writes the pose afresh each frame
+            out.SetPosition(v, rest[v]);
+    }
+    float worst = 0;
+    for (uint32_t v = 0; v < 121; ++v)
+    {
+        const Vector3f p = out.Position(v);
+        if (v % 11 != 10)
+            worst = std::max(worst, Magnitude(out.Position(v + 1) - p) / 0.1f);
+        if (v + 11 < 121)
+            worst = std::max(worst, Magnitude(out.Position(v + 11) - p) / 0.1f);
+        if (v < 11)
+            EXPECT_FLOAT_EQ(p.z, 0.0f);
+        if (v >= 110)
+            EXPECT_NEAR(p.z, 1.0f, 0.05f) << v; // 1 m below the pinned edge in the world
+    }
+    EXPECT_LE(worst, 1.1f);
+    EXPECT_LT(cloth->GetBounds().GetMin().y, -0.95f);
+}
