@@ -114,6 +114,8 @@ class ClothSkinning final : public SkinnedClothInterface
 public:
     void UnregisterRenderer(ClothRecord& record) override
     {
+        // The frame's job and upload may still use the renderer: finish them first.
+        GetClothModule().FinishFrame();
         if (Cloth* cloth = ClothOf(record))
             cloth->ClearRendererLink();
     }
