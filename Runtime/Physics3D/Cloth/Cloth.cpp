@@ -831,4 +831,7 @@ void Cloth::WriteBack()
     }
     m_KitCloth->unlockParticleData();
     StoreWorldBounds();
+    // The output is this frame's skinned vertices only: a renderer skinned no
+    // more may have let its buffer go.
+    m_OutPositions = m_OutNormals = nullptr;
 }
