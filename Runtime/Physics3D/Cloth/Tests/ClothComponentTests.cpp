@@ -280,8 +280,12 @@ TEST_F(ClothTest, FirstSkinnedInputPlacesTheParticlesAndFadingBlendsTheOutput)
     cloth->UpdateFade(0.5f);
     EXPECT_EQ(cloth->GetFade(), 0.0f);
     EXPECT_FALSE(cloth->GetEnabled());
+    EXPECT_EQ(cloth->GetKitCloth()->getScene(), nullptr); // kept, out of the scene
+    EXPECT_TRUE(cloth->GetKitCloth()->isSleeping());      // and paused
     cloth->SetEnabledFading(true, 0);
     EXPECT_TRUE(cloth->GetEnabled());
+    EXPECT_EQ(cloth->GetKitCloth()->getScene(), GetExistingClothScene());
+    EXPECT_FALSE(cloth->GetKitCloth()->isSleeping());
     cloth->UpdateFade(0.0f);
     EXPECT_EQ(cloth->GetFade(), 1.0f);
 }
