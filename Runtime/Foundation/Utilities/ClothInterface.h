@@ -32,9 +32,11 @@ public:
     virtual void UpdateColliders(Cloth& cloth) = 0;
     // Module start-up: the kit's cloth feature and the two player-loop phases.
     virtual void Initialize() = 0;
-    // Drops the scene pointer without releasing the scene.
+    // The rigid-body scene was made: an empty cloth scene goes, one that
+    // holds cloths stays.
     virtual void ForgetScene() = 0;
-    // Releases the scene (after taking its pending results) and forgets it.
+    // The rigid-body scene is released: the cloth scene too (after taking
+    // its pending results) unless it still holds cloths.
     virtual void ReleaseScene() = 0;
 
 protected:

@@ -220,24 +220,37 @@ void ClothModule::Initialize()
     SetPlayerLoopPhase(kClothFinishPhase, &ClothFinishPhase);
 }
 
-void ClothModule::ForgetScene()
+namespace
 {
-    s_Cloth.scene = nullptr;
-}
-
-void ClothModule::ReleaseScene()
+void ReleaseClothScene()
 {
     if (s_Cloth.scene == nullptr)
         return;
-    FinishFrame();
+    GetClothModule().FinishFrame();
     s_Cloth.scene->fetchResults(false);
     s_Cloth.scene->release();
     s_Cloth.scene = nullptr;
 }
+} // namespace
+
+// The rigid-body scene is made again when a scene loads: the cloth scene
+// goes with it only while it holds no cloth. Forgetting a scene that still
+// holds cloths would strand them (and lose the scene); an empty one is released.
+void ClothModule::ForgetScene()
+{
+    if (s_Cloth.scene != nullptr && s_Cloth.scene->getNbActors() == 0)
+        ReleaseClothScene();
+}
+
+void ClothModule::ReleaseScene()
+{
+    if (s_Cloth.scene != nullptr && s_Cloth.scene->getNbActors() == 0)
+        ReleaseClothScene();
+}
 
 void ClothModule::Shutdown()
 {
-    ReleaseScene();
+    ReleaseClothScene();
     s_Cloth.smoothedStep = 0;
     if (!s_Cloth.initialized)
         return;
