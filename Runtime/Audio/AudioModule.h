@@ -10,7 +10,7 @@ class TypeRegistry;
 // the playables' fixed phase, before script FixedUpdate), the audio update
 // and the late (movie) audio phase.
 constexpr int kAudioFixedUpdatePhase = 35;
-constexpr int kAudioUpdatePhase = 70;
+constexpr int kAudioUpdatePhase = 74;
 constexpr int kAudioLateUpdatePhase = 72;
 
 // Registers the audio classes and the module callbacks.

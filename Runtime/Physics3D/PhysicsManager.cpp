@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Utilities/ClothInterface.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -362,6 +363,8 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
         desc.flags |= PxSceneFlag::eENABLE_PCM;
     s_Module.scene = s_Module.physics->createScene(desc);
     ++s_Module.sceneGeneration;
+    if (ClothInterface* cloth = GetClothInterface())
+        cloth->ForgetScene();
     if (s_Module.scene == nullptr)
         return;
     s_Module.controllers = PxCreateControllerManager(*s_Module.scene);
@@ -384,6 +387,8 @@ void ReleasePhysicsScene()
 {
     if (s_Module.scene == nullptr)
         return;
+    if (ClothInterface* cloth = GetClothInterface())
+        cloth->ReleaseScene();
     s_Module.scene->fetchResults(true);
     WaitForPhysicsTasks();
     if (VehiclesInterface* vehicles = GetVehiclesInterface())
@@ -711,6 +716,8 @@ void PhysicsManager::SetGravity(const Vector3f& gravity)
     if (gravity == m_Gravity)
         return;
     m_Gravity = gravity;
+    if (ClothInterface* cloth = GetClothInterface())
+        cloth->SetGravity(gravity);
     if (s_Module.scene == nullptr)
         return;
     s_Module.scene->setGravity(ToKit(gravity));

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -43,9 +44,9 @@ private:
     fs::path m_Path;
 };
 
-std::string RunPlayer(const std::string& player)
+std::string RunPlayer(const std::string& player, const char* mode = "-batchmode -nographics")
 {
-    const std::string command = "timeout 120 '" + player + "' -batchmode -nographics -logfile - 2>&1";
+    const std::string command = "timeout 120 '" + player + "' " + mode + " -logfile - 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -60,7 +61,8 @@ std::string RunPlayer(const std::string& player)
 
 // Composes a folder of the objects for a copy of the player named name and
 // runs it; its log.
-std::string PlayScene(const std::vector<ComposedObject>& objects, const char* name)
+std::string PlayScene(const std::vector<ComposedObject>& objects, const char* name,
+                      const char* mode = "-batchmode -nographics")
 {
     const fs::path built = BuildFolder();
     const fs::path playerProgram = built / "Player" / "SorviPlayer";
@@ -82,7 +84,7 @@ std::string PlayScene(const std::vector<ComposedObject>& objects, const char* na
     description.scenes.push_back(scene);
     std::string error;
     EXPECT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
-    return RunPlayer(player);
+    return RunPlayer(player, mode);
 }
 
 // A ball with a Rigidbody and a SphereCollider (and what the caller adds)
@@ -337,3 +339,44 @@ TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 } // namespace
+
+// A skinned box driven by a cloth of free particles, played with cameras
+// (on the null device): the cloth phases skin it, step the cloth and hand the
+// simulated vertices back, so the renderer's bounds fall with the cloth.
+TEST(Physics3DPlayerTest, AClothOnASkinnedBoxFallsInThePlayer)
+{
+    ComposedObject camera;
+    camera.name = "Main Camera";
+    camera.position[2] = -4.0f;
+    camera.components = {"Camera"};
+    ComposedObject lower, upper;
+    lower.name = "LowerBone";
+    lower.position[1] = -1.0f;
+    upper.name = "UpperBone";
+    ComposedObject skin;
+    skin.name = "Skin";
+    skin.skinnedBox = true;
+    skin.bones = {"LowerBone", "UpperBone"};
+    skin.rootBone = "LowerBone";
+    skin.components = {"SkinnedMeshRenderer", "Cloth"};
+    skin.scripts = {"ClothProbe"};
+    // Headless OpenGL, so that the camera culls and the renderer is visible.
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    setenv("DISPLAY", "", 1);
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    const std::string output =
+        PlayScene({camera, lower, upper, skin}, "Cloth", "-screen-width 64 -screen-height 64 -screen-fullscreen 0");
+    unsetenv("EGL_PLATFORM");
+    if (display != nullptr)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    const std::string marker = "ClothProbe: bottom from ";
+    const size_t at = output.find(marker);
+    ASSERT_NE(at, std::string::npos) << output;
+    float from = 0, to = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "ClothProbe: bottom from %f to %f", &from, &to), 2) << output;
+    EXPECT_LT(to, from - 1.0f) << output;
+    EXPECT_EQ(output.find("Cannot initialize Cloth"), std::string::npos) << output;
+}

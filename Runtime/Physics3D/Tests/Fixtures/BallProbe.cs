@@ -141,3 +141,33 @@ public class TerrainProbe : MonoBehaviour
         Debug.Log("TerrainProbe: data " + (data != null ? data.name : "none"));
     }
 }
+
+// Reports the lowest point of its renderer's bounds at its first frame and
+// once a second of play has passed, then quits.
+public class ClothProbe : MonoBehaviour
+{
+    const float kReportAfterSeconds = 1.0f;
+    float m_StartBottom;
+    bool m_Started;
+    bool m_Reported;
+
+    static float Bottom(Bounds b)
+    {
+        return b.m_Center.y - b.m_Extents.y;
+    }
+
+    void Update()
+    {
+        Renderer shown = GetComponent<Renderer>();
+        if (!m_Started)
+        {
+            m_Started = true;
+            m_StartBottom = Bottom(shown.bounds);
+        }
+        if (m_Reported || Time.time < kReportAfterSeconds)
+            return;
+        m_Reported = true;
+        Debug.Log("ClothProbe: bottom from " + m_StartBottom.ToString("F3") + " to " + Bottom(shown.bounds).ToString("F3"));
+        Application.Quit();
+    }
+}
