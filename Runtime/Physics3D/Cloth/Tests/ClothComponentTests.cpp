@@ -394,9 +394,13 @@ TEST_F(ClothTest, PinnedEdgeHangsThroughTheSkinningExchange)
         if (v + 11 < 121)
             worst = std::max(worst, Magnitude(out.Position(v + 11) - p) / 0.1f);
         if (v < 11)
+        {
             EXPECT_FLOAT_EQ(p.z, 0.0f);
+        }
         if (v >= 110)
+        {
             EXPECT_NEAR(p.z, 1.0f, 0.05f) << v; // 1 m below the pinned edge in the world
+        }
     }
     EXPECT_LE(worst, 1.1f);
     EXPECT_LT(cloth->GetBounds().GetMin().y, -0.95f);
