@@ -7,6 +7,7 @@
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/VR/VRCameraInterface.h"
+#include "Runtime/Devices/VR/VRRenderingInterface.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
 #include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -296,15 +297,65 @@ void VRActiveDevice::EnableOutput()
     {
         m_Info.UpdateInfo(&m_Info);
         m_Info.modelName[63] = '\0';
+        m_Info.singlePassInstancing = VRRenderingSeam().Get().UsesInstancedStereo() ? 1 : 0;
     }
     SendEvent(kVREventOutputStarted, 0);
+    const bool texturesMade = CreateEyeTextures();
     m_Active = true;
+    if (!texturesMade)
+        DisableOutput();
+}
+
+bool VRActiveDevice::CreateEyeTextures()
+{
+    VRRenderingInterface& rendering = VRRenderingSeam().Get();
+    const int kind = rendering.GetSinglePassStereoKind();
+    static constexpr int kLayoutOfKind[] = {kVRLayoutTwoTextures, kVRLayoutDoubleWide, kVRLayoutArray};
+    int requested = kind >= 0 && kind < 3 ? kLayoutOfKind[kind] : kVRLayoutTwoTextures;
+    if (kind == 3)
+        requested = (m_Info.eyeTextureLayouts & kVRLayoutArray) != 0 ? kVRLayoutArray : kVRLayoutTwoTextures;
+    if (m_Info.eyeTextureStageCount < 1)
+        return true;
+    if (m_Info.eyeTextureWidth == 0 || m_Info.eyeTextureHeight == 0)
+        if (WindowsScreenManager* screen = GetScreenManager())
+        {
+            m_Info.eyeTextureWidth = screen->GetWidth() / 2;
+            m_Info.eyeTextureHeight = screen->GetHeight();
+        }
+    if (!m_EyeTextures)
+        m_EyeTextures.reset(new VREyeTextures());
+    VREyeTextures& textures = *m_EyeTextures;
+    PlayerSettings* settings = GetPlayerSettings();
+    textures.requestedLayout = requested;
+    textures.linearColorSpace = settings != nullptr && settings->m_ActiveColorSpace == 1;
+    textures.antiAliasing = rendering.GetEyeAntiAliasing();
+    textures.supportedLayouts = m_Info.eyeTextureLayouts;
+    textures.singlePassInstancing = m_Info.singlePassInstancing;
+    textures.width = m_Info.eyeTextureWidth;
+    textures.height = m_Info.eyeTextureHeight;
+    textures.stageCount = m_Info.eyeTextureStageCount;
+    textures.eyeTextureOption = m_Info.eyeTextureOption;
+    textures.colorFormat = m_Info.colorFormatRequest;
+    textures.depthFormatRequest = m_Info.depthFormatRequest;
+    const bool built = textures.Build(m_RenderScale);
+    SendEvent(kVREventRenderThreadCaughtUp, 0);
+    return built;
+}
+
+void VRActiveDevice::DestroyEyeTextures()
+{
+    if (m_EyeTextures && m_EyeTextures->Release())
+    {
+        SendEvent(kVREventRenderThreadCaughtUp, 0);
+        m_EyeTextures.reset();
+    }
 }
 
 void VRActiveDevice::DisableOutput()
 {
     if (m_NodePoses)
         m_NodePoses->SyncFromScene();
+    DestroyEyeTextures();
     if (m_Active)
     {
         SendEvent(kVREventRenderThreadCaughtUp, 0);
@@ -380,9 +431,15 @@ void VRActiveDevice::UpdateFocusState()
     if (settings != nullptr && settings->runInBackground && m_Info.pauseWhenFocusLost == 0)
     {
         if (lost && m_RenderingAllowed)
+        {
             m_RenderingAllowed = false;
+            DestroyEyeTextures();
+        }
         else if (!lost && !m_RenderingAllowed)
+        {
+            CreateEyeTextures();
             m_RenderingAllowed = true;
+        }
         return;
     }
     if (lost && !m_PausedByDevice)
@@ -408,6 +465,13 @@ void VRActiveDevice::SetRenderScale(float scale)
 {
     if (std::fabs(m_RenderScale - scale) <= 1e-6f)
         return;
+    if (m_EyeTextures && m_EyeTextures->EstimateLeftEyeMemory(scale) < 1)
+    {
+        WarningString(FormatString("The Requested Render Scale: %f, is too large. Not enough memory to allocate Eye "
+                                   "Textures. VRSettings.renderScale reverted to %f.",
+                                   scale, m_RenderScale));
+        return;
+    }
     m_RenderScale = scale;
     if (m_Active)
     {
@@ -444,6 +508,7 @@ void VRActiveDevice::Shutdown()
     DisableOutput();
     SendEvent(kVREventRenderThreadCaughtUp, 0);
     m_NodePoses.reset();
+    m_EyeTextures.reset();
     SendEvent(kVREventShutdown, 0);
 }
 
@@ -467,8 +532,23 @@ void VRActiveDevice::BeforeRender()
     if (!m_Active)
         return;
     m_DeviceViewChanged = false;
+    if (m_Info.frameSyncMode == 2)
+        SendEvent(kVREventRenderThreadCaughtUp, 0);
     SendEvent(kVREventBeforeRendering, m_Info.frameIndex);
-    m_EyeTexturesDirty = false;
+    if (m_EyeTexturesDirty)
+    {
+        if (m_RenderingAllowed)
+        {
+            DestroyEyeTextures();
+            if (!CreateEyeTextures())
+                DisableOutput();
+        }
+        m_EyeTexturesDirty = false;
+    }
+    if (!m_Active)
+        return;
+    if (m_EyeTextures)
+        m_EyeTextures->SelectStage(m_Info.frameIndex);
     if (m_NodePoses)
         m_NodePoses->UpdateFromDevice();
     SendEvent(kVREventPreRenderDone, 0);
@@ -500,6 +580,8 @@ void VRActiveDevice::AfterRender()
 {
     if (!m_Active)
         return;
+    if (m_EyeTextures)
+        m_EyeTextures->CopyToDevice(m_RenderViewportScale);
     SendEvent(kVREventCamerasRendered, m_Info.frameIndex);
     m_ViewportScaleChangeable = true;
 }
@@ -518,7 +600,7 @@ void VRActiveDevice::SetPaused(bool paused)
         SendEvent(kVREventPaused, paused ? 1u : 0u);
 }
 
-void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int)
+void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int stereoMode)
 {
     if (!m_Active)
         return;
@@ -531,10 +613,17 @@ void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int)
         m_ViewportScaleChangeable = false;
     }
     m_CurrentEye = eye;
-    // STAND-IN: VREyeTextures: no eye textures are made yet, so a device
-    // that renders into them and one without a stereo back buffer both share
-    // the back buffer, each eye in its half.
-    const bool half = m_Descriptor->usesStereoBackBuffer == 0;
+    // Eyes render into the eye textures; without them and without a stereo
+    // back buffer both share the back buffer, each in its half.
+    void* eyeTexture = m_Info.eyeTextureStageCount > 0 && m_EyeTextures ? m_EyeTextures->GetEyeTexture(eye) : nullptr;
+    bool half = false;
+    if (eyeTexture != nullptr)
+    {
+        VRRenderingSeam().Get().SetCameraTarget(camera, eyeTexture);
+        half = m_EyeTextures->GetCurrent()->layout == kVRLayoutDoubleWide && stereoMode != 1;
+    }
+    else
+        half = m_Descriptor->usesStereoBackBuffer == 0;
     VRCameraInterface& cameras = VRCameraSeam().Get();
     const Rectf v = cameras.GetNormalizedViewportRect(camera);
     const float s = m_RenderViewportScale;
@@ -627,6 +716,99 @@ void VRActiveDevice::EndEye(int)
 {
     if (m_Active)
         m_CurrentEye = -1;
+}
+
+int VRActiveDevice::GetEyeDepthFormat()
+{
+    return m_Active && m_EyeTextures ? m_EyeTextures->GetDepthFormat() : 2;
+}
+
+bool VRActiveDevice::IsSinglePassStereo()
+{
+    if (!m_EyeTextures)
+        return false;
+    const EyeTextureSet* current = m_EyeTextures->GetCurrent();
+    const int layout = current != nullptr ? current->layout : m_EyeTextures->requestedLayout;
+    return layout == kVRLayoutDoubleWide || layout == kVRLayoutArray;
+}
+
+bool VRActiveDevice::GetEyeViewportForSinglePass(int eye, Rectf& rect)
+{
+    if (VRRenderingSeam().Get().GetSinglePassStereoKind() != 1)
+        return false;
+    const float s = m_RenderViewportScale;
+    rect = Rectf(float(eye) * 0.5f * s, 0.0f, 0.5f * s, s);
+    return true;
+}
+
+namespace
+{
+// Fits a source part of an eye (texture aspect textureAspect) into a part of
+// the window (aspect windowAspect) keeping its proportions: fit mode 1
+// narrows the window part, others crop the source; both stay centred.
+void FitDeviceViewQuad(Rectf& source, Rectf& target, float textureAspect, float windowAspect, int fit)
+{
+    const float a = (source.width * textureAspect / source.height) / (target.width * windowAspect / target.height);
+    auto narrow = [](float& start, float& size, float factor)
+    {
+        const float narrowed = size * factor;
+        start += (size - narrowed) * 0.5f;
+        size = narrowed;
+    };
+    if (a > 1.0f)
+    {
+        if (fit == 1)
+            narrow(target.y, target.height, 1.0f / a);
+        else
+            narrow(source.x, source.width, 1.0f / a);
+    }
+    else if (fit == 1)
+        narrow(target.x, target.width, a);
+    else
+        narrow(source.y, source.height, a);
+}
+} // namespace
+
+void VRActiveDevice::RenderDeviceView(Camera&)
+{
+    if (!m_Active || !m_ShowDeviceView || m_Info.deviceViewMode == 0 || !m_EyeTextures)
+        return;
+    const EyeTextureSet* set = m_EyeTextures->GetCurrent();
+    WindowsScreenManager* screen = GetScreenManager();
+    if (set == nullptr || set->texture[0] == nullptr || screen == nullptr || screen->GetHeight() <= 0)
+        return;
+    VRRenderingInterface& rendering = VRRenderingSeam().Get();
+    const Rectf view = m_Info.deviceViewRectValid != 0 ? Rectf(m_Info.deviceViewRect[0], m_Info.deviceViewRect[1],
+                                                               m_Info.deviceViewRect[2], m_Info.deviceViewRect[3])
+                                                       : Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    const int mode = m_Info.deviceViewMode;
+    const int firstEye = mode == 2 ? 1 : 0, endEye = mode == 1 ? 1 : 2;
+    const float windowAspect = float(screen->GetWidth()) / float(screen->GetHeight());
+    const float s = m_RenderViewportScale;
+    VRDeviceViewQuad quads[2];
+    int count = 0;
+    for (int eye = firstEye; eye < endEye; ++eye)
+    {
+        VRDeviceViewQuad& quad = quads[count];
+        const bool wide = set->layout == kVRLayoutDoubleWide;
+        quad.texture = set->layout == kVRLayoutTwoTextures ? set->texture[eye] : set->texture[0];
+        quad.slice = set->layout == kVRLayoutArray ? eye : -1;
+        const int height = rendering.GetTextureHeight(quad.texture);
+        if (quad.texture == nullptr || height <= 0)
+            continue;
+        const float eyeWidth = float(rendering.GetTextureWidth(quad.texture)) * (wide ? 0.5f : 1.0f);
+        quad.source = view;
+        quad.target = mode == 3 ? Rectf(float(eye) * 0.5f, 0.0f, 0.5f, 1.0f) : Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        FitDeviceViewQuad(quad.source, quad.target, eyeWidth / float(height), windowAspect, m_Info.deviceViewFit);
+        // The part the cameras filled, then the eye's half of a double-wide texture.
+        quad.source = Rectf(quad.source.x * s, quad.source.y * s, quad.source.width * s, quad.source.height * s);
+        if (wide)
+            quad.source = Rectf(float(eye) * 0.5f + quad.source.x * 0.5f, quad.source.y, quad.source.width * 0.5f,
+                                quad.source.height);
+        ++count;
+    }
+    if (count > 0)
+        rendering.DrawDeviceView(quads, count);
 }
 
 bool VRActiveDevice::ShouldLimitFrameRate()
@@ -913,3 +1095,4 @@ void StartVRDeviceAtStartup()
 }
 
 SORVI_DEFINE_SEAM(VRCameraSeam, VRCameraInterface, NullVRCameraInterface, Devices, kRequired)
+SORVI_DEFINE_SEAM(VRRenderingSeam, VRRenderingInterface, NullVRRenderingInterface, Devices, kRequired)

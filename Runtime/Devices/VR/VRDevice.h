@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
+#include "Runtime/Devices/VR/VREyeTextures.h"
 #include "Runtime/Devices/VR/VRDeviceTypes.h"
 #include "Runtime/Devices/VR/VRNodePoses.h"
 #include "Runtime/Objects/PluginPreload.h"
@@ -83,12 +84,18 @@ public:
     bool IsEyeTexturesDirty() const { return m_EyeTexturesDirty; }
     // The tracked-node store of a device that reports nodes, or null.
     VRNodePoses* GetNodePoses() const { return m_NodePoses.get(); }
+    // The eye textures while they exist, or null.
+    VREyeTextures* GetEyeTextures() const { return m_EyeTextures.get(); }
+    // Makes the eye textures the device asks for; false when one failed.
+    bool CreateEyeTextures();
+    void DestroyEyeTextures();
 
     void Shutdown() override;
     bool IsActive() override { return m_Active; }
     const void* QueryAdapter() override;
     bool GetExtraFlag() override { return m_Descriptor->extraFlag != 0; }
     bool IsHeadMounted() override { return m_Descriptor->isHeadMounted != 0; }
+    int GetEyeDepthFormat() override;
     bool UsesStereoBackBuffer() override { return m_Descriptor->usesStereoBackBuffer != 0; }
     void Deactivate() override;
     void RequestEyeTextureRecreation() override { m_EyeTexturesDirty = true; }
@@ -100,6 +107,7 @@ public:
     void SetPaused(bool paused) override;
     void SetupCameraForEye(Camera& camera, int eye, int stereoMode) override;
     void EndEye(int eye) override;
+    void RenderDeviceView(Camera& camera) override;
     bool IsRenderingAllowed() override { return m_RenderingAllowed; }
     Matrix4x4f GetEyeToWorldMatrix(Camera& camera, int eye) override;
     Matrix4x4f GetProjectionMatrix(Camera& camera, int eye) override;
@@ -118,6 +126,8 @@ public:
     int GetEyeTextureHeight() override;
     int64_t GetTimingCounterA() override { return m_Info.timingCounterA; }
     int64_t GetTimingCounterB() override { return m_Info.timingCounterB; }
+    bool IsSinglePassStereo() override;
+    bool GetEyeViewportForSinglePass(int eye, Rectf& rect) override;
     bool CanLoseFocus() override { return m_Active && m_Info.HasLostFocus != nullptr; }
     bool WantsSplash() override;
     bool AllowPause(int pauseState) override;
@@ -137,6 +147,7 @@ private:
     const VRDeviceDescriptor* m_Descriptor;
     VRDeviceInfo m_Info{};
     std::unique_ptr<VRNodePoses> m_NodePoses;
+    std::unique_ptr<VREyeTextures> m_EyeTextures;
     bool m_Enabled = false;
     bool m_Present = false;
     bool m_ReloadOnReconnect = false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/VR/Tests/VRFakeRendering.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
 #include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
 #include "Runtime/Devices/VR/Tests/VRSigningSupport.h"
@@ -109,6 +110,9 @@ protected:
     VRDevice manager;
     Identity root, authority, vendor;
     ConfiguredTrust trust;
+    // Eye textures without a graphics device.
+    FakeVRRendering rendering;
+    ScopedSeamInstall<VRRenderingInterface> renderingInstall{VRRenderingSeam(), &rendering};
 
 private:
     fs::path m_Folder;
