@@ -426,7 +426,7 @@ void VRActiveDevice::UpdateFocusState()
 {
     if (!m_Active || m_Info.HasLostFocus == nullptr)
         return;
-    const bool lost = m_Info.HasLostFocus();
+    const bool lost = !m_Splash && m_Info.HasLostFocus();
     PlayerSettings* settings = GetPlayerSettings();
     if (settings != nullptr && settings->runInBackground && m_Info.pauseWhenFocusLost == 0)
     {
@@ -505,6 +505,7 @@ void VRActiveDevice::Shutdown()
         SetPlayerLoopHook(kVRAfterPresentHook, nullptr);
         m_LoopHooksInstalled = false;
     }
+    m_Splash.reset();
     DisableOutput();
     SendEvent(kVREventRenderThreadCaughtUp, 0);
     m_NodePoses.reset();
@@ -832,6 +833,26 @@ int VRActiveDevice::GetEyeTextureHeight()
     return RoundHalfUp(float(height) * m_RenderScale);
 }
 
+void VRActiveDevice::CreateSplash()
+{
+    if (m_Splash)
+        return;
+    if (m_SplashFactory != nullptr)
+    {
+        m_Splash.reset(m_SplashFactory(this));
+        return;
+    }
+    VRSplashParams params;
+    params.followHead = m_Descriptor->noDefaultSplashInHeadset == 0;
+    m_Splash.reset(new VRSplashScreen(params, this));
+}
+
+void VRActiveDevice::UpdateSplash()
+{
+    if (m_Splash && !m_Splash->Update(m_SplashUpdateHook))
+        m_Splash.reset();
+}
+
 bool VRActiveDevice::WantsSplash()
 {
     PlayerSettings* settings = GetPlayerSettings();
@@ -840,7 +861,7 @@ bool VRActiveDevice::WantsSplash()
 
 bool VRActiveDevice::AllowPause(int pauseState)
 {
-    return !(m_Active && CanLoseFocus() && m_PausedByDevice && pauseState == 0 && m_Info.HasLostFocus());
+    return !(m_Active && CanLoseFocus() && m_PausedByDevice && pauseState == 0 && !m_Splash && m_Info.HasLostFocus());
 }
 
 bool VRActiveDevice::SetOverlay(void* texture, const Rectf& rect, const Vector3f& position)
@@ -1028,6 +1049,8 @@ void VRDevice::Update()
             if (device->IsActive())
                 m_EnableAfterLoad = false;
         }
+    if (VRActiveDevice* device = GetActiveDevice())
+        device->UpdateSplash();
 }
 
 // ---------------------------------------------------------------------------
@@ -1096,3 +1119,4 @@ void StartVRDeviceAtStartup()
 
 SORVI_DEFINE_SEAM(VRCameraSeam, VRCameraInterface, NullVRCameraInterface, Devices, kRequired)
 SORVI_DEFINE_SEAM(VRRenderingSeam, VRRenderingInterface, NullVRRenderingInterface, Devices, kRequired)
+SORVI_DEFINE_SEAM(VRSplashSceneSeam, VRSplashSceneInterface, NullVRSplashSceneInterface, Devices, kOptional)

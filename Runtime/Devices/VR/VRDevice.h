@@ -10,6 +10,7 @@
 #include "Runtime/Devices/VR/VREyeTextures.h"
 #include "Runtime/Devices/VR/VRDeviceTypes.h"
 #include "Runtime/Devices/VR/VRNodePoses.h"
+#include "Runtime/Devices/VR/VRSplashScreen.h"
 #include "Runtime/Objects/PluginPreload.h"
 
 // The registered device kinds, process-wide, in registration order. A
@@ -130,6 +131,15 @@ public:
     bool GetEyeViewportForSinglePass(int eye, Rectf& rect) override;
     bool CanLoseFocus() override { return m_Active && m_Info.HasLostFocus != nullptr; }
     bool WantsSplash() override;
+    void CreateSplash() override;
+    bool ShowsSplashScreen() override { return m_Splash != nullptr; }
+    // A device module's own splash in place of the default one.
+    using SplashFactory = VRSplashScreen* (*)(VRDeviceInterface* device);
+    void SetSplashFactory(SplashFactory factory) { m_SplashFactory = factory; }
+    void SetSplashUpdateHook(VRSplashUpdateHook hook) { m_SplashUpdateHook = hook; }
+    VRSplashScreen* GetSplash() const { return m_Splash.get(); }
+    // One frame of the splash; a finished one goes away.
+    void UpdateSplash();
     bool AllowPause(int pauseState) override;
     bool SetOverlay(void* texture, const Rectf& rect, const Vector3f& position) override;
     void ClearOverlay() override;
@@ -148,6 +158,9 @@ private:
     VRDeviceInfo m_Info{};
     std::unique_ptr<VRNodePoses> m_NodePoses;
     std::unique_ptr<VREyeTextures> m_EyeTextures;
+    std::unique_ptr<VRSplashScreen> m_Splash;
+    SplashFactory m_SplashFactory = nullptr;
+    VRSplashUpdateHook m_SplashUpdateHook = nullptr;
     bool m_Enabled = false;
     bool m_Present = false;
     bool m_ReloadOnReconnect = false;
