@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -733,6 +734,43 @@ bool VRActiveDevice::IsSinglePassStereo()
     return layout == kVRLayoutDoubleWide || layout == kVRLayoutArray;
 }
 
+void VRActiveDevice::DrawOcclusionMesh(const Rectf& viewport)
+{
+    const float s = m_RenderViewportScale;
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f; };
+    if (!m_Active || m_CurrentEye < 0 || !near(viewport.x, 0.0f) || !near(viewport.y, 0.0f) ||
+        !near(viewport.width, s) || !near(viewport.height, s))
+        return;
+    if (m_Info.PrepareOcclusionMesh != nullptr)
+        m_Info.PrepareOcclusionMesh(m_CurrentEye);
+    if (m_Info.GetOcclusionMesh == nullptr)
+        return;
+    VRRenderingInterface& rendering = VRRenderingSeam().Get();
+    const float* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    int count = 0;
+    if (!rendering.IsDeviceSinglePassStereo())
+    {
+        if (m_Info.GetOcclusionMesh(m_CurrentEye, &vertices, &indices, &count) && vertices != nullptr &&
+            indices != nullptr && count > 0)
+            rendering.DrawOcclusionMesh(vertices, indices, count, -1, nullptr);
+        return;
+    }
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        vertices = nullptr;
+        indices = nullptr;
+        count = 0;
+        if (!m_Info.GetOcclusionMesh(eye, &vertices, &indices, &count) || vertices == nullptr || indices == nullptr ||
+            count <= 0)
+            continue;
+        Rectf rect;
+        const bool hasRect = GetEyeViewportForSinglePass(eye, rect);
+        rendering.DrawOcclusionMesh(vertices, indices, count, eye, hasRect ? &rect : nullptr);
+    }
+    rendering.EndStereoOcclusion();
+}
+
 bool VRActiveDevice::GetEyeViewportForSinglePass(int eye, Rectf& rect)
 {
     if (VRRenderingSeam().Get().GetSinglePassStereoKind() != 1)
@@ -1027,8 +1065,7 @@ void VRDevice::Update()
 {
     if (VRActiveDevice* device = GetActiveDevice())
     {
-        VRDeviceInfo& info = device->GetInfo();
-        if (device->IsActive() && info.ShouldQuit != nullptr && info.ShouldQuit())
+        if (device->ShouldQuit())
         {
             if (InputManager* input = GetInputManager())
                 input->SetQuitRequested(true);
@@ -1064,6 +1101,31 @@ void DeactivateVRDeviceOnQuit()
         device->Deactivate();
 }
 
+// While the player is paused the device may still ask to quit, and the
+// focus decides when the pause ends.
+void UpdateVRDeviceWhilePaused()
+{
+    VRActiveDevice* device = VRDevice::GetActiveDevice();
+    if (device == nullptr)
+        return;
+    if (device->ShouldQuit())
+    {
+        if (InputManager* input = GetInputManager())
+            input->SetQuitRequested(true);
+    }
+    else
+        device->UpdateFocusState();
+}
+
+// A scene that replaced the others: cameras that followed the head get their
+// own poses back and the node store starts over.
+void SyncVRNodesAfterSceneLoad()
+{
+    if (VRActiveDevice* device = VRDevice::GetActiveDevice())
+        if (VRNodePoses* nodes = device->GetNodePoses())
+            nodes->SyncFromScene();
+}
+
 void CreateVRModule()
 {
     if (GetVRDevice() != nullptr)
@@ -1071,6 +1133,8 @@ void CreateVRModule()
     SetVRDevice(new VRDevice());
     GetStartupSplashStepCallbacks().Register(&StartVRDeviceAtStartup);
     GetApplicationQuitCallbacks().Register(&DeactivateVRDeviceOnQuit);
+    GetPausedFrameCallbacks().Register(&UpdateVRDeviceWhilePaused);
+    GetGlobalCallbacks().singleSceneLoaded.Register(&SyncVRNodesAfterSceneLoad);
 }
 
 void CleanupVRModule()
@@ -1080,6 +1144,8 @@ void CleanupVRModule()
         return;
     GetStartupSplashStepCallbacks().Unregister(&StartVRDeviceAtStartup);
     GetApplicationQuitCallbacks().Unregister(&DeactivateVRDeviceOnQuit);
+    GetPausedFrameCallbacks().Unregister(&UpdateVRDeviceWhilePaused);
+    GetGlobalCallbacks().singleSceneLoaded.Unregister(&SyncVRNodesAfterSceneLoad);
     SetVRDevice(nullptr);
     delete manager;
 }

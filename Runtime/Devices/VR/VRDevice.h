@@ -73,6 +73,8 @@ public:
     // Follows the runtime's focus: without running in the background the
     // player pauses while the focus is lost, else rendering is not allowed.
     void UpdateFocusState();
+    // The runtime asks the application to quit (only while active).
+    bool ShouldQuit() { return m_Active && m_Info.ShouldQuit != nullptr && m_Info.ShouldQuit(); }
 
     void SetRenderScale(float scale);
     float GetRenderScale() const { return m_RenderScale; }
@@ -109,6 +111,7 @@ public:
     void SetupCameraForEye(Camera& camera, int eye, int stereoMode) override;
     void EndEye(int eye) override;
     void RenderDeviceView(Camera& camera) override;
+    void DrawOcclusionMesh(const Rectf& viewport) override;
     bool IsRenderingAllowed() override { return m_RenderingAllowed; }
     Matrix4x4f GetEyeToWorldMatrix(Camera& camera, int eye) override;
     Matrix4x4f GetProjectionMatrix(Camera& camera, int eye) override;

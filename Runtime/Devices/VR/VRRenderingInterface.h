@@ -78,6 +78,17 @@ public:
     virtual int GetEyeAntiAliasing() = 0;
     // Whether single-pass instanced stereo is asked for and possible.
     virtual bool UsesInstancedStereo() = 0;
+    // Whether the graphics device renders both eyes in one pass now.
+    virtual bool IsDeviceSinglePassStereo() = 0;
+    // Draws an eye's hidden-area triangles (2D points in 0..1, count
+    // indices) with colour 0 through the clear shader in an orthographic
+    // projection. With a stereo eye (0, 1) that eye is made the device's
+    // active one, given the orthographic projection and an identity view,
+    // and the viewport (normalised, null: unchanged) scaled by the target.
+    virtual void DrawOcclusionMesh(const float* vertices, const uint16_t* indices, int count, int stereoEye,
+                                   const Rectf* viewport) = 0;
+    // Both eyes active again after a per-eye draw.
+    virtual void EndStereoOcclusion() = 0;
 
 protected:
     ~VRRenderingInterface() = default;
@@ -100,6 +111,9 @@ public:
     int GetSinglePassStereoKind() override { return 0; }
     int GetEyeAntiAliasing() override { return 1; }
     bool UsesInstancedStereo() override { return false; }
+    bool IsDeviceSinglePassStereo() override { return false; }
+    void DrawOcclusionMesh(const float*, const uint16_t*, int, int, const Rectf*) override {}
+    void EndStereoOcclusion() override {}
 };
 
 Seam<VRRenderingInterface>& VRRenderingSeam();

@@ -7,12 +7,17 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Textures/TextureCopy.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
@@ -202,6 +207,57 @@ public:
         return samples;
     }
     bool UsesInstancedStereo() override { return StereoRenderingPath() == 2 && GetGraphicsCaps().hasInstancedStereo; }
+    bool IsDeviceSinglePassStereo() override
+    {
+        GfxDevice* device = GetGfxDevice();
+        return device != nullptr && device->GetSinglePassStereo() != 0;
+    }
+    void DrawOcclusionMesh(const float* vertices, const uint16_t* indices, int count, int stereoEye,
+                           const Rectf* viewport) override
+    {
+        GfxDevice* device = GetGfxDevice();
+        ShaderGlobalState* global = GetShaderGlobalState();
+        Shader* shader = GetClearShader();
+        ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+        if (device == nullptr || global == nullptr || form == nullptr || form->GetSubShaderCount() == 0)
+            return;
+        const int active = form->GetActiveSubShaderIndex();
+        if (active < 0 || active >= form->GetSubShaderCount() || form->GetSubShader(active).passes.empty())
+            return;
+        SavedDeviceMatrices saved;
+        saved.Save(*device);
+        LoadOrthoProjection(-1.0f, 100.0f, *device);
+        if (stereoEye >= 0)
+        {
+            device->SetStereoActiveEye(stereoEye + 1);
+            if (viewport != nullptr)
+            {
+                const int w = device->GetCurrentTargetWidth(), h = device->GetCurrentTargetHeight();
+                const RectInt pixels = PixelRect(*viewport, w, h);
+                device->SetViewport(&pixels);
+            }
+            Matrix4x4f identity;
+            identity.SetIdentity();
+            device->SetStereoMatrix(stereoEye, kStereoMatrixProjection, device->GetSourceProjectionMatrix());
+            device->SetStereoMatrix(stereoEye, kStereoMatrixView, &identity);
+        }
+        const int channels = form->GetSubShader(active).passes[0]->Apply(0, &form->GetDefaultProperties(), *global,
+                                                                         shader, active, nullptr);
+        device->ImmediateBegin(kTopologyTriangles, channels < 0 ? 0 : channels);
+        device->ImmediateColor(0.0f, 0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < count; ++i)
+        {
+            const float* point = vertices + 2 * size_t(indices[i]);
+            device->ImmediateVertex(point[0], point[1], -100.0f);
+        }
+        device->ImmediateEnd();
+        saved.Restore();
+    }
+    void EndStereoOcclusion() override
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->SetStereoActiveEye(3);
+    }
 };
 
 CameraVRAccess s_CameraVRAccess;

@@ -311,6 +311,45 @@ TEST_F(VREyeTextureDeviceTest, NoStagesMeansNoTexturesAndEyesShareTheBackBuffer)
     EXPECT_FLOAT_EQ(cameraAccess.viewport.width, 0.5f);
 }
 
+const float kMeshPoints[] = {0, 0, 1, 0, 0, 1};
+const uint16_t kMeshIndices[] = {0, 1, 2};
+std::vector<int> s_PreparedEyes;
+
+// The hidden-area mesh is drawn only for a full-eye viewport while an eye
+// renders; on a single-pass device each eye gets its own mesh and half.
+TEST_F(VREyeTextureDeviceTest, TheOcclusionMeshCoversOnlyAWholeEyeViewport)
+{
+    descriptor.Initialize = [](VRDeviceInfo* info)
+    {
+        info->PrepareOcclusionMesh = [](int eye) { s_PreparedEyes.push_back(eye); };
+        info->GetOcclusionMesh = [](int, const float** v, const uint16_t** i, int* count)
+        {
+            *v = kMeshPoints;
+            *i = kMeshIndices;
+            *count = 3;
+            return true;
+        };
+        return true;
+    };
+    s_PreparedEyes.clear();
+    VRActiveDevice& vr = Start();
+    vr.DrawOcclusionMesh(Rectf(0, 0, 1, 1));
+    EXPECT_TRUE(rendering.calls.empty()) << "no eye is rendering";
+    vr.SetupCameraForEye(camera, 1, 0);
+    vr.DrawOcclusionMesh(Rectf(0, 0, 0.5f, 1));
+    EXPECT_TRUE(rendering.calls.empty()) << "a part of the eye";
+    vr.DrawOcclusionMesh(Rectf(0, 0, 1, 1));
+    EXPECT_EQ(rendering.calls, std::vector<std::string>{"occlusion 3 eye -1"});
+    EXPECT_EQ(s_PreparedEyes, std::vector<int>{1});
+
+    rendering.calls.clear();
+    rendering.singlePassNow = true;
+    rendering.stereoKind = 1;
+    vr.DrawOcclusionMesh(Rectf(0, 0, 1, 1));
+    EXPECT_EQ(rendering.calls,
+              (std::vector<std::string>{"occlusion 3 eye 0 at 0 0.5", "occlusion 3 eye 1 at 0.5 0.5", "both eyes"}));
+}
+
 TEST_F(VREyeTextureDeviceTest, OutputStopsWhenTheEyeTexturesCannotBeMade)
 {
     rendering.failCreation = true;

@@ -67,6 +67,13 @@ public:
     int GetSinglePassStereoKind() override { return stereoKind; }
     int GetEyeAntiAliasing() override { return antiAliasing; }
     bool UsesInstancedStereo() override { return instanced; }
+    bool IsDeviceSinglePassStereo() override { return singlePassNow; }
+    void DrawOcclusionMesh(const float*, const uint16_t*, int count, int stereoEye, const Rectf* viewport) override
+    {
+        calls.push_back("occlusion " + std::to_string(count) + " eye " + std::to_string(stereoEye) +
+                        (viewport != nullptr ? " at " + Number(viewport->x) + " " + Number(viewport->width) : ""));
+    }
+    void EndStereoOcclusion() override { calls.push_back("both eyes"); }
 
     Texture* Find(const void* texture) const
     {
@@ -95,6 +102,7 @@ public:
     int stereoKind = 0;
     int antiAliasing = 1;
     bool instanced = false;
+    bool singlePassNow = false;
     bool failCreation = false;
     int64_t memoryLimit = int64_t(1) << 40;
 };
