@@ -252,9 +252,27 @@ void SetVRDevice(VRDevice* device)
 // ---------------------------------------------------------------------------
 // The device object.
 
+namespace
+{
+// The same request as the script's Screen.orientation, skipped when the
+// screen already is and wants that orientation.
+void RequestScreenOrientation(int orientation)
+{
+    WindowsScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+        return;
+    if (screen->requestedOrientation == orientation && screen->GetOrientation() == orientation)
+        return;
+    screen->RequestOrientation(orientation);
+}
+} // namespace
+
 VRActiveDevice::VRActiveDevice(const VRDeviceDescriptor& descriptor)
     : m_OwnDescriptor(descriptor), m_Descriptor(&m_OwnDescriptor)
 {
+    if (WindowsScreenManager* screen = GetScreenManager())
+        m_SavedOrientation =
+            screen->requestedOrientation != 0 ? screen->requestedOrientation : screen->GetOrientation();
 }
 
 void VRActiveDevice::SendEvent(int event, uint32_t value)
@@ -278,6 +296,7 @@ bool VRActiveDevice::Initialize(bool enable)
     SetPlayerLoopHook(kVRAfterRenderHook, &VRAfterRenderHook);
     SetPlayerLoopHook(kVRAfterPresentHook, &VRAfterPresentHook);
     m_LoopHooksInstalled = true;
+    RequestScreenOrientation(3);
     return true;
 }
 
@@ -512,6 +531,8 @@ void VRActiveDevice::Shutdown()
     m_NodePoses.reset();
     m_EyeTextures.reset();
     SendEvent(kVREventShutdown, 0);
+    if (m_SavedOrientation != 0)
+        RequestScreenOrientation(m_SavedOrientation);
 }
 
 const void* VRActiveDevice::QueryAdapter()

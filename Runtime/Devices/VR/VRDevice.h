@@ -179,6 +179,7 @@ private:
     bool m_ViewportScaleChangeable = true;
     bool m_PausedByDevice = false;
     bool m_LoopHooksInstalled = false;
+    int m_SavedOrientation = 0;
 };
 
 // The process-wide VR manager: which device kind is loaded, pending load

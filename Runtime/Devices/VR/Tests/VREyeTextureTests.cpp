@@ -350,6 +350,21 @@ TEST_F(VREyeTextureDeviceTest, TheOcclusionMeshCoversOnlyAWholeEyeViewport)
               (std::vector<std::string>{"occlusion 3 eye 0 at 0 0.5", "occlusion 3 eye 1 at 0.5 0.5", "both eyes"}));
 }
 
+TEST_F(VREyeTextureDeviceTest, AnInitialisedDeviceTurnsTheScreenAndGivesItsOrientationBack)
+{
+    WindowsScreenManager& screenManager = *GetScreenManager();
+    const int requested = screenManager.requestedOrientation, current = screenManager.GetOrientation();
+    screenManager.requestedOrientation = 0;
+    screenManager.SetOrientation(1);
+    Start();
+    EXPECT_EQ(screenManager.requestedOrientation, 3);
+    device->Shutdown();
+    device.reset();
+    EXPECT_EQ(screenManager.requestedOrientation, 1) << "the orientation the screen had before";
+    screenManager.requestedOrientation = requested;
+    screenManager.SetOrientation(current);
+}
+
 TEST_F(VREyeTextureDeviceTest, OutputStopsWhenTheEyeTexturesCannotBeMade)
 {
     rendering.failCreation = true;
