@@ -452,6 +452,7 @@ void VRActiveDevice::UpdateFocusState()
     {
         if (lost && m_RenderingAllowed)
         {
+            VRRenderingSeam().Get().ClearScreen();
             m_RenderingAllowed = false;
             DestroyEyeTextures();
         }
@@ -554,7 +555,11 @@ void VRActiveDevice::BeforeRender()
 {
     if (!m_Active)
         return;
-    m_DeviceViewChanged = false;
+    if (m_DeviceViewChanged)
+    {
+        VRRenderingSeam().Get().ClearScreen();
+        m_DeviceViewChanged = false;
+    }
     if (m_Info.frameSyncMode == 2)
         SendEvent(kVREventRenderThreadCaughtUp, 0);
     SendEvent(kVREventBeforeRendering, m_Info.frameIndex);

@@ -89,6 +89,8 @@ public:
                                    const Rectf* viewport) = 0;
     // Both eyes active again after a per-eye draw.
     virtual void EndStereoOcclusion() = 0;
+    // Clears the whole window: colour black, depth 1, stencil 0.
+    virtual void ClearScreen() = 0;
 
 protected:
     ~VRRenderingInterface() = default;
@@ -114,6 +116,7 @@ public:
     bool IsDeviceSinglePassStereo() override { return false; }
     void DrawOcclusionMesh(const float*, const uint16_t*, int, int, const Rectf*) override {}
     void EndStereoOcclusion() override {}
+    void ClearScreen() override {}
 };
 
 Seam<VRRenderingInterface>& VRRenderingSeam();

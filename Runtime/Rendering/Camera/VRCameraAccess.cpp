@@ -253,6 +253,17 @@ public:
         device->ImmediateEnd();
         saved.Restore();
     }
+    void ClearScreen() override
+    {
+        GfxDevice* device = GetGfxDevice();
+        if (device == nullptr)
+            return;
+        RenderTexture* previous = RenderTexture::GetActive();
+        BindBlitTarget(nullptr, 0, -1);
+        const ColorRGBA black(0.0f, 0.0f, 0.0f, 1.0f);
+        device->Clear(7, &black, 1.0f, 0);
+        RenderTexture::SetActive(previous);
+    }
     void EndStereoOcclusion() override
     {
         if (GfxDevice* device = GetGfxDevice())

@@ -365,6 +365,19 @@ TEST_F(VREyeTextureDeviceTest, AnInitialisedDeviceTurnsTheScreenAndGivesItsOrien
     screenManager.SetOrientation(current);
 }
 
+// Turning the mirror off or on clears the window once, before the next frame
+// renders.
+TEST_F(VREyeTextureDeviceTest, AChangedMirrorSettingClearsTheWindowOnce)
+{
+    VRActiveDevice& vr = Start();
+    vr.SetShowDeviceView(false);
+    vr.BeforeRender();
+    vr.BeforeRender();
+    EXPECT_EQ(rendering.screenClears, 1);
+    vr.RenderDeviceView(camera);
+    EXPECT_TRUE(rendering.quads.empty()) << "no mirror while it is off";
+}
+
 TEST_F(VREyeTextureDeviceTest, OutputStopsWhenTheEyeTexturesCannotBeMade)
 {
     rendering.failCreation = true;

@@ -74,6 +74,7 @@ public:
                         (viewport != nullptr ? " at " + Number(viewport->x) + " " + Number(viewport->width) : ""));
     }
     void EndStereoOcclusion() override { calls.push_back("both eyes"); }
+    void ClearScreen() override { ++screenClears; }
 
     Texture* Find(const void* texture) const
     {
@@ -98,6 +99,7 @@ public:
     std::vector<std::string> calls;
     std::vector<VRDeviceViewQuad> quads;
     int cleared = 0;
+    int screenClears = 0;
     void* cameraTarget = nullptr;
     int stereoKind = 0;
     int antiAliasing = 1;
