@@ -42,9 +42,18 @@ public:
     Transform* GetTransform(Camera& camera) override { return camera.GetTransform(); }
 };
 
-RenderTexture* AsTexture(void* texture)
+// Eye textures travel as their instance ids, so that a handle outliving its
+// texture (destroyed with every object at exit) resolves to nothing.
+void* AsHandle(RenderTexture* texture)
 {
-    return static_cast<RenderTexture*>(texture);
+    return reinterpret_cast<void*>(static_cast<intptr_t>(texture->GetInstanceID()));
+}
+
+RenderTexture* AsTexture(void* handle)
+{
+    if (handle == nullptr)
+        return nullptr;
+    return ObjectCast<RenderTexture>(Object::FindByInstanceID(int32_t(reinterpret_cast<intptr_t>(handle))));
 }
 
 int StereoRenderingPath()
@@ -103,12 +112,12 @@ public:
             DestroyObjectInstance(texture);
             return nullptr;
         }
-        return texture;
+        return AsHandle(texture);
     }
     void DestroyEyeTexture(void* texture) override
     {
-        if (texture != nullptr)
-            DestroyObjectInstance(AsTexture(texture));
+        if (RenderTexture* own = AsTexture(texture))
+            DestroyObjectInstance(own);
     }
     int64_t EstimateEyeTextureMemory(const VREyeTextureDescription& d) override
     {
@@ -179,8 +188,16 @@ public:
             DrawTexturePart(*context, *device, AsTexture(quads[i].texture), quads[i].slice, quads[i].source,
                             PixelRect(quads[i].target, screen->GetWidth(), screen->GetHeight()));
     }
-    int GetTextureWidth(void* texture) override { return texture != nullptr ? AsTexture(texture)->GetWidth() : 0; }
-    int GetTextureHeight(void* texture) override { return texture != nullptr ? AsTexture(texture)->GetHeight() : 0; }
+    int GetTextureWidth(void* texture) override
+    {
+        RenderTexture* own = AsTexture(texture);
+        return own != nullptr ? own->GetWidth() : 0;
+    }
+    int GetTextureHeight(void* texture) override
+    {
+        RenderTexture* own = AsTexture(texture);
+        return own != nullptr ? own->GetHeight() : 0;
+    }
     void SetCameraTarget(Camera& camera, void* texture) override
     {
         camera.SetTargetTexture(AsTexture(texture));
