@@ -7,11 +7,13 @@
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/VR/VRCameraInterface.h"
+#include "Runtime/Devices/VR/VRRenderingInterface.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
 #include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -250,9 +252,27 @@ void SetVRDevice(VRDevice* device)
 // ---------------------------------------------------------------------------
 // The device object.
 
+namespace
+{
+// The same request as the script's Screen.orientation, skipped when the
+// screen already is and wants that orientation.
+void RequestScreenOrientation(int orientation)
+{
+    WindowsScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+        return;
+    if (screen->requestedOrientation == orientation && screen->GetOrientation() == orientation)
+        return;
+    screen->RequestOrientation(orientation);
+}
+} // namespace
+
 VRActiveDevice::VRActiveDevice(const VRDeviceDescriptor& descriptor)
     : m_OwnDescriptor(descriptor), m_Descriptor(&m_OwnDescriptor)
 {
+    if (WindowsScreenManager* screen = GetScreenManager())
+        m_SavedOrientation =
+            screen->requestedOrientation != 0 ? screen->requestedOrientation : screen->GetOrientation();
 }
 
 void VRActiveDevice::SendEvent(int event, uint32_t value)
@@ -276,6 +296,7 @@ bool VRActiveDevice::Initialize(bool enable)
     SetPlayerLoopHook(kVRAfterRenderHook, &VRAfterRenderHook);
     SetPlayerLoopHook(kVRAfterPresentHook, &VRAfterPresentHook);
     m_LoopHooksInstalled = true;
+    RequestScreenOrientation(3);
     return true;
 }
 
@@ -296,15 +317,65 @@ void VRActiveDevice::EnableOutput()
     {
         m_Info.UpdateInfo(&m_Info);
         m_Info.modelName[63] = '\0';
+        m_Info.singlePassInstancing = VRRenderingSeam().Get().UsesInstancedStereo() ? 1 : 0;
     }
     SendEvent(kVREventOutputStarted, 0);
+    const bool texturesMade = CreateEyeTextures();
     m_Active = true;
+    if (!texturesMade)
+        DisableOutput();
+}
+
+bool VRActiveDevice::CreateEyeTextures()
+{
+    VRRenderingInterface& rendering = VRRenderingSeam().Get();
+    const int kind = rendering.GetSinglePassStereoKind();
+    static constexpr int kLayoutOfKind[] = {kVRLayoutTwoTextures, kVRLayoutDoubleWide, kVRLayoutArray};
+    int requested = kind >= 0 && kind < 3 ? kLayoutOfKind[kind] : kVRLayoutTwoTextures;
+    if (kind == 3)
+        requested = (m_Info.eyeTextureLayouts & kVRLayoutArray) != 0 ? kVRLayoutArray : kVRLayoutTwoTextures;
+    if (m_Info.eyeTextureStageCount < 1)
+        return true;
+    if (m_Info.eyeTextureWidth == 0 || m_Info.eyeTextureHeight == 0)
+        if (WindowsScreenManager* screen = GetScreenManager())
+        {
+            m_Info.eyeTextureWidth = screen->GetWidth() / 2;
+            m_Info.eyeTextureHeight = screen->GetHeight();
+        }
+    if (!m_EyeTextures)
+        m_EyeTextures.reset(new VREyeTextures());
+    VREyeTextures& textures = *m_EyeTextures;
+    PlayerSettings* settings = GetPlayerSettings();
+    textures.requestedLayout = requested;
+    textures.linearColorSpace = settings != nullptr && settings->m_ActiveColorSpace == 1;
+    textures.antiAliasing = rendering.GetEyeAntiAliasing();
+    textures.supportedLayouts = m_Info.eyeTextureLayouts;
+    textures.singlePassInstancing = m_Info.singlePassInstancing;
+    textures.width = m_Info.eyeTextureWidth;
+    textures.height = m_Info.eyeTextureHeight;
+    textures.stageCount = m_Info.eyeTextureStageCount;
+    textures.eyeTextureOption = m_Info.eyeTextureOption;
+    textures.colorFormat = m_Info.colorFormatRequest;
+    textures.depthFormatRequest = m_Info.depthFormatRequest;
+    const bool built = textures.Build(m_RenderScale);
+    SendEvent(kVREventRenderThreadCaughtUp, 0);
+    return built;
+}
+
+void VRActiveDevice::DestroyEyeTextures()
+{
+    if (m_EyeTextures && m_EyeTextures->Release())
+    {
+        SendEvent(kVREventRenderThreadCaughtUp, 0);
+        m_EyeTextures.reset();
+    }
 }
 
 void VRActiveDevice::DisableOutput()
 {
     if (m_NodePoses)
         m_NodePoses->SyncFromScene();
+    DestroyEyeTextures();
     if (m_Active)
     {
         SendEvent(kVREventRenderThreadCaughtUp, 0);
@@ -375,14 +446,21 @@ void VRActiveDevice::UpdateFocusState()
 {
     if (!m_Active || m_Info.HasLostFocus == nullptr)
         return;
-    const bool lost = m_Info.HasLostFocus();
+    const bool lost = !m_Splash && m_Info.HasLostFocus();
     PlayerSettings* settings = GetPlayerSettings();
     if (settings != nullptr && settings->runInBackground && m_Info.pauseWhenFocusLost == 0)
     {
         if (lost && m_RenderingAllowed)
+        {
+            VRRenderingSeam().Get().ClearScreen();
             m_RenderingAllowed = false;
+            DestroyEyeTextures();
+        }
         else if (!lost && !m_RenderingAllowed)
+        {
+            CreateEyeTextures();
             m_RenderingAllowed = true;
+        }
         return;
     }
     if (lost && !m_PausedByDevice)
@@ -408,6 +486,13 @@ void VRActiveDevice::SetRenderScale(float scale)
 {
     if (std::fabs(m_RenderScale - scale) <= 1e-6f)
         return;
+    if (m_EyeTextures && m_EyeTextures->EstimateLeftEyeMemory(scale) < 1)
+    {
+        WarningString(FormatString("The Requested Render Scale: %f, is too large. Not enough memory to allocate Eye "
+                                   "Textures. VRSettings.renderScale reverted to %f.",
+                                   scale, m_RenderScale));
+        return;
+    }
     m_RenderScale = scale;
     if (m_Active)
     {
@@ -441,10 +526,14 @@ void VRActiveDevice::Shutdown()
         SetPlayerLoopHook(kVRAfterPresentHook, nullptr);
         m_LoopHooksInstalled = false;
     }
+    m_Splash.reset();
     DisableOutput();
     SendEvent(kVREventRenderThreadCaughtUp, 0);
     m_NodePoses.reset();
+    m_EyeTextures.reset();
     SendEvent(kVREventShutdown, 0);
+    if (m_SavedOrientation != 0)
+        RequestScreenOrientation(m_SavedOrientation);
 }
 
 const void* VRActiveDevice::QueryAdapter()
@@ -466,9 +555,28 @@ void VRActiveDevice::BeforeRender()
 {
     if (!m_Active)
         return;
-    m_DeviceViewChanged = false;
+    if (m_DeviceViewChanged)
+    {
+        VRRenderingSeam().Get().ClearScreen();
+        m_DeviceViewChanged = false;
+    }
+    if (m_Info.frameSyncMode == 2)
+        SendEvent(kVREventRenderThreadCaughtUp, 0);
     SendEvent(kVREventBeforeRendering, m_Info.frameIndex);
-    m_EyeTexturesDirty = false;
+    if (m_EyeTexturesDirty)
+    {
+        if (m_RenderingAllowed)
+        {
+            DestroyEyeTextures();
+            if (!CreateEyeTextures())
+                DisableOutput();
+        }
+        m_EyeTexturesDirty = false;
+    }
+    if (!m_Active)
+        return;
+    if (m_EyeTextures)
+        m_EyeTextures->SelectStage(m_Info.frameIndex);
     if (m_NodePoses)
         m_NodePoses->UpdateFromDevice();
     SendEvent(kVREventPreRenderDone, 0);
@@ -500,6 +608,8 @@ void VRActiveDevice::AfterRender()
 {
     if (!m_Active)
         return;
+    if (m_EyeTextures)
+        m_EyeTextures->CopyToDevice(m_RenderViewportScale);
     SendEvent(kVREventCamerasRendered, m_Info.frameIndex);
     m_ViewportScaleChangeable = true;
 }
@@ -518,7 +628,7 @@ void VRActiveDevice::SetPaused(bool paused)
         SendEvent(kVREventPaused, paused ? 1u : 0u);
 }
 
-void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int)
+void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int stereoMode)
 {
     if (!m_Active)
         return;
@@ -531,10 +641,17 @@ void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int)
         m_ViewportScaleChangeable = false;
     }
     m_CurrentEye = eye;
-    // STAND-IN: VREyeTextures: no eye textures are made yet, so a device
-    // that renders into them and one without a stereo back buffer both share
-    // the back buffer, each eye in its half.
-    const bool half = m_Descriptor->usesStereoBackBuffer == 0;
+    // Eyes render into the eye textures; without them and without a stereo
+    // back buffer both share the back buffer, each in its half.
+    void* eyeTexture = m_Info.eyeTextureStageCount > 0 && m_EyeTextures ? m_EyeTextures->GetEyeTexture(eye) : nullptr;
+    bool half = false;
+    if (eyeTexture != nullptr)
+    {
+        VRRenderingSeam().Get().SetCameraTarget(camera, eyeTexture);
+        half = m_EyeTextures->GetCurrent()->layout == kVRLayoutDoubleWide && stereoMode != 1;
+    }
+    else
+        half = m_Descriptor->usesStereoBackBuffer == 0;
     VRCameraInterface& cameras = VRCameraSeam().Get();
     const Rectf v = cameras.GetNormalizedViewportRect(camera);
     const float s = m_RenderViewportScale;
@@ -629,6 +746,136 @@ void VRActiveDevice::EndEye(int)
         m_CurrentEye = -1;
 }
 
+int VRActiveDevice::GetEyeDepthFormat()
+{
+    return m_Active && m_EyeTextures ? m_EyeTextures->GetDepthFormat() : 2;
+}
+
+bool VRActiveDevice::IsSinglePassStereo()
+{
+    if (!m_EyeTextures)
+        return false;
+    const EyeTextureSet* current = m_EyeTextures->GetCurrent();
+    const int layout = current != nullptr ? current->layout : m_EyeTextures->requestedLayout;
+    return layout == kVRLayoutDoubleWide || layout == kVRLayoutArray;
+}
+
+void VRActiveDevice::DrawOcclusionMesh(const Rectf& viewport)
+{
+    const float s = m_RenderViewportScale;
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f; };
+    if (!m_Active || m_CurrentEye < 0 || !near(viewport.x, 0.0f) || !near(viewport.y, 0.0f) ||
+        !near(viewport.width, s) || !near(viewport.height, s))
+        return;
+    if (m_Info.PrepareOcclusionMesh != nullptr)
+        m_Info.PrepareOcclusionMesh(m_CurrentEye);
+    if (m_Info.GetOcclusionMesh == nullptr)
+        return;
+    VRRenderingInterface& rendering = VRRenderingSeam().Get();
+    const float* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    int count = 0;
+    if (!rendering.IsDeviceSinglePassStereo())
+    {
+        if (m_Info.GetOcclusionMesh(m_CurrentEye, &vertices, &indices, &count) && vertices != nullptr &&
+            indices != nullptr && count > 0)
+            rendering.DrawOcclusionMesh(vertices, indices, count, -1, nullptr);
+        return;
+    }
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        vertices = nullptr;
+        indices = nullptr;
+        count = 0;
+        if (!m_Info.GetOcclusionMesh(eye, &vertices, &indices, &count) || vertices == nullptr || indices == nullptr ||
+            count <= 0)
+            continue;
+        Rectf rect;
+        const bool hasRect = GetEyeViewportForSinglePass(eye, rect);
+        rendering.DrawOcclusionMesh(vertices, indices, count, eye, hasRect ? &rect : nullptr);
+    }
+    rendering.EndStereoOcclusion();
+}
+
+bool VRActiveDevice::GetEyeViewportForSinglePass(int eye, Rectf& rect)
+{
+    if (VRRenderingSeam().Get().GetSinglePassStereoKind() != 1)
+        return false;
+    const float s = m_RenderViewportScale;
+    rect = Rectf(float(eye) * 0.5f * s, 0.0f, 0.5f * s, s);
+    return true;
+}
+
+namespace
+{
+// Fits a source part of an eye (texture aspect textureAspect) into a part of
+// the window (aspect windowAspect) keeping its proportions: fit mode 1
+// narrows the window part, others crop the source; both stay centred.
+void FitDeviceViewQuad(Rectf& source, Rectf& target, float textureAspect, float windowAspect, int fit)
+{
+    const float a = (source.width * textureAspect / source.height) / (target.width * windowAspect / target.height);
+    auto narrow = [](float& start, float& size, float factor)
+    {
+        const float narrowed = size * factor;
+        start += (size - narrowed) * 0.5f;
+        size = narrowed;
+    };
+    if (a > 1.0f)
+    {
+        if (fit == 1)
+            narrow(target.y, target.height, 1.0f / a);
+        else
+            narrow(source.x, source.width, 1.0f / a);
+    }
+    else if (fit == 1)
+        narrow(target.x, target.width, a);
+    else
+        narrow(source.y, source.height, a);
+}
+} // namespace
+
+void VRActiveDevice::RenderDeviceView(Camera&)
+{
+    if (!m_Active || !m_ShowDeviceView || m_Info.deviceViewMode == 0 || !m_EyeTextures)
+        return;
+    const EyeTextureSet* set = m_EyeTextures->GetCurrent();
+    WindowsScreenManager* screen = GetScreenManager();
+    if (set == nullptr || set->texture[0] == nullptr || screen == nullptr || screen->GetHeight() <= 0)
+        return;
+    VRRenderingInterface& rendering = VRRenderingSeam().Get();
+    const Rectf view = m_Info.deviceViewRectValid != 0 ? Rectf(m_Info.deviceViewRect[0], m_Info.deviceViewRect[1],
+                                                               m_Info.deviceViewRect[2], m_Info.deviceViewRect[3])
+                                                       : Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    const int mode = m_Info.deviceViewMode;
+    const int firstEye = mode == 2 ? 1 : 0, endEye = mode == 1 ? 1 : 2;
+    const float windowAspect = float(screen->GetWidth()) / float(screen->GetHeight());
+    const float s = m_RenderViewportScale;
+    VRDeviceViewQuad quads[2];
+    int count = 0;
+    for (int eye = firstEye; eye < endEye; ++eye)
+    {
+        VRDeviceViewQuad& quad = quads[count];
+        const bool wide = set->layout == kVRLayoutDoubleWide;
+        quad.texture = set->layout == kVRLayoutTwoTextures ? set->texture[eye] : set->texture[0];
+        quad.slice = set->layout == kVRLayoutArray ? eye : -1;
+        const int height = rendering.GetTextureHeight(quad.texture);
+        if (quad.texture == nullptr || height <= 0)
+            continue;
+        const float eyeWidth = float(rendering.GetTextureWidth(quad.texture)) * (wide ? 0.5f : 1.0f);
+        quad.source = view;
+        quad.target = mode == 3 ? Rectf(float(eye) * 0.5f, 0.0f, 0.5f, 1.0f) : Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        FitDeviceViewQuad(quad.source, quad.target, eyeWidth / float(height), windowAspect, m_Info.deviceViewFit);
+        // The part the cameras filled, then the eye's half of a double-wide texture.
+        quad.source = Rectf(quad.source.x * s, quad.source.y * s, quad.source.width * s, quad.source.height * s);
+        if (wide)
+            quad.source = Rectf(float(eye) * 0.5f + quad.source.x * 0.5f, quad.source.y, quad.source.width * 0.5f,
+                                quad.source.height);
+        ++count;
+    }
+    if (count > 0)
+        rendering.DrawDeviceView(quads, count);
+}
+
 bool VRActiveDevice::ShouldLimitFrameRate()
 {
     return !(m_Active && m_Info.devicePacesFrames != 0 && m_Info.keepFrameRateLimit == 0);
@@ -650,6 +897,26 @@ int VRActiveDevice::GetEyeTextureHeight()
     return RoundHalfUp(float(height) * m_RenderScale);
 }
 
+void VRActiveDevice::CreateSplash()
+{
+    if (m_Splash)
+        return;
+    if (m_SplashFactory != nullptr)
+    {
+        m_Splash.reset(m_SplashFactory(this));
+        return;
+    }
+    VRSplashParams params;
+    params.followHead = m_Descriptor->noDefaultSplashInHeadset == 0;
+    m_Splash.reset(new VRSplashScreen(params, this));
+}
+
+void VRActiveDevice::UpdateSplash()
+{
+    if (m_Splash && !m_Splash->Update(m_SplashUpdateHook))
+        m_Splash.reset();
+}
+
 bool VRActiveDevice::WantsSplash()
 {
     PlayerSettings* settings = GetPlayerSettings();
@@ -658,7 +925,7 @@ bool VRActiveDevice::WantsSplash()
 
 bool VRActiveDevice::AllowPause(int pauseState)
 {
-    return !(m_Active && CanLoseFocus() && m_PausedByDevice && pauseState == 0 && m_Info.HasLostFocus());
+    return !(m_Active && CanLoseFocus() && m_PausedByDevice && pauseState == 0 && !m_Splash && m_Info.HasLostFocus());
 }
 
 bool VRActiveDevice::SetOverlay(void* texture, const Rectf& rect, const Vector3f& position)
@@ -824,8 +1091,7 @@ void VRDevice::Update()
 {
     if (VRActiveDevice* device = GetActiveDevice())
     {
-        VRDeviceInfo& info = device->GetInfo();
-        if (device->IsActive() && info.ShouldQuit != nullptr && info.ShouldQuit())
+        if (device->ShouldQuit())
         {
             if (InputManager* input = GetInputManager())
                 input->SetQuitRequested(true);
@@ -846,6 +1112,8 @@ void VRDevice::Update()
             if (device->IsActive())
                 m_EnableAfterLoad = false;
         }
+    if (VRActiveDevice* device = GetActiveDevice())
+        device->UpdateSplash();
 }
 
 // ---------------------------------------------------------------------------
@@ -859,6 +1127,31 @@ void DeactivateVRDeviceOnQuit()
         device->Deactivate();
 }
 
+// While the player is paused the device may still ask to quit, and the
+// focus decides when the pause ends.
+void UpdateVRDeviceWhilePaused()
+{
+    VRActiveDevice* device = VRDevice::GetActiveDevice();
+    if (device == nullptr)
+        return;
+    if (device->ShouldQuit())
+    {
+        if (InputManager* input = GetInputManager())
+            input->SetQuitRequested(true);
+    }
+    else
+        device->UpdateFocusState();
+}
+
+// A scene that replaced the others: cameras that followed the head get their
+// own poses back and the node store starts over.
+void SyncVRNodesAfterSceneLoad()
+{
+    if (VRActiveDevice* device = VRDevice::GetActiveDevice())
+        if (VRNodePoses* nodes = device->GetNodePoses())
+            nodes->SyncFromScene();
+}
+
 void CreateVRModule()
 {
     if (GetVRDevice() != nullptr)
@@ -866,6 +1159,8 @@ void CreateVRModule()
     SetVRDevice(new VRDevice());
     GetStartupSplashStepCallbacks().Register(&StartVRDeviceAtStartup);
     GetApplicationQuitCallbacks().Register(&DeactivateVRDeviceOnQuit);
+    GetPausedFrameCallbacks().Register(&UpdateVRDeviceWhilePaused);
+    GetGlobalCallbacks().singleSceneLoaded.Register(&SyncVRNodesAfterSceneLoad);
 }
 
 void CleanupVRModule()
@@ -875,6 +1170,8 @@ void CleanupVRModule()
         return;
     GetStartupSplashStepCallbacks().Unregister(&StartVRDeviceAtStartup);
     GetApplicationQuitCallbacks().Unregister(&DeactivateVRDeviceOnQuit);
+    GetPausedFrameCallbacks().Unregister(&UpdateVRDeviceWhilePaused);
+    GetGlobalCallbacks().singleSceneLoaded.Unregister(&SyncVRNodesAfterSceneLoad);
     SetVRDevice(nullptr);
     delete manager;
 }
@@ -913,3 +1210,5 @@ void StartVRDeviceAtStartup()
 }
 
 SORVI_DEFINE_SEAM(VRCameraSeam, VRCameraInterface, NullVRCameraInterface, Devices, kRequired)
+SORVI_DEFINE_SEAM(VRRenderingSeam, VRRenderingInterface, NullVRRenderingInterface, Devices, kRequired)
+SORVI_DEFINE_SEAM(VRSplashSceneSeam, VRSplashSceneInterface, NullVRSplashSceneInterface, Devices, kOptional)

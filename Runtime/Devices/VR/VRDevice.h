@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
+#include "Runtime/Devices/VR/VREyeTextures.h"
 #include "Runtime/Devices/VR/VRDeviceTypes.h"
 #include "Runtime/Devices/VR/VRNodePoses.h"
+#include "Runtime/Devices/VR/VRSplashScreen.h"
 #include "Runtime/Objects/PluginPreload.h"
 
 // The registered device kinds, process-wide, in registration order. A
@@ -71,6 +73,8 @@ public:
     // Follows the runtime's focus: without running in the background the
     // player pauses while the focus is lost, else rendering is not allowed.
     void UpdateFocusState();
+    // The runtime asks the application to quit (only while active).
+    bool ShouldQuit() { return m_Active && m_Info.ShouldQuit != nullptr && m_Info.ShouldQuit(); }
 
     void SetRenderScale(float scale);
     float GetRenderScale() const { return m_RenderScale; }
@@ -83,12 +87,18 @@ public:
     bool IsEyeTexturesDirty() const { return m_EyeTexturesDirty; }
     // The tracked-node store of a device that reports nodes, or null.
     VRNodePoses* GetNodePoses() const { return m_NodePoses.get(); }
+    // The eye textures while they exist, or null.
+    VREyeTextures* GetEyeTextures() const { return m_EyeTextures.get(); }
+    // Makes the eye textures the device asks for; false when one failed.
+    bool CreateEyeTextures();
+    void DestroyEyeTextures();
 
     void Shutdown() override;
     bool IsActive() override { return m_Active; }
     const void* QueryAdapter() override;
     bool GetExtraFlag() override { return m_Descriptor->extraFlag != 0; }
     bool IsHeadMounted() override { return m_Descriptor->isHeadMounted != 0; }
+    int GetEyeDepthFormat() override;
     bool UsesStereoBackBuffer() override { return m_Descriptor->usesStereoBackBuffer != 0; }
     void Deactivate() override;
     void RequestEyeTextureRecreation() override { m_EyeTexturesDirty = true; }
@@ -100,6 +110,8 @@ public:
     void SetPaused(bool paused) override;
     void SetupCameraForEye(Camera& camera, int eye, int stereoMode) override;
     void EndEye(int eye) override;
+    void RenderDeviceView(Camera& camera) override;
+    void DrawOcclusionMesh(const Rectf& viewport) override;
     bool IsRenderingAllowed() override { return m_RenderingAllowed; }
     Matrix4x4f GetEyeToWorldMatrix(Camera& camera, int eye) override;
     Matrix4x4f GetProjectionMatrix(Camera& camera, int eye) override;
@@ -118,8 +130,19 @@ public:
     int GetEyeTextureHeight() override;
     int64_t GetTimingCounterA() override { return m_Info.timingCounterA; }
     int64_t GetTimingCounterB() override { return m_Info.timingCounterB; }
+    bool IsSinglePassStereo() override;
+    bool GetEyeViewportForSinglePass(int eye, Rectf& rect) override;
     bool CanLoseFocus() override { return m_Active && m_Info.HasLostFocus != nullptr; }
     bool WantsSplash() override;
+    void CreateSplash() override;
+    bool ShowsSplashScreen() override { return m_Splash != nullptr; }
+    // A device module's own splash in place of the default one.
+    using SplashFactory = VRSplashScreen* (*)(VRDeviceInterface* device);
+    void SetSplashFactory(SplashFactory factory) { m_SplashFactory = factory; }
+    void SetSplashUpdateHook(VRSplashUpdateHook hook) { m_SplashUpdateHook = hook; }
+    VRSplashScreen* GetSplash() const { return m_Splash.get(); }
+    // One frame of the splash; a finished one goes away.
+    void UpdateSplash();
     bool AllowPause(int pauseState) override;
     bool SetOverlay(void* texture, const Rectf& rect, const Vector3f& position) override;
     void ClearOverlay() override;
@@ -137,6 +160,10 @@ private:
     const VRDeviceDescriptor* m_Descriptor;
     VRDeviceInfo m_Info{};
     std::unique_ptr<VRNodePoses> m_NodePoses;
+    std::unique_ptr<VREyeTextures> m_EyeTextures;
+    std::unique_ptr<VRSplashScreen> m_Splash;
+    SplashFactory m_SplashFactory = nullptr;
+    VRSplashUpdateHook m_SplashUpdateHook = nullptr;
     bool m_Enabled = false;
     bool m_Present = false;
     bool m_ReloadOnReconnect = false;
@@ -152,6 +179,7 @@ private:
     bool m_ViewportScaleChangeable = true;
     bool m_PausedByDevice = false;
     bool m_LoopHooksInstalled = false;
+    int m_SavedOrientation = 0;
 };
 
 // The process-wide VR manager: which device kind is loaded, pending load

@@ -412,6 +412,15 @@ void ShutdownOculusDevice()
     s_Device = nullptr;
 }
 
+namespace
+{
+// The default splash, always following the head.
+VRSplashScreen* CreateOculusSplash(VRDeviceInterface* device)
+{
+    return new VRSplashScreen(VRSplashParams(), device);
+}
+} // namespace
+
 bool OculusInitialize(VRDeviceInfo* info)
 {
     const int kind = QueryVRRendererKind(s_Registry);
@@ -459,6 +468,8 @@ bool OculusInitialize(VRDeviceInfo* info)
     info->ClearOverlayQuad = &ClearOverlayQuad;
     info->GetControllerStates = &OculusGetControllerStates;
     info->ShouldRecreateOutput = &ShouldRecreateOutput;
+    if (VRActiveDevice* active = VRDevice::GetActiveDevice())
+        active->SetSplashFactory(&CreateOculusSplash);
     Call<OvrIntIntFunction>(kOvrUpdate)(0);
     UpdateFieldOfView();
     return true;

@@ -1,9 +1,11 @@
 #include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Runtime/Devices/VR/OpenVR/OpenVRInterfaces.h"
 #include "Runtime/Devices/VR/VRDevice.h"
@@ -248,6 +250,43 @@ void UpdatePoses()
     UpdateMapping(s_Device->right, 2);
 }
 
+// Each eye's hidden-area triangles, kept for the process: the runtime's
+// vertices and an index list 0, 1, 2, ... over them.
+struct HiddenAreaMesh
+{
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+};
+HiddenAreaMesh s_HiddenArea[2];
+
+void ReadHiddenAreaMeshes()
+{
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        const OpenVRHiddenAreaMesh mesh = s_Device->system->GetHiddenAreaMesh(eye, 0);
+        HiddenAreaMesh& kept = s_HiddenArea[eye];
+        kept.vertices.clear();
+        kept.indices.clear();
+        if (mesh.vertices == nullptr)
+            continue;
+        // The indices are 16-bit: a larger mesh keeps the triangles they reach.
+        const uint32_t triangles = std::min<uint32_t>(mesh.triangleCount, 65535u / 3u);
+        kept.vertices.assign(mesh.vertices, mesh.vertices + size_t(triangles) * 6);
+        for (uint32_t i = 0; i < triangles * 3; ++i)
+            kept.indices.push_back(uint16_t(i));
+    }
+}
+
+bool GetOcclusionMesh(int eye, const float** vertices, const uint16_t** indices, int* count)
+{
+    if (eye < 0 || eye > 1 || s_HiddenArea[eye].indices.empty())
+        return false;
+    *vertices = s_HiddenArea[eye].vertices.data();
+    *indices = s_HiddenArea[eye].indices.data();
+    *count = int(s_HiddenArea[eye].indices.size());
+    return true;
+}
+
 bool Start()
 {
     if (!s_Device->table.loaded)
@@ -266,6 +305,7 @@ bool Start()
         return false;
     LogString("OpenVR initialized!");
     UpdatePoses();
+    ReadHiddenAreaMeshes();
     s_Device->nodePoses = s_Device->renderPoses;
     return true;
 }
@@ -450,6 +490,7 @@ bool OpenVRInitialize(VRDeviceInfo* info)
     info->GetControllerStates = &OpenVRGetControllerStates;
     info->UpdateInfo = &UpdateInfo;
     info->GetEyeProjection = &GetEyeProjection;
+    info->GetOcclusionMesh = &GetOcclusionMesh;
     return true;
 }
 

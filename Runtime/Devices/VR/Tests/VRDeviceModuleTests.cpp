@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/VR/Tests/VRFakeRendering.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
 #include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
 #include "Runtime/Devices/VR/Tests/VRSigningSupport.h"
@@ -109,6 +110,9 @@ protected:
     VRDevice manager;
     Identity root, authority, vendor;
     ConfiguredTrust trust;
+    // Eye textures without a graphics device.
+    FakeVRRendering rendering;
+    ScopedSeamInstall<VRRenderingInterface> renderingInstall{VRRenderingSeam(), &rendering};
 
 private:
     fs::path m_Folder;
@@ -229,6 +233,16 @@ TEST_F(VRDeviceModuleTest, OpenVRRefusesOpenGLAndHangsTheEyesAt175WithoutAHeadse
     EXPECT_EQ(device->GetInfo().eyeTextureWidth, 1200);
     EXPECT_EQ(device->GetInfo().eyeTextureLayouts, 7);
     EXPECT_FLOAT_EQ(device->GetInfo().fieldOfView, 90.0f);
+
+    // The hidden-area mesh: the runtime's triangles with indices over them.
+    const float* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    int count = 0;
+    ASSERT_TRUE(device->GetInfo().GetOcclusionMesh(0, &vertices, &indices, &count));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(indices[2], 2);
+    EXPECT_FLOAT_EQ(vertices[2], 0.25f);
+    EXPECT_FALSE(device->GetInfo().GetOcclusionMesh(1, &vertices, &indices, &count)) << "the right eye has none";
 }
 
 TEST_F(VRDeviceModuleTest, ALoneRightOpenVRControllerGivesOneRecord)
