@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -70,17 +71,24 @@ public:
         Animation* owner = nullptr;
     };
 
-    // One animated transform property: type 1 local position, 2 local
-    // rotation, 3 local scale, 4 local Euler rotation in degrees.
+    // One animated property. Types 1 local position, 2 local rotation, 3 local
+    // scale, 4 local Euler rotation in degrees (target is the transform);
+    // 5 float field, 6 bool field, 7 game object active state, 9 reference
+    // field (written through the field binding); from 10 up a material
+    // property of the renderer, packed as by BindLegacyMaterialAttribute.
     struct BoundCurve
     {
         Transform* target = nullptr;
-        PPtr<Transform> targetReference;
-        int32_t type = 0;
+        Object* object = nullptr;
+        PPtr<Object> objectReference;
+        uint32_t type = 0;
+        int32_t materialIndex = 0;
+        BoundValue field;
     };
 
-    // Binds the curves of every state's clip to the transforms under this
-    // component; curves whose path names no transform are dropped.
+    // Binds the curves of every state's clip to the properties under this
+    // component; curves whose path names no transform, or whose property is
+    // not found, are dropped.
     void RebuildBoundCurves();
     const DynamicArray<BoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
 
@@ -178,6 +186,15 @@ void ComputeCurveStateWeights(AnimationState* const* states, size_t count, size_
 // The bound-curve key of a transform curve: the path and attribute hashes
 // and the Transform type id combined, never 0 or 1.
 uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute);
+
+// Parses a material attribute: "[index].name.c", "name.c" or "name", where
+// c picks a colour or vector component (r/x 0, g/y 1, b/z 2, a/w 3; "r" only
+// as the last character) or a texture's scale and offset component ("s" or
+// "o", then "x" as the last character for the first of the pair). The bind
+// word holds the kind in bits 0-3 (10 float, 11 colour or vector component,
+// 12 scale-and-offset component), the property id in bits 4-27 and the
+// component in bits 28-31. False when the text does not parse.
+bool BindLegacyMaterialAttribute(const char* attribute, uint32_t& bindType, int32_t& materialIndex);
 
 // Samples the clip's legacy curves at the wrapped time onto the hierarchy
 // under the game object.

@@ -2,6 +2,7 @@
 // transforms under the component.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <xxhash.h>
@@ -9,7 +10,12 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
 {
@@ -19,19 +25,33 @@ enum BoundCurveType : int32_t
     kBoundRotation = 2,
     kBoundScale = 3,
     kBoundEuler = 4,
+    kBoundFloatField = 5,
+    kBoundBoolField = 6,
+    kBoundActive = 7,
+    kBoundMaterialFloat = 10,
+    kBoundMaterialColor = 11,
+    kBoundMaterialScaleOffset = 12,
 };
 
+bool IsTransformType(uint32_t type)
+{
+    return type >= kBoundPosition && type <= kBoundEuler;
+}
+
 constexpr float kDegreesToRadians = 0.017453292f;
+// The awake mode that tells a component its fields were written by a sample.
+constexpr AwakeMode kAwakeModeFieldsAnimated = 16;
 
 int FindOrAddEntry(DynamicArray<Animation::BoundCurve>& entries, Transform* target, int32_t type)
 {
     for (size_t i = 0; i < entries.Size(); ++i)
-        if (entries[i].target == target && entries[i].type == type)
+        if (entries[i].target == target && entries[i].type == static_cast<uint32_t>(type))
             return static_cast<int>(i);
     Animation::BoundCurve entry;
     entry.target = target;
-    entry.targetReference = PPtr<Transform>(target);
-    entry.type = type;
+    entry.object = target;
+    entry.objectReference = PPtr<Object>(target);
+    entry.type = static_cast<uint32_t>(type);
     entries.PushBack(entry);
     return static_cast<int>(entries.Size() - 1);
 }
@@ -52,6 +72,128 @@ void BindList(Transform& root, CurveList& curves, int32_t type, AnimationState& 
             state.m_CurveSlots.Resize(index + 1, nullptr);
         state.m_CurveSlots[index] = &curve.curve;
     }
+}
+
+// The key of a float curve within one rebuild: path, class, attribute and
+// script, as the entry it bound (or -1 when it did not bind).
+struct FloatCurveKey
+{
+    uint32_t hash;
+    const FloatCurve* first;
+    int index;
+};
+
+bool SameFloatKey(const FloatCurve& a, const FloatCurve& b)
+{
+    return a.classID == b.classID && a.script.GetInstanceID() == b.script.GetInstanceID() && a.path == b.path &&
+           a.attribute == b.attribute;
+}
+
+// Binds one float curve's property below the root; false when the path names
+// no transform or the property is not there.
+bool BindFloatCurve(Transform& root, const FloatCurve& curve, Animation::BoundCurve& entry)
+{
+    Transform* transform = curve.path.Empty() ? &root : root.Find(curve.path.CStr());
+    if (transform == nullptr || curve.classID == nullptr)
+        return false;
+    GameObject* go = transform->GetGameObject();
+    if (go == nullptr)
+        return false;
+    if (curve.classID == TypeOf<Material>())
+    {
+        Renderer* renderer = go->FindComponent<Renderer>();
+        if (renderer == nullptr ||
+            !BindLegacyMaterialAttribute(curve.attribute.CStr(), entry.type, entry.materialIndex))
+            return false;
+        entry.object = renderer;
+    }
+    else if (curve.classID == TypeOf<GameObject>() && curve.attribute == "m_IsActive")
+    {
+        entry.type = kBoundActive;
+        entry.object = go;
+    }
+    else
+    {
+        GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+        const GenericBinding binding = cache.CreateBinding(curve.path.CStr(), curve.classID,
+                                                           curve.script.GetInstanceID(), curve.attribute.CStr(), false);
+        if (cache.Bind(binding, *transform, entry.field) == nullptr || entry.field.target == nullptr)
+            return false;
+        if (entry.field.handler == nullptr && entry.field.kind != kBoundValueFloatField &&
+            entry.field.kind != kBoundValueBoolField && entry.field.kind != kBoundValueGameObjectActive)
+            return false;
+        entry.type = entry.field.kind == kBoundValueBoolField ? kBoundBoolField : kBoundFloatField;
+        entry.object = entry.field.target;
+    }
+    entry.objectReference = PPtr<Object>(entry.object);
+    return true;
+}
+
+void BindFloatCurves(Transform& root, TransferVector<FloatCurve>& curves, AnimationState& state,
+                     DynamicArray<Animation::BoundCurve>& entries, DynamicArray<FloatCurveKey>& keys)
+{
+    for (const FloatCurve& curve : curves)
+    {
+        const int keyCount = curve.curve.GetKeyCount();
+        if (keyCount == 0 || !std::isfinite(curve.curve.GetKeys()[0].time) ||
+            !std::isfinite(curve.curve.GetKeys()[keyCount - 1].time))
+            continue;
+        const uint32_t hash = ComputeLegacyCurveKey(curve.path.CStr(), curve.attribute.CStr());
+        int index = -2;
+        for (const FloatCurveKey& key : keys)
+            if (key.hash == hash && SameFloatKey(*key.first, curve))
+                index = key.index;
+        if (index == -2)
+        {
+            Animation::BoundCurve entry;
+            index = BindFloatCurve(root, curve, entry) ? static_cast<int>(entries.Size()) : -1;
+            if (index >= 0)
+                entries.PushBack(entry);
+            keys.PushBack(FloatCurveKey{hash, &curve, index});
+        }
+        if (index < 0)
+            continue;
+        if (state.m_CurveSlots.Size() <= static_cast<size_t>(index))
+            state.m_CurveSlots.Resize(index + 1, nullptr);
+        state.m_CurveSlots[index] = &curve.curve;
+    }
+}
+
+// Writes a blended value to a non-transform entry; false when nothing could
+// be written.
+bool WriteBoundFloat(const Animation::BoundCurve& entry, float value)
+{
+    const uint32_t kind = entry.type & 0xFu;
+    if (entry.type < kBoundMaterialFloat)
+    {
+        const bool on = value > 0.001f || value < -0.001f;
+        if (entry.type == kBoundActive)
+        {
+            static_cast<GameObject*>(entry.object)->SetActive(on);
+            return true;
+        }
+        if (entry.type == kBoundBoolField)
+            return SetBoundFloat(entry.field, on ? 1.0f : 0.0f);
+        return SetBoundFloat(entry.field, value);
+    }
+    Renderer& renderer = *static_cast<Renderer*>(entry.object);
+    if (entry.materialIndex < 0 || entry.materialIndex >= renderer.GetMaterialCount())
+        return false;
+    Material* material = renderer.GetMaterial(entry.materialIndex).Resolve();
+    if (material == nullptr)
+        return false;
+    FastPropertyName name;
+    name.index = static_cast<int32_t>((entry.type >> 4) & 0xFFFFFFu);
+    const int component = static_cast<int>(entry.type >> 28);
+    if (kind == kBoundMaterialFloat)
+        material->SetFloat(name, value);
+    else if (kind == kBoundMaterialColor)
+        material->SetColorComponent(name, component, value);
+    else if (kind == kBoundMaterialScaleOffset)
+        material->SetTextureScaleOffsetComponent(name, component, value);
+    else
+        return false;
+    return true;
 }
 
 bool Contributes(const AnimationState& state, size_t entry)
@@ -131,6 +273,7 @@ void Animation::RebuildBoundCurves()
     m_DirtyMask &= ~1u;
     m_ActiveStateCount = 0;
     Transform* root = GetTransform();
+    DynamicArray<FloatCurveKey> floatKeys(kMemTempAlloc);
     for (AnimationState* state : m_States)
     {
         state->m_CurveSlots.Clear();
@@ -141,11 +284,14 @@ void Animation::RebuildBoundCurves()
         BindList(*root, clip.GetRotationCurves(), kBoundRotation, *state, m_BoundCurves);
         BindList(*root, clip.GetScaleCurves(), kBoundScale, *state, m_BoundCurves);
         BindList(*root, clip.GetEulerCurves(), kBoundEuler, *state, m_BoundCurves);
+        BindFloatCurves(*root, clip.GetFloatCurves(), *state, m_BoundCurves, floatKeys);
     }
     for (AnimationState* state : m_States)
         state->m_CurveSlots.Resize(m_BoundCurves.Size(), nullptr);
     for (const BoundCurve& entry : m_BoundCurves)
     {
+        if (entry.target == nullptr)
+            continue;
         bool known = false;
         for (Transform* t : m_AffectedTransforms)
             known = known || t == entry.target;
@@ -157,7 +303,7 @@ void Animation::RebuildBoundCurves()
 bool Animation::BoundTargetsValid() const
 {
     for (const BoundCurve& entry : m_BoundCurves)
-        if (entry.targetReference.Resolve() != entry.target)
+        if (entry.objectReference.Resolve() != entry.object)
             return false;
     return true;
 }
@@ -165,12 +311,14 @@ bool Animation::BoundTargetsValid() const
 void Animation::BlendAllStates()
 {
     DynamicArray<float> weights(m_States.Size(), kMemTempAlloc);
+    Object* notify = nullptr;
     for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
     {
         const BoundCurve& entry = m_BoundCurves[e];
         ComputeCurveStateWeights(m_States.Data(), m_States.Size(), e, weights.Data());
         Vector3f sum(0.0f, 0.0f, 0.0f);
         Quaternionf rotation(0.0f, 0.0f, 0.0f, 0.0f);
+        double value = 0.0;
         bool any = false;
         for (size_t i = 0; i < m_States.Size(); ++i)
         {
@@ -192,11 +340,25 @@ void Animation::BlendAllStates()
                 rotation =
                     Quaternionf(rotation.x + s * q.x, rotation.y + s * q.y, rotation.z + s * q.z, rotation.w + s * q.w);
             }
-            else
+            else if (IsTransformType(entry.type))
                 sum = sum + static_cast<const AnimationCurveVec3*>(curve)->EvaluateClamp(t) * w;
+            else
+                value += static_cast<double>(static_cast<const AnimationCurve*>(curve)->EvaluateClamp(t)) * w;
         }
         if (!any)
             continue;
+        if (!IsTransformType(entry.type))
+        {
+            WriteBoundFloat(entry, static_cast<float>(value));
+            // Consecutive fields of one component are announced once.
+            if (entry.type == kBoundFloatField || entry.type == kBoundBoolField)
+            {
+                if (notify != nullptr && notify != entry.object)
+                    notify->OnCreatedOrLoaded(kAwakeModeFieldsAnimated);
+                notify = entry.object;
+            }
+            continue;
+        }
         if (entry.type == kBoundPosition)
             entry.target->SetLocalPositionNoNotify(sum);
         else if (entry.type == kBoundScale)
@@ -204,6 +366,8 @@ void Animation::BlendAllStates()
         else
             entry.target->SetLocalRotationNoNotify(NormalizeOrIdentity(rotation));
     }
+    if (notify != nullptr)
+        notify->OnCreatedOrLoaded(kAwakeModeFieldsAnimated);
 }
 
 uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute)
@@ -227,6 +391,8 @@ void Animation::ApplyAdditiveStates()
     for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
     {
         const BoundCurve& entry = m_BoundCurves[e];
+        if (!IsTransformType(entry.type))
+            continue;
         Transform& target = *entry.target;
         const bool rotation = entry.type == kBoundRotation || entry.type == kBoundEuler;
         Vector3f value = entry.type == kBoundScale ? target.GetLocalScale() : target.GetLocalPosition();
@@ -297,4 +463,69 @@ void Animation::SampleBoundCurves()
     BlendAllStates();
     ApplyAdditiveStates();
     SendTransformChanges();
+}
+
+bool BindLegacyMaterialAttribute(const char* attribute, uint32_t& bindType, int32_t& materialIndex)
+{
+    const size_t length = std::strlen(attribute);
+    if (length == 0)
+        return false;
+    const char last = attribute[length - 1];
+    const char* property = attribute;
+    materialIndex = 0;
+    if (attribute[0] == '[')
+    {
+        const char* dot = std::strchr(attribute, '.');
+        if (dot == nullptr)
+            return false;
+        materialIndex = std::atoi(attribute + 1);
+        property = dot + 1;
+    }
+    const char* dot = std::strchr(property, '.');
+    uint32_t kind = kBoundMaterialFloat;
+    uint32_t component = 0;
+    String name(kMemTempAlloc);
+    if (dot == nullptr)
+        name = property;
+    else
+    {
+        name.Assign(property, static_cast<size_t>(dot - property));
+        switch (dot[1])
+        {
+        case 'a':
+        case 'w':
+            kind = kBoundMaterialColor, component = 3;
+            break;
+        case 'b':
+        case 'z':
+            kind = kBoundMaterialColor, component = 2;
+            break;
+        case 'g':
+        case 'y':
+            kind = kBoundMaterialColor, component = 1;
+            break;
+        case 'x':
+            kind = kBoundMaterialColor, component = 0;
+            break;
+        case 'r':
+            if (last != 'r')
+                return false;
+            kind = kBoundMaterialColor, component = 0;
+            break;
+        case 'o':
+            kind = kBoundMaterialScaleOffset, component = last == 'x' ? 2 : 3;
+            break;
+        case 's':
+            kind = kBoundMaterialScaleOffset, component = last == 'x' ? 0 : 1;
+            break;
+        default:
+            return false;
+        }
+    }
+    FastPropertyName id;
+    id.Init(name.CStr());
+    if (!id.IsValid())
+        return false;
+    bindType = kind | ((static_cast<uint32_t>(id.index) & 0xFFFFFFu) << 4) | (component << 28);
+    return true;
 }

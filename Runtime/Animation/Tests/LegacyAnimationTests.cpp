@@ -14,6 +14,8 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/LensFlare.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
 namespace
 {
@@ -608,5 +610,110 @@ TEST_F(LegacyAnimationTest, RemovingClipsTakesTheirStatesAndStoppingDropsTheBind
     animation->RemoveClip(run);
     EXPECT_EQ(animation->GetClipCount(), 0);
     EXPECT_TRUE(animation->GetStateList().Empty());
+}
+} // namespace
+
+namespace
+{
+TEST(LegacyMaterialAttributeTest, ParsesIndexPropertyAndComponent)
+{
+    const bool ownsNames = !PropertyNameRegistryExists();
+    if (ownsNames)
+        CreatePropertyNameRegistry();
+    FastPropertyName glow;
+    glow.Init("_Glow");
+    ASSERT_TRUE(glow.IsValid());
+    struct Case
+    {
+        const char* attribute;
+        bool binds;
+        uint32_t kind;
+        uint32_t component;
+        int32_t material;
+    };
+    const Case cases[] = {
+        {"_Glow", true, 10, 0, 0},    {"_Glow.a", true, 11, 3, 0},  {"[1]._Glow.a", true, 11, 3, 1},
+        {"_Glow.w", true, 11, 3, 0},  {"_Glow.b", true, 11, 2, 0},  {"_Glow.y", true, 11, 1, 0},
+        {"_Glow.r", true, 11, 0, 0},  {"_Glow.x", true, 11, 0, 0},  {"_Glow.rgb", false, 0, 0, 0},
+        {"_Glow.oy", true, 12, 3, 0}, {"_Glow.ox", true, 12, 2, 0}, {"_Glow.sx", true, 12, 0, 0},
+        {"_Glow.sy", true, 12, 1, 0}, {"_Glow.q", false, 0, 0, 0},  {"[1]_Glow", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t word = 0;
+        int32_t material = -1;
+        ASSERT_EQ(BindLegacyMaterialAttribute(c.attribute, word, material), c.binds) << c.attribute;
+        if (!c.binds)
+            continue;
+        EXPECT_EQ(word & 0xFu, c.kind) << c.attribute;
+        EXPECT_EQ(word >> 28, c.component) << c.attribute;
+        EXPECT_EQ((word >> 4) & 0xFFFFFFu, static_cast<uint32_t>(glow.index)) << c.attribute;
+        EXPECT_EQ(material, c.material) << c.attribute;
+    }
+    if (ownsNames)
+        DestroyPropertyNameRegistry();
+}
+
+TEST_F(LegacyAnimationTest, FloatCurvesDriveFieldsAndActiveState)
+{
+    AnimationClip* clip = MakeClip("Fields", 0.0f, 1.0f);
+    auto addFloat = [&](const char* path, const TypeDescriptor* type, const char* attribute, float v0, float v1)
+    {
+        FloatCurve curve;
+        curve.path = path;
+        curve.classID = type;
+        curve.attribute = attribute;
+        KeyframeTpl<float> first(0.0f, v0), last(1.0f, v1);
+        first.outSlope = last.inSlope = v1 - v0;
+        curve.curve.AddKey(first);
+        curve.curve.AddKey(last);
+        clip->GetFloatCurves().push_back(curve);
+    };
+    addFloat("", TypeOf<LensFlare>(), "m_Brightness", 0.0f, 2.0f);
+    addFloat("", TypeOf<LensFlare>(), "m_Directional", 0.0f, 0.002f);
+    addFloat("Child", TypeOf<GameObject>(), "m_IsActive", 1.0f, 0.0f);
+    // Neither the field nor the path exists: both are dropped.
+    addFloat("", TypeOf<LensFlare>(), "m_Nothing", 0.0f, 1.0f);
+    addFloat("Nowhere", TypeOf<LensFlare>(), "m_Brightness", 0.0f, 1.0f);
+    clip->ClipWasModified();
+
+    Animation* animation = MakeAnimation({clip}, kWrapClampForever);
+    GameObject* go = animation->GetGameObject();
+    LensFlare* flare = Object::Produce<LensFlare>();
+    flare->Reset();
+    go->AttachComponent(*flare);
+    GameObject* child = Object::Produce<GameObject>();
+    child->Reset();
+    child->SetName("Child");
+    Transform* childTransform = Object::Produce<Transform>();
+    childTransform->Reset();
+    child->AttachComponent(*childTransform);
+    childTransform->SetParent(animation->GetTransform());
+    child->Activate();
+    m_Objects.push_back(child); // destroyed before its parent
+
+    animation->Play("Fields", 0);
+    AnimationState* state = animation->GetState("Fields");
+    state->m_LastGlobalTime = 0.0;
+    // One position curve plus brightness, directional and active.
+    animation->UpdateAnimation(0.25);
+    ASSERT_EQ(animation->GetBoundCurves().Size(), 4u);
+    EXPECT_NEAR(flare->GetBrightness(), 0.5f, 1e-5f);
+    // 0.0005 is within the dead band of a bool: false.
+    EXPECT_FALSE(flare->GetDirectional());
+    EXPECT_TRUE(child->IsActiveIgnoringCache());
+    animation->UpdateAnimation(1.0);
+    EXPECT_NEAR(flare->GetBrightness(), 2.0f, 1e-5f);
+    EXPECT_TRUE(flare->GetDirectional());
+    EXPECT_FALSE(child->IsActiveIgnoringCache());
+
+    // Destroying a bound target drops the bindings before the next sample.
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        if (go->GetComponentAtIndex(i) == flare)
+            go->DetachComponentAt(i--);
+    DestroyObjectInstance(flare);
+    animation->UpdateAnimation(1.0);
+    EXPECT_EQ(animation->GetBoundCurves().Size(), 2u);
 }
 } // namespace
