@@ -13,6 +13,7 @@
 class AnimationClip;
 class Transform;
 class GameObject;
+class Renderer;
 
 // The legacy animation component: a default clip and the clips it can play,
 // with the wrap mode given to new states, whether it plays automatically,
@@ -127,7 +128,17 @@ public:
     void SetClip(AnimationClip* clip);
     void SetAnimatePhysics(bool animatePhysics);
     void SetWrapMode(int32_t mode);
-    void SetCullingType(int32_t type) { m_CullingType = type; }
+    // 2 and 3 are read as BasedOnRenderers; changing the type moves the
+    // component between renderer culling and the update lists.
+    void SetCullingType(int32_t type);
+    // Renderer-visibility culling: the renderers under the transform, depth
+    // first, tell the component when they become visible, invisible or go.
+    void RegisterVisibilityCallbacks(Transform& transform);
+    void UnregisterVisibilityCallbacks();
+    void CheckRendererVisibleState();
+    static void OnRendererVisibilityEvent(void* userData, Object* object, int eventType);
+    bool IsVisible() const { return m_Visible; }
+    const DynamicArray<Renderer*>& GetRegisteredRenderers() const { return m_Renderers; }
     void SetClips(const DynamicArray<PPtr<AnimationClip>>& clips) { m_Animations = clips; }
     int GetClipCount() const { return static_cast<int>(m_Animations.Size()); }
     bool IsPlaying() const;
@@ -145,6 +156,13 @@ public:
 
 private:
     void SyncLayerTimes(int32_t layer);
+    void RegisterFromOwnTransform();
+    // Registers on the renderers under the own transform and takes their
+    // visibility, without touching the update lists.
+    void RegisterRenderersOfOwnTransform();
+    // Joins the update list and, when that made it join while playing, runs
+    // the update at once so the first visible frame is posed.
+    void JoinAndCatchUp();
     void DrainQueue(bool& needsSample);
     void RemainingTimes(int32_t layer, double& all, double& sameLayer) const;
     void SortStates();
@@ -169,7 +187,8 @@ private:
     UpdateListNode m_UpdateNode;
     uint32_t m_DirtyMask = 0;
     int32_t m_ActiveStateCount = 0;
-    bool m_Visible = true;
+    bool m_Visible = false;
+    DynamicArray<Renderer*> m_Renderers{kMemAnimation};
 
     PPtr<AnimationClip> m_Animation;
     DynamicArray<PPtr<AnimationClip>> m_Animations{kMemAnimation};

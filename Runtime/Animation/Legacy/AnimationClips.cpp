@@ -106,6 +106,7 @@ void Animation::BeforeDestroy()
 {
     Super::BeforeDestroy();
     LeaveUpdateList();
+    UnregisterVisibilityCallbacks();
     DestroyStates();
     m_BoundCurves.Clear();
     for (int32_t id : m_CreatedClips)

@@ -15,10 +15,22 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/LensFlare.h"
+#include "Runtime/Rendering/Camera/Flare.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
 namespace
 {
+void RegisterLegacyTargetClasses(TypeRegistry& registry)
+{
+    RegisterMissingTestClasses(registry, {{"Flare", &Flare::RegisterClass},
+                                          {"LensFlare", &LensFlare::RegisterClass},
+                                          {"Renderer", &Renderer::RegisterClass},
+                                          {"MeshRenderer", &MeshRenderer::RegisterClass}});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterLegacyTargetClasses);
+
 // Records the times of the events delivered, and lets a test react to one.
 class RecordingDispatch final : public AnimationEventDispatchInterface
 {
@@ -715,5 +727,61 @@ TEST_F(LegacyAnimationTest, FloatCurvesDriveFieldsAndActiveState)
     DestroyObjectInstance(flare);
     animation->UpdateAnimation(1.0);
     EXPECT_EQ(animation->GetBoundCurves().Size(), 2u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, RendererCullingFollowsTheRenderersVisibility)
+{
+    Animation* animation = MakeAnimation({MakeClip("A", 0.0f, 1.0f)});
+    animation->BuildAnimationStates();
+    GameObject* go = animation->GetGameObject();
+    MeshRenderer* renderer = Object::Produce<MeshRenderer>();
+    go->AttachComponent(*renderer);
+    const Animation::UpdateListNode& node = animation->GetUpdateListNode();
+    ASSERT_NE(node.next, nullptr);
+
+    // Stored values 2 and 3 mean BasedOnRenderers; nothing shows it yet.
+    animation->SetCullingType(3);
+    EXPECT_EQ(animation->GetCullingType(), Animation::kCullingBasedOnRenderers);
+    ASSERT_EQ(animation->GetRegisteredRenderers().Size(), 1u);
+    EXPECT_FALSE(animation->IsVisible());
+    EXPECT_EQ(node.next, nullptr);
+
+    renderer->RendererBecameVisible();
+    EXPECT_TRUE(animation->IsVisible());
+    EXPECT_NE(node.next, nullptr);
+    renderer->RendererBecameInvisible();
+    EXPECT_FALSE(animation->IsVisible());
+    EXPECT_EQ(node.next, nullptr);
+
+    // Always animating drops the callbacks and joins the list again.
+    animation->SetCullingType(Animation::kCullingAlwaysAnimate);
+    EXPECT_TRUE(animation->GetRegisteredRenderers().Empty());
+    EXPECT_NE(node.next, nullptr);
+    renderer->RendererBecameVisible();
+    renderer->RendererBecameInvisible();
+    EXPECT_NE(node.next, nullptr);
+
+    // A renderer that goes away leaves the registered list.
+    animation->SetCullingType(Animation::kCullingBasedOnRenderers);
+    ASSERT_EQ(animation->GetRegisteredRenderers().Size(), 1u);
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        if (go->GetComponentAtIndex(i) == renderer)
+            go->DetachComponentAt(i--);
+    DestroyObjectInstance(renderer);
+    EXPECT_TRUE(animation->GetRegisteredRenderers().Empty());
+    EXPECT_EQ(node.next, nullptr);
+
+    // States built after the type was set still find the visible renderer.
+    Animation* late = MakeAnimation({MakeClip("B", 0.0f, 1.0f)});
+    late->SetCullingType(Animation::kCullingBasedOnRenderers);
+    MeshRenderer* shown = Object::Produce<MeshRenderer>();
+    late->GetGameObject()->AttachComponent(*shown);
+    shown->RendererBecameVisible();
+    late->BuildAnimationStates();
+    EXPECT_EQ(late->GetRegisteredRenderers().Size(), 1u);
+    EXPECT_NE(late->GetUpdateListNode().next, nullptr);
 }
 } // namespace
