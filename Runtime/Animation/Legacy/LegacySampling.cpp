@@ -68,6 +68,8 @@ void BindList(Transform& root, CurveList& curves, int32_t type, AnimationState& 
         if (target == nullptr)
             continue;
         const int index = FindOrAddEntry(entries, target, type);
+        if (!state.AcceptsTransform(*target))
+            continue;
         if (state.m_CurveSlots.Size() <= static_cast<size_t>(index))
             state.m_CurveSlots.Resize(index + 1, nullptr);
         state.m_CurveSlots[index] = &curve.curve;

@@ -785,3 +785,67 @@ TEST_F(LegacyAnimationTest, RendererCullingFollowsTheRenderersVisibility)
     EXPECT_NE(late->GetUpdateListNode().next, nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, MixingTransformsLimitTheStatesTransformCurves)
+{
+    AnimationClip* clip = MakeClip("Mix", 0.0f, 1.0f);
+    for (const char* path : {"Arm", "Arm/Hand"})
+    {
+        Vector3Curve curve = clip->GetPositionCurves()[0];
+        curve.path = path;
+        clip->GetPositionCurves().push_back(curve);
+    }
+    clip->ClipWasModified();
+    Animation* animation = MakeAnimation({clip});
+    Transform* root = animation->GetTransform();
+    auto addChild = [&](const char* name, Transform* parent)
+    {
+        GameObject* go = Object::Produce<GameObject>();
+        go->Reset();
+        go->SetName(name);
+        Transform* transform = Object::Produce<Transform>();
+        transform->Reset();
+        go->AttachComponent(*transform);
+        transform->SetParent(parent);
+        go->Activate();
+        m_Objects.push_back(go);
+        return transform;
+    };
+    Transform* arm = addChild("Arm", root);
+    Transform* hand = addChild("Hand", arm);
+    AnimationState* state = animation->GetState("Mix");
+    ASSERT_NE(state, nullptr);
+    // Which of root, arm and hand the state animates.
+    auto animated = [&]
+    {
+        animation->RebuildBoundCurves();
+        std::vector<bool> result;
+        for (Transform* t : {root, arm, hand})
+        {
+            bool found = false;
+            const DynamicArray<Animation::BoundCurve>& bound = animation->GetBoundCurves();
+            for (size_t e = 0; e < bound.Size(); ++e)
+                found = found || (bound[e].target == t && state->m_CurveSlots[e] != nullptr);
+            result.push_back(found);
+        }
+        return result;
+    };
+    EXPECT_EQ(animated(), (std::vector<bool>{true, true, true}));
+    state->AddMixingTransform(*arm, false);
+    EXPECT_EQ(animated(), (std::vector<bool>{false, true, false}));
+    state->AddMixingTransform(*arm, true); // an id already listed keeps its flag
+    EXPECT_EQ(animated(), (std::vector<bool>{false, true, false}));
+    state->RemoveMixingTransform(*arm);
+    state->AddMixingTransform(*arm, true);
+    EXPECT_EQ(animated(), (std::vector<bool>{false, true, true}));
+
+    LogCapture log;
+    state->RemoveMixingTransform(*hand);
+    EXPECT_EQ(log.Count("RemoveMixingTransform couldn't find transform 'Hand' in a list of mixing transforms. You can "
+                        "only remove transforms that have been added through AddMixingTransform"),
+              1u);
+    EXPECT_EQ(animated(), (std::vector<bool>{false, true, true}));
+}
+} // namespace
