@@ -14,6 +14,7 @@ class AnimationClip;
 class Transform;
 class GameObject;
 class Renderer;
+struct FloatCurve;
 
 // The legacy animation component: a default clip and the clips it can play,
 // with the wrap mode given to new states, whether it plays automatically,
@@ -214,6 +215,13 @@ uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute);
 // 12 scale-and-offset component), the property id in bits 4-27 and the
 // component in bits 28-31. False when the text does not parse.
 bool BindLegacyMaterialAttribute(const char* attribute, uint32_t& bindType, int32_t& materialIndex);
+
+// Binds a float curve's property below the root (a field, a game object's
+// active state or a renderer's material property); false when not found.
+bool BindLegacyFloatCurve(Transform& root, const FloatCurve& curve, Animation::BoundCurve& entry);
+// Writes a value to a bound float curve's property; false when nothing was
+// written.
+bool WriteLegacyBoundFloat(const Animation::BoundCurve& entry, float value);
 
 // Samples the clip's legacy curves at the wrapped time onto the hierarchy
 // under the game object.

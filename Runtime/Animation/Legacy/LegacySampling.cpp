@@ -91,9 +91,59 @@ bool SameFloatKey(const FloatCurve& a, const FloatCurve& b)
            a.attribute == b.attribute;
 }
 
+void BindFloatCurves(Transform& root, TransferVector<FloatCurve>& curves, AnimationState& state,
+                     DynamicArray<Animation::BoundCurve>& entries, DynamicArray<FloatCurveKey>& keys)
+{
+    for (const FloatCurve& curve : curves)
+    {
+        const int keyCount = curve.curve.GetKeyCount();
+        if (keyCount == 0 || !std::isfinite(curve.curve.GetKeys()[0].time) ||
+            !std::isfinite(curve.curve.GetKeys()[keyCount - 1].time))
+            continue;
+        const uint32_t hash = ComputeLegacyCurveKey(curve.path.CStr(), curve.attribute.CStr());
+        int index = -2;
+        for (const FloatCurveKey& key : keys)
+            if (key.hash == hash && SameFloatKey(*key.first, curve))
+                index = key.index;
+        if (index == -2)
+        {
+            Animation::BoundCurve entry;
+            index = BindLegacyFloatCurve(root, curve, entry) ? static_cast<int>(entries.Size()) : -1;
+            if (index >= 0)
+                entries.PushBack(entry);
+            keys.PushBack(FloatCurveKey{hash, &curve, index});
+        }
+        if (index < 0)
+            continue;
+        if (state.m_CurveSlots.Size() <= static_cast<size_t>(index))
+            state.m_CurveSlots.Resize(index + 1, nullptr);
+        state.m_CurveSlots[index] = &curve.curve;
+    }
+}
+
+bool Contributes(const AnimationState& state, size_t entry)
+{
+    return state.m_Clip != nullptr && state.IsEnabled() && state.m_Weight > kLegacyWeightEpsilon &&
+           state.m_BlendMode == 0 && entry < state.m_CurveSlots.Size() && state.m_CurveSlots[entry] != nullptr;
+}
+
+Quaternionf EulerDegreesToQuaternion(const Vector3f& degrees)
+{
+    return EulerToQuaternion(degrees * kDegreesToRadians, 4);
+}
+
+Quaternionf NormalizeOrIdentity(const Quaternionf& q)
+{
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length < 0.00001f)
+        return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+}
+} // namespace
+
 // Binds one float curve's property below the root; false when the path names
 // no transform or the property is not there.
-bool BindFloatCurve(Transform& root, const FloatCurve& curve, Animation::BoundCurve& entry)
+bool BindLegacyFloatCurve(Transform& root, const FloatCurve& curve, Animation::BoundCurve& entry)
 {
     Transform* transform = curve.path.Empty() ? &root : root.Find(curve.path.CStr());
     if (transform == nullptr || curve.classID == nullptr)
@@ -131,39 +181,9 @@ bool BindFloatCurve(Transform& root, const FloatCurve& curve, Animation::BoundCu
     return true;
 }
 
-void BindFloatCurves(Transform& root, TransferVector<FloatCurve>& curves, AnimationState& state,
-                     DynamicArray<Animation::BoundCurve>& entries, DynamicArray<FloatCurveKey>& keys)
-{
-    for (const FloatCurve& curve : curves)
-    {
-        const int keyCount = curve.curve.GetKeyCount();
-        if (keyCount == 0 || !std::isfinite(curve.curve.GetKeys()[0].time) ||
-            !std::isfinite(curve.curve.GetKeys()[keyCount - 1].time))
-            continue;
-        const uint32_t hash = ComputeLegacyCurveKey(curve.path.CStr(), curve.attribute.CStr());
-        int index = -2;
-        for (const FloatCurveKey& key : keys)
-            if (key.hash == hash && SameFloatKey(*key.first, curve))
-                index = key.index;
-        if (index == -2)
-        {
-            Animation::BoundCurve entry;
-            index = BindFloatCurve(root, curve, entry) ? static_cast<int>(entries.Size()) : -1;
-            if (index >= 0)
-                entries.PushBack(entry);
-            keys.PushBack(FloatCurveKey{hash, &curve, index});
-        }
-        if (index < 0)
-            continue;
-        if (state.m_CurveSlots.Size() <= static_cast<size_t>(index))
-            state.m_CurveSlots.Resize(index + 1, nullptr);
-        state.m_CurveSlots[index] = &curve.curve;
-    }
-}
-
 // Writes a blended value to a non-transform entry; false when nothing could
 // be written.
-bool WriteBoundFloat(const Animation::BoundCurve& entry, float value)
+bool WriteLegacyBoundFloat(const Animation::BoundCurve& entry, float value)
 {
     const uint32_t kind = entry.type & 0xFu;
     if (entry.type < kBoundMaterialFloat)
@@ -197,26 +217,6 @@ bool WriteBoundFloat(const Animation::BoundCurve& entry, float value)
         return false;
     return true;
 }
-
-bool Contributes(const AnimationState& state, size_t entry)
-{
-    return state.m_Clip != nullptr && state.IsEnabled() && state.m_Weight > kLegacyWeightEpsilon &&
-           state.m_BlendMode == 0 && entry < state.m_CurveSlots.Size() && state.m_CurveSlots[entry] != nullptr;
-}
-
-Quaternionf EulerDegreesToQuaternion(const Vector3f& degrees)
-{
-    return EulerToQuaternion(degrees * kDegreesToRadians, 4);
-}
-
-Quaternionf NormalizeOrIdentity(const Quaternionf& q)
-{
-    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (length < 0.00001f)
-        return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
-}
-} // namespace
 
 void ComputeCurveStateWeights(AnimationState* const* states, size_t count, size_t entry, float* weights)
 {
@@ -351,7 +351,7 @@ void Animation::BlendAllStates()
             continue;
         if (!IsTransformType(entry.type))
         {
-            WriteBoundFloat(entry, static_cast<float>(value));
+            WriteLegacyBoundFloat(entry, static_cast<float>(value));
             // Consecutive fields of one component are announced once.
             if (entry.type == kBoundFloatField || entry.type == kBoundBoolField)
             {

@@ -108,6 +108,21 @@ protected:
         return animation;
     }
 
+    // A float curve running linearly from v0 at time 0 to v1 at time 1.
+    static void AddFloatCurve(AnimationClip& clip, const char* path, const TypeDescriptor* type, const char* attribute,
+                              float v0, float v1)
+    {
+        FloatCurve curve;
+        curve.path = path;
+        curve.classID = type;
+        curve.attribute = attribute;
+        KeyframeTpl<float> first(0.0f, v0), last(1.0f, v1);
+        first.outSlope = last.inSlope = v1 - v0;
+        curve.curve.AddKey(first);
+        curve.curve.AddKey(last);
+        clip.GetFloatCurves().push_back(curve);
+    }
+
     RecordingDispatch m_Dispatch;
     AnimationEventDispatchInterface* m_Previous = nullptr;
     std::vector<GameObject*> m_Objects;
@@ -515,6 +530,15 @@ TEST_F(LegacyAnimationTest, SampleAnimationWrapsTheTimeByTheGivenMode)
     EXPECT_NEAR(go.GetTransform()->GetLocalPosition().x, 0.5f, 1e-5f);
     SampleAnimation(go, *clip, 2.5f, kWrapOnce);
     EXPECT_NEAR(go.GetTransform()->GetLocalPosition().x, 1.0f, 1e-5f);
+
+    // Float curves write their fields; one that binds nothing is skipped.
+    LensFlare* flare = Object::Produce<LensFlare>();
+    flare->Reset();
+    go.AttachComponent(*flare);
+    AddFloatCurve(*clip, "", TypeOf<LensFlare>(), "m_Brightness", 0.0f, 4.0f);
+    AddFloatCurve(*clip, "Nowhere", TypeOf<LensFlare>(), "m_Brightness", 0.0f, 1.0f);
+    SampleAnimation(go, *clip, 2.25f, kWrapLoop);
+    EXPECT_NEAR(flare->GetBrightness(), 1.0f, 1e-5f);
 }
 
 TEST_F(LegacyAnimationTest, EventsAddedAtOneTimeEndInReverseInsertionOrder)
@@ -671,17 +695,7 @@ TEST_F(LegacyAnimationTest, FloatCurvesDriveFieldsAndActiveState)
 {
     AnimationClip* clip = MakeClip("Fields", 0.0f, 1.0f);
     auto addFloat = [&](const char* path, const TypeDescriptor* type, const char* attribute, float v0, float v1)
-    {
-        FloatCurve curve;
-        curve.path = path;
-        curve.classID = type;
-        curve.attribute = attribute;
-        KeyframeTpl<float> first(0.0f, v0), last(1.0f, v1);
-        first.outSlope = last.inSlope = v1 - v0;
-        curve.curve.AddKey(first);
-        curve.curve.AddKey(last);
-        clip->GetFloatCurves().push_back(curve);
-    };
+    { AddFloatCurve(*clip, path, type, attribute, v0, v1); };
     addFloat("", TypeOf<LensFlare>(), "m_Brightness", 0.0f, 2.0f);
     addFloat("", TypeOf<LensFlare>(), "m_Directional", 0.0f, 0.002f);
     addFloat("Child", TypeOf<GameObject>(), "m_IsActive", 1.0f, 0.0f);
