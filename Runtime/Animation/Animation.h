@@ -154,6 +154,9 @@ public:
     const DynamicArray<QueuedPlay>& GetQueue() const { return m_Queue; }
     UpdateListNode& GetUpdateListNode() { return m_UpdateNode; }
     uint32_t GetDirtyMask() const { return m_DirtyMask; }
+    // States taken by the last sample's fast path; 0 after a rebuild or when
+    // too many were active for it.
+    int32_t GetActiveStateCount() const { return m_ActiveStateCount; }
 
 private:
     void SyncLayerTimes(int32_t layer);
@@ -175,6 +178,10 @@ private:
     bool OwnsState(const AnimationState* state) const;
 
     bool BoundTargetsValid() const;
+    // The fast path: up to 32 active states, with a mask per bound curve of
+    // the cached states that animate it. False when more states are active.
+    bool RebuildActiveStateCache();
+    void BlendActiveStates();
     void BlendAllStates();
     void ApplyAdditiveStates();
     void SendTransformChanges();
@@ -187,6 +194,9 @@ private:
     std::set<int32_t> m_SyncLayers;
     UpdateListNode m_UpdateNode;
     uint32_t m_DirtyMask = 0;
+    static constexpr int32_t kActiveStateCacheSize = 32;
+    AnimationState* m_ActiveStates[kActiveStateCacheSize] = {};
+    DynamicArray<uint32_t> m_ActiveMasks{kMemAnimation};
     int32_t m_ActiveStateCount = 0;
     bool m_Visible = false;
     DynamicArray<Renderer*> m_Renderers{kMemAnimation};

@@ -310,23 +310,39 @@ bool Animation::BoundTargetsValid() const
     return true;
 }
 
-void Animation::BlendAllStates()
+// Blends every bound curve over the states given and writes the results.
+// With masks (one per curve, bit i for states[i]) the weights are computed
+// again only when the mask differs from the previous curve's.
+void BlendStatesOntoCurves(AnimationState* const* states, size_t count,
+                           const DynamicArray<Animation::BoundCurve>& curves, const uint32_t* masks)
 {
-    DynamicArray<float> weights(m_States.Size(), kMemTempAlloc);
+    DynamicArray<float> weights(count, kMemTempAlloc);
     Object* notify = nullptr;
-    for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
+    uint32_t previousMask = 0;
+    for (size_t e = 0; e < curves.Size(); ++e)
     {
-        const BoundCurve& entry = m_BoundCurves[e];
-        ComputeCurveStateWeights(m_States.Data(), m_States.Size(), e, weights.Data());
+        const Animation::BoundCurve& entry = curves[e];
+        if (masks != nullptr)
+        {
+            if (masks[e] == 0)
+                continue;
+            if (masks[e] != previousMask)
+                ComputeCurveStateWeights(states, count, e, weights.Data());
+            previousMask = masks[e];
+        }
+        else
+            ComputeCurveStateWeights(states, count, e, weights.Data());
         Vector3f sum(0.0f, 0.0f, 0.0f);
         Quaternionf rotation(0.0f, 0.0f, 0.0f, 0.0f);
         double value = 0.0;
         bool any = false;
-        for (size_t i = 0; i < m_States.Size(); ++i)
+        for (size_t i = 0; i < count; ++i)
         {
-            const AnimationState& state = *m_States[i];
+            const AnimationState& state = *states[i];
             const float w = weights[i];
-            if (!Contributes(state, e) || !(w > kLegacyWeightEpsilon))
+            if (masks != nullptr ? (masks[e] & (1u << i)) == 0 : !Contributes(state, e))
+                continue;
+            if (!(w > kLegacyWeightEpsilon))
                 continue;
             any = true;
             const void* curve = state.m_CurveSlots[e];
@@ -370,6 +386,46 @@ void Animation::BlendAllStates()
     }
     if (notify != nullptr)
         notify->OnCreatedOrLoaded(kAwakeModeFieldsAnimated);
+}
+
+void Animation::BlendAllStates()
+{
+    BlendStatesOntoCurves(m_States.Data(), m_States.Size(), m_BoundCurves, nullptr);
+}
+
+bool Animation::RebuildActiveStateCache()
+{
+    m_ActiveStateCount = 0;
+    for (AnimationState* state : m_States)
+    {
+        if (state->m_Clip == nullptr || !state->IsEnabled() || !(state->m_Weight > kLegacyWeightEpsilon) ||
+            state->m_BlendMode != 0)
+            continue;
+        if (m_ActiveStateCount == kActiveStateCacheSize)
+        {
+            m_ActiveStateCount = 0;
+            return false;
+        }
+        m_ActiveStates[m_ActiveStateCount++] = state;
+    }
+    m_ActiveMasks.Resize(m_BoundCurves.Size());
+    for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
+    {
+        uint32_t mask = 0;
+        for (int32_t i = 0; i < m_ActiveStateCount; ++i)
+        {
+            const AnimationState& state = *m_ActiveStates[i];
+            if (e < state.m_CurveSlots.Size() && state.m_CurveSlots[e] != nullptr)
+                mask |= 1u << i;
+        }
+        m_ActiveMasks[e] = mask;
+    }
+    return true;
+}
+
+void Animation::BlendActiveStates()
+{
+    BlendStatesOntoCurves(m_ActiveStates, static_cast<size_t>(m_ActiveStateCount), m_BoundCurves, m_ActiveMasks.Data());
 }
 
 uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute)
@@ -462,7 +518,10 @@ void Animation::SampleBoundCurves()
 {
     if (m_BoundCurves.Empty())
         return;
-    BlendAllStates();
+    if (!RebuildActiveStateCache())
+        BlendAllStates();
+    else if (m_ActiveStateCount > 0)
+        BlendActiveStates();
     ApplyAdditiveStates();
     SendTransformChanges();
 }

@@ -863,3 +863,41 @@ TEST_F(LegacyAnimationTest, MixingTransformsLimitTheStatesTransformCurves)
     EXPECT_EQ(animated(), (std::vector<bool>{false, true, true}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, UpToThirtyTwoActiveStatesTakeTheFastPathWithTheSameResult)
+{
+    // Each state holds the curve still at its own x; equal weights average them.
+    std::vector<AnimationClip*> clips;
+    for (int i = 0; i < 33; ++i)
+    {
+        AnimationClip* clip = MakeClip(("S" + std::to_string(i)).c_str(), 0.0f, 1.0f);
+        Vector3Curve& curve = clip->GetPositionCurves()[0];
+        curve.curve = AnimationCurveVec3(kMemAnimation);
+        curve.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(static_cast<float>(i), 0.0f, 0.0f)));
+        clip->ClipWasModified();
+        clips.push_back(clip);
+    }
+    Animation* animation = MakeAnimation(clips);
+    animation->BuildAnimationStates();
+    struct Case
+    {
+        int active;
+        int32_t cached;
+        float x;
+    };
+    for (const Case c : {Case{32, 32, 15.5f}, Case{33, 0, 16.0f}, Case{1, 1, 0.0f}})
+    {
+        for (AnimationState* state : animation->GetStateList())
+        {
+            const int index = std::stoi(state->m_Name.CStr() + 1);
+            state->m_Weight = 1.0f;
+            state->SetEnabled(index < c.active, 0.0);
+        }
+        animation->Sample();
+        EXPECT_EQ(animation->GetActiveStateCount(), c.cached) << c.active;
+        EXPECT_NEAR(animation->GetTransform()->GetLocalPosition().x, c.x, 1e-4f) << c.active;
+    }
+}
+} // namespace
