@@ -23,7 +23,6 @@ struct FloatCurve;
 // m_WrapMode, m_PlayAutomatically, m_AnimatePhysics, align, m_CullingType.
 // At run time it plays its clips through one AnimationState per clip (plus
 // queued clones), stepped from the player loop by the legacy update lists.
-// STAND-IN: Animation: no sampling of curves onto properties; states play, fade, queue and fire events
 class Animation : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Animation, Behaviour)

@@ -9,6 +9,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Legacy/LegacyMaterialAttribute.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
@@ -528,65 +529,14 @@ void Animation::SampleBoundCurves()
 
 bool BindLegacyMaterialAttribute(const char* attribute, uint32_t& bindType, int32_t& materialIndex)
 {
-    const size_t length = std::strlen(attribute);
-    if (length == 0)
+    LegacyMaterialAttribute parsed;
+    if (!ParseLegacyMaterialAttribute(attribute, parsed))
         return false;
-    const char last = attribute[length - 1];
-    const char* property = attribute;
-    materialIndex = 0;
-    if (attribute[0] == '[')
-    {
-        const char* dot = std::strchr(attribute, '.');
-        if (dot == nullptr)
-            return false;
-        materialIndex = std::atoi(attribute + 1);
-        property = dot + 1;
-    }
-    const char* dot = std::strchr(property, '.');
-    uint32_t kind = kBoundMaterialFloat;
-    uint32_t component = 0;
-    String name(kMemTempAlloc);
-    if (dot == nullptr)
-        name = property;
-    else
-    {
-        name.Assign(property, static_cast<size_t>(dot - property));
-        switch (dot[1])
-        {
-        case 'a':
-        case 'w':
-            kind = kBoundMaterialColor, component = 3;
-            break;
-        case 'b':
-        case 'z':
-            kind = kBoundMaterialColor, component = 2;
-            break;
-        case 'g':
-        case 'y':
-            kind = kBoundMaterialColor, component = 1;
-            break;
-        case 'x':
-            kind = kBoundMaterialColor, component = 0;
-            break;
-        case 'r':
-            if (last != 'r')
-                return false;
-            kind = kBoundMaterialColor, component = 0;
-            break;
-        case 'o':
-            kind = kBoundMaterialScaleOffset, component = last == 'x' ? 2 : 3;
-            break;
-        case 's':
-            kind = kBoundMaterialScaleOffset, component = last == 'x' ? 0 : 1;
-            break;
-        default:
-            return false;
-        }
-    }
     FastPropertyName id;
-    id.Init(name.CStr());
+    id.Init(parsed.name.CStr());
     if (!id.IsValid())
         return false;
-    bindType = kind | ((static_cast<uint32_t>(id.index) & 0xFFFFFFu) << 4) | (component << 28);
+    materialIndex = parsed.materialIndex;
+    bindType = parsed.kind | ((static_cast<uint32_t>(id.index) & 0xFFFFFFu) << 4) | (parsed.component << 28);
     return true;
 }

@@ -668,12 +668,24 @@ TEST(LegacyMaterialAttributeTest, ParsesIndexPropertyAndComponent)
         int32_t material;
     };
     const Case cases[] = {
-        {"_Glow", true, 10, 0, 0},    {"_Glow.a", true, 11, 3, 0},  {"[1]._Glow.a", true, 11, 3, 1},
-        {"_Glow.w", true, 11, 3, 0},  {"_Glow.b", true, 11, 2, 0},  {"_Glow.y", true, 11, 1, 0},
-        {"_Glow.r", true, 11, 0, 0},  {"_Glow.x", true, 11, 0, 0},  {"_Glow.rgb", false, 0, 0, 0},
-        {"_Glow.oy", true, 12, 3, 0}, {"_Glow.ox", true, 12, 2, 0}, {"_Glow.sx", true, 12, 0, 0},
-        {"_Glow.sy", true, 12, 1, 0}, {"_Glow.q", false, 0, 0, 0},  {"[1]_Glow", false, 0, 0, 0},
+        {"_Glow", true, 10, 0, 0},
+        {"_Glow.a", true, 11, 3, 0},
+        {"[1]._Glow.a", true, 11, 3, 1},
+        {"_Glow.w", true, 11, 3, 0},
+        {"_Glow.b", true, 11, 2, 0},
+        {"_Glow.y", true, 11, 1, 0},
+        {"_Glow.r", true, 11, 0, 0},
+        {"_Glow.x", true, 11, 0, 0},
+        {"_Glow.rgb", false, 0, 0, 0},
+        {"_Glow.oy", true, 12, 3, 0},
+        {"_Glow.ox", true, 12, 2, 0},
+        {"_Glow.sx", true, 12, 0, 0},
+        {"_Glow.sy", true, 12, 1, 0},
+        {"_Glow.q", false, 0, 0, 0},
+        {"[1]_Glow", false, 0, 0, 0},
         {"", false, 0, 0, 0},
+        // An index too large for the material count clamps instead of overflowing.
+        {"[99999999999]._Glow", true, 10, 0, INT32_MAX},
     };
     for (const Case& c : cases)
     {
