@@ -163,6 +163,7 @@ private:
     // Registers on the renderers under the own transform and takes their
     // visibility, without touching the update lists.
     void RegisterRenderersOfOwnTransform();
+    bool AnyRegisteredRendererVisible() const;
     // Joins the update list and, when that made it join while playing, runs
     // the update at once so the first visible frame is posed.
     void JoinAndCatchUp();

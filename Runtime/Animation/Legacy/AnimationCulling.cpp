@@ -37,23 +37,25 @@ void Animation::JoinAndCatchUp()
             UpdateAnimation(timeManager->GetCurTime());
 }
 
+bool Animation::AnyRegisteredRendererVisible() const
+{
+    for (const Renderer* renderer : m_Renderers)
+        if (renderer->IsVisibleInScene())
+            return true;
+    return false;
+}
+
 void Animation::RegisterRenderersOfOwnTransform()
 {
     UnregisterVisibilityCallbacks();
     if (Transform* transform = GetTransform())
         RegisterVisibilityCallbacks(*transform);
-    bool visible = false;
-    for (const Renderer* renderer : m_Renderers)
-        visible = visible || renderer->IsVisibleInScene();
-    m_Visible = visible;
+    m_Visible = AnyRegisteredRendererVisible();
 }
 
 void Animation::CheckRendererVisibleState()
 {
-    bool visible = false;
-    for (const Renderer* renderer : m_Renderers)
-        visible = visible || renderer->IsVisibleInScene();
-    m_Visible = visible;
+    m_Visible = AnyRegisteredRendererVisible();
     JoinAndCatchUp();
 }
 
