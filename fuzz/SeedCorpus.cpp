@@ -151,6 +151,11 @@ bool WriteTextSeeds()
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
 
     n = 0;
+    for (const std::string& seed : {"_Color", "_Color.a", "[1]._Color.r", "_Color.rgb", "_MainTex_ST.ox", "_MainTex.sy",
+                                    "[99999999999]._Glow", "[2", "."})
+        ok &= WriteSeed("legacy_material_attribute", n++, TextBytes(seed));
+
+    n = 0;
     for (const std::string& seed : {"0", "2", "-1", "+7", "2147483647", "2147483648", "3a", "", "-"})
         ok &= WriteSeed("input_binding_number", n++, TextBytes(seed));
 

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -12,6 +13,8 @@
 class AnimationClip;
 class Transform;
 class GameObject;
+class Renderer;
+struct FloatCurve;
 
 // The legacy animation component: a default clip and the clips it can play,
 // with the wrap mode given to new states, whether it plays automatically,
@@ -20,7 +23,6 @@ class GameObject;
 // m_WrapMode, m_PlayAutomatically, m_AnimatePhysics, align, m_CullingType.
 // At run time it plays its clips through one AnimationState per clip (plus
 // queued clones), stepped from the player loop by the legacy update lists.
-// STAND-IN: Animation: no sampling of curves onto properties; states play, fade, queue and fire events
 class Animation : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Animation, Behaviour)
@@ -70,17 +72,24 @@ public:
         Animation* owner = nullptr;
     };
 
-    // One animated transform property: type 1 local position, 2 local
-    // rotation, 3 local scale, 4 local Euler rotation in degrees.
+    // One animated property. Types 1 local position, 2 local rotation, 3 local
+    // scale, 4 local Euler rotation in degrees (target is the transform);
+    // 5 float field, 6 bool field, 7 game object active state, 9 reference
+    // field (written through the field binding); from 10 up a material
+    // property of the renderer, packed as by BindLegacyMaterialAttribute.
     struct BoundCurve
     {
         Transform* target = nullptr;
-        PPtr<Transform> targetReference;
-        int32_t type = 0;
+        Object* object = nullptr;
+        PPtr<Object> objectReference;
+        uint32_t type = 0;
+        int32_t materialIndex = 0;
+        BoundValue field;
     };
 
-    // Binds the curves of every state's clip to the transforms under this
-    // component; curves whose path names no transform are dropped.
+    // Binds the curves of every state's clip to the properties under this
+    // component; curves whose path names no transform, or whose property is
+    // not found, are dropped.
     void RebuildBoundCurves();
     const DynamicArray<BoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
 
@@ -119,7 +128,17 @@ public:
     void SetClip(AnimationClip* clip);
     void SetAnimatePhysics(bool animatePhysics);
     void SetWrapMode(int32_t mode);
-    void SetCullingType(int32_t type) { m_CullingType = type; }
+    // 2 and 3 are read as BasedOnRenderers; changing the type moves the
+    // component between renderer culling and the update lists.
+    void SetCullingType(int32_t type);
+    // Renderer-visibility culling: the renderers under the transform, depth
+    // first, tell the component when they become visible, invisible or go.
+    void RegisterVisibilityCallbacks(Transform& transform);
+    void UnregisterVisibilityCallbacks();
+    void CheckRendererVisibleState();
+    static void OnRendererVisibilityEvent(void* userData, Object* object, int eventType);
+    bool IsVisible() const { return m_Visible; }
+    const DynamicArray<Renderer*>& GetRegisteredRenderers() const { return m_Renderers; }
     void SetClips(const DynamicArray<PPtr<AnimationClip>>& clips) { m_Animations = clips; }
     int GetClipCount() const { return static_cast<int>(m_Animations.Size()); }
     bool IsPlaying() const;
@@ -134,9 +153,20 @@ public:
     const DynamicArray<QueuedPlay>& GetQueue() const { return m_Queue; }
     UpdateListNode& GetUpdateListNode() { return m_UpdateNode; }
     uint32_t GetDirtyMask() const { return m_DirtyMask; }
+    // States taken by the last sample's fast path; 0 after a rebuild or when
+    // too many were active for it.
+    int32_t GetActiveStateCount() const { return m_ActiveStateCount; }
 
 private:
     void SyncLayerTimes(int32_t layer);
+    void RegisterFromOwnTransform();
+    // Registers on the renderers under the own transform and takes their
+    // visibility, without touching the update lists.
+    void RegisterRenderersOfOwnTransform();
+    bool AnyRegisteredRendererVisible() const;
+    // Joins the update list and, when that made it join while playing, runs
+    // the update at once so the first visible frame is posed.
+    void JoinAndCatchUp();
     void DrainQueue(bool& needsSample);
     void RemainingTimes(int32_t layer, double& all, double& sameLayer) const;
     void SortStates();
@@ -148,6 +178,10 @@ private:
     bool OwnsState(const AnimationState* state) const;
 
     bool BoundTargetsValid() const;
+    // The fast path: up to 32 active states, with a mask per bound curve of
+    // the cached states that animate it. False when more states are active.
+    bool RebuildActiveStateCache();
+    void BlendActiveStates();
     void BlendAllStates();
     void ApplyAdditiveStates();
     void SendTransformChanges();
@@ -160,8 +194,12 @@ private:
     std::set<int32_t> m_SyncLayers;
     UpdateListNode m_UpdateNode;
     uint32_t m_DirtyMask = 0;
+    static constexpr int32_t kActiveStateCacheSize = 32;
+    AnimationState* m_ActiveStates[kActiveStateCacheSize] = {};
+    DynamicArray<uint32_t> m_ActiveMasks{kMemAnimation};
     int32_t m_ActiveStateCount = 0;
-    bool m_Visible = true;
+    bool m_Visible = false;
+    DynamicArray<Renderer*> m_Renderers{kMemAnimation};
 
     PPtr<AnimationClip> m_Animation;
     DynamicArray<PPtr<AnimationClip>> m_Animations{kMemAnimation};
@@ -178,6 +216,22 @@ void ComputeCurveStateWeights(AnimationState* const* states, size_t count, size_
 // The bound-curve key of a transform curve: the path and attribute hashes
 // and the Transform type id combined, never 0 or 1.
 uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute);
+
+// Parses a material attribute: "[index].name.c", "name.c" or "name", where
+// c picks a colour or vector component (r/x 0, g/y 1, b/z 2, a/w 3; "r" only
+// as the last character) or a texture's scale and offset component ("s" or
+// "o", then "x" as the last character for the first of the pair). The bind
+// word holds the kind in bits 0-3 (10 float, 11 colour or vector component,
+// 12 scale-and-offset component), the property id in bits 4-27 and the
+// component in bits 28-31. False when the text does not parse.
+bool BindLegacyMaterialAttribute(const char* attribute, uint32_t& bindType, int32_t& materialIndex);
+
+// Binds a float curve's property below the root (a field, a game object's
+// active state or a renderer's material property); false when not found.
+bool BindLegacyFloatCurve(Transform& root, const FloatCurve& curve, Animation::BoundCurve& entry);
+// Writes a value to a bound float curve's property; false when nothing was
+// written.
+bool WriteLegacyBoundFloat(const Animation::BoundCurve& entry, float value);
 
 // Samples the clip's legacy curves at the wrapped time onto the hierarchy
 // under the game object.

@@ -106,6 +106,7 @@ void Animation::BeforeDestroy()
 {
     Super::BeforeDestroy();
     LeaveUpdateList();
+    UnregisterVisibilityCallbacks();
     DestroyStates();
     m_BoundCurves.Clear();
     for (int32_t id : m_CreatedClips)
@@ -153,5 +154,14 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, in
     for (const Vector3Curve& curve : clip.GetScaleCurves())
         if (Transform* target = Sampleable(curve) ? Target(*root, curve.path) : nullptr)
             target->SetLocalScaleNoNotify(curve.curve.EvaluateClamp(t));
+    for (const FloatCurve& curve : clip.GetFloatCurves())
+    {
+        Animation::BoundCurve entry;
+        if (!Sampleable(curve) || !BindLegacyFloatCurve(*root, curve, entry))
+            continue;
+        WriteLegacyBoundFloat(entry, curve.curve.EvaluateClamp(t));
+        if (entry.type == 5 || entry.type == 6)
+            entry.object->OnCreatedOrLoaded(16); // the fields were animated
+    }
     root->FlushPendingMessages();
 }

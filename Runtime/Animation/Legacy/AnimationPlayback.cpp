@@ -70,6 +70,9 @@ void Animation::BuildAnimationStates()
         m_States.PushBack(state);
     }
     m_DirtyMask |= 1;
+    // States made after loading still need the renderers that cull them.
+    if (m_CullingType == kCullingBasedOnRenderers && m_Renderers.Empty() && !m_States.Empty())
+        RegisterRenderersOfOwnTransform();
     JoinUpdateList();
 }
 

@@ -1,11 +1,13 @@
 #include "Runtime/Animation/Legacy/AnimationState.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {
@@ -450,4 +452,37 @@ void AnimationState::FirePingPongEvents(double u0, double u, float n, bool forwa
         m_NextEvent = events[count - 1].time == m_Stop ? count - 2 : count - 1;
         FireEvents(n, false, animation, m_Start, x, forward);
     }
+}
+
+void AnimationState::AddMixingTransform(Transform& transform, bool recursive)
+{
+    m_MixingTransforms.insert({transform.GetInstanceID(), recursive});
+    m_ChangeMask |= 1;
+}
+
+void AnimationState::RemoveMixingTransform(Transform& transform)
+{
+    if (m_MixingTransforms.erase(transform.GetInstanceID()) == 0)
+    {
+        const std::string text = std::string("RemoveMixingTransform couldn't find transform '") + transform.GetName() +
+                                 "' in a list of mixing transforms. You can only remove transforms that have been "
+                                 "added through AddMixingTransform";
+        LogMessage(text.c_str(), 0, __FILE__, __LINE__, 1);
+    }
+    m_ChangeMask |= 1;
+}
+
+bool AnimationState::AcceptsTransform(const Transform& transform) const
+{
+    if (m_MixingTransforms.empty())
+        return true;
+    if (m_MixingTransforms.count(transform.GetInstanceID()) != 0)
+        return true;
+    for (const Transform* parent = transform.GetParent(); parent != nullptr; parent = parent->GetParent())
+    {
+        auto found = m_MixingTransforms.find(parent->GetInstanceID());
+        if (found != m_MixingTransforms.end() && found->second)
+            return true;
+    }
+    return false;
 }

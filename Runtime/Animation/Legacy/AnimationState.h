@@ -10,6 +10,7 @@
 
 class Animation;
 class AnimationClip;
+class Transform;
 
 // Legacy wrap modes shared by states, clips and the component.
 enum LegacyWrapMode : int32_t
@@ -60,6 +61,13 @@ public:
     void Init(const char* name, AnimationClip* clip, double globalTime, int32_t wrapMode, bool isClone);
     // Re-reads the clip's range and event presence; null detaches the clip.
     void BindClip(AnimationClip* clip);
+
+    // Restricts the state to transforms: with any listed, it animates only
+    // those (and, for recursive entries, everything below them).
+    void AddMixingTransform(Transform& transform, bool recursive);
+    void RemoveMixingTransform(Transform& transform);
+    // Whether the mixing transforms let the state animate the transform.
+    bool AcceptsTransform(const Transform& transform) const;
 
     void SetTime(double t);
     void SetSpeed(float s);

@@ -150,6 +150,9 @@ void Animation::JoinUpdateList()
 void Animation::OnCreatedOrLoaded(AwakeMode mode)
 {
     Super::OnCreatedOrLoaded(mode);
+    UnregisterVisibilityCallbacks();
+    if (m_CullingType == kCullingBasedOnRenderers && !m_States.Empty())
+        RegisterFromOwnTransform();
     GameObject* go = GetGameObject();
     if (m_PlayAutomatically && (mode & 0xD) != 0 && go != nullptr && go->IsActiveInHierarchy() && IsPlayModeActive())
         PlayDefaultAnimation(4);
@@ -188,6 +191,7 @@ void Animation::DestroyStates()
 
 Animation::~Animation()
 {
+    UnregisterVisibilityCallbacks();
     Unlink(m_UpdateNode);
     DestroyStates();
 }

@@ -2,14 +2,21 @@
 // transforms under the component.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <xxhash.h>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Legacy/LegacyMaterialAttribute.h"
 #include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
 {
@@ -19,19 +26,33 @@ enum BoundCurveType : int32_t
     kBoundRotation = 2,
     kBoundScale = 3,
     kBoundEuler = 4,
+    kBoundFloatField = 5,
+    kBoundBoolField = 6,
+    kBoundActive = 7,
+    kBoundMaterialFloat = 10,
+    kBoundMaterialColor = 11,
+    kBoundMaterialScaleOffset = 12,
 };
 
+bool IsTransformType(uint32_t type)
+{
+    return type >= kBoundPosition && type <= kBoundEuler;
+}
+
 constexpr float kDegreesToRadians = 0.017453292f;
+// The awake mode that tells a component its fields were written by a sample.
+constexpr AwakeMode kAwakeModeFieldsAnimated = 16;
 
 int FindOrAddEntry(DynamicArray<Animation::BoundCurve>& entries, Transform* target, int32_t type)
 {
     for (size_t i = 0; i < entries.Size(); ++i)
-        if (entries[i].target == target && entries[i].type == type)
+        if (entries[i].target == target && entries[i].type == static_cast<uint32_t>(type))
             return static_cast<int>(i);
     Animation::BoundCurve entry;
     entry.target = target;
-    entry.targetReference = PPtr<Transform>(target);
-    entry.type = type;
+    entry.object = target;
+    entry.objectReference = PPtr<Object>(target);
+    entry.type = static_cast<uint32_t>(type);
     entries.PushBack(entry);
     return static_cast<int>(entries.Size() - 1);
 }
@@ -48,6 +69,53 @@ void BindList(Transform& root, CurveList& curves, int32_t type, AnimationState& 
         if (target == nullptr)
             continue;
         const int index = FindOrAddEntry(entries, target, type);
+        if (!state.AcceptsTransform(*target))
+            continue;
+        if (state.m_CurveSlots.Size() <= static_cast<size_t>(index))
+            state.m_CurveSlots.Resize(index + 1, nullptr);
+        state.m_CurveSlots[index] = &curve.curve;
+    }
+}
+
+// The key of a float curve within one rebuild: path, class, attribute and
+// script, as the entry it bound (or -1 when it did not bind).
+struct FloatCurveKey
+{
+    uint32_t hash;
+    const FloatCurve* first;
+    int index;
+};
+
+bool SameFloatKey(const FloatCurve& a, const FloatCurve& b)
+{
+    return a.classID == b.classID && a.script.GetInstanceID() == b.script.GetInstanceID() && a.path == b.path &&
+           a.attribute == b.attribute;
+}
+
+void BindFloatCurves(Transform& root, TransferVector<FloatCurve>& curves, AnimationState& state,
+                     DynamicArray<Animation::BoundCurve>& entries, DynamicArray<FloatCurveKey>& keys)
+{
+    for (const FloatCurve& curve : curves)
+    {
+        const int keyCount = curve.curve.GetKeyCount();
+        if (keyCount == 0 || !std::isfinite(curve.curve.GetKeys()[0].time) ||
+            !std::isfinite(curve.curve.GetKeys()[keyCount - 1].time))
+            continue;
+        const uint32_t hash = ComputeLegacyCurveKey(curve.path.CStr(), curve.attribute.CStr());
+        int index = -2;
+        for (const FloatCurveKey& key : keys)
+            if (key.hash == hash && SameFloatKey(*key.first, curve))
+                index = key.index;
+        if (index == -2)
+        {
+            Animation::BoundCurve entry;
+            index = BindLegacyFloatCurve(root, curve, entry) ? static_cast<int>(entries.Size()) : -1;
+            if (index >= 0)
+                entries.PushBack(entry);
+            keys.PushBack(FloatCurveKey{hash, &curve, index});
+        }
+        if (index < 0)
+            continue;
         if (state.m_CurveSlots.Size() <= static_cast<size_t>(index))
             state.m_CurveSlots.Resize(index + 1, nullptr);
         state.m_CurveSlots[index] = &curve.curve;
@@ -73,6 +141,83 @@ Quaternionf NormalizeOrIdentity(const Quaternionf& q)
     return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 }
 } // namespace
+
+// Binds one float curve's property below the root; false when the path names
+// no transform or the property is not there.
+bool BindLegacyFloatCurve(Transform& root, const FloatCurve& curve, Animation::BoundCurve& entry)
+{
+    Transform* transform = curve.path.Empty() ? &root : root.Find(curve.path.CStr());
+    if (transform == nullptr || curve.classID == nullptr)
+        return false;
+    GameObject* go = transform->GetGameObject();
+    if (go == nullptr)
+        return false;
+    if (curve.classID == TypeOf<Material>())
+    {
+        Renderer* renderer = go->FindComponent<Renderer>();
+        if (renderer == nullptr ||
+            !BindLegacyMaterialAttribute(curve.attribute.CStr(), entry.type, entry.materialIndex))
+            return false;
+        entry.object = renderer;
+    }
+    else if (curve.classID == TypeOf<GameObject>() && curve.attribute == "m_IsActive")
+    {
+        entry.type = kBoundActive;
+        entry.object = go;
+    }
+    else
+    {
+        GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+        const GenericBinding binding = cache.CreateBinding(curve.path.CStr(), curve.classID,
+                                                           curve.script.GetInstanceID(), curve.attribute.CStr(), false);
+        if (cache.Bind(binding, *transform, entry.field) == nullptr || entry.field.target == nullptr)
+            return false;
+        if (entry.field.handler == nullptr && entry.field.kind != kBoundValueFloatField &&
+            entry.field.kind != kBoundValueBoolField && entry.field.kind != kBoundValueGameObjectActive)
+            return false;
+        entry.type = entry.field.kind == kBoundValueBoolField ? kBoundBoolField : kBoundFloatField;
+        entry.object = entry.field.target;
+    }
+    entry.objectReference = PPtr<Object>(entry.object);
+    return true;
+}
+
+// Writes a blended value to a non-transform entry; false when nothing could
+// be written.
+bool WriteLegacyBoundFloat(const Animation::BoundCurve& entry, float value)
+{
+    const uint32_t kind = entry.type & 0xFu;
+    if (entry.type < kBoundMaterialFloat)
+    {
+        const bool on = value > 0.001f || value < -0.001f;
+        if (entry.type == kBoundActive)
+        {
+            static_cast<GameObject*>(entry.object)->SetActive(on);
+            return true;
+        }
+        if (entry.type == kBoundBoolField)
+            return SetBoundFloat(entry.field, on ? 1.0f : 0.0f);
+        return SetBoundFloat(entry.field, value);
+    }
+    Renderer& renderer = *static_cast<Renderer*>(entry.object);
+    if (entry.materialIndex < 0 || entry.materialIndex >= renderer.GetMaterialCount())
+        return false;
+    Material* material = renderer.GetMaterial(entry.materialIndex).Resolve();
+    if (material == nullptr)
+        return false;
+    FastPropertyName name;
+    name.index = static_cast<int32_t>((entry.type >> 4) & 0xFFFFFFu);
+    const int component = static_cast<int>(entry.type >> 28);
+    if (kind == kBoundMaterialFloat)
+        material->SetFloat(name, value);
+    else if (kind == kBoundMaterialColor)
+        material->SetColorComponent(name, component, value);
+    else if (kind == kBoundMaterialScaleOffset)
+        material->SetTextureScaleOffsetComponent(name, component, value);
+    else
+        return false;
+    return true;
+}
 
 void ComputeCurveStateWeights(AnimationState* const* states, size_t count, size_t entry, float* weights)
 {
@@ -131,6 +276,7 @@ void Animation::RebuildBoundCurves()
     m_DirtyMask &= ~1u;
     m_ActiveStateCount = 0;
     Transform* root = GetTransform();
+    DynamicArray<FloatCurveKey> floatKeys(kMemTempAlloc);
     for (AnimationState* state : m_States)
     {
         state->m_CurveSlots.Clear();
@@ -141,11 +287,14 @@ void Animation::RebuildBoundCurves()
         BindList(*root, clip.GetRotationCurves(), kBoundRotation, *state, m_BoundCurves);
         BindList(*root, clip.GetScaleCurves(), kBoundScale, *state, m_BoundCurves);
         BindList(*root, clip.GetEulerCurves(), kBoundEuler, *state, m_BoundCurves);
+        BindFloatCurves(*root, clip.GetFloatCurves(), *state, m_BoundCurves, floatKeys);
     }
     for (AnimationState* state : m_States)
         state->m_CurveSlots.Resize(m_BoundCurves.Size(), nullptr);
     for (const BoundCurve& entry : m_BoundCurves)
     {
+        if (entry.target == nullptr)
+            continue;
         bool known = false;
         for (Transform* t : m_AffectedTransforms)
             known = known || t == entry.target;
@@ -157,26 +306,44 @@ void Animation::RebuildBoundCurves()
 bool Animation::BoundTargetsValid() const
 {
     for (const BoundCurve& entry : m_BoundCurves)
-        if (entry.targetReference.Resolve() != entry.target)
+        if (entry.objectReference.Resolve() != entry.object)
             return false;
     return true;
 }
 
-void Animation::BlendAllStates()
+// Blends every bound curve over the states given and writes the results.
+// With masks (one per curve, bit i for states[i]) the weights are computed
+// again only when the mask differs from the previous curve's.
+void BlendStatesOntoCurves(AnimationState* const* states, size_t count,
+                           const DynamicArray<Animation::BoundCurve>& curves, const uint32_t* masks)
 {
-    DynamicArray<float> weights(m_States.Size(), kMemTempAlloc);
-    for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
+    DynamicArray<float> weights(count, kMemTempAlloc);
+    Object* notify = nullptr;
+    uint32_t previousMask = 0;
+    for (size_t e = 0; e < curves.Size(); ++e)
     {
-        const BoundCurve& entry = m_BoundCurves[e];
-        ComputeCurveStateWeights(m_States.Data(), m_States.Size(), e, weights.Data());
+        const Animation::BoundCurve& entry = curves[e];
+        if (masks != nullptr)
+        {
+            if (masks[e] == 0)
+                continue;
+            if (masks[e] != previousMask)
+                ComputeCurveStateWeights(states, count, e, weights.Data());
+            previousMask = masks[e];
+        }
+        else
+            ComputeCurveStateWeights(states, count, e, weights.Data());
         Vector3f sum(0.0f, 0.0f, 0.0f);
         Quaternionf rotation(0.0f, 0.0f, 0.0f, 0.0f);
+        double value = 0.0;
         bool any = false;
-        for (size_t i = 0; i < m_States.Size(); ++i)
+        for (size_t i = 0; i < count; ++i)
         {
-            const AnimationState& state = *m_States[i];
+            const AnimationState& state = *states[i];
             const float w = weights[i];
-            if (!Contributes(state, e) || !(w > kLegacyWeightEpsilon))
+            if (masks != nullptr ? (masks[e] & (1u << i)) == 0 : !Contributes(state, e))
+                continue;
+            if (!(w > kLegacyWeightEpsilon))
                 continue;
             any = true;
             const void* curve = state.m_CurveSlots[e];
@@ -192,11 +359,25 @@ void Animation::BlendAllStates()
                 rotation =
                     Quaternionf(rotation.x + s * q.x, rotation.y + s * q.y, rotation.z + s * q.z, rotation.w + s * q.w);
             }
-            else
+            else if (IsTransformType(entry.type))
                 sum = sum + static_cast<const AnimationCurveVec3*>(curve)->EvaluateClamp(t) * w;
+            else
+                value += static_cast<double>(static_cast<const AnimationCurve*>(curve)->EvaluateClamp(t)) * w;
         }
         if (!any)
             continue;
+        if (!IsTransformType(entry.type))
+        {
+            WriteLegacyBoundFloat(entry, static_cast<float>(value));
+            // Consecutive fields of one component are announced once.
+            if (entry.type == kBoundFloatField || entry.type == kBoundBoolField)
+            {
+                if (notify != nullptr && notify != entry.object)
+                    notify->OnCreatedOrLoaded(kAwakeModeFieldsAnimated);
+                notify = entry.object;
+            }
+            continue;
+        }
         if (entry.type == kBoundPosition)
             entry.target->SetLocalPositionNoNotify(sum);
         else if (entry.type == kBoundScale)
@@ -204,6 +385,48 @@ void Animation::BlendAllStates()
         else
             entry.target->SetLocalRotationNoNotify(NormalizeOrIdentity(rotation));
     }
+    if (notify != nullptr)
+        notify->OnCreatedOrLoaded(kAwakeModeFieldsAnimated);
+}
+
+void Animation::BlendAllStates()
+{
+    BlendStatesOntoCurves(m_States.Data(), m_States.Size(), m_BoundCurves, nullptr);
+}
+
+bool Animation::RebuildActiveStateCache()
+{
+    m_ActiveStateCount = 0;
+    for (AnimationState* state : m_States)
+    {
+        if (state->m_Clip == nullptr || !state->IsEnabled() || !(state->m_Weight > kLegacyWeightEpsilon) ||
+            state->m_BlendMode != 0)
+            continue;
+        if (m_ActiveStateCount == kActiveStateCacheSize)
+        {
+            m_ActiveStateCount = 0;
+            return false;
+        }
+        m_ActiveStates[m_ActiveStateCount++] = state;
+    }
+    m_ActiveMasks.Resize(m_BoundCurves.Size());
+    for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
+    {
+        uint32_t mask = 0;
+        for (int32_t i = 0; i < m_ActiveStateCount; ++i)
+        {
+            const AnimationState& state = *m_ActiveStates[i];
+            if (e < state.m_CurveSlots.Size() && state.m_CurveSlots[e] != nullptr)
+                mask |= 1u << i;
+        }
+        m_ActiveMasks[e] = mask;
+    }
+    return true;
+}
+
+void Animation::BlendActiveStates()
+{
+    BlendStatesOntoCurves(m_ActiveStates, static_cast<size_t>(m_ActiveStateCount), m_BoundCurves, m_ActiveMasks.Data());
 }
 
 uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute)
@@ -227,6 +450,8 @@ void Animation::ApplyAdditiveStates()
     for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
     {
         const BoundCurve& entry = m_BoundCurves[e];
+        if (!IsTransformType(entry.type))
+            continue;
         Transform& target = *entry.target;
         const bool rotation = entry.type == kBoundRotation || entry.type == kBoundEuler;
         Vector3f value = entry.type == kBoundScale ? target.GetLocalScale() : target.GetLocalPosition();
@@ -294,7 +519,24 @@ void Animation::SampleBoundCurves()
 {
     if (m_BoundCurves.Empty())
         return;
-    BlendAllStates();
+    if (!RebuildActiveStateCache())
+        BlendAllStates();
+    else if (m_ActiveStateCount > 0)
+        BlendActiveStates();
     ApplyAdditiveStates();
     SendTransformChanges();
+}
+
+bool BindLegacyMaterialAttribute(const char* attribute, uint32_t& bindType, int32_t& materialIndex)
+{
+    LegacyMaterialAttribute parsed;
+    if (!ParseLegacyMaterialAttribute(attribute, parsed))
+        return false;
+    FastPropertyName id;
+    id.Init(parsed.name.CStr());
+    if (!id.IsValid())
+        return false;
+    materialIndex = parsed.materialIndex;
+    bindType = parsed.kind | ((static_cast<uint32_t>(id.index) & 0xFFFFFFu) << 4) | (parsed.component << 28);
+    return true;
 }

@@ -14,9 +14,23 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/LensFlare.h"
+#include "Runtime/Rendering/Camera/Flare.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
 namespace
 {
+void RegisterLegacyTargetClasses(TypeRegistry& registry)
+{
+    RegisterMissingTestClasses(registry, {{"Flare", &Flare::RegisterClass},
+                                          {"LensFlare", &LensFlare::RegisterClass},
+                                          {"Renderer", &Renderer::RegisterClass},
+                                          {"MeshRenderer", &MeshRenderer::RegisterClass}});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterLegacyTargetClasses);
+
 // Records the times of the events delivered, and lets a test react to one.
 class RecordingDispatch final : public AnimationEventDispatchInterface
 {
@@ -92,6 +106,21 @@ protected:
         animation->SetWrapMode(wrapMode);
         go->Activate();
         return animation;
+    }
+
+    // A float curve running linearly from v0 at time 0 to v1 at time 1.
+    static void AddFloatCurve(AnimationClip& clip, const char* path, const TypeDescriptor* type, const char* attribute,
+                              float v0, float v1)
+    {
+        FloatCurve curve;
+        curve.path = path;
+        curve.classID = type;
+        curve.attribute = attribute;
+        KeyframeTpl<float> first(0.0f, v0), last(1.0f, v1);
+        first.outSlope = last.inSlope = v1 - v0;
+        curve.curve.AddKey(first);
+        curve.curve.AddKey(last);
+        clip.GetFloatCurves().push_back(curve);
     }
 
     RecordingDispatch m_Dispatch;
@@ -501,6 +530,15 @@ TEST_F(LegacyAnimationTest, SampleAnimationWrapsTheTimeByTheGivenMode)
     EXPECT_NEAR(go.GetTransform()->GetLocalPosition().x, 0.5f, 1e-5f);
     SampleAnimation(go, *clip, 2.5f, kWrapOnce);
     EXPECT_NEAR(go.GetTransform()->GetLocalPosition().x, 1.0f, 1e-5f);
+
+    // Float curves write their fields; one that binds nothing is skipped.
+    LensFlare* flare = Object::Produce<LensFlare>();
+    flare->Reset();
+    go.AttachComponent(*flare);
+    AddFloatCurve(*clip, "", TypeOf<LensFlare>(), "m_Brightness", 0.0f, 4.0f);
+    AddFloatCurve(*clip, "Nowhere", TypeOf<LensFlare>(), "m_Brightness", 0.0f, 1.0f);
+    SampleAnimation(go, *clip, 2.25f, kWrapLoop);
+    EXPECT_NEAR(flare->GetBrightness(), 1.0f, 1e-5f);
 }
 
 TEST_F(LegacyAnimationTest, EventsAddedAtOneTimeEndInReverseInsertionOrder)
@@ -608,5 +646,270 @@ TEST_F(LegacyAnimationTest, RemovingClipsTakesTheirStatesAndStoppingDropsTheBind
     animation->RemoveClip(run);
     EXPECT_EQ(animation->GetClipCount(), 0);
     EXPECT_TRUE(animation->GetStateList().Empty());
+}
+} // namespace
+
+namespace
+{
+TEST(LegacyMaterialAttributeTest, ParsesIndexPropertyAndComponent)
+{
+    const bool ownsNames = !PropertyNameRegistryExists();
+    if (ownsNames)
+        CreatePropertyNameRegistry();
+    FastPropertyName glow;
+    glow.Init("_Glow");
+    ASSERT_TRUE(glow.IsValid());
+    struct Case
+    {
+        const char* attribute;
+        bool binds;
+        uint32_t kind;
+        uint32_t component;
+        int32_t material;
+    };
+    const Case cases[] = {
+        {"_Glow", true, 10, 0, 0},
+        {"_Glow.a", true, 11, 3, 0},
+        {"[1]._Glow.a", true, 11, 3, 1},
+        {"_Glow.w", true, 11, 3, 0},
+        {"_Glow.b", true, 11, 2, 0},
+        {"_Glow.y", true, 11, 1, 0},
+        {"_Glow.r", true, 11, 0, 0},
+        {"_Glow.x", true, 11, 0, 0},
+        {"_Glow.rgb", false, 0, 0, 0},
+        {"_Glow.oy", true, 12, 3, 0},
+        {"_Glow.ox", true, 12, 2, 0},
+        {"_Glow.sx", true, 12, 0, 0},
+        {"_Glow.sy", true, 12, 1, 0},
+        {"_Glow.q", false, 0, 0, 0},
+        {"[1]_Glow", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+        // An index too large for the material count clamps instead of overflowing.
+        {"[99999999999]._Glow", true, 10, 0, INT32_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t word = 0;
+        int32_t material = -1;
+        ASSERT_EQ(BindLegacyMaterialAttribute(c.attribute, word, material), c.binds) << c.attribute;
+        if (!c.binds)
+            continue;
+        EXPECT_EQ(word & 0xFu, c.kind) << c.attribute;
+        EXPECT_EQ(word >> 28, c.component) << c.attribute;
+        EXPECT_EQ((word >> 4) & 0xFFFFFFu, static_cast<uint32_t>(glow.index)) << c.attribute;
+        EXPECT_EQ(material, c.material) << c.attribute;
+    }
+    if (ownsNames)
+        DestroyPropertyNameRegistry();
+}
+
+TEST_F(LegacyAnimationTest, FloatCurvesDriveFieldsAndActiveState)
+{
+    AnimationClip* clip = MakeClip("Fields", 0.0f, 1.0f);
+    auto addFloat = [&](const char* path, const TypeDescriptor* type, const char* attribute, float v0, float v1)
+    { AddFloatCurve(*clip, path, type, attribute, v0, v1); };
+    addFloat("", TypeOf<LensFlare>(), "m_Brightness", 0.0f, 2.0f);
+    addFloat("", TypeOf<LensFlare>(), "m_Directional", 0.0f, 0.002f);
+    addFloat("Child", TypeOf<GameObject>(), "m_IsActive", 1.0f, 0.0f);
+    // Neither the field nor the path exists: both are dropped.
+    addFloat("", TypeOf<LensFlare>(), "m_Nothing", 0.0f, 1.0f);
+    addFloat("Nowhere", TypeOf<LensFlare>(), "m_Brightness", 0.0f, 1.0f);
+    clip->ClipWasModified();
+
+    Animation* animation = MakeAnimation({clip}, kWrapClampForever);
+    GameObject* go = animation->GetGameObject();
+    LensFlare* flare = Object::Produce<LensFlare>();
+    flare->Reset();
+    go->AttachComponent(*flare);
+    GameObject* child = Object::Produce<GameObject>();
+    child->Reset();
+    child->SetName("Child");
+    Transform* childTransform = Object::Produce<Transform>();
+    childTransform->Reset();
+    child->AttachComponent(*childTransform);
+    childTransform->SetParent(animation->GetTransform());
+    child->Activate();
+    m_Objects.push_back(child); // destroyed before its parent
+
+    animation->Play("Fields", 0);
+    AnimationState* state = animation->GetState("Fields");
+    state->m_LastGlobalTime = 0.0;
+    // One position curve plus brightness, directional and active.
+    animation->UpdateAnimation(0.25);
+    ASSERT_EQ(animation->GetBoundCurves().Size(), 4u);
+    EXPECT_NEAR(flare->GetBrightness(), 0.5f, 1e-5f);
+    // 0.0005 is within the dead band of a bool: false.
+    EXPECT_FALSE(flare->GetDirectional());
+    EXPECT_TRUE(child->IsActiveIgnoringCache());
+    animation->UpdateAnimation(1.0);
+    EXPECT_NEAR(flare->GetBrightness(), 2.0f, 1e-5f);
+    EXPECT_TRUE(flare->GetDirectional());
+    EXPECT_FALSE(child->IsActiveIgnoringCache());
+
+    // Destroying a bound target drops the bindings before the next sample.
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        if (go->GetComponentAtIndex(i) == flare)
+            go->DetachComponentAt(i--);
+    DestroyObjectInstance(flare);
+    animation->UpdateAnimation(1.0);
+    EXPECT_EQ(animation->GetBoundCurves().Size(), 2u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, RendererCullingFollowsTheRenderersVisibility)
+{
+    Animation* animation = MakeAnimation({MakeClip("A", 0.0f, 1.0f)});
+    animation->BuildAnimationStates();
+    GameObject* go = animation->GetGameObject();
+    MeshRenderer* renderer = Object::Produce<MeshRenderer>();
+    go->AttachComponent(*renderer);
+    const Animation::UpdateListNode& node = animation->GetUpdateListNode();
+    ASSERT_NE(node.next, nullptr);
+
+    // Stored values 2 and 3 mean BasedOnRenderers; nothing shows it yet.
+    animation->SetCullingType(3);
+    EXPECT_EQ(animation->GetCullingType(), Animation::kCullingBasedOnRenderers);
+    ASSERT_EQ(animation->GetRegisteredRenderers().Size(), 1u);
+    EXPECT_FALSE(animation->IsVisible());
+    EXPECT_EQ(node.next, nullptr);
+
+    renderer->RendererBecameVisible();
+    EXPECT_TRUE(animation->IsVisible());
+    EXPECT_NE(node.next, nullptr);
+    renderer->RendererBecameInvisible();
+    EXPECT_FALSE(animation->IsVisible());
+    EXPECT_EQ(node.next, nullptr);
+
+    // Always animating drops the callbacks and joins the list again.
+    animation->SetCullingType(Animation::kCullingAlwaysAnimate);
+    EXPECT_TRUE(animation->GetRegisteredRenderers().Empty());
+    EXPECT_NE(node.next, nullptr);
+    renderer->RendererBecameVisible();
+    renderer->RendererBecameInvisible();
+    EXPECT_NE(node.next, nullptr);
+
+    // A renderer that goes away leaves the registered list.
+    animation->SetCullingType(Animation::kCullingBasedOnRenderers);
+    ASSERT_EQ(animation->GetRegisteredRenderers().Size(), 1u);
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        if (go->GetComponentAtIndex(i) == renderer)
+            go->DetachComponentAt(i--);
+    DestroyObjectInstance(renderer);
+    EXPECT_TRUE(animation->GetRegisteredRenderers().Empty());
+    EXPECT_EQ(node.next, nullptr);
+
+    // States built after the type was set still find the visible renderer.
+    Animation* late = MakeAnimation({MakeClip("B", 0.0f, 1.0f)});
+    late->SetCullingType(Animation::kCullingBasedOnRenderers);
+    MeshRenderer* shown = Object::Produce<MeshRenderer>();
+    late->GetGameObject()->AttachComponent(*shown);
+    shown->RendererBecameVisible();
+    late->BuildAnimationStates();
+    EXPECT_EQ(late->GetRegisteredRenderers().Size(), 1u);
+    EXPECT_NE(late->GetUpdateListNode().next, nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, MixingTransformsLimitTheStatesTransformCurves)
+{
+    AnimationClip* clip = MakeClip("Mix", 0.0f, 1.0f);
+    for (const char* path : {"Arm", "Arm/Hand"})
+    {
+        Vector3Curve curve = clip->GetPositionCurves()[0];
+        curve.path = path;
+        clip->GetPositionCurves().push_back(curve);
+    }
+    clip->ClipWasModified();
+    Animation* animation = MakeAnimation({clip});
+    Transform* root = animation->GetTransform();
+    auto addChild = [&](const char* name, Transform* parent)
+    {
+        GameObject* go = Object::Produce<GameObject>();
+        go->Reset();
+        go->SetName(name);
+        Transform* transform = Object::Produce<Transform>();
+        transform->Reset();
+        go->AttachComponent(*transform);
+        transform->SetParent(parent);
+        go->Activate();
+        m_Objects.push_back(go);
+        return transform;
+    };
+    Transform* arm = addChild("Arm", root);
+    Transform* hand = addChild("Hand", arm);
+    AnimationState* state = animation->GetState("Mix");
+    ASSERT_NE(state, nullptr);
+    // Which of root, arm and hand the state animates.
+    auto animated = [&]
+    {
+        animation->RebuildBoundCurves();
+        std::vector<bool> result;
+        for (Transform* t : {root, arm, hand})
+        {
+            bool found = false;
+            const DynamicArray<Animation::BoundCurve>& bound = animation->GetBoundCurves();
+            for (size_t e = 0; e < bound.Size(); ++e)
+                found = found || (bound[e].target == t && state->m_CurveSlots[e] != nullptr);
+            result.push_back(found);
+        }
+        return result;
+    };
+    EXPECT_EQ(animated(), (std::vector<bool>{true, true, true}));
+    state->AddMixingTransform(*arm, false);
+    EXPECT_EQ(animated(), (std::vector<bool>{false, true, false}));
+    state->AddMixingTransform(*arm, true); // an id already listed keeps its flag
+    EXPECT_EQ(animated(), (std::vector<bool>{false, true, false}));
+    state->RemoveMixingTransform(*arm);
+    state->AddMixingTransform(*arm, true);
+    EXPECT_EQ(animated(), (std::vector<bool>{false, true, true}));
+
+    LogCapture log;
+    state->RemoveMixingTransform(*hand);
+    EXPECT_EQ(log.Count("RemoveMixingTransform couldn't find transform 'Hand' in a list of mixing transforms. You can "
+                        "only remove transforms that have been added through AddMixingTransform"),
+              1u);
+    EXPECT_EQ(animated(), (std::vector<bool>{false, true, true}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, UpToThirtyTwoActiveStatesTakeTheFastPathWithTheSameResult)
+{
+    // Each state holds the curve still at its own x; equal weights average them.
+    std::vector<AnimationClip*> clips;
+    for (int i = 0; i < 33; ++i)
+    {
+        AnimationClip* clip = MakeClip(("S" + std::to_string(i)).c_str(), 0.0f, 1.0f);
+        Vector3Curve& curve = clip->GetPositionCurves()[0];
+        curve.curve = AnimationCurveVec3(kMemAnimation);
+        curve.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(static_cast<float>(i), 0.0f, 0.0f)));
+        clip->ClipWasModified();
+        clips.push_back(clip);
+    }
+    Animation* animation = MakeAnimation(clips);
+    animation->BuildAnimationStates();
+    struct Case
+    {
+        int active;
+        int32_t cached;
+        float x;
+    };
+    for (const Case c : {Case{32, 32, 15.5f}, Case{33, 0, 16.0f}, Case{1, 1, 0.0f}})
+    {
+        for (AnimationState* state : animation->GetStateList())
+        {
+            const int index = std::stoi(state->m_Name.CStr() + 1);
+            state->m_Weight = 1.0f;
+            state->SetEnabled(index < c.active, 0.0);
+        }
+        animation->Sample();
+        EXPECT_EQ(animation->GetActiveStateCount(), c.cached) << c.active;
+        EXPECT_NEAR(animation->GetTransform()->GetLocalPosition().x, c.x, 1e-4f) << c.active;
+    }
 }
 } // namespace
