@@ -6,6 +6,7 @@
 // player's program binary cache and the driver's shader cache are warm for
 // both, as on every start after the first on a user's machine.
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <chrono>
@@ -292,6 +293,88 @@ void MeasureFrames(benchmark::State& state, double (*run)(), const char* what)
     }
 }
 
+// 500 lit cubes under 8 point lights, composed once per rendering path (3
+// forward, 2 deferred) with vsync 0 and played headless at 320 x 240. A
+// round's time is the time to the screenshot of frame kLitLastFrame less the
+// time to frame 1's, each a new process, so that start-up drops out.
+constexpr int kLitCubeRows = 20, kLitCubeColumns = 25, kLitPointLights = 8, kLitLastFrame = 101;
+
+std::string LitCubesDescription(int renderingPath)
+{
+    auto number = [](float v) { return std::to_string(v); };
+    std::string text = "product LitCubes\n"
+                       "shader \"Sample/Lit Color\" lit\n"
+                       "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+                       "scene Assets/Scenes/LitCubes.sorvi\n"
+                       "vsync 0\n"
+                       "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 rendering-path " +
+                       std::to_string(renderingPath) + " components Camera\n";
+    for (int row = 0; row < kLitCubeRows; ++row)
+        for (int column = 0; column < kLitCubeColumns; ++column)
+            text += "object Cube" + std::to_string(row * kLitCubeColumns + column) + " position " +
+                    number(float(column - kLitCubeColumns / 2) * 1.6f) + " " +
+                    number(float(row - kLitCubeRows / 2) * 1.2f) + " " + number(8.0f + float((row + column) % 3)) +
+                    " rotation 0 30 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+    for (int i = 0; i < kLitPointLights; ++i)
+        text += "object Point" + std::to_string(i) + " position " + number(float(i % 4) * 8.0f - 12.0f) + " " +
+                number(i < 4 ? -5.0f : 5.0f) +
+                " 6 light 2 light-range 10 color 1 0.9 0.8 1 intensity 1.5 "
+                "components Light\n";
+    return text;
+}
+
+const fs::path& LitCubesFolder(int renderingPath)
+{
+    static fs::path folders[4];
+    fs::path& folder = folders[renderingPath & 3];
+    if (folder.empty())
+    {
+        const fs::path base = TheWork().folder / ("lit-cubes-" + std::to_string(renderingPath));
+        fs::create_directories(base);
+        std::ofstream(base / "LitCubes.game") << LitCubesDescription(renderingPath);
+        const fs::path data = base / "LitCubes_Data";
+        const std::string command = std::string("'") + SORVI_BENCH_COMPOSER + "' '" +
+                                    (base / "LitCubes.game").string() + "' '" + data.string() + "' > /dev/null 2>&1";
+        if (std::system(command.c_str()) == 0)
+            folder = data;
+    }
+    return folder;
+}
+
+double LitCubesToFrame(int renderingPath, int frame)
+{
+    const Work& work = TheWork();
+    const std::string log = (work.folder / "lit-cubes.log").string();
+    return TimeToLine({SORVI_BENCH_PLAYER, "-datafolder", LitCubesFolder(renderingPath).string(), "-logfile", log,
+                       "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0", "-screenshot",
+                       std::to_string(frame), (work.folder / "lit-cubes.png").string()},
+                      log, "Screenshot of frame " + std::to_string(frame) + " written");
+}
+
+double LitCubesFrames(int renderingPath)
+{
+    const double first = LitCubesToFrame(renderingPath, 1);
+    const double last = LitCubesToFrame(renderingPath, kLitLastFrame);
+    return first < 0 || last < 0 ? -1.0 : std::max(last - first, 1e-6);
+}
+
+void MeasureLitCubes(benchmark::State& state, int renderingPath)
+{
+    if (!TheWork().error.empty())
+        return bench::Fail(state, TheWork().error);
+    if (LitCubesFolder(renderingPath).empty())
+        return bench::Fail(state, "the lit cubes could not be composed");
+    if (LitCubesFrames(renderingPath) < 0)
+        return bench::Fail(state, "the lit cubes did not reach their screenshots");
+    for (auto _ : state)
+    {
+        const double seconds = LitCubesFrames(renderingPath);
+        if (seconds < 0)
+            return bench::Fail(state, "the lit cubes did not reach their screenshots");
+        state.SetIterationTime(seconds);
+    }
+}
+
 const bool s_Registered = []
 {
     const std::string frames = "sample frames, threaded client: " + std::to_string(kUnpacedFrames) +
@@ -303,6 +386,15 @@ const bool s_Registered = []
         frames, "the same player and frames with -force-gfx-direct",
         [](benchmark::State& state) { MeasureFrames(state, &DirectFrames, "the direct player"); }, "<= 1.3", true);
     bench::MarkParallel(frames);
+
+    const std::string lit = "lit frames, deferred shading: 500 lit cubes, 8 point lights, 320 x 240 headless, " +
+                            std::to_string(kLitLastFrame - 1) + " frames";
+    bench::Register(
+        lit, bench::kOurs, [](benchmark::State& state) { MeasureLitCubes(state, 2); }, "", true);
+    bench::Register(
+        lit, "the same frames on the forward path", [](benchmark::State& state) { MeasureLitCubes(state, 3); },
+        "<= 1.5", true);
+    bench::MarkParallel(lit);
 
     const std::string name = "exec to first frame: the sample headless, one new process each";
     bench::Register(

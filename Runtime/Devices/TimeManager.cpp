@@ -158,10 +158,13 @@ int32_t NextCount(int32_t count)
 }
 } // namespace
 
+SORVI_DEFINE_SEAM(FrameTimeStepSeam, FrameTimeStepInterface, NullFrameTimeStepInterface, Devices, kRequired)
+
 void TimeManager::Update()
 {
     frameCount = NextCount(frameCount);
     renderedFrameCount = NextCount(renderedFrameCount);
+    FrameTimeStepSeam().Get().OnFrameTimeStep();
     if (timeHeld)
         return;
 

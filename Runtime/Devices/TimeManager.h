@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Objects/GameManager.h"
 
 class TypeRegistry;
@@ -37,6 +38,27 @@ float InverseDeltaTime(float deltaTime);
 // the frame clock that advances once per frame, the fixed-step clock the
 // fixed-update phases follow, the unscaled clock, the time scale, the frame
 // counters, the capture frame rate and the frame-rate limiter.
+// What the frame-time step tells rendering once a frame: the renderer
+// updater's stamp moves on in frames that some camera draws motion vectors,
+// so previous world matrices are those of the previous such frame.
+// Installed by the rendering area when it registers.
+class FrameTimeStepInterface
+{
+public:
+    virtual void OnFrameTimeStep() = 0;
+
+protected:
+    ~FrameTimeStepInterface() = default;
+};
+
+class NullFrameTimeStepInterface final : public FrameTimeStepInterface
+{
+public:
+    void OnFrameTimeStep() override {}
+};
+
+Seam<FrameTimeStepInterface>& FrameTimeStepSeam();
+
 class TimeManager : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager)

@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
+#include "Runtime/Rendering/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SortingGroupManager.h"
@@ -62,6 +63,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallPlayerRenderingServices();
         InstallCursorTextureServices();
         InstallSoftwareCursorDrawing();
+        InstallMotionVectorFrameStep();
         InstallVRCameraAccess();
         InstallMeshBatchingServices();
         InstallGfxAsyncUpload();

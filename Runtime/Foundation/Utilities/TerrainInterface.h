@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class GameObject;
 class Heightmap;
+class LODGroupManager;
 class ListNode;
 class Object;
 class PxHeightField;
@@ -93,4 +95,8 @@ public:
         (void)terrainData, (void)index;
         return TerrainTreeView();
     }
+    // Adds the terrains' own LOD managers to the list a camera consults; the
+    // list already holds the global manager, so an added manager's table
+    // index is its position in the list.
+    virtual void AppendLODManagers(std::vector<LODGroupManager*>& managers) { (void)managers; }
 };

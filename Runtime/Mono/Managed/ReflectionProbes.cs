@@ -69,6 +69,7 @@ namespace SorviEngine
         public static extern Texture defaultTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static Vector4 defaultTextureHDRDecodeValues { get { Vector4 value; INTERNAL_get_defaultTextureHDRDecodeValues(out value); return value; } }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_defaultTextureHDRDecodeValues(out Vector4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool BlendCubemap(Texture src, Texture dst, float blend, RenderTexture target);
     }
 }
 

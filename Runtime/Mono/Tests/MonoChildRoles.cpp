@@ -132,7 +132,8 @@ int TexturesRole(const char* dataFolder, const char* device)
         return 2;
     CreateMonoManager({"SorviEngine.dll", "", "Game.dll"}, nullptr);
     ScriptingClassPtr probe = GetScriptingType("Game.dll", "GameCode", "TextureProbe");
-    static const char* const kNullProbes[] = {"Cubemaps", "Volumes", "Unsupported", "PropertyNames", nullptr};
+    static const char* const kNullProbes[] = {"Cubemaps",      "Volumes",      "Unsupported",
+                                              "PropertyNames", "CubemapBlend", nullptr};
     static const char* const kCoreProbes[] = {"Arrays", nullptr};
     for (const char* const* probes = glcore ? kCoreProbes : kNullProbes; *probes != nullptr; ++probes)
     {

@@ -125,6 +125,7 @@ TEST_F(TextureBindingsTest, ReflectionProbesTakeTheirSettingsFromScripts)
     EXPECT_TRUE(Has("bounds 1,2,3 extents 2,3,4")) << s_Child.output;
     EXPECT_TRUE(Has("render 0 finished False")) << s_Child.output;
     EXPECT_TRUE(Has("limits 16 2048 texture True")) << s_Child.output;
+    EXPECT_TRUE(Has("blend no target False no input False")) << s_Child.output;
 }
 
 TEST_F(TextureBindingsTest, ARendererWithoutProbesEmptiesTheScriptsList)

@@ -142,8 +142,9 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
 Camera::~Camera()
 {
     ClearCameraIntermediateRendererList(*this);
-    if (LODGroupManager* lods = GetLODGroupManager())
-        lods->RemoveCamera(this);
+    for (LODGroupManager* lods : GetCameraLODManagers())
+        if (lods != nullptr)
+            lods->RemoveCamera(this);
     // A camera destroyed without BeforeDestroy still leaves the list.
     for (size_t i = 0; i < s_ConstructedCameras.Size(); ++i)
         if (s_ConstructedCameras[i] == this)

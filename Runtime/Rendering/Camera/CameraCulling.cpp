@@ -71,32 +71,38 @@ double LODClockSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The global LOD manager's levels for this camera (recomputed at most once a
+// Each LOD manager's levels for this camera (recomputed at most once a
 // millisecond), copied into the results so they hold still while the cull's
-// lists are read; the manager then forgets cameras gone quiet.
+// lists are read; each manager then forgets cameras gone quiet.
 void QueryLODStates(const Camera& camera, const CameraCullSetup& setup, CullResults& results)
 {
-    results.lodMasks.clear();
-    results.lodFades.clear();
-    for (LODStateTable& table : results.output.lodTables)
-        table = LODStateTable();
-    LODGroupManager* manager = GetLODGroupManager();
-    if (manager == nullptr)
-        return;
+    for (int i = 0; i < kLODStateTableCount; ++i)
+    {
+        results.lodMasks[i].clear();
+        results.lodFades[i].clear();
+        results.output.lodTables[i] = LODStateTable();
+    }
     CameraLODParameters parameters;
     parameters.position = setup.position;
     parameters.fieldOfView = camera.GetFov();
     parameters.orthographic = camera.GetOrthographic();
     parameters.orthographicSize = camera.GetOrthographicSize();
     const TimeManager* time = GetTimeManager();
+    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
     const double now = LODClockSeconds();
-    const CameraLODState& state =
-        manager->GetCameraLODState(&camera, parameters, time != nullptr ? time->GetDeltaTime() : 0.0f, now);
-    results.lodMasks = state.masks;
-    results.lodFades = state.fades;
-    manager->GarbageCollectCameraLODState(now);
-    results.output.lodTables[0] = {results.lodMasks.data(), results.lodFades.data(),
-                                   static_cast<int32_t>(results.lodMasks.size())};
+    const std::vector<LODGroupManager*> managers = GetCameraLODManagers();
+    for (size_t i = 0; i < managers.size(); ++i)
+    {
+        LODGroupManager* manager = managers[i];
+        if (manager == nullptr)
+            continue;
+        const CameraLODState& state = manager->GetCameraLODState(&camera, parameters, deltaTime, now);
+        results.lodMasks[i] = state.masks;
+        results.lodFades[i] = state.fades;
+        manager->GarbageCollectCameraLODState(now);
+        results.output.lodTables[i] = {results.lodMasks[i].data(), results.lodFades[i].data(),
+                                       static_cast<int32_t>(results.lodMasks[i].size())};
+    }
 }
 
 void SendWillRenderObject(const std::vector<int32_t>& ids)

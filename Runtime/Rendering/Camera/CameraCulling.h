@@ -66,9 +66,10 @@ struct CullResults
     CullResults& operator=(const CullResults&) = delete;
 
     CullingOutput output;
-    // The camera's state of the global LOD group manager, copied for the cull.
-    std::vector<uint8_t> lodMasks;
-    std::vector<float> lodFades;
+    // The camera's state of each LOD manager (the global one first), copied
+    // for the cull.
+    std::vector<uint8_t> lodMasks[kLODStateTableCount];
+    std::vector<float> lodFades[kLODStateTableCount];
     std::vector<int32_t> visible[kCullingListCount];
     std::vector<int32_t> willRenderObject;
     SceneCullSetup scene;

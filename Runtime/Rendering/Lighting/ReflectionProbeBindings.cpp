@@ -6,6 +6,7 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Rendering/Camera/CubemapFiltering.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
@@ -160,6 +161,15 @@ void ReflectionProbe_INTERNAL_get_defaultTextureHDRDecodeValues(Vector4f* value)
         *value = registry != nullptr ? registry->GetDefaultTextureHDRDecodeValues() : Vector4f(1, 1, 0, 0);
 }
 
+// Blends two cubemaps into a cube render texture; null arguments go on as
+// null, and the engine's blend refuses them.
+bool ReflectionProbe_BlendCubemap(ScriptingObjectPtr src, ScriptingObjectPtr dst, float blend,
+                                  ScriptingObjectPtr target)
+{
+    return BlendCubemap(NativeOrNull<Texture>(src), NativeOrNull<Texture>(dst), blend,
+                        NativeOrNull<RenderTexture>(target));
+}
+
 #define SORVI_PROBE_BINDINGS(X)                                                                                        \
     X(get_type)                                                                                                        \
     X(set_type)                                                                                                        \
@@ -209,7 +219,8 @@ void ReflectionProbe_INTERNAL_get_defaultTextureHDRDecodeValues(Vector4f* value)
     X(get_minBakedCubemapResolution)                                                                                   \
     X(get_maxBakedCubemapResolution)                                                                                   \
     X(get_defaultTexture)                                                                                              \
-    X(INTERNAL_get_defaultTextureHDRDecodeValues)
+    X(INTERNAL_get_defaultTextureHDRDecodeValues)                                                                      \
+    X(BlendCubemap)
 
 // The script's ReflectionProbeBlendInfo: the probe's wrapper and its weight.
 struct ScriptBlendInfo

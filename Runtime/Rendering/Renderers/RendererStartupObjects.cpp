@@ -1,6 +1,9 @@
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 
 namespace
@@ -87,4 +90,14 @@ HandlePool& GetLODGroupHandlePool()
 RendererHashMap& GetRendererHashMap()
 {
     return s_RendererHashMap;
+}
+
+std::vector<LODGroupManager*> GetCameraLODManagers()
+{
+    std::vector<LODGroupManager*> managers{GetLODGroupManager()};
+    if (TerrainInterface* terrains = GetTerrainInterface())
+        terrains->AppendLODManagers(managers);
+    if (managers.size() > size_t(kLODStateTableCount))
+        managers.resize(size_t(kLODStateTableCount));
+    return managers;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
@@ -54,6 +55,10 @@ const BillboardSharedState& GetBillboardSharedState();
 
 // The LOD group module's object (label Renderer): the groups' entries and camera states.
 LODGroupManager* GetLODGroupManager();
+// Every LOD manager a camera consults, in table order: the global manager
+// (null when it does not exist, so the terrain's keep their indices), then
+// those the terrain module appends; at most kLODStateTableCount.
+std::vector<LODGroupManager*> GetCameraLODManagers();
 // The LOD groups' handles (label Renderer; entry 0 reserved), built by a
 // static initialiser. The LOD group row's destroy frees every handle.
 HandlePool& GetLODGroupHandlePool();

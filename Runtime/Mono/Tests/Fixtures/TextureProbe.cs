@@ -223,6 +223,17 @@ namespace GameCode
                  + " texture " + (probe.texture == null));
             return log.ToString();
         }
+        // The engine's cubemap blend as scripts reach it: without a target or
+        // an input it draws nothing and answers false.
+        public static string CubemapBlend()
+        {
+            log.Length = 0;
+            Cubemap a = new Cubemap(4, TextureFormat.RGBA32, false);
+            Cubemap b = new Cubemap(4, TextureFormat.RGBA32, false);
+            Line("blend no target " + ReflectionProbe.BlendCubemap(a, b, 0.5f, null) + " no input "
+                 + ReflectionProbe.BlendCubemap(null, b, 0.5f, null));
+            return log.ToString();
+        }
         // A renderer without a game object has no probes: the list is
         // emptied; no list at all raises.
         public static string ClosestReflectionProbes(Renderer renderer)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -12,7 +13,9 @@
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredLighting.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
+#include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -225,4 +228,36 @@ void RenderMotionVectors(RenderPassContext& context, CullResults&)
     }
     RenderTexture::SetActive(cameraTarget);
     global->properties.SetTexture(ids.texture, texture);
+}
+
+void AdvanceMotionVectorFrame()
+{
+    RendererUpdater* updater = GetRendererUpdater();
+    if (updater == nullptr)
+        return;
+    for (Camera* camera : Camera::GetConstructedCameras())
+    {
+        GameObject* go = camera->GetGameObject();
+        if ((camera->GetDepthTextureMode() & 4) != 0 && camera->GetEnabled() && go != nullptr &&
+            go->IsActiveInHierarchy())
+        {
+            updater->AdvanceStamp();
+            return;
+        }
+    }
+}
+
+namespace
+{
+class MotionVectorFrameStep final : public FrameTimeStepInterface
+{
+public:
+    void OnFrameTimeStep() override { AdvanceMotionVectorFrame(); }
+};
+MotionVectorFrameStep s_MotionVectorFrameStep;
+} // namespace
+
+void InstallMotionVectorFrameStep()
+{
+    FrameTimeStepSeam().Install(&s_MotionVectorFrameStep);
 }

@@ -28,3 +28,9 @@ Matrix4x4f GetNonJitteredViewProjection(const Camera& camera);
 // The camera's motion vector texture ("_CameraMotionVectorsTexture"): the
 // camera's own motion from the depth buffer, then the moving objects.
 void RenderMotionVectors(RenderPassContext& context, CullResults& cullResults);
+
+// Moves the renderer updater's stamp on when an enabled, active camera asks
+// for the motion vector texture (depth texture mode bit 4); the frame-time
+// step calls it once a frame.
+void AdvanceMotionVectorFrame();
+void InstallMotionVectorFrameStep();

@@ -1,4 +1,6 @@
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
@@ -7,6 +9,7 @@
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/Tests/FakeOcclusionRuntime.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
+#include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 
 namespace
@@ -413,4 +416,61 @@ TEST_F(CameraCullingTest, LightCullingCallbacksRunWithoutLightsAndStereoCullsKee
     }
     if (ownsList)
         DestroyLightList();
+}
+
+namespace
+{
+// A terrain module that brings one LOD manager of its own.
+class LODTerrains final : public TerrainInterface
+{
+public:
+    bool SampleNavMeshHeight(Object*, const NavMeshTerrainSource&, const Vector3f&, float&) const override
+    {
+        return false;
+    }
+    void AppendLODManagers(std::vector<LODGroupManager*>& managers) override
+    {
+        appendedAfter = managers.size();
+        managers.push_back(&manager);
+    }
+    LODGroupManager manager;
+    size_t appendedAfter = 0;
+};
+} // namespace
+
+TEST_F(CameraCullingTest, TheTerrainsLODManagersFollowTheGlobalOneAndDecideTheirNodes)
+{
+    TerrainInterface* previous = GetTerrainInterface();
+    LODTerrains terrains;
+    SetTerrainInterface(&terrains);
+    // Group 1 of the terrain's manager: levels down to 10% of the screen at
+    // 10 units, so every level is culled there.
+    LODGroupParameters levels;
+    for (float height : {0.6f, 0.3f, 0.1f})
+        levels.levels.push_back(LODLevelParameters{height, 0.0f, true});
+    ASSERT_EQ(1, terrains.manager.AddLODGroup(nullptr, levels, Vector3f(0.0f, 0.0f, 10.0f), 1.0f));
+
+    Camera* camera = MakeCamera();
+    const SceneHandle handles[2] = {RendererAt(Vector3f(0.0f, 0.0f, 10.0f))->GetSceneHandle(),
+                                    RendererAt(Vector3f(0.0f, 0.0f, 10.0f))->GetSceneHandle()};
+    SceneNode* nodes[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_GE(handles[i], 0);
+        nodes[i] = &Set().GetNode(handles[i]);
+        nodes[i]->lodMask = 1;
+    }
+    // Node 0 reads the terrain's table (index 1), node 1 the global one,
+    // which has no group 1 and so culls nothing.
+    nodes[0]->flags =
+        (nodes[0]->flags & ~(SceneNodeFlags::kLODTableMask | SceneNodeFlags::kLODGroupIndexMask)) | (1u << 24) | 1u;
+    nodes[1]->flags = (nodes[1]->flags & ~(SceneNodeFlags::kLODTableMask | SceneNodeFlags::kLODGroupIndexMask)) | 1u;
+
+    CullResults results;
+    CameraCulling::CullForRegistry(*camera, results);
+    SetTerrainInterface(previous);
+    EXPECT_EQ(1u, terrains.appendedAfter) << "the global manager comes first";
+    EXPECT_EQ(Visible(results), (std::vector<int32_t>{1}));
+    ASSERT_EQ(2, results.output.lodTables[1].count);
+    EXPECT_EQ(1u, terrains.manager.GetCameraStateCount());
 }

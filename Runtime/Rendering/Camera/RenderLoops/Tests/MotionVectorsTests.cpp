@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Rendering/Camera/RenderLoops/MotionVectors.h"
+#include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 
 namespace
@@ -54,5 +56,33 @@ TEST_F(MotionVectorsTest, AShaderOfTwoPassesOrAModeOfZeroDisablesTheStep)
     EXPECT_FALSE(MotionVectorsSupported());
     setting.m_Mode = 1;
     setting.m_Shader = PPtr<Shader>();
+}
+} // namespace
+
+namespace
+{
+// The frame-time step moves the renderer stamp on only while an enabled,
+// active camera draws motion vectors, so previous world matrices stay those
+// of the last motion vector frame.
+TEST_F(MotionVectorsTest, OnlyFramesWithAMotionVectorCameraAdvanceTheRendererStamp)
+{
+    ASSERT_TRUE(FrameTimeStepSeam().IsInstalled());
+    RendererUpdater* updater = GetRendererUpdater();
+    ASSERT_NE(updater, nullptr);
+    Camera* camera = MakeCamera();
+    const struct
+    {
+        int depthTextureMode;
+        bool enabled;
+        int advance;
+    } cases[] = {{1, true, 0}, {5, true, 1}, {4, true, 1}, {5, false, 0}};
+    for (const auto& c : cases)
+    {
+        camera->SetDepthTextureMode(c.depthTextureMode);
+        camera->SetEnabled(c.enabled);
+        const int32_t before = updater->GetStamp();
+        FrameTimeStepSeam().Get().OnFrameTimeStep();
+        EXPECT_EQ(updater->GetStamp() - before, c.advance) << c.depthTextureMode << c.enabled;
+    }
 }
 } // namespace
