@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Physics3D/PhysicsKitVehicles.h"
 
 class Component;
 
@@ -11,25 +12,44 @@ class Component;
 // before the first create pass and after the destroy pass) and the globals
 // that static initialisers build. Their contents come with the physics module.
 
-// The wheel colliders' three arrays (label Physics); null for an index
-// outside 0 to 2.
-constexpr int kWheelColliderArrayCount = 3;
-// STAND-IN: WheelColliderList: no wheel colliders join the lists
-struct WheelColliderList
+// The wheel colliders' three arrays (label Physics), the vehicle registry's
+// storage: its vehicles, their wheel query results and its dirty list.
+struct WheelVehicleList
 {
-    DynamicArray<Component*> wheels{kMemPhysics};
+    DynamicArray<PxVehicleNoDrive*> vehicles{kMemPhysics};
 };
-WheelColliderList* GetWheelColliderList(int which);
+struct WheelQueryResultList
+{
+    DynamicArray<PxVehicleWheelQueryResult> results{kMemPhysics};
+};
+struct WheelDirtyList
+{
+    DynamicArray<int32_t> indices{kMemPhysics};
+};
+WheelVehicleList* GetWheelVehicleList();
+WheelQueryResultList* GetWheelQueryResultList();
+WheelDirtyList* GetWheelDirtyList();
 
-// The wheel colliders' buffer record (label Physics): a buffer under label
-// Default that holds nothing until the module fills it.
-// STAND-IN: WheelHitBuffer: no wheel system fills the buffer
+// The wheel colliders' buffer record (label Physics): the registry's dirty
+// bits, one per vehicle index, in a block of its own label (Default). size
+// counts bits, capacity bytes; destruction frees the block.
 struct WheelHitBuffer
 {
     MemoryLabel label = kMemDefault;
     void* data = nullptr;
     size_t size = 0;
     size_t capacity = 0;
+    WheelHitBuffer() = default;
+    WheelHitBuffer(const WheelHitBuffer&) = delete;
+    WheelHitBuffer& operator=(const WheelHitBuffer&) = delete;
+    ~WheelHitBuffer() { Release(); }
+    void Release();
+    // Grows the block to hold bits (new bits clear); false when memory ran out.
+    bool Reserve(size_t bits);
+    bool Test(size_t bit) const;
+    void Set(size_t bit, bool value);
+    // Clears every bit and keeps the block.
+    void ClearAll();
 };
 WheelHitBuffer* GetWheelHitBuffer();
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
@@ -20,19 +21,25 @@ bool s_CacheCallbacksRegistered = false;
 
 void FillPhysicsScriptingClasses()
 {
+    // One zeroed block under the script manager's label, filled in the
+    // table's order (the class lookups and the two query methods).
     if (s_Classes == nullptr)
-        s_Classes = new PhysicsScriptingClasses();
+        s_Classes = NewLabelledObject<PhysicsScriptingClasses>(kMemScriptManager);
+    if (s_Classes == nullptr)
+        return;
+    *s_Classes = PhysicsScriptingClasses();
     s_Classes->collision = GetScriptingTypeChecked(kEngineAssembly, "SorviEngine", "Collision");
     s_Classes->contactPoint = GetScriptingType(kEngineAssembly, "SorviEngine", "ContactPoint");
-    s_Classes->controllerColliderHit = GetScriptingType(kEngineAssembly, "SorviEngine", "ControllerColliderHit");
+    s_Classes->controllerColliderHit = GetScriptingTypeChecked(kEngineAssembly, "SorviEngine", "ControllerColliderHit");
+    s_Classes->raycast = GetScriptingMethodChecked(kEngineAssembly, "SorviEngine", "Physics", "Raycast");
+    s_Classes->raycastAll = GetScriptingMethodChecked(kEngineAssembly, "SorviEngine", "Physics", "RaycastAll");
     s_Classes->raycastHit = GetScriptingType(kEngineAssembly, "SorviEngine", "RaycastHit");
     s_Classes->collider = GetScriptingType(kEngineAssembly, "SorviEngine", "Collider");
 }
 
 void ClearPhysicsScriptingClasses()
 {
-    delete s_Classes;
-    s_Classes = nullptr;
+    DeleteLabelledObject(s_Classes, kMemScriptManager);
 }
 
 // Writes a value into the field of a managed object by the runtime's offsets.
@@ -86,7 +93,8 @@ const PhysicsScriptingClasses& GetPhysicsScriptingClasses()
             RegisterScriptingClassCacheCallbacks(&FillPhysicsScriptingClasses, &ClearPhysicsScriptingClasses);
         }
     }
-    return *s_Classes;
+    static const PhysicsScriptingClasses s_None;
+    return s_Classes != nullptr ? *s_Classes : s_None;
 }
 
 ScriptingObjectPtr CreateScriptCollision(const ScriptCollision& collision)

@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/ModuleRegistration.h"
 
 struct ScriptCollision;
 
@@ -35,6 +36,8 @@ struct PhysicsScriptingClasses
     ScriptingClassPtr collision = nullptr;
     ScriptingClassPtr contactPoint = nullptr;
     ScriptingClassPtr controllerColliderHit = nullptr;
+    ScriptingMethodPtr raycast = nullptr;
+    ScriptingMethodPtr raycastAll = nullptr;
     ScriptingClassPtr raycastHit = nullptr;
     ScriptingClassPtr collider = nullptr;
 };

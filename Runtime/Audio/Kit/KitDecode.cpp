@@ -124,7 +124,7 @@ bool DataChunkIsWhole(SNDFILE* file, const SF_INFO& info, unsigned frameBytes)
 
 // Reads every frame, converted from libsndfile's sample types to the kit's
 // stored values (8-bit signed, 24-bit packed).
-bool ReadFrames(SNDFILE* file, int format, int channels, uint64_t frames, std::vector<uint8_t>* out)
+bool ReadFrames(SNDFILE* file, int format, int channels, uint64_t frames, SampleBytes* out)
 {
     const unsigned valueBytes = BytesPerValue(format);
     out->resize(size_t(frames) * valueBytes * unsigned(channels));
@@ -199,7 +199,7 @@ RESULT DecodeWav(ByteSource& source, DecodedAudio* out)
         return ERR_FILE_BAD;
     if (uint64_t(info.frames) > kMaxDecodedBytes / frameBytes)
         return ERR_MEMORY;
-    std::vector<uint8_t> data;
+    SampleBytes data;
     if (!ReadFrames(file.get(), format, info.channels, uint64_t(info.frames), &data))
         return ERR_FILE_BAD;
     out->type = SOUND_TYPE_WAV;
@@ -274,7 +274,7 @@ RESULT DecodeOggVorbis(const uint8_t* data, size_t size, DecodedAudio* out)
         return ERR_FORMAT;
     }
     const int channels = info->channels;
-    std::vector<uint8_t> pcm;
+    SampleBytes pcm;
     char buffer[8192];
     int section = 0;
     RESULT result = OK;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Audio/Kit/Kit.h"
+#include "Runtime/Audio/Kit/KitMemory.h"
 
 namespace FMOD
 {
@@ -15,7 +16,7 @@ struct DecodedAudio
     int format = SOUND_FORMAT_NONE;
     int channels = 0;
     int frequency = 0;
-    std::vector<uint8_t> data; // interleaved values of `format`
+    SampleBytes data; // interleaved values of `format`
     uint64_t Frames() const;
 };
 

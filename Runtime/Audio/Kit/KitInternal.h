@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Audio/Kit/Kit.h"
+#include "Runtime/Audio/Kit/KitMemory.h"
 
 namespace FMOD
 {
@@ -28,8 +29,8 @@ struct Sound::Impl
     int format = SOUND_FORMAT_NONE;
     int channels = 0;
     int frequency = 0;
-    std::vector<uint8_t> data; // the whole sample; empty for a stream
-    uint64_t frames = 0;       // sample frames (for a user stream: its stated length)
+    SampleBytes data;    // the whole sample; empty for a stream
+    uint64_t frames = 0; // sample frames (for a user stream: its stated length)
     float defaultFrequency = 0, defaultVolume = 1, defaultPan = 0;
     int defaultPriority = 128;
     uint64_t loopStart = 0, loopEnd = 0; // loopEnd is inclusive
@@ -48,7 +49,7 @@ struct Sound::Impl
     bool unbounded = false;
     std::mutex ringMutex;
     std::condition_variable ringChanged;
-    std::vector<uint8_t> ring;
+    StreamBytes ring;
     uint64_t ringRead = 0, ringWrite = 0; // bytes, growing
     bool readFailed = false;
     int playingVoice = -1; // a stream feeds one voice at a time
@@ -69,8 +70,8 @@ struct DSP::Impl
     std::vector<DSPConnection*> inputs;
     std::vector<DSPConnection*> outputs;
     std::vector<float> parameters;
-    std::vector<float> buffer; // the last block's output
-    std::vector<float> scratch;
+    DspBuffer buffer; // the last block's output
+    DspBuffer scratch;
     uint64_t lastTick = 0;
     bool inProgress = false;
     int voice = -1;                          // a voice's own unit
@@ -107,7 +108,7 @@ struct ChannelGroup::Impl
     float volume = 1, pitch = 1, audibility = 1;
     bool mute = false, paused = false;
     void* userData = nullptr;
-    std::vector<float> lastBlock;
+    DspBuffer lastBlock;
     bool master = false;
 };
 
@@ -212,7 +213,7 @@ struct System::Impl
     std::vector<std::unique_ptr<Reverb>> reverbs;
     ChannelGroup* master = nullptr;
     std::unique_ptr<Output> output;
-    std::vector<float> outputBlock;
+    DspBuffer outputBlock;
     // The mixer thread of a real-time output.
     std::thread mixer;
     std::atomic<bool> stopMixer{false};
@@ -250,7 +251,7 @@ struct System::Impl
     // reverbs by the listener's distance to each) fed by the voices' reverb
     // sends and added to the master's block.
     void BlendReverbs();
-    bool MixReverb(std::vector<float>& block); // false when the unit is idle
+    bool MixReverb(DspBuffer& block); // false when the unit is idle
     void RenderVoiceAndSend(int index, float* out, unsigned frames);
     bool SendsToReverb(const Voice& voice) const;
     DSP* reverbUnit = nullptr;

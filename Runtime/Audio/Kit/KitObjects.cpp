@@ -207,7 +207,7 @@ RESULT System::createSound(const char* name_or_data, unsigned mode, CREATESOUNDE
                 decoded.format = exinfo->format;
                 decoded.channels = exinfo->numchannels;
                 decoded.frequency = exinfo->defaultfrequency;
-                decoded.data = std::move(bytes);
+                decoded.data.assign(bytes.begin(), bytes.end());
                 decoded.data.resize(size_t(decoded.Frames()) * BytesPerValue(decoded.format) *
                                     unsigned(decoded.channels));
             }
@@ -1623,7 +1623,7 @@ RESULT ChannelGroup::getWaveData(float* wavearray, int numvalues, int channeloff
     if (wavearray == nullptr || numvalues <= 0 || numvalues > frames || channeloffset < 0 ||
         channeloffset >= s.outChannels)
         return ERR_INVALID_PARAM;
-    const std::vector<float>& block = m_Impl->lastBlock;
+    const DspBuffer& block = m_Impl->lastBlock;
     for (int i = 0; i < numvalues; ++i)
     {
         const size_t at = size_t(frames - numvalues + i) * unsigned(s.outChannels) + unsigned(channeloffset);

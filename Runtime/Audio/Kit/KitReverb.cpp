@@ -94,7 +94,7 @@ void System::Impl::RenderVoiceAndSend(int index, float* out, unsigned frames)
     }
 }
 
-bool System::Impl::MixReverb(std::vector<float>& block)
+bool System::Impl::MixReverb(DspBuffer& block)
 {
     if (reverbUnit == nullptr || !reverbRunning)
         return false;

@@ -79,7 +79,7 @@ RESULT Debug_GetLevel(unsigned* level)
 }
 
 RESULT Memory_Initialize(void* poolmem, int poollen, MEMORY_ALLOCCALLBACK useralloc, MEMORY_REALLOCCALLBACK userrealloc,
-                         MEMORY_FREECALLBACK userfree, unsigned)
+                         MEMORY_FREECALLBACK userfree, unsigned memtypeflags)
 {
     if (g_Systems.load() != 0)
         return ERR_INITIALIZED;
@@ -87,6 +87,7 @@ RESULT Memory_Initialize(void* poolmem, int poollen, MEMORY_ALLOCCALLBACK useral
     if ((poolmem != nullptr && useralloc != nullptr) || (poolmem != nullptr && poollen <= 0) ||
         ((useralloc != nullptr) != (userfree != nullptr)) || (userrealloc != nullptr && useralloc == nullptr))
         return ERR_INVALID_PARAM;
+    SetKitMemoryCallbacks(useralloc, userfree, memtypeflags);
     return OK;
 }
 
@@ -602,7 +603,7 @@ RESULT System::getUserData(void** userdata)
 void System::Impl::MixBlock()
 {
     const unsigned frames = bufferLength;
-    std::vector<float> block;
+    DspBuffer block;
     {
         Lock guard(lock);
         if (!initialized || master == nullptr)
@@ -637,7 +638,7 @@ void System::Impl::ProcessUnit(DSP::Impl* unit)
         return;
     unit->inProgress = true;
     const bool dspVoice = unit->voice >= 0 && voices[size_t(unit->voice)].source != nullptr;
-    std::vector<float>& sum = dspVoice ? unit->scratch : unit->buffer;
+    DspBuffer& sum = dspVoice ? unit->scratch : unit->buffer;
     if (dspVoice)
         sum.assign(values, 0.0f);
     for (DSPConnection* connection : unit->inputs)
@@ -906,7 +907,7 @@ void System::Impl::RenderVoice(int index, float* out, unsigned frames)
         {
             // A played unit: its input block, at the voice's volume.
             const float gain = v.mute || v.isVirtual ? 0.0f : v.volume;
-            const std::vector<float>& in = v.unit->m_Impl->scratch;
+            const DspBuffer& in = v.unit->m_Impl->scratch;
             for (size_t i = size_t(begin) * unsigned(outChannels); i < size_t(end) * unsigned(outChannels); ++i)
                 out[i] = in[i] * gain;
         }

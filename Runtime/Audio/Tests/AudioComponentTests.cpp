@@ -454,6 +454,23 @@ TEST_F(AudioComponentTest, ReconfiguringReloadsAndNotifiesWithoutRunawayRecursio
     EXPECT_FALSE(m_Manager->SetOutputDevice(&unknown));
 }
 
+// The project's rolloff scale stretches the distance past MinDistance.
+TEST_F(AudioComponentTest, RolloffScaleStretchesTheLogarithmicFalloff)
+{
+    GameObject* gameObject = CreateGameObjectFromList(
+        "Scaled", true, 0, std::vector<const char*>{"Transform", "AudioSource", nullptr}.data());
+    m_Objects.push_back(gameObject);
+    AudioSource* source = gameObject->FindComponent<AudioSource>();
+    source->SetMinDistance(1.0f);
+    source->SetRolloffMode(AudioSource::kRolloffLogarithmic);
+    ASSERT_EQ(m_Manager, GetAudioManager());
+    m_Manager->SetRolloffScale(2.0f);
+    EXPECT_FLOAT_EQ(1.0f / 3.0f, source->CalculateRolloff(2.0f));
+    EXPECT_FLOAT_EQ(1.0f, source->CalculateRolloff(0.5f));
+    m_Manager->SetRolloffScale(1.0f);
+    EXPECT_FLOAT_EQ(0.5f, source->CalculateRolloff(2.0f));
+}
+
 TEST_F(AudioComponentTest, RecordDevicesAreNamedApartAndRecordIntoAClip)
 {
     const FMOD::DriverLister previous = FMOD::SetRecordDriverLister(&FakeRecordDrivers);

@@ -613,6 +613,12 @@ TEST(AudioPlayerTest, AScriptMadeClipPlaysWhatItsReaderGives)
     const ToneRun run = RunSpeakerWithScript("Made", "ScriptClip");
     EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ScriptClip: Made 2 48000 48000")) << run.output;
+    // A clip without samples, channels or rate is refused before it is made.
+    EXPECT_NE(std::string::npos,
+              run.output.find("ScriptClip refused: [Length of created clip must be larger than 0] [Number of channels "
+                              "in created clip must be greater than 0] [Frequency in created clip must be greater "
+                              "than 0]"))
+        << run.output;
     ASSERT_GE(run.mixed.size(), kBlock * 2 * 16) << run.output;
     for (size_t f = kBlock * 8; f < kBlock * 16; ++f)
     {

@@ -187,9 +187,10 @@ TEST(DeferredRowsTest, ModuleObjectsStartAsTheirModulesExpect)
     EXPECT_EQ(GetWheelHitBuffer()->label, kMemDefault);
     EXPECT_EQ(GetWheelHitBuffer()->data, nullptr);
     EXPECT_EQ(GetWheelHitBuffer()->capacity, 0u);
-    for (int i = 0; i < kWheelColliderArrayCount; ++i)
-        ASSERT_NE(GetWheelColliderList(i), nullptr) << i;
-    EXPECT_EQ(GetWheelColliderList(kWheelColliderArrayCount), nullptr);
+    ASSERT_NE(GetWheelVehicleList(), nullptr);
+    EXPECT_EQ(GetWheelVehicleList()->vehicles.Size(), 0u);
+    ASSERT_NE(GetWheelQueryResultList(), nullptr);
+    ASSERT_NE(GetWheelDirtyList(), nullptr);
     EXPECT_EQ(GetClothCallbackObject().value, 65535u);
     EXPECT_EQ(GetPhysicsManagerCallbackObject().others[2], 0u);
 

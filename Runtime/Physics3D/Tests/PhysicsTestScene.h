@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -39,6 +40,9 @@ class PhysicsManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The player's start-up builds the module objects before the module
+        // starts (the vehicle registry keeps its arrays there).
+        RunDeferredCreates();
         PhysicsManager::InitializeClass();
         ASSERT_NE(GetPhysicsScene(), nullptr);
         m_Previous = GlobalManagerSlots::GetManager(kPhysicsManagerSlot);

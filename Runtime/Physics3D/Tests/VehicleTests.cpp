@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Physics3D/PhysicsStartupObjects.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 #include "Runtime/Physics3D/Vehicles/VehicleModule.h"
 #include "Runtime/Physics3D/WheelCollider.h"
@@ -246,7 +247,16 @@ TEST_F(VehicleTest, RemovingAVehicleMovesTheLastIntoItsPlace)
         bodies[i] = Car(Vector3f(float(i) * 10, 5, 0), 1000, nullptr).FindComponent<Rigidbody>();
     EXPECT_EQ(bodies[2]->GetVehicleIndex(), 2);
     EXPECT_EQ(GetVehicleRegistry().GetWheelSlotTotal(), 12u);
+    // The registry keeps its vehicles, results and dirty list in the wheel
+    // colliders' start-up objects.
+    ASSERT_EQ(GetWheelVehicleList()->vehicles.Size(), 3u);
+    EXPECT_EQ(GetWheelVehicleList()->vehicles[2], bodies[2]->GetVehicle());
+    EXPECT_EQ(GetWheelQueryResultList()->results.Size(), 3u);
+    EXPECT_EQ(GetWheelDirtyList()->indices.Size(), 3u);
+    EXPECT_TRUE(GetWheelHitBuffer()->Test(2));
     GetVehicleRegistry().Update(0.02f);
+    EXPECT_EQ(GetWheelDirtyList()->indices.Size(), 0u);
+    EXPECT_FALSE(GetWheelHitBuffer()->Test(2));
     const Transform& first = *bodies[0]->GetGameObject()->GetTransform();
     for (size_t child = 0; child < first.GetChildrenCount(); ++child)
         first.GetChild(child)->GetGameObject()->FindComponent<WheelCollider>()->SetEnabled(false);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsStartupObjects.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 
 namespace
@@ -53,6 +55,25 @@ uint32_t RoundDownToFour(uint32_t value)
 uint32_t WithVehicle(uint32_t word2, int32_t index)
 {
     return (word2 & 0xFFFFu) | (uint32_t(index + 1) << 16);
+}
+
+struct VehicleStorage
+{
+    DynamicArray<PxVehicleNoDrive*>& vehicles;
+    DynamicArray<PxVehicleWheelQueryResult>& results;
+    DynamicArray<int32_t>& dirty;
+    WheelHitBuffer& bits;
+};
+
+std::optional<VehicleStorage> Storage()
+{
+    WheelVehicleList* vehicles = GetWheelVehicleList();
+    WheelQueryResultList* results = GetWheelQueryResultList();
+    WheelDirtyList* dirty = GetWheelDirtyList();
+    WheelHitBuffer* bits = GetWheelHitBuffer();
+    if (vehicles == nullptr || results == nullptr || dirty == nullptr || bits == nullptr)
+        return std::nullopt;
+    return VehicleStorage{vehicles->vehicles, results->results, dirty->indices, *bits};
 }
 
 Rigidbody* BodyOf(const PxVehicleNoDrive& vehicle)
@@ -136,12 +157,33 @@ void VehicleRegistry::OnPhysicsCreated()
     InitializeVehicles();
 }
 
+bool VehicleRegistry::HasVehicles() const
+{
+    const std::optional<VehicleStorage> storage = Storage();
+    return storage && (storage->dirty.Size() != 0 || storage->vehicles.Size() != 0);
+}
+
+size_t VehicleRegistry::GetVehicleCount() const
+{
+    const std::optional<VehicleStorage> storage = Storage();
+    return storage ? storage->vehicles.Size() : 0;
+}
+
+PxVehicleNoDrive* VehicleRegistry::GetVehicle(size_t index) const
+{
+    const std::optional<VehicleStorage> storage = Storage();
+    return storage && index < storage->vehicles.Size() ? storage->vehicles[index] : nullptr;
+}
+
 void VehicleRegistry::Shutdown()
 {
-    std::vector<PxVehicleNoDrive*>().swap(m_Vehicles);
-    std::vector<PxVehicleWheelQueryResult>().swap(m_Results);
-    std::vector<int32_t>().swap(m_Dirty);
-    std::vector<bool>().swap(m_DirtyBits);
+    if (std::optional<VehicleStorage> storage = Storage())
+    {
+        storage->vehicles.ClearDealloc();
+        storage->results.ClearDealloc();
+        storage->dirty.ClearDealloc();
+        storage->bits.Release();
+    }
     PxCloseVehicleSDK(nullptr);
 }
 
@@ -179,10 +221,14 @@ void VehicleRegistry::FreeBuffer()
 
 void VehicleRegistry::OnSceneCreated()
 {
-    m_Vehicles.reserve(kInitialCapacity);
-    m_Results.reserve(kInitialCapacity);
-    m_Dirty.reserve(kInitialCapacity);
-    m_DirtyBits.assign(kInitialCapacity, false);
+    if (std::optional<VehicleStorage> storage = Storage())
+    {
+        storage->vehicles.Reserve(kInitialCapacity);
+        storage->results.Reserve(kInitialCapacity);
+        storage->dirty.Reserve(kInitialCapacity);
+        storage->bits.Reserve(kInitialCapacity);
+        storage->bits.ClearAll();
+    }
     m_WheelSlotTotal = 0;
     FreeBuffer();
     MakeBuffer(kFirstRaycastCapacity);
@@ -202,7 +248,11 @@ void VehicleRegistry::OnSceneReleased()
     if (m_FrictionPairs != nullptr)
         m_FrictionPairs->release();
     m_FrictionPairs = nullptr;
-    for (PxVehicleNoDrive* vehicle : m_Vehicles)
+    m_WheelSlotTotal = 0;
+    std::optional<VehicleStorage> storage = Storage();
+    if (!storage)
+        return;
+    for (PxVehicleNoDrive* vehicle : storage->vehicles)
     {
         // Neither the bodies nor the wheels keep a vehicle of a scene that is gone.
         for (uint32_t i = 0; i < vehicle->getNbWheels(); ++i)
@@ -212,59 +262,70 @@ void VehicleRegistry::OnSceneReleased()
             body->ForgetVehicle();
         vehicle->free();
     }
-    m_Vehicles.clear();
-    m_Results.clear();
-    m_Dirty.clear();
-    std::vector<bool>().swap(m_DirtyBits);
-    m_WheelSlotTotal = 0;
+    storage->vehicles.Clear();
+    storage->results.Clear();
+    storage->dirty.Clear();
+    storage->bits.Release();
 }
 
 void VehicleRegistry::MarkVehicleDirty(int32_t index)
 {
-    if (index < 0)
+    std::optional<VehicleStorage> storage = Storage();
+    if (index < 0 || !storage || !storage->bits.Reserve(size_t(index) + 1))
         return;
-    if (size_t(index) >= m_DirtyBits.size())
-        m_DirtyBits.resize(std::max(size_t(index) + 1, m_DirtyBits.size() * 2), false);
-    if (m_DirtyBits[size_t(index)])
+    if (storage->bits.Test(size_t(index)))
         return;
-    m_DirtyBits[size_t(index)] = true;
-    m_Dirty.push_back(index);
+    if (storage->dirty.PushBack(index) != nullptr)
+        storage->bits.Set(size_t(index), true);
 }
 
 int32_t VehicleRegistry::RegisterVehicle(PxVehicleNoDrive& vehicle, PxWheelQueryResult* results, uint32_t wheelCount)
 {
-    const int32_t index = int32_t(m_Vehicles.size());
+    std::optional<VehicleStorage> storage = Storage();
+    if (!storage || !storage->vehicles.Reserve(storage->vehicles.Size() + 1) ||
+        !storage->results.Reserve(storage->results.Size() + 1))
+        return -1;
+    const int32_t index = int32_t(storage->vehicles.Size());
     m_WheelSlotTotal = RoundDownToFour(m_WheelSlotTotal + vehicle.getNbWheels() + 3);
-    m_Vehicles.push_back(&vehicle);
-    m_Results.push_back({results, wheelCount});
+    storage->vehicles.PushBack(&vehicle);
+    storage->results.PushBack({results, wheelCount});
     MarkVehicleDirty(index);
     return index;
 }
 
 void VehicleRegistry::UnregisterVehicle(PxVehicleNoDrive& vehicle, int32_t index)
 {
-    if (index < 0 || size_t(index) >= m_Vehicles.size() || m_Vehicles[size_t(index)] != &vehicle)
+    std::optional<VehicleStorage> storage = Storage();
+    if (!storage)
+        return;
+    DynamicArray<PxVehicleNoDrive*>& vehicles = storage->vehicles;
+    if (index < 0 || size_t(index) >= vehicles.Size() || vehicles[size_t(index)] != &vehicle)
         return;
     m_WheelSlotTotal = RoundDownToFour(m_WheelSlotTotal - std::min(m_WheelSlotTotal, vehicle.getNbWheels()));
-    const size_t last = m_Vehicles.size() - 1;
+    const size_t last = vehicles.Size() - 1;
     if (size_t(index) < last)
     {
-        m_Vehicles[size_t(index)] = m_Vehicles[last];
-        m_Results[size_t(index)] = m_Results[last];
+        vehicles[size_t(index)] = vehicles[last];
+        storage->results[size_t(index)] = storage->results[last];
         MarkVehicleDirty(index);
-        if (Rigidbody* moved = BodyOf(*m_Vehicles[size_t(index)]))
+        if (Rigidbody* moved = BodyOf(*vehicles[size_t(index)]))
             moved->SetVehicleIndex(index);
     }
-    if (last < m_DirtyBits.size())
-        m_DirtyBits[last] = false;
-    m_Dirty.erase(std::remove(m_Dirty.begin(), m_Dirty.end(), int32_t(last)), m_Dirty.end());
-    m_Vehicles.pop_back();
-    m_Results.pop_back();
+    storage->bits.Set(last, false);
+    DynamicArray<int32_t>& dirty = storage->dirty;
+    for (size_t i = dirty.Size(); i-- > 0;)
+        if (dirty[i] == int32_t(last))
+            dirty.Erase(i);
+    vehicles.PopBack();
+    storage->results.PopBack();
 }
 
 void VehicleRegistry::RewriteFilterWords(int32_t index)
 {
-    PxVehicleNoDrive& vehicle = *m_Vehicles[size_t(index)];
+    PxVehicleNoDrive* entry = GetVehicle(size_t(index));
+    if (entry == nullptr)
+        return;
+    PxVehicleNoDrive& vehicle = *entry;
     if (PxRigidDynamic* actor = vehicle.getRigidDynamicActor())
     {
         PxShape* shapes[kShapeBatch];
@@ -292,16 +353,19 @@ void VehicleRegistry::RewriteFilterWords(int32_t index)
 
 void VehicleRegistry::Update(float dt)
 {
-    for (int32_t index : m_Dirty)
+    std::optional<VehicleStorage> storage = Storage();
+    if (!storage)
+        return;
+    for (int32_t index : storage->dirty)
     {
-        if (size_t(index) >= m_DirtyBits.size() || !m_DirtyBits[size_t(index)])
+        if (!storage->bits.Test(size_t(index)))
             continue;
-        m_DirtyBits[size_t(index)] = false;
-        if (size_t(index) < m_Vehicles.size())
-            RewriteFilterWords(index);
+        storage->bits.Set(size_t(index), false);
+        RewriteFilterWords(index);
     }
-    m_Dirty.clear();
-    std::fill(m_DirtyBits.begin(), m_DirtyBits.end(), false);
+    storage->dirty.Clear();
+    storage->bits.ClearAll();
+    DynamicArray<PxVehicleNoDrive*>& vehicles = storage->vehicles;
     if (m_Buffer == nullptr || m_Buffer->capacity < m_WheelSlotTotal)
     {
         const uint32_t capacity = m_WheelSlotTotal + kRaycastHeadroom;
@@ -309,12 +373,12 @@ void VehicleRegistry::Update(float dt)
         MakeBuffer(capacity);
     }
     PxScene* scene = GetPhysicsScene();
-    if (m_Vehicles.empty() || m_BatchQuery == nullptr || scene == nullptr || m_FrictionPairs == nullptr)
+    if (vehicles.Size() == 0 || m_BatchQuery == nullptr || scene == nullptr || m_FrictionPairs == nullptr)
         return;
-    PxVehicleSuspensionRaycasts(m_BatchQuery, uint32_t(m_Vehicles.size()), m_Vehicles.data(), m_Buffer->capacity,
+    PxVehicleSuspensionRaycasts(m_BatchQuery, uint32_t(vehicles.Size()), vehicles.Data(), m_Buffer->capacity,
                                 m_Buffer->resultBuffer);
-    PxVehicleUpdates(dt, scene->getGravity(), *m_FrictionPairs, uint32_t(m_Vehicles.size()), m_Vehicles.data(),
-                     m_Results.data());
+    PxVehicleUpdates(dt, scene->getGravity(), *m_FrictionPairs, uint32_t(vehicles.Size()), vehicles.Data(),
+                     storage->results.Data());
 }
 
 void VehicleRegistry::OnShapeRemoved(const Collider& collider)
@@ -322,7 +386,10 @@ void VehicleRegistry::OnShapeRemoved(const Collider& collider)
     const PxShape* shape = collider.GetShape();
     if (shape == nullptr)
         return;
-    for (const PxVehicleWheelQueryResult& entry : m_Results)
+    std::optional<VehicleStorage> storage = Storage();
+    if (!storage)
+        return;
+    for (const PxVehicleWheelQueryResult& entry : storage->results)
         for (uint32_t i = 0; i < entry.nbWheelQueryResults; ++i)
         {
             PxWheelQueryResult& result = entry.wheelQueryResults[i];

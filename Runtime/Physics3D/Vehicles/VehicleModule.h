@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "Runtime/Physics3D/PhysicsKitVehicles.h"
 #include "Runtime/Physics3D/Vehicles/VehiclesInterface.h"
@@ -48,7 +47,7 @@ void WheelTireForce(const void* shaderData, float tireFriction, float longSlip, 
 class VehicleRegistry final : public VehiclesInterface, public WheelRaycastQueries
 {
 public:
-    bool HasVehicles() const override { return !m_Dirty.empty() || !m_Vehicles.empty(); }
+    bool HasVehicles() const override;
     void OnShapeRemoved(const Collider& collider) override;
     void Update(float dt) override;
     void UpdateSprungMasses(PxVehicleNoDrive& vehicle, float totalMass) override;
@@ -69,8 +68,8 @@ public:
     int32_t RegisterVehicle(PxVehicleNoDrive& vehicle, PxWheelQueryResult* results, uint32_t wheelCount);
     void UnregisterVehicle(PxVehicleNoDrive& vehicle, int32_t index);
 
-    size_t GetVehicleCount() const { return m_Vehicles.size(); }
-    PxVehicleNoDrive* GetVehicle(size_t index) const { return m_Vehicles[index]; }
+    size_t GetVehicleCount() const;
+    PxVehicleNoDrive* GetVehicle(size_t index) const;
     uint32_t GetWheelSlotTotal() const { return m_WheelSlotTotal; }
     uint32_t GetRaycastCapacity() const { return m_Buffer != nullptr ? m_Buffer->capacity : 0; }
 
@@ -79,10 +78,9 @@ private:
     void FreeBuffer();
     void RewriteFilterWords(int32_t index);
 
-    std::vector<PxVehicleNoDrive*> m_Vehicles;
-    std::vector<PxVehicleWheelQueryResult> m_Results;
-    std::vector<int32_t> m_Dirty;
-    std::vector<bool> m_DirtyBits;
+    // The vehicles, their query results, the dirty list and the dirty bits
+    // live in the wheel colliders' start-up objects; absent before the
+    // start-up create pass, when the registry holds nothing.
     uint32_t m_WheelSlotTotal = 0;
     WheelRaycastBuffers* m_Buffer = nullptr;
     PxBatchQuery* m_BatchQuery = nullptr;

@@ -105,6 +105,14 @@ namespace SorviEngine
         public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream,
                                        PCMReaderCallback pcmreadercallback, PCMSetPositionCallback pcmsetpositioncallback)
         {
+            // Checked before anything is made: the engine sizes the clip's
+            // data from these three.
+            if (lengthSamples <= 0)
+                throw new System.ArgumentException("Length of created clip must be larger than 0");
+            if (channels <= 0)
+                throw new System.ArgumentException("Number of channels in created clip must be greater than 0");
+            if (frequency <= 0)
+                throw new System.ArgumentException("Frequency in created clip must be greater than 0");
             AudioClip clip = Construct_Internal();
             if (pcmreadercallback != null)
                 clip.m_PCMReaderCallback += pcmreadercallback;

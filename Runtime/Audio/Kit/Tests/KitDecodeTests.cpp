@@ -94,7 +94,7 @@ TEST(KitWavDecode, StoredEncodings)
         EXPECT_EQ(SOUND_TYPE_WAV, out.type) << c.name;
         EXPECT_EQ(c.format, out.format) << c.name;
         EXPECT_EQ(44100, out.frequency) << c.name;
-        EXPECT_EQ(c.stored, out.data) << c.name;
+        EXPECT_EQ(c.stored, std::vector<uint8_t>(out.data.begin(), out.data.end())) << c.name;
     }
 }
 

@@ -665,6 +665,56 @@ TEST(KitSounds, LockGivesTwoPartsPastTheEnd)
     EXPECT_EQ(ERR_INVALID_PARAM, sound->lock(uint64_t(1) << 40, 2, &p1, &p2, &l1, &l2));
 }
 
+namespace
+{
+// Bytes outstanding per memory type through the counting callbacks.
+int64_t g_Outstanding[4] = {};
+int Slot(unsigned type)
+{
+    return type == MEMORY_SAMPLEDATA ? 1 : type == MEMORY_STREAM_DECODE ? 2 : type == MEMORY_DSP_OUTPUTBUFFER ? 3 : 0;
+}
+void* CountingAlloc(unsigned size, unsigned type)
+{
+    void* block = std::malloc(size + 16);
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(block, &size, sizeof(size));
+    g_Outstanding[Slot(type)] += size;
+    return static_cast<char*>(block) + 16;
+}
+void CountingFree(void* block, unsigned type)
+{
+    unsigned size = 0;
+    std::memcpy(&size, static_cast<char*>(block) - 16, sizeof(size));
+    g_Outstanding[Slot(type)] -= size;
+    std::free(static_cast<char*>(block) - 16);
+}
+} // namespace
+
+// The kit's sample data and DSP buffers come from the memory callbacks, by
+// type, and all of it is given back when the system goes; the callbacks are
+// refused while a system exists.
+TEST(KitSounds, MemoryComesFromTheCallbacksByType)
+{
+    ASSERT_EQ(OK, Memory_Initialize(nullptr, 0, &CountingAlloc, nullptr, &CountingFree, MEMORY_ALL));
+    {
+        OfflineSystem offline;
+        EXPECT_EQ(ERR_INITIALIZED, Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, MEMORY_ALL));
+        Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(std::vector<int16_t>(100, 7), 1, 48000));
+        ASSERT_NE(nullptr, sound);
+        EXPECT_GE(g_Outstanding[1], 200);
+        Channel channel;
+        ASSERT_EQ(OK, offline.system->playSound(CHANNEL_FREE, sound, false, &channel));
+        MixBlock(offline.system);
+        EXPECT_GE(g_Outstanding[3], int64_t(1024 * 2 * sizeof(float)));
+        EXPECT_EQ(OK, sound->release());
+    }
+    for (int64_t outstanding : g_Outstanding)
+        EXPECT_EQ(0, outstanding);
+    // Back to the C heap; blocks made before stay with their own routine.
+    EXPECT_EQ(OK, Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, MEMORY_ALL));
+}
+
 TEST(KitSounds, BadDataAnswersItsResult)
 {
     OfflineSystem offline;

@@ -168,6 +168,21 @@ public class ScriptClip : MonoBehaviour
         source.clip = clip;
         source.Play();
         Debug.Log("ScriptClip: " + clip.name + " " + clip.channels + " " + clip.frequency + " " + clip.samples);
+        Debug.Log("ScriptClip refused: " + Refused(0, 2, 48000) + " " + Refused(48000, 0, 48000) + " " +
+                  Refused(48000, 2, -1));
+    }
+
+    static string Refused(int lengthSamples, int channels, int frequency)
+    {
+        try
+        {
+            AudioClip.Create("Bad", lengthSamples, channels, frequency, false);
+            return "made";
+        }
+        catch (System.ArgumentException e)
+        {
+            return "[" + e.Message + "]";
+        }
     }
 
     void Fill(float[] data)
