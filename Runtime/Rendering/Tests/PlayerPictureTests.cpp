@@ -1388,6 +1388,19 @@ TEST_P(PlayerPictureTest, AScriptsImmediateModeSquareFillsItsRenderTexture)
     EXPECT_GT(inside, 800);
     EXPECT_GT(outside, 2000);
     EXPECT_EQ(wrong, 0) << "first wrong texel (from the bottom-left corner): " << first;
+    // The render texture's colour buffer is its GL texture, its depth buffer a
+    // GL object of its own; the screen's colour buffer is the default
+    // framebuffer's, which has none.
+    const size_t at = log.find("QuadSquare buffers: colour ");
+    ASSERT_NE(at, std::string::npos) << log;
+    std::istringstream words(log.substr(at + 19));
+    std::string colourWord, textureWord, depthWord, screenWord;
+    long long colour = -1, texture = -2, depth = 0, screen = -1;
+    words >> colourWord >> colour >> textureWord >> texture >> depthWord >> depth >> screenWord >> screen;
+    EXPECT_GT(colour, 0);
+    EXPECT_EQ(colour, texture);
+    EXPECT_GT(depth, 0);
+    EXPECT_EQ(screen, 0);
     // Stretched over the screen: white in the middle, the clear colour in a corner.
     const uint8_t* middle = image.At(kWidth / 2, kHeight / 2);
     const uint8_t* corner = image.At(4, 4);

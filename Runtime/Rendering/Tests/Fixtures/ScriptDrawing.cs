@@ -2,7 +2,10 @@
 // rendered, into a 64 x 64 render texture of its own, reads the texture back
 // into a Texture2D and logs the read-back texels, one line per row from the
 // bottom ("<Tag> row <y>: " and 64 "rrggbbaa" words), then blits the render
-// texture over the screen so that the screenshot shows it too.
+// texture over the screen so that the screenshot shows it too. It also logs
+// the GL objects behind the texture's colour and depth buffers and the
+// screen's colour buffer ("<Tag> buffers: colour <name> texture <name> depth
+// <name> screen <name>").
 // - QuadSquare: a white GL.QUADS square (x and y 0.25 to 0.75) under
 //   GL.LoadOrtho on a dark blue clear;
 // - TexturedQuad: a 4 x 4 point-filtered texture of 16 colours (SetPixels32)
@@ -18,6 +21,7 @@ public abstract class ScriptDrawingBase : MonoBehaviour
     RenderTexture m_Target;
     Material m_Material;
     bool m_Logged;
+    bool m_BuffersLogged;
 
     protected abstract string Tag { get; }
     protected abstract void Draw(Material material);
@@ -65,6 +69,15 @@ public abstract class ScriptDrawingBase : MonoBehaviour
                 Debug.Log(line.ToString());
             }
             Destroy(readBack);
+        }
+        RenderTexture.active = null;
+        if (!m_BuffersLogged)
+        {
+            m_BuffersLogged = true;
+            Debug.Log(Tag + " buffers: colour " + (long)m_Target.colorBuffer.GetNativeRenderBufferPtr() + " texture " +
+                      (long)m_Target.GetNativeTexturePtr() + " depth " +
+                      (long)m_Target.depthBuffer.GetNativeRenderBufferPtr() + " screen " +
+                      (long)Graphics.activeColorBuffer.GetNativeRenderBufferPtr());
         }
         RenderTexture.active = previous;
         Graphics.Blit(m_Target, (RenderTexture)null);
