@@ -171,6 +171,7 @@ public:
     void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
     void SetTextureName(DeviceTextureId texture, const char* name) override;
     void* GetNativeTexturePointer(DeviceTextureId texture) override;
+    void* GetUnderlyingObject(RenderSurface* surface) override;
     SparseTextureInfo CreateSparseTexture(DeviceTextureId texture, int32_t width, int32_t height, int32_t format,
                                           int32_t mipCount) override;
     void UploadSparseTextureTile(DeviceTextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,

@@ -95,6 +95,17 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, GLRenderSurface* surface)
 }
 } // namespace
 
+// A surface over a texture is that texture's GL name; one without is its
+// renderbuffer's name (0, null, for the default framebuffer's surfaces).
+void* GfxDeviceGLES::GetUnderlyingObject(RenderSurface* surface)
+{
+    if (surface == nullptr)
+        return nullptr;
+    if (const GLTextureRecord* record = FindTextureRecord(surface->textureID))
+        return reinterpret_cast<void*>(uintptr_t(record->name));
+    return reinterpret_cast<void*>(uintptr_t(AsGL(surface)->renderbuffer));
+}
+
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format)
 {
     GLRenderSurface* gl = AsGL(surface);

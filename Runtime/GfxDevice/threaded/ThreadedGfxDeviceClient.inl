@@ -210,6 +210,10 @@ GFX_CLIENT(GetNativeBufferPointer)(ComputeBufferHandle buffer)
 {
     return buffer.object != nullptr ? ForwardOwned<kGfxOp_GetNativeBufferPointer>(buffer) : nullptr;
 }
+GFX_CLIENT(GetUnderlyingObject)(RenderSurface* surface)
+{
+    return surface != nullptr ? ForwardOwned<kGfxOp_GetUnderlyingObject>(surface) : nullptr;
+}
 
 // Operations whose payload refers to data structures of the shader and mesh
 // code: they run on the real device while the client holds it.

@@ -153,6 +153,12 @@ namespace SorviEngine
             get { return (RenderBufferStoreAction)RenderBufferHelper.GetStoreAction(ref this); }
             set { RenderBufferHelper.SetStoreAction(ref this, (int)value); }
         }
+        public IntPtr GetNativeRenderBufferPtr()
+        {
+            IntPtr value;
+            RenderBufferHelper.INTERNAL_CALL_GetNativeRenderBufferPtr(m_BufferPtr, out value);
+            return value;
+        }
     }
 
     public static partial class RenderBufferHelper
@@ -161,6 +167,7 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetLoadAction(ref RenderBuffer b, int a);
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetStoreAction(ref RenderBuffer b);
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetStoreAction(ref RenderBuffer b, int a);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void INTERNAL_CALL_GetNativeRenderBufferPtr(IntPtr bufferPtr, out IntPtr value);
     }
 }
 

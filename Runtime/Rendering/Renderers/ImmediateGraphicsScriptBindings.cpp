@@ -470,6 +470,14 @@ void RenderBufferHelper_SetStoreAction(const ScriptingRenderBuffer* buffer, int3
         buffer->surface->storeAction = uint8_t(action);
 }
 
+// The graphics API's object behind the record's surface; null for a record
+// without surface or without a device.
+void RenderBufferHelper_INTERNAL_CALL_GetNativeRenderBufferPtr(RenderSurface* surface, void** value)
+{
+    GfxDevice* device = GetGfxDevice();
+    *value = surface != nullptr && device != nullptr ? device->GetUnderlyingObject(surface) : nullptr;
+}
+
 #define SORVI_IMMEDIATE_BINDINGS(X)                                                                                    \
     X(GL, Vertex3)                                                                                                     \
     X(GL, INTERNAL_CALL_Vertex)                                                                                        \
@@ -525,7 +533,8 @@ void RenderBufferHelper_SetStoreAction(const ScriptingRenderBuffer* buffer, int3
     X(RenderBufferHelper, GetLoadAction)                                                                               \
     X(RenderBufferHelper, SetLoadAction)                                                                               \
     X(RenderBufferHelper, GetStoreAction)                                                                              \
-    X(RenderBufferHelper, SetStoreAction)
+    X(RenderBufferHelper, SetStoreAction)                                                                              \
+    X(RenderBufferHelper, INTERNAL_CALL_GetNativeRenderBufferPtr)
 
 #define SORVI_IMMEDIATE_BINDING_NAME(klass, method) "SorviEngine." #klass "::" #method,
 #define SORVI_IMMEDIATE_BINDING_FUNCTION(klass, method) reinterpret_cast<const void*>(&klass##_##method),

@@ -534,6 +534,10 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, ProxiesAreFilledByTheWorker)
     EXPECT_NE(m_Client->GetRealRenderSurface(surface), nullptr);
     EXPECT_NE(m_Client->GetRealRenderSurface(surface), surface);
     EXPECT_TRUE(m_Client->CreateColorRenderSurfacePlatform(surface, 4));
+    // The API object query reaches the real device for a surface, never for null.
+    m_Client->GetUnderlyingObject(surface);
+    EXPECT_EQ(m_Client->GetUnderlyingObject(nullptr), nullptr);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_GetUnderlyingObject), 1);
     m_Client->DeallocRenderSurface(surface);
 
     uint32_t sizes[2] = {16, 32};
