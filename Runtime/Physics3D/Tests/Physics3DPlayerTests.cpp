@@ -340,43 +340,65 @@ TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)
 }
 } // namespace
 
-// A skinned box driven by a cloth of free particles, played with cameras
-// (on the null device): the cloth phases skin it, step the cloth and hand the
-// simulated vertices back, so the renderer's bounds fall with the cloth.
+// A skinned box driven by a cloth, played with cameras (on the null device):
+// the cloth phases skin it, step the cloth and hand the simulated vertices
+// back, so the renderer's bounds follow the cloth. Free, the whole box falls;
+// with its top particles fixed, the top stays and the rest hangs from it.
 TEST(Physics3DPlayerTest, AClothOnASkinnedBoxFallsInThePlayer)
 {
-    ComposedObject camera;
-    camera.name = "Main Camera";
-    camera.position[2] = -4.0f;
-    camera.components = {"Camera"};
-    ComposedObject lower, upper;
-    lower.name = "LowerBone";
-    lower.position[1] = -1.0f;
-    upper.name = "UpperBone";
-    ComposedObject skin;
-    skin.name = "Skin";
-    skin.skinnedBox = true;
-    skin.bones = {"LowerBone", "UpperBone"};
-    skin.rootBone = "LowerBone";
-    skin.components = {"SkinnedMeshRenderer", "Cloth"};
-    skin.scripts = {"ClothProbe"};
-    // Headless OpenGL, so that the camera culls and the renderer is visible.
-    const char* display = std::getenv("DISPLAY");
-    const std::string savedDisplay = display != nullptr ? display : "";
-    setenv("DISPLAY", "", 1);
-    setenv("EGL_PLATFORM", "surfaceless", 1);
-    const std::string output =
-        PlayScene({camera, lower, upper, skin}, "Cloth", "-screen-width 64 -screen-height 64 -screen-fullscreen 0");
-    unsetenv("EGL_PLATFORM");
-    if (display != nullptr)
-        setenv("DISPLAY", savedDisplay.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
-    const std::string marker = "ClothProbe: bottom from ";
-    const size_t at = output.find(marker);
-    ASSERT_NE(at, std::string::npos) << output;
-    float from = 0, to = 0;
-    ASSERT_EQ(std::sscanf(output.c_str() + at, "ClothProbe: bottom from %f to %f", &from, &to), 2) << output;
-    EXPECT_LT(to, from - 1.0f) << output;
-    EXPECT_EQ(output.find("Cannot initialize Cloth"), std::string::npos) << output;
+    for (const bool pinTop : {false, true})
+    {
+        SCOPED_TRACE(pinTop ? "top pinned" : "all free");
+        ComposedObject camera;
+        camera.name = "Main Camera";
+        camera.position[2] = -4.0f;
+        camera.components = {"Camera"};
+        ComposedObject lower, upper;
+        lower.name = "LowerBone";
+        lower.position[1] = -1.0f;
+        upper.name = "UpperBone";
+        ComposedObject skin;
+        skin.name = "Skin";
+        skin.skinnedBox = true;
+        skin.clothPinTop = pinTop;
+        skin.bones = {"LowerBone", "UpperBone"};
+        skin.rootBone = "LowerBone";
+        skin.components = {"SkinnedMeshRenderer", "Cloth"};
+        skin.scripts = {"ClothProbe"};
+        // Headless OpenGL, so that the camera culls and the renderer is visible.
+        const char* display = std::getenv("DISPLAY");
+        const std::string savedDisplay = display != nullptr ? display : "";
+        setenv("DISPLAY", "", 1);
+        setenv("EGL_PLATFORM", "surfaceless", 1);
+        const std::string output =
+            PlayScene({camera, lower, upper, skin}, "Cloth", "-screen-width 64 -screen-height 64 -screen-fullscreen 0");
+        unsetenv("EGL_PLATFORM");
+        if (display != nullptr)
+            setenv("DISPLAY", savedDisplay.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        const std::string marker = "ClothProbe: bottom from ";
+        const size_t at = output.find(marker);
+        ASSERT_NE(at, std::string::npos) << output;
+        float from = 0, to = 0, topFrom = 0, topTo = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + at, "ClothProbe: bottom from %f to %f top from %f to %f", &from, &to,
+                              &topFrom, &topTo),
+                  4)
+            << output;
+        if (pinTop)
+        {
+            EXPECT_NEAR(topTo, topFrom, 0.05f) << output;
+            // Hanging from the fixed top, the free particles stay within
+            // reach of it: the bottom sags but does not fall away.
+            EXPECT_LE(to, from + 0.01f) << output;
+            EXPECT_GT(to, from - 0.5f) << output;
+        }
+        else
+        {
+            EXPECT_LT(to, from - 1.0f) << output;
+            EXPECT_LT(topTo, topFrom - 1.0f) << output;
+        }
+        EXPECT_EQ(output.find("Cannot initialize Cloth"), std::string::npos) << output;
+        EXPECT_EQ(output.find("All cloth particles are fixed"), std::string::npos) << output;
+    }
 }

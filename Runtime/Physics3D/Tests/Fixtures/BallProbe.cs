@@ -142,18 +142,24 @@ public class TerrainProbe : MonoBehaviour
     }
 }
 
-// Reports the lowest point of its renderer's bounds at its first frame and
-// once a second of play has passed, then quits.
+// Reports the lowest and highest points of its renderer's bounds at its first
+// frame and once a second of play has passed, then quits.
 public class ClothProbe : MonoBehaviour
 {
     const float kReportAfterSeconds = 1.0f;
     float m_StartBottom;
+    float m_StartTop;
     bool m_Started;
     bool m_Reported;
 
     static float Bottom(Bounds b)
     {
         return b.m_Center.y - b.m_Extents.y;
+    }
+
+    static float Top(Bounds b)
+    {
+        return b.m_Center.y + b.m_Extents.y;
     }
 
     void Update()
@@ -163,11 +169,14 @@ public class ClothProbe : MonoBehaviour
         {
             m_Started = true;
             m_StartBottom = Bottom(shown.bounds);
+            m_StartTop = Top(shown.bounds);
         }
         if (m_Reported || Time.time < kReportAfterSeconds)
             return;
         m_Reported = true;
-        Debug.Log("ClothProbe: bottom from " + m_StartBottom.ToString("F3") + " to " + Bottom(shown.bounds).ToString("F3"));
+        Debug.Log("ClothProbe: bottom from " + m_StartBottom.ToString("F3") + " to " + Bottom(shown.bounds).ToString("F3") +
+                  " top from " + m_StartTop.ToString("F3") + " to " + Top(shown.bounds).ToString("F3"));
         Application.Quit();
     }
 }
+
