@@ -481,4 +481,5 @@ void RegisterPhysicsBindings()
     RegisterBindingTable(kNames, kFunctions);
     RegisterPhysicsQueryBindings();
     RegisterJointBindings();
+    RegisterClothBindings();
 }

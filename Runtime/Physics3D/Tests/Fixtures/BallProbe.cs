@@ -180,3 +180,83 @@ public class ClothProbe : MonoBehaviour
     }
 }
 
+
+// Drives every script member of its cloth once and reports what reads back.
+public class ClothSettingsProbe : MonoBehaviour
+{
+    string m_Report = "";
+
+    void Add(string name, object value)
+    {
+        m_Report += " " + name + "=" + value;
+    }
+
+    void Update()
+    {
+        Cloth cloth = GetComponent<Cloth>();
+        cloth.stretchingStiffness = 0.0f;
+        Add("stretchLow", cloth.stretchingStiffness);
+        cloth.stretchingStiffness = 1.5f;
+        Add("stretchHigh", cloth.stretchingStiffness);
+        cloth.bendingStiffness = -1.0f;
+        Add("bending", cloth.bendingStiffness);
+        cloth.damping = 2.0f;
+        Add("damping", cloth.damping);
+        cloth.friction = 0.25f;
+        Add("friction", cloth.friction);
+        cloth.collisionMassScale = -1.0f;
+        Add("massScale", cloth.collisionMassScale);
+        cloth.solverFrequency = 0.5f;
+        Add("frequency", cloth.solverFrequency);
+        cloth.sleepThreshold = -1.0f;
+        Add("sleep", cloth.sleepThreshold);
+        cloth.worldAccelerationScale = 0.25f;
+        Add("inertia", cloth.worldAccelerationScale);
+        cloth.worldVelocityScale = 0.75f;
+        Add("drag", cloth.worldVelocityScale);
+        cloth.useGravity = false;
+        Add("gravity", cloth.useGravity);
+        cloth.useContinuousCollision = false;
+        Add("swept", cloth.useContinuousCollision);
+        cloth.useVirtualParticles = false;
+        Add("virtual", cloth.useVirtualParticles);
+        cloth.selfCollision = true;
+        Add("self", cloth.selfCollision);
+        cloth.externalAcceleration = new Vector3(1, 2, 3);
+        Add("external", cloth.externalAcceleration.y);
+        cloth.randomAcceleration = new Vector3(0, 0, 4);
+        Add("random", cloth.randomAcceleration.z);
+
+        ClothSkinningCoefficient[] coefficients = cloth.coefficients;
+        int fixedCount = 0;
+        foreach (ClothSkinningCoefficient c in coefficients)
+            if (c.maxDistance == 0.0f)
+                fixedCount++;
+        Add("particles", coefficients.Length);
+        Add("vertices", cloth.vertices.Length);
+        Add("normals", cloth.normals.Length);
+        Add("fixed", fixedCount);
+        cloth.coefficients = new ClothSkinningCoefficient[coefficients.Length + 1];
+        Add("afterWrongLength", cloth.coefficients.Length);
+        coefficients[coefficients.Length - 1].collisionSphereDistance = 0.5f;
+        cloth.coefficients = coefficients;
+        Add("sphereDistance", cloth.coefficients[coefficients.Length - 1].collisionSphereDistance);
+
+        cloth.capsuleColliders = null;
+        cloth.sphereColliders = null;
+        SphereCollider sphere = GameObject.Find("Ball").GetComponent<SphereCollider>();
+        cloth.sphereColliders = new ClothSphereColliderPair[] { new ClothSphereColliderPair(sphere, sphere) };
+        ClothSphereColliderPair[] pairs = cloth.sphereColliders;
+        Add("pairs", pairs.Length);
+        Add("pairFirst", pairs[0].first == sphere);
+        Add("pairSecond", pairs[0].second == sphere);
+        CapsuleCollider capsule = GameObject.Find("Pole").GetComponent<CapsuleCollider>();
+        cloth.capsuleColliders = new CapsuleCollider[] { capsule };
+        Add("capsule", cloth.capsuleColliders[0] == capsule);
+
+        cloth.ClearTransformMotion();
+        cloth.SetEnabledFading(false, 0.0f);
+        Debug.Log("ClothSettingsProbe:" + m_Report + " end");
+        Application.Quit();
+    }
+}
