@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -30,6 +31,8 @@
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Physics3D/Cloth/Cloth.h"
+#include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
@@ -428,6 +431,8 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         }
         else if (words[at] == "skinned-box")
             object.skinnedBox = true;
+        else if (words[at] == "cloth-pin-top")
+            object.clothPinTop = true;
         else if (words[at] == "root-bone")
         {
             if (!ReadWord(words, at, object.rootBone, error))
@@ -1168,6 +1173,30 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 skinned->SetLocalBounds(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
                 skinned->MarkBoundsDirty();
             }
+        }
+        else if (Cloth* cloth = ObjectCast<Cloth>(component); cloth != nullptr && description.clothPinTop)
+        {
+            if (!description.skinnedBox)
+            {
+                error = "cloth-pin-top needs skinned-box";
+                return false;
+            }
+            // The particles in the order the cloth welds them at creation.
+            DynamicArray<Vector3f> particles;
+            DynamicArray<uint16_t> triangles, remap;
+            if (!ExtractCollisionData(*assets.GetSkinnedBox(), particles, triangles, remap))
+            {
+                error = "cloth-pin-top: the skinned box gives no particles";
+                return false;
+            }
+            float top = -std::numeric_limits<float>::max();
+            for (const Vector3f& p : particles)
+                top = std::max(top, p.y);
+            std::vector<ClothConstrainCoefficients> coefficients(particles.Size());
+            for (size_t k = 0; k < coefficients.size(); ++k)
+                if (particles[k].y >= top - 1e-4f)
+                    coefficients[k].maxDistance = 0.0f;
+            cloth->SetStoredCoefficients(coefficients.data(), coefficients.size());
         }
         else if (Animator* animator = ObjectCast<Animator>(component);
                  animator != nullptr && !description.animatorController.empty())

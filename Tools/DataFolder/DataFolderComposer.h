@@ -118,6 +118,9 @@ struct ComposedObject
     bool skinnedBox = false;
     std::vector<std::string> bones;
     std::string rootBone;
+    // With a Cloth on the skinned box: the particles at the box's top are
+    // fixed (maxDistance 0), the others free.
+    bool clothPinTop = false;
     // With a BillboardRenderer: a square billboard asset of this width,
     // height and lower edge (w h bottom), drawn with "material".
     std::optional<std::vector<float>> billboard;

@@ -57,11 +57,7 @@ const HitLayout* GetHitLayout()
         return nullptr;
     if (layout.klass != klass)
     {
-        auto offset = [klass](const char* name)
-        {
-            ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name);
-            return field != nullptr ? uint32_t(ScriptingFieldGetOffset(field) - ScriptingObjectHeaderSize()) : 0u;
-        };
+        auto offset = [klass](const char* name) { return ManagedValueFieldOffset(klass, name); };
         layout.point = offset("m_Point");
         layout.normal = offset("m_Normal");
         layout.face = offset("m_FaceID");

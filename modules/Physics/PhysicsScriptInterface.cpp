@@ -489,4 +489,5 @@ void RegisterPhysicsBindings()
     RegisterBindingTable(kNames, kFunctions);
     RegisterPhysicsQueryBindings();
     RegisterJointBindings();
+    RegisterClothBindings();
 }

@@ -19,6 +19,14 @@ template <class T> T* NativeComponentOf(ScriptingObjectPtr self)
     return component;
 }
 
+// A managed field's offset inside an unboxed value of its class (0 when the
+// class has no such field).
+inline uint32_t ManagedValueFieldOffset(ScriptingClassPtr klass, const char* name)
+{
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name);
+    return field != nullptr ? uint32_t(ScriptingFieldGetOffset(field) - ScriptingObjectHeaderSize()) : 0u;
+}
+
 // The physics script module's object of the physics interface: the 3D
 // module's operations, and the script's Collision built from a contact
 // record (its ContactPoint array laid out as the managed struct says).
@@ -56,3 +64,5 @@ void RegisterPhysicsBindings();
 // and of the joints (JointBindings.cpp), registered with the module's others.
 void RegisterPhysicsQueryBindings();
 void RegisterJointBindings();
+// The cloth's members (ClothBindings.cpp).
+void RegisterClothBindings();

@@ -123,6 +123,12 @@ public:
     const TransferVector<ClothConstrainCoefficients>& GetCoefficients() const { return m_Coefficients; }
     // The length must be the particle count; otherwise an error and no change.
     void SetCoefficients(const ClothConstrainCoefficients* values, size_t count);
+    // Authoring: stores the array as loading would, without the particle-count
+    // check; the next creation keeps it when its length matches the particles.
+    void SetStoredCoefficients(const ClothConstrainCoefficients* values, size_t count)
+    {
+        m_Coefficients.assign(values, values + count);
+    }
     const TransferVector<PPtr<CapsuleCollider>>& GetCapsuleColliders() const { return m_CapsuleColliders; }
     void SetCapsuleColliders(const std::vector<PPtr<CapsuleCollider>>* colliders);
     const TransferVector<ClothSphereColliderPair>& GetSphereColliders() const { return m_SphereColliders; }

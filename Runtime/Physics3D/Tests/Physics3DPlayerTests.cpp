@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -340,43 +341,111 @@ TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)
 }
 } // namespace
 
-// A skinned box driven by a cloth of free particles, played with cameras
-// (on the null device): the cloth phases skin it, step the cloth and hand the
-// simulated vertices back, so the renderer's bounds fall with the cloth.
-TEST(Physics3DPlayerTest, AClothOnASkinnedBoxFallsInThePlayer)
+namespace
 {
-    ComposedObject camera;
-    camera.name = "Main Camera";
-    camera.position[2] = -4.0f;
-    camera.components = {"Camera"};
-    ComposedObject lower, upper;
+// The two bones and the skinned box that carries a cloth and the script.
+std::tuple<ComposedObject, ComposedObject, ComposedObject> ClothedBox(bool pinTop, const char* script)
+{
+    ComposedObject lower, upper, skin;
     lower.name = "LowerBone";
     lower.position[1] = -1.0f;
     upper.name = "UpperBone";
-    ComposedObject skin;
     skin.name = "Skin";
     skin.skinnedBox = true;
+    skin.clothPinTop = pinTop;
     skin.bones = {"LowerBone", "UpperBone"};
     skin.rootBone = "LowerBone";
     skin.components = {"SkinnedMeshRenderer", "Cloth"};
-    skin.scripts = {"ClothProbe"};
-    // Headless OpenGL, so that the camera culls and the renderer is visible.
-    const char* display = std::getenv("DISPLAY");
-    const std::string savedDisplay = display != nullptr ? display : "";
-    setenv("DISPLAY", "", 1);
-    setenv("EGL_PLATFORM", "surfaceless", 1);
-    const std::string output =
-        PlayScene({camera, lower, upper, skin}, "Cloth", "-screen-width 64 -screen-height 64 -screen-fullscreen 0");
-    unsetenv("EGL_PLATFORM");
-    if (display != nullptr)
-        setenv("DISPLAY", savedDisplay.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
-    const std::string marker = "ClothProbe: bottom from ";
-    const size_t at = output.find(marker);
+    skin.scripts = {script};
+    return {lower, upper, skin};
+}
+} // namespace
+
+// A skinned box driven by a cloth, played with cameras (on the null device):
+// the cloth phases skin it, step the cloth and hand the simulated vertices
+// back, so the renderer's bounds follow the cloth. Free, the whole box falls;
+// with its top particles fixed, the top stays and the rest hangs from it.
+TEST(Physics3DPlayerTest, AClothOnASkinnedBoxFallsInThePlayer)
+{
+    for (const bool pinTop : {false, true})
+    {
+        SCOPED_TRACE(pinTop ? "top pinned" : "all free");
+        ComposedObject camera;
+        camera.name = "Main Camera";
+        camera.position[2] = -4.0f;
+        camera.components = {"Camera"};
+        const auto [lower, upper, skin] = ClothedBox(pinTop, "ClothProbe");
+        // Headless OpenGL, so that the camera culls and the renderer is visible.
+        const char* display = std::getenv("DISPLAY");
+        const std::string savedDisplay = display != nullptr ? display : "";
+        setenv("DISPLAY", "", 1);
+        setenv("EGL_PLATFORM", "surfaceless", 1);
+        const std::string output =
+            PlayScene({camera, lower, upper, skin}, "Cloth", "-screen-width 64 -screen-height 64 -screen-fullscreen 0");
+        unsetenv("EGL_PLATFORM");
+        if (display != nullptr)
+            setenv("DISPLAY", savedDisplay.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        const std::string marker = "ClothProbe: bottom from ";
+        const size_t at = output.find(marker);
+        ASSERT_NE(at, std::string::npos) << output;
+        float from = 0, to = 0, topFrom = 0, topTo = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + at, "ClothProbe: bottom from %f to %f top from %f to %f", &from, &to,
+                              &topFrom, &topTo),
+                  4)
+            << output;
+        if (pinTop)
+        {
+            EXPECT_NEAR(topTo, topFrom, 0.05f) << output;
+            // Hanging from the fixed top, the free particles stay within
+            // reach of it: the bottom sags but does not fall away.
+            EXPECT_LE(to, from + 0.01f) << output;
+            EXPECT_GT(to, from - 0.5f) << output;
+        }
+        else
+        {
+            EXPECT_LT(to, from - 1.0f) << output;
+            EXPECT_LT(topTo, topFrom - 1.0f) << output;
+        }
+        EXPECT_EQ(output.find("Cannot initialize Cloth"), std::string::npos) << output;
+        EXPECT_EQ(output.find("All cloth particles are fixed"), std::string::npos) << output;
+    }
+}
+
+// A script drives every member of a cloth (top fixed by the composer) once:
+// settings read back clamped with their messages, arrays cross both ways,
+// wrong lengths and null arrays are refused.
+TEST(Physics3DPlayerTest, AScriptSetsAndReadsTheClothsMembers)
+{
+    ComposedObject ball, pole;
+    ball.name = "Ball";
+    ball.position[1] = 5.0f;
+    ball.components = {"SphereCollider"};
+    pole.name = "Pole";
+    pole.position[0] = 5.0f;
+    pole.components = {"CapsuleCollider"};
+    const auto [lower, upper, skin] = ClothedBox(true, "ClothSettingsProbe");
+    const std::string output = PlayScene({lower, upper, ball, pole, skin}, "ClothSettings");
+    const size_t at = output.find("ClothSettingsProbe:");
     ASSERT_NE(at, std::string::npos) << output;
-    float from = 0, to = 0;
-    ASSERT_EQ(std::sscanf(output.c_str() + at, "ClothProbe: bottom from %f to %f", &from, &to), 2) << output;
-    EXPECT_LT(to, from - 1.0f) << output;
-    EXPECT_EQ(output.find("Cannot initialize Cloth"), std::string::npos) << output;
+    const std::string report = output.substr(at, output.find(" end", at) - at) + " ";
+    static const char* const kExpected[] = {
+        "stretchLow=0 ",        "stretchHigh=1 ",      "bending=0 ",     "damping=1 ",
+        "friction=0.25 ",       "massScale=0 ",        "frequency=1 ",   "sleep=0 ",
+        "inertia=0.25 ",        "drag=0.75 ",          "gravity=False ", "swept=False ",
+        "virtual=False ",       "self=False ",         "external=2 ",    "random=4 ",
+        "particles=12 ",        "vertices=12 ",        "normals=12 ",    "fixed=4 ",
+        "afterWrongLength=12 ", "sphereDistance=0.5 ", "pairs=1 ",       "pairFirst=True ",
+        "pairSecond=True ",     "capsule=True ",
+    };
+    for (const char* expected : kExpected)
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << " in " << report;
+    for (const char* message : {"value must be greater than 0", "value must be smaller than or equal to 1",
+                                "value must be greater than or equal to 0", "value must be greater than or equal to 1",
+                                "Number of coefficients must match number of vertices!",
+                                "capsuleColliders array is null", "sphereColliders array is null"})
+        EXPECT_NE(output.find(message), std::string::npos) << message << "\n" << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("NullReferenceException"), std::string::npos) << output;
 }

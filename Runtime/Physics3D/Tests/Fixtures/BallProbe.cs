@@ -142,18 +142,24 @@ public class TerrainProbe : MonoBehaviour
     }
 }
 
-// Reports the lowest point of its renderer's bounds at its first frame and
-// once a second of play has passed, then quits.
+// Reports the lowest and highest points of its renderer's bounds at its first
+// frame and once a second of play has passed, then quits.
 public class ClothProbe : MonoBehaviour
 {
     const float kReportAfterSeconds = 1.0f;
     float m_StartBottom;
+    float m_StartTop;
     bool m_Started;
     bool m_Reported;
 
     static float Bottom(Bounds b)
     {
         return b.m_Center.y - b.m_Extents.y;
+    }
+
+    static float Top(Bounds b)
+    {
+        return b.m_Center.y + b.m_Extents.y;
     }
 
     void Update()
@@ -163,11 +169,94 @@ public class ClothProbe : MonoBehaviour
         {
             m_Started = true;
             m_StartBottom = Bottom(shown.bounds);
+            m_StartTop = Top(shown.bounds);
         }
         if (m_Reported || Time.time < kReportAfterSeconds)
             return;
         m_Reported = true;
-        Debug.Log("ClothProbe: bottom from " + m_StartBottom.ToString("F3") + " to " + Bottom(shown.bounds).ToString("F3"));
+        Debug.Log("ClothProbe: bottom from " + m_StartBottom.ToString("F3") + " to " + Bottom(shown.bounds).ToString("F3") +
+                  " top from " + m_StartTop.ToString("F3") + " to " + Top(shown.bounds).ToString("F3"));
+        Application.Quit();
+    }
+}
+
+
+// Drives every script member of its cloth once and reports what reads back.
+public class ClothSettingsProbe : MonoBehaviour
+{
+    string m_Report = "";
+
+    void Add(string name, object value)
+    {
+        m_Report += " " + name + "=" + value;
+    }
+
+    void Update()
+    {
+        Cloth cloth = GetComponent<Cloth>();
+        cloth.stretchingStiffness = 0.0f;
+        Add("stretchLow", cloth.stretchingStiffness);
+        cloth.stretchingStiffness = 1.5f;
+        Add("stretchHigh", cloth.stretchingStiffness);
+        cloth.bendingStiffness = -1.0f;
+        Add("bending", cloth.bendingStiffness);
+        cloth.damping = 2.0f;
+        Add("damping", cloth.damping);
+        cloth.friction = 0.25f;
+        Add("friction", cloth.friction);
+        cloth.collisionMassScale = -1.0f;
+        Add("massScale", cloth.collisionMassScale);
+        cloth.solverFrequency = 0.5f;
+        Add("frequency", cloth.solverFrequency);
+        cloth.sleepThreshold = -1.0f;
+        Add("sleep", cloth.sleepThreshold);
+        cloth.worldAccelerationScale = 0.25f;
+        Add("inertia", cloth.worldAccelerationScale);
+        cloth.worldVelocityScale = 0.75f;
+        Add("drag", cloth.worldVelocityScale);
+        cloth.useGravity = false;
+        Add("gravity", cloth.useGravity);
+        cloth.useContinuousCollision = false;
+        Add("swept", cloth.useContinuousCollision);
+        cloth.useVirtualParticles = false;
+        Add("virtual", cloth.useVirtualParticles);
+        cloth.selfCollision = true;
+        Add("self", cloth.selfCollision);
+        cloth.externalAcceleration = new Vector3(1, 2, 3);
+        Add("external", cloth.externalAcceleration.y);
+        cloth.randomAcceleration = new Vector3(0, 0, 4);
+        Add("random", cloth.randomAcceleration.z);
+
+        ClothSkinningCoefficient[] coefficients = cloth.coefficients;
+        int fixedCount = 0;
+        foreach (ClothSkinningCoefficient c in coefficients)
+            if (c.maxDistance == 0.0f)
+                fixedCount++;
+        Add("particles", coefficients.Length);
+        Add("vertices", cloth.vertices.Length);
+        Add("normals", cloth.normals.Length);
+        Add("fixed", fixedCount);
+        cloth.coefficients = new ClothSkinningCoefficient[coefficients.Length + 1];
+        Add("afterWrongLength", cloth.coefficients.Length);
+        coefficients[coefficients.Length - 1].collisionSphereDistance = 0.5f;
+        cloth.coefficients = coefficients;
+        Add("sphereDistance", cloth.coefficients[coefficients.Length - 1].collisionSphereDistance);
+
+        cloth.capsuleColliders = null;
+        cloth.sphereColliders = null;
+        SphereCollider sphere = GameObject.Find("Ball").GetComponent<SphereCollider>();
+        cloth.sphereColliders = new ClothSphereColliderPair[] { new ClothSphereColliderPair(sphere, sphere) };
+        ClothSphereColliderPair[] pairs = cloth.sphereColliders;
+        Add("pairs", pairs.Length);
+        Add("pairFirst", pairs[0].first == sphere);
+        Add("pairSecond", pairs[0].second == sphere);
+        CapsuleCollider capsule = GameObject.Find("Pole").GetComponent<CapsuleCollider>();
+        cloth.capsuleColliders = new CapsuleCollider[] { capsule };
+        Add("capsule", cloth.capsuleColliders[0] == capsule);
+
+        cloth.ClearTransformMotion();
+        cloth.SetEnabledFading(false, 0.0f);
+        Debug.Log("ClothSettingsProbe:" + m_Report + " end");
         Application.Quit();
     }
 }
