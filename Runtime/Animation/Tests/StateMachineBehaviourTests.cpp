@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
@@ -195,5 +196,111 @@ TEST_F(BehaviourTableTest, AValueThatNamesNoMessageWarnsForEachCallableBehaviour
     EXPECT_TRUE(invoker.calls.empty());
     EXPECT_EQ(log.Count("Unknow Message ID: 80"), 1u);
     EXPECT_EQ(log.Count("Unknow Message ID: 3"), 1u);
+}
+
+// An Animator on a cube runs Idle -> Run on the trigger "Go"; a behaviour
+// stands on each state (references that resolve to no object, which the
+// playable keeps as they are and the recorder receives).
+class AnimatorBehaviourTest : public ::testing::Test
+{
+protected:
+    static constexpr int32_t kIdleBehaviour = 0x7ff10001;
+    static constexpr int32_t kRunBehaviour = 0x7ff10002;
+
+    void SetUp() override
+    {
+        for (const char* name : {"Idle", "Run"})
+        {
+            AnimationClip* clip = Object::Produce<AnimationClip>();
+            clip->SetName(name);
+            m_Clips.push_back(clip);
+        }
+        ComposedController description;
+        description.name = "Walker";
+        description.parameters = {{"Go", 9}};
+        ComposedControllerLayer layer;
+        layer.states = {{"Idle", 0}, {"Run", 1}};
+        ComposedControllerTransition go;
+        go.from = 0;
+        go.to = 1;
+        go.conditions = {{"Go", 1}};
+        layer.transitions = {go};
+        description.layers = {layer};
+        description.clips = m_Clips;
+        m_Controller = BuildAnimatorController(description);
+        ASSERT_NE(m_Controller, nullptr);
+        const StateMachineConstant& machine = *m_Controller->GetControllerConstant()->m_StateMachineArray[0];
+        m_IdlePath = machine.m_StateConstantArray[0]->m_FullPathID;
+        m_RunPath = machine.m_StateConstantArray[1]->m_FullPathID;
+        AddRange(m_Controller->GetBehaviourDescriptionForEdit(), m_IdlePath, 0, {0});
+        AddRange(m_Controller->GetBehaviourDescriptionForEdit(), m_RunPath, 0, {1});
+        m_Controller->GetBehavioursForEdit().PushBack(PPtr<MonoBehaviour>::FromInstanceID(kIdleBehaviour));
+        m_Controller->GetBehavioursForEdit().PushBack(PPtr<MonoBehaviour>::FromInstanceID(kRunBehaviour));
+        m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
+
+        m_Cube = Object::Produce<GameObject>();
+        m_Cube->Reset();
+        m_Cube->SetName("Cube");
+        Transform* transform = Object::Produce<Transform>();
+        transform->Reset();
+        m_Cube->AttachComponent(*transform);
+        m_Animator = Object::Produce<Animator>();
+        m_Cube->AttachComponent(*m_Animator);
+        m_Cube->Activate();
+        m_Animator->OnCreatedOrLoaded(kAwakeModeDefault);
+        m_Animator->SetRuntimeAnimatorController(m_Controller);
+        ASSERT_NE(m_Animator->GetOwnControllerPlayable(), nullptr);
+        m_Animator->GetOwnControllerPlayable()->SetBehaviourInvoker(&m_Invoker);
+    }
+    void TearDown() override
+    {
+        if (m_Cube != nullptr)
+            DestroyObjectHierarchy(*m_Cube);
+        GetPlayableGraphRegistry()->ProcessGraphEvents();
+        if (m_Controller != nullptr)
+            DestroyObjectInstance(m_Controller);
+        for (AnimationClip* clip : m_Clips)
+            DestroyObjectInstance(clip);
+    }
+    std::string Name(int32_t id, const char* method, uint32_t path)
+    {
+        return std::to_string(id) + ":" + method + ":" + std::to_string(path) + ":0";
+    }
+
+    std::vector<AnimationClip*> m_Clips;
+    AnimatorController* m_Controller = nullptr;
+    GameObject* m_Cube = nullptr;
+    Animator* m_Animator = nullptr;
+    RecordingInvoker m_Invoker;
+    uint32_t m_IdlePath = 0, m_RunPath = 0;
+};
+
+TEST_F(AnimatorBehaviourTest, EnterUpdateAndExitFollowTheStatesAroundATriggeredTransition)
+{
+    EXPECT_FALSE(m_Animator->GetOwnControllerPlayable()->CanRunInJob());
+    m_Animator->Update(0.1f);
+    EXPECT_TRUE(m_Animator->HasBehaviours());
+    m_Animator->Update(0.1f);
+    EXPECT_EQ(m_Invoker.calls, (std::vector<std::string>{Name(kIdleBehaviour, "OnStateEnter", m_IdlePath),
+                                                         Name(kIdleBehaviour, "OnStateUpdate", m_IdlePath)}));
+    m_Invoker.calls.clear();
+    AnimatorControllerPlayable& playable = *m_Animator->GetOwnControllerPlayable();
+    ASSERT_EQ(playable.SetTrigger(ComputeCRC32OfString("Go")), kParameterDone);
+    m_Animator->Update(0.1f);
+    m_Animator->Update(0.1f);
+    EXPECT_EQ(m_Invoker.calls, (std::vector<std::string>{Name(kIdleBehaviour, "OnStateExit", m_IdlePath),
+                                                         Name(kRunBehaviour, "OnStateEnter", m_RunPath),
+                                                         Name(kRunBehaviour, "OnStateUpdate", m_RunPath)}));
+}
+
+TEST_F(AnimatorBehaviourTest, ABehaviourThatDeactivatesItsObjectEndsTheDispatch)
+{
+    m_Animator->Update(0.1f);
+    m_Invoker.calls.clear();
+    ASSERT_EQ(m_Animator->GetOwnControllerPlayable()->SetTrigger(ComputeCRC32OfString("Go")), kParameterDone);
+    // The transition's frame would send Idle's exit, then Run's enter.
+    m_Invoker.onCall = [&] { m_Cube->Deactivate(kNormalDeactivate); };
+    m_Animator->Update(0.1f);
+    EXPECT_EQ(m_Invoker.calls, (std::vector<std::string>{Name(kIdleBehaviour, "OnStateExit", m_IdlePath)}));
 }
 } // namespace
