@@ -40,14 +40,17 @@ bool AnimatorControllerPlayable::CreateBehaviourInstances(Animator* target)
     RuntimeAnimatorController* controller = GetController();
     if (controller == nullptr)
         return false;
-    m_BehaviourTargetID = target != nullptr ? target->GetInstanceID() : 0;
     const DynamicArray<PPtr<MonoBehaviour>>& behaviours = controller->GetBehaviours();
+    if (behaviours.Empty())
+        return false;
+    m_BehaviourTargetID = target != nullptr ? target->GetInstanceID() : 0;
     m_BehaviourInstances.Reserve(behaviours.Size());
-    const ScriptingClassPtr shared = GetAnimationScriptingClasses().sharedBetweenAnimatorsAttribute;
     for (const PPtr<MonoBehaviour>& reference : behaviours)
     {
         MonoBehaviour* behaviour = reference.Resolve();
         const ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+        const ScriptingClassPtr shared =
+            klass != nullptr ? GetAnimationScriptingClasses().sharedBetweenAnimatorsAttribute : nullptr;
         if (klass == nullptr || (shared != nullptr && ScriptingClassHasAttribute(klass, shared)))
         {
             m_BehaviourInstances.PushBack(reference.GetInstanceID());
