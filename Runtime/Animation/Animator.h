@@ -270,6 +270,15 @@ public:
     // nothing while events are being fired already.
     void FireAnimationEvents(DynamicArray<AnimatorClipEventRange>& ranges);
     bool GetFireEvents() const { return m_FireEvents; }
+    // The state messages of the mask (bits of StateMachineBehaviourMessage)
+    // to the behaviours of every controller playable driving the Animator;
+    // false at once while none has behaviours.
+    bool FireBehaviourMessages(uint32_t mask);
+    bool HasBehaviours() const { return m_HasBehaviours; }
+    // The first behaviour instance, over the controller playables in order,
+    // whose managed class is the class or derives from it; null for none.
+    ScriptingObjectPtr GetBehaviour(ScriptingClassPtr klass) const;
+    void GetBehaviours(ScriptingClassPtr klass, DynamicArray<ScriptingObjectPtr>& list) const;
     void SetFireEvents(bool value) { m_FireEvents = value; }
 
     // The clips the bound playables hold, gathered into the clip statistics
@@ -366,6 +375,7 @@ private:
     DynamicArray<PlayableHandle> m_SourcePlayables{kMemAnimation};
     DynamicArray<int32_t> m_ClipStatistics{kMemAnimation};
     bool m_RebindPending = false;
+    bool m_HasBehaviours = false;
 };
 
 // The playables the animation outputs of a frame feed one Animator from,

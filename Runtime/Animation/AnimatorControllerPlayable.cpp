@@ -201,6 +201,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
     AnimatorControllerPlayable::Unbind();
+    DestroyBehaviourInstances();
     ReleaseRuntimeData();
     for (LayerMixers* mixers : m_Mixers)
         delete mixers;
@@ -249,6 +250,7 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
     const int32_t id = controller != nullptr ? controller->GetInstanceID() : 0;
     if (id == m_ControllerID)
         return;
+    DestroyBehaviourInstances();
     ReleaseRuntimeData();
     m_ControllerID = id;
     CreateRuntimeData();
@@ -435,6 +437,7 @@ void AnimatorControllerPlayable::BuildInput(uint32_t s, float delta, StateMachin
     context.pending = mainLayer >= 0 && m_Requests != nullptr && uint32_t(mainLayer) < m_Requests->layerCount
                           ? &m_Requests->requests[mainLayer]
                           : nullptr;
+    context.host = m_BehaviourInstances.Empty() ? nullptr : static_cast<StateMachineBehaviourHost*>(this);
     input.controller = &context;
     input.triggers = workspace.triggers;
     input.triggerCount = workspace.triggerCount;
@@ -464,6 +467,7 @@ void AnimatorControllerPlayable::SyncClipPlayables()
 void AnimatorControllerPlayable::StepStateMachines(float delta)
 {
     m_PoseCaptureRequested = false;
+    m_StateMachinesRan = false;
     if (!IsInitialized())
         return;
     ControllerWorkspace& workspace = *m_Workspace;
@@ -489,6 +493,7 @@ void AnimatorControllerPlayable::StepStateMachines(float delta)
     for (uint32_t i = 0; i < workspace.triggerCount && i < values.m_BoolCount; ++i)
         if (workspace.triggers[i] == 1)
             values.m_BoolValues[i] = false;
+    m_StateMachinesRan = true;
     SyncClipPlayables();
     UpdateLayerWeights();
 }
@@ -557,6 +562,7 @@ void AnimatorControllerPlayable::PrepareFrame(const PlayableVisit& visit)
 void AnimatorControllerPlayable::Release()
 {
     DestroySubtree();
+    DestroyBehaviourInstances();
     ReleaseRuntimeData();
     Unbind();
     Playable::Release();

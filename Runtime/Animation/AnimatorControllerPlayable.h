@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Evaluation/StateMachineUpdate.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Playables/AnimationPlayables.h"
 
 class AnimationClip;
+class Animator;
 class RuntimeAnimatorController;
 struct AnimationSetBindings;
 struct ControllerMemory;
@@ -51,7 +53,7 @@ struct AnimatorControllerParameter
 // clip playables, steps the state machines when the graph prepares a frame
 // and blends the subtree when evaluated, letting clip curves drive
 // parameters.
-class AnimatorControllerPlayable final : public AnimationPlayable
+class AnimatorControllerPlayable final : public AnimationPlayable, private StateMachineBehaviourHost
 {
 public:
     AnimatorControllerPlayable();
@@ -122,9 +124,33 @@ public:
     void CrossFade(int32_t layer, uint32_t stateID, float normalizedTime, float duration, float offset);
     void CrossFadeInFixedTime(int32_t layer, uint32_t stateID, float time, float duration, float offset);
 
+    // State machine behaviours. The instances are made once, for the
+    // Animator the playable drives: shared behaviours are the controller's
+    // own objects, the others copies owned by the playable.
+    bool CreateBehaviourInstances(Animator* target);
+    void DestroyBehaviourInstances();
+    const DynamicArray<int32_t>& GetBehaviourInstances() const { return m_BehaviourInstances; }
+    // Whether messages may still be sent: the target Animator exists and is
+    // initialised.
+    bool IsAlive() const;
+    bool SendStateMessage(const AnimatorStateInfo& info, int32_t layer, uint32_t message);
+    bool SendStateMachineMessage(uint32_t fullPathID, int32_t layer, uint32_t message) override;
+    // The state messages of the mask for every layer, from the last step.
+    bool FireBehaviourMessages(uint32_t mask);
+    // The first instance whose managed class is the class or derives from it.
+    ScriptingObjectPtr GetBehaviour(ScriptingClassPtr klass) const;
+    void GetBehaviours(ScriptingClassPtr klass, DynamicArray<ScriptingObjectPtr>& list) const;
+    // Tests call behaviours through a recorder; the default calls scripts.
+    void SetBehaviourInvoker(StateMachineBehaviourInvoker* invoker);
+
 private:
     class LayerMixers;
     struct StateMachineInputs;
+
+    bool IsValid() const override { return IsAlive(); }
+    bool HasBehaviours() const override { return !m_BehaviourInstances.Empty(); }
+    StateBehaviourTable BehaviourTable() const;
+    bool SendBehaviourCall(uint32_t key, StateBehaviourCall call);
 
     void CreateRuntimeData();
     void ReleaseRuntimeData();
@@ -154,4 +180,9 @@ private:
     std::vector<const ClipMuscleConstant*> m_ClipConstants;
     const AnimationSetBindings* m_SetBindings = nullptr;
     bool m_JobSafe = true;
+    bool m_StateMachinesRan = false;
+    DynamicArray<int32_t> m_BehaviourInstances{kMemAnimation};
+    DynamicArray<int32_t> m_OwnedBehaviourCopies{kMemAnimation};
+    int32_t m_BehaviourTargetID = 0;
+    StateMachineBehaviourInvoker* m_BehaviourInvoker = nullptr;
 };

@@ -24,6 +24,24 @@ void Animator::CollectControllerPlayables(DynamicArray<AnimatorControllerPlayabl
             list.PushBack(static_cast<AnimatorControllerPlayable*>(playable));
 }
 
+ScriptingObjectPtr Animator::GetBehaviour(ScriptingClassPtr klass) const
+{
+    DynamicArray<AnimatorControllerPlayable*> list(kMemTempAlloc);
+    CollectControllerPlayables(list);
+    for (AnimatorControllerPlayable* playable : list)
+        if (ScriptingObjectPtr found = playable->GetBehaviour(klass))
+            return found;
+    return nullptr;
+}
+
+void Animator::GetBehaviours(ScriptingClassPtr klass, DynamicArray<ScriptingObjectPtr>& list) const
+{
+    DynamicArray<AnimatorControllerPlayable*> playables(kMemTempAlloc);
+    CollectControllerPlayables(playables);
+    for (AnimatorControllerPlayable* playable : playables)
+        playable->GetBehaviours(klass, list);
+}
+
 namespace
 {
 template <class Call> int32_t ForwardToFirst(const Animator& animator, Call call)

@@ -229,6 +229,9 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
             animator.FireAnimationEvents(ranges);
             if (!animator.IsInitialized() || !animator.HasBoundValues())
                 continue;
+            animator.FireBehaviourMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
+            if (!animator.IsInitialized() || !animator.HasBoundValues())
+                continue;
             if (AnimatorControllerPlayable* own = animator.GetOwnControllerPlayable())
                 own->MarkFirstUpdateDone();
             if (!animator.IsVisible())
@@ -353,6 +356,29 @@ void Animator::RebindBoundPlayables()
         }
     }
     m_RebindPending = false;
+    DynamicArray<AnimatorControllerPlayable*> controllers(kMemTempAlloc);
+    CollectControllerPlayables(controllers);
+    m_HasBehaviours = false;
+    for (AnimatorControllerPlayable* controller : controllers)
+        if (controller->CreateBehaviourInstances(this))
+            m_HasBehaviours = true;
+}
+
+bool Animator::FireBehaviourMessages(uint32_t mask)
+{
+    if (!m_HasBehaviours)
+        return false;
+    // Behaviours may change the graph: walk a copy of the list.
+    DynamicArray<AnimatorControllerPlayable*> controllers(kMemTempAlloc);
+    CollectControllerPlayables(controllers);
+    bool sent = false;
+    for (AnimatorControllerPlayable* controller : controllers)
+    {
+        if (!m_Initialized)
+            break;
+        sent |= controller->FireBehaviourMessages(mask);
+    }
+    return sent;
 }
 
 void Animator::CollectAnimationEvents(const AnimatorOutputRecord& entry, DynamicArray<AnimatorClipEventRange>& ranges)

@@ -645,6 +645,7 @@ public:
                 return nullptr;
             }
             Made(made);
+            AddStateBehaviours(description, *made);
             m_File.Add(made, m_NextID++);
             m_Controllers[name] = made;
             return made;
@@ -881,6 +882,45 @@ public:
     }
 
 private:
+    // One script object per behaviour of the description; each state's
+    // behaviours form one run of the index list.
+    void AddStateBehaviours(const ComposedAnimatorController& description, AnimatorController& controller)
+    {
+        const std::string& layer = description.controller.layers[0].name;
+        StateMachineBehaviourVectorDescription& table = controller.GetBehaviourDescriptionForEdit();
+        std::vector<std::string> states;
+        for (const auto& [state, className] : description.stateBehaviours)
+            if (std::find(states.begin(), states.end(), state) == states.end())
+                states.push_back(state);
+        for (const std::string& state : states)
+        {
+            StateBehaviourRangeEntry entry;
+            entry.first = StateKey{ComposedStateFullPathID(layer, state), 0};
+            entry.second.m_StartIndex = uint32_t(table.m_StateMachineBehaviourIndices.Size());
+            for (const auto& [owner, className] : description.stateBehaviours)
+            {
+                if (owner != state)
+                    continue;
+                MonoScript* script = Made(Object::Produce<MonoScript>());
+                script->SetScriptClassName(className.c_str(), "");
+                script->SetAssemblyName(m_Description.scriptAssembly.c_str());
+                MonoBehaviour* behaviour = Made(Object::Produce<MonoBehaviour>());
+                behaviour->SetName(className.c_str());
+                behaviour->SetScript(script);
+                m_File.Add(script, m_NextID++);
+                m_File.Add(behaviour, m_NextID++);
+                table.m_StateMachineBehaviourIndices.PushBack(uint32_t(controller.GetBehavioursForEdit().Size()));
+                controller.GetBehavioursForEdit().PushBack(PPtr<MonoBehaviour>(behaviour));
+                ++entry.second.m_Count;
+            }
+            table.m_StateMachineBehaviourRanges.entries.PushBack(entry);
+        }
+        auto& entries = table.m_StateMachineBehaviourRanges.entries;
+        std::sort(entries.begin(), entries.end(),
+                  [](const StateBehaviourRangeEntry& a, const StateBehaviourRangeEntry& b)
+                  { return a.first < b.first; });
+    }
+
     template <class T> T* Made(T* object)
     {
         m_Made.push_back(object);
@@ -1868,6 +1908,8 @@ void ParseAnimatorStatement(const std::vector<std::string>& words, DataFolderDes
     }
     else if (word == "animator-transition" && words.size() >= 4 && controller != nullptr)
         ParseTransition(words, *controller, complaint);
+    else if (word == "animator-behaviour" && words.size() == 4 && controller != nullptr)
+        controller->stateBehaviours.push_back({words[2], words[3]});
     else
         complaint = "'" + word + "' is incomplete or names an unknown controller";
 }

@@ -162,6 +162,8 @@ struct ComposedAnimatorController
     ComposedController controller;
     // Per state of the layer, the clip's name.
     std::vector<std::string> stateClips;
+    // State machine behaviours: {state name, script class}, in order.
+    std::vector<std::pair<std::string, std::string>> stateBehaviours;
 };
 
 // A sound asset of a sine tone, stored as a 16-bit PCM WAV in the scene's

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
@@ -209,6 +210,26 @@ void Animator_Update(ScriptingObjectPtr self, float deltaTime)
         animator->Update(deltaTime);
 }
 
+ScriptingObjectPtr Animator_Internal_GetBehaviour(ScriptingObjectPtr self, ScriptingObjectPtr type)
+{
+    Animator* animator = Self<Animator>(self);
+    return animator != nullptr && type != nullptr ? animator->GetBehaviour(ScriptingClassFromSystemType(type))
+                                                  : nullptr;
+}
+
+ScriptingArrayPtr Animator_Internal_GetBehaviours(ScriptingObjectPtr self, ScriptingObjectPtr type)
+{
+    DynamicArray<ScriptingObjectPtr> found(kMemTempAlloc);
+    if (Animator* animator = Self<Animator>(self))
+        if (type != nullptr)
+            animator->GetBehaviours(ScriptingClassFromSystemType(type), found);
+    const ScriptingClassPtr element = GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "ScriptableObject");
+    ScriptingArrayPtr array = ScriptingArrayNew(element, found.Size());
+    for (size_t i = 0; i < found.Size(); ++i)
+        ScriptingArraySetRef(array, i, found[i]);
+    return array;
+}
+
 const char* const kBindingNames[] = {
     "SorviEngine.AnimationClip::get_legacy",
     "SorviEngine.AnimationClip::get_humanMotion",
@@ -228,6 +249,8 @@ const char* const kBindingNames[] = {
     "SorviEngine.Animator::get_playbackTime",
     "SorviEngine.Animator::set_playbackTime",
     "SorviEngine.Animator::Rebind",
+    "SorviEngine.Animator::Internal_GetBehaviour",
+    "SorviEngine.Animator::Internal_GetBehaviours",
     "SorviEngine.Animator::SetFloatString",
     "SorviEngine.Animator::GetFloatString",
     "SorviEngine.Animator::SetBoolString",
@@ -265,6 +288,8 @@ const void* const kBindingFunctions[] = {
     reinterpret_cast<const void*>(&Animator_PlaybackTime),
     reinterpret_cast<const void*>(&Animator_SetPlaybackTime),
     reinterpret_cast<const void*>(&Animator_Rebind),
+    reinterpret_cast<const void*>(&Animator_Internal_GetBehaviour),
+    reinterpret_cast<const void*>(&Animator_Internal_GetBehaviours),
     reinterpret_cast<const void*>(&Animator_SetFloatString),
     reinterpret_cast<const void*>(&Animator_GetFloatString),
     reinterpret_cast<const void*>(&Animator_SetBoolString),

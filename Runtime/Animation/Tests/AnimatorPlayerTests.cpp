@@ -57,6 +57,10 @@ animator-parameter Mover Rest trigger
 animator-state Mover Bob Bob
 animator-state Mover Rest Still
 animator-transition Mover Bob Rest trigger Rest
+animator-behaviour Mover Bob WrongShape
+animator-behaviour Mover Bob StateLogger
+animator-behaviour Mover Bob SharedLogger
+animator-behaviour Mover Rest StateLogger
 scene Assets/Scenes/Animator.sorvi
 object Cube position 0 0 0 script AnimatorProbe animator Mover components Animator
 )";
@@ -163,6 +167,26 @@ TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsStat
     ASSERT_EQ(after.size(), 1u) << output;
     EXPECT_EQ(after[0].state, "Rest");
     EXPECT_NEAR(after[0].values[1], 4.0f, 1e-5f);
+
+    // The states' behaviours: Bob entered once, then left for Rest around
+    // the trigger, in that order. The Animator calls its own copies (hide
+    // flags 61) except of the shared class; a method of another shape is not
+    // called, and a throwing behaviour does not hold up the next one.
+    const size_t enterBob = output.find("StateLogger: enter Bob layer 0 flags 61 found True all 4");
+    const size_t exitBob = output.find("StateLogger: exit Bob layer 0");
+    const size_t enterRest = output.find("StateLogger: enter Rest layer 0 flags 61 found True all 4");
+    EXPECT_NE(output.find("SharedLogger: enter Bob flags 0"), std::string::npos) << output;
+    EXPECT_EQ(output.find("WrongShape: called"), std::string::npos) << output;
+    EXPECT_NE(output.find("WrongShape: thrown"), std::string::npos) << output;
+    EXPECT_NE(output.find("StateLogger: update Bob"), std::string::npos) << output;
+    ASSERT_NE(enterBob, std::string::npos) << output;
+    EXPECT_EQ(output.find("StateLogger: enter Bob", enterBob + 1), std::string::npos) << output;
+    const size_t trigger = output.find("AnimatorProbe: before the trigger state Bob");
+    EXPECT_LT(enterBob, trigger);
+    EXPECT_GT(exitBob, trigger);
+    EXPECT_LT(exitBob, enterRest) << output;
+    EXPECT_NE(enterRest, std::string::npos) << output;
+    EXPECT_EQ(output.find("StateLogger: exit Rest"), std::string::npos) << output;
 }
 
 #ifdef SORVI_SAMPLE_GAME
