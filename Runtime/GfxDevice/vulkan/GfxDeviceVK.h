@@ -248,6 +248,7 @@ protected:
     // An equal write to a buffer the last draw read is dropped; a changed one
     // moves the buffer to a fresh slice of the frame ring first.
     void WriteConstant(int buffer, const void* data, uint32_t size, uint32_t offset, bool force);
+    void UpdateDerivedMatrices();
     void WriteBuiltinMatrices();
     void BindProgramBuffer(uint32_t bindWord, int32_t computeBufferId);
     // What the next command buffer is assumed to hold: nothing.
@@ -272,6 +273,10 @@ protected:
     bool m_HasJobPassKey = false;
     VKRandomWriteTarget m_RandomWrites[8];
     bool m_HasRandomWrites = false;
+    // The world matrix last inverted and its inverse.
+    Matrix4x4f m_InvertedWorld;
+    Matrix4x4f m_InverseWorld;
+    bool m_InverseWorldStale = true;
     // The compute buffers by engine id (the core device's is the registry).
     std::map<int32_t, ComputeBufferVK*> m_ComputeBuffers;
 

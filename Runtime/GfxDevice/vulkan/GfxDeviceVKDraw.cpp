@@ -230,21 +230,36 @@ void GfxDeviceVKBase::WriteConstant(int buffer, const void* data, uint32_t size,
     memcpy(slot.data + offset, data, size);
 }
 
+void GfxDeviceVKBase::UpdateDerivedMatrices()
+{
+    // A view or projection change since the last draw leaves the
+    // view-projection behind.
+    if (m_TransformDirtyBits != 0)
+    {
+        UpdateViewProjectionMatrix();
+        m_TransformDirtyBits = 0;
+    }
+}
+
 void GfxDeviceVKBase::WriteBuiltinMatrices()
 {
     if (m_Parameters == nullptr)
         return;
     const BuiltinMatrixBindings& slots = m_Parameters->builtinMatrices;
-    // The inverse only for programs that read it.
-    Matrix4x4f inverseWorld;
+    // The world-to-object inverse follows the world, and only for programs
+    // that read it.
     bool inverseUsed = slots.current[kPerDrawWorldToObject].index >= 0;
     for (const EarlierMatrixBinding& earlier : slots.earlier[kPerDrawWorldToObject])
         inverseUsed = inverseUsed || earlier.index >= 0;
-    if (inverseUsed)
-        InvertMatrix4x4General3D(m_WorldMatrix, inverseWorld);
+    if (inverseUsed && (m_InverseWorldStale || memcmp(&m_InvertedWorld, &m_WorldMatrix, sizeof(Matrix4x4f)) != 0))
+    {
+        m_InvertedWorld = m_WorldMatrix;
+        InvertMatrix4x4General3D(m_WorldMatrix, m_InverseWorld);
+        m_InverseWorldStale = false;
+    }
     const Matrix4x4f* const matrices[kPerDrawMatrixCount] = {
         &m_WorldMatrix,
-        &inverseWorld,
+        &m_InverseWorld,
         &m_BuiltinParamValues.matrices[kBuiltinMatrixView],
         &m_BuiltinParamValues.matrices[kBuiltinMatrixInverseView],
         &m_BuiltinParamValues.matrices[kBuiltinMatrixProjection],
@@ -286,6 +301,7 @@ void GfxDeviceVKBase::EnsureDrawPass()
 void GfxDeviceVKBase::BeforeDrawCall()
 {
     EnsureDrawPass();
+    UpdateDerivedMatrices();
     WriteBuiltinMatrices();
     for (VKConstantSlot& slot : m_Constants)
     {
