@@ -260,6 +260,8 @@ protected:
     void BindVertexStreams(const VertexStreamSource* streams, VkCommandBuffer commands, int32_t streamCount,
                            uint32_t firstElement);
     void BindDefaultAttributes(VkCommandBuffer commands, uint32_t binding);
+    void BindVertexBuffer(VkCommandBuffer commands, uint32_t binding, VkBuffer buffer, VkDeviceSize offset);
+    void BindIndexBuffer(VkCommandBuffer commands, GfxBuffer* indexBuffer);
     void BindRandomWriteTargets(GpuProgramVK* program);
 
     GpuProgramVK* m_Program = nullptr;
@@ -268,6 +270,16 @@ protected:
     VKDescriptorState m_Descriptors{VK_PIPELINE_BIND_POINT_GRAPHICS};
     VKDescriptorState m_ComputeDescriptors{VK_PIPELINE_BIND_POINT_COMPUTE};
     VKDynamicState m_AppliedDynamic;
+    // The vertex streams (eight and the default attributes) and the index
+    // buffer bound in a command buffer.
+    struct VKBoundGeometry
+    {
+        VkCommandBuffer commands = VK_NULL_HANDLE;
+        VkBuffer vertex[9] = {};
+        VkDeviceSize offset[9] = {};
+        VkBuffer index = VK_NULL_HANDLE;
+    };
+    VKBoundGeometry m_BoundGeometry;
     // A graphics job draws inside the pass of the device that started it.
     RenderPassKey m_JobPassKey;
     bool m_HasJobPassKey = false;

@@ -335,6 +335,7 @@ void GfxDeviceVKBase::ResetAppliedDrawState()
 {
     m_AppliedState.ResetAppliedState();
     m_AppliedDynamic = VKDynamicState();
+    m_BoundGeometry = VKBoundGeometry();
     m_Descriptors.InvalidateSets();
 }
 
@@ -390,19 +391,45 @@ void GfxDeviceVKBase::BindVertexStreams(const VertexStreamSource* streams, VkCom
         BufferVK* buffer = static_cast<BufferVK*>(streams[i].buffer);
         if (buffer == nullptr)
             continue;
-        const VkBuffer vk = buffer->GetVkBuffer();
-        const VkDeviceSize offset = VkDeviceSize(streams[i].stride) * firstElement;
-        vkCmdBindVertexBuffers(commands, uint32_t(i), 1, &vk, &offset);
+        BindVertexBuffer(commands, uint32_t(i), buffer->GetVkBuffer(), VkDeviceSize(streams[i].stride) * firstElement);
     }
+}
+
+// The command buffer keeps its vertex and index bindings from draw to draw;
+// only a change is recorded.
+void GfxDeviceVKBase::BindVertexBuffer(VkCommandBuffer commands, uint32_t binding, VkBuffer buffer, VkDeviceSize offset)
+{
+    if (m_BoundGeometry.commands != commands)
+    {
+        m_BoundGeometry = VKBoundGeometry();
+        m_BoundGeometry.commands = commands;
+    }
+    if (m_BoundGeometry.vertex[binding] == buffer && m_BoundGeometry.offset[binding] == offset)
+        return;
+    m_BoundGeometry.vertex[binding] = buffer;
+    m_BoundGeometry.offset[binding] = offset;
+    vkCmdBindVertexBuffers(commands, binding, 1, &buffer, &offset);
+}
+
+void GfxDeviceVKBase::BindIndexBuffer(VkCommandBuffer commands, GfxBuffer* indexBuffer)
+{
+    const VkBuffer buffer = static_cast<BufferVK*>(indexBuffer)->GetVkBuffer();
+    if (m_BoundGeometry.commands != commands)
+    {
+        m_BoundGeometry = VKBoundGeometry();
+        m_BoundGeometry.commands = commands;
+    }
+    if (m_BoundGeometry.index == buffer)
+        return;
+    m_BoundGeometry.index = buffer;
+    vkCmdBindIndexBuffer(commands, buffer, 0, VK_INDEX_TYPE_UINT16);
 }
 
 void GfxDeviceVKBase::BindDefaultAttributes(VkCommandBuffer commands, uint32_t binding)
 {
     if (m_DefaultVertexBuffer == nullptr)
         return;
-    const VkBuffer vk = m_DefaultVertexBuffer->GetVkBuffer();
-    const VkDeviceSize offset = 0;
-    vkCmdBindVertexBuffers(commands, binding, 1, &vk, &offset);
+    BindVertexBuffer(commands, binding, m_DefaultVertexBuffer->GetVkBuffer(), 0);
 }
 
 void GfxDeviceVKBase::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
@@ -421,14 +448,16 @@ void GfxDeviceVKBase::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     if (!PrepareDraw(ranges[0].topology, streams, streamCount, declaration))
         return;
     const VkCommandBuffer commands = m_CurrentRecorder->GetCommandBuffer();
-    BindVertexStreams(streams, commands, streamCount, 0);
+    // Rebinding ranges bind their streams at their own first vertex.
+    const bool rebind = GetGraphicsCaps().vk.rebindForBaseVertex;
+    if (!rebind)
+        BindVertexStreams(streams, commands, streamCount, 0);
     const VKVertexDeclaration* layout = reinterpret_cast<const VKVertexDeclaration*>(declaration);
     const uint32_t present = layout != nullptr ? layout->channelMask : 0;
     if (((channelMask | m_Program->GetInterface().channelMask) & ~present) != 0)
         BindDefaultAttributes(commands, uint32_t(streamCount));
     if (indexBuffer != nullptr)
-        vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indexBuffer)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
-    const bool rebind = GetGraphicsCaps().vk.rebindForBaseVertex;
+        BindIndexBuffer(commands, indexBuffer);
     GfxDeviceStats::Counters& stats = m_Stats.GetCounters();
     for (int32_t i = 0; i < rangeCount; ++i)
     {
@@ -484,7 +513,7 @@ void GfxDeviceVKBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     VKBuffer* buffer = arguments->PrepareForAccess(m_CurrentRecorder, VK_ACCESS_INDIRECT_COMMAND_READ_BIT);
     if (indexBuffer != nullptr)
     {
-        vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indexBuffer)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
+        BindIndexBuffer(commands, indexBuffer);
         vkCmdDrawIndexedIndirect(commands, buffer->buffer, argsOffset, 1, 0);
     }
     else
@@ -509,7 +538,7 @@ void GfxDeviceVKBase::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* index
     const VkCommandBuffer commands = m_CurrentRecorder->GetCommandBuffer();
     if ((m_Program->GetInterface().channelMask) != 0)
         BindDefaultAttributes(commands, 0);
-    vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indexBuffer)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
+    BindIndexBuffer(commands, indexBuffer);
     vkCmdDrawIndexed(commands, uint32_t(indexCount), uint32_t(instanceCount), uint32_t(startIndex), 0, 0);
 }
 
@@ -535,7 +564,7 @@ void GfxDeviceVKBase::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffe
     const VkCommandBuffer commands = m_CurrentRecorder->GetCommandBuffer();
     if ((m_Program->GetInterface().channelMask) != 0)
         BindDefaultAttributes(commands, 0);
-    vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indexBuffer)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
+    BindIndexBuffer(commands, indexBuffer);
     VKBuffer* buffer = arguments->PrepareForAccess(m_CurrentRecorder, VK_ACCESS_INDIRECT_COMMAND_READ_BIT);
     vkCmdDrawIndexedIndirect(commands, buffer->buffer, argsOffset, 1, 0);
 }
