@@ -638,7 +638,8 @@ int32_t GfxDeviceVK::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction
     m_CurrentRecorder = AcquireContextRecorder();
     if (m_CurrentRecorder != nullptr)
         m_CurrentRecorder->Begin(kRecordingSecondaryInPass, renderPass, framebuffer);
-    m_AppliedState.ResetAppliedState();
+    // Nothing is bound yet in the new command buffer.
+    ResetAppliedDrawState();
     return 0;
 }
 

@@ -248,6 +248,7 @@ protected:
     // An equal write to a buffer the last draw read is dropped; a changed one
     // moves the buffer to a fresh slice of the frame ring first.
     void WriteConstant(int buffer, const void* data, uint32_t size, uint32_t offset, bool force);
+    void UpdateDerivedMatrices();
     void WriteBuiltinMatrices();
     void BindProgramBuffer(uint32_t bindWord, int32_t computeBufferId);
     // What the next command buffer is assumed to hold: nothing.
@@ -259,6 +260,8 @@ protected:
     void BindVertexStreams(const VertexStreamSource* streams, VkCommandBuffer commands, int32_t streamCount,
                            uint32_t firstElement);
     void BindDefaultAttributes(VkCommandBuffer commands, uint32_t binding);
+    void BindVertexBuffer(VkCommandBuffer commands, uint32_t binding, VkBuffer buffer, VkDeviceSize offset);
+    void BindIndexBuffer(VkCommandBuffer commands, GfxBuffer* indexBuffer);
     void BindRandomWriteTargets(GpuProgramVK* program);
 
     GpuProgramVK* m_Program = nullptr;
@@ -267,11 +270,25 @@ protected:
     VKDescriptorState m_Descriptors{VK_PIPELINE_BIND_POINT_GRAPHICS};
     VKDescriptorState m_ComputeDescriptors{VK_PIPELINE_BIND_POINT_COMPUTE};
     VKDynamicState m_AppliedDynamic;
+    // The vertex streams (eight and the default attributes) and the index
+    // buffer bound in a command buffer.
+    struct VKBoundGeometry
+    {
+        VkCommandBuffer commands = VK_NULL_HANDLE;
+        VkBuffer vertex[9] = {};
+        VkDeviceSize offset[9] = {};
+        VkBuffer index = VK_NULL_HANDLE;
+    };
+    VKBoundGeometry m_BoundGeometry;
     // A graphics job draws inside the pass of the device that started it.
     RenderPassKey m_JobPassKey;
     bool m_HasJobPassKey = false;
     VKRandomWriteTarget m_RandomWrites[8];
     bool m_HasRandomWrites = false;
+    // The world matrix last inverted and its inverse.
+    Matrix4x4f m_InvertedWorld;
+    Matrix4x4f m_InverseWorld;
+    bool m_InverseWorldStale = true;
     // The compute buffers by engine id (the core device's is the registry).
     std::map<int32_t, ComputeBufferVK*> m_ComputeBuffers;
 

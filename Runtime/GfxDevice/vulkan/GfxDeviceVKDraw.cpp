@@ -230,21 +230,36 @@ void GfxDeviceVKBase::WriteConstant(int buffer, const void* data, uint32_t size,
     memcpy(slot.data + offset, data, size);
 }
 
+void GfxDeviceVKBase::UpdateDerivedMatrices()
+{
+    // A view or projection change since the last draw leaves the
+    // view-projection behind.
+    if (m_TransformDirtyBits != 0)
+    {
+        UpdateViewProjectionMatrix();
+        m_TransformDirtyBits = 0;
+    }
+}
+
 void GfxDeviceVKBase::WriteBuiltinMatrices()
 {
     if (m_Parameters == nullptr)
         return;
     const BuiltinMatrixBindings& slots = m_Parameters->builtinMatrices;
-    // The inverse only for programs that read it.
-    Matrix4x4f inverseWorld;
+    // The world-to-object inverse follows the world, and only for programs
+    // that read it.
     bool inverseUsed = slots.current[kPerDrawWorldToObject].index >= 0;
     for (const EarlierMatrixBinding& earlier : slots.earlier[kPerDrawWorldToObject])
         inverseUsed = inverseUsed || earlier.index >= 0;
-    if (inverseUsed)
-        InvertMatrix4x4General3D(m_WorldMatrix, inverseWorld);
+    if (inverseUsed && (m_InverseWorldStale || memcmp(&m_InvertedWorld, &m_WorldMatrix, sizeof(Matrix4x4f)) != 0))
+    {
+        m_InvertedWorld = m_WorldMatrix;
+        InvertMatrix4x4General3D(m_WorldMatrix, m_InverseWorld);
+        m_InverseWorldStale = false;
+    }
     const Matrix4x4f* const matrices[kPerDrawMatrixCount] = {
         &m_WorldMatrix,
-        &inverseWorld,
+        &m_InverseWorld,
         &m_BuiltinParamValues.matrices[kBuiltinMatrixView],
         &m_BuiltinParamValues.matrices[kBuiltinMatrixInverseView],
         &m_BuiltinParamValues.matrices[kBuiltinMatrixProjection],
@@ -286,6 +301,7 @@ void GfxDeviceVKBase::EnsureDrawPass()
 void GfxDeviceVKBase::BeforeDrawCall()
 {
     EnsureDrawPass();
+    UpdateDerivedMatrices();
     WriteBuiltinMatrices();
     for (VKConstantSlot& slot : m_Constants)
     {
@@ -319,6 +335,7 @@ void GfxDeviceVKBase::ResetAppliedDrawState()
 {
     m_AppliedState.ResetAppliedState();
     m_AppliedDynamic = VKDynamicState();
+    m_BoundGeometry = VKBoundGeometry();
     m_Descriptors.InvalidateSets();
 }
 
@@ -374,19 +391,45 @@ void GfxDeviceVKBase::BindVertexStreams(const VertexStreamSource* streams, VkCom
         BufferVK* buffer = static_cast<BufferVK*>(streams[i].buffer);
         if (buffer == nullptr)
             continue;
-        const VkBuffer vk = buffer->GetVkBuffer();
-        const VkDeviceSize offset = VkDeviceSize(streams[i].stride) * firstElement;
-        vkCmdBindVertexBuffers(commands, uint32_t(i), 1, &vk, &offset);
+        BindVertexBuffer(commands, uint32_t(i), buffer->GetVkBuffer(), VkDeviceSize(streams[i].stride) * firstElement);
     }
+}
+
+// The command buffer keeps its vertex and index bindings from draw to draw;
+// only a change is recorded.
+void GfxDeviceVKBase::BindVertexBuffer(VkCommandBuffer commands, uint32_t binding, VkBuffer buffer, VkDeviceSize offset)
+{
+    if (m_BoundGeometry.commands != commands)
+    {
+        m_BoundGeometry = VKBoundGeometry();
+        m_BoundGeometry.commands = commands;
+    }
+    if (m_BoundGeometry.vertex[binding] == buffer && m_BoundGeometry.offset[binding] == offset)
+        return;
+    m_BoundGeometry.vertex[binding] = buffer;
+    m_BoundGeometry.offset[binding] = offset;
+    vkCmdBindVertexBuffers(commands, binding, 1, &buffer, &offset);
+}
+
+void GfxDeviceVKBase::BindIndexBuffer(VkCommandBuffer commands, GfxBuffer* indexBuffer)
+{
+    const VkBuffer buffer = static_cast<BufferVK*>(indexBuffer)->GetVkBuffer();
+    if (m_BoundGeometry.commands != commands)
+    {
+        m_BoundGeometry = VKBoundGeometry();
+        m_BoundGeometry.commands = commands;
+    }
+    if (m_BoundGeometry.index == buffer)
+        return;
+    m_BoundGeometry.index = buffer;
+    vkCmdBindIndexBuffer(commands, buffer, 0, VK_INDEX_TYPE_UINT16);
 }
 
 void GfxDeviceVKBase::BindDefaultAttributes(VkCommandBuffer commands, uint32_t binding)
 {
     if (m_DefaultVertexBuffer == nullptr)
         return;
-    const VkBuffer vk = m_DefaultVertexBuffer->GetVkBuffer();
-    const VkDeviceSize offset = 0;
-    vkCmdBindVertexBuffers(commands, binding, 1, &vk, &offset);
+    BindVertexBuffer(commands, binding, m_DefaultVertexBuffer->GetVkBuffer(), 0);
 }
 
 void GfxDeviceVKBase::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
@@ -405,14 +448,16 @@ void GfxDeviceVKBase::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     if (!PrepareDraw(ranges[0].topology, streams, streamCount, declaration))
         return;
     const VkCommandBuffer commands = m_CurrentRecorder->GetCommandBuffer();
-    BindVertexStreams(streams, commands, streamCount, 0);
+    // Rebinding ranges bind their streams at their own first vertex.
+    const bool rebind = GetGraphicsCaps().vk.rebindForBaseVertex;
+    if (!rebind)
+        BindVertexStreams(streams, commands, streamCount, 0);
     const VKVertexDeclaration* layout = reinterpret_cast<const VKVertexDeclaration*>(declaration);
     const uint32_t present = layout != nullptr ? layout->channelMask : 0;
     if (((channelMask | m_Program->GetInterface().channelMask) & ~present) != 0)
         BindDefaultAttributes(commands, uint32_t(streamCount));
     if (indexBuffer != nullptr)
-        vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indexBuffer)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
-    const bool rebind = GetGraphicsCaps().vk.rebindForBaseVertex;
+        BindIndexBuffer(commands, indexBuffer);
     GfxDeviceStats::Counters& stats = m_Stats.GetCounters();
     for (int32_t i = 0; i < rangeCount; ++i)
     {
@@ -468,7 +513,7 @@ void GfxDeviceVKBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     VKBuffer* buffer = arguments->PrepareForAccess(m_CurrentRecorder, VK_ACCESS_INDIRECT_COMMAND_READ_BIT);
     if (indexBuffer != nullptr)
     {
-        vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indexBuffer)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
+        BindIndexBuffer(commands, indexBuffer);
         vkCmdDrawIndexedIndirect(commands, buffer->buffer, argsOffset, 1, 0);
     }
     else
@@ -493,7 +538,7 @@ void GfxDeviceVKBase::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* index
     const VkCommandBuffer commands = m_CurrentRecorder->GetCommandBuffer();
     if ((m_Program->GetInterface().channelMask) != 0)
         BindDefaultAttributes(commands, 0);
-    vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indexBuffer)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
+    BindIndexBuffer(commands, indexBuffer);
     vkCmdDrawIndexed(commands, uint32_t(indexCount), uint32_t(instanceCount), uint32_t(startIndex), 0, 0);
 }
 
@@ -519,7 +564,7 @@ void GfxDeviceVKBase::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffe
     const VkCommandBuffer commands = m_CurrentRecorder->GetCommandBuffer();
     if ((m_Program->GetInterface().channelMask) != 0)
         BindDefaultAttributes(commands, 0);
-    vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indexBuffer)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
+    BindIndexBuffer(commands, indexBuffer);
     VKBuffer* buffer = arguments->PrepareForAccess(m_CurrentRecorder, VK_ACCESS_INDIRECT_COMMAND_READ_BIT);
     vkCmdDrawIndexedIndirect(commands, buffer->buffer, argsOffset, 1, 0);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
@@ -213,6 +214,26 @@ void DrawThroughThePrograms(VKContext& context)
     ReportGLChildValue("rebindDraws", s_Draws);
     ReportGLChildValue("rebindBinds", s_Binds);
     GetGraphicsCaps().vk.rebindForBaseVertex = false;
+    // A projection set after the view reaches the view-projection at the draw.
+    Matrix4x4f view, projection;
+    view.SetIdentity();
+    view[12] = 3.0f;
+    projection.SetIdentity();
+    projection[0] = 2.0f;
+    device->SetViewMatrix(&view);
+    device->SetProjectionMatrix(&projection);
+    range.baseVertex = 0;
+    s_Binds.clear();
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 1);
+    ReportGLChildValue("changedBinds", "[" + s_Binds + "]");
+    // The same geometry again keeps the command buffer's bindings.
+    s_Binds.clear();
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 1);
+    ReportGLChildValue("repeatBinds", "[" + s_Binds + "]");
+    const Matrix4x4f& viewProjection = device->GetBuiltinParamValues().matrices[kBuiltinMatrixViewProjection];
+    ReportGLChildValue("viewProjection", std::to_string(int(viewProjection[0])) + " " +
+                                             std::to_string(int(viewProjection[12])) + " " +
+                                             std::to_string(device->GetTransformDirtyBits()));
     ReportGLChildValue("pipelines", static_cast<long long>(program->GetPipelines().Size()));
     device->Finish();
     ReportGLChildValue("inside", static_cast<long long>(
@@ -390,8 +411,11 @@ TEST_F(VulkanDrawTest, ProgramsDrawTheirConstantsAndRangesStartWhereTheirOffsets
     EXPECT_EQ(r.values.at("draws"), "3/0 ");
     EXPECT_EQ(r.values.at("binds"), "0@0 ");
     EXPECT_EQ(r.values.at("rebindDraws"), "3/0 ");
-    EXPECT_EQ(r.values.at("rebindBinds"), "0@0 0@3200 ");
+    EXPECT_EQ(r.values.at("rebindBinds"), "0@3200 ");
     EXPECT_EQ(r.values.at("pipelines"), "1");
+    EXPECT_EQ(r.values.at("changedBinds"), "[0@0 ]");
+    EXPECT_EQ(r.values.at("repeatBinds"), "[]");
+    EXPECT_EQ(r.values.at("viewProjection"), "2 6 0") << "recomputed from the new projection before the draw";
     EXPECT_EQ(r.values.at("inside"), std::to_string(0x00FF00)) << "the constant colour";
     EXPECT_EQ(r.values.at("outside"), std::to_string(0x0000FF)) << "the clear";
 }
