@@ -38,70 +38,33 @@ ScriptingStringPtr DeviceName()
 }
 } // namespace
 
-bool VRSettings_get_enabled()
-{
-    VRActiveDevice* device = Device();
-    return device != nullptr && device->GetEnabled();
-}
+// A value read from the installed device (the fallback without one).
+#define SORVI_VR_QUERY(type, name, expression, fallback)                                                               \
+    type name()                                                                                                        \
+    {                                                                                                                  \
+        VRActiveDevice* device = Device();                                                                             \
+        return device != nullptr ? type(device->expression) : type(fallback);                                          \
+    }
+// A call forwarded to the installed device (nothing without one).
+#define SORVI_VR_FORWARD(name, type, call)                                                                             \
+    void name(type value)                                                                                              \
+    {                                                                                                                  \
+        if (VRActiveDevice* device = Device())                                                                         \
+            device->call(value);                                                                                       \
+    }
 
-void VRSettings_set_enabled(bool enabled)
-{
-    if (VRActiveDevice* device = Device())
-        device->SetEnabled(enabled);
-}
-
-bool VRSettings_get_isDeviceActive()
-{
-    return DeviceActive();
-}
-
-bool VRSettings_get_showDeviceView()
-{
-    VRActiveDevice* device = Device();
-    return device != nullptr && device->GetShowDeviceView();
-}
-
-void VRSettings_set_showDeviceView(bool show)
-{
-    if (VRActiveDevice* device = Device())
-        device->SetShowDeviceView(show);
-}
-
-float VRSettings_get_renderScale()
-{
-    VRActiveDevice* device = Device();
-    return device != nullptr ? device->GetRenderScale() : 0.0f;
-}
-
-void VRSettings_set_renderScale(float scale)
-{
-    if (VRActiveDevice* device = Device())
-        device->SetRenderScale(scale);
-}
-
-int32_t VRSettings_get_eyeTextureWidth()
-{
-    VRActiveDevice* device = Device();
-    return device != nullptr ? device->GetEyeTextureWidth() : 0;
-}
-
-int32_t VRSettings_get_eyeTextureHeight()
-{
-    VRActiveDevice* device = Device();
-    return device != nullptr ? device->GetEyeTextureHeight() : 0;
-}
-
-float VRSettings_get_renderViewportScale()
-{
-    VRActiveDevice* device = Device();
-    return device != nullptr ? device->GetRenderViewportScale() : 0.0f;
-}
-
-void VRSettings_set_renderViewportScale(float scale)
-{
-    if (VRActiveDevice* device = Device())
-        device->SetRenderViewportScale(scale);
-}
+SORVI_VR_QUERY(bool, VRSettings_get_enabled, GetEnabled(), false)
+SORVI_VR_FORWARD(VRSettings_set_enabled, bool, SetEnabled)
+SORVI_VR_QUERY(bool, VRSettings_get_isDeviceActive, IsActive(), false)
+SORVI_VR_QUERY(bool, VRSettings_get_showDeviceView, GetShowDeviceView(), false)
+SORVI_VR_FORWARD(VRSettings_set_showDeviceView, bool, SetShowDeviceView)
+SORVI_VR_QUERY(float, VRSettings_get_renderScale, GetRenderScale(), 0.0f)
+SORVI_VR_FORWARD(VRSettings_set_renderScale, float, SetRenderScale)
+SORVI_VR_QUERY(int32_t, VRSettings_get_eyeTextureWidth, GetEyeTextureWidth(), 0)
+SORVI_VR_QUERY(int32_t, VRSettings_get_eyeTextureHeight, GetEyeTextureHeight(), 0)
+SORVI_VR_QUERY(float, VRSettings_get_renderViewportScale, GetRenderViewportScale(), 0.0f)
+SORVI_VR_FORWARD(VRSettings_set_renderViewportScale, float, SetRenderViewportScale)
+SORVI_VR_QUERY(bool, VRDevice_get_isPresent, IsPresent(), false)
 
 ScriptingStringPtr VRSettings_get_loadedDeviceName()
 {
@@ -129,12 +92,6 @@ void VRSettings_LoadDeviceByName(ScriptingArrayPtr names)
             list.push_back(ScriptingStringToUTF8(*slot));
     }
     manager->RequestLoad(list, VRSettings_get_enabled());
-}
-
-bool VRDevice_get_isPresent()
-{
-    VRActiveDevice* device = Device();
-    return device != nullptr && device->IsPresent();
 }
 
 ScriptingStringPtr VRDevice_get_family()
@@ -165,6 +122,8 @@ void VRDevice_Recenter()
     if (VRActiveDevice* device = Device())
         device->Recenter();
 }
+#undef SORVI_VR_QUERY
+#undef SORVI_VR_FORWARD
 
 float VRStats_get_gpuTimeLastFrame()
 {
