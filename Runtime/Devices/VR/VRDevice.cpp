@@ -919,8 +919,12 @@ void VRActiveDevice::UpdateSplash()
 
 bool VRActiveDevice::WantsSplash()
 {
+    // The splash screen is on, or the VR splash image names a texture that
+    // resolves (the scene side knows textures).
     PlayerSettings* settings = GetPlayerSettings();
-    return settings != nullptr && settings->splashScreen.GetShowSplashScreen();
+    if (settings != nullptr && settings->splashScreen.GetShowSplashScreen())
+        return true;
+    return VRSplashSceneSeam().Get().HasSplashTextureSetting();
 }
 
 bool VRActiveDevice::AllowPause(int pauseState)

@@ -75,6 +75,12 @@ public:
     void UpdateFocusState();
     // The runtime asks the application to quit (only while active).
     bool ShouldQuit() { return m_Active && m_Info.ShouldQuit != nullptr && m_Info.ShouldQuit(); }
+    // Asks the runtime to recenter tracking (only while active).
+    void Recenter()
+    {
+        if (m_Active)
+            SendEvent(kVREventRecenter, 0);
+    }
 
     void SetRenderScale(float scale);
     float GetRenderScale() const { return m_RenderScale; }

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Devices/VR/VRSplashScreen.h"
 #include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 
 namespace
 {
@@ -30,7 +34,7 @@ public:
         return Add("camera", position);
     }
     void* CreateRoot(const Vector3f& position) override { return Add("SplashRootObject", position); }
-    bool HasSplashTextureSetting() override { return false; }
+    bool HasSplashTextureSetting() override { return textureSetting; }
     void* GetSplashTexture(int& w, int& h) override
     {
         w = width;
@@ -76,6 +80,7 @@ public:
     std::vector<std::unique_ptr<Object>> objects;
     ColorRGBA background;
     int width = 0, height = 0;
+    bool textureSetting = false;
     int texture = 0, operation = 0;
     int loadsStarted = 0, released = 0, loadedNow = 0;
     bool loadReady = true, activationAllowed = false;
@@ -226,5 +231,30 @@ TEST_F(VRSplashScreenTest, TheSplashFollowsTheHeadLazilyWithoutRollOrNaN)
     EXPECT_GT(yaw, 0.0f);
     const Vector3f& p = root->position;
     EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 1.0f, 1e-5f) << "one metre from the head";
+}
+// A splash is wanted when the splash screen is on or the VR splash image
+// resolves to a texture, and not without either.
+TEST_F(VRSplashScreenTest, ASplashIsWantedForTheSplashScreenOrTheVRImage)
+{
+    Object* previous = GlobalManagerSlots::GetManager(kPlayerSettingsSlot);
+    PlayerSettings* settings = Object::Produce<PlayerSettings>();
+    settings->Reset();
+    GlobalManagerSlots::SetManager(kPlayerSettingsSlot, settings);
+    VRDeviceDescriptor descriptor;
+    std::memset(&descriptor, 0, sizeof(descriptor));
+    std::strcpy(descriptor.name, "Plain");
+    VRActiveDevice active(descriptor);
+    const struct
+    {
+        bool showSplash, image, wanted;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    for (const auto& c : cases)
+    {
+        settings->splashScreen.m_ShowSorviSplashScreen = c.showSplash;
+        scene.textureSetting = c.image;
+        EXPECT_EQ(active.WantsSplash(), c.wanted) << c.showSplash << " " << c.image;
+    }
+    GlobalManagerSlots::SetManager(kPlayerSettingsSlot, previous);
+    DestroyObjectInstance(settings);
 }
 } // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+
+// The script calls of the VR classes (settings, device, statistics and input
+// tracking) over the VR manager and its installed device. Each answers a
+// neutral value when no device is installed.
+void RegisterVRBindings();
+// The registered names, null-terminated.
+const char* const* GetVRBindingNames();
+
+bool VRSettings_get_enabled();
+void VRSettings_set_enabled(bool enabled);
+bool VRSettings_get_isDeviceActive();
+bool VRSettings_get_showDeviceView();
+void VRSettings_set_showDeviceView(bool show);
+float VRSettings_get_renderScale();
+void VRSettings_set_renderScale(float scale);
+int32_t VRSettings_get_eyeTextureWidth();
+int32_t VRSettings_get_eyeTextureHeight();
+float VRSettings_get_renderViewportScale();
+void VRSettings_set_renderViewportScale(float scale);
+ScriptingStringPtr VRSettings_get_loadedDeviceName();
+ScriptingArrayPtr VRSettings_get_supportedDevices();
+void VRSettings_LoadDeviceByName(ScriptingArrayPtr names);
+bool VRDevice_get_isPresent();
+ScriptingStringPtr VRDevice_get_family();
+ScriptingStringPtr VRDevice_get_model();
+float VRDevice_get_refreshRate();
+void* VRDevice_GetNativePtr();
+void VRDevice_Recenter();
+float VRStats_get_gpuTimeLastFrame();
+void InputTracking_INTERNAL_CALL_GetLocalPosition(int32_t node, Vector3f* value);
+void InputTracking_INTERNAL_CALL_GetLocalRotation(int32_t node, Quaternionf* value);
+bool InputTracking_get_disablePositionalTracking();
+void InputTracking_set_disablePositionalTracking(bool disable);
