@@ -2,6 +2,7 @@
 // plays a clip: the handler's parameter chosen from the event, the call and
 // its failure message.
 #include "modules/Animation/AnimationEventDispatch.h"
+#include "modules/Animation/LegacyAnimationBindings.h"
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Data/AnimationScriptingClasses.h"
@@ -203,6 +204,7 @@ public:
     {
         return ::FireAnimationEvent(event, sender, state, stateInfo, clipInfo);
     }
+    void ReleaseStateWrapper(AnimationState& state) override { ReleaseLegacyStateWrapper(state); }
 };
 ScriptAnimationEventDispatch s_Dispatch;
 } // namespace
