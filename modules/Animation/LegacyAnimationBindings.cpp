@@ -2,6 +2,7 @@
 // state is a plain record of its component; scripts reach it through one
 // managed AnimationState per state that holds the record pointer.
 #include "modules/Animation/LegacyAnimationBindings.h"
+#include "modules/Animation/AnimationBindings.h"
 
 #include <cstring>
 
@@ -23,10 +24,7 @@ namespace
 {
 Animation* Self(ScriptingObjectPtr self)
 {
-    Animation* animation = ObjectCast<Animation>(ScriptingObjectGetNativeObject(self));
-    if (animation == nullptr)
-        RaiseNullReferenceException();
-    return animation;
+    return LiveScriptObject<Animation>(self);
 }
 
 AnimationState* StateOf(ScriptingObjectPtr self)
@@ -61,14 +59,6 @@ ScriptingObjectPtr StateWrapper(AnimationState* state)
     *slot = state;
     state->m_ScriptWrapper.AcquireStrong(object);
     return object;
-}
-
-template <class T> T* LiveArgument(ScriptingObjectPtr object)
-{
-    T* value = ObjectCast<T>(ScriptingObjectGetNativeObject(object));
-    if (value == nullptr)
-        RaiseNullReferenceException();
-    return value;
 }
 
 // ---- Animation ----
@@ -198,7 +188,7 @@ void Animation_AddClip(ScriptingObjectPtr self, ScriptingObjectPtr clip, Scripti
     Animation* animation = Self(self);
     if (animation == nullptr)
         return;
-    if (AnimationClip* source = LiveArgument<AnimationClip>(clip))
+    if (AnimationClip* source = LiveScriptObject<AnimationClip>(clip))
         animation->AddClip(source, NameOf(name).CStr(), firstFrame, lastFrame, addLoopFrame);
 }
 
@@ -207,7 +197,7 @@ void Animation_RemoveClip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
     Animation* animation = Self(self);
     if (animation == nullptr)
         return;
-    if (AnimationClip* target = LiveArgument<AnimationClip>(clip))
+    if (AnimationClip* target = LiveScriptObject<AnimationClip>(clip))
         animation->RemoveClip(target);
 }
 
@@ -332,7 +322,7 @@ void AnimationState_AddMixingTransform(ScriptingObjectPtr self, ScriptingObjectP
     AnimationState* state = StateOf(self);
     if (state == nullptr)
         return;
-    if (Transform* mix = LiveArgument<Transform>(transform))
+    if (Transform* mix = LiveScriptObject<Transform>(transform))
         state->AddMixingTransform(*mix, recursive);
 }
 
@@ -341,7 +331,7 @@ void AnimationState_RemoveMixingTransform(ScriptingObjectPtr self, ScriptingObje
     AnimationState* state = StateOf(self);
     if (state == nullptr)
         return;
-    if (Transform* mix = LiveArgument<Transform>(transform))
+    if (Transform* mix = LiveScriptObject<Transform>(transform))
         state->RemoveMixingTransform(*mix);
 }
 
