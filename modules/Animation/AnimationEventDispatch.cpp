@@ -48,7 +48,8 @@ ScriptingObjectPtr CreateManagedEvent(ScriptingClassPtr klass, const AnimationEv
     SetField(object, klass, "m_MessageOptions", event.messageOptions);
     const int32_t source = event.stateSender != nullptr ? 1 : event.animatorClipInfo != nullptr ? 2 : 0;
     SetField(object, klass, "m_Source", source);
-    // Legacy states have no managed form yet: the sender stays null.
+    if (event.stateSender != nullptr)
+        SetReferenceField(object, klass, "m_StateSender", LegacyStateWrapper(event.stateSender));
     if (event.animatorStateInfo != nullptr)
         SetField(object, klass, "m_AnimatorStateInfo", *event.animatorStateInfo);
     if (event.animatorClipInfo != nullptr)

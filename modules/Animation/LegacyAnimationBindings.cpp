@@ -9,6 +9,8 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Data/AnimationEvent.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Animation/Data/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Devices/TimeManager.h"
@@ -335,6 +337,48 @@ void AnimationState_RemoveMixingTransform(ScriptingObjectPtr self, ScriptingObje
         state->RemoveMixingTransform(*mix);
 }
 
+// ---- AnimationClip ----
+
+// A field of a managed object read in place; the fallback without the field.
+template <class T> T ManagedField(ScriptingObjectPtr object, const char* name, T fallback)
+{
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(object), name);
+    if (field == nullptr)
+        return fallback;
+    return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(object) + ScriptingFieldGetOffset(field));
+}
+
+void AnimationClip_AddEventInternal(ScriptingObjectPtr self, ScriptingObjectPtr managedEvent)
+{
+    AnimationClip* clip = LiveScriptObject<AnimationClip>(self);
+    if (clip == nullptr)
+        return;
+    if (managedEvent == nullptr)
+    {
+        RaiseNullReferenceException();
+        return;
+    }
+    AnimationEvent event;
+    event.time = ManagedField(managedEvent, "m_Time", 0.0f);
+    event.functionName = NameOf(ManagedField<ScriptingStringPtr>(managedEvent, "m_FunctionName", nullptr));
+    event.data = NameOf(ManagedField<ScriptingStringPtr>(managedEvent, "m_StringParameter", nullptr));
+    event.objectReferenceParameter = PPtr<Object>(ScriptingObjectGetNativeObject(
+        ManagedField<ScriptingObjectPtr>(managedEvent, "m_ObjectReferenceParameter", nullptr)));
+    event.floatParameter = ManagedField(managedEvent, "m_FloatParameter", 0.0f);
+    event.intParameter = ManagedField(managedEvent, "m_IntParameter", int32_t(0));
+    event.messageOptions = ManagedField(managedEvent, "m_MessageOptions", int32_t(0));
+    clip->AddEventInternal(event);
+}
+
+void AnimationClip_SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr gameObject, float time)
+{
+    AnimationClip* clip = LiveScriptObject<AnimationClip>(self);
+    if (clip == nullptr)
+        return;
+    if (GameObject* target = LiveScriptObject<GameObject>(gameObject))
+        SampleAnimation(*target, *clip, time, clip->GetWrapMode());
+}
+
 #define SORVI_LEGACY_BINDINGS(X)                                                                                       \
     X(Animation, get_clip, Animation_GetClip)                                                                          \
     X(Animation, set_clip, Animation_SetClip)                                                                          \
@@ -392,7 +436,9 @@ void AnimationState_RemoveMixingTransform(ScriptingObjectPtr self, ScriptingObje
     X(AnimationState, get_name, AnimationState_GetName)                                                                \
     X(AnimationState, set_name, AnimationState_SetName)                                                                \
     X(AnimationState, get_blendMode, AnimationState_GetBlendMode)                                                      \
-    X(AnimationState, set_blendMode, AnimationState_SetBlendMode)
+    X(AnimationState, set_blendMode, AnimationState_SetBlendMode)                                                      \
+    X(AnimationClip, AddEventInternal, AnimationClip_AddEventInternal)                                                 \
+    X(AnimationClip, SampleAnimation, AnimationClip_SampleAnimation)
 
 #define SORVI_LEGACY_NAME(klass, name, function) "SorviEngine." #klass "::" #name,
 #define SORVI_LEGACY_FUNCTION(klass, name, function) reinterpret_cast<const void*>(&function),
@@ -406,6 +452,11 @@ void RegisterLegacyAnimationBindings()
     RegisterBindingTable(kLegacyBindingNames, kLegacyBindingFunctions);
 }
 } // namespace
+
+ScriptingObjectPtr LegacyStateWrapper(AnimationState* state)
+{
+    return StateWrapper(state);
+}
 
 void ReleaseLegacyStateWrapper(AnimationState& state)
 {

@@ -15,6 +15,9 @@ namespace SorviEngine
     {
         public extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool humanMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AddEventInternal(object evt);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SampleAnimation(GameObject go, float time);
     }
 
     // How an Animator animates while its renderers are not visible.

@@ -113,4 +113,35 @@ TEST(LegacyAnimationBindingTest, ScriptsDriveTheComponentAndItsStates)
     for (AnimationClip* clip : {walk, run, plain})
         DestroyObjectInstance(clip);
 }
+// A script adds events to a clip (same-time events end in reverse insertion
+// order) and samples the clip on a game object.
+TEST(LegacyAnimationBindingTest, ScriptsAddClipEventsAndSampleClips)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    AnimationClip* clip = MakeClip("Walk", 2.0f, true);
+    GameObject* go = Object::Produce<GameObject>();
+    go->Reset();
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    go->AttachComponent(*transform);
+    go->Activate();
+
+    ManagedCall call(
+        FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "LegacyAnimationProbe"), "ClipCalls", 2));
+    call.AddObject(GetScriptingWrapper(clip));
+    call.AddObject(GetScriptingWrapper(go));
+    ScriptingExceptionPtr exception = nullptr;
+    const std::string out = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(call.Invoke(&exception))).CStr();
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(out, "x 0.5 null go NullReferenceException:  null event NullReferenceException: ");
+    const auto& events = clip->GetEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_STREQ(events[0].functionName.CStr(), "Second");
+    EXPECT_STREQ(events[1].functionName.CStr(), "First");
+    EXPECT_EQ(events[1].intParameter, 7);
+    EXPECT_FLOAT_EQ(events[1].time, 0.5f);
+
+    DestroyObjectInstance(go);
+    DestroyObjectInstance(clip);
+}
 } // namespace

@@ -26,6 +26,23 @@ namespace GameCode
             }
         }
 
+        // Adds two events at one time and samples the clip on the game object.
+        public static string ClipCalls(AnimationClip clip, GameObject go)
+        {
+            AnimationEvent first = new AnimationEvent();
+            first.time = 0.5f;
+            first.functionName = "First";
+            first.intParameter = 7;
+            AnimationEvent second = new AnimationEvent();
+            second.time = 0.5f;
+            second.functionName = "Second";
+            clip.AddEvent(first);
+            clip.AddEvent(second);
+            clip.SampleAnimation(go, 1.0f);
+            return "x " + go.transform.localPosition.x + " null go " + Raised(() => clip.SampleAnimation(null, 0.0f)) +
+                   " null event " + Raised(() => clip.AddEvent(null));
+        }
+
         // The component has a default legacy clip "Walk" over [0, 2] and a clip
         // "Run"; plain is a clip not marked legacy.
         public static string Run(Animation a, AnimationClip plain)
