@@ -16,6 +16,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
@@ -460,6 +461,9 @@ ScriptingObjectPtr LegacyStateWrapper(AnimationState* state)
 
 void ReleaseLegacyStateWrapper(AnimationState& state)
 {
+    // Without a loaded runtime the wrapper is gone with its domain.
+    if (!GetScriptingBackend().IsRuntimeLoaded())
+        return;
     if (void** slot = ManagedRecordSlot(state.m_ScriptWrapper.GetTarget()))
         *slot = nullptr;
 }
