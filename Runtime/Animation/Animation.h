@@ -54,6 +54,7 @@ public:
     const DynamicArray<PPtr<AnimationClip>>& GetClips() const { return m_Animations; }
     int32_t GetWrapMode() const { return m_WrapMode; }
     bool GetPlayAutomatically() const { return m_PlayAutomatically; }
+    void SetPlayAutomatically(bool value) { m_PlayAutomatically = value; }
     bool GetAnimatePhysics() const { return m_AnimatePhysics; }
     int32_t GetCullingType() const { return m_CullingType; }
 

@@ -19,6 +19,8 @@ bool Deliver(AnimationEvent& event, Animator& animator, AnimatorStateInfo* state
 }
 } // namespace
 
+void AnimationEventDispatchInterface::ReleaseStateWrapper(AnimationState&) {}
+
 SORVI_DEFINE_SEAM(AnimationEventDispatchSeam, AnimationEventDispatchInterface, NullAnimationEventDispatchInterface,
                   Animation, kOptional)
 

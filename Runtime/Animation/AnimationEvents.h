@@ -57,6 +57,9 @@ class AnimationEventDispatchInterface
 public:
     virtual bool FireAnimationEvent(AnimationEvent& event, Component& sender, AnimationState* state,
                                     AnimatorStateInfo* stateInfo, AnimatorClipInfo* clipInfo) = 0;
+    // A legacy state with a managed wrapper is going away: the wrapper loses
+    // its state and the handle to it is released.
+    virtual void ReleaseStateWrapper(AnimationState& state);
 
 protected:
     ~AnimationEventDispatchInterface() = default;

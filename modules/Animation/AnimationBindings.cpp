@@ -16,14 +16,9 @@
 
 namespace
 {
-// The engine object behind a wrapper; null (with NullReferenceException
-// raised) when the wrapper is null, unbound or of another class.
 template <class T> T* Self(ScriptingObjectPtr self)
 {
-    T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return object;
+    return LiveScriptObject<T>(self);
 }
 
 bool Motion_IsLegacy(ScriptingObjectPtr self)

@@ -1,4 +1,17 @@
 #pragma once
 
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+
 // Registers the animation classes' script calls with the module bindings.
 void AddAnimationBindings();
+
+// The engine object behind a wrapper; null (with NullReferenceException
+// raised) when the wrapper is null, unbound, dead or of another class.
+template <class T> T* LiveScriptObject(ScriptingObjectPtr object)
+{
+    T* value = ObjectCast<T>(ScriptingObjectGetNativeObject(object));
+    if (value == nullptr)
+        RaiseNullReferenceException();
+    return value;
+}

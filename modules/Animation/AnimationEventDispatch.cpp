@@ -2,6 +2,7 @@
 // plays a clip: the handler's parameter chosen from the event, the call and
 // its failure message.
 #include "modules/Animation/AnimationEventDispatch.h"
+#include "modules/Animation/LegacyAnimationBindings.h"
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Data/AnimationScriptingClasses.h"
@@ -47,7 +48,8 @@ ScriptingObjectPtr CreateManagedEvent(ScriptingClassPtr klass, const AnimationEv
     SetField(object, klass, "m_MessageOptions", event.messageOptions);
     const int32_t source = event.stateSender != nullptr ? 1 : event.animatorClipInfo != nullptr ? 2 : 0;
     SetField(object, klass, "m_Source", source);
-    // Legacy states have no managed form yet: the sender stays null.
+    if (event.stateSender != nullptr)
+        SetReferenceField(object, klass, "m_StateSender", LegacyStateWrapper(event.stateSender));
     if (event.animatorStateInfo != nullptr)
         SetField(object, klass, "m_AnimatorStateInfo", *event.animatorStateInfo);
     if (event.animatorClipInfo != nullptr)
@@ -203,6 +205,7 @@ public:
     {
         return ::FireAnimationEvent(event, sender, state, stateInfo, clipInfo);
     }
+    void ReleaseStateWrapper(AnimationState& state) override { ReleaseLegacyStateWrapper(state); }
 };
 ScriptAnimationEventDispatch s_Dispatch;
 } // namespace

@@ -85,6 +85,9 @@ AnimationState::AnimationState() = default;
 
 AnimationState::~AnimationState()
 {
+    if (!m_ScriptWrapper.IsEmpty())
+        AnimationEventDispatchSeam().Get().ReleaseStateWrapper(*this);
+    m_ScriptWrapper.Release();
     UnlinkClip();
 }
 

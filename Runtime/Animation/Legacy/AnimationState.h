@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 class Animation;
@@ -116,6 +117,8 @@ public:
     std::map<int32_t, bool> m_MixingTransforms;
     // One curve per bound curve of the owner (null where the clip has none).
     DynamicArray<const void*> m_CurveSlots{kMemAnimation};
+    // The managed AnimationState scripts hold (made on first request).
+    ManagedHandle m_ScriptWrapper;
 
 private:
     void UpdateEndTime();

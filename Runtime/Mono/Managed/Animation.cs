@@ -15,6 +15,9 @@ namespace SorviEngine
     {
         public extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool humanMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AddEventInternal(object evt);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SampleAnimation(GameObject go, float time);
     }
 
     // How an Animator animates while its renderers are not visible.
@@ -116,7 +119,167 @@ namespace SorviEngine
     // The legacy animation component.
     public sealed partial class Animation : Behaviour
     {
-        public extern AnimationCullingType cullingType { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool animatePhysics { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern AnimationCullingType cullingType
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool animatePhysics
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern AnimationClip clip
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool playAutomatically
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern WrapMode wrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool animateOnlyIfVisible
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public Bounds localBounds
+        {
+            get { Bounds value; INTERNAL_get_localBounds(out value); return value; }
+            set { INTERNAL_set_localBounds(ref value); }
+        }
+
+        public void Stop() { INTERNAL_CALL_Stop(this); }
+        public void Stop(string name) { Internal_StopByName(name); }
+        public void Rewind(string name) { Internal_RewindByName(name); }
+        public void Rewind() { INTERNAL_CALL_Rewind(this); }
+        public void Sample() { INTERNAL_CALL_Sample(this); }
+        public void SyncLayer(int layer) { INTERNAL_CALL_SyncLayer(this, layer); }
+        public AnimationState this[string name] { get { return GetState(name); } }
+        public bool Play() { return PlayDefaultAnimation(PlayMode.StopSameLayer); }
+        public bool Play(PlayMode mode) { return PlayDefaultAnimation(mode); }
+        public bool Play(string animation) { return Play(animation, PlayMode.StopSameLayer); }
+        public void CrossFade(string animation) { CrossFade(animation, 0.3f, PlayMode.StopSameLayer); }
+        public void CrossFade(string animation, float fadeLength) { CrossFade(animation, fadeLength, PlayMode.StopSameLayer); }
+        public void Blend(string animation) { Blend(animation, 1.0f, 0.3f); }
+        public void Blend(string animation, float targetWeight) { Blend(animation, targetWeight, 0.3f); }
+        public AnimationState CrossFadeQueued(string animation)
+        {
+            return CrossFadeQueued(animation, 0.3f, QueueMode.CompleteOthers, PlayMode.StopSameLayer);
+        }
+        public AnimationState PlayQueued(string animation)
+        {
+            return PlayQueued(animation, QueueMode.CompleteOthers, PlayMode.StopSameLayer);
+        }
+        public void AddClip(AnimationClip clip, string newName) { AddClip(clip, newName, -2147483648, 2147483647, false); }
+        public void AddClip(AnimationClip clip, string newName, int firstFrame, int lastFrame)
+        {
+            AddClip(clip, newName, firstFrame, lastFrame, false);
+        }
+        public void RemoveClip(string clipName) { RemoveClip2(clipName); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Stop(Animation self);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_StopByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_RewindByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Rewind(Animation self);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Sample(Animation self);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsPlaying(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool Play(string animation, PlayMode mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CrossFade(string animation, float fadeLength, PlayMode mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Blend(string animation, float targetWeight, float fadeLength);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimationState CrossFadeQueued(string animation, float fadeLength, QueueMode queue, PlayMode mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimationState PlayQueued(string animation, QueueMode queue, PlayMode mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void AddClip(AnimationClip clip, string newName, int firstFrame, int lastFrame, bool addLoopFrame);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveClip(AnimationClip clip);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveClip2(string clipName);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetClipCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool PlayDefaultAnimation(PlayMode mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern AnimationState GetState(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern AnimationState GetStateAtIndex(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern int GetStateCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SyncLayer(Animation self, int layer);
+    }
+
+    public enum PlayMode { StopSameLayer = 0, StopAll = 4 }
+    public enum QueueMode { CompleteOthers = 0, PlayNow = 2 }
+    public enum AnimationBlendMode { Blend = 0, Additive = 1 }
+
+    // One clip played by a legacy Animation; the state belongs to the component.
+    public sealed class AnimationState
+    {
+        internal IntPtr m_Ptr;
+
+        AnimationState() { }
+
+        public extern bool enabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float weight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern WrapMode wrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float time
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float normalizedTime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float speed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float normalizedSpeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int layer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern AnimationClip clip { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string name
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern AnimationBlendMode blendMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public void AddMixingTransform(Transform mix) { AddMixingTransform(mix, true); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddMixingTransform(Transform mix, bool recursive);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveMixingTransform(Transform mix);
     }
 }

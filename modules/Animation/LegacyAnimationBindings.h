@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
+
+class AnimationState;
+
+// Registers the script calls of the legacy Animation component and its states.
+void AddLegacyAnimationBindings();
+// Detaches a state's managed wrapper from the state that is going away.
+void ReleaseLegacyStateWrapper(AnimationState& state);
+// The managed AnimationState of a state (made on first request); null for null.
+ScriptingObjectPtr LegacyStateWrapper(AnimationState* state);
