@@ -18,7 +18,6 @@
 namespace
 {
 std::vector<int> s_Events;
-int s_NativeObject = 0;
 
 VRNodeRecord Node(const char* name, float x)
 {
