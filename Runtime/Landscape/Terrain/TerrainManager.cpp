@@ -6,7 +6,13 @@
 
 namespace
 {
-TerrainManager s_TerrainManager;
+// The manager outlives every static object: objects destroyed during exit
+// (a camera's LOD data, colliders) may still ask the installed interface.
+TerrainManager& Manager()
+{
+    static TerrainManager* const manager = new TerrainManager();
+    return *manager;
+}
 
 TerrainData* AsTerrainData(Object* object)
 {
@@ -15,12 +21,12 @@ TerrainData* AsTerrainData(Object* object)
 
 void InstallTerrainManager()
 {
-    SetTerrainInterface(&s_TerrainManager);
+    SetTerrainInterface(&Manager());
 }
 
 void RemoveTerrainManager()
 {
-    if (GetTerrainInterface() == &s_TerrainManager)
+    if (GetTerrainInterface() == &Manager())
         SetTerrainInterface(nullptr);
 }
 } // namespace

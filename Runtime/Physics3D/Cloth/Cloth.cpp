@@ -225,7 +225,11 @@ void Cloth::Release()
         m_KitCloth->release();
         m_KitCloth = nullptr;
     }
-    if (m_Renderer != nullptr && m_Renderer->GetCloth() == &m_Link)
+    // The renderer may be gone already without telling us (destroyed in the
+    // same batch, or in a program without the cloth module): only a renderer
+    // still known by its instance id is asked.
+    if (m_Renderer != nullptr && Object::FindByInstanceID(m_RendererInstanceID) == m_Renderer &&
+        m_Renderer->GetCloth() == &m_Link)
         m_Renderer->SetCloth(nullptr);
     m_Renderer = nullptr;
     m_OutPositions = m_OutNormals = nullptr;
@@ -278,6 +282,7 @@ void Cloth::Create()
         return;
     }
     m_Renderer = renderer;
+    m_RendererInstanceID = renderer->GetInstanceID();
     renderer->SetCloth(&m_Link);
     if (renderer->GetSharedMesh() == nullptr)
         return;

@@ -196,6 +196,7 @@ private:
     ClothLink m_Link;
     PxCloth* m_KitCloth = nullptr;
     SkinnedMeshRenderer* m_Renderer = nullptr;
+    int32_t m_RendererInstanceID = 0;
     Mesh* m_Mesh = nullptr;
     uint32_t m_ParticleCount = 0;
     uint32_t m_VertexCount = 0;
