@@ -214,6 +214,9 @@ protected:
         SetGfxDeviceForThread(&device);
         DestroyShaderGlobalState();
         GetBuiltinResourceManager().DestroyBuiltinResources();
+        // Emptied, the process's manager keeps its filled flag: put back the
+        // unfilled one the other tests start from.
+        GetBuiltinResourceManager() = BuiltinResourceManager();
         DestroySerializedFileRegistry();
         CreateSerializedFileRegistry();
         GetFileSystem().ReleaseMemoryHandler();

@@ -245,7 +245,10 @@ TEST_F(CommandBufferExecutionTest, TemporaryIsBoundDuringExecutionAndReturnedAft
     buffer->IssuePluginEvent(probe, 0);
     ExecuteCommandBufferNow(*buffer, context);
     ASSERT_NE(s_ActiveDuringEvent, nullptr);
-    EXPECT_STREQ(s_ActiveDuringEvent->GetName(), "TempBuffer 1 64x32");
+    // The pool numbers its textures over the process's life.
+    const std::string name = s_ActiveDuringEvent->GetName();
+    EXPECT_EQ(name.rfind("TempBuffer ", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 6), " 64x32") << name;
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetFreeCount(), 1u);
     EXPECT_EQ(RenderTexture::GetActive(0), previous.get());
     EXPECT_FALSE(buffer->IsExecuting());

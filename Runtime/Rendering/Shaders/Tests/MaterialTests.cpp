@@ -141,6 +141,9 @@ protected:
         {
             ReleaseErrorShaderForm();
             GetBuiltinResourceManager().DestroyBuiltinResources();
+            // Emptied, the process's manager keeps its filled flag: put back the
+            // unfilled one the other tests start from.
+            GetBuiltinResourceManager() = BuiltinResourceManager();
             DestroySerializedFileRegistry();
             CreateSerializedFileRegistry();
             GetFileSystem().ReleaseMemoryHandler();

@@ -143,6 +143,9 @@ TEST(SplashScreenGLChild, DISABLED_Scenario)
         if (guiTextureShader != nullptr)
             DestroyObjectInstance(guiTextureShader);
         GetBuiltinResourceManager().DestroyBuiltinResources();
+        // Emptied, the process's manager keeps its filled flag: put back the
+        // unfilled one the other tests start from.
+        GetBuiltinResourceManager() = BuiltinResourceManager();
     }
     if (ownsPropertyNames)
         DestroyPropertyNameRegistry();

@@ -64,6 +64,9 @@ protected:
         GlobalManagerSlots::ClearManager(settings);
         DestroyObjectInstance(settings);
         GetBuiltinResourceManager().DestroyBuiltinResources();
+        // Emptied, the process's manager keeps its filled flag: put back the
+        // unfilled one the other tests start from.
+        GetBuiltinResourceManager() = BuiltinResourceManager();
         DestroySerializedFileRegistry();
         CreateSerializedFileRegistry();
         GetFileSystem().ReleaseMemoryHandler();
