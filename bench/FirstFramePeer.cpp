@@ -1,9 +1,11 @@
 // The peer of the player's start-up: the least a program does to show the
 // sample's first frame headless. It opens the surfaceless EGL display, makes
 // an OpenGL 4.5 core context on a 1024 x 768 pbuffer (the player's headless
-// drawable), compiles the sample's two programs, uploads and draws its meshes
-// once, presents, reads the frame back and writes it as the player's
-// screenshot option does (same PNG settings), then logs one line.
+// drawable), compiles the sample's programs, uploads and draws its meshes
+// once into a 2x multisampled target (the camera's MSAA at the default
+// quality level), resolves it into the drawable, presents, reads the frame
+// back and writes it as the player's screenshot option does (same PNG
+// settings), then logs one line.
 //
 //   FirstFramePeer INPUT PNG LOG
 //
@@ -32,6 +34,7 @@ namespace
 {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
+constexpr int kSamples = 2;
 
 struct Reader
 {
@@ -97,6 +100,8 @@ GLuint Link(const std::string& combined)
     glAttachShader(program, fragment);
     glBindAttribLocation(program, 0, "in_POSITION0");
     glBindAttribLocation(program, 1, "in_NORMAL0");
+    // The sky's direction: the peer hands it the sphere's normals.
+    glBindAttribLocation(program, 1, "in_TEXCOORD0");
     glLinkProgram(program);
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
@@ -187,15 +192,30 @@ int main(int argc, char** argv)
             return Fail("a program did not compile");
     }
 
+    GLuint framebuffer, renderbuffers[2];
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(2, renderbuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_RGBA8, kWidth, kHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return Fail("no multisampled target");
+
     glViewport(0, 0, kWidth, kHeight);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
+    // The engine's meshes wind clockwise seen from the front.
+    glFrontFace(GL_CW);
     glClearColor(0.19f, 0.3f, 0.47f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // A camera at (0, 1, -10) looking along +z, 60 degrees vertically.
     const float f = 1.0f / 0.57735f, aspect = float(kWidth) / kHeight, n = 0.3f, far = 1000.0f;
-    const float viewProjection[16] = {-f / aspect,
+    const float viewProjection[16] = {f / aspect,
                                       0,
                                       0,
                                       0,
@@ -251,6 +271,10 @@ int main(int argc, char** argv)
         glUniform4fv(glGetUniformLocation(program, "glstate_lightmodel_ambient"), 1, ambient);
         glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
     }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     eglSwapBuffers(display, surface);
 
     std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);

@@ -1,7 +1,7 @@
 // Exec to the first frame: the player started on the sample game headless
 // (EGL_PLATFORM=surfaceless) until its screenshot of frame 1 is logged, each
 // start a whole new process, against the minimal raw EGL/OpenGL program of
-// FirstFramePeer.cpp, which shows the same meshes with the same two programs
+// FirstFramePeer.cpp, which draws the same frame with the same programs
 // and writes the same screenshot. Both run once before the rounds, so the
 // player's program binary cache and the driver's shader cache are warm for
 // both, as on every start after the first on a user's machine.
@@ -63,14 +63,18 @@ struct Work
         return pass.stages[kShaderStageVertex].at(0).programs.at(kShaderPlatformGLCore).code;
     }
 
-    // The sample's two programs and its three meshes where Sample.game places them.
+    // The sample's three programs and its first frame's draws where
+    // Sample.game places them: its seven objects, then the sky, a sphere
+    // around the camera seen from inside (its winding turned, as the sky
+    // draws without culling) that the sky program colours by direction.
     bool WritePeerInput()
     {
         SetUpTestTypeSystem([](TypeRegistry& registry) { Mesh::RegisterClass(registry); });
         std::ofstream out(folder / "peer-input", std::ios::binary);
-        const std::string programs[2] = {GLCoreProgram(MakeUnlitColorShaderText("Sample/Unlit Color")),
-                                         GLCoreProgram(MakeLitColorShaderText("Sample/Lit Color"))};
-        Put(out, 2);
+        const std::string programs[3] = {GLCoreProgram(MakeUnlitColorShaderText("Sample/Unlit Color")),
+                                         GLCoreProgram(MakeLitColorShaderText("Sample/Lit Color")),
+                                         GLCoreProgram(MakeSkyShaderText("Sample/Sky"))};
+        Put(out, 3);
         for (const std::string& program : programs)
         {
             Put(out, uint32_t(program.size()));
@@ -80,10 +84,21 @@ struct Work
         {
             const char* mesh;
             uint32_t program;
-            float x, yaw;
+            Vector3f position;
+            float yaw;
+            Vector3f scale;
+            bool inside;
         };
-        const Placed placed[] = {{"Cube.fbx", 0, -2, 45}, {"New-Sphere.fbx", 1, 0, 0}, {"New-Capsule.fbx", 1, 2, 0}};
-        Put(out, 3);
+        const Vector3f one(1, 1, 1);
+        const Placed placed[] = {{"Cube.fbx", 0, Vector3f(-2, 0, 0), 45, one, false},
+                                 {"New-Sphere.fbx", 1, Vector3f(0, 0, 0), 0, one, false},
+                                 {"New-Capsule.fbx", 1, Vector3f(2, 0, 0), 0, one, false},
+                                 {"Cube.fbx", 1, Vector3f(0, -1.5f, 2), 0, Vector3f(10, 1, 10), false},
+                                 {"New-Sphere.fbx", 1, Vector3f(0, 3, 2), 0, one, false},
+                                 {"Cube.fbx", 1, Vector3f(4, 5, 0), 0, one, false},
+                                 {"Cube.fbx", 1, Vector3f(4, 2, 0), 0, Vector3f(3, 1, 1), false},
+                                 {"New-Sphere.fbx", 2, Vector3f(0, 1, -10), 0, Vector3f(900, 900, 900), true}};
+        Put(out, uint32_t(std::size(placed)));
         for (const Placed& p : placed)
         {
             Mesh* mesh = Object::Produce<Mesh>();
@@ -95,6 +110,9 @@ struct Work
             DynamicArray<uint32_t> indices(kMemTempAlloc);
             if (normals.pointer == nullptr || !mesh->GetIndices(indices, 0))
                 return false;
+            if (p.inside)
+                for (size_t i = 0; i + 2 < indices.Size(); i += 3)
+                    std::swap(indices[i + 1], indices[i + 2]);
             Put(out, p.program);
             Put(out, uint32_t(positions.Size()));
             for (size_t v = 0; v < positions.Size(); ++v)
@@ -105,8 +123,7 @@ struct Work
             Put(out, uint32_t(indices.Size()));
             out.write(reinterpret_cast<const char*>(indices.Data()), std::streamsize(indices.Size() * 4));
             Matrix4x4f world;
-            world.SetTRS(Vector3f(p.x, 0, 0), EulerToQuaternion(Vector3f(0, p.yaw * 0.0174532925f, 0), kOrderZXY),
-                         Vector3f(1, 1, 1));
+            world.SetTRS(p.position, EulerToQuaternion(Vector3f(0, p.yaw * 0.0174532925f, 0), kOrderZXY), p.scale);
             out.write(reinterpret_cast<const char*>(world.m_Data), 64);
         }
         return bool(out);
@@ -401,7 +418,7 @@ const bool s_Registered = []
         name, bench::kOurs, [](benchmark::State& state) { MeasureStart(state, &PlayerFirstFrame, "the player"); }, "",
         true);
     bench::Register(
-        name, "raw EGL/OpenGL: same context, programs, meshes, screenshot",
+        name, "raw EGL/OpenGL: same context, programs, meshes, MSAA, screenshot",
         [](benchmark::State& state) { MeasureStart(state, &PeerFirstFrame, "the peer"); }, "<= 2.0", true);
     // The processes run threads of their own (the driver's, the loading thread).
     bench::MarkParallel(name);
