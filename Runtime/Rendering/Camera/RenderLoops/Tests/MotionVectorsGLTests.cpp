@@ -8,21 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/ShaderWriter/DeferredShaders.h"
 
@@ -128,53 +121,34 @@ void ReportMotion(const char* name, float x, float forceNoMotion, GfxDevice& dev
 
 TEST(MotionVectorsGLChild, DISABLED_Scenario)
 {
-    SetupGLChildCommandLine();
-    GLContextPlatform* platform = CreateEGLContextPlatform();
-    ASSERT_NE(platform, nullptr);
-    SetGLContextPlatform(platform);
-    ResetGfxDeviceSelection();
-    CreateGfxResourceIdMap();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
+    GLChildDevice gl;
+    GfxDevice* device = gl.Get();
     ASSERT_NE(device, nullptr);
-    SetGfxDeviceForThread(device);
-    SetRealGfxDevice(device);
-    RunDeferredCreates();
-    BuildBuiltinShaderParamNames();
-    CreateShaderGlobalState(false);
+    ShaderText text = MakeMotionVectorsShaderText();
+    text.platforms = {kShaderPlatformGLCore};
+    Shader* shader = LoadTestShader(text);
+    Material* material = shader != nullptr ? Material::CreateMaterial(shader, 61) : nullptr;
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(kTargetSize);
+    target->SetHeight(kTargetSize);
+    target->SetColorFormat(kRTFormatRGHalf);
+    target->SetDepthFormat(kDepthFormat24);
+    target->OnCreatedOrLoaded(kAwakeModeDefault);
+    target->CreateIfNeeded();
+    ReportGLChildValue("format13", GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatRGHalf] ? 1 : 0);
+    if (material != nullptr)
     {
-        ShaderText text = MakeMotionVectorsShaderText();
-        text.platforms = {kShaderPlatformGLCore};
-        Shader* shader = LoadTestShader(text);
-        Material* material = shader != nullptr ? Material::CreateMaterial(shader, 61) : nullptr;
-        RenderTexture* target = Object::Produce<RenderTexture>();
-        target->SetWidth(kTargetSize);
-        target->SetHeight(kTargetSize);
-        target->SetColorFormat(kRTFormatRGHalf);
-        target->SetDepthFormat(kDepthFormat24);
-        target->OnCreatedOrLoaded(kAwakeModeDefault);
-        target->CreateIfNeeded();
-        ReportGLChildValue("format13", GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatRGHalf] ? 1 : 0);
-        if (material != nullptr)
-        {
-            device->BeginFrame();
-            ShaderGlobalState& global = *GetShaderGlobalState();
-            ReportMotion("moved", 0.1f, 0.0f, *device, *material, global, *target);
-            ReportMotion("still", 0.0f, 0.0f, *device, *material, global, *target);
-            ReportMotion("forced", 0.1f, 1.0f, *device, *material, global, *target);
-            device->EndFrame();
-        }
-        RenderTexture::SetActive(nullptr);
-        for (Object* object : std::initializer_list<Object*>{material, target, shader})
-            if (object != nullptr)
-                DestroyObjectInstance(object);
+        device->BeginFrame();
+        ShaderGlobalState& global = *gl.Context();
+        ReportMotion("moved", 0.1f, 0.0f, *device, *material, global, *target);
+        ReportMotion("still", 0.0f, 0.0f, *device, *material, global, *target);
+        ReportMotion("forced", 0.1f, 1.0f, *device, *material, global, *target);
+        device->EndFrame();
     }
-    DestroyShaderGlobalState();
-    SetRealGfxDevice(nullptr);
-    SetGfxDeviceForThread(nullptr);
-    DeleteGfxDevice(device);
-    DestroyGfxResourceIdMap();
-    SetGLContextPlatform(nullptr);
-    DestroyGLContextPlatform(platform);
+    RenderTexture::SetActive(nullptr);
+    for (Object* object : std::initializer_list<Object*>{material, target, shader})
+        if (object != nullptr)
+            DestroyObjectInstance(object);
 }
 
 // The cube in front moved by x 0.1: its front face at z 4.5 moved by
