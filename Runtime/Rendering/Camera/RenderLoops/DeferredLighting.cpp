@@ -37,6 +37,7 @@ constexpr ShaderKeyword kKeywordSpot = 0, kKeywordDirectional = 1, kKeywordDirec
                         kKeywordPointCookie = 4;
 // The shadow keywords (depth, screen, cube, soft, split spheres, single cascade).
 constexpr ShaderKeyword kShadowKeywords[] = {5, 6, 7, 8, 9, 10};
+constexpr ShaderKeyword kKeywordShadowMask = 15;
 
 // The kept volume meshes by instance id; one destroyed meanwhile is looked up again.
 int32_t s_VolumeMeshes[4] = {};
@@ -218,6 +219,24 @@ void BuildLightLayerStencilTableForLights(LightLayerStencilTable& table, CameraF
     for (size_t i = 0; i < shared.lights.Size(); ++i)
         masks.PushBack(shared.lights[i].cullingMask);
     BuildLightLayerStencilTable(table, ExcludedLayersOfLights(masks.Data(), int(masks.Size())));
+}
+
+Vector4f LightShadowMaskSelector(int32_t channel)
+{
+    Vector4f selector(0, 0, 0, 0);
+    if (channel >= 0 && channel < 4)
+        selector[channel] = 1.0f;
+    return selector;
+}
+
+void SetLightShadowMaskKeywords(ShaderGlobalState& passContext, const ActiveLight& light)
+{
+    const Vector4f selector = LightShadowMaskSelector(light.shadowMaskChannel);
+    if (selector.x + selector.y + selector.z + selector.w > 0.0f)
+        passContext.keywords.Set(kKeywordShadowMask);
+    else
+        passContext.keywords.Clear(kKeywordShadowMask);
+    SetBuiltinVectorValue("sorvi_LightMaskSelector", selector);
 }
 
 int GetDeferredLightMixedMode(const ActiveLight& light)
@@ -421,6 +440,9 @@ DeferredLightShadow SetupDeferredLightShadow(RenderPassContext& context, const D
 
     const bool fresh = cached == nullptr;
     const bool stereo = camera.IsStereoEnabled();
+    // A stereo camera's map and mask are made from its mono view.
+    if (stereo)
+        device.SetProjectionMatrix(&camera.GetProjectionMatrix());
     RenderTexture* map = fresh ? RenderShadowMap(*record, passContext, 0) : cached->shadowMap;
     bool screenSpace = !fresh && cached->screenSpace;
     RenderTexture* used = map;
@@ -486,6 +508,8 @@ void RenderDeferredLightPasses(RenderPassContext& context, const DeferredLightEn
     const LightPropertyIds& ids = Ids();
 
     SetLightTypeKeywords(passContext, light);
+    if (setup.shadowMaskKeywords)
+        SetLightShadowMaskKeywords(passContext, light);
     SetBuiltinMatrixValue("sorvi_WorldToLight", WorldToLightMatrix(data, light.type));
     setup.material->SetTexture(ids.lightTexture, CookieOrSpotCookie(data));
     setup.material->SetTexture(ids.lightTextureB, GetBuiltinTextureObjects().attenuation);
@@ -603,6 +627,7 @@ void RenderDeferredLighting(RenderPassContext& context, const DeferredLightList&
 
     ResetShadowKeywords(passContext);
     ClearLightTypeKeywords(passContext);
+    passContext.keywords.Clear(kKeywordShadowMask);
     device->SetStencilState(DisabledStencil(*device), 0);
     camera.ExecuteRenderEvent(kCameraEventAfterLighting, passContext, context.eventNodeQueue);
     saved.Restore();

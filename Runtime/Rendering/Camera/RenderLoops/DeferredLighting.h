@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredStencil.h"
 
 class Camera;
@@ -50,6 +51,13 @@ void ReleaseDeferredLightList(DeferredLightList& list);
 
 // The culling masks of the visible lights as the table of excluded layers.
 void BuildLightLayerStencilTableForLights(LightLayerStencilTable& table, CameraFrameShared& shared);
+
+// A light baked into the shadow mask (channel 0 to 3) reads its occlusion
+// from that channel: "SHADOWS_SHADOWMASK" on and the channel's selector in
+// "sorvi_LightMaskSelector"; any other light turns the keyword off and
+// selects no channel.
+void SetLightShadowMaskKeywords(ShaderGlobalState& passContext, const ActiveLight& light);
+Vector4f LightShadowMaskSelector(int32_t channel);
 
 // The mixed lighting mode of a light for the light passes (0 realtime).
 int GetDeferredLightMixedMode(const ActiveLight& light);
