@@ -2303,9 +2303,10 @@ TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheDeferredPathsLightTheGroundAsTh
 // plane (fov 60). A pixel shows the plane point on its ray unless the cube's
 // top face (the nearest, widest part of it) hides it.
 std::string DeferredShadowSceneDescription(int renderingPath, const std::string& light, float cubeHeight,
-                                           bool screenSpaceShadows)
+                                           bool screenSpaceShadows, bool hdr = false)
 {
     return ShadowSceneStatements("3 0 1 40") + (screenSpaceShadows ? "screen-space-shadows\n" : "") +
+           (hdr ? "hdr-rendering\n" : "") +
            "scene Assets/Scenes/DeferredShadow.sorvi\n"
            "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 rendering-path " +
            std::to_string(renderingPath) + " components Camera\n" + light +
@@ -2331,17 +2332,23 @@ bool PerspectivePlanePoint(double x, double y, double cubeTop, double p[3])
 // mask the deferred paths collect it into) falls where the forward loop puts
 // it, in the same colours: the deferred and pre-pass pictures match the
 // forward one within 3 of 255 outside a one-pixel edge band, and the shadowed
-// plane shows the ambient light alone.
+// plane shows the ambient light alone. In HDR the light passes draw into
+// the camera's own target, bound again after the shadow map.
 TEST_P(PlayerPictureTest, ADirectionalLightsShadowOnTheDeferredPathsFallsAsOnTheForwardPath)
 {
-    for (const bool mask : {false, true})
+    const struct
     {
-        SCOPED_TRACE(mask ? "screen-space mask" : "shadow map");
+        const char* name;
+        bool mask, hdr;
+    } cases[] = {{"map", false, false}, {"mask", true, false}, {"mask-hdr", true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         const std::string sun = "object Sun rotation " + ShadowTriple(kShadowLightRotation) + " light 1";
         auto play = [&](int path, RGBImage& image, std::string& log)
         {
-            return PlayDescription(DeferredShadowSceneDescription(path, sun, 0.5f, mask),
-                                   std::string(mask ? "mask" : "map") + "-path" + std::to_string(path), image, &log);
+            return PlayDescription(DeferredShadowSceneDescription(path, sun, 0.5f, c.mask, c.hdr),
+                                   std::string(c.name) + "-path" + std::to_string(path), image, &log);
         };
         RGBImage forward;
         std::string log;
