@@ -101,6 +101,50 @@ constexpr char kLightAt[] =
     "    return _LightColor.rgb * max(0.0, dot(n, normalize(l))) * atten;\n"
     "}\n";
 
+// The light's shadow at a world position (screen position uv): its map
+// compared through "sorvi_WorldToShadow0" (over w, for a spot light's
+// perspective), its cube of distances over the range ("_LightPositionRange",
+// with 3% of slack) or the screen-space mask, which holds the final value.
+// Map and cube are lightened by the strength ("_LightShadowData".x is
+// 1 - strength) and faded out towards the shadow distance (z and w of
+// "_LightShadowData" over the view depth, or over the distance to the fade
+// centre when "sorvi_ShadowFadeCenterAndType".w is 1).
+constexpr char kShadowAt[] =
+    "uniform vec4 _LightShadowData;\n"
+    "uniform vec4 sorvi_ShadowFadeCenterAndType;\n"
+    "#if defined(SHADOWS_DEPTH_ON)\n"
+    "uniform vec4 hlslcc_mtx4x4sorvi_WorldToShadow0[4];\n"
+    "uniform sampler2DShadow hlslcc_zcmp_ShadowMapTexture;\n"
+    "#elif defined(SHADOWS_CUBE_ON)\n"
+    "uniform samplerCube _ShadowMapTexture;\n"
+    "uniform vec4 _LightPositionRange;\n"
+    "#elif defined(SHADOWS_SCREEN_ON)\n"
+    "uniform sampler2D _ShadowMapTexture;\n"
+    "#endif\n"
+    "float FadedShadow(float lit, vec3 world) {\n"
+    "    float shadow = _LightShadowData.x + lit * (1.0 - _LightShadowData.x);\n"
+    "    vec3 forward = normalize(hlslcc_mtx4x4sorvi_CameraToWorld[2].xyz);\n"
+    "    float depth = dot(world - _WorldSpaceCameraPos.xyz, forward);\n"
+    "    float away = mix(depth, distance(world, sorvi_ShadowFadeCenterAndType.xyz), "
+    "sorvi_ShadowFadeCenterAndType.w);\n"
+    "    return mix(shadow, 1.0, clamp(away * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0));\n"
+    "}\n"
+    "float ShadowAt(vec3 world, vec2 uv) {\n"
+    "#if defined(SHADOWS_DEPTH_ON)\n"
+    "    vec4 c = hlslcc_mtx4x4sorvi_WorldToShadow0[0] * world.x + hlslcc_mtx4x4sorvi_WorldToShadow0[1] * world.y +\n"
+    "             hlslcc_mtx4x4sorvi_WorldToShadow0[2] * world.z + hlslcc_mtx4x4sorvi_WorldToShadow0[3];\n"
+    "    return FadedShadow(texture(hlslcc_zcmp_ShadowMapTexture, c.xyz / c.w), world);\n"
+    "#elif defined(SHADOWS_CUBE_ON)\n"
+    "    vec3 v = world - _LightPositionRange.xyz;\n"
+    "    float mine = length(v) * _LightPositionRange.w * 0.97;\n"
+    "    return FadedShadow(texture(_ShadowMapTexture, v).r < mine ? 0.0 : 1.0, world);\n"
+    "#elif defined(SHADOWS_SCREEN_ON)\n"
+    "    return texture(_ShadowMapTexture, uv).r;\n"
+    "#else\n"
+    "    return 1.0;\n"
+    "#endif\n"
+    "}\n";
+
 std::string GLSL(const std::string& defines, const std::string& vertex, const std::string& fragment)
 {
     GLSLProgramText text;
@@ -181,17 +225,33 @@ std::string LightDefines(const std::vector<std::string>& keywords)
         defines += "#define LIGHT_DIRECTIONAL 1\n";
     if (Has(keywords, "SORVI_HDR_ON"))
         defines += "#define HDR 1\n";
+    for (const char* shadows : {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE"})
+        if (Has(keywords, shadows))
+            defines += std::string("#define ") + shadows + "_ON 1\n";
     return defines;
 }
 
+// Each light type unshadowed and with the shadows it can have: a directional
+// light's map or screen-space mask, a spot light's map, a point light's cube.
 std::vector<std::vector<std::string>> LightVariants(bool withHDR)
 {
+    const std::pair<const char*, std::vector<const char*>> kTypes[] = {
+        {"DIRECTIONAL", {"SHADOWS_DEPTH", "SHADOWS_SCREEN"}}, {"POINT", {"SHADOWS_CUBE"}}, {"SPOT", {"SHADOWS_DEPTH"}}};
     std::vector<std::vector<std::string>> variants;
-    for (const char* type : {"DIRECTIONAL", "POINT", "SPOT"})
+    for (const auto& [type, shadows] : kTypes)
     {
-        variants.push_back({type});
-        if (withHDR)
-            variants.push_back({type, "SORVI_HDR_ON"});
+        std::vector<std::vector<std::string>> sets = {{type}};
+        for (const char* shadow : shadows)
+            sets.push_back({type, shadow});
+        for (const std::vector<std::string>& set : sets)
+        {
+            variants.push_back(set);
+            if (withHDR)
+            {
+                variants.push_back(set);
+                variants.back().push_back("SORVI_HDR_ON");
+            }
+        }
     }
     return variants;
 }
@@ -209,7 +269,7 @@ ShaderText OneSubShader(const char* name, std::vector<ShaderPassText> passes)
 // The light passes: albedo from the G-buffer (deferred) or 1 (pre-pass).
 std::string LightProgram(const std::vector<std::string>& keywords, bool deferred, bool multiplied)
 {
-    std::string fragment = std::string(kWorldFromDepth) + kLightAt + "out vec4 fragColor;\n";
+    std::string fragment = std::string(kWorldFromDepth) + kLightAt + kShadowAt + "out vec4 fragColor;\n";
     if (deferred)
         fragment += "uniform sampler2D _CameraGBufferTexture0;\nuniform sampler2D _CameraGBufferTexture2;\n";
     else
@@ -221,7 +281,7 @@ std::string LightProgram(const std::vector<std::string>& keywords, bool deferred
                            "    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;\n"
                          : "    vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);\n"
                            "    vec3 albedo = vec3(1.0);\n";
-    fragment += "    vec3 light = albedo * LightAt(world, n);\n";
+    fragment += "    vec3 light = albedo * LightAt(world, n) * ShadowAt(world, uv);\n";
     fragment += multiplied ? "    fragColor = vec4(exp2(-light), 1.0);\n" : "    fragColor = vec4(light, 1.0);\n";
     fragment += "}\n";
     return GLSL(LightDefines(keywords), kRayVertex, fragment);

@@ -1821,22 +1821,27 @@ TEST_P(PlayerPictureTest, ADirectionalLightsShadowFallsOnThePlane)
 // cone, 120 degrees wide, takes the whole view), the point light through its
 // cube of distances (the cube floats, as distances within 3% count as lit).
 // A plane that receives no shadows is lit all over.
+struct LampShadowCase
+{
+    const char* name;
+    const char* light;
+    float cubeHeight;
+    bool planeReceives;
+    // The fewest shadowed pixels the deferred paths' picture (seen in
+    // perspective from further away) must show.
+    int deferredShadowedPixels;
+};
+const LampShadowCase kLampShadowCases[] = {
+    {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, true, 100},
+    {"point", "light 2", 1.5f, true, 500},
+    {"spot-unreceived", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, false, 0},
+};
+constexpr float kLampPosition[3] = {0, 5, -2};
+
 TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
 {
-    struct Case
-    {
-        const char* name;
-        const char* light;
-        float cubeHeight;
-        bool planeReceives;
-    };
-    const Case cases[] = {
-        {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, true},
-        {"point", "light 2", 1.5f, true},
-        {"spot-unreceived", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, false},
-    };
-    const float lampPosition[3] = {0, 5, -2};
-    for (const Case& c : cases)
+    const float* lampPosition = kLampPosition;
+    for (const LampShadowCase& c : kLampShadowCases)
     {
         SCOPED_TRACE(c.name);
         const std::string description =
@@ -2291,6 +2296,127 @@ TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheDeferredPathsLightTheGroundAsTh
         EXPECT_GT(lit, 2000) << "path " << path << ": the lights reach the ground";
         EXPECT_EQ(wrong, 0) << "path " << path << ", first wrong (from the top-left corner): " << firstWrong;
     }
+}
+
+// Shadows on the deferred paths: the grey cube on the grey plane under a
+// shadowed light, seen straight down by a perspective camera 10 above the
+// plane (fov 60). A pixel shows the plane point on its ray unless the cube's
+// top face (the nearest, widest part of it) hides it.
+std::string DeferredShadowSceneDescription(int renderingPath, const std::string& light, float cubeHeight,
+                                           bool screenSpaceShadows, bool hdr = false)
+{
+    return ShadowSceneStatements("3 0 1 40") + (screenSpaceShadows ? "screen-space-shadows\n" : "") +
+           (hdr ? "hdr-rendering\n" : "") +
+           "scene Assets/Scenes/DeferredShadow.sorvi\n"
+           "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 rendering-path " +
+           std::to_string(renderingPath) + " components Camera\n" + light +
+           " color 1 1 1 1 shadows 1 strength 1 components Light\n"
+           "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter "
+           "MeshRenderer\n"
+           "object Cube position 0 " +
+           std::to_string(cubeHeight) + " 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+}
+
+bool PerspectivePlanePoint(double x, double y, double cubeTop, double p[3])
+{
+    const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0) * 10.0;
+    p[0] = (x / kWidth * 2 - 1) * halfHeight * kWidth / kHeight;
+    p[1] = 0;
+    p[2] = (y / kHeight * 2 - 1) * halfHeight;
+    const double hidden = 0.5 * 10.0 / (10.0 - cubeTop) + 0.02;
+    const bool onPlane = std::abs(p[0]) < 5.9 && std::abs(p[2]) < 5.9;
+    return onPlane && (std::abs(p[0]) > hidden || std::abs(p[2]) > hidden);
+}
+
+// A directional light's shadow (drawn from its map, or from the screen-space
+// mask the deferred paths collect it into) falls where the forward loop puts
+// it, in the same colours: the deferred and pre-pass pictures match the
+// forward one within 3 of 255 outside a one-pixel edge band, and the shadowed
+// plane shows the ambient light alone. In HDR the light passes draw into
+// the camera's own target, bound again after the shadow map.
+TEST_P(PlayerPictureTest, ADirectionalLightsShadowOnTheDeferredPathsFallsAsOnTheForwardPath)
+{
+    const struct
+    {
+        const char* name;
+        bool mask, hdr;
+    } cases[] = {{"map", false, false}, {"mask", true, false}, {"mask-hdr", true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string sun = "object Sun rotation " + ShadowTriple(kShadowLightRotation) + " light 1";
+        auto play = [&](int path, RGBImage& image, std::string& log)
+        {
+            return PlayDescription(DeferredShadowSceneDescription(path, sun, 0.5f, c.mask, c.hdr),
+                                   std::string(c.name) + "-path" + std::to_string(path), image, &log);
+        };
+        RGBImage forward;
+        std::string log;
+        ASSERT_TRUE(play(1, forward, log));
+        for (const int path : {1, 3, 2})
+        {
+            SCOPED_TRACE("path " + std::to_string(path));
+            RGBImage image = forward;
+            if (path != 1)
+            {
+                ASSERT_TRUE(play(path, image, log));
+            }
+            const ShadowPictureCounts counts =
+                CheckShadowPicture(image, {ShadowBox{{-0.5, 0, -0.5}, {0.5, 1, 0.5}}},
+                                   [](double x, double y, double p[3]) { return PerspectivePlanePoint(x, y, 1.0, p); });
+            // The shadow, 0.84 long behind the cube, is about 25 pixels across.
+            EXPECT_GT(counts.shadowed[0], 150) << "the cube's shadow";
+            EXPECT_GT(counts.lit, 20000);
+            EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
+            int wrong = 0;
+            std::string firstWrong;
+            for (int row = 0; row < kHeight; ++row)
+                for (int x = 0; x < kWidth; ++x)
+                {
+                    const int difference = LargestChannelDifference(forward.At(x, row), image.At(x, row));
+                    if (!OnAnEdge(forward, x, row) && difference > 3 && wrong++ == 0)
+                        firstWrong = "(" + std::to_string(x) + ", " + std::to_string(row) + ") differs by " +
+                                     std::to_string(difference);
+                }
+            EXPECT_EQ(wrong, 0) << "first wrong pixel (from the top-left corner): " << firstWrong;
+        }
+    }
+}
+
+// A shadowed spot light and a shadowed point light above the plane on the
+// deferred paths: behind the cube the plane shows the ambient light alone,
+// while the light brightens the plane around the shadow.
+TEST_P(PlayerPictureTest, SpotAndPointLightShadowsOnTheDeferredPathsLeaveTheAmbientLightAlone)
+{
+    const float* lampPosition = kLampPosition;
+    for (const LampShadowCase& c : kLampShadowCases)
+        for (const int path : {3, 2})
+        {
+            if (!c.planeReceives)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + " on path " + std::to_string(path));
+            const std::string lamp =
+                "object Lamp position " + ShadowTriple(lampPosition) + " " + c.light + " light-range 20";
+            RGBImage image;
+            std::string log;
+            ASSERT_TRUE(PlayDescription(DeferredShadowSceneDescription(path, lamp, c.cubeHeight, false),
+                                        std::string(c.name) + std::to_string(path), image, &log));
+            const double low = c.cubeHeight - 0.5;
+            const ShadowPictureCounts counts = CheckShadowPicture(
+                image, {ShadowBox{{-0.5, low, -0.5}, {0.5, low + 1, 0.5}}},
+                [&](double x, double y, double p[3]) { return PerspectivePlanePoint(x, y, low + 1, p); },
+                kShadowLightRotation, lampPosition);
+            EXPECT_GT(counts.shadowed[0], c.deferredShadowedPixels) << "the shadow behind the cube";
+            EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
+            // The darkest plane colour is the ambient one; the light lifts
+            // much of the plane well above it.
+            int brightened = 0;
+            const int ambientRed = int(kPlaneGrey * 0.212 / 2 * 255.0);
+            for (int row = 0; row < kHeight; ++row)
+                for (int x = 0; x < kWidth; ++x)
+                    brightened += image.At(x, row)[0] > ambientRed + 20;
+            EXPECT_GT(brightened, 10000);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),

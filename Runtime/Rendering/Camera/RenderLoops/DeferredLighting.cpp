@@ -10,10 +10,16 @@
 #include "Runtime/Rendering/Camera/DrawRoutines.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/ScreenSpaceShadows.h"
+#include "Runtime/Rendering/Lighting/ShadowMapCache.h"
+#include "Runtime/Rendering/Lighting/ShadowMaps.h"
+#include "Runtime/Rendering/Lighting/ShadowRendering.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
@@ -31,15 +37,17 @@ constexpr ShaderKeyword kKeywordSpot = 0, kKeywordDirectional = 1, kKeywordDirec
                         kKeywordPointCookie = 4;
 // The shadow keywords (depth, screen, cube, soft, split spheres, single cascade).
 constexpr ShaderKeyword kShadowKeywords[] = {5, 6, 7, 8, 9, 10};
+constexpr ShaderKeyword kKeywordShadowMask = 15;
 
 // The kept volume meshes by instance id; one destroyed meanwhile is looked up again.
 int32_t s_VolumeMeshes[4] = {};
 
 struct LightPropertyIds
 {
-    FastPropertyName lightTexture, lightTextureB, asQuad, position, direction, color, srcBlend, dstBlend;
+    FastPropertyName lightTexture, lightTextureB, asQuad, position, direction, color, srcBlend, dstBlend, shadowMap;
     LightPropertyIds()
     {
+        shadowMap.Init("_ShadowMapTexture");
         lightTexture.Init("_LightTexture0");
         lightTextureB.Init("_LightTextureB0");
         asQuad.Init("_LightAsQuad");
@@ -135,28 +143,74 @@ const DeviceStencilState* DisabledStencil(GfxDevice& device)
 {
     return device.CreateStencilState(StencilStateDesc());
 }
+
+// The light's shadow data for this frame: null unless it casts shadows
+// that the culling found casters for.
+LightShadowRenderData* PrepareDeferredShadowData(const ActiveLight& light, CullResults* cull,
+                                                 const MinMaxAABB& receiverBounds,
+                                                 const ShadowProjectSettings& settings)
+{
+    const int32_t entry = light.shadowEntry;
+    if (cull == nullptr || !cull->hasShadowCullData || entry < 0 || size_t(entry) >= cull->shadowCasterRecords.size() ||
+        !light.shadowsPossible || light.lightData->m_Shadows.m_Type == 0 || settings.qualityShadows == 0)
+        return nullptr;
+    return BeginLightShadows(cull->shadowCullData, light, receiverBounds, cull->shadowCasterRecords[size_t(entry)],
+                             cull->output, settings, GetGraphicsCaps());
+}
 } // namespace
 
-void BuildDeferredLightList(DeferredLightList& list, CameraFrameShared& shared, ShadowMapCache*, const MinMaxAABB&)
+void BuildDeferredLightList(DeferredLightList& list, CameraFrameShared& shared, CullResults* cullResults,
+                            ShadowMapCache* shadowMapCache, const MinMaxAABB& receiverBounds)
 {
-    // Shadow maps of the deferred lights are not drawn yet: every light takes
-    // the unshadowed branch of the light pass.
-    list.entries.Clear();
-    list.mainLight = DeferredLightEntry();
+    ReleaseDeferredLightList(list);
+    const ShadowProjectSettings settings = GetCurrentShadowProjectSettings();
+    auto entryOf = [&](const ActiveLight& light)
+    {
+        DeferredLightEntry entry;
+        entry.light = &light;
+        entry.cachedShadow = shadowMapCache != nullptr && shadowMapCache->Find(light.lightData) != nullptr;
+        if (!entry.cachedShadow)
+            entry.shadowData = PrepareDeferredShadowData(light, cullResults, receiverBounds, settings);
+        return entry;
+    };
     const ActiveLights& lights = shared.lights;
     const size_t first = lights.hasMainLight ? 1 : 0;
     if (lights.hasMainLight && lights.Size() > 0 && lights[0].lightData != nullptr)
-        list.mainLight.light = &lights[0];
+        list.mainLight = entryOf(lights[0]);
     list.entries.Reserve(lights.Size());
     for (size_t i = first; i < lights.Size(); ++i)
         if (lights[i].lightData != nullptr)
-            list.entries.PushBack(DeferredLightEntry{&lights[i]});
+            list.entries.PushBack(entryOf(lights[i]));
 }
 
 void ReleaseDeferredLightList(DeferredLightList& list)
 {
+    for (DeferredLightEntry& entry : list.entries)
+        if (entry.shadowData != nullptr)
+            entry.shadowData->Release();
+    if (list.mainLight.shadowData != nullptr)
+        list.mainLight.shadowData->Release();
     list.entries.ClearDealloc();
     list.mainLight = DeferredLightEntry();
+}
+
+int DeferredShadowKeywordType(int lightShadowType, int qualityShadows)
+{
+    return qualityShadows == 1 && lightShadowType != 0 ? 1 : lightShadowType;
+}
+
+void SetDeferredShadowSettings(DeferredLightPassSetup& setup, bool forwardReceivers)
+{
+    const ShadowProjectSettings settings = GetCurrentShadowProjectSettings();
+    setup.qualityShadows = settings.qualityShadows;
+    setup.shadowProjection = settings.shadowProjection;
+    setup.useCascadedShadowMaps = settings.useCascadedShadowMaps;
+    setup.forwardReceivers = forwardReceivers;
+}
+
+bool KeepsDeferredShadowMap(bool stereo, bool forwardReceivers, bool directional, bool useCascadedShadowMaps)
+{
+    return stereo || (forwardReceivers && !(directional && !useCascadedShadowMaps));
 }
 
 void BuildLightLayerStencilTableForLights(LightLayerStencilTable& table, CameraFrameShared& shared)
@@ -165,6 +219,24 @@ void BuildLightLayerStencilTableForLights(LightLayerStencilTable& table, CameraF
     for (size_t i = 0; i < shared.lights.Size(); ++i)
         masks.PushBack(shared.lights[i].cullingMask);
     BuildLightLayerStencilTable(table, ExcludedLayersOfLights(masks.Data(), int(masks.Size())));
+}
+
+Vector4f LightShadowMaskSelector(int32_t channel)
+{
+    Vector4f selector(0, 0, 0, 0);
+    if (channel >= 0 && channel < 4)
+        selector[channel] = 1.0f;
+    return selector;
+}
+
+void SetLightShadowMaskKeywords(ShaderGlobalState& passContext, const ActiveLight& light)
+{
+    const Vector4f selector = LightShadowMaskSelector(light.shadowMaskChannel);
+    if (selector.x + selector.y + selector.z + selector.w > 0.0f)
+        passContext.keywords.Set(kKeywordShadowMask);
+    else
+        passContext.keywords.Clear(kKeywordShadowMask);
+    SetBuiltinVectorValue("sorvi_LightMaskSelector", selector);
 }
 
 int GetDeferredLightMixedMode(const ActiveLight& light)
@@ -304,17 +376,140 @@ void EndLightStencilPrepass(GfxDevice& device)
     device.SetBlendState(device.CreateBlendState(BlendStateDesc()));
 }
 
-void RenderDeferredLightPasses(RenderPassContext& context, const ActiveLight& light,
+namespace
+{
+// Stores a freshly drawn map in the camera's cache (the cache takes its own
+// reference on the record).
+void StoreDeferredShadowMap(ShadowMapCache& cache, const SharedLightData* light, RenderTexture* map,
+                            LightShadowRenderData& record, bool screenSpace)
+{
+    CachedShadowMap stored;
+    stored.light = light;
+    stored.shadowMap = map;
+    for (int i = 0; i < 4; ++i)
+        stored.worldToShadow[i] = record.worldToShadow[i];
+    stored.temporary = true;
+    stored.record = &record;
+    stored.screenSpace = screenSpace;
+    cache.Store(stored);
+}
+
+// The receiver values of the map a light pass reads: the record's matrices
+// and cascades, the offsets of the texture's texels, the texture itself.
+void SetDeferredShadowReceiverValues(const DeferredLightShadow& shadow, const SharedLightData& light, Camera& camera,
+                                     Material& material, ShaderGlobalState& passContext, GfxDevice& device)
+{
+    SetShadowReceiverValues(*shadow.record, shadow.map, camera.GetFar(), light.m_Shadows.m_Strength, passContext,
+                            device);
+    SetBuiltinVectorValue("_LightShadowData", Vector4f(1.0f - light.m_Shadows.m_Strength, 0.0f, 0.0f, 0.0f));
+    Vector4f offsets[4];
+    CalculateShadowOffsets(shadow.map->GetWidth(), shadow.map->GetHeight(), offsets);
+    static const char* const kOffsets[4] = {"_ShadowOffsets0", "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3"};
+    for (int i = 0; i < 4; ++i)
+        SetBuiltinVectorValue(kOffsets[i], offsets[i]);
+    material.SetTexture(Ids().shadowMap, shadow.map);
+}
+
+// The light's shadows before its passes: the map from the camera's cache or
+// drawn now (a directional light's collected into the screen-space mask
+// when fresh or in stereo), its keywords and receiver values; afterwards the
+// buffer the passes draw into is bound again. No map: the shadow keywords
+// are off.
+DeferredLightShadow SetupDeferredLightShadow(RenderPassContext& context, const DeferredLightEntry& entry,
+                                             const DeferredLightPassSetup& setup, ShaderGlobalState& passContext,
+                                             GfxDevice& device)
+{
+    DeferredLightShadow shadow;
+    ResetShadowKeywords(passContext);
+    const ActiveLight& light = *entry.light;
+    ShadowMapCache* cache = context.shadowMapCache;
+    const CachedShadowMap* cached = entry.cachedShadow && cache != nullptr ? cache->Find(light.lightData) : nullptr;
+    LightShadowRenderData* record = cached != nullptr ? cached->record : entry.shadowData;
+    if (record == nullptr || setup.qualityShadows == 0)
+        return shadow;
+    Camera& camera = *context.camera;
+    const SharedLightData& data = *light.lightData;
+    const int shadowType = DeferredShadowKeywordType(data.m_Shadows.m_Type, setup.qualityShadows);
+    const bool soft = record->softShadowsAllowed;
+    SavedDeviceMatrices saved;
+    saved.Save(device);
+    // The casters draw with the light's shadow keywords.
+    SetShadowReceiverKeywords(passContext, light.type, shadowType, setup.shadowProjection, false, soft);
+    device.SetViewMatrix(&camera.GetWorldToCameraMatrix());
+    device.SetStencilState(DisabledStencil(device), 0);
+
+    const bool fresh = cached == nullptr;
+    const bool stereo = camera.IsStereoEnabled();
+    // A stereo camera's map and mask are made from its mono view.
+    if (stereo)
+        device.SetProjectionMatrix(&camera.GetProjectionMatrix());
+    RenderTexture* map = fresh ? RenderShadowMap(*record, passContext, 0) : cached->shadowMap;
+    bool screenSpace = !fresh && cached->screenSpace;
+    RenderTexture* used = map;
+    if (map != nullptr && light.type == kDirectionalLight && !screenSpace && (fresh || stereo))
+        if (RenderTexture* mask = CollectScreenSpaceShadows(camera, light.lightData, map, shadowType,
+                                                            setup.shadowProjection, soft, passContext, 0))
+        {
+            // Outside stereo the collection gave the map back to the pool.
+            used = mask;
+            screenSpace = true;
+            if (stereo)
+                shadow.releaseMask = mask;
+            else
+                map = mask;
+        }
+    if (fresh && map != nullptr)
+    {
+        if (cache != nullptr && KeepsDeferredShadowMap(stereo, setup.forwardReceivers, light.type == kDirectionalLight,
+                                                       setup.useCascadedShadowMaps))
+            StoreDeferredShadowMap(*cache, light.lightData, map, *record, screenSpace && !stereo);
+        else
+            shadow.releaseMap = map;
+    }
+    ResetShadowKeywords(passContext);
+    if (used != nullptr)
+    {
+        shadow.map = used;
+        shadow.record = record;
+        shadow.screenSpace = screenSpace;
+        SetShadowReceiverKeywords(passContext, light.type, shadowType, setup.shadowProjection, screenSpace, soft);
+        SetDeferredShadowReceiverValues(shadow, data, camera, *setup.material, passContext, device);
+    }
+    if (fresh || shadow.releaseMask != nullptr)
+    {
+        RenderTexture* targets[1] = {setup.lightingBuffer != nullptr ? setup.lightingBuffer : setup.activeTarget};
+        BindDeferredTargets(1, targets, GetActiveDepthSurface(setup.activeTarget), 0);
+    }
+    saved.Restore();
+    return shadow;
+}
+
+void ReleaseDeferredLightShadow(const DeferredLightShadow& shadow)
+{
+    RenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr)
+        return;
+    if (shadow.releaseMap != nullptr)
+        pool->ReleaseTemporary(shadow.releaseMap);
+    if (shadow.releaseMask != nullptr)
+        pool->ReleaseTemporary(shadow.releaseMask);
+}
+} // namespace
+
+void RenderDeferredLightPasses(RenderPassContext& context, const DeferredLightEntry& entry,
                                const DeferredLightPassSetup& setup, ShaderGlobalState& passContext)
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || light.lightData == nullptr || setup.material == nullptr)
+    if (device == nullptr || entry.light == nullptr || entry.light->lightData == nullptr || setup.material == nullptr)
         return;
+    const ActiveLight& light = *entry.light;
     Camera& camera = *context.camera;
     const SharedLightData& data = *light.lightData;
     const LightPropertyIds& ids = Ids();
 
     SetLightTypeKeywords(passContext, light);
+    if (setup.shadowMaskKeywords)
+        SetLightShadowMaskKeywords(passContext, light);
     SetBuiltinMatrixValue("sorvi_WorldToLight", WorldToLightMatrix(data, light.type));
     setup.material->SetTexture(ids.lightTexture, CookieOrSpotCookie(data));
     setup.material->SetTexture(ids.lightTextureB, GetBuiltinTextureObjects().attenuation);
@@ -334,7 +529,7 @@ void RenderDeferredLightPasses(RenderPassContext& context, const ActiveLight& li
     // The colour in the project's colour space, as the forward passes take it.
     const ColorRGBA& color = data.m_VertexLight.color;
     passContext.properties.SetVector(ids.color, Vector4f(color.r, color.g, color.b, color.a));
-    ResetShadowKeywords(passContext);
+    const DeferredLightShadow shadow = SetupDeferredLightShadow(context, entry, setup, passContext, *device);
 
     const uint32_t layerBits = setup.layers != nullptr ? LightLayerStencilBits(*setup.layers, light.cullingMask) : 0u;
     const DeferredLightStencil stencil = GetDeferredLightStencil(mixedMode, layerBits, choice.volumePrepass);
@@ -384,12 +579,13 @@ void RenderDeferredLightPasses(RenderPassContext& context, const ActiveLight& li
     }
     if (forceCull)
         device->SetForceCullMode(-1);
+    ReleaseDeferredLightShadow(shadow);
     saved.Restore();
 }
 
 void RenderDeferredLighting(RenderPassContext& context, const DeferredLightList& lights, RenderTexture* activeTarget,
                             RenderTexture* lightingBuffer, RenderTexture* normalsTarget, Material* material,
-                            const float fade[4], const LightLayerStencilTable& layers, bool hdr,
+                            const float fade[4], const LightLayerStencilTable& layers, bool hdr, bool forwardReceivers,
                             ShaderGlobalState& passContext)
 {
     GfxDevice* device = GetGfxDevice();
@@ -421,13 +617,17 @@ void RenderDeferredLighting(RenderPassContext& context, const DeferredLightList&
     setup.layers = &layers;
     for (int i = 0; i < 4; ++i)
         setup.fade[i] = fade[i];
+    setup.lightingBuffer = lightingBuffer;
+    setup.activeTarget = activeTarget;
+    SetDeferredShadowSettings(setup, forwardReceivers);
     for (size_t i = 0; i < lights.entries.Size(); ++i)
-        RenderDeferredLightPasses(context, *lights.entries[i].light, setup, passContext);
+        RenderDeferredLightPasses(context, lights.entries[i], setup, passContext);
     if (lights.mainLight.light != nullptr)
-        RenderDeferredLightPasses(context, *lights.mainLight.light, setup, passContext);
+        RenderDeferredLightPasses(context, lights.mainLight, setup, passContext);
 
     ResetShadowKeywords(passContext);
     ClearLightTypeKeywords(passContext);
+    passContext.keywords.Clear(kKeywordShadowMask);
     device->SetStencilState(DisabledStencil(*device), 0);
     camera.ExecuteRenderEvent(kCameraEventAfterLighting, passContext, context.eventNodeQueue);
     saved.Restore();

@@ -538,7 +538,7 @@ void SetBuiltinMatrixValue(const char* name, const Matrix4x4f& value)
 }
 
 void RenderDeferredShading(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& opaqueObjects,
-                           DynamicArray<VisibleObjectEntry>& forwardObjects, CullResults&,
+                           DynamicArray<VisibleObjectEntry>& forwardObjects, CullResults& cullResults,
                            RenderTexture*& outDepthTarget, RenderTexture*& outDepthNormalsTexture,
                            bool& outDepthTextureMade)
 {
@@ -617,7 +617,7 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
         data->receiverBounds.m_Max += Vector3f(0.01f, 0.01f, 0.01f);
     }
     DeferredLightList lightList;
-    BuildDeferredLightList(lightList, *context.shared, context.shadowMapCache, data->receiverBounds);
+    BuildDeferredLightList(lightList, *context.shared, &cullResults, context.shadowMapCache, data->receiverBounds);
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool directionalShadows = lights.hasMainLight && lights.Size() > 0 && lights[0].type == 1 &&
@@ -657,7 +657,7 @@ void RenderDeferredShading(RenderPassContext& context, const DynamicArray<Visibl
 
     SetBuiltinVectorValue("sorvi_LightmapFade", Vector4f(f[0], f[1], f[2], f[3]));
     RenderDeferredLighting(context, lightList, activeTarget, targets[3], targets[2], deferredMaterial, f,
-                           data->lightLayers, data->hdr, global);
+                           data->lightLayers, data->hdr, data->forwardReceivers, global);
     global.firstFlag = true;
 
     if (data->hdr)

@@ -193,6 +193,8 @@ RenderTexture* RenderPrepassLightBuffer(PrepassData& data, const DeferredLightLi
     setup.layers = &data.layers;
     for (int i = 0; i < 4; ++i)
         setup.fade[i] = fade[i];
+    setup.activeTarget = activeTarget;
+    SetDeferredShadowSettings(setup, data.forwardReceivers);
     RenderTexture* lightBuffer = nullptr;
     auto drawLight = [&](const DeferredLightEntry& entry)
     {
@@ -200,7 +202,8 @@ RenderTexture* RenderPrepassLightBuffer(PrepassData& data, const DeferredLightLi
             return;
         if (lightBuffer == nullptr)
             lightBuffer = TakeLightBuffer(data.hdr, activeTarget, false);
-        RenderDeferredLightPasses(context, *entry.light, setup, passContext);
+        setup.lightingBuffer = lightBuffer;
+        RenderDeferredLightPasses(context, entry, setup, passContext);
     };
     for (size_t i = 0; i < lights.entries.Size(); ++i)
         drawLight(lights.entries[i]);
@@ -252,8 +255,9 @@ void RenderPrepassFinal(PrepassData& data, RenderTexture* activeTarget, RenderTe
 } // namespace
 
 void RenderLegacyPrepass(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& opaqueObjects,
-                         DynamicArray<VisibleObjectEntry>& forwardObjects, CullResults&, RenderTexture*& outDepthTarget,
-                         RenderTexture*& outDepthNormalsTexture, bool& outDepthTextureMade)
+                         DynamicArray<VisibleObjectEntry>& forwardObjects, CullResults& cullResults,
+                         RenderTexture*& outDepthTarget, RenderTexture*& outDepthNormalsTexture,
+                         bool& outDepthTextureMade)
 {
     outDepthTarget = nullptr;
     outDepthNormalsTexture = nullptr;
@@ -290,7 +294,7 @@ void RenderLegacyPrepass(RenderPassContext& context, const DynamicArray<VisibleO
         data.receiverBounds.m_Max += Vector3f(0.01f, 0.01f, 0.01f);
     }
     DeferredLightList lights;
-    BuildDeferredLightList(lights, *context.shared, context.shadowMapCache, data.receiverBounds);
+    BuildDeferredLightList(lights, *context.shared, &cullResults, context.shadowMapCache, data.receiverBounds);
 
     const bool es2 = device->GetRenderer() == kGfxApiOpenGLES2;
     RenderTexture* depthSource = activeTarget;

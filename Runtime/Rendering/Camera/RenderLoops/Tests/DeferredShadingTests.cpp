@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredDepthTextures.h"
+#include "Runtime/Rendering/Camera/RenderLoops/DeferredLighting.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
 namespace
 {
@@ -98,5 +101,50 @@ TEST(DeferredShadingTest, DepthIsResolvedOnTheListedDevicesOnly)
     for (GraphicsApiKind api : {kGfxApiVulkan, kGfxApiOpenGLES2, kGfxApiNull, kGfxApiD3D9})
         EXPECT_FALSE(ResolvesDeferredDepth(api, false)) << api;
     EXPECT_TRUE(ResolvesDeferredDepth(kGfxApiD3D9, true));
+}
+// Hard-only quality makes soft shadows hard; a fresh map stays cached in
+// stereo (for the other eye) and for forward receivers, except a directional
+// one without the tier's cascaded shadow maps (the forward loop then draws
+// its own).
+TEST(DeferredShadingTest, ShadowKeywordTypeAndWhichFreshMapsStayCached)
+{
+    const struct
+    {
+        int lightType, quality, keywordType;
+    } types[] = {{2, 2, 2}, {2, 1, 1}, {1, 1, 1}, {0, 1, 0}, {1, 2, 1}};
+    for (const auto& c : types)
+        EXPECT_EQ(DeferredShadowKeywordType(c.lightType, c.quality), c.keywordType) << c.lightType << c.quality;
+    const struct
+    {
+        bool stereo, receivers, directional, cascades, kept;
+    } maps[] = {{false, false, false, false, false}, {true, false, true, false, true},
+                {false, true, false, false, true},   {false, true, true, false, false},
+                {false, true, true, true, true},     {false, false, true, true, false}};
+    for (const auto& c : maps)
+        EXPECT_EQ(KeepsDeferredShadowMap(c.stereo, c.receivers, c.directional, c.cascades), c.kept)
+            << c.stereo << c.receivers << c.directional << c.cascades;
+}
+
+// A light baked into shadow-mask channel 2 selects that channel; one without
+// a channel (or with one out of range) turns the keyword off again.
+TEST(DeferredShadingTest, ShadowMaskChannelsSelectTheirKeywordAndComponent)
+{
+    ShaderGlobalState state;
+    const ShaderKeyword kShadowMask = 15;
+    ActiveLight light;
+    light.shadowMaskChannel = 2;
+    SetLightShadowMaskKeywords(state, light);
+    EXPECT_TRUE(state.keywords.Test(kShadowMask));
+    const Vector4f selector = LightShadowMaskSelector(2);
+    EXPECT_EQ(selector.x + selector.y + selector.w, 0.0f);
+    EXPECT_EQ(selector.z, 1.0f);
+    for (const int32_t channel : {-1, 4})
+    {
+        light.shadowMaskChannel = channel;
+        SetLightShadowMaskKeywords(state, light);
+        EXPECT_FALSE(state.keywords.Test(kShadowMask)) << channel;
+        const Vector4f none = LightShadowMaskSelector(channel);
+        EXPECT_EQ(none.x + none.y + none.z + none.w, 0.0f) << channel;
+    }
 }
 } // namespace
