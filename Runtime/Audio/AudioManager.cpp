@@ -270,8 +270,7 @@ void AudioManager::AwakeFromLoad()
         m_RealVoiceCount != m_Active.realVoiceCount)
     {
         // The sound system is reloaded on the same kit system object.
-        CloseFMOD();
-        InitFMOD();
+        ReloadFMOD();
         if (m_FMODSystem == nullptr)
             return;
     }
@@ -311,7 +310,6 @@ bool AudioManager::InitFMOD()
             FailStartup("FMOD failed to initialize ... ", result);
             return false;
         }
-        CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback));
         CheckFMODResult(m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead,
                                                     &AudioKitFileSeek, -1));
     }
@@ -321,6 +319,18 @@ bool AudioManager::InitFMOD()
     if (result != FMOD::OK)
     {
         FailStartup("FMOD failed to initialize ... ", result);
+        return false;
+    }
+    result = m_FMODSystem->setCallback(&AudioManager::SystemCallback);
+    if (result != FMOD::OK)
+    {
+        FailStartup("FMOD failed to setup system callbacks ... ", result);
+        return false;
+    }
+    result = m_FMODSystem->set3DRolloffCallback(&SoundChannelRolloffCallback);
+    if (result != FMOD::OK)
+    {
+        FailStartup("FMOD failed to setup channel callbacks ... ", result);
         return false;
     }
 
@@ -385,7 +395,6 @@ bool AudioManager::InitFMOD()
         }
     }
 
-    CheckFMODResult(m_FMODSystem->set3DRolloffCallback(&SoundChannelRolloffCallback));
     RerouteReverbs();
     CopyActiveConfiguration();
     m_SoundManager = NewLabelled<SoundManager>(kMemAudio);
@@ -626,13 +635,6 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    if (m_ResetNeeded)
-    {
-        m_ResetNeeded = false;
-        ReloadFMOD();
-        if (m_FMODSystem == nullptr)
-            return;
-    }
     UpdateMixers();
     ScheduleStarts();
     m_Listeners.ForEach([](AudioListMember& m) { m.AudioFrameUpdate(); });
@@ -649,6 +651,12 @@ void AudioManager::Update()
         flags &= ~2u;
     record.flags.store(flags);
     CheckFMODResult(m_FMODSystem->update());
+    // A device change the kit could not follow rebuilds the whole system.
+    if (m_ResetNeeded)
+    {
+        m_ResetNeeded = false;
+        ReloadFMOD();
+    }
     NotifyConfigurationChanged();
 }
 
@@ -795,19 +803,6 @@ void AudioManager::CloseFMOD()
                 CheckFMODResult(dsp->release());
                 filter->ForgetDSP();
             }
-    // Sounds made on the loading thread for clips not awake yet go with the kit.
-    DynamicArray<Object*> clips(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<AudioClip>(), clips);
-    for (Object* object : clips)
-        if (AudioClip* clip = ObjectCast<AudioClip>(object))
-            clip->DiscardPendingSound();
-    if (m_SoundManager != nullptr)
-    {
-        DeleteLabelled(m_SoundManager, kMemAudio);
-        if (GetSoundManager() == m_SoundManager)
-            SetSoundManager(nullptr);
-        m_SoundManager = nullptr;
-    }
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)
@@ -820,7 +815,34 @@ void AudioManager::CloseFMOD()
         CheckFMODResult(m_MasterDSP->release());
     m_MasterDSP = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    ReleaseClipSounds();
+    if (m_SoundManager != nullptr)
+    {
+        DeleteLabelled(m_SoundManager, kMemAudio);
+        if (GetSoundManager() == m_SoundManager)
+            SetSoundManager(nullptr);
+        m_SoundManager = nullptr;
+    }
     CheckFMODResult(m_FMODSystem->close());
+}
+
+void AudioManager::ReleaseClipSounds()
+{
+    DynamicArray<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioClip>(), clips);
+    for (Object* object : clips)
+    {
+        AudioClip* clip = ObjectCast<AudioClip>(object);
+        if (clip == nullptr)
+            continue;
+        // Sounds made on the loading thread for clips not awake yet go too.
+        clip->DiscardPendingSound();
+        if (m_DisableAudio)
+            continue;
+        clip->m_Sound.Release();
+        if (!clip->m_Resource.m_Source.Empty() && m_SoundManager != nullptr)
+            m_SoundManager->UnloadClip(*clip);
+    }
 }
 
 void AudioManager::BeforeDestroy()

@@ -251,6 +251,8 @@ private:
     void UpdateMixers();
     void CopyActiveConfiguration();
     bool CreateMasterDSP();
+    // Every clip gives up its sounds (the kit system is closing).
+    void ReleaseClipSounds();
     // Logs which output the kit plays through.
     void LogOutputChoice() const;
 
