@@ -800,13 +800,15 @@ RESULT Channel::stop()
                                        [this](const PendingCallback& p) { return p.handle == m_Handle; }),
                         s.pending.end());
     }
-    // The end report comes before stop returns.
+    // The end report comes before stop returns. Its receiver may free the
+    // handle this was called on, so the rest works on a copy.
+    Channel self = *this;
     if (callback != nullptr)
-        callback(this, CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
-    System::Impl& s = *m_System->m_Impl;
+        callback(&self, CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+    System::Impl& s = *self.m_System->m_Impl;
     Lock lock(s.lock);
-    if (s.Find(m_Handle) != nullptr)
-        s.FreeVoice(int(m_Handle & 0xFFFF));
+    if (s.Find(self.m_Handle) != nullptr)
+        s.FreeVoice(int(self.m_Handle & 0xFFFF));
     return OK;
 }
 

@@ -21,8 +21,10 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -669,7 +671,120 @@ TEST_F(AudioComponentTest, SettingsOfAWaitingVoiceReachTheKitWhenItIsBound)
     EXPECT_LT(position, 100u);
     // The buffer keeps the distances as given.
     EXPECT_EQ(-1.0f, voice->GetParameters().minDist);
+    // Bound: a negative minimum reaches the kit as 0 and a maximum below it
+    // as the minimum (the kit refuses either as given).
+    LogCapture log;
+    EXPECT_EQ(FMOD::OK, voice->set3DMinMaxDistance(-1.0f, -5.0f));
+    EXPECT_EQ(FMOD::OK, voice->set3DSpread(-10.0f));
+    EXPECT_TRUE(log.Messages().empty());
     channel->Stop();
+}
+
+namespace
+{
+// A kit channel that writes down what it is sent.
+struct RecordingChannel
+{
+    std::vector<std::string> calls;
+    FMOD::RESULT Note(const std::string& call)
+    {
+        calls.push_back(call);
+        return FMOD::OK;
+    }
+    static std::string Of(float v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%g", double(v));
+        return text;
+    }
+    FMOD::RESULT setMute(bool mute) { return Note("mute " + std::to_string(mute)); }
+    FMOD::RESULT setCallback(FMOD::CHANNEL_CALLBACK) { return Note("callback"); }
+    FMOD::RESULT setMode(unsigned mode) { return Note("mode " + std::to_string(mode)); }
+    FMOD::RESULT setPosition(unsigned position, unsigned unit)
+    {
+        return Note("position " + std::to_string(position) + " " + std::to_string(unit));
+    }
+    FMOD::RESULT setChannelGroup(FMOD::ChannelGroup*) { return Note("group"); }
+    FMOD::RESULT setPriority(int priority) { return Note("priority " + std::to_string(priority)); }
+    FMOD::RESULT setReverbProperties(const FMOD::REVERB_CHANNELPROPERTIES* p)
+    {
+        return Note("reverb " + std::to_string(p->Direct) + " " + std::to_string(p->Room));
+    }
+    FMOD::RESULT setDelay(int type, unsigned hi, unsigned lo)
+    {
+        return Note("delay " + std::to_string(type) + " " + std::to_string(hi) + " " + std::to_string(lo));
+    }
+    FMOD::RESULT setPan(float pan) { return Note("pan " + Of(pan)); }
+    FMOD::RESULT set3DAttributes(const FMOD::VECTOR* pos, const FMOD::VECTOR* vel)
+    {
+        return Note("3d " + Of(pos->x) + " " + Of(vel->z));
+    }
+    FMOD::RESULT set3DConeOrientation(const FMOD::VECTOR* o) { return Note("orientation " + Of(o->y)); }
+    FMOD::RESULT set3DConeSettings(float, float, float) { return Note("cone"); }
+    FMOD::RESULT set3DDopplerLevel(float level) { return Note("doppler " + Of(level)); }
+    FMOD::RESULT set3DMinMaxDistance(float a, float b) { return Note("distance " + Of(a) + " " + Of(b)); }
+    FMOD::RESULT set3DPanLevel(float level) { return Note("panlevel " + Of(level)); }
+    FMOD::RESULT set3DSpread(float spread) { return Note("spread " + Of(spread)); }
+    FMOD::RESULT setVolume(float volume) { return Note("volume " + Of(volume)); }
+    FMOD::RESULT setFrequency(float frequency) { return Note("frequency " + Of(frequency)); }
+    FMOD::RESULT setPaused(bool paused) { return Note("paused " + std::to_string(paused)); }
+};
+} // namespace
+
+// Settings given to a voice that is not bound yet go out in the kit's order,
+// once, clamped as a bound voice sends them, and only then is it unpaused.
+TEST_F(AudioComponentTest, AWaitingVoiceSendsItsSettingsInOrderBeforeItIsUnpaused)
+{
+    SoundChannel channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* voice = channel.GetInstance();
+    ASSERT_NE(nullptr, voice);
+    const FMOD::VECTOR pos{1, 0, 0}, vel{0, 0, 6}, orientation{0, 2, 0};
+    const FMOD::REVERB_CHANNELPROPERTIES reverb{-100, -200, 0, nullptr};
+    // Given in an order of their own.
+    voice->set3DSpread(400.0f);
+    voice->set3DPanLevel(1.5f);
+    voice->set3DMinMaxDistance(-1.0f, 20.0f);
+    voice->set3DDopplerLevel(0.5f);
+    voice->set3DConeOrientation(&orientation);
+    voice->set3DAttributes(&pos, &vel);
+    voice->setPan(-0.5f);
+    voice->setDelay(FMOD::DELAYTYPE_DSPCLOCK_PAUSE, 0, 9000);
+    voice->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, 0, 5000);
+    voice->setReverbProperties(&reverb);
+    voice->setPriority(7);
+    voice->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume());
+    voice->SetPositionPCM(10);
+    voice->SetLoop(true);
+    voice->setCallback(&SoundChannelInstance::FMODChannelCallback);
+    voice->setMute(true);
+    voice->m_SourceVolume = 0.5f;
+    voice->m_Pitch = 2.0f;
+    voice->m_Paused = false;
+    RecordingChannel kit;
+    voice->SendBuffered(kit);
+    const std::vector<std::string> expected = {"mute 1",         "callback",      "mode 2",           "position 10 2",
+                                               "group",          "priority 7",    "reverb -100 -200", "delay 1 0 5000",
+                                               "delay 3 0 9000", "pan -0.5",      "3d 1 6",           "orientation 2",
+                                               "doppler 0.5",    "distance 0 20", "panlevel 1",       "spread 360",
+                                               "volume 0.5",     "frequency 2",   "paused 0"};
+    EXPECT_EQ(expected, kit.calls);
+    // The buffer keeps what it was given; nothing is sent twice.
+    EXPECT_EQ(-1.0f, voice->GetParameters().minDist);
+    EXPECT_EQ(400.0f, voice->GetParameters().spread);
+    kit.calls.clear();
+    voice->m_Parameters.Send(kit);
+    EXPECT_TRUE(kit.calls.empty());
+
+    // A velocity alone waits for the next position.
+    voice->set3DAttributes(nullptr, &vel);
+    voice->m_Parameters.Send(kit);
+    EXPECT_TRUE(kit.calls.empty());
+    voice->set3DAttributes(&pos, nullptr);
+    voice->m_Parameters.Send(kit);
+    EXPECT_EQ(std::vector<std::string>{"3d 1 6"}, kit.calls);
+    // Without a sound nothing else ends this voice.
+    DeleteLabelled(voice, kMemAudio);
+    EXPECT_FALSE(channel.IsValid());
 }
 
 namespace
