@@ -20,6 +20,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -171,10 +172,12 @@ void CheckFMODResultImpl(FMOD::RESULT result, const char* file, int line, const 
 AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     Reset();
+    GetGlobalCallbacks().afterScriptsReloaded.Register(nullptr, &AudioManager::ScriptsReloaded, this);
 }
 
 AudioManager::~AudioManager()
 {
+    GetGlobalCallbacks().afterScriptsReloaded.Unregister(&AudioManager::ScriptsReloaded, this);
     // Cleanup normally ran before destruction; a manager destroyed without
     // it still gives its kit system back.
     BeforeDestroy();
@@ -759,19 +762,33 @@ void AudioManager::SetListenerVolume(float volume)
     m_ListenerVolume = volume;
 }
 
+size_t AudioManager::GetFilterBufferCapacity() const
+{
+    // A block of the widest of the output and the largest input.
+    int outChannels = 0, maxInputChannels = 0;
+    unsigned bufferLength = 0;
+    if (m_FMODSystem != nullptr)
+    {
+        m_FMODSystem->getSoftwareFormat(nullptr, nullptr, &outChannels, &maxInputChannels, nullptr, nullptr);
+        m_FMODSystem->getDSPBufferSize(&bufferLength, nullptr);
+    }
+    return size_t(std::max({outChannels, maxInputChannels, 1})) * size_t(std::max(bufferLength, 1u));
+}
+
 ScriptAudioBufferPool* AudioManager::GetScriptBuffers()
 {
     if (m_ScriptBuffers != nullptr || m_DisableAudio || m_FMODSystem == nullptr)
         return m_ScriptBuffers;
-    // The filter buffer holds a block of the widest of the output and the
-    // largest input.
-    int outChannels = 0, maxInputChannels = 0;
-    unsigned bufferLength = 0;
-    m_FMODSystem->getSoftwareFormat(nullptr, nullptr, &outChannels, &maxInputChannels, nullptr, nullptr);
-    m_FMODSystem->getDSPBufferSize(&bufferLength, nullptr);
-    const size_t capacity = size_t(std::max({outChannels, maxInputChannels, 1})) * size_t(std::max(bufferLength, 1u));
-    m_ScriptBuffers = NewLabelled<ScriptAudioBufferPool>(kMemAudio, capacity);
+    m_ScriptBuffers = NewLabelled<ScriptAudioBufferPool>(kMemAudio, GetFilterBufferCapacity());
     return m_ScriptBuffers;
+}
+
+void AudioManager::ScriptsReloaded(const void* userData)
+{
+    // The arrays of the old domain are gone: both are made again.
+    const AudioManager* self = static_cast<const AudioManager*>(userData);
+    if (self->m_ScriptBuffers != nullptr && !self->m_DisableAudio)
+        self->m_ScriptBuffers->Recreate(self->GetFilterBufferCapacity());
 }
 
 void AudioManager::CloseFMOD()

@@ -27,6 +27,7 @@
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -363,6 +364,59 @@ TEST_F(AudioComponentTest, SampleDataSaturatesWrapsAndRefusesStreams)
                             "and no PCM read callback was provided, the 'stream' argument must be false. For a "
                             "disk-based AudioClip changing the load type to DecompressOnLoad on the AudioClip will "
                             "allow modification of the data."));
+}
+
+// At the end of play mode a clip that scripts wrote into without preloading
+// it gives up its sounds, so its next load reads the resource again.
+TEST_F(AudioComponentTest, EndingPlayModeRestoresWrittenClips)
+{
+    AudioClip* clip = MakeClip();
+    clip->m_PreloadAudioData = false;
+    ASSERT_TRUE(clip->LoadAudioData());
+    const float loud = 0.5f;
+    ASSERT_TRUE(clip->SetData(&loud, 1, 1));
+    GetGlobalCallbacks().exitPlayMode.Invoke();
+    EXPECT_FALSE(clip->m_Sound.IsValid());
+    ASSERT_TRUE(clip->LoadAudioData());
+    float read[2] = {};
+    ASSERT_TRUE(clip->GetData(read, 2, 0));
+    EXPECT_EQ(100.0f / 32768.0f, read[1]);
+}
+
+// Every operation of the sound layer says when it is called off the main
+// thread, naming itself.
+TEST_F(AudioComponentTest, SoundLayerOperationsNameThemselvesOffTheMainThread)
+{
+    SoundChannel channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* voice = channel.GetInstance();
+    ASSERT_NE(nullptr, voice);
+    SoundManager* sounds = GetSoundManager();
+    LogCapture log;
+    std::thread(
+        [&]
+        {
+            SoundHandle empty;
+            empty.CreateChannel(false);
+            voice->setMute(true);
+            voice->set3DMinMaxDistance(1.0f, 2.0f);
+            unsigned hi = 0, lo = 0;
+            voice->getDelay(FMOD::DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+            voice->UpdateVolume();
+            sounds->UpdateChannels();
+        })
+        .join();
+    const char* const signatures[] = {
+        "class SoundChannel __thiscall SoundHandle::CreateChannel(bool)",
+        "FMOD_RESULT __stdcall SoundChannelInstance::setMute(bool)",
+        "FMOD_RESULT __stdcall SoundChannelInstance::set3DMinMaxDistance(float,float)",
+        "FMOD_RESULT __stdcall SoundChannelInstance::getDelay(FMOD_DELAYTYPE,unsigned int *,unsigned int *)",
+        "void __thiscall SoundChannelInstance::UpdateVolume(void)",
+        "void __thiscall SoundManager::UpdateChannels(void)",
+    };
+    for (const char* signature : signatures)
+        EXPECT_EQ(1u, log.Count(std::string("Function ") + signature + " may only be called from main thread!"))
+            << signature;
+    DeleteLabelled(voice, kMemAudio);
 }
 
 TEST_F(AudioComponentTest, TheListenerGivesTheKitItsPlace)
