@@ -877,14 +877,14 @@ void AudioManager::BeforeDestroy()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    if (m_ScriptBuffers != nullptr)
+        DeleteLabelled(m_ScriptBuffers, kMemAudio);
+    m_ScriptBuffers = nullptr;
     for (EffectRegistryEntry* entry : m_EffectDefinitions)
         ReleaseEffectEntry(entry);
     m_EffectDefinitions.clear();
     ReleaseEffectEntry(m_MasterEffect);
     m_MasterEffect = nullptr;
-    if (m_ScriptBuffers != nullptr)
-        DeleteLabelled(m_ScriptBuffers, kMemAudio);
-    m_ScriptBuffers = nullptr;
 }
 
 // Native effect definitions.

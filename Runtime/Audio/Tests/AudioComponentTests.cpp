@@ -366,6 +366,25 @@ TEST_F(AudioComponentTest, SampleDataSaturatesWrapsAndRefusesStreams)
                             "allow modification of the data."));
 }
 
+// With every voice taken a play says so and leaves no voice object behind.
+TEST_F(AudioComponentTest, APlayWithoutAFreeVoiceWarnsAndKeepsNothing)
+{
+    m_Manager->SetVirtualVoiceCount(1);
+    m_Manager->AwakeFromLoad(); // reloads with one voice
+    ASSERT_NE(nullptr, GetSoundManager());
+    AudioClip* clip = MakeClip();
+    ASSERT_TRUE(clip->LoadAudioData());
+    SoundChannel first = clip->CreateChannel(true);
+    ASSERT_TRUE(first.IsValid());
+    const int voices = GetSoundManager()->GetAllChannels().Count();
+    LogCapture log;
+    SoundChannel second = clip->m_Sound.CreateChannel(true);
+    EXPECT_FALSE(second.IsValid());
+    EXPECT_EQ(1u, log.Count("Ran out of virtual channels. Sound will not be played."));
+    EXPECT_EQ(voices, GetSoundManager()->GetAllChannels().Count());
+    first->Stop();
+}
+
 // At the end of play mode a clip that scripts wrote into without preloading
 // it gives up its sounds, so its next load reads the resource again.
 TEST_F(AudioComponentTest, EndingPlayModeRestoresWrittenClips)

@@ -417,6 +417,8 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
             m_PendingChannels.PushBack(channel->m_PendingNode);
             break;
         case PlayOutcome::kFailed:
+            // Nothing else would end the voice that was never bound.
+            DeleteLabelled(channel.GetInstance(), kMemAudio);
             return SoundChannel();
         }
     }
@@ -461,7 +463,7 @@ FMOD::RESULT CreateFMODSound(SoundHandle::Instance** out, const char* name, unsi
     exinfo->userdata = &instance->m_UserData;
     FMOD::Sound* sound = nullptr;
     FMOD::RESULT result = system->createSound(name, mode, exinfo, &sound);
-    if (result == FMOD::ERR_FORMAT || result == FMOD::ERR_UNSUPPORTED)
+    if (result == FMOD::ERR_FORMAT)
     {
         exinfo->suggestedsoundtype = FMOD::SOUND_TYPE_UNKNOWN;
         result = system->createSound(name, mode, exinfo, &sound);
