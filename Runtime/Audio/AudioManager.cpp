@@ -755,7 +755,8 @@ uint64_t AudioManager::GetDSPClock() const
 
 void AudioManager::SetListenerVolume(float volume)
 {
-    if (m_FMODSystem == nullptr)
+    // A start that failed before the groups were made has none to set.
+    if (m_FMODSystem == nullptr || m_ChannelGroup_FX_UseVolume == nullptr || m_ChannelGroup_NoFX_UseVolume == nullptr)
         return;
     CheckFMODResult(m_ChannelGroup_FX_UseVolume->setVolume(volume));
     CheckFMODResult(m_ChannelGroup_NoFX_UseVolume->setVolume(volume));

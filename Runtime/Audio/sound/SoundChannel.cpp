@@ -264,8 +264,9 @@ FMOD::RESULT SoundChannelInstance::setReverbProperties(const FMOD::REVERB_CHANNE
 {
     CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::setReverbProperties(const "
                     "FMOD_REVERB_CHANNELPROPERTIES *)");
+    // No record changes nothing here; a bound voice gets the kit's answer.
     if (reverbproperties == nullptr)
-        return FMOD::ERR_INVALID_PARAM;
+        return m_FMODChannel != nullptr ? m_FMODChannel->setReverbProperties(nullptr) : FMOD::OK;
     m_Parameters.reverbproperties.Direct = reverbproperties->Direct;
     m_Parameters.reverbproperties.Room = reverbproperties->Room;
     m_Parameters.reverbproperties.Flags = reverbproperties->Flags;
@@ -479,7 +480,7 @@ FMOD::RESULT SoundChannelInstance::FMODChannelCallback(FMOD::Channel* channel, i
     {
         if (instance->m_OwnerSource != nullptr)
             instance->m_OwnerSource->RefreshEffectActivity();
-        CheckFMODResult(channel->setUserData(NULL));
+        CheckFMODResultAs(channel->setUserData(NULL), "fmodchannel->setUserData(NULL)");
         instance->m_FMODChannel = nullptr;
         SoundHandle::Instance* sound = instance->m_SoundHandle.GetInstance();
         if (sound != nullptr && (sound->m_Mode & FMOD::CREATESTREAM) != 0 && sound->m_Resource.m_Size != 0)
