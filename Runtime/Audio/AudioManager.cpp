@@ -687,10 +687,15 @@ void AudioManager::ScheduleStarts()
                     start = clock + uint64_t(double(rate) * -value);
                 source.ApplyScheduledStart(start);
             }
-            m_Sources.PushBack(source);
-            source.RefreshPlayState();
-            source.RefreshPause();
         });
+    // Then every one joins the sources; a refresh may (un)schedule others,
+    // so the list is taken from its head each time.
+    while (AudioListMember* source = m_ScheduledSources.First())
+    {
+        m_Sources.PushBack(*source);
+        source->RefreshPlayState();
+        source->RefreshPause();
+    }
 }
 
 void AudioManager::SetPause(bool pause)
