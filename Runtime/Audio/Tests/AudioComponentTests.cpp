@@ -366,6 +366,50 @@ TEST_F(AudioComponentTest, SampleDataSaturatesWrapsAndRefusesStreams)
                             "allow modification of the data."));
 }
 
+// Voices asked for while the sound opens start once it is loaded, unless
+// they were stopped first; when every one was, the sound goes at once.
+TEST_F(AudioComponentTest, WaitingVoicesStartUnlessStoppedFirst)
+{
+    struct Case
+    {
+        bool stopFirst, stopSecond;
+    };
+    for (const Case& c : {Case{true, true}, Case{true, false}})
+    {
+        AudioClip* clip = MakeClip();
+        clip->m_LoadInBackground = true;
+        clip->LoadAudioData();
+        SoundHandle::Instance* sound = clip->m_Sound.GetInstance();
+        ASSERT_NE(nullptr, sound);
+        ASSERT_EQ(SoundHandleShared::kLoadingBase, sound->m_LoadState);
+        SoundChannel first = clip->m_Sound.CreateChannel(false);
+        SoundChannel second = clip->m_Sound.CreateChannel(true);
+        ASSERT_TRUE(first.IsValid() && second.IsValid());
+        if (c.stopFirst)
+            first->Stop();
+        if (c.stopSecond)
+            second->Stop();
+        EXPECT_TRUE(first.IsValid()) << "kept until its sound goes";
+        Update();
+        if (c.stopSecond)
+        {
+            EXPECT_FALSE(first.IsValid());
+            EXPECT_FALSE(second.IsValid());
+            EXPECT_FALSE(clip->m_Sound.IsValid()) << "disposed at once";
+            continue;
+        }
+        ASSERT_TRUE(second.IsValid());
+        ASSERT_NE(nullptr, second->GetFMODChannel());
+        bool paused = false;
+        second->GetFMODChannel()->getPaused(&paused);
+        EXPECT_TRUE(paused) << "started as asked: paused";
+        EXPECT_FALSE(second->IsWaiting());
+        EXPECT_EQ(nullptr, first->GetFMODChannel()) << "the stopped voice never starts";
+        EXPECT_EQ(sound, clip->m_Sound.GetInstance());
+        second->Stop();
+    }
+}
+
 // With every voice taken a play says so and leaves no voice object behind.
 TEST_F(AudioComponentTest, APlayWithoutAFreeVoiceWarnsAndKeepsNothing)
 {
