@@ -410,6 +410,29 @@ TEST_F(AudioComponentTest, WaitingVoicesStartUnlessStoppedFirst)
     }
 }
 
+// When a streamed clip's voice ends the clip lets go of its stream, which
+// goes at the next update; the next play opens a new one.
+TEST_F(AudioComponentTest, AnEndedStreamVoiceReleasesTheStream)
+{
+    AudioClip* stream = MakeClip(SampleClip::kStreaming);
+    stream->m_Length = 3.0f; // stays a stream
+    stream->LoadAudioData();
+    SoundHandle::Instance* first = stream->m_Sound.GetInstance();
+    ASSERT_NE(nullptr, first);
+    SoundChannel voice = stream->CreateChannel(false);
+    ASSERT_TRUE(voice.IsValid());
+    voice->Stop(); // the kit reports the end from inside stop
+    EXPECT_FALSE(voice.IsValid());
+    EXPECT_FALSE(stream->m_Sound.IsValid());
+    EXPECT_EQ(1, GetSoundManager()->GetDisposedCount());
+    SoundChannel again = stream->CreateChannel(true);
+    ASSERT_TRUE(again.IsValid());
+    EXPECT_NE(first, stream->m_Sound.GetInstance());
+    Update();
+    EXPECT_EQ(0, GetSoundManager()->GetDisposedCount());
+    again->Stop();
+}
+
 // With every voice taken a play says so and leaves no voice object behind.
 TEST_F(AudioComponentTest, APlayWithoutAFreeVoiceWarnsAndKeepsNothing)
 {
