@@ -505,6 +505,41 @@ TEST_F(AudioComponentTest, SoundLayerOperationsNameThemselvesOffTheMainThread)
     DeleteLabelled(voice, kMemAudio);
 }
 
+// Vorbis data kept compressed in memory cannot be read or written as
+// samples; decompressed on load it can.
+TEST_F(AudioComponentTest, CompressedSamplesRefuseSampleData)
+{
+    const std::vector<uint8_t> ogg = KitTest::OggVorbis(std::vector<float>(4800, 0.25f), 1, 48000);
+    std::ofstream(m_Folder / "vorbis.resource", std::ios::binary)
+        .write(reinterpret_cast<const char*>(ogg.data()), std::streamsize(ogg.size()));
+    struct Case
+    {
+        int loadType;
+        bool accepted;
+    };
+    for (const Case& c : {Case{SampleClip::kCompressedInMemory, false}, Case{SampleClip::kDecompressOnLoad, true}})
+    {
+        AudioClip* clip = MakeClip(c.loadType);
+        clip->m_CompressionFormat = 1; // Vorbis
+        clip->m_Length = 0.1f;
+        clip->m_Resource.m_Source = "vorbis.resource";
+        clip->m_Resource.m_Offset = 0;
+        clip->m_Resource.m_Size = ogg.size();
+        ASSERT_TRUE(clip->LoadAudioData());
+        ASSERT_EQ(SoundHandleShared::kLoaded, clip->m_Sound->GetLoadState()) << c.loadType;
+        LogCapture log;
+        float value = 0.5f;
+        EXPECT_EQ(c.accepted, clip->SetData(&value, 1, 0)) << c.loadType;
+        EXPECT_EQ(c.accepted, clip->GetData(&value, 1, 0)) << c.loadType;
+        const size_t refusals =
+            log.Count("Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the "
+                      "AudioClip will fix this.") +
+            log.Count("Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the "
+                      "AudioClip will fix this.");
+        EXPECT_EQ(c.accepted ? 0u : 2u, refusals) << c.loadType;
+    }
+}
+
 TEST_F(AudioComponentTest, TheListenerGivesTheKitItsPlace)
 {
     AudioSource* source = MakeSource("Ears", nullptr, true);
