@@ -20,6 +20,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -171,10 +172,12 @@ void CheckFMODResultImpl(FMOD::RESULT result, const char* file, int line, const 
 AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     Reset();
+    GetGlobalCallbacks().afterScriptsReloaded.Register(nullptr, &AudioManager::ScriptsReloaded, this);
 }
 
 AudioManager::~AudioManager()
 {
+    GetGlobalCallbacks().afterScriptsReloaded.Unregister(&AudioManager::ScriptsReloaded, this);
     // Cleanup normally ran before destruction; a manager destroyed without
     // it still gives its kit system back.
     BeforeDestroy();
@@ -270,8 +273,7 @@ void AudioManager::AwakeFromLoad()
         m_RealVoiceCount != m_Active.realVoiceCount)
     {
         // The sound system is reloaded on the same kit system object.
-        CloseFMOD();
-        InitFMOD();
+        ReloadFMOD();
         if (m_FMODSystem == nullptr)
             return;
     }
@@ -311,7 +313,6 @@ bool AudioManager::InitFMOD()
             FailStartup("FMOD failed to initialize ... ", result);
             return false;
         }
-        CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback));
         CheckFMODResult(m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead,
                                                     &AudioKitFileSeek, -1));
     }
@@ -321,6 +322,18 @@ bool AudioManager::InitFMOD()
     if (result != FMOD::OK)
     {
         FailStartup("FMOD failed to initialize ... ", result);
+        return false;
+    }
+    result = m_FMODSystem->setCallback(&AudioManager::SystemCallback);
+    if (result != FMOD::OK)
+    {
+        FailStartup("FMOD failed to setup system callbacks ... ", result);
+        return false;
+    }
+    result = m_FMODSystem->set3DRolloffCallback(&SoundChannelRolloffCallback);
+    if (result != FMOD::OK)
+    {
+        FailStartup("FMOD failed to setup channel callbacks ... ", result);
         return false;
     }
 
@@ -385,7 +398,6 @@ bool AudioManager::InitFMOD()
         }
     }
 
-    CheckFMODResult(m_FMODSystem->set3DRolloffCallback(&SoundChannelRolloffCallback));
     RerouteReverbs();
     CopyActiveConfiguration();
     m_SoundManager = NewLabelled<SoundManager>(kMemAudio);
@@ -626,13 +638,6 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    if (m_ResetNeeded)
-    {
-        m_ResetNeeded = false;
-        ReloadFMOD();
-        if (m_FMODSystem == nullptr)
-            return;
-    }
     UpdateMixers();
     ScheduleStarts();
     m_Listeners.ForEach([](AudioListMember& m) { m.AudioFrameUpdate(); });
@@ -649,6 +654,12 @@ void AudioManager::Update()
         flags &= ~2u;
     record.flags.store(flags);
     CheckFMODResult(m_FMODSystem->update());
+    // A device change the kit could not follow rebuilds the whole system.
+    if (m_ResetNeeded)
+    {
+        m_ResetNeeded = false;
+        ReloadFMOD();
+    }
     NotifyConfigurationChanged();
 }
 
@@ -676,10 +687,15 @@ void AudioManager::ScheduleStarts()
                     start = clock + uint64_t(double(rate) * -value);
                 source.ApplyScheduledStart(start);
             }
-            m_Sources.PushBack(source);
-            source.RefreshPlayState();
-            source.RefreshPause();
         });
+    // Then every one joins the sources; a refresh may (un)schedule others,
+    // so the list is taken from its head each time.
+    while (AudioListMember* source = m_ScheduledSources.First())
+    {
+        m_Sources.PushBack(*source);
+        source->RefreshPlayState();
+        source->RefreshPause();
+    }
 }
 
 void AudioManager::SetPause(bool pause)
@@ -744,26 +760,41 @@ uint64_t AudioManager::GetDSPClock() const
 
 void AudioManager::SetListenerVolume(float volume)
 {
-    if (m_FMODSystem == nullptr)
+    // A start that failed before the groups were made has none to set.
+    if (m_FMODSystem == nullptr || m_ChannelGroup_FX_UseVolume == nullptr || m_ChannelGroup_NoFX_UseVolume == nullptr)
         return;
     CheckFMODResult(m_ChannelGroup_FX_UseVolume->setVolume(volume));
     CheckFMODResult(m_ChannelGroup_NoFX_UseVolume->setVolume(volume));
     m_ListenerVolume = volume;
 }
 
+size_t AudioManager::GetFilterBufferCapacity() const
+{
+    // A block of the widest of the output and the largest input.
+    int outChannels = 0, maxInputChannels = 0;
+    unsigned bufferLength = 0;
+    if (m_FMODSystem != nullptr)
+    {
+        m_FMODSystem->getSoftwareFormat(nullptr, nullptr, &outChannels, &maxInputChannels, nullptr, nullptr);
+        m_FMODSystem->getDSPBufferSize(&bufferLength, nullptr);
+    }
+    return size_t(std::max({outChannels, maxInputChannels, 1})) * size_t(std::max(bufferLength, 1u));
+}
+
 ScriptAudioBufferPool* AudioManager::GetScriptBuffers()
 {
     if (m_ScriptBuffers != nullptr || m_DisableAudio || m_FMODSystem == nullptr)
         return m_ScriptBuffers;
-    // The filter buffer holds a block of the widest of the output and the
-    // largest input.
-    int outChannels = 0, maxInputChannels = 0;
-    unsigned bufferLength = 0;
-    m_FMODSystem->getSoftwareFormat(nullptr, nullptr, &outChannels, &maxInputChannels, nullptr, nullptr);
-    m_FMODSystem->getDSPBufferSize(&bufferLength, nullptr);
-    const size_t capacity = size_t(std::max({outChannels, maxInputChannels, 1})) * size_t(std::max(bufferLength, 1u));
-    m_ScriptBuffers = NewLabelled<ScriptAudioBufferPool>(kMemAudio, capacity);
+    m_ScriptBuffers = NewLabelled<ScriptAudioBufferPool>(kMemAudio, GetFilterBufferCapacity());
     return m_ScriptBuffers;
+}
+
+void AudioManager::ScriptsReloaded(const void* userData)
+{
+    // The arrays of the old domain are gone: both are made again.
+    const AudioManager* self = static_cast<const AudioManager*>(userData);
+    if (self->m_ScriptBuffers != nullptr && !self->m_DisableAudio)
+        self->m_ScriptBuffers->Recreate(self->GetFilterBufferCapacity());
 }
 
 void AudioManager::CloseFMOD()
@@ -795,19 +826,6 @@ void AudioManager::CloseFMOD()
                 CheckFMODResult(dsp->release());
                 filter->ForgetDSP();
             }
-    // Sounds made on the loading thread for clips not awake yet go with the kit.
-    DynamicArray<Object*> clips(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<AudioClip>(), clips);
-    for (Object* object : clips)
-        if (AudioClip* clip = ObjectCast<AudioClip>(object))
-            clip->DiscardPendingSound();
-    if (m_SoundManager != nullptr)
-    {
-        DeleteLabelled(m_SoundManager, kMemAudio);
-        if (GetSoundManager() == m_SoundManager)
-            SetSoundManager(nullptr);
-        m_SoundManager = nullptr;
-    }
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)
@@ -820,7 +838,34 @@ void AudioManager::CloseFMOD()
         CheckFMODResult(m_MasterDSP->release());
     m_MasterDSP = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    ReleaseClipSounds();
+    if (m_SoundManager != nullptr)
+    {
+        DeleteLabelled(m_SoundManager, kMemAudio);
+        if (GetSoundManager() == m_SoundManager)
+            SetSoundManager(nullptr);
+        m_SoundManager = nullptr;
+    }
     CheckFMODResult(m_FMODSystem->close());
+}
+
+void AudioManager::ReleaseClipSounds()
+{
+    DynamicArray<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioClip>(), clips);
+    for (Object* object : clips)
+    {
+        AudioClip* clip = ObjectCast<AudioClip>(object);
+        if (clip == nullptr)
+            continue;
+        // Sounds made on the loading thread for clips not awake yet go too.
+        clip->DiscardPendingSound();
+        if (m_DisableAudio)
+            continue;
+        clip->m_Sound.Release();
+        if (!clip->m_Resource.m_Source.Empty() && m_SoundManager != nullptr)
+            m_SoundManager->UnloadClip(*clip);
+    }
 }
 
 void AudioManager::BeforeDestroy()
@@ -838,14 +883,14 @@ void AudioManager::BeforeDestroy()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    if (m_ScriptBuffers != nullptr)
+        DeleteLabelled(m_ScriptBuffers, kMemAudio);
+    m_ScriptBuffers = nullptr;
     for (EffectRegistryEntry* entry : m_EffectDefinitions)
         ReleaseEffectEntry(entry);
     m_EffectDefinitions.clear();
     ReleaseEffectEntry(m_MasterEffect);
     m_MasterEffect = nullptr;
-    if (m_ScriptBuffers != nullptr)
-        DeleteLabelled(m_ScriptBuffers, kMemAudio);
-    m_ScriptBuffers = nullptr;
 }
 
 // Native effect definitions.

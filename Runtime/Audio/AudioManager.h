@@ -251,6 +251,12 @@ private:
     void UpdateMixers();
     void CopyActiveConfiguration();
     bool CreateMasterDSP();
+    // Every clip gives up its sounds (the kit system is closing).
+    void ReleaseClipSounds();
+    // The script filter buffer's length in floats.
+    size_t GetFilterBufferCapacity() const;
+    // After a reload of the script assemblies: the script buffers anew.
+    static void ScriptsReloaded(const void* userData);
     // Logs which output the kit plays through.
     void LogOutputChoice() const;
 
@@ -317,3 +323,5 @@ void CheckMainThread(const char* signature);
 // nonzero kit result; the caller goes on.
 void CheckFMODResultImpl(FMOD::RESULT result, const char* file, int line, const char* call);
 #define CheckFMODResult(call) CheckFMODResultImpl((call), __FILE__, __LINE__, #call)
+// The same with the call's text given (where the call written differs).
+#define CheckFMODResultAs(call, text) CheckFMODResultImpl((call), __FILE__, __LINE__, text)

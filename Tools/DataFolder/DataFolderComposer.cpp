@@ -16,6 +16,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Devices/TimeManager.h"
@@ -1387,6 +1388,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             for (const std::string& device : description.enabledVRDevices)
                 build->enabledVRDevices.push_back(String(device.c_str()));
         }
+        if (AudioManager* audio = ObjectCast<AudioManager>(manager))
+            audio->SetDisableAudio(description.disableAudio);
         if (TimeManager* time = ObjectCast<TimeManager>(manager); time != nullptr && description.maximumTimestep > 0)
             time->SetMaximumDeltaTime(description.maximumTimestep);
         QualitySettings* quality = ObjectCast<QualitySettings>(manager);

@@ -255,6 +255,8 @@ struct DataFolderDescription
     std::vector<ComposedRunOnLoadMethod> runOnLoadMethods;
     // Global manager classes left out (to compose broken folders).
     std::vector<std::string> omittedManagers;
+    // The audio settings' switch that keeps the sound system off.
+    bool disableAudio = false;
     bool omitGlobalGameManagers = false;
     bool writeAppInfo = true;
     bool packed = false; // everything but Managed/ and app.info goes into data.sorvi3d

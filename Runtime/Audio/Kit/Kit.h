@@ -97,6 +97,9 @@ enum SOUND_FORMAT : int
     SOUND_FORMAT_PCM24 = 3,
     SOUND_FORMAT_PCM32 = 4,
     SOUND_FORMAT_PCMFLOAT = 5,
+    // What a compressed sample (CREATECOMPRESSEDSAMPLE) of such data reports.
+    SOUND_FORMAT_MPEG = 10,
+    SOUND_FORMAT_VORBIS = 15,
 };
 // Bytes of one value of a PCM format (0 for none).
 unsigned BytesPerValue(int format);

@@ -27,6 +27,9 @@ struct Sound::Impl
     unsigned mode = 0;
     int type = SOUND_TYPE_UNKNOWN;
     int format = SOUND_FORMAT_NONE;
+    // A compressed sample of compressed data reports its data's format (it
+    // is mixed from PCM all the same).
+    bool compressedSample = false;
     int channels = 0;
     int frequency = 0;
     SampleBytes data;    // the whole sample; empty for a stream

@@ -231,6 +231,8 @@ RESULT System::createSound(const char* name_or_data, unsigned mode, CREATESOUNDE
         {
             impl->type = decoded.type;
             impl->format = decoded.format;
+            impl->compressedSample = (mode & CREATECOMPRESSEDSAMPLE) != 0 &&
+                                     (decoded.type == SOUND_TYPE_OGGVORBIS || decoded.type == SOUND_TYPE_MPEG);
             impl->channels = decoded.channels;
             impl->frequency = decoded.frequency;
             impl->frames = decoded.Frames();
@@ -533,7 +535,9 @@ RESULT Sound::getFormat(int* type, int* format, int* channels, int* bits)
     if (type != nullptr)
         *type = m_Impl->type;
     if (format != nullptr)
-        *format = m_Impl->format;
+        *format = !m_Impl->compressedSample         ? m_Impl->format
+                  : m_Impl->type == SOUND_TYPE_MPEG ? SOUND_FORMAT_MPEG
+                                                    : SOUND_FORMAT_VORBIS;
     if (channels != nullptr)
         *channels = m_Impl->channels;
     if (bits != nullptr)
@@ -800,13 +804,15 @@ RESULT Channel::stop()
                                        [this](const PendingCallback& p) { return p.handle == m_Handle; }),
                         s.pending.end());
     }
-    // The end report comes before stop returns.
+    // The end report comes before stop returns. Its receiver may free the
+    // handle this was called on, so the rest works on a copy.
+    Channel self = *this;
     if (callback != nullptr)
-        callback(this, CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
-    System::Impl& s = *m_System->m_Impl;
+        callback(&self, CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+    System::Impl& s = *self.m_System->m_Impl;
     Lock lock(s.lock);
-    if (s.Find(m_Handle) != nullptr)
-        s.FreeVoice(int(m_Handle & 0xFFFF));
+    if (s.Find(self.m_Handle) != nullptr)
+        s.FreeVoice(int(self.m_Handle & 0xFFFF));
     return OK;
 }
 

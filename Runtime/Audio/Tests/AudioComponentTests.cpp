@@ -21,10 +21,13 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -363,6 +366,180 @@ TEST_F(AudioComponentTest, SampleDataSaturatesWrapsAndRefusesStreams)
                             "allow modification of the data."));
 }
 
+// Voices asked for while the sound opens start once it is loaded, unless
+// they were stopped first; when every one was, the sound goes at once.
+TEST_F(AudioComponentTest, WaitingVoicesStartUnlessStoppedFirst)
+{
+    struct Case
+    {
+        bool stopFirst, stopSecond;
+    };
+    for (const Case& c : {Case{true, true}, Case{true, false}})
+    {
+        AudioClip* clip = MakeClip();
+        clip->m_LoadInBackground = true;
+        clip->LoadAudioData();
+        SoundHandle::Instance* sound = clip->m_Sound.GetInstance();
+        ASSERT_NE(nullptr, sound);
+        ASSERT_EQ(SoundHandleShared::kLoadingBase, sound->m_LoadState);
+        SoundChannel first = clip->m_Sound.CreateChannel(false);
+        SoundChannel second = clip->m_Sound.CreateChannel(true);
+        ASSERT_TRUE(first.IsValid() && second.IsValid());
+        if (c.stopFirst)
+            first->Stop();
+        if (c.stopSecond)
+            second->Stop();
+        EXPECT_TRUE(first.IsValid()) << "kept until its sound goes";
+        Update();
+        if (c.stopSecond)
+        {
+            EXPECT_FALSE(first.IsValid());
+            EXPECT_FALSE(second.IsValid());
+            EXPECT_FALSE(clip->m_Sound.IsValid()) << "disposed at once";
+            continue;
+        }
+        ASSERT_TRUE(second.IsValid());
+        ASSERT_NE(nullptr, second->GetFMODChannel());
+        bool paused = false;
+        second->GetFMODChannel()->getPaused(&paused);
+        EXPECT_TRUE(paused) << "started as asked: paused";
+        EXPECT_FALSE(second->IsWaiting());
+        EXPECT_EQ(nullptr, first->GetFMODChannel()) << "the stopped voice never starts";
+        EXPECT_EQ(sound, clip->m_Sound.GetInstance());
+        second->Stop();
+    }
+}
+
+// When a streamed clip's voice ends the clip lets go of its stream, which
+// goes at the next update; the next play opens a new one.
+TEST_F(AudioComponentTest, AnEndedStreamVoiceReleasesTheStream)
+{
+    AudioClip* stream = MakeClip(SampleClip::kStreaming);
+    stream->m_Length = 3.0f; // stays a stream
+    stream->LoadAudioData();
+    SoundHandle::Instance* first = stream->m_Sound.GetInstance();
+    ASSERT_NE(nullptr, first);
+    SoundChannel voice = stream->CreateChannel(false);
+    ASSERT_TRUE(voice.IsValid());
+    voice->Stop(); // the kit reports the end from inside stop
+    EXPECT_FALSE(voice.IsValid());
+    EXPECT_FALSE(stream->m_Sound.IsValid());
+    EXPECT_EQ(1, GetSoundManager()->GetDisposedCount());
+    SoundChannel again = stream->CreateChannel(true);
+    ASSERT_TRUE(again.IsValid());
+    EXPECT_NE(first, stream->m_Sound.GetInstance());
+    Update();
+    EXPECT_EQ(0, GetSoundManager()->GetDisposedCount());
+    again->Stop();
+}
+
+// With every voice taken a play says so and leaves no voice object behind.
+TEST_F(AudioComponentTest, APlayWithoutAFreeVoiceWarnsAndKeepsNothing)
+{
+    m_Manager->SetVirtualVoiceCount(1);
+    m_Manager->AwakeFromLoad(); // reloads with one voice
+    ASSERT_NE(nullptr, GetSoundManager());
+    AudioClip* clip = MakeClip();
+    ASSERT_TRUE(clip->LoadAudioData());
+    SoundChannel first = clip->CreateChannel(true);
+    ASSERT_TRUE(first.IsValid());
+    const int voices = GetSoundManager()->GetAllChannels().Count();
+    LogCapture log;
+    SoundChannel second = clip->m_Sound.CreateChannel(true);
+    EXPECT_FALSE(second.IsValid());
+    EXPECT_EQ(1u, log.Count("Ran out of virtual channels. Sound will not be played."));
+    EXPECT_EQ(voices, GetSoundManager()->GetAllChannels().Count());
+    first->Stop();
+}
+
+// At the end of play mode a clip that scripts wrote into without preloading
+// it gives up its sounds, so its next load reads the resource again.
+TEST_F(AudioComponentTest, EndingPlayModeRestoresWrittenClips)
+{
+    AudioClip* clip = MakeClip();
+    clip->m_PreloadAudioData = false;
+    ASSERT_TRUE(clip->LoadAudioData());
+    const float loud = 0.5f;
+    ASSERT_TRUE(clip->SetData(&loud, 1, 1));
+    GetGlobalCallbacks().exitPlayMode.Invoke();
+    EXPECT_FALSE(clip->m_Sound.IsValid());
+    ASSERT_TRUE(clip->LoadAudioData());
+    float read[2] = {};
+    ASSERT_TRUE(clip->GetData(read, 2, 0));
+    EXPECT_EQ(100.0f / 32768.0f, read[1]);
+}
+
+// Every operation of the sound layer says when it is called off the main
+// thread, naming itself.
+TEST_F(AudioComponentTest, SoundLayerOperationsNameThemselvesOffTheMainThread)
+{
+    SoundChannel channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* voice = channel.GetInstance();
+    ASSERT_NE(nullptr, voice);
+    SoundManager* sounds = GetSoundManager();
+    LogCapture log;
+    std::thread(
+        [&]
+        {
+            SoundHandle empty;
+            empty.CreateChannel(false);
+            voice->setMute(true);
+            voice->set3DMinMaxDistance(1.0f, 2.0f);
+            unsigned hi = 0, lo = 0;
+            voice->getDelay(FMOD::DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+            voice->UpdateVolume();
+            sounds->UpdateChannels();
+        })
+        .join();
+    const char* const signatures[] = {
+        "class SoundChannel __thiscall SoundHandle::CreateChannel(bool)",
+        "FMOD_RESULT __stdcall SoundChannelInstance::setMute(bool)",
+        "FMOD_RESULT __stdcall SoundChannelInstance::set3DMinMaxDistance(float,float)",
+        "FMOD_RESULT __stdcall SoundChannelInstance::getDelay(FMOD_DELAYTYPE,unsigned int *,unsigned int *)",
+        "void __thiscall SoundChannelInstance::UpdateVolume(void)",
+        "void __thiscall SoundManager::UpdateChannels(void)",
+    };
+    for (const char* signature : signatures)
+        EXPECT_EQ(1u, log.Count(std::string("Function ") + signature + " may only be called from main thread!"))
+            << signature;
+    DeleteLabelled(voice, kMemAudio);
+}
+
+// Vorbis data kept compressed in memory cannot be read or written as
+// samples; decompressed on load it can.
+TEST_F(AudioComponentTest, CompressedSamplesRefuseSampleData)
+{
+    const std::vector<uint8_t> ogg = KitTest::OggVorbis(std::vector<float>(4800, 0.25f), 1, 48000);
+    std::ofstream(m_Folder / "vorbis.resource", std::ios::binary)
+        .write(reinterpret_cast<const char*>(ogg.data()), std::streamsize(ogg.size()));
+    struct Case
+    {
+        int loadType;
+        bool accepted;
+    };
+    for (const Case& c : {Case{SampleClip::kCompressedInMemory, false}, Case{SampleClip::kDecompressOnLoad, true}})
+    {
+        AudioClip* clip = MakeClip(c.loadType);
+        clip->m_CompressionFormat = 1; // Vorbis
+        clip->m_Length = 0.1f;
+        clip->m_Resource.m_Source = "vorbis.resource";
+        clip->m_Resource.m_Offset = 0;
+        clip->m_Resource.m_Size = ogg.size();
+        ASSERT_TRUE(clip->LoadAudioData());
+        ASSERT_EQ(SoundHandleShared::kLoaded, clip->m_Sound->GetLoadState()) << c.loadType;
+        LogCapture log;
+        float value = 0.5f;
+        EXPECT_EQ(c.accepted, clip->SetData(&value, 1, 0)) << c.loadType;
+        EXPECT_EQ(c.accepted, clip->GetData(&value, 1, 0)) << c.loadType;
+        const size_t refusals =
+            log.Count("Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the "
+                      "AudioClip will fix this.") +
+            log.Count("Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the "
+                      "AudioClip will fix this.");
+        EXPECT_EQ(c.accepted ? 0u : 2u, refusals) << c.loadType;
+    }
+}
+
 TEST_F(AudioComponentTest, TheListenerGivesTheKitItsPlace)
 {
     AudioSource* source = MakeSource("Ears", nullptr, true);
@@ -669,7 +846,120 @@ TEST_F(AudioComponentTest, SettingsOfAWaitingVoiceReachTheKitWhenItIsBound)
     EXPECT_LT(position, 100u);
     // The buffer keeps the distances as given.
     EXPECT_EQ(-1.0f, voice->GetParameters().minDist);
+    // Bound: a negative minimum reaches the kit as 0 and a maximum below it
+    // as the minimum (the kit refuses either as given).
+    LogCapture log;
+    EXPECT_EQ(FMOD::OK, voice->set3DMinMaxDistance(-1.0f, -5.0f));
+    EXPECT_EQ(FMOD::OK, voice->set3DSpread(-10.0f));
+    EXPECT_TRUE(log.Messages().empty());
     channel->Stop();
+}
+
+namespace
+{
+// A kit channel that writes down what it is sent.
+struct RecordingChannel
+{
+    std::vector<std::string> calls;
+    FMOD::RESULT Note(const std::string& call)
+    {
+        calls.push_back(call);
+        return FMOD::OK;
+    }
+    static std::string Of(float v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%g", double(v));
+        return text;
+    }
+    FMOD::RESULT setMute(bool mute) { return Note("mute " + std::to_string(mute)); }
+    FMOD::RESULT setCallback(FMOD::CHANNEL_CALLBACK) { return Note("callback"); }
+    FMOD::RESULT setMode(unsigned mode) { return Note("mode " + std::to_string(mode)); }
+    FMOD::RESULT setPosition(unsigned position, unsigned unit)
+    {
+        return Note("position " + std::to_string(position) + " " + std::to_string(unit));
+    }
+    FMOD::RESULT setChannelGroup(FMOD::ChannelGroup*) { return Note("group"); }
+    FMOD::RESULT setPriority(int priority) { return Note("priority " + std::to_string(priority)); }
+    FMOD::RESULT setReverbProperties(const FMOD::REVERB_CHANNELPROPERTIES* p)
+    {
+        return Note("reverb " + std::to_string(p->Direct) + " " + std::to_string(p->Room));
+    }
+    FMOD::RESULT setDelay(int type, unsigned hi, unsigned lo)
+    {
+        return Note("delay " + std::to_string(type) + " " + std::to_string(hi) + " " + std::to_string(lo));
+    }
+    FMOD::RESULT setPan(float pan) { return Note("pan " + Of(pan)); }
+    FMOD::RESULT set3DAttributes(const FMOD::VECTOR* pos, const FMOD::VECTOR* vel)
+    {
+        return Note("3d " + Of(pos->x) + " " + Of(vel->z));
+    }
+    FMOD::RESULT set3DConeOrientation(const FMOD::VECTOR* o) { return Note("orientation " + Of(o->y)); }
+    FMOD::RESULT set3DConeSettings(float, float, float) { return Note("cone"); }
+    FMOD::RESULT set3DDopplerLevel(float level) { return Note("doppler " + Of(level)); }
+    FMOD::RESULT set3DMinMaxDistance(float a, float b) { return Note("distance " + Of(a) + " " + Of(b)); }
+    FMOD::RESULT set3DPanLevel(float level) { return Note("panlevel " + Of(level)); }
+    FMOD::RESULT set3DSpread(float spread) { return Note("spread " + Of(spread)); }
+    FMOD::RESULT setVolume(float volume) { return Note("volume " + Of(volume)); }
+    FMOD::RESULT setFrequency(float frequency) { return Note("frequency " + Of(frequency)); }
+    FMOD::RESULT setPaused(bool paused) { return Note("paused " + std::to_string(paused)); }
+};
+} // namespace
+
+// Settings given to a voice that is not bound yet go out in the kit's order,
+// once, clamped as a bound voice sends them, and only then is it unpaused.
+TEST_F(AudioComponentTest, AWaitingVoiceSendsItsSettingsInOrderBeforeItIsUnpaused)
+{
+    SoundChannel channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* voice = channel.GetInstance();
+    ASSERT_NE(nullptr, voice);
+    const FMOD::VECTOR pos{1, 0, 0}, vel{0, 0, 6}, orientation{0, 2, 0};
+    const FMOD::REVERB_CHANNELPROPERTIES reverb{-100, -200, 0, nullptr};
+    // Given in an order of their own.
+    voice->set3DSpread(400.0f);
+    voice->set3DPanLevel(1.5f);
+    voice->set3DMinMaxDistance(-1.0f, 20.0f);
+    voice->set3DDopplerLevel(0.5f);
+    voice->set3DConeOrientation(&orientation);
+    voice->set3DAttributes(&pos, &vel);
+    voice->setPan(-0.5f);
+    voice->setDelay(FMOD::DELAYTYPE_DSPCLOCK_PAUSE, 0, 9000);
+    voice->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, 0, 5000);
+    voice->setReverbProperties(&reverb);
+    voice->setPriority(7);
+    voice->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume());
+    voice->SetPositionPCM(10);
+    voice->SetLoop(true);
+    voice->setCallback(&SoundChannelInstance::FMODChannelCallback);
+    voice->setMute(true);
+    voice->m_SourceVolume = 0.5f;
+    voice->m_Pitch = 2.0f;
+    voice->m_Paused = false;
+    RecordingChannel kit;
+    voice->SendBuffered(kit);
+    const std::vector<std::string> expected = {"mute 1",         "callback",      "mode 2",           "position 10 2",
+                                               "group",          "priority 7",    "reverb -100 -200", "delay 1 0 5000",
+                                               "delay 3 0 9000", "pan -0.5",      "3d 1 6",           "orientation 2",
+                                               "doppler 0.5",    "distance 0 20", "panlevel 1",       "spread 360",
+                                               "volume 0.5",     "frequency 2",   "paused 0"};
+    EXPECT_EQ(expected, kit.calls);
+    // The buffer keeps what it was given; nothing is sent twice.
+    EXPECT_EQ(-1.0f, voice->GetParameters().minDist);
+    EXPECT_EQ(400.0f, voice->GetParameters().spread);
+    kit.calls.clear();
+    voice->m_Parameters.Send(kit);
+    EXPECT_TRUE(kit.calls.empty());
+
+    // A velocity alone waits for the next position.
+    voice->set3DAttributes(nullptr, &vel);
+    voice->m_Parameters.Send(kit);
+    EXPECT_TRUE(kit.calls.empty());
+    voice->set3DAttributes(&pos, nullptr);
+    voice->m_Parameters.Send(kit);
+    EXPECT_EQ(std::vector<std::string>{"3d 1 6"}, kit.calls);
+    // Without a sound nothing else ends this voice.
+    DeleteLabelled(voice, kMemAudio);
+    EXPECT_FALSE(channel.IsValid());
 }
 
 namespace

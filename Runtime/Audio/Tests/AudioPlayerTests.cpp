@@ -135,9 +135,12 @@ TEST(AudioPlayerTest, TheProjectsAudioManagerStartsTheKit)
     {
         const char* name;
         bool omitManager;
+        bool disableAudio;
         bool mixer;
     };
-    const Case cases[] = {{"WithAudio", false, true}, {"WithoutAudio", true, false}};
+    // A project that switches audio off starts no kit either.
+    const Case cases[] = {
+        {"WithAudio", false, false, true}, {"WithoutAudio", true, false, false}, {"AudioOff", false, true, false}};
     for (const Case& c : cases)
     {
         ScratchFolder folder;
@@ -147,6 +150,7 @@ TEST(AudioPlayerTest, TheProjectsAudioManagerStartsTheKit)
         DataFolderDescription description = Game();
         if (c.omitManager)
             description.omittedManagers = {"AudioManager"};
+        description.disableAudio = c.disableAudio;
         std::string error;
         ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
         int status = 0;

@@ -55,6 +55,7 @@ SoundChannelInstance* SoundChannel::operator->() const
 
 SoundChannel SoundChannel::Create(const SoundHandle& handle, bool paused)
 {
+    CheckMainThread("class SoundChannel __cdecl SoundChannel::Create(const class SoundHandle &,bool)");
     SoundChannelInstance* instance = NewLabelled<SoundChannelInstance>(kMemAudio, handle, paused);
     return SoundChannel(instance);
 }
@@ -95,6 +96,7 @@ SoundChannelInstance::~SoundChannelInstance()
 
 void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
 {
+    CheckMainThread("void __thiscall SoundChannelInstance::SetFMODChannel(FMOD::Channel *)");
     if (channel == nullptr)
     {
         m_FMODChannel = nullptr;
@@ -102,82 +104,33 @@ void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
     }
     m_ChannelHandle = *channel;
     m_FMODChannel = &m_ChannelHandle;
-    CheckFMODResult(m_FMODChannel->setUserData(&m_UserData));
-    CheckFMODResult(m_FMODChannel->setCallback(FMODChannelCallback));
-    CheckFMODResult(m_FMODChannel->getFrequency(&m_BaseFrequency));
+    FMOD::Channel* fmodchannel = m_FMODChannel;
+    CheckFMODResult(fmodchannel->setUserData(&m_UserData));
+    CheckFMODResult(fmodchannel->setCallback(FMODChannelCallback));
+    CheckFMODResult(fmodchannel->getFrequency(&m_BaseFrequency));
     ApplyBufferedParameters();
 }
 
 void SoundChannelInstance::ApplyBufferedParameters()
 {
+    CheckMainThread("void __thiscall SoundChannelInstance::ApplyBufferedParameters(void)");
     if (m_FMODChannel == nullptr)
         return;
-    m_Parameters.Apply(m_FMODChannel);
-    UpdateVolume();
-    UpdatePitch();
-    UpdatePauseState();
+    SendBuffered(*m_FMODChannel);
     if (m_OwnerSource != nullptr)
         m_OwnerSource->RefreshEffectActivity();
 }
 
 void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
 {
-    if (!anyDirty || channel == nullptr)
-        return;
-    anyDirty = false;
-    auto take = [this](uint32_t bit)
-    {
-        const bool was = (dirty & bit) != 0;
-        dirty &= ~bit;
-        return was;
-    };
-    if (take(kMute))
-        CheckFMODResult(channel->setMute(mute));
-    if (take(kCallback))
-        CheckFMODResult(channel->setCallback(callback));
-    if (take(kLoop))
-        channel->setMode(loop ? FMOD::LOOP_NORMAL : FMOD::LOOP_OFF);
-    if (take(kPositionPCM))
-        CheckFMODResult(channel->setPosition(position_pcm, FMOD::TIMEUNIT_PCM));
-    if (take(kPositionMS))
-        CheckFMODResult(channel->setPosition(position_ms, FMOD::TIMEUNIT_MS));
-    if (take(kGroup))
-        CheckFMODResult(channel->setChannelGroup(group));
-    if (take(kPriority))
-        CheckFMODResult(channel->setPriority(priority));
-    if (take(kReverb))
-        CheckFMODResult(channel->setReverbProperties(&reverbproperties));
-    for (int type : {FMOD::DELAYTYPE_DSPCLOCK_START, FMOD::DELAYTYPE_DSPCLOCK_END, FMOD::DELAYTYPE_DSPCLOCK_PAUSE})
-    {
-        if (!delayDirty[type])
-            continue;
-        delayDirty[type] = false;
-        CheckFMODResult(channel->setDelay(type, delayhi[type], delaylo[type]));
-    }
-    if (take(kPan))
-        CheckFMODResult(channel->setPan(pan));
-    if ((dirty & kPosition) != 0)
-    {
-        dirty &= ~(kPosition | kVelocity);
-        CheckFMODResult(channel->set3DAttributes(&pos, &vel));
-    }
-    if (take(kOrientation))
-        CheckFMODResult(channel->set3DConeOrientation(&orientation));
-    if (take(kCone))
-        CheckFMODResult(channel->set3DConeSettings(insideconeangle, outsideconeangle, outsidevolume));
-    if (take(kDoppler))
-        CheckFMODResult(channel->set3DDopplerLevel(dopplerlevel));
-    if (take(kMinMax))
-        CheckFMODResult(channel->set3DMinMaxDistance(minDist, maxDist));
-    if (take(kPanLevel))
-        CheckFMODResult(channel->set3DPanLevel(panlevel));
-    if (take(kSpread))
-        CheckFMODResult(channel->set3DSpread(std::clamp(spread, 0.0f, 360.0f)));
+    CheckMainThread("void __thiscall SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel *)");
+    if (channel != nullptr)
+        Send(*channel);
 }
 
 // Setters: buffered while unbound, sent at once when bound.
 
-#define SORVI_CHANNEL_SETTER(bit, call)                                                                                \
+#define SORVI_CHANNEL_SETTER(bit, call, text)                                                                          \
     if (m_FMODChannel == nullptr)                                                                                      \
     {                                                                                                                  \
         m_Parameters.Mark(bit);                                                                                        \
@@ -186,7 +139,7 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
     m_Parameters.dirty &= ~(bit);                                                                                      \
     {                                                                                                                  \
         const FMOD::RESULT result = (call);                                                                            \
-        CheckFMODResultImpl(result, __FILE__, __LINE__, #call);                                                        \
+        CheckFMODResultImpl(result, __FILE__, __LINE__, text);                                                         \
         return result;                                                                                                 \
     }
 
@@ -214,48 +167,61 @@ FMOD::RESULT SoundChannelInstance::set3DAttributes(const FMOD::VECTOR* pos, cons
 
 FMOD::RESULT SoundChannelInstance::set3DConeOrientation(const FMOD::VECTOR* orientation)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR *)");
     if (orientation != nullptr)
         m_Parameters.orientation = *orientation;
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kOrientation, m_FMODChannel->set3DConeOrientation(&m_Parameters.orientation))
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kOrientation, m_FMODChannel->set3DConeOrientation(&m_Parameters.orientation),
+                         "m_FMODChannel->set3DConeOrientation(orientation)")
 }
 
 FMOD::RESULT SoundChannelInstance::set3DDopplerLevel(float dopplerlevel)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::set3DDopplerLevel(float)");
     m_Parameters.dopplerlevel = dopplerlevel;
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kDoppler, m_FMODChannel->set3DDopplerLevel(dopplerlevel))
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kDoppler, m_FMODChannel->set3DDopplerLevel(dopplerlevel),
+                         "m_FMODChannel->set3DDopplerLevel(dopplerlevel)")
 }
 
 FMOD::RESULT SoundChannelInstance::set3DMinMaxDistance(float minDistance, float maxDistance)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::set3DMinMaxDistance(float,float)");
     m_Parameters.minDist = minDistance;
     m_Parameters.maxDist = maxDistance;
-    const float minDist = std::max(minDistance, 0.0f);
-    const float maxDist = std::max(maxDistance, minDist);
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kMinMax, m_FMODChannel->set3DMinMaxDistance(minDist, maxDist))
+    const float minDist = ClampedMinDistance(minDistance);
+    const float maxDist = ClampedMaxDistance(minDistance, maxDistance);
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kMinMax, m_FMODChannel->set3DMinMaxDistance(minDist, maxDist),
+                         "m_FMODChannel->set3DMinMaxDistance(minDist, maxDist)")
 }
 
 FMOD::RESULT SoundChannelInstance::set3DPanLevel(float level)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::set3DPanLevel(float)");
     m_Parameters.panlevel = level;
-    const float panlevel = std::clamp(level, 0.0f, 1.0f);
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kPanLevel, m_FMODChannel->set3DPanLevel(panlevel))
+    const float panlevel = ClampedPanLevel(level);
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kPanLevel, m_FMODChannel->set3DPanLevel(panlevel),
+                         "m_FMODChannel->set3DPanLevel(panlevel)")
 }
 
 FMOD::RESULT SoundChannelInstance::set3DSpread(float spread)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::set3DSpread(float)");
     m_Parameters.spread = spread;
-    const float angle = std::clamp(spread, 0.0f, 360.0f);
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kSpread, m_FMODChannel->set3DSpread(angle))
+    const float angle = ClampedSpread(spread);
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kSpread, m_FMODChannel->set3DSpread(angle),
+                         "m_FMODChannel->set3DSpread(spread)")
 }
 
 FMOD::RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup* group)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup *)");
     m_Parameters.group = group;
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kGroup, m_FMODChannel->setChannelGroup(group))
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kGroup, m_FMODChannel->setChannelGroup(group),
+                         "m_FMODChannel->setChannelGroup(group)")
 }
 
 FMOD::RESULT SoundChannelInstance::setDelay(int delaytype, unsigned delayhi, unsigned delaylo)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::setDelay(FMOD_DELAYTYPE,unsigned int,unsigned int)");
     if (delaytype < FMOD::DELAYTYPE_DSPCLOCK_START || delaytype > FMOD::DELAYTYPE_DSPCLOCK_PAUSE)
         return FMOD::ERR_INVALID_PARAM;
     m_Parameters.delayhi[delaytype] = delayhi;
@@ -274,43 +240,54 @@ FMOD::RESULT SoundChannelInstance::setDelay(int delaytype, unsigned delayhi, uns
 
 FMOD::RESULT SoundChannelInstance::setMute(bool mute)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::setMute(bool)");
     m_Parameters.mute = mute;
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kMute, m_FMODChannel->setMute(mute))
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kMute, m_FMODChannel->setMute(mute), "m_FMODChannel->setMute(mute)")
 }
 
 FMOD::RESULT SoundChannelInstance::setPan(float pan)
 {
     CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::setPan(float)");
     m_Parameters.pan = pan;
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kPan, m_FMODChannel->setPan(pan))
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kPan, m_FMODChannel->setPan(pan), "m_FMODChannel->setPan(pan)")
 }
 
 FMOD::RESULT SoundChannelInstance::setPriority(int priority)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::setPriority(int)");
     m_Parameters.priority = priority;
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kPriority, m_FMODChannel->setPriority(priority))
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kPriority, m_FMODChannel->setPriority(priority),
+                         "m_FMODChannel->setPriority(priority)")
 }
 
 FMOD::RESULT SoundChannelInstance::setReverbProperties(const FMOD::REVERB_CHANNELPROPERTIES* reverbproperties)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::setReverbProperties(const "
+                    "FMOD_REVERB_CHANNELPROPERTIES *)");
+    // No record changes nothing here; a bound voice gets the kit's answer.
     if (reverbproperties == nullptr)
-        return FMOD::ERR_INVALID_PARAM;
+        return m_FMODChannel != nullptr ? m_FMODChannel->setReverbProperties(nullptr) : FMOD::OK;
     m_Parameters.reverbproperties.Direct = reverbproperties->Direct;
     m_Parameters.reverbproperties.Room = reverbproperties->Room;
     m_Parameters.reverbproperties.Flags = reverbproperties->Flags;
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kReverb, m_FMODChannel->setReverbProperties(reverbproperties))
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kReverb, m_FMODChannel->setReverbProperties(reverbproperties),
+                         "m_FMODChannel->setReverbProperties(reverbproperties)")
 }
 
 FMOD::RESULT SoundChannelInstance::setCallback(FMOD::CHANNEL_CALLBACK callback)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::setCallback(FMOD_CHANNEL_CALLBACK)");
     m_Parameters.callback = callback;
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kCallback, m_FMODChannel->setCallback(callback))
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kCallback, m_FMODChannel->setCallback(callback),
+                         "m_FMODChannel->setCallback(callback)")
 }
 
 FMOD::RESULT SoundChannelInstance::SetLoop(bool loop)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::SetLoop(bool)");
     m_Parameters.loop = loop;
-    SORVI_CHANNEL_SETTER(ParameterBuffer::kLoop, m_FMODChannel->setMode(loop ? FMOD::LOOP_NORMAL : FMOD::LOOP_OFF))
+    SORVI_CHANNEL_SETTER(ParameterBuffer::kLoop, m_FMODChannel->setMode(loop ? FMOD::LOOP_NORMAL : FMOD::LOOP_OFF),
+                         "m_FMODChannel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF)")
 }
 
 // A position the kit is not ready for stays dirty and is retried each frame;
@@ -339,11 +316,13 @@ FMOD::RESULT SoundChannelInstance::SetPosition(unsigned position, unsigned unit)
 
 FMOD::RESULT SoundChannelInstance::SetPositionPCM(unsigned position)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::SetPositionPCM(unsigned int)");
     return SetPosition(position, FMOD::TIMEUNIT_PCM);
 }
 
 FMOD::RESULT SoundChannelInstance::SetPositionMS(unsigned position)
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::SetPositionMS(unsigned int)");
     return SetPosition(position, FMOD::TIMEUNIT_MS);
 }
 
@@ -351,6 +330,7 @@ FMOD::RESULT SoundChannelInstance::SetPositionMS(unsigned position)
 
 void SoundChannelInstance::RetryBufferedPositions()
 {
+    CheckMainThread("void __thiscall SoundChannelInstance::RetryBufferedPositions(void)");
     if (m_FMODChannel == nullptr)
         return;
     if ((m_Parameters.dirty & ParameterBuffer::kPositionPCM) != 0 &&
@@ -365,6 +345,8 @@ void SoundChannelInstance::RetryBufferedPositions()
 
 FMOD::RESULT SoundChannelInstance::getDelay(int delaytype, unsigned* delayhi, unsigned* delaylo) const
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::getDelay(FMOD_DELAYTYPE,unsigned int *,unsigned int "
+                    "*)");
     if (delaytype < FMOD::DELAYTYPE_DSPCLOCK_START || delaytype > FMOD::DELAYTYPE_DSPCLOCK_PAUSE)
         return FMOD::ERR_INVALID_PARAM;
     if (delayhi != nullptr)
@@ -376,6 +358,7 @@ FMOD::RESULT SoundChannelInstance::getDelay(int delaytype, unsigned* delayhi, un
 
 FMOD::RESULT SoundChannelInstance::get3DConeOrientation(FMOD::VECTOR* orientation) const
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::get3DConeOrientation(FMOD_VECTOR *)");
     if (orientation == nullptr)
         return FMOD::OK;
     *orientation = m_Parameters.orientation;
@@ -384,6 +367,7 @@ FMOD::RESULT SoundChannelInstance::get3DConeOrientation(FMOD::VECTOR* orientatio
 
 FMOD::RESULT SoundChannelInstance::getReverbProperties(FMOD::REVERB_CHANNELPROPERTIES* properties) const
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES *)");
     if (properties == nullptr)
         return FMOD::ERR_INVALID_PARAM;
     *properties = m_Parameters.reverbproperties;
@@ -394,6 +378,7 @@ FMOD::RESULT SoundChannelInstance::getReverbProperties(FMOD::REVERB_CHANNELPROPE
 
 FMOD::RESULT SoundChannelInstance::isPlaying(bool* playing) const
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::isPlaying(bool *)");
     if (m_FMODChannel == nullptr)
     {
         *playing = false;
@@ -404,6 +389,7 @@ FMOD::RESULT SoundChannelInstance::isPlaying(bool* playing) const
 
 FMOD::RESULT SoundChannelInstance::isVirtual(bool* isVirtual) const
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::isVirtual(bool *)");
     if (m_FMODChannel == nullptr)
     {
         *isVirtual = true;
@@ -414,6 +400,7 @@ FMOD::RESULT SoundChannelInstance::isVirtual(bool* isVirtual) const
 
 FMOD::RESULT SoundChannelInstance::GetPositionPCM(unsigned* position) const
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::GetPositionPCM(unsigned int *)");
     if (m_FMODChannel != nullptr)
         return m_FMODChannel->getPosition(position, FMOD::TIMEUNIT_PCM);
     *position = m_Parameters.position_pcm;
@@ -422,6 +409,7 @@ FMOD::RESULT SoundChannelInstance::GetPositionPCM(unsigned* position) const
 
 FMOD::RESULT SoundChannelInstance::GetPositionMS(unsigned* position) const
 {
+    CheckMainThread("FMOD_RESULT __stdcall SoundChannelInstance::GetPositionMS(unsigned int *)");
     if (m_FMODChannel != nullptr)
         return m_FMODChannel->getPosition(position, FMOD::TIMEUNIT_MS);
     *position = m_Parameters.position_ms;
@@ -432,14 +420,16 @@ FMOD::RESULT SoundChannelInstance::GetPositionMS(unsigned* position) const
 
 void SoundChannelInstance::UpdateVolume()
 {
+    CheckMainThread("void __thiscall SoundChannelInstance::UpdateVolume(void)");
     if (m_FMODChannel == nullptr)
         return;
-    const float mixVolume = m_SourceVolume * ((m_Flags & kUseOneShotVolume) != 0 ? m_OneShotVolume : 1.0f);
+    const float mixVolume = GetMixVolume();
     CheckFMODResult(m_FMODChannel->setVolume(mixVolume));
 }
 
 void SoundChannelInstance::UpdatePitch()
 {
+    CheckMainThread("void __thiscall SoundChannelInstance::UpdatePitch(void)");
     if (m_FMODChannel == nullptr)
         return;
     CheckFMODResult(m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency));
@@ -447,6 +437,7 @@ void SoundChannelInstance::UpdatePitch()
 
 void SoundChannelInstance::UpdatePauseState()
 {
+    CheckMainThread("void __thiscall SoundChannelInstance::UpdatePauseState(void)");
     if (m_FMODChannel == nullptr)
         return;
     const bool paused = m_Paused;
@@ -455,6 +446,7 @@ void SoundChannelInstance::UpdatePauseState()
 
 void SoundChannelInstance::Stop()
 {
+    CheckMainThread("void __thiscall SoundChannelInstance::Stop(void)");
     if (m_PendingNode.IsInList())
     {
         if (m_OwnerSource != nullptr)
@@ -467,9 +459,10 @@ void SoundChannelInstance::Stop()
     }
     if (m_FMODChannel != nullptr)
     {
-        FMOD::Channel* channel = m_FMODChannel;
-        // The kit reports the end from inside stop, which deletes this voice.
-        channel->stop();
+        // The kit reports the end from inside stop, which deletes this voice
+        // (its handle with it): stop through a copy.
+        FMOD::Channel channel = *m_FMODChannel;
+        CheckFMODResult(channel.stop());
     }
 }
 
@@ -487,7 +480,7 @@ FMOD::RESULT SoundChannelInstance::FMODChannelCallback(FMOD::Channel* channel, i
     {
         if (instance->m_OwnerSource != nullptr)
             instance->m_OwnerSource->RefreshEffectActivity();
-        CheckFMODResult(channel->setUserData(NULL));
+        CheckFMODResultAs(channel->setUserData(NULL), "fmodchannel->setUserData(NULL)");
         instance->m_FMODChannel = nullptr;
         SoundHandle::Instance* sound = instance->m_SoundHandle.GetInstance();
         if (sound != nullptr && (sound->m_Mode & FMOD::CREATESTREAM) != 0 && sound->m_Resource.m_Size != 0)

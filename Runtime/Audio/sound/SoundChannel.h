@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 
 class AudioSource;
@@ -34,6 +36,15 @@ private:
 class SoundChannelInstance
 {
 public:
+    // What the kit is sent for the buffered 3D settings.
+    static float ClampedMinDistance(float minDistance) { return std::max(minDistance, 0.0f); }
+    static float ClampedMaxDistance(float minDistance, float maxDistance)
+    {
+        return std::max(maxDistance, ClampedMinDistance(minDistance));
+    }
+    static float ClampedPanLevel(float level) { return std::clamp(level, 0.0f, 1.0f); }
+    static float ClampedSpread(float spread) { return std::clamp(spread, 0.0f, 360.0f); }
+
     struct ParameterBuffer
     {
         enum Dirty : uint32_t
@@ -79,6 +90,9 @@ public:
             anyDirty = true;
         }
         void Apply(FMOD::Channel* channel);
+        // Sends every dirty value to `channel` (the kit's channel, or
+        // anything with its setters) in the kit's order, clearing the marks.
+        template <class Channel> void Send(Channel& channel);
     };
 
     SoundChannelInstance(const SoundHandle& handle, bool paused);
@@ -116,6 +130,8 @@ public:
     void UpdateVolume();
     void UpdatePitch();
     void UpdatePauseState();
+    // The buffered values, then volume, pitch and pause, to `channel`.
+    template <class Channel> void SendBuffered(Channel& channel);
     void Stop();
     void ApplyBufferedParameters();
     // Retries a PCM or millisecond position the kit was not ready for.
@@ -125,6 +141,8 @@ public:
     static FMOD::RESULT FMODChannelCallback(FMOD::Channel* channel, int type, void*, void*);
 
     bool IsWaiting() const { return m_PendingNode.IsInList(); }
+    float GetMixVolume() const { return m_SourceVolume * ((m_Flags & 1u) != 0 ? m_OneShotVolume : 1.0f); }
+    float GetFrequency() const { return m_Pitch * m_DopplerPitch * m_BaseFrequency; }
 
     float m_SourceVolume = 1.0f;
     float m_OneShotVolume = 1.0f;
@@ -167,3 +185,86 @@ private:
 // The kit's 3D rolloff callback: the owner source's own gain unless it has a
 // spatializer; 1 otherwise.
 float SoundChannelRolloffCallback(FMOD::Channel* channel, float distance);
+
+template <class Channel> void SoundChannelInstance::ParameterBuffer::Send(Channel& channel)
+{
+    if (!anyDirty)
+        return;
+    anyDirty = false;
+    auto take = [this](uint32_t bit)
+    {
+        const bool was = (dirty & bit) != 0;
+        dirty &= ~bit;
+        return was;
+    };
+    auto echo = [](FMOD::RESULT result, int line, const char* text)
+    { CheckFMODResultImpl(result, __FILE__, line, text); };
+    if (take(kMute))
+        echo(channel.setMute(mute), __LINE__, "channel->setMute(mute)");
+    if (take(kCallback))
+        echo(channel.setCallback(callback), __LINE__, "channel->setCallback(callback)");
+    if (take(kLoop))
+        channel.setMode(loop ? FMOD::LOOP_NORMAL : FMOD::LOOP_OFF);
+    if (take(kPositionPCM))
+        echo(channel.setPosition(position_pcm, FMOD::TIMEUNIT_PCM), __LINE__,
+             "channel->setPosition(position_pcm, FMOD_TIMEUNIT_PCM)");
+    if (take(kPositionMS))
+        echo(channel.setPosition(position_ms, FMOD::TIMEUNIT_MS), __LINE__,
+             "channel->setPosition(position_ms, FMOD_TIMEUNIT_MS)");
+    if (take(kGroup))
+        echo(channel.setChannelGroup(group), __LINE__, "channel->setChannelGroup(group)");
+    if (take(kPriority))
+        echo(channel.setPriority(priority), __LINE__, "channel->setPriority(priority)");
+    if (take(kReverb))
+        echo(channel.setReverbProperties(&reverbproperties), __LINE__,
+             "channel->setReverbProperties(&reverbproperties)");
+    static const char* const delayTexts[4] = {
+        "",
+        "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, delayhi[FMOD_DELAYTYPE_DSPCLOCK_START], "
+        "delaylo[FMOD_DELAYTYPE_DSPCLOCK_START])",
+        "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, delayhi[FMOD_DELAYTYPE_DSPCLOCK_END], "
+        "delaylo[FMOD_DELAYTYPE_DSPCLOCK_END])",
+        "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_PAUSE, delayhi[FMOD_DELAYTYPE_DSPCLOCK_PAUSE], "
+        "delaylo[FMOD_DELAYTYPE_DSPCLOCK_PAUSE])"};
+    for (int type : {FMOD::DELAYTYPE_DSPCLOCK_START, FMOD::DELAYTYPE_DSPCLOCK_END, FMOD::DELAYTYPE_DSPCLOCK_PAUSE})
+        if (delayDirty[type])
+        {
+            delayDirty[type] = false;
+            echo(channel.setDelay(type, delayhi[type], delaylo[type]), __LINE__, delayTexts[type]);
+        }
+    if (take(kPan))
+        echo(channel.setPan(pan), __LINE__, "channel->setPan(pan)");
+    // A velocity goes only with a position.
+    if ((dirty & kPosition) != 0)
+    {
+        dirty &= ~(kPosition | kVelocity);
+        echo(channel.set3DAttributes(&pos, &vel), __LINE__, "channel->set3DAttributes(&pos, &vel)");
+    }
+    if (take(kOrientation))
+        echo(channel.set3DConeOrientation(&orientation), __LINE__, "channel->set3DConeOrientation(&orientation)");
+    if (take(kCone))
+        echo(channel.set3DConeSettings(insideconeangle, outsideconeangle, outsidevolume), __LINE__,
+             "channel->set3DConeSettings(insideconeangle, outsideconeangle, outsidevolume)");
+    if (take(kDoppler))
+        echo(channel.set3DDopplerLevel(dopplerlevel), __LINE__, "channel->set3DDopplerLevel(dopplerlevel)");
+    // Distances, pan level and spread reach the kit clamped as the setters
+    // of a bound channel send them; the buffer keeps them as given.
+    if (take(kMinMax))
+        echo(channel.set3DMinMaxDistance(ClampedMinDistance(minDist), ClampedMaxDistance(minDist, maxDist)), __LINE__,
+             "channel->set3DMinMaxDistance(minDist, maxDist)");
+    if (take(kPanLevel))
+        echo(channel.set3DPanLevel(ClampedPanLevel(panlevel)), __LINE__, "channel->set3DPanLevel(panlevel)");
+    if (take(kSpread))
+        echo(channel.set3DSpread(ClampedSpread(spread)), __LINE__, "channel->set3DSpread(spread)");
+}
+
+template <class Channel> void SoundChannelInstance::SendBuffered(Channel& channel)
+{
+    m_Parameters.Send(channel);
+    const float mixVolume = GetMixVolume();
+    CheckFMODResultImpl(channel.setVolume(mixVolume), __FILE__, __LINE__, "m_FMODChannel->setVolume(mixVolume)");
+    CheckFMODResultImpl(channel.setFrequency(GetFrequency()), __FILE__, __LINE__,
+                        "m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency)");
+    const bool paused = m_Paused;
+    CheckFMODResultImpl(channel.setPaused(paused), __FILE__, __LINE__, "m_FMODChannel->setPaused(paused)");
+}

@@ -14,6 +14,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
 {
@@ -125,6 +127,7 @@ SoundHandleAPI* SoundHandle::operator->() const
 
 SoundChannel SoundHandle::CreateChannel(bool paused)
 {
+    CheckMainThread("class SoundChannel __thiscall SoundHandle::CreateChannel(bool)");
     Instance* instance = GetInstance();
     if (instance == nullptr || instance->m_LoadState == SoundHandleShared::kLoadFailed)
         return SoundChannel();
@@ -135,6 +138,7 @@ SoundChannel SoundHandle::CreateChannel(bool paused)
 
 SoundHandleShared::LoadState SoundHandleAPI::GetLoadState() const
 {
+    CheckMainThread("enum SoundHandleShared::LoadState __thiscall SoundHandleAPI::GetLoadState(void) const");
     const auto* instance = static_cast<const SoundHandle::Instance*>(this);
     return instance != nullptr ? instance->m_LoadState : SoundHandleShared::kLoadNone;
 }
@@ -152,24 +156,29 @@ const SoundHandle::Instance* LoadedInstance(const SoundHandleAPI* api)
 
 unsigned SoundHandleAPI::GetLengthPCM() const
 {
+    CheckMainThread("unsigned int __thiscall SoundHandleAPI::GetLengthPCM(void) const");
     const SoundHandle::Instance* instance = LoadedInstance(this);
     unsigned length = 0;
     if (instance != nullptr)
-        CheckFMODResult(instance->m_Sound->getLength(&length, FMOD::TIMEUNIT_PCM));
+        CheckFMODResultAs(instance->m_Sound->getLength(&length, FMOD::TIMEUNIT_PCM),
+                          "instance->m_Sound->getLength(&length, FMOD_TIMEUNIT_PCM)");
     return length;
 }
 
 float SoundHandleAPI::GetLengthMS() const
 {
+    CheckMainThread("float __thiscall SoundHandleAPI::GetLengthMS(void) const");
     const SoundHandle::Instance* instance = LoadedInstance(this);
     unsigned length = 0;
     if (instance != nullptr)
-        CheckFMODResult(instance->m_Sound->getLength(&length, FMOD::TIMEUNIT_MS));
+        CheckFMODResultAs(instance->m_Sound->getLength(&length, FMOD::TIMEUNIT_MS),
+                          "instance->m_Sound->getLength(&length, FMOD_TIMEUNIT_MS)");
     return float(length);
 }
 
 int SoundHandleAPI::GetNumChannels() const
 {
+    CheckMainThread("int __thiscall SoundHandleAPI::GetNumChannels(void) const");
     const SoundHandle::Instance* instance = LoadedInstance(this);
     int channels = 0;
     if (instance != nullptr)
@@ -179,6 +188,7 @@ int SoundHandleAPI::GetNumChannels() const
 
 float SoundHandleAPI::GetFrequency() const
 {
+    CheckMainThread("float __thiscall SoundHandleAPI::GetFrequency(void) const");
     const SoundHandle::Instance* instance = LoadedInstance(this);
     float frequency = 0.0f;
     if (instance != nullptr)
@@ -252,6 +262,7 @@ void SoundHandle::Instance::LeaveSiblings()
 
 FMOD::RESULT SoundHandle::Instance::UpdateLoadState()
 {
+    CheckMainThread("FMOD_RESULT __thiscall SoundHandle::Instance::UpdateLoadState(void)");
     using namespace SoundHandleShared;
     int state = FMOD::OPENSTATE_READY;
     if (m_LoadState == kLoadingBase)
@@ -265,7 +276,7 @@ FMOD::RESULT SoundHandle::Instance::UpdateLoadState()
             return FMOD::OK;
         int subsounds = 0;
         FMOD::Sound* subsound = nullptr;
-        CheckFMODResult(m_FSB->getNumSubSounds(&subsounds));
+        CheckFMODResultAs(m_FSB->getNumSubSounds(&subsounds), "sound->getNumSubSounds (&numSubSounds)");
         if (m_SubsoundIndex >= 0 && m_SubsoundIndex < subsounds &&
             m_FSB->getSubSound(m_SubsoundIndex, &subsound) == FMOD::OK && subsound != nullptr)
         {
@@ -299,6 +310,7 @@ FMOD::RESULT SoundHandle::Instance::UpdateLoadState()
 
 void SoundHandle::Instance::ReleaseIfNotReferenced()
 {
+    CheckMainThread("void __thiscall SoundHandle::Instance::ReleaseIfNotReferenced(void)");
     if (m_Ref == nullptr || m_Ref->GetCount() != 1)
         return;
     if (m_LoadState == SoundHandleShared::kLoaded || m_LoadState == SoundHandleShared::kLoadFailed)
@@ -308,6 +320,7 @@ void SoundHandle::Instance::ReleaseIfNotReferenced()
 
 void SoundHandle::Instance::Dispose()
 {
+    CheckMainThread("void __thiscall SoundHandle::Instance::Dispose(void)");
     SoundHandle keep(this);
     m_Channels.ForEach([](SoundChannelInstance& channel) { channel.Stop(); });
     if (m_Ref != nullptr)
@@ -363,6 +376,7 @@ PlayOutcome PlayOnKit(SoundHandle::Instance& instance, SoundChannelInstance& cha
 
 SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paused)
 {
+    CheckMainThread("class SoundChannel __thiscall SoundHandle::Instance::CreateChannel(class SoundHandle &,bool)");
     using namespace SoundHandleShared;
     if (m_Disposed)
     {
@@ -403,6 +417,8 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
             m_PendingChannels.PushBack(channel->m_PendingNode);
             break;
         case PlayOutcome::kFailed:
+            // Nothing else would end the voice that was never bound.
+            DeleteLabelled(channel.GetInstance(), kMemAudio);
             return SoundChannel();
         }
     }
@@ -447,7 +463,7 @@ FMOD::RESULT CreateFMODSound(SoundHandle::Instance** out, const char* name, unsi
     exinfo->userdata = &instance->m_UserData;
     FMOD::Sound* sound = nullptr;
     FMOD::RESULT result = system->createSound(name, mode, exinfo, &sound);
-    if (result == FMOD::ERR_FORMAT || result == FMOD::ERR_UNSUPPORTED)
+    if (result == FMOD::ERR_FORMAT)
     {
         exinfo->suggestedsoundtype = FMOD::SOUND_TYPE_UNKNOWN;
         result = system->createSound(name, mode, exinfo, &sound);
@@ -481,10 +497,20 @@ void SetSoundManager(SoundManager* manager)
     s_SoundManager = manager;
 }
 
-SoundManager::SoundManager() = default;
+SoundManager::SoundManager()
+{
+    GetGlobalCallbacks().exitPlayMode.Register(&SoundManager::OnExitPlayModeStatic);
+}
+
+void SoundManager::OnExitPlayModeStatic()
+{
+    if (SoundManager* manager = GetSoundManager())
+        manager->OnExitPlayMode();
+}
 
 SoundManager::~SoundManager()
 {
+    GetGlobalCallbacks().exitPlayMode.Unregister(&SoundManager::OnExitPlayModeStatic);
     FMOD::System* system = KitSystem();
     while (!m_LoadingSounds.Empty())
     {
@@ -529,6 +555,8 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subsou
 SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, const StreamedResource& resource,
                                              unsigned flags, int subsoundIndex, SoundHandleShared::LoadState state)
 {
+    CheckMainThread("class SoundHandle __thiscall SoundManager::IntegrateFMODSound(class SoundHandle::Instance *,const "
+                    "struct StreamedResource &,unsigned int,int,enum SoundHandleShared::LoadState)");
     using namespace SoundHandleShared;
     if (instance == nullptr)
         return SoundHandle();
@@ -538,7 +566,7 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
         FMOD::Sound* base = instance->m_FSB;
         int subsounds = 0;
         FMOD::Sound* subsound = nullptr;
-        CheckFMODResult(base->getNumSubSounds(&subsounds));
+        CheckFMODResultAs(base->getNumSubSounds(&subsounds), "sound->getNumSubSounds (&numSubSounds)");
         if (subsounds > 0 && subsoundIndex >= 0 && subsoundIndex < subsounds &&
             base->getSubSound(subsoundIndex, &subsound) == FMOD::OK && subsound != nullptr)
             instance->m_Sound = subsound;
@@ -566,6 +594,8 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
 
 SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance* instance, unsigned flags, SampleClip*)
 {
+    CheckMainThread("class SoundHandle __thiscall SoundManager::GetHandleFromFMODSound(class SoundHandle::Instance "
+                    "*,unsigned int,class SampleClip *)");
     if (instance == nullptr || (instance->m_FSB == nullptr && instance->m_Sound == nullptr))
         return SoundHandle();
     SoundHandle::Instance* found = nullptr;
@@ -589,6 +619,8 @@ SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance* instance
 FMOD::RESULT SoundManager::CreateSoundInternal(const char* name, unsigned mode, FMOD::CREATESOUNDEXINFO* exinfo,
                                                SoundHandle& out, unsigned flags, SampleClip* clip)
 {
+    CheckMainThread("FMOD_RESULT __thiscall SoundManager::CreateSoundInternal(const char *,unsigned "
+                    "int,FMOD_CREATESOUNDEXINFO *,class SoundHandle &,unsigned int,class SampleClip *)");
     SoundHandle::Instance* instance = nullptr;
     const FMOD::RESULT result = CreateFMODSound(&instance, name, mode, clip, 0, 0, exinfo);
     if (result != FMOD::OK)
@@ -604,6 +636,7 @@ FMOD::RESULT SoundManager::CreateSoundInternal(const char* name, unsigned mode, 
 
 void SoundManager::UpdateChannels()
 {
+    CheckMainThread("void __thiscall SoundManager::UpdateChannels(void)");
     m_AllChannels.ForEach([](SoundChannelInstance& channel) { channel.RetryBufferedPositions(); });
 }
 
@@ -621,8 +654,11 @@ void SoundManager::StartPendingChannels(SoundHandle::Instance& instance)
                 return;
             }
             allStopped = false;
-            if (PlayOnKit(instance, channel) == PlayOutcome::kBound)
-                channel.m_PendingNode.RemoveFromList();
+            if (PlayOnKit(instance, channel) != PlayOutcome::kBound)
+                return;
+            channel.UpdateVolume();
+            channel.UpdatePauseState();
+            channel.m_PendingNode.RemoveFromList();
         });
     if (any && allStopped)
         DisposeSound(&instance);
@@ -668,6 +704,7 @@ void SoundManager::Update()
 
 void SoundManager::DisposeSound(SoundHandle::Instance* instance)
 {
+    CheckMainThread("void __thiscall SoundManager::DisposeSound(class SoundHandle::Instance *)");
     if (instance == nullptr || instance->m_Disposed)
         return;
     instance->m_Disposed = true;
@@ -676,6 +713,7 @@ void SoundManager::DisposeSound(SoundHandle::Instance* instance)
 
 void SoundManager::FlushDisposedSounds()
 {
+    CheckMainThread("void __thiscall SoundManager::FlushDisposedSounds(void)");
     FMOD::System* system = KitSystem();
     bool first = true;
     while (!m_DisposedSounds.Empty())
@@ -696,6 +734,7 @@ void SoundManager::FlushDisposedSounds()
 
 void SoundManager::UnloadClip(SampleClip& clip)
 {
+    CheckMainThread("void __thiscall SoundManager::UnloadClip(class SampleClip *)");
     auto unload = [&](SoundHandle::Instance& instance)
     {
         if (instance.m_Resource == clip.m_Resource)
@@ -709,6 +748,7 @@ void SoundManager::UnloadClip(SampleClip& clip)
 
 void SoundManager::RegisterModifiedClip(SampleClip& clip)
 {
+    CheckMainThread("void __thiscall SoundManager::RegisterModifiedClip(class SampleClip *)");
     clip.m_ModifiedNode.RemoveFromList();
     m_ModifiedClips.PushBack(clip.m_ModifiedNode);
 }
@@ -720,12 +760,16 @@ void SoundManager::UnregisterModifiedClip(SampleClip& clip)
 
 void SoundManager::OnExitPlayMode()
 {
+    CheckMainThread("void __thiscall SoundManager::OnExitPlayMode(void)");
     m_ModifiedClips.ForEach(
         [this](SampleClip& clip)
         {
+            // A preloaded clip gets the samples its file holds back.
             if (clip.m_PreloadAudioData)
             {
                 clip.m_ModifiedNode.RemoveFromList();
+                if (clip.IsPersistent())
+                    GetSerializedFileRegistry().ReloadFromDisk(&clip);
                 return;
             }
             if (clip.GetLoadState() != SoundHandleShared::kLoaded &&
@@ -854,6 +898,7 @@ struct LockedRegion
     unsigned len2 = 0;
     unsigned valueBytes = 0;
     unsigned channels = 0;
+    int format = 0;
 };
 
 // Steps 1 to 6 shared by both directions; false when refused.
@@ -882,8 +927,9 @@ bool LockSampleRegion(const SoundHandle::Instance* instance, bool writing, unsig
         return false;
     }
     int format = 0, channels = 0, bits = 0;
-    CheckFMODResult(instance->m_Sound->getFormat(NULL, &format, &channels, &bits));
-    if (!AcceptedFormat(format) || channels < 1)
+    CheckFMODResultAs(instance->m_Sound->getFormat(NULL, &format, &channels, &bits),
+                      "instance->m_Sound->getFormat(NULL, &format, &numChannels, &bitsPerSample)");
+    if (!AcceptedFormat(format) || channels < 1 || bits < 8)
     {
         ErrorStringObject(writing ? "Cannot set data on compressed samples. Changing the load type to "
                                     "DecompressOnLoad on the AudioClip will fix this."
@@ -893,7 +939,8 @@ bool LockSampleRegion(const SoundHandle::Instance* instance, bool writing, unsig
         return false;
     }
     unsigned clipSampleCount = 0;
-    CheckFMODResult(instance->m_Sound->getLength(&clipSampleCount, FMOD::TIMEUNIT_PCM));
+    CheckFMODResultAs(instance->m_Sound->getLength(&clipSampleCount, FMOD::TIMEUNIT_PCM),
+                      "instance->m_Sound->getLength(&clipSampleCount, FMOD_TIMEUNIT_PCM)");
     if (frames > clipSampleCount)
     {
         if (writing)
@@ -904,6 +951,7 @@ bool LockSampleRegion(const SoundHandle::Instance* instance, bool writing, unsig
                                        int(clipSampleCount)));
         frames = clipSampleCount;
     }
+    region.format = format;
     region.valueBytes = unsigned(bits / 8);
     region.channels = unsigned(channels);
     const uint64_t frameBytes = uint64_t(region.channels) * region.valueBytes;
@@ -921,14 +969,14 @@ bool SoundHandleAPI::SetData(const float* data, unsigned frames, unsigned offset
     LockedRegion region;
     if (data == nullptr || !LockSampleRegion(instance, true, frames, offset, region))
         return false;
-    int format = 0;
-    instance->m_Sound->getFormat(NULL, &format, NULL, NULL);
+    const int format = region.format;
     const size_t values1 = region.len1 / region.valueBytes;
     const size_t values2 = region.len2 / region.valueBytes;
     ConvertFromFloat(format, data, data + values1, region.ptr1);
     if (region.ptr2 != nullptr)
         ConvertFromFloat(format, data + values1, data + values1 + values2, region.ptr2);
-    CheckFMODResult(instance->m_Sound->unlock(region.ptr1, region.ptr2, region.len1, region.len2));
+    CheckFMODResultAs(instance->m_Sound->unlock(region.ptr1, region.ptr2, region.len1, region.len2),
+                      "instance->m_Sound->unlock(ptr1, ptr2, len1, len2)");
     return true;
 }
 
@@ -939,8 +987,7 @@ bool SoundHandleAPI::GetData(float* data, unsigned frames, unsigned offset) cons
     LockedRegion region;
     if (data == nullptr || !LockSampleRegion(instance, false, frames, offset, region))
         return false;
-    int format = 0;
-    instance->m_Sound->getFormat(NULL, &format, NULL, NULL);
+    const int format = region.format;
     const uint64_t requested = uint64_t(frames) * region.channels * region.valueBytes;
     const uint8_t* p1 = static_cast<const uint8_t*>(region.ptr1);
     const uint8_t* p2 = static_cast<const uint8_t*>(region.ptr2);
@@ -954,6 +1001,7 @@ bool SoundHandleAPI::GetData(float* data, unsigned frames, unsigned offset) cons
         ConvertToFloat(format, p1, p1 + region.len1, data);
         ConvertToFloat(format, p2, p2 + region.len2, data + region.len1 / region.valueBytes);
     }
-    CheckFMODResult(instance->m_Sound->unlock(region.ptr1, region.ptr2, region.len1, region.len2));
+    CheckFMODResultAs(instance->m_Sound->unlock(region.ptr1, region.ptr2, region.len1, region.len2),
+                      "instance->m_Sound->unlock(ptr1, ptr2, len1, len2)");
     return true;
 }

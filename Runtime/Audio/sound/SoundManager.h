@@ -216,6 +216,8 @@ public:
     void RegisterModifiedClip(SampleClip& clip);
     void UnregisterModifiedClip(SampleClip& clip);
     void OnExitPlayMode();
+    // The exit-play-mode callback: the running sound manager's OnExitPlayMode.
+    static void OnExitPlayModeStatic();
 
     OwnedList<SoundChannelInstance>& GetAllChannels() { return m_AllChannels; }
     int GetLoadingCount() const { return m_LoadingSounds.Count(); }

@@ -109,9 +109,13 @@ struct GlobalCallbacks
     GlobalCallbackList<SceneRecord*, SceneRecord*> scenesMerged; // 17
     // A light probe asset was read or written, or its coefficients replaced.
     GlobalCallbackList<> lightProbesChanged; // 18
-    GlobalCallbackList<> list19, list20, list21, list22, list23, list24, list25, list26, list27, list28, list29, list30,
-        list31, list32, list33, list34, list35, list36, list37, list38, list39, list40, list41, list42, list43, list44,
-        list45, list46;
+    // Play mode ends (the player never runs it; the sound manager restores
+    // the clips scripts changed there).
+    GlobalCallbackList<> exitPlayMode; // 19
+    // The script assemblies have been (re)loaded.
+    GlobalCallbackList<> afterScriptsReloaded; // 20
+    GlobalCallbackList<> list21, list22, list23, list24, list25, list26, list27, list28, list29, list30, list31, list32,
+        list33, list34, list35, list36, list37, list38, list39, list40, list41, list42, list43, list44, list45, list46;
     LogMessageCallbackList logMessage; // 47
     GlobalCallbackList<> list48, list49, list50, list51;
     // 52: the engine's own graphics-device events (device, device type, event type).

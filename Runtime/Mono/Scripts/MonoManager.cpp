@@ -1,5 +1,7 @@
 #include "Runtime/Mono/Scripts/MonoManager.h"
 
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+
 #include "Runtime/Foundation/Strings/UTF8.h"
 
 #include <algorithm>
@@ -353,6 +355,7 @@ int MonoManager::EndReloadAssembly(LoadContext& context, const AssemblyMask& mas
     const bool failed = LoadAssemblies(mask);
     AfterAssembliesLoaded();
     RebuildClassTables();
+    GetGlobalCallbacks().afterScriptsReloaded.Invoke();
 
     DynamicArray<Object*> leftovers(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), leftovers);
