@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
 {
@@ -82,7 +83,11 @@ void AudioManager::ReloadFMOD()
         {
             if (SoundManager* sounds = GetSoundManager())
                 sounds->UnregisterModifiedClip(*clip);
-            if (clip->m_PreloadAudioData && clip->m_LoadType != SampleClip::kStreaming)
+            // A clip of a file is read again, which makes its sound as a load
+            // does; a clip made at run time makes its sound again itself.
+            if (clip->IsPersistent())
+                GetSerializedFileRegistry().ReloadFromDisk(clip);
+            else if (clip->m_PreloadAudioData && clip->m_LoadType != SampleClip::kStreaming)
                 clip->ReloadSound();
         }
     // Sources gave up their voices and left the manager as the kit closed.
@@ -333,7 +338,7 @@ AudioClip* AudioManager::StartRecording(int index, bool loop, int seconds, int f
         LogKitError("Starting Microphone failed", result);
         return nullptr;
     }
-    clip->InitFromFMODSound(sounds->GetHandleFromFMODSound(instance, 0, clip));
+    clip->InitFromFMODSound(instance);
     clip->SetName("Microphone");
     return clip;
 }

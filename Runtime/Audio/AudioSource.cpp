@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -195,18 +196,21 @@ void AudioSource::UpgradeFromVersion1(float minVolume, float maxVolume, float ro
         g = std::min(g, maxVolume);
         return std::max(g, minVolume);
     };
+    // The keys are laid out at distances; the curve is read at distance /
+    // MaxDistance, so times and slopes are put on that scale.
+    const float scale = m_MaxDistance > 0.1f ? m_MaxDistance : 1.0f;
     std::vector<AnimationCurve::KeyframeType> keys;
     keys.emplace_back(0.0f, gain(0.0f));
     if (m_MaxDistance > 0.1f)
     {
         for (float t = 0.1f; t < m_MaxDistance; t *= 2.0f)
         {
-            AnimationCurve::KeyframeType key(t, gain(t));
-            key.inSlope = (gain(t) - gain(0.9f * t)) / (0.1f * t);
-            key.outSlope = (gain(1.1f * t) - gain(t)) / (0.1f * t);
+            AnimationCurve::KeyframeType key(t / scale, gain(t));
+            key.inSlope = (gain(t) - gain(0.9f * t)) / (0.1f * t) * scale;
+            key.outSlope = (gain(1.1f * t) - gain(t)) / (0.1f * t) * scale;
             keys.push_back(key);
         }
-        keys.emplace_back(m_MaxDistance, gain(m_MaxDistance));
+        keys.emplace_back(1.0f, gain(m_MaxDistance));
     }
     rolloffCustomCurve.AssignKeys(keys.data(), keys.data() + keys.size());
 }
@@ -277,7 +281,19 @@ void AudioSource::OnCreatedOrLoaded(AwakeMode awakeMode)
 
 void AudioSource::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<AudioSource>(registry, {82, "AudioSource"});
+    ObjectClassInfo info{82, "AudioSource"};
+    info.initCallback = &AudioSource::InitializeClass;
+    RegisterObjectClass<AudioSource>(registry, info);
+}
+
+void AudioSource::InitializeClass()
+{
+    // A component added beside the source may be a filter: the chain is
+    // placed again.
+    GetMessageDispatchTable().SetMessageHandler(
+        TypeOf<AudioSource>(), kOnDidAddComponent,
+        [](Object* receiver, int, MessagePayload&) { static_cast<AudioSource*>(receiver)->ApplyFilters(); },
+        TypeOf<Component>());
 }
 
 // Lifecycle.
@@ -434,17 +450,18 @@ Vector3f AudioSource::GetPosition() const
     return transform != nullptr ? transform->GetPosition() : Vector3f();
 }
 
-template <class F> void AudioSource::ForEachVoice(F&& f)
+template <class F> void AudioSource::VisitVoices(bool withFeeds, F&& f)
 {
     if (SoundChannelInstance* main = m_Channel.GetInstance())
         f(*main);
     // A voice may end while it is visited; walk a copy.
     std::vector<SoundChannel> shots;
-    shots.reserve(m_OneShots.size());
+    shots.reserve(m_OneShots.size() + m_VideoFeeds.size());
     for (OneShot* shot : m_OneShots)
         shots.push_back(shot->channel);
-    for (VideoAudioFeed* feed : m_VideoFeeds)
-        shots.push_back(feed->channel);
+    if (withFeeds)
+        for (VideoAudioFeed* feed : m_VideoFeeds)
+            shots.push_back(feed->channel);
     for (SoundChannel& shot : shots)
         if (SoundChannelInstance* instance = shot.GetInstance())
             f(*instance);
@@ -473,9 +490,6 @@ AudioManager* AudioSource::PrepareToPlay(AudioClip* clip)
     CreateChannelGroups();
     if (clip != nullptr && clip->GetLoadState() == 0)
         clip->LoadAudioData();
-    if (AudioMixerGroup* output = m_OutputAudioMixerGroup.Resolve())
-        if (AudioMixer* mixer = output->GetAudioMixer())
-            mixer->WakeOutputChain();
     return manager;
 }
 
@@ -678,6 +692,9 @@ AudioCustomFilter* AudioSource::FindCustomFilterOfDSP(FMOD::DSP* dsp) const
 
 void AudioSource::ForgetPlayingFilter()
 {
+    // The filter's DSP leaves the voice it was played on.
+    if (m_PlayingDSP != nullptr)
+        CheckFMODResult(m_PlayingDSP->remove());
     if (m_PlayingFilter != nullptr && m_PlayingFilter->m_OwnerSource == this)
         m_PlayingFilter->m_OwnerSource = nullptr;
     m_PlayingFilter = nullptr;
@@ -919,6 +936,9 @@ void AudioSource::CreateChannelGroups()
     }
     UpdateGroupRouting();
     UpdateChannels();
+    if (AudioMixerGroup* output = m_OutputAudioMixerGroup.Resolve())
+        if (AudioMixer* mixer = output->GetAudioMixer())
+            mixer->WakeOutputChain();
 }
 
 void AudioSource::ReleaseChannelGroups()
@@ -1073,7 +1093,7 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
         if (AudioLowPassFilter* lowPass = gameObject->FindComponent<AudioLowPassFilter>())
             if (FMOD::DSP* dsp = lowPass->GetExistingDSP())
             {
-                const float value = EvaluateCurve(lowPass->lowpassLevelCustomCurve, std::clamp(distance, 0.0f, 1.0f));
+                const float value = std::clamp(EvaluateCurve(lowPass->lowpassLevelCustomCurve, distance), 0.0f, 1.0f);
                 CheckFMODResult(dsp->setParameter(0, value * 21990.0f + 10.0f));
             }
 
@@ -1094,7 +1114,8 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
     FMOD::REVERB_CHANNELPROPERTIES props{};
     voice.getReverbProperties(&props);
     props.Room = -10000;
-    if (!m_BypassReverbZones)
+    // A spatializer sends to the reverb zones itself.
+    if (m_SpatializerData == nullptr && !m_BypassReverbZones)
         props.Room = ReverbRoomFromMix(EvaluateCurve(reverbZoneMixCustomCurve, distance));
     voice.setReverbProperties(&props);
 
@@ -1215,13 +1236,22 @@ float AudioSource::CalculateRolloff(float d) const
 
 void AudioSource::TouchConeOrientations()
 {
-    ForEachVoice(
-        [](SoundChannelInstance& voice)
-        {
-            FMOD::VECTOR vec{};
-            voice.get3DConeOrientation(&vec);
-            voice.set3DConeOrientation(&vec);
-        });
+    // The same orientation written back makes the kit evaluate the voice's
+    // 3D state (and its rolloff) again: one-shots first, then the main voice.
+    auto touch = [](SoundChannelInstance& voice)
+    {
+        FMOD::VECTOR vec{};
+        voice.get3DConeOrientation(&vec);
+        voice.set3DConeOrientation(&vec);
+    };
+    std::vector<SoundChannel> shots;
+    for (OneShot* shot : m_OneShots)
+        shots.push_back(shot->channel);
+    for (SoundChannel& shot : shots)
+        if (SoundChannelInstance* voice = shot.GetInstance())
+            touch(*voice);
+    if (SoundChannelInstance* main = m_Channel.GetInstance())
+        touch(*main);
 }
 
 void AudioSource::DynamicUpdate()
@@ -1253,6 +1283,11 @@ void AudioSource::ApplyParameters()
     SetVolume(m_Volume);
     SetLoop(m_Loop);
     SetMute(m_Mute);
+    if (m_Spatialize != (m_SpatializerDSP != nullptr))
+    {
+        CreateChannelGroups();
+        TouchConeOrientations();
+    }
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -1277,7 +1312,8 @@ void AudioSource::SetPitch(float pitch)
         return;
     }
     m_Pitch = pitch;
-    ForEachVoice(
+    // Video feeds play at their own rate.
+    ForEachClipVoice(
         [pitch](SoundChannelInstance& voice)
         {
             voice.m_Pitch = pitch;
@@ -1354,6 +1390,15 @@ SORVI_ROUTING_SETTER(SetBypassEffects, m_BypassEffects)
 SORVI_ROUTING_SETTER(SetBypassListenerEffects, m_BypassListenerEffects)
 SORVI_ROUTING_SETTER(SetBypassReverbZones, m_BypassReverbZones)
 #undef SORVI_ROUTING_SETTER
+
+void AudioSource::SetOutputAudioMixerGroup(AudioMixerGroup* group)
+{
+    const int32_t id = group != nullptr ? group->GetInstanceID() : 0;
+    if (m_OutputAudioMixerGroup.GetInstanceID() == id)
+        return;
+    m_OutputAudioMixerGroup.SetInstanceID(id);
+    UpdateGroupRouting();
+}
 
 void AudioSource::SetSpatialBlend(float blend)
 {
