@@ -668,11 +668,14 @@ TEST(AudioPlayerTest, AListenersScriptFilterIsNotPlayedByASource)
 }
 
 // A script resets the audio system with the configuration it reads: the
-// reset succeeds and the script's handler hears of it (no device change).
+// reset succeeds, the scene's clip is read again from its file with its
+// sound, and the script's handler hears of it (no device change).
 TEST(AudioPlayerTest, ScriptsHearOfAConfigurationChange)
 {
     const ToneRun run = RunToneWithScript("Config", "ConfigProbe");
     EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: reset True rate 48000 buffer 1024")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: changed False")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: clip Loaded 48000 True")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Trying to reload asset")) << run.output;
 }
