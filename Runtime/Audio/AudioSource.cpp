@@ -442,6 +442,10 @@ void AudioSource::ReleaseKitObjects()
 {
     Stop(true);
     ReleaseChannelGroups();
+    // The kit takes every DSP with it: the video feeds keep their rings for
+    // the video player but give up their voices now.
+    for (VideoAudioFeed* feed : m_VideoFeeds)
+        ReleaseFeedVoice(*feed);
 }
 
 Vector3f AudioSource::GetPosition() const

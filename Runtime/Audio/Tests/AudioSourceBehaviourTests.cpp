@@ -8,6 +8,7 @@
 
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/Tests/AudioComponentFixture.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -257,4 +258,63 @@ TEST_F(AudioSourceBehaviourTest, AssetClipLoadStatesForScripts)
     broken->m_LoadInBackground = true;
     broken->LoadAudioData();
     EXPECT_EQ(1, broken->GetScriptLoadState());
+}
+
+// A video feed outlives a reset of the sound system: its voice and DSP go
+// with the old kit system (the video player still writes its ring), and the
+// feed is destroyed without touching them.
+TEST_F(AudioSourceBehaviourTest, VideoFeedsGiveUpTheirVoiceWhenTheKitCloses)
+{
+    // One source plays; the other was disabled and left the manager.
+    AudioSource* playing = MakeSource("Video", nullptr);
+    AudioSource* disabled = MakeSource("Paused video", nullptr);
+    std::vector<std::pair<AudioSource*, VideoAudioFeed*>> feeds;
+    for (AudioSource* source : {playing, disabled})
+    {
+        feeds.emplace_back(source, source->CreateVideoAudioFeed(2, 48000));
+        ASSERT_NE(nullptr, feeds.back().second);
+        ASSERT_NE(nullptr, feeds.back().second->dsp);
+    }
+    disabled->SetEnabled(false);
+    ASSERT_TRUE(m_Manager->SetConfiguration(m_Manager->GetConfiguration()));
+    for (auto [source, feed] : feeds)
+    {
+        EXPECT_EQ(nullptr, feed->dsp) << source->GetName();
+        EXPECT_FALSE(feed->channel.IsValid());
+        EXPECT_EQ(1u, source->GetVideoFeedCount());
+        const std::vector<float> samples(8, 0.5f);
+        EXPECT_EQ(8u, WriteVideoAudio(feed->ring, samples.data(), samples.size()));
+        source->DestroyVideoAudioFeed(feed);
+        EXPECT_EQ(0u, source->GetVideoFeedCount());
+    }
+}
+
+// A reset of the sound system reaches components out of the manager's
+// lists too: a source that played and stopped, a disabled reverb zone and a
+// filter with no source give up their kit objects with the old system, and
+// make new ones when they are used again.
+TEST_F(AudioSourceBehaviourTest, AResetReachesIdleComponents)
+{
+    AudioSource* source = MakeSource("Stopped", MakeClip());
+    source->Play(0.0);
+    source->Stop(true);
+    ASSERT_NE(nullptr, source->GetDryGroup());
+    const char* zoneClasses[] = {"Transform", "AudioReverbZone", nullptr};
+    AudioReverbZone* zone = MakeObject("Zone", zoneClasses)->FindComponent<AudioReverbZone>();
+    zone->SetEnabled(false);
+    ASSERT_NE(nullptr, zone->GetReverb());
+    const char* filterClasses[] = {"Transform", "AudioEchoFilter", nullptr};
+    AudioEchoFilter* echo = MakeObject("Echo", filterClasses)->FindComponent<AudioEchoFilter>();
+    ASSERT_NE(nullptr, echo->GetDSP());
+
+    ASSERT_TRUE(m_Manager->SetConfiguration(m_Manager->GetConfiguration()));
+    EXPECT_EQ(nullptr, source->GetDryGroup());
+    EXPECT_EQ(nullptr, zone->GetReverb());
+    EXPECT_EQ(nullptr, echo->GetExistingDSP());
+    source->Play(0.0);
+    EXPECT_TRUE(source->GetMainChannel().IsValid());
+    EXPECT_NE(nullptr, source->GetDryGroup());
+    zone->SetEnabled(true);
+    EXPECT_NE(nullptr, zone->GetReverb());
+    EXPECT_NE(nullptr, echo->GetDSP());
 }
