@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
@@ -110,6 +112,20 @@ void AudioManager::ReloadFMOD()
             if (AudioListener* listener = dynamic_cast<AudioListener*>(&member))
                 listener->ApplyFilters();
         });
+    // Script filter DSPs made again keep the bypass they had.
+    if (std::vector<AudioCustomFilter*>* filters = GetAudioCustomFilters())
+        for (AudioCustomFilter* filter : *filters)
+            if (FMOD::DSP* dsp = filter->GetDSP())
+            {
+                AudioCustomFilter* customFilter = nullptr;
+                FMOD::RESULT result;
+                CheckFMODResult(result = dsp->getUserData((void**)&customFilter));
+                if (result == FMOD::OK && customFilter != nullptr)
+                    CheckFMODResult(dsp->setBypass(customFilter->m_SavedBypassState));
+                else
+                    CheckFMODResultAs("dsp->setBypass(!behaviour->GetEnabled())",
+                                      dsp->setBypass(!filter->GetBehaviour().GetEnabled()));
+            }
     m_ReverbZones.ForEach(
         [](AudioListMember& member)
         {
@@ -153,7 +169,7 @@ int AudioManager::GetNumDrivers() const
     int numDrivers = 0;
     if (m_FMODSystem == nullptr)
         return 0;
-    CheckFMODResult(m_FMODSystem->getNumDrivers(&numDrivers));
+    CheckFMODResultAs("m_FMODSystem->getNumDrivers (&numDrivers)", m_FMODSystem->getNumDrivers(&numDrivers));
     return numDrivers;
 }
 

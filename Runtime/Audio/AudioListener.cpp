@@ -110,7 +110,8 @@ void AudioListener::ApplyFilters()
         if (dsp == nullptr)
             continue;
         CheckFMODResult(dsp->remove());
-        CheckFMODResult(GetAudioManager()->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
+        CheckFMODResultAs("GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)",
+                          manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
     }
 }
 

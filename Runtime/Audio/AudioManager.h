@@ -317,3 +317,5 @@ void CheckMainThread(const char* signature);
 // nonzero kit result; the caller goes on.
 void CheckFMODResultImpl(FMOD::RESULT result, const char* file, int line, const char* call);
 #define CheckFMODResult(call) CheckFMODResultImpl((call), __FILE__, __LINE__, #call)
+// The same, naming the call by the given text.
+#define CheckFMODResultAs(text, call) CheckFMODResultImpl((call), __FILE__, __LINE__, text)

@@ -99,7 +99,7 @@ void ReleaseFeedVoice(VideoAudioFeed& feed)
     }
     feed.channel.Release();
     if (feed.dsp != nullptr)
-        CheckFMODResult(feed.dsp->release());
+        CheckFMODResultAs("dsp->release ()", feed.dsp->release());
     feed.dsp = nullptr;
 }
 } // namespace
@@ -363,8 +363,8 @@ VideoAudioFeed* AudioSource::CreateVideoAudioFeed(int channels, int sampleRate)
         FreeVideoAudioFeed(feed);
         return nullptr;
     }
-    CheckFMODResult(customchannel.setMode(kSoftware3DLoopMode));
-    CheckFMODResult(customchannel.setFrequency(float(sampleRate)));
+    CheckFMODResultAs("customchannel->setMode (mode)", customchannel.setMode(kSoftware3DLoopMode));
+    CheckFMODResultAs("customchannel->setFrequency (sampleRate)", customchannel.setFrequency(float(sampleRate)));
     feed->channel = SoundChannel::Create(SoundHandle(), true);
     SoundChannelInstance* voice = feed->channel.GetInstance();
     if (voice == nullptr)
@@ -663,11 +663,12 @@ bool AudioSource::PlayFilterDSP(FMOD::DSP* dsp)
         ForgetPlayingFilter();
         return false;
     }
-    CheckFMODResult(fmodChannel.setMode(kSoftware3DLoopMode));
+    CheckFMODResultAs("fmodChannel->setMode (mode)", fmodChannel.setMode(kSoftware3DLoopMode));
     int samplerate = 0;
-    CheckFMODResult(
+    CheckFMODResultAs(
+        "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)",
         manager->GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr));
-    CheckFMODResult(fmodChannel.setFrequency(float(samplerate)));
+    CheckFMODResultAs("fmodChannel->setFrequency(samplerate)", fmodChannel.setFrequency(float(samplerate)));
     m_Channel = SoundChannel::Create(SoundHandle(), true);
     SoundChannelInstance* main = m_Channel.GetInstance();
     if (main == nullptr)
@@ -888,7 +889,8 @@ void AudioSource::SetSamplePosition(unsigned samples)
 void AudioSource::GetOutputData(float* samples, int count, int channel) const
 {
     if (m_dryGroup != nullptr)
-        CheckFMODResult(m_dryGroup->getWaveData(samples, count, channel));
+        CheckFMODResultAs("m_dryGroup->getWaveData (samples, numSamples, channelOffset)",
+                          m_dryGroup->getWaveData(samples, count, channel));
     else
         std::fill(samples, samples + std::max(count, 0), 0.0f);
 }
@@ -896,7 +898,8 @@ void AudioSource::GetOutputData(float* samples, int count, int channel) const
 void AudioSource::GetSpectrumData(float* samples, int count, int channel, int window) const
 {
     if (m_dryGroup != nullptr)
-        CheckFMODResult(m_dryGroup->getSpectrum(samples, count, channel, window));
+        CheckFMODResultAs("m_dryGroup->getSpectrum (samples, numSamples, channelOffset, windowType)",
+                          m_dryGroup->getSpectrum(samples, count, channel, window));
     else
         std::fill(samples, samples + std::max(count, 0), 0.0f);
 }
@@ -976,13 +979,15 @@ void AudioSource::UpdateGroupRouting()
         return;
     FMOD::ChannelGroup* parentGroup = nullptr;
     CheckFMODResult(m_dryGroup->getParentGroup(&parentGroup));
-    FMOD::ChannelGroup* newParentGroup = m_BypassEffects ? target : m_wetGroup;
-    if (parentGroup != newParentGroup)
+    FMOD::ChannelGroup* newParentGroup = target;
+    if (m_BypassEffects && parentGroup != newParentGroup)
         CheckFMODResult(newParentGroup->addGroup(m_dryGroup));
+    else if (!m_BypassEffects && parentGroup != m_wetGroup)
+        CheckFMODResult(m_wetGroup->addGroup(m_dryGroup));
     parentGroup = nullptr;
     CheckFMODResult(m_wetGroup->getParentGroup(&parentGroup));
-    if (parentGroup != target)
-        CheckFMODResult(target->addGroup(m_wetGroup));
+    if (parentGroup != newParentGroup)
+        CheckFMODResult(newParentGroup->addGroup(m_wetGroup));
     ApplyFilters();
     SetSpatializerActive(false);
 }
@@ -1026,9 +1031,11 @@ void AudioSource::ApplyFilters()
     {
         CheckFMODResult(m_SpatializerDSP->remove());
         if (m_BypassEffects || !m_SpatializePostEffects)
-            CheckFMODResult(m_dryGroup->addDSP(m_SpatializerDSP, nullptr));
+            CheckFMODResultAs("m_dryGroup->addDSP (m_SpatializerDSP, NULL)",
+                              m_dryGroup->addDSP(m_SpatializerDSP, nullptr));
         else
-            CheckFMODResult(m_wetGroup->addDSP(m_SpatializerDSP, nullptr));
+            CheckFMODResultAs("m_wetGroup->addDSP (m_SpatializerDSP, NULL)",
+                              m_wetGroup->addDSP(m_SpatializerDSP, nullptr));
     }
 }
 
@@ -1052,7 +1059,7 @@ void AudioSource::SetSpatializerActive(bool force)
     else
         active = !IsVirtual();
     if (m_SpatializerDSP != nullptr)
-        CheckFMODResult(m_SpatializerDSP->setActive(active));
+        CheckFMODResultAs("m_SpatializerDSP->setActive (active)", m_SpatializerDSP->setActive(active));
     if (GameObject* gameObject = GetGameObject())
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
             if (AudioFilter* filter = ObjectCast<AudioFilter>(gameObject->GetComponentAtIndex(i)))
@@ -1189,11 +1196,13 @@ void AudioSource::SetVolume(float volume)
             gain = 1.0f;
         }
         FMOD::DSPConnection* dspCon = nullptr;
-        if (m_SpatializerDSP->getInput(0, nullptr, &dspCon) == FMOD::OK && dspCon != nullptr)
-            CheckFMODResult(dspCon->setMix(gain));
+        CheckFMODResultAs("m_SpatializerDSP->getInput (0, NULL, &dspCon)",
+                          m_SpatializerDSP->getInput(0, nullptr, &dspCon));
+        if (dspCon != nullptr)
+            CheckFMODResultAs("dspCon->setMix (gain)", dspCon->setMix(gain));
     }
     if (m_dryGroup != nullptr)
-        CheckFMODResult(m_dryGroup->setAudibilityFactor(gain));
+        CheckFMODResultAs("m_dryGroup->setAudibilityFactor (audibilityFactor)", m_dryGroup->setAudibilityFactor(gain));
     ForEachVoice(
         [v](SoundChannelInstance& voice)
         {
