@@ -519,16 +519,13 @@ void AudioSource::Play(double time)
     {
         if (clip == nullptr)
         {
+            // The first script filter is played; built-in filters before it
+            // have no samples of their own to give.
             std::vector<FMOD::DSP*> dsps;
-            if (!CollectFilterDSPs(dsps, true))
-            {
-                ErrorStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
-                                               "audioclip to the audiosource (%s).",
-                                               GetName()),
-                                  this);
-                return;
-            }
-            if (!PlayFilterDSP(dsps[0]))
+            CollectFilterDSPs(dsps, true);
+            auto played = std::find_if(dsps.begin(), dsps.end(),
+                                       [this](FMOD::DSP* dsp) { return FindCustomFilterOfDSP(dsp) != nullptr; });
+            if (!PlayFilterDSP(played != dsps.end() ? *played : nullptr))
                 return;
         }
         else
