@@ -73,14 +73,6 @@ void AudioManager::ReloadFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // The kit takes every object it made with it: components out of the
-    // manager's lists (idle sources with their groups, disabled zones, the
-    // filters beside them) give theirs up first.
-    DynamicArray<Object*> behaviours(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<AudioBehaviour>(), behaviours);
-    for (Object* object : behaviours)
-        if (AudioBehaviour* behaviour = ObjectCast<AudioBehaviour>(object))
-            behaviour->ReleaseKitObjects();
     CloseFMOD();
     if (!InitFMOD())
         return;
