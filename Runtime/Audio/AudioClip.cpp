@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
@@ -172,8 +173,12 @@ SoundHandle AudioClip::CreateSound()
 {
     if (IsAudioDisabledNow())
         return SoundHandle();
-    if (m_LegacyData != nullptr && m_LegacyData->m_IsFed && m_LegacyData->m_DataStream != nullptr)
+    if (m_LegacyData != nullptr && m_LegacyData->m_IsFed)
     {
+        // Movies feed no clips in this player: a fed clip without a data
+        // stream keeps the sound it has.
+        if (m_LegacyData->m_DataStream == nullptr)
+            return m_Sound;
         AudioClipLegacyData& legacy = *m_LegacyData;
         AudioManager* audio = GetAudioManager();
         SoundManager* manager = GetSoundManager();
@@ -202,7 +207,7 @@ SoundHandle AudioClip::CreateSound()
         exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
         // FMOD_OPENUSER | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL, streamed or a sample.
         const unsigned mode = m_LegacyData->m_ScriptStream ? 0x4D2u : 0x552u;
-        CheckFMODResult(manager->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this));
+        CheckFMODResultAs(manager->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this), "GetSoundManager()->CreateSoundInternal (GetName(), mode, &exinfo, m_Sound, 0, this)");
         return m_Sound;
     }
     LoadSound();
@@ -236,6 +241,9 @@ bool AudioClip::InitScriptSound(const char* name, int lengthSamples, int channel
 void AudioClip::BindScriptCallbacks()
 {
     AudioClipLegacyData& legacy = EnsureLegacyData();
+    // Without the scripting runtime there is no script to call back.
+    if (!GetScriptingBackend().IsRuntimeLoaded())
+        return;
     legacy.m_ScriptDomain = ScriptingDomainGet();
     // The script's array exists before a kit thread asks for it.
     AudioManager* manager = GetAudioManager();
@@ -250,36 +258,50 @@ void AudioClip::BindScriptCallbacks()
 
 namespace
 {
-// The script clip behind a kit sound's user data, or null.
-AudioClip* ScriptClipOfSound(FMOD::Sound* sound)
+// The script clip behind a kit sound's user data, or null; a clip without
+// the legacy record is reported with the callback's signature.
+AudioClip* ScriptClipOfSound(FMOD::Sound* sound, const char* signature)
 {
     void* userData = nullptr;
     if (sound == nullptr || sound->getUserData(&userData) != FMOD::OK)
         return nullptr;
     SoundHandle::Instance* instance = SoundUserDataGeneric::Resolve<SoundHandle::Instance>(userData);
     AudioClip* clip = instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
-    const AudioClipLegacyData* legacy = clip != nullptr ? clip->GetLegacyData() : nullptr;
-    return legacy != nullptr && legacy->m_IsScriptSound ? clip : nullptr;
+    if (clip == nullptr)
+        return nullptr;
+    const AudioClipLegacyData* legacy = clip->GetLegacyData();
+    if (legacy == nullptr)
+    {
+        ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", signature), clip);
+        return nullptr;
+    }
+    return legacy->m_IsScriptSound ? clip : nullptr;
 }
 
 } // namespace
 
 FMOD::RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length)
 {
-    AudioClip* clip = ScriptClipOfSound(sound);
+    AudioClip* clip = ScriptClipOfSound(
+        sound, "FMOD_RESULT __stdcall AudioClip::ScriptPCMReadCallback(struct FMOD_SOUND *,void *,unsigned int)");
     if (clip == nullptr)
         return FMOD::ERR_FILE_EOF;
     const AudioClipLegacyData& legacy = *clip->GetLegacyData();
     ScopedScriptThreadAttach attach(legacy.m_ScriptDomain);
     ScriptAudioBufferPool* pool = legacy.m_Pool;
     ScriptingObjectPtr target = clip->GetScriptingHandle().GetTarget();
+    const size_t floats = length / sizeof(float);
     if (pool == nullptr || target == nullptr || legacy.m_PCMReaderInvoker.IsNull())
+    {
+        std::fill_n(static_cast<float*>(data), floats, 0.0f);
         return FMOD::OK;
+    }
     CriticalSection& lock = pool->GetReaderLock();
     lock.Lock();
-    // A request beyond the array is served in parts the array holds.
-    const size_t floats = length / sizeof(float);
-    for (size_t done = 0; done < floats;)
+    // A request beyond the array is served in parts the array holds; after
+    // a script exception the rest of the block is silence.
+    size_t done = 0;
+    while (done < floats)
     {
         const size_t part = std::min(floats - done, pool->GetReaderCapacity());
         ScriptingArrayPtr array = pool->GetReaderBuffer(part);
@@ -297,12 +319,14 @@ FMOD::RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, un
         done += part;
     }
     lock.Unlock();
+    std::fill(static_cast<float*>(data) + done, static_cast<float*>(data) + floats, 0.0f);
     return FMOD::OK;
 }
 
 FMOD::RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int position, unsigned)
 {
-    AudioClip* clip = ScriptClipOfSound(sound);
+    AudioClip* clip = ScriptClipOfSound(sound, "FMOD_RESULT __stdcall AudioClip::ScriptPCMSetPositionCallback(struct "
+                                               "FMOD_SOUND *,int,unsigned int,unsigned int)");
     if (clip == nullptr)
         return FMOD::ERR_FILE_COULD_NOT_SEEK;
     const AudioClipLegacyData& legacy = *clip->GetLegacyData();
@@ -327,7 +351,16 @@ bool AudioClip::ReloadSound()
         if (SoundManager* manager = GetSoundManager())
             manager->UnloadClip(*this);
     m_Sound = CreateSound();
-    return m_Sound.IsValid();
+    if (!m_Sound.IsValid())
+    {
+        // A fed clip tries again once more of its data has arrived.
+        if (m_LegacyData != nullptr && m_LegacyData->m_IsFed)
+            m_LegacyData->m_FeedState = 3;
+        return false;
+    }
+    if (m_LegacyData != nullptr)
+        m_LegacyData->m_FeedState = 0;
+    return true;
 }
 
 void AudioClip::CreateSoundOnLoadingThread()
@@ -415,6 +448,56 @@ bool AudioClip::UnloadAudioData()
     return true;
 }
 
+float AudioClip::GetLength() const
+{
+    if (IsAudioDisabledNow() || m_LegacyData == nullptr)
+        return m_Length;
+    const SoundHandle::Instance* sound = m_Sound.GetInstance();
+    return sound != nullptr ? sound->GetLengthMS() * 0.001f : 0.0f;
+}
+
+int AudioClip::GetSampleCount() const
+{
+    if (IsAudioDisabledNow() || m_LegacyData == nullptr)
+        return int(float(m_Frequency) * m_Length);
+    const SoundHandle::Instance* sound = m_Sound.GetInstance();
+    return sound != nullptr ? int(sound->GetLengthPCM()) : 0;
+}
+
+int AudioClip::GetChannelCount() const
+{
+    if (IsAudioDisabledNow() || m_LegacyData == nullptr)
+        return m_Channels;
+    const SoundHandle::Instance* sound = m_Sound.GetInstance();
+    return sound != nullptr ? sound->GetNumChannels() : 0;
+}
+
+int AudioClip::GetFrequency() const
+{
+    const SoundHandle::Instance* sound = m_Sound.GetInstance();
+    if (m_LegacyData != nullptr && sound != nullptr && !IsAudioDisabledNow())
+        return int(sound->GetFrequency());
+    return m_Frequency;
+}
+
+int AudioClip::GetScriptLoadState() const
+{
+    if (m_LegacyData != nullptr)
+        return IsReadyToPlay() ? 2 : 0;
+    switch (GetLoadState())
+    {
+    case SoundHandleShared::kLoadingBase:
+    case SoundHandleShared::kLoadingSubsound:
+        return 1;
+    case SoundHandleShared::kLoaded:
+        return 2;
+    case SoundHandleShared::kLoadFailed:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 bool AudioClip::IsReadyToPlay() const
 {
     if (IsAudioDisabledNow())
@@ -461,14 +544,23 @@ bool AudioClip::SetData(const float* data, unsigned frames, unsigned offset)
     return true;
 }
 
-void AudioClip::InitFromFMODSound(const SoundHandle& sound)
+bool AudioClip::InitFromFMODSound(SoundHandle::Instance* sound)
 {
-    m_Sound = sound;
+    SoundManager* manager = GetSoundManager();
+    if (IsAudioDisabledNow() || manager == nullptr)
+        return false;
+    AudioClipLegacyData& legacy = EnsureLegacyData();
+    m_Sound.Release();
+    if (!m_Resource.m_Source.Empty())
+        manager->UnloadClip(*this);
+    BindScriptCallbacks();
+    m_Sound = manager->GetHandleFromFMODSound(sound, 0, this);
+    legacy.m_FeedState = 0;
     SoundHandle::Instance* instance = m_Sound.GetInstance();
     FMOD::Sound* kitSound =
         instance != nullptr ? (instance->m_Sound != nullptr ? instance->m_Sound : instance->m_FSB) : nullptr;
     if (kitSound == nullptr)
-        return;
+        return true;
     float frequency = 0.0f;
     int channels = 0, bits = 0;
     unsigned length = 0;
@@ -479,6 +571,7 @@ void AudioClip::InitFromFMODSound(const SoundHandle& sound)
     m_Channels = channels;
     m_BitsPerSample = bits;
     m_Length = frequency > 0.0f ? float(length) / frequency : 0.0f;
+    return true;
 }
 
 // Legacy clips.
@@ -613,8 +706,28 @@ bool AudioClip::InitFromStream(AudioDataStream* stream, const char* url, bool st
         std::lock_guard<std::mutex> guard(s_QueueLock);
         legacy.m_Queue.reserve(kQueueLimit);
     }
-    // The sound from a download comes with the downloads' kit file
-    // callbacks; until then the clip has none and is not ready to play.
-    legacy.m_FeedState = 3;
+    // The sound comes through the download's kit file callbacks once enough
+    // has arrived; until then the clip is not ready to play.
+    ReloadSound();
     return true;
+}
+
+AudioClip* AudioClip::CreateFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading,
+                                       bool compressed, int type)
+{
+    AudioClip* clip = Object::Produce<AudioClip>();
+    if (clip == nullptr)
+    {
+        delete stream;
+        return nullptr;
+    }
+    clip->EnsureLegacyData();
+    clip->Reset();
+    if (!clip->InitFromStream(stream, url, streamWhileDownloading, compressed, type))
+    {
+        delete stream;
+        DestroyObjectInstance(clip);
+        return nullptr;
+    }
+    return clip;
 }

@@ -148,14 +148,19 @@ public:
     bool IsReadyToPlay() const;
     SoundChannel CreateChannel(bool paused, unsigned startTimeHi = 0, unsigned startTimeLo = 0);
 
-    float GetLength() const { return m_Length; }
-    int GetSampleCount() const { return int(float(m_Frequency) * m_Length); }
-    int GetChannelCount() const { return m_Channels; }
-    int GetFrequency() const { return m_Frequency; }
+    // The header's values; a legacy clip answers from its sound.
+    float GetLength() const;
+    int GetSampleCount() const;
+    int GetChannelCount() const;
+    int GetFrequency() const;
+    // The script's load state: 0 unloaded, 1 loading, 2 loaded, 3 failed
+    // (a legacy clip is loaded once it is ready to play).
+    int GetScriptLoadState() const;
     bool GetData(float* data, unsigned frames, unsigned offset) const;
     bool SetData(const float* data, unsigned frames, unsigned offset);
-    // Wraps a sound made elsewhere (a recording): the header follows it.
-    void InitFromFMODSound(const SoundHandle& sound);
+    // Wraps a sound made elsewhere (a recording) as a legacy clip: the
+    // header follows it. False while audio is off.
+    bool InitFromFMODSound(SoundHandle::Instance* sound);
 
     // Legacy clips.
     AudioClipLegacyData& EnsureLegacyData();
@@ -175,6 +180,10 @@ public:
     // (with the reason logged) for an unknown, MPEG or realtime tracker type.
     bool InitFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
                         int type);
+    // A new clip fed by the stream (which it then owns), or null (the stream
+    // is destroyed then).
+    static AudioClip* CreateFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading,
+                                       bool compressed, int type);
 
     static void RegisterClass(TypeRegistry& registry);
 

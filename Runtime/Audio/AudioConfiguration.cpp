@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
@@ -11,8 +12,10 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
 {
@@ -82,7 +85,11 @@ void AudioManager::ReloadFMOD()
         {
             if (SoundManager* sounds = GetSoundManager())
                 sounds->UnregisterModifiedClip(*clip);
-            if (clip->m_PreloadAudioData && clip->m_LoadType != SampleClip::kStreaming)
+            // A clip of a file is read again, which makes its sound as a load
+            // does; a clip made at run time makes its sound again itself.
+            if (clip->IsPersistent())
+                GetSerializedFileRegistry().ReloadFromDisk(clip);
+            else if (clip->m_PreloadAudioData && clip->m_LoadType != SampleClip::kStreaming)
                 clip->ReloadSound();
         }
     // Sources gave up their voices and left the manager as the kit closed.
@@ -97,6 +104,19 @@ void AudioManager::ReloadFMOD()
             if (AudioListener* listener = dynamic_cast<AudioListener*>(&member))
                 listener->ApplyFilters();
         });
+    // Script filter DSPs made again keep the bypass they had.
+    if (std::vector<AudioCustomFilter*>* filters = GetAudioCustomFilters())
+        for (AudioCustomFilter* filter : *filters)
+            if (FMOD::DSP* dsp = filter->GetDSP())
+            {
+                AudioCustomFilter* customFilter = nullptr;
+                FMOD::RESULT result;
+                CheckFMODResult(result = dsp->getUserData((void**)&customFilter));
+                if (result == FMOD::OK && customFilter != nullptr)
+                    CheckFMODResult(dsp->setBypass(customFilter->m_SavedBypassState));
+                else
+                    CheckFMODResultAs(dsp->setBypass(!filter->GetBehaviour().GetEnabled()), "dsp->setBypass(!behaviour->GetEnabled())");
+            }
     m_ReverbZones.ForEach(
         [](AudioListMember& member)
         {
@@ -140,7 +160,7 @@ int AudioManager::GetNumDrivers() const
     int numDrivers = 0;
     if (m_FMODSystem == nullptr)
         return 0;
-    CheckFMODResult(m_FMODSystem->getNumDrivers(&numDrivers));
+    CheckFMODResultAs(m_FMODSystem->getNumDrivers(&numDrivers), "m_FMODSystem->getNumDrivers (&numDrivers)");
     return numDrivers;
 }
 
@@ -333,7 +353,7 @@ AudioClip* AudioManager::StartRecording(int index, bool loop, int seconds, int f
         LogKitError("Starting Microphone failed", result);
         return nullptr;
     }
-    clip->InitFromFMODSound(sounds->GetHandleFromFMODSound(instance, 0, clip));
+    clip->InitFromFMODSound(instance);
     clip->SetName("Microphone");
     return clip;
 }

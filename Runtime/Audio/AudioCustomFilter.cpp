@@ -65,7 +65,7 @@ void AudioCustomFilter::Init()
         dspdesc.userdata = this;
         FMOD::DSP* dsp = nullptr;
         const FMOD::RESULT result = manager->GetFMODSystem()->createDSP(&dspdesc, &dsp);
-        CheckFMODResult(result);
+        CheckFMODResultAs(result, "GetAudioManager().GetFMODSystem()->createDSP(&dspdesc, &m_DSP)");
         if (result == FMOD::OK && dsp != nullptr)
         {
             m_DSP = dsp;

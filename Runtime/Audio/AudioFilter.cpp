@@ -81,7 +81,9 @@ void AudioFilter::CreateDSP()
     if (m_DSP != nullptr || m_DSPType == kNoDSP || manager == nullptr || manager->IsAudioDisabled() ||
         manager->GetFMODSystem() == nullptr)
         return;
-    if (manager->GetFMODSystem()->createDSPByType(m_DSPType, &m_DSP) != FMOD::OK)
+    const FMOD::RESULT result = manager->GetFMODSystem()->createDSPByType(m_DSPType, &m_DSP);
+    CheckFMODResult(result);
+    if (result != FMOD::OK)
     {
         m_DSP = nullptr;
         return;

@@ -9,6 +9,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -35,7 +36,23 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(AudioListener)
 
 void AudioListener::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<AudioListener>(registry, {81, "AudioListener"});
+    ObjectClassInfo info{81, "AudioListener"};
+    info.initCallback = &AudioListener::InitializeClass;
+    RegisterObjectClass<AudioListener>(registry, info);
+}
+
+void AudioListener::InitializeClass()
+{
+    // A filter added beside a working listener joins the mix's filters.
+    GetMessageDispatchTable().SetMessageHandler(
+        TypeOf<AudioListener>(), kOnDidAddComponent,
+        [](Object* receiver, int, MessagePayload&)
+        {
+            AudioListener* listener = static_cast<AudioListener*>(receiver);
+            if (listener->IsLinked())
+                listener->ApplyFilters();
+        },
+        TypeOf<Component>());
 }
 
 void AudioListener::UpdateListener()
@@ -93,7 +110,7 @@ void AudioListener::ApplyFilters()
         if (dsp == nullptr)
             continue;
         CheckFMODResult(dsp->remove());
-        CheckFMODResult(GetAudioManager()->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
+        CheckFMODResultAs(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0), "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
     }
 }
 

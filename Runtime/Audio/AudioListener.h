@@ -33,6 +33,8 @@ public:
     static void RegisterClass(TypeRegistry& registry);
 
 private:
+    static void InitializeClass();
+
     Vector3f m_LastPosition;
     Vector3f m_Velocity;
     int m_VelocityUpdateMode = 0;

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/ScriptAudioBufferPool.h"
@@ -818,6 +819,13 @@ void AudioManager::CloseFMOD()
     m_ScheduledSources.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_Listeners.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_ReverbZones.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
+    // Components out of the lists (idle sources with their groups, disabled
+    // zones, the filters beside them) give theirs up too.
+    DynamicArray<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioBehaviour>(), behaviours);
+    for (Object* object : behaviours)
+        if (AudioBehaviour* behaviour = ObjectCast<AudioBehaviour>(object))
+            behaviour->ReleaseKitObjects();
     m_Mixers.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     if (filters != nullptr)
         for (AudioCustomFilter* filter : *filters)

@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -98,7 +99,7 @@ void ReleaseFeedVoice(VideoAudioFeed& feed)
     }
     feed.channel.Release();
     if (feed.dsp != nullptr)
-        CheckFMODResult(feed.dsp->release());
+        CheckFMODResultAs(feed.dsp->release(), "dsp->release ()");
     feed.dsp = nullptr;
 }
 } // namespace
@@ -195,18 +196,21 @@ void AudioSource::UpgradeFromVersion1(float minVolume, float maxVolume, float ro
         g = std::min(g, maxVolume);
         return std::max(g, minVolume);
     };
+    // The keys are laid out at distances; the curve is read at distance /
+    // MaxDistance, so times and slopes are put on that scale.
+    const float scale = m_MaxDistance > 0.1f ? m_MaxDistance : 1.0f;
     std::vector<AnimationCurve::KeyframeType> keys;
     keys.emplace_back(0.0f, gain(0.0f));
     if (m_MaxDistance > 0.1f)
     {
         for (float t = 0.1f; t < m_MaxDistance; t *= 2.0f)
         {
-            AnimationCurve::KeyframeType key(t, gain(t));
-            key.inSlope = (gain(t) - gain(0.9f * t)) / (0.1f * t);
-            key.outSlope = (gain(1.1f * t) - gain(t)) / (0.1f * t);
+            AnimationCurve::KeyframeType key(t / scale, gain(t));
+            key.inSlope = (gain(t) - gain(0.9f * t)) / (0.1f * t) * scale;
+            key.outSlope = (gain(1.1f * t) - gain(t)) / (0.1f * t) * scale;
             keys.push_back(key);
         }
-        keys.emplace_back(m_MaxDistance, gain(m_MaxDistance));
+        keys.emplace_back(1.0f, gain(m_MaxDistance));
     }
     rolloffCustomCurve.AssignKeys(keys.data(), keys.data() + keys.size());
 }
@@ -277,7 +281,19 @@ void AudioSource::OnCreatedOrLoaded(AwakeMode awakeMode)
 
 void AudioSource::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<AudioSource>(registry, {82, "AudioSource"});
+    ObjectClassInfo info{82, "AudioSource"};
+    info.initCallback = &AudioSource::InitializeClass;
+    RegisterObjectClass<AudioSource>(registry, info);
+}
+
+void AudioSource::InitializeClass()
+{
+    // A component added beside the source may be a filter: the chain is
+    // placed again.
+    GetMessageDispatchTable().SetMessageHandler(
+        TypeOf<AudioSource>(), kOnDidAddComponent,
+        [](Object* receiver, int, MessagePayload&) { static_cast<AudioSource*>(receiver)->ApplyFilters(); },
+        TypeOf<Component>());
 }
 
 // Lifecycle.
@@ -347,8 +363,8 @@ VideoAudioFeed* AudioSource::CreateVideoAudioFeed(int channels, int sampleRate)
         FreeVideoAudioFeed(feed);
         return nullptr;
     }
-    CheckFMODResult(customchannel.setMode(kSoftware3DLoopMode));
-    CheckFMODResult(customchannel.setFrequency(float(sampleRate)));
+    CheckFMODResultAs(customchannel.setMode(kSoftware3DLoopMode), "customchannel->setMode (mode)");
+    CheckFMODResultAs(customchannel.setFrequency(float(sampleRate)), "customchannel->setFrequency (sampleRate)");
     feed->channel = SoundChannel::Create(SoundHandle(), true);
     SoundChannelInstance* voice = feed->channel.GetInstance();
     if (voice == nullptr)
@@ -426,6 +442,10 @@ void AudioSource::ReleaseKitObjects()
 {
     Stop(true);
     ReleaseChannelGroups();
+    // The kit takes every DSP with it: the video feeds keep their rings for
+    // the video player but give up their voices now.
+    for (VideoAudioFeed* feed : m_VideoFeeds)
+        ReleaseFeedVoice(*feed);
 }
 
 Vector3f AudioSource::GetPosition() const
@@ -434,17 +454,18 @@ Vector3f AudioSource::GetPosition() const
     return transform != nullptr ? transform->GetPosition() : Vector3f();
 }
 
-template <class F> void AudioSource::ForEachVoice(F&& f)
+template <class F> void AudioSource::VisitVoices(bool withFeeds, F&& f)
 {
     if (SoundChannelInstance* main = m_Channel.GetInstance())
         f(*main);
     // A voice may end while it is visited; walk a copy.
     std::vector<SoundChannel> shots;
-    shots.reserve(m_OneShots.size());
+    shots.reserve(m_OneShots.size() + m_VideoFeeds.size());
     for (OneShot* shot : m_OneShots)
         shots.push_back(shot->channel);
-    for (VideoAudioFeed* feed : m_VideoFeeds)
-        shots.push_back(feed->channel);
+    if (withFeeds)
+        for (VideoAudioFeed* feed : m_VideoFeeds)
+            shots.push_back(feed->channel);
     for (SoundChannel& shot : shots)
         if (SoundChannelInstance* instance = shot.GetInstance())
             f(*instance);
@@ -473,9 +494,6 @@ AudioManager* AudioSource::PrepareToPlay(AudioClip* clip)
     CreateChannelGroups();
     if (clip != nullptr && clip->GetLoadState() == 0)
         clip->LoadAudioData();
-    if (AudioMixerGroup* output = m_OutputAudioMixerGroup.Resolve())
-        if (AudioMixer* mixer = output->GetAudioMixer())
-            mixer->WakeOutputChain();
     return manager;
 }
 
@@ -501,16 +519,13 @@ void AudioSource::Play(double time)
     {
         if (clip == nullptr)
         {
+            // The first script filter is played; built-in filters before it
+            // have no samples of their own to give.
             std::vector<FMOD::DSP*> dsps;
-            if (!CollectFilterDSPs(dsps, true))
-            {
-                ErrorStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
-                                               "audioclip to the audiosource (%s).",
-                                               GetName()),
-                                  this);
-                return;
-            }
-            if (!PlayFilterDSP(dsps[0]))
+            CollectFilterDSPs(dsps, true);
+            auto played = std::find_if(dsps.begin(), dsps.end(),
+                                       [this](FMOD::DSP* dsp) { return FindCustomFilterOfDSP(dsp) != nullptr; });
+            if (!PlayFilterDSP(played != dsps.end() ? *played : nullptr))
                 return;
         }
         else
@@ -645,11 +660,10 @@ bool AudioSource::PlayFilterDSP(FMOD::DSP* dsp)
         ForgetPlayingFilter();
         return false;
     }
-    CheckFMODResult(fmodChannel.setMode(kSoftware3DLoopMode));
+    CheckFMODResultAs(fmodChannel.setMode(kSoftware3DLoopMode), "fmodChannel->setMode (mode)");
     int samplerate = 0;
-    CheckFMODResult(
-        manager->GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr));
-    CheckFMODResult(fmodChannel.setFrequency(float(samplerate)));
+    CheckFMODResultAs(manager->GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr), "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    CheckFMODResultAs(fmodChannel.setFrequency(float(samplerate)), "fmodChannel->setFrequency(samplerate)");
     m_Channel = SoundChannel::Create(SoundHandle(), true);
     SoundChannelInstance* main = m_Channel.GetInstance();
     if (main == nullptr)
@@ -678,6 +692,9 @@ AudioCustomFilter* AudioSource::FindCustomFilterOfDSP(FMOD::DSP* dsp) const
 
 void AudioSource::ForgetPlayingFilter()
 {
+    // The filter's DSP leaves the voice it was played on.
+    if (m_PlayingDSP != nullptr)
+        CheckFMODResult(m_PlayingDSP->remove());
     if (m_PlayingFilter != nullptr && m_PlayingFilter->m_OwnerSource == this)
         m_PlayingFilter->m_OwnerSource = nullptr;
     m_PlayingFilter = nullptr;
@@ -867,7 +884,7 @@ void AudioSource::SetSamplePosition(unsigned samples)
 void AudioSource::GetOutputData(float* samples, int count, int channel) const
 {
     if (m_dryGroup != nullptr)
-        CheckFMODResult(m_dryGroup->getWaveData(samples, count, channel));
+        CheckFMODResultAs(m_dryGroup->getWaveData(samples, count, channel), "m_dryGroup->getWaveData (samples, numSamples, channelOffset)");
     else
         std::fill(samples, samples + std::max(count, 0), 0.0f);
 }
@@ -875,7 +892,7 @@ void AudioSource::GetOutputData(float* samples, int count, int channel) const
 void AudioSource::GetSpectrumData(float* samples, int count, int channel, int window) const
 {
     if (m_dryGroup != nullptr)
-        CheckFMODResult(m_dryGroup->getSpectrum(samples, count, channel, window));
+        CheckFMODResultAs(m_dryGroup->getSpectrum(samples, count, channel, window), "m_dryGroup->getSpectrum (samples, numSamples, channelOffset, windowType)");
     else
         std::fill(samples, samples + std::max(count, 0), 0.0f);
 }
@@ -919,6 +936,9 @@ void AudioSource::CreateChannelGroups()
     }
     UpdateGroupRouting();
     UpdateChannels();
+    if (AudioMixerGroup* output = m_OutputAudioMixerGroup.Resolve())
+        if (AudioMixer* mixer = output->GetAudioMixer())
+            mixer->WakeOutputChain();
 }
 
 void AudioSource::ReleaseChannelGroups()
@@ -952,13 +972,15 @@ void AudioSource::UpdateGroupRouting()
         return;
     FMOD::ChannelGroup* parentGroup = nullptr;
     CheckFMODResult(m_dryGroup->getParentGroup(&parentGroup));
-    FMOD::ChannelGroup* newParentGroup = m_BypassEffects ? target : m_wetGroup;
-    if (parentGroup != newParentGroup)
+    FMOD::ChannelGroup* newParentGroup = target;
+    if (m_BypassEffects && parentGroup != newParentGroup)
         CheckFMODResult(newParentGroup->addGroup(m_dryGroup));
+    else if (!m_BypassEffects && parentGroup != m_wetGroup)
+        CheckFMODResult(m_wetGroup->addGroup(m_dryGroup));
     parentGroup = nullptr;
     CheckFMODResult(m_wetGroup->getParentGroup(&parentGroup));
-    if (parentGroup != target)
-        CheckFMODResult(target->addGroup(m_wetGroup));
+    if (parentGroup != newParentGroup)
+        CheckFMODResult(newParentGroup->addGroup(m_wetGroup));
     ApplyFilters();
     SetSpatializerActive(false);
 }
@@ -1002,9 +1024,9 @@ void AudioSource::ApplyFilters()
     {
         CheckFMODResult(m_SpatializerDSP->remove());
         if (m_BypassEffects || !m_SpatializePostEffects)
-            CheckFMODResult(m_dryGroup->addDSP(m_SpatializerDSP, nullptr));
+            CheckFMODResultAs(m_dryGroup->addDSP(m_SpatializerDSP, nullptr), "m_dryGroup->addDSP (m_SpatializerDSP, NULL)");
         else
-            CheckFMODResult(m_wetGroup->addDSP(m_SpatializerDSP, nullptr));
+            CheckFMODResultAs(m_wetGroup->addDSP(m_SpatializerDSP, nullptr), "m_wetGroup->addDSP (m_SpatializerDSP, NULL)");
     }
 }
 
@@ -1028,7 +1050,7 @@ void AudioSource::SetSpatializerActive(bool force)
     else
         active = !IsVirtual();
     if (m_SpatializerDSP != nullptr)
-        CheckFMODResult(m_SpatializerDSP->setActive(active));
+        CheckFMODResultAs(m_SpatializerDSP->setActive(active), "m_SpatializerDSP->setActive (active)");
     if (GameObject* gameObject = GetGameObject())
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
             if (AudioFilter* filter = ObjectCast<AudioFilter>(gameObject->GetComponentAtIndex(i)))
@@ -1073,7 +1095,7 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
         if (AudioLowPassFilter* lowPass = gameObject->FindComponent<AudioLowPassFilter>())
             if (FMOD::DSP* dsp = lowPass->GetExistingDSP())
             {
-                const float value = EvaluateCurve(lowPass->lowpassLevelCustomCurve, std::clamp(distance, 0.0f, 1.0f));
+                const float value = std::clamp(EvaluateCurve(lowPass->lowpassLevelCustomCurve, distance), 0.0f, 1.0f);
                 CheckFMODResult(dsp->setParameter(0, value * 21990.0f + 10.0f));
             }
 
@@ -1094,7 +1116,8 @@ void AudioSource::UpdateChannel(SoundChannelInstance& voice)
     FMOD::REVERB_CHANNELPROPERTIES props{};
     voice.getReverbProperties(&props);
     props.Room = -10000;
-    if (!m_BypassReverbZones)
+    // A spatializer sends to the reverb zones itself.
+    if (m_SpatializerData == nullptr && !m_BypassReverbZones)
         props.Room = ReverbRoomFromMix(EvaluateCurve(reverbZoneMixCustomCurve, distance));
     voice.setReverbProperties(&props);
 
@@ -1164,11 +1187,12 @@ void AudioSource::SetVolume(float volume)
             gain = 1.0f;
         }
         FMOD::DSPConnection* dspCon = nullptr;
-        if (m_SpatializerDSP->getInput(0, nullptr, &dspCon) == FMOD::OK && dspCon != nullptr)
-            CheckFMODResult(dspCon->setMix(gain));
+        CheckFMODResultAs(m_SpatializerDSP->getInput(0, nullptr, &dspCon), "m_SpatializerDSP->getInput (0, NULL, &dspCon)");
+        if (dspCon != nullptr)
+            CheckFMODResultAs(dspCon->setMix(gain), "dspCon->setMix (gain)");
     }
     if (m_dryGroup != nullptr)
-        CheckFMODResult(m_dryGroup->setAudibilityFactor(gain));
+        CheckFMODResultAs(m_dryGroup->setAudibilityFactor(gain), "m_dryGroup->setAudibilityFactor (audibilityFactor)");
     ForEachVoice(
         [v](SoundChannelInstance& voice)
         {
@@ -1215,13 +1239,22 @@ float AudioSource::CalculateRolloff(float d) const
 
 void AudioSource::TouchConeOrientations()
 {
-    ForEachVoice(
-        [](SoundChannelInstance& voice)
-        {
-            FMOD::VECTOR vec{};
-            voice.get3DConeOrientation(&vec);
-            voice.set3DConeOrientation(&vec);
-        });
+    // The same orientation written back makes the kit evaluate the voice's
+    // 3D state (and its rolloff) again: one-shots first, then the main voice.
+    auto touch = [](SoundChannelInstance& voice)
+    {
+        FMOD::VECTOR vec{};
+        voice.get3DConeOrientation(&vec);
+        voice.set3DConeOrientation(&vec);
+    };
+    std::vector<SoundChannel> shots;
+    for (OneShot* shot : m_OneShots)
+        shots.push_back(shot->channel);
+    for (SoundChannel& shot : shots)
+        if (SoundChannelInstance* voice = shot.GetInstance())
+            touch(*voice);
+    if (SoundChannelInstance* main = m_Channel.GetInstance())
+        touch(*main);
 }
 
 void AudioSource::DynamicUpdate()
@@ -1253,6 +1286,11 @@ void AudioSource::ApplyParameters()
     SetVolume(m_Volume);
     SetLoop(m_Loop);
     SetMute(m_Mute);
+    if (m_Spatialize != (m_SpatializerDSP != nullptr))
+    {
+        CreateChannelGroups();
+        TouchConeOrientations();
+    }
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -1277,7 +1315,8 @@ void AudioSource::SetPitch(float pitch)
         return;
     }
     m_Pitch = pitch;
-    ForEachVoice(
+    // Video feeds play at their own rate.
+    ForEachClipVoice(
         [pitch](SoundChannelInstance& voice)
         {
             voice.m_Pitch = pitch;
@@ -1354,6 +1393,15 @@ SORVI_ROUTING_SETTER(SetBypassEffects, m_BypassEffects)
 SORVI_ROUTING_SETTER(SetBypassListenerEffects, m_BypassListenerEffects)
 SORVI_ROUTING_SETTER(SetBypassReverbZones, m_BypassReverbZones)
 #undef SORVI_ROUTING_SETTER
+
+void AudioSource::SetOutputAudioMixerGroup(AudioMixerGroup* group)
+{
+    const int32_t id = group != nullptr ? group->GetInstanceID() : 0;
+    if (m_OutputAudioMixerGroup.GetInstanceID() == id)
+        return;
+    m_OutputAudioMixerGroup.SetInstanceID(id);
+    UpdateGroupRouting();
+}
 
 void AudioSource::SetSpatialBlend(float blend)
 {

@@ -130,6 +130,8 @@ public:
     void SetBypassEffects(bool bypass);
     void SetBypassListenerEffects(bool bypass);
     void SetBypassReverbZones(bool bypass);
+    // Routes the source into the group (none: the manager's groups).
+    void SetOutputAudioMixerGroup(AudioMixerGroup* group);
     void SetSpatialBlend(float blend);
     float GetSpatialBlend() const;
     void SetReverbZoneMix(float mix);
@@ -160,7 +162,11 @@ private:
         SoundChannel channel;
     };
 
-    template <class F> void ForEachVoice(F&& f);
+    // The main voice, the one-shots and (withFeeds) the video feed voices.
+    template <class F> void VisitVoices(bool withFeeds, F&& f);
+    template <class F> void ForEachVoice(F&& f) { VisitVoices(true, f); }
+    template <class F> void ForEachClipVoice(F&& f) { VisitVoices(false, f); }
+    static void InitializeClass();
     // Plays a script filter's DSP as the main voice (the source has no
     // clip); false, with its message, when it cannot.
     bool PlayFilterDSP(FMOD::DSP* dsp);

@@ -289,20 +289,7 @@ void AudioClip_Init_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, i
 int32_t AudioClip_get_loadState(ScriptingObjectPtr self)
 {
     AudioClip* clip = Self<AudioClip>(self);
-    if (clip == nullptr)
-        return 0;
-    switch (clip->GetLoadState())
-    {
-    case 1:
-    case 2:
-        return 1;
-    case 3:
-        return 2;
-    case 4:
-        return 3;
-    default:
-        return 0;
-    }
+    return clip != nullptr ? clip->GetScriptLoadState() : 0;
 }
 
 bool AudioClip_LoadAudioData(ScriptingObjectPtr self)
@@ -433,10 +420,7 @@ ScriptingObjectPtr AudioSource_get_outputAudioMixerGroup(ScriptingObjectPtr self
 void AudioSource_set_outputAudioMixerGroup(ScriptingObjectPtr self, ScriptingObjectPtr group)
 {
     if (AudioSource* source = Self<AudioSource>(self))
-    {
-        source->m_OutputAudioMixerGroup.SetInstanceID(ScriptingObjectToInstanceID(group));
-        source->UpdateGroupRouting();
-    }
+        source->SetOutputAudioMixerGroup(Maybe<AudioMixerGroup>(group));
 }
 
 // The withdrawn volume and rolloff-factor properties answer 0 and change

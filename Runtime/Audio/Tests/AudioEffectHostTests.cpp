@@ -389,6 +389,37 @@ TEST_F(AudioEffectHostTest, SpatializingSourcesRunTheProjectsSpatializer)
     m_Manager->SetVirtualizeEffects(virtualize);
 }
 
+// A spatialized source sends nothing to the reverb zones itself (its
+// spatializer does), and a reset of the sound system gives it its
+// spatializer again as it applies its settings.
+TEST_F(AudioEffectHostTest, SpatializedSourcesSendNoZoneReverbAndKeepTheirSpatializer)
+{
+    m_Manager->SetSpatializerPlugin(String("Test Spatializer"));
+    const char* classes[] = {"Transform", "AudioSource", nullptr};
+    GameObject* gameObject = CreateGameObjectFromList("Spatialized", true, 0, classes);
+    ASSERT_NE(nullptr, gameObject);
+    AudioSource* source = gameObject->FindComponent<AudioSource>();
+    source->SetPlayOnAwake(false);
+    source->SetReverbZoneMix(1.0f);
+    auto roomOfFeed = [source]
+    {
+        VideoAudioFeed* feed = source->CreateVideoAudioFeed(1, 48000);
+        FMOD::REVERB_CHANNELPROPERTIES props{};
+        if (feed != nullptr)
+            feed->channel->getReverbProperties(&props);
+        source->DestroyVideoAudioFeed(feed);
+        return props.Room;
+    };
+    EXPECT_EQ(0, roomOfFeed());
+    source->SetSpatialize(true);
+    ASSERT_TRUE(source->HasSpatializer());
+    EXPECT_EQ(-10000, roomOfFeed());
+    ASSERT_TRUE(m_Manager->SetConfiguration(m_Manager->GetConfiguration()));
+    EXPECT_TRUE(source->HasSpatializer());
+    DestroyObjectHierarchy(*gameObject);
+    m_Manager->SetSpatializerPlugin(String());
+}
+
 // A spatializer named by the project but exported by no plug-in: the
 // source warns and plays without one.
 TEST_F(AudioEffectHostTest, AMissingSpatializerIsReported)

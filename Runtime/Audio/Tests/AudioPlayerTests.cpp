@@ -423,18 +423,31 @@ TEST(AudioPlayerTest, AScriptFilterHalvesTheSource)
 }
 
 // A source without a clip plays the script filter beside it as its voice:
-// the script's steady 0.25 / -0.25 at the source's volume 0.8. (Beside the
-// camera's listener the listener would take the filter.)
+// the script's steady 0.25 / -0.25 at the source's volume 0.8, also when a
+// built-in filter comes first (an echo, which adds nothing in its first
+// half second). (Beside the camera's listener the listener would take the
+// filter.)
 TEST(AudioPlayerTest, ASourceWithoutAClipPlaysItsScriptFilter)
 {
-    const ToneRun run = RunSpeakerWithScript("Steady", "SteadyLevel");
-    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
-    EXPECT_EQ(std::string::npos, run.output.find("Only custom filters can be played")) << run.output;
-    ASSERT_GE(run.mixed.size(), kBlock * 8) << run.output;
-    for (size_t f = kBlock * 2; f < kBlock * 4; ++f)
+    for (const bool echoFirst : {false, true})
     {
-        ASSERT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[2 * f]), 1.0) << "frame " << f << "\n" << run.output;
-        ASSERT_NEAR(-0.25 * 0.8 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
+        const ToneRun run = RunToneGame(echoFirst ? "EchoedSteady" : "Steady",
+                                        [echoFirst](DataFolderDescription& description, ComposedObject& camera)
+                                        {
+                                            UseFilterScripts(description);
+                                            ComposedObject& speaker = MoveSourceToSpeaker(description, camera);
+                                            speaker.scripts = {"SteadyLevel"};
+                                            if (echoFirst)
+                                                speaker.components.push_back("AudioEchoFilter");
+                                        });
+        EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Only custom filters can be played")) << run.output;
+        ASSERT_GE(run.mixed.size(), kBlock * 8) << run.output;
+        for (size_t f = kBlock * 2; f < kBlock * 4; ++f)
+        {
+            ASSERT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[2 * f]), 1.0) << "frame " << f << "\n" << run.output;
+            ASSERT_NEAR(-0.25 * 0.8 * 32767.0, double(run.mixed[2 * f + 1]), 1.0) << "frame " << f;
+        }
     }
 }
 
@@ -672,11 +685,14 @@ TEST(AudioPlayerTest, AListenersScriptFilterIsNotPlayedByASource)
 }
 
 // A script resets the audio system with the configuration it reads: the
-// reset succeeds and the script's handler hears of it (no device change).
+// reset succeeds, the scene's clip is read again from its file with its
+// sound, and the script's handler hears of it (no device change).
 TEST(AudioPlayerTest, ScriptsHearOfAConfigurationChange)
 {
     const ToneRun run = RunToneWithScript("Config", "ConfigProbe");
     EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: reset True rate 48000 buffer 1024")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: changed False")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ConfigProbe: clip Loaded 48000 True")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Trying to reload asset")) << run.output;
 }

@@ -202,6 +202,9 @@ public class ConfigProbe : MonoBehaviour
         AudioConfiguration config = AudioSettings.GetConfiguration();
         bool reset = AudioSettings.Reset(config);
         Debug.Log("ConfigProbe: reset " + reset + " rate " + config.sampleRate + " buffer " + config.dspBufferSize);
+        // The scene's clip was read again from its file with the new system.
+        AudioClip clip = GetComponent<AudioSource>().clip;
+        Debug.Log("ConfigProbe: clip " + clip.loadState + " " + clip.samples + " " + clip.isReadyToPlay);
     }
 
     void Changed(bool deviceWasChanged)
