@@ -7,6 +7,7 @@
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/VR/VRCameraInterface.h"
+#include "Runtime/Devices/VR/VRPlayerHooks.h"
 #include "Runtime/Devices/VR/VRRenderingInterface.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
 #include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
@@ -296,6 +297,7 @@ bool VRActiveDevice::Initialize(bool enable)
     SetPlayerLoopHook(kVRAfterRenderHook, &VRAfterRenderHook);
     SetPlayerLoopHook(kVRAfterPresentHook, &VRAfterPresentHook);
     m_LoopHooksInstalled = true;
+    ApplyAudioDevices();
     RequestScreenOrientation(3);
     return true;
 }
@@ -534,6 +536,8 @@ void VRActiveDevice::Shutdown()
     SendEvent(kVREventShutdown, 0);
     if (m_SavedOrientation != 0)
         RequestScreenOrientation(m_SavedOrientation);
+    if (AudioInterface* audio = GetAudioInterface())
+        audio->SelectOutputDevice(nullptr);
 }
 
 const void* VRActiveDevice::QueryAdapter()
@@ -591,6 +595,8 @@ void VRActiveDevice::EarlyUpdate()
         m_NodePoses->UpdateFromDevice();
         m_NodePoses->UpdateControllers();
     }
+    if (m_Active && AudioDevicesChanged())
+        ApplyAudioDevices();
 }
 
 float VRActiveDevice::GetStereoSeparation()
@@ -1165,6 +1171,7 @@ void CreateVRModule()
     GetApplicationQuitCallbacks().Register(&DeactivateVRDeviceOnQuit);
     GetPausedFrameCallbacks().Register(&UpdateVRDeviceWhilePaused);
     GetGlobalCallbacks().singleSceneLoaded.Register(&SyncVRNodesAfterSceneLoad);
+    RegisterVRPlayerHooks();
 }
 
 void CleanupVRModule()
@@ -1176,6 +1183,7 @@ void CleanupVRModule()
     GetApplicationQuitCallbacks().Unregister(&DeactivateVRDeviceOnQuit);
     GetPausedFrameCallbacks().Unregister(&UpdateVRDeviceWhilePaused);
     GetGlobalCallbacks().singleSceneLoaded.Unregister(&SyncVRNodesAfterSceneLoad);
+    UnregisterVRPlayerHooks();
     SetVRDevice(nullptr);
     delete manager;
 }

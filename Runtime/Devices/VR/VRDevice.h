@@ -82,6 +82,15 @@ public:
             SendEvent(kVREventRecenter, 0);
     }
 
+    // Hands the device's audio output and microphone to the audio system
+    // (nothing when audio is absent or disabled).
+    void ApplyAudioDevices();
+    // Whether the device now names another output or microphone than the
+    // ones last applied (only for a device that names both).
+    bool AudioDevicesChanged();
+    const uint8_t* GetAppliedAudioOutputId() const { return m_AudioOutputId; }
+    const uint8_t* GetAppliedAudioInputId() const { return m_AudioInputId; }
+
     void SetRenderScale(float scale);
     float GetRenderScale() const { return m_RenderScale; }
     // Refused with an error while cameras render.
@@ -113,6 +122,7 @@ public:
     void FixedUpdate() override;
     void AfterRender() override;
     void AfterPresent() override;
+    void RecreateWindow(bool destroyFirst) override;
     void SetPaused(bool paused) override;
     void SetupCameraForEye(Camera& camera, int eye, int stereoMode) override;
     void EndEye(int eye) override;
@@ -186,6 +196,8 @@ private:
     bool m_PausedByDevice = false;
     bool m_LoopHooksInstalled = false;
     int m_SavedOrientation = 0;
+    uint8_t m_AudioOutputId[16] = {};
+    uint8_t m_AudioInputId[16] = {};
 };
 
 // The process-wide VR manager: which device kind is loaded, pending load

@@ -91,6 +91,12 @@ public:
     virtual void EndStereoOcclusion() = 0;
     // Clears the whole window: colour black, depth 1, stencil 0.
     virtual void ClearScreen() = 0;
+    // True when the graphics device is in an invalid state it cannot leave
+    // (a lost device that does not come back).
+    virtual bool IsDeviceStateLost() = 0;
+    // A render-thread event for the VR device, reached through the graphics
+    // device.
+    virtual void SendRenderThreadEvent(int event, uint32_t value) = 0;
 
 protected:
     ~VRRenderingInterface() = default;
@@ -117,6 +123,8 @@ public:
     void DrawOcclusionMesh(const float*, const uint16_t*, int, int, const Rectf*) override {}
     void EndStereoOcclusion() override {}
     void ClearScreen() override {}
+    bool IsDeviceStateLost() override { return false; }
+    void SendRenderThreadEvent(int, uint32_t) override {}
 };
 
 Seam<VRRenderingInterface>& VRRenderingSeam();

@@ -1,7 +1,9 @@
 // The camera fields the VR layer reads and sets while it drives a camera, and
 // the render textures and drawing of its eye textures and mirror view.
 #include "Runtime/Devices/VR/VRCameraInterface.h"
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Devices/VR/VRRenderingInterface.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -285,6 +287,18 @@ public:
     {
         if (GfxDevice* device = GetGfxDevice())
             device->SetStereoActiveEye(3);
+    }
+    bool IsDeviceStateLost() override
+    {
+        GfxDevice* device = GetGfxDevice();
+        return device != nullptr && !device->IsValidState() && !device->HandleInvalidState();
+    }
+    void SendRenderThreadEvent(int event, uint32_t value) override
+    {
+        // The device's render-thread side, called where the graphics device
+        // runs its commands now.
+        if (VRDeviceInterface* vr = GetVRDeviceInterface())
+            vr->OnRenderThreadEvent(event, value);
     }
 };
 

@@ -75,6 +75,11 @@ public:
     }
     void EndStereoOcclusion() override { calls.push_back("both eyes"); }
     void ClearScreen() override { ++screenClears; }
+    bool IsDeviceStateLost() override { return deviceLost; }
+    void SendRenderThreadEvent(int event, uint32_t value) override
+    {
+        calls.push_back("render event " + std::to_string(event) + " " + std::to_string(value));
+    }
 
     Texture* Find(const void* texture) const
     {
@@ -99,6 +104,7 @@ public:
     std::vector<std::string> calls;
     std::vector<VRDeviceViewQuad> quads;
     int cleared = 0;
+    bool deviceLost = false;
     int screenClears = 0;
     void* cameraTarget = nullptr;
     int stereoKind = 0;

@@ -41,6 +41,7 @@ public:
         h = height;
         return width > 0 ? &texture : nullptr;
     }
+    void* GetNativeTexture(void* handle) override { return handle; }
     void CreateQuad(void*, void*, const Vector3f& position, const Vector3f& scale) override
     {
         static_cast<Object*>(Add("Quad", position))->scale = scale;
