@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
@@ -158,6 +159,34 @@ TEST_F(GfxDeviceSetupTest, BatchModeWithoutGraphicsRunsTheNullDeviceDirectly)
     EXPECT_TRUE(caps.driverVersionString.Empty());
     EXPECT_TRUE(caps.fixedVersionString.Empty());
     EXPECT_TRUE(caps.driverLibraryString.Empty());
+}
+
+// Who made something on the device lets go of it while the device still
+// works: the list runs once, before the device goes, and not without one.
+bool s_DeviceAliveWhenReleased = false;
+int s_Releases = 0;
+void NoteRelease()
+{
+    ++s_Releases;
+    s_DeviceAliveWhenReleased = IsGfxDeviceCreated() && GetGfxDevice() != nullptr;
+}
+
+TEST_F(GfxDeviceSetupTest, TheResourcesReleasedListRunsWhileTheDeviceStillWorks)
+{
+    s_Releases = 0;
+    GetGlobalCallbacks().graphicsResourcesReleased.Register(&NoteRelease);
+    DestroyGfxDevice();
+    EXPECT_EQ(s_Releases, 0);
+    SetArguments({"-batchmode", "-nographics"});
+    ApplyGfxDeviceCommandLine();
+    {
+        StdoutCapture quiet;
+        ASSERT_NE(InitializeGfxDevice(0), nullptr);
+    }
+    DestroyGfxDevice();
+    EXPECT_EQ(s_Releases, 1);
+    EXPECT_TRUE(s_DeviceAliveWhenReleased);
+    GetGlobalCallbacks().graphicsResourcesReleased.Unregister(&NoteRelease);
 }
 
 struct SelectionCase
