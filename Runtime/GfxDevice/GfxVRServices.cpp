@@ -1,5 +1,6 @@
 // The graphics device as the VR layer drives it: render-thread events, CPU
 // fences, the native call bracket, flushes and the Vulkan handles.
+#include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Devices/VR/VRGraphicsDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
@@ -67,9 +68,19 @@ public:
 };
 
 GfxVRServices s_GfxVRServices;
+
+// The graphics interface device modules find in the plug-in interface
+// registry: the renderer's kind.
+int RendererKindForPlugins()
+{
+    return s_GfxVRServices.GetRendererKind();
+}
+VRGraphicsKindInterface s_GraphicsKindInterface{&RendererKindForPlugins};
 } // namespace
 
 void InstallGfxVRServices()
 {
     VRGraphicsDeviceSeam().Install(&s_GfxVRServices);
+    if (PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry())
+        registry->RegisterInterface(kVRGraphicsKindGUID, &s_GraphicsKindInterface);
 }

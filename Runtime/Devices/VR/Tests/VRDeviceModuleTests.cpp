@@ -71,6 +71,10 @@ protected:
         m_TrustInstall = std::make_unique<ScopedSeamInstall<VRSignatureTrustInterface>>(VRSignatureTrustSeam(), &trust);
 
         PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+        // The test's renderer in place of the graphics area's (the first
+        // registration of an interface is the one that stays).
+        m_PreviousGraphics = registry->GetInterface(kVRGraphicsKindGUID);
+        RemovePluginInterface(kVRGraphicsKindGUID);
         registry->RegisterInterface(kVRGraphicsKindGUID, &s_Graphics);
         PublishVRDeviceRegistrationInterface();
         EXPECT_STREQ(RegisterOculusDevice(registry), "Oculus");
@@ -85,6 +89,8 @@ protected:
         unsetenv("SORVI_FAKE_OPENVR_HEAD");
         ClearRegisteredVRDevices();
         RemovePluginInterface(kVRGraphicsKindGUID);
+        if (m_PreviousGraphics != nullptr)
+            GetPluginInterfaceRegistry()->RegisterInterface(kVRGraphicsKindGUID, m_PreviousGraphics);
         RemovePluginInterface(kVRDeviceRegistrationGUID);
         GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_PreviousBuild);
         DestroyObjectInstance(m_Build);
@@ -123,6 +129,7 @@ private:
     std::unique_ptr<ScopedSeamInstall<VRSignatureTrustInterface>> m_TrustInstall;
     BuildSettings* m_Build = nullptr;
     Object* m_PreviousBuild = nullptr;
+    void* m_PreviousGraphics = nullptr;
 };
 
 TEST_F(VRDeviceModuleTest, OpenGLCoreInitialisesWithAPIOneAndVulkanIsRefused)
