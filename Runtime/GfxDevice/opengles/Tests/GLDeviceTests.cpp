@@ -238,7 +238,10 @@ public:
         ++created;
         lastTextureId = d.textureId;
         nativeIsName = native != nullptr && *static_cast<GLuint*>(native) == 0;
-        return false;
+        if (runtimeTexture == 0 || native == nullptr)
+            return false;
+        *static_cast<GLuint*>(native) = runtimeTexture;
+        return true;
     }
     bool DestroyEyeSurface(void*) override
     {
@@ -248,6 +251,8 @@ public:
     int created = 0, destroyed = 0;
     int32_t lastTextureId = 0;
     bool nativeIsName = false;
+    // A texture the "runtime" made, given as the eye's texture; 0: none.
+    GLuint runtimeTexture = 0;
 };
 
 // A colour surface marked for VR use whose texture the VR device does not
@@ -280,6 +285,33 @@ void RunVRSurfaceCase(GfxDeviceGLES& device)
     RenderSurfaceHandle eyeHandle{eye};
     device.DestroyRenderSurface(&eyeHandle);
     ReportGLChildValue("released", vr.destroyed);
+
+    // A texture the runtime makes: the eye renders into it, and it is the
+    // runtime's to delete, so it outlives the surface.
+    GLApi& api = device.GetApi();
+    api.glGenTextures(1, &vr.runtimeTexture);
+    device.AllocateTextureStorage(vr.runtimeTexture, 2, api.GetEnumTables().RenderTextureRow(0, false), 1, 4, 4, 1);
+    const DeviceTextureId runtimeEyeId = device.AllocateTextureID();
+    RenderSurface* runtimeEye = device.CreateRenderColorSurface(runtimeEyeId, 4, 4, 1, 1, 2, 0, 0x400).object;
+    const GLTextureRecord* record = device.FindTextureRecord(runtimeEyeId);
+    ReportGLChildValue("usesRuntimeTexture", record != nullptr && record->name == vr.runtimeTexture);
+    const RenderTargetSetup runtimeSetup = SetupOf(runtimeEye, depth);
+    device.SetRenderTargets(&runtimeSetup);
+    const ColorRGBA blue(0.0f, 0.0f, 1.0f, 1.0f);
+    device.Clear(1, &blue, 1.0f, 0);
+    device.SetRenderTargets(&targetSetup);
+    RenderSurfaceHandle runtimeHandle{runtimeEye};
+    device.DestroyRenderSurface(&runtimeHandle);
+    ReportGLChildValue("releasedRuntime", vr.destroyed);
+    std::vector<uint8_t> kept(4);
+    const GLContextObject framebuffer = api.GenFramebuffer();
+    api.BindFramebuffer(1, framebuffer);
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, vr.runtimeTexture, 0);
+    api.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
+    api.DeleteFramebuffer(framebuffer, device.GetFramebuffers().GetDefaultFramebuffer());
+    ReportGLChildValue("runtimeTextureKept", Pixels(kept));
+    api.DeleteTexture(vr.runtimeTexture);
+
     RenderSurfaceHandle targetHandle{target};
     device.DestroyRenderSurface(&targetHandle);
     RenderSurfaceHandle depthHandle{depth};
@@ -803,7 +835,7 @@ TEST(GLDevice, TextureBlitIntoARenderTextureReadsBackNearestTexels)
               std::string::npos);
 }
 
-TEST(GLDevice, AnEyeTextureTheVRDeviceDoesNotMakeIsStoredAndSampledBack)
+TEST(GLDevice, AnEyeTextureIsTheRuntimesWhenItMakesOneElseTheDeviceStoresIt)
 {
     const GLChildResult r = RunDevice("vrsurface", kGfxApiOpenGLCore);
     EXPECT_EQ(r.GetInt("asked"), 1);
@@ -811,6 +843,9 @@ TEST(GLDevice, AnEyeTextureTheVRDeviceDoesNotMakeIsStoredAndSampledBack)
     EXPECT_EQ(r.GetInt("nativeIsName"), 1) << "the runtime may write a texture name";
     EXPECT_EQ(r.Get("sampled"), "0,255,0,255,") << "not black, not the target's red";
     EXPECT_EQ(r.GetInt("released"), 1);
+    EXPECT_EQ(r.GetInt("usesRuntimeTexture"), 1);
+    EXPECT_EQ(r.GetInt("releasedRuntime"), 2);
+    EXPECT_EQ(r.Get("runtimeTextureKept"), "0,0,255,255,") << "drawn into, and not deleted with the surface";
 }
 
 TEST(GLDevice, ACubeRenderTextureCopiesAllSixFaces)
