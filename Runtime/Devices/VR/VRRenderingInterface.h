@@ -28,6 +28,10 @@ struct VREyeTextureDescription
     // device for their colour surfaces).
     bool forDevice = false;
     const char* name = "";
+    // Told the texture's device texture id once the texture exists and
+    // before its surfaces are made (device textures; may be null).
+    void (*textureIdKnown)(void* context, int32_t textureId) = nullptr;
+    void* textureIdContext = nullptr;
 };
 
 // One quad of the mirror view: a part of an eye texture (normalised texture
@@ -91,12 +95,6 @@ public:
     virtual void EndStereoOcclusion() = 0;
     // Clears the whole window: colour black, depth 1, stencil 0.
     virtual void ClearScreen() = 0;
-    // True when the graphics device is in an invalid state it cannot leave
-    // (a lost device that does not come back).
-    virtual bool IsDeviceStateLost() = 0;
-    // A render-thread event for the VR device, reached through the graphics
-    // device.
-    virtual void SendRenderThreadEvent(int event, uint32_t value) = 0;
 
 protected:
     ~VRRenderingInterface() = default;
@@ -123,8 +121,6 @@ public:
     void DrawOcclusionMesh(const float*, const uint16_t*, int, int, const Rectf*) override {}
     void EndStereoOcclusion() override {}
     void ClearScreen() override {}
-    bool IsDeviceStateLost() override { return false; }
-    void SendRenderThreadEvent(int, uint32_t) override {}
 };
 
 Seam<VRRenderingInterface>& VRRenderingSeam();

@@ -1,6 +1,6 @@
 // The output window of the VR device, made again on request.
 #include "Runtime/Devices/VR/VRDevice.h"
-#include "Runtime/Devices/VR/VRRenderingInterface.h"
+#include "Runtime/Devices/VR/VRGraphicsDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 namespace
@@ -13,9 +13,8 @@ void VRActiveDevice::RecreateWindow(bool destroyFirst)
 {
     if (!m_Active)
         return;
-    VRRenderingInterface& rendering = VRRenderingSeam().Get();
     // The request still goes to the device: it knows best what it can do.
-    if (!destroyFirst && rendering.IsDeviceStateLost())
+    if (!destroyFirst && VRGraphicsDeviceSeam().Get().IsDeviceStateLost())
         LogString("Could not recreate VR window because GfxDevice is in an invalid state (device lost)");
-    rendering.SendRenderThreadEvent(kRecreateWindowRenderEvent, destroyFirst ? 1u : 0u);
+    SendRenderThreadEvent(kRecreateWindowRenderEvent, destroyFirst ? 1u : 0u);
 }

@@ -15,14 +15,19 @@ public:
     {
         VREyeTextureDescription description;
         std::string name;
+        int32_t textureId = 0;
     };
 
     void* CreateEyeTexture(const VREyeTextureDescription& d) override
     {
         if (failCreation)
             return nullptr;
-        textures.push_back(std::make_unique<Texture>(Texture{d, d.name}));
+        textures.push_back(std::make_unique<Texture>(Texture{d, d.name, ++lastTextureId}));
         textures.back()->description.name = textures.back()->name.c_str();
+        textures.back()->description.textureIdKnown = nullptr;
+        textures.back()->description.textureIdContext = nullptr;
+        if (d.textureIdKnown != nullptr)
+            d.textureIdKnown(d.textureIdContext, lastTextureId);
         return textures.back().get();
     }
     void DestroyEyeTexture(void* texture) override
@@ -75,11 +80,6 @@ public:
     }
     void EndStereoOcclusion() override { calls.push_back("both eyes"); }
     void ClearScreen() override { ++screenClears; }
-    bool IsDeviceStateLost() override { return deviceLost; }
-    void SendRenderThreadEvent(int event, uint32_t value) override
-    {
-        calls.push_back("render event " + std::to_string(event) + " " + std::to_string(value));
-    }
 
     Texture* Find(const void* texture) const
     {
@@ -104,7 +104,6 @@ public:
     std::vector<std::string> calls;
     std::vector<VRDeviceViewQuad> quads;
     int cleared = 0;
-    bool deviceLost = false;
     int screenClears = 0;
     void* cameraTarget = nullptr;
     int stereoKind = 0;
@@ -113,4 +112,5 @@ public:
     bool singlePassNow = false;
     bool failCreation = false;
     int64_t memoryLimit = int64_t(1) << 40;
+    int32_t lastTextureId = 0;
 };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/VR/Tests/VRFakeAudio.h"
+#include "Runtime/Devices/VR/Tests/VRFakeGraphicsDevice.h"
 #include "Runtime/Devices/VR/Tests/VRFakeRendering.h"
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Devices/VR/VRPlayerHooks.h"
@@ -39,8 +41,15 @@ bool Present()
 {
     return true;
 }
-bool Initialize(VRDeviceInfo*)
+// The render-thread events the module receives, as "event value".
+std::vector<std::string> s_RenderEvents;
+void RecordRenderEvent(int event, uint32_t value)
 {
+    s_RenderEvents.push_back(std::to_string(event) + " " + std::to_string(value));
+}
+bool Initialize(VRDeviceInfo* info)
+{
+    info->OnRenderThreadEvent = &RecordRenderEvent;
     return true;
 }
 
@@ -59,30 +68,8 @@ VRDeviceDescriptor Headset(bool output, bool input)
 
 std::string Bytes(const uint8_t* id)
 {
-    if (id == nullptr)
-        return "default";
-    std::string text;
-    for (int i = 0; i < 16; ++i)
-        text += char('a' + id[i] % 26);
-    return text;
+    return FakeVRAudio::Name(id);
 }
-
-// The audio system's device choices, written down.
-class FakeAudio final : public AudioInterface
-{
-public:
-    bool SelectOutputDevice(const uint8_t* guid) override
-    {
-        outputs.push_back(Bytes(guid));
-        return acceptOutput;
-    }
-    void SetPreferredRecordDevice(const uint8_t* guid) override { inputs.push_back(Bytes(guid)); }
-    bool IsAudioDisabled() override { return disabled; }
-
-    std::vector<std::string> outputs, inputs;
-    bool acceptOutput = true;
-    bool disabled = false;
-};
 
 class VRPlayerHooksTest : public ::testing::Test
 {
@@ -117,10 +104,12 @@ protected:
     }
 
     VRDevice manager;
-    FakeAudio audio;
+    FakeVRAudio audio;
     ScopedSeamInstall<AudioInterface, ModuleInterfaceSeam> audioInstall{AudioSeam(), &audio};
     FakeVRRendering rendering;
     ScopedSeamInstall<VRRenderingInterface> renderingInstall{VRRenderingSeam(), &rendering};
+    FakeVRGraphicsDevice graphics;
+    ScopedSeamInstall<VRGraphicsDeviceInterface> graphicsInstall{VRGraphicsDeviceSeam(), &graphics};
 
 private:
     Object* m_PreviousBuild = nullptr;
@@ -180,28 +169,28 @@ TEST_F(VRPlayerHooksTest, ARefusedOutputWarnsAndKeepsTheLastIdsAndDisabledAudioI
 TEST_F(VRPlayerHooksTest, RecreatingTheWindowGoesToTheRenderThreadAndALostDeviceIsLogged)
 {
     VRActiveDevice& device = Load(Headset(false, false));
+    s_RenderEvents.clear();
     device.RecreateWindow(false);
-    EXPECT_TRUE(rendering.calls.empty()) << "nothing while the output does not run";
+    EXPECT_TRUE(s_RenderEvents.empty()) << "nothing while the output does not run";
     device.EnableOutput();
-    rendering.calls.clear();
     const struct
     {
         bool destroyFirst, lost;
         const char* event;
         size_t logged;
     } cases[] = {
-        {false, false, "render event 6 0", 0},
-        {false, true, "render event 6 0", 1},
-        {true, true, "render event 6 1", 0},
+        {false, false, "6 0", 0},
+        {false, true, "6 0", 1},
+        {true, true, "6 1", 0},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::string(c.event) + (c.lost ? " lost" : ""));
-        rendering.deviceLost = c.lost;
-        rendering.calls.clear();
+        SCOPED_TRACE(std::string("event ") + c.event + (c.lost ? ", device lost" : ""));
+        graphics.lost = c.lost;
+        s_RenderEvents.clear();
         LogCapture log;
         device.RecreateWindow(c.destroyFirst);
-        EXPECT_EQ(rendering.calls, std::vector<std::string>{c.event});
+        EXPECT_EQ(s_RenderEvents, std::vector<std::string>{c.event});
         EXPECT_EQ(log.Count("Could not recreate VR window because GfxDevice is in an invalid state (device lost)"),
                   c.logged);
     }
