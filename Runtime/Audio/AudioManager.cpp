@@ -16,6 +16,7 @@
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
@@ -404,6 +405,7 @@ bool AudioManager::InitFMOD()
     m_SoundManager = NewLabelled<SoundManager>(kMemAudio);
     SetSoundManager(m_SoundManager);
     LogOutputChoice();
+    GetGlobalCallbacks().audioOutputReinitialized.Invoke();
     return true;
 }
 

@@ -108,13 +108,13 @@ FMOD::GUID ToGuid(const uint8_t* bytes)
 }
 } // namespace
 
-void AudioInterface::SelectOutputDevice(const uint8_t* guid)
+bool AudioInterface::SelectOutputDevice(const uint8_t* guid)
 {
     AudioManager* manager = GetAudioManager();
     if (manager == nullptr)
-        return;
+        return false;
     const FMOD::GUID device = guid != nullptr ? ToGuid(guid) : FMOD::GUID{};
-    manager->SetOutputDevice(guid != nullptr ? &device : nullptr);
+    return manager->SetOutputDevice(guid != nullptr ? &device : nullptr);
 }
 
 void AudioInterface::SetPreferredRecordDevice(const uint8_t* guid)

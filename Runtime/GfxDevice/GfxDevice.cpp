@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Jobs/JobBatch.h"
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxAsyncUpload.h"
@@ -497,9 +499,11 @@ void GfxDevice::InvokeNativePluginCallback(NativePluginCallbackWithData callback
     EndNativePluginCall();
 }
 
-void* GfxDevice::ForwardToVRDevice(int32_t, void*)
+void* GfxDevice::ForwardToVRDevice(int32_t command, void* data)
 {
-    // STAND-IN: GfxDevice::ForwardToVRDevice: no VR device operation to forward to; answers null
+    // A render-thread event of the VR layer, here on the rendering thread.
+    if (VRDeviceInterface* vr = GetVRDeviceInterface())
+        vr->OnRenderThreadEvent(command, uint32_t(reinterpret_cast<uintptr_t>(data)));
     return nullptr;
 }
 

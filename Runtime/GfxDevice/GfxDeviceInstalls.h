@@ -13,3 +13,5 @@ void RegisterGfxDeviceGLES();
 void InstallGfxScreenServices();
 void InstallGLWindowContext();
 void InstallGLContextServices();
+// The device as the VR layer drives it (render-thread events, fences).
+void InstallGfxVRServices();

@@ -22,6 +22,7 @@ void RegisterGfxDeviceArea(RegistrationLevel level)
         InstallGfxScreenServices();
         InstallGLWindowContext();
         InstallGLContextServices();
+        InstallGfxVRServices();
         break;
     case RegistrationLevel::kScene:
         InstallPlayerFrameDevice();

@@ -432,6 +432,8 @@ void DestroyGfxDevice()
     GfxDeviceModuleSeam()->DestroyGraphicsJobDevices();
     if (s_MainDevice == nullptr)
         return;
+    // Users of the device let go of what they made on it while it still works.
+    GetGlobalCallbacks().graphicsResourcesReleased.Invoke();
     GfxDeviceModuleSeam()->ReleaseDeviceResources();
     // The calling thread's slot is cleared too, so it never holds a freed device.
     if (GetGfxDevice() == s_MainDevice)

@@ -69,6 +69,8 @@ void InstallCursorTextureServices();
 void InstallSoftwareCursorDrawing();
 // The camera fields the VR layer drives.
 void InstallVRCameraAccess();
+// The VR splash's camera, quad and first-scene load.
+void InstallVRSplashScene();
 
 // kScene: the built-in render loops' passes in the camera render's table.
 void InstallRenderLoopPasses();

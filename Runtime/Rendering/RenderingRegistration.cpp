@@ -65,6 +65,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallSoftwareCursorDrawing();
         InstallMotionVectorFrameStep();
         InstallVRCameraAccess();
+        InstallVRSplashScene();
         InstallMeshBatchingServices();
         InstallGfxAsyncUpload();
         InstallShaderPropertyNames();

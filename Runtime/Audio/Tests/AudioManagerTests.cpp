@@ -17,6 +17,7 @@
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -354,6 +355,35 @@ TEST_F(AudioManagerTest, ChangedSettingsReloadOnTheSameKitSystem)
     EXPECT_EQ(24000, rate);
     m_Manager->Update();
     EXPECT_EQ(m_Manager->GetDSPClock(), GetAudioDSPStateRecord().dspTick.load());
+}
+
+// Every start of the output, the first one and each reload, is announced,
+// with the kit system ready to take a device choice.
+namespace
+{
+int s_OutputAnnouncements = 0;
+bool s_SystemReadyWhenAnnounced = false;
+void CountOutputAnnouncement()
+{
+    ++s_OutputAnnouncements;
+    AudioManager* manager = GetAudioManager();
+    s_SystemReadyWhenAnnounced = manager != nullptr && manager->GetFMODSystem() != nullptr;
+}
+} // namespace
+
+TEST_F(AudioManagerTest, EachStartOfTheOutputIsAnnounced)
+{
+    s_OutputAnnouncements = 0;
+    GetGlobalCallbacks().audioOutputReinitialized.Register(&CountOutputAnnouncement);
+    Start();
+    EXPECT_EQ(s_OutputAnnouncements, 1);
+    EXPECT_TRUE(s_SystemReadyWhenAnnounced);
+    m_Manager->SetSampleRate(24000);
+    m_Manager->AwakeFromLoad();
+    EXPECT_EQ(s_OutputAnnouncements, 2);
+    m_Manager->AwakeFromLoad();
+    EXPECT_EQ(s_OutputAnnouncements, 2) << "unchanged settings keep the output";
+    GetGlobalCallbacks().audioOutputReinitialized.Unregister(&CountOutputAnnouncement);
 }
 
 TEST(AudioKitServices, MemoryLabelsByKitType)

@@ -24,6 +24,22 @@ public:
     virtual Rectf GetNormalizedViewportRect(Camera& camera) = 0;
     virtual void SetNormalizedViewportRect(Camera& camera, const Rectf& rect) = 0;
     virtual Transform* GetTransform(Camera& camera) = 0;
+    // A camera in stereo mirror mode renders only the left eye, which the
+    // device view then copies into the right one.
+    virtual bool GetStereoMirrorMode(Camera& camera)
+    {
+        (void)camera;
+        return false;
+    }
+    // Whether the camera targets both eyes or neither (a camera for one eye
+    // shows no mirror view).
+    virtual bool CheckStereoTarget(Camera& camera)
+    {
+        (void)camera;
+        return true;
+    }
+    // The camera registry's current camera, or null.
+    virtual Camera* GetCurrentCamera() { return nullptr; }
 
 protected:
     ~VRCameraInterface() = default;

@@ -7,6 +7,8 @@
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/VR/VRCameraInterface.h"
+#include "Runtime/Devices/VR/VRGraphicsDevice.h"
+#include "Runtime/Devices/VR/VRPlayerHooks.h"
 #include "Runtime/Devices/VR/VRRenderingInterface.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
 #include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
@@ -296,6 +298,7 @@ bool VRActiveDevice::Initialize(bool enable)
     SetPlayerLoopHook(kVRAfterRenderHook, &VRAfterRenderHook);
     SetPlayerLoopHook(kVRAfterPresentHook, &VRAfterPresentHook);
     m_LoopHooksInstalled = true;
+    ApplyAudioDevices();
     RequestScreenOrientation(3);
     return true;
 }
@@ -312,6 +315,8 @@ void VRActiveDevice::EnableOutput()
     if (m_Descriptor->GetAdapterId != nullptr && m_AdapterUnknown)
         WarningString("If your machine has multiple graphics adapters, Sorvi may have created a WindowContext on the "
                       "wrong adapter. If you experience a black screen when playing, please restart the Editor.");
+    SendRenderThreadEvent(4, 0);
+    WaitForRenderThread();
     SendEvent(kVREventRenderThreadCaughtUp, 0);
     if (m_Info.UpdateInfo != nullptr)
     {
@@ -357,7 +362,9 @@ bool VRActiveDevice::CreateEyeTextures()
     textures.eyeTextureOption = m_Info.eyeTextureOption;
     textures.colorFormat = m_Info.colorFormatRequest;
     textures.depthFormatRequest = m_Info.depthFormatRequest;
+    textures.surfaces = &m_EyeSurfaces;
     const bool built = textures.Build(m_RenderScale);
+    WaitForRenderThread();
     SendEvent(kVREventRenderThreadCaughtUp, 0);
     return built;
 }
@@ -366,6 +373,7 @@ void VRActiveDevice::DestroyEyeTextures()
 {
     if (m_EyeTextures && m_EyeTextures->Release())
     {
+        WaitForRenderThread();
         SendEvent(kVREventRenderThreadCaughtUp, 0);
         m_EyeTextures.reset();
     }
@@ -378,6 +386,13 @@ void VRActiveDevice::DisableOutput()
     DestroyEyeTextures();
     if (m_Active)
     {
+        // Without a graphics device there is no output to take down, but the
+        // output still stops.
+        if (VRGraphicsDeviceSeam().Get().IsGraphicsDeviceCreated())
+        {
+            SendRenderThreadEvent(5, 0);
+            WaitForRenderThread();
+        }
         SendEvent(kVREventRenderThreadCaughtUp, 0);
         SendEvent(kVREventOutputStopped, 0);
         m_Active = false;
@@ -528,12 +543,21 @@ void VRActiveDevice::Shutdown()
     }
     m_Splash.reset();
     DisableOutput();
-    SendEvent(kVREventRenderThreadCaughtUp, 0);
+    if (VRGraphicsDeviceSeam().Get().IsGraphicsDeviceCreated())
+    {
+        if (m_Info.OnRenderThreadEvent != nullptr)
+            SendRenderThreadEvent(9, 0);
+        WaitForRenderThread();
+        SendEvent(kVREventRenderThreadCaughtUp, 0);
+    }
+    m_PendingFence = 0;
     m_NodePoses.reset();
     m_EyeTextures.reset();
     SendEvent(kVREventShutdown, 0);
     if (m_SavedOrientation != 0)
         RequestScreenOrientation(m_SavedOrientation);
+    if (AudioInterface* audio = GetAudioInterface())
+        audio->SelectOutputDevice(nullptr);
 }
 
 const void* VRActiveDevice::QueryAdapter()
@@ -561,7 +585,16 @@ void VRActiveDevice::BeforeRender()
         m_DeviceViewChanged = false;
     }
     if (m_Info.frameSyncMode == 2)
+    {
+        // One frame in flight: the previous frame's fence is passed first.
+        if (m_PendingFence != 0)
+        {
+            VRGraphicsDeviceSeam().Get().WaitOnCPUFence(m_PendingFence);
+            m_PendingFence = 0;
+        }
         SendEvent(kVREventRenderThreadCaughtUp, 0);
+    }
+    SendRenderThreadEvent(0, m_Info.frameIndex);
     SendEvent(kVREventBeforeRendering, m_Info.frameIndex);
     if (m_EyeTexturesDirty)
     {
@@ -591,6 +624,8 @@ void VRActiveDevice::EarlyUpdate()
         m_NodePoses->UpdateFromDevice();
         m_NodePoses->UpdateControllers();
     }
+    if (m_Active && AudioDevicesChanged())
+        ApplyAudioDevices();
 }
 
 float VRActiveDevice::GetStereoSeparation()
@@ -610,6 +645,12 @@ void VRActiveDevice::AfterRender()
         return;
     if (m_EyeTextures)
         m_EyeTextures->CopyToDevice(m_RenderViewportScale);
+    SendRenderThreadEvent(2, m_Info.frameIndex);
+    if (m_Info.frameSyncMode == 1)
+    {
+        WaitForRenderThread();
+        SendEvent(kVREventRenderThreadCaughtUp, 0);
+    }
     SendEvent(kVREventCamerasRendered, m_Info.frameIndex);
     m_ViewportScaleChangeable = true;
 }
@@ -618,7 +659,10 @@ void VRActiveDevice::AfterPresent()
 {
     if (!m_Active)
         return;
+    SendRenderThreadEvent(3, m_Info.frameIndex);
     SendEvent(kVREventPresented, m_Info.frameIndex);
+    if (m_Info.frameSyncMode == 2)
+        m_PendingFence = VRGraphicsDeviceSeam().Get().InsertCPUFence();
     ++m_Info.frameIndex;
 }
 
@@ -638,6 +682,8 @@ void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int stereoMode)
         std::memcpy(&bits, &m_RenderViewportScale, sizeof(bits));
         SendEvent(kVREventViewportScale, bits);
         SendEvent(kVREventEyeRenderingStarts, m_Info.frameIndex);
+        SendRenderThreadEvent(7, bits);
+        SendRenderThreadEvent(8, m_Info.frameIndex);
         m_ViewportScaleChangeable = false;
     }
     m_CurrentEye = eye;
@@ -740,10 +786,12 @@ void VRActiveDevice::GetCullingMatrices(Camera& camera, Matrix4x4f& view, Matrix
     projection = ComputeProjection(camera, 2, length, length);
 }
 
-void VRActiveDevice::EndEye(int)
+void VRActiveDevice::EndEye(int eye)
 {
-    if (m_Active)
-        m_CurrentEye = -1;
+    if (!m_Active)
+        return;
+    m_CurrentEye = -1;
+    SendRenderThreadEvent(1, uint32_t(eye));
 }
 
 int VRActiveDevice::GetEyeDepthFormat()
@@ -834,15 +882,29 @@ void FitDeviceViewQuad(Rectf& source, Rectf& target, float textureAspect, float 
 }
 } // namespace
 
-void VRActiveDevice::RenderDeviceView(Camera&)
+void VRActiveDevice::RenderDeviceView(Camera& camera)
 {
-    if (!m_Active || !m_ShowDeviceView || m_Info.deviceViewMode == 0 || !m_EyeTextures)
+    if (!m_Active)
+        return;
+    VRRenderingInterface& rendering = VRRenderingSeam().Get();
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    // A mirror-mode camera rendered the left eye only: the right one shows the same.
+    if (cameras.GetStereoMirrorMode(camera))
+    {
+        const EyeTextureSet* current = m_EyeTextures ? m_EyeTextures->GetCurrent() : nullptr;
+        if (current != nullptr && current->texture[0] != nullptr && current->texture[1] != nullptr)
+            rendering.BlitEyeTexture(current->texture[0], current->texture[1], Vector2f(1.0f, 1.0f),
+                                     Vector2f(0.0f, 0.0f));
+        EndEye(1);
+    }
+    Camera* currentCamera = cameras.GetCurrentCamera();
+    if ((currentCamera != nullptr && !cameras.CheckStereoTarget(*currentCamera)) || !m_ShowDeviceView ||
+        m_Info.deviceViewMode == 0 || !m_EyeTextures)
         return;
     const EyeTextureSet* set = m_EyeTextures->GetCurrent();
     WindowsScreenManager* screen = GetScreenManager();
     if (set == nullptr || set->texture[0] == nullptr || screen == nullptr || screen->GetHeight() <= 0)
         return;
-    VRRenderingInterface& rendering = VRRenderingSeam().Get();
     const Rectf view = m_Info.deviceViewRectValid != 0 ? Rectf(m_Info.deviceViewRect[0], m_Info.deviceViewRect[1],
                                                                m_Info.deviceViewRect[2], m_Info.deviceViewRect[3])
                                                        : Rectf(0.0f, 0.0f, 1.0f, 1.0f);
@@ -1165,6 +1227,7 @@ void CreateVRModule()
     GetApplicationQuitCallbacks().Register(&DeactivateVRDeviceOnQuit);
     GetPausedFrameCallbacks().Register(&UpdateVRDeviceWhilePaused);
     GetGlobalCallbacks().singleSceneLoaded.Register(&SyncVRNodesAfterSceneLoad);
+    RegisterVRPlayerHooks();
 }
 
 void CleanupVRModule()
@@ -1176,6 +1239,7 @@ void CleanupVRModule()
     GetApplicationQuitCallbacks().Unregister(&DeactivateVRDeviceOnQuit);
     GetPausedFrameCallbacks().Unregister(&UpdateVRDeviceWhilePaused);
     GetGlobalCallbacks().singleSceneLoaded.Unregister(&SyncVRNodesAfterSceneLoad);
+    UnregisterVRPlayerHooks();
     SetVRDevice(nullptr);
     delete manager;
 }

@@ -82,6 +82,15 @@ public:
             SendEvent(kVREventRecenter, 0);
     }
 
+    // Hands the device's audio output and microphone to the audio system
+    // (nothing when audio is absent or disabled).
+    void ApplyAudioDevices();
+    // Whether the device now names another output or microphone than the
+    // ones last applied (only for a device that names both).
+    bool AudioDevicesChanged();
+    const uint8_t* GetAppliedAudioOutputId() const { return m_AudioOutputId; }
+    const uint8_t* GetAppliedAudioInputId() const { return m_AudioInputId; }
+
     void SetRenderScale(float scale);
     float GetRenderScale() const { return m_RenderScale; }
     // Refused with an error while cameras render.
@@ -107,12 +116,18 @@ public:
     int GetEyeDepthFormat() override;
     bool UsesStereoBackBuffer() override { return m_Descriptor->usesStereoBackBuffer != 0; }
     void Deactivate() override;
+    bool CreateEyeSurface(void* argument, void* surface, const VREyeSurfaceDescription& description, bool* flag,
+                          void* nativeTexture) override;
+    bool DestroyEyeSurface(void* surface) override;
+    // The device eye textures' surfaces as the graphics device made them.
+    const VREyeSurfaces& GetEyeSurfaces() const { return m_EyeSurfaces; }
     void RequestEyeTextureRecreation() override { m_EyeTexturesDirty = true; }
     void BeforeRender() override;
     void EarlyUpdate() override;
     void FixedUpdate() override;
     void AfterRender() override;
     void AfterPresent() override;
+    void RecreateWindow(bool destroyFirst) override;
     void SetPaused(bool paused) override;
     void SetupCameraForEye(Camera& camera, int eye, int stereoMode) override;
     void EndEye(int eye) override;
@@ -137,6 +152,7 @@ public:
     int64_t GetTimingCounterA() override { return m_Info.timingCounterA; }
     int64_t GetTimingCounterB() override { return m_Info.timingCounterB; }
     bool IsSinglePassStereo() override;
+    void OnRenderThreadEvent(int event, uint32_t value) override;
     bool GetEyeViewportForSinglePass(int eye, Rectf& rect) override;
     bool CanLoseFocus() override { return m_Active && m_Info.HasLostFocus != nullptr; }
     bool WantsSplash() override;
@@ -157,6 +173,11 @@ public:
 
 private:
     void SendEvent(int event, uint32_t value);
+    // Through the graphics device, to the module on the rendering thread.
+    void SendRenderThreadEvent(int event, uint32_t value);
+    // Inserts a CPU fence in the graphics device and waits until the
+    // rendering thread passed it.
+    void WaitForRenderThread();
     // The eye's projection for the camera's planes moved by the offsets.
     Matrix4x4f ComputeProjection(Camera& camera, int eye, float nearOffset, float farOffset);
 
@@ -186,6 +207,11 @@ private:
     bool m_PausedByDevice = false;
     bool m_LoopHooksInstalled = false;
     int m_SavedOrientation = 0;
+    // The fence of the frame in flight (frame sync mode 2), 0 for none.
+    uint32_t m_PendingFence = 0;
+    VREyeSurfaces m_EyeSurfaces;
+    uint8_t m_AudioOutputId[16] = {};
+    uint8_t m_AudioInputId[16] = {};
 };
 
 // The process-wide VR manager: which device kind is loaded, pending load

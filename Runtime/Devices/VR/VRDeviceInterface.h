@@ -9,6 +9,18 @@
 
 class Camera;
 
+// A colour surface that a graphics device makes for a render texture marked
+// for VR use: the device texture id it carries and its shape.
+struct VREyeSurfaceDescription
+{
+    int32_t textureId = 0;
+    int width = 0;
+    int height = 0;
+    int slices = 1;
+    int samples = 1;
+    uint32_t flags = 0;
+};
+
 // The interface through which the engine talks to the active VR device,
 // installed with SetVRDeviceInterface (Runtime/Foundation/Utilities/
 // ModuleInterfaces.h); null while no device is loaded. The operations keep
@@ -29,10 +41,18 @@ public:
     virtual bool UsesStereoBackBuffer() { return false; } // 7
     virtual void Deactivate() {}                          // 8
     // The colour surface of an eye texture, made and released through the
-    // device by the graphics devices.
-    virtual bool CreateEyeSurface(void* surface) // 9
+    // device by the graphics devices: the device argument (a queue, a device
+    // or null), the surface, what it is, an out flag and the native texture
+    // (on Vulkan the image handle; on OpenGL the address of a texture name
+    // the runtime may fill). True when the runtime made the texture itself.
+    virtual bool CreateEyeSurface(void* argument, void* surface, const VREyeSurfaceDescription& description, bool* flag,
+                                  void* nativeTexture) // 9
     {
+        (void)argument;
         (void)surface;
+        (void)description;
+        (void)flag;
+        (void)nativeTexture;
         return false;
     }
     virtual bool DestroyEyeSurface(void* surface) // 10

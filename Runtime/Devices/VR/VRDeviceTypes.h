@@ -41,6 +41,18 @@ static_assert(offsetof(VRDeviceDescriptor, noDefaultSplashInHeadset) == 784, "de
 struct VRNodeRecord;
 struct VRControllerState;
 
+// What a device module is told of an eye texture whose colour surface the
+// graphics device makes through it.
+struct VREyeTextureSurface
+{
+    int32_t width;
+    int32_t height;
+    int32_t slices;
+    int32_t samples;
+    // Bit 2 of the surface's flags (an sRGB surface).
+    uint8_t flag;
+};
+
 struct VRDeviceInfo
 {
     char modelName[64];
@@ -88,8 +100,11 @@ struct VRDeviceInfo
     void (*OnRenderThreadEvent)(int event, uint32_t value);
     bool (*GetNodePose)(int node, VRNodeRecord* record);
     void (*UpdateInfo)(VRDeviceInfo* info);
-    bool (*CreateEyeTexture)(void* description, void** nativeTexture);
-    bool (*DestroyEyeTexture)(void* nativeTexture);
+    // (eye, stage, the graphics device's argument, layout, surface, native
+    // texture): true when the runtime made the texture itself.
+    bool (*CreateEyeTexture)(int eye, int stage, void* argument, int layout, const VREyeTextureSurface* surface,
+                             void* nativeTexture);
+    bool (*DestroyEyeTexture)(int eye, int stage);
     bool (*GetEyeProjection)(int eye, float nearPlane, float farPlane, float* matrix);
     bool (*HasLostFocus)();
     bool (*ShouldQuit)();

@@ -81,12 +81,35 @@ int64_t VREyeTextures::EstimateLeftEyeMemory(float scale) const
         Describe(w, h, false, 1, !m_CopyMode, antiAliasing, "RTEyeTextureLeft0"));
 }
 
-void* VREyeTextures::CreateTexture(int w, int h, bool isArray, int vrUsage, bool forDevice, int samples,
-                                   const char* name)
+namespace
 {
-    const VREyeTextureDescription d = Describe(w, h, isArray, vrUsage, forDevice, samples, name);
+struct SurfaceSlot
+{
+    VREyeSurfaces* surfaces;
+    VREyeSurfaces::Entry entry;
+};
+
+void RegisterSurfaceSlot(void* context, int32_t textureId)
+{
+    SurfaceSlot& slot = *static_cast<SurfaceSlot*>(context);
+    slot.entry.textureId = textureId;
+    slot.surfaces->Register(slot.entry);
+}
+} // namespace
+
+void* VREyeTextures::CreateTexture(int w, int h, bool isArray, int vrUsage, bool forDevice, int samples,
+                                   const char* name, const VREyeSurfaces::Entry& entry)
+{
+    VREyeTextureDescription d = Describe(w, h, isArray, vrUsage, forDevice, samples, name);
     if (Rendering().EstimateEyeTextureMemory(d) <= 0)
         return nullptr;
+    SurfaceSlot slot{surfaces, entry};
+    slot.entry.singlePassInstancing = singlePassInstancing != 0;
+    if (forDevice && surfaces != nullptr)
+    {
+        d.textureIdKnown = &RegisterSurfaceSlot;
+        d.textureIdContext = &slot;
+    }
     return Rendering().CreateEyeTexture(d);
 }
 
@@ -94,29 +117,32 @@ bool VREyeTextures::CreateSet(EyeTextureSet& set, int layout, bool forDevice, in
 {
     const int w = RoundEyeSize(float(width) * m_TextureScale), h = RoundEyeSize(float(height) * m_TextureScale);
     char name[64];
+    VREyeSurfaces::Entry entry;
+    entry.set = index;
     if ((layout & kVRLayoutTwoTextures) != 0)
     {
-        set.layout = kVRLayoutTwoTextures;
+        set.layout = entry.layout = kVRLayoutTwoTextures;
         std::snprintf(name, sizeof(name), "RTEyeTexture%s%d", "Left", index);
-        set.texture[0] = CreateTexture(w, h, false, 1, forDevice, samples, name);
+        set.texture[0] = CreateTexture(w, h, false, 1, forDevice, samples, name, entry);
         if (set.texture[0] == nullptr)
             return false;
+        entry.eye = 1;
         std::snprintf(name, sizeof(name), "RTEyeTexture%s%d", "Right", index);
-        set.texture[1] = CreateTexture(w, h, false, 1, forDevice, samples, name);
+        set.texture[1] = CreateTexture(w, h, false, 1, forDevice, samples, name, entry);
         return set.texture[1] != nullptr;
     }
     if ((layout & kVRLayoutDoubleWide) != 0)
     {
-        set.layout = kVRLayoutDoubleWide;
+        set.layout = entry.layout = kVRLayoutDoubleWide;
         std::snprintf(name, sizeof(name), "RTEyeTextureDoubleWide%d", index);
-        set.texture[0] = CreateTexture(2 * ((w + 127) / 128 * 128), h, false, 2, forDevice, samples, name);
+        set.texture[0] = CreateTexture(2 * ((w + 127) / 128 * 128), h, false, 2, forDevice, samples, name, entry);
         return set.texture[0] != nullptr;
     }
     if ((layout & kVRLayoutArray) != 0)
     {
-        set.layout = kVRLayoutArray;
+        set.layout = entry.layout = kVRLayoutArray;
         std::snprintf(name, sizeof(name), "RTEyeTextureArray%d", index);
-        set.texture[0] = CreateTexture(w, h, true, 2, forDevice, samples, name);
+        set.texture[0] = CreateTexture(w, h, true, 2, forDevice, samples, name, entry);
         return set.texture[0] != nullptr;
     }
     set.layout = kVRLayoutNone;

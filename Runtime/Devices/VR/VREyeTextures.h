@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Devices/VR/VREyeSurfaces.h"
 #include "Runtime/Devices/VR/VRRenderingInterface.h"
 
 // Eye texture layouts, as bits of VRDeviceInfo::eyeTextureLayouts.
@@ -44,6 +45,9 @@ public:
     int depthFormatRequest = 0;
     int antiAliasing = 1;
     bool linearColorSpace = false;
+    // Where device textures register so that their surfaces find their eye
+    // (the device's; may be null).
+    VREyeSurfaces* surfaces = nullptr;
 
     // Makes the sets at the scale (clamped to [0.01, 10]); false when any
     // texture could not be made.
@@ -77,7 +81,8 @@ public:
 
 private:
     bool CreateSet(EyeTextureSet& set, int layout, bool forDevice, int samples, int index);
-    void* CreateTexture(int w, int h, bool isArray, int vrUsage, bool forDevice, int samples, const char* name);
+    void* CreateTexture(int w, int h, bool isArray, int vrUsage, bool forDevice, int samples, const char* name,
+                        const VREyeSurfaces::Entry& slot);
     VREyeTextureDescription Describe(int w, int h, bool isArray, int vrUsage, bool forDevice, int samples,
                                      const char* name) const;
     bool ReleaseSet(EyeTextureSet& set);

@@ -28,6 +28,10 @@ struct VREyeTextureDescription
     // device for their colour surfaces).
     bool forDevice = false;
     const char* name = "";
+    // Told the texture's device texture id once the texture exists and
+    // before its surfaces are made (device textures; may be null).
+    void (*textureIdKnown)(void* context, int32_t textureId) = nullptr;
+    void* textureIdContext = nullptr;
 };
 
 // One quad of the mirror view: a part of an eye texture (normalised texture

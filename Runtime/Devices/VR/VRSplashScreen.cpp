@@ -35,16 +35,33 @@ VRSplashScreen::VRSplashScreen(const VRSplashParams& params, VRDeviceInterface* 
     m_Root = Scene().CreateRoot(params.cameraPosition);
 }
 
+VRSplashScreen::~VRSplashScreen()
+{
+    if (m_LoadOperation != nullptr)
+        Scene().ReleaseLoad(m_LoadOperation);
+}
+
 bool VRSplashScreen::Update(VRSplashUpdateHook hook)
 {
     VRSplashSceneInterface& scene = Scene();
     if (m_Camera == nullptr)
+    {
+        // A splash that could not make its scene still lets the game start.
+        if (!m_Started)
+        {
+            m_Started = true;
+            scene.LoadFirstSceneNow();
+        }
         return false;
+    }
     if (!m_Started)
     {
         ShowImage(nullptr, 1.0f);
         if (m_LoadAsync)
             m_LoadOperation = scene.StartFirstSceneLoad();
+        // A load that could not be queued happens at once when the image goes.
+        if (m_LoadOperation == nullptr)
+            m_LoadAsync = false;
         m_StartTime = scene.Now();
         m_Started = true;
         return true;
@@ -99,7 +116,8 @@ void VRSplashScreen::ShowImage(void* texture, float scale)
     w *= scale;
     h *= scale;
     const bool overlay =
-        m_Device != nullptr && m_Device->SetOverlay(texture, Rectf(0.0f, 0.0f, w, h), Vector3f(0.0f, 0.0f, 3.0f));
+        m_Device != nullptr &&
+        m_Device->SetOverlay(Scene().GetNativeTexture(texture), Rectf(0.0f, 0.0f, w, h), Vector3f(0.0f, 0.0f, 3.0f));
     if (overlay)
     {
         Scene().CreateQuad(m_Root, texture, Vector3f(0.0f, 0.0f, m_Distance), Vector3f(w * 0.5f, h, 1.0f));

@@ -22,6 +22,8 @@ public:
     // The splash image (the settings' texture, else the built-in one) and
     // the size of its data; null when there is none.
     virtual void* GetSplashTexture(int& width, int& height) = 0;
+    // What the device's overlay takes: the texture's native pointer.
+    virtual void* GetNativeTexture(void* texture) = 0;
     // A "Quad" showing the texture, parented under the root.
     virtual void CreateQuad(void* root, void* texture, const Vector3f& localPosition, const Vector3f& localScale) = 0;
     virtual void SetCameraTargetEye(void* camera, int eye) = 0;
@@ -30,10 +32,11 @@ public:
     virtual void SetPose(void* object, const Vector3f& position, const Quaternionf& rotation) = 0;
     // The first scene's load in the background, its activation held back.
     virtual void* StartFirstSceneLoad() = 0;
-    // The background part finished (status 1).
+    // The background part finished (status 1 or later).
     virtual bool IsLoadReady(void* operation) = 0;
     virtual void AllowActivation(void* operation) = 0;
     virtual bool IsLoadDone(void* operation) = 0;
+    // Lets the scene in when it was held back and drops the reference.
     virtual void ReleaseLoad(void* operation) = 0;
     // Unloads unused assets at once and loads the first scene now.
     virtual void LoadFirstSceneNow() = 0;
@@ -51,6 +54,7 @@ public:
     void* CreateRoot(const Vector3f&) override { return nullptr; }
     bool HasSplashTextureSetting() override { return false; }
     void* GetSplashTexture(int&, int&) override { return nullptr; }
+    void* GetNativeTexture(void*) override { return nullptr; }
     void CreateQuad(void*, void*, const Vector3f&, const Vector3f&) override {}
     void SetCameraTargetEye(void*, int) override {}
     void Deactivate(void*) override {}
@@ -94,6 +98,8 @@ class VRSplashScreen
 public:
     // The device is asked to show the image as an overlay as well.
     VRSplashScreen(const VRSplashParams& params, VRDeviceInterface* device);
+    // A splash that goes before it finished lets go of the scene's load.
+    ~VRSplashScreen();
     VRSplashScreen(const VRSplashScreen&) = delete;
     VRSplashScreen& operator=(const VRSplashScreen&) = delete;
 

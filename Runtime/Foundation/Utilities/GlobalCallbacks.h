@@ -115,8 +115,13 @@ struct GlobalCallbacks
     // The script assemblies have been (re)loaded.
     GlobalCallbackList<> afterScriptsReloaded; // 20
     GlobalCallbackList<> list21, list22, list23, list24, list25, list26, list27, list28, list29, list30, list31, list32,
-        list33, list34, list35, list36, list37, list38, list39, list40, list41, list42, list43, list44, list45, list46;
-    LogMessageCallbackList logMessage; // 47
+        list33, list34, list35, list36, list37, list38, list39, list40, list41, list42, list43, list44;
+    // The graphics device layer is about to release its resources (the device
+    // still works while the list runs).
+    GlobalCallbackList<> graphicsResourcesReleased; // 45
+    // The audio system has (re)initialised its output.
+    GlobalCallbackList<> audioOutputReinitialized; // 46
+    LogMessageCallbackList logMessage;             // 47
     GlobalCallbackList<> list48, list49, list50, list51;
     // 52: the engine's own graphics-device events (device, device type, event type).
     GlobalCallbackList<void*, int, int> graphicsDeviceEvent;
@@ -129,6 +134,7 @@ static_assert(offsetof(GlobalCallbacks, afterPreviousScenesUnloaded) == 9 * size
 static_assert(offsetof(GlobalCallbacks, earlyGlobalManagersLoaded) == 11 * sizeof(GlobalCallbackListBase));
 static_assert(offsetof(GlobalCallbacks, graphicsCapsReady) == 15 * sizeof(GlobalCallbackListBase));
 static_assert(offsetof(GlobalCallbacks, scenesMerged) == 17 * sizeof(GlobalCallbackListBase));
+static_assert(offsetof(GlobalCallbacks, graphicsResourcesReleased) == 45 * sizeof(GlobalCallbackListBase));
 static_assert(offsetof(GlobalCallbacks, logMessage) == 47 * sizeof(GlobalCallbackListBase));
 static_assert(offsetof(GlobalCallbacks, graphicsDeviceEvent) == 52 * sizeof(GlobalCallbackListBase));
 

@@ -107,7 +107,7 @@ public:
     virtual void* GetCustomFilterDSP(void* filter);                  // 15: the DSP as it stands, or null
     virtual void SetDSPBypass(void* dsp, bool bypass);               // 16: a kit DSP unit
     virtual void AwakeFromLoad();                                    // 17
-    virtual void SelectOutputDevice(const uint8_t* guid);            // 18: 16 bytes, or null
+    virtual bool SelectOutputDevice(const uint8_t* guid);            // 18: 16 bytes, or null (the default); success
     virtual void SetPreferredRecordDevice(const uint8_t* guid);      // 19: 16 bytes, or null
     virtual int GetOutputDriverCount();                              // 20
     virtual bool IsAudioDisabled();                                  // 21

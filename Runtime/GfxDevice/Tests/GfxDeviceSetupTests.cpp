@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Devices/VR/VRDevice.h"
+#include "Runtime/Devices/VR/VRGraphicsDevice.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -8,6 +12,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
@@ -125,6 +130,41 @@ protected:
     std::vector<const char*> m_Argv;
 };
 
+// A VR device that writes down its render-thread events.
+class EventRecordingVRDevice final : public VRDeviceInterface
+{
+public:
+    void OnRenderThreadEvent(int event, uint32_t value) override { events.emplace_back(event, value); }
+    std::vector<std::pair<int, uint32_t>> events;
+};
+
+// The VR layer drives the device through what the area installed: its
+// render-thread events reach the VR device on the device's thread (here the
+// caller's, the null device being direct), device modules read the renderer
+// from the plug-in registry, and a direct device has no fences.
+TEST_F(GfxDeviceSetupTest, TheVRLayerReachesTheDeviceThroughTheInstalledServices)
+{
+    VRGraphicsDeviceInterface& vr = VRGraphicsDeviceSeam().Get();
+    EXPECT_FALSE(vr.IsGraphicsDeviceCreated());
+    EXPECT_EQ(QueryVRRendererKind(GetPluginInterfaceRegistry()), -1) << "no device yet";
+    SetArguments({"-batchmode", "-nographics"});
+    ApplyGfxDeviceCommandLine();
+    StdoutCapture out;
+    ASSERT_NE(InitializeGfxDevice(0), nullptr);
+    out.Stop();
+    EXPECT_TRUE(vr.IsGraphicsDeviceCreated());
+    EXPECT_EQ(vr.GetRendererKind(), kGfxApiNull);
+    EXPECT_EQ(QueryVRRendererKind(GetPluginInterfaceRegistry()), kGfxApiNull);
+    EventRecordingVRDevice device;
+    SetVRDeviceInterface(&device);
+    vr.SendRenderThreadEvent(3, 42);
+    SetVRDeviceInterface(nullptr);
+    EXPECT_EQ(device.events, (std::vector<std::pair<int, uint32_t>>{{3, 42u}}));
+    EXPECT_EQ(vr.InsertCPUFence(), 0u);
+    VRVulkanHandles handles;
+    EXPECT_FALSE(vr.GetVulkanDeviceInfo(handles));
+}
+
 TEST_F(GfxDeviceSetupTest, BatchModeWithoutGraphicsRunsTheNullDeviceDirectly)
 {
     SetArguments({"-batchmode", "-nographics"});
@@ -158,6 +198,34 @@ TEST_F(GfxDeviceSetupTest, BatchModeWithoutGraphicsRunsTheNullDeviceDirectly)
     EXPECT_TRUE(caps.driverVersionString.Empty());
     EXPECT_TRUE(caps.fixedVersionString.Empty());
     EXPECT_TRUE(caps.driverLibraryString.Empty());
+}
+
+// Who made something on the device lets go of it while the device still
+// works: the list runs once, before the device goes, and not without one.
+bool s_DeviceAliveWhenReleased = false;
+int s_Releases = 0;
+void NoteRelease()
+{
+    ++s_Releases;
+    s_DeviceAliveWhenReleased = IsGfxDeviceCreated() && GetGfxDevice() != nullptr;
+}
+
+TEST_F(GfxDeviceSetupTest, TheResourcesReleasedListRunsWhileTheDeviceStillWorks)
+{
+    s_Releases = 0;
+    GetGlobalCallbacks().graphicsResourcesReleased.Register(&NoteRelease);
+    DestroyGfxDevice();
+    EXPECT_EQ(s_Releases, 0);
+    SetArguments({"-batchmode", "-nographics"});
+    ApplyGfxDeviceCommandLine();
+    {
+        StdoutCapture quiet;
+        ASSERT_NE(InitializeGfxDevice(0), nullptr);
+    }
+    DestroyGfxDevice();
+    EXPECT_EQ(s_Releases, 1);
+    EXPECT_TRUE(s_DeviceAliveWhenReleased);
+    GetGlobalCallbacks().graphicsResourcesReleased.Unregister(&NoteRelease);
 }
 
 struct SelectionCase

@@ -13,10 +13,11 @@ class GfxDeviceGLES;
 // The OpenGL device's render surface: the shared record, then what GL holds.
 struct GLRenderSurface : RenderSurface
 {
-    int32_t format;     // row of the GL format table
-    uint8_t loadAction; // 2: contents not needed when next bound
-    uint8_t discard;    // 1: invalidate when rendering switches away
-    uint8_t spareBytes[2];
+    int32_t format;       // row of the GL format table
+    uint8_t loadAction;   // 2: contents not needed when next bound
+    uint8_t discard;      // 1: invalidate when rendering switches away
+    uint8_t fromVRDevice; // 1: the texture is the VR runtime's, not the device's
+    uint8_t spareByte;
     int32_t* sharedCount;
     GLuint renderbuffer;
     GLuint stencilRenderbuffer;
@@ -30,6 +31,8 @@ enum GLSurfaceFlags : int32_t
     kGLSurfaceShadowMap = 0x8,
     kGLSurfaceNoBuffer = 0x40,
     kGLSurfaceAutoMips = 0x80,
+    // Marked for VR use: the VR device's runtime may make the texture (an
+    // array texture with it is attached as multiview).
     kGLSurfaceNative = 0x400
 };
 

@@ -1,7 +1,9 @@
 // Render surfaces and render targets of the OpenGL device.
 #include <cstring>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
@@ -13,6 +15,35 @@ namespace
 GLRenderSurface* AsGL(RenderSurface* surface)
 {
     return static_cast<GLRenderSurface*>(surface);
+}
+
+// A colour surface marked for VR use whose texture has no GL name yet: the VR
+// device may have its runtime make the texture (it then writes the name).
+// Any other answer leaves the surface to allocate its own storage.
+bool TakeTextureFromVRDevice(GLRenderSurface& surface, GLTextureRecord& record, int dimension)
+{
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (vr == nullptr || (surface.flags & kGLSurfaceNative) == 0 || record.name != 0)
+        return false;
+    VREyeSurfaceDescription description;
+    description.textureId = surface.textureID.m_ID;
+    description.width = surface.width;
+    description.height = surface.height;
+    description.slices = surface.depth < 1 ? 1 : surface.depth;
+    description.samples = surface.samples;
+    description.flags = uint32_t(surface.flags);
+    bool flag = false;
+    GLuint name = 0;
+    if (!vr->CreateEyeSurface(nullptr, &surface, description, &flag, &name) || name == 0)
+        return false;
+    record.name = name;
+    record.dimension = dimension;
+    record.width = surface.width;
+    record.height = surface.height;
+    record.depth = description.slices;
+    record.mipCount = 1;
+    surface.fromVRDevice = 1;
+    return true;
 }
 } // namespace
 
@@ -41,9 +72,10 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, GLRenderSurface* surface)
     if (record != nullptr)
     {
         const int dimension = surface->dim < 2 ? 2 : surface->dim;
+        const bool fromVRDevice = TakeTextureFromVRDevice(*surface, *record, dimension);
         device.EnsureGLTexture(*record, dimension);
         device.BindTextureForDraw(record->name, dimension, 0);
-        if ((surface->flags & kGLSurfaceNative) == 0)
+        if (!fromVRDevice)
         {
             const int depth = dimension == 3 || dimension == 5 || dimension == 6 ? surface->depth : 1;
             int mips = 1;
@@ -157,6 +189,17 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
     }
     DeleteLabelled(gl->sharedCount, kMemGfxDevice);
     gl->sharedCount = nullptr;
+    // The VR device lets its runtime go of the eye's texture; a texture the
+    // runtime made is its own to delete.
+    if ((surface->flags & kGLSurfaceNative) != 0)
+        if (VRDeviceInterface* vr = GetVRDeviceInterface())
+            vr->DestroyEyeSurface(surface);
+    if (gl->fromVRDevice != 0)
+        if (GLTextureRecord* record = FindTextureRecord(surface->textureID))
+        {
+            m_State.ForgetTexture(record->name);
+            record->name = 0;
+        }
     if (surface->textureID.m_ID != 0)
         DeleteTexture(surface->textureID);
     for (GLuint* name : {&gl->renderbuffer, &gl->stencilRenderbuffer})

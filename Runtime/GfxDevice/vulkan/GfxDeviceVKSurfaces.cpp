@@ -2,6 +2,8 @@
 // back buffer render into, resolves, and the mip chains of render textures.
 #include <algorithm>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
@@ -18,6 +20,26 @@ constexpr int32_t kSurfaceSRGB = 0x4;
 constexpr int32_t kSurfaceShadowMap = 0x8;
 constexpr int32_t kSurfaceRandomWrite = 0x10;
 constexpr int32_t kSurfaceRegenerateMips = 0x80;
+// Marked for VR use: the VR device's runtime takes the image for its eye.
+constexpr int32_t kSurfaceVR = 0x400;
+
+// The VR device learns the image of an eye texture's colour surface (the
+// runtime submits it; the device keeps the image as its own).
+void TellVRDeviceOfEyeImage(RenderSurface& surface, VkImage image)
+{
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (vr == nullptr || (surface.flags & kSurfaceVR) == 0)
+        return;
+    VREyeSurfaceDescription description;
+    description.textureId = surface.textureID.m_ID;
+    description.width = surface.width;
+    description.height = surface.height;
+    description.slices = surface.depth < 1 ? 1 : surface.depth;
+    description.samples = surface.samples < 1 ? 1 : surface.samples;
+    description.flags = uint32_t(surface.flags);
+    bool flag = false;
+    vr->CreateEyeSurface(nullptr, &surface, description, &flag, reinterpret_cast<void*>(uint64_t(image)));
+}
 
 struct SurfaceShape
 {
@@ -119,6 +141,7 @@ bool GfxDeviceVK::CreateColorRenderSurfacePlatform(RenderSurface* record, int32_
             texture->format = -1;
             surface->texture = texture;
             target = image;
+            TellVRDeviceOfEyeImage(*surface, image->image);
         }
     }
     if (surface->textureID.m_ID == 0 || samples > 1)
@@ -222,6 +245,9 @@ void GfxDeviceVK::DestroyRenderSurfacePlatform(RenderSurface* record)
         RenderSurface* color = &m_BackColor;
         SetRenderTargetsFromSurfaces(*this, 1, &color, &m_BackDepth, 0, -1, -1, 0);
     }
+    if ((surface->flags & kSurfaceVR) != 0)
+        if (VRDeviceInterface* vr = GetVRDeviceInterface())
+            vr->DestroyEyeSurface(surface);
     CriticalSection::AutoLock lock(m_ResourceLock);
     ReleaseSurfaceImages(*surface);
 }

@@ -244,6 +244,11 @@ public:
     bool GetStereoMirrorMode() const { return m_Settings.m_StereoMirrorMode; }
     void SetStereoMirrorMode(bool value) { m_Settings.m_StereoMirrorMode = value; }
     int GetTargetEye() const { return m_Settings.m_TargetEye; }
+    // True when the camera targets both eyes or neither.
+    bool CheckStereoTarget() const
+    {
+        return ((m_Settings.m_TargetEye & 1) != 0) == ((m_Settings.m_TargetEye & 2) != 0);
+    }
     void SetTargetEye(int eye) { m_Settings.m_TargetEye = eye; }
     bool GetClearStencilAfterLightingPass() const { return m_Settings.clearStencilAfterLightingPass; }
     void SetClearStencilAfterLightingPass(bool value) { m_Settings.clearStencilAfterLightingPass = value; }

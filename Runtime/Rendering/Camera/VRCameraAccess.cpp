@@ -40,6 +40,13 @@ public:
         camera.SetNormalizedViewportRect(rect);
     }
     Transform* GetTransform(Camera& camera) override { return camera.GetTransform(); }
+    bool GetStereoMirrorMode(Camera& camera) override { return camera.GetStereoMirrorMode(); }
+    bool CheckStereoTarget(Camera& camera) override { return camera.CheckStereoTarget(); }
+    Camera* GetCurrentCamera() override
+    {
+        CameraRegistry* registry = GetCameraRegistry();
+        return registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    }
 };
 
 // Eye textures travel as their instance ids, so that a handle outliving its
@@ -97,9 +104,7 @@ public:
         texture->SetDepthFormat(d.depthFormat);
         texture->SetSRGBReadWrite(d.sRGB);
         texture->SetAntiAliasing(d.antiAliasing);
-        // One texture per eye is an ordinary 2D target here: the graphics
-        // devices sample colour surfaces marked for per-eye VR use as black.
-        texture->SetVRUsage(d.vrUsage == 1 ? 0 : d.vrUsage);
+        texture->SetVRUsage(d.vrUsage);
         texture->SetEyeTexture(true);
         if (d.isArray)
         {
@@ -107,6 +112,10 @@ public:
             texture->SetVolumeDepth(2);
         }
         texture->OnCreatedOrLoaded(kAwakeModeDefault);
+        // The VR device learns which eye the texture is before the graphics
+        // device makes its colour surface through it.
+        if (d.textureIdKnown != nullptr)
+            d.textureIdKnown(d.textureIdContext, texture->GetTextureID().m_ID);
         if (!texture->Create())
         {
             DestroyObjectInstance(texture);

@@ -561,24 +561,93 @@ TEST_P(PlayerPictureTest, TheVulkanDeviceDrawsTheOpenGLPicture)
 // The build enables the split stereo display: the camera renders each eye
 // into its half of the window, the left eye (its view moved by minus half the
 // camera's eye separation) on the left and the right eye on the right.
-TEST_P(PlayerPictureTest, TheSplitStereoDisplayShowsEachEyeInItsHalf)
+constexpr double kSplitSeparation = 0.5;
+
+// The picture scene with the camera's eyes kSplitSeparation apart, on the
+// split stereo display.
+std::string SplitStereoDescription()
 {
-    constexpr double kSeparation = 0.5;
     std::string description = PictureDescription();
     const std::string camera = "components Camera\n";
     description.replace(description.find(camera), camera.size(),
-                        "stereo-separation " + std::to_string(kSeparation) + " " + camera);
-    RGBImage image;
-    std::string log;
-    ASSERT_TRUE(PlayDescription(description + "vr-devices split\n", "split", image, &log));
+                        "stereo-separation " + std::to_string(kSplitSeparation) + " " + camera);
+    return description + "vr-devices split\n";
+}
+
+void ExpectEachEyeInItsHalf(const RGBImage& image)
+{
     {
         SCOPED_TRACE("left eye");
-        ExpectTheScenePicture(image, EyeView{-kSeparation / 2, 0, kWidth / 2});
+        ExpectTheScenePicture(image, EyeView{-kSplitSeparation / 2, 0, kWidth / 2});
     }
     {
         SCOPED_TRACE("right eye");
-        ExpectTheScenePicture(image, EyeView{kSeparation / 2, kWidth / 2, kWidth / 2});
+        ExpectTheScenePicture(image, EyeView{kSplitSeparation / 2, kWidth / 2, kWidth / 2});
     }
+}
+
+TEST_P(PlayerPictureTest, TheSplitStereoDisplayShowsEachEyeInItsHalf)
+{
+    RGBImage image;
+    std::string log;
+    ASSERT_TRUE(PlayDescription(SplitStereoDescription(), "split", image, &log));
+    ExpectEachEyeInItsHalf(image);
+}
+
+// With the splash screen on, the split stereo display shows its own splash
+// first: in each eye's half the grey (77/255) background of the splash
+// camera and the built-in 2:1 logo on a 1 x 0.5 quad, which floats 1 m in
+// front of the root that itself sits 1 m in front of the camera (z = 2).
+// The image stays at least 4.5 s; frames are held to 60 a second (vertical
+// sync count 1), so frame 400 comes after that and shows the first scene.
+TEST_P(PlayerPictureTest, TheSplitStereoDisplayShowsTheVRSplashBeforeTheFirstScene)
+{
+    const std::string folder = (m_Folder / "vrsplash_Data").string();
+    const std::string complaint =
+        ComposeFolderFromDescription(SplitStereoDescription() + "splash-screen\nvsync 1\n", folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+
+    const std::string early = (m_Folder / "vrsplash5.png").string();
+    const std::string log = Play(early, "vrsplash5", {"-datafolder", folder}, 0, 5);
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(early, image)) << log;
+    // The quad's outline in one half: z = 2, a vertical field of view of 60
+    // degrees, the half's aspect 160 / 240.
+    const double halfHeight = 2.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0);
+    const double quadHalfWidth = 0.5 / (halfHeight * (kWidth / 2.0) / kHeight) * (kWidth / 4.0);
+    const double quadHalfHeight = 0.25 / halfHeight * (kHeight / 2.0);
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        SCOPED_TRACE(eye == 0 ? "left eye" : "right eye");
+        const double centreX = kWidth / 4.0 + eye * kWidth / 2.0, centreY = kHeight / 2.0;
+        int white = 0, wrong = 0;
+        std::string first;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = eye * kWidth / 2; x < (eye + 1) * kWidth / 2; ++x)
+            {
+                const uint8_t* p = image.At(x, y);
+                const double dx = std::abs(x + 0.5 - centreX), dy = std::abs(y + 0.5 - centreY);
+                if (dx < quadHalfWidth - 2 && dy < quadHalfHeight - 2)
+                {
+                    white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+                    continue;
+                }
+                if (dx < quadHalfWidth + 2 && dy < quadHalfHeight + 2)
+                    continue;
+                const bool grey = std::abs(p[0] - 77) <= 2 && std::abs(p[1] - 77) <= 2 && std::abs(p[2] - 77) <= 2;
+                if (!grey && wrong++ == 0)
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        EXPECT_EQ(wrong, 0) << "first pixel off the splash background " << first;
+        // The logo's face and bars cover about half of the quad.
+        EXPECT_GT(white, int(quadHalfWidth * quadHalfHeight)) << "the logo on the quad";
+    }
+
+    const std::string later = (m_Folder / "vrsplash400.png").string();
+    const std::string laterLog = Play(later, "vrsplash400", {"-datafolder", folder}, 0, 400);
+    ASSERT_TRUE(ReadPNG(later, image)) << laterLog;
+    SCOPED_TRACE("the first scene");
+    ExpectEachEyeInItsHalf(image);
 }
 
 // A camera with MSAA renders into a multisampled intermediate target that

@@ -124,12 +124,16 @@ void SetPlayerPause(int state, bool sendMessages)
         return;
     if (GetBuildSettings() == nullptr)
         return;
+    if (!PlayerVRDeviceSeam()->AllowPause(state))
+        return;
     SetTimePaused(state == 2);
     if (state == 0)
         ResetInput();
     s_PauseState = state;
     if (sendMessages && (state == 0 || state == 2))
         NotifyPause(state == 2);
+    if (state == 0 || state == 2)
+        PlayerVRDeviceSeam()->SetPaused(state == 2);
 }
 
 int GetPlayerPauseState()

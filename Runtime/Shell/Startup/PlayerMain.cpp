@@ -118,35 +118,31 @@ bool PrepareQuit(bool force)
     return true;
 }
 
-void LoadFirstScene()
-{
-    PlayerTimeSeam()->ResetTimeForLevelLoad();
-    BuildSettings* build = GetBuildSettings();
-    const String scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : String();
-    GetSceneManager().LoadSceneSync(scenePath, "level0", "sharedassets0.assets", GUID(), 0, 2);
-}
-
 void StartFirstSceneLoad()
 {
     GetSceneManager().CreateStartupScene();
-    LoadFirstScene();
+    if (PlayerVRDeviceSeam()->StartVRSplash())
+        return;
+    LoadFirstScene(false);
 }
 
 // The first scene loads asynchronously behind the splash screen, not let in
 // until the splash is past its logos. False when nothing could be queued (the
-// caller then loads it synchronously, so the game still starts).
+// caller then loads it synchronously, so the game still starts). A VR device
+// that shows a start-up scene of its own loads the first scene itself.
 bool StartFirstSceneLoadBehindSplash()
 {
     GetSceneManager().CreateStartupScene();
-    PlayerTimeSeam()->ResetTimeForLevelLoad();
-    BuildSettings* build = GetBuildSettings();
-    const String scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : String();
-    AsyncOperation* operation = GetSceneManager().CreateSceneAndQueueLoad(scenePath, "level0", "sharedassets0.assets",
-                                                                          GUID(), 0, 2, false, nullptr);
+    PlayerState& state = GetPlayerState();
+    if (PlayerVRDeviceSeam()->StartVRSplash())
+    {
+        state.firstSceneLoading = false;
+        return true;
+    }
+    AsyncOperation* operation = LoadFirstScene(true);
     if (operation == nullptr)
         return false;
     operation->SetAllowSceneActivation(false);
-    PlayerState& state = GetPlayerState();
     state.firstSceneOperation = operation;
     state.firstSceneLoading = true;
     PlayerSplashSeam()->BeginSplashScreen();
@@ -173,6 +169,18 @@ public:
 };
 PlayerApplicationFolders s_PlayerFolders;
 } // namespace
+
+AsyncOperation* LoadFirstScene(bool async)
+{
+    PlayerTimeSeam()->ResetTimeForLevelLoad();
+    BuildSettings* build = GetBuildSettings();
+    const String scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : String();
+    if (async)
+        return GetSceneManager().CreateSceneAndQueueLoad(scenePath, "level0", "sharedassets0.assets", GUID(), 0, 2,
+                                                         false, nullptr);
+    GetSceneManager().LoadSceneSync(scenePath, "level0", "sharedassets0.assets", GUID(), 0, 2);
+    return nullptr;
+}
 
 bool InitializeEngine()
 {

@@ -2,6 +2,8 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 
+class AsyncOperation;
+
 // The road from the process entry to the frame loop and back out.
 
 // The whole player, with the arguments main received: 0 after a normal run,
@@ -29,6 +31,12 @@ bool InitializeEngine();
 // The two engine start-up stages.
 bool PlayerInitEngineNoGraphics(const String& dataFolder, const String& resourcesFolder);
 bool PlayerInitEngineGraphics();
+
+// Loads the build's first scene ("level0" with "sharedassets0.assets") as
+// the start-up scene after resetting the clocks for a level load: at once,
+// or queued, answering the queued operation (one reference for the caller;
+// null when nothing could be queued).
+AsyncOperation* LoadFirstScene(bool async);
 
 // The quit sequence: false when a script refused (and force is off).
 bool TryQuitPlayer(bool force);

@@ -6,6 +6,7 @@ SORVI_DEFINE_SEAM(PlayerTimeSeam, PlayerTimeInterface, NullPlayerTimeInterface, 
 SORVI_DEFINE_SEAM(PlayerInputSeam, PlayerInputInterface, NullPlayerInputInterface, Shell, kRequired)
 SORVI_DEFINE_SEAM(PlayerRenderingSeam, PlayerRenderingInterface, NullPlayerRenderingInterface, Shell, kRequired)
 SORVI_DEFINE_SEAM(PlayerSplashSeam, PlayerSplashInterface, NullPlayerSplashInterface, Shell, kOptional)
+SORVI_DEFINE_SEAM(PlayerVRDeviceSeam, PlayerVRDeviceInterface, NullPlayerVRDeviceInterface, Shell, kOptional)
 
 GlobalCallbackList<>& GetStartupSplashStepCallbacks()
 {

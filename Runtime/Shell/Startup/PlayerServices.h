@@ -158,6 +158,34 @@ class NullPlayerSplashInterface final : public PlayerSplashInterface
 
 Seam<PlayerSplashInterface>& PlayerSplashSeam();
 
+// The VR device as the player's start-up and pause see it; without one
+// nothing is vetoed and the first scene loads as usual.
+class PlayerVRDeviceInterface
+{
+public:
+    // In place of the first scene's load: true when the device wants a
+    // start-up splash of its own and started it (the splash loads the first
+    // scene itself once it is done).
+    virtual bool StartVRSplash() { return false; }
+    // Whether the device lets the player go to the pause state.
+    virtual bool AllowPause(int pauseState)
+    {
+        (void)pauseState;
+        return true;
+    }
+    // The player is now paused (true) or running again.
+    virtual void SetPaused(bool paused) { (void)paused; }
+
+protected:
+    ~PlayerVRDeviceInterface() = default;
+};
+
+class NullPlayerVRDeviceInterface final : public PlayerVRDeviceInterface
+{
+};
+
+Seam<PlayerVRDeviceInterface>& PlayerVRDeviceSeam();
+
 // Run at the start-up step that shows the splash screen, once the graphics
 // device and the window are ready and before the first scene loads (the VR
 // layer starts its device here).

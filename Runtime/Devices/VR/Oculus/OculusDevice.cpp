@@ -316,17 +316,21 @@ void ClearOverlayQuad()
     Call<OvrOverlayQuadFunction>(kOvrSetOverlayQuad3)(0x40000000u, nullptr, nullptr, nullptr, pose, scale, pose, scale);
 }
 
-bool CreateEyeTexture(void* description, void** nativeTexture)
+// The runtime makes the eye's swap texture; for the first one it learns
+// whether the eyes share one texture array.
+bool CreateEyeTexture(int eye, int stage, void* argument, int, const VREyeTextureSurface* surface, void* nativeTexture)
 {
-    (void)description;
-    (void)nativeTexture;
-    return false;
+    if (s_Device == nullptr || surface == nullptr)
+        return false;
+    if (eye == 0 && stage == 0)
+        Call<OvrIntIntFunction>(kOvrSetEyeTextureArrayEnabled)(surface->slices > 1 ? 1 : 0);
+    return Call<OvrSetupEyeTextureFunction>(kOvrSetupEyeTexture)(eye, stage, argument, surface->height, surface->width,
+                                                                 surface->samples, surface->flag, nativeTexture) != 0;
 }
 
-bool DestroyEyeTexture(void* nativeTexture)
+bool DestroyEyeTexture(int eye, int stage)
 {
-    (void)nativeTexture;
-    return false;
+    return s_Device != nullptr && Call<OvrDestroyEyeTextureFunction>(kOvrDestroyEyeTexture)(eye, stage) != 0;
 }
 
 const void* AudioOutputId()

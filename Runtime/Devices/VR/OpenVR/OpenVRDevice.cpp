@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Runtime/Devices/VR/OpenVR/OpenVRInterfaces.h"
 #include "Runtime/Devices/VR/VRDevice.h"
+#include "Runtime/Devices/VR/VRGraphicsDevice.h"
 #include "Runtime/Devices/VR/VRNodePoses.h"
 #include "Runtime/Devices/VR/VRRuntimeLoader.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -53,6 +55,11 @@ struct OpenVRDevice
     OpenVRSystem* system = nullptr;
     OpenVRChaperone* chaperone = nullptr;
     OpenVRCompositor* compositor = nullptr;
+    // The layout of the eye textures and what each eye submits: the
+    // graphics device's own texture, or on Vulkan a record of its image.
+    int textureLayout = 0;
+    void* submitTextures[2] = {nullptr, nullptr};
+    std::unique_ptr<OpenVRVulkanTexture> vulkanTextures[2];
     float viewportScale = 1.0f;
     PoseArray nodePoses, renderPoses, gamePoses;
     std::mutex lock;
@@ -60,6 +67,8 @@ struct OpenVRDevice
 
 OpenVRDevice* s_Device = nullptr;
 PluginInterfaceRegistry* s_Registry = nullptr;
+int s_RendererKind = 0;
+constexpr int kRendererVulkan = 21;
 
 template <class Function> Function Export(int index)
 {
@@ -400,11 +409,39 @@ void OnEvent(int event, uint32_t)
     }
 }
 
+// Hands both eyes to the compositor: each its own texture, or its half of
+// the one double-wide texture; the part the cameras filled, upside down.
+void Submit()
+{
+    if (s_Device->compositor == nullptr)
+        return;
+    const float s = s_Device->viewportScale;
+    const bool doubleWide = s_Device->textureLayout == 2;
+    int32_t type = 0;
+    if (s_RendererKind == kRendererVulkan)
+        type = 2;
+    else if (s_RendererKind == 8 || s_RendererKind == 11 || s_RendererKind == 17)
+        type = 1;
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        OpenVRTexture texture{s_Device->submitTextures[doubleWide ? 0 : eye], type, 0};
+        OpenVRTextureBounds bounds{0.0f, s, s, 0.0f};
+        if (doubleWide)
+        {
+            bounds.uMin = float(eye) * s / 2.0f;
+            bounds.uMax = bounds.uMin + s / 2.0f;
+        }
+        s_Device->compositor->Submit(eye, &texture, &bounds, 0);
+    }
+}
+
 void OnRenderThreadEvent(int event, uint32_t value)
 {
     if (s_Device == nullptr)
         return;
-    if (event == 3)
+    if (event == 2 && (s_Device->textureLayout == 1 || s_Device->textureLayout == 2))
+        Submit();
+    else if (event == 3)
         UpdatePoses();
     else if (event == 7)
         std::memcpy(&s_Device->viewportScale, &value, sizeof(float));
@@ -416,6 +453,47 @@ void OnRenderThreadEvent(int event, uint32_t value)
         Export<OpenVRShutdownFunction>(1)();
         LogString("OpenVR Shutdown");
     }
+}
+
+// The graphics device keeps its own eye textures (the answer is false); the
+// device remembers what to submit for each eye.
+bool CreateEyeTexture(int eye, int, void*, int layout, const VREyeTextureSurface* surface, void* nativeTexture)
+{
+    if (s_Device == nullptr || eye < 0 || eye > 1)
+        return false;
+    s_Device->textureLayout = layout;
+    s_Device->vulkanTextures[eye].reset();
+    s_Device->submitTextures[eye] = nativeTexture;
+    VRVulkanHandles handles;
+    if (s_RendererKind == kRendererVulkan && surface != nullptr &&
+        VRGraphicsDeviceSeam().Get().GetVulkanDeviceInfo(handles))
+    {
+        auto record = std::make_unique<OpenVRVulkanTexture>();
+        record->image = uint64_t(reinterpret_cast<uintptr_t>(nativeTexture));
+        record->device = reinterpret_cast<void*>(uintptr_t(handles.device));
+        record->physicalDevice = reinterpret_cast<void*>(uintptr_t(handles.physicalDevice));
+        record->instance = reinterpret_cast<void*>(uintptr_t(handles.instance));
+        record->queue = reinterpret_cast<void*>(uintptr_t(handles.queue));
+        record->queueFamilyIndex = handles.queueFamilyIndex;
+        record->width = uint32_t(surface->width);
+        record->height = uint32_t(surface->height);
+        // R8G8B8A8 sRGB or unorm.
+        record->format = surface->flag != 0 ? 43u : 37u;
+        record->sampleCount = uint32_t(surface->samples);
+        s_Device->submitTextures[eye] = record.get();
+        s_Device->vulkanTextures[eye] = std::move(record);
+    }
+    return false;
+}
+
+bool DestroyEyeTexture(int eye, int)
+{
+    if (s_Device == nullptr || eye < 0 || eye > 1)
+        return false;
+    s_Device->vulkanTextures[eye].reset();
+    s_Device->submitTextures[eye] = nullptr;
+    s_Device->textureLayout = 0;
+    return false;
 }
 
 bool GetEyeProjection(int eye, float nearPlane, float farPlane, float* out)
@@ -463,8 +541,9 @@ void ShutdownOpenVRDevice()
 bool OpenVRInitialize(VRDeviceInfo* info)
 {
     const int kind = QueryVRRendererKind(s_Registry);
-    if (kind != 2 && kind != 21)
+    if (kind != 2 && kind != kRendererVulkan)
         return false;
+    s_RendererKind = kind;
     delete s_Device;
     s_Device = new OpenVRDevice();
     s_Device->info = info;
@@ -491,6 +570,8 @@ bool OpenVRInitialize(VRDeviceInfo* info)
     info->UpdateInfo = &UpdateInfo;
     info->GetEyeProjection = &GetEyeProjection;
     info->GetOcclusionMesh = &GetOcclusionMesh;
+    info->CreateEyeTexture = &CreateEyeTexture;
+    info->DestroyEyeTexture = &DestroyEyeTexture;
     return true;
 }
 

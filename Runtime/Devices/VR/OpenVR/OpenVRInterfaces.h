@@ -42,6 +42,37 @@ struct OpenVRHiddenAreaMesh
     uint32_t triangleCount;
 };
 
+// A texture handed to the compositor: a Direct3D texture, an OpenGL texture
+// name or the address of an OpenVRVulkanTexture, by type (0 Direct3D, 1
+// OpenGL, 2 Vulkan); colour space 0 lets the runtime choose.
+struct OpenVRTexture
+{
+    void* handle;
+    int32_t type;
+    int32_t colorSpace;
+};
+
+// The part of the texture the compositor shows (v from bottom to top).
+struct OpenVRTextureBounds
+{
+    float uMin, vMin, uMax, vMax;
+};
+
+// A Vulkan image and the device it belongs to.
+struct OpenVRVulkanTexture
+{
+    uint64_t image;
+    void* device;
+    void* physicalDevice;
+    void* instance;
+    void* queue;
+    uint32_t queueFamilyIndex;
+    uint32_t width;
+    uint32_t height;
+    uint32_t format;
+    uint32_t sampleCount;
+};
+
 class OpenVRSystem
 {
 public:
@@ -80,9 +111,10 @@ public:
     virtual void SetTrackingSpace(int32_t space) = 0; // 0
     virtual int32_t GetTrackingSpace() = 0;           // 1
     virtual int32_t WaitGetPoses(OpenVRTrackedPose* render, uint32_t renderCount, OpenVRTrackedPose* game,
-                                 uint32_t gameCount) = 0;                                         // 2
-    virtual bool GetFrameTiming(void* timing, uint32_t framesAgo) = 0;                            // 3
-    virtual int32_t Submit(int eye, const void* texture, const float* bounds, int32_t flags) = 0; // 4
+                                 uint32_t gameCount) = 0;              // 2
+    virtual bool GetFrameTiming(void* timing, uint32_t framesAgo) = 0; // 3
+    virtual int32_t Submit(int eye, const OpenVRTexture* texture, const OpenVRTextureBounds* bounds,
+                           int32_t flags) = 0; // 4
     virtual void Reserved5() = 0;
     virtual void Reserved6() = 0;
     virtual void Reserved7() = 0;

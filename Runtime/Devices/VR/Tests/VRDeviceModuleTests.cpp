@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/VR/Tests/VRFakeAudio.h"
+#include "Runtime/Devices/VR/Tests/VRFakeGraphicsDevice.h"
 #include "Runtime/Devices/VR/Tests/VRFakeRendering.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
 #include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
 #include "Runtime/Devices/VR/Tests/VRSigningSupport.h"
+#include "Runtime/Devices/VR/VRCameraInterface.h"
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -69,6 +72,10 @@ protected:
         m_TrustInstall = std::make_unique<ScopedSeamInstall<VRSignatureTrustInterface>>(VRSignatureTrustSeam(), &trust);
 
         PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+        // The test's renderer in place of the graphics area's (the first
+        // registration of an interface is the one that stays).
+        m_PreviousGraphics = registry->GetInterface(kVRGraphicsKindGUID);
+        RemovePluginInterface(kVRGraphicsKindGUID);
         registry->RegisterInterface(kVRGraphicsKindGUID, &s_Graphics);
         PublishVRDeviceRegistrationInterface();
         EXPECT_STREQ(RegisterOculusDevice(registry), "Oculus");
@@ -83,6 +90,8 @@ protected:
         unsetenv("SORVI_FAKE_OPENVR_HEAD");
         ClearRegisteredVRDevices();
         RemovePluginInterface(kVRGraphicsKindGUID);
+        if (m_PreviousGraphics != nullptr)
+            GetPluginInterfaceRegistry()->RegisterInterface(kVRGraphicsKindGUID, m_PreviousGraphics);
         RemovePluginInterface(kVRDeviceRegistrationGUID);
         GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_PreviousBuild);
         DestroyObjectInstance(m_Build);
@@ -121,6 +130,7 @@ private:
     std::unique_ptr<ScopedSeamInstall<VRSignatureTrustInterface>> m_TrustInstall;
     BuildSettings* m_Build = nullptr;
     Object* m_PreviousBuild = nullptr;
+    void* m_PreviousGraphics = nullptr;
 };
 
 TEST_F(VRDeviceModuleTest, OpenGLCoreInitialisesWithAPIOneAndVulkanIsRefused)
@@ -262,3 +272,162 @@ TEST_F(VRDeviceModuleTest, ALoneRightOpenVRControllerGivesOneRecord)
     EXPECT_EQ(states[0].buttons[9], 1);
 }
 } // namespace
+
+namespace
+{
+// What a graphics device does for each device eye texture: it makes the
+// colour surface through the VR device, with the native texture of its kind.
+std::vector<bool> MakeEyeSurfaces(VRActiveDevice& device, const FakeVRRendering& rendering, std::vector<int>& surfaces,
+                                  const std::vector<void*>& natives, uint32_t flags)
+{
+    std::vector<bool> answers;
+    surfaces.assign(rendering.textures.size(), 0);
+    for (size_t i = 0; i < rendering.textures.size(); ++i)
+    {
+        const FakeVRRendering::Texture& texture = *rendering.textures[i];
+        VREyeSurfaceDescription d;
+        d.textureId = texture.textureId;
+        d.width = texture.description.width;
+        d.height = texture.description.height;
+        d.samples = texture.description.antiAliasing;
+        d.flags = flags;
+        bool flag = false;
+        answers.push_back(device.CreateEyeSurface(nullptr, &surfaces[i], d, &flag, natives[i]));
+    }
+    return answers;
+}
+
+std::string TakeEnvironment(const char* key)
+{
+    const char* value = getenv(key);
+    const std::string text = value != nullptr ? value : "";
+    unsetenv(key);
+    return text;
+}
+} // namespace
+
+// The Oculus runtime makes each eye's swap texture (writing its texture name)
+// when the graphics device makes the eye's colour surface, and the frame's
+// begin, eye ends and end reach it on the rendering thread.
+TEST_F(VRDeviceModuleTest, OculusMakesTheEyeTexturesAndFramesTheRenderingThread)
+{
+    PlaceRuntime("FakeOVRPlugin.so");
+    FakeVRGraphicsDevice graphics;
+    ScopedSeamInstall<VRGraphicsDeviceInterface> graphicsInstall(VRGraphicsDeviceSeam(), &graphics);
+    unsetenv("SORVI_FAKE_OVR_CALLS");
+    VRActiveDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    device->EnableOutput();
+    ASSERT_TRUE(device->IsActive());
+    EXPECT_EQ(TakeEnvironment("SORVI_FAKE_OVR_CALLS"), "setup window 0;");
+    ASSERT_EQ(rendering.textures.size(), 6u) << "three stages of two eyes";
+
+    std::vector<uint32_t> names(6, 0);
+    std::vector<void*> natives;
+    for (uint32_t& name : names)
+        natives.push_back(&name);
+    std::vector<int> surfaces;
+    const std::vector<bool> answers = MakeEyeSurfaces(*device, rendering, surfaces, natives, 0x404);
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, true, true, true, false})) << "the runtime refused one";
+    EXPECT_EQ(names, (std::vector<uint32_t>{70, 71, 80, 81, 90, 0}));
+    std::string expected = "array 0;";
+    for (int stage = 0; stage < 3; ++stage)
+        for (int eye = 0; eye < 2; ++eye)
+            expected += "texture eye " + std::to_string(eye) + " stage " + std::to_string(stage) +
+                        " argument (nil) 1000x1100 samples 1 flag 1;";
+    EXPECT_EQ(TakeEnvironment("SORVI_FAKE_OVR_CALLS"), expected);
+
+    // The layer reaches the camera only through the camera seam.
+    NullVRCameraInterface cameraAccess;
+    ScopedSeamInstall<VRCameraInterface> cameraInstall(VRCameraSeam(), &cameraAccess);
+    alignas(16) unsigned char storage[16] = {};
+    Camera& camera = *reinterpret_cast<Camera*>(storage);
+    device->BeforeRender();
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        device->SetupCameraForEye(camera, eye, 0);
+        device->EndEye(eye);
+    }
+    device->AfterRender();
+    device->AfterPresent();
+    EXPECT_EQ(TakeEnvironment("SORVI_FAKE_OVR_CALLS"), "begin frame 0;end eye 0;end eye 1;end frame 0;");
+
+    EXPECT_FALSE(device->DestroyEyeSurface(&surfaces[3]));
+    device->DisableOutput();
+    EXPECT_EQ(TakeEnvironment("SORVI_FAKE_OVR_CALLS"), "destroy texture 11;destroy window 0;");
+}
+
+// OpenVR keeps the graphics device's own eye textures (on Vulkan a record of
+// each image and the device's queue) and submits both eyes after the cameras
+// rendered: the part the viewport scale filled, upside down, each eye its
+// own texture or its half of the double-wide one.
+TEST_F(VRDeviceModuleTest, OpenVRSubmitsTheVulkanEyeImagesWithTheirBounds)
+{
+    PlaceRuntime("FakeOpenVR.so", "openvr_api.so");
+    FakeVRGraphicsDevice graphics;
+    graphics.rendererKind = 21;
+    ScopedSeamInstall<VRGraphicsDeviceInterface> graphicsInstall(VRGraphicsDeviceSeam(), &graphics);
+    s_RendererKind = 21;
+    struct Case
+    {
+        int stereoKind;
+        uint32_t flags;
+        const char* submits;
+    };
+    const Case cases[] = {
+        {0, 0x4,
+         "eye 0 type 2 bounds 0 0.5 0.5 0 flags 0 image 160 1200x1300 format 43 samples 1 family 7;"
+         "eye 1 type 2 bounds 0 0.5 0.5 0 flags 0 image 161 1200x1300 format 43 samples 1 family 7;"},
+        {1, 0x0,
+         "eye 0 type 2 bounds 0 0.5 0.25 0 flags 0 image 160 2560x1300 format 37 samples 1 family 7;"
+         "eye 1 type 2 bounds 0.25 0.5 0.5 0 flags 0 image 160 2560x1300 format 37 samples 1 family 7;"},
+    };
+    // The layer reaches the camera only through the camera seam.
+    NullVRCameraInterface cameraAccess;
+    ScopedSeamInstall<VRCameraInterface> cameraInstall(VRCameraSeam(), &cameraAccess);
+    alignas(16) unsigned char storage[16] = {};
+    Camera& camera = *reinterpret_cast<Camera*>(storage);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("stereo kind " + std::to_string(c.stereoKind));
+        rendering.stereoKind = c.stereoKind;
+        VRActiveDevice* device = Load("OpenVR");
+        ASSERT_NE(device, nullptr);
+        device->EnableOutput();
+        ASSERT_TRUE(device->IsActive());
+        std::vector<void*> natives = {reinterpret_cast<void*>(uintptr_t(160)), reinterpret_cast<void*>(uintptr_t(161))};
+        natives.resize(rendering.textures.size());
+        std::vector<int> surfaces;
+        const std::vector<bool> answers = MakeEyeSurfaces(*device, rendering, surfaces, natives, c.flags);
+        EXPECT_EQ(answers, std::vector<bool>(rendering.textures.size(), false)) << "the device keeps its images";
+
+        device->SetRenderViewportScale(0.5f);
+        unsetenv("SORVI_FAKE_OPENVR_SUBMITS");
+        device->BeforeRender();
+        device->SetupCameraForEye(camera, 0, 0);
+        device->EndEye(0);
+        device->AfterRender();
+        EXPECT_EQ(TakeEnvironment("SORVI_FAKE_OPENVR_SUBMITS"), c.submits);
+
+        // Without eye textures nothing is submitted.
+        for (int& surface : surfaces)
+            device->DestroyEyeSurface(&surface);
+        device->AfterRender();
+        EXPECT_EQ(TakeEnvironment("SORVI_FAKE_OPENVR_SUBMITS"), "");
+        manager.DestroyDevice();
+    }
+}
+
+// The Oculus headset names its speakers and microphone through the runtime;
+// the device hands both to the audio system as it initialises.
+TEST_F(VRDeviceModuleTest, TheOculusHeadsetsSpeakersAndMicrophoneReachTheAudioSystem)
+{
+    FakeVRAudio audio;
+    ScopedSeamInstall<AudioInterface, ModuleInterfaceSeam> audioInstall{AudioSeam(), &audio};
+    PlaceRuntime("FakeOVRPlugin.so");
+    ASSERT_NE(Load(), nullptr);
+    EXPECT_EQ(audio.outputs, std::vector<std::string>{"headset-speakers"});
+    EXPECT_EQ(audio.inputs, std::vector<std::string>{"headset-mic-0001"});
+    manager.DestroyDevice();
+    EXPECT_EQ(audio.outputs.back(), "default") << "the default output comes back";
+}

@@ -187,7 +187,13 @@ public:
     Rectf GetNormalizedViewportRect(Camera&) override { return Rectf(0.0f, 0.0f, 1.0f, 1.0f); }
     void SetNormalizedViewportRect(Camera&, const Rectf& rect) override { viewport = rect; }
     Transform* GetTransform(Camera&) override { return nullptr; }
+    bool GetStereoMirrorMode(Camera&) override { return mirrorMode; }
+    bool CheckStereoTarget(Camera&) override { return targetsBothEyes; }
+    Camera* GetCurrentCamera() override { return current; }
     Rectf viewport;
+    bool mirrorMode = false;
+    bool targetsBothEyes = true;
+    Camera* current = nullptr;
 };
 
 class VREyeTextureDeviceTest : public VREyeTextureTest
@@ -255,6 +261,33 @@ TEST_F(VREyeTextureDeviceTest, EyesRenderIntoHalfWindowTexturesThatTheMirrorShow
     EXPECT_TRUE(rendering.calls.empty()) << "textures in the device's own layout are not copied";
     vr.DisableOutput();
     EXPECT_TRUE(rendering.textures.empty());
+}
+
+// A mirror-mode camera rendered only the left eye: the right eye texture gets
+// a copy of it and the eye ends. A current camera that targets one eye only
+// shows no mirror.
+TEST_F(VREyeTextureDeviceTest, AMirrorModeCameraCopiesItsLeftEyeAndAOneEyeCameraShowsNoMirror)
+{
+    VRActiveDevice& vr = Start();
+    vr.BeforeRender();
+    vr.SetupCameraForEye(camera, 0, 0);
+    cameraAccess.mirrorMode = true;
+    vr.RenderDeviceView(camera);
+    EXPECT_EQ(rendering.calls,
+              std::vector<std::string>{"blit RTEyeTextureLeft0 -> RTEyeTextureRight0 scale 1 1 offset 0 0"});
+    EXPECT_EQ(rendering.quads.size(), 2u) << "and the mirror shows both";
+
+    cameraAccess.mirrorMode = false;
+    cameraAccess.current = &camera;
+    cameraAccess.targetsBothEyes = false;
+    rendering.calls.clear();
+    rendering.quads.clear();
+    vr.RenderDeviceView(camera);
+    EXPECT_TRUE(rendering.calls.empty());
+    EXPECT_TRUE(rendering.quads.empty());
+    cameraAccess.targetsBothEyes = true;
+    vr.RenderDeviceView(camera);
+    EXPECT_EQ(rendering.quads.size(), 2u);
 }
 
 // A mirror of one eye whose texture is twice as wide as the window: fit mode

@@ -15,14 +15,19 @@ public:
     {
         VREyeTextureDescription description;
         std::string name;
+        int32_t textureId = 0;
     };
 
     void* CreateEyeTexture(const VREyeTextureDescription& d) override
     {
         if (failCreation)
             return nullptr;
-        textures.push_back(std::make_unique<Texture>(Texture{d, d.name}));
+        textures.push_back(std::make_unique<Texture>(Texture{d, d.name, ++lastTextureId}));
         textures.back()->description.name = textures.back()->name.c_str();
+        textures.back()->description.textureIdKnown = nullptr;
+        textures.back()->description.textureIdContext = nullptr;
+        if (d.textureIdKnown != nullptr)
+            d.textureIdKnown(d.textureIdContext, lastTextureId);
         return textures.back().get();
     }
     void DestroyEyeTexture(void* texture) override
@@ -107,4 +112,5 @@ public:
     bool singlePassNow = false;
     bool failCreation = false;
     int64_t memoryLimit = int64_t(1) << 40;
+    int32_t lastTextureId = 0;
 };

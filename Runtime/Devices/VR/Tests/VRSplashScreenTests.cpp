@@ -31,7 +31,7 @@ public:
     void* CreateCamera(const Vector3f& position, const ColorRGBA& color) override
     {
         background = color;
-        return Add("camera", position);
+        return makeCamera ? Add("camera", position) : nullptr;
     }
     void* CreateRoot(const Vector3f& position) override { return Add("SplashRootObject", position); }
     bool HasSplashTextureSetting() override { return textureSetting; }
@@ -41,6 +41,7 @@ public:
         h = height;
         return width > 0 ? &texture : nullptr;
     }
+    void* GetNativeTexture(void* handle) override { return handle; }
     void CreateQuad(void*, void*, const Vector3f& position, const Vector3f& scale) override
     {
         static_cast<Object*>(Add("Quad", position))->scale = scale;
@@ -60,7 +61,7 @@ public:
     void* StartFirstSceneLoad() override
     {
         ++loadsStarted;
-        return &operation;
+        return queueLoads ? &operation : nullptr;
     }
     bool IsLoadReady(void*) override { return loadReady; }
     void AllowActivation(void*) override { activationAllowed = true; }
@@ -84,6 +85,7 @@ public:
     int texture = 0, operation = 0;
     int loadsStarted = 0, released = 0, loadedNow = 0;
     bool loadReady = true, activationAllowed = false;
+    bool makeCamera = true, queueLoads = true;
     double now = 100.0;
 
 private:
@@ -186,6 +188,45 @@ TEST_F(VRSplashScreenTest, WithoutAnImageOrAsyncLoadTheSceneStillLoadsAfterTheMi
     EXPECT_TRUE(splash.Update(nullptr));
     EXPECT_FALSE(splash.Update(nullptr));
     EXPECT_EQ(scene.loadedNow, 1);
+}
+
+// Whatever the splash could not make, the game still starts: a splash
+// without its camera loads the first scene at once, one whose load could not
+// be queued loads it when the image goes, and one that goes early (the
+// player quits) lets go of the load it held back.
+TEST_F(VRSplashScreenTest, ASplashThatCannotStartItsSceneStillLetsTheGameStart)
+{
+    {
+        SCOPED_TRACE("no camera");
+        scene.makeCamera = false;
+        VRSplashScreen splash(VRSplashParams(), &device);
+        EXPECT_FALSE(splash.Update(nullptr));
+        EXPECT_FALSE(splash.Update(nullptr));
+        EXPECT_EQ(scene.loadedNow, 1) << "once";
+        scene.makeCamera = true;
+    }
+    {
+        SCOPED_TRACE("nothing queued");
+        scene.loadedNow = 0;
+        scene.queueLoads = false;
+        VRSplashScreen splash(VRSplashParams(), &device);
+        ASSERT_TRUE(splash.Update(nullptr));
+        scene.now = 104.5;
+        EXPECT_TRUE(splash.Update(nullptr));
+        EXPECT_FALSE(splash.Update(nullptr));
+        EXPECT_EQ(scene.loadedNow, 1);
+        EXPECT_EQ(scene.released, 0);
+        scene.queueLoads = true;
+        scene.now = 100.0;
+    }
+    {
+        SCOPED_TRACE("gone early");
+        {
+            VRSplashScreen splash(VRSplashParams(), &device);
+            ASSERT_TRUE(splash.Update(nullptr));
+        }
+        EXPECT_EQ(scene.released, 1);
+    }
 }
 
 Vector3f s_Velocity;

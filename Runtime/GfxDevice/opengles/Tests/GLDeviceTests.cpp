@@ -10,7 +10,9 @@
 #include <sstream>
 #include <vector>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
@@ -225,6 +227,97 @@ RenderTargetSetup SetupOf(RenderSurface* color, RenderSurface* depth)
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     return setup;
+}
+
+// A VR device that makes no eye texture itself and counts what it is asked.
+class EyeSurfaceCounter final : public VRDeviceInterface
+{
+public:
+    bool CreateEyeSurface(void*, void*, const VREyeSurfaceDescription& d, bool*, void* native) override
+    {
+        ++created;
+        lastTextureId = d.textureId;
+        nativeIsName = native != nullptr && *static_cast<GLuint*>(native) == 0;
+        if (runtimeTexture == 0 || native == nullptr)
+            return false;
+        *static_cast<GLuint*>(native) = runtimeTexture;
+        return true;
+    }
+    bool DestroyEyeSurface(void*) override
+    {
+        ++destroyed;
+        return false;
+    }
+    int created = 0, destroyed = 0;
+    int32_t lastTextureId = 0;
+    bool nativeIsName = false;
+    // A texture the "runtime" made, given as the eye's texture; 0: none.
+    GLuint runtimeTexture = 0;
+};
+
+// A colour surface marked for VR use whose texture the VR device does not
+// make is stored by the device: what is drawn into it samples back.
+void RunVRSurfaceCase(GfxDeviceGLES& device)
+{
+    EyeSurfaceCounter vr;
+    SetVRDeviceInterface(&vr);
+    device.BeginFrame();
+    const DeviceTextureId eyeId = device.AllocateTextureID();
+    RenderSurface* eye = device.CreateRenderColorSurface(eyeId, 4, 4, 1, 1, 2, 0, 0x400).object;
+    RenderSurface* depth = device.CreateRenderDepthSurface(DeviceTextureId{}, 4, 4, 1, 1, 2, 0, 0x40).object;
+    ReportGLChildValue("asked", vr.created);
+    ReportGLChildValue("askedForTheEye", vr.lastTextureId == eyeId.m_ID);
+    ReportGLChildValue("nativeIsName", vr.nativeIsName);
+    const RenderTargetSetup eyeSetup = SetupOf(eye, depth);
+    device.SetRenderTargets(&eyeSetup);
+    const ColorRGBA green(0.0f, 1.0f, 0.0f, 1.0f);
+    device.Clear(1, &green, 1.0f, 0);
+    RenderSurface* target = MakeTarget(device, 4);
+    const RenderTargetSetup targetSetup = SetupOf(target, depth);
+    device.SetRenderTargets(&targetSetup);
+    const ColorRGBA red(1.0f, 0.0f, 0.0f, 1.0f);
+    device.Clear(1, &red, 1.0f, 0);
+    device.BlitTexture(eyeId, 0, 0, 4, 4, 0, 0, 4, 4);
+    std::vector<uint8_t> pixels(4);
+    GfxImageDestination image{pixels.data(), 1, 1, 4, 4};
+    device.ReadbackImage(&image, 1, 1, 1, 1, 0, 0);
+    ReportGLChildValue("sampled", Pixels(pixels));
+    RenderSurfaceHandle eyeHandle{eye};
+    device.DestroyRenderSurface(&eyeHandle);
+    ReportGLChildValue("released", vr.destroyed);
+
+    // A texture the runtime makes: the eye renders into it, and it is the
+    // runtime's to delete, so it outlives the surface.
+    GLApi& api = device.GetApi();
+    api.glGenTextures(1, &vr.runtimeTexture);
+    device.AllocateTextureStorage(vr.runtimeTexture, 2, api.GetEnumTables().RenderTextureRow(0, false), 1, 4, 4, 1);
+    const DeviceTextureId runtimeEyeId = device.AllocateTextureID();
+    RenderSurface* runtimeEye = device.CreateRenderColorSurface(runtimeEyeId, 4, 4, 1, 1, 2, 0, 0x400).object;
+    const GLTextureRecord* record = device.FindTextureRecord(runtimeEyeId);
+    ReportGLChildValue("usesRuntimeTexture", record != nullptr && record->name == vr.runtimeTexture);
+    const RenderTargetSetup runtimeSetup = SetupOf(runtimeEye, depth);
+    device.SetRenderTargets(&runtimeSetup);
+    const ColorRGBA blue(0.0f, 0.0f, 1.0f, 1.0f);
+    device.Clear(1, &blue, 1.0f, 0);
+    device.SetRenderTargets(&targetSetup);
+    RenderSurfaceHandle runtimeHandle{runtimeEye};
+    device.DestroyRenderSurface(&runtimeHandle);
+    ReportGLChildValue("releasedRuntime", vr.destroyed);
+    std::vector<uint8_t> kept(4);
+    const GLContextObject framebuffer = api.GenFramebuffer();
+    api.BindFramebuffer(1, framebuffer);
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, vr.runtimeTexture, 0);
+    api.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
+    api.DeleteFramebuffer(framebuffer, device.GetFramebuffers().GetDefaultFramebuffer());
+    ReportGLChildValue("runtimeTextureKept", Pixels(kept));
+    api.DeleteTexture(vr.runtimeTexture);
+
+    RenderSurfaceHandle targetHandle{target};
+    device.DestroyRenderSurface(&targetHandle);
+    RenderSurfaceHandle depthHandle{depth};
+    device.DestroyRenderSurface(&depthHandle);
+    device.EndFrame();
+    SetVRDeviceInterface(nullptr);
 }
 
 void RunBlitCase(GfxDeviceGLES& device)
@@ -598,6 +691,8 @@ TEST(GLDeviceChild, DISABLED_Scenario)
         RunClearCase(device);
     else if (what == "blit")
         RunBlitCase(device);
+    else if (what == "vrsurface")
+        RunVRSurfaceCase(device);
     else if (what == "cubecopy")
         RunCubeCopyCase(device);
     else if (what == "texture")
@@ -738,6 +833,19 @@ TEST(GLDevice, TextureBlitIntoARenderTextureReadsBackNearestTexels)
     EXPECT_EQ(r.GetInt("boundIsDefault"), 1);
     EXPECT_NE(r.output.find("RenderTexture warning: Destroying active render texture. Switching to main context."),
               std::string::npos);
+}
+
+TEST(GLDevice, AnEyeTextureIsTheRuntimesWhenItMakesOneElseTheDeviceStoresIt)
+{
+    const GLChildResult r = RunDevice("vrsurface", kGfxApiOpenGLCore);
+    EXPECT_EQ(r.GetInt("asked"), 1);
+    EXPECT_EQ(r.GetInt("askedForTheEye"), 1);
+    EXPECT_EQ(r.GetInt("nativeIsName"), 1) << "the runtime may write a texture name";
+    EXPECT_EQ(r.Get("sampled"), "0,255,0,255,") << "not black, not the target's red";
+    EXPECT_EQ(r.GetInt("released"), 1);
+    EXPECT_EQ(r.GetInt("usesRuntimeTexture"), 1);
+    EXPECT_EQ(r.GetInt("releasedRuntime"), 2);
+    EXPECT_EQ(r.Get("runtimeTextureKept"), "0,0,255,255,") << "drawn into, and not deleted with the surface";
 }
 
 TEST(GLDevice, ACubeRenderTextureCopiesAllSixFaces)

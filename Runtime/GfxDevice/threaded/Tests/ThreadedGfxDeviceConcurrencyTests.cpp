@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -464,6 +465,46 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, AVRDeviceThatPacesFramesLetsTheClientRu
     m_Client->EndFrame();
     m_Client->Finish();
     EXPECT_EQ(m_Client->GetWorker()->GetPendingPresentSignals(), 0) << "a device that does not pace: the client waits";
+}
+
+// A VR device that writes down each render-thread event with the thread it
+// ran on.
+class RenderThreadVRDevice : public VRDeviceInterface
+{
+public:
+    struct Event
+    {
+        int event;
+        uint32_t value;
+        std::thread::id thread;
+    };
+    void OnRenderThreadEvent(int event, uint32_t value) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        events.push_back({event, value, std::this_thread::get_id()});
+    }
+    std::mutex lock;
+    std::vector<Event> events;
+};
+
+// The VR layer's render-thread events are recorded and replayed by the
+// worker in their order; a CPU fence inserted after them is passed only once
+// they ran.
+TEST_F(ThreadedGfxDeviceConcurrencyTest, VREventsRunOnTheWorkerInOrderBeforeTheFenceAfterThemIsPassed)
+{
+    RenderThreadVRDevice vr;
+    ScopedVRDevice installed(&vr);
+    for (int event = 0; event < 4; ++event)
+        EXPECT_EQ(m_Client->ForwardToVRDevice(event, reinterpret_cast<void*>(uintptr_t(10 + event))), nullptr);
+    m_Client->WaitOnCPUFence(m_Client->InsertCPUFence());
+    std::lock_guard<std::mutex> hold(vr.lock);
+    ASSERT_EQ(vr.events.size(), 4u);
+    for (int event = 0; event < 4; ++event)
+    {
+        EXPECT_EQ(vr.events[size_t(event)].event, event);
+        EXPECT_EQ(vr.events[size_t(event)].value, uint32_t(10 + event));
+        EXPECT_NE(vr.events[size_t(event)].thread, std::this_thread::get_id()) << "on the worker";
+    }
 }
 
 std::atomic<int> s_Pumps{0};

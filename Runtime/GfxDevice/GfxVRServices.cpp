@@ -1,0 +1,91 @@
+// The graphics device as the VR layer drives it: render-thread events, CPU
+// fences, the native call bracket, flushes and the Vulkan handles.
+#include "Runtime/Devices/VR/VRDevice.h"
+#include "Runtime/Devices/VR/VRGraphicsDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+
+namespace
+{
+class GfxVRServices final : public VRGraphicsDeviceInterface
+{
+public:
+    bool IsGraphicsDeviceCreated() override { return IsGfxDeviceCreated() && GetGfxDevice() != nullptr; }
+    bool IsDeviceStateLost() override
+    {
+        GfxDevice* device = GetGfxDevice();
+        return device != nullptr && !device->IsValidState() && !device->HandleInvalidState();
+    }
+    void SendRenderThreadEvent(int event, uint32_t value) override
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->ForwardToVRDevice(event, reinterpret_cast<void*>(uintptr_t(value)));
+    }
+    uint32_t InsertCPUFence() override
+    {
+        GfxDevice* device = GetGfxDevice();
+        return device != nullptr ? device->InsertCPUFence() : 0;
+    }
+    void WaitOnCPUFence(uint32_t fence) override
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->WaitOnCPUFence(fence);
+    }
+    void BeginNativePluginCall() override
+    {
+        if (GfxDevice* device = GetRealGfxDevice())
+            device->BeginNativePluginCall();
+    }
+    void EndNativePluginCall() override
+    {
+        if (GfxDevice* device = GetRealGfxDevice())
+            device->EndNativePluginCall();
+    }
+    int GetRendererKind() override
+    {
+        GfxDevice* device = GetRealGfxDevice();
+        return device != nullptr ? int(device->GetRenderer()) : -1;
+    }
+    void FlushDevice() override
+    {
+        if (GfxDevice* device = GetRealGfxDevice())
+            device->Flush();
+    }
+    void FinishDevice() override
+    {
+        if (GfxDevice* device = GetRealGfxDevice())
+            device->Finish();
+    }
+    bool GetVulkanDeviceInfo(VRVulkanHandles& handles) override
+    {
+        if (GetRendererKind() != kGfxApiVulkan)
+            return false;
+        const VKContext& context = GetVKContext();
+        handles.instance = uint64_t(reinterpret_cast<uintptr_t>(context.instance));
+        handles.physicalDevice = uint64_t(reinterpret_cast<uintptr_t>(context.physicalDevice));
+        handles.device = uint64_t(reinterpret_cast<uintptr_t>(context.device));
+        handles.queue = uint64_t(reinterpret_cast<uintptr_t>(context.queues[0]));
+        handles.queueFamilyIndex = context.queueFamilyIndex;
+        return true;
+    }
+};
+
+GfxVRServices s_GfxVRServices;
+
+// The graphics interface device modules find in the plug-in interface
+// registry: the renderer's kind.
+int RendererKindForPlugins()
+{
+    return s_GfxVRServices.GetRendererKind();
+}
+VRGraphicsKindInterface s_GraphicsKindInterface{&RendererKindForPlugins};
+} // namespace
+
+void InstallGfxVRServices()
+{
+    VRGraphicsDeviceSeam().Install(&s_GfxVRServices);
+    if (PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry())
+        registry->RegisterInterface(kVRGraphicsKindGUID, &s_GraphicsKindInterface);
+}
