@@ -425,6 +425,9 @@ void Submit()
     for (int eye = 0; eye < 2; ++eye)
     {
         OpenVRTexture texture{s_Device->submitTextures[doubleWide ? 0 : eye], type, 0};
+        // An eye whose texture the graphics device has not made yet waits.
+        if (texture.handle == nullptr)
+            continue;
         OpenVRTextureBounds bounds{0.0f, s, s, 0.0f};
         if (doubleWide)
         {
