@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -273,5 +274,52 @@ TEST_F(OptimizedHierarchyTest, SkinnedMeshesHearWhenTheSkeletonGoesAndAnAnimator
     m_Animator->Rebind(false);
     EXPECT_EQ(receiver.events, std::vector<int>{kSkinAnimatorBindingDropped});
     EXPECT_EQ(m_Animator->GetBindingReceiverCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+// SampleAnimation on a game object with an Animator samples the clip's
+// runtime data through the Animator, at the unwrapped time; a legacy clip or
+// an Animator without controller leaves it to the clip's legacy curves, at
+// the wrapped time. The clip's legacy curve moves the Spine's x from 0 to -1.
+TEST_F(OptimizedHierarchyTest, SampleAnimationGoesThroughTheAnimatorFirst)
+{
+    Vector3Curve legacy;
+    legacy.path = "Hips/Spine";
+    KeyframeTpl<Vector3f> first(0.0f, Vector3f(0.0f, 0.5f, 0.0f));
+    KeyframeTpl<Vector3f> last(1.0f, Vector3f(-1.0f, 0.5f, 0.0f));
+    first.outSlope = last.inSlope = Vector3f(-1.0f, 0.0f, 0.0f);
+    legacy.curve.AddKey(first);
+    legacy.curve.AddKey(last);
+    m_Clip->GetPositionCurves().push_back(legacy);
+    // (Not ClipWasModified: that would drop the runtime data the writer built.)
+
+    struct Case
+    {
+        const char* what;
+        bool controller;
+        bool legacyClip;
+        float time;
+        float x;
+    };
+    const Case cases[] = {
+        {"the Animator, unwrapped", true, false, 2.5f, m_Slide.EvaluateClamp(2.5f)},
+        {"the Animator, inside the range", true, false, 0.25f, m_Slide.EvaluateClamp(0.25f)},
+        {"no controller: legacy, wrapped", false, false, 2.5f, -0.5f},
+        {"a legacy clip", true, true, 2.25f, -0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        T("Spine")->SetLocalPosition(Vector3f(9, 9, 9));
+        m_Animator->SetRuntimeAnimatorController(c.controller ? m_Controller : nullptr);
+        m_Clip->SetLegacy(c.legacyClip);
+        EXPECT_EQ(m_Animator->SampleClip(*m_Clip, c.time), c.controller && !c.legacyClip);
+        T("Spine")->SetLocalPosition(Vector3f(9, 9, 9));
+        SampleAnimation(*m_ByName.at("G"), *m_Clip, c.time, kWrapLoop);
+        ExpectPosition(T("Spine")->GetLocalPosition(), Vector3f(c.x, 0.5f, 0.0f));
+    }
+    m_Clip->SetLegacy(false);
 }
 } // namespace
