@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Animation/AnimatorSkeletonPose.h"
 #include "Runtime/Animation/AnimatorUtility.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
@@ -321,5 +323,65 @@ TEST_F(OptimizedHierarchyTest, SampleAnimationGoesThroughTheAnimatorFirst)
         ExpectPosition(T("Spine")->GetLocalPosition(), Vector3f(c.x, 0.5f, 0.0f));
     }
     m_Clip->SetLegacy(false);
+}
+} // namespace
+
+namespace
+{
+// Skinning jobs of many meshes read one Animator's pose at once, each
+// writing its own matrices (and, before the first evaluation, making the
+// default pose in memory of its own).
+class AnimatorSkinningConcurrencyTest : public OptimizedHierarchyTest
+{
+protected:
+    static constexpr int kJobs = 32;
+    struct Work
+    {
+        Animator* animator;
+        int32_t bones[2];
+        int32_t roots[2];
+        Matrix4x4f out[kJobs][2];
+        bool posed[kJobs];
+    };
+    static void Run(void* userData, unsigned index)
+    {
+        Work& work = *static_cast<Work*>(userData);
+        work.posed[index] = SkinAnimationSeam().Get().ComputeSkinMatrices(
+            *work.animator, work.bones, 2, work.roots[index % 2], nullptr, work.out[index]);
+    }
+    void RunAll(Work& work)
+    {
+        JobGroupHandle fence;
+        SubmitParallelJob(fence, &Run, &work, kJobs, nullptr);
+        WaitForJobGroup(fence);
+    }
+};
+
+TEST_F(AnimatorSkinningConcurrencyTest, JobsReadThePoseSideBySide)
+{
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), nullptr, 0);
+    ASSERT_TRUE(m_Animator->EnsureInitialized());
+    auto work = std::make_unique<Work>();
+    work->animator = m_Animator;
+    work->bones[0] = Node("Hips/Spine");
+    work->bones[1] = Node("Hips/Spine/Chest");
+    work->roots[0] = 0;
+    work->roots[1] = Node("Hips");
+    const float x = m_Slide.EvaluateClamp(0.5f);
+    for (const bool evaluated : {false, true})
+    {
+        SCOPED_TRACE(evaluated);
+        if (evaluated)
+            m_Animator->Update(0.5f);
+        RunAll(*work);
+        const float spineX = evaluated ? x : 0.0f;
+        for (int i = 0; i < kJobs; ++i)
+        {
+            EXPECT_TRUE(work->posed[i]);
+            const float rootY = i % 2 == 0 ? 0.0f : 1.0f;
+            ExpectPosition(work->out[i][0].GetPosition(), Vector3f(spineX, 1.5f - rootY, 0));
+            ExpectPosition(work->out[i][1].GetPosition(), Vector3f(spineX, 2.0f - rootY, 0));
+        }
+    }
 }
 } // namespace
