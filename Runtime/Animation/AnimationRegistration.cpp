@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/AvatarScriptBindings.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
@@ -19,7 +20,11 @@ void DropScriptTables()
 void RegisterAnimationArea(RegistrationLevel level)
 {
     if (level == RegistrationLevel::kServices)
+    {
         InstallAnimatorOutputTarget();
+        // Skinned meshes of optimised hierarchies take their bones from the Animator.
+        InstallAnimatorSkinning();
+    }
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleClassRegistration(&RegisterAnimationModule);

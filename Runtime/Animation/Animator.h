@@ -14,6 +14,7 @@
 #include "Runtime/Playables/PlayableHandle.h"
 
 class Avatar;
+class AnimationClip;
 class AnimatorControllerPlayable;
 class Playable;
 class PlayableGraph;
@@ -28,6 +29,7 @@ struct AnimatorStateInfo;
 struct AnimatorTransitionInfo;
 struct AnimatorClipInfo;
 struct AnimatorOutputRecord;
+struct AnimatorSkeletonPose;
 
 // The stored reference to the controller asset an Animator runs.
 struct AnimatorControllerReference
@@ -304,6 +306,20 @@ public:
     // itself (none exists until it runs a controller).
     bool IsOwnControllerPlayable(const PlayableHandle& playable) const;
 
+    // While the hierarchy is optimised away: the avatar skeleton's pose of
+    // the last evaluation with the transforms still driven (null otherwise).
+    const AnimatorSkeletonPose* GetSkeletonPose() const { return m_SkeletonPose; }
+    // Receivers told on the main thread (event 3) when the skeleton binding
+    // goes; a receiver may remove itself from inside its call.
+    using BindingReceiver = void (*)(void* receiver, int event);
+    void AddBindingReceiver(BindingReceiver callback, void* receiver);
+    void RemoveBindingReceiver(BindingReceiver callback, void* receiver);
+    size_t GetBindingReceiverCount() const { return m_BindingReceivers.Size(); }
+
+    // Samples one clip onto the hierarchy at the unwrapped time; false for a
+    // legacy clip, without a controller or when the clip has no runtime data.
+    bool SampleClip(AnimationClip& clip, float time);
+
 private:
     template <class TransferFunction> void TransferSettings(TransferFunction& transfer);
     bool IsBusy() const { return (m_StateFlags & kUpdating) != 0; }
@@ -376,6 +392,16 @@ private:
     DynamicArray<int32_t> m_ClipStatistics{kMemAnimation};
     bool m_RebindPending = false;
     bool m_HasBehaviours = false;
+
+    void CreateSkeletonPose(const AvatarConstant& avatar, const AnimationSetBindings& set);
+    void DropSkeletonPose();
+    struct BindingReceiverEntry
+    {
+        BindingReceiver callback;
+        void* receiver;
+    };
+    AnimatorSkeletonPose* m_SkeletonPose = nullptr;
+    DynamicArray<BindingReceiverEntry> m_BindingReceivers{kMemAnimation};
 };
 
 // The playables the animation outputs of a frame feed one Animator from,

@@ -77,12 +77,11 @@ AnimationBindings* CreateAnimationBindings(const AnimationSetBindings& layout, T
     if (allowTrimming)
         count = FindTrimmableConstantBindings(avatar, layout, walk, walkIndices.data(), true);
 
-    AnimationBindings* bindings = NewBlobRecord<AnimationBindings>(allocator);
-    GenericBindingSet* set = bindings != nullptr ? NewBlobRecord<GenericBindingSet>(allocator) : nullptr;
+    AnimationBindings* bindings =
+        NewAnimationBindingsRecord(allocator, allowTrimming && count == layout.transformBindingsNonConstantCount);
+    GenericBindingSet* set = bindings != nullptr ? bindings->set : nullptr;
     if (set == nullptr)
         return bindings;
-    bindings->set = set;
-    bindings->allConstant = allowTrimming && count == layout.transformBindingsNonConstantCount;
     set->transformBindingCount = count;
     set->transformBindings = NewBlobArray<TransformBindingEntry>(allocator, count);
     for (uint32_t i = 0; i < count && set->transformBindings != nullptr; ++i)
@@ -126,14 +125,29 @@ AnimationBindings* CreateAnimationBindings(const AnimationSetBindings& layout, T
     if (ValueArray* values = bindings->values)
     {
         ReadTransformValues(set->transformBindingCount, set->transformBindings, *values);
-        for (uint32_t i = 0; i < set->floatBindingCount && i < values->m_FloatCount; ++i)
-            if (set->floatBindings[i].target != nullptr || set->floatBindings[i].handler != nullptr)
-                values->m_FloatValues.Get()[i] = GetBoundFloat(set->floatBindings[i]);
-        for (uint32_t i = 0; i < set->objectReferenceBindingCount && i < values->m_IntCount; ++i)
-            if (set->objectReferenceBindings[i].handler != nullptr)
-                values->m_IntValues.Get()[i] = GetBoundObjectReference(set->objectReferenceBindings[i]);
+        SeedBoundGenericValues(*set, *values);
     }
     return bindings;
+}
+
+AnimationBindings* NewAnimationBindingsRecord(BlobAllocator& allocator, bool allConstant)
+{
+    AnimationBindings* bindings = NewBlobRecord<AnimationBindings>(allocator);
+    if (bindings == nullptr)
+        return nullptr;
+    bindings->set = NewBlobRecord<GenericBindingSet>(allocator);
+    bindings->allConstant = allConstant;
+    return bindings;
+}
+
+void SeedBoundGenericValues(const GenericBindingSet& set, ValueArray& values)
+{
+    for (uint32_t i = 0; i < set.floatBindingCount && i < values.m_FloatCount; ++i)
+        if (set.floatBindings[i].target != nullptr || set.floatBindings[i].handler != nullptr)
+            values.m_FloatValues.Get()[i] = GetBoundFloat(set.floatBindings[i]);
+    for (uint32_t i = 0; i < set.objectReferenceBindingCount && i < values.m_IntCount; ++i)
+        if (set.objectReferenceBindings[i].handler != nullptr)
+            values.m_IntValues.Get()[i] = GetBoundObjectReference(set.objectReferenceBindings[i]);
 }
 
 void DestroyAnimationBindings(AnimationBindings* bindings, BlobAllocator& allocator)

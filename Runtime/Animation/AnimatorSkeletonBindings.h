@@ -89,3 +89,7 @@ struct AnimationBindings
 AnimationBindings* CreateAnimationBindings(const AnimationSetBindings& layout, Transform& root,
                                            const AvatarConstant& avatar, bool allowTrimming, BlobAllocator& allocator);
 void DestroyAnimationBindings(AnimationBindings* bindings, BlobAllocator& allocator);
+// An empty record with its binding set (none when memory ran out).
+AnimationBindings* NewAnimationBindingsRecord(BlobAllocator& allocator, bool allConstant);
+// Each bound float and object reference's current value into the values.
+void SeedBoundGenericValues(const GenericBindingSet& set, ValueArray& values);

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/AnimatorBindingValues.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorSkeletonBindings.h"
+#include "Runtime/Animation/AnimatorSkeletonPose.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/ControllerWorkspace.h"
@@ -293,6 +294,7 @@ void Animator::ReleaseBindings(bool unbindPlayables)
             UnregisterBindingTargets(*m_Bindings->set);
         DestroyAnimationBindings(m_Bindings, m_BlobAllocator);
     }
+    DropSkeletonPose();
     DestroyBindingTable(m_OwnSetBindings, m_BlobAllocator);
     DestroyAnimationNodeState(m_NodeState, m_BlobAllocator);
     m_Bindings = nullptr;
@@ -328,10 +330,16 @@ void Animator::CreateBindings()
     const Avatar* avatar = GetAvatar();
     const AvatarConstant& constant =
         avatar != nullptr && avatar->GetAsset() != nullptr ? *avatar->GetAsset() : m_NoAvatar;
-    m_Bindings =
-        CreateAnimationBindings(*set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BlobAllocator);
+    const bool optimized = !m_HasTransformHierarchy && constant.m_AvatarSkeleton.Get() != nullptr &&
+                           constant.m_AvatarSkeleton.Get()->m_Count > 0;
+    m_Bindings = optimized ? CreateAnimationBindingsOptimized(*set, *root, constant,
+                                                              m_AllowConstantClipSamplingOptimization, m_BlobAllocator)
+                           : CreateAnimationBindings(*set, *root, constant, m_AllowConstantClipSamplingOptimization,
+                                                     m_BlobAllocator);
     if (m_Bindings == nullptr)
         return;
+    if (optimized)
+        CreateSkeletonPose(constant, *set);
     m_EvaluationConstant->layout = set->animationSet != nullptr ? set->animationSet->layout : nullptr;
     m_EvaluationConstant->defaultValues = m_Bindings->values;
     m_EvaluationConstant->avatar = &constant;
@@ -424,6 +432,9 @@ void Animator::WriteBackPose(const AnimatorOutputRecord& entry)
     FinishEvaluationOutput(*m_EvaluationConstant, input, output);
     if (m_HasTransformHierarchy)
         WriteTransformValues(*m_Bindings->set, *m_NodeState->m_Values, nullptr);
+    else if (m_SkeletonPose != nullptr && m_EvaluationConstant->avatar != nullptr)
+        EvaluateAnimatorSkeletonPose(*m_SkeletonPose, *m_EvaluationConstant->avatar, m_Bindings->nodes,
+                                     *m_NodeState->m_Values);
 }
 
 void Animator::FinishEvaluation(float delta)
@@ -437,7 +448,7 @@ void Animator::FinishEvaluation(float delta)
     }
     // The write-back only marked the transforms: their changes go out here,
     // on the main thread.
-    if (m_HasTransformHierarchy && m_Bindings != nullptr)
+    if ((m_HasTransformHierarchy || m_SkeletonPose != nullptr) && m_Bindings != nullptr)
         if (Transform* root = GetTransform())
             if (TransformTree* tree = root->GetTree())
                 tree->FlushPendingMessages(root->GetNodeIndex(),

@@ -15,6 +15,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioMixer.h"
@@ -432,6 +435,8 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         }
         else if (words[at] == "skinned-box")
             object.skinnedBox = true;
+        else if (words[at] == "avatar")
+            object.avatar = true;
         else if (words[at] == "cloth-pin-top")
             object.clothPinTop = true;
         else if (words[at] == "root-bone")
@@ -795,6 +800,21 @@ public:
         }
         error = "unknown mesh '" + name + "' (Cube, Sphere or Capsule)";
         return nullptr;
+    }
+
+    // A generic avatar of the hierarchy under root, written to the scene.
+    Avatar* MakeAvatar(GameObject& root, std::string& error)
+    {
+        Avatar* avatar = Made(Object::Produce<Avatar>());
+        avatar->SetName(root.GetName());
+        const String complaint = AvatarBuilder::BuildAvatar(*avatar, root, HumanDescription(), kRigGeneric, false);
+        if (!complaint.Empty())
+        {
+            error = "avatar of '" + std::string(root.GetName()) + "': " + complaint.CStr();
+            return nullptr;
+        }
+        m_File.Add(avatar, m_NextID++);
+        return avatar;
     }
 
     // The two-segment skinned box, made once per scene.
@@ -1469,6 +1489,56 @@ bool WritePreloadDataFile(const fs::path& path, std::string& error)
     return ok;
 }
 
+// The path of a transform from an ancestor, "" for the ancestor itself.
+std::string PathFrom(const Transform& ancestor, const Transform& transform)
+{
+    std::string path;
+    for (const Transform* t = &transform; t != nullptr && t != &ancestor; t = t->GetParent())
+        path = path.empty() ? std::string(t->GetGameObject()->GetName())
+                            : std::string(t->GetGameObject()->GetName()) + "/" + path;
+    return path;
+}
+
+// Objects asking for an avatar get one of their hierarchy; the skinned
+// renderers below them name their bones by path from them, as an Animator
+// finds them once the hierarchy is optimised away.
+bool GiveAvatars(const ComposedScene& scene, const std::vector<GameObject*>& made, SceneAssets& assets,
+                 std::string& error)
+{
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        if (!scene.objects[i].avatar)
+            continue;
+        Animator* animator = made[i]->FindComponent<Animator>();
+        if (animator == nullptr)
+        {
+            error = "'" + scene.objects[i].name + "': an avatar needs an Animator";
+            return false;
+        }
+        Avatar* avatar = assets.MakeAvatar(*made[i], error);
+        if (avatar == nullptr)
+            return false;
+        animator->SetAvatar(avatar);
+        Transform& root = *made[i]->GetTransform();
+        for (GameObject* gameObject : made)
+        {
+            auto* skinned = gameObject->FindComponent<SkinnedMeshRenderer>();
+            Mesh* mesh = skinned != nullptr ? skinned->GetSharedMesh() : nullptr;
+            if (mesh == nullptr || PathFrom(root, *gameObject->GetTransform()).empty() ||
+                !gameObject->GetTransform()->IsChildOf(root))
+                continue;
+            DynamicArray<uint32_t>& hashes = mesh->GetBoneNameHashes();
+            hashes.Clear();
+            for (const PPtr<Transform>& bone : skinned->GetBones())
+                hashes.PushBack(
+                    bone.Resolve() != nullptr ? ComputeCRC32OfString(PathFrom(root, *bone.Resolve()).c_str()) : 0u);
+            if (Transform* rootBone = skinned->GetRootBone())
+                mesh->SetRootBoneNameHash(ComputeCRC32OfString(PathFrom(root, *rootBone).c_str()));
+        }
+    }
+    return true;
+}
+
 bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene, const fs::path& path,
                 std::string& error)
 {
@@ -1641,6 +1711,13 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
                 DestroyObjectHierarchy(*gameObject);
             return false;
         }
+    }
+    if (!GiveAvatars(scene, made, assets, error))
+    {
+        for (GameObject* gameObject : made)
+            if (gameObject->GetTransform()->GetParent() == nullptr)
+                DestroyObjectHierarchy(*gameObject);
+        return false;
     }
     bool ok = file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())

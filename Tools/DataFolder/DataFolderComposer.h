@@ -135,6 +135,10 @@ struct ComposedObject
     std::optional<std::vector<float>> legacyMove; // dx dy dz seconds
     // With an Animator: the description's animator controller it runs.
     std::string animatorController;
+    // With an Animator: a generic avatar built from the object's hierarchy
+    // (after parenting), and the skinned boxes below it know their bones and
+    // root bone by their paths from the object.
+    bool avatar = false;
     std::optional<float> audioVolume;
     std::optional<float> spatialBlend;
     // With an AudioSource: its output group, "<mixer>/<group>" of one of the
@@ -335,7 +339,7 @@ struct DataFolderDescription
 //   animator-state <controller> <state> <clip> [speed s]   (the first is the default)
 //   animator-transition <controller> <from> <to> [trigger <p>] [greater <p> <v>]
 //                             [less <p> <v>] [exit-time t] [duration d]
-//                             (objects: [animator <controller>] with an Animator)
+//                             (objects: [animator <controller>] [avatar] with an Animator)
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

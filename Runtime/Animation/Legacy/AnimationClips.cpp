@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Math/Rotations.h"
@@ -136,6 +137,10 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, in
         return;
     const std::pair<float, float> range = clip.GetRange();
     const float t = WrapTime(time, range.first, range.second, wrapMode);
+    // An Animator samples the clip's runtime data at the unwrapped time.
+    if (Animator* animator = gameObject.FindComponent<Animator>();
+        animator != nullptr && animator->SampleClip(clip, time))
+        return;
     for (const QuaternionCurve& curve : clip.GetRotationCurves())
         if (Transform* target = Sampleable(curve) ? Target(*root, curve.path) : nullptr)
         {

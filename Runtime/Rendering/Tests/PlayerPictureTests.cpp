@@ -383,6 +383,11 @@ protected:
             fs::remove_all(m_Folder);
     }
 
+    // Composes the description into <name>_Data, plays it to the screenshot
+    // and checks that it shows the skinned box with its upper bone turned;
+    // the player's log.
+    void PlayTheTurnedSkinnedBox(const std::string& description, const std::string& name, std::string& log);
+
     // Plays the folder until frame kFrame is written to the path; the image.
     // Plays the folder (or the one the extra words name) until the screenshot
     // of frame kFrame is handled, then quits it; the log, with the exit code
@@ -1142,6 +1147,21 @@ void ExpectTheTurnedSkinnedBox(const RGBImage& image)
 
 } // namespace
 
+void PlayerPictureTest::PlayTheTurnedSkinnedBox(const std::string& description, const std::string& name,
+                                                std::string& log)
+{
+    const std::string folder = (m_Folder / (name + "_Data")).string();
+    const std::string complaint = ComposeFolderFromDescription(description, folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / (name + ".png")).string();
+    log = Play(png, name, {"-datafolder", folder});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    ExpectTheTurnedSkinnedBox(image);
+}
+
 // The composer's two-segment skinned box under an orthographic camera of
 // size 1 (120 pixels per unit): the lower bone stays where the box was bound,
 // the upper one is turned 90 degrees about z, so the upper segment points
@@ -1187,17 +1207,44 @@ TEST_P(PlayerPictureTest, AScriptTurnsASkinnedMeshsBoneThroughItsRenderer)
     description.replace(description.find(skinned), skinned.size(), "script SkinBender " + skinned);
     description.insert(description.find('\n') + 1,
                        "assembly " + BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + bender + "\n");
-    const std::string folder = (m_Folder / "SkinScript_Data").string();
-    const std::string complaint = ComposeFolderFromDescription(description, folder);
-    ASSERT_TRUE(complaint.empty()) << complaint;
-    const std::string png = (m_Folder / "skin-script.png").string();
-    const std::string log = Play(png, "skin-script", {"-datafolder", folder});
-    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
-        << log;
+    std::string log;
+    PlayTheTurnedSkinnedBox(description, "skin-script", log);
     EXPECT_EQ(log.find("binding not implemented"), std::string::npos) << log;
-    RGBImage image;
-    ASSERT_TRUE(ReadPNG(png, image)) << png;
-    ExpectTheTurnedSkinnedBox(image);
+}
+
+// The same box on a character whose Animator bends it: its clip turns the
+// upper bone 90 degrees about z (the scene has it unturned), and a script
+// optimises the hierarchy away at start, so the bone transforms are gone and
+// the renderer takes its bone matrices from the Animator's pose.
+TEST_P(PlayerPictureTest, AnAnimatorWithAnOptimisedHierarchySkinsTheBox)
+{
+    const std::string optimizer = BuiltProgramPath("Player/SkinOptimizer/Assembly-CSharp.dll");
+    ASSERT_TRUE(fs::exists(optimizer)) << optimizer;
+    const std::string description =
+        "product Picture\n"
+        "assembly " +
+        BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + optimizer +
+        "\n"
+        "shader \"Sample/Unlit Color\" unlit\n"
+        "material Orange \"Sample/Unlit Color\" color 1 0.5 0 1\n"
+        "animation-clip Bend loop\n"
+        "animation-curve Bend UpperBone localEulerAngles.z 0 90 1 90\n"
+        "animator-controller Bender\n"
+        "animator-state Bender Bend Bend\n"
+        "scene Assets/Scenes/Skin.sorvi\n"
+        "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 orthographic 1 components Camera\n"
+        "object Rig script SkinOptimizer animator Bender avatar components Animator\n"
+        "object LowerBone position 0 -1 0 parent Rig\n"
+        "object UpperBone position 0 0 0 parent Rig\n"
+        "object Skin skinned-box bones LowerBone UpperBone ; root-bone LowerBone material Orange parent Rig "
+        "components SkinnedMeshRenderer\n";
+    std::string log;
+    PlayTheTurnedSkinnedBox(description, "skin-optimised", log);
+    // Only the skinned object (a renderer besides its transform) is left.
+    EXPECT_NE(log.find("Optimised: 1 left under the rig"), std::string::npos) << log;
+    EXPECT_EQ(log.find("binding not implemented"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no animated pose"), std::string::npos) << log;
+    EXPECT_EQ(log.find("do not match the skeleton"), std::string::npos) << log;
 }
 
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Animation/AnimatorSkeletonBindings.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+
+class BlobAllocator;
+struct AnimationSetBindings;
+struct AvatarConstant;
+struct SkeletonNodeValueIndices;
+struct ValueArray;
+
+// What an Animator keeps while its transform hierarchy is optimised away:
+// the transforms it still drives (the exposed direct children of its root),
+// the avatar skeleton's pose of the last evaluation (local, then relative to
+// the root) and that pose as one matrix per node for skinned meshes.
+struct AnimatorSkeletonPose
+{
+    SkeletonBindings* skeleton = nullptr;
+    // Per exposed transform: 1 when a scale drives its node or an ancestor.
+    uint8_t* exposedScale = nullptr;
+    uint32_t nodeCount = 0;
+    SkeletonPose* local = nullptr;
+    SkeletonPose* global = nullptr;
+    Matrix4x4f* matrices = nullptr;
+    // The matrices hold an evaluated pose (clear until the first one).
+    bool evaluated = false;
+};
+
+// The animation bindings of an optimised hierarchy: no transform targets;
+// floats and object references bound to the surviving transform whose name
+// matches the node of their path; transform values seeded from the avatar's
+// pose. With trimming allowed, trailing constants equal to the avatar's pose
+// are left out.
+AnimationBindings* CreateAnimationBindingsOptimized(const AnimationSetBindings& layout, Transform& root,
+                                                    const AvatarConstant& avatar, bool allowTrimming,
+                                                    BlobAllocator& allocator);
+
+// Null when the avatar has no skeleton.
+AnimatorSkeletonPose* CreateAnimatorSkeletonPose(Transform& root, const AvatarConstant& avatar,
+                                                 const AnimationSetBindings* layout, BlobAllocator& allocator);
+void DestroyAnimatorSkeletonPose(AnimatorSkeletonPose* pose, BlobAllocator& allocator);
+
+// The skeleton's pose from the default pose and the evaluated values (node 0
+// is the root itself, at identity), its matrices, and the exposed
+// transforms' local placement from it (marked, not yet announced).
+void EvaluateAnimatorSkeletonPose(AnimatorSkeletonPose& pose, const AvatarConstant& avatar,
+                                  const SkeletonNodeValueIndices* nodes, const ValueArray& values);
+
+// One matrix per node of the avatar's default pose, relative to the root,
+// and the placement of rootNode in it (when asked).
+void ComputeDefaultPoseMatrices(const AvatarConstant& avatar, Matrix4x4f* out, uint32_t count, int32_t rootNode = -1,
+                                xform* rootOut = nullptr);

@@ -1,0 +1,387 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorSkeletonPose.h"
+#include "Runtime/Animation/AnimatorUtility.h"
+#include "Runtime/Animation/Tests/AvatarTestSupport.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Runtime/Rendering/Camera/LensFlare.h"
+#include "Runtime/Rendering/Renderers/SkinAnimationInterface.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/SerializedFile/AnimationClipWriter.h"
+#include "Tools/SerializedFile/AnimatorControllerWriter.h"
+
+namespace
+{
+void ListSubtree(Transform& transform, std::vector<Transform*>& out)
+{
+    out.push_back(&transform);
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        ListSubtree(*transform.GetChild(i), out);
+}
+
+// A generic character "G": Hips (0, 1, 0) > Spine (0, 0.5, 0) > Chest
+// (0, 0.5, 0) > Hand (1, 0, 0), and Hips > Leg (0, -0.5, 0); its avatar is
+// built from that hierarchy. The Animator runs one state whose clip moves
+// the Spine along x from 0 to 2 over a second.
+class OptimizedHierarchyTest : public HierarchyFixture
+{
+protected:
+    void SetUp() override
+    {
+        HierarchyFixture::SetUp();
+        GameObject* g = Make("G");
+        GameObject* hips = Make("Hips", g, Vector3f(0, 1, 0));
+        GameObject* spine = Make("Spine", hips, Vector3f(0, 0.5f, 0));
+        GameObject* chest = Make("Chest", spine, Vector3f(0, 0.5f, 0));
+        Make("Hand", chest, Vector3f(1, 0, 0));
+        Make("Leg", hips, Vector3f(0, -0.5f, 0));
+        m_Avatar = NewAvatar();
+        ASSERT_STREQ(AvatarBuilder::BuildAvatar(*m_Avatar, *g, HumanDescription(), kRigGeneric, false).CStr(), "");
+
+        m_Clip = Object::Produce<AnimationClip>();
+        m_Slide = MakeComposedCurve({{0.0f, 0.0f}, {1.0f, 2.0f}});
+        // A clip's position holds all three components.
+        std::vector<ComposedClipCurve> curves{{"Hips/Spine", "localPosition.x", m_Slide},
+                                              {"Hips/Spine", "localPosition.y", MakeComposedCurve({{0.0f, 0.5f}})}};
+        std::string error;
+        ASSERT_TRUE(WriteAnimatorClip(*m_Clip, curves, false, error)) << error;
+        ComposedController description;
+        description.name = "Slide";
+        ComposedControllerLayer layer;
+        layer.states = {{"Slide", 0}};
+        description.layers = {layer};
+        description.clips = {m_Clip};
+        m_Controller = BuildAnimatorController(description);
+        ASSERT_NE(m_Controller, nullptr);
+        m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
+
+        m_Animator = Object::Produce<Animator>();
+        g->AttachComponent(*m_Animator);
+        for (GameObject* go : m_Objects)
+            go->Activate();
+        m_Animator->OnCreatedOrLoaded(kAwakeModeDefault);
+        m_Animator->SetAvatar(m_Avatar);
+        m_Animator->SetRuntimeAnimatorController(m_Controller);
+    }
+    void TearDown() override
+    {
+        // Optimising destroyed some of the objects and deoptimising made
+        // others: what is left is G's hierarchy.
+        std::vector<Transform*> live;
+        ListSubtree(*G(), live);
+        m_Objects.clear();
+        for (Transform* t : live)
+            m_Objects.push_back(t->GetGameObject());
+        DestroyTestGameObjects(m_Objects);
+        GetPlayableGraphRegistry()->ProcessGraphEvents();
+        // The assets were made under the fixture's user lists.
+        DestroyObjectInstance(m_Controller);
+        DestroyObjectInstance(m_Clip);
+        HierarchyFixture::TearDown();
+    }
+
+    Transform* G() { return m_ByName.at("G")->GetTransform(); }
+    // The transform of that name under G, wherever it is, or null.
+    Transform* Named(const char* name)
+    {
+        std::vector<Transform*> all;
+        ListSubtree(*G(), all);
+        for (Transform* t : all)
+            if (std::string(t->GetGameObject()->GetName()) == name)
+                return t;
+        return nullptr;
+    }
+    int32_t Node(const char* path)
+    {
+        return FindSkeletonNodeById(*m_Avatar->GetAsset()->m_AvatarSkeleton.Get(), ComputeCRC32OfString(path));
+    }
+    size_t CountUnderG()
+    {
+        std::vector<Transform*> all;
+        ListSubtree(*G(), all);
+        return all.size();
+    }
+    void AddComponent(const char* name)
+    {
+        LensFlare* flare = Object::Produce<LensFlare>();
+        flare->Reset();
+        m_ByName.at(name)->AttachComponent(*flare);
+    }
+
+    Avatar* m_Avatar = nullptr;
+    AnimationClip* m_Clip = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    Animator* m_Animator = nullptr;
+    AnimationCurve m_Slide{kMemTest};
+};
+
+void ExpectPosition(const Vector3f& actual, const Vector3f& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+
+TEST_F(OptimizedHierarchyTest, OptimisingKeepsExposedBonesBonesWithComponentsAndTheChainOfAProp)
+{
+    // A prop added to the hand after the avatar was made, and a bone that
+    // carries a second component (as one with a collider would).
+    GameObject* prop = Make("Prop", m_ByName.at("Hand"), Vector3f(0, 0, 0.25f));
+    prop->Activate();
+    AddComponent("Prop");
+    AddComponent("Leg");
+    const char* exposed[] = {"Hips/Spine/Chest"};
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), exposed, 1);
+
+    EXPECT_FALSE(m_Animator->GetHasTransformHierarchy());
+    EXPECT_EQ(Named("Hips"), nullptr);
+    EXPECT_EQ(Named("Spine"), nullptr);
+    for (const char* kept : {"Chest", "Leg", "Hand"})
+    {
+        SCOPED_TRACE(kept);
+        ASSERT_NE(Named(kept), nullptr);
+        EXPECT_EQ(Named(kept)->GetParent(), G()) << "flattened under the root";
+    }
+    ExpectPosition(Named("Chest")->GetPosition(), Vector3f(0, 2, 0));
+    ExpectPosition(Named("Hand")->GetPosition(), Vector3f(1, 2, 0));
+    ASSERT_NE(Named("Prop"), nullptr);
+    EXPECT_EQ(Named("Prop")->GetParent(), Named("Hand")) << "the prop stays on its bone";
+    ExpectPosition(Named("Prop")->GetPosition(), Vector3f(1, 2, 0.25f));
+
+    // Optimising again does nothing: the hierarchy is gone already.
+    const size_t count = CountUnderG();
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), nullptr, 0);
+    EXPECT_EQ(CountUnderG(), count);
+}
+
+TEST_F(OptimizedHierarchyTest, DeoptimisingRebuildsEveryBoneInTheDefaultPoseOnce)
+{
+    const char* exposed[] = {"Chest"};
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), exposed, 1);
+    Transform* chest = Named("Chest");
+    ASSERT_NE(chest, nullptr);
+    AnimatorUtility::DeoptimizeTransformHierarchy(*m_ByName.at("G"));
+
+    EXPECT_TRUE(m_Animator->GetHasTransformHierarchy());
+    EXPECT_EQ(G()->Find("Hips/Spine/Chest"), chest) << "a surviving bone is used again";
+    ASSERT_NE(G()->Find("Hips/Spine/Chest/Hand"), nullptr);
+    ASSERT_NE(G()->Find("Hips/Leg"), nullptr);
+    ExpectPosition(G()->Find("Hips/Spine")->GetLocalPosition(), Vector3f(0, 0.5f, 0));
+    ExpectPosition(chest->GetLocalPosition(), Vector3f(0, 0.5f, 0));
+    ExpectPosition(G()->Find("Hips/Spine/Chest/Hand")->GetPosition(), Vector3f(1, 2, 0));
+    const size_t count = CountUnderG();
+    EXPECT_EQ(count, 6u);
+
+    AnimatorUtility::DeoptimizeTransformHierarchy(*m_ByName.at("G"));
+    EXPECT_EQ(CountUnderG(), count) << "the second time does nothing";
+    EXPECT_TRUE(m_Animator->GetHasTransformHierarchy());
+}
+
+TEST_F(OptimizedHierarchyTest, WithoutAnAvatarNeitherOperationChangesAnything)
+{
+    m_Animator->SetAvatar(nullptr);
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), nullptr, 0);
+    EXPECT_TRUE(m_Animator->GetHasTransformHierarchy());
+    EXPECT_EQ(CountUnderG(), 6u);
+    m_Animator->SetHasTransformHierarchy(false);
+    AnimatorUtility::DeoptimizeTransformHierarchy(*m_ByName.at("G"));
+    EXPECT_FALSE(m_Animator->GetHasTransformHierarchy());
+    EXPECT_EQ(CountUnderG(), 6u);
+}
+
+// The optimised Animator keeps the skeleton's pose: the exposed bone follows
+// it, and skinned meshes get their bone matrices from it through the
+// renderer's animation seam, relative to the node of their root.
+TEST_F(OptimizedHierarchyTest, TheAnimatorsPoseDrivesExposedBonesAndSkinMatrices)
+{
+    const char* exposed[] = {"Hips/Spine/Chest"};
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), exposed, 1);
+    m_Animator->Update(0.5f);
+    const float x = m_Slide.EvaluateClamp(0.5f);
+    ASSERT_GT(x, 0.1f);
+
+    const AnimatorSkeletonPose* pose = m_Animator->GetSkeletonPose();
+    ASSERT_NE(pose, nullptr);
+    EXPECT_TRUE(pose->evaluated);
+    ExpectPosition(pose->matrices[Node("Hips/Spine/Chest")].GetPosition(), Vector3f(x, 2, 0));
+    ExpectPosition(Named("Chest")->GetLocalPosition(), Vector3f(x, 2, 0));
+
+    SkinAnimationInterface& skin = SkinAnimationSeam().Get();
+    ASSERT_EQ(SkinAnimationSeam().Installed(), &skin) << "the area's start-up installs the Animator's side";
+    EXPECT_EQ(skin.FindAnimator(*m_ByName.at("Chest")), m_Animator);
+    const uint32_t hashes[] = {ComputeCRC32OfString("Hips/Spine"), ComputeCRC32OfString("Hips/Spine/Chest")};
+    int32_t bones[2] = {-1, -1};
+    ASSERT_TRUE(skin.BindBoneHashes(*m_Animator, hashes, 2, bones));
+    EXPECT_EQ(bones[0], Node("Hips/Spine"));
+    EXPECT_EQ(bones[1], Node("Hips/Spine/Chest"));
+    Matrix4x4f bind[2];
+    bind[0].SetIdentity();
+    bind[1].SetTR(Vector3f(0, -2, 0), Quaternionf::Identity());
+    Matrix4x4f out[2];
+    ASSERT_TRUE(skin.ComputeSkinMatrices(*m_Animator, bones, 2, Node("Hips"), bind, out));
+    ExpectPosition(out[0].GetPosition(), Vector3f(x, 0.5f, 0));
+    // Followed by the bind pose.
+    ExpectPosition(out[1].GetPosition(), Vector3f(x, -1.0f, 0));
+    EXPECT_EQ(out[1].Get(3, 3), 1.0f);
+}
+
+TEST_F(OptimizedHierarchyTest, SkinnedMeshesHearWhenTheSkeletonGoesAndAnAnimatorWithoutPoseGivesIdentities)
+{
+    SkinAnimationInterface& skin = SkinAnimationSeam().Get();
+    const uint32_t hashes[] = {ComputeCRC32OfString("Hips")};
+    int32_t bones[1] = {-1};
+    LogEntryCapture log;
+    EXPECT_FALSE(skin.BindBoneHashes(*m_Animator, hashes, 1, bones)) << "the hierarchy is still there";
+    EXPECT_EQ(log.Count(), 0u);
+    Matrix4x4f out[1];
+    out[0].SetTR(Vector3f(4, 4, 4), Quaternionf::Identity());
+    EXPECT_FALSE(skin.ComputeSkinMatrices(*m_Animator, bones, 1, 0, nullptr, out));
+    EXPECT_TRUE(out[0].IsIdentity(0.0f));
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_NE(log.Messages()[0].find("no animated pose. thread failure."), std::string::npos);
+
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), nullptr, 0);
+    ASSERT_TRUE(m_Animator->EnsureInitialized());
+    ASSERT_TRUE(skin.BindBoneHashes(*m_Animator, hashes, 1, bones));
+    // Bound but not evaluated yet: the avatar's default pose.
+    ASSERT_TRUE(skin.ComputeSkinMatrices(*m_Animator, bones, 1, 0, nullptr, out));
+    ExpectPosition(out[0].GetPosition(), Vector3f(0, 1, 0));
+
+    struct Receiver
+    {
+        static void Heard(void* self, int event)
+        {
+            Receiver& r = *static_cast<Receiver*>(self);
+            r.events.push_back(event);
+            // Leaving from inside the call is allowed.
+            r.animator->RemoveBindingReceiver(&Heard, self);
+        }
+        Animator* animator;
+        std::vector<int> events;
+    } receiver{m_Animator, {}};
+    skin.RegisterAnimatorCallback(*m_Animator, &Receiver::Heard, &receiver);
+    skin.RegisterAnimatorCallback(*m_Animator, &Receiver::Heard, &receiver);
+    EXPECT_EQ(m_Animator->GetBindingReceiverCount(), 1u);
+    m_Animator->Rebind(false);
+    EXPECT_EQ(receiver.events, std::vector<int>{kSkinAnimatorBindingDropped});
+    EXPECT_EQ(m_Animator->GetBindingReceiverCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+// SampleAnimation on a game object with an Animator samples the clip's
+// runtime data through the Animator, at the unwrapped time; a legacy clip or
+// an Animator without controller leaves it to the clip's legacy curves, at
+// the wrapped time. The clip's legacy curve moves the Spine's x from 0 to -1.
+TEST_F(OptimizedHierarchyTest, SampleAnimationGoesThroughTheAnimatorFirst)
+{
+    Vector3Curve legacy;
+    legacy.path = "Hips/Spine";
+    KeyframeTpl<Vector3f> first(0.0f, Vector3f(0.0f, 0.5f, 0.0f));
+    KeyframeTpl<Vector3f> last(1.0f, Vector3f(-1.0f, 0.5f, 0.0f));
+    first.outSlope = last.inSlope = Vector3f(-1.0f, 0.0f, 0.0f);
+    legacy.curve.AddKey(first);
+    legacy.curve.AddKey(last);
+    m_Clip->GetPositionCurves().push_back(legacy);
+    // (Not ClipWasModified: that would drop the runtime data the writer built.)
+
+    struct Case
+    {
+        const char* what;
+        bool controller;
+        bool legacyClip;
+        float time;
+        float x;
+    };
+    const Case cases[] = {
+        {"the Animator, unwrapped", true, false, 2.5f, m_Slide.EvaluateClamp(2.5f)},
+        {"the Animator, inside the range", true, false, 0.25f, m_Slide.EvaluateClamp(0.25f)},
+        {"no controller: legacy, wrapped", false, false, 2.5f, -0.5f},
+        {"a legacy clip", true, true, 2.25f, -0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        T("Spine")->SetLocalPosition(Vector3f(9, 9, 9));
+        m_Animator->SetRuntimeAnimatorController(c.controller ? m_Controller : nullptr);
+        m_Clip->SetLegacy(c.legacyClip);
+        EXPECT_EQ(m_Animator->SampleClip(*m_Clip, c.time), c.controller && !c.legacyClip);
+        T("Spine")->SetLocalPosition(Vector3f(9, 9, 9));
+        SampleAnimation(*m_ByName.at("G"), *m_Clip, c.time, kWrapLoop);
+        ExpectPosition(T("Spine")->GetLocalPosition(), Vector3f(c.x, 0.5f, 0.0f));
+    }
+    m_Clip->SetLegacy(false);
+}
+} // namespace
+
+namespace
+{
+// Skinning jobs of many meshes read one Animator's pose at once, each
+// writing its own matrices (and, before the first evaluation, making the
+// default pose in memory of its own).
+class AnimatorSkinningConcurrencyTest : public OptimizedHierarchyTest
+{
+protected:
+    static constexpr int kJobs = 32;
+    struct Work
+    {
+        Animator* animator;
+        int32_t bones[2];
+        int32_t roots[2];
+        Matrix4x4f out[kJobs][2];
+        bool posed[kJobs];
+    };
+    static void Run(void* userData, unsigned index)
+    {
+        Work& work = *static_cast<Work*>(userData);
+        work.posed[index] = SkinAnimationSeam().Get().ComputeSkinMatrices(
+            *work.animator, work.bones, 2, work.roots[index % 2], nullptr, work.out[index]);
+    }
+    void RunAll(Work& work)
+    {
+        JobGroupHandle fence;
+        SubmitParallelJob(fence, &Run, &work, kJobs, nullptr);
+        WaitForJobGroup(fence);
+    }
+};
+
+TEST_F(AnimatorSkinningConcurrencyTest, JobsReadThePoseSideBySide)
+{
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), nullptr, 0);
+    ASSERT_TRUE(m_Animator->EnsureInitialized());
+    auto work = std::make_unique<Work>();
+    work->animator = m_Animator;
+    work->bones[0] = Node("Hips/Spine");
+    work->bones[1] = Node("Hips/Spine/Chest");
+    work->roots[0] = 0;
+    work->roots[1] = Node("Hips");
+    const float x = m_Slide.EvaluateClamp(0.5f);
+    for (const bool evaluated : {false, true})
+    {
+        SCOPED_TRACE(evaluated);
+        if (evaluated)
+            m_Animator->Update(0.5f);
+        RunAll(*work);
+        const float spineX = evaluated ? x : 0.0f;
+        for (int i = 0; i < kJobs; ++i)
+        {
+            EXPECT_TRUE(work->posed[i]);
+            const float rootY = i % 2 == 0 ? 0.0f : 1.0f;
+            ExpectPosition(work->out[i][0].GetPosition(), Vector3f(spineX, 1.5f - rootY, 0));
+            ExpectPosition(work->out[i][1].GetPosition(), Vector3f(spineX, 2.0f - rootY, 0));
+        }
+    }
+}
+} // namespace

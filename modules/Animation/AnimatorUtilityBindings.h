@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the script calls of AnimatorUtility.
+void AddAnimatorUtilityBindings();
