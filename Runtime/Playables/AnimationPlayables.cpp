@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Data/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Data/Clip.h"
+#include "Runtime/Animation/Evaluation/ClipMotion.h"
 #include "Runtime/Animation/Evaluation/ClipTime.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/HumanPoseOps.h"
@@ -182,8 +183,10 @@ void AnimationClipPlayable::ReleaseSampling()
 {
     DestroyClipMemory(m_ClipMemory, m_Allocator);
     DestroyClipOutput(m_ClipOutput, m_Allocator);
+    DestroyClipOutput(m_PreviousOutput, m_Allocator);
     m_ClipMemory = nullptr;
     m_ClipOutput = nullptr;
+    m_PreviousOutput = nullptr;
 }
 
 void AnimationClipPlayable::SetSampleSource(const AnimationClipSampleSource& source)
@@ -220,7 +223,52 @@ bool AnimationClipPlayable::SampleClip(const AnimationEvaluationConstant& consta
     EvaluateClip(*clip, time, *m_ClipMemory, *m_ClipOutput);
     WriteClipValues(*fallback, *m_ClipOutput, *m_Source.record, m_Source.objectReferenceStride, *state.m_Values,
                     *state.m_Mask, writeDefaults);
+    if (WantsMotion(constant))
+        SampleMotion(constant, input, state);
     return true;
+}
+
+void AnimationClipPlayable::SampleMotion(const AnimationEvaluationConstant& constant,
+                                         const AnimationEvaluationInput& input, AnimationNodeState& state)
+{
+    ResetAnimationNodeState(state, constant.humanoid);
+    const ClipMuscleConstant& muscle = *m_Source.constant;
+    const Clip& clip = *muscle.m_Clip.Get();
+    if (state.m_MotionOutput == nullptr)
+        return;
+    if (m_PreviousOutput == nullptr)
+        m_PreviousOutput = CreateClipOutput(clip, m_Allocator);
+    if (m_PreviousOutput == nullptr)
+        return;
+    const float length = muscle.m_StopTime - muscle.m_StartTime;
+    ClipMotionInput motionInput;
+    motionInput.m_CurrentTime = length > 0.0f ? float(m_Time) / length : 0.0f;
+    motionInput.m_PreviousTime = length > 0.0f ? m_PreviousLocalTime / length : 0.0f;
+    motionInput.m_Speed = clipSpeed;
+    motionInput.m_Mirror = mirror;
+    motionInput.m_CycleOffset = cycleOffset;
+    motionInput.m_AbsoluteMotion = input.rootMotionAsAbsoluteX;
+    motionInput.m_RemoveStartOffset = removeStartOffset;
+    float normalized = 0.0f, loops = 0.0f;
+    const float previous = ComputeClipTime(motionInput.m_PreviousTime, muscle.m_StartTime, muscle.m_StopTime,
+                                           muscle.m_CycleOffset + cycleOffset, muscle.m_LoopTime, clipSpeed, normalized,
+                                           loops, motionInput.m_CurrentTime < 0.0f);
+    EvaluateClip(clip, previous, *m_ClipMemory, *m_PreviousOutput);
+    MotionOutput& motion = *state.m_MotionOutput;
+    ComputeClipMotion(motionInput, muscle, *m_PreviousOutput, *m_ClipOutput, motion, constant.humanoid);
+    state.m_HasRootMotion = ClipHasMotionCurves(muscle) || ClipHasRootCurves(muscle);
+    // Without a bound gravity weight: none for avatars whose root height
+    // the clip keeps, full otherwise.
+    const bool avatarMotion =
+        constant.humanoid || (constant.avatar != nullptr && constant.avatar->m_RootMotionBoneIndex != -1);
+    motion.m_GravityWeight = avatarMotion ? (muscle.m_LoopBlendPositionY ? 1.0f : 0.0f) : 1.0f;
+    if (input.keepVelocity)
+        return;
+    const float dt = motion.m_DeltaTime;
+    motion.m_Velocity =
+        float4{motion.m_Velocity.x * dt, motion.m_Velocity.y * dt, motion.m_Velocity.z * dt, motion.m_Velocity.w};
+    motion.m_AngularVelocity = float4{motion.m_AngularVelocity.x * dt, motion.m_AngularVelocity.y * dt,
+                                      motion.m_AngularVelocity.z * dt, motion.m_AngularVelocity.w};
 }
 
 int AnimationClipPlayable::ScriptClassSlot() const
@@ -281,7 +329,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
         if (current != nullptr)
             CopyValueArrayMasked(*current, *state.m_Values, *state.m_Mask);
     }
-    if (WantsMotion(constant))
+    if (WantsMotion(constant) && !sampled)
         ResetAnimationNodeState(state, constant.humanoid);
 }
 
