@@ -98,8 +98,7 @@ bool Animator::IsHumanBound() const
 bool Animator::ReceivesOnAnimatorMove() const
 {
     const GameObject* gameObject = GetGameObject();
-    const uint32_t bit = kOnAnimatorMove.GetMaskBit();
-    return gameObject != nullptr && bit != 0 && (gameObject->GetHandledMessages() & bit) != 0;
+    return gameObject != nullptr && gameObject->AnyComponentHandles(kOnAnimatorMove);
 }
 
 // Root motion is evaluated when it is applied or asked for, for avatars
