@@ -249,7 +249,9 @@ public:
     void ApplyRootMotion();
     void ApplyBuiltinRootMotion();
     // The avatar passes of the evaluation pass (job threads).
-    void RetargetPose();
+    void RetargetPose(bool keepPose);
+    // Whether the retargeting keeps the evaluated body (main thread).
+    bool RetargetKeepsPose() const;
     void SolveIK();
     // The write-back writes once per mark.
     void MarkWritePending();
@@ -428,6 +430,8 @@ private:
     void CreateAvatarData();
     void ReleaseAvatarData();
     bool IsHumanBound() const;
+    float BoundHumanScale() const;
+    bool IsMatchedStateCurrent() const;
     bool ReceivesOnAnimatorMove() const;
     bool EvaluatesRootMotion() const;
     bool EvaluatePlayables(const AnimatorOutputRecord& entry, AnimationEvaluationOutput& output);

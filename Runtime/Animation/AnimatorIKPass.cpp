@@ -32,6 +32,31 @@ void RunIKStep(void* data, unsigned index)
         job.step(animator);
 }
 
+struct RetargetJob
+{
+    std::vector<Animator*>* animators;
+    std::vector<uint8_t>* keepPose;
+};
+
+void RunRetargetStep(void* data, unsigned index)
+{
+    RetargetJob& job = *static_cast<RetargetJob*>(data);
+    Animator& animator = *(*job.animators)[index];
+    if (animator.IsInitialized())
+        animator.RetargetPose((*job.keepPose)[index] != 0);
+}
+
+void RunRetargeting(std::vector<Animator*>& animators)
+{
+    std::vector<uint8_t> keepPose;
+    for (const Animator* animator : animators)
+        keepPose.push_back(animator->RetargetKeepsPose() ? 1 : 0);
+    RetargetJob job{&animators, &keepPose};
+    JobGroupHandle fence;
+    SubmitParallelJob(fence, &RunRetargetStep, &job, int(animators.size()), nullptr);
+    WaitForJobGroup(fence);
+}
+
 // One iteration per Animator over the job system; waited for at once.
 void RunParallel(std::vector<Animator*>& animators, AnimatorStep step)
 {
@@ -41,11 +66,6 @@ void RunParallel(std::vector<Animator*>& animators, AnimatorStep step)
     JobGroupHandle fence;
     SubmitParallelJob(fence, &RunIKStep, &job, int(animators.size()), nullptr);
     WaitForJobGroup(fence);
-}
-
-void Retarget(Animator& animator)
-{
-    animator.RetargetPose();
 }
 
 void Solve(Animator& animator)
@@ -115,7 +135,7 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
     }
     if (human.empty())
         return;
-    RunParallel(human, &Retarget);
+    RunRetargeting(human);
     RunParallel(human, &Solve);
     RunParallel(human, &WriteBack);
     for (int32_t layer = 0; layer < passes; ++layer)
@@ -146,33 +166,35 @@ void Animator::MarkWritePending()
         m_AvatarWorkspace->m_WritePending = true;
 }
 
-void Animator::RetargetPose()
+bool Animator::RetargetKeepsPose() const
 {
-    const Avatar* avatar = GetAvatar();
-    if (!IsInitialized() || avatar == nullptr || avatar->GetAsset() == nullptr || m_AvatarMemory == nullptr ||
+    if (m_AvatarInput != nullptr && m_AvatarInput->m_LayersAffectMassCenter)
+        return true;
+    DynamicArray<AnimatorControllerPlayable*> controllers(kMemTempAlloc);
+    CollectControllerPlayables(controllers);
+    for (const AnimatorControllerPlayable* controller : controllers)
+        if (controller->GetLayerCount() > 1)
+            return false;
+    return !controllers.Empty();
+}
+
+// On a job thread: the avatar as bound, not resolved again.
+void Animator::RetargetPose(bool keepPose)
+{
+    const AvatarConstant* avatar = m_EvaluationConstant->avatar;
+    if (!IsInitialized() || !m_EvaluationConstant->humanoid || avatar == nullptr || m_AvatarMemory == nullptr ||
         m_AvatarWorkspace == nullptr || m_AvatarInput == nullptr || m_AvatarOutput == nullptr)
         return;
-    bool keepPose = m_AvatarInput->m_LayersAffectMassCenter;
-    if (!keepPose)
-    {
-        DynamicArray<AnimatorControllerPlayable*> controllers(kMemTempAlloc);
-        CollectControllerPlayables(controllers);
-        keepPose = !controllers.Empty();
-        for (const AnimatorControllerPlayable* controller : controllers)
-            if (controller->GetLayerCount() > 1)
-                keepPose = false;
-    }
-    RetargetEvalOutputPose(*avatar->GetAsset(), *m_AvatarInput, *m_AvatarOutput, *m_AvatarMemory, *m_AvatarWorkspace,
-                           keepPose);
+    RetargetEvalOutputPose(*avatar, *m_AvatarInput, *m_AvatarOutput, *m_AvatarMemory, *m_AvatarWorkspace, keepPose);
 }
 
 void Animator::SolveIK()
 {
-    const Avatar* avatar = GetAvatar();
-    if (!IsInitialized() || avatar == nullptr || avatar->GetAsset() == nullptr || m_AvatarMemory == nullptr ||
+    const AvatarConstant* avatar = m_EvaluationConstant->avatar;
+    if (!IsInitialized() || !m_EvaluationConstant->humanoid || avatar == nullptr || m_AvatarMemory == nullptr ||
         m_AvatarWorkspace == nullptr || m_AvatarInput == nullptr || m_AvatarOutput == nullptr ||
         !m_AvatarWorkspace->m_SolveIK)
         return;
-    RunHumanIKPass(*avatar->GetAsset(), *m_AvatarInput, *m_AvatarOutput, *m_AvatarMemory, *m_AvatarWorkspace,
+    RunHumanIKPass(*avatar, *m_AvatarInput, *m_AvatarOutput, *m_AvatarMemory, *m_AvatarWorkspace,
                    m_AvatarWorkspace->m_IKCallbacksPending);
 }

@@ -90,6 +90,14 @@ void Animator::ReleaseAvatarData()
     m_MatchCompleteRequested = false;
 }
 
+float Animator::BoundHumanScale() const
+{
+    const AvatarConstant* avatar = m_EvaluationConstant->avatar;
+    return m_EvaluationConstant->humanoid && avatar != nullptr && !avatar->m_Human.IsNull()
+               ? avatar->m_Human.Get()->m_Scale
+               : 1.0f;
+}
+
 bool Animator::IsHumanBound() const
 {
     return m_Initialized && m_AvatarOutput != nullptr && IsHuman();
@@ -285,7 +293,13 @@ void Animator::InterruptMatchTarget(bool completeMatch)
 
 bool Animator::IsMatchTargetStateCurrent() const
 {
-    if (!IsInitialized() || GetRuntimeAnimatorController() == nullptr || m_ControllerPlayable == nullptr)
+    return GetRuntimeAnimatorController() != nullptr && IsMatchedStateCurrent();
+}
+
+// Without resolving the controller (the evaluation's job threads ask it).
+bool Animator::IsMatchedStateCurrent() const
+{
+    if (!IsInitialized() || m_ControllerPlayable == nullptr)
         return false;
     AnimatorStateInfo info;
     if (!m_ControllerPlayable->GetAnimatorStateInfo(0, 0, info))
@@ -297,7 +311,7 @@ void Animator::TargetMatchStep()
 {
     if (!IsMatchingTarget())
         return;
-    if ((m_ControllerPlayable != nullptr && m_ControllerPlayable->IsInTransition(0)) || !IsMatchTargetStateCurrent())
+    if ((m_ControllerPlayable != nullptr && m_ControllerPlayable->IsInTransition(0)) || !IsMatchedStateCurrent())
         m_MatchCompleteRequested = true;
     if (!IsInitialized() || m_AvatarInput == nullptr || m_AvatarOutput == nullptr || m_AvatarMemory == nullptr)
         return;
@@ -316,7 +330,7 @@ void Animator::TargetMatchStep()
     f = std::clamp(f, 0.0f, 1.0f);
     if (m_MatchCompleteRequested)
         f = 1.0f;
-    if (IsHuman() && m_NodeState != nullptr && m_NodeState->m_HasHumanPose)
+    if (m_EvaluationConstant->humanoid && m_NodeState != nullptr && m_NodeState->m_HasHumanPose)
         MoveHumanPoseTowardsMatch(f);
     if (f >= 1.0f)
         InterruptMatchTarget(false);
@@ -360,8 +374,7 @@ void Animator::MoveHumanPoseTowardsMatch(float f)
 
 void Animator::StoreRootMotion(const MotionOutput& motion)
 {
-    const bool human = IsHuman();
-    const float k = human ? GetHumanScale() : 1.0f;
+    const float k = BoundHumanScale();
     const float4 q = ToEvaluationQuaternion(GetRootRotation());
     const float3 s = m_AvatarMemory->m_AvatarX.s;
     const float4 T = DeltaPositionFromVelocity(motion);
@@ -444,14 +457,14 @@ void Animator::EvaluateRootMotion(const AnimatorOutputRecord& entry)
     const MotionOutput* motion = m_NodeState->m_MotionOutput;
     if (motion != nullptr)
         m_AvatarOutput->m_MotionOutput = *motion;
-    const Avatar* avatar = GetAvatar();
+    // On a job thread: the avatar as bound, not resolved again.
     const AvatarConstant& constant =
-        avatar != nullptr && avatar->GetAsset() != nullptr ? *avatar->GetAsset() : m_NoAvatar;
-    const bool human = IsHuman();
+        m_EvaluationConstant->avatar != nullptr ? *m_EvaluationConstant->avatar : m_NoAvatar;
+    const bool human = m_EvaluationConstant->humanoid;
     if (human && m_NodeState->m_HasHumanPose && m_NodeState->m_HumanPose != nullptr)
     {
         m_AvatarOutput->m_HumanPoseOutput = *m_NodeState->m_HumanPose;
-        const float k = GetHumanScale();
+        const float k = BoundHumanScale();
         float3& body = m_AvatarOutput->m_HumanPoseOutput.m_RootX.t;
         body = float3{body.x * k, body.y * k, body.z * k, body.w};
     }
