@@ -262,6 +262,8 @@ void AnimationClipPlayable::SampleMotion(const AnimationEvaluationConstant& cons
     const bool avatarMotion =
         constant.humanoid || (constant.avatar != nullptr && constant.avatar->m_RootMotionBoneIndex != -1);
     motion.m_GravityWeight = avatarMotion ? (muscle.m_LoopBlendPositionY ? 1.0f : 0.0f) : 1.0f;
+    if (input.targetIndex != -1)
+        SampleMatchTarget(constant, input, motion);
     if (input.keepVelocity)
         return;
     const float dt = motion.m_DeltaTime;
@@ -356,6 +358,42 @@ void AnimationClipPlayable::Bind(const AnimationBindingContext& context)
 void AnimationClipPlayable::Unbind()
 {
     AnimationPlayable::Unbind();
+}
+
+void AnimationClipPlayable::SampleMatchTarget(const AnimationEvaluationConstant& constant,
+                                              const AnimationEvaluationInput& input, MotionOutput& motion)
+{
+    // Body and limbs come from the human pose: only humanoid evaluations have them.
+    if (input.targetIndex < 0 || input.targetIndex > 5 || (input.targetIndex > 0 && !constant.humanoid))
+        return;
+    const ClipMuscleConstant& muscle = *m_Source.constant;
+    const Clip& clip = *muscle.m_Clip.Get();
+    ClipOutput* sample = CreateClipOutput(clip, m_Allocator);
+    if (sample == nullptr)
+        return;
+    float normalized = 0.0f, loops = 0.0f;
+    const float time =
+        ComputeClipTime(input.targetTime, muscle.m_StartTime, muscle.m_StopTime, muscle.m_CycleOffset + cycleOffset,
+                        muscle.m_LoopTime, clipSpeed, normalized, loops, input.targetTime < 0.0f);
+    EvaluateClip(clip, time, *m_ClipMemory, *sample);
+    ClipMotionInput at;
+    at.m_CurrentTime = at.m_PreviousTime = input.targetTime;
+    at.m_Speed = clipSpeed;
+    at.m_Mirror = mirror;
+    at.m_CycleOffset = cycleOffset;
+    at.m_RemoveStartOffset = removeStartOffset;
+    MotionOutput sampled;
+    ComputeClipMotion(at, muscle, *sample, *sample, sampled, constant.humanoid);
+    xform target = sampled.m_RootX;
+    if (input.targetIndex > 0)
+    {
+        HumanPose pose;
+        InitHumanPose(pose);
+        EvaluateClipHumanPose(muscle, at, *sample, sampled, pose);
+        target = input.targetIndex == 1 ? pose.m_RootX : pose.m_GoalArray[size_t(input.targetIndex - 2)].m_X;
+    }
+    DestroyClipOutput(sample, m_Allocator);
+    motion.m_TargetX = XFormRelative(motion.m_RootX, target);
 }
 
 // --- mixer ----------------------------------------------------------------------

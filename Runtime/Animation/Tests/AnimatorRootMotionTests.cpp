@@ -39,8 +39,10 @@ protected:
         m_Walk = Object::Produce<AnimationClip>();
         m_Walk->SetName("Walk");
         m_Forward = Linear({{0.0f, 0.0f}, {1.0f, 2.0f}});
-        std::vector<ComposedClipCurve> curves(1);
+        // The root follows the same curve (the motion comes from the motion curve).
+        std::vector<ComposedClipCurve> curves(2);
         curves[0] = {"", "MotionT.z", m_Forward};
+        curves[1] = {"", "RootT.z", m_Forward};
         std::string error;
         ASSERT_TRUE(WriteAnimatorClip(*m_Walk, curves, true, error)) << error;
 
@@ -177,6 +179,29 @@ TEST_F(AnimatorRootMotionTest, RootRotationsReadNormalisedAndAGenericAvatarHasNo
     EXPECT_EQ(m_Animator->GetPivotWeight(), 0.0f);
     EXPECT_EQ(m_Animator->GetGravityWeight(), 0.0f);
     EXPECT_EQ(m_Animator->GetFeetPivotActive(), 0.0f);
+}
+
+TEST_F(AnimatorRootMotionTest, TargetsAreSampledAtTheirTimeAndLimbTargetsTurnByTheirOffset)
+{
+    m_Animator->Update(0.25f);
+    // The root at normalized time 0.75, seen from the root now (at 0.25).
+    m_Animator->SetTarget(0, 0.75f);
+    m_Animator->Update(0.0f);
+    ExpectNear(m_Animator->GetTargetPosition(), Vector3f(0, 0, Forward(0.25f, 0.75f)));
+    EXPECT_EQ(m_Animator->GetTargetRotation(), Quaternionf(0, 0, 0, 1));
+
+    // A hand target of a generic avatar samples nothing; its rotation reads
+    // turned by the hand's offset.
+    m_Animator->SetTarget(4, 0.75f);
+    m_Animator->Update(0.0f);
+    const Quaternionf hand = m_Animator->GetTargetRotation();
+    EXPECT_NEAR(hand.x, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(hand.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(hand.z, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(hand.w, 0.0f, 1e-6f);
+    // Targets beyond the right hand are refused.
+    m_Animator->SetTarget(6, 0.5f);
+    EXPECT_NEAR(m_Animator->GetTargetRotation().x, 0.70710677f, 1e-6f);
 }
 
 // A humanoid avatar on "G", driven by a controller of three layers of which
