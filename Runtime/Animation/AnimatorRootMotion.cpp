@@ -340,7 +340,7 @@ void Animator::TargetMatchStep()
 // the match: the pose's body and goals move together.
 void Animator::MoveHumanPoseTowardsMatch(float f)
 {
-    HumanPose& pose = m_AvatarOutput->m_HumanPoseOutput;
+    const HumanPose& pose = m_AvatarOutput->m_HumanPoseOutput;
     const int32_t target = m_AvatarInput->m_TargetIndex;
     xform part;
     if (target == 1)
@@ -353,20 +353,27 @@ void Animator::MoveHumanPoseTowardsMatch(float f)
     xform match;
     match.t = ToEvaluationVector(m_MatchPosition);
     match.q = ToEvaluationQuaternion(m_MatchRotation);
-    const xform local = RelativeTo(m_AvatarMemory->m_AvatarX, match);
+    // The match in the avatar's space, in the human's units as the pose.
+    xform local = RelativeTo(m_AvatarMemory->m_AvatarX, match);
+    const float k = BoundHumanScale();
+    local.t = float3{local.t.x / k, local.t.y / k, local.t.z / k, 0.0f};
     const float3 weights = ToEvaluationVector(m_MatchWeightMask.position * f);
     const float3 move = (local.t - part.t) * weights;
     const float4 turn = QuaternionProduct(local.q, QuaternionConjugate(part.q));
     const float share = m_MatchWeightMask.rotation * f;
     const float4 blended =
         NormalizeFast(float4{turn.x * share, turn.y * share, turn.z * share, 1.0f - share + turn.w * share});
-    pose.m_RootX.t = pose.m_RootX.t + move;
-    pose.m_RootX.q = NormalizeFast(QuaternionProduct(blended, pose.m_RootX.q));
-    for (size_t g = 0; g < kHumanGoalCount; ++g)
+    // The blended pose and the body pose the retargeting places move alike.
+    for (HumanPose* moved : {&m_AvatarOutput->m_HumanPoseOutput, &m_AvatarOutput->m_HumanPose})
     {
-        HumanGoal& goal = pose.m_GoalArray[g];
-        goal.m_X.t = goal.m_X.t + move;
-        goal.m_X.q = NormalizeFast(QuaternionProduct(blended, goal.m_X.q));
+        moved->m_RootX.t = moved->m_RootX.t + move;
+        moved->m_RootX.q = NormalizeFast(QuaternionProduct(blended, moved->m_RootX.q));
+        for (size_t g = 0; g < kHumanGoalCount; ++g)
+        {
+            HumanGoal& goal = moved->m_GoalArray[g];
+            goal.m_X.t = goal.m_X.t + move;
+            goal.m_X.q = NormalizeFast(QuaternionProduct(blended, goal.m_X.q));
+        }
     }
 }
 
@@ -463,10 +470,12 @@ void Animator::EvaluateRootMotion(const AnimatorOutputRecord& entry)
     const bool human = m_EvaluationConstant->humanoid;
     if (human && m_NodeState->m_HasHumanPose && m_NodeState->m_HumanPose != nullptr)
     {
+        // The blended pose, and the body the mass centre follows: the second
+        // pose when the evaluation keeps one, else the same. Both stay in
+        // the human's own units until the retargeting scales and places them.
         m_AvatarOutput->m_HumanPoseOutput = *m_NodeState->m_HumanPose;
-        const float k = BoundHumanScale();
-        float3& body = m_AvatarOutput->m_HumanPoseOutput.m_RootX.t;
-        body = float3{body.x * k, body.y * k, body.z * k, body.w};
+        m_AvatarOutput->m_HumanPose =
+            m_NodeState->m_SecondHumanPose != nullptr ? *m_NodeState->m_SecondHumanPose : *m_NodeState->m_HumanPose;
     }
     TargetMatchStep();
     if (motion == nullptr)

@@ -28,6 +28,16 @@ ScriptingClassPtr ClassAt(int slot)
     return reinterpret_cast<const ScriptingClassPtr*>(&GetAnimationScriptingClasses())[slot];
 }
 
+// Curves past the motion and root slots: goals, muscles, fingers.
+bool ClipHasHumanCurves(const ClipMuscleConstant& constant)
+{
+    constexpr size_t kMotionAndRootSlots = 14;
+    for (size_t i = kMotionAndRootSlots; i < kClipMuscleIndexCount; ++i)
+        if (constant.m_IndexArray[i] != -1)
+            return true;
+    return false;
+}
+
 bool WantsMotion(const AnimationEvaluationConstant& constant)
 {
     return constant.rootMotion || constant.humanoid;
@@ -257,6 +267,15 @@ void AnimationClipPlayable::SampleMotion(const AnimationEvaluationConstant& cons
     MotionOutput& motion = *state.m_MotionOutput;
     ComputeClipMotion(motionInput, muscle, *m_PreviousOutput, *m_ClipOutput, motion, constant.humanoid);
     state.m_HasRootMotion = ClipHasMotionCurves(muscle) || ClipHasRootCurves(muscle);
+    // A humanoid evaluation of a clip with muscle or goal curves: its pose
+    // at the current time, placed by the clip's root.
+    if (constant.humanoid && state.m_HumanPose != nullptr && ClipHasHumanCurves(muscle))
+    {
+        EvaluateClipHumanPose(muscle, motionInput, *m_ClipOutput, motion, *state.m_HumanPose);
+        if (state.m_SecondHumanPose != nullptr)
+            *state.m_SecondHumanPose = *state.m_HumanPose;
+        state.m_HasHumanPose = true;
+    }
     // Without a bound gravity weight: none for avatars whose root height
     // the clip keeps, full otherwise.
     const bool avatarMotion =

@@ -40,11 +40,11 @@ bool PropertyOf(const std::string& attribute, Property& property, int& component
     return true;
 }
 
-// Motion and root curves: the first fourteen humanoid curve names.
-int32_t MotionCurveSlot(const std::string& attribute)
+// The slot of a motion, root, goal or muscle curve of the Animator: its
+// index among the humanoid curve names; -1 for other attributes.
+int32_t HumanCurveSlot(const std::string& attribute)
 {
-    constexpr int32_t kMotionAndRootCurves = 14;
-    for (int32_t i = 0; i < kMotionAndRootCurves; ++i)
+    for (int32_t i = 0; i < kGenericCurveNameCount; ++i)
         if (attribute == GetGenericCurveName(i))
             return i;
     return -1;
@@ -107,8 +107,9 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
         int component = 0;
         // "Animator.<parameter>": a curve that drives a controller parameter.
         const bool parameter = curve.attribute.rfind("Animator.", 0) == 0;
-        // "MotionT.x" ... "RootQ.w" on the root: the clip's root motion.
-        const int32_t motionSlot = curve.path.empty() ? MotionCurveSlot(curve.attribute) : -1;
+        // "MotionT.x" ... "RootQ.w", goals and muscles on the root: the
+        // clip's root motion and human pose.
+        const int32_t motionSlot = curve.path.empty() ? HumanCurveSlot(curve.attribute) : -1;
         if (motionSlot != -1)
         {
             Binding added;

@@ -12,7 +12,8 @@ class AnimationClip;
 // "localScale.z", or the "m_Local..." forms), or "Animator.<parameter>" for
 // a curve on the animated object's Animator that drives a controller
 // parameter, or, on the root, "MotionT.x" ... "MotionQ.w" and "RootT.x" ...
-// "RootQ.w": the clip's root motion.
+// "RootQ.w" (the clip's root motion) and the humanoid goal and muscle
+// curves ("LeftFootT.x", "Spine Front-Back", ...).
 struct ComposedClipCurve
 {
     std::string path;

@@ -205,16 +205,19 @@ TEST_F(AnimatorRootMotionTest, TargetsAreSampledAtTheirTimeAndLimbTargetsTurnByT
 }
 
 // A humanoid avatar on "G", driven by a controller of three layers of which
-// the middle one asks for no IK pass.
+// the middle one asks for no IK pass, each playing one clip.
 class HumanAnimatorTest : public HierarchyFixture
 {
 protected:
     void SetUp() override
     {
         HierarchyFixture::SetUp();
+        // It holds the body at y 0.9 and bends the spine.
         m_Still = Object::Produce<AnimationClip>();
-        std::vector<ComposedClipCurve> curves(1);
+        std::vector<ComposedClipCurve> curves(3);
         curves[0] = {"", "MotionT.z", Linear({{0.0f, 0.0f}, {1.0f, 0.0f}})};
+        curves[1] = {"", "RootT.y", Linear({{0.0f, 0.9f}, {1.0f, 0.9f}})};
+        curves[2] = {"", "Spine Front-Back", Linear({{0.0f, 0.5f}, {1.0f, 0.5f}})};
         std::string error;
         ASSERT_TRUE(WriteAnimatorClip(*m_Still, curves, true, error)) << error;
         ComposedController description;
@@ -279,5 +282,24 @@ TEST_F(HumanAnimatorTest, GoalsReadBackWhatWasSetUntilAnIKPassSolvesThem)
     m_Animator->Update(0.1f);
     EXPECT_EQ(m_Animator->GetIKPositionWeight(0), 0.0f);
     EXPECT_FALSE(m_Animator->CheckIfInIKPass());
+}
+TEST_F(HumanAnimatorTest, TheBodyFollowsTheClipAndAMatchMovesItOntoTheTarget)
+{
+    m_Animator->Update(0.1f);
+    const float scale = m_Animator->GetHumanScale();
+    EXPECT_NEAR(m_Animator->GetBodyPosition().y, 0.9f * scale, 1e-3f);
+
+    // The body is matched onto y 2 (position weights on y only) and, asked
+    // to complete, reaches it in the next evaluation.
+    Animator::MatchTargetWeightMask mask;
+    mask.position = Vector3f(0, 1, 0);
+    m_Animator->MatchTarget(Vector3f(5, 2, 5), Quaternionf::Identity(), 1, mask, 0.0f, 0.9f);
+    ASSERT_TRUE(m_Animator->IsMatchingTarget());
+    m_Animator->InterruptMatchTarget(true);
+    m_Animator->Update(0.1f);
+    EXPECT_FALSE(m_Animator->IsMatchingTarget());
+    const Vector3f body = m_Animator->GetBodyPosition();
+    EXPECT_NEAR(body.y, 2.0f, 1e-3f);
+    EXPECT_NEAR(body.x, 0.0f, 1e-3f);
 }
 } // namespace
