@@ -44,6 +44,7 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
 Animator::~Animator()
 {
     ReleaseBindings(false);
+    ReleaseAvatarData();
     delete m_EvaluationConstant;
 }
 
@@ -61,9 +62,16 @@ void ClearOnControllerChange(Object* receiver, int, MessagePayload&)
     animator->DestroyInternalGraph();
 }
 
+// Moving, turning or scaling the object re-seeds the avatar root.
+void ReadRootOnTransformChange(Object* receiver, int, MessagePayload& data)
+{
+    static_cast<Animator*>(receiver)->ReadRootTransform(uint32_t(data.GetInt()));
+}
+
 void InitializeAnimatorClass()
 {
     MessageDispatchTable& table = GetMessageDispatchTable();
+    table.SetMessageHandler(TypeOf<Animator>(), kOnTransformChanged, &ReadRootOnTransformChange, TypeOf<int>());
     for (const ScriptMessageID* message : {&kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
         table.SetMessageHandler(TypeOf<Animator>(), *message, &ClearOnChange, nullptr);
     table.SetMessageHandler(TypeOf<Animator>(), kOnDidModifyAnimatorController, &ClearOnControllerChange, nullptr);
@@ -287,6 +295,7 @@ void Animator::ResetRootMotion()
 void Animator::ReleaseRuntimeData()
 {
     ReleaseBindings();
+    ReleaseAvatarData();
     m_Initialized = false;
     m_RebindPending = true;
     ResetRootMotion();
@@ -307,6 +316,7 @@ void Animator::Rebuild()
     if (IsBusy() || !IsGameObjectActive())
         return;
     ClearInternalData();
+    CreateAvatarData();
     CreateInternalGraph();
     CreateControllerPlayable();
     CreateBindings();

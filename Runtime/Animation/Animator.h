@@ -30,6 +30,12 @@ struct AnimatorTransitionInfo;
 struct AnimatorClipInfo;
 struct AnimatorOutputRecord;
 struct AnimatorSkeletonPose;
+struct AvatarMemory;
+struct MotionOutput;
+struct AnimationEvaluationOutput;
+struct AvatarWorkspace;
+struct AvatarEvalInput;
+struct AvatarEvalOutput;
 
 // The stored reference to the controller asset an Animator runs.
 struct AnimatorControllerReference
@@ -90,6 +96,7 @@ public:
     enum StateFlags : uint8_t
     {
         kInMovePass = 0x2,
+        kInIKPass = 0x4,
         kFiringEvents = 0x8,
         kUpdating = 0x10,
     };
@@ -105,10 +112,20 @@ public:
     int32_t GetCullingMode() const { return m_CullingMode; }
     int32_t GetUpdateMode() const { return m_UpdateMode; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
-    void SetApplyRootMotion(bool value) { m_ApplyRootMotion = value; }
+    void SetApplyRootMotion(bool value)
+    {
+        if (value != m_ApplyRootMotion)
+            m_ApplyRootMotion = value;
+    }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    void SetLinearVelocityBlending(bool value)
+    {
+        if (value != m_LinearVelocityBlending)
+            m_LinearVelocityBlending = value;
+    }
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
     bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    void SetAllowConstantClipSamplingOptimization(bool value) { m_AllowConstantClipSamplingOptimization = value; }
     // A changed value drops the runtime data.
     void SetHasTransformHierarchy(bool value);
     // Nothing when it is the current one; otherwise the bound playables
@@ -159,6 +176,92 @@ public:
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
+    const Vector3f& GetPivotPosition() const { return m_PivotPosition; }
+    const Vector3f& GetTargetPosition() const { return m_TargetPosition; }
+    // Turned by the limb offset while a limb is the target.
+    Quaternionf GetTargetRotation() const;
+    float GetPivotWeight() const;
+    float GetGravityWeight() const;
+    bool IsRootPositionOrRotationControlledByCurves() const;
+
+    // The avatar root the next evaluation starts from (see AnimatorRootMotion.cpp).
+    Vector3f GetRootPosition() const;
+    void SetRootPosition(const Vector3f& position);
+    // Normalised; the identity for a quaternion of (almost) no length.
+    Quaternionf GetRootRotation() const;
+    void SetRootRotation(const Quaternionf& rotation);
+    // The Transform's world position (bit 0), rotation (bit 1) and lossy
+    // scale (bit 3) re-seed the avatar root.
+    void ReadRootTransform(uint32_t flags);
+    float GetFeetPivotActive() const;
+    void SetFeetPivotActive(float value);
+    bool GetStabilizeFeet() const;
+    void SetStabilizeFeet(bool value);
+    bool GetLayersAffectMassCenter() const;
+    void SetLayersAffectMassCenter(bool value);
+    bool CheckIfInIKPass() const { return (m_StateFlags & kInIKPass) != 0; }
+    // Whether the transform is one the Animator writes.
+    bool IsBoneTransform(int32_t instanceID) const;
+
+    // Human goals, hints, look-at and body: nothing (and zeros) unless the
+    // Animator is human; goals and hints 0-3.
+    Vector3f GetBodyPosition() const;
+    void SetBodyPosition(const Vector3f& position);
+    Quaternionf GetBodyRotation() const;
+    void SetBodyRotation(const Quaternionf& rotation);
+    Vector3f GetIKPosition(int32_t goal) const;
+    void SetIKPosition(int32_t goal, const Vector3f& position);
+    Quaternionf GetIKRotation(int32_t goal) const;
+    void SetIKRotation(int32_t goal, const Quaternionf& rotation);
+    float GetIKPositionWeight(int32_t goal) const;
+    void SetIKPositionWeight(int32_t goal, float weight);
+    float GetIKRotationWeight(int32_t goal) const;
+    void SetIKRotationWeight(int32_t goal, float weight);
+    Vector3f GetIKHintPosition(int32_t hint) const;
+    void SetIKHintPosition(int32_t hint, const Vector3f& position);
+    float GetIKHintPositionWeight(int32_t hint) const;
+    void SetIKHintPositionWeight(int32_t hint, float weight);
+    void SetLookAtPosition(const Vector3f& position);
+    void SetLookAtWeightLane(int32_t lane, float value);
+
+    // Target matching over layer 0's current state. Targets: 0 root, 1 body,
+    // 2-5 left foot, right foot, left hand, right hand.
+    struct MatchTargetWeightMask
+    {
+        Vector3f position{1.0f, 1.0f, 1.0f};
+        float rotation = 0.0f;
+    };
+    void SetTarget(int32_t target, float targetNormalizedTime);
+    void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t target,
+                     const MatchTargetWeightMask& mask, float startNormalizedTime, float targetNormalizedTime);
+    void InterruptMatchTarget(bool completeMatch);
+    bool IsMatchingTarget() const { return m_MatchStartTime >= 0.0f; }
+    bool IsMatchTargetStateCurrent() const;
+    float GetMatchStartTime() const { return m_MatchStartTime; }
+    float GetMatchTargetTime() const;
+    // The evaluation's step of an active match: the body part moves towards
+    // the match by the share of the window this frame covers.
+    void TargetMatchStep();
+
+    // The state pass's step: the entry's playables evaluated into the node
+    // state, the root motion results and the avatar root (job threads).
+    void EvaluateRootMotion(const AnimatorOutputRecord& entry);
+    // "OnAnimatorMove", the behaviours' "OnStateMove", and the built-in root
+    // motion unless one of them took it (main thread).
+    void ApplyRootMotion();
+    void ApplyBuiltinRootMotion();
+    // The avatar passes of the evaluation pass (job threads).
+    void RetargetPose(bool keepPose);
+    // Whether the retargeting keeps the evaluated body (main thread).
+    bool RetargetKeepsPose() const;
+    void SolveIK();
+    // The write-back writes once per mark.
+    void MarkWritePending();
+    AvatarWorkspace* GetAvatarWorkspace() const { return m_AvatarWorkspace; }
+    void SetStateFlag(uint8_t flag, bool on)
+    {
+        m_StateFlags = on ? uint8_t(m_StateFlags | flag) : uint8_t(m_StateFlags & ~flag);
+    }
 
     // Drops every runtime structure so that the next update rebuilds it;
     // nothing while the Animator updates.
@@ -340,6 +443,16 @@ private:
     bool IsGameObjectActive() const;
     void ResetRootMotion();
     void ReleaseRuntimeData();
+    void CreateAvatarData();
+    void ReleaseAvatarData();
+    bool IsHumanBound() const;
+    float BoundHumanScale() const;
+    bool IsMatchedStateCurrent() const;
+    bool ReceivesOnAnimatorMove() const;
+    bool EvaluatesRootMotion() const;
+    bool EvaluatePlayables(const AnimatorOutputRecord& entry, AnimationEvaluationOutput& output);
+    void StoreRootMotion(const MotionOutput& motion);
+    void MoveHumanPoseTowardsMatch(float share);
 
     PPtr<Avatar> m_Avatar;
     AnimatorControllerReference m_Controller;
@@ -361,9 +474,23 @@ private:
     Vector3f m_Velocity{0.0f, 0.0f, 0.0f};
     Vector3f m_AngularVelocity{0.0f, 0.0f, 0.0f};
 
+    Vector3f m_PivotPosition{0.0f, 0.0f, 0.0f};
+    Vector3f m_TargetPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf m_TargetRotation{0.0f, 0.0f, 0.0f, 1.0f};
+
     // Target matching: no match while the start time is below 0.
     float m_MatchStartTime = -1.0f;
     int32_t m_MatchStateID = -1;
+    Vector3f m_MatchPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf m_MatchRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    MatchTargetWeightMask m_MatchWeightMask;
+    bool m_MatchCompleteRequested = false;
+
+    // The avatar's evaluation records (made when the Animator binds).
+    AvatarMemory* m_AvatarMemory = nullptr;
+    AvatarWorkspace* m_AvatarWorkspace = nullptr;
+    AvatarEvalInput* m_AvatarInput = nullptr;
+    AvatarEvalOutput* m_AvatarOutput = nullptr;
 
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;

@@ -45,23 +45,23 @@ Quaternionf GetTargetRotation(const Quaternionf& stored, int32_t target)
 
 MatchTargetWindow ComputeMatchTargetWindow(float normalizedTime, float startTime, float targetTime)
 {
-    const float whole = std::trunc(normalizedTime);
-    const float fraction = normalizedTime - whole;
-    MatchTargetWindow window;
-    window.end = whole + targetTime;
-    if (startTime >= fraction)
-        window.start = whole + startTime;
-    else if (targetTime > fraction)
-        window.start = whole + fraction;
+    // Sums and comparisons in double precision, stored as floats.
+    const double whole = std::trunc(double(normalizedTime));
+    const double fraction = double(normalizedTime) - whole;
+    double start, end = whole + double(targetTime);
+    if (double(startTime) >= fraction)
+        start = whole + double(startTime);
+    else if (double(targetTime) > fraction)
+        start = whole + fraction;
     else
     {
-        window.start = whole + startTime + 1.0f;
-        window.end += 1.0f;
+        start = whole + double(startTime) + 1.0;
+        end += 1.0;
     }
-    return window;
+    return MatchTargetWindow{float(start), float(end)};
 }
 
 float MatchTargetEvaluationTime(const MatchTargetWindow& window)
 {
-    return window.start > window.end ? window.end + 1.0f : window.end;
+    return window.start > window.end ? float(double(window.end) + 1.0) : window.end;
 }

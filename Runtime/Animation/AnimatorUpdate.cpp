@@ -11,6 +11,8 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindingValues.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorIKPass.h"
+#include "Runtime/Animation/Evaluation/AvatarMemory.h"
 #include "Runtime/Animation/AnimatorSkeletonBindings.h"
 #include "Runtime/Animation/AnimatorSkeletonPose.h"
 #include "Runtime/Animation/Avatar.h"
@@ -233,6 +235,9 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
             animator.FireBehaviourMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
             if (!animator.IsInitialized() || !animator.HasBoundValues())
                 continue;
+            animator.ApplyRootMotion();
+            if (!animator.IsInitialized() || !animator.HasBoundValues())
+                continue;
             if (AnimatorControllerPlayable* own = animator.GetOwnControllerPlayable())
                 own->MarkFirstUpdateDone();
             if (!animator.IsVisible())
@@ -242,6 +247,9 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
     if (evaluationPass)
     {
         std::vector<AnimatorOutputRecord> entries = CollectEntries(outputs, true, includeDisabled);
+        for (AnimatorOutputRecord& entry : entries)
+            entry.animator->MarkWritePending();
+        RunIKPasses(entries);
         RunParallel(entries, &Animator::WriteBackPose);
         for (AnimatorOutputRecord& entry : entries)
             if (entry.animator->IsGameObjectActiveInHierarchy())
@@ -344,7 +352,7 @@ void Animator::CreateBindings()
     m_EvaluationConstant->defaultValues = m_Bindings->values;
     m_EvaluationConstant->avatar = &constant;
     m_EvaluationConstant->humanoid = IsHuman();
-    m_EvaluationConstant->rootMotion = false;
+    m_EvaluationConstant->rootMotion = EvaluatesRootMotion();
     m_EvaluationConstant->noSecondPose = true;
     m_NodeState = CreateAnimationNodeState(m_EvaluationConstant->layout, m_EvaluationConstant->rootMotion,
                                            m_EvaluationConstant->humanoid, true, m_BlobAllocator);
@@ -404,20 +412,26 @@ void Animator::CollectAnimationEvents(const AnimatorOutputRecord& entry, Dynamic
     }
 }
 
-void Animator::EvaluateState(const AnimatorOutputRecord&)
+void Animator::EvaluateState(const AnimatorOutputRecord& entry)
 {
-    // Generic Animators without root motion: the state step has nothing to
-    // evaluate beyond what the graph's preparation stepped.
+    EvaluateRootMotion(entry);
 }
 
-void Animator::WriteBackPose(const AnimatorOutputRecord& entry)
+// Evaluates the entry's first playable into the node state (the values the
+// write-back writes later).
+bool Animator::EvaluatePlayables(const AnimatorOutputRecord& entry, AnimationEvaluationOutput& output)
 {
     if (m_NodeState == nullptr || m_NodeState->m_Values == nullptr || m_Bindings == nullptr ||
         m_Bindings->set == nullptr)
-        return;
+        return false;
     AnimationEvaluationInput input;
     input.deltaTime = m_EvaluationDelta;
-    AnimationEvaluationOutput output{m_NodeState, false};
+    if (m_AvatarInput != nullptr)
+    {
+        input.targetIndex = m_AvatarInput->m_TargetIndex;
+        input.targetTime = m_AvatarInput->m_TargetTime;
+    }
+    output = AnimationEvaluationOutput{m_NodeState, false};
     ClearEvaluationOutput(*m_EvaluationConstant, input, output);
     bool first = true;
     for (const AnimatorOutputRecord::Source& source : entry.sources)
@@ -430,6 +444,20 @@ void Animator::WriteBackPose(const AnimatorOutputRecord& entry)
         first = false;
     }
     FinishEvaluationOutput(*m_EvaluationConstant, input, output);
+    return true;
+}
+
+void Animator::WriteBackPose(const AnimatorOutputRecord&)
+{
+    if (m_AvatarWorkspace != nullptr)
+    {
+        if (!m_AvatarWorkspace->m_WritePending)
+            return;
+        m_AvatarWorkspace->m_WritePending = false;
+    }
+    if (m_NodeState == nullptr || m_NodeState->m_Values == nullptr || m_Bindings == nullptr ||
+        m_Bindings->set == nullptr)
+        return;
     if (m_HasTransformHierarchy)
         WriteTransformValues(*m_Bindings->set, *m_NodeState->m_Values, nullptr);
     else if (m_SkeletonPose != nullptr && m_EvaluationConstant->avatar != nullptr)

@@ -34,6 +34,7 @@ class TypeRegistry;
 class Collider;
 class Rigidbody;
 class Transform;
+struct RootMotionData;
 class PxVehicleNoDrive;
 struct PxWheelQueryResult;
 
@@ -174,6 +175,11 @@ class Rigidbody : public Component
     // 5 acceleration; any other value is force. Zero vectors, kinematic bodies
     // and bodies not in the world receive nothing.
     void AddForce(const Vector3f& force, int mode = 0);
+    // The Animator's root motion of a frame: a kinematic body moves by the
+    // delta, a dynamic one takes it as its velocity (its vertical part
+    // mixed with the current one by the gravity weight); both turn to the
+    // motion's rotation. Marks the motion applied.
+    void OnAnimatorMove(RootMotionData& motion);
     void AddRelativeForce(const Vector3f& force, int mode = 0);
     void AddTorque(const Vector3f& torque, int mode = 0);
     void AddRelativeTorque(const Vector3f& torque, int mode = 0);

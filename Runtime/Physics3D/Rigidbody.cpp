@@ -2,9 +2,11 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
@@ -120,10 +122,49 @@ Rigidbody::~Rigidbody()
     }
 }
 
+namespace
+{
+void HandleAnimatorMove(Object* receiver, int, MessagePayload& data)
+{
+    if (RootMotionData* motion = data.GetPointer<RootMotionData>())
+        static_cast<Rigidbody*>(receiver)->OnAnimatorMove(*motion);
+}
+} // namespace
+
 void Rigidbody::InitializeClass()
 {
     GetMessageDispatchTable().SetMessageHandler(TypeOf<Rigidbody>(), kOnTransformChanged, &HandleTransformChanged,
                                                 TypeOf<int>());
+    GetMessageDispatchTable().SetMessageHandler(TypeOf<Rigidbody>(), kOnAnimatorMoveBuiltin, &HandleAnimatorMove,
+                                                TypeOf<RootMotionData>());
+}
+
+void Rigidbody::OnAnimatorMove(RootMotionData& motion)
+{
+    if (m_Actor == nullptr || motion.didApply)
+        return;
+    if (m_IsKinematic)
+    {
+        SetPosition(GetPosition() + motion.deltaPosition);
+        SetRotation(motion.targetRotation);
+        motion.didApply = true;
+        return;
+    }
+    const TimeManager* time = GetTimeManager();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    const float inverse = dt != 0.0f ? 1.0f / dt : 0.0f;
+    const Quaternionf rotation = GetRotation();
+    const Quaternionf toLocal = Conjugate(rotation);
+    const Vector3f current = RotateVectorByQuat(toLocal, GetVelocity());
+    Vector3f desired = RotateVectorByQuat(toLocal, motion.deltaPosition * inverse);
+    const float w = motion.gravityWeight;
+    desired.y = (1.0f - w) * desired.y + w * current.y;
+    if (GetUseGravity())
+        if (const PhysicsManager* manager = GetPhysicsManager())
+            AddForce(manager->GetGravity() * -(1.0f - w), 0);
+    SetVelocity(RotateVectorByQuat(rotation, desired));
+    MoveRotation(motion.targetRotation);
+    motion.didApply = true;
 }
 
 void Rigidbody::Reset()

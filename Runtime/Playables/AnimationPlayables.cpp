@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Data/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Data/Clip.h"
+#include "Runtime/Animation/Evaluation/ClipMotion.h"
 #include "Runtime/Animation/Evaluation/ClipTime.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/HumanPoseOps.h"
@@ -25,6 +26,16 @@ enum ClassSlot
 ScriptingClassPtr ClassAt(int slot)
 {
     return reinterpret_cast<const ScriptingClassPtr*>(&GetAnimationScriptingClasses())[slot];
+}
+
+// Curves past the motion and root slots: goals, muscles, fingers.
+bool ClipHasHumanCurves(const ClipMuscleConstant& constant)
+{
+    constexpr size_t kMotionAndRootSlots = 14;
+    for (size_t i = kMotionAndRootSlots; i < kClipMuscleIndexCount; ++i)
+        if (constant.m_IndexArray[i] != -1)
+            return true;
+    return false;
 }
 
 bool WantsMotion(const AnimationEvaluationConstant& constant)
@@ -182,8 +193,10 @@ void AnimationClipPlayable::ReleaseSampling()
 {
     DestroyClipMemory(m_ClipMemory, m_Allocator);
     DestroyClipOutput(m_ClipOutput, m_Allocator);
+    DestroyClipOutput(m_PreviousOutput, m_Allocator);
     m_ClipMemory = nullptr;
     m_ClipOutput = nullptr;
+    m_PreviousOutput = nullptr;
 }
 
 void AnimationClipPlayable::SetSampleSource(const AnimationClipSampleSource& source)
@@ -220,7 +233,63 @@ bool AnimationClipPlayable::SampleClip(const AnimationEvaluationConstant& consta
     EvaluateClip(*clip, time, *m_ClipMemory, *m_ClipOutput);
     WriteClipValues(*fallback, *m_ClipOutput, *m_Source.record, m_Source.objectReferenceStride, *state.m_Values,
                     *state.m_Mask, writeDefaults);
+    if (WantsMotion(constant))
+        SampleMotion(constant, input, state);
     return true;
+}
+
+void AnimationClipPlayable::SampleMotion(const AnimationEvaluationConstant& constant,
+                                         const AnimationEvaluationInput& input, AnimationNodeState& state)
+{
+    ResetAnimationNodeState(state, constant.humanoid);
+    const ClipMuscleConstant& muscle = *m_Source.constant;
+    const Clip& clip = *muscle.m_Clip.Get();
+    if (state.m_MotionOutput == nullptr)
+        return;
+    if (m_PreviousOutput == nullptr)
+        m_PreviousOutput = CreateClipOutput(clip, m_Allocator);
+    if (m_PreviousOutput == nullptr)
+        return;
+    const float length = muscle.m_StopTime - muscle.m_StartTime;
+    ClipMotionInput motionInput;
+    motionInput.m_CurrentTime = length > 0.0f ? float(m_Time) / length : 0.0f;
+    motionInput.m_PreviousTime = length > 0.0f ? m_PreviousLocalTime / length : 0.0f;
+    motionInput.m_Speed = clipSpeed;
+    motionInput.m_Mirror = mirror;
+    motionInput.m_CycleOffset = cycleOffset;
+    motionInput.m_AbsoluteMotion = input.rootMotionAsAbsoluteX;
+    motionInput.m_RemoveStartOffset = removeStartOffset;
+    float normalized = 0.0f, loops = 0.0f;
+    const float previous = ComputeClipTime(motionInput.m_PreviousTime, muscle.m_StartTime, muscle.m_StopTime,
+                                           muscle.m_CycleOffset + cycleOffset, muscle.m_LoopTime, clipSpeed, normalized,
+                                           loops, motionInput.m_CurrentTime < 0.0f);
+    EvaluateClip(clip, previous, *m_ClipMemory, *m_PreviousOutput);
+    MotionOutput& motion = *state.m_MotionOutput;
+    ComputeClipMotion(motionInput, muscle, *m_PreviousOutput, *m_ClipOutput, motion, constant.humanoid);
+    state.m_HasRootMotion = ClipHasMotionCurves(muscle) || ClipHasRootCurves(muscle);
+    // A humanoid evaluation of a clip with muscle or goal curves: its pose
+    // at the current time, placed by the clip's root.
+    if (constant.humanoid && state.m_HumanPose != nullptr && ClipHasHumanCurves(muscle))
+    {
+        EvaluateClipHumanPose(muscle, motionInput, *m_ClipOutput, motion, *state.m_HumanPose);
+        if (state.m_SecondHumanPose != nullptr)
+            *state.m_SecondHumanPose = *state.m_HumanPose;
+        state.m_HasHumanPose = true;
+    }
+    // Without a bound gravity weight: none for avatars whose root height
+    // the clip keeps, full otherwise.
+    const bool avatarMotion =
+        constant.humanoid || (constant.avatar != nullptr && constant.avatar->m_RootMotionBoneIndex != -1);
+    motion.m_GravityWeight = avatarMotion ? (muscle.m_LoopBlendPositionY ? 1.0f : 0.0f) : 1.0f;
+    if (input.targetIndex != -1)
+        SampleMatchTarget(constant, input, motion);
+    if (input.keepVelocity)
+        return;
+    const float dt = motion.m_DeltaTime;
+    motion.m_Velocity =
+        float4{motion.m_Velocity.x * dt, motion.m_Velocity.y * dt, motion.m_Velocity.z * dt, motion.m_Velocity.w};
+    motion.m_AngularVelocity = float4{motion.m_AngularVelocity.x * dt, motion.m_AngularVelocity.y * dt,
+                                      motion.m_AngularVelocity.z * dt, motion.m_AngularVelocity.w};
 }
 
 int AnimationClipPlayable::ScriptClassSlot() const
@@ -281,7 +350,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
         if (current != nullptr)
             CopyValueArrayMasked(*current, *state.m_Values, *state.m_Mask);
     }
-    if (WantsMotion(constant))
+    if (WantsMotion(constant) && !sampled)
         ResetAnimationNodeState(state, constant.humanoid);
 }
 
@@ -308,6 +377,42 @@ void AnimationClipPlayable::Bind(const AnimationBindingContext& context)
 void AnimationClipPlayable::Unbind()
 {
     AnimationPlayable::Unbind();
+}
+
+void AnimationClipPlayable::SampleMatchTarget(const AnimationEvaluationConstant& constant,
+                                              const AnimationEvaluationInput& input, MotionOutput& motion)
+{
+    // Body and limbs come from the human pose: only humanoid evaluations have them.
+    if (input.targetIndex < 0 || input.targetIndex > 5 || (input.targetIndex > 0 && !constant.humanoid))
+        return;
+    const ClipMuscleConstant& muscle = *m_Source.constant;
+    const Clip& clip = *muscle.m_Clip.Get();
+    ClipOutput* sample = CreateClipOutput(clip, m_Allocator);
+    if (sample == nullptr)
+        return;
+    float normalized = 0.0f, loops = 0.0f;
+    const float time =
+        ComputeClipTime(input.targetTime, muscle.m_StartTime, muscle.m_StopTime, muscle.m_CycleOffset + cycleOffset,
+                        muscle.m_LoopTime, clipSpeed, normalized, loops, input.targetTime < 0.0f);
+    EvaluateClip(clip, time, *m_ClipMemory, *sample);
+    ClipMotionInput at;
+    at.m_CurrentTime = at.m_PreviousTime = input.targetTime;
+    at.m_Speed = clipSpeed;
+    at.m_Mirror = mirror;
+    at.m_CycleOffset = cycleOffset;
+    at.m_RemoveStartOffset = removeStartOffset;
+    MotionOutput sampled;
+    ComputeClipMotion(at, muscle, *sample, *sample, sampled, constant.humanoid);
+    xform target = sampled.m_RootX;
+    if (input.targetIndex > 0)
+    {
+        HumanPose pose;
+        InitHumanPose(pose);
+        EvaluateClipHumanPose(muscle, at, *sample, sampled, pose);
+        target = input.targetIndex == 1 ? pose.m_RootX : pose.m_GoalArray[size_t(input.targetIndex - 2)].m_X;
+    }
+    DestroyClipOutput(sample, m_Allocator);
+    motion.m_TargetX = XFormRelative(motion.m_RootX, target);
 }
 
 // --- mixer ----------------------------------------------------------------------

@@ -158,11 +158,19 @@ private:
     void ReleaseSampling();
     bool SampleClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                     AnimationNodeState& state);
+    // The clip's motion between the previous and the current time.
+    void SampleMotion(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                      AnimationNodeState& state);
+    // The named body part at the input's target time, relative to the
+    // motion's current root, into the motion's target transform.
+    void SampleMatchTarget(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                           MotionOutput& motion);
 
     int32_t m_Clip = 0;
     AnimationClipSampleSource m_Source;
     ClipMemory* m_ClipMemory = nullptr;
     ClipOutput* m_ClipOutput = nullptr;
+    ClipOutput* m_PreviousOutput = nullptr;
     float m_PreviousLocalTime = 0.0f;
     uint32_t m_TimeFlags = 0x80;
 };

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Data/Clip.h"
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
+#include "Runtime/Animation/Evaluation/GenericCurveNames.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 
 namespace
@@ -37,6 +38,16 @@ bool PropertyOf(const std::string& attribute, Property& property, int& component
     else
         return false;
     return true;
+}
+
+// The slot of a motion, root, goal or muscle curve of the Animator: its
+// index among the humanoid curve names; -1 for other attributes.
+int32_t HumanCurveSlot(const std::string& attribute)
+{
+    for (int32_t i = 0; i < kGenericCurveNameCount; ++i)
+        if (attribute == GetGenericCurveName(i))
+            return i;
+    return -1;
 }
 
 uint32_t FloatWord(float value)
@@ -85,6 +96,8 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
         GenericBinding binding;
         Property property;
         const AnimationCurve* components[3] = {nullptr, nullptr, nullptr};
+        // The motion or root slot of the muscle constant, -1 for others.
+        int32_t motionSlot = -1;
     };
     std::vector<Binding> bindings;
     float stop = 0.0f;
@@ -94,6 +107,23 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
         int component = 0;
         // "Animator.<parameter>": a curve that drives a controller parameter.
         const bool parameter = curve.attribute.rfind("Animator.", 0) == 0;
+        // "MotionT.x" ... "RootQ.w", goals and muscles on the root: the
+        // clip's root motion and human pose.
+        const int32_t motionSlot = curve.path.empty() ? HumanCurveSlot(curve.attribute) : -1;
+        if (motionSlot != -1)
+        {
+            Binding added;
+            added.binding.path = 0;
+            added.binding.attribute = ComputeCRC32OfString(curve.attribute.c_str());
+            added.binding.typeID = kAnimatorPersistentTypeId;
+            added.property = {added.binding.attribute, 1, 0.0f};
+            added.components[0] = &curve.curve;
+            added.motionSlot = motionSlot;
+            bindings.push_back(added);
+            if (curve.curve.GetKeyCount() > 0)
+                stop = std::max(stop, curve.curve.GetKey(curve.curve.GetKeyCount() - 1).time);
+            continue;
+        }
         if (parameter)
         {
             Binding added;
@@ -136,8 +166,12 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
     std::vector<ValueDelta> deltas;
     AnimationClipBindingConstant bindingConstant;
     uint32_t curveIndex = 0;
+    int32_t motionSlots[kClipMuscleIndexCount];
+    std::fill(std::begin(motionSlots), std::end(motionSlots), -1);
     for (const Binding& binding : bindings)
     {
+        if (binding.motionSlot != -1)
+            motionSlots[binding.motionSlot] = int32_t(curveIndex);
         bindingConstant.genericBindings.PushBack(binding.binding);
         for (int c = 0; c < binding.property.components; ++c, ++curveIndex)
         {
@@ -180,6 +214,8 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
     OffsetPtrArray<ValueDelta> values(constant->m_ValueArrayDeltaCount, constant->m_ValueArrayDelta);
     values.Allocate(uint32_t(deltas.size()), scratch);
     std::copy(deltas.begin(), deltas.end(), values.Data());
+    for (size_t i = 0; i < kClipMuscleIndexCount; ++i)
+        constant->m_IndexArray[i] = motionSlots[i];
     constant->m_StartTime = 0.0f;
     constant->m_StopTime = stop;
     constant->m_LoopTime = loop;

@@ -11,7 +11,9 @@ class AnimationClip;
 // root itself) and attribute ("localPosition.x", "localEulerAngles.y",
 // "localScale.z", or the "m_Local..." forms), or "Animator.<parameter>" for
 // a curve on the animated object's Animator that drives a controller
-// parameter.
+// parameter, or, on the root, "MotionT.x" ... "MotionQ.w" and "RootT.x" ...
+// "RootQ.w" (the clip's root motion) and the humanoid goal and muscle
+// curves ("LeftFootT.x", "Spine Front-Back", ...).
 struct ComposedClipCurve
 {
     std::string path;

@@ -128,6 +128,7 @@ AnimatorController* BuildAnimatorController(const ComposedController& descriptio
         layer->m_Binding = Hash(description.layers[l].name);
         layer->m_DefaultWeight = description.layers[l].weight;
         layer->m_LayerBlendingMode = description.layers[l].blendingMode;
+        layer->m_IKPass = description.layers[l].ikPass;
         layers.push_back(layer);
     }
     ValueArrayConstant* values = BuildParameterLayout(description, scratch);

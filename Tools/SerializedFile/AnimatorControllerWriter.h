@@ -58,6 +58,8 @@ struct ComposedControllerLayer
     int32_t defaultState = 0;
     float weight = 1.0f;
     int32_t blendingMode = 0;
+    // The layer's inverse kinematics round in the Animator's IK pass.
+    bool ikPass = true;
 };
 
 struct ComposedController

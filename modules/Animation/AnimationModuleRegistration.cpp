@@ -3,6 +3,7 @@
 #include "modules/Animation/AnimationBindings.h"
 #include "modules/Animation/AnimationEventDispatch.h"
 #include "modules/Animation/AnimatorUtilityBindings.h"
+#include "modules/Animation/AnimatorRootMotionBindings.h"
 #include "modules/Animation/LegacyAnimationBindings.h"
 
 void RegisterAnimationModuleArea(RegistrationLevel level)
@@ -13,4 +14,5 @@ void RegisterAnimationModuleArea(RegistrationLevel level)
     AddAnimationBindings();
     AddLegacyAnimationBindings();
     AddAnimatorUtilityBindings();
+    AddAnimatorRootMotionBindings();
 }

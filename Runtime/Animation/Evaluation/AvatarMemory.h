@@ -56,6 +56,8 @@ struct AvatarEvalInput
     float m_FeetPivotActive = 1.0f;
     bool m_StabilizeFeet = false;
     bool m_FootIK = false;
+    bool m_LayersAffectMassCenter = false;
+    bool m_LinearVelocityBlending = false;
 };
 
 // What one evaluation of an avatar produced: the blended root motion, the

@@ -189,6 +189,44 @@ TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsStat
     EXPECT_EQ(output.find("StateLogger: exit Rest"), std::string::npos) << output;
 }
 
+// The player on a composed folder whose clip walks its object forward by
+// root motion (2 units a second): the Animator applies it until a script
+// that handles OnAnimatorMove joins and lifts the object by the motion
+// instead.
+TEST(AnimatorPlayerTest, RootMotionMovesTheObjectUntilAnOnAnimatorMoveScriptTakesItOver)
+{
+    const char* const game = R"(
+product Walking
+animation-clip Walk loop
+animation-curve Walk . MotionT.z 0 0 1 2
+animator-controller Walker
+animator-state Walker Walk Walk
+scene Assets/Scenes/Walk.sorvi
+object Walker position 0 0 0 script RootMotionProbe animator Walker components Animator
+)";
+    const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
+    PlayerScratchFolder folder("sorvi-root-motion");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Walking").string();
+    fs::copy_file(built / "Player" / "SorviPlayer", player);
+    ASSERT_EQ(Compose(game, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
+    const std::string output = RunPlayerInBatchMode(player);
+
+    const std::vector<Report> builtIn = Reports(output, "RootMotionProbe: built in at ");
+    const std::vector<Report> takenOver = Reports(output, "RootMotionProbe: taken over at ");
+    ASSERT_EQ(builtIn.size(), 1u) << output;
+    ASSERT_EQ(takenOver.size(), 1u) << output;
+    // Forward by the clip's motion (within a frame), not up.
+    EXPECT_NEAR(builtIn[0].values[2], 2.0f * builtIn[0].time, 0.1f + 1e-3f) << output;
+    EXPECT_GT(builtIn[0].values[2], 1.0f);
+    EXPECT_EQ(builtIn[0].values[1], 0.0f);
+    // Once the script takes the motion the object no longer walks forward
+    // but rises by as much.
+    EXPECT_NEAR(takenOver[0].values[2], builtIn[0].values[2], 1e-4f);
+    EXPECT_NEAR(takenOver[0].values[1], 2.0f * (takenOver[0].time - builtIn[0].time), 0.1f + 1e-3f);
+    EXPECT_GT(takenOver[0].values[1], 1.0f);
+}
+
 #ifdef SORVI_SAMPLE_GAME
 // The bundled sample, composed from its description with the sample's
 // scripts and played with a fixed frame time: its cube stands where its

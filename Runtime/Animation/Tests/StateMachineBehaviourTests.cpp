@@ -281,16 +281,23 @@ TEST_F(AnimatorBehaviourTest, EnterUpdateAndExitFollowTheStatesAroundATriggeredT
     m_Animator->Update(0.1f);
     EXPECT_TRUE(m_Animator->HasBehaviours());
     m_Animator->Update(0.1f);
+    // Each frame's enter, exit and update messages come before its move
+    // messages, which the root-motion step sends.
     EXPECT_EQ(m_Invoker.calls, (std::vector<std::string>{Name(kIdleBehaviour, "OnStateEnter", m_IdlePath),
-                                                         Name(kIdleBehaviour, "OnStateUpdate", m_IdlePath)}));
+                                                         Name(kIdleBehaviour, "OnStateMove", m_IdlePath),
+                                                         Name(kIdleBehaviour, "OnStateUpdate", m_IdlePath),
+                                                         Name(kIdleBehaviour, "OnStateMove", m_IdlePath)}));
     m_Invoker.calls.clear();
     AnimatorControllerPlayable& playable = *m_Animator->GetOwnControllerPlayable();
     ASSERT_EQ(playable.SetTrigger(ComputeCRC32OfString("Go")), kParameterDone);
     m_Animator->Update(0.1f);
     m_Animator->Update(0.1f);
-    EXPECT_EQ(m_Invoker.calls, (std::vector<std::string>{Name(kIdleBehaviour, "OnStateExit", m_IdlePath),
-                                                         Name(kRunBehaviour, "OnStateEnter", m_RunPath),
-                                                         Name(kRunBehaviour, "OnStateUpdate", m_RunPath)}));
+    // The state left in a frame still moves in that frame, before the entered one.
+    EXPECT_EQ(m_Invoker.calls,
+              (std::vector<std::string>{
+                  Name(kIdleBehaviour, "OnStateExit", m_IdlePath), Name(kRunBehaviour, "OnStateEnter", m_RunPath),
+                  Name(kIdleBehaviour, "OnStateMove", m_IdlePath), Name(kRunBehaviour, "OnStateMove", m_RunPath),
+                  Name(kRunBehaviour, "OnStateUpdate", m_RunPath), Name(kRunBehaviour, "OnStateMove", m_RunPath)}));
 }
 
 TEST_F(AnimatorBehaviourTest, ABehaviourThatDeactivatesItsObjectEndsTheDispatch)

@@ -184,6 +184,12 @@ bool CheckMessageMethod(const ScriptMessageID& message, ScriptingMethodHandle me
         return true;
     if (corlib != nullptr && parameter == corlib->Object)
         return true;
+    // The values the engine hands over as plain numbers and switches.
+    if (corlib != nullptr && parameter != nullptr &&
+        ((dataType == TypeOf<int>() && parameter == corlib->Int32) ||
+         (dataType == TypeOf<float>() && parameter == corlib->Single) ||
+         (dataType == TypeOf<bool>() && parameter == corlib->Boolean)))
+        return true;
     // A value the engine hands over as a managed object of its own (the
     // physics Collision) has the managed class of the type's name.
     if (manager != nullptr && dataType->className != nullptr && !dataType->IsDerivedFrom(TypeOf<Object>()) &&

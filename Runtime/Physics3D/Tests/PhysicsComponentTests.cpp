@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
@@ -154,6 +155,43 @@ TEST_F(PhysicsComponentTest, RigidbodySettingsAreCheckedAndKeptByTheKit)
     body.AddForce(Vector3f(10, 0, 0), 5);
     m_Manager->FixedUpdate();
     EXPECT_NEAR(body.GetVelocity().x, 0.2f, 1e-4f);
+}
+
+TEST_F(PhysicsComponentTest, AnimatorRootMotionMovesKinematicBodiesAndSteersDynamicOnes)
+{
+    const float h = std::sqrt(0.5f);
+    GameObject& ball = Make(Vector3f(0, 10, 0), kOne);
+    Add<SphereCollider>(ball);
+    Rigidbody& body = Add<Rigidbody>(ball);
+    body.SetUseGravity(false);
+    const auto send = [&](RootMotionData& motion)
+    { ball.SendMessage(kOnAnimatorMoveBuiltin, MessagePayload::WithObject<RootMotionData>(&motion)); };
+
+    // Kinematic: moved by the delta and turned; an applied motion is left.
+    body.SetIsKinematic(true);
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(1, 0, 0);
+    motion.targetRotation = Quaternionf(0, h, 0, h);
+    send(motion);
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_NEAR(body.GetPosition().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(body.GetRotation().y, h, 1e-5f);
+    send(motion);
+    EXPECT_NEAR(body.GetPosition().x, 1.0f, 1e-5f);
+
+    // Dynamic, standing still in the motion: no horizontal speed, half the
+    // current fall by the gravity weight.
+    body.SetIsKinematic(false);
+    body.SetVelocity(Vector3f(2, -3, 0));
+    RootMotionData still;
+    still.targetRotation = Quaternionf(0, h, 0, h);
+    still.gravityWeight = 0.5f;
+    send(still);
+    EXPECT_TRUE(still.didApply);
+    const Vector3f velocity = body.GetVelocity();
+    EXPECT_NEAR(velocity.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(velocity.y, -1.5f, 1e-5f);
+    EXPECT_NEAR(velocity.z, 0.0f, 1e-5f);
 }
 
 TEST_F(PhysicsComponentTest, ExplosionsPushAwayFromTheCentreOrUp)

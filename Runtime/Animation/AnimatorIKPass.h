@@ -1,0 +1,11 @@
+#pragma once
+
+#include <vector>
+
+struct AnimatorOutputRecord;
+
+// The evaluation pass's avatar steps over the human Animators of the
+// entries: retargeting, inverse kinematics and one "OnAnimatorIK" round per
+// controller layer that asks for an IK pass, each followed by a solve and a
+// write-back.
+void RunIKPasses(std::vector<AnimatorOutputRecord>& entries);

@@ -1,0 +1,305 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Evaluation/ClipValues.h"
+#include "Runtime/Animation/Tests/AvatarTestSupport.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/SerializedFile/AnimationClipWriter.h"
+#include "Tools/SerializedFile/AnimatorControllerWriter.h"
+
+namespace
+{
+AnimationCurve Linear(std::initializer_list<std::pair<float, float>> keys)
+{
+    return MakeComposedCurve(std::vector<std::pair<float, float>>(keys));
+}
+
+void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// "Walker" runs a controller whose one looping state plays "Walk": a clip
+// of 1 s whose motion curve moves 2 units forward (z).
+class AnimatorRootMotionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Walk = Object::Produce<AnimationClip>();
+        m_Walk->SetName("Walk");
+        m_Forward = Linear({{0.0f, 0.0f}, {1.0f, 2.0f}});
+        // The root follows the same curve (the motion comes from the motion curve).
+        std::vector<ComposedClipCurve> curves(2);
+        curves[0] = {"", "MotionT.z", m_Forward};
+        curves[1] = {"", "RootT.z", m_Forward};
+        std::string error;
+        ASSERT_TRUE(WriteAnimatorClip(*m_Walk, curves, true, error)) << error;
+
+        ComposedController description;
+        description.name = "Walker";
+        ComposedControllerLayer layer;
+        layer.states = {{"Walk", 0}};
+        description.layers = {layer};
+        description.clips = {m_Walk};
+        m_Controller = BuildAnimatorController(description);
+        ASSERT_NE(m_Controller, nullptr);
+        m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
+
+        m_Object = Object::Produce<GameObject>();
+        m_Object->Reset();
+        m_Object->SetName("Walker");
+        m_Root = Object::Produce<Transform>();
+        m_Root->Reset();
+        m_Object->AttachComponent(*m_Root);
+        m_Animator = Object::Produce<Animator>();
+        m_Object->AttachComponent(*m_Animator);
+        m_Object->Activate();
+        m_Animator->OnCreatedOrLoaded(kAwakeModeDefault);
+        m_Animator->SetRuntimeAnimatorController(m_Controller);
+    }
+    void TearDown() override
+    {
+        std::vector<GameObject*> objects{m_Object};
+        DestroyTestGameObjects(objects);
+        GetPlayableGraphRegistry()->ProcessGraphEvents();
+        DestroyObjectInstance(m_Controller);
+        DestroyObjectInstance(m_Walk);
+    }
+    float Forward(float from, float to) const { return m_Forward.EvaluateClamp(to) - m_Forward.EvaluateClamp(from); }
+
+    AnimationCurve m_Forward{kMemTest};
+    AnimationClip* m_Walk = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    GameObject* m_Object = nullptr;
+    Transform* m_Root = nullptr;
+    Animator* m_Animator = nullptr;
+};
+
+TEST_F(AnimatorRootMotionTest, TheClipsMotionMovesTheRootInItsOwnFrameWhenApplied)
+{
+    // Not applied: the deltas are reported, the root stays.
+    m_Animator->Update(0.25f);
+    ExpectNear(m_Animator->GetDeltaPosition(), Vector3f(0, 0, Forward(0.0f, 0.25f)));
+    ExpectNear(m_Animator->GetVelocity(), Vector3f(0, 0, Forward(0.0f, 0.25f) / 0.25f), 1e-3f);
+    ExpectNear(m_Root->GetPosition(), Vector3f(0, 0, 0));
+
+    // Applied on a root turned a quarter about y: forward is +x.
+    const float h = std::sqrt(0.5f);
+    m_Root->SetPositionAndRotation(Vector3f(1, 0, 0), Quaternionf(0, h, 0, h));
+    // What the transform's change message does in the player.
+    m_Animator->ReadRootTransform(0x3);
+    m_Animator->SetApplyRootMotion(true);
+    m_Animator->Update(0.25f);
+    const float step = Forward(0.25f, 0.5f);
+    ExpectNear(m_Animator->GetDeltaPosition(), Vector3f(step, 0, 0));
+    ExpectNear(m_Root->GetPosition(), Vector3f(1 + step, 0, 0));
+    ExpectNear(m_Animator->GetRootPosition(), Vector3f(1 + step, 0, 0));
+
+    // Over the loop's end: the rest of this loop and the start of the next.
+    m_Animator->Update(0.75f);
+    ExpectNear(m_Animator->GetDeltaPosition(), Vector3f(Forward(0.5f, 1.0f) + Forward(0.0f, 0.25f), 0, 0));
+    // A frame without time has no motion and leaves the root.
+    const Vector3f before = m_Root->GetPosition();
+    m_Animator->Update(0.0f);
+    ExpectNear(m_Animator->GetDeltaPosition(), Vector3f(0, 0, 0));
+    ExpectNear(m_Root->GetPosition(), before);
+}
+
+TEST_F(AnimatorRootMotionTest, MatchWindowsStartNowOrInTheNextLoopAndEndWithTheirTargetTime)
+{
+    // At 1.3 the window has started: it runs now; at 2.7 it has passed: the
+    // next loop's.
+    float previous = 0.0f;
+    for (const float now : {1.3f, 2.7f, 3.3f})
+    {
+        SCOPED_TRACE(now);
+        m_Animator->Update(now - previous);
+        previous = now;
+        m_Animator->MatchTarget(Vector3f(0, 0, 5), Quaternionf::Identity(), 0, Animator::MatchTargetWeightMask(), 0.2f,
+                                0.5f);
+        ASSERT_TRUE(m_Animator->IsMatchingTarget());
+        const float start = now == 2.7f ? 3.2f : now, end = now == 2.7f ? 3.5f : std::trunc(now) + 0.5f;
+        EXPECT_NEAR(m_Animator->GetMatchStartTime(), start, 1e-5f);
+        EXPECT_NEAR(m_Animator->GetMatchTargetTime(), end, 1e-5f);
+        // A second match while one runs is ignored.
+        m_Animator->MatchTarget(Vector3f(), Quaternionf::Identity(), 1, Animator::MatchTargetWeightMask(), 0.0f, 0.9f);
+        EXPECT_NEAR(m_Animator->GetMatchTargetTime(), end, 1e-5f);
+        if (now != 3.3f)
+            m_Animator->InterruptMatchTarget(false);
+        EXPECT_EQ(m_Animator->IsMatchingTarget(), now == 3.3f);
+    }
+    // The last, [3.3, 3.5], runs half its window in 0.1 s and has ended
+    // once its target time has passed.
+    m_Animator->Update(0.1f);
+    EXPECT_TRUE(m_Animator->IsMatchingTarget());
+    m_Animator->Update(0.2f);
+    EXPECT_FALSE(m_Animator->IsMatchingTarget());
+
+    // A completing interruption ends the match at the next evaluation;
+    // out-of-range targets are refused.
+    m_Animator->MatchTarget(Vector3f(), Quaternionf::Identity(), 0, Animator::MatchTargetWeightMask(), 0.9f, 0.95f);
+    m_Animator->InterruptMatchTarget(true);
+    EXPECT_TRUE(m_Animator->IsMatchingTarget());
+    m_Animator->Update(0.01f);
+    EXPECT_FALSE(m_Animator->IsMatchingTarget());
+    m_Animator->MatchTarget(Vector3f(), Quaternionf::Identity(), 6, Animator::MatchTargetWeightMask(), 0.9f, 0.95f);
+    EXPECT_FALSE(m_Animator->IsMatchingTarget());
+}
+
+TEST_F(AnimatorRootMotionTest, RootRotationsReadNormalisedAndAGenericAvatarHasNoBodyOrGoals)
+{
+    m_Animator->Update(0.1f);
+    for (const Quaternionf& stored : {Quaternionf(0, 0, 0, 2), Quaternionf(0, 0, 0, 0)})
+    {
+        m_Animator->SetRootRotation(stored);
+        EXPECT_EQ(m_Animator->GetRootRotation(), Quaternionf(0, 0, 0, 1));
+    }
+    EXPECT_EQ(m_Animator->GetBodyRotation(), Quaternionf(0, 0, 0, 0));
+    EXPECT_EQ(m_Animator->GetBodyPosition(), Vector3f(0, 0, 0));
+    m_Animator->SetIKPositionWeight(0, 1.0f);
+    EXPECT_EQ(m_Animator->GetIKPositionWeight(0), 0.0f);
+    EXPECT_EQ(m_Animator->GetIKRotation(4), Quaternionf(0, 0, 0, 1));
+    EXPECT_FALSE(m_Animator->CheckIfInIKPass());
+    EXPECT_FALSE(m_Animator->IsRootPositionOrRotationControlledByCurves());
+
+    // Without binding everything reads its neutral value.
+    m_Animator->ClearInternalData();
+    EXPECT_EQ(m_Animator->GetRootRotation(), Quaternionf(0, 0, 0, 1));
+    EXPECT_EQ(m_Animator->GetPivotWeight(), 0.0f);
+    EXPECT_EQ(m_Animator->GetGravityWeight(), 0.0f);
+    EXPECT_EQ(m_Animator->GetFeetPivotActive(), 0.0f);
+}
+
+TEST_F(AnimatorRootMotionTest, TargetsAreSampledAtTheirTimeAndLimbTargetsTurnByTheirOffset)
+{
+    m_Animator->Update(0.25f);
+    // The root at normalized time 0.75, seen from the root now (at 0.25).
+    m_Animator->SetTarget(0, 0.75f);
+    m_Animator->Update(0.0f);
+    ExpectNear(m_Animator->GetTargetPosition(), Vector3f(0, 0, Forward(0.25f, 0.75f)));
+    EXPECT_EQ(m_Animator->GetTargetRotation(), Quaternionf(0, 0, 0, 1));
+
+    // A hand target of a generic avatar samples nothing; its rotation reads
+    // turned by the hand's offset.
+    m_Animator->SetTarget(4, 0.75f);
+    m_Animator->Update(0.0f);
+    const Quaternionf hand = m_Animator->GetTargetRotation();
+    EXPECT_NEAR(hand.x, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(hand.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(hand.z, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(hand.w, 0.0f, 1e-6f);
+    // Targets beyond the right hand are refused.
+    m_Animator->SetTarget(6, 0.5f);
+    EXPECT_NEAR(m_Animator->GetTargetRotation().x, 0.70710677f, 1e-6f);
+}
+
+// A humanoid avatar on "G", driven by a controller of three layers of which
+// the middle one asks for no IK pass, each playing one clip.
+class HumanAnimatorTest : public HierarchyFixture
+{
+protected:
+    void SetUp() override
+    {
+        HierarchyFixture::SetUp();
+        // It holds the body at y 0.9 and bends the spine.
+        m_Still = Object::Produce<AnimationClip>();
+        std::vector<ComposedClipCurve> curves(3);
+        curves[0] = {"", "MotionT.z", Linear({{0.0f, 0.0f}, {1.0f, 0.0f}})};
+        curves[1] = {"", "RootT.y", Linear({{0.0f, 0.9f}, {1.0f, 0.9f}})};
+        curves[2] = {"", "Spine Front-Back", Linear({{0.0f, 0.5f}, {1.0f, 0.5f}})};
+        std::string error;
+        ASSERT_TRUE(WriteAnimatorClip(*m_Still, curves, true, error)) << error;
+        ComposedController description;
+        description.name = "Layers";
+        for (bool ik : {true, false, true})
+        {
+            ComposedControllerLayer layer;
+            layer.name = "Layer" + std::to_string(description.layers.size());
+            layer.states = {{"Stand", 0}};
+            layer.ikPass = ik;
+            description.layers.push_back(layer);
+        }
+        description.clips = {m_Still};
+        m_Controller = BuildAnimatorController(description);
+        ASSERT_NE(m_Controller, nullptr);
+        m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
+        Avatar* avatar = BuildHumanoid();
+        GameObject* g = m_ByName.at("G");
+        m_Animator = Object::Produce<Animator>();
+        g->AttachComponent(*m_Animator);
+        for (GameObject* object : m_Objects)
+            object->Activate();
+        m_Animator->OnCreatedOrLoaded(kAwakeModeDefault);
+        m_Animator->SetAvatar(avatar);
+        m_Animator->SetRuntimeAnimatorController(m_Controller);
+    }
+    void TearDown() override
+    {
+        // The controller's user list lives under the fixture's user lists.
+        DestroyTestGameObjects(m_Objects);
+        GetPlayableGraphRegistry()->ProcessGraphEvents();
+        DestroyObjectInstance(m_Controller);
+        DestroyObjectInstance(m_Still);
+        HierarchyFixture::TearDown();
+    }
+    AnimationClip* m_Still = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    Animator* m_Animator = nullptr;
+};
+
+TEST_F(HumanAnimatorTest, GoalsReadBackWhatWasSetUntilAnIKPassSolvesThem)
+{
+    m_Animator->Update(0.1f);
+    ASSERT_TRUE(m_Animator->IsHuman());
+    m_Animator->SetIKRotation(2, Quaternionf(0, 0, 0, 1));
+    const Quaternionf back = m_Animator->GetIKRotation(2);
+    EXPECT_NEAR(back.w, 1.0f, 1e-6f);
+    EXPECT_NEAR(back.x, 0.0f, 1e-6f);
+    m_Animator->SetIKPosition(1, Vector3f(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(m_Animator->GetIKPosition(1), Vector3f(0.1f, 0.2f, 0.3f));
+    m_Animator->SetBodyRotation(Quaternionf(0, 0, 0, 3));
+    EXPECT_EQ(m_Animator->GetBodyRotation(), Quaternionf(0, 0, 0, 1));
+
+    // Goal 4 is not a goal; weights of the goals read back until the next
+    // IK pass, which uses them up.
+    m_Animator->SetIKPositionWeight(4, 1.0f);
+    EXPECT_EQ(m_Animator->GetIKPositionWeight(4), 0.0f);
+    m_Animator->SetIKPositionWeight(0, 0.75f);
+    m_Animator->SetIKHintPositionWeight(-1, 0.5f);
+    EXPECT_EQ(m_Animator->GetIKPositionWeight(0), 0.75f);
+    EXPECT_EQ(m_Animator->GetIKHintPositionWeight(-1), 0.0f);
+    m_Animator->Update(0.1f);
+    EXPECT_EQ(m_Animator->GetIKPositionWeight(0), 0.0f);
+    EXPECT_FALSE(m_Animator->CheckIfInIKPass());
+}
+TEST_F(HumanAnimatorTest, TheBodyFollowsTheClipAndAMatchMovesItOntoTheTarget)
+{
+    m_Animator->Update(0.1f);
+    const float scale = m_Animator->GetHumanScale();
+    EXPECT_NEAR(m_Animator->GetBodyPosition().y, 0.9f * scale, 1e-3f);
+
+    // The body is matched onto y 2 (position weights on y only) and, asked
+    // to complete, reaches it in the next evaluation.
+    Animator::MatchTargetWeightMask mask;
+    mask.position = Vector3f(0, 1, 0);
+    m_Animator->MatchTarget(Vector3f(5, 2, 5), Quaternionf::Identity(), 1, mask, 0.0f, 0.9f);
+    ASSERT_TRUE(m_Animator->IsMatchingTarget());
+    m_Animator->InterruptMatchTarget(true);
+    m_Animator->Update(0.1f);
+    EXPECT_FALSE(m_Animator->IsMatchingTarget());
+    const Vector3f body = m_Animator->GetBodyPosition();
+    EXPECT_NEAR(body.y, 2.0f, 1e-3f);
+    EXPECT_NEAR(body.x, 0.0f, 1e-3f);
+}
+} // namespace

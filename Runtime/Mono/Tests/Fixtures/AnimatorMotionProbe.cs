@@ -1,0 +1,53 @@
+// Script behaviours that take an Animator's root motion and its IK rounds;
+// each records what it was given.
+using System.Globalization;
+using SorviEngine;
+
+namespace GameCode
+{
+    static class Text
+    {
+        public static string Of(float value) { return value.ToString("0.###", CultureInfo.InvariantCulture); }
+    }
+
+    // Moves its object up by the forward motion the Animator reports.
+    public class RootMotionTaker : MonoBehaviour
+    {
+        void OnAnimatorMove()
+        {
+            Animator animator = GetComponent<Animator>();
+            Vector3 delta = animator.deltaPosition;
+            Calls.Record("OnAnimatorMove " + Text.Of(delta.z) + " root " + Text.Of(animator.rootPosition.z));
+            transform.position = transform.position + new Vector3(0.0f, delta.z, 0.0f);
+        }
+    }
+
+    // Sets the left hand's goal in each IK round and reads it back.
+    public class IKRecorder : MonoBehaviour
+    {
+        void OnAnimatorIK(int layerIndex)
+        {
+            Animator animator = GetComponent<Animator>();
+            animator.SetIKPositionWeight(AvatarIKGoal.LeftHand, 0.5f + layerIndex);
+            animator.SetIKPosition(AvatarIKGoal.LeftHand, new Vector3(0.1f, 1.2f, 0.3f));
+            Calls.Record("OnAnimatorIK " + layerIndex + " weight " +
+                         Text.Of(animator.GetIKPositionWeight(AvatarIKGoal.LeftHand)));
+        }
+    }
+
+    // What scripts read of a generic Animator's root and body.
+    public class RootQueries : MonoBehaviour
+    {
+        void Update()
+        {
+            Animator animator = GetComponent<Animator>();
+            animator.rootRotation = new Quaternion(0, 0, 0, 2);
+            Quaternion root = animator.rootRotation;
+            Quaternion body = animator.bodyRotation;
+            animator.applyRootMotion = true;
+            Calls.Record("root " + Text.Of(root.w) + " body " + Text.Of(body.x) + Text.Of(body.y) + Text.Of(body.z) +
+                         Text.Of(body.w) + " bodyPosition " + Text.Of(animator.bodyPosition.x) + Text.Of(animator.bodyPosition.y) + Text.Of(animator.bodyPosition.z) +
+                         " apply " + animator.applyRootMotion + " matching " + animator.isMatchingTarget);
+        }
+    }
+}

@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/Animation/Tests/AvatarTestSupport.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Tests/BehaviourTestSupport.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/SerializedFile/AnimationClipWriter.h"
+#include "Tools/SerializedFile/AnimatorControllerWriter.h"
+
+namespace
+{
+using Calls = std::vector<std::string>;
+
+// Records the state machine behaviours' calls beside the scripts' calls.
+class RecordingInvoker final : public StateMachineBehaviourInvoker
+{
+public:
+    bool IsCallable(int32_t) const override { return true; }
+    bool Invoke(int32_t, const StateBehaviourCall& call) override
+    {
+        RecordedCalls().push_back(std::string(call.methodName) + " " + std::to_string(call.layerIndex));
+        return false;
+    }
+};
+
+// A clip of 1 s whose motion curve moves 2 units forward.
+AnimationClip* MakeWalkClip()
+{
+    AnimationClip* clip = Object::Produce<AnimationClip>();
+    std::vector<ComposedClipCurve> curves(1);
+    curves[0] = {"", "MotionT.z", MakeComposedCurve({{0.0f, 0.0f}, {1.0f, 2.0f}})};
+    std::string error;
+    EXPECT_TRUE(WriteAnimatorClip(*clip, curves, true, error)) << error;
+    return clip;
+}
+
+// Layers "L0".."L<n-1>" each playing the clip in one state "Stand"; the
+// layers in noIK ask for no IK pass. A behaviour stands on each layer's state.
+AnimatorController* MakeController(AnimationClip* clip, int layers, std::vector<int> noIK)
+{
+    ComposedController description;
+    description.name = "Layers";
+    for (int l = 0; l < layers; ++l)
+    {
+        ComposedControllerLayer layer;
+        layer.name = "L" + std::to_string(l);
+        layer.states = {{"Stand", 0}};
+        layer.ikPass = std::find(noIK.begin(), noIK.end(), l) == noIK.end();
+        description.layers.push_back(layer);
+    }
+    description.clips = {clip};
+    AnimatorController* controller = BuildAnimatorController(description);
+    if (controller == nullptr)
+        return nullptr;
+    StateMachineBehaviourVectorDescription& behaviours = controller->GetBehaviourDescriptionForEdit();
+    for (int l = 0; l < layers; ++l)
+    {
+        StateBehaviourRangeEntry entry;
+        entry.first = StateKey{ComposedStateFullPathID("L" + std::to_string(l), "Stand"), l};
+        entry.second = StateRange{uint32_t(behaviours.m_StateMachineBehaviourIndices.Size()), 1};
+        behaviours.m_StateMachineBehaviourIndices.PushBack(0);
+        behaviours.m_StateMachineBehaviourRanges.entries.PushBack(entry);
+    }
+    std::sort(behaviours.m_StateMachineBehaviourRanges.entries.begin(),
+              behaviours.m_StateMachineBehaviourRanges.entries.end(),
+              [](const StateBehaviourRangeEntry& a, const StateBehaviourRangeEntry& b) { return a.first < b.first; });
+    // A reference that resolves to no object: the recorder gets its calls.
+    controller->GetBehavioursForEdit().PushBack(PPtr<MonoBehaviour>::FromInstanceID(0x7ff20001));
+    controller->OnCreatedOrLoaded(kAwakeModeDefault);
+    return controller;
+}
+
+class AnimatorScriptCallbackTest : public HierarchyFixture
+{
+protected:
+    void TearDown() override
+    {
+        DestroyTestGameObjects(m_Objects);
+        GetPlayableGraphRegistry()->ProcessGraphEvents();
+        for (Object* object : m_Assets)
+            DestroyObjectInstance(object);
+        HierarchyFixture::TearDown();
+    }
+    Animator* AttachAnimator(GameObject& object, AnimatorController* controller)
+    {
+        Animator* animator = static_cast<Animator*>(AddComponentUnchecked(object, TypeOf<Animator>()));
+        EXPECT_NE(animator, nullptr);
+        animator->SetRuntimeAnimatorController(controller);
+        if (AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable())
+            playable->SetBehaviourInvoker(&m_Invoker);
+        return animator;
+    }
+    template <class T> T* Keep(T* asset)
+    {
+        m_Assets.push_back(asset);
+        return asset;
+    }
+
+    BehaviourTestWorld world;
+    RecordingInvoker m_Invoker;
+    std::vector<Object*> m_Assets;
+};
+
+TEST_F(AnimatorScriptCallbackTest, AnOnAnimatorMoveScriptTakesTheRootMotionOverTheBuiltInOne)
+{
+    AnimationClip* walk = Keep(MakeWalkClip());
+    AnimatorController* controller = Keep(MakeController(walk, 1, {}));
+    ASSERT_NE(controller, nullptr);
+    GameObject* walker = Make("Walker");
+    walker->Activate();
+    Animator* animator = AttachAnimator(*walker, controller);
+    animator->SetApplyRootMotion(true);
+
+    // Built in: the root walks forward.
+    RecordedCalls().clear();
+    animator->Update(0.25f);
+    EXPECT_NEAR(walker->GetTransform()->GetPosition().z, 0.5f, 1e-4f);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnStateEnter 0", "OnStateMove 0"}));
+
+    // A script that handles "OnAnimatorMove" moves it up instead, after
+    // which the behaviours' move messages come; it sees the root where the
+    // built-in motion would have put it.
+    world.AddTo(*walker, "RootMotionTaker");
+    RecordedCalls().clear();
+    animator->Update(0.25f);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnStateUpdate 0", "OnAnimatorMove 0.5 root 1", "OnStateMove 0"}));
+    const Vector3f position = walker->GetTransform()->GetPosition();
+    EXPECT_NEAR(position.z, 0.5f, 1e-4f);
+    EXPECT_NEAR(position.y, 0.5f, 1e-4f);
+}
+
+TEST_F(AnimatorScriptCallbackTest, ScriptsReadAGenericAnimatorsRootAndBody)
+{
+    AnimationClip* walk = Keep(MakeWalkClip());
+    AnimatorController* controller = Keep(MakeController(walk, 1, {}));
+    GameObject* walker = Make("Walker");
+    walker->Activate();
+    Animator* animator = AttachAnimator(*walker, controller);
+    animator->Update(0.1f);
+    world.AddTo(*walker, "RootQueries");
+    RecordedCalls().clear();
+    world.Frame();
+    ASSERT_FALSE(RecordedCalls().empty());
+    EXPECT_EQ(RecordedCalls()[0], "root 1 body 0000 bodyPosition 000 apply True matching False");
+    EXPECT_TRUE(animator->GetApplyRootMotion());
+}
+
+TEST_F(AnimatorScriptCallbackTest, EachIKLayerGetsItsRoundOfOnAnimatorIKThenOnStateIK)
+{
+    AnimationClip* still = Keep(MakeWalkClip());
+    AnimatorController* controller = Keep(MakeController(still, 3, {1}));
+    ASSERT_NE(controller, nullptr);
+    Avatar* avatar = BuildHumanoid();
+    GameObject* g = m_ByName.at("G");
+    for (GameObject* object : m_Objects)
+        object->Activate();
+    Animator* animator = AttachAnimator(*g, controller);
+    animator->SetAvatar(avatar);
+    if (AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable())
+        playable->SetBehaviourInvoker(&m_Invoker);
+    world.AddTo(*g, "IKRecorder");
+    animator->Update(0.1f);
+    ASSERT_TRUE(animator->IsHuman());
+    RecordedCalls().clear();
+    animator->Update(0.1f);
+    // Layers 0 and 2 ask for IK: their rounds come in layer order, each
+    // script call followed by the behaviours' IK messages of every layer.
+    EXPECT_EQ(RecordedCalls(),
+              (Calls{"OnStateUpdate 0", "OnStateUpdate 1", "OnStateUpdate 2", "OnStateMove 0", "OnStateMove 1",
+                     "OnStateMove 2", "OnAnimatorIK 0 weight 0.5", "OnStateIK 0", "OnStateIK 1", "OnStateIK 2",
+                     "OnAnimatorIK 2 weight 2.5", "OnStateIK 0", "OnStateIK 1", "OnStateIK 2"}));
+    // The last round's solve used the weight up.
+    EXPECT_EQ(animator->GetIKPositionWeight(2), 0.0f);
+    EXPECT_FALSE(animator->CheckIfInIKPass());
+}
+} // namespace
