@@ -159,6 +159,9 @@ private:
     void SyncClipPlayables();
     void GoToState(int32_t layer, uint32_t stateID, float time, float duration, float offset, bool fixed);
     int32_t FindParameter(uint32_t id, uint32_t& type, uint32_t& index) const;
+    // Reads into read and writes from write (either may be null) the
+    // parameter of script type T (float, int32_t or bool) with this id.
+    template <class T> int32_t AccessParameter(uint32_t id, T* read, const T* write) const;
     bool IsCurveDriven(uint32_t id) const;
     const StateMachineConstant* LayerMachine(int32_t layer) const;
     StateMachineMemory* LayerMemory(int32_t layer) const;

@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "modules/Animation/AnimationBindings.h"
 #include "modules/Animation/AnimationEventDispatch.h"
+#include "modules/Animation/AnimatorParameterBindings.h"
 #include "modules/Animation/LegacyAnimationBindings.h"
 
 void RegisterAnimationModuleArea(RegistrationLevel level)
@@ -11,4 +12,5 @@ void RegisterAnimationModuleArea(RegistrationLevel level)
     InstallAnimationEventDispatch();
     AddAnimationBindings();
     AddLegacyAnimationBindings();
+    AddAnimatorParameterBindings();
 }

@@ -1,0 +1,488 @@
+// The script calls that reach controller parameters by hash, the parameter
+// lists, the controller playable made and driven from scripts, and the
+// override controller asset.
+#include "modules/Animation/AnimatorParameterBindings.h"
+
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Playables/PlayableBindings.h"
+#include "Runtime/Playables/PlayableGraph.h"
+#include "modules/Animation/AnimationBindings.h"
+
+namespace
+{
+uint32_t HashOf(ScriptingStringPtr name)
+{
+    return name != nullptr ? ComputeCRC32OfString(ScriptingStringToEngineString(name).CStr()) : 0;
+}
+
+// ---- Animator: parameters by hash, curves, damping, the parameter list ------
+
+// Failed parameter calls of the Animator stay silent: scripts probe
+// parameters that a controller may not have.
+template <class Call> void ForAnimator(ScriptingObjectPtr self, Call call)
+{
+    if (Animator* animator = LiveScriptObject<Animator>(self))
+        call(*animator);
+}
+
+// The typed parameter calls by hash, one shape for each of float, int and bool.
+template <class T, int32_t (Animator::*Set)(uint32_t, T)> void AnimatorSet(ScriptingObjectPtr self, int32_t id, T value)
+{
+    ForAnimator(self, [&](Animator& a) { (a.*Set)(uint32_t(id), value); });
+}
+
+template <class T, int32_t (Animator::*Get)(uint32_t, T&) const> T AnimatorGet(ScriptingObjectPtr self, int32_t id)
+{
+    T value = T();
+    ForAnimator(self, [&](Animator& a) { (a.*Get)(uint32_t(id), value); });
+    return value;
+}
+
+template <int32_t (Animator::*Call)(uint32_t)> void AnimatorTrigger(ScriptingObjectPtr self, int32_t id)
+{
+    ForAnimator(self, [&](Animator& a) { (a.*Call)(uint32_t(id)); });
+}
+
+void (&Animator_SetFloatID)(ScriptingObjectPtr, int32_t, float) = AnimatorSet<float, &Animator::SetFloat>;
+float (&Animator_GetFloatID)(ScriptingObjectPtr, int32_t) = AnimatorGet<float, &Animator::GetFloat>;
+void (&Animator_SetIntegerID)(ScriptingObjectPtr, int32_t, int32_t) = AnimatorSet<int32_t, &Animator::SetInteger>;
+int32_t (&Animator_GetIntegerID)(ScriptingObjectPtr, int32_t) = AnimatorGet<int32_t, &Animator::GetInteger>;
+void (&Animator_SetBoolID)(ScriptingObjectPtr, int32_t, bool) = AnimatorSet<bool, &Animator::SetBool>;
+bool (&Animator_GetBoolID)(ScriptingObjectPtr, int32_t) = AnimatorGet<bool, &Animator::GetBool>;
+void (&Animator_SetTriggerID)(ScriptingObjectPtr, int32_t) = AnimatorTrigger<&Animator::SetTrigger>;
+void (&Animator_ResetTriggerID)(ScriptingObjectPtr, int32_t) = AnimatorTrigger<&Animator::ResetTrigger>;
+
+bool Animator_IsParameterControlledByCurveID(ScriptingObjectPtr self, int32_t id)
+{
+    bool curve = false;
+    ForAnimator(self, [&](Animator& a)
+                { curve = a.IsParameterControlledByCurve(uint32_t(id)) == kParameterControlledByCurve; });
+    return curve;
+}
+
+bool Animator_IsParameterControlledByCurveString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    return Animator_IsParameterControlledByCurveID(self, int32_t(HashOf(name)));
+}
+
+void Animator_SetFloatIDDamp(ScriptingObjectPtr self, int32_t id, float value, float dampTime, float deltaTime)
+{
+    ForAnimator(self, [&](Animator& a) { a.SetFloatDamped(uint32_t(id), value, dampTime, deltaTime); });
+}
+
+void Animator_SetFloatStringDamp(ScriptingObjectPtr self, ScriptingStringPtr name, float value, float dampTime,
+                                 float deltaTime)
+{
+    Animator_SetFloatIDDamp(self, int32_t(HashOf(name)), value, dampTime, deltaTime);
+}
+
+AnimatorControllerPlayable* FirstControllerPlayable(const Animator& animator)
+{
+    DynamicArray<AnimatorControllerPlayable*> list(kMemTempAlloc);
+    animator.CollectControllerPlayables(list);
+    return list.Empty() ? nullptr : list[0];
+}
+
+// One managed AnimatorControllerParameter per parameter, in the controller's order.
+ScriptingArrayPtr NewParameterArray(const std::vector<AnimatorControllerParameter>& parameters)
+{
+    const ScriptingClassPtr klass =
+        GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "AnimatorControllerParameter");
+    if (klass == nullptr)
+        return nullptr;
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, parameters.size());
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const AnimatorControllerParameter& parameter = parameters[i];
+        ScriptingObjectPtr object = ScriptingObjectNew(klass);
+        if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, "m_Name"))
+            ScriptingFieldSetValue(object, field, ScriptingStringNewUTF8(parameter.name.CStr()));
+        int32_t type = int32_t(parameter.type);
+        float defaultFloat = parameter.defaultFloat;
+        int32_t defaultInt = parameter.defaultInt;
+        bool defaultBool = parameter.defaultBool;
+        void* const values[] = {&type, &defaultFloat, &defaultInt, &defaultBool};
+        const char* const names[] = {"m_Type", "m_DefaultFloat", "m_DefaultInt", "m_DefaultBool"};
+        for (int f = 0; f < 4; ++f)
+            if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, names[f]))
+                ScriptingFieldSetValue(object, field, values[f]);
+        ScriptingArraySetRef(array, i, object);
+    }
+    return array;
+}
+
+ScriptingArrayPtr Animator_GetParameters(ScriptingObjectPtr self)
+{
+    std::vector<AnimatorControllerParameter> parameters;
+    Animator* animator = LiveScriptObject<Animator>(self);
+    if (animator == nullptr)
+        return nullptr;
+    if (AnimatorControllerPlayable* playable = FirstControllerPlayable(*animator))
+        parameters = playable->GetParameters();
+    return NewParameterArray(parameters);
+}
+
+int32_t Animator_GetParameterCount(ScriptingObjectPtr self)
+{
+    Animator* animator = LiveScriptObject<Animator>(self);
+    AnimatorControllerPlayable* playable = animator != nullptr ? FirstControllerPlayable(*animator) : nullptr;
+    return playable != nullptr ? int32_t(playable->GetParameters().size()) : 0;
+}
+
+// ---- AnimatorControllerPlayable ---------------------------------------------
+
+AnimatorControllerPlayable* ControllerPlayable(const PlayableHandle* handle)
+{
+    if (!ValidatePlayableHandle(*handle, false))
+        return nullptr;
+    return dynamic_cast<AnimatorControllerPlayable*>(HandleTarget<Playable>(*handle));
+}
+
+// A failed access warns once per bit, naming the parameter or its hash.
+template <class Call> void ReportedOnPlayable(const PlayableHandle* handle, ScriptingStringPtr name, Call call)
+{
+    if (AnimatorControllerPlayable* playable = ControllerPlayable(handle))
+        if (const int32_t result = call(*playable, HashOf(name)); result != kParameterDone)
+            playable->ReportParameterResult(result, ScriptingStringToEngineString(name).CStr());
+}
+
+template <class Call> void ReportedOnPlayable(const PlayableHandle* handle, int32_t id, Call call)
+{
+    if (AnimatorControllerPlayable* playable = ControllerPlayable(handle))
+        if (const int32_t result = call(*playable, uint32_t(id)); result != kParameterDone)
+            playable->ReportParameterResult(result, uint32_t(id));
+}
+
+// Each parameter call exists by name and by hash; Key is the script's
+// ScriptingStringPtr or int32_t.
+template <class Key> void Playable_SetFloat(const PlayableHandle* h, Key key, float value)
+{
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.SetFloat(id, value); });
+}
+
+template <class Key> float Playable_GetFloat(const PlayableHandle* h, Key key)
+{
+    float value = 0.0f;
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.GetFloat(id, value); });
+    return value;
+}
+
+template <class Key> void Playable_SetInteger(const PlayableHandle* h, Key key, int32_t value)
+{
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.SetInteger(id, value); });
+}
+
+template <class Key> int32_t Playable_GetInteger(const PlayableHandle* h, Key key)
+{
+    int32_t value = 0;
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.GetInteger(id, value); });
+    return value;
+}
+
+template <class Key> void Playable_SetBool(const PlayableHandle* h, Key key, bool value)
+{
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.SetBool(id, value); });
+}
+
+template <class Key> bool Playable_GetBool(const PlayableHandle* h, Key key)
+{
+    bool value = false;
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.GetBool(id, value); });
+    return value;
+}
+
+template <class Key> void Playable_SetTrigger(const PlayableHandle* h, Key key)
+{
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.SetTrigger(id); });
+}
+
+template <class Key> void Playable_ResetTrigger(const PlayableHandle* h, Key key)
+{
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.ResetTrigger(id); });
+}
+
+// True for a curve-driven parameter, silently; false for a plain one, and
+// false with the warnings for any failure.
+template <class Key> bool Playable_IsParameterControlledByCurve(const PlayableHandle* h, Key key)
+{
+    bool curve = false;
+    ReportedOnPlayable(h, key,
+                       [&](AnimatorControllerPlayable& p, uint32_t id)
+                       {
+                           const int32_t result = p.IsParameterControlledByCurve(id);
+                           curve = result == kParameterControlledByCurve;
+                           return curve ? int32_t(kParameterDone) : result;
+                       });
+    return curve;
+}
+
+int32_t Playable_GetParameterCount(const PlayableHandle* h)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr ? int32_t(playable->GetParameters().size()) : 0;
+}
+
+ScriptingArrayPtr Playable_GetParametersArray(const PlayableHandle* h)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr ? NewParameterArray(playable->GetParameters()) : nullptr;
+}
+
+ScriptingObjectPtr Playable_GetAnimatorController(const PlayableHandle* h)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr ? GetScriptingWrapper(playable->GetController()) : nullptr;
+}
+
+ScriptingObjectPtr Playable_GetBehaviour(const PlayableHandle* h, ScriptingObjectPtr type)
+{
+    if (type == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("(null)");
+        return nullptr;
+    }
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr ? playable->GetBehaviour(ScriptingClassFromSystemType(type)) : nullptr;
+}
+
+ScriptingArrayPtr Playable_GetBehaviours(const PlayableHandle* h, ScriptingObjectPtr type)
+{
+    if (type == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("(null)");
+        return nullptr;
+    }
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    if (playable == nullptr)
+        return nullptr;
+    const ScriptingClassPtr klass = ScriptingClassFromSystemType(type);
+    DynamicArray<ScriptingObjectPtr> found(kMemTempAlloc);
+    playable->GetBehaviours(klass, found);
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, found.Size());
+    for (size_t i = 0; i < found.Size(); ++i)
+        ScriptingArraySetRef(array, i, found[i]);
+    return array;
+}
+
+// Made in the graph, its handle written out, then given its controller (which
+// is also its source asset).
+bool Graph_CreateAnimatorControllerPlayable(const PlayableGraphHandle* graphHandle, ScriptingObjectPtr controller,
+                                            PlayableHandle* out)
+{
+    if (!ValidatePlayableGraphHandle(*graphHandle))
+        return false;
+    PlayableGraph* graph = HandleTarget<PlayableGraph>(*graphHandle);
+    AnimatorControllerPlayable* playable = new AnimatorControllerPlayable;
+    graph->AdoptPlayable(playable);
+    *out = playable->GetHandle();
+    playable->SetController(ObjectCast<RuntimeAnimatorController>(ScriptingObjectGetNativeObject(controller)));
+    return true;
+}
+
+// ---- AnimatorOverrideController ---------------------------------------------
+
+AnimationClip* ClipOf(ScriptingObjectPtr clip)
+{
+    return ObjectCast<AnimationClip>(ScriptingObjectGetNativeObject(clip));
+}
+
+// The first plain controller down a chain of override controllers.
+RuntimeAnimatorController* PlainController(RuntimeAnimatorController* controller)
+{
+    for (int hops = 0; controller != nullptr && hops < 64; ++hops)
+    {
+        auto* nested = ObjectCast<AnimatorOverrideController>(controller);
+        if (nested == nullptr)
+            return controller;
+        controller = nested->GetBaseController();
+    }
+    return nullptr;
+}
+
+void Override_Create(ScriptingObjectPtr self, ScriptingObjectPtr controller)
+{
+    AnimatorOverrideController* created = Object::Produce<AnimatorOverrideController>();
+    if (created == nullptr)
+        return;
+    BindScriptingWrapper(self, created);
+    created->OnCreatedOrLoaded(kAwakeModeCloned);
+    created->SetBaseController(
+        PlainController(ObjectCast<RuntimeAnimatorController>(ScriptingObjectGetNativeObject(controller))));
+}
+
+ScriptingObjectPtr Override_GetController(ScriptingObjectPtr self)
+{
+    AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self);
+    return override != nullptr ? GetScriptingWrapper(override->GetBaseController()) : nullptr;
+}
+
+void Override_SetController(ScriptingObjectPtr self, ScriptingObjectPtr controller)
+{
+    if (AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self))
+        override->SetBaseController(ObjectCast<RuntimeAnimatorController>(ScriptingObjectGetNativeObject(controller)));
+}
+
+AnimationClip* OriginalByName(AnimatorOverrideController& override, ScriptingStringPtr name)
+{
+    const String text = ScriptingStringToEngineString(name);
+    return text.Empty() ? nullptr : override.FindOriginalClipByName(text.CStr());
+}
+
+void Override_SetClipByName(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr clip)
+{
+    if (AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self))
+        if (AnimationClip* original = OriginalByName(*override, name))
+            override->SetClip(original, ClipOf(clip), true);
+}
+
+void Override_SetClip(ScriptingObjectPtr self, ScriptingObjectPtr original, ScriptingObjectPtr clip, bool notify)
+{
+    if (AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self))
+        if (AnimationClip* source = ClipOf(original))
+            override->SetClip(source, ClipOf(clip), notify);
+}
+
+void Override_SendNotification(ScriptingObjectPtr self)
+{
+    if (AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self))
+        override->SendNotification();
+}
+
+int32_t Override_GetOverridesCount(ScriptingObjectPtr self)
+{
+    AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self);
+    return override != nullptr ? override->GetOverridesCount() : 0;
+}
+
+ScriptingObjectPtr Override_GetClipByName(ScriptingObjectPtr self, ScriptingStringPtr name, bool effective)
+{
+    AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self);
+    AnimationClip* original = override != nullptr ? OriginalByName(*override, name) : nullptr;
+    return original != nullptr ? GetScriptingWrapper(override->GetClip(original, effective)) : nullptr;
+}
+
+ScriptingObjectPtr Override_GetClip(ScriptingObjectPtr self, ScriptingObjectPtr original, bool effective)
+{
+    AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self);
+    AnimationClip* source = override != nullptr ? ClipOf(original) : nullptr;
+    return source != nullptr ? GetScriptingWrapper(override->GetClip(source, effective)) : nullptr;
+}
+
+ScriptingObjectPtr Override_GetOriginalClip(ScriptingObjectPtr self, int32_t index)
+{
+    AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self);
+    if (override == nullptr)
+        return nullptr;
+    const DynamicArray<PPtr<AnimationClip>>& originals = override->GetOriginalClips();
+    return index >= 0 && size_t(index) < originals.Size() ? GetScriptingWrapper(originals[index].Resolve()) : nullptr;
+}
+
+// The stored override of the clip's entry, alive or not.
+ScriptingObjectPtr Override_GetOverrideClip(ScriptingObjectPtr self, ScriptingObjectPtr original)
+{
+    AnimatorOverrideController* override = LiveScriptObject<AnimatorOverrideController>(self);
+    const int32_t id = ScriptingObjectToInstanceID(original);
+    if (override == nullptr || id == 0)
+        return nullptr;
+    for (const AnimationClipOverride& entry : *override->GetOverrides())
+        if (entry.m_OriginalClip.GetInstanceID() == id)
+            return entry.m_OverrideClip.GetInstanceID() != 0
+                       ? PPtrToScriptingWrapper(entry.m_OverrideClip.GetInstanceID())
+                       : nullptr;
+    return nullptr;
+}
+
+#define SORVI_PARAMETER_BINDINGS(X)                                                                                    \
+    X("Animator::SetFloatID", Animator_SetFloatID)                                                                     \
+    X("Animator::GetFloatID", Animator_GetFloatID)                                                                     \
+    X("Animator::SetIntegerID", Animator_SetIntegerID)                                                                 \
+    X("Animator::GetIntegerID", Animator_GetIntegerID)                                                                 \
+    X("Animator::SetBoolID", Animator_SetBoolID)                                                                       \
+    X("Animator::GetBoolID", Animator_GetBoolID)                                                                       \
+    X("Animator::SetTriggerID", Animator_SetTriggerID)                                                                 \
+    X("Animator::ResetTriggerID", Animator_ResetTriggerID)                                                             \
+    X("Animator::IsParameterControlledByCurveID", Animator_IsParameterControlledByCurveID)                             \
+    X("Animator::IsParameterControlledByCurveString", Animator_IsParameterControlledByCurveString)                     \
+    X("Animator::SetFloatIDDamp", Animator_SetFloatIDDamp)                                                             \
+    X("Animator::SetFloatStringDamp", Animator_SetFloatStringDamp)                                                     \
+    X("Animator::get_parameters", Animator_GetParameters)                                                              \
+    X("Animator::get_parameterCount", Animator_GetParameterCount)                                                      \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetFloatString",                                \
+      Playable_SetFloat<ScriptingStringPtr>)                                                                           \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetFloatString",                                \
+      Playable_GetFloat<ScriptingStringPtr>)                                                                           \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetBoolString",                                 \
+      Playable_SetBool<ScriptingStringPtr>)                                                                            \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBoolString",                                 \
+      Playable_GetBool<ScriptingStringPtr>)                                                                            \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetIntegerString",                              \
+      Playable_SetInteger<ScriptingStringPtr>)                                                                         \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetIntegerString",                              \
+      Playable_GetInteger<ScriptingStringPtr>)                                                                         \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetTriggerString",                              \
+      Playable_SetTrigger<ScriptingStringPtr>)                                                                         \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_ResetTriggerString",                            \
+      Playable_ResetTrigger<ScriptingStringPtr>)                                                                       \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_IsParameterControlledByCurveString",            \
+      Playable_IsParameterControlledByCurve<ScriptingStringPtr>)                                                       \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetFloatID", Playable_SetFloat<int32_t>)        \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetFloatID", Playable_GetFloat<int32_t>)        \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetBoolID", Playable_SetBool<int32_t>)          \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBoolID", Playable_GetBool<int32_t>)          \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetIntegerID", Playable_SetInteger<int32_t>)    \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetIntegerID", Playable_GetInteger<int32_t>)    \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetTriggerID", Playable_SetTrigger<int32_t>)    \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_ResetTriggerID",                                \
+      Playable_ResetTrigger<int32_t>)                                                                                  \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_IsParameterControlledByCurveID",                \
+      Playable_IsParameterControlledByCurve<int32_t>)                                                                  \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetParameterCountInternal",                     \
+      Playable_GetParameterCount)                                                                                      \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetParametersArrayInternal",                    \
+      Playable_GetParametersArray)                                                                                     \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetAnimatorControllerInternal",                 \
+      Playable_GetAnimatorController)                                                                                  \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBehaviourInternal", Playable_GetBehaviour)   \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBehavioursInternal", Playable_GetBehaviours) \
+    X("Experimental.Director.AnimationPlayableGraphExtensions::INTERNAL_CALL_"                                         \
+      "InternalCreateAnimatorControllerPlayable",                                                                      \
+      Graph_CreateAnimatorControllerPlayable)                                                                          \
+    X("AnimatorOverrideController::Internal_CreateAnimatorOverrideController", Override_Create)                        \
+    X("AnimatorOverrideController::get_runtimeAnimatorController", Override_GetController)                             \
+    X("AnimatorOverrideController::set_runtimeAnimatorController", Override_SetController)                             \
+    X("AnimatorOverrideController::Internal_SetClipByName", Override_SetClipByName)                                    \
+    X("AnimatorOverrideController::Internal_SetClip", Override_SetClip)                                                \
+    X("AnimatorOverrideController::SendNotification", Override_SendNotification)                                       \
+    X("AnimatorOverrideController::get_overridesCount", Override_GetOverridesCount)                                    \
+    X("AnimatorOverrideController::Internal_GetClipByName", Override_GetClipByName)                                    \
+    X("AnimatorOverrideController::Internal_GetClip", Override_GetClip)                                                \
+    X("AnimatorOverrideController::Internal_GetOriginalClip", Override_GetOriginalClip)                                \
+    X("AnimatorOverrideController::Internal_GetOverrideClip", Override_GetOverrideClip)
+
+#define SORVI_PARAMETER_BINDING_NAME(name, function) "SorviEngine." name,
+#define SORVI_PARAMETER_BINDING_FUNCTION(name, function) reinterpret_cast<const void*>(&function),
+const char* const kBindingNames[] = {SORVI_PARAMETER_BINDINGS(SORVI_PARAMETER_BINDING_NAME) nullptr};
+const void* const kBindingFunctions[] = {SORVI_PARAMETER_BINDINGS(SORVI_PARAMETER_BINDING_FUNCTION) nullptr};
+#undef SORVI_PARAMETER_BINDING_FUNCTION
+#undef SORVI_PARAMETER_BINDING_NAME
+
+void RegisterParameterBindings()
+{
+    RegisterBindingTable(kBindingNames, kBindingFunctions);
+}
+} // namespace
+
+void AddAnimatorParameterBindings()
+{
+    AddModuleScriptBindingsStep(&RegisterParameterBindings);
+}
