@@ -163,53 +163,49 @@ template <class Call> void ReportedOnPlayable(const PlayableHandle* handle, int3
             playable->ReportParameterResult(result, uint32_t(id));
 }
 
-// Each parameter call exists by name and by hash; Key is the script's
-// ScriptingStringPtr or int32_t.
-template <class Key> void Playable_SetFloat(const PlayableHandle* h, Key key, float value)
+// Each parameter call exists by name and by hash (Key is the script's
+// ScriptingStringPtr or int32_t), in one shape for each of float, int and bool.
+using ControllerPlayableClass = AnimatorControllerPlayable;
+template <class T, int32_t (ControllerPlayableClass::*Set)(uint32_t, T), class Key>
+void PlayableSet(const PlayableHandle* h, Key key, T value)
 {
-    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.SetFloat(id, value); });
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return (p.*Set)(id, value); });
 }
 
-template <class Key> float Playable_GetFloat(const PlayableHandle* h, Key key)
+template <class T, int32_t (ControllerPlayableClass::*Get)(uint32_t, T&) const, class Key>
+T PlayableGet(const PlayableHandle* h, Key key)
 {
-    float value = 0.0f;
-    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.GetFloat(id, value); });
+    T value = T();
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return (p.*Get)(id, value); });
     return value;
 }
 
-template <class Key> void Playable_SetInteger(const PlayableHandle* h, Key key, int32_t value)
+template <int32_t (ControllerPlayableClass::*Call)(uint32_t), class Key>
+void PlayableTrigger(const PlayableHandle* h, Key key)
 {
-    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.SetInteger(id, value); });
+    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return (p.*Call)(id); });
 }
 
-template <class Key> int32_t Playable_GetInteger(const PlayableHandle* h, Key key)
-{
-    int32_t value = 0;
-    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.GetInteger(id, value); });
-    return value;
-}
-
-template <class Key> void Playable_SetBool(const PlayableHandle* h, Key key, bool value)
-{
-    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.SetBool(id, value); });
-}
-
-template <class Key> bool Playable_GetBool(const PlayableHandle* h, Key key)
-{
-    bool value = false;
-    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.GetBool(id, value); });
-    return value;
-}
-
-template <class Key> void Playable_SetTrigger(const PlayableHandle* h, Key key)
-{
-    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.SetTrigger(id); });
-}
-
-template <class Key> void Playable_ResetTrigger(const PlayableHandle* h, Key key)
-{
-    ReportedOnPlayable(h, key, [&](AnimatorControllerPlayable& p, uint32_t id) { return p.ResetTrigger(id); });
-}
+using Name = ScriptingStringPtr;
+using Hash = int32_t;
+using Handle = const PlayableHandle*;
+void (&Playable_SetFloatString)(Handle, Name, float) = PlayableSet<float, &ControllerPlayableClass::SetFloat, Name>;
+void (&Playable_SetFloatID)(Handle, Hash, float) = PlayableSet<float, &ControllerPlayableClass::SetFloat, Hash>;
+float (&Playable_GetFloatString)(Handle, Name) = PlayableGet<float, &ControllerPlayableClass::GetFloat, Name>;
+float (&Playable_GetFloatID)(Handle, Hash) = PlayableGet<float, &ControllerPlayableClass::GetFloat, Hash>;
+void (&Playable_SetIntegerString)(Handle, Name,
+                                  int32_t) = PlayableSet<int32_t, &ControllerPlayableClass::SetInteger, Name>;
+void (&Playable_SetIntegerID)(Handle, Hash, int32_t) = PlayableSet<int32_t, &ControllerPlayableClass::SetInteger, Hash>;
+int32_t (&Playable_GetIntegerString)(Handle, Name) = PlayableGet<int32_t, &ControllerPlayableClass::GetInteger, Name>;
+int32_t (&Playable_GetIntegerID)(Handle, Hash) = PlayableGet<int32_t, &ControllerPlayableClass::GetInteger, Hash>;
+void (&Playable_SetBoolString)(Handle, Name, bool) = PlayableSet<bool, &ControllerPlayableClass::SetBool, Name>;
+void (&Playable_SetBoolID)(Handle, Hash, bool) = PlayableSet<bool, &ControllerPlayableClass::SetBool, Hash>;
+bool (&Playable_GetBoolString)(Handle, Name) = PlayableGet<bool, &ControllerPlayableClass::GetBool, Name>;
+bool (&Playable_GetBoolID)(Handle, Hash) = PlayableGet<bool, &ControllerPlayableClass::GetBool, Hash>;
+void (&Playable_SetTriggerString)(Handle, Name) = PlayableTrigger<&ControllerPlayableClass::SetTrigger, Name>;
+void (&Playable_SetTriggerID)(Handle, Hash) = PlayableTrigger<&ControllerPlayableClass::SetTrigger, Hash>;
+void (&Playable_ResetTriggerString)(Handle, Name) = PlayableTrigger<&ControllerPlayableClass::ResetTrigger, Name>;
+void (&Playable_ResetTriggerID)(Handle, Hash) = PlayableTrigger<&ControllerPlayableClass::ResetTrigger, Hash>;
 
 // True for a curve-driven parameter, silently; false for a plain one, and
 // false with the warnings for any failure.
@@ -417,33 +413,25 @@ ScriptingObjectPtr Override_GetOverrideClip(ScriptingObjectPtr self, ScriptingOb
     X("Animator::SetFloatStringDamp", Animator_SetFloatStringDamp)                                                     \
     X("Animator::get_parameters", Animator_GetParameters)                                                              \
     X("Animator::get_parameterCount", Animator_GetParameterCount)                                                      \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetFloatString",                                \
-      Playable_SetFloat<ScriptingStringPtr>)                                                                           \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetFloatString",                                \
-      Playable_GetFloat<ScriptingStringPtr>)                                                                           \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetBoolString",                                 \
-      Playable_SetBool<ScriptingStringPtr>)                                                                            \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBoolString",                                 \
-      Playable_GetBool<ScriptingStringPtr>)                                                                            \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetIntegerString",                              \
-      Playable_SetInteger<ScriptingStringPtr>)                                                                         \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetIntegerString",                              \
-      Playable_GetInteger<ScriptingStringPtr>)                                                                         \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetTriggerString",                              \
-      Playable_SetTrigger<ScriptingStringPtr>)                                                                         \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetFloatString", Playable_SetFloatString)       \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetFloatString", Playable_GetFloatString)       \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetBoolString", Playable_SetBoolString)         \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBoolString", Playable_GetBoolString)         \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetIntegerString", Playable_SetIntegerString)   \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetIntegerString", Playable_GetIntegerString)   \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetTriggerString", Playable_SetTriggerString)   \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_ResetTriggerString",                            \
-      Playable_ResetTrigger<ScriptingStringPtr>)                                                                       \
+      Playable_ResetTriggerString)                                                                                     \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_IsParameterControlledByCurveString",            \
       Playable_IsParameterControlledByCurve<ScriptingStringPtr>)                                                       \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetFloatID", Playable_SetFloat<int32_t>)        \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetFloatID", Playable_GetFloat<int32_t>)        \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetBoolID", Playable_SetBool<int32_t>)          \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBoolID", Playable_GetBool<int32_t>)          \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetIntegerID", Playable_SetInteger<int32_t>)    \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetIntegerID", Playable_GetInteger<int32_t>)    \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetTriggerID", Playable_SetTrigger<int32_t>)    \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_ResetTriggerID",                                \
-      Playable_ResetTrigger<int32_t>)                                                                                  \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetFloatID", Playable_SetFloatID)               \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetFloatID", Playable_GetFloatID)               \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetBoolID", Playable_SetBoolID)                 \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBoolID", Playable_GetBoolID)                 \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetIntegerID", Playable_SetIntegerID)           \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetIntegerID", Playable_GetIntegerID)           \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetTriggerID", Playable_SetTriggerID)           \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_ResetTriggerID", Playable_ResetTriggerID)       \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_IsParameterControlledByCurveID",                \
       Playable_IsParameterControlledByCurve<int32_t>)                                                                  \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetParameterCountInternal",                     \
