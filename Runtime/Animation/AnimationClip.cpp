@@ -221,9 +221,19 @@ void AnimationClip::CleanupRuntimeData()
     m_ClipBindingConstant.pptrCurveMapping.Clear();
 }
 
+bool AnimationClip::HasEditableCurves() const
+{
+    return !m_RotationCurves.empty() || !m_EulerCurves.empty() || !m_PositionCurves.empty() || !m_ScaleCurves.empty() ||
+           !m_FloatCurves.empty() || !m_PPtrCurves.empty();
+}
+
 void AnimationClip::ClipWasModified()
 {
-    CleanupRuntimeData();
+    // Compiled runtime data with no curves behind it is the clip's only form
+    // of its animation: dropping it would leave every Animator that plays
+    // the clip in the default pose after it rebuilds, so it stays.
+    if (HasEditableCurves())
+        CleanupRuntimeData();
     NotifyUsers();
     InvalidateRange();
     CallLegacyHook();
@@ -411,6 +421,8 @@ void AnimationClip::ClearCurves()
     m_ScaleCurves.clear();
     m_FloatCurves.clear();
     m_PPtrCurves.clear();
+    // Clearing the curves clears the animation, compiled or not.
+    CleanupRuntimeData();
     ClipWasModified();
 }
 

@@ -77,8 +77,10 @@ class AnimationClip : public Motion
     void SetSampleRate(float rate);
     int32_t GetWrapMode() const { return m_WrapMode; }
 
-    // Drops the runtime data, tells the users, invalidates the range and the legacy states.
+    // Drops the runtime data (unless the clip has no curves to rebuild it
+    // from), tells the users, invalidates the range and the legacy states.
     void ClipWasModified();
+    bool HasEditableCurves() const;
     void CleanupRuntimeData();
 
     // Adds, replaces, merges or (curve null) removes the curve of one property.

@@ -1,0 +1,151 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/SerializedFile/AnimationClipWriter.h"
+#include "Tools/SerializedFile/AnimatorControllerWriter.h"
+
+namespace
+{
+AnimationCurve Smooth(std::initializer_list<std::pair<float, float>> keys)
+{
+    return MakeComposedCurve(std::vector<std::pair<float, float>>(keys));
+}
+
+// An Animator on a root with a child "Arm", in the engine's whole type
+// system (its asset messages reach it), running a controller of one state
+// that plays a clip moving the root and scaling the arm.
+class AnimatorRebuildTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Clip = Object::Produce<AnimationClip>();
+        m_Clip->SetName("Moving");
+        ASSERT_TRUE(Write(m_Bob));
+        ComposedController description;
+        description.name = "Mover";
+        ComposedControllerLayer layer;
+        layer.states = {{"Move", 0}};
+        description.layers = {layer};
+        description.clips = {m_Clip};
+        m_Controller = BuildAnimatorController(description);
+        ASSERT_NE(m_Controller, nullptr);
+        m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
+
+        m_RootObject = MakeObject("Cube", m_Root);
+        m_ArmObject = MakeObject("Arm", m_Arm);
+        m_Arm->SetParent(m_Root, false);
+        m_Animator = Object::Produce<Animator>();
+        m_RootObject->AttachComponent(*m_Animator);
+        m_RootObject->Activate();
+        m_ArmObject->Activate();
+        m_Animator->OnCreatedOrLoaded(kAwakeModeDefault);
+        m_Animator->SetRuntimeAnimatorController(m_Controller);
+        ASSERT_TRUE(m_Animator->EnsureInitialized());
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : {m_ArmObject, m_RootObject})
+            if (go != nullptr)
+                DestroyObjectInstance(go);
+        GetPlayableGraphRegistry()->ProcessGraphEvents();
+        if (m_Controller != nullptr)
+            DestroyObjectInstance(m_Controller);
+        if (m_Clip != nullptr)
+            DestroyObjectInstance(m_Clip);
+    }
+    GameObject* MakeObject(const char* name, Transform*& transform)
+    {
+        GameObject* go = Object::Produce<GameObject>();
+        go->Reset();
+        go->SetName(name);
+        transform = Object::Produce<Transform>();
+        transform->Reset();
+        go->AttachComponent(*transform);
+        return go;
+    }
+    bool Write(const AnimationCurve& bob)
+    {
+        std::vector<ComposedClipCurve> curves(2);
+        curves[0] = {"", "localPosition.y", bob};
+        curves[1] = {"Arm", "localScale.x", m_Grow};
+        std::string error;
+        const bool written = WriteAnimatorClip(*m_Clip, curves, true, error);
+        EXPECT_TRUE(written) << error;
+        return written;
+    }
+    float StateTime()
+    {
+        AnimatorStateInfo info;
+        EXPECT_TRUE(m_Animator->GetAnimatorStateInfo(0, 0, info));
+        return info.m_NormalizedTime * info.m_Length;
+    }
+
+    AnimationCurve m_Bob = Smooth({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, -0.5f}, {2.0f, 0.0f}});
+    AnimationCurve m_Grow = Smooth({{0.0f, 1.0f}, {2.0f, 3.0f}});
+    AnimationClip* m_Clip = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    GameObject* m_RootObject = nullptr;
+    GameObject* m_ArmObject = nullptr;
+    Animator* m_Animator = nullptr;
+    Transform* m_Root = nullptr;
+    Transform* m_Arm = nullptr;
+};
+
+// A clip that changes while it plays (its data told modified, or its curves
+// rewritten by a script): the Animator rebuilds and shows the clip's curves
+// at the state's time, never the default pose.
+TEST_F(AnimatorRebuildTest, AClipChangedWhilePlayedIsShownAfterTheRebuild)
+{
+    m_Animator->Update(0.25f);
+    ASSERT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.25f), 1e-5f);
+
+    const AnimationCurve lifted = Smooth({{0.0f, 3.0f}, {2.0f, 4.0f}});
+    enum Change
+    {
+        kRewrite,
+        kToldModified,
+        kFrameRate,
+    };
+    struct Case
+    {
+        const char* what;
+        Change change;
+        const AnimationCurve* shown;
+    };
+    const Case cases[] = {
+        {"rewritten", kRewrite, &lifted},
+        {"told modified", kToldModified, &lifted},
+        {"frame rate set by a script", kFrameRate, &lifted},
+        {"rewritten back", kRewrite, &m_Bob},
+        {"told modified again", kToldModified, &m_Bob},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.change == kRewrite)
+            ASSERT_TRUE(Write(*c.shown));
+        else if (c.change == kFrameRate)
+            m_Clip->SetSampleRate(30.0f);
+        else
+            m_Clip->ClipWasModified();
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            m_Animator->Update(0.25f);
+            const float time = StateTime();
+            EXPECT_NEAR(m_Root->GetLocalPosition().y, c.shown->EvaluateClamp(time), 1e-4f) << frame;
+            EXPECT_NEAR(m_Arm->GetLocalScale().x, m_Grow.EvaluateClamp(time), 1e-4f) << frame;
+        }
+    }
+}
+} // namespace
