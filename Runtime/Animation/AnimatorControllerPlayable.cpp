@@ -302,6 +302,74 @@ void AnimatorControllerPlayable::ReleaseRuntimeData()
     m_Constant = nullptr;
 }
 
+bool AnimatorControllerPlayable::CompactMemory()
+{
+    if (m_Memory == nullptr)
+        return false;
+    if (m_MemoryBlockSize != 0)
+        return true;
+    size_t size = 0;
+    ControllerMemory* block = CopyBlob(*m_Memory, m_Allocator, size);
+    if (block == nullptr)
+        return false;
+    DestroyControllerMemory(m_Memory, m_Allocator);
+    m_Memory = block;
+    m_MemoryBlockSize = size;
+    return true;
+}
+
+namespace
+{
+// Whether a recorded memory has the shape of the live one, so the state
+// machines and the parameter reads stay inside it.
+bool SameMemoryLayout(const ControllerMemory& a, const ControllerMemory& b)
+{
+    if (a.m_StateMachineCount != b.m_StateMachineCount || a.m_LayerCount != b.m_LayerCount ||
+        a.m_Values.IsNull() != b.m_Values.IsNull())
+        return false;
+    const ValueArray* x = a.m_Values.Get();
+    const ValueArray* y = b.m_Values.Get();
+    return x == nullptr || (x->m_PositionCount == y->m_PositionCount && x->m_QuaternionCount == y->m_QuaternionCount &&
+                            x->m_ScaleCount == y->m_ScaleCount && x->m_FloatCount == y->m_FloatCount &&
+                            x->m_IntCount == y->m_IntCount && x->m_BoolCount == y->m_BoolCount);
+}
+} // namespace
+
+bool AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& recorded)
+{
+    if (!CompactMemory() || !SameMemoryLayout(*m_Memory, recorded))
+        return false;
+    ControllerMemory& source = const_cast<ControllerMemory&>(recorded);
+    size_t size = 0;
+    {
+        FixedBufferAllocator inPlace(m_Memory, m_MemoryBlockSize);
+        if (ControllerMemory* copy = CopyBlob(source, inPlace, size))
+        {
+            m_Memory = copy;
+            m_Memory->m_InPlayback = true;
+            return true;
+        }
+    }
+    // The recorded frame needs more room: a fresh block of the size it asked for.
+    m_Allocator.Deallocate(m_Memory);
+    m_Memory = nullptr;
+    m_MemoryBlockSize = 0;
+    void* block = m_Allocator.Allocate(size != 0 ? size : 1, 16);
+    if (block == nullptr)
+        return false;
+    FixedBufferAllocator fresh(block, size);
+    ControllerMemory* copy = CopyBlob(source, fresh, size);
+    if (copy == nullptr)
+    {
+        m_Allocator.Deallocate(block);
+        return false;
+    }
+    m_Memory = copy;
+    m_MemoryBlockSize = size;
+    m_Memory->m_InPlayback = true;
+    return true;
+}
+
 void AnimatorControllerPlayable::DestroySubtree()
 {
     // While the graph destroys everything, the ports are emptied first and

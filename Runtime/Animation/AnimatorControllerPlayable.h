@@ -71,6 +71,14 @@ public:
     bool IsInitialized() const { return m_Memory != nullptr; }
     const ControllerConstant* GetConstant() const { return m_Constant; }
     ControllerMemory* GetMemory() const { return m_Memory; }
+    // Puts a memory still held as pieces into one block of the playable's
+    // allocator; false when there is no memory or the copy fails.
+    bool CompactMemory();
+    // Shows a recorded frame: the recorded memory is copied into the memory's
+    // block (into a new block when it does not fit) and marked as played
+    // back. False, with the memory unchanged, for a recording of another
+    // layout; when even a new block fails the playable is left uninitialised.
+    bool RestoreMemory(const ControllerMemory& recorded);
     ControllerRequestRecord* GetRequestRecord() const { return m_Requests; }
     AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
     // The layer node of a layer (its state machine's table at its motion set).

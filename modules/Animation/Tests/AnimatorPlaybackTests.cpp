@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ AnimationCurve Smooth(std::initializer_list<std::pair<float, float>> keys)
 // An Animator on a root with a child "Arm", in the engine's whole type
 // system (its asset messages reach it), running a controller of one state
 // that plays a clip moving the root and scaling the arm.
-class AnimatorRebuildTest : public ::testing::Test
+class AnimatorPlaybackTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -105,7 +106,7 @@ protected:
 // A clip that changes while it plays (its data told modified, or its curves
 // rewritten by a script): the Animator rebuilds and shows the clip's curves
 // at the state's time, never the default pose.
-TEST_F(AnimatorRebuildTest, AClipChangedWhilePlayedIsShownAfterTheRebuild)
+TEST_F(AnimatorPlaybackTest, AClipChangedWhilePlayedIsShownAfterTheRebuild)
 {
     m_Animator->Update(0.25f);
     ASSERT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.25f), 1e-5f);
@@ -147,5 +148,47 @@ TEST_F(AnimatorRebuildTest, AClipChangedWhilePlayedIsShownAfterTheRebuild)
             EXPECT_NEAR(m_Arm->GetLocalScale().x, m_Grow.EvaluateClamp(time), 1e-4f) << frame;
         }
     }
+}
+
+// Recorded frames played back: a seek restores the controller's recorded
+// state and the state pass steps it by what is left of the playback time,
+// so the pose is the clip's at the recorded state time plus that rest.
+TEST_F(AnimatorPlaybackTest, PlaybackShowsTheRecordedFrames)
+{
+    m_Animator->Update(0.25f);
+    m_Animator->StartRecording(0);
+    for (int frame = 0; frame < 4; ++frame)
+        m_Animator->Update(0.25f); // frames at 0, 0.25, 0.5, 0.75 hold state times 0.5 to 1.25
+    m_Animator->StopRecording();
+    ASSERT_FLOAT_EQ(m_Animator->GetRecorderStopTime(), 0.75f);
+    m_Animator->StartPlayback();
+
+    struct Case
+    {
+        float playbackTime;
+        float stateTime;
+    };
+    // The frame before the first later one, the last frame past the end.
+    const Case cases[] = {{0.6f, 1.1f}, {0.1f, 0.6f}, {0.75f, 1.25f}, {1.5f, 2.0f}, {0.3f, 0.8f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.playbackTime);
+        m_Animator->SetPlaybackTime(c.playbackTime);
+        EXPECT_FLOAT_EQ(m_Animator->GetPlaybackTime(), c.playbackTime);
+        m_Animator->Update(0.25f);
+        const float time = std::fmod(c.stateTime, 2.0f);
+        EXPECT_NEAR(std::fmod(StateTime(), 2.0f), time, 1e-4f);
+        EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(time), 1e-4f);
+        EXPECT_NEAR(m_Arm->GetLocalScale().x, m_Grow.EvaluateClamp(time), 1e-4f);
+        // Without a new seek the played-back state holds still.
+        m_Animator->Update(0.25f);
+        EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(time), 1e-4f);
+    }
+
+    // Back to live: the state machines step on from the last restored frame.
+    m_Animator->StopPlayback();
+    EXPECT_EQ(m_Animator->GetPlaybackTime(), -1.0f);
+    m_Animator->Update(0.25f);
+    EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(1.05f), 1e-4f);
 }
 } // namespace
