@@ -485,6 +485,7 @@ void AnimationClip::RenameRootMotionCurves()
             if (Equals(c.attribute, rename[0]))
             {
                 c.attribute.Assign(rename[1]);
+                c.keyHash = 0;
                 break;
             }
     }
