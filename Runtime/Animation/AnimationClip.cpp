@@ -413,6 +413,32 @@ void AnimationClip::SetCurve(const char* path, const TypeDescriptor* type, int32
     }
 }
 
+void AnimationClip::EnsureQuaternionContinuity()
+{
+    for (QuaternionCurve& record : m_RotationCurves)
+    {
+        AnimationCurveTpl<Quaternionf>& curve = record.curve;
+        const int count = curve.GetKeyCount();
+        if (count == 0 || !std::isfinite(curve.GetKey(0).time) || !std::isfinite(curve.GetKey(count - 1).time))
+            continue;
+        for (int k = 1; k < count; ++k)
+        {
+            const Quaternionf& previous = curve.GetKey(k - 1).value;
+            KeyframeTpl<Quaternionf>& key = curve.GetKey(k);
+            const float dot = previous.x * key.value.x + previous.y * key.value.y + previous.z * key.value.z +
+                              previous.w * key.value.w;
+            if (dot < 0.0f)
+            {
+                key.value = key.value * -1.0f;
+                key.inSlope = key.inSlope * -1.0f;
+                key.outSlope = key.outSlope * -1.0f;
+            }
+        }
+        curve.InvalidateCache();
+    }
+    CallLegacyHook();
+}
+
 void AnimationClip::ClearCurves()
 {
     m_RotationCurves.clear();

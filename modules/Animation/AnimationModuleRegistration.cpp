@@ -1,6 +1,7 @@
 // What the animation script module installs, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "modules/Animation/AnimationBindings.h"
+#include "modules/Animation/AnimationClipBindings.h"
 #include "modules/Animation/AnimationEventDispatch.h"
 #include "modules/Animation/AnimatorParameterBindings.h"
 #include "modules/Animation/LegacyAnimationBindings.h"
@@ -13,4 +14,5 @@ void RegisterAnimationModuleArea(RegistrationLevel level)
     AddAnimationBindings();
     AddLegacyAnimationBindings();
     AddAnimatorParameterBindings();
+    AddAnimationClipBindings();
 }
