@@ -157,9 +157,11 @@ TEST_F(AnimatorParameterBindingTest, ControllerPlayablesMadeByScriptsWarnOnFaile
 
 TEST_F(AnimatorParameterBindingTest, OverrideControllersFromScripts)
 {
+    animator->SetRuntimeAnimatorController(controller);
     LogEntryCapture log;
     const std::string out = Run("OverrideCalls", {GetScriptingWrapper(controller), GetScriptingWrapper(clips[0]),
-                                                  GetScriptingWrapper(clips[1]), GetScriptingWrapper(clips[2])});
+                                                  GetScriptingWrapper(clips[1]), GetScriptingWrapper(clips[2]),
+                                                  GetScriptingWrapper(animator)});
     ExpectLines(out, {
                          "base True count 2",
                          "unset Run Run Run null",
@@ -170,10 +172,21 @@ TEST_F(AnimatorParameterBindingTest, OverrideControllersFromScripts)
                          "chain True",
                          "nested True",
                          "bare 0 null True",
+                         "refused True",
+                         "taken True",
                      });
     int nested = 0;
     for (const std::string& message : log.Messages())
         nested += message.find("Cannot nest AnimatorOverrideController 'B' with 'A'.") != std::string::npos ? 1 : 0;
     EXPECT_EQ(nested, 1);
+    int refused = 0;
+    for (const std::string& message : log.Messages())
+        refused +=
+            message.find("Could not set Runtime Animator Controller. The controller Bare is an "
+                         "AnimatorOverrideController with no AnimatorController to override.") != std::string::npos
+                ? 1
+                : 0;
+    EXPECT_EQ(refused, 1);
+    animator->SetRuntimeAnimatorController(nullptr);
 }
 } // namespace

@@ -95,7 +95,7 @@ namespace GameCode
 
         // The controller plays idle, run and idle again (layer two); sprint is no clip of it.
         public static string OverrideCalls(RuntimeAnimatorController controller, AnimationClip idle, AnimationClip run,
-                                           AnimationClip sprint)
+                                           AnimationClip sprint, Animator animator)
         {
             StringBuilder log = new StringBuilder();
             Action<string> line = text => log.Append(text).Append('\n');
@@ -122,6 +122,13 @@ namespace GameCode
             a.SendNotification();
             AnimatorOverrideController bare = new AnimatorOverrideController();
             line("bare " + bare.overridesCount + " " + Name(bare["Run"]) + " " + (bare.runtimeAnimatorController == null));
+            // An Animator refuses an override of nothing and keeps its controller; it takes one of a controller.
+            bare.name = "Bare";
+            animator.runtimeAnimatorController = bare;
+            line("refused " + (animator.runtimeAnimatorController == controller));
+            animator.runtimeAnimatorController = a;
+            line("taken " + (animator.runtimeAnimatorController == a));
+            animator.runtimeAnimatorController = controller;
             SorviEngine.Object.DestroyImmediate(b);
             SorviEngine.Object.DestroyImmediate(bare);
             SorviEngine.Object.DestroyImmediate(a);
