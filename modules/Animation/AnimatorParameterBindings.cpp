@@ -270,6 +270,125 @@ ScriptingArrayPtr Playable_GetBehaviours(const PlayableHandle* h, ScriptingObjec
     return array;
 }
 
+// ---- AnimatorControllerPlayable: layers, states and state changes ----------
+
+int32_t Playable_GetLayerCount(const PlayableHandle* h)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr ? playable->GetLayerCount() : 0;
+}
+
+ScriptingStringPtr Playable_GetLayerName(const PlayableHandle* h, int32_t layer)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return ScriptingStringNewUTF8(playable != nullptr ? playable->GetLayerName(layer).CStr() : "");
+}
+
+int32_t Playable_GetLayerIndex(const PlayableHandle* h, ScriptingStringPtr name)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr ? playable->GetLayerIndex(ScriptingStringToEngineString(name).CStr()) : -1;
+}
+
+float Playable_GetLayerWeight(const PlayableHandle* h, int32_t layer)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr ? playable->GetLayerWeight(layer) : 0.0f;
+}
+
+void Playable_SetLayerWeight(const PlayableHandle* h, int32_t layer, float weight)
+{
+    if (AnimatorControllerPlayable* playable = ControllerPlayable(h))
+        playable->SetLayerWeight(layer, weight);
+}
+
+// Records are zero first and stay zero when the playable cannot fill them.
+template <int32_t Which> void Playable_GetStateInfo(const PlayableHandle* h, int32_t layer, AnimatorStateInfo* info)
+{
+    *info = AnimatorStateInfo();
+    if (AnimatorControllerPlayable* playable = ControllerPlayable(h))
+        if (!playable->GetAnimatorStateInfo(layer, Which, *info))
+            *info = AnimatorStateInfo();
+}
+
+void Playable_GetTransitionInfo(const PlayableHandle* h, int32_t layer, AnimatorTransitionInfo* info)
+{
+    *info = AnimatorTransitionInfo();
+    if (AnimatorControllerPlayable* playable = ControllerPlayable(h))
+        if (!playable->GetAnimatorTransitionInfo(layer, *info))
+            *info = AnimatorTransitionInfo();
+}
+
+// What the managed AnimatorClipInfo holds: the clip's instance id and weight.
+struct ScriptClipInfo
+{
+    int32_t clip;
+    float weight;
+};
+
+ScriptingArrayPtr NewClipInfoArray(AnimatorControllerPlayable* playable, int32_t layer, bool current)
+{
+    DynamicArray<AnimatorClipInfo> clips(kMemTempAlloc);
+    if (playable != nullptr)
+        playable->GetAnimatorClipInfo(layer, current, clips);
+    const ScriptingClassPtr klass = GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "AnimatorClipInfo");
+    if (klass == nullptr)
+        return nullptr;
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, clips.Size());
+    for (size_t i = 0; i < clips.Size(); ++i)
+        *static_cast<ScriptClipInfo*>(ScriptingArrayElementPtr(array, i, sizeof(ScriptClipInfo))) =
+            ScriptClipInfo{clips[i].clip.GetInstanceID(), clips[i].weight};
+    return array;
+}
+
+template <bool Current> ScriptingArrayPtr Playable_GetClipInfo(const PlayableHandle* h, int32_t layer)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr ? NewClipInfoArray(playable, layer, Current) : nullptr;
+}
+
+int32_t Playable_GetClipInfoCount(const PlayableHandle* h, int32_t layer, bool current)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr ? playable->GetAnimatorClipInfoCount(layer, current) : 0;
+}
+
+bool Playable_IsInTransition(const PlayableHandle* h, int32_t layer)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr && playable->IsInTransition(layer);
+}
+
+bool Playable_HasState(const PlayableHandle* h, int32_t layer, int32_t stateID)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return playable != nullptr && playable->HasState(layer, uint32_t(stateID));
+}
+
+ScriptingStringPtr Playable_ResolveHash(const PlayableHandle* h, int32_t hash)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    return ScriptingStringNewUTF8(playable != nullptr ? playable->ResolveHash(uint32_t(hash)).CStr() : "");
+}
+
+// Play is the cross-fade of duration 0; the fixed forms count in seconds.
+template <bool Fixed>
+void Playable_CrossFade(const PlayableHandle* h, int32_t stateID, float duration, int32_t layer, float time)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    if (playable == nullptr)
+        return;
+    if (Fixed)
+        playable->CrossFadeInFixedTime(layer, uint32_t(stateID), time, duration, 0.0f);
+    else
+        playable->CrossFade(layer, uint32_t(stateID), time, duration, 0.0f);
+}
+
+template <bool Fixed> void Playable_Play(const PlayableHandle* h, int32_t stateID, int32_t layer, float time)
+{
+    Playable_CrossFade<Fixed>(h, stateID, 0.0f, layer, time);
+}
+
 // Made in the graph, its handle written out, then given its controller (which
 // is also its source asset).
 bool Graph_CreateAnimatorControllerPlayable(const PlayableGraphHandle* graphHandle, ScriptingObjectPtr controller,
@@ -440,6 +559,34 @@ ScriptingObjectPtr Override_GetOverrideClip(ScriptingObjectPtr self, ScriptingOb
       Playable_GetParametersArray)                                                                                     \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetAnimatorControllerInternal",                 \
       Playable_GetAnimatorController)                                                                                  \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetLayerCountInternal", Playable_GetLayerCount) \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetLayerNameInternal", Playable_GetLayerName)   \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetLayerIndexInternal", Playable_GetLayerIndex) \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetLayerWeightInternal",                        \
+      Playable_GetLayerWeight)                                                                                         \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetLayerWeightInternal",                        \
+      Playable_SetLayerWeight)                                                                                         \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal",           \
+      Playable_GetStateInfo<0>)                                                                                        \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetNextAnimatorStateInfoInternal",              \
+      Playable_GetStateInfo<1>)                                                                                        \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetAnimatorTransitionInfoInternal",             \
+      Playable_GetTransitionInfo)                                                                                      \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal",            \
+      Playable_GetClipInfo<true>)                                                                                      \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetNextAnimatorClipInfoInternal",               \
+      Playable_GetClipInfo<false>)                                                                                     \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetAnimatorClipInfoCountInternal",              \
+      Playable_GetClipInfoCount)                                                                                       \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_IsInTransitionInternal",                        \
+      Playable_IsInTransition)                                                                                         \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_HasStateInternal", Playable_HasState)           \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_ResolveHashInternal", Playable_ResolveHash)     \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_CrossFadeInternal", Playable_CrossFade<false>)  \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_CrossFadeInFixedTimeInternal",                  \
+      Playable_CrossFade<true>)                                                                                        \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_PlayInternal", Playable_Play<false>)            \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_PlayInFixedTimeInternal", Playable_Play<true>)  \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBehaviourInternal", Playable_GetBehaviour)   \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBehavioursInternal", Playable_GetBehaviours) \
     X("Experimental.Director.AnimationPlayableGraphExtensions::INTERNAL_CALL_"                                         \

@@ -72,6 +72,26 @@ namespace SorviEngine
         extern void SetFloatIDDamp(int id, float value, float dampTime, float deltaTime);
     }
 
+    // The transition a layer is in.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+    public struct AnimatorTransitionInfo
+    {
+        int m_FullPath;
+        int m_UserName;
+        int m_Name;
+        float m_NormalizedTime;
+        bool m_AnyState;
+        int m_TransitionType;
+
+        public int fullPathHash { get { return m_FullPath; } }
+        public int userNameHash { get { return m_UserName; } }
+        public int nameHash { get { return m_Name; } }
+        public float normalizedTime { get { return m_NormalizedTime; } }
+        public bool anyState { get { return m_AnyState; } }
+        public bool IsName(string name) { return Animator.StringToHash(name) == m_Name || Animator.StringToHash(name) == m_FullPath; }
+        public bool IsUserName(string name) { return Animator.StringToHash(name) == m_UserName; }
+    }
+
     // A controller that plays another controller's states with some clips replaced.
     public sealed partial class AnimatorOverrideController : RuntimeAnimatorController
     {
@@ -158,6 +178,70 @@ namespace SorviEngine.Experimental.Director
         {
             return INTERNAL_CALL_GetParametersArrayInternal(ref h);
         }
+        public static int GetLayerCount(PlayableHandle h) { return INTERNAL_CALL_GetLayerCountInternal(ref h); }
+        public static string GetLayerName(PlayableHandle h, int layerIndex) { return INTERNAL_CALL_GetLayerNameInternal(ref h, layerIndex); }
+        public static int GetLayerIndex(PlayableHandle h, string layerName) { return INTERNAL_CALL_GetLayerIndexInternal(ref h, layerName); }
+        public static float GetLayerWeight(PlayableHandle h, int layerIndex) { return INTERNAL_CALL_GetLayerWeightInternal(ref h, layerIndex); }
+        public static void SetLayerWeight(PlayableHandle h, int layerIndex, float weight)
+        {
+            INTERNAL_CALL_SetLayerWeightInternal(ref h, layerIndex, weight);
+        }
+        public static AnimatorStateInfo GetCurrentAnimatorStateInfo(PlayableHandle h, int layerIndex)
+        {
+            AnimatorStateInfo info;
+            INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal(ref h, layerIndex, out info);
+            return info;
+        }
+        public static AnimatorStateInfo GetNextAnimatorStateInfo(PlayableHandle h, int layerIndex)
+        {
+            AnimatorStateInfo info;
+            INTERNAL_CALL_GetNextAnimatorStateInfoInternal(ref h, layerIndex, out info);
+            return info;
+        }
+        public static AnimatorTransitionInfo GetAnimatorTransitionInfo(PlayableHandle h, int layerIndex)
+        {
+            AnimatorTransitionInfo info;
+            INTERNAL_CALL_GetAnimatorTransitionInfoInternal(ref h, layerIndex, out info);
+            return info;
+        }
+        public static AnimatorClipInfo[] GetCurrentAnimatorClipInfo(PlayableHandle h, int layerIndex)
+        {
+            return INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal(ref h, layerIndex);
+        }
+        public static AnimatorClipInfo[] GetNextAnimatorClipInfo(PlayableHandle h, int layerIndex)
+        {
+            return INTERNAL_CALL_GetNextAnimatorClipInfoInternal(ref h, layerIndex);
+        }
+        public static int GetCurrentAnimatorClipInfoCount(PlayableHandle h, int layerIndex)
+        {
+            return INTERNAL_CALL_GetAnimatorClipInfoCountInternal(ref h, layerIndex, true);
+        }
+        public static int GetNextAnimatorClipInfoCount(PlayableHandle h, int layerIndex)
+        {
+            return INTERNAL_CALL_GetAnimatorClipInfoCountInternal(ref h, layerIndex, false);
+        }
+        public static bool IsInTransition(PlayableHandle h, int layerIndex) { return INTERNAL_CALL_IsInTransitionInternal(ref h, layerIndex); }
+        public static bool HasState(PlayableHandle h, int layerIndex, int stateID) { return INTERNAL_CALL_HasStateInternal(ref h, layerIndex, stateID); }
+        internal static string ResolveHash(PlayableHandle h, int hash) { return INTERNAL_CALL_ResolveHashInternal(ref h, hash); }
+        public static void CrossFade(PlayableHandle h, int stateNameHash, float transitionDuration, int layer = -1,
+                                     float normalizedTime = float.NegativeInfinity)
+        {
+            INTERNAL_CALL_CrossFadeInternal(ref h, stateNameHash, transitionDuration, layer, normalizedTime);
+        }
+        public static void CrossFadeInFixedTime(PlayableHandle h, int stateNameHash, float transitionDuration, int layer = -1,
+                                                float fixedTime = 0.0f)
+        {
+            INTERNAL_CALL_CrossFadeInFixedTimeInternal(ref h, stateNameHash, transitionDuration, layer, fixedTime);
+        }
+        public static void Play(PlayableHandle h, int stateNameHash, int layer = -1, float normalizedTime = float.NegativeInfinity)
+        {
+            INTERNAL_CALL_PlayInternal(ref h, stateNameHash, layer, normalizedTime);
+        }
+        public static void PlayInFixedTime(PlayableHandle h, int stateNameHash, int layer = -1, float fixedTime = float.NegativeInfinity)
+        {
+            INTERNAL_CALL_PlayInFixedTimeInternal(ref h, stateNameHash, layer, fixedTime);
+        }
+
         public static T GetBehaviour<T>(PlayableHandle h) where T : StateMachineBehaviour
         {
             return INTERNAL_CALL_GetBehaviourInternal(ref h, typeof(T)) as T;
@@ -188,6 +272,24 @@ namespace SorviEngine.Experimental.Director
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_IsParameterControlledByCurveID(ref PlayableHandle h, int id);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_GetParameterCountInternal(ref PlayableHandle h);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern AnimatorControllerParameter[] INTERNAL_CALL_GetParametersArrayInternal(ref PlayableHandle h);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_GetLayerCountInternal(ref PlayableHandle h);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string INTERNAL_CALL_GetLayerNameInternal(ref PlayableHandle h, int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_GetLayerIndexInternal(ref PlayableHandle h, string layerName);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float INTERNAL_CALL_GetLayerWeightInternal(ref PlayableHandle h, int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetLayerWeightInternal(ref PlayableHandle h, int layerIndex, float weight);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal(ref PlayableHandle h, int layerIndex, out AnimatorStateInfo info);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetNextAnimatorStateInfoInternal(ref PlayableHandle h, int layerIndex, out AnimatorStateInfo info);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetAnimatorTransitionInfoInternal(ref PlayableHandle h, int layerIndex, out AnimatorTransitionInfo info);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern AnimatorClipInfo[] INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal(ref PlayableHandle h, int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern AnimatorClipInfo[] INTERNAL_CALL_GetNextAnimatorClipInfoInternal(ref PlayableHandle h, int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_GetAnimatorClipInfoCountInternal(ref PlayableHandle h, int layerIndex, bool current);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_IsInTransitionInternal(ref PlayableHandle h, int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_HasStateInternal(ref PlayableHandle h, int layerIndex, int stateID);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string INTERNAL_CALL_ResolveHashInternal(ref PlayableHandle h, int hash);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_CrossFadeInternal(ref PlayableHandle h, int stateNameHash, float transitionDuration, int layer, float normalizedTime);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_CrossFadeInFixedTimeInternal(ref PlayableHandle h, int stateNameHash, float transitionDuration, int layer, float fixedTime);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_PlayInternal(ref PlayableHandle h, int stateNameHash, int layer, float normalizedTime);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_PlayInFixedTimeInternal(ref PlayableHandle h, int stateNameHash, int layer, float fixedTime);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern StateMachineBehaviour INTERNAL_CALL_GetBehaviourInternal(ref PlayableHandle h, Type type);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Array INTERNAL_CALL_GetBehavioursInternal(ref PlayableHandle h, Type type);
     }

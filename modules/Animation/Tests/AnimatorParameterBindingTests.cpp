@@ -138,6 +138,10 @@ TEST_F(AnimatorParameterBindingTest, ControllerPlayablesMadeByScriptsWarnOnFaile
                          "curve False False",
                          "count 4 4 Speed",
                          "behaviours 0 True",
+                         "layers 2 Upper 1 -1 1",
+                         "weight 0.5 bad 0",
+                         "state True next 0 transition False 0",
+                         "has True False clips 1 1 0",
                          "null type NullReferenceException: (null)",
                          "never created ArgumentException: The playable passed as an argument is invalid. To create a "
                          "valid playable, please use the appropriate Create method",
@@ -153,6 +157,8 @@ TEST_F(AnimatorParameterBindingTest, ControllerPlayablesMadeByScriptsWarnOnFaile
     EXPECT_EQ(logged("Parameter 'Hash 42' does not exist."), 2);
     EXPECT_EQ(logged("Parameter type 'Speed' does not match."), 1);
     EXPECT_EQ(logged("Animator has not been initialized."), 1);
+    EXPECT_EQ(logged("Invalid Layer Index '5'"), 1);
+    EXPECT_EQ(logged("Animator.GotoState: State could not be found"), 1);
 }
 
 TEST_F(AnimatorParameterBindingTest, OverrideControllersFromScripts)

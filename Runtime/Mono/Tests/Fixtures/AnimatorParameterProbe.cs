@@ -85,6 +85,22 @@ namespace GameCode
                  (AnimatorControllerPlayable.GetBehaviour<StateMachineBehaviour>(h) == null));
             line("null type " + Raised(() => typeof(AnimatorControllerPlayable).GetMethod("INTERNAL_CALL_GetBehaviourInternal",
                  System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static).Invoke(null, new object[] { h, null })));
+            line("layers " + AnimatorControllerPlayable.GetLayerCount(h) + " " + AnimatorControllerPlayable.GetLayerName(h, 1) +
+                 " " + AnimatorControllerPlayable.GetLayerIndex(h, "Upper") + " " +
+                 AnimatorControllerPlayable.GetLayerIndex(h, "None") + " " + AnimatorControllerPlayable.GetLayerWeight(h, 0));
+            AnimatorControllerPlayable.SetLayerWeight(h, 1, 0.5f);
+            line("weight " + AnimatorControllerPlayable.GetLayerWeight(h, 1) + " bad " + AnimatorControllerPlayable.GetLayerWeight(h, 5));
+            AnimatorStateInfo current = AnimatorControllerPlayable.GetCurrentAnimatorStateInfo(h, 0);
+            line("state " + current.IsName("Idle") + " next " + AnimatorControllerPlayable.GetNextAnimatorStateInfo(h, 0).shortNameHash +
+                 " transition " + AnimatorControllerPlayable.IsInTransition(h, 0) + " " +
+                 AnimatorControllerPlayable.GetAnimatorTransitionInfo(h, 0).nameHash);
+            line("has " + AnimatorControllerPlayable.HasState(h, 0, Animator.StringToHash("Run")) + " " +
+                 AnimatorControllerPlayable.HasState(h, 0, Animator.StringToHash("Nope")) + " clips " +
+                 AnimatorControllerPlayable.GetCurrentAnimatorClipInfoCount(h, 0) + " " +
+                 AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0).Length + " " +
+                 AnimatorControllerPlayable.GetNextAnimatorClipInfo(h, 0).Length);
+            AnimatorControllerPlayable.Play(h, Animator.StringToHash("Nowhere"));
+            AnimatorControllerPlayable.CrossFade(h, Animator.StringToHash("Run"), 0.25f, 0);
             PlayableHandle none = new PlayableHandle();
             line("never created " + Raised(() => AnimatorControllerPlayable.GetFloat(none, "Speed")));
             PlayableHandle empty = graph.CreateAnimatorControllerPlayable(null);
