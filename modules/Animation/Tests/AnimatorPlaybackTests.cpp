@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -17,11 +18,6 @@
 
 namespace
 {
-AnimationCurve Smooth(std::initializer_list<std::pair<float, float>> keys)
-{
-    return MakeComposedCurve(std::vector<std::pair<float, float>>(keys));
-}
-
 // An Animator on a root with a child "Arm", in the engine's whole type
 // system (its asset messages reach it), running a controller of one state
 // that plays a clip moving the root and scaling the arm.
@@ -43,8 +39,8 @@ protected:
         ASSERT_NE(m_Controller, nullptr);
         m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
 
-        m_RootObject = MakeObject("Cube", m_Root);
-        m_ArmObject = MakeObject("Arm", m_Arm);
+        m_RootObject = MakeTransformObject("Cube", m_Root);
+        m_ArmObject = MakeTransformObject("Arm", m_Arm);
         m_Arm->SetParent(m_Root, false);
         m_Animator = Object::Produce<Animator>();
         m_RootObject->AttachComponent(*m_Animator);
@@ -65,16 +61,6 @@ protected:
         if (m_Clip != nullptr)
             DestroyObjectInstance(m_Clip);
     }
-    GameObject* MakeObject(const char* name, Transform*& transform)
-    {
-        GameObject* go = Object::Produce<GameObject>();
-        go->Reset();
-        go->SetName(name);
-        transform = Object::Produce<Transform>();
-        transform->Reset();
-        go->AttachComponent(*transform);
-        return go;
-    }
     bool Write(const AnimationCurve& bob)
     {
         std::vector<ComposedClipCurve> curves(2);
@@ -92,8 +78,8 @@ protected:
         return info.m_NormalizedTime * info.m_Length;
     }
 
-    AnimationCurve m_Bob = Smooth({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, -0.5f}, {2.0f, 0.0f}});
-    AnimationCurve m_Grow = Smooth({{0.0f, 1.0f}, {2.0f, 3.0f}});
+    AnimationCurve m_Bob = SmoothCurve({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, -0.5f}, {2.0f, 0.0f}});
+    AnimationCurve m_Grow = SmoothCurve({{0.0f, 1.0f}, {2.0f, 3.0f}});
     AnimationClip* m_Clip = nullptr;
     AnimatorController* m_Controller = nullptr;
     GameObject* m_RootObject = nullptr;
@@ -111,7 +97,7 @@ TEST_F(AnimatorPlaybackTest, AClipChangedWhilePlayedIsShownAfterTheRebuild)
     m_Animator->Update(0.25f);
     ASSERT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.25f), 1e-5f);
 
-    const AnimationCurve lifted = Smooth({{0.0f, 3.0f}, {2.0f, 4.0f}});
+    const AnimationCurve lifted = SmoothCurve({{0.0f, 3.0f}, {2.0f, 4.0f}});
     enum Change
     {
         kRewrite,
