@@ -18,19 +18,6 @@ namespace GameCode
             return key;
         }
 
-        static string Raised(Action action)
-        {
-            try
-            {
-                action();
-                return "nothing";
-            }
-            catch (Exception e)
-            {
-                return e.GetType().Name + ": " + e.Message;
-            }
-        }
-
         public static string ClipAsset(GameObject go)
         {
             StringBuilder log = new StringBuilder();
@@ -67,10 +54,10 @@ namespace GameCode
             AnimationEvent[] read = clip.events;
             line("events " + read.Length + " " + read[0].functionName + " " + read[0].intParameter + " " + read[1].time +
                  " " + read[1].isFiredByLegacy + " " + read[1].isFiredByAnimator);
-            line("null element " + Raised(() => clip.events = new AnimationEvent[] { first, null }) + " kept " + clip.events.Length);
+            line("null element " + AnimatorParameterProbe.Raised(() => clip.events = new AnimationEvent[] { first, null }) + " kept " + clip.events.Length);
             clip.events = null;
             line("none " + clip.events.Length);
-            line("null type " + Raised(() => clip.SetCurve("", null, "localPosition.x", rise)));
+            line("null type " + AnimatorParameterProbe.Raised(() => clip.SetCurve("", null, "localPosition.x", rise)));
             clip.SetCurve("", typeof(Transform), "localPosition", null);
             line("removed " + clip.length);
             clip.SetCurve("", typeof(Transform), "localPosition.x", rise);

@@ -153,7 +153,8 @@ namespace GameCode
 
         static string Name(AnimationClip clip) { return clip == null ? "null" : clip.name; }
 
-        static string Raised(Action action)
+        // The exception an action raises (unwrapped from a reflected call), or "nothing".
+        internal static string Raised(Action action)
         {
             try
             {
