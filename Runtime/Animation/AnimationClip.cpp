@@ -221,9 +221,19 @@ void AnimationClip::CleanupRuntimeData()
     m_ClipBindingConstant.pptrCurveMapping.Clear();
 }
 
+bool AnimationClip::HasEditableCurves() const
+{
+    return !m_RotationCurves.empty() || !m_EulerCurves.empty() || !m_PositionCurves.empty() || !m_ScaleCurves.empty() ||
+           !m_FloatCurves.empty() || !m_PPtrCurves.empty();
+}
+
 void AnimationClip::ClipWasModified()
 {
-    CleanupRuntimeData();
+    // Compiled runtime data with no curves behind it is the clip's only form
+    // of its animation: dropping it would leave every Animator that plays
+    // the clip in the default pose after it rebuilds, so it stays.
+    if (HasEditableCurves())
+        CleanupRuntimeData();
     NotifyUsers();
     InvalidateRange();
     CallLegacyHook();
@@ -403,6 +413,32 @@ void AnimationClip::SetCurve(const char* path, const TypeDescriptor* type, int32
     }
 }
 
+void AnimationClip::EnsureQuaternionContinuity()
+{
+    for (QuaternionCurve& record : m_RotationCurves)
+    {
+        AnimationCurveTpl<Quaternionf>& curve = record.curve;
+        const int count = curve.GetKeyCount();
+        if (count == 0 || !std::isfinite(curve.GetKey(0).time) || !std::isfinite(curve.GetKey(count - 1).time))
+            continue;
+        for (int k = 1; k < count; ++k)
+        {
+            const Quaternionf& previous = curve.GetKey(k - 1).value;
+            KeyframeTpl<Quaternionf>& key = curve.GetKey(k);
+            const float dot = previous.x * key.value.x + previous.y * key.value.y + previous.z * key.value.z +
+                              previous.w * key.value.w;
+            if (dot < 0.0f)
+            {
+                key.value = key.value * -1.0f;
+                key.inSlope = key.inSlope * -1.0f;
+                key.outSlope = key.outSlope * -1.0f;
+            }
+        }
+        curve.InvalidateCache();
+    }
+    CallLegacyHook();
+}
+
 void AnimationClip::ClearCurves()
 {
     m_RotationCurves.clear();
@@ -411,6 +447,8 @@ void AnimationClip::ClearCurves()
     m_ScaleCurves.clear();
     m_FloatCurves.clear();
     m_PPtrCurves.clear();
+    // Clearing the curves clears the animation, compiled or not.
+    CleanupRuntimeData();
     ClipWasModified();
 }
 
@@ -473,6 +511,7 @@ void AnimationClip::RenameRootMotionCurves()
             if (Equals(c.attribute, rename[0]))
             {
                 c.attribute.Assign(rename[1]);
+                c.keyHash = 0;
                 break;
             }
     }

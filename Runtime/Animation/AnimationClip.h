@@ -76,9 +76,20 @@ class AnimationClip : public Motion
     float GetSampleRate() const { return m_SampleRate; }
     void SetSampleRate(float rate);
     int32_t GetWrapMode() const { return m_WrapMode; }
+    void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
+    const AABB& GetBounds() const { return m_Bounds; }
+    void SetBounds(const AABB& bounds) { m_Bounds = bounds; }
+    // No runtime data, or runtime data that animates no value.
+    bool IsEmpty() const { return m_MuscleClip == nullptr || m_MuscleClip->m_ValueArrayDeltaCount == 0; }
+    // Each quaternion curve's keys are turned into the hemisphere of their
+    // predecessor (curves without keys or with infinite ends stay as they
+    // are); then the legacy states are told.
+    void EnsureQuaternionContinuity();
 
-    // Drops the runtime data, tells the users, invalidates the range and the legacy states.
+    // Drops the runtime data (unless the clip has no curves to rebuild it
+    // from), tells the users, invalidates the range and the legacy states.
     void ClipWasModified();
+    bool HasEditableCurves() const;
     void CleanupRuntimeData();
 
     // Adds, replaces, merges or (curve null) removes the curve of one property.

@@ -402,6 +402,9 @@ void Animator::StartRecording(int32_t frameCount)
 {
     if (!m_Initialized || m_RecorderMode == kRecorderPlayback)
         return;
+    // Frames copy the controller's memory as one block.
+    if (m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->CompactMemory();
     m_Recorder.Start(frameCount);
     m_RecorderMode = kRecorderRecord;
 }
@@ -442,6 +445,18 @@ float Animator::GetPlaybackTime() const
 
 void Animator::SetPlaybackTime(float time)
 {
+    if (!m_Initialized || m_Controller.instanceID == 0 || m_RecorderMode != kRecorderPlayback)
+        return;
+    EnsureInitialized();
+    SeekPlayback(time);
+}
+
+// The recorded frame at the time becomes the controller's state; the rest of
+// the time is stepped by the next state pass.
+void Animator::SeekPlayback(float time)
+{
+    if (m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->CompactMemory();
     const AnimatorRecorder::SeekResult frame = m_Recorder.Seek(time);
     if (m_Recorder.GetCurrent() == -1)
     {
@@ -449,8 +464,20 @@ void Animator::SetPlaybackTime(float time)
         m_PlaybackLeftover = 0.0f;
         return;
     }
+    if (m_ControllerPlayable != nullptr && frame.controllerMemory != nullptr)
+        m_ControllerPlayable->RestoreMemory(*frame.controllerMemory);
     m_PlaybackTime = time;
     m_PlaybackLeftover = time - frame.time;
+}
+
+void Animator::StepPlayback()
+{
+    if (m_RecorderMode != kRecorderPlayback)
+        return;
+    m_EvaluationDelta = m_PlaybackLeftover;
+    m_PlaybackLeftover = 0.0f;
+    if (m_ControllerPlayable != nullptr && m_ControllerPlayable->IsInitialized())
+        m_ControllerPlayable->StepStateMachines(m_EvaluationDelta);
 }
 
 void Animator::RecordFrame(float deltaTime)

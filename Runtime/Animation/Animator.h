@@ -348,6 +348,9 @@ public:
     // The played-back time in playback mode, else -1.
     float GetPlaybackTime() const;
     void SetPlaybackTime(float time);
+    // In playback, the state pass steps the restored state by what the seek
+    // left of the playback time.
+    void StepPlayback();
     void RecordFrame(float deltaTime);
     const AnimatorRecorder& GetRecorder() const { return m_Recorder; }
 
@@ -435,6 +438,7 @@ private:
     void CatchUpAfterCulling();
     void RunOwnGraphFrame(PlayableGraph& graph, float delta, bool statePass);
     void SetControllerInPlayback(bool playback);
+    void SeekPlayback(float time);
     void CreateBindings();
     // The bound playables are unbound too unless they may be gone already
     // (at destruction).

@@ -302,6 +302,74 @@ void AnimatorControllerPlayable::ReleaseRuntimeData()
     m_Constant = nullptr;
 }
 
+bool AnimatorControllerPlayable::CompactMemory()
+{
+    if (m_Memory == nullptr)
+        return false;
+    if (m_MemoryBlockSize != 0)
+        return true;
+    size_t size = 0;
+    ControllerMemory* block = CopyBlob(*m_Memory, m_Allocator, size);
+    if (block == nullptr)
+        return false;
+    DestroyControllerMemory(m_Memory, m_Allocator);
+    m_Memory = block;
+    m_MemoryBlockSize = size;
+    return true;
+}
+
+namespace
+{
+// Whether a recorded memory has the shape of the live one, so the state
+// machines and the parameter reads stay inside it.
+bool SameMemoryLayout(const ControllerMemory& a, const ControllerMemory& b)
+{
+    if (a.m_StateMachineCount != b.m_StateMachineCount || a.m_LayerCount != b.m_LayerCount ||
+        a.m_Values.IsNull() != b.m_Values.IsNull())
+        return false;
+    const ValueArray* x = a.m_Values.Get();
+    const ValueArray* y = b.m_Values.Get();
+    return x == nullptr || (x->m_PositionCount == y->m_PositionCount && x->m_QuaternionCount == y->m_QuaternionCount &&
+                            x->m_ScaleCount == y->m_ScaleCount && x->m_FloatCount == y->m_FloatCount &&
+                            x->m_IntCount == y->m_IntCount && x->m_BoolCount == y->m_BoolCount);
+}
+} // namespace
+
+bool AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& recorded)
+{
+    if (!CompactMemory() || !SameMemoryLayout(*m_Memory, recorded))
+        return false;
+    ControllerMemory& source = const_cast<ControllerMemory&>(recorded);
+    size_t size = 0;
+    {
+        FixedBufferAllocator inPlace(m_Memory, m_MemoryBlockSize);
+        if (ControllerMemory* copy = CopyBlob(source, inPlace, size))
+        {
+            m_Memory = copy;
+            m_Memory->m_InPlayback = true;
+            return true;
+        }
+    }
+    // The recorded frame needs more room: a fresh block of the size it asked for.
+    m_Allocator.Deallocate(m_Memory);
+    m_Memory = nullptr;
+    m_MemoryBlockSize = 0;
+    void* block = m_Allocator.Allocate(size != 0 ? size : 1, 16);
+    if (block == nullptr)
+        return false;
+    FixedBufferAllocator fresh(block, size);
+    ControllerMemory* copy = CopyBlob(source, fresh, size);
+    if (copy == nullptr)
+    {
+        m_Allocator.Deallocate(block);
+        return false;
+    }
+    m_Memory = copy;
+    m_MemoryBlockSize = size;
+    m_Memory->m_InPlayback = true;
+    return true;
+}
+
 void AnimatorControllerPlayable::DestroySubtree()
 {
     // While the graph destroys everything, the ports are emptied first and
@@ -683,85 +751,82 @@ bool AnimatorControllerPlayable::IsCurveDriven(uint32_t id) const
     return entry >= 0 && uint32_t(entry) < m_ParameterCount && m_ParameterCurveMap[entry] != -1;
 }
 
-int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
+namespace
 {
-    value = 0.0f;
+// Where the parameters of one script type live, and which stored types that
+// script type reaches: bools also reach triggers.
+template <class T> struct ParameterSlots;
+template <> struct ParameterSlots<float>
+{
+    static bool Accepts(uint32_t type) { return type == kFloatValueType; }
+    static uint32_t Count(const ValueArray& values) { return values.m_FloatCount; }
+    static float* Values(ValueArray& values) { return values.m_FloatValues.Get(); }
+};
+template <> struct ParameterSlots<int32_t>
+{
+    static bool Accepts(uint32_t type) { return type == kIntValueType; }
+    static uint32_t Count(const ValueArray& values) { return values.m_IntCount; }
+    static int32_t* Values(ValueArray& values) { return values.m_IntValues.Get(); }
+};
+template <> struct ParameterSlots<bool>
+{
+    static bool Accepts(uint32_t type) { return type == kBoolValueType || type == kTriggerValueType; }
+    static uint32_t Count(const ValueArray& values) { return values.m_BoolCount; }
+    static bool* Values(ValueArray& values) { return values.m_BoolValues.Get(); }
+};
+} // namespace
+
+// A getter's value is 0 whenever it does not answer done; a setter refuses a
+// curve-driven parameter before it looks at the type.
+template <class T> int32_t AnimatorControllerPlayable::AccessParameter(uint32_t id, T* read, const T* write) const
+{
+    if (read != nullptr)
+        *read = T();
     uint32_t type = 0, index = 0;
     const int32_t found = FindParameter(id, type, index);
     if (found != kParameterDone)
         return found;
-    if (type != kFloatValueType || index >= m_Memory->m_Values->m_FloatCount)
+    if (write != nullptr && IsCurveDriven(id))
+        return kParameterControlledByCurve;
+    ValueArray& values = *m_Memory->m_Values;
+    if (!ParameterSlots<T>::Accepts(type) || index >= ParameterSlots<T>::Count(values))
         return kParameterTypeMismatch;
-    value = m_Memory->m_Values->m_FloatValues[index];
+    T& slot = ParameterSlots<T>::Values(values)[index];
+    if (read != nullptr)
+        *read = slot;
+    if (write != nullptr)
+        slot = *write;
     return kParameterDone;
+}
+
+int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
+{
+    return AccessParameter<float>(id, &value, nullptr);
 }
 
 int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 {
-    uint32_t type = 0, index = 0;
-    const int32_t found = FindParameter(id, type, index);
-    if (found != kParameterDone)
-        return found;
-    if (IsCurveDriven(id))
-        return kParameterControlledByCurve;
-    if (type != kFloatValueType || index >= m_Memory->m_Values->m_FloatCount)
-        return kParameterTypeMismatch;
-    m_Memory->m_Values->m_FloatValues[index] = value;
-    return kParameterDone;
+    return AccessParameter<float>(id, nullptr, &value);
 }
 
 int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
 {
-    value = 0;
-    uint32_t type = 0, index = 0;
-    const int32_t found = FindParameter(id, type, index);
-    if (found != kParameterDone)
-        return found;
-    if (type != kIntValueType || index >= m_Memory->m_Values->m_IntCount)
-        return kParameterTypeMismatch;
-    value = m_Memory->m_Values->m_IntValues[index];
-    return kParameterDone;
+    return AccessParameter<int32_t>(id, &value, nullptr);
 }
 
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
-    uint32_t type = 0, index = 0;
-    const int32_t found = FindParameter(id, type, index);
-    if (found != kParameterDone)
-        return found;
-    if (IsCurveDriven(id))
-        return kParameterControlledByCurve;
-    if (type != kIntValueType || index >= m_Memory->m_Values->m_IntCount)
-        return kParameterTypeMismatch;
-    m_Memory->m_Values->m_IntValues[index] = value;
-    return kParameterDone;
+    return AccessParameter<int32_t>(id, nullptr, &value);
 }
 
 int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 {
-    value = false;
-    uint32_t type = 0, index = 0;
-    const int32_t found = FindParameter(id, type, index);
-    if (found != kParameterDone)
-        return found;
-    if ((type != kBoolValueType && type != kTriggerValueType) || index >= m_Memory->m_Values->m_BoolCount)
-        return kParameterTypeMismatch;
-    value = m_Memory->m_Values->m_BoolValues[index];
-    return kParameterDone;
+    return AccessParameter<bool>(id, &value, nullptr);
 }
 
 int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
-    uint32_t type = 0, index = 0;
-    const int32_t found = FindParameter(id, type, index);
-    if (found != kParameterDone)
-        return found;
-    if (IsCurveDriven(id))
-        return kParameterControlledByCurve;
-    if ((type != kBoolValueType && type != kTriggerValueType) || index >= m_Memory->m_Values->m_BoolCount)
-        return kParameterTypeMismatch;
-    m_Memory->m_Values->m_BoolValues[index] = value;
-    return kParameterDone;
+    return AccessParameter<bool>(id, nullptr, &value);
 }
 
 int32_t AnimatorControllerPlayable::IsParameterControlledByCurve(uint32_t id) const

@@ -71,6 +71,14 @@ public:
     bool IsInitialized() const { return m_Memory != nullptr; }
     const ControllerConstant* GetConstant() const { return m_Constant; }
     ControllerMemory* GetMemory() const { return m_Memory; }
+    // Puts a memory still held as pieces into one block of the playable's
+    // allocator; false when there is no memory or the copy fails.
+    bool CompactMemory();
+    // Shows a recorded frame: the recorded memory is copied into the memory's
+    // block (into a new block when it does not fit) and marked as played
+    // back. False, with the memory unchanged, for a recording of another
+    // layout; when even a new block fails the playable is left uninitialised.
+    bool RestoreMemory(const ControllerMemory& recorded);
     ControllerRequestRecord* GetRequestRecord() const { return m_Requests; }
     AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
     // The layer node of a layer (its state machine's table at its motion set).
@@ -159,6 +167,9 @@ private:
     void SyncClipPlayables();
     void GoToState(int32_t layer, uint32_t stateID, float time, float duration, float offset, bool fixed);
     int32_t FindParameter(uint32_t id, uint32_t& type, uint32_t& index) const;
+    // Reads into read and writes from write (either may be null) the
+    // parameter of script type T (float, int32_t or bool) with this id.
+    template <class T> int32_t AccessParameter(uint32_t id, T* read, const T* write) const;
     bool IsCurveDriven(uint32_t id) const;
     const StateMachineConstant* LayerMachine(int32_t layer) const;
     StateMachineMemory* LayerMemory(int32_t layer) const;

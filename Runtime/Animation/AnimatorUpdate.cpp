@@ -220,7 +220,10 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
                     animator->EnsureInitialized();
         std::vector<AnimatorOutputRecord> entries = CollectEntries(outputs, false, includeDisabled);
         for (AnimatorOutputRecord& entry : entries)
+        {
             entry.animator->SetEvaluationDelta(DeltaFor(*entry.animator, graphDelta, unscaledDelta));
+            entry.animator->StepPlayback();
+        }
         RunParallel(entries, &Animator::EvaluateState);
         for (AnimatorOutputRecord& entry : entries)
         {

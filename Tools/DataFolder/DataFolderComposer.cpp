@@ -275,6 +275,8 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             }
             object.legacyMove = move;
         }
+        else if (words[at] == "legacy-cull-renderers")
+            object.legacyCullByRenderers = true;
         else if (words[at] == "intensity" || words[at] == "strength")
         {
             const bool intensity = words[at] == "intensity";
@@ -661,23 +663,40 @@ public:
     }
     // The object's legacy clip: x, y and z run linearly from the object's
     // position to the position plus the move.
-    AnimationClip* GetLegacyMoveClip(const ComposedObject& object)
+    AnimationClip* GetLegacyMoveClip(const ComposedObject& object, std::string& error)
     {
         if (auto found = m_LegacyClips.find(object.name); found != m_LegacyClips.end())
             return found->second;
-        const std::vector<float>& move = *object.legacyMove;
         AnimationClip* clip = Made(Object::Produce<AnimationClip>());
         clip->SetName((object.name + " Move").c_str());
         clip->SetLegacy(true);
-        const Vector3f from(object.position[0], object.position[1], object.position[2]);
-        const Vector3f delta(move[0], move[1], move[2]);
-        KeyframeTpl<Vector3f> first(0.0f, from);
-        KeyframeTpl<Vector3f> last(move[3], from + delta);
-        first.outSlope = last.inSlope = delta * (1.0f / move[3]);
-        Vector3Curve curve;
-        curve.curve.AddKey(first);
-        curve.curve.AddKey(last);
-        clip->GetPositionCurves().push_back(curve);
+        if (object.legacyMove)
+        {
+            const std::vector<float>& move = *object.legacyMove;
+            const Vector3f from(object.position[0], object.position[1], object.position[2]);
+            const Vector3f delta(move[0], move[1], move[2]);
+            KeyframeTpl<Vector3f> first(0.0f, from);
+            KeyframeTpl<Vector3f> last(move[3], from + delta);
+            first.outSlope = last.inSlope = delta * (1.0f / move[3]);
+            Vector3Curve curve;
+            curve.curve.AddKey(first);
+            curve.curve.AddKey(last);
+            clip->GetPositionCurves().push_back(curve);
+        }
+        for (const ComposedObject::LegacyCurve& legacy : object.legacyCurves)
+        {
+            FloatCurve curve;
+            curve.path.Assign(legacy.path.c_str());
+            curve.attribute.Assign(legacy.attribute.c_str());
+            curve.classID = GetTypeRegistry()->FindByName(legacy.className.c_str());
+            if (curve.classID == nullptr)
+            {
+                error = "unknown class '" + legacy.className + "' of a legacy curve";
+                return nullptr;
+            }
+            curve.curve = MakeComposedCurve(legacy.keys);
+            clip->GetFloatCurves().push_back(curve);
+        }
         clip->ClipWasModified();
         m_File.Add(clip, m_NextID++);
         m_LegacyClips[object.name] = clip;
@@ -1267,14 +1286,19 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 return false;
             animator->SetRuntimeAnimatorController(controller);
         }
-        else if (Animation* animation = ObjectCast<Animation>(component); animation && description.legacyMove)
+        else if (Animation* animation = ObjectCast<Animation>(component);
+                 animation && (description.legacyMove || !description.legacyCurves.empty()))
         {
-            AnimationClip* clip = assets.GetLegacyMoveClip(description);
+            AnimationClip* clip = assets.GetLegacyMoveClip(description, error);
+            if (clip == nullptr)
+                return false;
             DynamicArray<PPtr<AnimationClip>> clips(kMemAnimation);
             clips.PushBack(PPtr<AnimationClip>(clip));
             animation->SetClips(clips);
             animation->SetClip(clip);
             animation->SetWrapMode(kWrapPingPong);
+            if (description.legacyCullByRenderers)
+                animation->SetCullingType(Animation::kCullingBasedOnRenderers);
         }
         else if (AudioSource* source = ObjectCast<AudioSource>(component))
         {
@@ -1555,7 +1579,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
             (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr) ||
             (!description.audioOutput.empty() && assets.GetMixerGroup(description.audioOutput, error) == nullptr) ||
-            (description.legacyMove && assets.GetLegacyMoveClip(description) == nullptr) ||
+            ((description.legacyMove || !description.legacyCurves.empty()) &&
+             assets.GetLegacyMoveClip(description, error) == nullptr) ||
             (!description.animatorController.empty() &&
              assets.GetAnimatorController(description.animatorController, error) == nullptr))
         {
@@ -1935,6 +1960,32 @@ bool ParseParameter(const std::vector<std::string>& words, ComposedAnimatorContr
     return true;
 }
 
+// legacy-curve <object> <path> <class> <attribute> <time> <value>...: a float
+// curve of the legacy clip of an object of the last scene ("." for the
+// object itself).
+void ParseLegacyCurve(const std::vector<std::string>& words, DataFolderDescription& description, std::string& complaint)
+{
+    if (words.size() < 7 || words.size() % 2 == 0)
+    {
+        complaint = "'legacy-curve' takes an object, a path, a class, an attribute and time value pairs";
+        return;
+    }
+    ComposedObject* object = nullptr;
+    if (!description.scenes.empty())
+        for (ComposedObject& candidate : description.scenes.back().objects)
+            if (candidate.name == words[1])
+                object = &candidate;
+    if (object == nullptr)
+    {
+        complaint = "'legacy-curve' names an unknown object '" + words[1] + "'";
+        return;
+    }
+    ComposedObject::LegacyCurve curve{words[2] == "." ? std::string() : words[2], words[3], words[4], {}};
+    for (size_t at = 5; at + 1 < words.size(); at += 2)
+        curve.keys.push_back({std::strtof(words[at].c_str(), nullptr), std::strtof(words[at + 1].c_str(), nullptr)});
+    object->legacyCurves.push_back(curve);
+}
+
 // animation-clip, animation-curve and the animator-... statements.
 void ParseAnimatorStatement(const std::vector<std::string>& words, DataFolderDescription& description,
                             std::string& complaint)
@@ -2172,6 +2223,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word.rfind("animation-", 0) == 0 || word.rfind("animator-", 0) == 0)
             ParseAnimatorStatement(words, description, complaint);
+        else if (word == "legacy-curve")
+            ParseLegacyCurve(words, description, complaint);
         else if (word == "skybox")
         {
             if (description.scenes.empty())

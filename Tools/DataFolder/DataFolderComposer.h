@@ -133,6 +133,19 @@ struct ComposedObject
     // A legacy Animation's default clip that moves the object by dx dy dz
     // from its position over the given seconds, back and forth.
     std::optional<std::vector<float>> legacyMove; // dx dy dz seconds
+    // More curves of that legacy clip: float properties of a component (or
+    // the game object's "m_IsActive") at a path below the object; class
+    // "Material" animates its renderer's materials ("_Color.a", "[1]._Glow").
+    struct LegacyCurve
+    {
+        std::string path;
+        std::string className;
+        std::string attribute;
+        std::vector<std::pair<float, float>> keys;
+    };
+    std::vector<LegacyCurve> legacyCurves;
+    // The legacy Animation animates only while one of its renderers is visible.
+    bool legacyCullByRenderers = false;
     // With an Animator: the description's animator controller it runs.
     std::string animatorController;
     // With an Animator: a generic avatar built from the object's hierarchy

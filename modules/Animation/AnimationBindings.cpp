@@ -6,7 +6,10 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
@@ -192,11 +195,22 @@ ScriptingObjectPtr Animator_GetRuntimeAnimatorController(ScriptingObjectPtr self
     return animator != nullptr ? GetScriptingWrapper(animator->GetRuntimeAnimatorController()) : nullptr;
 }
 
+// An override controller without a controller to override is refused; the
+// old controller stays.
 void Animator_SetRuntimeAnimatorController(ScriptingObjectPtr self, ScriptingObjectPtr controller)
 {
-    if (Animator* animator = Self<Animator>(self))
-        animator->SetRuntimeAnimatorController(
-            ObjectCast<RuntimeAnimatorController>(ScriptingObjectGetNativeObject(controller)));
+    Animator* animator = Self<Animator>(self);
+    if (animator == nullptr)
+        return;
+    auto* given = ObjectCast<RuntimeAnimatorController>(ScriptingObjectGetNativeObject(controller));
+    if (auto* override = ObjectCast<AnimatorOverrideController>(given); override && !override->GetBaseController())
+    {
+        ErrorString(FormatString("Could not set Runtime Animator Controller. The controller %s is an "
+                                 "AnimatorOverrideController with no AnimatorController to override.",
+                                 override->GetName()));
+        return;
+    }
+    animator->SetRuntimeAnimatorController(given);
 }
 
 void Animator_Update(ScriptingObjectPtr self, float deltaTime)

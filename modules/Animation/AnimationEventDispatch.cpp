@@ -87,6 +87,11 @@ bool PushObjectParameter(ManagedCall& call, ScriptingClassPtr parameterClass, co
 }
 } // namespace
 
+ScriptingObjectPtr NewManagedAnimationEvent(ScriptingClassPtr klass, const AnimationEvent& event)
+{
+    return CreateManagedEvent(klass, event);
+}
+
 bool PushAnimationEventArgument(ManagedCall& call, const ScriptingMethod& method, ScriptingClassPtr,
                                 const AnimationEvent& event)
 {

@@ -23,5 +23,9 @@ bool InvokeAnimationEventHandler(AnimationEvent& event, MonoBehaviour& behaviour
 bool PushAnimationEventArgument(ManagedCall& call, const ScriptingMethod& method, ScriptingClassPtr methodClass,
                                 const AnimationEvent& event);
 
+// A managed AnimationEvent of the class filled from the event and its
+// firing context, made without running its constructor; null when it cannot be made.
+ScriptingObjectPtr NewManagedAnimationEvent(ScriptingClassPtr klass, const AnimationEvent& event);
+
 // Makes the engine deliver animation events to script behaviours.
 void InstallAnimationEventDispatch();

@@ -358,6 +358,13 @@ void AnimationClip_AddEventInternal(ScriptingObjectPtr self, ScriptingObjectPtr 
         return;
     }
     AnimationEvent event;
+    ReadManagedAnimationEvent(managedEvent, event);
+    clip->AddEventInternal(event);
+}
+} // namespace
+
+void ReadManagedAnimationEvent(ScriptingObjectPtr managedEvent, AnimationEvent& event)
+{
     event.time = ManagedField(managedEvent, "m_Time", 0.0f);
     event.functionName = NameOf(ManagedField<ScriptingStringPtr>(managedEvent, "m_FunctionName", nullptr));
     event.data = NameOf(ManagedField<ScriptingStringPtr>(managedEvent, "m_StringParameter", nullptr));
@@ -366,8 +373,10 @@ void AnimationClip_AddEventInternal(ScriptingObjectPtr self, ScriptingObjectPtr 
     event.floatParameter = ManagedField(managedEvent, "m_FloatParameter", 0.0f);
     event.intParameter = ManagedField(managedEvent, "m_IntParameter", int32_t(0));
     event.messageOptions = ManagedField(managedEvent, "m_MessageOptions", int32_t(0));
-    clip->AddEventInternal(event);
 }
+
+namespace
+{
 
 void AnimationClip_SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr gameObject, float time)
 {

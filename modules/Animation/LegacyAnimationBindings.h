@@ -10,3 +10,7 @@ void AddLegacyAnimationBindings();
 void ReleaseLegacyStateWrapper(AnimationState& state);
 // The managed AnimationState of a state (made on first request); null for null.
 ScriptingObjectPtr LegacyStateWrapper(AnimationState* state);
+// The first seven words of a managed AnimationEvent (time to message
+// options) as an engine event; the object reference by its instance id.
+struct AnimationEvent;
+void ReadManagedAnimationEvent(ScriptingObjectPtr managedEvent, AnimationEvent& event);

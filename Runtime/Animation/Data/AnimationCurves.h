@@ -56,10 +56,15 @@ struct FloatCurve
     const TypeDescriptor* classID = nullptr;
     PPtr<MonoScript> script;
     AnimationCurve curve{kMemAnimation};
+    // The legacy binding key of path and attribute, computed on first use;
+    // 0 while not computed yet (a computed key is never 0).
+    mutable uint32_t keyHash = 0;
 
     static const char* GetTypeString() { return "FloatCurve"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        if constexpr (TransferFunction::IsReading())
+            keyHash = 0;
         transfer.Transfer(curve, "curve");
         transfer.Transfer(attribute, "attribute");
         transfer.Transfer(path, "path");

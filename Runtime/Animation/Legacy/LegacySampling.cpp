@@ -101,7 +101,9 @@ void BindFloatCurves(Transform& root, TransferVector<FloatCurve>& curves, Animat
         if (keyCount == 0 || !std::isfinite(curve.curve.GetKeys()[0].time) ||
             !std::isfinite(curve.curve.GetKeys()[keyCount - 1].time))
             continue;
-        const uint32_t hash = ComputeLegacyCurveKey(curve.path.CStr(), curve.attribute.CStr());
+        if (curve.keyHash == 0)
+            curve.keyHash = ComputeLegacyCurveKey(curve.path.CStr(), curve.attribute.CStr());
+        const uint32_t hash = curve.keyHash;
         int index = -2;
         for (const FloatCurveKey& key : keys)
             if (key.hash == hash && SameFloatKey(*key.first, curve))

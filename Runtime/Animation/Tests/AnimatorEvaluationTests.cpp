@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorUpdate.h"
@@ -22,11 +23,6 @@
 
 namespace
 {
-AnimationCurve Smooth(std::initializer_list<std::pair<float, float>> keys)
-{
-    return MakeComposedCurve(std::vector<std::pair<float, float>>(keys));
-}
-
 // A root with a child "Arm": the root bobs and turns by smooth curves, the
 // arm scales; a second state plays a clip that holds the root still, and
 // the trigger "Stop" leads there.
@@ -35,21 +31,21 @@ class AnimatorEvaluationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Bob = Smooth({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, -0.5f}, {2.0f, 0.0f}});
-        m_Turn = Smooth({{0.0f, 10.0f}, {2.0f, 370.0f}});
-        m_Grow = Smooth({{0.0f, 1.0f}, {2.0f, 3.0f}});
+        m_Bob = SmoothCurve({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, -0.5f}, {2.0f, 0.0f}});
+        m_Turn = SmoothCurve({{0.0f, 10.0f}, {2.0f, 370.0f}});
+        m_Grow = SmoothCurve({{0.0f, 1.0f}, {2.0f, 3.0f}});
         m_Moving = Object::Produce<AnimationClip>();
         m_Moving->SetName("Moving");
         std::vector<ComposedClipCurve> curves(4);
         curves[0] = {"", "localPosition.y", m_Bob};
         curves[1] = {"", "localEulerAngles.y", m_Turn};
         curves[2] = {"Arm", "localScale.x", m_Grow};
-        curves[3] = {"", "localPosition.x", Smooth({{0.0f, 5.0f}})};
+        curves[3] = {"", "localPosition.x", SmoothCurve({{0.0f, 5.0f}})};
         std::string error;
         ASSERT_TRUE(WriteAnimatorClip(*m_Moving, curves, true, error)) << error;
         m_Still = Object::Produce<AnimationClip>();
         std::vector<ComposedClipCurve> still(1);
-        still[0] = {"", "localPosition.y", Smooth({{0.0f, 7.0f}, {1.0f, 7.0f}})};
+        still[0] = {"", "localPosition.y", SmoothCurve({{0.0f, 7.0f}, {1.0f, 7.0f}})};
         ASSERT_TRUE(WriteAnimatorClip(*m_Still, still, true, error)) << error;
 
         ComposedController description;
@@ -88,12 +84,7 @@ protected:
     }
     GameObject* MakeObject(const char* name, Transform*& transform)
     {
-        GameObject* go = Object::Produce<GameObject>();
-        go->Reset();
-        go->SetName(name);
-        transform = Object::Produce<Transform>();
-        transform->Reset();
-        go->AttachComponent(*transform);
+        GameObject* go = MakeTransformObject(name, transform);
         m_Objects.insert(m_Objects.begin(), go);
         return go;
     }
@@ -233,7 +224,7 @@ TEST_F(AnimatorEvaluationTest, ACurveDrivenParameterFollowsItsCurveAndRefusesScr
 {
     AnimationClip* driving = Object::Produce<AnimationClip>();
     std::vector<ComposedClipCurve> curves(1);
-    curves[0] = {"", "Animator.Blend", Smooth({{0.0f, 0.0f}, {2.0f, 4.0f}})};
+    curves[0] = {"", "Animator.Blend", SmoothCurve({{0.0f, 0.0f}, {2.0f, 4.0f}})};
     std::string error;
     ASSERT_TRUE(WriteAnimatorClip(*driving, curves, true, error)) << error;
     ComposedController description;

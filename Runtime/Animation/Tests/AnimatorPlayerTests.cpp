@@ -260,3 +260,70 @@ TEST(AnimatorPlayerTest, TheSampleCubeFollowsItsAnimatorsClip)
 }
 #endif
 } // namespace
+
+namespace
+{
+const char* const kLegacyGame = R"(
+product Legacy
+shader "Probe/Unlit" unlit
+material Paint "Probe/Unlit" color 1 1 1 1
+scene Assets/Scenes/Legacy.sorvi
+object Mover position 0 0 0 mesh Cube material Paint legacy-move 1 0 0 2 script LegacyProbe components MeshFilter MeshRenderer Animation
+object Lamp position 0 2 0 parent Mover
+legacy-curve Mover . Material _Color.a 0 1 2 0
+legacy-curve Mover Lamp GameObject m_IsActive 0 1 1 0
+object Twin position 5 0 0 mesh Cube material Paint legacy-move 1 0 0 2 legacy-cull-renderers components MeshFilter MeshRenderer Animation
+)";
+
+// The values after the words of one report line, in order.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The player on a composed folder whose legacy Animation moves its object,
+// fades its material and switches its child off by float curves; its twin
+// animates only while one of its renderers is visible, which without a
+// camera is never, so it stays where it was put.
+TEST(AnimatorPlayerTest, ALegacyAnimationDrivesMaterialsAndActiveStateAndCullsByItsRenderers)
+{
+    const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path scripts = built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll";
+    ASSERT_TRUE(fs::exists(scripts));
+    PlayerScratchFolder folder("sorvi-legacy");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Legacy").string();
+    fs::copy_file(built / "Player" / "SorviPlayer", player);
+    ASSERT_EQ(Compose(kLegacyGame, player + "_Data", built, scripts), "");
+    const std::string output = RunPlayerInBatchMode(player);
+
+    const AnimationCurve alpha = MakeComposedCurve({{0.0f, 1.0f}, {2.0f, 0.0f}});
+    struct Case
+    {
+        float time;
+        bool lampActive;
+    };
+    const std::string marker = "LegacyProbe: at ";
+    size_t at = output.find(marker);
+    for (const Case& c : {Case{0.5f, true}, Case{1.5f, false}})
+    {
+        SCOPED_TRACE(c.time);
+        ASSERT_NE(at, std::string::npos) << output;
+        // at T x X alpha A lamp L twin X2 end
+        const std::vector<std::string> words =
+            Words(output.substr(at + marker.size(), output.find('\n', at) - at - marker.size()));
+        ASSERT_GE(words.size(), 10u) << output;
+        const float time = std::strtof(words[0].c_str(), nullptr);
+        EXPECT_NEAR(time, c.time, 1e-3f);
+        EXPECT_NEAR(std::strtof(words[2].c_str(), nullptr), time / 2.0f, 1e-4f);
+        EXPECT_NEAR(std::strtof(words[4].c_str(), nullptr), alpha.Evaluate(time), 1e-4f);
+        EXPECT_EQ(words[6], c.lampActive ? "True" : "False");
+        EXPECT_EQ(std::strtof(words[8].c_str(), nullptr), 5.0f);
+        at = output.find(marker, at + 1);
+    }
+}
+} // namespace

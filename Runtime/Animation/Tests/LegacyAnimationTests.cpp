@@ -737,6 +737,10 @@ TEST_F(LegacyAnimationTest, FloatCurvesDriveFieldsAndActiveState)
     // One position curve plus brightness, directional and active.
     animation->UpdateAnimation(0.25);
     ASSERT_EQ(animation->GetBoundCurves().Size(), 4u);
+    // The rebuild left each float curve record its key, hashed once.
+    for (const FloatCurve& curve : clip->GetFloatCurves())
+        EXPECT_EQ(curve.keyHash, ComputeLegacyCurveKey(curve.path.CStr(), curve.attribute.CStr()))
+            << curve.attribute.CStr();
     EXPECT_NEAR(flare->GetBrightness(), 0.5f, 1e-5f);
     // 0.0005 is within the dead band of a bool: false.
     EXPECT_FALSE(flare->GetDirectional());

@@ -13,7 +13,11 @@ namespace SorviEngine
 
     public sealed partial class AnimationClip : Motion
     {
-        public extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool legacy
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
         public extern bool humanMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void AddEventInternal(object evt);

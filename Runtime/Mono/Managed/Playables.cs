@@ -353,7 +353,7 @@ namespace SorviEngine.Experimental.Director
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetRotation(ref PlayableHandle h, ref Quaternion rotation);
     }
 
-    public class AnimatorControllerPlayable : AnimationPlayable
+    public partial class AnimatorControllerPlayable : AnimationPlayable
     {
     }
 
@@ -373,6 +373,12 @@ namespace SorviEngine.Experimental.Director
         {
             PlayableHandle h = new PlayableHandle();
             INTERNAL_CALL_InternalCreateAnimationClipPlayable(ref graph, clip, ref h);
+            return h;
+        }
+        public static PlayableHandle CreateAnimatorControllerPlayable(this PlayableGraph graph, RuntimeAnimatorController controller)
+        {
+            PlayableHandle h = new PlayableHandle();
+            INTERNAL_CALL_InternalCreateAnimatorControllerPlayable(ref graph, controller, ref h);
             return h;
         }
         public static PlayableHandle CreateAnimationMixerPlayable(this PlayableGraph graph, int inputCount, bool normalizeWeights)
@@ -414,6 +420,7 @@ namespace SorviEngine.Experimental.Director
         public static void SyncUpdateAndTimeMode(this PlayableGraph graph, Animator animator) { InternalSyncUpdateAndTimeMode(ref graph, animator); }
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimationClipPlayable(ref PlayableGraph graph, AnimationClip clip, ref PlayableHandle handle);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimatorControllerPlayable(ref PlayableGraph graph, RuntimeAnimatorController controller, ref PlayableHandle handle);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimationMixerPlayable(ref PlayableGraph graph, int inputCount, bool normalizeWeights, ref PlayableHandle handle);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimationLayerMixerPlayable(ref PlayableGraph graph, ref PlayableHandle handle);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimationOffsetPlayable(ref PlayableGraph graph, ref Vector3 position, ref Quaternion rotation, ref PlayableHandle handle);

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the script calls of the animation clip asset.
+void AddAnimationClipBindings();
