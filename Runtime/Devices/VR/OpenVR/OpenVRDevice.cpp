@@ -442,7 +442,7 @@ void OnRenderThreadEvent(int event, uint32_t value)
 {
     if (s_Device == nullptr)
         return;
-    if (event == 2 && (s_Device->textureLayout == 1 || s_Device->textureLayout == 2))
+    if (event == kVRRenderFrameRendered && (s_Device->textureLayout == 1 || s_Device->textureLayout == 2))
         Submit();
     else if (event == 3)
         UpdatePoses();
