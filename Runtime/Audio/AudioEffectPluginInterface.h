@@ -26,8 +26,9 @@
 //   version 68, reserved (zero) 72..103. The structure size field holds
 //   sizeof(AudioEffectState).
 //
-//   AudioEffectSpatializerData (148 bytes, no pointers, as in the 32-bit
-//   form): the listener matrix, the source matrix, five floats.
+//   AudioEffectSpatializerData (152 bytes; 148): the listener matrix 0, the
+//   source matrix 64, four floats 128..143, the distance-attenuation
+//   callback 144 (set by the spatializer, null when it has none).
 //
 // Every callback answers 0 for success; any other value is a failure.
 #pragma once
@@ -53,11 +54,19 @@ extern "C"
         kAudioEffectStateSideChainTarget = 8,
     };
 
+    struct AudioEffectState;
+    // The spatializer's own attenuation at a distance, given the engine's;
+    // 0 for success.
+    typedef int (*AudioEffectDistanceAttenuationCallback)(struct AudioEffectState* state, float distanceIn,
+                                                          float attenuationIn, float* attenuationOut);
+
     typedef struct AudioEffectSpatializerData
     {
         float listenerMatrix[16];
         float sourceMatrix[16];
-        float values[5];
+        // Spatial blend, reverb-zone mix, spread in degrees, stereo pan.
+        float values[4];
+        AudioEffectDistanceAttenuationCallback distanceAttenuationCallback;
     } AudioEffectSpatializerData;
 
     typedef struct AudioEffectState
@@ -128,7 +137,9 @@ extern "C"
 #ifdef __cplusplus
 }
 
-static_assert(sizeof(AudioEffectSpatializerData) == 148, "spatializer data layout");
+static_assert(sizeof(AudioEffectSpatializerData) == 152 &&
+                  offsetof(AudioEffectSpatializerData, distanceAttenuationCallback) == 144,
+              "spatializer data layout");
 static_assert(sizeof(AudioEffectState) == 104 && offsetof(AudioEffectState, flags) == 40 &&
                   offsetof(AudioEffectState, internal) == 48 && offsetof(AudioEffectState, hostVersion) == 68,
               "effect state layout");

@@ -1206,7 +1206,19 @@ float AudioSource::GetAttenuation() const
     Vector3f listenerPos, listenerVel;
     const float distance =
         GetActiveListenerState(&listenerPos, &listenerVel) ? Magnitude(GetPosition() - listenerPos) : 0.0f;
-    return CalculateRolloff(distance);
+    const float rolloff = CalculateRolloff(distance);
+    // A spatializer may attenuate by distance its own way.
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr &&
+        m_SpatializerData->distanceAttenuationCallback != nullptr)
+    {
+        void* state = nullptr;
+        float attenuation = 0.0f;
+        if (m_SpatializerDSP->getUserData(&state) == FMOD::OK && state != nullptr &&
+            m_SpatializerData->distanceAttenuationCallback(&static_cast<EffectInstanceState*>(state)->view, distance,
+                                                           rolloff, &attenuation) == 0)
+            return attenuation;
+    }
+    return rolloff;
 }
 
 float AudioSource::CalculateRolloff(float d) const

@@ -390,7 +390,8 @@ TEST_F(AudioEffectHostTest, SpatializingSourcesRunTheProjectsSpatializer)
 }
 
 // A spatialized source sends nothing to the reverb zones itself (its
-// spatializer does), and a reset of the sound system gives it its
+// spatializer does), attenuates by distance as its spatializer says, and a
+// reset of the sound system gives it its
 // spatializer again as it applies its settings.
 TEST_F(AudioEffectHostTest, SpatializedSourcesSendNoZoneReverbAndKeepTheirSpatializer)
 {
@@ -411,9 +412,12 @@ TEST_F(AudioEffectHostTest, SpatializedSourcesSendNoZoneReverbAndKeepTheirSpatia
         return props.Room;
     };
     EXPECT_EQ(0, roomOfFeed());
+    EXPECT_EQ(1.0f, source->GetAttenuation());
     source->SetSpatialize(true);
     ASSERT_TRUE(source->HasSpatializer());
     EXPECT_EQ(-10000, roomOfFeed());
+    // The test spatializer halves the engine's attenuation.
+    EXPECT_EQ(0.5f, source->GetAttenuation());
     ASSERT_TRUE(m_Manager->SetConfiguration(m_Manager->GetConfiguration()));
     EXPECT_TRUE(source->HasSpatializer());
     DestroyObjectHierarchy(*gameObject);

@@ -1,6 +1,8 @@
 // Sources, listeners and clips beyond the basics: the low-pass distance
 // curve, filters added beside a working source or listener, older source
-// data brought up to date, and clips that answer from their run-time sound.
+// data brought up to date, clips that answer from their run-time sound, and
+// what a reset of the sound system leaves of idle components and video
+// feeds.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 // A native audio effect plug-in of the audio tests, built twice: variant 1
 // exports "Test Gain" (default gain 0.5), "Test Refuses" (its create fails),
 // "Test SideChain" (a side-chain target that adds its side-chain buffer to
-// its input) and "Test Spatializer"; variant 2 exports its own "Test Gain"
+// its input) and "Test Spatializer" (which halves the engine's distance
+// attenuation); variant 2 exports its own "Test Gain"
 // (default gain 2) and "Test Other". Kept as .cc so the test program's
 // sources leave it out.
 #include <cstring>
@@ -22,6 +23,19 @@ int Create(AudioEffectState* state)
     state->effectData = &s_Gain[s_NextSlot];
     s_NextSlot = (s_NextSlot + 1) % 64;
     return 0;
+}
+
+// The spatializer halves the engine's distance attenuation.
+int HalveAttenuation(AudioEffectState*, float, float attenuationIn, float* attenuationOut)
+{
+    *attenuationOut = attenuationIn * 0.5f;
+    return 0;
+}
+
+int CreateSpatializer(AudioEffectState* state)
+{
+    state->spatializerData->distanceAttenuationCallback = &HalveAttenuation;
+    return Create(state);
 }
 
 int Release(AudioEffectState*)
@@ -104,7 +118,8 @@ SorviGetAudioEffectDefinitions(AudioEffectDefinition*** definitions)
     s_Definitions[count++].create = &Refuse;
     s_Definitions[count] = Definition("Test SideChain", kAudioEffectFlagSideChainTarget);
     s_Definitions[count++].process = &ProcessSideChain;
-    s_Definitions[count++] = Definition("Test Spatializer", kAudioEffectFlagSpatializer);
+    s_Definitions[count] = Definition("Test Spatializer", kAudioEffectFlagSpatializer);
+    s_Definitions[count++].create = &CreateSpatializer;
 #else
     s_Definitions[count++] = Definition("Test Other", 0);
 #endif
