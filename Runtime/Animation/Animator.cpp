@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
+#include "Runtime/Animation/Evaluation/ControllerWorkspace.h"
 #include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -396,6 +397,12 @@ void Animator::SetSpeed(float speed)
     if (m_RecorderMode == kRecorderOffline && speed < 0.0f)
         speed = 0.0f;
     m_Speed = speed;
+    // Recording backwards plays the recorded frames back instead of stepping.
+    if (m_Controller.instanceID == 0 || m_ControllerPlayable == nullptr || !m_ControllerPlayable->IsInitialized())
+        return;
+    SetControllerInPlayback(m_RecorderMode == kRecorderRecord && speed < 0.0f);
+    if (ControllerRequestRecord* requests = m_ControllerPlayable->GetRequestRecord())
+        requests->weight = speed;
 }
 
 void Animator::StartRecording(int32_t frameCount)
@@ -472,7 +479,13 @@ void Animator::SeekPlayback(float time)
 
 void Animator::StepPlayback()
 {
-    if (m_RecorderMode != kRecorderPlayback)
+    const bool rewinding = m_RecorderMode == kRecorderRecord && m_Speed < 0.0f;
+    if (rewinding)
+    {
+        // Backwards through the recording by the speed-scaled delta.
+        SeekPlayback(m_Recorder.GetCurrentTime() + m_EvaluationDelta * m_Speed);
+    }
+    else if (m_RecorderMode != kRecorderPlayback)
         return;
     m_EvaluationDelta = m_PlaybackLeftover;
     m_PlaybackLeftover = 0.0f;

@@ -838,16 +838,18 @@ int32_t AnimatorControllerPlayable::IsParameterControlledByCurve(uint32_t id) co
     return IsCurveDriven(id) ? kParameterControlledByCurve : kParameterDone;
 }
 
+// The controller is each warning's context.
 void AnimatorControllerPlayable::ReportParameterResult(int32_t result, const char* name) const
 {
+    Object* context = GetController();
     if ((result & kParameterTypeMismatch) != 0)
-        WarningString(FormatString("Parameter type '%s' does not match.", name));
+        WarningStringObject(FormatString("Parameter type '%s' does not match.", name), context);
     if ((result & kParameterMissing) != 0)
-        WarningString(FormatString("Parameter '%s' does not exist.", name));
+        WarningStringObject(FormatString("Parameter '%s' does not exist.", name), context);
     if ((result & kParameterNotInitialized) != 0)
-        WarningString("Animator has not been initialized.");
+        WarningStringObject("Animator has not been initialized.", context);
     if ((result & kParameterControlledByCurve) != 0)
-        WarningString(FormatString("Parameter '%s' is controlled by a curve.", name));
+        WarningStringObject(FormatString("Parameter '%s' is controlled by a curve.", name), context);
 }
 
 void AnimatorControllerPlayable::ReportParameterResult(int32_t result, uint32_t id) const

@@ -222,17 +222,26 @@ void Animator_Update(ScriptingObjectPtr self, float deltaTime)
 ScriptingObjectPtr Animator_Internal_GetBehaviour(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
     Animator* animator = Self<Animator>(self);
+    if (animator != nullptr && type == nullptr)
+        RaiseNullReferenceExceptionFormat("(null)");
     return animator != nullptr && type != nullptr ? animator->GetBehaviour(ScriptingClassFromSystemType(type))
                                                   : nullptr;
 }
 
+// A new array of the asked class holding the matching behaviours in order.
 ScriptingArrayPtr Animator_Internal_GetBehaviours(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
+    Animator* animator = Self<Animator>(self);
+    if (animator == nullptr)
+        return nullptr;
+    if (type == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("(null)");
+        return nullptr;
+    }
+    const ScriptingClassPtr element = ScriptingClassFromSystemType(type);
     DynamicArray<ScriptingObjectPtr> found(kMemTempAlloc);
-    if (Animator* animator = Self<Animator>(self))
-        if (type != nullptr)
-            animator->GetBehaviours(ScriptingClassFromSystemType(type), found);
-    const ScriptingClassPtr element = GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "ScriptableObject");
+    animator->GetBehaviours(element, found);
     ScriptingArrayPtr array = ScriptingArrayNew(element, found.Size());
     for (size_t i = 0; i < found.Size(); ++i)
         ScriptingArraySetRef(array, i, found[i]);

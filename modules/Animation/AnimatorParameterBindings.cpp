@@ -347,6 +347,44 @@ template <bool Current> ScriptingArrayPtr Playable_GetClipInfo(const PlayableHan
     return playable != nullptr ? NewClipInfoArray(playable, layer, Current) : nullptr;
 }
 
+// Fills a script's list: its item array is kept when it holds enough room
+// (replaced by one of exactly the clip count otherwise), its count becomes
+// the clip count and its version goes up by one.
+void Playable_GetClipInfoList(const PlayableHandle* h, int32_t layer, bool current, ScriptingObjectPtr list)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    if (playable == nullptr)
+        return;
+    if (list == nullptr)
+    {
+        RaiseArgumentNullException("clips");
+        return;
+    }
+    const ScriptingClassPtr listClass = ScriptingObjectGetClass(list);
+    const ScriptingFieldPtr itemsField = ScriptingClassGetFieldFromName(listClass, "_items");
+    const ScriptingFieldPtr sizeField = ScriptingClassGetFieldFromName(listClass, "_size");
+    const ScriptingFieldPtr versionField = ScriptingClassGetFieldFromName(listClass, "_version");
+    const ScriptingClassPtr klass = GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "AnimatorClipInfo");
+    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr || klass == nullptr)
+        return;
+    DynamicArray<AnimatorClipInfo> clips(kMemTempAlloc);
+    playable->GetAnimatorClipInfo(layer, current, clips);
+    char* base = reinterpret_cast<char*>(list);
+    ScriptingArrayPtr items = *reinterpret_cast<ScriptingArrayPtr*>(base + ScriptingFieldGetOffset(itemsField));
+    if (items == nullptr || ScriptingArrayLength(items) < clips.Size())
+    {
+        items = ScriptingArrayNew(klass, clips.Size());
+        ScriptingFieldSetValue(list, itemsField, items);
+    }
+    for (size_t i = 0; i < clips.Size(); ++i)
+        *static_cast<ScriptClipInfo*>(ScriptingArrayElementPtr(items, i, sizeof(ScriptClipInfo))) =
+            ScriptClipInfo{clips[i].clip.GetInstanceID(), clips[i].weight};
+    int32_t size = int32_t(clips.Size());
+    ScriptingFieldSetValue(list, sizeField, &size);
+    int32_t version = *reinterpret_cast<int32_t*>(base + ScriptingFieldGetOffset(versionField)) + 1;
+    ScriptingFieldSetValue(list, versionField, &version);
+}
+
 int32_t Playable_GetClipInfoCount(const PlayableHandle* h, int32_t layer, bool current)
 {
     AnimatorControllerPlayable* playable = ControllerPlayable(h);
@@ -576,6 +614,8 @@ ScriptingObjectPtr Override_GetOverrideClip(ScriptingObjectPtr self, ScriptingOb
       Playable_GetClipInfo<true>)                                                                                      \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetNextAnimatorClipInfoInternal",               \
       Playable_GetClipInfo<false>)                                                                                     \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetAnimatorClipInfoInternal",                   \
+      Playable_GetClipInfoList)                                                                                        \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetAnimatorClipInfoCountInternal",              \
       Playable_GetClipInfoCount)                                                                                       \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_IsInTransitionInternal",                        \

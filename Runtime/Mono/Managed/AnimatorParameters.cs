@@ -212,6 +212,16 @@ namespace SorviEngine.Experimental.Director
         {
             return INTERNAL_CALL_GetNextAnimatorClipInfoInternal(ref h, layerIndex);
         }
+        public static void GetCurrentAnimatorClipInfo(PlayableHandle h, int layerIndex,
+                                                      System.Collections.Generic.List<AnimatorClipInfo> clips)
+        {
+            INTERNAL_CALL_GetAnimatorClipInfoInternal(ref h, layerIndex, true, clips);
+        }
+        public static void GetNextAnimatorClipInfo(PlayableHandle h, int layerIndex,
+                                                   System.Collections.Generic.List<AnimatorClipInfo> clips)
+        {
+            INTERNAL_CALL_GetAnimatorClipInfoInternal(ref h, layerIndex, false, clips);
+        }
         public static int GetCurrentAnimatorClipInfoCount(PlayableHandle h, int layerIndex)
         {
             return INTERNAL_CALL_GetAnimatorClipInfoCountInternal(ref h, layerIndex, true);
@@ -282,6 +292,7 @@ namespace SorviEngine.Experimental.Director
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetAnimatorTransitionInfoInternal(ref PlayableHandle h, int layerIndex, out AnimatorTransitionInfo info);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern AnimatorClipInfo[] INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal(ref PlayableHandle h, int layerIndex);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern AnimatorClipInfo[] INTERNAL_CALL_GetNextAnimatorClipInfoInternal(ref PlayableHandle h, int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetAnimatorClipInfoInternal(ref PlayableHandle h, int layerIndex, bool isCurrent, object clips);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_GetAnimatorClipInfoCountInternal(ref PlayableHandle h, int layerIndex, bool current);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_IsInTransitionInternal(ref PlayableHandle h, int layerIndex);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_HasStateInternal(ref PlayableHandle h, int layerIndex, int stateID);

@@ -142,6 +142,7 @@ TEST_F(AnimatorParameterBindingTest, ControllerPlayablesMadeByScriptsWarnOnFaile
                          "weight 0.5 bad 0",
                          "state True next 0 transition False 0",
                          "has True False clips 1 1 0",
+                         "list 1 True 1 1 tight 1 1 null ArgumentNullException: Value cannot be null.",
                          "null type NullReferenceException: (null)",
                          "never created ArgumentException: The playable passed as an argument is invalid. To create a "
                          "valid playable, please use the appropriate Create method",

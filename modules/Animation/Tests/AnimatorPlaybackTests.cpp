@@ -177,4 +177,52 @@ TEST_F(AnimatorPlaybackTest, PlaybackShowsTheRecordedFrames)
     m_Animator->Update(0.25f);
     EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(1.05f), 1e-4f);
 }
+
+// A negative speed is kept only while the recorder plays back or records;
+// recording backwards plays the recording back instead of stepping.
+TEST_F(AnimatorPlaybackTest, NegativeSpeedsFollowTheRecorderMode)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        float stored;
+        bool inPlayback;
+    };
+    const Case cases[] = {
+        {"offline", Animator::kRecorderOffline, 0.0f, false},
+        {"playback", Animator::kRecorderPlayback, -1.0f, false},
+        {"record", Animator::kRecorderRecord, -1.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Animator->StopPlayback();
+        m_Animator->SetSpeed(1.0f);
+        if (c.mode == Animator::kRecorderPlayback)
+            m_Animator->StartPlayback();
+        else if (c.mode == Animator::kRecorderRecord)
+            m_Animator->StartRecording(0);
+        ASSERT_EQ(m_Animator->GetRecorderMode(), c.mode);
+        if (c.mode == Animator::kRecorderPlayback)
+            m_Animator->GetOwnControllerPlayable()->GetMemory()->m_InPlayback = false;
+        m_Animator->SetSpeed(-1.0f);
+        EXPECT_EQ(m_Animator->GetSpeed(), c.stored);
+        EXPECT_EQ(m_Animator->GetOwnControllerPlayable()->GetMemory()->m_InPlayback, c.inPlayback);
+        m_Animator->StopRecording();
+    }
+
+    // Recording forwards, then backwards: the pose walks back through the frames.
+    m_Animator->StopPlayback();
+    m_Animator->SetSpeed(1.0f);
+    m_Animator->StartRecording(0);
+    for (int frame = 0; frame < 4; ++frame)
+        m_Animator->Update(0.25f); // frames at 0, 0.25, 0.5, 0.75: state times 0.25 to 1.0
+    m_Animator->SetSpeed(-1.0f);
+    m_Animator->Update(0.25f);
+    EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.75f), 1e-4f);
+    m_Animator->Update(0.25f);
+    EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.5f), 1e-4f);
+    EXPECT_FLOAT_EQ(m_Animator->GetRecorderStopTime(), 0.75f);
+}
 } // namespace

@@ -99,6 +99,21 @@ namespace GameCode
                  AnimatorControllerPlayable.GetCurrentAnimatorClipInfoCount(h, 0) + " " +
                  AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0).Length + " " +
                  AnimatorControllerPlayable.GetNextAnimatorClipInfo(h, 0).Length);
+            // A list with room keeps its array; a count and one version more.
+            var roomy = new System.Collections.Generic.List<AnimatorClipInfo>(4);
+            var array = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_items",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            var version = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_version",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            object before = array.GetValue(roomy);
+            int versionBefore = (int)version.GetValue(roomy);
+            AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0, roomy);
+            var tight = new System.Collections.Generic.List<AnimatorClipInfo>();
+            AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0, tight);
+            line("list " + roomy.Count + " " + ReferenceEquals(before, array.GetValue(roomy)) + " " +
+                 ((int)version.GetValue(roomy) - versionBefore) + " " + roomy[0].weight + " tight " + tight.Count + " " +
+                 ((Array)array.GetValue(tight)).Length + " null " +
+                 Raised(() => AnimatorControllerPlayable.GetNextAnimatorClipInfo(h, 0, null)));
             AnimatorControllerPlayable.Play(h, Animator.StringToHash("Nowhere"));
             AnimatorControllerPlayable.CrossFade(h, Animator.StringToHash("Run"), 0.25f, 0);
             PlayableHandle none = new PlayableHandle();
