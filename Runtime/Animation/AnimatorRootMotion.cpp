@@ -63,6 +63,8 @@ void Animator::CreateAvatarData()
     }
     if (m_AvatarInput != nullptr)
         m_AvatarInput->m_LinearVelocityBlending = m_LinearVelocityBlending;
+    if (constant.IsHuman() && m_HasTransformHierarchy && GetGameObject() != nullptr)
+        m_HumanSkeletonBindings = CreateSkeletonBindings(GetAvatarRoot(), constant, m_BlobAllocator);
     if (Transform* transform = GetGameObject() != nullptr ? GetTransform() : nullptr; m_AvatarMemory != nullptr)
         if (transform != nullptr)
         {
@@ -81,6 +83,8 @@ void Animator::ReleaseAvatarData()
     DestroyAvatarEvalInput(m_AvatarInput, m_BlobAllocator);
     DestroyAvatarWorkspace(m_AvatarWorkspace, m_BlobAllocator);
     DestroyAvatarEvalOutput(m_AvatarOutput, m_BlobAllocator);
+    DestroySkeletonBindings(m_HumanSkeletonBindings, m_BlobAllocator);
+    m_HumanSkeletonBindings = nullptr;
     m_AvatarMemory = nullptr;
     m_AvatarInput = nullptr;
     m_AvatarWorkspace = nullptr;

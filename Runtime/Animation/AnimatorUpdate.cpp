@@ -450,6 +450,7 @@ void Animator::WriteBackPose(const AnimatorOutputRecord&)
     if (m_NodeState == nullptr || m_NodeState->m_Values == nullptr || m_Bindings == nullptr ||
         m_Bindings->set == nullptr)
         return;
+    WriteHumanPose();
     if (m_HasTransformHierarchy)
         WriteTransformValues(*m_Bindings->set, *m_NodeState->m_Values, nullptr);
 }
