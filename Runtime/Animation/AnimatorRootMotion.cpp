@@ -465,6 +465,8 @@ void Animator::EvaluateRootMotion(const AnimatorOutputRecord& entry)
         return;
     m_AvatarInput->m_DeltaTime = m_EvaluationDelta;
     m_AvatarInput->m_FootIK = output.footIK;
+    m_AvatarInput->m_LinearVelocityBlending = m_LinearVelocityBlending;
+    m_AvatarMemory->m_SkeletonPoseOutputReady = false;
     const MotionOutput* motion = m_NodeState->m_MotionOutput;
     if (motion != nullptr)
         m_AvatarOutput->m_MotionOutput = *motion;

@@ -480,6 +480,8 @@ void Animator::ClearFirstEvaluation(float delta)
 {
     if (delta != 0.0f)
         m_FirstEval = false;
+    if (m_AvatarMemory != nullptr)
+        ::ClearFirstEvaluation(*m_AvatarMemory, delta);
 }
 
 void Animator::CatchUpAfterCulling()
