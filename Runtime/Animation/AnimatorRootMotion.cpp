@@ -239,6 +239,11 @@ bool Animator::IsBoneTransform(int32_t instanceID) const
         if (const Transform* transform = set->transformBindings[i].transform)
             if (transform->GetInstanceID() == instanceID)
                 return true;
+    // A human's bones are bound through its skeleton.
+    if (const SkeletonBindings* skeleton = m_HumanSkeletonBindings; skeleton != nullptr && skeleton->transforms)
+        for (uint32_t i = 0; i < skeleton->nodeCount; ++i)
+            if (skeleton->transforms[i] != nullptr && skeleton->transforms[i]->GetInstanceID() == instanceID)
+                return true;
     return false;
 }
 

@@ -294,6 +294,8 @@ TEST_F(HumanAnimatorTest, TheBodyFollowsTheClipAndAMatchMovesItOntoTheTarget)
     EXPECT_NEAR(std::fabs(spine.x), std::sin(10.0f * 3.14159265f / 180.0f), 1e-3f);
     EXPECT_NEAR(std::fabs(spine.w), std::cos(10.0f * 3.14159265f / 180.0f), 1e-3f);
     EXPECT_LT(T("Hips")->GetPosition().y, 0.99f);
+    EXPECT_TRUE(m_Animator->IsBoneTransform(T("Spine")->GetInstanceID()));
+    EXPECT_FALSE(m_Animator->IsBoneTransform(m_Animator->GetInstanceID()));
 
     // The body is matched onto y 2 (position weights on y only) and, asked
     // to complete, reaches it in the next evaluation.
