@@ -33,6 +33,7 @@ struct AnimatorSkeletonPose;
 struct AvatarMemory;
 struct MotionOutput;
 struct AnimationEvaluationOutput;
+struct SkeletonBindings;
 struct AvatarWorkspace;
 struct AvatarEvalInput;
 struct AvatarEvalOutput;
@@ -257,6 +258,8 @@ public:
     void SolveIK();
     // The write-back writes once per mark.
     void MarkWritePending();
+    // The human skeleton's pose onto its bones (job threads).
+    void WriteHumanPose();
     AvatarWorkspace* GetAvatarWorkspace() const { return m_AvatarWorkspace; }
     void SetStateFlag(uint8_t flag, bool on)
     {
@@ -495,6 +498,9 @@ private:
     AvatarWorkspace* m_AvatarWorkspace = nullptr;
     AvatarEvalInput* m_AvatarInput = nullptr;
     AvatarEvalOutput* m_AvatarOutput = nullptr;
+    // A human avatar's skeleton tied to its transforms, with the pose the
+    // IK pass leaves for the write-back.
+    SkeletonBindings* m_HumanSkeletonBindings = nullptr;
 
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;

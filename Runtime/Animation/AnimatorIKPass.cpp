@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorBindingValues.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorSkeletonBindings.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Data/ControllerConstants.h"
 #include "Runtime/Animation/Evaluation/AvatarMemory.h"
@@ -197,4 +199,19 @@ void Animator::SolveIK()
         return;
     RunHumanIKPass(*avatar, *m_AvatarInput, *m_AvatarOutput, *m_AvatarMemory, *m_AvatarWorkspace,
                    m_AvatarWorkspace->m_IKCallbacksPending);
+    if (m_HumanSkeletonBindings != nullptr && m_HumanSkeletonBindings->pose != nullptr)
+        ApplyHumanPoseToAvatarPose(*avatar, m_AvatarMemory->m_AvatarX, *m_AvatarWorkspace,
+                                   *m_HumanSkeletonBindings->pose);
+}
+
+void Animator::WriteHumanPose()
+{
+    const SkeletonBindings* bindings = m_HumanSkeletonBindings;
+    if (bindings == nullptr || bindings->pose == nullptr || bindings->transforms == nullptr ||
+        m_AvatarMemory == nullptr)
+        return;
+    // The root is the Animator's own transform, which root motion moves.
+    const uint32_t count = std::min(bindings->nodeCount, bindings->pose->m_Count);
+    WriteSkeletonPoseToTransforms(bindings->transforms, count, bindings->pose->m_X.Get(), true);
+    m_AvatarMemory->m_SkeletonPoseOutputReady = true;
 }

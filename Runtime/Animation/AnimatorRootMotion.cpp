@@ -63,6 +63,8 @@ void Animator::CreateAvatarData()
     }
     if (m_AvatarInput != nullptr)
         m_AvatarInput->m_LinearVelocityBlending = m_LinearVelocityBlending;
+    if (constant.IsHuman() && m_HasTransformHierarchy && GetGameObject() != nullptr)
+        m_HumanSkeletonBindings = CreateSkeletonBindings(GetAvatarRoot(), constant, m_BlobAllocator);
     if (Transform* transform = GetGameObject() != nullptr ? GetTransform() : nullptr; m_AvatarMemory != nullptr)
         if (transform != nullptr)
         {
@@ -81,6 +83,8 @@ void Animator::ReleaseAvatarData()
     DestroyAvatarEvalInput(m_AvatarInput, m_BlobAllocator);
     DestroyAvatarWorkspace(m_AvatarWorkspace, m_BlobAllocator);
     DestroyAvatarEvalOutput(m_AvatarOutput, m_BlobAllocator);
+    DestroySkeletonBindings(m_HumanSkeletonBindings, m_BlobAllocator);
+    m_HumanSkeletonBindings = nullptr;
     m_AvatarMemory = nullptr;
     m_AvatarInput = nullptr;
     m_AvatarWorkspace = nullptr;
@@ -234,6 +238,11 @@ bool Animator::IsBoneTransform(int32_t instanceID) const
     for (uint32_t i = 0; i < set->transformBindingCount; ++i)
         if (const Transform* transform = set->transformBindings[i].transform)
             if (transform->GetInstanceID() == instanceID)
+                return true;
+    // A human's bones are bound through its skeleton.
+    if (const SkeletonBindings* skeleton = m_HumanSkeletonBindings; skeleton != nullptr && skeleton->transforms)
+        for (uint32_t i = 0; i < skeleton->nodeCount; ++i)
+            if (skeleton->transforms[i] != nullptr && skeleton->transforms[i]->GetInstanceID() == instanceID)
                 return true;
     return false;
 }
@@ -461,6 +470,8 @@ void Animator::EvaluateRootMotion(const AnimatorOutputRecord& entry)
         return;
     m_AvatarInput->m_DeltaTime = m_EvaluationDelta;
     m_AvatarInput->m_FootIK = output.footIK;
+    m_AvatarInput->m_LinearVelocityBlending = m_LinearVelocityBlending;
+    m_AvatarMemory->m_SkeletonPoseOutputReady = false;
     const MotionOutput* motion = m_NodeState->m_MotionOutput;
     if (motion != nullptr)
         m_AvatarOutput->m_MotionOutput = *motion;

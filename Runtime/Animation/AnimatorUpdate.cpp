@@ -461,6 +461,7 @@ void Animator::WriteBackPose(const AnimatorOutputRecord&)
     if (m_NodeState == nullptr || m_NodeState->m_Values == nullptr || m_Bindings == nullptr ||
         m_Bindings->set == nullptr)
         return;
+    WriteHumanPose();
     if (m_HasTransformHierarchy)
         WriteTransformValues(*m_Bindings->set, *m_NodeState->m_Values, nullptr);
     else if (m_SkeletonPose != nullptr && m_EvaluationConstant->avatar != nullptr)
@@ -493,6 +494,8 @@ void Animator::ClearFirstEvaluation(float delta)
 {
     if (delta != 0.0f)
         m_FirstEval = false;
+    if (m_AvatarMemory != nullptr)
+        ::ClearFirstEvaluation(*m_AvatarMemory, delta);
 }
 
 void Animator::CatchUpAfterCulling()

@@ -288,6 +288,14 @@ TEST_F(HumanAnimatorTest, TheBodyFollowsTheClipAndAMatchMovesItOntoTheTarget)
     m_Animator->Update(0.1f);
     const float scale = m_Animator->GetHumanScale();
     EXPECT_NEAR(m_Animator->GetBodyPosition().y, 0.9f * scale, 1e-3f);
+    // Half the spine's front-back range (40 degrees) bends its bone by 20
+    // degrees; the hips leave their bind height to carry the body.
+    const Quaternionf spine = T("Spine")->GetLocalRotation();
+    EXPECT_NEAR(std::fabs(spine.x), std::sin(10.0f * 3.14159265f / 180.0f), 1e-3f);
+    EXPECT_NEAR(std::fabs(spine.w), std::cos(10.0f * 3.14159265f / 180.0f), 1e-3f);
+    EXPECT_LT(T("Hips")->GetPosition().y, 0.99f);
+    EXPECT_TRUE(m_Animator->IsBoneTransform(T("Spine")->GetInstanceID()));
+    EXPECT_FALSE(m_Animator->IsBoneTransform(m_Animator->GetInstanceID()));
 
     // The body is matched onto y 2 (position weights on y only) and, asked
     // to complete, reaches it in the next evaluation.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,10 @@ TEST_F(AnimatorScriptCallbackTest, EachIKLayerGetsItsRoundOfOnAnimatorIKThenOnSt
                      "OnAnimatorIK 2 weight 2.5", "OnStateIK 0", "OnStateIK 1", "OnStateIK 2"}));
     // The last round's solve used the weight up.
     EXPECT_EQ(animator->GetIKPositionWeight(2), 0.0f);
+    // The solve pulled the left hand from its bind place, 0.9 away from the
+    // goal the script set, to well within half of that.
+    const Vector3f toGoal = T("LeftHand")->GetPosition() - Vector3f(0.1f, 1.2f, 0.3f);
+    EXPECT_LT(std::sqrt(toGoal.x * toGoal.x + toGoal.y * toGoal.y + toGoal.z * toGoal.z), 0.45f);
     EXPECT_FALSE(animator->CheckIfInIKPass());
 }
 } // namespace
