@@ -418,6 +418,56 @@ TEST_F(AudioComponentTest, SoundLayerOperationsNameThemselvesOffTheMainThread)
     DeleteLabelled(voice, kMemAudio);
 }
 
+// Floats into each PCM format and back: scaled, truncated toward zero and
+// saturated (full scale stores the largest value, not a wrapped one).
+TEST(SampleConversionTest, FloatsSaturateIntoEveryFormatAndReadBack)
+{
+    struct Case
+    {
+        int format;
+        float value;
+        int64_t stored;
+        float readBack;
+    };
+    const Case cases[] = {
+        {FMOD::SOUND_FORMAT_PCM8, 0.5f, 64, 0.5f},
+        {FMOD::SOUND_FORMAT_PCM8, 1.0f, 127, 127.0f / 128.0f},
+        {FMOD::SOUND_FORMAT_PCM8, -1.0f, -128, -1.0f},
+        {FMOD::SOUND_FORMAT_PCM8, -0.999f, -127, -127.0f / 128.0f},
+        {FMOD::SOUND_FORMAT_PCM16, 1.0f, 32767, 32767.0f / 32768.0f},
+        {FMOD::SOUND_FORMAT_PCM16, -2.0f, -32768, -1.0f},
+        {FMOD::SOUND_FORMAT_PCM16, std::nanf(""), 0, 0.0f},
+        {FMOD::SOUND_FORMAT_PCM24, 0.5f, 4194304, 0.5f},
+        {FMOD::SOUND_FORMAT_PCM24, 1.0f, 8388607, 8388607.0f / 8388608.0f},
+        {FMOD::SOUND_FORMAT_PCM24, -1.0f, -8388608, -1.0f},
+        {FMOD::SOUND_FORMAT_PCMFLOAT, 1.5f, 0, 1.5f},
+    };
+    for (const Case& c : cases)
+    {
+        const unsigned size = FMOD::BytesPerValue(c.format);
+        uint8_t bytes[4] = {};
+        ConvertFromFloat(c.format, &c.value, &c.value + 1, bytes);
+        if (c.format != FMOD::SOUND_FORMAT_PCMFLOAT)
+        {
+            int64_t stored = 0;
+            for (unsigned i = 0; i < size; ++i)
+                stored |= int64_t(bytes[i]) << (8 * i);
+            if ((stored >> (8 * size - 1)) & 1)
+                stored -= int64_t(1) << (8 * size);
+            EXPECT_EQ(c.stored, stored) << c.format << " " << c.value;
+        }
+        float back = -7.0f;
+        ConvertToFloat(c.format, bytes, bytes + size, &back);
+        EXPECT_EQ(c.readBack, back) << c.format << " " << c.value;
+    }
+    LogCapture log;
+    float untouched = -7.0f;
+    const uint8_t raw[4] = {1, 2, 3, 4};
+    ConvertToFloat(FMOD::SOUND_FORMAT_PCM32, raw, raw + 4, &untouched);
+    EXPECT_EQ(-7.0f, untouched);
+    EXPECT_EQ(1u, log.Count("Conversion from this format NOT supported"));
+}
+
 // Vorbis data kept compressed in memory cannot be read or written as
 // samples; decompressed on load it can.
 TEST_F(AudioComponentTest, CompressedSamplesRefuseSampleData)

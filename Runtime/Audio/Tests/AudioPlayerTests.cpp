@@ -244,6 +244,8 @@ ToneRun RunToneGame(const char* name, const std::function<void(DataFolderDescrip
     const fs::path log = folder.Path() / "player.log";
     run.status = RunWithWavOutput(player, wav, log, kBlock * 4 + size_t(tone.rate));
     run.output = ReadText(log);
+    // The sound layer is reached from the main thread only.
+    EXPECT_EQ(std::string::npos, run.output.find("may only be called from main thread")) << run.output;
     run.clip = WavValues(MakeSineWav(tone));
     run.mixed = WavValues(ReadBytes(wav));
     return run;

@@ -247,3 +247,10 @@ void SetSoundManager(SoundManager* manager);
 // sounds). Length and offset are the resource's byte region.
 FMOD::RESULT CreateFMODSound(SoundHandle::Instance** out, const char* name, unsigned mode, SampleClip* clip,
                              uint64_t length, uint64_t fileOffset, FMOD::CREATESOUNDEXINFO* exinfo);
+
+// Sample values between floats and a kit PCM format (PCM8, PCM16, PCM24 or
+// PCMFLOAT): floats are scaled, truncated toward zero and saturated to the
+// format's range; read back, integers are scaled to [-1, 1). Reading another
+// format logs "Conversion from this format NOT supported" and writes nothing.
+void ConvertFromFloat(int format, const float* first, const float* last, void* destination);
+void ConvertToFloat(int format, const uint8_t* first, const uint8_t* last, float* destination);
