@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorSkeletonPose.h"
 #include "Runtime/Animation/AnimatorUtility.h"
+#include "Runtime/Animation/HumanPoseHandler.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -28,6 +31,21 @@ void ListSubtree(Transform& transform, std::vector<Transform*>& out)
     out.push_back(&transform);
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
         ListSubtree(*transform.GetChild(i), out);
+}
+
+// A loaded controller of one layer whose one state (of that name) plays the clip.
+AnimatorController* SingleStateController(const char* name, AnimationClip* clip)
+{
+    ComposedController description;
+    description.name = name;
+    ComposedControllerLayer layer;
+    layer.states = {{name, 0}};
+    description.layers = {layer};
+    description.clips = {clip};
+    AnimatorController* controller = BuildAnimatorController(description);
+    if (controller != nullptr)
+        controller->OnCreatedOrLoaded(kAwakeModeDefault);
+    return controller;
 }
 
 // A generic character "G": Hips (0, 1, 0) > Spine (0, 0.5, 0) > Chest
@@ -56,15 +74,8 @@ protected:
                                               {"Hips/Spine", "localPosition.y", MakeComposedCurve({{0.0f, 0.5f}})}};
         std::string error;
         ASSERT_TRUE(WriteAnimatorClip(*m_Clip, curves, false, error)) << error;
-        ComposedController description;
-        description.name = "Slide";
-        ComposedControllerLayer layer;
-        layer.states = {{"Slide", 0}};
-        description.layers = {layer};
-        description.clips = {m_Clip};
-        m_Controller = BuildAnimatorController(description);
+        m_Controller = SingleStateController("Slide", m_Clip);
         ASSERT_NE(m_Controller, nullptr);
-        m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
 
         m_Animator = Object::Produce<Animator>();
         g->AttachComponent(*m_Animator);
@@ -383,5 +394,78 @@ TEST_F(AnimatorSkinningConcurrencyTest, JobsReadThePoseSideBySide)
             ExpectPosition(work->out[i][1].GetPosition(), Vector3f(spineX, 2.0f - rootY, 0));
         }
     }
+}
+} // namespace
+
+namespace
+{
+// On a humanoid the sampled clip's human pose is retargeted onto the bones:
+// a clip without muscle curves stands the body in the pose of zero muscles
+// (read back through a pose handler), while its generic curve moves its
+// own transform; a clip without runtime data still stands the body so, but
+// reports that nothing was sampled.
+class HumanSampleClipTest : public HierarchyFixture
+{
+protected:
+    void TearDown() override
+    {
+        DestroyTestGameObjects(m_Objects);
+        GetPlayableGraphRegistry()->ProcessGraphEvents();
+        for (Object* object : m_Assets)
+            DestroyObjectInstance(object);
+        HierarchyFixture::TearDown();
+    }
+    float LargestMuscle(Avatar& avatar)
+    {
+        HumanPoseHandler* handler = HumanPoseHandler::Create(avatar, *T("G"));
+        EXPECT_NE(handler, nullptr);
+        if (handler == nullptr)
+            return -1.0f;
+        Vector3f position;
+        Quaternionf rotation;
+        float muscles[HumanPoseHandler::kMuscleCount] = {};
+        handler->GetHumanPose(position, rotation, muscles);
+        delete handler;
+        float largest = 0.0f;
+        for (float m : muscles)
+            largest = std::max(largest, std::fabs(m));
+        return largest;
+    }
+    std::vector<Object*> m_Assets;
+};
+
+TEST_F(HumanSampleClipTest, TheClipsHumanPoseIsRetargetedOntoTheBones)
+{
+    Avatar* avatar = BuildHumanoid();
+    GameObject* prop = Make("Prop", m_ByName.at("G"), Vector3f(0, 0, 0));
+    AnimationClip* clip = Object::Produce<AnimationClip>();
+    m_Assets.push_back(clip);
+    std::vector<ComposedClipCurve> curves{{"Prop", "localPosition.x", MakeComposedCurve({{0.0f, 0.0f}, {1.0f, 3.0f}})}};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*clip, curves, false, error)) << error;
+    AnimatorController* controller = SingleStateController("Pose", clip);
+    ASSERT_NE(controller, nullptr);
+    m_Assets.push_back(controller);
+    Animator* animator = Object::Produce<Animator>();
+    m_ByName.at("G")->AttachComponent(*animator);
+    for (GameObject* go : m_Objects)
+        go->Activate();
+    animator->OnCreatedOrLoaded(kAwakeModeDefault);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+
+    ASSERT_GT(LargestMuscle(*avatar), 0.05f) << "the built T pose is not the pose of zero muscles";
+    EXPECT_TRUE(animator->SampleClip(*clip, 1.0f));
+    EXPECT_NEAR(prop->GetTransform()->GetLocalPosition().x, 3.0f, 1e-5f);
+    EXPECT_LT(LargestMuscle(*avatar), 0.01f);
+
+    // A clip without runtime data: the same pose, nothing sampled.
+    AnimationClip* empty = Object::Produce<AnimationClip>();
+    m_Assets.push_back(empty);
+    for (const char* bone : {"LeftUpperArm", "RightUpperArm"})
+        T(bone)->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.38268343f, 0.92387953f));
+    ASSERT_GT(LargestMuscle(*avatar), 0.05f);
+    EXPECT_FALSE(animator->SampleClip(*empty, 0.0f));
+    EXPECT_LT(LargestMuscle(*avatar), 0.01f);
 }
 } // namespace
