@@ -247,6 +247,34 @@ TEST_F(OptimizedHierarchyTest, TheAnimatorsPoseDrivesExposedBonesAndSkinMatrices
     EXPECT_EQ(out[1].Get(3, 3), 1.0f);
 }
 
+// An exposed bone takes the scale of its node only when a scale curve drives
+// that node or one of its ancestors.
+TEST_F(OptimizedHierarchyTest, ExposedBonesTakeTheirScaleOnlyBelowAScaledNode)
+{
+    AnimationClip* grow = Object::Produce<AnimationClip>();
+    std::vector<ComposedClipCurve> curves{{"Hips/Spine", "localScale.x", MakeComposedCurve({{0.0f, 2.0f}})},
+                                          {"Hips/Spine", "localPosition.y", MakeComposedCurve({{0.0f, 0.5f}})}};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*grow, curves, false, error)) << error;
+    AnimatorController* controller = SingleStateController("Grow", grow);
+    ASSERT_NE(controller, nullptr);
+    m_Animator->SetRuntimeAnimatorController(controller);
+    const char* exposed[] = {"Chest", "Leg"};
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), exposed, 2);
+    Named("Leg")->SetLocalScale(Vector3f(3, 3, 3));
+    m_Animator->Update(0.25f);
+
+    ExpectPosition(Named("Chest")->GetLocalScale(), Vector3f(2, 1, 1));
+    // The Spine's scale stretches the Chest's offset along x only (it has none).
+    ExpectPosition(Named("Chest")->GetLocalPosition(), Vector3f(0, 2, 0));
+    // No scale drives the leg.
+    ExpectPosition(Named("Leg")->GetLocalScale(), Vector3f(3, 3, 3));
+    ExpectPosition(Named("Leg")->GetLocalPosition(), Vector3f(0, 0.5f, 0));
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    DestroyObjectInstance(controller);
+    DestroyObjectInstance(grow);
+}
+
 TEST_F(OptimizedHierarchyTest, SkinnedMeshesHearWhenTheSkeletonGoesAndAnAnimatorWithoutPoseGivesIdentities)
 {
     SkinAnimationInterface& skin = SkinAnimationSeam().Get();
