@@ -20,12 +20,22 @@
 #include "Runtime/Playables/PlayableGraphRegistry.h"
 #include "Runtime/Rendering/Camera/LensFlare.h"
 #include "Runtime/Rendering/Renderers/SkinAnimationInterface.h"
+#include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/SerializedFile/AnimationClipWriter.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 
 namespace
 {
+void RegisterSkinClasses(TypeRegistry& registry)
+{
+    RegisterMissingTestClasses(registry, {{"Mesh", &Mesh::RegisterClass},
+                                          {"Renderer", &Renderer::RegisterClass},
+                                          {"SkinnedMeshRenderer", &SkinnedMeshRenderer::RegisterClass}});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterSkinClasses);
+
 void ListSubtree(Transform& transform, std::vector<Transform*>& out)
 {
     out.push_back(&transform);
@@ -96,6 +106,8 @@ protected:
             m_Objects.push_back(t->GetGameObject());
         DestroyTestGameObjects(m_Objects);
         GetPlayableGraphRegistry()->ProcessGraphEvents();
+        for (Object* asset : m_Assets)
+            DestroyObjectInstance(asset);
         // The assets were made under the fixture's user lists.
         DestroyObjectInstance(m_Controller);
         DestroyObjectInstance(m_Clip);
@@ -130,6 +142,8 @@ protected:
         m_ByName.at(name)->AttachComponent(*flare);
     }
 
+    // Destroyed after the objects that use them.
+    std::vector<Object*> m_Assets;
     Avatar* m_Avatar = nullptr;
     AnimationClip* m_Clip = nullptr;
     AnimatorController* m_Controller = nullptr;
@@ -197,6 +211,40 @@ TEST_F(OptimizedHierarchyTest, DeoptimisingRebuildsEveryBoneInTheDefaultPoseOnce
     AnimatorUtility::DeoptimizeTransformHierarchy(*m_ByName.at("G"));
     EXPECT_EQ(CountUnderG(), count) << "the second time does nothing";
     EXPECT_TRUE(m_Animator->GetHasTransformHierarchy());
+}
+
+// A skinned mesh gives up its bones when the hierarchy goes, sitting where
+// its root bone was, and gets the rebuilt bones back by its mesh's bone path
+// ids (a path the skeleton lacks gives no bone).
+TEST_F(OptimizedHierarchyTest, SkinnedMeshesDropTheirBonesAndGetThemBackByPath)
+{
+    GameObject* skin = Make("Skin", m_ByName.at("G"));
+    skin->Activate();
+    Mesh* mesh = Object::Produce<Mesh>();
+    m_Assets.push_back(mesh);
+    for (const char* path : {"Hips/Spine", "Hips/Spine/Chest", "Hips/Nowhere"})
+        mesh->GetBoneNameHashes().PushBack(ComputeCRC32OfString(path));
+    mesh->SetRootBoneNameHash(ComputeCRC32OfString("Hips"));
+    SkinnedMeshRenderer* renderer = Object::Produce<SkinnedMeshRenderer>();
+    renderer->Reset();
+    skin->AttachComponent(*renderer);
+    renderer->SetMesh(mesh);
+    const Transform* bones[] = {T("Spine"), T("Chest"), T("Leg")};
+    renderer->SetBones(bones, 3);
+    renderer->SetRootBone(T("Hips"));
+
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), nullptr, 0);
+    EXPECT_TRUE(renderer->GetBones().empty());
+    EXPECT_EQ(renderer->GetRootBone(), nullptr);
+    ExpectPosition(skin->GetTransform()->GetPosition(), Vector3f(0, 1, 0));
+
+    AnimatorUtility::DeoptimizeTransformHierarchy(*m_ByName.at("G"));
+    ASSERT_EQ(renderer->GetBones().size(), 3u);
+    EXPECT_EQ(renderer->GetBones()[0].Resolve(), G()->Find("Hips/Spine"));
+    EXPECT_EQ(renderer->GetBones()[1].Resolve(), G()->Find("Hips/Spine/Chest"));
+    EXPECT_NE(renderer->GetBones()[1].Resolve(), nullptr);
+    EXPECT_EQ(renderer->GetBones()[2].Resolve(), nullptr);
+    EXPECT_EQ(renderer->GetRootBone(), G()->Find("Hips"));
 }
 
 TEST_F(OptimizedHierarchyTest, WithoutAnAvatarNeitherOperationChangesAnything)
