@@ -103,6 +103,10 @@ public:
         Animator* animator = AsAnimator(component);
         if (animator == nullptr || count < 0)
             return false;
+        // Until the Animator holds its skeleton's pose (it binds at its next
+        // update) there is nothing to skin from: the renderer asks again.
+        if (!animator->GetHasTransformHierarchy() && animator->GetSkeletonPose() == nullptr)
+            return false;
         DynamicArray<int16_t> nodes(kMemTempAlloc);
         if (!nodes.Resize(size_t(count)))
             return false;

@@ -339,8 +339,10 @@ TEST_F(OptimizedHierarchyTest, SkinnedMeshesHearWhenTheSkeletonGoesAndAnAnimator
     EXPECT_NE(log.Messages()[0].find("no animated pose. thread failure."), std::string::npos);
 
     AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), nullptr, 0);
+    EXPECT_FALSE(skin.BindBoneHashes(*m_Animator, hashes, 1, bones)) << "not bound again yet";
     ASSERT_TRUE(m_Animator->EnsureInitialized());
     ASSERT_TRUE(skin.BindBoneHashes(*m_Animator, hashes, 1, bones));
+    EXPECT_EQ(log.Count(), 1u);
     // Bound but not evaluated yet: the avatar's default pose.
     ASSERT_TRUE(skin.ComputeSkinMatrices(*m_Animator, bones, 1, 0, nullptr, out));
     ExpectPosition(out[0].GetPosition(), Vector3f(0, 1, 0));
