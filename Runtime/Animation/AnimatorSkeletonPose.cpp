@@ -170,7 +170,8 @@ AnimatorSkeletonPose* CreateAnimatorSkeletonPose(Transform& root, const AvatarCo
         DestroyAnimatorSkeletonPose(pose, allocator);
         return nullptr;
     }
-    ComputeDefaultPoseMatrices(avatar, pose->matrices, pose->nodeCount);
+    // Until the first evaluation skinned meshes see the avatar's default pose.
+    ComputeDefaultPose(avatar, pose->global->m_X.Get(), pose->matrices, pose->nodeCount);
     const uint32_t exposedCount = pose->skeleton != nullptr ? pose->skeleton->exposedCount : 0;
     pose->exposedScale = NewBlobArray<uint8_t>(allocator, exposedCount);
     if (pose->exposedScale != nullptr)
@@ -243,22 +244,18 @@ void EvaluateAnimatorSkeletonPose(AnimatorSkeletonPose& pose, const AvatarConsta
     }
 }
 
-void ComputeDefaultPoseMatrices(const AvatarConstant& avatar, Matrix4x4f* out, uint32_t count, int32_t rootNode,
-                                xform* rootOut)
+void ComputeDefaultPose(const AvatarConstant& avatar, xform* global, Matrix4x4f* matrices, uint32_t count)
 {
     const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
     const SkeletonPose* defaults = DefaultPoseOf(avatar);
-    if (skeleton == nullptr || defaults == nullptr || count == 0)
+    if (skeleton == nullptr || defaults == nullptr)
         return;
-    std::vector<xform> global(count);
     const Node* nodes = skeleton->m_Node.Get();
     for (uint32_t n = 0; n < count; ++n)
     {
         const xform local = n == 0 || n >= defaults->m_Count ? xform() : defaults->m_X.Get()[n];
         const int32_t parent = n < skeleton->m_Count ? nodes[n].m_ParentId : -1;
         global[n] = parent >= 0 && uint32_t(parent) < n ? XFormCompose(global[size_t(parent)], local) : local;
-        out[n] = ToMatrix(global[n]);
+        matrices[n] = ToMatrix(global[n]);
     }
-    if (rootOut != nullptr)
-        *rootOut = rootNode >= 0 && uint32_t(rootNode) < count ? global[size_t(rootNode)] : xform();
 }

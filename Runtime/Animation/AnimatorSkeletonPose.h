@@ -14,7 +14,8 @@ struct ValueArray;
 // What an Animator keeps while its transform hierarchy is optimised away:
 // the transforms it still drives (the exposed direct children of its root),
 // the avatar skeleton's pose of the last evaluation (local, then relative to
-// the root) and that pose as one matrix per node for skinned meshes.
+// the root) and that pose as one matrix per node for skinned meshes; the
+// avatar's default pose until the first evaluation.
 struct AnimatorSkeletonPose
 {
     SkeletonBindings* skeleton = nullptr;
@@ -48,7 +49,6 @@ void DestroyAnimatorSkeletonPose(AnimatorSkeletonPose* pose, BlobAllocator& allo
 void EvaluateAnimatorSkeletonPose(AnimatorSkeletonPose& pose, const AvatarConstant& avatar,
                                   const SkeletonNodeValueIndices* nodes, const ValueArray& values);
 
-// One matrix per node of the avatar's default pose, relative to the root,
-// and the placement of rootNode in it (when asked).
-void ComputeDefaultPoseMatrices(const AvatarConstant& avatar, Matrix4x4f* out, uint32_t count, int32_t rootNode = -1,
-                                xform* rootOut = nullptr);
+// The avatar's default pose relative to the root, as placements and as
+// matrices, for the first count nodes.
+void ComputeDefaultPose(const AvatarConstant& avatar, xform* global, Matrix4x4f* matrices, uint32_t count);

@@ -57,51 +57,24 @@ void Animator::RemoveBindingReceiver(BindingReceiver callback, void* receiver)
 
 // --- the skinning job's pose ------------------------------------------------------
 
-AnimatorPoseSource::~AnimatorPoseSource()
-{
-    ReleasePose();
-}
-
 bool AnimatorPoseSource::AcquirePose(SkeletonPoseMatrices& pose)
 {
     const AnimatorSkeletonPose* skeleton = m_Animator.GetSkeletonPose();
     if (skeleton == nullptr || skeleton->nodeCount == 0 || m_RootNode < 0 ||
         uint32_t(m_RootNode) >= skeleton->nodeCount)
         return false;
+    pose.nodes = skeleton->matrices;
     pose.count = skeleton->nodeCount;
-    m_Posed = true;
-    xform root;
-    if (skeleton->evaluated)
-    {
-        pose.nodes = skeleton->matrices;
-        root = skeleton->global->m_X.Get()[m_RootNode];
-    }
-    else
-    {
-        const Avatar* avatar = m_Animator.GetAvatar();
-        if (avatar == nullptr || avatar->GetAsset() == nullptr)
-            return false;
-        ReleasePose();
-        m_Temporary = static_cast<Matrix4x4f*>(LabelAlloc(sizeof(Matrix4x4f) * skeleton->nodeCount, alignof(Matrix4x4f),
-                                                          kMemTempJobAlloc, 0, __FILE__, __LINE__));
-        if (m_Temporary == nullptr)
-        {
-            m_Posed = false;
-            return false;
-        }
-        ComputeDefaultPoseMatrices(*avatar->GetAsset(), m_Temporary, skeleton->nodeCount, m_RootNode, &root);
-        pose.nodes = m_Temporary;
-    }
+    const xform& root = skeleton->global->m_X.Get()[m_RootNode];
     pose.rootPosition = Vector3f(root.t.x, root.t.y, root.t.z);
     pose.rootRotation = Quaternionf(root.q.x, root.q.y, root.q.z, root.q.w);
+    m_Posed = true;
     return true;
 }
 
 void AnimatorPoseSource::ReleasePose()
 {
-    if (m_Temporary != nullptr)
-        LabelFree(m_Temporary, kMemTempJobAlloc);
-    m_Temporary = nullptr;
+    // The pose is the Animator's; nothing was made for the job.
 }
 
 // --- what skinned renderers ask ---------------------------------------------------
@@ -129,6 +102,10 @@ public:
     {
         Animator* animator = AsAnimator(component);
         if (animator == nullptr || count < 0)
+            return false;
+        // Until the Animator holds its skeleton's pose (it binds at its next
+        // update) there is nothing to skin from: the renderer asks again.
+        if (!animator->GetHasTransformHierarchy() && animator->GetSkeletonPose() == nullptr)
             return false;
         DynamicArray<int16_t> nodes(kMemTempAlloc);
         if (!nodes.Resize(size_t(count)))

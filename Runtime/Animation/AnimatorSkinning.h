@@ -6,14 +6,12 @@ class Animator;
 struct AnimatorSkeletonPose;
 
 // A skinning job's view of an Animator's pose: the matrices of its last
-// evaluation, or of its avatar's default pose (made in temporary job memory)
-// while it has bindings but has not evaluated yet; nothing without an
-// optimised pose. The root is the given skeleton node.
+// evaluation (its avatar's default pose before the first); nothing without
+// an optimised pose. The root is the given skeleton node.
 class AnimatorPoseSource final : public SkeletonPoseSource
 {
 public:
     AnimatorPoseSource(const Animator& animator, int32_t rootNode) : m_Animator(animator), m_RootNode(rootNode) {}
-    ~AnimatorPoseSource();
     bool AcquirePose(SkeletonPoseMatrices& pose) override;
     void ReleasePose() override;
     // Whether a pose was handed out.
@@ -22,7 +20,6 @@ public:
 private:
     const Animator& m_Animator;
     int32_t m_RootNode;
-    Matrix4x4f* m_Temporary = nullptr;
     bool m_Posed = false;
 };
 

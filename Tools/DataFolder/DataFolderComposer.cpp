@@ -1737,14 +1737,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             return false;
         }
     }
-    if (!GiveAvatars(scene, made, assets, error))
-    {
-        for (GameObject* gameObject : made)
-            if (gameObject->GetTransform()->GetParent() == nullptr)
-                DestroyObjectHierarchy(*gameObject);
-        return false;
-    }
-    bool ok = file.Write(path, error);
+    bool ok = GiveAvatars(scene, made, assets, error) && file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();

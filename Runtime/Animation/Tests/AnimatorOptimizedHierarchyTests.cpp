@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorSkeletonPose.h"
 #include "Runtime/Animation/AnimatorUtility.h"
+#include "Runtime/Animation/HumanPoseHandler.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -17,17 +20,42 @@
 #include "Runtime/Playables/PlayableGraphRegistry.h"
 #include "Runtime/Rendering/Camera/LensFlare.h"
 #include "Runtime/Rendering/Renderers/SkinAnimationInterface.h"
+#include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/SerializedFile/AnimationClipWriter.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 
 namespace
 {
+void RegisterSkinClasses(TypeRegistry& registry)
+{
+    RegisterMissingTestClasses(registry, {{"Mesh", &Mesh::RegisterClass},
+                                          {"Renderer", &Renderer::RegisterClass},
+                                          {"SkinnedMeshRenderer", &SkinnedMeshRenderer::RegisterClass}});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterSkinClasses);
+
 void ListSubtree(Transform& transform, std::vector<Transform*>& out)
 {
     out.push_back(&transform);
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
         ListSubtree(*transform.GetChild(i), out);
+}
+
+// A loaded controller of one layer whose one state (of that name) plays the clip.
+AnimatorController* SingleStateController(const char* name, AnimationClip* clip)
+{
+    ComposedController description;
+    description.name = name;
+    ComposedControllerLayer layer;
+    layer.states = {{name, 0}};
+    description.layers = {layer};
+    description.clips = {clip};
+    AnimatorController* controller = BuildAnimatorController(description);
+    if (controller != nullptr)
+        controller->OnCreatedOrLoaded(kAwakeModeDefault);
+    return controller;
 }
 
 // A generic character "G": Hips (0, 1, 0) > Spine (0, 0.5, 0) > Chest
@@ -56,15 +84,8 @@ protected:
                                               {"Hips/Spine", "localPosition.y", MakeComposedCurve({{0.0f, 0.5f}})}};
         std::string error;
         ASSERT_TRUE(WriteAnimatorClip(*m_Clip, curves, false, error)) << error;
-        ComposedController description;
-        description.name = "Slide";
-        ComposedControllerLayer layer;
-        layer.states = {{"Slide", 0}};
-        description.layers = {layer};
-        description.clips = {m_Clip};
-        m_Controller = BuildAnimatorController(description);
+        m_Controller = SingleStateController("Slide", m_Clip);
         ASSERT_NE(m_Controller, nullptr);
-        m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
 
         m_Animator = Object::Produce<Animator>();
         g->AttachComponent(*m_Animator);
@@ -85,6 +106,8 @@ protected:
             m_Objects.push_back(t->GetGameObject());
         DestroyTestGameObjects(m_Objects);
         GetPlayableGraphRegistry()->ProcessGraphEvents();
+        for (Object* asset : m_Assets)
+            DestroyObjectInstance(asset);
         // The assets were made under the fixture's user lists.
         DestroyObjectInstance(m_Controller);
         DestroyObjectInstance(m_Clip);
@@ -119,6 +142,8 @@ protected:
         m_ByName.at(name)->AttachComponent(*flare);
     }
 
+    // Destroyed after the objects that use them.
+    std::vector<Object*> m_Assets;
     Avatar* m_Avatar = nullptr;
     AnimationClip* m_Clip = nullptr;
     AnimatorController* m_Controller = nullptr;
@@ -188,6 +213,40 @@ TEST_F(OptimizedHierarchyTest, DeoptimisingRebuildsEveryBoneInTheDefaultPoseOnce
     EXPECT_TRUE(m_Animator->GetHasTransformHierarchy());
 }
 
+// A skinned mesh gives up its bones when the hierarchy goes, sitting where
+// its root bone was, and gets the rebuilt bones back by its mesh's bone path
+// ids (a path the skeleton lacks gives no bone).
+TEST_F(OptimizedHierarchyTest, SkinnedMeshesDropTheirBonesAndGetThemBackByPath)
+{
+    GameObject* skin = Make("Skin", m_ByName.at("G"));
+    skin->Activate();
+    Mesh* mesh = Object::Produce<Mesh>();
+    m_Assets.push_back(mesh);
+    for (const char* path : {"Hips/Spine", "Hips/Spine/Chest", "Hips/Nowhere"})
+        mesh->GetBoneNameHashes().PushBack(ComputeCRC32OfString(path));
+    mesh->SetRootBoneNameHash(ComputeCRC32OfString("Hips"));
+    SkinnedMeshRenderer* renderer = Object::Produce<SkinnedMeshRenderer>();
+    renderer->Reset();
+    skin->AttachComponent(*renderer);
+    renderer->SetMesh(mesh);
+    const Transform* bones[] = {T("Spine"), T("Chest"), T("Leg")};
+    renderer->SetBones(bones, 3);
+    renderer->SetRootBone(T("Hips"));
+
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), nullptr, 0);
+    EXPECT_TRUE(renderer->GetBones().empty());
+    EXPECT_EQ(renderer->GetRootBone(), nullptr);
+    ExpectPosition(skin->GetTransform()->GetPosition(), Vector3f(0, 1, 0));
+
+    AnimatorUtility::DeoptimizeTransformHierarchy(*m_ByName.at("G"));
+    ASSERT_EQ(renderer->GetBones().size(), 3u);
+    EXPECT_EQ(renderer->GetBones()[0].Resolve(), G()->Find("Hips/Spine"));
+    EXPECT_EQ(renderer->GetBones()[1].Resolve(), G()->Find("Hips/Spine/Chest"));
+    EXPECT_NE(renderer->GetBones()[1].Resolve(), nullptr);
+    EXPECT_EQ(renderer->GetBones()[2].Resolve(), nullptr);
+    EXPECT_EQ(renderer->GetRootBone(), G()->Find("Hips"));
+}
+
 TEST_F(OptimizedHierarchyTest, WithoutAnAvatarNeitherOperationChangesAnything)
 {
     m_Animator->SetAvatar(nullptr);
@@ -236,6 +295,34 @@ TEST_F(OptimizedHierarchyTest, TheAnimatorsPoseDrivesExposedBonesAndSkinMatrices
     EXPECT_EQ(out[1].Get(3, 3), 1.0f);
 }
 
+// An exposed bone takes the scale of its node only when a scale curve drives
+// that node or one of its ancestors.
+TEST_F(OptimizedHierarchyTest, ExposedBonesTakeTheirScaleOnlyBelowAScaledNode)
+{
+    AnimationClip* grow = Object::Produce<AnimationClip>();
+    std::vector<ComposedClipCurve> curves{{"Hips/Spine", "localScale.x", MakeComposedCurve({{0.0f, 2.0f}})},
+                                          {"Hips/Spine", "localPosition.y", MakeComposedCurve({{0.0f, 0.5f}})}};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*grow, curves, false, error)) << error;
+    AnimatorController* controller = SingleStateController("Grow", grow);
+    ASSERT_NE(controller, nullptr);
+    m_Animator->SetRuntimeAnimatorController(controller);
+    const char* exposed[] = {"Chest", "Leg"};
+    AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), exposed, 2);
+    Named("Leg")->SetLocalScale(Vector3f(3, 3, 3));
+    m_Animator->Update(0.25f);
+
+    ExpectPosition(Named("Chest")->GetLocalScale(), Vector3f(2, 1, 1));
+    // The Spine's scale stretches the Chest's offset along x only (it has none).
+    ExpectPosition(Named("Chest")->GetLocalPosition(), Vector3f(0, 2, 0));
+    // No scale drives the leg.
+    ExpectPosition(Named("Leg")->GetLocalScale(), Vector3f(3, 3, 3));
+    ExpectPosition(Named("Leg")->GetLocalPosition(), Vector3f(0, 0.5f, 0));
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    DestroyObjectInstance(controller);
+    DestroyObjectInstance(grow);
+}
+
 TEST_F(OptimizedHierarchyTest, SkinnedMeshesHearWhenTheSkeletonGoesAndAnAnimatorWithoutPoseGivesIdentities)
 {
     SkinAnimationInterface& skin = SkinAnimationSeam().Get();
@@ -252,8 +339,10 @@ TEST_F(OptimizedHierarchyTest, SkinnedMeshesHearWhenTheSkeletonGoesAndAnAnimator
     EXPECT_NE(log.Messages()[0].find("no animated pose. thread failure."), std::string::npos);
 
     AnimatorUtility::OptimizeTransformHierarchy(*m_ByName.at("G"), nullptr, 0);
+    EXPECT_FALSE(skin.BindBoneHashes(*m_Animator, hashes, 1, bones)) << "not bound again yet";
     ASSERT_TRUE(m_Animator->EnsureInitialized());
     ASSERT_TRUE(skin.BindBoneHashes(*m_Animator, hashes, 1, bones));
+    EXPECT_EQ(log.Count(), 1u);
     // Bound but not evaluated yet: the avatar's default pose.
     ASSERT_TRUE(skin.ComputeSkinMatrices(*m_Animator, bones, 1, 0, nullptr, out));
     ExpectPosition(out[0].GetPosition(), Vector3f(0, 1, 0));
@@ -383,5 +472,78 @@ TEST_F(AnimatorSkinningConcurrencyTest, JobsReadThePoseSideBySide)
             ExpectPosition(work->out[i][1].GetPosition(), Vector3f(spineX, 2.0f - rootY, 0));
         }
     }
+}
+} // namespace
+
+namespace
+{
+// On a humanoid the sampled clip's human pose is retargeted onto the bones:
+// a clip without muscle curves stands the body in the pose of zero muscles
+// (read back through a pose handler), while its generic curve moves its
+// own transform; a clip without runtime data still stands the body so, but
+// reports that nothing was sampled.
+class HumanSampleClipTest : public HierarchyFixture
+{
+protected:
+    void TearDown() override
+    {
+        DestroyTestGameObjects(m_Objects);
+        GetPlayableGraphRegistry()->ProcessGraphEvents();
+        for (Object* object : m_Assets)
+            DestroyObjectInstance(object);
+        HierarchyFixture::TearDown();
+    }
+    float LargestMuscle(Avatar& avatar)
+    {
+        HumanPoseHandler* handler = HumanPoseHandler::Create(avatar, *T("G"));
+        EXPECT_NE(handler, nullptr);
+        if (handler == nullptr)
+            return -1.0f;
+        Vector3f position;
+        Quaternionf rotation;
+        float muscles[HumanPoseHandler::kMuscleCount] = {};
+        handler->GetHumanPose(position, rotation, muscles);
+        delete handler;
+        float largest = 0.0f;
+        for (float m : muscles)
+            largest = std::max(largest, std::fabs(m));
+        return largest;
+    }
+    std::vector<Object*> m_Assets;
+};
+
+TEST_F(HumanSampleClipTest, TheClipsHumanPoseIsRetargetedOntoTheBones)
+{
+    Avatar* avatar = BuildHumanoid();
+    GameObject* prop = Make("Prop", m_ByName.at("G"), Vector3f(0, 0, 0));
+    AnimationClip* clip = Object::Produce<AnimationClip>();
+    m_Assets.push_back(clip);
+    std::vector<ComposedClipCurve> curves{{"Prop", "localPosition.x", MakeComposedCurve({{0.0f, 0.0f}, {1.0f, 3.0f}})}};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*clip, curves, false, error)) << error;
+    AnimatorController* controller = SingleStateController("Pose", clip);
+    ASSERT_NE(controller, nullptr);
+    m_Assets.push_back(controller);
+    Animator* animator = Object::Produce<Animator>();
+    m_ByName.at("G")->AttachComponent(*animator);
+    for (GameObject* go : m_Objects)
+        go->Activate();
+    animator->OnCreatedOrLoaded(kAwakeModeDefault);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+
+    ASSERT_GT(LargestMuscle(*avatar), 0.05f) << "the built T pose is not the pose of zero muscles";
+    EXPECT_TRUE(animator->SampleClip(*clip, 1.0f));
+    EXPECT_NEAR(prop->GetTransform()->GetLocalPosition().x, 3.0f, 1e-5f);
+    EXPECT_LT(LargestMuscle(*avatar), 0.01f);
+
+    // A clip without runtime data: the same pose, nothing sampled.
+    AnimationClip* empty = Object::Produce<AnimationClip>();
+    m_Assets.push_back(empty);
+    for (const char* bone : {"LeftUpperArm", "RightUpperArm"})
+        T(bone)->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.38268343f, 0.92387953f));
+    ASSERT_GT(LargestMuscle(*avatar), 0.05f);
+    EXPECT_FALSE(animator->SampleClip(*empty, 0.0f));
+    EXPECT_LT(LargestMuscle(*avatar), 0.01f);
 }
 } // namespace
