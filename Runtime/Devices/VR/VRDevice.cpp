@@ -315,7 +315,7 @@ void VRActiveDevice::EnableOutput()
     if (m_Descriptor->GetAdapterId != nullptr && m_AdapterUnknown)
         WarningString("If your machine has multiple graphics adapters, Sorvi may have created a WindowContext on the "
                       "wrong adapter. If you experience a black screen when playing, please restart the Editor.");
-    SendRenderThreadEvent(4, 0);
+    SendRenderThreadEvent(kVRRenderCreateOutput, 0);
     WaitForRenderThread();
     SendEvent(kVREventRenderThreadCaughtUp, 0);
     if (m_Info.UpdateInfo != nullptr)
@@ -390,7 +390,7 @@ void VRActiveDevice::DisableOutput()
         // output still stops.
         if (VRGraphicsDeviceSeam().Get().IsGraphicsDeviceCreated())
         {
-            SendRenderThreadEvent(5, 0);
+            SendRenderThreadEvent(kVRRenderDestroyOutput, 0);
             WaitForRenderThread();
         }
         SendEvent(kVREventRenderThreadCaughtUp, 0);
@@ -546,7 +546,7 @@ void VRActiveDevice::Shutdown()
     if (VRGraphicsDeviceSeam().Get().IsGraphicsDeviceCreated())
     {
         if (m_Info.OnRenderThreadEvent != nullptr)
-            SendRenderThreadEvent(9, 0);
+            SendRenderThreadEvent(kVRRenderShutdown, 0);
         WaitForRenderThread();
         SendEvent(kVREventRenderThreadCaughtUp, 0);
     }
@@ -594,7 +594,7 @@ void VRActiveDevice::BeforeRender()
         }
         SendEvent(kVREventRenderThreadCaughtUp, 0);
     }
-    SendRenderThreadEvent(0, m_Info.frameIndex);
+    SendRenderThreadEvent(kVRRenderFrameStart, m_Info.frameIndex);
     SendEvent(kVREventBeforeRendering, m_Info.frameIndex);
     if (m_EyeTexturesDirty)
     {
@@ -645,7 +645,7 @@ void VRActiveDevice::AfterRender()
         return;
     if (m_EyeTextures)
         m_EyeTextures->CopyToDevice(m_RenderViewportScale);
-    SendRenderThreadEvent(2, m_Info.frameIndex);
+    SendRenderThreadEvent(kVRRenderFrameRendered, m_Info.frameIndex);
     if (m_Info.frameSyncMode == 1)
     {
         WaitForRenderThread();
@@ -659,7 +659,7 @@ void VRActiveDevice::AfterPresent()
 {
     if (!m_Active)
         return;
-    SendRenderThreadEvent(3, m_Info.frameIndex);
+    SendRenderThreadEvent(kVRRenderFramePresented, m_Info.frameIndex);
     SendEvent(kVREventPresented, m_Info.frameIndex);
     if (m_Info.frameSyncMode == 2)
         m_PendingFence = VRGraphicsDeviceSeam().Get().InsertCPUFence();
@@ -682,8 +682,8 @@ void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int stereoMode)
         std::memcpy(&bits, &m_RenderViewportScale, sizeof(bits));
         SendEvent(kVREventViewportScale, bits);
         SendEvent(kVREventEyeRenderingStarts, m_Info.frameIndex);
-        SendRenderThreadEvent(7, bits);
-        SendRenderThreadEvent(8, m_Info.frameIndex);
+        SendRenderThreadEvent(kVRRenderViewportScale, bits);
+        SendRenderThreadEvent(kVRRenderBeginFrame, m_Info.frameIndex);
         m_ViewportScaleChangeable = false;
     }
     m_CurrentEye = eye;
@@ -791,7 +791,7 @@ void VRActiveDevice::EndEye(int eye)
     if (!m_Active)
         return;
     m_CurrentEye = -1;
-    SendRenderThreadEvent(1, uint32_t(eye));
+    SendRenderThreadEvent(kVRRenderEyeEnded, uint32_t(eye));
 }
 
 int VRActiveDevice::GetEyeDepthFormat()

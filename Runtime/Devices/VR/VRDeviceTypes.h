@@ -150,3 +150,18 @@ enum VRMainEvent
     kVREventRecenter = 14,
     kVREventShutdown = 15
 };
+
+// Render-thread event ids sent to the info block's OnRenderThreadEvent.
+enum VRRenderThreadEvent
+{
+    kVRRenderFrameStart = 0,
+    kVRRenderEyeEnded = 1,
+    kVRRenderFrameRendered = 2,
+    kVRRenderFramePresented = 3,
+    kVRRenderCreateOutput = 4,
+    kVRRenderDestroyOutput = 5,
+    kVRRenderRecreateOutput = 6,
+    kVRRenderViewportScale = 7,
+    kVRRenderBeginFrame = 8,
+    kVRRenderShutdown = 9
+};

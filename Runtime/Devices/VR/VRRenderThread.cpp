@@ -30,9 +30,9 @@ void VRActiveDevice::OnRenderThreadEvent(int event, uint32_t value)
     // runtime takes the eyes (flush mode 1 waits for it at the frame's end).
     const int kind = graphics.GetRendererKind();
     const bool flushes = kind == kRendererD3D12 || kind == kRendererVulkan;
-    if (flushes && event == 2 && m_Info.gpuFlushMode == 1)
+    if (flushes && event == kVRRenderFrameRendered && m_Info.gpuFlushMode == 1)
         graphics.FinishDevice();
-    if (flushes && event == 3 && (m_Info.gpuFlushMode == 1 || m_Info.gpuFlushMode == 2))
+    if (flushes && event == kVRRenderFramePresented && (m_Info.gpuFlushMode == 1 || m_Info.gpuFlushMode == 2))
         graphics.FlushDevice();
     if (m_Info.OnRenderThreadEvent != nullptr)
         m_Info.OnRenderThreadEvent(event, value);

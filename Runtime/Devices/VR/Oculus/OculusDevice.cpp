@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <vector>
 
 #include "Runtime/Devices/VR/Oculus/OculusRuntime.h"
 #include "Runtime/Devices/VR/VRDevice.h"
@@ -88,6 +89,8 @@ struct OculusDevice
     float viewportScale = 1.0f;
     bool isGLES = false;
     bool scalesDirty = false;
+    // Each eye's occlusion mesh indices, narrowed to 16 bits.
+    std::vector<uint16_t> occlusionIndices[2];
 };
 
 OculusDevice* s_Device = nullptr;
@@ -288,13 +291,37 @@ bool ShouldRecreateOutput()
     return s_Device != nullptr && Call<OvrIntFunction>(kOvrGetAppShouldRecreateDistortionWindow)() != 0;
 }
 
+// The eye's hidden-area triangles as the runtime gives them; the engine draws
+// 16-bit indices, so a mesh that needs other indices is not drawn.
 bool GetOcclusionMesh(int eye, const float** vertices, const uint16_t** indices, int* count)
 {
     *vertices = nullptr;
     *indices = nullptr;
     *count = 0;
-    (void)eye;
-    return false;
+    if (s_Device == nullptr || eye < 0 || eye > 1)
+        return false;
+    const float* runtimeVertices = nullptr;
+    const int* runtimeIndices = nullptr;
+    int runtimeCount = 0;
+    if (Call<OvrOcclusionMeshFunction>(kOvrGetEyeOcclusionMesh)(eye, &runtimeVertices, &runtimeIndices,
+                                                                &runtimeCount) == 0 ||
+        runtimeVertices == nullptr || runtimeIndices == nullptr || runtimeCount <= 0)
+        return false;
+    std::vector<uint16_t>& kept = s_Device->occlusionIndices[eye];
+    kept.clear();
+    for (int i = 0; i < runtimeCount; ++i)
+    {
+        if (runtimeIndices[i] < 0 || runtimeIndices[i] > 65535)
+        {
+            kept.clear();
+            return false;
+        }
+        kept.push_back(uint16_t(runtimeIndices[i]));
+    }
+    *vertices = runtimeVertices;
+    *indices = kept.data();
+    *count = runtimeCount;
+    return true;
 }
 
 bool SetOverlayQuad(void* texture, const float* rect, const float* position)

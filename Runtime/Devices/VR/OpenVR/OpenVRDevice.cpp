@@ -425,6 +425,9 @@ void Submit()
     for (int eye = 0; eye < 2; ++eye)
     {
         OpenVRTexture texture{s_Device->submitTextures[doubleWide ? 0 : eye], type, 0};
+        // An eye whose texture the graphics device has not made yet waits.
+        if (texture.handle == nullptr)
+            continue;
         OpenVRTextureBounds bounds{0.0f, s, s, 0.0f};
         if (doubleWide)
         {
@@ -439,7 +442,7 @@ void OnRenderThreadEvent(int event, uint32_t value)
 {
     if (s_Device == nullptr)
         return;
-    if (event == 2 && (s_Device->textureLayout == 1 || s_Device->textureLayout == 2))
+    if (event == kVRRenderFrameRendered && (s_Device->textureLayout == 1 || s_Device->textureLayout == 2))
         Submit();
     else if (event == 3)
         UpdatePoses();

@@ -352,6 +352,19 @@ TEST_F(VRDeviceModuleTest, OculusMakesTheEyeTexturesAndFramesTheRenderingThread)
     device->AfterPresent();
     EXPECT_EQ(TakeEnvironment("SORVI_FAKE_OVR_CALLS"), "begin frame 0;end eye 0;end eye 1;end frame 0;");
 
+    // The left eye's hidden area comes from the runtime; the right eye's
+    // needs an index beyond 16 bits and is not drawn.
+    const float* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    int count = 0;
+    ASSERT_TRUE(device->GetInfo().GetOcclusionMesh(0, &vertices, &indices, &count));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 3), (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(vertices[2], 0.5f);
+    EXPECT_FALSE(device->GetInfo().GetOcclusionMesh(1, &vertices, &indices, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(indices, nullptr);
+
     EXPECT_FALSE(device->DestroyEyeSurface(&surfaces[3]));
     device->DisableOutput();
     EXPECT_EQ(TakeEnvironment("SORVI_FAKE_OVR_CALLS"), "destroy texture 11;destroy window 0;");

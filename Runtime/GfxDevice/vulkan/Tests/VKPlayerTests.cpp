@@ -217,6 +217,17 @@ protected:
         if (!m_Folder.empty())
             fs::remove_all(m_Folder);
     }
+    // The player's window on the private X server, lavapipe with the
+    // validation layer, and its own configuration and temporary folders.
+    std::vector<std::string> PlayerEnvironment(std::vector<std::string> extra = {}) const
+    {
+        std::vector<std::string> environment = {
+            "DISPLAY=" + m_Xvfb->Display(), std::string("VK_ICD_FILENAMES=") + kLavapipeIcd,
+            "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation", "XDG_CONFIG_HOME=" + (m_Folder / "config").string(),
+            "TMPDIR=" + (m_Folder / "tmp").string()};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        return environment;
+    }
 
     std::unique_ptr<ScopedXvfb> m_Xvfb;
     fs::path m_Folder;
@@ -250,11 +261,7 @@ TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphi
                                           png};
         if (jobs)
             words.push_back("-force-gfx-jobs");
-        PlayerRun run(m_Player, words,
-                      {"DISPLAY=" + m_Xvfb->Display(), std::string("VK_ICD_FILENAMES=") + kLavapipeIcd,
-                       "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
-                       "XDG_CONFIG_HOME=" + (m_Folder / "config").string(), "TMPDIR=" + (m_Folder / "tmp").string()},
-                      output.string());
+        PlayerRun run(m_Player, words, PlayerEnvironment(), output.string());
         const bool shot = run.AwaitLog(log, "Screenshot of frame " + std::to_string(kFrame) + " written to " + png);
         // Frames go on after the screenshot: the window shows the cleared back buffer.
         const long long pixel = shot ? WindowCentrePixel(m_Xvfb->Display(), kProduct) : -1;
@@ -286,4 +293,76 @@ TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphi
             wrong += (uint32_t(pixels[i]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i + 2]) != kBackground;
         EXPECT_EQ(wrong, 0u);
     }
+}
+
+// An OpenVR runtime (the tests' stand-in, in the plug-in folder) on the
+// Vulkan device: the device makes each eye's image through the VR device and
+// the runtime receives both eyes' images every frame, with the device's queue.
+TEST_F(VulkanPlayerTest, OpenVRReceivesBothEyeImagesOfTheVulkanDeviceEveryFrame)
+{
+    const fs::path data = m_Player + "_Data";
+    fs::remove_all(data);
+    const fs::path description = m_Folder / "ClearVR.game";
+    std::ofstream(description) << "product " << kProduct
+                               << "\n"
+                                  "scene Assets/Scenes/Clear.sorvi\n"
+                                  "vr-devices OpenVR\n"
+                                  "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n";
+    const std::string command = BuiltPath("Tools/sorvi-compose") + " '" + description.string() + "' '" + data.string() +
+                                "' > '" + (m_Folder / "compose.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(m_Folder / "compose.txt");
+    const fs::path runtime = BuiltPath("Fixtures/FakeOpenVR.so");
+    ASSERT_TRUE(fs::exists(runtime)) << runtime;
+    fs::create_directories(data / "Plugins/x86_64");
+    fs::copy_file(runtime, data / "Plugins/x86_64/openvr_api.so");
+
+    const fs::path log = m_Folder / "vr.log";
+    const fs::path output = m_Folder / "vr.out";
+    const fs::path submits = m_Folder / "submits.txt";
+    const std::string png = (m_Folder / "vr.png").string();
+    PlayerRun run(m_Player,
+                  {"-force-vulkan", "-force-gfx-without-build", "-logfile", log.string(), "-screen-width",
+                   std::to_string(kWidth), "-screen-height", std::to_string(kHeight), "-screen-fullscreen", "0",
+                   "-screenshot", std::to_string(kFrame), png},
+                  PlayerEnvironment({"SORVI_FAKE_OPENVR_LOG=" + submits.string()}), output.string());
+    const bool shot = run.AwaitLog(log, "Screenshot of frame " + std::to_string(kFrame) + " written to " + png);
+    const int exitCode = run.Quit();
+    const std::string text = ReadText(log), printed = ReadText(output);
+    ASSERT_TRUE(shot) << printed << text;
+    EXPECT_EQ(exitCode, 0) << printed << text;
+    EXPECT_NE(text.find("OpenVR initialized!"), std::string::npos) << text;
+    EXPECT_EQ(printed.find("Validation Error"), std::string::npos) << printed;
+
+    // Every frame both eyes, each its own image of the recommended size,
+    // the whole texture upside down.
+    std::istringstream lines(ReadText(submits));
+    std::string line;
+    int eyes[2] = {0, 0};
+    unsigned long long images[2] = {0, 0};
+    while (std::getline(lines, line))
+    {
+        int eye = -1, type = -1;
+        unsigned long long image = 0;
+        unsigned width = 0, height = 0, format = 0, samples = 0, family = 0;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        ASSERT_EQ(
+            std::sscanf(line.c_str(),
+                        "eye %d type %d bounds %f %f %f %f flags 0 image %llu %ux%u format %u samples %u family %u",
+                        &eye, &type, &u0, &v0, &u1, &v1, &image, &width, &height, &format, &samples, &family),
+            12)
+            << line;
+        ASSERT_TRUE(eye == 0 || eye == 1) << line;
+        ++eyes[eye];
+        images[eye] = image;
+        EXPECT_EQ(type, 2) << line;
+        EXPECT_EQ(std::vector<float>({u0, v0, u1, v1}), std::vector<float>({0.0f, 1.0f, 1.0f, 0.0f})) << line;
+        EXPECT_NE(image, 0u) << line;
+        EXPECT_EQ(width, 1200u) << line;
+        EXPECT_EQ(height, 1300u) << line;
+        EXPECT_TRUE(format == 37 || format == 43) << line;
+        EXPECT_EQ(samples, 1u) << line;
+    }
+    EXPECT_GE(eyes[0], kFrame / 2) << "a submit a frame";
+    EXPECT_EQ(eyes[0], eyes[1]);
+    EXPECT_NE(images[0], images[1]) << "each eye its own image";
 }
