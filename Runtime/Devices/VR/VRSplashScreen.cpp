@@ -105,10 +105,7 @@ bool VRSplashScreen::Update(VRSplashUpdateHook hook)
 void VRSplashScreen::ShowImage(void* texture, float scale)
 {
     int width = 0, height = 0;
-    // The given texture is taken as it is; without one the settings' or the
-    // built-in image.
-    if (texture == nullptr)
-        texture = Scene().GetSplashTexture(width, height);
+    texture = Scene().GetSplashTexture(texture, width, height);
     if (texture == nullptr || width <= 0 || height <= 0)
         return;
     const double aspect = double(width) / double(height);

@@ -19,9 +19,10 @@ public:
     virtual void* CreateRoot(const Vector3f& position) = 0;
     // Whether the player settings name a splash texture that resolves.
     virtual bool HasSplashTextureSetting() = 0;
-    // The splash image (the settings' texture, else the built-in one) and
-    // the size of its data; null when there is none.
-    virtual void* GetSplashTexture(int& width, int& height) = 0;
+    // The splash image and the size of its data: the given texture when it
+    // resolves, else the settings' texture, else the built-in one; null when
+    // there is none.
+    virtual void* GetSplashTexture(void* given, int& width, int& height) = 0;
     // What the device's overlay takes: the texture's native pointer.
     virtual void* GetNativeTexture(void* texture) = 0;
     // A "Quad" showing the texture, parented under the root.
@@ -53,7 +54,7 @@ public:
     void* CreateCamera(const Vector3f&, const ColorRGBA&) override { return nullptr; }
     void* CreateRoot(const Vector3f&) override { return nullptr; }
     bool HasSplashTextureSetting() override { return false; }
-    void* GetSplashTexture(int&, int&) override { return nullptr; }
+    void* GetSplashTexture(void*, int&, int&) override { return nullptr; }
     void* GetNativeTexture(void*) override { return nullptr; }
     void CreateQuad(void*, void*, const Vector3f&, const Vector3f&) override {}
     void SetCameraTargetEye(void*, int) override {}

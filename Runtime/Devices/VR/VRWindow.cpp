@@ -3,12 +3,6 @@
 #include "Runtime/Devices/VR/VRGraphicsDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
-namespace
-{
-// The render-thread event that recreates the window (value: destroy first).
-constexpr int kRecreateWindowRenderEvent = 6;
-} // namespace
-
 void VRActiveDevice::RecreateWindow(bool destroyFirst)
 {
     if (!m_Active)
@@ -16,5 +10,5 @@ void VRActiveDevice::RecreateWindow(bool destroyFirst)
     // The request still goes to the device: it knows best what it can do.
     if (!destroyFirst && VRGraphicsDeviceSeam().Get().IsDeviceStateLost())
         LogString("Could not recreate VR window because GfxDevice is in an invalid state (device lost)");
-    SendRenderThreadEvent(kRecreateWindowRenderEvent, destroyFirst ? 1u : 0u);
+    SendRenderThreadEvent(kVRRenderRecreateOutput, destroyFirst ? 1u : 0u);
 }

@@ -103,9 +103,11 @@ public:
         return AsHandle(object);
     }
     bool HasSplashTextureSetting() override { return SettingsSplashTexture() != nullptr; }
-    void* GetSplashTexture(int& width, int& height) override
+    void* GetSplashTexture(void* given, int& width, int& height) override
     {
-        Texture2D* texture = SettingsSplashTexture();
+        Texture2D* texture = AsObject<Texture2D>(given);
+        if (texture == nullptr)
+            texture = SettingsSplashTexture();
         if (texture == nullptr)
             texture = ObjectCast<Texture2D>(
                 GetBuiltinResourceManager().GetResource(TypeOf<Texture2D>(), "SorviSplash-cube.png"));

@@ -35,11 +35,11 @@ public:
     }
     void* CreateRoot(const Vector3f& position) override { return Add("SplashRootObject", position); }
     bool HasSplashTextureSetting() override { return textureSetting; }
-    void* GetSplashTexture(int& w, int& h) override
+    void* GetSplashTexture(void* given, int& w, int& h) override
     {
-        w = width;
-        h = height;
-        return width > 0 ? &texture : nullptr;
+        w = given != nullptr ? 300 : width;
+        h = given != nullptr ? 100 : height;
+        return given != nullptr ? given : width > 0 ? &texture : nullptr;
     }
     void* GetNativeTexture(void* handle) override { return handle; }
     void CreateQuad(void*, void*, const Vector3f& position, const Vector3f& scale) override
@@ -147,6 +147,14 @@ TEST_F(VRSplashScreenTest, TheQuadTakesTheImagesAspectAndHalfItsWidthBesideAnOve
         EXPECT_EQ(scene.Find("camera")->targetEye, c.overlay ? 0 : 3)
             << "with an overlay the camera leaves the headset";
     }
+    // A texture handed to the splash (3:1 here) is shown in place of the others.
+    scene.objects.clear();
+    device.accept = false;
+    VRSplashScreen splash(VRSplashParams(), &device);
+    int given = 0;
+    splash.ShowImage(&given, 1.0f);
+    ASSERT_NE(scene.Find("Quad"), nullptr);
+    EXPECT_FLOAT_EQ(scene.Find("Quad")->scale.y, 1.0f / 3.0f);
 }
 
 // The scene is ready at once, yet the image stays 4.5 s of the clock; then
