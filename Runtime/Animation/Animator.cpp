@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Evaluation/AvatarMemory.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/ControllerWorkspace.h"
 #include "Runtime/Animation/AnimatorUpdate.h"
@@ -471,6 +472,8 @@ void Animator::SeekPlayback(float time)
         m_PlaybackLeftover = 0.0f;
         return;
     }
+    if (m_AvatarMemory != nullptr && frame.avatarMemory != nullptr)
+        *m_AvatarMemory = *frame.avatarMemory;
     if (m_ControllerPlayable != nullptr && frame.controllerMemory != nullptr)
         m_ControllerPlayable->RestoreMemory(*frame.controllerMemory);
     m_PlaybackTime = time;
@@ -499,7 +502,8 @@ void Animator::RecordFrame(float deltaTime)
     // controller of its own records.
     if (m_ControllerPlayable == nullptr || m_RecorderMode != kRecorderRecord || m_Speed < 0.0f)
         return;
-    m_Recorder.RecordFrame(float(double(m_Speed) * double(deltaTime)), nullptr, m_ControllerPlayable->GetMemory());
+    m_Recorder.RecordFrame(float(double(m_Speed) * double(deltaTime)), m_AvatarMemory,
+                           m_ControllerPlayable->GetMemory());
 }
 
 void Animator::AddBoundPlayable(Playable* playable, int32_t port)

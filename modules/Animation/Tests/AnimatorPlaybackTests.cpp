@@ -178,6 +178,33 @@ TEST_F(AnimatorPlaybackTest, PlaybackShowsTheRecordedFrames)
     EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(1.05f), 1e-4f);
 }
 
+// The recorded frames hold the avatar's memory too: a seek puts back the
+// root that root motion had carried the Animator to in that frame.
+TEST_F(AnimatorPlaybackTest, PlaybackRestoresTheRecordedRoot)
+{
+    std::vector<ComposedClipCurve> curves(1);
+    curves[0] = {"", "MotionT.z", SmoothCurve({{0.0f, 0.0f}, {2.0f, 4.0f}})};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*m_Clip, curves, true, error)) << error;
+    m_Animator->SetApplyRootMotion(true);
+    m_Animator->Update(0.25f);
+    m_Animator->StartRecording(0);
+    std::vector<float> roots;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        m_Animator->Update(0.25f);
+        roots.push_back(m_Animator->GetRootPosition().z);
+    }
+    m_Animator->StopRecording();
+    ASSERT_GT(roots[3], roots[0] + 0.5f);
+    m_Animator->StartPlayback();
+    for (int frame : {2, 0, 3, 1})
+    {
+        m_Animator->SetPlaybackTime(0.25f * float(frame));
+        EXPECT_NEAR(m_Animator->GetRootPosition().z, roots[size_t(frame)], 1e-5f) << frame;
+    }
+}
+
 // A negative speed is kept only while the recorder plays back or records;
 // recording backwards plays the recording back instead of stepping.
 TEST_F(AnimatorPlaybackTest, NegativeSpeedsFollowTheRecorderMode)
