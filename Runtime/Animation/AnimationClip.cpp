@@ -191,6 +191,12 @@ AnimationClip::~AnimationClip()
     m_ClipAllocator.ReleaseAll();
 }
 
+void AnimationClip::BeforeDestroy()
+{
+    m_Users.Clear();
+    Super::BeforeDestroy();
+}
+
 UserList* AnimationClip::GetUsers()
 {
     return m_Users.Get();

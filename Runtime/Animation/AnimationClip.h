@@ -58,6 +58,9 @@ class AnimationClip : public Motion
     AnimationClip(MemoryLabel label, ObjectCreationMode mode);
     ~AnimationClip() override;
 
+    // Leaves its users' lists on the main thread (the memory may be freed
+    // later on the batch-delete thread).
+    void BeforeDestroy() override;
     void OnCreatedOrLoaded(AwakeMode mode) override;
     void SetName(const char* name) override;
     Vector3f GetAverageSpeed() const override;

@@ -162,6 +162,10 @@ void Animator::RemoveFromManager()
 
 void Animator::BeforeDestroy()
 {
+    // Off the asset user lists here, on the main thread: the object's memory
+    // may be freed later on the batch-delete thread, while a controller or
+    // avatar destroyed meanwhile still messages its users.
+    m_AssetUsers.Clear();
     ClearInternalData();
     if (GraphOf(m_Graph) == nullptr)
     {

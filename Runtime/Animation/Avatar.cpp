@@ -48,6 +48,7 @@ void Avatar::NotifyUsers()
 void Avatar::BeforeDestroy()
 {
     NotifyUsers();
+    m_Users.Clear();
     Super::BeforeDestroy();
 }
 
