@@ -207,7 +207,8 @@ SoundHandle AudioClip::CreateSound()
         exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
         // FMOD_OPENUSER | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL, streamed or a sample.
         const unsigned mode = m_LegacyData->m_ScriptStream ? 0x4D2u : 0x552u;
-        CheckFMODResultAs(manager->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this), "GetSoundManager()->CreateSoundInternal (GetName(), mode, &exinfo, m_Sound, 0, this)");
+        CheckFMODResultAs(manager->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this),
+                          "GetSoundManager()->CreateSoundInternal (GetName(), mode, &exinfo, m_Sound, 0, this)");
         return m_Sound;
     }
     LoadSound();

@@ -115,7 +115,8 @@ void AudioManager::ReloadFMOD()
                 if (result == FMOD::OK && customFilter != nullptr)
                     CheckFMODResult(dsp->setBypass(customFilter->m_SavedBypassState));
                 else
-                    CheckFMODResultAs(dsp->setBypass(!filter->GetBehaviour().GetEnabled()), "dsp->setBypass(!behaviour->GetEnabled())");
+                    CheckFMODResultAs(dsp->setBypass(!filter->GetBehaviour().GetEnabled()),
+                                      "dsp->setBypass(!behaviour->GetEnabled())");
             }
     m_ReverbZones.ForEach(
         [](AudioListMember& member)

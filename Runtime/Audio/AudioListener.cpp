@@ -110,7 +110,8 @@ void AudioListener::ApplyFilters()
         if (dsp == nullptr)
             continue;
         CheckFMODResult(dsp->remove());
-        CheckFMODResultAs(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0), "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
+        CheckFMODResultAs(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0),
+                          "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
     }
 }
 

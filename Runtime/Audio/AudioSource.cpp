@@ -662,7 +662,9 @@ bool AudioSource::PlayFilterDSP(FMOD::DSP* dsp)
     }
     CheckFMODResultAs(fmodChannel.setMode(kSoftware3DLoopMode), "fmodChannel->setMode (mode)");
     int samplerate = 0;
-    CheckFMODResultAs(manager->GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr), "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    CheckFMODResultAs(
+        manager->GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr),
+        "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
     CheckFMODResultAs(fmodChannel.setFrequency(float(samplerate)), "fmodChannel->setFrequency(samplerate)");
     m_Channel = SoundChannel::Create(SoundHandle(), true);
     SoundChannelInstance* main = m_Channel.GetInstance();
@@ -884,7 +886,8 @@ void AudioSource::SetSamplePosition(unsigned samples)
 void AudioSource::GetOutputData(float* samples, int count, int channel) const
 {
     if (m_dryGroup != nullptr)
-        CheckFMODResultAs(m_dryGroup->getWaveData(samples, count, channel), "m_dryGroup->getWaveData (samples, numSamples, channelOffset)");
+        CheckFMODResultAs(m_dryGroup->getWaveData(samples, count, channel),
+                          "m_dryGroup->getWaveData (samples, numSamples, channelOffset)");
     else
         std::fill(samples, samples + std::max(count, 0), 0.0f);
 }
@@ -892,7 +895,8 @@ void AudioSource::GetOutputData(float* samples, int count, int channel) const
 void AudioSource::GetSpectrumData(float* samples, int count, int channel, int window) const
 {
     if (m_dryGroup != nullptr)
-        CheckFMODResultAs(m_dryGroup->getSpectrum(samples, count, channel, window), "m_dryGroup->getSpectrum (samples, numSamples, channelOffset, windowType)");
+        CheckFMODResultAs(m_dryGroup->getSpectrum(samples, count, channel, window),
+                          "m_dryGroup->getSpectrum (samples, numSamples, channelOffset, windowType)");
     else
         std::fill(samples, samples + std::max(count, 0), 0.0f);
 }
@@ -1024,9 +1028,11 @@ void AudioSource::ApplyFilters()
     {
         CheckFMODResult(m_SpatializerDSP->remove());
         if (m_BypassEffects || !m_SpatializePostEffects)
-            CheckFMODResultAs(m_dryGroup->addDSP(m_SpatializerDSP, nullptr), "m_dryGroup->addDSP (m_SpatializerDSP, NULL)");
+            CheckFMODResultAs(m_dryGroup->addDSP(m_SpatializerDSP, nullptr),
+                              "m_dryGroup->addDSP (m_SpatializerDSP, NULL)");
         else
-            CheckFMODResultAs(m_wetGroup->addDSP(m_SpatializerDSP, nullptr), "m_wetGroup->addDSP (m_SpatializerDSP, NULL)");
+            CheckFMODResultAs(m_wetGroup->addDSP(m_SpatializerDSP, nullptr),
+                              "m_wetGroup->addDSP (m_SpatializerDSP, NULL)");
     }
 }
 
@@ -1187,7 +1193,8 @@ void AudioSource::SetVolume(float volume)
             gain = 1.0f;
         }
         FMOD::DSPConnection* dspCon = nullptr;
-        CheckFMODResultAs(m_SpatializerDSP->getInput(0, nullptr, &dspCon), "m_SpatializerDSP->getInput (0, NULL, &dspCon)");
+        CheckFMODResultAs(m_SpatializerDSP->getInput(0, nullptr, &dspCon),
+                          "m_SpatializerDSP->getInput (0, NULL, &dspCon)");
         if (dspCon != nullptr)
             CheckFMODResultAs(dspCon->setMix(gain), "dspCon->setMix (gain)");
     }
