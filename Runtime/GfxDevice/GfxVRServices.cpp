@@ -33,6 +33,16 @@ public:
         if (GfxDevice* device = GetGfxDevice())
             device->WaitOnCPUFence(fence);
     }
+    void SetStereoActiveEye(int eyeMask) override
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->SetStereoActiveEye(eyeMask);
+    }
+    void SelectStereoBackBuffer(int eye) override
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->SetStereoEyeBackBuffer(eye);
+    }
     void BeginNativePluginCall() override
     {
         if (GfxDevice* device = GetRealGfxDevice())
