@@ -612,6 +612,7 @@ void VRActiveDevice::BeforeRender()
         m_EyeTextures->SelectStage(m_Info.frameIndex);
     if (m_NodePoses)
         m_NodePoses->UpdateFromDevice();
+    MoveHeadFollowingCameras();
     SendEvent(kVREventPreRenderDone, 0);
 }
 
@@ -624,8 +625,29 @@ void VRActiveDevice::EarlyUpdate()
         m_NodePoses->UpdateFromDevice();
         m_NodePoses->UpdateControllers();
     }
-    if (m_Active && AudioDevicesChanged())
+    if (!m_Active)
+        return;
+    MoveHeadFollowingCameras();
+    if (AudioDevicesChanged())
         ApplyAudioDevices();
+}
+
+void VRActiveDevice::MoveHeadFollowingCameras()
+{
+    if (!m_NodePoses || !IsPlayModeThisFrame())
+        return;
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    std::vector<Camera*> following;
+    cameras.GetHeadFollowingCameras(following);
+    for (Camera* camera : following)
+    {
+        Transform* transform = cameras.GetTransform(*camera);
+        if (transform == nullptr)
+            continue;
+        m_NodePoses->RegisterTrackedObject(*transform);
+        transform->SetLocalPosition(m_NodePoses->GetNodeLocalPosition(kVRCenterEyeNode, transform));
+        transform->SetLocalRotation(m_NodePoses->GetNodeLocalRotation(kVRCenterEyeNode, transform));
+    }
 }
 
 float VRActiveDevice::GetStereoSeparation()
