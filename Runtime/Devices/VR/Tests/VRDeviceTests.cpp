@@ -378,9 +378,9 @@ TEST_F(VRDeviceTest, LosingTheFocusPausesThePlayerOnceAndTheDeviceHooksTheLoopWh
         EXPECT_EQ(GetPlayerLoopHook(hook), nullptr) << hook;
 }
 
-TEST_F(VRDeviceTest, ADeviceWithTrackedNodesAnswersItsEyeSeparation)
+// "Tracked": a device whose nodes are the ones in s_Nodes.
+void RegisterTrackedDevice()
 {
-    Enable({"Tracked"});
     VRDeviceDescriptor descriptor = Descriptor("Tracked");
     descriptor.Initialize = [](VRDeviceInfo* info)
     {
@@ -389,6 +389,12 @@ TEST_F(VRDeviceTest, ADeviceWithTrackedNodesAnswersItsEyeSeparation)
         return true;
     };
     RegisterVRDevice(descriptor);
+}
+
+TEST_F(VRDeviceTest, ADeviceWithTrackedNodesAnswersItsEyeSeparation)
+{
+    Enable({"Tracked"});
+    RegisterTrackedDevice();
     manager.CreateDeviceFromList({String("Tracked")}, true);
     VRActiveDevice& device = *VRDevice::GetActiveDevice();
     ASSERT_NE(device.GetNodePoses(), nullptr);
@@ -416,14 +422,7 @@ void ExpectPose(const Transform& transform, const Vector3f& position, const Quat
 TEST_F(VRDeviceTest, HeadFollowingCamerasTakeTheCentreEyeOnTheirRegisteredPose)
 {
     Enable({"Tracked"});
-    VRDeviceDescriptor descriptor = Descriptor("Tracked");
-    descriptor.Initialize = [](VRDeviceInfo* info)
-    {
-        info->hasTrackedNodes = 1;
-        info->GetNodePose = &ReportNode;
-        return true;
-    };
-    RegisterVRDevice(descriptor);
+    RegisterTrackedDevice();
     Transform* transform = Object::Produce<Transform>();
     const Vector3f origin(1.0f, 2.0f, 3.0f);
     const Quaternionf yaw(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)); // a quarter turn about y
