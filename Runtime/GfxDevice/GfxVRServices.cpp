@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {
@@ -32,6 +33,20 @@ public:
     {
         if (GfxDevice* device = GetGfxDevice())
             device->WaitOnCPUFence(fence);
+    }
+    void SetStereoActiveEye(int eyeMask) override
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->SetStereoActiveEye(eyeMask);
+    }
+    // Only a window that got its stereo format has a right back buffer;
+    // without one both eyes draw into the one back buffer.
+    void SelectStereoBackBuffer(int eye) override
+    {
+        WindowsScreenManager* screen = GetScreenManager();
+        GfxDevice* device = GetGfxDevice();
+        if (device != nullptr && screen != nullptr && screen->IsStereoscopic())
+            device->SetStereoEyeBackBuffer(eye);
     }
     void BeginNativePluginCall() override
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Registry/Seam.h"
@@ -40,6 +42,9 @@ public:
     }
     // The camera registry's current camera, or null.
     virtual Camera* GetCurrentCamera() { return nullptr; }
+    // The registry's cameras that follow the head: a stereo target eye that
+    // is not 0 and the camera's stereo flag set.
+    virtual void GetHeadFollowingCameras(std::vector<Camera*>& cameras) { cameras.clear(); }
 
 protected:
     ~VRCameraInterface() = default;

@@ -612,6 +612,7 @@ void VRActiveDevice::BeforeRender()
         m_EyeTextures->SelectStage(m_Info.frameIndex);
     if (m_NodePoses)
         m_NodePoses->UpdateFromDevice();
+    MoveHeadFollowingCameras();
     SendEvent(kVREventPreRenderDone, 0);
 }
 
@@ -624,8 +625,29 @@ void VRActiveDevice::EarlyUpdate()
         m_NodePoses->UpdateFromDevice();
         m_NodePoses->UpdateControllers();
     }
-    if (m_Active && AudioDevicesChanged())
+    if (!m_Active)
+        return;
+    MoveHeadFollowingCameras();
+    if (AudioDevicesChanged())
         ApplyAudioDevices();
+}
+
+void VRActiveDevice::MoveHeadFollowingCameras()
+{
+    if (!m_NodePoses || !IsPlayModeThisFrame())
+        return;
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    std::vector<Camera*> following;
+    cameras.GetHeadFollowingCameras(following);
+    for (Camera* camera : following)
+    {
+        Transform* transform = cameras.GetTransform(*camera);
+        if (transform == nullptr)
+            continue;
+        m_NodePoses->RegisterTrackedObject(*transform);
+        transform->SetLocalPosition(m_NodePoses->GetNodeLocalPosition(kVRCenterEyeNode, transform));
+        transform->SetLocalRotation(m_NodePoses->GetNodeLocalRotation(kVRCenterEyeNode, transform));
+    }
 }
 
 float VRActiveDevice::GetStereoSeparation()
@@ -672,6 +694,18 @@ void VRActiveDevice::SetPaused(bool paused)
         SendEvent(kVREventPaused, paused ? 1u : 0u);
 }
 
+namespace
+{
+// The graphics device numbers the eyes as the camera code does: 1 the left,
+// 2 the right, 3 both (its resting state, and where it goes after an eye).
+constexpr int kStereoBothEyesMask = 3;
+
+int StereoEyeMask(int eye)
+{
+    return eye == 0 || eye == 1 ? eye + 1 : kStereoBothEyesMask;
+}
+} // namespace
+
 void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int stereoMode)
 {
     if (!m_Active)
@@ -687,6 +721,9 @@ void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int stereoMode)
         m_ViewportScaleChangeable = false;
     }
     m_CurrentEye = eye;
+    VRGraphicsDeviceInterface& graphics = VRGraphicsDeviceSeam().Get();
+    // A single-pass render draws both eyes from this one call.
+    graphics.SetStereoActiveEye(stereoMode != 0 ? kStereoBothEyesMask : StereoEyeMask(eye));
     // Eyes render into the eye textures; without them and without a stereo
     // back buffer both share the back buffer, each in its half.
     void* eyeTexture = m_Info.eyeTextureStageCount > 0 && m_EyeTextures ? m_EyeTextures->GetEyeTexture(eye) : nullptr;
@@ -696,8 +733,10 @@ void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int stereoMode)
         VRRenderingSeam().Get().SetCameraTarget(camera, eyeTexture);
         half = m_EyeTextures->GetCurrent()->layout == kVRLayoutDoubleWide && stereoMode != 1;
     }
+    else if (m_Descriptor->usesStereoBackBuffer != 0)
+        graphics.SelectStereoBackBuffer(eye);
     else
-        half = m_Descriptor->usesStereoBackBuffer == 0;
+        half = true;
     VRCameraInterface& cameras = VRCameraSeam().Get();
     const Rectf v = cameras.GetNormalizedViewportRect(camera);
     const float s = m_RenderViewportScale;
@@ -791,6 +830,7 @@ void VRActiveDevice::EndEye(int eye)
     if (!m_Active)
         return;
     m_CurrentEye = -1;
+    VRGraphicsDeviceSeam().Get().SetStereoActiveEye(kStereoBothEyesMask);
     SendRenderThreadEvent(kVRRenderEyeEnded, uint32_t(eye));
 }
 

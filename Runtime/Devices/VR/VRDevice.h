@@ -172,6 +172,9 @@ public:
     void GetModelName(String& name) override;
 
 private:
+    // In play mode, the cameras that follow the head take the centre eye's
+    // pose on top of their pose when they began to follow.
+    void MoveHeadFollowingCameras();
     void SendEvent(int event, uint32_t value);
     // Through the graphics device, to the module on the rendering thread.
     void SendRenderThreadEvent(int event, uint32_t value);

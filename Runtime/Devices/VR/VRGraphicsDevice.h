@@ -31,6 +31,11 @@ public:
     // 0 on a device without a rendering thread.
     virtual uint32_t InsertCPUFence() = 0;
     virtual void WaitOnCPUFence(uint32_t fence) = 0;
+    // The eyes the next draws go to, as the camera code numbers them: 1 the
+    // left, 2 the right, 3 both.
+    virtual void SetStereoActiveEye(int eyeMask) = 0;
+    // On a stereo swap chain: the eye's back buffer (0 left, 1 right).
+    virtual void SelectStereoBackBuffer(int eye) = 0;
 
     virtual void BeginNativePluginCall() = 0;
     virtual void EndNativePluginCall() = 0;
@@ -54,6 +59,8 @@ public:
     void SendRenderThreadEvent(int, uint32_t) override {}
     uint32_t InsertCPUFence() override { return 0; }
     void WaitOnCPUFence(uint32_t) override {}
+    void SetStereoActiveEye(int) override {}
+    void SelectStereoBackBuffer(int) override {}
     void BeginNativePluginCall() override {}
     void EndNativePluginCall() override {}
     int GetRendererKind() override { return -1; }

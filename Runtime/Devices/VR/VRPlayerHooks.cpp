@@ -31,6 +31,13 @@ public:
         if (VRDeviceInterface* device = GetVRDeviceInterface())
             device->SetPaused(paused);
     }
+    // A headset shows the game while the desktop window has no focus; the
+    // runtime's own focus decides the pause then.
+    bool RequiresRunInBackground() override
+    {
+        VRDeviceInterface* device = GetVRDeviceInterface();
+        return device != nullptr && device->IsActive() && device->IsHeadMounted();
+    }
 };
 
 VRPlayerDevice s_PlayerDevice;

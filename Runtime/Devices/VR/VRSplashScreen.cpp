@@ -51,6 +51,7 @@ bool VRSplashScreen::Update(VRSplashUpdateHook hook)
         {
             m_Started = true;
             scene.LoadFirstSceneNow();
+            scene.FirstSceneLoaded();
         }
         return false;
     }
@@ -93,12 +94,14 @@ bool VRSplashScreen::Update(VRSplashUpdateHook hook)
         if (m_LoadOperation != nullptr)
             scene.ReleaseLoad(m_LoadOperation);
         m_LoadOperation = nullptr;
+        scene.FirstSceneLoaded();
         return false;
     }
     m_Camera = m_Root = nullptr;
     if (m_Device != nullptr)
         m_Device->ClearOverlay();
     scene.LoadFirstSceneNow();
+    scene.FirstSceneLoaded();
     return false;
 }
 

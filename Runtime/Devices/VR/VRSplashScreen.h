@@ -41,6 +41,9 @@ public:
     virtual void ReleaseLoad(void* operation) = 0;
     // Unloads unused assets at once and loads the first scene now.
     virtual void LoadFirstSceneNow() = 0;
+    // The first scene is in: the player sends its pause and focus state to
+    // the scene's scripts, as after a first scene it loads itself.
+    virtual void FirstSceneLoaded() = 0;
     // Seconds of the high-resolution clock.
     virtual double Now() = 0;
 
@@ -71,6 +74,7 @@ public:
     bool IsLoadDone(void*) override { return true; }
     void ReleaseLoad(void*) override {}
     void LoadFirstSceneNow() override {}
+    void FirstSceneLoaded() override {}
     double Now() override;
 };
 

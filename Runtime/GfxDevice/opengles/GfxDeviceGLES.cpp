@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -169,8 +171,15 @@ public:
         if (s_ContextDevice != nullptr && s_ContextDevice->GetContextRegistry() != nullptr && handle.IsValid())
             s_ContextDevice->GetContextRegistry()->Forget(uintptr_t(handle.Get()->context));
     }
-    // No VR device answers here yet.
-    bool GetVRStereo() override { return GraphicsContextServicesSeam().GetNullImplementation().GetVRStereo(); }
+    // A VR device whose eyes render into the left and right back buffers
+    // asks for a stereo swap chain, as the command line may.
+    bool GetVRStereo() override
+    {
+        VRDeviceInterface* vr = GetVRDeviceInterface();
+        if (vr != nullptr && vr->UsesStereoBackBuffer())
+            return true;
+        return GraphicsContextServicesSeam().GetNullImplementation().GetVRStereo();
+    }
     void BeforePresent() override {}
     // The buffer pool's frame advances right after each buffer swap.
     void AfterPresent() override

@@ -47,6 +47,23 @@ public:
         CameraRegistry* registry = GetCameraRegistry();
         return registry != nullptr ? registry->GetCurrentCamera() : nullptr;
     }
+    // The stereo flag: the camera renders its eyes with the device, or into
+    // the eye textures the device gave it.
+    void GetHeadFollowingCameras(std::vector<Camera*>& cameras) override
+    {
+        cameras.clear();
+        CameraRegistry* registry = GetCameraRegistry();
+        if (registry == nullptr)
+            return;
+        for (Camera* camera : registry->GetAllCameras())
+        {
+            if (camera == nullptr || camera->GetTargetEye() == 0)
+                continue;
+            const RenderTexture* target = camera->GetTargetTexture();
+            if (camera->IsStereoEnabled() || (target != nullptr && target->GetEyeTexture()))
+                cameras.push_back(camera);
+        }
+    }
 };
 
 // Eye textures travel as their instance ids, so that a handle outliving its

@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Loop/TimeSource.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
@@ -196,6 +197,7 @@ public:
         CollectUnusedAssets(true);
         LoadFirstScene(false);
     }
+    void FirstSceneLoaded() override { ResendPauseAndFocus(); }
     double Now() override { return GetHighResolutionTime(); }
 };
 

@@ -149,26 +149,30 @@ void SetPlayerPauseStateValue(int state)
 bool ShouldRunInBackground()
 {
     const PlayerSettings* settings = GetPlayerSettings();
-    return settings != nullptr && settings->runInBackground;
+    if (settings == nullptr)
+        return false;
+    return PlayerVRDeviceSeam()->RequiresRunInBackground() || settings->runInBackground;
 }
 
 bool GetRunInBackground()
 {
-    return ShouldRunInBackground();
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->runInBackground;
 }
 
 void SetRunInBackground(bool value)
 {
     PlayerSettings* settings = GetPlayerSettings();
-    if (settings == nullptr || settings->runInBackground == value)
+    if (settings == nullptr || settings->runInBackground == value || PlayerVRDeviceSeam()->RequiresRunInBackground())
         return;
     settings->runInBackground = value;
-    if (!value || s_PauseState == 0 || GetBuildSettings() == nullptr)
+    if (!value || s_PauseState == 0 || GetBuildSettings() == nullptr || !PlayerVRDeviceSeam()->AllowPause(0))
         return;
     SetTimePaused(false);
     ResetInput();
     s_PauseState = 0;
     NotifyPause(false);
+    PlayerVRDeviceSeam()->SetPaused(false);
 }
 
 void SendFocusMessage(bool focused)

@@ -175,6 +175,9 @@ public:
     }
     // The player is now paused (true) or running again.
     virtual void SetPaused(bool paused) { (void)paused; }
+    // The device keeps the player running while the window has no focus (it
+    // follows the runtime's focus instead); the setting cannot change then.
+    virtual bool RequiresRunInBackground() { return false; }
 
 protected:
     ~PlayerVRDeviceInterface() = default;

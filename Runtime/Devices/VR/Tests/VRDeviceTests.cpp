@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
@@ -60,8 +63,11 @@ public:
     float GetAspect(Camera&) override { return 2.0f; }
     Rectf GetNormalizedViewportRect(Camera&) override { return viewport; }
     void SetNormalizedViewportRect(Camera&, const Rectf& rect) override { viewport = rect; }
-    Transform* GetTransform(Camera&) override { return nullptr; }
+    Transform* GetTransform(Camera&) override { return transform; }
+    void GetHeadFollowingCameras(std::vector<Camera*>& cameras) override { cameras = following; }
 
+    Transform* transform = nullptr;
+    std::vector<Camera*> following;
     Matrix4x4f view;
     float separation = 0.5f;
     Rectf viewport = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
@@ -372,9 +378,9 @@ TEST_F(VRDeviceTest, LosingTheFocusPausesThePlayerOnceAndTheDeviceHooksTheLoopWh
         EXPECT_EQ(GetPlayerLoopHook(hook), nullptr) << hook;
 }
 
-TEST_F(VRDeviceTest, ADeviceWithTrackedNodesAnswersItsEyeSeparation)
+// "Tracked": a device whose nodes are the ones in s_Nodes.
+void RegisterTrackedDevice()
 {
-    Enable({"Tracked"});
     VRDeviceDescriptor descriptor = Descriptor("Tracked");
     descriptor.Initialize = [](VRDeviceInfo* info)
     {
@@ -383,12 +389,74 @@ TEST_F(VRDeviceTest, ADeviceWithTrackedNodesAnswersItsEyeSeparation)
         return true;
     };
     RegisterVRDevice(descriptor);
+}
+
+TEST_F(VRDeviceTest, ADeviceWithTrackedNodesAnswersItsEyeSeparation)
+{
+    Enable({"Tracked"});
+    RegisterTrackedDevice();
     manager.CreateDeviceFromList({String("Tracked")}, true);
     VRActiveDevice& device = *VRDevice::GetActiveDevice();
     ASSERT_NE(device.GetNodePoses(), nullptr);
     s_Nodes = {Node(kVRLeftEyeNode, Vector3f(-0.04f, 0, 0)), Node(kVRRightEyeNode, Vector3f(0.04f, 0, 0))};
     device.EarlyUpdate();
     EXPECT_FLOAT_EQ(device.GetStereoSeparation(), 0.08f);
+    s_Nodes.clear();
+}
+
+void ExpectPose(const Transform& transform, const Vector3f& position, const Quaternionf& rotation)
+{
+    const Vector3f p = transform.GetLocalPosition();
+    const Quaternionf q = transform.GetLocalRotation();
+    EXPECT_NEAR(p.x, position.x, 1e-5f);
+    EXPECT_NEAR(p.y, position.y, 1e-5f);
+    EXPECT_NEAR(p.z, position.z, 1e-5f);
+    // q and -q are one rotation.
+    const float dot = q.x * rotation.x + q.y * rotation.y + q.z * rotation.z + q.w * rotation.w;
+    EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
+}
+
+// A following camera takes the centre eye on top of the pose it had when it
+// began to follow (not on top of last frame's), at the frame's start and
+// again before rendering; stopping the output gives its own pose back.
+TEST_F(VRDeviceTest, HeadFollowingCamerasTakeTheCentreEyeOnTheirRegisteredPose)
+{
+    Enable({"Tracked"});
+    RegisterTrackedDevice();
+    Transform* transform = Object::Produce<Transform>();
+    const Vector3f origin(1.0f, 2.0f, 3.0f);
+    const Quaternionf yaw(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)); // a quarter turn about y
+    transform->SetLocalPosition(origin);
+    transform->SetLocalRotation(yaw);
+    cameraAccess.transform = transform;
+    cameraAccess.following = {&camera};
+    manager.CreateDeviceFromList({String("Tracked")}, true);
+    VRActiveDevice& device = *VRDevice::GetActiveDevice();
+
+    // Not active: the nodes are read but no camera moves.
+    s_Nodes = {Node(kVRLeftEyeNode, Vector3f(-0.032f, 0.1f, 0.2f)),
+               Node(kVRRightEyeNode, Vector3f(0.032f, 0.1f, 0.2f))};
+    PlayerLoop();
+    ExpectPose(*transform, origin, yaw);
+
+    device.EnableOutput();
+    ASSERT_TRUE(device.IsActive());
+    PlayerLoop();
+    // The centre (0, 0.1, 0.2) turned a quarter about y is (0.2, 0.1, 0).
+    ExpectPose(*transform, Vector3f(1.2f, 2.1f, 3.0f), yaw);
+
+    const Quaternionf tilt(std::sin(0.15f), 0.0f, 0.0f, std::cos(0.15f));
+    s_Nodes = {Node(kVRLeftEyeNode, Vector3f(-0.032f, 0.0f, 0.0f), tilt),
+               Node(kVRRightEyeNode, Vector3f(0.032f, 0.0f, 0.0f), tilt)};
+    device.BeforeRender();
+    ExpectPose(*transform, origin, yaw * tilt);
+
+    device.DisableOutput();
+    ExpectPose(*transform, origin, yaw);
+    manager.DestroyDevice();
+    cameraAccess.transform = nullptr;
+    cameraAccess.following.clear();
+    DestroyObjectInstance(transform);
     s_Nodes.clear();
 }
 } // namespace

@@ -26,6 +26,8 @@ public:
         return fences;
     }
     void WaitOnCPUFence(uint32_t fence) override { log.push_back("wait " + std::to_string(fence)); }
+    void SetStereoActiveEye(int eyeMask) override { log.push_back("eye mask " + std::to_string(eyeMask)); }
+    void SelectStereoBackBuffer(int eye) override { log.push_back("back buffer " + std::to_string(eye)); }
     void BeginNativePluginCall() override { ++nativeDepth; }
     void EndNativePluginCall() override { --nativeDepth; }
     int GetRendererKind() override { return rendererKind; }

@@ -238,9 +238,89 @@ class PauseDevice final : public VRDeviceInterface
 public:
     bool AllowPause(int pauseState) override { return pauseState != refused; }
     void SetPaused(bool paused) override { heard.push_back(paused); }
+    bool IsActive() override { return active; }
+    bool IsHeadMounted() override { return headMounted; }
     int refused = -1;
     std::vector<bool> heard;
+    bool active = false;
+    bool headMounted = false;
 };
+
+// Player settings of the test's own in the global slot, put back after.
+class ScopedPlayerSettings
+{
+public:
+    ScopedPlayerSettings()
+    {
+        m_Previous = GlobalManagerSlots::GetManager(kPlayerSettingsSlot);
+        settings = Object::Produce<PlayerSettings>();
+        GlobalManagerSlots::SetManager(kPlayerSettingsSlot, settings);
+    }
+    ~ScopedPlayerSettings()
+    {
+        GlobalManagerSlots::SetManager(kPlayerSettingsSlot, m_Previous);
+        DestroyObjectInstance(settings);
+    }
+    PlayerSettings* settings = nullptr;
+
+private:
+    Object* m_Previous = nullptr;
+};
+
+// An active head-mounted device keeps the player running without focus and
+// holds the setting; any other device leaves both to the player settings.
+TEST_F(VRPlayerHooksTest, AnActiveHeadsetRunsThePlayerInTheBackgroundAndHoldsTheSetting)
+{
+    ScopedPlayerSettings scoped;
+    PauseDevice device;
+    const struct
+    {
+        bool installed, active, headMounted, required;
+    } cases[] = {
+        {false, false, false, false},
+        {true, false, true, false},
+        {true, true, false, false},
+        {true, true, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.installed) + std::to_string(c.active) + std::to_string(c.headMounted));
+        scoped.settings->runInBackground = false;
+        device.active = c.active;
+        device.headMounted = c.headMounted;
+        SetVRDeviceInterface(c.installed ? &device : nullptr);
+        EXPECT_EQ(ShouldRunInBackground(), c.required);
+        EXPECT_FALSE(GetRunInBackground()) << "the getter reads the setting itself";
+        SetRunInBackground(true);
+        EXPECT_EQ(scoped.settings->runInBackground, !c.required);
+        EXPECT_TRUE(ShouldRunInBackground());
+    }
+    SetVRDeviceInterface(nullptr);
+}
+
+// Turning it on resumes a paused player when the device accepts running,
+// and tells the device; a refusing device keeps the pause.
+TEST_F(VRPlayerHooksTest, TurningRunInBackgroundOnResumesOnlyWhenTheDeviceAllowsIt)
+{
+    ScopedPlayerSettings scoped;
+    const int previous = GetPlayerPauseState();
+    PauseDevice device;
+    SetVRDeviceInterface(&device);
+    for (int refused : {0, -1})
+    {
+        SCOPED_TRACE(refused);
+        scoped.settings->runInBackground = false;
+        device.heard.clear();
+        device.refused = refused;
+        SetPlayerPauseStateValue(2);
+        SetRunInBackground(true);
+        EXPECT_TRUE(scoped.settings->runInBackground);
+        EXPECT_EQ(GetPlayerPauseState(), refused == 0 ? 2 : 0);
+        EXPECT_EQ(device.heard, refused == 0 ? std::vector<bool>{} : std::vector<bool>{false});
+    }
+    SetVRDeviceInterface(nullptr);
+    SetPlayerPauseStateValue(previous);
+}
 
 TEST_F(VRPlayerHooksTest, TheDeviceMayRefuseAPauseAndHearsOfTheOnesThatHappen)
 {

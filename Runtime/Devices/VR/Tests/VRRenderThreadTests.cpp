@@ -159,8 +159,9 @@ TEST_F(VRRenderThreadTest, EventsAndFencesFollowTheFrameInOrderForEachSyncMode)
         int mode;
         std::vector<std::string> frames;
     };
-    const std::vector<std::string> eyes = {"main 4:1065353216", "main 5:0",   "render 7:1065353216",
-                                           "render 8:0",        "render 1:0", "render 1:1"};
+    const std::vector<std::string> eyes = {"main 4:1065353216", "main 5:0",   "render 7:1065353216", "render 8:0",
+                                           "eye mask 1",        "eye mask 3", "render 1:0",          "eye mask 2",
+                                           "eye mask 3",        "render 1:1"};
     auto join = [](std::vector<std::vector<std::string>> parts)
     {
         std::vector<std::string> all;
@@ -210,6 +211,63 @@ TEST_F(VRRenderThreadTest, EventsAndFencesFollowTheFrameInOrderForEachSyncMode)
             "render 9:0", "fence " + std::to_string(f),     "wait " + std::to_string(f),     "main 2:0", "main 15:0"};
         EXPECT_EQ(Slice(graphics.log, running), stop);
     }
+}
+
+// The graphics device numbers the eyes as the camera code does (1 left, 2
+// right, 3 both): an eye draws only into itself, a single-pass render into
+// both, and after the eye both are active again. A stereo swap chain takes
+// the eye's back buffer; shared back buffers and eye textures select none.
+TEST_F(VRRenderThreadTest, EyesSetTheGraphicsDevicesActiveEyeAndStereoBackBuffer)
+{
+    struct Case
+    {
+        bool stereoBackBuffer;
+        int stageCount;
+        int eye, stereoMode;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 0, {"eye mask 1", "eye mask 3"}},
+        {false, 0, 1, 0, {"eye mask 2", "eye mask 3"}},
+        {true, 0, 0, 0, {"eye mask 1", "back buffer 0", "eye mask 3"}},
+        {true, 0, 1, 0, {"eye mask 2", "back buffer 1", "eye mask 3"}},
+        {true, 1, 1, 0, {"eye mask 2", "eye mask 3"}},
+        {false, 1, 0, 1, {"eye mask 3", "eye mask 3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.stereoBackBuffer) + " stages " + std::to_string(c.stageCount) + " eye " +
+                     std::to_string(c.eye) + " mode " + std::to_string(c.stereoMode));
+        VRDeviceDescriptor descriptor;
+        std::memset(&descriptor, 0, sizeof(descriptor));
+        std::strcpy(descriptor.name, "Scripted");
+        descriptor.Initialize = &Initialize;
+        descriptor.IsPresent = &Present;
+        descriptor.usesStereoBackBuffer = c.stereoBackBuffer ? 1 : 0;
+        RegisterVRDevice(descriptor);
+        s_StageCount = c.stageCount;
+        VRActiveDevice* device = Load();
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->IsActive());
+        device->BeforeRender();
+        graphics.log.clear();
+        device->SetupCameraForEye(camera, c.eye, c.stereoMode);
+        device->EndEye(c.eye);
+        std::vector<std::string> calls;
+        for (const std::string& entry : graphics.log)
+            if (entry.rfind("eye mask", 0) == 0 || entry.rfind("back buffer", 0) == 0)
+                calls.push_back(entry);
+        EXPECT_EQ(calls, c.calls);
+        manager.DestroyDevice();
+    }
+    // Without active output nothing reaches the graphics device.
+    VRActiveDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    device->DisableOutput();
+    graphics.log.clear();
+    device->SetupCameraForEye(camera, 0, 0);
+    device->EndEye(0);
+    EXPECT_TRUE(graphics.log.empty());
 }
 
 TEST_F(VRRenderThreadTest, WithoutAGraphicsDeviceTheOutputStopsWithoutWaiting)

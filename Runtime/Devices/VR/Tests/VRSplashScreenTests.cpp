@@ -68,6 +68,12 @@ public:
     bool IsLoadDone(void*) override { return activationAllowed; }
     void ReleaseLoad(void*) override { ++released; }
     void LoadFirstSceneNow() override { ++loadedNow; }
+    // The player's pause and focus go out once the scene is in.
+    void FirstSceneLoaded() override
+    {
+        ++resent;
+        resentAfterLoad = loadedNow > 0 || (activationAllowed && released > 0);
+    }
     double Now() override { return now; }
 
     Object* Find(const std::string& name)
@@ -83,7 +89,8 @@ public:
     int width = 0, height = 0;
     bool textureSetting = false;
     int texture = 0, operation = 0;
-    int loadsStarted = 0, released = 0, loadedNow = 0;
+    int loadsStarted = 0, released = 0, loadedNow = 0, resent = 0;
+    bool resentAfterLoad = false;
     bool loadReady = true, activationAllowed = false;
     bool makeCamera = true, queueLoads = true;
     double now = 100.0;
@@ -177,11 +184,15 @@ TEST_F(VRSplashScreenTest, TheImageStaysTheMinimumTimeThoughTheSceneLoadedSooner
     EXPECT_FALSE(splash.IsShowing());
     EXPECT_FALSE(scene.Find("SplashRootObject")->active);
     EXPECT_FALSE(scene.activationAllowed);
+    EXPECT_EQ(scene.resent, 0);
     EXPECT_FALSE(splash.Update(nullptr)) << "the scene activates and the splash is done";
     EXPECT_TRUE(scene.activationAllowed);
     EXPECT_EQ(scene.released, 1);
     EXPECT_EQ(device.cleared, 1);
+    EXPECT_EQ(scene.resent, 1);
+    EXPECT_TRUE(scene.resentAfterLoad);
     EXPECT_FALSE(splash.Update(nullptr));
+    EXPECT_EQ(scene.resent, 1) << "once";
 }
 
 TEST_F(VRSplashScreenTest, WithoutAnImageOrAsyncLoadTheSceneStillLoadsAfterTheMinimumTime)
@@ -194,8 +205,11 @@ TEST_F(VRSplashScreenTest, WithoutAnImageOrAsyncLoadTheSceneStillLoadsAfterTheMi
     EXPECT_EQ(scene.loadsStarted, 0);
     scene.now = 104.5;
     EXPECT_TRUE(splash.Update(nullptr));
+    EXPECT_EQ(scene.resent, 0);
     EXPECT_FALSE(splash.Update(nullptr));
     EXPECT_EQ(scene.loadedNow, 1);
+    EXPECT_EQ(scene.resent, 1);
+    EXPECT_TRUE(scene.resentAfterLoad);
 }
 
 // Whatever the splash could not make, the game still starts: a splash
@@ -211,6 +225,7 @@ TEST_F(VRSplashScreenTest, ASplashThatCannotStartItsSceneStillLetsTheGameStart)
         EXPECT_FALSE(splash.Update(nullptr));
         EXPECT_FALSE(splash.Update(nullptr));
         EXPECT_EQ(scene.loadedNow, 1) << "once";
+        EXPECT_EQ(scene.resent, 1);
         scene.makeCamera = true;
     }
     {
@@ -232,8 +247,10 @@ TEST_F(VRSplashScreenTest, ASplashThatCannotStartItsSceneStillLetsTheGameStart)
         {
             VRSplashScreen splash(VRSplashParams(), &device);
             ASSERT_TRUE(splash.Update(nullptr));
+            scene.resent = 0;
         }
         EXPECT_EQ(scene.released, 1);
+        EXPECT_EQ(scene.resent, 0) << "a splash that goes early loaded nothing";
     }
 }
 

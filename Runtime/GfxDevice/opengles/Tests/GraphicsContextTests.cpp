@@ -9,6 +9,9 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 
@@ -291,3 +294,39 @@ TEST_F(GraphicsContextRules, DestroyingTheCurrentWindowContextMakesTheMasterCurr
     EXPECT_FALSE(HasMasterGraphicsContext());
     EXPECT_FALSE(GetCurrentGraphicsContext().IsValid());
 }
+
+namespace
+{
+// A VR device that may ask for a stereo swap chain.
+class StereoVRDevice final : public VRDeviceInterface
+{
+public:
+    bool UsesStereoBackBuffer() override { return stereo; }
+    bool stereo = false;
+};
+
+// The OpenGL device's context services ask for a stereo format when the VR
+// device renders into the left and right back buffers, else only when the
+// command line asks for it.
+TEST(GLContextServices, AVRDeviceWithAStereoBackBufferAsksForAStereoFormat)
+{
+    GraphicsContextServicesInterface* previous = GraphicsContextServicesSeam().Installed();
+    InstallGLContextServices();
+    GraphicsContextServicesInterface& services = GraphicsContextServicesSeam().Get();
+    StereoVRDevice device;
+    VRDeviceInterface* previousVR = GetVRDeviceInterface();
+    const bool byCommandLine = HasCommandLineArgument("enable-stereoscopic3d");
+    const struct
+    {
+        bool installed, stereo;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& c : cases)
+    {
+        device.stereo = c.stereo;
+        SetVRDeviceInterface(c.installed ? &device : nullptr);
+        EXPECT_EQ(services.GetVRStereo(), c.stereo || byCommandLine) << c.installed << c.stereo;
+    }
+    SetVRDeviceInterface(previousVR);
+    GraphicsContextServicesSeam().Install(previous);
+}
+} // namespace
