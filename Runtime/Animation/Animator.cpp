@@ -232,9 +232,12 @@ void Animator::SetVisible(bool visible)
 {
     const bool becameVisible = visible && !m_Visible;
     m_Visible = m_CullingMode == kCullAlwaysAnimate || visible;
+    // The catch-up frame runs scripts, which may destroy this Animator.
+    const int32_t id = GetInstanceID();
     if (becameVisible && IsPlayModeActive())
         CatchUpAfterCulling();
-    ApplyVisibilityToPlayables();
+    if (FindLiveAnimator(id) == this)
+        ApplyVisibilityToPlayables();
 }
 
 void Animator::ApplyVisibilityToPlayables()
@@ -537,10 +540,20 @@ void Animator::FireAnimationEvents(DynamicArray<AnimatorClipEventRange>& ranges)
     if ((m_StateFlags & kFiringEvents) != 0)
         return;
     m_StateFlags |= kFiringEvents;
+    // An event's function may destroy this Animator: it is looked up by id
+    // after each clip's events, and left alone once gone.
+    const int32_t id = GetInstanceID();
     if (m_FireEvents)
         for (size_t i = 0; i < ranges.Size() && m_Initialized; ++i)
+        {
             if (ranges[i].clip != nullptr)
                 FireClipAnimationEvents(*ranges[i].clip, ranges[i], *this);
+            if (FindLiveAnimator(id) != this)
+            {
+                ranges.ClearDealloc();
+                return;
+            }
+        }
     ranges.ClearDealloc();
     m_StateFlags &= uint8_t(~kFiringEvents);
 }

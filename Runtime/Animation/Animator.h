@@ -551,6 +551,9 @@ struct AnimatorOutputRecord
         float weight;
     };
     Animator* animator = nullptr;
+    // Scripts may destroy the Animator between steps: the driver finds it
+    // again by id after each callback.
+    int32_t instanceID = 0;
     DynamicArray<Source> sources{kMemAnimation};
 
     // The Animator's own controller playable goes first; others are appended.

@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/AnimatorValueConversions.h"
 #include "Runtime/Animation/AnimatorBindingValues.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
@@ -406,6 +407,9 @@ void Animator::StoreRootMotion(const MotionOutput& motion)
 
 void Animator::ApplyRootMotion()
 {
+    // Scripts called here may destroy this Animator: after each call it is
+    // looked up again by id and nothing more is done when it is gone.
+    const int32_t id = GetInstanceID();
     SetStateFlag(kInMovePass, true);
     Transform* transform = GetGameObject() != nullptr ? GetTransform() : nullptr;
     const bool playback = m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f);
@@ -422,13 +426,20 @@ void Animator::ApplyRootMotion()
         {
             GetGameObject()->SendMessage(kOnAnimatorMove);
             handled = true;
+            if (FindLiveAnimator(id) != this)
+                return;
         }
         const int activity = SetObjectActivityFlags(1);
         handled |= FireBehaviourMessages(kOnStateMove);
         SetObjectActivityFlags(activity);
+        if (FindLiveAnimator(id) != this)
+            return;
         if (IsInitialized() && !handled && m_ApplyRootMotion)
             ApplyBuiltinRootMotion();
-        if (m_AvatarMemory != nullptr && GetGameObject() != nullptr)
+        if (FindLiveAnimator(id) != this)
+            return;
+        transform = GetGameObject() != nullptr ? GetTransform() : nullptr;
+        if (m_AvatarMemory != nullptr && transform != nullptr)
         {
             Vector3f position;
             Quaternionf rotation;
@@ -451,8 +462,9 @@ void Animator::ApplyBuiltinRootMotion()
     motion.targetRotation =
         m_AvatarMemory != nullptr ? ToEngineQuaternion(m_AvatarMemory->m_AvatarX.q) : GetRootRotation();
     motion.gravityWeight = GetGravityWeight();
+    const int32_t id = GetInstanceID();
     gameObject->SendMessage(kOnAnimatorMoveBuiltin, MessagePayload::WithObject<RootMotionData>(&motion));
-    if (!IsInitialized() || motion.didApply || m_AvatarMemory == nullptr)
+    if (FindLiveAnimator(id) != this || !IsInitialized() || motion.didApply || m_AvatarMemory == nullptr)
         return;
     const Vector3f zero(0.0f, 0.0f, 0.0f);
     if (m_Velocity == zero && m_AngularVelocity == zero)

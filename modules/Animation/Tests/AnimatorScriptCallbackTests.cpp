@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
@@ -16,7 +17,10 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/AnimationPlayableOutput.h"
+#include "Runtime/Playables/PlayableGraph.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/SerializedFile/AnimationClipWriter.h"
@@ -192,4 +196,113 @@ TEST_F(AnimatorScriptCallbackTest, EachIKLayerGetsItsRoundOfOnAnimatorIKThenOnSt
     EXPECT_LT(std::sqrt(toGoal.x * toGoal.x + toGoal.y * toGoal.y + toGoal.z * toGoal.z), 0.45f);
     EXPECT_FALSE(animator->CheckIfInIKPass());
 }
+
+// A script destroys a game object inside an Animator's callback: its own
+// Animator's or the other Animator's, which the same driver run holds.
+struct DestroyInCallbackCase
+{
+    const char* script;
+    bool destroysOwn;
+    bool victimFirst; // the other Animator's output comes first in the run
+    const char* call;
+};
+
+class AnimatorDestroyInCallbackTest : public AnimatorScriptCallbackTest,
+                                      public ::testing::WithParamInterface<DestroyInCallbackCase>
+{
+protected:
+    // One frame of the driver over both Animators' outputs, as the
+    // director runs them.
+    void RunFrame(const std::vector<Animator*>& animators, float delta)
+    {
+        DynamicArray<PlayableOutput*> outputs(kMemTest);
+        for (Animator* animator : animators)
+        {
+            PlayableGraph* graph = HandleTarget<PlayableGraph>(animator->GetInternalGraph());
+            ASSERT_NE(graph, nullptr);
+            graph->IncrementFrameCounter();
+            graph->PrepareFrame(kEvaluateManual, delta);
+            outputs.PushBack(HandleTarget<PlayableOutput>(animator->GetInternalOutput()));
+        }
+        UpdateAnimatorOutputs(outputs, true, true, false);
+    }
+    // The fixture forgets the objects the script destroyed.
+    void ForgetDestroyed(const std::vector<int32_t>& ids)
+    {
+        std::vector<GameObject*> alive;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (GameObject* object = ObjectCast<GameObject>(FindInstanceIDInMap(ids[i])))
+                alive.push_back(object);
+        m_Objects = alive;
+    }
+};
+
+TEST_P(AnimatorDestroyInCallbackTest, TheDriverSkipsTheDestroyedAnimatorAndRunsTheOther)
+{
+    const DestroyInCallbackCase& c = GetParam();
+    AnimationClip* walk = Keep(MakeWalkClip());
+    AnimatorController* controller = Keep(MakeController(walk, 1, {}));
+    ASSERT_NE(controller, nullptr);
+    Avatar* avatar = BuildHumanoid();
+    GameObject* g = m_ByName.at("G");
+    GameObject* victim = Make("Victim");
+    for (GameObject* object : m_Objects)
+        object->Activate();
+    Animator* human = AttachAnimator(*g, controller);
+    human->SetAvatar(avatar);
+    if (AnimatorControllerPlayable* playable = human->GetOwnControllerPlayable())
+        playable->SetBehaviourInvoker(&m_Invoker);
+    Animator* walker = AttachAnimator(*victim, controller);
+    walker->SetApplyRootMotion(true);
+    human->Update(0.1f);
+    walker->Update(0.1f);
+    ASSERT_TRUE(human->IsHuman());
+    world.AddTo(*g, c.script);
+
+    const int32_t gID = g->GetInstanceID(), victimID = victim->GetInstanceID();
+    const int32_t walkerID = walker->GetInstanceID(), humanID = human->GetInstanceID();
+    std::vector<int32_t> ids;
+    for (GameObject* object : m_Objects)
+        ids.push_back(object->GetInstanceID());
+    const float victimZ = victim->GetTransform()->GetPosition().z;
+    RecordedCalls().clear();
+    if (c.victimFirst)
+        RunFrame({walker, human}, 0.25f);
+    else
+        RunFrame({human, walker}, 0.25f);
+    ForgetDestroyed(ids);
+
+    const std::vector<std::string>& calls = RecordedCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(c.call)), 1) << c.call;
+    EXPECT_EQ(FindInstanceIDInMap(c.destroysOwn ? gID : victimID), nullptr);
+    EXPECT_EQ(FindLiveAnimator(c.destroysOwn ? humanID : walkerID), nullptr);
+    if (c.destroysOwn)
+    {
+        // The other Animator still walked its frame.
+        ASSERT_EQ(FindLiveAnimator(walkerID), walker);
+        EXPECT_NEAR(victim->GetTransform()->GetPosition().z - victimZ, 0.5f, 1e-4f);
+    }
+    else
+    {
+        // The destroyer runs on: a further frame finds no victim.
+        ASSERT_EQ(FindLiveAnimator(humanID), human);
+        RecordedCalls().clear();
+        RunFrame({human}, 0.25f);
+        const std::string nothing =
+            std::string(c.call).substr(0, std::string(c.call).find("destroys")) + "destroys nothing";
+        EXPECT_NE(std::find(RecordedCalls().begin(), RecordedCalls().end(), nothing), RecordedCalls().end()) << nothing;
+        EXPECT_FALSE(human->CheckIfInIKPass());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, AnimatorDestroyInCallbackTest,
+    ::testing::Values(DestroyInCallbackCase{"MoveSelfDestroyer", true, false, "OnAnimatorMove destroys G"},
+                      DestroyInCallbackCase{"MoveSelfDestroyer", true, true, "OnAnimatorMove destroys G"},
+                      DestroyInCallbackCase{"MoveVictimDestroyer", false, false, "OnAnimatorMove destroys Victim"},
+                      DestroyInCallbackCase{"MoveVictimDestroyer", false, true, "OnAnimatorMove destroys Victim"},
+                      DestroyInCallbackCase{"IKSelfDestroyer", true, false, "OnAnimatorIK 0 destroys G"},
+                      DestroyInCallbackCase{"IKSelfDestroyer", true, true, "OnAnimatorIK 0 destroys G"},
+                      DestroyInCallbackCase{"IKVictimDestroyer", false, false, "OnAnimatorIK 0 destroys Victim"},
+                      DestroyInCallbackCase{"IKVictimDestroyer", false, true, "OnAnimatorIK 0 destroys Victim"}));
 } // namespace
