@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorSkeletonPose.h"
 #include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/AnimatorValueConversions.h"
 #include "Runtime/Animation/AnimatorBindingValues.h"
@@ -231,10 +232,31 @@ void Animator::SetLayersAffectMassCenter(bool value)
         m_AvatarInput->m_LayersAffectMassCenter = value;
 }
 
+namespace
+{
+// Whether the id is an exposed transform that stands for a skeleton node.
+bool IsExposedBone(const SkeletonBindings* skeleton, int32_t instanceID)
+{
+    if (skeleton == nullptr || skeleton->exposed == nullptr)
+        return false;
+    for (uint32_t i = 0; i < skeleton->exposedCount; ++i)
+        if (const ExposedTransform& exposed = skeleton->exposed[i];
+            exposed.node != -1 && exposed.transform != nullptr && exposed.transform->GetInstanceID() == instanceID)
+            return true;
+    return false;
+}
+} // namespace
+
 bool Animator::IsBoneTransform(int32_t instanceID) const
 {
-    const GenericBindingSet* set = m_Initialized && m_Bindings != nullptr ? m_Bindings->set : nullptr;
-    if (set == nullptr || instanceID == 0)
+    if (!m_Initialized || instanceID == 0)
+        return false;
+    // Optimised away: only the exposed transforms that carry a node.
+    if (!m_HasTransformHierarchy)
+        return IsExposedBone(m_SkeletonPose != nullptr ? m_SkeletonPose->skeleton : nullptr, instanceID) ||
+               IsExposedBone(m_HumanSkeletonBindings, instanceID);
+    const GenericBindingSet* set = m_Bindings != nullptr ? m_Bindings->set : nullptr;
+    if (set == nullptr)
         return false;
     for (uint32_t i = 0; i < set->transformBindingCount; ++i)
         if (const Transform* transform = set->transformBindings[i].transform)
