@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimatorBindingValues.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorSkeletonBindings.h"
+#include "Runtime/Animation/AnimatorSkeletonPose.h"
 #include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Data/ControllerConstants.h"
@@ -233,6 +234,13 @@ void Animator::SolveIK()
     if (m_HumanSkeletonBindings != nullptr && m_HumanSkeletonBindings->pose != nullptr)
         ApplyHumanPoseToAvatarPose(*avatar, m_AvatarMemory->m_AvatarX, *m_AvatarWorkspace,
                                    *m_HumanSkeletonBindings->pose);
+    // Optimised away: the pose goes to the skeleton pose the write-back
+    // evaluates.
+    else if (m_SkeletonPose != nullptr && m_SkeletonPose->human != nullptr)
+    {
+        ApplyHumanPoseToAvatarPose(*avatar, m_AvatarMemory->m_AvatarX, *m_AvatarWorkspace, *m_SkeletonPose->human);
+        m_SkeletonPose->humanReady = true;
+    }
 }
 
 void Animator::WriteHumanPose()

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorUpdate.h"
+#include "Runtime/Animation/AnimatorUtility.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
@@ -109,6 +111,22 @@ protected:
             playable->SetBehaviourInvoker(&m_Invoker);
         return animator;
     }
+    // The fixture forgets the objects a script or the optimising destroyed.
+    void ForgetDestroyed(const std::vector<int32_t>& ids)
+    {
+        std::vector<GameObject*> alive;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (GameObject* object = ObjectCast<GameObject>(FindInstanceIDInMap(ids[i])))
+                alive.push_back(object);
+        m_Objects = alive;
+    }
+    std::vector<int32_t> ObjectIDs() const
+    {
+        std::vector<int32_t> ids;
+        for (GameObject* object : m_Objects)
+            ids.push_back(object->GetInstanceID());
+        return ids;
+    }
     template <class T> T* Keep(T* asset)
     {
         m_Assets.push_back(asset);
@@ -197,6 +215,41 @@ TEST_F(AnimatorScriptCallbackTest, EachIKLayerGetsItsRoundOfOnAnimatorIKThenOnSt
     EXPECT_FALSE(animator->CheckIfInIKPass());
 }
 
+TEST_F(AnimatorScriptCallbackTest, AnOptimisedHumanoidsExposedBonesTakeTheSolvedHumanPose)
+{
+    AnimationClip* still = Keep(MakeWalkClip());
+    AnimatorController* controller = Keep(MakeController(still, 1, {}));
+    ASSERT_NE(controller, nullptr);
+    Avatar* avatar = BuildHumanoid();
+    GameObject* g = m_ByName.at("G");
+    for (GameObject* object : m_Objects)
+        object->Activate();
+    std::string path;
+    for (Transform* t = T("LeftHand"); t != nullptr && t != g->GetTransform(); t = t->GetParent())
+        path = path.empty() ? t->GetGameObject()->GetName() : std::string(t->GetGameObject()->GetName()) + "/" + path;
+    const int32_t handID = m_ByName.at("LeftHand")->GetInstanceID();
+    const std::vector<int32_t> ids = ObjectIDs();
+    Animator* animator = AttachAnimator(*g, controller);
+    animator->SetAvatar(avatar);
+    const char* exposed[] = {path.c_str()};
+    AnimatorUtility::OptimizeTransformHierarchy(*g, exposed, 1);
+    ForgetDestroyed(ids);
+    GameObject* hand = ObjectCast<GameObject>(FindInstanceIDInMap(handID));
+    ASSERT_NE(hand, nullptr) << "the exposed bone is kept";
+    ASSERT_EQ(hand->GetTransform()->GetParent(), g->GetTransform());
+    if (AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable())
+        playable->SetBehaviourInvoker(&m_Invoker);
+    world.AddTo(*g, "IKRecorder");
+    animator->Update(0.1f);
+    ASSERT_TRUE(animator->IsHuman());
+    ASSERT_NE(animator->GetSkeletonPose(), nullptr);
+    animator->Update(0.1f);
+    // The hand starts 0.9 from the goal; the solved human pose, not the
+    // avatar's bind pose, places the exposed bone.
+    const Vector3f toGoal = hand->GetTransform()->GetPosition() - Vector3f(0.1f, 1.2f, 0.3f);
+    EXPECT_LT(std::sqrt(toGoal.x * toGoal.x + toGoal.y * toGoal.y + toGoal.z * toGoal.z), 0.45f);
+}
+
 // A script destroys a game object inside an Animator's callback: its own
 // Animator's or the other Animator's, which the same driver run holds.
 struct DestroyInCallbackCase
@@ -206,6 +259,12 @@ struct DestroyInCallbackCase
     bool victimFirst; // the other Animator's output comes first in the run
     const char* call;
 };
+
+// A stable text for test names (not the bytes of the pointers).
+void PrintTo(const DestroyInCallbackCase& c, std::ostream* os)
+{
+    *os << c.script << (c.victimFirst ? "VictimFirst" : "DestroyerFirst");
+}
 
 class AnimatorDestroyInCallbackTest : public AnimatorScriptCallbackTest,
                                       public ::testing::WithParamInterface<DestroyInCallbackCase>
@@ -225,15 +284,6 @@ protected:
             outputs.PushBack(HandleTarget<PlayableOutput>(animator->GetInternalOutput()));
         }
         UpdateAnimatorOutputs(outputs, true, true, false);
-    }
-    // The fixture forgets the objects the script destroyed.
-    void ForgetDestroyed(const std::vector<int32_t>& ids)
-    {
-        std::vector<GameObject*> alive;
-        for (size_t i = 0; i < ids.size(); ++i)
-            if (GameObject* object = ObjectCast<GameObject>(FindInstanceIDInMap(ids[i])))
-                alive.push_back(object);
-        m_Objects = alive;
     }
 };
 
@@ -261,9 +311,7 @@ TEST_P(AnimatorDestroyInCallbackTest, TheDriverSkipsTheDestroyedAnimatorAndRunsT
 
     const int32_t gID = g->GetInstanceID(), victimID = victim->GetInstanceID();
     const int32_t walkerID = walker->GetInstanceID(), humanID = human->GetInstanceID();
-    std::vector<int32_t> ids;
-    for (GameObject* object : m_Objects)
-        ids.push_back(object->GetInstanceID());
+    const std::vector<int32_t> ids = ObjectIDs();
     const float victimZ = victim->GetTransform()->GetPosition().z;
     RecordedCalls().clear();
     if (c.victimFirst)
@@ -304,5 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DestroyInCallbackCase{"IKSelfDestroyer", true, false, "OnAnimatorIK 0 destroys G"},
                       DestroyInCallbackCase{"IKSelfDestroyer", true, true, "OnAnimatorIK 0 destroys G"},
                       DestroyInCallbackCase{"IKVictimDestroyer", false, false, "OnAnimatorIK 0 destroys Victim"},
-                      DestroyInCallbackCase{"IKVictimDestroyer", false, true, "OnAnimatorIK 0 destroys Victim"}));
+                      DestroyInCallbackCase{"IKVictimDestroyer", false, true, "OnAnimatorIK 0 destroys Victim"}),
+    [](const ::testing::TestParamInfo<DestroyInCallbackCase>& info)
+    { return std::string(info.param.script) + (info.param.victimFirst ? "VictimFirst" : "DestroyerFirst"); });
 } // namespace
