@@ -102,11 +102,15 @@ protected:
             DestroyObjectInstance(object);
         HierarchyFixture::TearDown();
     }
-    Animator* AttachAnimator(GameObject& object, AnimatorController* controller)
+    // With an avatar the Animator takes it before the recorder is set on
+    // its controller playable.
+    Animator* AttachAnimator(GameObject& object, AnimatorController* controller, Avatar* avatar = nullptr)
     {
         Animator* animator = static_cast<Animator*>(AddComponentUnchecked(object, TypeOf<Animator>()));
         EXPECT_NE(animator, nullptr);
         animator->SetRuntimeAnimatorController(controller);
+        if (avatar != nullptr)
+            animator->SetAvatar(avatar);
         if (AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable())
             playable->SetBehaviourInvoker(&m_Invoker);
         return animator;
@@ -191,10 +195,7 @@ TEST_F(AnimatorScriptCallbackTest, EachIKLayerGetsItsRoundOfOnAnimatorIKThenOnSt
     GameObject* g = m_ByName.at("G");
     for (GameObject* object : m_Objects)
         object->Activate();
-    Animator* animator = AttachAnimator(*g, controller);
-    animator->SetAvatar(avatar);
-    if (AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable())
-        playable->SetBehaviourInvoker(&m_Invoker);
+    Animator* animator = AttachAnimator(*g, controller, avatar);
     world.AddTo(*g, "IKRecorder");
     animator->Update(0.1f);
     ASSERT_TRUE(animator->IsHuman());
@@ -298,10 +299,7 @@ TEST_P(AnimatorDestroyInCallbackTest, TheDriverSkipsTheDestroyedAnimatorAndRunsT
     GameObject* victim = Make("Victim");
     for (GameObject* object : m_Objects)
         object->Activate();
-    Animator* human = AttachAnimator(*g, controller);
-    human->SetAvatar(avatar);
-    if (AnimatorControllerPlayable* playable = human->GetOwnControllerPlayable())
-        playable->SetBehaviourInvoker(&m_Invoker);
+    Animator* human = AttachAnimator(*g, controller, avatar);
     Animator* walker = AttachAnimator(*victim, controller);
     walker->SetApplyRootMotion(true);
     human->Update(0.1f);
