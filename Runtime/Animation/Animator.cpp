@@ -169,7 +169,9 @@ void Animator::BeforeDestroy()
         m_Output = PlayableOutputHandle{};
         return;
     }
-    DestroyInternalGraph();
+    // A script or behaviour called from the controller playable may be
+    // destroying this Animator: the playable goes with the graph, later.
+    DestroyInternalGraph(false);
     if (AnimationPlayableOutput* output = HandleTarget<AnimationPlayableOutput>(m_Output))
         output->SetSourcePlayable(nullptr);
     GetPlayableGraphRegistry()->PostGraphDestroy(m_Graph);
@@ -352,7 +354,7 @@ void Animator::CreateInternalGraph()
     UpdateGraphPhase();
 }
 
-void Animator::DestroyInternalGraph()
+void Animator::DestroyInternalGraph(bool freeNow)
 {
     if (m_ControllerPlayable == nullptr)
         return;
@@ -364,7 +366,8 @@ void Animator::DestroyInternalGraph()
     if (PlayableGraph* graph = GraphOf(m_Graph))
     {
         graph->DestroySubgraph(m_ControllerPlayable->GetHandle());
-        graph->DestroyPendingPlayables();
+        if (freeNow)
+            graph->DestroyPendingPlayables();
     }
     m_ControllerPlayable = nullptr;
 }

@@ -330,7 +330,9 @@ public:
 
     // The own graph and its one animation output "AnimatorOuput".
     void CreateInternalGraph();
-    void DestroyInternalGraph();
+    // freeNow false only marks the controller playable, which the graph
+    // frees later (a behaviour of it may be the caller).
+    void DestroyInternalGraph(bool freeNow = true);
     void UpdateGraphPhase();
     const PlayableGraphHandle& GetInternalGraph() const { return m_Graph; }
     const PlayableOutputHandle& GetInternalOutput() const { return m_Output; }

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -42,6 +43,23 @@ public:
         RecordedCalls().push_back(std::string(call.methodName) + " " + std::to_string(call.layerIndex));
         return false;
     }
+};
+
+// A behaviour that destroys the game object of its id in its first
+// "OnStateUpdate".
+class DestroyingInvoker final : public StateMachineBehaviourInvoker
+{
+public:
+    bool IsCallable(int32_t) const override { return true; }
+    bool Invoke(int32_t, const StateBehaviourCall& call) override
+    {
+        RecordedCalls().push_back(call.methodName);
+        if (std::string(call.methodName) == "OnStateUpdate")
+            if (GameObject* doomed = ObjectCast<GameObject>(FindInstanceIDInMap(target)))
+                DestroyObjectHierarchy(*doomed);
+        return false;
+    }
+    int32_t target = 0;
 };
 
 // A clip of 1 s whose motion curve moves 2 units forward.
@@ -139,6 +157,8 @@ protected:
 
     BehaviourTestWorld world;
     RecordingInvoker m_Invoker;
+    // Outlives the graphs that TearDown frees.
+    DestroyingInvoker m_Destroyer;
     std::vector<Object*> m_Assets;
 };
 
@@ -249,6 +269,28 @@ TEST_F(AnimatorScriptCallbackTest, AnOptimisedHumanoidsExposedBonesTakeTheSolved
     // avatar's bind pose, places the exposed bone.
     const Vector3f toGoal = hand->GetTransform()->GetPosition() - Vector3f(0.1f, 1.2f, 0.3f);
     EXPECT_LT(std::sqrt(toGoal.x * toGoal.x + toGoal.y * toGoal.y + toGoal.z * toGoal.z), 0.45f);
+}
+
+TEST_F(AnimatorScriptCallbackTest, ABehaviourThatDestroysItsAnimatorEndsTheFrameThere)
+{
+    AnimationClip* walk = Keep(MakeWalkClip());
+    // Two layers: the second layer's behaviour would come after the destroy.
+    AnimatorController* controller = Keep(MakeController(walk, 2, {}));
+    ASSERT_NE(controller, nullptr);
+    GameObject* walker = Make("Walker");
+    walker->Activate();
+    Animator* animator = AttachAnimator(*walker, controller);
+    animator->Update(0.1f);
+    DestroyingInvoker& invoker = m_Destroyer;
+    invoker.target = walker->GetInstanceID();
+    ASSERT_NE(animator->GetOwnControllerPlayable(), nullptr);
+    animator->GetOwnControllerPlayable()->SetBehaviourInvoker(&invoker);
+    const std::vector<int32_t> ids = ObjectIDs();
+    RecordedCalls().clear();
+    animator->Update(0.1f);
+    ForgetDestroyed(ids);
+    EXPECT_EQ(FindInstanceIDInMap(invoker.target), nullptr);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnStateUpdate"}));
 }
 
 // A script destroys a game object inside an Animator's callback: its own
