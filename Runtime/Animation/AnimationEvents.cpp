@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
 
 namespace
@@ -13,9 +14,12 @@ bool IsClipLooping(const AnimationClip& clip)
     return clip.GetMuscleClip() != nullptr && clip.GetMuscleClip()->m_LoopTime;
 }
 
+// Fires one event; false when its function destroyed the Animator.
 bool Deliver(AnimationEvent& event, Animator& animator, AnimatorStateInfo* stateInfo, AnimatorClipInfo* clipInfo)
 {
-    return AnimationEventDispatchSeam()->FireAnimationEvent(event, animator, nullptr, stateInfo, clipInfo);
+    const int32_t id = animator.GetInstanceID();
+    AnimationEventDispatchSeam()->FireAnimationEvent(event, animator, nullptr, stateInfo, clipInfo);
+    return FindLiveAnimator(id) == &animator;
 }
 } // namespace
 
@@ -55,7 +59,8 @@ void FireClipAnimationEvents(AnimationClip& clip, const AnimatorClipEventRange& 
                 if (P < e && e <= T)
                 {
                     AnimationEvent event = events[size_t(j)];
-                    Deliver(event, animator, &stateInfo, &clipInfo);
+                    if (!Deliver(event, animator, &stateInfo, &clipInfo))
+                        return;
                 }
                 if (e > T)
                     break;
@@ -70,7 +75,8 @@ void FireClipAnimationEvents(AnimationClip& clip, const AnimatorClipEventRange& 
                 if (P > e && e >= T)
                 {
                     AnimationEvent event = events[size_t(j)];
-                    Deliver(event, animator, &stateInfo, &clipInfo);
+                    if (!Deliver(event, animator, &stateInfo, &clipInfo))
+                        return;
                 }
                 if (T >= e)
                     break;

@@ -173,7 +173,9 @@ void Animator::BeforeDestroy()
         m_Output = PlayableOutputHandle{};
         return;
     }
-    DestroyInternalGraph();
+    // A script or behaviour called from the controller playable may be
+    // destroying this Animator: the playable goes with the graph, later.
+    DestroyInternalGraph(false);
     if (AnimationPlayableOutput* output = HandleTarget<AnimationPlayableOutput>(m_Output))
         output->SetSourcePlayable(nullptr);
     GetPlayableGraphRegistry()->PostGraphDestroy(m_Graph);
@@ -236,9 +238,12 @@ void Animator::SetVisible(bool visible)
 {
     const bool becameVisible = visible && !m_Visible;
     m_Visible = m_CullingMode == kCullAlwaysAnimate || visible;
+    // The catch-up frame runs scripts, which may destroy this Animator.
+    const int32_t id = GetInstanceID();
     if (becameVisible && IsPlayModeActive())
         CatchUpAfterCulling();
-    ApplyVisibilityToPlayables();
+    if (FindLiveAnimator(id) == this)
+        ApplyVisibilityToPlayables();
 }
 
 void Animator::ApplyVisibilityToPlayables()
@@ -353,7 +358,7 @@ void Animator::CreateInternalGraph()
     UpdateGraphPhase();
 }
 
-void Animator::DestroyInternalGraph()
+void Animator::DestroyInternalGraph(bool freeNow)
 {
     if (m_ControllerPlayable == nullptr)
         return;
@@ -365,7 +370,8 @@ void Animator::DestroyInternalGraph()
     if (PlayableGraph* graph = GraphOf(m_Graph))
     {
         graph->DestroySubgraph(m_ControllerPlayable->GetHandle());
-        graph->DestroyPendingPlayables();
+        if (freeNow)
+            graph->DestroyPendingPlayables();
     }
     m_ControllerPlayable = nullptr;
 }
@@ -541,10 +547,20 @@ void Animator::FireAnimationEvents(DynamicArray<AnimatorClipEventRange>& ranges)
     if ((m_StateFlags & kFiringEvents) != 0)
         return;
     m_StateFlags |= kFiringEvents;
+    // An event's function may destroy this Animator: it is looked up by id
+    // after each clip's events, and left alone once gone.
+    const int32_t id = GetInstanceID();
     if (m_FireEvents)
         for (size_t i = 0; i < ranges.Size() && m_Initialized; ++i)
+        {
             if (ranges[i].clip != nullptr)
                 FireClipAnimationEvents(*ranges[i].clip, ranges[i], *this);
+            if (FindLiveAnimator(id) != this)
+            {
+                ranges.ClearDealloc();
+                return;
+            }
+        }
     ranges.ClearDealloc();
     m_StateFlags &= uint8_t(~kFiringEvents);
 }

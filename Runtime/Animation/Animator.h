@@ -330,7 +330,9 @@ public:
 
     // The own graph and its one animation output "AnimatorOuput".
     void CreateInternalGraph();
-    void DestroyInternalGraph();
+    // freeNow false only marks the controller playable, which the graph
+    // frees later (a behaviour of it may be the caller).
+    void DestroyInternalGraph(bool freeNow = true);
     void UpdateGraphPhase();
     const PlayableGraphHandle& GetInternalGraph() const { return m_Graph; }
     const PlayableOutputHandle& GetInternalOutput() const { return m_Output; }
@@ -551,6 +553,9 @@ struct AnimatorOutputRecord
         float weight;
     };
     Animator* animator = nullptr;
+    // Scripts may destroy the Animator between steps: the driver finds it
+    // again by id after each callback.
+    int32_t instanceID = 0;
     DynamicArray<Source> sources{kMemAnimation};
 
     // The Animator's own controller playable goes first; others are appended.

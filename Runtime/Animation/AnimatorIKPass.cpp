@@ -6,6 +6,8 @@
 #include "Runtime/Animation/AnimatorBindingValues.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorSkeletonBindings.h"
+#include "Runtime/Animation/AnimatorSkeletonPose.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Data/ControllerConstants.h"
 #include "Runtime/Animation/Evaluation/AvatarMemory.h"
@@ -108,22 +110,45 @@ bool HasIKPassLayer(const Animator& animator, int32_t layer)
     return false;
 }
 
-void SendIKCallbacks(Animator& animator, int32_t layer)
+// The script and behaviour calls of one IK round; false when they
+// destroyed the Animator.
+bool SendIKCallbacks(Animator& animator, int32_t layer)
 {
+    const int32_t id = animator.GetInstanceID();
     animator.SetStateFlag(Animator::kInIKPass, true);
     GameObject* gameObject = animator.GetGameObject();
     if (gameObject != nullptr && gameObject->AnyComponentHandles(kOnAnimatorIK))
         gameObject->SendMessage(kOnAnimatorIK, MessagePayload::WithInt(layer));
+    if (FindLiveAnimator(id) != &animator)
+        return false;
     const int activity = SetObjectActivityFlags(1);
     animator.FireBehaviourMessages(kOnStateIK);
     SetObjectActivityFlags(activity);
+    if (FindLiveAnimator(id) != &animator)
+        return false;
     animator.SetStateFlag(Animator::kInIKPass, false);
+    return true;
+}
+
+// Forgets the Animators a callback destroyed (ids runs beside animators).
+void DropDestroyed(std::vector<Animator*>& animators, std::vector<int32_t>& ids)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < animators.size(); ++i)
+        if (FindLiveAnimator(ids[i]) == animators[i])
+        {
+            animators[kept] = animators[i];
+            ids[kept++] = ids[i];
+        }
+    animators.resize(kept);
+    ids.resize(kept);
 }
 } // namespace
 
 void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
 {
     std::vector<Animator*> human;
+    std::vector<int32_t> ids;
     int32_t passes = 0;
     for (AnimatorOutputRecord& entry : entries)
     {
@@ -132,6 +157,7 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
         if (!animator.IsHuman() || animator.GetAvatarWorkspace() == nullptr)
             continue;
         human.push_back(&animator);
+        ids.push_back(animator.GetInstanceID());
         animator.GetAvatarWorkspace()->m_IKCallbacksPending = true;
         animator.GetAvatarWorkspace()->m_SolveIK = true;
     }
@@ -142,11 +168,16 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
     RunParallel(human, &WriteBack);
     for (int32_t layer = 0; layer < passes; ++layer)
     {
-        for (Animator* animator : human)
+        // "OnAnimatorIK" may destroy any Animator of the list: each is found
+        // again by id before it is touched.
+        for (size_t i = 0; i < human.size(); ++i)
         {
+            Animator* animator = FindLiveAnimator(ids[i]);
+            if (animator != human[i])
+                continue;
             const bool found = HasIKPassLayer(*animator, layer);
-            if (found)
-                SendIKCallbacks(*animator, layer);
+            if (found && !SendIKCallbacks(*animator, layer))
+                continue;
             if (animator->IsInitialized() && animator->GetAvatarWorkspace() != nullptr)
             {
                 AvatarWorkspace& workspace = *animator->GetAvatarWorkspace();
@@ -155,6 +186,7 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
                 workspace.m_WritePending = found;
             }
         }
+        DropDestroyed(human, ids);
         RunParallel(human, &Solve);
         RunParallel(human, &WriteBack);
     }
@@ -202,6 +234,13 @@ void Animator::SolveIK()
     if (m_HumanSkeletonBindings != nullptr && m_HumanSkeletonBindings->pose != nullptr)
         ApplyHumanPoseToAvatarPose(*avatar, m_AvatarMemory->m_AvatarX, *m_AvatarWorkspace,
                                    *m_HumanSkeletonBindings->pose);
+    // Optimised away: the pose goes to the skeleton pose the write-back
+    // evaluates.
+    else if (m_SkeletonPose != nullptr && m_SkeletonPose->human != nullptr)
+    {
+        ApplyHumanPoseToAvatarPose(*avatar, m_AvatarMemory->m_AvatarX, *m_AvatarWorkspace, *m_SkeletonPose->human);
+        m_SkeletonPose->humanReady = true;
+    }
 }
 
 void Animator::WriteHumanPose()

@@ -5,6 +5,8 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorSkeletonPose.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/AnimatorValueConversions.h"
 #include "Runtime/Animation/AnimatorBindingValues.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
@@ -230,10 +232,31 @@ void Animator::SetLayersAffectMassCenter(bool value)
         m_AvatarInput->m_LayersAffectMassCenter = value;
 }
 
+namespace
+{
+// Whether the id is an exposed transform that stands for a skeleton node.
+bool IsExposedBone(const SkeletonBindings* skeleton, int32_t instanceID)
+{
+    if (skeleton == nullptr || skeleton->exposed == nullptr)
+        return false;
+    for (uint32_t i = 0; i < skeleton->exposedCount; ++i)
+        if (const ExposedTransform& exposed = skeleton->exposed[i];
+            exposed.node != -1 && exposed.transform != nullptr && exposed.transform->GetInstanceID() == instanceID)
+            return true;
+    return false;
+}
+} // namespace
+
 bool Animator::IsBoneTransform(int32_t instanceID) const
 {
-    const GenericBindingSet* set = m_Initialized && m_Bindings != nullptr ? m_Bindings->set : nullptr;
-    if (set == nullptr || instanceID == 0)
+    if (!m_Initialized || instanceID == 0)
+        return false;
+    // Optimised away: only the exposed transforms that carry a node.
+    if (!m_HasTransformHierarchy)
+        return IsExposedBone(m_SkeletonPose != nullptr ? m_SkeletonPose->skeleton : nullptr, instanceID) ||
+               IsExposedBone(m_HumanSkeletonBindings, instanceID);
+    const GenericBindingSet* set = m_Bindings != nullptr ? m_Bindings->set : nullptr;
+    if (set == nullptr)
         return false;
     for (uint32_t i = 0; i < set->transformBindingCount; ++i)
         if (const Transform* transform = set->transformBindings[i].transform)
@@ -406,6 +429,9 @@ void Animator::StoreRootMotion(const MotionOutput& motion)
 
 void Animator::ApplyRootMotion()
 {
+    // Scripts called here may destroy this Animator: after each call it is
+    // looked up again by id and nothing more is done when it is gone.
+    const int32_t id = GetInstanceID();
     SetStateFlag(kInMovePass, true);
     Transform* transform = GetGameObject() != nullptr ? GetTransform() : nullptr;
     const bool playback = m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f);
@@ -422,13 +448,20 @@ void Animator::ApplyRootMotion()
         {
             GetGameObject()->SendMessage(kOnAnimatorMove);
             handled = true;
+            if (FindLiveAnimator(id) != this)
+                return;
         }
         const int activity = SetObjectActivityFlags(1);
         handled |= FireBehaviourMessages(kOnStateMove);
         SetObjectActivityFlags(activity);
+        if (FindLiveAnimator(id) != this)
+            return;
         if (IsInitialized() && !handled && m_ApplyRootMotion)
             ApplyBuiltinRootMotion();
-        if (m_AvatarMemory != nullptr && GetGameObject() != nullptr)
+        if (FindLiveAnimator(id) != this)
+            return;
+        transform = GetGameObject() != nullptr ? GetTransform() : nullptr;
+        if (m_AvatarMemory != nullptr && transform != nullptr)
         {
             Vector3f position;
             Quaternionf rotation;
@@ -451,8 +484,9 @@ void Animator::ApplyBuiltinRootMotion()
     motion.targetRotation =
         m_AvatarMemory != nullptr ? ToEngineQuaternion(m_AvatarMemory->m_AvatarX.q) : GetRootRotation();
     motion.gravityWeight = GetGravityWeight();
+    const int32_t id = GetInstanceID();
     gameObject->SendMessage(kOnAnimatorMoveBuiltin, MessagePayload::WithObject<RootMotionData>(&motion));
-    if (!IsInitialized() || motion.didApply || m_AvatarMemory == nullptr)
+    if (FindLiveAnimator(id) != this || !IsInitialized() || motion.didApply || m_AvatarMemory == nullptr)
         return;
     const Vector3f zero(0.0f, 0.0f, 0.0f);
     if (m_Velocity == zero && m_AngularVelocity == zero)

@@ -165,7 +165,10 @@ AnimatorSkeletonPose* CreateAnimatorSkeletonPose(Transform& root, const AvatarCo
     pose->local = CreateSkeletonPose(*skeleton, allocator);
     pose->global = CreateSkeletonPose(*skeleton, allocator);
     pose->matrices = NewBlobArray<Matrix4x4f>(allocator, skeleton->m_Count);
-    if (pose->local == nullptr || pose->global == nullptr || pose->matrices == nullptr)
+    if (avatar.IsHuman())
+        pose->human = CreateSkeletonPose(*skeleton, allocator);
+    if (pose->local == nullptr || pose->global == nullptr || pose->matrices == nullptr ||
+        (avatar.IsHuman() && pose->human == nullptr))
     {
         DestroyAnimatorSkeletonPose(pose, allocator);
         return nullptr;
@@ -193,6 +196,7 @@ void DestroyAnimatorSkeletonPose(AnimatorSkeletonPose* pose, BlobAllocator& allo
     DestroySkeletonBindings(pose->skeleton, allocator);
     DestroySkeletonPose(pose->local, allocator);
     DestroySkeletonPose(pose->global, allocator);
+    DestroySkeletonPose(pose->human, allocator);
     if (pose->matrices != nullptr)
         allocator.Deallocate(pose->matrices);
     if (pose->exposedScale != nullptr)
@@ -208,10 +212,11 @@ void EvaluateAnimatorSkeletonPose(AnimatorSkeletonPose& pose, const AvatarConsta
     if (skeleton == nullptr || defaults == nullptr || skeleton->m_Count != pose.nodeCount)
         return;
     xform* local = pose.local->m_X.Get();
-    const xform* fallback = defaults->m_X.Get();
+    const SkeletonPose& base = pose.human != nullptr && pose.humanReady ? *pose.human : *defaults;
+    const xform* fallback = base.m_X.Get();
     for (uint32_t n = 0; n < pose.nodeCount; ++n)
     {
-        local[n] = n < defaults->m_Count ? fallback[n] : xform();
+        local[n] = n < base.m_Count ? fallback[n] : xform();
         if (nodes == nullptr)
             continue;
         if (nodes[n].position >= 0 && uint32_t(nodes[n].position) < values.m_PositionCount)

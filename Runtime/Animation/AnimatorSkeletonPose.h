@@ -25,6 +25,11 @@ struct AnimatorSkeletonPose
     SkeletonPose* local = nullptr;
     SkeletonPose* global = nullptr;
     Matrix4x4f* matrices = nullptr;
+    // A human avatar's retargeted pose over the whole skeleton (local, the
+    // bind pose on nodes that are not human bones); humanReady once the
+    // frame's pose is in it. Generic values drive a node over it.
+    SkeletonPose* human = nullptr;
+    bool humanReady = false;
     // The matrices hold an evaluated pose (clear until the first one).
     bool evaluated = false;
 };
@@ -43,8 +48,8 @@ AnimatorSkeletonPose* CreateAnimatorSkeletonPose(Transform& root, const AvatarCo
                                                  const AnimationSetBindings* layout, BlobAllocator& allocator);
 void DestroyAnimatorSkeletonPose(AnimatorSkeletonPose* pose, BlobAllocator& allocator);
 
-// The skeleton's pose from the default pose and the evaluated values (node 0
-// is the root itself, at identity), its matrices, and the exposed
+// The skeleton's pose from the default pose (the human pose when ready) and
+// the evaluated values (node 0 is the root itself, at identity), its matrices, and the exposed
 // transforms' local placement from it (marked, not yet announced).
 void EvaluateAnimatorSkeletonPose(AnimatorSkeletonPose& pose, const AvatarConstant& avatar,
                                   const SkeletonNodeValueIndices* nodes, const ValueArray& values);

@@ -23,6 +23,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Playables/AnimationPlayableOutput.h"
@@ -112,6 +113,7 @@ std::vector<AnimatorOutputRecord> CollectEntries(const DynamicArray<PlayableOutp
             entries.emplace_back();
             entry = &entries.back();
             entry->animator = animator;
+            entry->instanceID = animator->GetInstanceID();
         }
         entry->AddSource(playable->GetHandle(), output->GetWeight());
     }
@@ -194,6 +196,25 @@ void RunParallel(std::vector<AnimatorOutputRecord>& entries, void (Animator::*st
     WaitForJobGroup(fence);
 }
 
+// Whether the entry's Animator outlived the last callback; forgets it if not.
+bool StillLive(AnimatorOutputRecord& entry)
+{
+    if (entry.animator != nullptr && FindLiveAnimator(entry.instanceID) == nullptr)
+        entry.animator = nullptr;
+    return entry.animator != nullptr;
+}
+
+// Drops the entries whose Animator a callback destroyed.
+void DropDestroyed(std::vector<AnimatorOutputRecord>& entries)
+{
+    std::erase_if(entries, [](AnimatorOutputRecord& entry) { return !StillLive(entry); });
+}
+
+bool ReadyForNextStep(AnimatorOutputRecord& entry)
+{
+    return StillLive(entry) && entry.animator->IsInitialized() && entry.animator->HasBoundValues();
+}
+
 float UnscaledDelta()
 {
     TimeManager* time = GetTimeManager();
@@ -227,20 +248,22 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
         RunParallel(entries, &Animator::EvaluateState);
         for (AnimatorOutputRecord& entry : entries)
         {
-            Animator& animator = *entry.animator;
-            if (!animator.IsInitialized() || !animator.HasBoundValues())
+            // Events, behaviours and "OnAnimatorMove" run scripts, which may
+            // destroy this Animator or any other.
+            if (!ReadyForNextStep(entry))
                 continue;
             DynamicArray<AnimatorClipEventRange> ranges(kMemTempAlloc);
-            animator.CollectAnimationEvents(entry, ranges);
-            animator.FireAnimationEvents(ranges);
-            if (!animator.IsInitialized() || !animator.HasBoundValues())
+            entry.animator->CollectAnimationEvents(entry, ranges);
+            entry.animator->FireAnimationEvents(ranges);
+            if (!ReadyForNextStep(entry))
                 continue;
-            animator.FireBehaviourMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
-            if (!animator.IsInitialized() || !animator.HasBoundValues())
+            entry.animator->FireBehaviourMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
+            if (!ReadyForNextStep(entry))
                 continue;
-            animator.ApplyRootMotion();
-            if (!animator.IsInitialized() || !animator.HasBoundValues())
+            entry.animator->ApplyRootMotion();
+            if (!ReadyForNextStep(entry))
                 continue;
+            Animator& animator = *entry.animator;
             if (AnimatorControllerPlayable* own = animator.GetOwnControllerPlayable())
                 own->MarkFirstUpdateDone();
             if (!animator.IsVisible())
@@ -253,14 +276,21 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
         for (AnimatorOutputRecord& entry : entries)
             entry.animator->MarkWritePending();
         RunIKPasses(entries);
+        // "OnAnimatorIK" may have destroyed Animators of the list.
+        DropDestroyed(entries);
         RunParallel(entries, &Animator::WriteBackPose);
         for (AnimatorOutputRecord& entry : entries)
-            if (entry.animator->IsGameObjectActiveInHierarchy())
+            if (StillLive(entry) && entry.animator->IsGameObjectActiveInHierarchy())
                 entry.animator->FinishEvaluation(DeltaFor(*entry.animator, graphDelta, unscaledDelta));
     }
 }
 
 // --- Animator steps -------------------------------------------------------------
+
+Animator* FindLiveAnimator(int32_t instanceID)
+{
+    return ObjectCast<Animator>(FindInstanceIDInMap(instanceID));
+}
 
 bool Animator::IsGameObjectActiveInHierarchy() const
 {
@@ -391,9 +421,11 @@ bool Animator::FireBehaviourMessages(uint32_t mask)
     DynamicArray<AnimatorControllerPlayable*> controllers(kMemTempAlloc);
     CollectControllerPlayables(controllers);
     bool sent = false;
+    const int32_t id = GetInstanceID();
     for (AnimatorControllerPlayable* controller : controllers)
     {
-        if (!m_Initialized)
+        // A behaviour may have destroyed this Animator.
+        if (FindLiveAnimator(id) != this || !m_Initialized)
             break;
         sent |= controller->FireBehaviourMessages(mask);
     }

@@ -275,6 +275,10 @@ TEST_F(OptimizedHierarchyTest, TheAnimatorsPoseDrivesExposedBonesAndSkinMatrices
     EXPECT_TRUE(pose->evaluated);
     ExpectPosition(pose->matrices[Node("Hips/Spine/Chest")].GetPosition(), Vector3f(x, 2, 0));
     ExpectPosition(Named("Chest")->GetLocalPosition(), Vector3f(x, 2, 0));
+    // Of the optimised hierarchy only the exposed bones count as bones.
+    EXPECT_TRUE(m_Animator->IsBoneTransform(Named("Chest")->GetInstanceID()));
+    EXPECT_FALSE(m_Animator->IsBoneTransform(G()->GetInstanceID()));
+    EXPECT_FALSE(m_Animator->IsBoneTransform(m_Animator->GetInstanceID()));
 
     SkinAnimationInterface& skin = SkinAnimationSeam().Get();
     ASSERT_EQ(SkinAnimationSeam().Installed(), &skin) << "the area's start-up installs the Animator's side";

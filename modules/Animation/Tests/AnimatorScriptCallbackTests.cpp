@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,14 +10,20 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
+#include "Runtime/Animation/AnimatorUtility.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/AnimationPlayableOutput.h"
+#include "Runtime/Playables/PlayableGraph.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/SerializedFile/AnimationClipWriter.h"
@@ -36,6 +43,23 @@ public:
         RecordedCalls().push_back(std::string(call.methodName) + " " + std::to_string(call.layerIndex));
         return false;
     }
+};
+
+// A behaviour that destroys the game object of its id in its first
+// "OnStateUpdate".
+class DestroyingInvoker final : public StateMachineBehaviourInvoker
+{
+public:
+    bool IsCallable(int32_t) const override { return true; }
+    bool Invoke(int32_t, const StateBehaviourCall& call) override
+    {
+        RecordedCalls().push_back(call.methodName);
+        if (std::string(call.methodName) == "OnStateUpdate")
+            if (GameObject* doomed = ObjectCast<GameObject>(FindInstanceIDInMap(target)))
+                DestroyObjectHierarchy(*doomed);
+        return false;
+    }
+    int32_t target = 0;
 };
 
 // A clip of 1 s whose motion curve moves 2 units forward.
@@ -96,14 +120,34 @@ protected:
             DestroyObjectInstance(object);
         HierarchyFixture::TearDown();
     }
-    Animator* AttachAnimator(GameObject& object, AnimatorController* controller)
+    // With an avatar the Animator takes it before the recorder is set on
+    // its controller playable.
+    Animator* AttachAnimator(GameObject& object, AnimatorController* controller, Avatar* avatar = nullptr)
     {
         Animator* animator = static_cast<Animator*>(AddComponentUnchecked(object, TypeOf<Animator>()));
         EXPECT_NE(animator, nullptr);
         animator->SetRuntimeAnimatorController(controller);
+        if (avatar != nullptr)
+            animator->SetAvatar(avatar);
         if (AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable())
             playable->SetBehaviourInvoker(&m_Invoker);
         return animator;
+    }
+    // The fixture forgets the objects a script or the optimising destroyed.
+    void ForgetDestroyed(const std::vector<int32_t>& ids)
+    {
+        std::vector<GameObject*> alive;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (GameObject* object = ObjectCast<GameObject>(FindInstanceIDInMap(ids[i])))
+                alive.push_back(object);
+        m_Objects = alive;
+    }
+    std::vector<int32_t> ObjectIDs() const
+    {
+        std::vector<int32_t> ids;
+        for (GameObject* object : m_Objects)
+            ids.push_back(object->GetInstanceID());
+        return ids;
     }
     template <class T> T* Keep(T* asset)
     {
@@ -113,6 +157,8 @@ protected:
 
     BehaviourTestWorld world;
     RecordingInvoker m_Invoker;
+    // Outlives the graphs that TearDown frees.
+    DestroyingInvoker m_Destroyer;
     std::vector<Object*> m_Assets;
 };
 
@@ -169,10 +215,7 @@ TEST_F(AnimatorScriptCallbackTest, EachIKLayerGetsItsRoundOfOnAnimatorIKThenOnSt
     GameObject* g = m_ByName.at("G");
     for (GameObject* object : m_Objects)
         object->Activate();
-    Animator* animator = AttachAnimator(*g, controller);
-    animator->SetAvatar(avatar);
-    if (AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable())
-        playable->SetBehaviourInvoker(&m_Invoker);
+    Animator* animator = AttachAnimator(*g, controller, avatar);
     world.AddTo(*g, "IKRecorder");
     animator->Update(0.1f);
     ASSERT_TRUE(animator->IsHuman());
@@ -192,4 +235,164 @@ TEST_F(AnimatorScriptCallbackTest, EachIKLayerGetsItsRoundOfOnAnimatorIKThenOnSt
     EXPECT_LT(std::sqrt(toGoal.x * toGoal.x + toGoal.y * toGoal.y + toGoal.z * toGoal.z), 0.45f);
     EXPECT_FALSE(animator->CheckIfInIKPass());
 }
+
+TEST_F(AnimatorScriptCallbackTest, AnOptimisedHumanoidsExposedBonesTakeTheSolvedHumanPose)
+{
+    AnimationClip* still = Keep(MakeWalkClip());
+    AnimatorController* controller = Keep(MakeController(still, 1, {}));
+    ASSERT_NE(controller, nullptr);
+    Avatar* avatar = BuildHumanoid();
+    GameObject* g = m_ByName.at("G");
+    for (GameObject* object : m_Objects)
+        object->Activate();
+    std::string path;
+    for (Transform* t = T("LeftHand"); t != nullptr && t != g->GetTransform(); t = t->GetParent())
+        path = path.empty() ? t->GetGameObject()->GetName() : std::string(t->GetGameObject()->GetName()) + "/" + path;
+    const int32_t handID = m_ByName.at("LeftHand")->GetInstanceID();
+    const std::vector<int32_t> ids = ObjectIDs();
+    Animator* animator = AttachAnimator(*g, controller);
+    animator->SetAvatar(avatar);
+    const char* exposed[] = {path.c_str()};
+    AnimatorUtility::OptimizeTransformHierarchy(*g, exposed, 1);
+    ForgetDestroyed(ids);
+    GameObject* hand = ObjectCast<GameObject>(FindInstanceIDInMap(handID));
+    ASSERT_NE(hand, nullptr) << "the exposed bone is kept";
+    ASSERT_EQ(hand->GetTransform()->GetParent(), g->GetTransform());
+    if (AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable())
+        playable->SetBehaviourInvoker(&m_Invoker);
+    world.AddTo(*g, "IKRecorder");
+    animator->Update(0.1f);
+    ASSERT_TRUE(animator->IsHuman());
+    ASSERT_NE(animator->GetSkeletonPose(), nullptr);
+    animator->Update(0.1f);
+    // The hand starts 0.9 from the goal; the solved human pose, not the
+    // avatar's bind pose, places the exposed bone.
+    const Vector3f toGoal = hand->GetTransform()->GetPosition() - Vector3f(0.1f, 1.2f, 0.3f);
+    EXPECT_LT(std::sqrt(toGoal.x * toGoal.x + toGoal.y * toGoal.y + toGoal.z * toGoal.z), 0.45f);
+}
+
+TEST_F(AnimatorScriptCallbackTest, ABehaviourThatDestroysItsAnimatorEndsTheFrameThere)
+{
+    AnimationClip* walk = Keep(MakeWalkClip());
+    // Two layers: the second layer's behaviour would come after the destroy.
+    AnimatorController* controller = Keep(MakeController(walk, 2, {}));
+    ASSERT_NE(controller, nullptr);
+    GameObject* walker = Make("Walker");
+    walker->Activate();
+    Animator* animator = AttachAnimator(*walker, controller);
+    animator->Update(0.1f);
+    DestroyingInvoker& invoker = m_Destroyer;
+    invoker.target = walker->GetInstanceID();
+    ASSERT_NE(animator->GetOwnControllerPlayable(), nullptr);
+    animator->GetOwnControllerPlayable()->SetBehaviourInvoker(&invoker);
+    const std::vector<int32_t> ids = ObjectIDs();
+    RecordedCalls().clear();
+    animator->Update(0.1f);
+    ForgetDestroyed(ids);
+    EXPECT_EQ(FindInstanceIDInMap(invoker.target), nullptr);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnStateUpdate"}));
+}
+
+// A script destroys a game object inside an Animator's callback: its own
+// Animator's or the other Animator's, which the same driver run holds.
+struct DestroyInCallbackCase
+{
+    const char* script;
+    bool destroysOwn;
+    bool victimFirst; // the other Animator's output comes first in the run
+    const char* call;
+};
+
+// A stable text for test names (not the bytes of the pointers).
+void PrintTo(const DestroyInCallbackCase& c, std::ostream* os)
+{
+    *os << c.script << (c.victimFirst ? "VictimFirst" : "DestroyerFirst");
+}
+
+class AnimatorDestroyInCallbackTest : public AnimatorScriptCallbackTest,
+                                      public ::testing::WithParamInterface<DestroyInCallbackCase>
+{
+protected:
+    // One frame of the driver over both Animators' outputs, as the
+    // director runs them.
+    void RunFrame(const std::vector<Animator*>& animators, float delta)
+    {
+        DynamicArray<PlayableOutput*> outputs(kMemTest);
+        for (Animator* animator : animators)
+        {
+            PlayableGraph* graph = HandleTarget<PlayableGraph>(animator->GetInternalGraph());
+            ASSERT_NE(graph, nullptr);
+            graph->IncrementFrameCounter();
+            graph->PrepareFrame(kEvaluateManual, delta);
+            outputs.PushBack(HandleTarget<PlayableOutput>(animator->GetInternalOutput()));
+        }
+        UpdateAnimatorOutputs(outputs, true, true, false);
+    }
+};
+
+TEST_P(AnimatorDestroyInCallbackTest, TheDriverSkipsTheDestroyedAnimatorAndRunsTheOther)
+{
+    const DestroyInCallbackCase& c = GetParam();
+    AnimationClip* walk = Keep(MakeWalkClip());
+    AnimatorController* controller = Keep(MakeController(walk, 1, {}));
+    ASSERT_NE(controller, nullptr);
+    Avatar* avatar = BuildHumanoid();
+    GameObject* g = m_ByName.at("G");
+    GameObject* victim = Make("Victim");
+    for (GameObject* object : m_Objects)
+        object->Activate();
+    Animator* human = AttachAnimator(*g, controller, avatar);
+    Animator* walker = AttachAnimator(*victim, controller);
+    walker->SetApplyRootMotion(true);
+    human->Update(0.1f);
+    walker->Update(0.1f);
+    ASSERT_TRUE(human->IsHuman());
+    world.AddTo(*g, c.script);
+
+    const int32_t gID = g->GetInstanceID(), victimID = victim->GetInstanceID();
+    const int32_t walkerID = walker->GetInstanceID(), humanID = human->GetInstanceID();
+    const std::vector<int32_t> ids = ObjectIDs();
+    const float victimZ = victim->GetTransform()->GetPosition().z;
+    RecordedCalls().clear();
+    if (c.victimFirst)
+        RunFrame({walker, human}, 0.25f);
+    else
+        RunFrame({human, walker}, 0.25f);
+    ForgetDestroyed(ids);
+
+    const std::vector<std::string>& calls = RecordedCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(c.call)), 1) << c.call;
+    EXPECT_EQ(FindInstanceIDInMap(c.destroysOwn ? gID : victimID), nullptr);
+    EXPECT_EQ(FindLiveAnimator(c.destroysOwn ? humanID : walkerID), nullptr);
+    if (c.destroysOwn)
+    {
+        // The other Animator still walked its frame.
+        ASSERT_EQ(FindLiveAnimator(walkerID), walker);
+        EXPECT_NEAR(victim->GetTransform()->GetPosition().z - victimZ, 0.5f, 1e-4f);
+    }
+    else
+    {
+        // The destroyer runs on: a further frame finds no victim.
+        ASSERT_EQ(FindLiveAnimator(humanID), human);
+        RecordedCalls().clear();
+        RunFrame({human}, 0.25f);
+        const std::string nothing =
+            std::string(c.call).substr(0, std::string(c.call).find("destroys")) + "destroys nothing";
+        EXPECT_NE(std::find(RecordedCalls().begin(), RecordedCalls().end(), nothing), RecordedCalls().end()) << nothing;
+        EXPECT_FALSE(human->CheckIfInIKPass());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, AnimatorDestroyInCallbackTest,
+    ::testing::Values(DestroyInCallbackCase{"MoveSelfDestroyer", true, false, "OnAnimatorMove destroys G"},
+                      DestroyInCallbackCase{"MoveSelfDestroyer", true, true, "OnAnimatorMove destroys G"},
+                      DestroyInCallbackCase{"MoveVictimDestroyer", false, false, "OnAnimatorMove destroys Victim"},
+                      DestroyInCallbackCase{"MoveVictimDestroyer", false, true, "OnAnimatorMove destroys Victim"},
+                      DestroyInCallbackCase{"IKSelfDestroyer", true, false, "OnAnimatorIK 0 destroys G"},
+                      DestroyInCallbackCase{"IKSelfDestroyer", true, true, "OnAnimatorIK 0 destroys G"},
+                      DestroyInCallbackCase{"IKVictimDestroyer", false, false, "OnAnimatorIK 0 destroys Victim"},
+                      DestroyInCallbackCase{"IKVictimDestroyer", false, true, "OnAnimatorIK 0 destroys Victim"}),
+    [](const ::testing::TestParamInfo<DestroyInCallbackCase>& info)
+    { return std::string(info.param.script) + (info.param.victimFirst ? "VictimFirst" : "DestroyerFirst"); });
 } // namespace

@@ -35,6 +35,48 @@ namespace GameCode
         }
     }
 
+    // Destroy a game object inside an Animator's callbacks: their own, or
+    // the one named "Victim".
+    public class MoveSelfDestroyer : MonoBehaviour
+    {
+        void OnAnimatorMove()
+        {
+            Calls.Record("OnAnimatorMove destroys " + name);
+            Object.DestroyImmediate(gameObject);
+        }
+    }
+
+    public class MoveVictimDestroyer : MonoBehaviour
+    {
+        void OnAnimatorMove()
+        {
+            GameObject victim = GameObject.Find("Victim");
+            Calls.Record("OnAnimatorMove destroys " + (victim != null ? victim.name : "nothing"));
+            if (victim != null)
+                Object.DestroyImmediate(victim);
+        }
+    }
+
+    public class IKSelfDestroyer : MonoBehaviour
+    {
+        void OnAnimatorIK(int layerIndex)
+        {
+            Calls.Record("OnAnimatorIK " + layerIndex + " destroys " + name);
+            Object.DestroyImmediate(gameObject);
+        }
+    }
+
+    public class IKVictimDestroyer : MonoBehaviour
+    {
+        void OnAnimatorIK(int layerIndex)
+        {
+            GameObject victim = GameObject.Find("Victim");
+            Calls.Record("OnAnimatorIK " + layerIndex + " destroys " + (victim != null ? victim.name : "nothing"));
+            if (victim != null)
+                Object.DestroyImmediate(victim);
+        }
+    }
+
     // What scripts read of a generic Animator's root and body.
     public class RootQueries : MonoBehaviour
     {
