@@ -37,7 +37,12 @@ constexpr char kScreenPlacement[] =
 // The world position of a pixel from the depth texture (the device writes
 // 0.5 + 0.5 z of the 0..1 clip depth, so 2 d - 1 undoes it), along the ray from
 // the camera through the drawn point (the volume's surface, or for screen
-// rectangles the world point carried in the normal).
+// rectangles the world point carried in the normal). Under a perspective
+// camera the depth is the reciprocal one of "_ZBufferParams" and the point
+// lies along the ray; under an orthographic one ("sorvi_OrthoParams".w 1) it
+// runs linearly from the near to the far plane (far to near when reversed,
+// which "_ZBufferParams".x > 0 tells) and the point lies straight ahead of the
+// drawn one. ViewDirection is the direction the camera sees the point in.
 constexpr char kRayVertex[] =
     "in vec4 in_POSITION0;\n"
     "in vec3 in_NORMAL0;\n"
@@ -55,19 +60,33 @@ constexpr char kRayVertex[] =
     "                  hlslcc_mtx4x4sorvi_MatrixVP[2] * w.z + hlslcc_mtx4x4sorvi_MatrixVP[3] * w.w;\n"
     "}\n";
 
-constexpr char kWorldFromDepth[] = "uniform sampler2D _CameraDepthTexture;\n"
-                                   "uniform vec4 _ScreenParams;\n"
-                                   "uniform vec4 _ZBufferParams;\n"
-                                   "uniform vec4 _WorldSpaceCameraPos;\n"
-                                   "uniform vec4 hlslcc_mtx4x4sorvi_CameraToWorld[4];\n"
-                                   "in vec3 ray;\n"
-                                   "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n"
-                                   "vec3 WorldAt(vec2 uv) {\n"
-                                   "    float d = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0;\n"
-                                   "    float eye = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);\n"
-                                   "    vec3 forward = normalize(hlslcc_mtx4x4sorvi_CameraToWorld[2].xyz);\n"
-                                   "    return _WorldSpaceCameraPos.xyz + ray * (eye / dot(ray, forward));\n"
-                                   "}\n";
+constexpr char kWorldFromDepth[] =
+    "uniform sampler2D _CameraDepthTexture;\n"
+    "uniform vec4 _ScreenParams;\n"
+    "uniform vec4 _ZBufferParams;\n"
+    "uniform vec4 _ProjectionParams;\n"
+    "uniform vec4 sorvi_OrthoParams;\n"
+    "uniform vec4 _WorldSpaceCameraPos;\n"
+    "uniform vec4 hlslcc_mtx4x4sorvi_CameraToWorld[4];\n"
+    "in vec3 ray;\n"
+    "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n"
+    "vec3 CameraForward() { return normalize(hlslcc_mtx4x4sorvi_CameraToWorld[2].xyz); }\n"
+    "bool Orthographic() { return sorvi_OrthoParams.w > 0.5; }\n"
+    "vec3 WorldAt(vec2 uv) {\n"
+    "    float d = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0;\n"
+    "    vec3 forward = CameraForward();\n"
+    "    float along = dot(ray, forward);\n"
+    "    if (Orthographic()) {\n"
+    "        float n = _ProjectionParams.y, f = _ProjectionParams.z;\n"
+    "        float eye = _ZBufferParams.x > 0.0 ? mix(f, n, d) : mix(n, f, d);\n"
+    "        return _WorldSpaceCameraPos.xyz + ray + forward * (eye - along);\n"
+    "    }\n"
+    "    float eye = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);\n"
+    "    return _WorldSpaceCameraPos.xyz + ray * (eye / along);\n"
+    "}\n"
+    "vec3 ViewDirection(vec3 world) {\n"
+    "    return Orthographic() ? CameraForward() : normalize(world - _WorldSpaceCameraPos.xyz);\n"
+    "}\n";
 
 // The light at a world position along a normal (light-type define first).
 constexpr char kLightAt[] =
@@ -123,8 +142,7 @@ constexpr char kShadowAt[] =
     "#endif\n"
     "float FadedShadow(float lit, vec3 world) {\n"
     "    float shadow = _LightShadowData.x + lit * (1.0 - _LightShadowData.x);\n"
-    "    vec3 forward = normalize(hlslcc_mtx4x4sorvi_CameraToWorld[2].xyz);\n"
-    "    float depth = dot(world - _WorldSpaceCameraPos.xyz, forward);\n"
+    "    float depth = dot(world - _WorldSpaceCameraPos.xyz, CameraForward());\n"
     "    float away = mix(depth, distance(world, sorvi_ShadowFadeCenterAndType.xyz), "
     "sorvi_ShadowFadeCenterAndType.w);\n"
     "    return mix(shadow, 1.0, clamp(away * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0));\n"
@@ -375,7 +393,7 @@ ShaderText MakeDeferredReflectionsShaderText()
                  "    vec2 uv = ScreenUV();\n"
                  "    vec3 world = WorldAt(uv);\n"
                  "    vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
-                 "    vec3 r = reflect(normalize(world - _WorldSpaceCameraPos.xyz), n);\n"
+                 "    vec3 r = reflect(ViewDirection(world), n);\n"
                  "    vec3 outside = max(max(sorvi_SpecCube0_BoxMin.xyz - world, world - sorvi_SpecCube0_BoxMax.xyz), "
                  "0.0);\n"
                  "    float weight = clamp(1.0 - max(outside.x, max(outside.y, outside.z)) / "

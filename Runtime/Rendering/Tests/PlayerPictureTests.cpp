@@ -2321,14 +2321,15 @@ constexpr double kSpotPosition[3] = {0, 4, -3};
 constexpr double kSpotRange = 8;
 constexpr double kSpotAngle = 60;
 
-std::string PointLightsDescription(int renderingPath)
+// cameraSettings go on the camera's line (a script, say).
+std::string PointLightsDescription(int renderingPath, const std::string& cameraSettings = "")
 {
     std::string text = "product Picture\n"
                        "shader \"Sample/Lit Color\" lit\n"
                        "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
                        "scene Assets/Scenes/Points.sorvi\n"
                        "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 rendering-path " +
-                       std::to_string(renderingPath) + " components Camera\n";
+                       std::to_string(renderingPath) + cameraSettings + " components Camera\n";
     for (int i = 0; i < 2; ++i)
     {
         const PointLightRecord& light = kPointLights[i];
@@ -2357,61 +2358,79 @@ double PointLightFalloff(double t)
     return a;
 }
 
+// Under the perspective camera (field of view 60) and under the same camera
+// given an orthographic projection of half height 6 by its script (the camera
+// stays a perspective one, so the deferred loops still draw it, and rebuild
+// each pixel's position from the linear depth).
 TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheDeferredPathsLightTheGroundAsTheirFalloffSays)
 {
-    const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
-    for (const int path : {3, 2})
+    struct Case
     {
-        RGBImage image;
-        ASSERT_TRUE(PlayDescription(PointLightsDescription(path), "points" + std::to_string(path), image));
-        ASSERT_EQ(image.width, kWidth);
-        // The top-left corner lies beyond both ranges: the ambient term alone.
-        const uint8_t* ambient = image.At(0, 0);
-        int lit = 0, wrong = 0;
-        std::string firstWrong;
-        for (int row = 0; row < kHeight; ++row)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const double px = ((x + 0.5) / kWidth * 2 - 1) * halfHeight * kWidth / kHeight * 10.0;
-                const double pz = (1 - (row + 0.5) / kHeight * 2) * halfHeight * 10.0;
-                double light[3] = {0, 0, 0};
-                for (const PointLightRecord& l : kPointLights)
+        const char* name;
+        bool orthographic;
+        double groundHalfHeight;
+    };
+    const Case cases[] = {{"points", false, 10.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0)},
+                          {"ortho", true, 6.0}};
+    const std::string assemblies = "assembly " + BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " +
+                                   BuiltProgramPath("Player/ExplicitOrtho/Assembly-CSharp.dll") + "\n";
+    for (const Case& view : cases)
+        for (const int path : {3, 2})
+        {
+            std::string description = PointLightsDescription(path, view.orthographic ? " script ExplicitOrtho" : "");
+            if (view.orthographic)
+                description.insert(description.find('\n') + 1, assemblies);
+            RGBImage image;
+            ASSERT_TRUE(PlayDescription(description, view.name + std::to_string(path), image));
+            ASSERT_EQ(image.width, kWidth);
+            // The top-left corner lies beyond both ranges: the ambient term alone.
+            const uint8_t* ambient = image.At(0, 0);
+            int lit = 0, wrong = 0;
+            std::string firstWrong;
+            for (int row = 0; row < kHeight; ++row)
+                for (int x = 0; x < kWidth; ++x)
                 {
-                    const double d[3] = {l.position[0] - px, l.position[1], l.position[2] - pz};
-                    const double distance2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-                    const double n_l = d[1] / std::sqrt(distance2);
-                    const double falloff = PointLightFalloff(distance2 / (l.range * l.range));
+                    const double px = ((x + 0.5) / kWidth * 2 - 1) * view.groundHalfHeight * kWidth / kHeight;
+                    const double pz = (1 - (row + 0.5) / kHeight * 2) * view.groundHalfHeight;
+                    double light[3] = {0, 0, 0};
+                    for (const PointLightRecord& l : kPointLights)
+                    {
+                        const double d[3] = {l.position[0] - px, l.position[1], l.position[2] - pz};
+                        const double distance2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                        const double n_l = d[1] / std::sqrt(distance2);
+                        const double falloff = PointLightFalloff(distance2 / (l.range * l.range));
+                        for (int c = 0; c < 3; ++c)
+                            light[c] += l.color[c] * n_l * falloff;
+                    }
+                    {
+                        const double d[3] = {kSpotPosition[0] - px, kSpotPosition[1], kSpotPosition[2] - pz};
+                        const double distance2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                        const double lateral = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+                        const double r = lateral / d[1] / std::tan(kSpotAngle * 3.14159265358979323846 / 360.0);
+                        const double t = std::clamp(1.0 - r, 0.0, 1.0);
+                        const double cookie = t * t * (3.0 - 2.0 * t);
+                        const double spot = 2.0 * d[1] / std::sqrt(distance2) *
+                                            PointLightFalloff(distance2 / (kSpotRange * kSpotRange)) * cookie;
+                        for (double& channel : light)
+                            channel += spot;
+                    }
+                    const uint8_t* got = image.At(x, row);
+                    bool bright = false;
                     for (int c = 0; c < 3; ++c)
-                        light[c] += l.color[c] * n_l * falloff;
+                    {
+                        const double expected = std::min(255.0, ambient[c] + 0.8 * light[c] * 255.0);
+                        bright = bright || expected > ambient[c] + 60;
+                        if (std::abs(double(got[c]) - expected) > 4.0 && wrong++ == 0)
+                            firstWrong = "(" + std::to_string(x) + ", " + std::to_string(row) + ") channel " +
+                                         std::to_string(c) + " is " + std::to_string(got[c]) + ", expected " +
+                                         std::to_string(expected);
+                    }
+                    lit += bright;
                 }
-                {
-                    const double d[3] = {kSpotPosition[0] - px, kSpotPosition[1], kSpotPosition[2] - pz};
-                    const double distance2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-                    const double lateral = std::sqrt(d[0] * d[0] + d[2] * d[2]);
-                    const double r = lateral / d[1] / std::tan(kSpotAngle * 3.14159265358979323846 / 360.0);
-                    const double t = std::clamp(1.0 - r, 0.0, 1.0);
-                    const double cookie = t * t * (3.0 - 2.0 * t);
-                    const double spot = 2.0 * d[1] / std::sqrt(distance2) *
-                                        PointLightFalloff(distance2 / (kSpotRange * kSpotRange)) * cookie;
-                    for (double& channel : light)
-                        channel += spot;
-                }
-                const uint8_t* got = image.At(x, row);
-                bool bright = false;
-                for (int c = 0; c < 3; ++c)
-                {
-                    const double expected = std::min(255.0, ambient[c] + 0.8 * light[c] * 255.0);
-                    bright = bright || expected > ambient[c] + 60;
-                    if (std::abs(double(got[c]) - expected) > 4.0 && wrong++ == 0)
-                        firstWrong = "(" + std::to_string(x) + ", " + std::to_string(row) + ") channel " +
-                                     std::to_string(c) + " is " + std::to_string(got[c]) + ", expected " +
-                                     std::to_string(expected);
-                }
-                lit += bright;
-            }
-        EXPECT_GT(lit, 2000) << "path " << path << ": the lights reach the ground";
-        EXPECT_EQ(wrong, 0) << "path " << path << ", first wrong (from the top-left corner): " << firstWrong;
-    }
+            EXPECT_GT(lit, 2000) << view.name << " path " << path << ": the lights reach the ground";
+            EXPECT_EQ(wrong, 0) << view.name << " path " << path
+                                << ", first wrong (from the top-left corner): " << firstWrong;
+        }
 }
 
 // Shadows on the deferred paths: the grey cube on the grey plane under a

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKGpuProgram.h"
+#include "Tools/ShaderWriter/DeferredShaders.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 namespace
@@ -243,4 +244,30 @@ TEST(VulkanProgramWriterTest, TheGLSLProgramsOfOurShadersBecomeOneBlockAndSample
     EXPECT_NE(blob.code[0], nullptr);
     EXPECT_NE(blob.code[1], nullptr);
     EXPECT_EQ(blob.code[2], nullptr);
+}
+
+// The programs that rebuild positions from the depth texture (lights, shadowed
+// variants, reflections, camera motion) all translate and compile.
+TEST(VulkanProgramWriterTest, EveryProgramOfTheDeferredShadersCompiles)
+{
+    if (!VulkanCompilerAvailable())
+        GTEST_SKIP() << "glslangValidator is not installed";
+    const ShaderText texts[] = {MakeDeferredShadingShaderText(), MakePrePassLightingShaderText(),
+                                MakeDeferredReflectionsShaderText(), MakeMotionVectorsShaderText()};
+    for (const ShaderText& text : texts)
+    {
+        int compiled = 0;
+        for (const ShaderSubShaderText& subShader : text.subShaders)
+            for (const ShaderPassText& pass : subShader.passes)
+                for (const ShaderVariantText& variant : pass.stages[kShaderStageFragment])
+                {
+                    const auto gl = variant.programs.find(kShaderPlatformGLCore);
+                    ASSERT_NE(gl, variant.programs.end()) << text.name;
+                    ShaderProgramText program;
+                    std::string error;
+                    EXPECT_TRUE(MakeVulkanProgram(gl->second.code, program, &error)) << text.name << ": " << error;
+                    ++compiled;
+                }
+        EXPECT_GT(compiled, 0) << text.name;
+    }
 }
