@@ -82,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     image.Reformat(second.width, second.height, second.format, (data[19] & 0x80) != 0);
     CheckImage(image, second);
-    // The resampler of mode 3 takes its time on large images: those convert.
-    const bool small = ExpectedBytes(first) <= (64 << 10) && ExpectedBytes(second) <= (64 << 10);
+    // The resampler of mode 3 takes its time on large images, and on small
+    // ones stretched far along one side (each source row is resampled to the
+    // destination's width, each column to its height): those convert.
+    const __int128 stretch = __int128(first.height) * second.width + __int128(first.width) * second.height;
+    const bool small =
+        ExpectedBytes(first) <= (64 << 10) && ExpectedBytes(second) <= (64 << 10) && stretch <= (256 << 10);
     const int mode = (data[19] & 3) == kImageBlitRescale && !small ? kImageBlitConvert : data[19] & 3;
     copy.ReformatAndConvert(second.width, second.height, second.format, mode);
     CheckImage(copy, second);
