@@ -166,6 +166,7 @@ void Animator::BeforeDestroy()
     // may be freed later on the batch-delete thread, while a controller or
     // avatar destroyed meanwhile still messages its users.
     m_AssetUsers.Clear();
+    m_AvatarUsers.Clear();
     ClearInternalData();
     if (GraphOf(m_Graph) == nullptr)
     {
@@ -320,6 +321,7 @@ void Animator::ClearInternalData()
     if (!IsAddedToManager())
         if (PlayableGraph* graph = GraphOf(m_Graph))
             graph->Stop();
+    m_AvatarUsers.Clear();
 }
 
 void Animator::Rebuild()

@@ -247,10 +247,16 @@ public:
     // The state pass's step: the entry's playables evaluated into the node
     // state, the root motion results and the avatar root (job threads).
     void EvaluateRootMotion(const AnimatorOutputRecord& entry);
-    // "OnAnimatorMove", the behaviours' "OnStateMove", and the built-in root
-    // motion unless one of them took it (main thread).
+    // The move pass (main thread): "OnAnimatorMove", the behaviours'
+    // "OnStateMove", then the body placed from the pose or the built-in root
+    // motion unless one of them took it, then the root's own curve values.
     void ApplyRootMotion();
     void ApplyBuiltinRootMotion();
+    // With it set, the move pass places the object at the evaluated body
+    // (a human's, or a generic pose's root) instead of moving it by the
+    // root motion. Off unless asked for.
+    bool GetBodyFromPose() const { return m_BodyFromPose; }
+    void SetBodyFromPose(bool value) { m_BodyFromPose = value; }
     // The avatar passes of the evaluation pass (job threads).
     void RetargetPose(bool keepPose);
     // Whether the retargeting keeps the evaluated body (main thread).
@@ -461,6 +467,9 @@ private:
     bool EvaluatesRootMotion() const;
     bool EvaluatePlayables(const AnimatorOutputRecord& entry, AnimationEvaluationOutput& output);
     void StoreRootMotion(const MotionOutput& motion);
+    bool HasEvaluatedRoot() const;
+    bool PlaceBodyFromPose(Transform& transform);
+    void WriteRootCurveValues(Transform& root);
     void MoveHumanPoseTowardsMatch(float share);
 
     PPtr<Avatar> m_Avatar;
@@ -477,6 +486,7 @@ private:
     bool m_Initialized = false;
     bool m_Visible = true;
     bool m_FireEvents = true;
+    bool m_BodyFromPose = false;
 
     Vector3f m_DeltaPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_DeltaRotation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -520,6 +530,9 @@ private:
     bool m_FirstEval = true;
     // Linked with the controller's users: a changed controller reaches us.
     AssetUserList m_AssetUsers{this};
+    // Linked with the bound avatar's users while the avatar data exists: a
+    // changed or destroyed avatar reaches us.
+    AssetUserList m_AvatarUsers{this};
 
     int32_t m_RecorderMode = kRecorderOffline;
     float m_PlaybackTime = -1.0f;

@@ -285,6 +285,14 @@ bool IsRootAnimated(const GenericBindingSet& set, bool ignorePositionAndRotation
     return !ignorePositionAndRotation && (set.rootPositionIndex != -1 || set.rootRotationIndex != -1);
 }
 
+const Transform* RootBindingTarget(const GenericBindingSet& set)
+{
+    for (int32_t index : {set.rootPositionIndex, set.rootRotationIndex, set.rootScaleIndex})
+        if (index >= 0 && uint32_t(index) < set.transformBindingCount)
+            return set.transformBindings[index].transform;
+    return nullptr;
+}
+
 void ReadTransformBindingValue(int32_t kind, const Transform& transform, float* out)
 {
     if (kind == 4)

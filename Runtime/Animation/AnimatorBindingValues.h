@@ -64,6 +64,9 @@ struct SkeletonNodeValueIndices
 void MapBindingsToSkeletonNodes(const AnimationSetBindings& bindings, const Skeleton& skeleton, uint32_t count,
                                 const int32_t* bindingToNode, SkeletonNodeValueIndices* nodes);
 bool IsRootAnimated(const GenericBindingSet& set, bool ignorePositionAndRotation);
+// The transform the root bindings drive (the move pass writes it, the
+// write-back passes over it); null when none does.
+const Transform* RootBindingTarget(const GenericBindingSet& set);
 // kind 1-4 into out (Euler angles in degrees, rotation order 4); others
 // leave out as it was.
 void ReadTransformBindingValue(int32_t kind, const Transform& transform, float* out);

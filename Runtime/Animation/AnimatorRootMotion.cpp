@@ -51,9 +51,15 @@ xform RelativeTo(const xform& root, const xform& x)
 void Animator::CreateAvatarData()
 {
     ReleaseAvatarData();
-    const Avatar* avatar = GetAvatar();
+    Avatar* avatar = GetAvatar();
     const AvatarConstant& constant =
         avatar != nullptr && avatar->GetAsset() != nullptr ? *avatar->GetAsset() : m_NoAvatar;
+    // On the avatar's users while its data is in use: a changed or destroyed
+    // avatar drops it (each rebuild links anew).
+    m_AvatarUsers.Clear();
+    if (avatar != nullptr)
+        if (UserList* users = m_AvatarUsers.Get())
+            UserListSeam()->LinkBoth(avatar->GetUsers(), users);
     m_AvatarMemory = CreateAvatarMemory(constant, m_BlobAllocator);
     m_AvatarInput = CreateAvatarEvalInput(m_BlobAllocator);
     m_AvatarWorkspace = CreateAvatarWorkspace(constant, m_BlobAllocator);
@@ -440,6 +446,7 @@ void Animator::ApplyRootMotion()
         if (m_ApplyRootMotion && m_AvatarMemory != nullptr)
             transform->SetPositionAndRotation(ToEngineVector(m_AvatarMemory->m_AvatarX.t),
                                               ToEngineQuaternion(m_AvatarMemory->m_AvatarX.q));
+        WriteRootCurveValues(*transform);
     }
     else if (transform != nullptr)
     {
@@ -456,11 +463,20 @@ void Animator::ApplyRootMotion()
         SetObjectActivityFlags(activity);
         if (FindLiveAnimator(id) != this)
             return;
-        if (IsInitialized() && !handled && m_ApplyRootMotion)
-            ApplyBuiltinRootMotion();
-        if (FindLiveAnimator(id) != this)
-            return;
         transform = GetGameObject() != nullptr ? GetTransform() : nullptr;
+        if (IsInitialized() && HasBoundValues() && transform != nullptr)
+        {
+            bool written = false;
+            if (m_BodyFromPose && (HasEvaluatedRoot() || IsHuman()))
+                written = PlaceBodyFromPose(*transform);
+            else if (!handled && m_ApplyRootMotion)
+                ApplyBuiltinRootMotion();
+            if (FindLiveAnimator(id) != this)
+                return;
+            transform = GetGameObject() != nullptr ? GetTransform() : nullptr;
+            if (!written && IsInitialized() && HasBoundValues() && transform != nullptr)
+                WriteRootCurveValues(*transform);
+        }
         if (m_AvatarMemory != nullptr && transform != nullptr)
         {
             Vector3f position;
@@ -471,6 +487,44 @@ void Animator::ApplyRootMotion()
         }
     }
     SetStateFlag(kInMovePass, false);
+}
+
+bool Animator::HasEvaluatedRoot() const
+{
+    return m_NodeState != nullptr && m_NodeState->m_MotionOutput != nullptr && m_NodeState->m_HasRootMotion;
+}
+
+// The evaluated body as the object's local position and rotation: a human's
+// body in the avatar's units, else the root the generic evaluation gave.
+bool Animator::PlaceBodyFromPose(Transform& transform)
+{
+    xform body;
+    if (m_EvaluationConstant->humanoid && m_AvatarOutput != nullptr && m_NodeState != nullptr &&
+        m_NodeState->m_HasHumanPose)
+    {
+        body = m_AvatarOutput->m_HumanPose.m_RootX;
+        const float k = BoundHumanScale();
+        body.t = float3{body.t.x * k, body.t.y * k, body.t.z * k, 0.0f};
+    }
+    else if (HasEvaluatedRoot())
+        body = m_NodeState->m_MotionOutput->m_RootX;
+    else
+        return false;
+    transform.SetLocalPosition(ToEngineVector(body.t));
+    transform.SetLocalRotation(NormalizeOrIdentity(ToEngineQuaternion(body.q)));
+    return true;
+}
+
+// The root's own position, rotation and scale curves; root motion keeps the
+// position and rotation when it is applied.
+void Animator::WriteRootCurveValues(Transform& root)
+{
+    const GenericBindingSet* set = m_Bindings != nullptr ? m_Bindings->set : nullptr;
+    if (set == nullptr || m_NodeState == nullptr || m_NodeState->m_Values == nullptr ||
+        !IsRootAnimated(*set, m_ApplyRootMotion))
+        return;
+    WriteRootTransformValues(*set, *m_NodeState->m_Values, root, m_ApplyRootMotion,
+                             m_UpdateMode == kUpdateAnimatePhysics);
 }
 
 void Animator::ApplyBuiltinRootMotion()

@@ -495,7 +495,7 @@ void Animator::WriteBackPose(const AnimatorOutputRecord&)
         return;
     WriteHumanPose();
     if (m_HasTransformHierarchy)
-        WriteTransformValues(*m_Bindings->set, *m_NodeState->m_Values, nullptr);
+        WriteTransformValues(*m_Bindings->set, *m_NodeState->m_Values, RootBindingTarget(*m_Bindings->set));
     else if (m_SkeletonPose != nullptr && m_EvaluationConstant->avatar != nullptr)
         EvaluateAnimatorSkeletonPose(*m_SkeletonPose, *m_EvaluationConstant->avatar, m_Bindings->nodes,
                                      *m_NodeState->m_Values);

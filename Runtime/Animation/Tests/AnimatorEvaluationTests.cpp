@@ -180,19 +180,25 @@ TEST_F(AnimatorEvaluationTest, EventsOfThePlayedClipFireOnceAsItsTimePassesThem)
 TEST_F(AnimatorEvaluationTest, CulledAnimatorsLeaveTheirTransformsUntilVisible)
 {
     m_Animator->SetRuntimeAnimatorController(m_Controller);
+    // The root's own curves go out with the state pass's move pass, which a
+    // culled Animator still runs unless it culls completely; the rest waits
+    // for the evaluation pass.
     for (const int32_t mode : {Animator::kCullUpdateTransforms, Animator::kCullCompletely})
     {
         SCOPED_TRACE(mode);
         m_Root->SetLocalPosition(Vector3f(0.0f, 9.0f, 0.0f));
+        m_Arm->SetLocalScale(Vector3f(7.0f, 1.0f, 1.0f));
         m_Animator->SetCullingMode(mode);
         m_Animator->SetVisible(false);
         m_Animator->Update(0.25f);
         m_Animator->Update(0.25f);
-        EXPECT_EQ(m_Root->GetLocalPosition().y, 9.0f);
+        EXPECT_EQ(m_Root->GetLocalPosition().y == 9.0f, mode == Animator::kCullCompletely);
+        EXPECT_EQ(m_Arm->GetLocalScale().x, 7.0f);
         EXPECT_FALSE(m_Animator->IsFirstEvaluation());
         m_Animator->SetVisible(true);
         m_Animator->Update(0.25f);
         EXPECT_NE(m_Root->GetLocalPosition().y, 9.0f);
+        EXPECT_NE(m_Arm->GetLocalScale().x, 7.0f);
     }
 }
 

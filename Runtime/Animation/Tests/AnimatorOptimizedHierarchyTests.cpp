@@ -43,21 +43,6 @@ void ListSubtree(Transform& transform, std::vector<Transform*>& out)
         ListSubtree(*transform.GetChild(i), out);
 }
 
-// A loaded controller of one layer whose one state (of that name) plays the clip.
-AnimatorController* SingleStateController(const char* name, AnimationClip* clip)
-{
-    ComposedController description;
-    description.name = name;
-    ComposedControllerLayer layer;
-    layer.states = {{name, 0}};
-    description.layers = {layer};
-    description.clips = {clip};
-    AnimatorController* controller = BuildAnimatorController(description);
-    if (controller != nullptr)
-        controller->OnCreatedOrLoaded(kAwakeModeDefault);
-    return controller;
-}
-
 // A generic character "G": Hips (0, 1, 0) > Spine (0, 0.5, 0) > Chest
 // (0, 0.5, 0) > Hand (1, 0, 0), and Hips > Leg (0, -0.5, 0); its avatar is
 // built from that hierarchy. The Animator runs one state whose clip moves

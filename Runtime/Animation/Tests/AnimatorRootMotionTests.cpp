@@ -6,11 +6,14 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Animation/Evaluation/ClipValues.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/PlayableGraph.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Runtime/Playables/PlayableOutput.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/SerializedFile/AnimationClipWriter.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
@@ -46,15 +49,8 @@ protected:
         std::string error;
         ASSERT_TRUE(WriteAnimatorClip(*m_Walk, curves, true, error)) << error;
 
-        ComposedController description;
-        description.name = "Walker";
-        ComposedControllerLayer layer;
-        layer.states = {{"Walk", 0}};
-        description.layers = {layer};
-        description.clips = {m_Walk};
-        m_Controller = BuildAnimatorController(description);
+        m_Controller = SingleStateController("Walker", m_Walk, "Walk");
         ASSERT_NE(m_Controller, nullptr);
-        m_Controller->OnCreatedOrLoaded(kAwakeModeDefault);
 
         m_Object = Object::Produce<GameObject>();
         m_Object->Reset();
@@ -114,6 +110,70 @@ TEST_F(AnimatorRootMotionTest, TheClipsMotionMovesTheRootInItsOwnFrameWhenApplie
     m_Animator->Update(0.0f);
     ExpectNear(m_Animator->GetDeltaPosition(), Vector3f(0, 0, 0));
     ExpectNear(m_Root->GetPosition(), before);
+}
+
+// A clip that slides the root along x and stretches it by its own curves,
+// besides walking it forward by motion: the state pass alone (the move
+// pass) writes the root's curves; applied root motion keeps the position.
+TEST_F(AnimatorRootMotionTest, TheRootsOwnCurvesReachItInTheMovePassUnlessRootMotionTakesIt)
+{
+    AnimationClip* slide = Object::Produce<AnimationClip>();
+    std::vector<ComposedClipCurve> curves(3);
+    curves[0] = {"", "localPosition.x", Linear({{0.0f, 0.0f}, {1.0f, 4.0f}})};
+    curves[1] = {"", "localScale.y", Linear({{0.0f, 1.0f}, {1.0f, 3.0f}})};
+    curves[2] = {"", "MotionT.z", m_Forward};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*slide, curves, true, error)) << error;
+    AnimatorController* slider = SingleStateController("Slider", slide, "Slide");
+    ASSERT_NE(slider, nullptr);
+    m_Animator->SetRuntimeAnimatorController(slider);
+    ASSERT_TRUE(m_Animator->EnsureInitialized());
+    EXPECT_TRUE(m_Animator->IsRootPositionOrRotationControlledByCurves());
+
+    // One frame of the own graph with the state pass only.
+    const auto statePass = [this](float delta)
+    {
+        PlayableGraph* graph = HandleTarget<PlayableGraph>(m_Animator->GetInternalGraph());
+        ASSERT_NE(graph, nullptr);
+        graph->IncrementFrameCounter();
+        graph->PrepareFrame(kEvaluateManual, delta);
+        DynamicArray<PlayableOutput*> outputs(kMemTest);
+        outputs.PushBack(HandleTarget<PlayableOutput>(m_Animator->GetInternalOutput()));
+        UpdateAnimatorOutputs(outputs, true, false, true);
+    };
+    statePass(0.25f);
+    EXPECT_NEAR(m_Root->GetLocalPosition().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(m_Root->GetLocalScale().y, 1.5f, 1e-4f);
+    EXPECT_NEAR(m_Root->GetLocalPosition().z, 0.0f, 1e-6f);
+
+    // Root motion applied: the object walks on from where the curve left
+    // it; its position curve no longer places it, its scale curve still does.
+    m_Animator->SetApplyRootMotion(true);
+    m_Animator->Update(0.25f);
+    ExpectNear(m_Root->GetPosition(), Vector3f(1.0f, 0.0f, Forward(0.25f, 0.5f)));
+    EXPECT_NEAR(m_Root->GetLocalScale().y, 2.0f, 1e-4f);
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    DestroyObjectInstance(slider);
+    DestroyObjectInstance(slide);
+}
+
+// With the body taken from the pose the move pass places the object at the
+// root the clip evaluates to, instead of moving it by the root motion.
+TEST_F(AnimatorRootMotionTest, TheBodyFromThePosePlacesTheObjectAtTheEvaluatedRoot)
+{
+    m_Root->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    m_Animator->ReadRootTransform(0x3);
+    m_Animator->SetApplyRootMotion(true);
+    m_Animator->Update(0.25f);
+    ExpectNear(m_Root->GetPosition(), Vector3f(5.0f, 0.0f, Forward(0.0f, 0.25f)));
+
+    m_Animator->SetBodyFromPose(true);
+    m_Animator->Update(0.25f);
+    ExpectNear(m_Root->GetLocalPosition(), Vector3f(0.0f, 0.0f, m_Forward.EvaluateClamp(0.5f)));
+    // Not added up: the next frame places it at the next root.
+    m_Animator->Update(0.25f);
+    ExpectNear(m_Root->GetLocalPosition(), Vector3f(0.0f, 0.0f, m_Forward.EvaluateClamp(0.75f)));
+    EXPECT_EQ(m_Root->GetLocalRotation(), Quaternionf(0, 0, 0, 1));
 }
 
 TEST_F(AnimatorRootMotionTest, MatchWindowsStartNowOrInTheNextLoopAndEndWithTheirTargetTime)

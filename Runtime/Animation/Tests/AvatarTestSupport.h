@@ -7,12 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Tools/SerializedFile/AnimatorControllerWriter.h"
+
+// A loaded controller of one layer whose one state (named state, else like
+// the controller) plays the clip.
+inline AnimatorController* SingleStateController(const char* name, AnimationClip* clip, const char* state = nullptr)
+{
+    ComposedController description;
+    description.name = name;
+    ComposedControllerLayer layer;
+    layer.states = {{state != nullptr ? state : name, 0}};
+    description.layers = {layer};
+    description.clips = {clip};
+    AnimatorController* controller = BuildAnimatorController(description);
+    if (controller != nullptr)
+        controller->OnCreatedOrLoaded(kAwakeModeDefault);
+    return controller;
+}
 
 // Counts the messages sent to the users of animation assets.
 class CountingUserLists final : public UserListInterface
