@@ -176,7 +176,7 @@ void Animator::BeforeDestroy()
     }
     // A script or behaviour called from the controller playable may be
     // destroying this Animator: the playable goes with the graph, later.
-    DestroyInternalGraph(false);
+    DestroyInternalGraph();
     if (AnimationPlayableOutput* output = HandleTarget<AnimationPlayableOutput>(m_Output))
         output->SetSourcePlayable(nullptr);
     GetPlayableGraphRegistry()->PostGraphDestroy(m_Graph);
@@ -360,7 +360,7 @@ void Animator::CreateInternalGraph()
     UpdateGraphPhase();
 }
 
-void Animator::DestroyInternalGraph(bool freeNow)
+void Animator::DestroyInternalGraph()
 {
     if (m_ControllerPlayable == nullptr)
         return;
@@ -370,11 +370,7 @@ void Animator::DestroyInternalGraph(bool freeNow)
         if (m_BoundPlayables[i].playable == m_ControllerPlayable)
             RemoveBoundPlayable(m_ControllerPlayable, m_BoundPlayables[i].port);
     if (PlayableGraph* graph = GraphOf(m_Graph))
-    {
         graph->DestroySubgraph(m_ControllerPlayable->GetHandle());
-        if (freeNow)
-            graph->DestroyPendingPlayables();
-    }
     m_ControllerPlayable = nullptr;
 }
 

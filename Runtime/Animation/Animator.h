@@ -336,9 +336,10 @@ public:
 
     // The own graph and its one animation output "AnimatorOuput".
     void CreateInternalGraph();
-    // freeNow false only marks the controller playable, which the graph
-    // frees later (a behaviour of it may be the caller).
-    void DestroyInternalGraph(bool freeNow = true);
+    // Only marks the own controller playable: the graph frees it later, as a
+    // behaviour or script it runs may be the caller (destroying the Animator,
+    // swapping or changing its controller).
+    void DestroyInternalGraph();
     void UpdateGraphPhase();
     const PlayableGraphHandle& GetInternalGraph() const { return m_Graph; }
     const PlayableOutputHandle& GetInternalOutput() const { return m_Output; }

@@ -29,6 +29,10 @@ void AnimatorControllerPlayable::SetBehaviourInvoker(StateMachineBehaviourInvoke
 
 bool AnimatorControllerPlayable::IsAlive() const
 {
+    // One its Animator let go (a new controller, or the Animator destroyed)
+    // sends nothing more, though the graph frees it only later.
+    if (IsMarkedForDestroy())
+        return false;
     const Animator* animator = PPtr<Animator>::FromInstanceID(m_BehaviourTargetID).Resolve();
     return animator != nullptr && animator->IsInitialized();
 }

@@ -9,6 +9,8 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
@@ -251,5 +253,43 @@ TEST_F(AnimatorPlaybackTest, NegativeSpeedsFollowTheRecorderMode)
     m_Animator->Update(0.25f);
     EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.5f), 1e-4f);
     EXPECT_FLOAT_EQ(m_Animator->GetRecorderStopTime(), 0.75f);
+}
+// The Animator is among its bound avatar's users: a changed avatar drops its
+// data, a destroyed one leaves it binding anew without the avatar (nothing
+// kept points into the avatar's data), and an Animator destroyed while bound
+// is no longer among the avatar's users.
+TEST_F(AnimatorPlaybackTest, TheBoundAvatarsChangesAndDestructionReachTheAnimator)
+{
+    Avatar* avatar = Object::Produce<Avatar>();
+    ASSERT_TRUE(AvatarBuilder::BuildAvatar(*avatar, *m_RootObject, HumanDescription(), kRigGeneric, false).Empty());
+    m_Animator->SetAvatar(avatar);
+    m_Animator->Update(0.25f);
+    ASSERT_TRUE(m_Animator->IsInitialized());
+    EXPECT_TRUE(m_Animator->IsOptimizable());
+    avatar->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_FALSE(m_Animator->IsInitialized());
+    m_Animator->Update(0.25f);
+    ASSERT_TRUE(m_Animator->IsInitialized());
+    ASSERT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.5f), 1e-4f);
+
+    DestroyObjectInstance(avatar);
+    EXPECT_FALSE(m_Animator->IsInitialized());
+    EXPECT_EQ(m_Animator->GetAvatar(), nullptr);
+    m_Animator->Update(0.25f);
+    EXPECT_TRUE(m_Animator->IsInitialized());
+    EXPECT_FALSE(m_Animator->IsOptimizable());
+    EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.75f), 1e-4f);
+
+    // Destroyed while bound: the avatar's next change reaches no one.
+    Avatar* kept = Object::Produce<Avatar>();
+    ASSERT_TRUE(AvatarBuilder::BuildAvatar(*kept, *m_RootObject, HumanDescription(), kRigGeneric, false).Empty());
+    m_Animator->SetAvatar(kept);
+    m_Animator->Update(0.25f);
+    ASSERT_TRUE(m_Animator->IsOptimizable());
+    DestroyObjectInstance(m_ArmObject);
+    DestroyObjectInstance(m_RootObject);
+    m_ArmObject = m_RootObject = nullptr;
+    kept->OnCreatedOrLoaded(kAwakeModeDefault);
+    DestroyObjectInstance(kept);
 }
 } // namespace

@@ -75,10 +75,11 @@ AnimationClip* MakeWalkClip()
 
 // Layers "L0".."L<n-1>" each playing the clip in one state "Stand"; the
 // layers in noIK ask for no IK pass. A behaviour stands on each layer's state.
-AnimatorController* MakeController(AnimationClip* clip, int layers, std::vector<int> noIK)
+AnimatorController* MakeController(AnimationClip* clip, int layers, std::vector<int> noIK,
+                                   int32_t behaviourID = 0x7ff20001, const char* name = "Layers")
 {
     ComposedController description;
-    description.name = "Layers";
+    description.name = name;
     for (int l = 0; l < layers; ++l)
     {
         ComposedControllerLayer layer;
@@ -103,8 +104,8 @@ AnimatorController* MakeController(AnimationClip* clip, int layers, std::vector<
     std::sort(behaviours.m_StateMachineBehaviourRanges.entries.begin(),
               behaviours.m_StateMachineBehaviourRanges.entries.end(),
               [](const StateBehaviourRangeEntry& a, const StateBehaviourRangeEntry& b) { return a.first < b.first; });
-    // A reference that resolves to no object: the recorder gets its calls.
-    controller->GetBehavioursForEdit().PushBack(PPtr<MonoBehaviour>::FromInstanceID(0x7ff20001));
+    // By default a reference that resolves to no object: the recorder gets its calls.
+    controller->GetBehavioursForEdit().PushBack(PPtr<MonoBehaviour>::FromInstanceID(behaviourID));
     controller->OnCreatedOrLoaded(kAwakeModeDefault);
     return controller;
 }
@@ -291,6 +292,42 @@ TEST_F(AnimatorScriptCallbackTest, ABehaviourThatDestroysItsAnimatorEndsTheFrame
     ForgetDestroyed(ids);
     EXPECT_EQ(FindInstanceIDInMap(invoker.target), nullptr);
     EXPECT_EQ(RecordedCalls(), (Calls{"OnStateUpdate"}));
+}
+
+// A behaviour script that gives its Animator another controller from inside
+// its own "OnStateUpdate": the old controller playable sends nothing more
+// (the second layer's behaviour is not called) and goes with the graph later;
+// the Animator runs the new controller.
+TEST_F(AnimatorScriptCallbackTest, ABehaviourThatSwapsItsAnimatorsControllerEndsTheOldControllersMessages)
+{
+    AnimationClip* walk = Keep(MakeWalkClip());
+    MonoBehaviour* swapper = Keep(Object::Produce<MonoBehaviour>());
+    swapper->SetScript(world.Script("ControllerSwapper"));
+    ASSERT_NE(swapper->GetInstance(), nullptr);
+    AnimatorController* first = Keep(MakeController(walk, 2, {}, swapper->GetInstanceID(), "First"));
+    AnimatorController* second = Keep(MakeController(walk, 1, {}, 0x7ff20001, "Second"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    GameObject* walker = Make("Walker");
+    GameObject* other = Make("Other");
+    walker->Activate();
+    other->Activate();
+    Animator* animator = static_cast<Animator*>(AddComponentUnchecked(*walker, TypeOf<Animator>()));
+    animator->SetRuntimeAnimatorController(first);
+    AttachAnimator(*other, second)->SetEnabled(false);
+    animator->Update(0.1f);
+    ASSERT_NE(animator->GetOwnControllerPlayable(), nullptr);
+    EXPECT_EQ(animator->GetOwnControllerPlayable()->GetController(), first);
+
+    RecordedCalls().clear();
+    animator->Update(0.1f);
+    EXPECT_EQ(RecordedCalls(), (Calls{"update layer 0 of First", "swapped in layer 0 to Second"}));
+    EXPECT_EQ(animator->GetRuntimeAnimatorController(), second);
+    ASSERT_NE(animator->GetOwnControllerPlayable(), nullptr);
+    EXPECT_EQ(animator->GetOwnControllerPlayable()->GetController(), second);
+    animator->Update(0.1f);
+    EXPECT_TRUE(animator->IsInitialized());
+    EXPECT_EQ(animator->GetLayerCount(), 1);
 }
 
 // A script destroys a game object inside an Animator's callback: its own

@@ -92,4 +92,21 @@ namespace GameCode
                          " apply " + animator.applyRootMotion + " matching " + animator.isMatchingTarget);
         }
     }
+
+    // A state machine behaviour that gives its Animator the controller of
+    // the Animator on "Other" from inside its own OnStateUpdate, once; each
+    // call is recorded.
+    public class ControllerSwapper : StateMachineBehaviour
+    {
+        public override void OnStateUpdate(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)
+        {
+            Calls.Record("update layer " + layerIndex + " of " + animator.runtimeAnimatorController.name);
+            GameObject other = GameObject.Find("Other");
+            RuntimeAnimatorController next = other != null ? other.GetComponent<Animator>().runtimeAnimatorController : null;
+            if (next == null || animator.runtimeAnimatorController == next)
+                return;
+            animator.runtimeAnimatorController = next;
+            Calls.Record("swapped in layer " + layerIndex + " to " + animator.runtimeAnimatorController.name);
+        }
+    }
 }
