@@ -267,6 +267,8 @@ void AnimationClipPlayable::SampleMotion(const AnimationEvaluationConstant& cons
     MotionOutput& motion = *state.m_MotionOutput;
     ComputeClipMotion(motionInput, muscle, *m_PreviousOutput, *m_ClipOutput, motion, constant.humanoid);
     state.m_HasRootMotion = ClipHasMotionCurves(muscle) || ClipHasRootCurves(muscle);
+    if (!constant.humanoid && HasRootBone(constant.avatar) && constant.layout != nullptr)
+        SampleRootBoneMotion(constant, input, motionInput, state);
     // A humanoid evaluation of a clip with muscle or goal curves: its pose
     // at the current time, placed by the clip's root.
     if (constant.humanoid && state.m_HumanPose != nullptr && ClipHasHumanCurves(muscle))
@@ -290,6 +292,66 @@ void AnimationClipPlayable::SampleMotion(const AnimationEvaluationConstant& cons
         float4{motion.m_Velocity.x * dt, motion.m_Velocity.y * dt, motion.m_Velocity.z * dt, motion.m_Velocity.w};
     motion.m_AngularVelocity = float4{motion.m_AngularVelocity.x * dt, motion.m_AngularVelocity.y * dt,
                                       motion.m_AngularVelocity.z * dt, motion.m_AngularVelocity.w};
+}
+
+void AnimationClipPlayable::SampleRootBoneMotion(const AnimationEvaluationConstant& constant,
+                                                 const AnimationEvaluationInput& input,
+                                                 const ClipMotionInput& motionInput, AnimationNodeState& state)
+{
+    MotionOutput& motion = *state.m_MotionOutput;
+    if (input.additive)
+    {
+        ResetMotionOutput(motion);
+        return;
+    }
+    // Motion or root curves of its own carry the clip's motion.
+    const ClipMuscleConstant& muscle = *m_Source.constant;
+    if (ClipHasMotionCurves(muscle) || ClipHasRootCurves(muscle))
+        return;
+    const AvatarConstant& avatar = *constant.avatar;
+    const ValueArrayConstant& layout = *constant.layout;
+    const ValueArray* fallback = input.defaultValues != nullptr ? input.defaultValues : constant.defaultValues;
+    const Clip& clip = *muscle.m_Clip.Get();
+    ValueArray* values = fallback != nullptr ? CreateValueArray(&layout, m_Allocator) : nullptr;
+    ValueArrayMask* mask = values != nullptr ? CreateValueArrayMask(&layout, m_Allocator) : nullptr;
+    ClipOutput* sample = mask != nullptr ? CreateClipOutput(clip, m_Allocator) : nullptr;
+    if (sample != nullptr)
+    {
+        const auto rootOf = [&](const ClipOutput& output)
+        {
+            WriteClipValues(*fallback, output, *m_Source.record, m_Source.objectReferenceStride, *values, *mask, false);
+            return RootBoneX(avatar, layout, *values, muscle);
+        };
+        const auto rootAt = [&](float time)
+        {
+            EvaluateClip(clip, time, *m_ClipMemory, *sample);
+            return rootOf(*sample);
+        };
+        float normalized = 0.0f, previousLoops = 0.0f, currentLoops = 0.0f;
+        const float offset = muscle.m_CycleOffset + motionInput.m_CycleOffset;
+        const bool negative = motionInput.m_CurrentTime < 0.0f;
+        ComputeClipTime(motionInput.m_PreviousTime, muscle.m_StartTime, muscle.m_StopTime, offset, muscle.m_LoopTime,
+                        motionInput.m_Speed, normalized, previousLoops, negative);
+        ComputeClipTime(motionInput.m_CurrentTime, muscle.m_StartTime, muscle.m_StopTime, offset, muscle.m_LoopTime,
+                        motionInput.m_Speed, normalized, currentLoops, negative);
+        RootBoneSamples samples;
+        samples.current = RootBoneX(avatar, layout, *state.m_Values, muscle);
+        samples.previous = rootOf(*m_PreviousOutput);
+        samples.cycles = int(currentLoops) - int(previousLoops);
+        if (muscle.m_LoopTime && samples.cycles != 0)
+        {
+            samples.start = rootAt(muscle.m_StartTime);
+            samples.stop = rootAt(muscle.m_StopTime);
+        }
+        ComputeRootBoneMotion(motionInput, muscle, samples, motion);
+        RemoveRootBoneMotion(avatar, layout, samples.current, *state.m_Values);
+        state.m_HasRootMotion = true;
+    }
+    DestroyClipOutput(sample, m_Allocator);
+    if (mask != nullptr)
+        DestroyValueArrayMask(mask, m_Allocator);
+    if (values != nullptr)
+        DestroyValueArray(values, m_Allocator);
 }
 
 int AnimationClipPlayable::ScriptClassSlot() const

@@ -10,6 +10,8 @@
 #include "Runtime/Animation/Evaluation/ClipValues.h"
 #include "Runtime/Playables/Playable.h"
 
+struct ClipMotionInput;
+
 class AnimationPlayable;
 
 // What the Animator binds a tree with.
@@ -161,6 +163,10 @@ private:
     // The clip's motion between the previous and the current time.
     void SampleMotion(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                       AnimationNodeState& state);
+    // A generic avatar's root bone: its motion into the state's motion
+    // output, the rest of its pose left in the values.
+    void SampleRootBoneMotion(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                              const ClipMotionInput& motionInput, AnimationNodeState& state);
     // The named body part at the input's target time, relative to the
     // motion's current root, into the motion's target transform.
     void SampleMatchTarget(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,

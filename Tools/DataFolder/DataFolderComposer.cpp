@@ -439,6 +439,11 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             object.skinnedBox = true;
         else if (words[at] == "avatar")
             object.avatar = true;
+        else if (words[at] == "root-motion-bone")
+        {
+            if (!ReadWord(words, at, object.rootMotionBone, error))
+                return false;
+        }
         else if (words[at] == "cloth-pin-top")
             object.clothPinTop = true;
         else if (words[at] == "root-bone")
@@ -822,11 +827,13 @@ public:
     }
 
     // A generic avatar of the hierarchy under root, written to the scene.
-    Avatar* MakeAvatar(GameObject& root, std::string& error)
+    Avatar* MakeAvatar(GameObject& root, const std::string& rootMotionBone, std::string& error)
     {
         Avatar* avatar = Made(Object::Produce<Avatar>());
         avatar->SetName(root.GetName());
-        const String complaint = AvatarBuilder::BuildAvatar(*avatar, root, HumanDescription(), kRigGeneric, false);
+        HumanDescription description;
+        description.m_RootMotionBoneName = rootMotionBone.c_str();
+        const String complaint = AvatarBuilder::BuildAvatar(*avatar, root, description, kRigGeneric, false);
         if (!complaint.Empty())
         {
             error = "avatar of '" + std::string(root.GetName()) + "': " + complaint.CStr();
@@ -1539,7 +1546,7 @@ bool GiveAvatars(const ComposedScene& scene, const std::vector<GameObject*>& mad
             error = "'" + scene.objects[i].name + "': an avatar needs an Animator";
             return false;
         }
-        Avatar* avatar = assets.MakeAvatar(*made[i], error);
+        Avatar* avatar = assets.MakeAvatar(*made[i], scene.objects[i].rootMotionBone, error);
         if (avatar == nullptr)
             return false;
         animator->SetAvatar(avatar);

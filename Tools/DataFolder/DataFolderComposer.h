@@ -152,6 +152,8 @@ struct ComposedObject
     // (after parenting), and the skinned boxes below it know their bones and
     // root bone by their paths from the object.
     bool avatar = false;
+    // With an avatar: the transform (by name) that carries its root motion.
+    std::string rootMotionBone;
     std::optional<float> audioVolume;
     std::optional<float> spatialBlend;
     // With an AudioSource: its output group, "<mixer>/<group>" of one of the
@@ -352,7 +354,8 @@ struct DataFolderDescription
 //   animator-state <controller> <state> <clip> [speed s]   (the first is the default)
 //   animator-transition <controller> <from> <to> [trigger <p>] [greater <p> <v>]
 //                             [less <p> <v>] [exit-time t] [duration d]
-//                             (objects: [animator <controller>] [avatar] with an Animator)
+//                             (objects: [animator <controller>] [avatar [root-motion-bone <name>]]
+//                             with an Animator)
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Runtime/Animation/Data/ValueConstants.h"
+#include "Runtime/Animation/Evaluation/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/ClipTime.h"
 #include "Runtime/Animation/Evaluation/HumanPoseOps.h"
 
@@ -321,6 +323,127 @@ void ComputeClipMotion(const ClipMotionInput& input, const ClipMuscleConstant& c
     motion.m_RightFootSpeed = Length3(motion.m_RightFootX.t) / deltaTime;
     motion.m_LeftFootAngularSpeed = FootAngularSpeed(motion.m_LeftFootX, deltaTime);
     motion.m_RightFootAngularSpeed = FootAngularSpeed(motion.m_RightFootX, deltaTime);
+}
+
+// --- a generic avatar's root bone ------------------------------------------------
+
+namespace
+{
+// The value of the first entry of the layout with the id and the type, or
+// the fallback.
+template <class T>
+T ValueOf(const ValueArrayConstant& layout, uint32_t id, uint32_t type, const T* values, uint32_t count, T fallback)
+{
+    const ValueConstant* entries = layout.m_ValueArray.Get();
+    for (uint32_t i = 0; i < layout.m_Count; ++i)
+        if (entries[i].m_ID == id && entries[i].m_Type == type)
+            return entries[i].m_Index < count ? values[entries[i].m_Index] : fallback;
+    return fallback;
+}
+
+// Where the values (or the avatar's pose) put the nodes of the root bone's
+// chain, in the avatar's space: node 0, the avatar's own root, stays home.
+void RootBoneChain(const AvatarConstant& avatar, const ValueArrayConstant& layout, const ValueArray& values,
+                   xform* locals, xform* globals, uint32_t count)
+{
+    const Skeleton& chain = *avatar.m_RootMotionSkeleton.Get();
+    const SkeletonPose* pose = avatar.m_RootMotionSkeletonPose.Get();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        xform local = pose != nullptr && i < pose->m_Count ? pose->m_X.Get()[i] : xform();
+        const uint32_t id = chain.m_ID.Get()[i];
+        local.t =
+            ValueOf(layout, id, kPositionValueType, values.m_PositionValues.Get(), values.m_PositionCount, local.t);
+        local.q = ValueOf(layout, id, kQuaternionValueType, values.m_QuaternionValues.Get(), values.m_QuaternionCount,
+                          local.q);
+        local.s = ValueOf(layout, id, kScaleValueType, values.m_ScaleValues.Get(), values.m_ScaleCount, local.s);
+        locals[i] = local;
+        const int32_t parent = chain.m_Node.Get()[i].m_ParentId;
+        globals[i] = i == 0                                ? xform()
+                     : parent >= 0 && uint32_t(parent) < i ? XFormCompose(globals[parent], local)
+                                                           : local;
+    }
+}
+
+template <class T>
+void SetValueOf(const ValueArrayConstant& layout, uint32_t id, uint32_t type, T* values, uint32_t count, const T& value)
+{
+    const ValueConstant* entries = layout.m_ValueArray.Get();
+    for (uint32_t i = 0; i < layout.m_Count; ++i)
+        if (entries[i].m_ID == id && entries[i].m_Type == type && entries[i].m_Index < count)
+        {
+            values[entries[i].m_Index] = value;
+            return;
+        }
+}
+} // namespace
+
+bool HasRootBone(const AvatarConstant* avatar)
+{
+    return avatar != nullptr && avatar->m_RootMotionBoneIndex != -1 && !avatar->m_RootMotionSkeleton.IsNull() &&
+           avatar->m_RootMotionSkeleton.Get()->m_Count > 1 &&
+           avatar->m_RootMotionSkeleton.Get()->m_Count <= kMaxRootBoneChain;
+}
+
+xform RootBoneX(const AvatarConstant& avatar, const ValueArrayConstant& layout, const ValueArray& values,
+                const ClipMuscleConstant& clip)
+{
+    xform locals[kMaxRootBoneChain], globals[kMaxRootBoneChain];
+    const uint32_t count = avatar.m_RootMotionSkeleton.Get()->m_Count;
+    RootBoneChain(avatar, layout, values, locals, globals, count);
+    // On the ground under the bone, turned as it heads; what the clip bakes
+    // into the pose stays with the bone.
+    xform x = XFormCompose(globals[count - 1], avatar.m_RootMotionBoneX);
+    x.t.y = 0.0f;
+    if (clip.m_LoopBlendPositionXZ)
+        x.t.x = x.t.z = 0.0f;
+    x.q = clip.m_LoopBlendOrientation ? float4{0.0f, 0.0f, 0.0f, 1.0f} : VerticalTurn(x.q);
+    x.s = float3{1.0f, 1.0f, 1.0f, 0.0f};
+    return x;
+}
+
+void RemoveRootBoneMotion(const AvatarConstant& avatar, const ValueArrayConstant& layout, const xform& root,
+                          ValueArray& values)
+{
+    xform locals[kMaxRootBoneChain], globals[kMaxRootBoneChain];
+    const Skeleton& chain = *avatar.m_RootMotionSkeleton.Get();
+    const uint32_t count = chain.m_Count;
+    RootBoneChain(avatar, layout, values, locals, globals, count);
+    const uint32_t bone = count - 1;
+    const int32_t parent = chain.m_Node.Get()[bone].m_ParentId;
+    const xform parentGlobal = parent > 0 && uint32_t(parent) < bone ? globals[parent] : xform();
+    // The bone where it stands seen from the root that carries the motion.
+    const xform local = XFormRelative(parentGlobal, XFormRelative(root, globals[bone]));
+    const uint32_t id = chain.m_ID.Get()[bone];
+    SetValueOf(layout, id, kPositionValueType, values.m_PositionValues.Get(), values.m_PositionCount, local.t);
+    SetValueOf(layout, id, kQuaternionValueType, values.m_QuaternionValues.Get(), values.m_QuaternionCount,
+               NormalizeFast(local.q));
+}
+
+void ComputeRootBoneMotion(const ClipMotionInput& input, const ClipMuscleConstant& c, const RootBoneSamples& samples,
+                           MotionOutput& motion)
+{
+    ResetMotionOutput(motion);
+    xform delta;
+    if (c.m_LoopTime)
+        delta = Relative(samples.previous,
+                         ApplyLoopCycles(samples.current, samples.start, samples.stop, samples.cycles, input.m_Speed));
+    else if (input.m_PreviousTime != input.m_CurrentTime)
+        delta = Relative(samples.previous, samples.current);
+    if (c.m_LoopBlendPositionXZ)
+        delta.t.x = delta.t.z = 0.0f;
+    delta.q = c.m_LoopBlendOrientation ? float4{0.0f, 0.0f, 0.0f, 1.0f} : float4{0.0f, delta.q.y, 0.0f, delta.q.w};
+    delta.q = DivideByW(delta.q);
+    delta.s = float3{1.0f, 1.0f, 1.0f, 0.0f};
+    motion.m_DeltaTime = input.m_Speed == 0.0f ? 0.0f
+                                               : (input.m_CurrentTime - input.m_PreviousTime) *
+                                                     (c.m_StopTime - c.m_StartTime) / std::fabs(input.m_Speed);
+    VelocityFromMotionDelta(motion, delta);
+    motion.m_RootX = samples.current;
+    motion.m_MotionX = samples.current;
+    motion.m_MotionStartX = samples.start;
+    motion.m_MotionStopX = samples.stop;
+    motion.m_BodyHorizontalWeight = c.m_LoopBlendPositionXZ ? 0.0f : 1.0f;
 }
 
 namespace

@@ -26,5 +26,31 @@ void EvaluateClipHumanPose(const ClipMuscleConstant& constant, const ClipMotionI
 // A pose from one float per curve, respectively from each curve's start value.
 void HumanPoseFromCurveValues(const ClipMuscleConstant& constant, const float* values, uint32_t count, HumanPose& pose);
 void HumanPoseFromDeltaStartValues(const ClipMuscleConstant& constant, HumanPose& pose);
+// A generic avatar's root bone carries its root motion: the bone's place on
+// the ground in the avatar's space (its height and tilt stay with the bone)
+// drives the root, and the bone keeps only what is left of its pose.
+struct AvatarConstant;
+struct ValueArray;
+struct ValueArrayConstant;
+constexpr uint32_t kMaxRootBoneChain = 64;
+// Whether the avatar has a root bone (with a chain not deeper than the cap).
+bool HasRootBone(const AvatarConstant* avatar);
+// The root the values put the bone at, in the avatar's space (without what
+// the clip bakes into the pose: its horizontal place, its heading).
+xform RootBoneX(const AvatarConstant& avatar, const ValueArrayConstant& layout, const ValueArray& values,
+                const ClipMuscleConstant& clip);
+// The bone's position and rotation values made relative to the root.
+void RemoveRootBoneMotion(const AvatarConstant& avatar, const ValueArrayConstant& layout, const xform& root,
+                          ValueArray& values);
+// The roots of the bone at the previous and current samples and at the
+// clip's start and stop, and the loops played between the two samples.
+struct RootBoneSamples
+{
+    xform previous, current, start, stop;
+    int cycles = 0;
+};
+// The motion between the two samples (a loop's whole cycles included).
+void ComputeRootBoneMotion(const ClipMotionInput& input, const ClipMuscleConstant& constant,
+                           const RootBoneSamples& samples, MotionOutput& motion);
 // source moved by n whole cycles of the loop from start to stop.
 xform ApplyLoopCycles(const xform& source, const xform& start, const xform& stop, int n, float speed);

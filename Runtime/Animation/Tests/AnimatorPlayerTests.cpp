@@ -137,6 +137,18 @@ std::vector<Report> Reports(const std::string& output, const std::string& marker
     return reports;
 }
 
+// The player copied into the scratch folder as product, run in batch mode
+// on the composed game with the probe scripts; its output.
+void PlayProbeGame(const char* game, const PlayerScratchFolder& folder, const char* product, std::string& output)
+{
+    const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / product).string();
+    fs::copy_file(built / "Player" / "SorviPlayer", player);
+    ASSERT_EQ(Compose(game, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
+    output = RunPlayerInBatchMode(player);
+}
+
 TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsState)
 {
     const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
@@ -204,13 +216,9 @@ animator-state Walker Walk Walk
 scene Assets/Scenes/Walk.sorvi
 object Walker position 0 0 0 script RootMotionProbe animator Walker components Animator
 )";
-    const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
     PlayerScratchFolder folder("sorvi-root-motion");
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Walking").string();
-    fs::copy_file(built / "Player" / "SorviPlayer", player);
-    ASSERT_EQ(Compose(game, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
-    const std::string output = RunPlayerInBatchMode(player);
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(PlayProbeGame(game, folder, "Walking", output));
 
     const std::vector<Report> builtIn = Reports(output, "RootMotionProbe: built in at ");
     const std::vector<Report> takenOver = Reports(output, "RootMotionProbe: taken over at ");
@@ -225,6 +233,49 @@ object Walker position 0 0 0 script RootMotionProbe animator Walker components A
     EXPECT_NEAR(takenOver[0].values[2], builtIn[0].values[2], 1e-4f);
     EXPECT_NEAR(takenOver[0].values[1], 2.0f * (takenOver[0].time - builtIn[0].time), 0.1f + 1e-3f);
     EXPECT_GT(takenOver[0].values[1], 1.0f);
+}
+
+// The player on a composed folder whose generic avatar names the child
+// "Hips" as its root-motion bone, and whose clip strides the bone forward (2
+// units a second) at a height of 1: the object walks by the bone's stride
+// while the bone keeps its height and stays over the object.
+TEST(AnimatorPlayerTest, AGenericAvatarsRootBoneWalksTheObject)
+{
+    const char* const game = R"(
+product Striding
+animation-clip Stride loop
+animation-curve Stride Hips localPosition.z 0 0 1 2
+animation-curve Stride Hips localPosition.y 0 1 1 1
+animator-controller Strider
+animator-state Strider Stride Stride
+scene Assets/Scenes/Stride.sorvi
+object Walker position 0 0 0 script RootBoneProbe animator Strider avatar root-motion-bone Hips components Animator
+object Hips position 0 1 0 parent Walker
+)";
+    PlayerScratchFolder folder("sorvi-root-bone");
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(PlayProbeGame(game, folder, "Striding", output));
+
+    const std::vector<Report> reports = Reports(output, "RootBoneProbe: at ");
+    ASSERT_EQ(reports.size(), 1u) << output;
+    const Report& report = reports[0];
+    const size_t at = output.find(" hips ", output.find("RootBoneProbe: at "));
+    ASSERT_NE(at, std::string::npos) << output;
+    char* next = const_cast<char*>(output.c_str() + at + 6);
+    float hips[3];
+    for (float& value : hips)
+        value = std::strtof(next, &next);
+    // Forward by the stride (within a frame) across the loop's end, on the
+    // ground and not turned.
+    EXPECT_NEAR(report.values[2], 2.0f * report.time, 0.1f + 1e-3f) << output;
+    EXPECT_GT(report.values[2], 2.5f);
+    EXPECT_NEAR(report.values[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(report.values[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(report.values[6]), 1.0f, 1e-5f);
+    // The bone keeps its height over the object, its stride taken out.
+    EXPECT_NEAR(hips[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(hips[1], 1.0f, 1e-4f);
+    EXPECT_NEAR(hips[2], 0.0f, 1e-4f);
 }
 
 #ifdef SORVI_SAMPLE_GAME

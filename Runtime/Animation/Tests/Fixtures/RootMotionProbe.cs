@@ -54,3 +54,36 @@ public class RootMotionTakeover : MonoBehaviour
         transform.position = transform.position + new Vector3(0.0f, animator.deltaPosition.z, 0.0f);
     }
 }
+
+// The script of the root-bone player run: the Animator's generic avatar
+// names "Hips" as its root-motion bone, whose clip strides it forward; with
+// a fixed frame time, after a second and a half it reports where the object
+// and the bone stand and quits.
+public class RootBoneProbe : MonoBehaviour
+{
+    const float kReportTime = 1.5f;
+
+    void Awake()
+    {
+        Time.captureFramerate = 20;
+    }
+
+    void Start()
+    {
+        GetComponent<Animator>().applyRootMotion = true;
+    }
+
+    void LateUpdate()
+    {
+        if (Time.time < kReportTime - 0.001f)
+            return;
+        Vector3 p = transform.position;
+        Quaternion q = transform.rotation;
+        Vector3 hips = GameObject.Find("Hips").transform.localPosition;
+        Debug.Log("RootBoneProbe: at " + Time.time.ToString("R") + " position " + p.x.ToString("R") + " " +
+                  p.y.ToString("R") + " " + p.z.ToString("R") + " rotation " + q.x.ToString("R") + " " +
+                  q.y.ToString("R") + " " + q.z.ToString("R") + " " + q.w.ToString("R") + " hips " +
+                  hips.x.ToString("R") + " " + hips.y.ToString("R") + " " + hips.z.ToString("R"));
+        Application.Quit();
+    }
+}
