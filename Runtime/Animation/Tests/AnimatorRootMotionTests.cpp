@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorUpdate.h"
+#include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Animation/Evaluation/ClipValues.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
@@ -174,6 +175,55 @@ TEST_F(AnimatorRootMotionTest, TheBodyFromThePosePlacesTheObjectAtTheEvaluatedRo
     m_Animator->Update(0.25f);
     ExpectNear(m_Root->GetLocalPosition(), Vector3f(0.0f, 0.0f, m_Forward.EvaluateClamp(0.75f)));
     EXPECT_EQ(m_Root->GetLocalRotation(), Quaternionf(0, 0, 0, 1));
+}
+
+// A generic avatar whose root-motion bone "Hips" strides forward by its
+// clip: the Animator reports the stride as root motion (a loop's end
+// included) and the bone keeps only its height; applied, the stride moves
+// the object.
+TEST_F(AnimatorRootMotionTest, AGenericAvatarsRootBoneCarriesTheRootMotion)
+{
+    Transform* hips = nullptr;
+    std::vector<GameObject*> objects{MakeTransformObject("Hips", hips)};
+    hips->SetParent(m_Root, false);
+    hips->SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    objects[0]->Activate();
+    AnimationClip* stride = Object::Produce<AnimationClip>();
+    std::vector<ComposedClipCurve> curves(2);
+    curves[0] = {"Hips", "localPosition.z", m_Forward};
+    curves[1] = {"Hips", "localPosition.y", Linear({{0.0f, 1.0f}, {1.0f, 1.0f}})};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*stride, curves, true, error)) << error;
+    AnimatorController* strider = SingleStateController("Strider", stride, "Stride");
+    ASSERT_NE(strider, nullptr);
+    Avatar* avatar = Object::Produce<Avatar>();
+    HumanDescription description;
+    description.m_RootMotionBoneName = "Hips";
+    ASSERT_TRUE(AvatarBuilder::BuildAvatar(*avatar, *m_Object, description, kRigGeneric, false).Empty());
+    m_Animator->SetAvatar(avatar);
+    m_Animator->SetRuntimeAnimatorController(strider);
+    ASSERT_TRUE(m_Animator->HasRootMotion());
+
+    m_Animator->Update(0.25f);
+    ExpectNear(m_Animator->GetDeltaPosition(), Vector3f(0, 0, Forward(0.0f, 0.25f)));
+    ExpectNear(hips->GetLocalPosition(), Vector3f(0, 1, 0));
+    ExpectNear(m_Root->GetPosition(), Vector3f(0, 0, 0));
+
+    m_Animator->SetApplyRootMotion(true);
+    m_Animator->Update(0.25f);
+    ExpectNear(m_Root->GetPosition(), Vector3f(0, 0, Forward(0.25f, 0.5f)));
+    m_Animator->Update(0.75f);
+    ExpectNear(m_Animator->GetDeltaPosition(), Vector3f(0, 0, Forward(0.5f, 1.0f) + Forward(0.0f, 0.25f)));
+    ExpectNear(m_Root->GetPosition(), Vector3f(0, 0, Forward(0.25f, 1.0f) + Forward(0.0f, 0.25f)));
+    ExpectNear(hips->GetLocalPosition(), Vector3f(0, 1, 0));
+    EXPECT_EQ(m_Root->GetRotation(), Quaternionf(0, 0, 0, 1));
+
+    m_Animator->SetRuntimeAnimatorController(m_Controller);
+    m_Animator->SetAvatar(nullptr);
+    DestroyTestGameObjects(objects);
+    DestroyObjectInstance(avatar);
+    DestroyObjectInstance(strider);
+    DestroyObjectInstance(stride);
 }
 
 TEST_F(AnimatorRootMotionTest, MatchWindowsStartNowOrInTheNextLoopAndEndWithTheirTargetTime)
