@@ -57,6 +57,10 @@ void ClearOnChange(Object* receiver, int, MessagePayload&)
 {
     static_cast<Animator*>(receiver)->ClearInternalData();
 }
+void ClearOnAvatarChange(Object* receiver, int, MessagePayload&)
+{
+    static_cast<Animator*>(receiver)->OnAvatarChanged();
+}
 void ClearOnControllerChange(Object* receiver, int, MessagePayload&)
 {
     Animator* animator = static_cast<Animator*>(receiver);
@@ -74,8 +78,9 @@ void InitializeAnimatorClass()
 {
     MessageDispatchTable& table = GetMessageDispatchTable();
     table.SetMessageHandler(TypeOf<Animator>(), kOnTransformChanged, &ReadRootOnTransformChange, TypeOf<int>());
-    for (const ScriptMessageID* message : {&kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
+    for (const ScriptMessageID* message : {&kOnDidModifyMotion, &kOnDidDeleteMotion})
         table.SetMessageHandler(TypeOf<Animator>(), *message, &ClearOnChange, nullptr);
+    table.SetMessageHandler(TypeOf<Animator>(), kOnDidModifyAvatar, &ClearOnAvatarChange, nullptr);
     table.SetMessageHandler(TypeOf<Animator>(), kOnDidModifyAnimatorController, &ClearOnControllerChange, nullptr);
 }
 } // namespace
@@ -322,6 +327,15 @@ void Animator::ClearInternalData()
         if (PlayableGraph* graph = GraphOf(m_Graph))
             graph->Stop();
     m_AvatarUsers.Clear();
+}
+
+void Animator::OnAvatarChanged()
+{
+    // The avatar may be freed next: nothing may point into it once this
+    // Animator's own update has ended.
+    m_AvatarChangePending = IsBusy();
+    if (!m_AvatarChangePending)
+        ClearInternalData();
 }
 
 void Animator::Rebuild()

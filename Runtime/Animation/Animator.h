@@ -147,8 +147,13 @@ public:
         }
         ~UpdatingScope()
         {
-            if (!m_Was)
-                m_Animator.m_StateFlags &= uint8_t(~kUpdating);
+            if (m_Was)
+                return;
+            m_Animator.m_StateFlags &= uint8_t(~kUpdating);
+            // An avatar changed or destroyed meanwhile: what was built from
+            // it goes now.
+            if (m_Animator.m_AvatarChangePending)
+                m_Animator.OnAvatarChanged();
         }
         UpdatingScope(const UpdatingScope&) = delete;
         UpdatingScope& operator=(const UpdatingScope&) = delete;
@@ -157,6 +162,9 @@ public:
         Animator& m_Animator;
         bool m_Was;
     };
+    // The bound avatar changed or goes away: the data built from it is
+    // dropped, at once or, while updating, as soon as the update ends.
+    void OnAvatarChanged();
     bool IsInitialized() const { return m_Initialized; }
     bool IsVisible() const { return m_Visible; }
     // Becoming visible while playing brings the pose up to date at once.
@@ -488,6 +496,7 @@ private:
     bool m_Visible = true;
     bool m_FireEvents = true;
     bool m_BodyFromPose = false;
+    bool m_AvatarChangePending = false;
 
     Vector3f m_DeltaPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_DeltaRotation{0.0f, 0.0f, 0.0f, 1.0f};

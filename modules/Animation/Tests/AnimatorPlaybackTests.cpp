@@ -280,6 +280,22 @@ TEST_F(AnimatorPlaybackTest, TheBoundAvatarsChangesAndDestructionReachTheAnimato
     EXPECT_FALSE(m_Animator->IsOptimizable());
     EXPECT_NEAR(m_Root->GetLocalPosition().y, m_Bob.EvaluateClamp(0.75f), 1e-4f);
 
+    // Destroyed while the Animator writes its values (a script called from
+    // the write may do it): its data goes as soon as the write ends.
+    Avatar* dropped = Object::Produce<Avatar>();
+    ASSERT_TRUE(AvatarBuilder::BuildAvatar(*dropped, *m_RootObject, HumanDescription(), kRigGeneric, false).Empty());
+    m_Animator->SetAvatar(dropped);
+    m_Animator->Update(0.25f);
+    ASSERT_TRUE(m_Animator->IsOptimizable());
+    {
+        Animator::UpdatingScope updating(*m_Animator);
+        DestroyObjectInstance(dropped);
+        EXPECT_TRUE(m_Animator->IsInitialized());
+    }
+    EXPECT_FALSE(m_Animator->IsInitialized());
+    m_Animator->Update(0.25f);
+    EXPECT_TRUE(m_Animator->IsInitialized());
+
     // Destroyed while bound: the avatar's next change reaches no one.
     Avatar* kept = Object::Produce<Avatar>();
     ASSERT_TRUE(AvatarBuilder::BuildAvatar(*kept, *m_RootObject, HumanDescription(), kRigGeneric, false).Empty());
