@@ -55,16 +55,12 @@ namespace
 // A changed clip, avatar or controller drops what was built from it.
 void ClearOnChange(Object* receiver, int, MessagePayload&)
 {
-    static_cast<Animator*>(receiver)->ClearInternalData();
-}
-void ClearOnAvatarChange(Object* receiver, int, MessagePayload&)
-{
-    static_cast<Animator*>(receiver)->OnAvatarChanged();
+    static_cast<Animator*>(receiver)->OnAssetChanged();
 }
 void ClearOnControllerChange(Object* receiver, int, MessagePayload&)
 {
     Animator* animator = static_cast<Animator*>(receiver);
-    animator->ClearInternalData();
+    animator->OnAssetChanged();
     animator->DestroyInternalGraph();
 }
 
@@ -78,9 +74,8 @@ void InitializeAnimatorClass()
 {
     MessageDispatchTable& table = GetMessageDispatchTable();
     table.SetMessageHandler(TypeOf<Animator>(), kOnTransformChanged, &ReadRootOnTransformChange, TypeOf<int>());
-    for (const ScriptMessageID* message : {&kOnDidModifyMotion, &kOnDidDeleteMotion})
+    for (const ScriptMessageID* message : {&kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
         table.SetMessageHandler(TypeOf<Animator>(), *message, &ClearOnChange, nullptr);
-    table.SetMessageHandler(TypeOf<Animator>(), kOnDidModifyAvatar, &ClearOnAvatarChange, nullptr);
     table.SetMessageHandler(TypeOf<Animator>(), kOnDidModifyAnimatorController, &ClearOnControllerChange, nullptr);
 }
 } // namespace
@@ -329,12 +324,12 @@ void Animator::ClearInternalData()
     m_AvatarUsers.Clear();
 }
 
-void Animator::OnAvatarChanged()
+void Animator::OnAssetChanged()
 {
-    // The avatar may be freed next: nothing may point into it once this
+    // The asset may be freed next: nothing may point into it once this
     // Animator's own update has ended.
-    m_AvatarChangePending = IsBusy();
-    if (!m_AvatarChangePending)
+    m_AssetChangePending = IsBusy();
+    if (!m_AssetChangePending)
         ClearInternalData();
 }
 

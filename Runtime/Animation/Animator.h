@@ -150,10 +150,10 @@ public:
             if (m_Was)
                 return;
             m_Animator.m_StateFlags &= uint8_t(~kUpdating);
-            // An avatar changed or destroyed meanwhile: what was built from
+            // An asset changed or destroyed meanwhile: what was built from
             // it goes now.
-            if (m_Animator.m_AvatarChangePending)
-                m_Animator.OnAvatarChanged();
+            if (m_Animator.m_AssetChangePending)
+                m_Animator.OnAssetChanged();
         }
         UpdatingScope(const UpdatingScope&) = delete;
         UpdatingScope& operator=(const UpdatingScope&) = delete;
@@ -162,9 +162,10 @@ public:
         Animator& m_Animator;
         bool m_Was;
     };
-    // The bound avatar changed or goes away: the data built from it is
-    // dropped, at once or, while updating, as soon as the update ends.
-    void OnAvatarChanged();
+    // A bound avatar, controller or clip changed or goes away: the data
+    // built from it is dropped, at once or, while updating, as soon as the
+    // update ends.
+    void OnAssetChanged();
     bool IsInitialized() const { return m_Initialized; }
     bool IsVisible() const { return m_Visible; }
     // Becoming visible while playing brings the pose up to date at once.
@@ -496,7 +497,7 @@ private:
     bool m_Visible = true;
     bool m_FireEvents = true;
     bool m_BodyFromPose = false;
-    bool m_AvatarChangePending = false;
+    bool m_AssetChangePending = false;
 
     Vector3f m_DeltaPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_DeltaRotation{0.0f, 0.0f, 0.0f, 1.0f};
