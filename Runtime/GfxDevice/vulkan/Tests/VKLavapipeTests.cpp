@@ -616,6 +616,25 @@ void DriveTheDevice(VKContext& context)
     }
     ReportGLChildValue("coreCopyRefused", static_cast<long long>(refusals));
 
+    // A native plug-in's call starts outside any pass with the recorded work
+    // submitted; the plug-in finds the device's own objects.
+    device.SetRenderTargets(&setup);
+    device.EnsureDrawRecording();
+    const bool openBefore = device.GetRenderPassManager()->IsPassOpen();
+    device.BeginNativePluginCall();
+    ReportGLChildValue("pluginPassEnded", openBefore && !device.GetRenderPassManager()->IsPassOpen() ? 1 : 0);
+    ReportGLChildValue("pluginLevel", int(device.GetCurrentRecorder()->GetLevel()));
+    device.EndNativePluginCall();
+    GfxNativeDeviceHandles native;
+    const bool answered = device.GetNativeDeviceHandles(&native);
+    ReportGLChildValue("nativeHandles", answered && native.instance == uint64_t(uintptr_t(context.instance)) &&
+                                                native.physicalDevice == uint64_t(uintptr_t(context.physicalDevice)) &&
+                                                native.device == uint64_t(uintptr_t(context.device)) &&
+                                                native.queue == uint64_t(uintptr_t(context.queues[0])) &&
+                                                native.queueFamilyIndex == context.queueFamilyIndex
+                                            ? 1
+                                            : 0);
+
     // Two frames without a window.
     device.PresentFrame();
     device.PresentFrame();
@@ -1404,6 +1423,9 @@ TEST_F(VulkanLavapipeTest, TheDeviceRecordsThroughItsLevelsAndClearsTargetsWithG
         EXPECT_EQ(r.GetInt("declarationShared"), 1);
         EXPECT_EQ(r.GetInt("declarationOther"), 1);
         EXPECT_EQ(r.GetInt("coreCopyRefused"), 1);
+        EXPECT_EQ(r.GetInt("pluginPassEnded"), 1);
+        EXPECT_EQ(r.GetInt("pluginLevel"), 2);
+        EXPECT_EQ(r.GetInt("nativeHandles"), 1);
         EXPECT_EQ(r.GetInt("frameLevel"), 2);
         EXPECT_EQ(r.GetInt("coreAfter"), 1);
     }

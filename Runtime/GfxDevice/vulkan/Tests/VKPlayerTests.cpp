@@ -280,9 +280,12 @@ TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphi
         EXPECT_NE(text.find("Vulkan PSO: No pipeline cache data available, skipping save to disk size[32]\n"),
                   std::string::npos)
             << text;
-        // The layer reports to standard output.
-        EXPECT_EQ(printed.find("Validation Error"), std::string::npos) << printed;
-        EXPECT_EQ(printed.find("Validation Warning"), std::string::npos) << printed;
+        // The layer's messages reach the player's log.
+        for (const std::string* where : {&printed, &text})
+        {
+            EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
+            EXPECT_EQ(where->find("Validation Warning"), std::string::npos) << *where;
+        }
         int width = 0, height = 0;
         const std::vector<uint8_t> pixels = ReadPNG(png, width, height);
         ASSERT_FALSE(pixels.empty()) << png;
@@ -298,6 +301,10 @@ TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphi
 // An OpenVR runtime (the tests' stand-in, in the plug-in folder) on the
 // Vulkan device: the device makes each eye's image through the VR device and
 // the runtime receives both eyes' images every frame, with the device's queue.
+// The stand-in copies each image on that queue from the transfer-source
+// layout, as the compositor does: the device has moved the image there (the
+// validation layer reports any other layout) and the image holds the eye the
+// camera cleared.
 TEST_F(VulkanPlayerTest, OpenVRReceivesBothEyeImagesOfTheVulkanDeviceEveryFrame)
 {
     const fs::path data = m_Player + "_Data";
@@ -324,14 +331,20 @@ TEST_F(VulkanPlayerTest, OpenVRReceivesBothEyeImagesOfTheVulkanDeviceEveryFrame)
                   {"-force-vulkan", "-force-gfx-without-build", "-logfile", log.string(), "-screen-width",
                    std::to_string(kWidth), "-screen-height", std::to_string(kHeight), "-screen-fullscreen", "0",
                    "-screenshot", std::to_string(kFrame), png},
-                  PlayerEnvironment({"SORVI_FAKE_OPENVR_LOG=" + submits.string()}), output.string());
+                  PlayerEnvironment({"SORVI_FAKE_OPENVR_LOG=" + submits.string(), "SORVI_FAKE_OPENVR_READ_IMAGES=1"}),
+                  output.string());
     const bool shot = run.AwaitLog(log, "Screenshot of frame " + std::to_string(kFrame) + " written to " + png);
     const int exitCode = run.Quit();
     const std::string text = ReadText(log), printed = ReadText(output);
     ASSERT_TRUE(shot) << printed << text;
     EXPECT_EQ(exitCode, 0) << printed << text;
     EXPECT_NE(text.find("OpenVR initialized!"), std::string::npos) << text;
-    EXPECT_EQ(printed.find("Validation Error"), std::string::npos) << printed;
+    // The layer's messages reach the player's log.
+    for (const std::string* where : {&printed, &text})
+    {
+        EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
+        EXPECT_EQ(where->find("Validation Warning"), std::string::npos) << *where;
+    }
 
     // Every frame both eyes, each its own image of the recommended size,
     // the whole texture upside down.
@@ -343,14 +356,16 @@ TEST_F(VulkanPlayerTest, OpenVRReceivesBothEyeImagesOfTheVulkanDeviceEveryFrame)
     {
         int eye = -1, type = -1;
         unsigned long long image = 0;
-        unsigned width = 0, height = 0, format = 0, samples = 0, family = 0;
+        unsigned width = 0, height = 0, format = 0, samples = 0, family = 0, pixel = 0;
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-        ASSERT_EQ(
-            std::sscanf(line.c_str(),
-                        "eye %d type %d bounds %f %f %f %f flags 0 image %llu %ux%u format %u samples %u family %u",
-                        &eye, &type, &u0, &v0, &u1, &v1, &image, &width, &height, &format, &samples, &family),
-            12)
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "eye %d type %d bounds %f %f %f %f flags 0 image %llu %ux%u format %u samples %u family "
+                              "%u pixel %x",
+                              &eye, &type, &u0, &v0, &u1, &v1, &image, &width, &height, &format, &samples, &family,
+                              &pixel),
+                  13)
             << line;
+        EXPECT_EQ(pixel, kBackground) << line;
         ASSERT_TRUE(eye == 0 || eye == 1) << line;
         ++eyes[eye];
         images[eye] = image;
