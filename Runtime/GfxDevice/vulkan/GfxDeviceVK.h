@@ -362,6 +362,9 @@ public:
     bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    // A copy of another surface's record (an alias under its own texture id)
+    // takes its own references on the images it shares.
+    void RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t previousTexture) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;

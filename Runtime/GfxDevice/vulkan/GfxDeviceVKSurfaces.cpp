@@ -256,6 +256,40 @@ void GfxDeviceVK::DestroyRenderSurfacePlatform(RenderSurface* record)
     ReleaseSurfaceImages(*surface);
 }
 
+void GfxDeviceVK::RegisterRenderSurfaceTexture(RenderSurface* record, int32_t previousTexture)
+{
+    RenderSurfaceVK* surface = static_cast<RenderSurfaceVK*>(record);
+    if (surface == nullptr || surface->backBuffer != 0)
+        return;
+    CriticalSection::AutoLock lock(m_ResourceLock);
+    if (surface->ownImage != nullptr)
+        surface->ownImage->AddReference();
+    VKTexture* shared = surface->texture;
+    surface->texture = nullptr;
+    if (shared == nullptr || shared->image == nullptr)
+        return;
+    VKImage* image = shared->image;
+    const int32_t id = surface->textureID.m_ID;
+    if (id != 0 && id != previousTexture)
+    {
+        // The alias's texture id samples the same image.
+        VKTexture* texture = m_ImageManager->GetTexture(id);
+        image->AddReference();
+        texture->SetImage(image);
+        texture->format = shared->format;
+        texture->chosenFormat = shared->chosenFormat;
+        texture->colorSpace = shared->colorSpace;
+        surface->texture = texture;
+    }
+    else if (surface->ownImage == nullptr)
+    {
+        // Without a texture id of its own the alias renders into the image
+        // as its own image.
+        image->AddReference();
+        surface->ownImage = image;
+    }
+}
+
 void GfxDeviceVK::ResolveColorSurface(RenderSurfaceHandle sourceHandle, RenderSurfaceHandle destinationHandle)
 {
     RenderSurfaceVK* source = static_cast<RenderSurfaceVK*>(sourceHandle.object);
