@@ -228,6 +228,19 @@ struct GraphicsJobRecord
 };
 
 using GraphicsJobFunction = void (*)(GraphicsJobRecord* record, void* userData);
+
+// The graphics API's own objects that a library outside the engine needs to
+// work on the device's queue (Vulkan: the instance, physical device, device,
+// its first queue and that queue's family), each as a 64-bit value.
+struct GfxNativeDeviceHandles
+{
+    uint64_t instance = 0;
+    uint64_t physicalDevice = 0;
+    uint64_t device = 0;
+    uint64_t queue = 0;
+    uint32_t queueFamilyIndex = 0;
+};
+
 using NativePluginCallback = void (*)(int32_t eventID);
 using NativePluginCallbackWithData = void (*)(void* userData);
 using DynamicBatchJobFunction = void (*)(void* jobData, unsigned index);

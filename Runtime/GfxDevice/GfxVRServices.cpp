@@ -5,7 +5,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
@@ -75,14 +74,15 @@ public:
     }
     bool GetVulkanDeviceInfo(VRVulkanHandles& handles) override
     {
-        if (GetRendererKind() != kGfxApiVulkan)
+        GfxDevice* device = GetRealGfxDevice();
+        GfxNativeDeviceHandles native;
+        if (device == nullptr || device->GetRenderer() != kGfxApiVulkan || !device->GetNativeDeviceHandles(&native))
             return false;
-        const VKContext& context = GetVKContext();
-        handles.instance = uint64_t(reinterpret_cast<uintptr_t>(context.instance));
-        handles.physicalDevice = uint64_t(reinterpret_cast<uintptr_t>(context.physicalDevice));
-        handles.device = uint64_t(reinterpret_cast<uintptr_t>(context.device));
-        handles.queue = uint64_t(reinterpret_cast<uintptr_t>(context.queues[0]));
-        handles.queueFamilyIndex = context.queueFamilyIndex;
+        handles.instance = native.instance;
+        handles.physicalDevice = native.physicalDevice;
+        handles.device = native.device;
+        handles.queue = native.queue;
+        handles.queueFamilyIndex = native.queueFamilyIndex;
         return true;
     }
 };

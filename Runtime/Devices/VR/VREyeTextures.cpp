@@ -110,7 +110,34 @@ void* VREyeTextures::CreateTexture(int w, int h, bool isArray, int vrUsage, bool
         d.textureIdKnown = &RegisterSurfaceSlot;
         d.textureIdContext = &slot;
     }
-    return Rendering().CreateEyeTexture(d);
+    const int eye = entry.eye & 1;
+    if (forDevice)
+    {
+        d.sharedColorSurface = eyeColorSurfaces[eye];
+        d.sharedDepthSurface = eyeDepthSurfaces[eye];
+    }
+    void* texture = Rendering().CreateEyeTexture(d);
+    // The eye's first device texture lends its surfaces to the other stages;
+    // the colour surface only when it is a multisampled one of its own.
+    if (texture != nullptr && forDevice && !m_SurfacesKept[eye])
+    {
+        void* color = nullptr;
+        void* depth = nullptr;
+        Rendering().GetShareableEyeSurfaces(texture, &color, &depth);
+        eyeColorSurfaces[eye] = samples > 1 ? color : nullptr;
+        eyeDepthSurfaces[eye] = depth;
+        m_SurfacesKept[eye] = true;
+    }
+    return texture;
+}
+
+void VREyeTextures::ClearSharedSurfaces()
+{
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        eyeColorSurfaces[eye] = eyeDepthSurfaces[eye] = nullptr;
+        m_SurfacesKept[eye] = false;
+    }
 }
 
 bool VREyeTextures::CreateSet(EyeTextureSet& set, int layout, bool forDevice, int samples, int index)
@@ -153,6 +180,7 @@ bool VREyeTextures::Build(float scale)
 {
     m_TextureScale = std::clamp(scale, 0.01f, 10.0f);
     Release();
+    ClearSharedSurfaces();
     const int deviceLayout = LayoutOf(supportedLayouts, requestedLayout);
     m_CopyMode = deviceLayout != requestedLayout || singlePassInstancing != 0;
     bool ok = true;
@@ -199,6 +227,8 @@ bool VREyeTextures::Release()
         freed = ReleaseSet(set) || freed;
     m_DeviceSets.clear();
     m_Current = m_CopyTarget = nullptr;
+    // The shared surfaces went with the textures.
+    ClearSharedSurfaces();
     return freed;
 }
 

@@ -48,6 +48,11 @@ public:
     // Where device textures register so that their surfaces find their eye
     // (the device's; may be null).
     VREyeSurfaces* surfaces = nullptr;
+    // Per eye: the first device texture's multisampled colour surface (with
+    // anti-aliasing) and its depth surface, which the eye's textures of the
+    // other stages render into as well.
+    void* eyeColorSurfaces[2] = {nullptr, nullptr};
+    void* eyeDepthSurfaces[2] = {nullptr, nullptr};
 
     // Makes the sets at the scale (clamped to [0.01, 10]); false when any
     // texture could not be made.
@@ -86,6 +91,7 @@ private:
     VREyeTextureDescription Describe(int w, int h, bool isArray, int vrUsage, bool forDevice, int samples,
                                      const char* name) const;
     bool ReleaseSet(EyeTextureSet& set);
+    void ClearSharedSurfaces();
 
     std::vector<EyeTextureSet> m_DeviceSets;
     EyeTextureSet m_EngineSet;
@@ -93,6 +99,8 @@ private:
     EyeTextureSet* m_CopyTarget = nullptr;
     float m_TextureScale = 1.0f;
     bool m_CopyMode = false;
+    // Whether the eye's first device texture was made (its surfaces kept).
+    bool m_SurfacesKept[2] = {false, false};
 };
 
 // Rounds halves up (the eye texture sizes).

@@ -28,6 +28,11 @@ struct VREyeTextureDescription
     // device for their colour surfaces).
     bool forDevice = false;
     const char* name = "";
+    // Surfaces of another eye texture that this one renders into instead of
+    // making its own (the engine's render surfaces; null: its own): the
+    // device's stages share the first stage's surfaces of the eye.
+    void* sharedColorSurface = nullptr;
+    void* sharedDepthSurface = nullptr;
     // Told the texture's device texture id once the texture exists and
     // before its surfaces are made (device textures; may be null).
     void (*textureIdKnown)(void* context, int32_t textureId) = nullptr;
@@ -55,6 +60,10 @@ public:
     // memory is 0).
     virtual void* CreateEyeTexture(const VREyeTextureDescription& description) = 0;
     virtual void DestroyEyeTexture(void* texture) = 0;
+    // The surfaces of an eye texture that other eye textures may share: its
+    // multisampled colour surface (null when its colour surface is its
+    // texture itself) and its depth surface.
+    virtual void GetShareableEyeSurfaces(void* texture, void** color, void** depth) = 0;
     // Estimated bytes of a texture so described, times its sample count.
     virtual int64_t EstimateEyeTextureMemory(const VREyeTextureDescription& description) = 0;
     // Clears colour, depth and stencil of each texture, then activates again
@@ -105,6 +114,7 @@ class NullVRRenderingInterface final : public VRRenderingInterface
 public:
     void* CreateEyeTexture(const VREyeTextureDescription&) override { return nullptr; }
     void DestroyEyeTexture(void*) override {}
+    void GetShareableEyeSurfaces(void*, void** color, void** depth) override { *color = *depth = nullptr; }
     int64_t EstimateEyeTextureMemory(const VREyeTextureDescription&) override { return 0; }
     void ClearEyeTextures(void* const*, int) override {}
     bool CopyEyeTexture(void*, int, int, int, void*, int) override { return false; }

@@ -128,6 +128,10 @@ TEST_F(NullGfxDeviceTest, PlaceholderObjectsAndFixedAnswers)
     EXPECT_TRUE(m_Device.IsValidState() && m_Device.HandleInvalidState());
     EXPECT_EQ(m_Device.RenderSurfaceStructMemorySize(true), 32);
     EXPECT_EQ(m_Device.GetRenderer(), kGfxApiNull);
+    // No API objects to hand to a library outside the engine.
+    GfxNativeDeviceHandles handles;
+    EXPECT_FALSE(m_Device.GetNativeDeviceHandles(&handles));
+    EXPECT_EQ(handles.device, 0u);
 
     m_Device.BeginFrame();
     EXPECT_TRUE(m_Device.IsInsideFrame());

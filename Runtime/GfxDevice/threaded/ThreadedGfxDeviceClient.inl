@@ -214,6 +214,10 @@ GFX_CLIENT(GetUnderlyingObject)(RenderSurface* surface)
 {
     return surface != nullptr ? ForwardOwned<kGfxOp_GetUnderlyingObject>(surface) : nullptr;
 }
+GFX_CLIENT(GetNativeDeviceHandles)(GfxNativeDeviceHandles* outHandles)
+{
+    return outHandles != nullptr && ForwardOwned<kGfxOp_GetNativeDeviceHandles>(outHandles);
+}
 
 // Operations whose payload refers to data structures of the shader and mesh
 // code: they run on the real device while the client holds it.

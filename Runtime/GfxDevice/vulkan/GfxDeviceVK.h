@@ -362,12 +362,21 @@ public:
     bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    // A copy of another surface's record (an alias under its own texture id)
+    // takes its own references on the images it shares.
+    void RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t previousTexture) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
     void SetRenderSurfaceName(RenderSurface*, const char*) override {}
     // Drops the surface's images; their destruction waits for the frames using them.
     void ReleaseSurfaceImages(RenderSurfaceVK& surface);
+
+    // The bracket around a native plug-in's own use of the device and its
+    // queue (a VR runtime taking its eye images).
+    void BeginNativePluginCall() override;
+    void EndNativePluginCall() override;
+    bool GetNativeDeviceHandles(GfxNativeDeviceHandles* outHandles) override;
 
     void PresentFrame() override;
     void Flush() override;
@@ -398,6 +407,16 @@ public:
     RenderSurfaceVK& GetBackBufferColor() { return m_BackColor; }
 
 private:
+    // A render surface whose image the VR device's runtime takes, and its texture id.
+    struct RuntimeSurface
+    {
+        const RenderSurfaceVK* surface;
+        int32_t textureId;
+    };
+    void KeepRuntimeSurface(const RenderSurfaceVK* surface);
+    void ForgetRuntimeSurface(const RenderSurfaceVK* surface);
+    std::vector<VKImage*> GetRuntimeImages();
+
     GfxDeviceVKBase* MakeWorker();
     bool BackBufferBound() const;
     // The back-buffer surfaces after the swap chain was (re)made.
@@ -427,6 +446,9 @@ private:
     RenderSurfaceVK m_BackDepth{};
     GfxResourceTracker* m_VertexDeclarations = nullptr;
     VKPipelineCache* m_PipelineCache = nullptr;
+    std::vector<RuntimeSurface> m_RuntimeSurfaces;
+    // The images moved into the transfer layout for the plug-in call in progress.
+    std::vector<VKImage*> m_PluginImages;
     DynamicArray<GfxDeviceVKBase*> m_Workers{kMemGfxDevice};
     size_t m_WorkerTotal = 0;
     CriticalSection m_WorkerLock;

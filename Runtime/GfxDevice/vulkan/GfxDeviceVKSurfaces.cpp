@@ -24,12 +24,13 @@ constexpr int32_t kSurfaceRegenerateMips = 0x80;
 constexpr int32_t kSurfaceVR = 0x400;
 
 // The VR device learns the image of an eye texture's colour surface (the
-// runtime submits it; the device keeps the image as its own).
-void TellVRDeviceOfEyeImage(RenderSurface& surface, VkImage image)
+// runtime submits it; the device keeps the image as its own). True when the
+// VR device was told.
+bool TellVRDeviceOfEyeImage(RenderSurface& surface, VkImage image)
 {
     VRDeviceInterface* vr = GetVRDeviceInterface();
     if (vr == nullptr || (surface.flags & kSurfaceVR) == 0)
-        return;
+        return false;
     VREyeSurfaceDescription description;
     description.textureId = surface.textureID.m_ID;
     description.width = surface.width;
@@ -39,6 +40,7 @@ void TellVRDeviceOfEyeImage(RenderSurface& surface, VkImage image)
     description.flags = uint32_t(surface.flags);
     bool flag = false;
     vr->CreateEyeSurface(nullptr, &surface, description, &flag, reinterpret_cast<void*>(uint64_t(image)));
+    return true;
 }
 
 struct SurfaceShape
@@ -141,7 +143,8 @@ bool GfxDeviceVK::CreateColorRenderSurfacePlatform(RenderSurface* record, int32_
             texture->format = -1;
             surface->texture = texture;
             target = image;
-            TellVRDeviceOfEyeImage(*surface, image->image);
+            if (TellVRDeviceOfEyeImage(*surface, image->image))
+                KeepRuntimeSurface(surface);
         }
     }
     if (surface->textureID.m_ID == 0 || samples > 1)
@@ -249,7 +252,42 @@ void GfxDeviceVK::DestroyRenderSurfacePlatform(RenderSurface* record)
         if (VRDeviceInterface* vr = GetVRDeviceInterface())
             vr->DestroyEyeSurface(surface);
     CriticalSection::AutoLock lock(m_ResourceLock);
+    ForgetRuntimeSurface(surface);
     ReleaseSurfaceImages(*surface);
+}
+
+void GfxDeviceVK::RegisterRenderSurfaceTexture(RenderSurface* record, int32_t previousTexture)
+{
+    RenderSurfaceVK* surface = static_cast<RenderSurfaceVK*>(record);
+    if (surface == nullptr || surface->backBuffer != 0)
+        return;
+    CriticalSection::AutoLock lock(m_ResourceLock);
+    if (surface->ownImage != nullptr)
+        surface->ownImage->AddReference();
+    VKTexture* shared = surface->texture;
+    surface->texture = nullptr;
+    if (shared == nullptr || shared->image == nullptr)
+        return;
+    VKImage* image = shared->image;
+    const int32_t id = surface->textureID.m_ID;
+    if (id != 0 && id != previousTexture)
+    {
+        // The alias's texture id samples the same image.
+        VKTexture* texture = m_ImageManager->GetTexture(id);
+        image->AddReference();
+        texture->SetImage(image);
+        texture->format = shared->format;
+        texture->chosenFormat = shared->chosenFormat;
+        texture->colorSpace = shared->colorSpace;
+        surface->texture = texture;
+    }
+    else if (surface->ownImage == nullptr)
+    {
+        // Without a texture id of its own the alias renders into the image
+        // as its own image.
+        image->AddReference();
+        surface->ownImage = image;
+    }
 }
 
 void GfxDeviceVK::ResolveColorSurface(RenderSurfaceHandle sourceHandle, RenderSurfaceHandle destinationHandle)
@@ -357,4 +395,92 @@ void GfxDeviceVK::ResolveBackBuffer()
         return;
     EnsureRecording(kRecordingSecondaryOutsidePass);
     ResolveImageMip(m_CurrentRecorder, *own, *image, 0, 0);
+}
+
+// Called under the resource lock.
+void GfxDeviceVK::KeepRuntimeSurface(const RenderSurfaceVK* surface)
+{
+    ForgetRuntimeSurface(surface);
+    m_RuntimeSurfaces.push_back({surface, surface->textureID.m_ID});
+}
+
+void GfxDeviceVK::ForgetRuntimeSurface(const RenderSurfaceVK* surface)
+{
+    m_RuntimeSurfaces.erase(std::remove_if(m_RuntimeSurfaces.begin(), m_RuntimeSurfaces.end(),
+                                           [surface](const RuntimeSurface& kept) { return kept.surface == surface; }),
+                            m_RuntimeSurfaces.end());
+}
+
+// The images of the kept surfaces, found by their texture ids (a texture
+// deleted on its own has none).
+std::vector<VKImage*> GfxDeviceVK::GetRuntimeImages()
+{
+    std::vector<VKImage*> images;
+    CriticalSection::AutoLock lock(m_ResourceLock);
+    for (const RuntimeSurface& kept : m_RuntimeSurfaces)
+    {
+        VKTexture* texture = m_ImageManager->FindTexture(kept.textureId);
+        if (texture != nullptr && texture->image != nullptr && texture->image->image != VK_NULL_HANDLE)
+            images.push_back(texture->image);
+    }
+    return images;
+}
+
+// A plug-in (a VR runtime) uses the device's queue itself: the open render
+// pass ends, the images a runtime takes move into the layout it reads them
+// in (transfer source), and everything recorded so far is submitted, so the
+// plug-in's work follows it on the queue.
+void GfxDeviceVK::BeginNativePluginCall()
+{
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    for (VKImage* image : GetRuntimeImages())
+    {
+        if (std::find(m_PluginImages.begin(), m_PluginImages.end(), image) != m_PluginImages.end())
+            continue;
+        // An image never used keeps the transfer layout as its own.
+        const VkImageLayout from = image->layout;
+        ImageBarrier(m_CurrentRecorder, *image, image->access, from, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                     VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, -1, -1, -1);
+        image->MarkUsed();
+        if (from == VK_IMAGE_LAYOUT_UNDEFINED)
+        {
+            image->layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+            image->access = GetLayoutAccess(VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+            continue;
+        }
+        m_PluginImages.push_back(image);
+    }
+    Flush();
+    GfxDeviceVKBase::BeginNativePluginCall();
+}
+
+// The images go back to their tracked layouts once the plug-in's work on
+// the queue is done (the barrier waits for every earlier command).
+void GfxDeviceVK::EndNativePluginCall()
+{
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    for (VKImage* image : GetRuntimeImages())
+    {
+        if (std::find(m_PluginImages.begin(), m_PluginImages.end(), image) == m_PluginImages.end())
+            continue;
+        image->access =
+            ImageBarrier(m_CurrentRecorder, *image, 0, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, image->layout,
+                         VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, -1, -1, -1);
+        image->MarkUsed();
+    }
+    // An image released during the call is no longer there to move back.
+    m_PluginImages.clear();
+    GfxDeviceVKBase::EndNativePluginCall();
+}
+
+bool GfxDeviceVK::GetNativeDeviceHandles(GfxNativeDeviceHandles* outHandles)
+{
+    if (outHandles == nullptr)
+        return false;
+    outHandles->instance = uint64_t(reinterpret_cast<uintptr_t>(m_Context.instance));
+    outHandles->physicalDevice = uint64_t(reinterpret_cast<uintptr_t>(m_Context.physicalDevice));
+    outHandles->device = uint64_t(reinterpret_cast<uintptr_t>(m_Context.device));
+    outHandles->queue = uint64_t(reinterpret_cast<uintptr_t>(m_Context.queues[0]));
+    outHandles->queueFamilyIndex = m_Context.queueFamilyIndex;
+    return true;
 }

@@ -27,6 +27,8 @@ void VKResource::Destroy(VKResource* resource)
 
 void VKResource::Release(bool alwaysDefer)
 {
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) > 1)
+        return;
     if ((!alwaysDefer && !GetUsage().IsInFlight()) || m_Queue == nullptr)
         Destroy(this);
     else

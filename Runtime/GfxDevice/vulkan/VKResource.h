@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 
@@ -34,8 +35,11 @@ public:
     virtual const ResourceUsage& GetUsage() const { return m_Usage; }
 
     void MarkUsed() { m_Usage.MarkUsed(); }
-    // Destroys the object at once when it is not in flight and alwaysDefer is
-    // false; otherwise queues it for a later frame.
+    // A further holder of the object (it starts with one): each holder
+    // releases it once, and the last release destroys it.
+    void AddReference() { m_References.fetch_add(1, std::memory_order_relaxed); }
+    // Drops a reference; the last destroys the object at once when it is not
+    // in flight and alwaysDefer is false, otherwise queues it for a later frame.
     void Release(bool alwaysDefer);
 
     // Runs the destructor and frees the memory under "GfxDevice".
@@ -44,6 +48,7 @@ public:
 private:
     DeferredReleaseQueue* m_Queue;
     ResourceUsage m_Usage;
+    std::atomic<int32_t> m_References{1};
 };
 
 // The objects released while in flight, in release order.

@@ -133,7 +133,11 @@ public:
         // device makes its colour surface through it.
         if (d.textureIdKnown != nullptr)
             d.textureIdKnown(d.textureIdContext, texture->GetTextureID().m_ID);
-        if (!texture->Create())
+        // A stage after the first renders into the first stage's surfaces
+        // where they are given (its own texture still receives the resolve).
+        const RenderSurfaceHandle sharedColor{static_cast<RenderSurface*>(d.sharedColorSurface)};
+        const RenderSurfaceHandle sharedDepth{static_cast<RenderSurface*>(d.sharedDepthSurface)};
+        if (!texture->Create(sharedColor, sharedDepth))
         {
             DestroyObjectInstance(texture);
             return nullptr;
@@ -144,6 +148,18 @@ public:
     {
         if (RenderTexture* own = AsTexture(texture))
             DestroyObjectInstance(own);
+    }
+    void GetShareableEyeSurfaces(void* texture, void** color, void** depth) override
+    {
+        *color = *depth = nullptr;
+        RenderTexture* own = AsTexture(texture);
+        if (own == nullptr || !own->IsCreated())
+            return;
+        // With a resolve surface of its own the colour surface is a separate
+        // multisampled one; otherwise it is the texture itself.
+        if (own->GetResolveSurface().IsValid())
+            *color = own->GetColorSurface().object;
+        *depth = own->GetDepthSurface().object;
     }
     int64_t EstimateEyeTextureMemory(const VREyeTextureDescription& d) override
     {

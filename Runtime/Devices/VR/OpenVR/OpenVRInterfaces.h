@@ -58,7 +58,9 @@ struct OpenVRTextureBounds
     float uMin, vMin, uMax, vMax;
 };
 
-// A Vulkan image and the device it belongs to.
+// A Vulkan image and the device it belongs to. The compositor reads the
+// image on the queue given here, in VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL: the
+// graphics device puts it there around the submit (its native call bracket).
 struct OpenVRVulkanTexture
 {
     uint64_t image;

@@ -107,6 +107,50 @@ TEST_F(VREyeTextureTest, StagesCycleAndCopyModeRendersIntoTheEngineSet)
     EXPECT_EQ(textures.GetEyeTexture(1), textures.GetEngineSet().texture[0]) << "both eyes share the wide texture";
 }
 
+// Each eye's textures of the later stages render into the first stage's
+// depth surface of that eye, and with anti-aliasing into its multisampled
+// colour surface; the engine's own set shares nothing, and a rebuild shares
+// the new first stage's surfaces.
+TEST_F(VREyeTextureTest, LaterStagesShareTheFirstStagesSurfacesOfTheirEye)
+{
+    for (const int samples : {1, 4})
+    {
+        SCOPED_TRACE("anti-aliasing " + std::to_string(samples));
+        VREyeTextures textures;
+        Configure(textures, kVRLayoutTwoTextures, kVRLayoutTwoTextures, 3);
+        textures.antiAliasing = samples;
+        for (int build = 0; build < 2; ++build)
+        {
+            ASSERT_TRUE(textures.Build(1.0f));
+            ASSERT_EQ(rendering.textures.size(), 6u);
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                FakeVRRendering::Texture& first = *rendering.textures[size_t(eye)];
+                EXPECT_EQ(first.description.sharedColorSurface, nullptr);
+                EXPECT_EQ(first.description.sharedDepthSurface, nullptr);
+                for (int stage = 1; stage < 3; ++stage)
+                {
+                    const VREyeTextureDescription& d = rendering.textures[size_t(stage * 2 + eye)]->description;
+                    EXPECT_EQ(d.sharedDepthSurface, &first.depthSurface) << "stage " << stage << " eye " << eye;
+                    EXPECT_EQ(d.sharedColorSurface, samples > 1 ? &first.colorSurface : nullptr)
+                        << "stage " << stage << " eye " << eye;
+                }
+            }
+        }
+        textures.Release();
+        EXPECT_EQ(textures.eyeDepthSurfaces[0], nullptr) << "the surfaces went with their textures";
+    }
+    VREyeTextures copying;
+    Configure(copying, kVRLayoutDoubleWide, kVRLayoutTwoTextures, 2);
+    copying.antiAliasing = 4;
+    ASSERT_TRUE(copying.Build(1.0f));
+    ASSERT_EQ(rendering.textures.size(), 5u);
+    EXPECT_EQ(rendering.textures[4]->description.sharedDepthSurface, nullptr) << "the engine's texture";
+    EXPECT_EQ(rendering.textures[2]->description.sharedColorSurface, nullptr)
+        << "device textures copied into: 1 sample";
+    EXPECT_EQ(rendering.textures[2]->description.sharedDepthSurface, &rendering.textures[0]->depthSurface);
+}
+
 // What the engine renders in is brought into the device's layout; a device
 // set that holds no texture receives nothing.
 TEST_F(VREyeTextureTest, CopyToDeviceBringsTheEyesIntoTheDevicesLayout)

@@ -16,6 +16,8 @@ public:
         VREyeTextureDescription description;
         std::string name;
         int32_t textureId = 0;
+        int colorSurface = 0;
+        int depthSurface = 0;
     };
 
     void* CreateEyeTexture(const VREyeTextureDescription& d) override
@@ -39,6 +41,13 @@ public:
                 return;
             }
         calls.push_back("destroyed an unknown texture");
+    }
+    // Each texture's surfaces are its own record's two words.
+    void GetShareableEyeSurfaces(void* texture, void** color, void** depth) override
+    {
+        Texture* t = Find(texture);
+        *color = t != nullptr ? &t->colorSurface : nullptr;
+        *depth = t != nullptr ? &t->depthSurface : nullptr;
     }
     int64_t EstimateEyeTextureMemory(const VREyeTextureDescription& d) override
     {

@@ -396,6 +396,20 @@ void RunBlitCase(GfxDeviceGLES& device)
     device.ReadbackImage(&resolvedImage, 0, 0, 4, 4, 0, 0);
     ReportGLChildValue("resolvedCorner",
                        Pixels(std::vector<uint8_t>(resolvedPixels.begin(), resolvedPixels.begin() + 4)));
+    // A copy of the multisampled surface's record renders into the same
+    // renderbuffer: what it clears the original holds, also after the copy is gone.
+    RenderSurfaceHandle alias{device.CreateRenderSurfaceCopyWithTexture(DeviceTextureId{}, msaa)};
+    const RenderTargetSetup aliasSetup = SetupOf(alias.object, depth);
+    device.SetRenderTargets(&aliasSetup);
+    const ColorRGBA red(1.0f, 0.0f, 0.0f, 1.0f);
+    device.Clear(1, &red, 1.0f, 0);
+    device.SetRenderTargets(&setup);
+    device.DestroyRenderSurface(&alias);
+    device.SetRenderTargets(&msaaSetup);
+    device.GrabIntoRenderTexture(RenderSurfaceHandle{resolved}, RenderSurfaceHandle{}, 0, 0, 4, 4);
+    device.SetRenderTargets(&resolvedSetup);
+    device.ReadbackImage(&resolvedImage, 0, 0, 4, 4, 0, 0);
+    ReportGLChildValue("aliasCorner", Pixels(std::vector<uint8_t>(resolvedPixels.begin(), resolvedPixels.begin() + 4)));
     device.SetRenderTargets(&setup);
     for (RenderSurface* surface : {msaa, resolved})
     {
@@ -828,6 +842,7 @@ TEST(GLDevice, TextureBlitIntoARenderTextureReadsBackNearestTexels)
     EXPECT_EQ(r.GetInt("msaaBlits"), 1);
     EXPECT_EQ(r.GetInt("msaaDraws"), 0);
     EXPECT_EQ(r.Get("resolvedCorner"), "0,255,0,255,");
+    EXPECT_EQ(r.Get("aliasCorner"), "255,0,0,255,");
     EXPECT_EQ(r.Get("grabbed"), std::string(W) + W + W + W);
     EXPECT_EQ(r.GetInt("pendingIsBack"), 1);
     EXPECT_EQ(r.GetInt("boundIsDefault"), 1);

@@ -579,6 +579,11 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, ProxiesAreFilledByTheWorker)
     m_Client->GetUnderlyingObject(surface);
     EXPECT_EQ(m_Client->GetUnderlyingObject(nullptr), nullptr);
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_GetUnderlyingObject), 1);
+    // So does the query of the API's device objects.
+    GfxNativeDeviceHandles handles;
+    EXPECT_FALSE(m_Client->GetNativeDeviceHandles(&handles)) << "the null API has none";
+    EXPECT_FALSE(m_Client->GetNativeDeviceHandles(nullptr));
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_GetNativeDeviceHandles), 1);
     m_Client->DeallocRenderSurface(surface);
 
     uint32_t sizes[2] = {16, 32};

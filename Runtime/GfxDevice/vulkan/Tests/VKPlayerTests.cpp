@@ -280,9 +280,12 @@ TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphi
         EXPECT_NE(text.find("Vulkan PSO: No pipeline cache data available, skipping save to disk size[32]\n"),
                   std::string::npos)
             << text;
-        // The layer reports to standard output.
-        EXPECT_EQ(printed.find("Validation Error"), std::string::npos) << printed;
-        EXPECT_EQ(printed.find("Validation Warning"), std::string::npos) << printed;
+        // The layer's messages reach the player's log.
+        for (const std::string* where : {&printed, &text})
+        {
+            EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
+            EXPECT_EQ(where->find("Validation Warning"), std::string::npos) << *where;
+        }
         int width = 0, height = 0;
         const std::vector<uint8_t> pixels = ReadPNG(png, width, height);
         ASSERT_FALSE(pixels.empty()) << png;
@@ -298,7 +301,11 @@ TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphi
 // An OpenVR runtime (the tests' stand-in, in the plug-in folder) on the
 // Vulkan device: the device makes each eye's image through the VR device and
 // the runtime receives both eyes' images every frame, with the device's queue.
-TEST_F(VulkanPlayerTest, OpenVRReceivesBothEyeImagesOfTheVulkanDeviceEveryFrame)
+// The stand-in copies each image on that queue from the transfer-source
+// layout, as the compositor does: the device has moved the image there (the
+// validation layer reports any other layout) and the image holds the eye the
+// camera cleared.
+TEST_F(VulkanPlayerTest, OpenVRReceivesBothEyeImagesOfTheVulkanDeviceEveryFrameWithGraphicsJobsOffAndOn)
 {
     const fs::path data = m_Player + "_Data";
     fs::remove_all(data);
@@ -316,53 +323,81 @@ TEST_F(VulkanPlayerTest, OpenVRReceivesBothEyeImagesOfTheVulkanDeviceEveryFrame)
     fs::create_directories(data / "Plugins/x86_64");
     fs::copy_file(runtime, data / "Plugins/x86_64/openvr_api.so");
 
-    const fs::path log = m_Folder / "vr.log";
-    const fs::path output = m_Folder / "vr.out";
-    const fs::path submits = m_Folder / "submits.txt";
-    const std::string png = (m_Folder / "vr.png").string();
-    PlayerRun run(m_Player,
-                  {"-force-vulkan", "-force-gfx-without-build", "-logfile", log.string(), "-screen-width",
-                   std::to_string(kWidth), "-screen-height", std::to_string(kHeight), "-screen-fullscreen", "0",
-                   "-screenshot", std::to_string(kFrame), png},
-                  PlayerEnvironment({"SORVI_FAKE_OPENVR_LOG=" + submits.string()}), output.string());
-    const bool shot = run.AwaitLog(log, "Screenshot of frame " + std::to_string(kFrame) + " written to " + png);
-    const int exitCode = run.Quit();
-    const std::string text = ReadText(log), printed = ReadText(output);
-    ASSERT_TRUE(shot) << printed << text;
-    EXPECT_EQ(exitCode, 0) << printed << text;
-    EXPECT_NE(text.find("OpenVR initialized!"), std::string::npos) << text;
-    EXPECT_EQ(printed.find("Validation Error"), std::string::npos) << printed;
-
-    // Every frame both eyes, each its own image of the recommended size,
-    // the whole texture upside down.
-    std::istringstream lines(ReadText(submits));
-    std::string line;
-    int eyes[2] = {0, 0};
-    unsigned long long images[2] = {0, 0};
-    while (std::getline(lines, line))
+    for (const bool jobs : {false, true})
     {
-        int eye = -1, type = -1;
-        unsigned long long image = 0;
-        unsigned width = 0, height = 0, format = 0, samples = 0, family = 0;
-        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-        ASSERT_EQ(
-            std::sscanf(line.c_str(),
-                        "eye %d type %d bounds %f %f %f %f flags 0 image %llu %ux%u format %u samples %u family %u",
-                        &eye, &type, &u0, &v0, &u1, &v1, &image, &width, &height, &format, &samples, &family),
-            12)
-            << line;
-        ASSERT_TRUE(eye == 0 || eye == 1) << line;
-        ++eyes[eye];
-        images[eye] = image;
-        EXPECT_EQ(type, 2) << line;
-        EXPECT_EQ(std::vector<float>({u0, v0, u1, v1}), std::vector<float>({0.0f, 1.0f, 1.0f, 0.0f})) << line;
-        EXPECT_NE(image, 0u) << line;
-        EXPECT_EQ(width, 1200u) << line;
-        EXPECT_EQ(height, 1300u) << line;
-        EXPECT_TRUE(format == 37 || format == 43) << line;
-        EXPECT_EQ(samples, 1u) << line;
+        SCOPED_TRACE(jobs ? "graphics jobs" : "no graphics jobs");
+        const std::string name = jobs ? "vr-jobs" : "vr";
+        const fs::path log = m_Folder / (name + ".log");
+        const fs::path output = m_Folder / (name + ".out");
+        const fs::path submits = m_Folder / (name + "-submits.txt");
+        const std::string png = (m_Folder / (name + ".png")).string();
+        std::vector<std::string> words = {"-force-vulkan",
+                                          "-force-gfx-without-build",
+                                          "-logfile",
+                                          log.string(),
+                                          "-screen-width",
+                                          std::to_string(kWidth),
+                                          "-screen-height",
+                                          std::to_string(kHeight),
+                                          "-screen-fullscreen",
+                                          "0",
+                                          "-screenshot",
+                                          std::to_string(kFrame),
+                                          png};
+        // With graphics jobs the device submits on a thread of its own: the
+        // runtime's use of the queue waits for it.
+        if (jobs)
+            words.push_back("-force-gfx-jobs");
+        PlayerRun run(
+            m_Player, words,
+            PlayerEnvironment({"SORVI_FAKE_OPENVR_LOG=" + submits.string(), "SORVI_FAKE_OPENVR_READ_IMAGES=1"}),
+            output.string());
+        const bool shot = run.AwaitLog(log, "Screenshot of frame " + std::to_string(kFrame) + " written to " + png);
+        const int exitCode = run.Quit();
+        const std::string text = ReadText(log), printed = ReadText(output);
+        ASSERT_TRUE(shot) << printed << text;
+        EXPECT_EQ(exitCode, 0) << printed << text;
+        EXPECT_NE(text.find("OpenVR initialized!"), std::string::npos) << text;
+        // The layer's messages reach the player's log.
+        for (const std::string* where : {&printed, &text})
+        {
+            EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
+            EXPECT_EQ(where->find("Validation Warning"), std::string::npos) << *where;
+        }
+
+        // Every frame both eyes, each its own image of the recommended size,
+        // the whole texture upside down.
+        std::istringstream lines(ReadText(submits));
+        std::string line;
+        int eyes[2] = {0, 0};
+        unsigned long long images[2] = {0, 0};
+        while (std::getline(lines, line))
+        {
+            int eye = -1, type = -1;
+            unsigned long long image = 0;
+            unsigned width = 0, height = 0, format = 0, samples = 0, family = 0, pixel = 0;
+            float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+            ASSERT_EQ(std::sscanf(
+                          line.c_str(),
+                          "eye %d type %d bounds %f %f %f %f flags 0 image %llu %ux%u format %u samples %u family "
+                          "%u pixel %x",
+                          &eye, &type, &u0, &v0, &u1, &v1, &image, &width, &height, &format, &samples, &family, &pixel),
+                      13)
+                << line;
+            EXPECT_EQ(pixel, kBackground) << line;
+            ASSERT_TRUE(eye == 0 || eye == 1) << line;
+            ++eyes[eye];
+            images[eye] = image;
+            EXPECT_EQ(type, 2) << line;
+            EXPECT_EQ(std::vector<float>({u0, v0, u1, v1}), std::vector<float>({0.0f, 1.0f, 1.0f, 0.0f})) << line;
+            EXPECT_NE(image, 0u) << line;
+            EXPECT_EQ(width, 1200u) << line;
+            EXPECT_EQ(height, 1300u) << line;
+            EXPECT_TRUE(format == 37 || format == 43) << line;
+            EXPECT_EQ(samples, 1u) << line;
+        }
+        EXPECT_GE(eyes[0], kFrame / 2) << "a submit a frame";
+        EXPECT_EQ(eyes[0], eyes[1]);
+        EXPECT_NE(images[0], images[1]) << "each eye its own image";
     }
-    EXPECT_GE(eyes[0], kFrame / 2) << "a submit a frame";
-    EXPECT_EQ(eyes[0], eyes[1]);
-    EXPECT_NE(images[0], images[1]) << "each eye its own image";
 }
