@@ -149,11 +149,9 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
 {
     std::vector<Animator*> human;
     std::vector<int32_t> ids;
-    int32_t passes = 0;
     for (AnimatorOutputRecord& entry : entries)
     {
         Animator& animator = *entry.animator;
-        passes = std::max(passes, LayerCountOf(animator));
         if (!animator.IsHuman() || animator.GetAvatarWorkspace() == nullptr)
             continue;
         human.push_back(&animator);
@@ -163,6 +161,11 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
     }
     if (human.empty())
         return;
+    // The rounds run over the human Animators, as many as the most layers of
+    // any entry's controllers.
+    int32_t passes = 0;
+    for (AnimatorOutputRecord& entry : entries)
+        passes = std::max(passes, LayerCountOf(*entry.animator));
     RunRetargeting(human);
     RunParallel(human, &Solve);
     RunParallel(human, &WriteBack);
