@@ -211,10 +211,17 @@ void RunStateStep(void* data, unsigned index)
         CollectWeightedClips(HandleTarget<Playable>(source.playable), 1.0f, entry.weightedClips);
 }
 
+// Room for the clips an Animator usually plays (a state, a transition's two,
+// a small blend tree), made here on the main thread: allocations on the job
+// threads share one locked heap, which a thousand iterations would queue on.
+constexpr size_t kUsualWeightedClips = 4;
+
 void RunStateSteps(std::vector<AnimatorOutputRecord>& entries)
 {
     if (entries.empty())
         return;
+    for (AnimatorOutputRecord& entry : entries)
+        entry.weightedClips.Reserve(kUsualWeightedClips);
     JobGroupHandle fence;
     SubmitParallelJob(fence, &RunStateStep, &entries, int(entries.size()), nullptr);
     WaitForJobGroup(fence);
@@ -260,8 +267,8 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
     if (statePass)
     {
         for (PlayableOutput* output : outputs)
-            if (Animator* animator = output != nullptr ? TargetOf(*output) : nullptr)
-                if (output->GetLiveSourcePlayable() == nullptr)
+            if (output != nullptr && output->GetLiveSourcePlayable() == nullptr)
+                if (Animator* animator = TargetOf(*output))
                     animator->EnsureInitialized();
         std::vector<AnimatorOutputRecord> entries = CollectEntries(outputs, false, includeDisabled);
         for (AnimatorOutputRecord& entry : entries)
