@@ -145,7 +145,7 @@ void DropDestroyed(std::vector<Animator*>& animators, std::vector<int32_t>& ids)
 }
 } // namespace
 
-void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
+bool RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
 {
     std::vector<Animator*> human;
     std::vector<int32_t> ids;
@@ -160,7 +160,7 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
         animator.GetAvatarWorkspace()->m_SolveIK = true;
     }
     if (human.empty())
-        return;
+        return false;
     // The rounds run over the human Animators, as many as the most layers of
     // any entry's controllers.
     int32_t passes = 0;
@@ -193,6 +193,7 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
         RunParallel(human, &Solve);
         RunParallel(human, &WriteBack);
     }
+    return true;
 }
 
 // --- the Animator's avatar steps ---------------------------------------------------

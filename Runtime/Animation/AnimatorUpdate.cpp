@@ -312,9 +312,9 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
         std::vector<AnimatorOutputRecord> entries = CollectEntries(outputs, true, includeDisabled);
         for (AnimatorOutputRecord& entry : entries)
             entry.animator->MarkWritePending();
-        RunIKPasses(entries);
         // "OnAnimatorIK" may have destroyed Animators of the list.
-        DropDestroyed(entries);
+        if (RunIKPasses(entries))
+            DropDestroyed(entries);
         RunParallel(entries, &Animator::WriteBackPose);
         for (AnimatorOutputRecord& entry : entries)
             if (StillLive(entry) && entry.animator->IsGameObjectActiveInHierarchy())
