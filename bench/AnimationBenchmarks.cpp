@@ -1,7 +1,9 @@
 // One frame of 1,000 Animators, each playing a 60-bone clip (position, Euler
-// rotation and scale curves per bone) through its controller, measured
-// against a plain loop that samples the same curves with the curve
-// evaluator and writes the same transforms, one Animator after the other.
+// rotation and scale curves per bone) through its controller, as the
+// player's frame runs them (the graph phases of the Animators' update
+// groups), measured against a plain loop that samples the same curves with
+// the curve evaluator and writes the same transforms, one Animator after the
+// other.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/AnimatorUpdate.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Foundation/Math/Rotations.h"
@@ -26,6 +27,9 @@ namespace
 constexpr int kAnimators = 1000;
 constexpr int kBones = 60;
 constexpr float kFrame = 1.0f / 60.0f;
+// The update groups of an Animator's passes in normal update mode.
+constexpr int kAnimatorStateGroup = 3;
+constexpr int kAnimatorEvaluationGroup = 4;
 const char* const kAttributes[9] = {"localPosition.x",    "localPosition.y",    "localPosition.z",
                                     "localEulerAngles.x", "localEulerAngles.y", "localEulerAngles.z",
                                     "localScale.x",       "localScale.y",       "localScale.z"};
@@ -54,7 +58,6 @@ struct Scene
     std::vector<GameObject*> objects;
     std::vector<Animator*> animators;
     std::vector<std::vector<Transform*>> bones;
-    DynamicArray<PlayableOutput*> outputs{kMemTempAlloc};
     float time = 0.0f;
 };
 
@@ -116,7 +119,6 @@ Scene& GetScene()
             animator->EnsureInitialized();
             scene->animators.push_back(animator);
             scene->bones.push_back(bones);
-            scene->outputs.PushBack(HandleTarget<PlayableOutput>(animator->GetInternalOutput()));
         }
         bench::AtEnd(
             [scene]
@@ -145,18 +147,30 @@ Scene& GetScene()
 
 void FrameOurs(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    GetScene();
+    PlayableGraphRegistry& registry = *GetPlayableGraphRegistry();
+    registry.ProcessGraphEvents();
+    if (registry.GetPlayingGraphCount() < kAnimators)
+    {
+        bench::Fail(state, "the Animators' graphs do not play");
+        return;
+    }
+    DspTimeRecord record;
+    record.scaledDelta = record.unscaledDelta = kFrame;
+    record.audioClockDelta = kFrame;
     for (auto _ : state)
     {
-        // The graphs' preparation steps the state machines; the driver then
-        // evaluates and writes back, one job per Animator.
-        for (Animator* animator : scene.animators)
-            if (PlayableGraph* graph = HandleTarget<PlayableGraph>(animator->GetInternalGraph()))
-            {
-                graph->IncrementFrameCounter();
-                graph->PrepareFrame(kEvaluateManual, kFrame);
-            }
-        UpdateAnimatorOutputs(scene.outputs, true, true, true);
+        // The player's frame: the graphs' preparation steps the state
+        // machines (one job per graph), then the animation outputs' callbacks
+        // run the driver's state and evaluation passes.
+        registry.UpdateTimeRecords();
+        registry.SetFrameRecord(record);
+        for (int group : {kAnimatorStateGroup, kAnimatorEvaluationGroup})
+        {
+            registry.ProcessGraphEvents();
+            registry.PrepareGroup(group);
+            registry.RunGroupCallbacks(group);
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kAnimators);
 }

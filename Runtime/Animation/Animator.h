@@ -581,6 +581,10 @@ struct AnimatorOutputRecord
     // again by id after each callback.
     int32_t instanceID = 0;
     DynamicArray<Source> sources{kMemAnimation};
+    // The clip playables below the sources that play with weight (each
+    // weight the product of the port weights on the way): the state step
+    // finds them for the animation events.
+    DynamicArray<Source> weightedClips{kMemAnimation};
 
     // The Animator's own controller playable goes first; others are appended.
     void AddSource(const PlayableHandle& playable, float weight);

@@ -145,15 +145,13 @@ void DropDestroyed(std::vector<Animator*>& animators, std::vector<int32_t>& ids)
 }
 } // namespace
 
-void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
+bool RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
 {
     std::vector<Animator*> human;
     std::vector<int32_t> ids;
-    int32_t passes = 0;
     for (AnimatorOutputRecord& entry : entries)
     {
         Animator& animator = *entry.animator;
-        passes = std::max(passes, LayerCountOf(animator));
         if (!animator.IsHuman() || animator.GetAvatarWorkspace() == nullptr)
             continue;
         human.push_back(&animator);
@@ -162,7 +160,12 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
         animator.GetAvatarWorkspace()->m_SolveIK = true;
     }
     if (human.empty())
-        return;
+        return false;
+    // The rounds run over the human Animators, as many as the most layers of
+    // any entry's controllers.
+    int32_t passes = 0;
+    for (AnimatorOutputRecord& entry : entries)
+        passes = std::max(passes, LayerCountOf(*entry.animator));
     RunRetargeting(human);
     RunParallel(human, &Solve);
     RunParallel(human, &WriteBack);
@@ -190,6 +193,7 @@ void RunIKPasses(std::vector<AnimatorOutputRecord>& entries)
         RunParallel(human, &Solve);
         RunParallel(human, &WriteBack);
     }
+    return true;
 }
 
 // --- the Animator's avatar steps ---------------------------------------------------

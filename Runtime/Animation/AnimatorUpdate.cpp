@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimatorUpdate.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -94,6 +95,11 @@ std::vector<AnimatorOutputRecord> CollectEntries(const DynamicArray<PlayableOutp
                                                  bool includeDisabled)
 {
     std::vector<AnimatorOutputRecord> entries;
+    entries.reserve(outputs.Size());
+    // Where each Animator's entry is: most Animators have one output, and
+    // the lists run to thousands.
+    std::unordered_map<const Animator*, size_t> entryOf;
+    entryOf.reserve(outputs.Size());
     for (PlayableOutput* output : outputs)
     {
         Animator* animator = output != nullptr ? TargetOf(*output) : nullptr;
@@ -104,25 +110,21 @@ std::vector<AnimatorOutputRecord> CollectEntries(const DynamicArray<PlayableOutp
         AnimationPlayable* playable = AnimationPlayableOf(*output, source);
         if (playable == nullptr)
             continue;
-        AnimatorOutputRecord* entry = nullptr;
-        for (AnimatorOutputRecord& existing : entries)
-            if (existing.animator == animator)
-                entry = &existing;
-        if (entry == nullptr)
+        const auto [found, added] = entryOf.try_emplace(animator, entries.size());
+        if (added)
         {
             entries.emplace_back();
-            entry = &entries.back();
-            entry->animator = animator;
-            entry->instanceID = animator->GetInstanceID();
+            entries.back().animator = animator;
+            entries.back().instanceID = animator->GetInstanceID();
         }
-        entry->AddSource(playable->GetHandle(), output->GetWeight());
+        entries[found->second].AddSource(playable->GetHandle(), output->GetWeight());
     }
     return entries;
 }
 
 // The clip playables below playable that play with weight, with their
 // weight (the product of the port weights on the way).
-void CollectWeightedClips(Playable* playable, float weight, std::vector<std::pair<AnimationClipPlayable*, float>>& out,
+void CollectWeightedClips(Playable* playable, float weight, DynamicArray<AnimatorOutputRecord::Source>& out,
                           int depth = 0)
 {
     if (playable == nullptr || depth > 64)
@@ -130,7 +132,7 @@ void CollectWeightedClips(Playable* playable, float weight, std::vector<std::pai
     if (AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(playable))
     {
         if (weight > 0.0f && clip->GetClip() != 0)
-            out.push_back({clip, weight});
+            out.PushBack({clip->GetHandle(), weight});
         return;
     }
     for (int i = 0; i < playable->GetInputCount(); ++i)
@@ -196,6 +198,35 @@ void RunParallel(std::vector<AnimatorOutputRecord>& entries, void (Animator::*st
     WaitForJobGroup(fence);
 }
 
+// The state step of every entry: its root motion, then the clip playables
+// that play with weight, whose animation events the main thread collects and
+// fires afterwards.
+void RunStateStep(void* data, unsigned index)
+{
+    AnimatorOutputRecord& entry = (*static_cast<std::vector<AnimatorOutputRecord>*>(data))[index];
+    if (!entry.animator->IsInitialized() || !entry.animator->HasBoundValues())
+        return;
+    entry.animator->EvaluateState(entry);
+    for (const AnimatorOutputRecord::Source& source : entry.sources)
+        CollectWeightedClips(HandleTarget<Playable>(source.playable), 1.0f, entry.weightedClips);
+}
+
+// Room for the clips an Animator usually plays (a state, a transition's two,
+// a small blend tree), made here on the main thread: allocations on the job
+// threads share one locked heap, which a thousand iterations would queue on.
+constexpr size_t kUsualWeightedClips = 4;
+
+void RunStateSteps(std::vector<AnimatorOutputRecord>& entries)
+{
+    if (entries.empty())
+        return;
+    for (AnimatorOutputRecord& entry : entries)
+        entry.weightedClips.Reserve(kUsualWeightedClips);
+    JobGroupHandle fence;
+    SubmitParallelJob(fence, &RunStateStep, &entries, int(entries.size()), nullptr);
+    WaitForJobGroup(fence);
+}
+
 // Whether the entry's Animator outlived the last callback; forgets it if not.
 bool StillLive(AnimatorOutputRecord& entry)
 {
@@ -236,8 +267,8 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
     if (statePass)
     {
         for (PlayableOutput* output : outputs)
-            if (Animator* animator = output != nullptr ? TargetOf(*output) : nullptr)
-                if (output->GetLiveSourcePlayable() == nullptr)
+            if (output != nullptr && output->GetLiveSourcePlayable() == nullptr)
+                if (Animator* animator = TargetOf(*output))
                     animator->EnsureInitialized();
         std::vector<AnimatorOutputRecord> entries = CollectEntries(outputs, false, includeDisabled);
         for (AnimatorOutputRecord& entry : entries)
@@ -245,7 +276,7 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
             entry.animator->SetEvaluationDelta(DeltaFor(*entry.animator, graphDelta, unscaledDelta));
             entry.animator->StepPlayback();
         }
-        RunParallel(entries, &Animator::EvaluateState);
+        RunStateSteps(entries);
         for (AnimatorOutputRecord& entry : entries)
         {
             // Events, behaviours and "OnAnimatorMove" run scripts, which may
@@ -254,12 +285,18 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
                 continue;
             DynamicArray<AnimatorClipEventRange> ranges(kMemTempAlloc);
             entry.animator->CollectAnimationEvents(entry, ranges);
-            entry.animator->FireAnimationEvents(ranges);
-            if (!ReadyForNextStep(entry))
-                continue;
-            entry.animator->FireBehaviourMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
-            if (!ReadyForNextStep(entry))
-                continue;
+            if (!ranges.Empty())
+            {
+                entry.animator->FireAnimationEvents(ranges);
+                if (!ReadyForNextStep(entry))
+                    continue;
+            }
+            if (entry.animator->HasBehaviours())
+            {
+                entry.animator->FireBehaviourMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
+                if (!ReadyForNextStep(entry))
+                    continue;
+            }
             entry.animator->ApplyRootMotion();
             if (!ReadyForNextStep(entry))
                 continue;
@@ -275,9 +312,9 @@ void UpdateAnimatorOutputs(const DynamicArray<PlayableOutput*>& outputs, bool st
         std::vector<AnimatorOutputRecord> entries = CollectEntries(outputs, true, includeDisabled);
         for (AnimatorOutputRecord& entry : entries)
             entry.animator->MarkWritePending();
-        RunIKPasses(entries);
         // "OnAnimatorIK" may have destroyed Animators of the list.
-        DropDestroyed(entries);
+        if (RunIKPasses(entries))
+            DropDestroyed(entries);
         RunParallel(entries, &Animator::WriteBackPose);
         for (AnimatorOutputRecord& entry : entries)
             if (StillLive(entry) && entry.animator->IsGameObjectActiveInHierarchy())
@@ -436,14 +473,13 @@ void Animator::CollectAnimationEvents(const AnimatorOutputRecord& entry, Dynamic
 {
     if ((m_StateFlags & kFiringEvents) != 0)
         return;
-    std::vector<std::pair<AnimationClipPlayable*, float>> clips;
-    for (const AnimatorOutputRecord::Source& source : entry.sources)
-        CollectWeightedClips(HandleTarget<Playable>(source.playable), 1.0f, clips);
-    for (const auto& [playable, weight] : clips)
+    // The state step found the clips; a script may have destroyed some since.
+    for (const AnimatorOutputRecord::Source& source : entry.weightedClips)
     {
         AnimatorClipEventRange range;
-        if (MakeEventRange(*playable, weight, range))
-            ranges.PushBack(range);
+        if (AnimationClipPlayable* playable = HandleTarget<AnimationClipPlayable>(source.playable))
+            if (MakeEventRange(*playable, source.weight, range))
+                ranges.PushBack(range);
     }
 }
 

@@ -181,10 +181,24 @@ void TransformTree::FlushPendingMessages(int node, uint32_t extraFlags)
             n = next[n];
             continue;
         }
+        const uint32_t flags = (extraFlags & kTransformFlushExtraMask) | pending;
+        if (subtreeSizes[n] == 1)
+        {
+            // A leaf (an animated bone, most often): its own flags go out
+            // alone, as SendTransformChanged would send them.
+            --remaining;
+            const int after = next[n];
+            pendingMessageFlags[n] = 0;
+            if (GetMessageBit(n) && transforms[n] != nullptr)
+                if (GameObject* object = transforms[n]->GetGameObject())
+                    object->SendMessage(kOnTransformChanged, MessagePayload::WithInt(static_cast<int32_t>(flags)));
+            n = after;
+            continue;
+        }
         // The call covers the node's whole subtree.
         remaining -= subtreeSizes[n];
         const int after = next[GetLastNodeOfSubtree(n)];
-        SendTransformChanged(n, (extraFlags & kTransformFlushExtraMask) | pending);
+        SendTransformChanged(n, flags);
         n = after;
     }
 }

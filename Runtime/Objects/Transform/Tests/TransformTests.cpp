@@ -86,7 +86,7 @@ TEST_F(TransformTest, SettersSendChangeFlagsToTheSubtree)
 {
     GameObject* p = Root("P");
     GameObject* c = MakeGameObject("C", p);
-    MakeGameObject("G", c);
+    GameObject* g = MakeGameObject("G", c);
     for (Transform* t : {T(p), T(c)})
         t->SetHasChanged(false);
     RecordedEvents().clear();
@@ -106,10 +106,19 @@ TEST_F(TransformTest, SettersSendChangeFlagsToTheSubtree)
     // Bulk writes mark only; one flush delivers what is pending.
     RecordedEvents().clear();
     T(c)->SetLocalPositionNoNotify(Vector3f(0, 5, 0));
-    T(c->GetTransform()->GetChild(0)->GetGameObject())->SetLocalRotationNoNotify(AxisAngle(Vector3f(1, 0, 0), 1));
+    T(g)->SetLocalRotationNoNotify(AxisAngle(Vector3f(1, 0, 0), 1));
     EXPECT_TRUE(RecordedEvents().empty());
     T(p)->FlushPendingMessages();
     EXPECT_EQ(RecordedEvents(), (Events{"changed:C:0x1", "changed:G:0x3"}));
+    RecordedEvents().clear();
+    T(p)->FlushPendingMessages();
+    EXPECT_TRUE(RecordedEvents().empty());
+
+    // A pending leaf below unchanged parents gets its own flags and the
+    // flush's extra bits, once.
+    T(g)->SetLocalRotationNoNotify(AxisAngle(Vector3f(0, 1, 0), 1));
+    T(p)->GetTree()->FlushPendingMessages(T(p)->GetNodeIndex(), 0x20);
+    EXPECT_EQ(RecordedEvents(), (Events{"changed:G:0x22"}));
     RecordedEvents().clear();
     T(p)->FlushPendingMessages();
     EXPECT_TRUE(RecordedEvents().empty());
