@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -61,7 +62,7 @@ TEST(AnimationClipBindingTest, ScriptsMakeAndEditClips)
         EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(Count(log, "Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips"), 1);
     EXPECT_EQ(Count(log, "Framerate of 0 or less is not allowed"), 1);
-    DestroyObjectInstance(go);
+    DestroyObjectHierarchy(*go);
 }
 
 // Each key of a rotation curve ends in its predecessor's hemisphere; a curve

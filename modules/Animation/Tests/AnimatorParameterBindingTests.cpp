@@ -11,6 +11,7 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -66,7 +67,7 @@ protected:
     void TearDown() override
     {
         if (gameObject != nullptr)
-            DestroyObjectInstance(gameObject);
+            DestroyObjectHierarchy(*gameObject);
         GetPlayableGraphRegistry()->ProcessGraphEvents();
         if (controller != nullptr)
             DestroyObjectInstance(controller);

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
@@ -56,7 +57,7 @@ protected:
     {
         for (GameObject* go : {m_ArmObject, m_RootObject})
             if (go != nullptr)
-                DestroyObjectInstance(go);
+                DestroyObjectHierarchy(*go);
         GetPlayableGraphRegistry()->ProcessGraphEvents();
         if (m_Controller != nullptr)
             DestroyObjectInstance(m_Controller);
@@ -302,8 +303,7 @@ TEST_F(AnimatorPlaybackTest, TheBoundAvatarsChangesAndDestructionReachTheAnimato
     m_Animator->SetAvatar(kept);
     m_Animator->Update(0.25f);
     ASSERT_TRUE(m_Animator->IsOptimizable());
-    DestroyObjectInstance(m_ArmObject);
-    DestroyObjectInstance(m_RootObject);
+    DestroyObjectHierarchy(*m_RootObject);
     m_ArmObject = m_RootObject = nullptr;
     kept->OnCreatedOrLoaded(kAwakeModeDefault);
     DestroyObjectInstance(kept);

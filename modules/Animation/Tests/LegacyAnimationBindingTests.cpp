@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -109,7 +110,7 @@ TEST(LegacyAnimationBindingTest, ScriptsDriveTheComponentAndItsStates)
     EXPECT_TRUE(animation->GetAnimatePhysics());
     EXPECT_EQ(animation->GetWrapMode(), kWrapPingPong);
 
-    DestroyObjectInstance(go);
+    DestroyObjectHierarchy(*go);
     for (AnimationClip* clip : {walk, run, plain})
         DestroyObjectInstance(clip);
 }
@@ -141,7 +142,7 @@ TEST(LegacyAnimationBindingTest, ScriptsAddClipEventsAndSampleClips)
     EXPECT_EQ(events[1].intParameter, 7);
     EXPECT_FLOAT_EQ(events[1].time, 0.5f);
 
-    DestroyObjectInstance(go);
+    DestroyObjectHierarchy(*go);
     DestroyObjectInstance(clip);
 }
 } // namespace
