@@ -109,6 +109,16 @@ struct GLFrame
         return linked != 0 && world >= 0 && color >= 0;
     }
 
+    // One frame as the player's loop renders and presents it: the present is
+    // where the device takes back the buffers of the frames the driver has
+    // finished.
+    void PlayerFrame()
+    {
+        scene->RenderFrame(*device);
+        device->PresentFrame();
+        device->Finish();
+    }
+
     // One frame of the raw loop into the same drawable and viewport (the
     // screen's 1280 x 720, as the camera renders it).
     void RawFrame()
@@ -182,10 +192,7 @@ void RenderThroughTheDevice(benchmark::State& state, bool batching)
     if (CoveredPixels(*frame.device) < kCoveredAtLeast)
         return bench::Fail(state, "the device's frame does not show the cubes");
     for (auto _ : state)
-    {
-        frame.scene->RenderFrame(*frame.device);
-        frame.device->Finish();
-    }
+        frame.PlayerFrame();
 }
 
 const bool s_Registered = []
