@@ -2,7 +2,8 @@
 // OpenGL device on Mesa's software rasteriser, headless, against a raw OpenGL
 // loop drawing the same cubes with the same program in the same context: one
 // matrix upload and one indexed draw per cube (and one colour upload per
-// material). Both frames clear, draw and wait for the driver to finish.
+// material). Both frames clear, draw and wait for the driver to finish; the
+// device's frame presents too, as the player's does.
 
 #include <cstdlib>
 #include <string>
