@@ -2,7 +2,8 @@
 // OpenGL device on Mesa's software rasteriser, headless, against a raw OpenGL
 // loop drawing the same cubes with the same program in the same context: one
 // matrix upload and one indexed draw per cube (and one colour upload per
-// material). Both frames clear, draw and wait for the driver to finish.
+// material). Both frames clear, draw and wait for the driver to finish; the
+// device's frame presents too, as the player's does.
 
 #include <cstdlib>
 #include <string>
@@ -109,6 +110,16 @@ struct GLFrame
         return linked != 0 && world >= 0 && color >= 0;
     }
 
+    // One frame as the player's loop renders and presents it: the present is
+    // where the device takes back the buffers of the frames the driver has
+    // finished.
+    void PlayerFrame()
+    {
+        scene->RenderFrame(*device);
+        device->PresentFrame();
+        device->Finish();
+    }
+
     // One frame of the raw loop into the same drawable and viewport (the
     // screen's 1280 x 720, as the camera renders it).
     void RawFrame()
@@ -182,10 +193,7 @@ void RenderThroughTheDevice(benchmark::State& state, bool batching)
     if (CoveredPixels(*frame.device) < kCoveredAtLeast)
         return bench::Fail(state, "the device's frame does not show the cubes");
     for (auto _ : state)
-    {
-        frame.scene->RenderFrame(*frame.device);
-        frame.device->Finish();
-    }
+        frame.PlayerFrame();
 }
 
 const bool s_Registered = []

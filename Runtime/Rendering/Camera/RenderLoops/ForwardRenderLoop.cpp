@@ -216,6 +216,53 @@ LightTextureBinding CookieOf(const ActiveLight& light)
     return binding;
 }
 
+// The material of consecutive entries and its shared state (taken on first
+// use, given back when the material changes or the holder forgets it).
+class HeldMaterial
+{
+public:
+    HeldMaterial() = default;
+    HeldMaterial(const HeldMaterial&) = delete;
+    HeldMaterial& operator=(const HeldMaterial&) = delete;
+    ~HeldMaterial() { Forget(); }
+
+    Material* Use(const PPtr<Material>& pointer)
+    {
+        const int32_t id = pointer.GetInstanceID();
+        if (id == 0 || id != m_ID)
+        {
+            Forget();
+            m_ID = id;
+            m_Material = pointer.Resolve();
+        }
+        return m_Material;
+    }
+    MaterialSharedState* SharedState()
+    {
+        if (!m_Acquired && m_Material != nullptr)
+        {
+            m_Shared = m_Material->AcquireSharedMaterialData();
+            m_Acquired = true;
+        }
+        return m_Shared;
+    }
+    void Forget()
+    {
+        if (m_Shared != nullptr)
+            m_Shared->Release();
+        m_Shared = nullptr;
+        m_Acquired = false;
+        m_Material = nullptr;
+        m_ID = 0;
+    }
+
+private:
+    int32_t m_ID = 0;
+    Material* m_Material = nullptr;
+    MaterialSharedState* m_Shared = nullptr;
+    bool m_Acquired = false;
+};
+
 void ForwardDrawJob(GraphicsJobRecord* record, void*)
 {
     ForwardDrawJobData& job = *static_cast<ForwardDrawJobData*>(record);
@@ -274,6 +321,9 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     ForwardStateKey previous;
     bool first = true;
     int32_t currentQueue = job.callbackQueue;
+    // The sorted entries come in runs of one material: it is looked up and
+    // its shared state taken once a run.
+    HeldMaterial held;
     for (int32_t e = job.first; e < job.end; ++e)
     {
         const ForwardPassEntry& entry = data.passEntries[size_t(e)];
@@ -285,13 +335,16 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         {
             state.FlushPending();
             currentQueue = object.renderQueue;
-            // An attached node sets its own pass: the next object sets up its state again.
+            // An attached node sets its own pass (and may change materials):
+            // the next object sets up its state again.
             if (!skipCallbacks && RunAttachedNodesUpTo(queue, cursor, currentQueue, false, state, passContext) > 0)
+            {
                 first = true;
+                held.Forget();
+            }
         }
 
-        const RenderNodeMaterial& slot = node.materials[object.materialIndex];
-        Material* material = slot.material.Resolve();
+        Material* material = held.Use(node.materials[object.materialIndex].material);
         if (material == nullptr || entry.pass == nullptr)
             continue;
         const ForwardLightsBlock& lighting =
@@ -329,7 +382,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         if (data.inputs.proxyVolumes != nullptr)
             state.SetProbeVolumeValues(ProbeVolumeValuesOf(node.proxyVolumeIndex, *data.inputs.proxyVolumes));
 
-        MaterialSharedState* shared = material->AcquireSharedMaterialData();
+        MaterialSharedState* shared = held.SharedState();
         if (shared == nullptr)
             continue;
         Shader* shader = object.shader != nullptr ? object.shader : shared->shader;
@@ -389,8 +442,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
             }
             state.AddNode(DrawBatchEntry{object.nodeIndex, object.subMeshIndex});
         }
-        shared->Release();
     }
+    held.Forget();
     state.FlushPending();
     state.DisableInstancing(passContext);
     ClearLightValues(passContext);

@@ -486,6 +486,9 @@ void DrawState::SetSHValues(const float sh[27])
         SetVector(Indices().sh[i], *values[i]);
 }
 
+// Compared as bytes below: the record must have no padding.
+static_assert(sizeof(ReflectionProbeValues) == sizeof(int32_t) * 2 + sizeof(Vector4f) * 8);
+
 void DrawState::SetReflectionProbeValues(const ReflectionProbeValues& values)
 {
     if (m_HasReflection && memcmp(&values, &m_Reflection, sizeof(values)) == 0)
@@ -521,9 +524,22 @@ ReflectionProbeValues ReflectionProbeValuesOf(const ReflectionProbeBlendData& bl
     return values;
 }
 
+namespace
+{
+// Field by field: the record's padding after its flag holds whatever the
+// stack held, so comparing its bytes whole would end every batch.
+bool SameProbeVolumeValues(const ProbeVolumeValues& a, const ProbeVolumeValues& b)
+{
+    const auto sameBits = [](const auto& x, const auto& y) { return memcmp(&x, &y, sizeof(x)) == 0; };
+    return a.enabled == b.enabled && a.texture == b.texture && sameBits(a.minimum, b.minimum) &&
+           sameBits(a.sizeInverse, b.sizeInverse) && sameBits(a.params, b.params) &&
+           sameBits(a.worldToObject, b.worldToObject);
+}
+} // namespace
+
 void DrawState::SetProbeVolumeValues(const ProbeVolumeValues& values)
 {
-    if (m_HasProbeVolume && memcmp(&values, &m_ProbeVolume, sizeof(values)) == 0)
+    if (m_HasProbeVolume && SameProbeVolumeValues(values, m_ProbeVolume))
         return;
     FlushPending();
     m_HasProbeVolume = true;

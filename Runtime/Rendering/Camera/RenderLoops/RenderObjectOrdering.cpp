@@ -35,6 +35,37 @@ int32_t InstanceIDOf(const Shader* shader)
     return shader != nullptr ? shader->GetInstanceID() : 0;
 }
 
+// The materials the lists have met, with their shader and queue: a scene
+// shares a few materials among many renderers, and each lookup by instance
+// id takes the object table's lock.
+class MaterialLookups
+{
+public:
+    struct Entry
+    {
+        int32_t id = 0;
+        Material* material = nullptr;
+        Shader* shader = nullptr;
+        int32_t renderQueue = 2000;
+    };
+    const Entry& Find(const PPtr<Material>& pointer)
+    {
+        const int32_t id = pointer.GetInstanceID();
+        Entry& entry = m_Entries[(uint32_t(id) * 2654435761u) >> (32 - kBits)];
+        if (entry.id == id && id != 0)
+            return entry;
+        entry.id = id;
+        entry.material = pointer.Resolve();
+        entry.shader = entry.material != nullptr ? entry.material->GetShader() : nullptr;
+        entry.renderQueue = entry.material != nullptr ? entry.material->GetRenderQueue() : 2000;
+        return entry;
+    }
+
+private:
+    static constexpr int kBits = 6;
+    Entry m_Entries[1 << kBits];
+};
+
 // -1 a first, 1 b first, 0 equal.
 template <class T> int Lower(T a, T b)
 {
@@ -54,6 +85,7 @@ void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<V
         return;
     const RenderNodeQueue& queue = *input.queue;
     const Matrix4x4f& view = input.worldToCamera;
+    MaterialLookups materials;
     for (int32_t n = 0; n < queue.GetNodeCount(); ++n)
     {
         const RenderNode& node = queue.GetNode(n);
@@ -85,9 +117,10 @@ void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<V
         for (int32_t i = 0; i < node.materialCount; ++i)
         {
             const RenderNodeMaterial& slot = node.materials[i];
-            Material* material = slot.material.Resolve();
+            const MaterialLookups::Entry& found = materials.Find(slot.material);
+            Material* material = found.material;
             VisibleObjectEntry entry;
-            entry.shader = material != nullptr ? material->GetShader() : nullptr;
+            entry.shader = found.shader;
             if (input.replacementShader != nullptr)
             {
                 const int sub = material != nullptr ? SelectReplacementSubShader(entry.shader, input.replacementShader,
@@ -107,7 +140,7 @@ void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<V
                 renderQueue = form != nullptr ? form->GetSubShaderRenderQueue(entry.subShaderIndex) : 2000;
             }
             else if (renderQueue < 0)
-                renderQueue = material != nullptr ? material->GetRenderQueue() : 2000;
+                renderQueue = found.renderQueue;
             entry.renderQueue = int16_t(std::clamp(renderQueue, 0, 32767));
             const int32_t materialIndex = batch.subMeshCount != 0 ? std::min(i, int32_t(batch.subMeshCount) - 1) : i;
             entry.subMeshIndex = int16_t(batch.firstSubMesh + materialIndex);
@@ -122,10 +155,29 @@ void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<V
     }
 }
 
-bool CompareStaticBatches(const RenderNode& a, const RenderNode& b, uint32_t keyA, uint32_t keyB, bool& result)
+namespace
 {
-    const uint16_t ca = a.nodeData.staticBatch.subMeshCount;
-    const uint16_t cb = b.nodeData.staticBatch.subMeshCount;
+// What the forward pass orders read of a node, copied out once so that a
+// sort does not walk the node records.
+struct NodeOrderFacts
+{
+    uint16_t staticSubMeshCount;
+    uint16_t firstSubMesh;
+    int32_t geometryKey;
+    uint32_t lightmapWord;
+};
+
+NodeOrderFacts FactsOf(const RenderNode& node)
+{
+    return NodeOrderFacts{node.nodeData.staticBatch.subMeshCount, node.nodeData.staticBatch.firstSubMesh,
+                          node.geometryKey, LightmapWord(node)};
+}
+
+bool CompareStaticBatchFacts(const NodeOrderFacts& a, const NodeOrderFacts& b, uint32_t keyA, uint32_t keyB,
+                             bool& result)
+{
+    const uint16_t ca = a.staticSubMeshCount;
+    const uint16_t cb = b.staticSubMeshCount;
     if ((ca != 0) != (cb != 0))
     {
         result = ca != 0;
@@ -143,12 +195,18 @@ bool CompareStaticBatches(const RenderNode& a, const RenderNode& b, uint32_t key
         result = uint32_t(a.geometryKey) < uint32_t(b.geometryKey);
         return true;
     }
-    if (a.nodeData.staticBatch.firstSubMesh != b.nodeData.staticBatch.firstSubMesh)
+    if (a.firstSubMesh != b.firstSubMesh)
     {
-        result = a.nodeData.staticBatch.firstSubMesh < b.nodeData.staticBatch.firstSubMesh;
+        result = a.firstSubMesh < b.firstSubMesh;
         return true;
     }
     return false;
+}
+} // namespace
+
+bool CompareStaticBatches(const RenderNode& a, const RenderNode& b, uint32_t keyA, uint32_t keyB, bool& result)
+{
+    return CompareStaticBatchFacts(FactsOf(a), FactsOf(b), keyA, keyB, result);
 }
 
 int CompareSortingGroups(uint32_t a, uint32_t b)
@@ -232,18 +290,18 @@ bool CompareDepthOnlyEntries(const uint32_t a[2], const uint32_t b[2])
 // The steps both forward pass orders share: first pass, static batches,
 // coarse distance, lightmaps, shader, material and pass index.
 static int ComparePassBatching(const ForwardPassEntry& a, const ForwardPassEntry& b, const VisibleObjectEntry& oa,
-                               const VisibleObjectEntry& ob, const RenderNode& na, const RenderNode& nb,
+                               const VisibleObjectEntry& ob, const NodeOrderFacts& na, const NodeOrderFacts& nb,
                                bool frontToBack)
 {
     if (int c = Lower(a.flags & kForwardPassFirst, b.flags & kForwardPassFirst))
         return -c;
     bool batched;
-    if (CompareStaticBatches(na, nb, oa.materialKey, ob.materialKey, batched))
+    if (CompareStaticBatchFacts(na, nb, oa.materialKey, ob.materialKey, batched))
         return batched ? -1 : 1;
     if (frontToBack)
         if (int c = Lower(TopByte(oa.sortDistance), TopByte(ob.sortDistance)))
             return c;
-    if (int c = Lower(LightmapWord(na), LightmapWord(nb)))
+    if (int c = Lower(na.lightmapWord, nb.lightmapWord))
         return c;
     if (oa.shader != ob.shader)
         return Lower(InstanceIDOf(oa.shader), InstanceIDOf(ob.shader));
@@ -252,12 +310,11 @@ static int ComparePassBatching(const ForwardPassEntry& a, const ForwardPassEntry
     return Lower(a.flags & 0xFFu, b.flags & 0xFFu);
 }
 
-bool CompareForwardOpaquePasses(const ForwardPassEntry& a, const ForwardPassEntry& b, const ForwardPassSortData& data)
+static bool CompareOpaquePasses(const ForwardPassEntry& a, const ForwardPassEntry& b, const NodeOrderFacts& na,
+                                const NodeOrderFacts& nb, const ForwardPassSortData& data)
 {
     const VisibleObjectEntry& oa = data.objects[a.objectIndex];
     const VisibleObjectEntry& ob = data.objects[b.objectIndex];
-    const RenderNode& na = data.queue->GetNode(oa.nodeIndex);
-    const RenderNode& nb = data.queue->GetNode(ob.nodeIndex);
     if (int c = Lower(oa.sortingKey, ob.sortingKey))
         return c < 0;
     if (int c = Lower(oa.renderQueue, ob.renderQueue))
@@ -271,13 +328,23 @@ bool CompareForwardOpaquePasses(const ForwardPassEntry& a, const ForwardPassEntr
     return a.objectIndex < b.objectIndex;
 }
 
+static NodeOrderFacts FactsOfEntry(const ForwardPassEntry& entry, const ForwardPassSortData& data)
+{
+    return FactsOf(data.queue->GetNode(data.objects[entry.objectIndex].nodeIndex));
+}
+
+bool CompareForwardOpaquePasses(const ForwardPassEntry& a, const ForwardPassEntry& b, const ForwardPassSortData& data)
+{
+    return CompareOpaquePasses(a, b, FactsOfEntry(a, data), FactsOfEntry(b, data), data);
+}
+
 bool CompareForwardTransparentPasses(const ForwardPassEntry& a, const ForwardPassEntry& b,
                                      const ForwardPassSortData& data)
 {
     const VisibleObjectEntry& oa = data.objects[a.objectIndex];
     const VisibleObjectEntry& ob = data.objects[b.objectIndex];
-    const RenderNode& na = data.queue->GetNode(oa.nodeIndex);
-    const RenderNode& nb = data.queue->GetNode(ob.nodeIndex);
+    const NodeOrderFacts na = FactsOf(data.queue->GetNode(oa.nodeIndex));
+    const NodeOrderFacts nb = FactsOf(data.queue->GetNode(ob.nodeIndex));
     if (int c = Lower(oa.sortingKey, ob.sortingKey))
         return c < 0;
     if (int c = Lower(oa.renderQueue, ob.renderQueue))
@@ -298,9 +365,30 @@ void SortForwardPasses(ForwardPassEntry* entries, int32_t count, const ForwardPa
     if (entries == nullptr || count <= 1)
         return;
     if (opaque)
-        std::sort(entries, entries + count,
-                  [&data](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                  { return CompareForwardOpaquePasses(a, b, data); });
+    {
+        // Each entry sorts beside its node's facts; the order is the one
+        // CompareForwardOpaquePasses gives.
+        struct KeyedEntry
+        {
+            ForwardPassEntry entry;
+            NodeOrderFacts facts;
+        };
+        DynamicArray<KeyedEntry> keyed(kMemTempAlloc);
+        if (!keyed.Resize(size_t(count)))
+        {
+            std::sort(entries, entries + count,
+                      [&data](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                      { return CompareForwardOpaquePasses(a, b, data); });
+            return;
+        }
+        for (int32_t i = 0; i < count; ++i)
+            keyed[size_t(i)] = KeyedEntry{entries[i], FactsOfEntry(entries[i], data)};
+        std::sort(keyed.Data(), keyed.Data() + count,
+                  [&data](const KeyedEntry& a, const KeyedEntry& b)
+                  { return CompareOpaquePasses(a.entry, b.entry, a.facts, b.facts, data); });
+        for (int32_t i = 0; i < count; ++i)
+            entries[i] = keyed[size_t(i)].entry;
+    }
     else
         std::sort(entries, entries + count,
                   [&data](const ForwardPassEntry& a, const ForwardPassEntry& b)

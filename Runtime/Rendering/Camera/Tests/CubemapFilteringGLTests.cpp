@@ -7,13 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/CubemapFiltering.h"
@@ -23,11 +18,11 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Textures/BuiltinTextureCreation.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/ShaderWriter/DeferredShaders.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 
 namespace
 {
@@ -81,19 +76,9 @@ int WrongPixels(GfxDevice& device, RenderTexture* target, int mip, const int col
 
 TEST(CubemapFilteringGLChild, DISABLED_Scenario)
 {
-    SetupGLChildCommandLine();
-    GLContextPlatform* platform = CreateEGLContextPlatform();
-    ASSERT_NE(platform, nullptr);
-    SetGLContextPlatform(platform);
-    ResetGfxDeviceSelection();
-    CreateGfxResourceIdMap();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
-    ASSERT_NE(device, nullptr);
-    SetGfxDeviceForThread(device);
-    SetRealGfxDevice(device);
-    RunDeferredCreates();
-    BuildBuiltinShaderParamNames();
-    CreateShaderGlobalState(false);
+    GLChildDevice gl;
+    ASSERT_NE(gl.Get(), nullptr);
+    GfxDevice* device = gl.Get();
     {
         ScriptMapper* mapper = Object::Produce<ScriptMapper>();
         mapper->Reset();
@@ -146,13 +131,6 @@ TEST(CubemapFilteringGLChild, DISABLED_Scenario)
         GlobalManagerSlots::ClearManager(mapper);
         DestroyObjectInstance(mapper);
     }
-    DestroyShaderGlobalState();
-    SetRealGfxDevice(nullptr);
-    SetGfxDeviceForThread(nullptr);
-    DeleteGfxDevice(device);
-    DestroyGfxResourceIdMap();
-    SetGLContextPlatform(nullptr);
-    DestroyGLContextPlatform(platform);
 }
 
 TEST(CubemapFilteringGL, BlendAndFilterCubeRenderTextures)

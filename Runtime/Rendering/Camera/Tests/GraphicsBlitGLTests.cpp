@@ -6,13 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
@@ -22,12 +17,12 @@
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/Shaders/ShaderWriter.h"
 // The child-process runner; its definitions come with the render texture tests
 // of this program.
-#include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 
 namespace
 {
@@ -51,19 +46,10 @@ std::string Pixels(const std::vector<uint8_t>& pixels)
 
 TEST(GraphicsBlitGLChild, DISABLED_Scenario)
 {
-    SetupGLChildCommandLine();
-    GLContextPlatform* platform = CreateEGLContextPlatform();
-    ASSERT_NE(platform, nullptr);
-    SetGLContextPlatform(platform);
-    ResetGfxDeviceSelection();
-    CreateGfxResourceIdMap();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
-    ASSERT_NE(device, nullptr);
-    SetGfxDeviceForThread(device);
-    SetRealGfxDevice(device);
-    RunDeferredCreates();
-    BuildBuiltinShaderParamNames();
-    ShaderGlobalState* context = CreateShaderGlobalState(false);
+    GLChildDevice gl;
+    ASSERT_NE(gl.Get(), nullptr);
+    GfxDevice* device = gl.Get();
+    ShaderGlobalState* context = gl.Context();
     {
         ScriptMapper* mapper = Object::Produce<ScriptMapper>();
         mapper->Reset();
@@ -105,13 +91,6 @@ TEST(GraphicsBlitGLChild, DISABLED_Scenario)
         GlobalManagerSlots::ClearManager(mapper);
         DestroyObjectInstance(mapper);
     }
-    DestroyShaderGlobalState();
-    SetRealGfxDevice(nullptr);
-    SetGfxDeviceForThread(nullptr);
-    DeleteGfxDevice(device);
-    DestroyGfxResourceIdMap();
-    SetGLContextPlatform(nullptr);
-    DestroyGLContextPlatform(platform);
 }
 
 TEST(GraphicsBlitGL, ABlitCopiesATexturePixelForPixel)

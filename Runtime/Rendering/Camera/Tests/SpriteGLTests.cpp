@@ -7,14 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/Flare.h"
 #include "Runtime/Rendering/Camera/FlareManager.h"
@@ -25,12 +20,12 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 // The child-process runner; its definitions come with the render texture tests
 // of this program.
-#include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 
 namespace
 {
@@ -105,19 +100,10 @@ int CountWrongPixels(const std::vector<uint8_t>& pixels, float halfSide, bool in
 
 TEST(SpriteGLChild, DISABLED_Scenario)
 {
-    SetupGLChildCommandLine();
-    GLContextPlatform* platform = CreateEGLContextPlatform();
-    ASSERT_NE(platform, nullptr);
-    SetGLContextPlatform(platform);
-    ResetGfxDeviceSelection();
-    CreateGfxResourceIdMap();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
-    ASSERT_NE(device, nullptr);
-    SetGfxDeviceForThread(device);
-    SetRealGfxDevice(device);
-    RunDeferredCreates();
-    BuildBuiltinShaderParamNames();
-    ShaderGlobalState* context = CreateShaderGlobalState(false);
+    GLChildDevice gl;
+    ASSERT_NE(gl.Get(), nullptr);
+    GfxDevice* device = gl.Get();
+    ShaderGlobalState* context = gl.Context();
     {
         Texture2D* white = Object::Produce<Texture2D>();
         white->Reset();
@@ -190,13 +176,6 @@ TEST(SpriteGLChild, DISABLED_Scenario)
              std::initializer_list<Object*>{flareMaterial, haloMaterial, flareShader, haloShader, target, white})
             DestroyObjectInstance(object);
     }
-    DestroyShaderGlobalState();
-    SetRealGfxDevice(nullptr);
-    SetGfxDeviceForThread(nullptr);
-    DeleteGfxDevice(device);
-    DestroyGfxResourceIdMap();
-    SetGLContextPlatform(nullptr);
-    DestroyGLContextPlatform(platform);
 }
 
 TEST(SpriteGL, AFlareElementAndAHaloCoverTheirProjectedSquares)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +207,19 @@ protected:
         return state.SetupPass(*global, *shared, shared->shader, FirstPass(shared), 0, instancingKind, false);
     }
 
+    // Three nodes of one unlit material, and the state with its pass set up.
+    SharedState BeginUnlitNodes(DrawState& state)
+    {
+        Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+        MakeNodes({unlit, unlit, unlit});
+        SharedState shared(unlit->AcquireSharedMaterialData());
+        if (shared != nullptr)
+        {
+            EXPECT_GE(BeginDrawing(state, shared), 0);
+        }
+        return shared;
+    }
+
     ProgramTestDevice device;
     ShaderGlobalState* global = nullptr;
     std::vector<Object*> objects;
@@ -356,12 +371,9 @@ using DrawStateTest = ForwardRenderLoopTest;
 
 TEST_F(DrawStateTest, FailedPassSetUpSkipsNodesAndValueChangesEndTheBatch)
 {
-    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
-    MakeNodes({unlit, unlit, unlit});
-    SharedState shared(unlit->AcquireSharedMaterialData());
-    ASSERT_NE(shared, nullptr);
     DrawState state;
-    ASSERT_GE(BeginDrawing(state, shared), 0);
+    const SharedState shared = BeginUnlitNodes(state);
+    ASSERT_NE(shared, nullptr);
     state.AddNode({0, 0});
     state.AddNode({1, 0});
     state.SetLODFade(0.5f); // a new value ends the pending batch
@@ -397,6 +409,35 @@ TEST_F(DrawStateTest, LODFadingShadersBatchOnlyNodesThatDoNotFade)
     state.AddNode({1, 0});
     state.FlushPending();
     EXPECT_EQ(s_Draws, (std::vector<std::string>{"batch 0,2 dyn", "draw 1"}));
+}
+
+TEST_F(DrawStateTest, EqualProbeVolumeValuesKeepTheBatchWhateverTheirPaddingHolds)
+{
+    DrawState state;
+    const SharedState shared = BeginUnlitNodes(state);
+    ASSERT_NE(shared, nullptr);
+    // The same values made in storage of different bytes, as each node's
+    // values are made afresh on the stack.
+    alignas(ProbeVolumeValues) unsigned char zeros[sizeof(ProbeVolumeValues)], ones[sizeof(ProbeVolumeValues)];
+    memset(zeros, 0, sizeof(zeros));
+    memset(ones, 0xFF, sizeof(ones));
+    ProbeVolumeValues* a = new (zeros) ProbeVolumeValues;
+    ProbeVolumeValues* b = new (ones) ProbeVolumeValues;
+    a->worldToObject.SetIdentity();
+    b->worldToObject.SetIdentity();
+    state.SetProbeVolumeValues(*a);
+    state.AddNode({0, 0});
+    state.SetProbeVolumeValues(*b);
+    state.AddNode({1, 0});
+    EXPECT_EQ(state.GetPendingCount(), 2) << "equal values end no batch";
+    b->params.z = 0.25f;
+    state.SetProbeVolumeValues(*b);
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"batch 0,1 dyn"}) << "a changed value ends it";
+    state.AddNode({2, 0});
+    state.FlushPending();
+    EXPECT_EQ(s_Draws.back(), "draw 2");
+    a->~ProbeVolumeValues();
+    b->~ProbeVolumeValues();
 }
 
 TEST(ProbeSamplingTest, InterpolationOverInnerAndOuterCellsAndTheAmbientFallback)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
@@ -92,6 +93,51 @@ TEST(RenderObjectOrderingTest, StaticBatchesGoFirstAndTiesAreDeterministic)
     SortForwardPasses(reversed.data(), 3, data, true);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(reversed[size_t(i)].objectIndex, i);
+}
+
+TEST(RenderObjectOrderingTest, SortedOpaquePassesFollowTheComparisonOverMixedNodes)
+{
+    // Static batches of two meshes, lightmapped and plain nodes at three
+    // depths, two passes each (the first of them marked).
+    std::vector<std::pair<float, int32_t>> depths;
+    for (int i = 0; i < 12; ++i)
+        depths.push_back({float(i % 3) * 40.0f + 1.0f, 2000});
+    NodeFixture f(depths);
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        RenderNode& node = f.queue.GetNode(i);
+        node.geometryKey = i % 4;
+        if (i % 3 == 0)
+        {
+            node.nodeData.staticBatch.subMeshCount = 1;
+            node.nodeData.staticBatch.firstSubMesh = uint16_t(5 - i / 3);
+        }
+        if (i % 5 == 1)
+            node.nodeData.lightmapIndex = uint16_t(i % 2);
+    }
+    BuildOpaqueAndTransparentLists(f.input, f.opaque, f.transparent);
+    ASSERT_EQ(f.opaque.Size(), 12u);
+    std::vector<ForwardPassEntry> passes;
+    for (int32_t i = 11; i >= 0; --i)
+        for (uint32_t pass = 0; pass < 2; ++pass)
+            passes.push_back(ForwardPassEntry{nullptr, i, pass | (pass == 0 ? kForwardPassFirst : 0u)});
+    for (bool frontToBack : {false, true})
+    {
+        const ForwardPassSortData data{f.opaque.Data(), &f.queue, frontToBack};
+        std::vector<ForwardPassEntry> expected = passes, sorted = passes;
+        std::sort(expected.begin(), expected.end(),
+                  [&data](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                  { return CompareForwardOpaquePasses(a, b, data); });
+        SortForwardPasses(sorted.data(), int32_t(sorted.size()), data, true);
+        for (size_t i = 0; i < sorted.size(); ++i)
+        {
+            EXPECT_EQ(sorted[i].objectIndex, expected[i].objectIndex) << "at " << i;
+            EXPECT_EQ(sorted[i].flags, expected[i].flags) << "at " << i;
+        }
+        EXPECT_NE(f.queue.GetNode(f.opaque[size_t(sorted[0].objectIndex)].nodeIndex).nodeData.staticBatch.subMeshCount,
+                  0)
+            << "first passes of static batches lead";
+    }
 }
 
 TEST(RenderObjectOrderingTest, TransparentPassesGoBackToFront)
