@@ -233,6 +233,25 @@ protected:
     fs::path m_Folder;
     std::string m_Player;
 };
+
+// A windowed player forced onto Vulkan, logging to the given file and
+// writing the given frame's screenshot.
+std::vector<std::string> VulkanWindowArguments(const fs::path& log, const std::string& png)
+{
+    return {"-force-vulkan",
+            "-force-gfx-without-build",
+            "-logfile",
+            log.string(),
+            "-screen-width",
+            std::to_string(kWidth),
+            "-screen-height",
+            std::to_string(kHeight),
+            "-screen-fullscreen",
+            "0",
+            "-screenshot",
+            std::to_string(kFrame),
+            png};
+}
 } // namespace
 
 TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphicsJobsOffAndOn)
@@ -246,19 +265,7 @@ TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphi
         const std::string png = (m_Folder / (name + ".png")).string();
         // The build's API list names OpenGL core alone: the forced device is
         // taken without it.
-        std::vector<std::string> words = {"-force-vulkan",
-                                          "-force-gfx-without-build",
-                                          "-logfile",
-                                          log.string(),
-                                          "-screen-width",
-                                          std::to_string(kWidth),
-                                          "-screen-height",
-                                          std::to_string(kHeight),
-                                          "-screen-fullscreen",
-                                          "0",
-                                          "-screenshot",
-                                          std::to_string(kFrame),
-                                          png};
+        std::vector<std::string> words = VulkanWindowArguments(log, png);
         if (jobs)
             words.push_back("-force-gfx-jobs");
         PlayerRun run(m_Player, words, PlayerEnvironment(), output.string());
@@ -331,19 +338,7 @@ TEST_F(VulkanPlayerTest, OpenVRReceivesBothEyeImagesOfTheVulkanDeviceEveryFrameW
         const fs::path output = m_Folder / (name + ".out");
         const fs::path submits = m_Folder / (name + "-submits.txt");
         const std::string png = (m_Folder / (name + ".png")).string();
-        std::vector<std::string> words = {"-force-vulkan",
-                                          "-force-gfx-without-build",
-                                          "-logfile",
-                                          log.string(),
-                                          "-screen-width",
-                                          std::to_string(kWidth),
-                                          "-screen-height",
-                                          std::to_string(kHeight),
-                                          "-screen-fullscreen",
-                                          "0",
-                                          "-screenshot",
-                                          std::to_string(kFrame),
-                                          png};
+        std::vector<std::string> words = VulkanWindowArguments(log, png);
         // With graphics jobs the device submits on a thread of its own: the
         // runtime's use of the queue waits for it.
         if (jobs)
