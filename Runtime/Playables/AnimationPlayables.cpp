@@ -194,9 +194,22 @@ void AnimationClipPlayable::ReleaseSampling()
     DestroyClipMemory(m_ClipMemory, m_Allocator);
     DestroyClipOutput(m_ClipOutput, m_Allocator);
     DestroyClipOutput(m_PreviousOutput, m_Allocator);
+    DestroyClipOutput(m_RootBoneSample, m_Allocator);
     m_ClipMemory = nullptr;
     m_ClipOutput = nullptr;
     m_PreviousOutput = nullptr;
+    m_RootBoneSample = nullptr;
+    ReleaseRootBoneValues();
+}
+
+void AnimationClipPlayable::ReleaseRootBoneValues()
+{
+    if (m_RootBoneValues != nullptr)
+        DestroyValueArray(m_RootBoneValues, m_Allocator);
+    if (m_RootBoneMask != nullptr)
+        DestroyValueArrayMask(m_RootBoneMask, m_Allocator);
+    m_RootBoneValues = nullptr;
+    m_RootBoneMask = nullptr;
 }
 
 void AnimationClipPlayable::SetSampleSource(const AnimationClipSampleSource& source)
@@ -312,10 +325,18 @@ void AnimationClipPlayable::SampleRootBoneMotion(const AnimationEvaluationConsta
     const ValueArrayConstant& layout = *constant.layout;
     const ValueArray* fallback = input.defaultValues != nullptr ? input.defaultValues : constant.defaultValues;
     const Clip& clip = *muscle.m_Clip.Get();
-    ValueArray* values = fallback != nullptr ? CreateValueArray(&layout, m_Allocator) : nullptr;
-    ValueArrayMask* mask = values != nullptr ? CreateValueArrayMask(&layout, m_Allocator) : nullptr;
-    ClipOutput* sample = mask != nullptr ? CreateClipOutput(clip, m_Allocator) : nullptr;
-    if (sample != nullptr)
+    if (fallback == nullptr)
+        return;
+    if (m_RootBoneValues == nullptr)
+        m_RootBoneValues = CreateValueArray(&layout, m_Allocator);
+    if (m_RootBoneMask == nullptr)
+        m_RootBoneMask = CreateValueArrayMask(&layout, m_Allocator);
+    if (m_RootBoneSample == nullptr)
+        m_RootBoneSample = CreateClipOutput(clip, m_Allocator);
+    ValueArray* values = m_RootBoneValues;
+    ValueArrayMask* mask = m_RootBoneMask;
+    ClipOutput* sample = m_RootBoneSample;
+    if (values != nullptr && mask != nullptr && sample != nullptr)
     {
         const auto rootOf = [&](const ClipOutput& output)
         {
@@ -347,11 +368,6 @@ void AnimationClipPlayable::SampleRootBoneMotion(const AnimationEvaluationConsta
         RemoveRootBoneMotion(avatar, layout, samples.current, *state.m_Values);
         state.m_HasRootMotion = true;
     }
-    DestroyClipOutput(sample, m_Allocator);
-    if (mask != nullptr)
-        DestroyValueArrayMask(mask, m_Allocator);
-    if (values != nullptr)
-        DestroyValueArray(values, m_Allocator);
 }
 
 int AnimationClipPlayable::ScriptClassSlot() const
@@ -433,11 +449,14 @@ void AnimationClipPlayable::CollectAnimationEvents(float weight, DynamicArray<An
 
 void AnimationClipPlayable::Bind(const AnimationBindingContext& context)
 {
+    // The root bone's values follow the layout of the binding.
+    ReleaseRootBoneValues();
     AnimationPlayable::Bind(context);
 }
 
 void AnimationClipPlayable::Unbind()
 {
+    ReleaseRootBoneValues();
     AnimationPlayable::Unbind();
 }
 

@@ -158,6 +158,7 @@ protected:
 
 private:
     void ReleaseSampling();
+    void ReleaseRootBoneValues();
     bool SampleClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                     AnimationNodeState& state);
     // The clip's motion between the previous and the current time.
@@ -177,6 +178,11 @@ private:
     ClipMemory* m_ClipMemory = nullptr;
     ClipOutput* m_ClipOutput = nullptr;
     ClipOutput* m_PreviousOutput = nullptr;
+    // The root bone's extra samples (its previous pose, the loop's ends),
+    // made on first use; the values and mask live as long as the binding.
+    ClipOutput* m_RootBoneSample = nullptr;
+    ValueArray* m_RootBoneValues = nullptr;
+    ValueArrayMask* m_RootBoneMask = nullptr;
     float m_PreviousLocalTime = 0.0f;
     uint32_t m_TimeFlags = 0x80;
 };
