@@ -138,6 +138,17 @@ void TransformTree::TearDown(TransformTree* tree)
 void TransformTree::SendTransformChanged(int node, uint32_t flags)
 {
     const int count = subtreeSizes[node];
+    if (count == 1)
+    {
+        // A leaf (an animated bone, most often): its own flags go out alone,
+        // with nothing to carry down or to record.
+        const uint32_t sent = flags | pendingMessageFlags[node];
+        pendingMessageFlags[node] = 0;
+        if (GetMessageBit(node) && transforms[node] != nullptr)
+            if (GameObject* object = transforms[node]->GetGameObject())
+                object->SendMessage(kOnTransformChanged, MessagePayload::WithInt(static_cast<int32_t>(sent)));
+        return;
+    }
     pendingMessageFlags[node] |= static_cast<uint8_t>(flags & kTransformPendingFlagsMask);
     // Descendants carry 0x01 and their parent's bits; 0x10 marks flags that
     // come from an ancestor only.
@@ -181,24 +192,10 @@ void TransformTree::FlushPendingMessages(int node, uint32_t extraFlags)
             n = next[n];
             continue;
         }
-        const uint32_t flags = (extraFlags & kTransformFlushExtraMask) | pending;
-        if (subtreeSizes[n] == 1)
-        {
-            // A leaf (an animated bone, most often): its own flags go out
-            // alone, as SendTransformChanged would send them.
-            --remaining;
-            const int after = next[n];
-            pendingMessageFlags[n] = 0;
-            if (GetMessageBit(n) && transforms[n] != nullptr)
-                if (GameObject* object = transforms[n]->GetGameObject())
-                    object->SendMessage(kOnTransformChanged, MessagePayload::WithInt(static_cast<int32_t>(flags)));
-            n = after;
-            continue;
-        }
         // The call covers the node's whole subtree.
         remaining -= subtreeSizes[n];
         const int after = next[GetLastNodeOfSubtree(n)];
-        SendTransformChanged(n, flags);
+        SendTransformChanged(n, (extraFlags & kTransformFlushExtraMask) | pending);
         n = after;
     }
 }
