@@ -48,6 +48,14 @@ class BenchFolders final : public ApplicationFolderInterface
 {
 public:
     String GetDataFolderPath() override { return BenchDataFolder(); }
+    // Not built here: the answer of the null form.
+    bool GetCompanyAndProductName(String&, String&) override { return false; }
+    // Not built here: the answer of the null form.
+    bool IsLowIntegrityProcess() override { return false; }
+    // Not built here: the answer of the null form.
+    String GetLocalLowFolder() override { return ApplicationFolderSeam().GetNullImplementation().GetLocalLowFolder(); }
+    // Not built here: the answer of the null form.
+    String GetTempFolder() override { return ApplicationFolderSeam().GetNullImplementation().GetTempFolder(); }
 };
 BenchFolders s_Folders;
 

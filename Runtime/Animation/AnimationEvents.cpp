@@ -23,10 +23,10 @@ bool Deliver(AnimationEvent& event, Animator& animator, AnimatorStateInfo* state
 }
 } // namespace
 
-void AnimationEventDispatchInterface::ReleaseStateWrapper(AnimationState&) {}
+void NullAnimationEventDispatchInterface::ReleaseStateWrapper(AnimationState&) {}
 
 SORVI_DEFINE_SEAM(AnimationEventDispatchSeam, AnimationEventDispatchInterface, NullAnimationEventDispatchInterface,
-                  Animation, kOptional)
+                  Animation, OptionalUntil(Animation))
 
 void FireClipAnimationEvents(AnimationClip& clip, const AnimatorClipEventRange& range, Animator& animator)
 {

@@ -59,7 +59,7 @@ public:
                                     AnimatorStateInfo* stateInfo, AnimatorClipInfo* clipInfo) = 0;
     // A legacy state with a managed wrapper is going away: the wrapper loses
     // its state and the handle to it is released.
-    virtual void ReleaseStateWrapper(AnimationState& state);
+    virtual void ReleaseStateWrapper(AnimationState& state) = 0;
 
 protected:
     ~AnimationEventDispatchInterface() = default;
@@ -73,6 +73,7 @@ public:
     {
         return false;
     }
+    void ReleaseStateWrapper(AnimationState& state) override;
 };
 
 Seam<AnimationEventDispatchInterface>& AnimationEventDispatchSeam();

@@ -13,27 +13,15 @@ class UserListInterface
 {
 public:
     // A new, empty list owned by owner; null when there are no lists.
-    virtual UserList* CreateUserList(Object* owner)
-    {
-        (void)owner;
-        return nullptr;
-    }
+    virtual UserList* CreateUserList(Object* owner) = 0;
     // Unlinks and frees the list; null does nothing.
-    virtual void DestroyUserList(UserList* list) { (void)list; }
+    virtual void DestroyUserList(UserList* list) = 0;
     // Delivers the message to every user of the list.
-    virtual void SendMessage(UserList* list, const ScriptMessageID& message)
-    {
-        (void)list;
-        (void)message;
-    }
+    virtual void SendMessage(UserList* list, const ScriptMessageID& message) = 0;
     // Links two lists to each other.
-    virtual void LinkBoth(UserList* a, UserList* b)
-    {
-        (void)a;
-        (void)b;
-    }
+    virtual void LinkBoth(UserList* a, UserList* b) = 0;
     // Unlinks every link of the list.
-    virtual void Clear(UserList* list) { (void)list; }
+    virtual void Clear(UserList* list) = 0;
 
 protected:
     ~UserListInterface() = default;
@@ -41,6 +29,24 @@ protected:
 
 class NullUserListInterface final : public UserListInterface
 {
+public:
+    UserList* CreateUserList(Object* owner) override
+    {
+        (void)owner;
+        return nullptr;
+    }
+    void DestroyUserList(UserList* list) override { (void)list; }
+    void SendMessage(UserList* list, const ScriptMessageID& message) override
+    {
+        (void)list;
+        (void)message;
+    }
+    void LinkBoth(UserList* a, UserList* b) override
+    {
+        (void)a;
+        (void)b;
+    }
+    void Clear(UserList* list) override { (void)list; }
 };
 
 Seam<UserListInterface>& UserListSeam();

@@ -321,7 +321,8 @@ GfxDevice* NullGfxDeviceClientInterface::MakeDevice(GraphicsApiKind api, uint32_
 
 // The threaded client installs itself through RegisterThreadedGfxDevice
 // (called by this area's registration); without it devices run direct.
-SORVI_DEFINE_SEAM(GfxDeviceClientSeam, GfxDeviceClientInterface, NullGfxDeviceClientInterface, GfxDevice, kOptional)
+SORVI_DEFINE_SEAM(GfxDeviceClientSeam, GfxDeviceClientInterface, NullGfxDeviceClientInterface, GfxDevice,
+                  OptionalUntil(GfxDevice))
 
 GfxDevice* CreateGfxDevice(GraphicsApiKind api, uint32_t flags)
 {

@@ -155,7 +155,7 @@ public:
     virtual void ReloadTextures() = 0;
     // The device resources the modules keep for themselves (the sky's
     // buffers...), released while the device that made them still exists.
-    virtual void ReleaseDeviceResources() {}
+    virtual void ReleaseDeviceResources() = 0;
 
 protected:
     ~GfxDeviceModuleInterface() = default;
@@ -171,6 +171,7 @@ public:
     void DestroyGraphicsJobDevices() override {}
     void ReleaseRenderTextureResources() override {}
     void ReloadTextures() override {}
+    void ReleaseDeviceResources() override {}
 };
 
 Seam<GfxDeviceModuleInterface>& GfxDeviceModuleSeam();

@@ -107,6 +107,36 @@ public:
         GfxDevice* real = GetRealGfxDevice();
         return real != nullptr && real->ActivateDisplay(adapterIndex);
     }
+    // Not built here: the answer of the null form.
+    bool SupportsStereo() override { return false; }
+    // Not built here: the answer of the null form.
+    bool WantsStereoscopicOutput() override { return false; }
+    // Not built here: the answer of the null form.
+    void PrepareGraphicsReset() override {}
+    // Not built here: the answer of the null form.
+    void PrepareForReset() override {}
+    // Not built here: the answer of the null form.
+    void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor) override
+    {
+        (void)width, (void)height, (void)linearColor;
+    }
+    // Not built here: the answer of the null form.
+    void ReleaseDownscaleTargets(bool keepTarget) override { (void)keepTarget; }
+    // Not built here: the answer of the null form.
+    bool HasDownscaleTarget() override { return false; }
+    // Not built here: the answer of the null form.
+    void BindDefaultFramebuffer() override {}
+    // Not built here: the answer of the null form.
+    void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image) override
+    {
+        (void)width, (void)height, (void)image;
+    }
+    // Not built here: the answer of the null form.
+    void OnScreenSizeChanged() override {}
+    // Not built here: the answer of the null form.
+    void RestoreExclusiveFullscreen() override {}
+    // Not built here: the answer of the null form.
+    bool IsLinearColorSpace() override { return false; }
 };
 
 class GfxScreenshots : public ScreenshotInterface
@@ -123,6 +153,24 @@ public:
         if (IsGfxDeviceCreated())
             GetGfxDeviceOrMain()->SetSRGBWrite(on);
     }
+    // Not built here: the answer of the null form.
+    String ResolvePath(const String& path) override { return path; }
+    // Not built here: the answer of the null form.
+    void ListCameras(std::vector<ScreenshotCamera>& out) override { out.clear(); }
+    // Not built here: the answer of the null form.
+    bool OffsetCameraProjection(int32_t instanceId, int n, int row, int column) override
+    {
+        (void)instanceId, (void)n, (void)row, (void)column;
+        return false;
+    }
+    // Not built here: the answer of the null form.
+    void RestoreCamera(const ScreenshotCamera& camera) override { (void)camera; }
+    // Not built here: the answer of the null form.
+    void BiasTextures(float bias) override { (void)bias; }
+    // Not built here: the answer of the null form.
+    void RestoreTextures() override {}
+    // Not built here: the answer of the null form.
+    void RenderFrame() override {}
 };
 
 GfxScreenDevice s_Device;

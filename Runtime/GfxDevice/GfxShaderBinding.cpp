@@ -5,8 +5,9 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 // No shader code of this build counts shared values yet.
+// Not installed yet although Rendering is built: the player answers null here.
 SORVI_DEFINE_SEAM(SharedPropertyValuesSeam, SharedPropertyValuesInterface, NullSharedPropertyValuesInterface, GfxDevice,
-                  kOptional)
+                  NullInPlayer)
 
 DynamicArray<uint8_t>& PrepareStageParameterValues(DynamicArray<uint8_t>& buffer,
                                                    GpuProgram* outPrograms[kShaderStageCount],

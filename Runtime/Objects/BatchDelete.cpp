@@ -163,8 +163,9 @@ void AddToBatchDelete(BatchDelete& batch, Object* object)
 
 // Listeners for tests; the player installs neither.
 SORVI_DEFINE_SEAM(BatchDeleteCommandObserverSeam, BatchDeleteCommandObserverInterface,
-                  NullBatchDeleteCommandObserverInterface, Objects, kOptional)
-SORVI_DEFINE_SEAM(GameObjectDestroySeam, GameObjectDestroyInterface, NullGameObjectDestroyInterface, Objects, kOptional)
+                  NullBatchDeleteCommandObserverInterface, Objects, NullInPlayer)
+SORVI_DEFINE_SEAM(GameObjectDestroySeam, GameObjectDestroyInterface, NullGameObjectDestroyInterface, Objects,
+                  NullInPlayer)
 
 bool CheckDestructionAllowed(const Object& object)
 {

@@ -53,7 +53,7 @@ bool CheckDestructionAllowed(const Object& object);
 class GameObjectDestroyInterface
 {
 public:
-    virtual void GameObjectDestroyed(GameObject&) {}
+    virtual void GameObjectDestroyed(GameObject&) = 0;
 
 protected:
     ~GameObjectDestroyInterface() = default;
@@ -61,6 +61,8 @@ protected:
 
 class NullGameObjectDestroyInterface final : public GameObjectDestroyInterface
 {
+public:
+    void GameObjectDestroyed(GameObject&) override {}
 };
 
 Seam<GameObjectDestroyInterface>& GameObjectDestroySeam();
@@ -86,7 +88,7 @@ void DestroyObjectHierarchy(GameObject& gameObject);
 class BatchDeleteCommandObserverInterface
 {
 public:
-    virtual void CommandRead(uint32_t, Object* const*) {}
+    virtual void CommandRead(uint32_t, Object* const*) = 0;
 
 protected:
     ~BatchDeleteCommandObserverInterface() = default;
@@ -94,6 +96,8 @@ protected:
 
 class NullBatchDeleteCommandObserverInterface final : public BatchDeleteCommandObserverInterface
 {
+public:
+    void CommandRead(uint32_t, Object* const*) override {}
 };
 
 Seam<BatchDeleteCommandObserverInterface>& BatchDeleteCommandObserverSeam();

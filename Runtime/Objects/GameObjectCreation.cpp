@@ -11,7 +11,7 @@ class MonoBehaviour;
 SORVI_DEFINE_SEAM(GameObjectCreationSeam, GameObjectCreationInterface, NullGameObjectCreationInterface, Objects,
                   kRequired)
 
-GameObject* GameObjectCreationInterface::CreateGameObject(const char* name, const char* const* componentClassNames)
+GameObject* NullGameObjectCreationInterface::CreateGameObject(const char* name, const char* const* componentClassNames)
 {
     GameObject* gameObject = Object::Produce<GameObject>(0, kMemBaseObject, kCreateObjectDefault);
     if (gameObject == nullptr)
@@ -48,18 +48,18 @@ Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* t
 SORVI_DEFINE_SEAM(ComponentScriptingSeam, ComponentScriptingInterface, NullComponentScriptingInterface, Objects,
                   kRequired)
 
-ScriptingObjectPtr ComponentScriptingInterface::GetScriptingWrapper(Object& object)
+ScriptingObjectPtr NullComponentScriptingInterface::GetScriptingWrapper(Object& object)
 {
     return object.GetScriptingHandle().GetTarget();
 }
 
-Component* GameObjectCreationInterface::AddComponent(GameObject& gameObject, const TypeDescriptor* type,
-                                                     ScriptingClassPtr, String*)
+Component* NullGameObjectCreationInterface::AddComponent(GameObject& gameObject, const TypeDescriptor* type,
+                                                         ScriptingClassPtr, String*)
 {
     return AddComponentUnchecked(gameObject, type);
 }
 
-Component* GameObjectCreationInterface::AddComponentByName(GameObject& gameObject, const char* className, String*)
+Component* NullGameObjectCreationInterface::AddComponentByName(GameObject& gameObject, const char* className, String*)
 {
     const TypeRegistry* registry = GetTypeRegistry();
     const TypeDescriptor* type =
@@ -67,7 +67,7 @@ Component* GameObjectCreationInterface::AddComponentByName(GameObject& gameObjec
     return AddComponentUnchecked(gameObject, type);
 }
 
-bool GameObjectCreationInterface::CanRemoveComponent(Component&, const TypeDescriptor*, String*)
+bool NullGameObjectCreationInterface::CanRemoveComponent(Component&, const TypeDescriptor*, String*)
 {
     return true;
 }

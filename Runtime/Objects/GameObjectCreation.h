@@ -18,19 +18,19 @@ class GameObjectCreationInterface
 public:
     // An active game object named name with the components of the listed
     // class names (a list ending with null).
-    virtual GameObject* CreateGameObject(const char* name, const char* const* componentClassNames);
+    virtual GameObject* CreateGameObject(const char* name, const char* const* componentClassNames) = 0;
     // Adds a component of the class (a script component when scriptClass is
     // set) under the component rules; null with the refusal in error.
     virtual Component* AddComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
-                                    String* error);
+                                    String* error) = 0;
     // Adds a component of the engine or script class of that name under the
     // component rules; null with the refusal in error. The direct path adds
     // engine classes only.
-    virtual Component* AddComponentByName(GameObject& gameObject, const char* className, String* error);
+    virtual Component* AddComponentByName(GameObject& gameObject, const char* className, String* error) = 0;
     // Whether the component may be removed (replaced by one of the
     // replacement type when that is set); false with the reason in error.
     // The direct path allows every removal.
-    virtual bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement, String* error);
+    virtual bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement, String* error) = 0;
 
 protected:
     ~GameObjectCreationInterface() = default;
@@ -38,6 +38,12 @@ protected:
 
 class NullGameObjectCreationInterface final : public GameObjectCreationInterface
 {
+public:
+    GameObject* CreateGameObject(const char* name, const char* const* componentClassNames) override;
+    Component* AddComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
+                            String* error) override;
+    Component* AddComponentByName(GameObject& gameObject, const char* className, String* error) override;
+    bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement, String* error) override;
 };
 
 Seam<GameObjectCreationInterface>& GameObjectCreationSeam();
@@ -73,17 +79,17 @@ class ComponentScriptingInterface
 {
 public:
     // The scripting class of a managed System.Type, or null.
-    virtual ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr) { return nullptr; }
+    virtual ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr) = 0;
     // The runtime's MonoBehaviour class.
-    virtual ScriptingClassPtr GetMonoBehaviourClass() { return nullptr; }
-    virtual bool IsSubclassOf(ScriptingClassPtr, ScriptingClassPtr) { return false; }
-    virtual const char* GetClassName(ScriptingClassPtr) { return nullptr; }
+    virtual ScriptingClassPtr GetMonoBehaviourClass() = 0;
+    virtual bool IsSubclassOf(ScriptingClassPtr, ScriptingClassPtr) = 0;
+    virtual const char* GetClassName(ScriptingClassPtr) = 0;
     // Makes sure the script manager knows a script asset for the class,
     // creating one when it has none.
-    virtual void EnsureScriptForClass(ScriptingClassPtr) {}
+    virtual void EnsureScriptForClass(ScriptingClassPtr) = 0;
     // The object's managed wrapper, created when missing; without a runtime
     // the wrapper it already has, if any.
-    virtual ScriptingObjectPtr GetScriptingWrapper(Object& object);
+    virtual ScriptingObjectPtr GetScriptingWrapper(Object& object) = 0;
 
 protected:
     ~ComponentScriptingInterface() = default;
@@ -91,6 +97,13 @@ protected:
 
 class NullComponentScriptingInterface final : public ComponentScriptingInterface
 {
+public:
+    ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr) override { return nullptr; }
+    ScriptingClassPtr GetMonoBehaviourClass() override { return nullptr; }
+    bool IsSubclassOf(ScriptingClassPtr, ScriptingClassPtr) override { return false; }
+    const char* GetClassName(ScriptingClassPtr) override { return nullptr; }
+    void EnsureScriptForClass(ScriptingClassPtr) override {}
+    ScriptingObjectPtr GetScriptingWrapper(Object& object) override;
 };
 
 Seam<ComponentScriptingInterface>& ComponentScriptingSeam();

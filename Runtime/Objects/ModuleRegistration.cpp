@@ -207,7 +207,7 @@ void CleanupEngineModules()
     s_ModuleCallbacks.cleanup.Invoke();
 }
 
-SORVI_DEFINE_SEAM(ScriptingLookupSeam, ScriptingLookup, NullScriptingLookup, Objects, kOptional)
+SORVI_DEFINE_SEAM(ScriptingLookupSeam, ScriptingLookup, NullScriptingLookup, Objects, OptionalUntil(Mono))
 
 ScriptingLookup* SetScriptingLookup(ScriptingLookup* lookup)
 {
@@ -449,12 +449,12 @@ void RegisterNativeInputBindings()
 
 } // namespace
 
-void ScriptingLookup::RaiseArgumentException(const char* message)
+void NullScriptingLookup::RaiseArgumentException(const char* message)
 {
     ErrorString(message);
 }
 
-void ScriptingLookup::InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount)
+void NullScriptingLookup::InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount)
 {
     constexpr int kMaxFields = 8;
     void* arguments[kMaxFields];

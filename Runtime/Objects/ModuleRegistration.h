@@ -76,10 +76,7 @@ public:
     virtual void AddInternalCall(const char* name, const void* function) = 0;
     // Calls a static managed method; arguments are addresses of values, a
     // managed string or an object being passed as itself.
-    virtual void InvokeStatic(ScriptingMethodPtr method, void** arguments, int argumentCount)
-    {
-        (void)method, (void)arguments, (void)argumentCount;
-    }
+    virtual void InvokeStatic(ScriptingMethodPtr method, void** arguments, int argumentCount) = 0;
     // Calls a static managed method whose one parameter is a value type,
     // built from the named fields (addresses of values, a managed string being
     // passed as itself); the layout comes from the runtime. This default
@@ -89,16 +86,12 @@ public:
         const char* name;
         void* value;
     };
-    virtual void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount);
+    virtual void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) = 0;
     // A managed string of the UTF-8 text; null without a runtime.
-    virtual ScriptingStringPtr CreateString(const char* text)
-    {
-        (void)text;
-        return nullptr;
-    }
+    virtual ScriptingStringPtr CreateString(const char* text) = 0;
     // Raises System.ArgumentException in the calling script; without a
     // runtime the message is logged as an error.
-    virtual void RaiseArgumentException(const char* message);
+    virtual void RaiseArgumentException(const char* message) = 0;
 };
 // The runtime's lookups are the seam ScriptingLookupSeam(), installed while a
 // scripting runtime is loaded; the glue reads Installed() and takes its own
@@ -109,6 +102,17 @@ public:
     ScriptingClassPtr FindClass(const char*, const char*, const char*) override { return nullptr; }
     ScriptingMethodPtr FindMethod(ScriptingClassPtr, const char*) override { return nullptr; }
     void AddInternalCall(const char*, const void*) override {}
+    void InvokeStatic(ScriptingMethodPtr method, void** arguments, int argumentCount) override
+    {
+        (void)method, (void)arguments, (void)argumentCount;
+    }
+    void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override;
+    ScriptingStringPtr CreateString(const char* text) override
+    {
+        (void)text;
+        return nullptr;
+    }
+    void RaiseArgumentException(const char* message) override;
 };
 
 Seam<ScriptingLookup>& ScriptingLookupSeam();

@@ -4,59 +4,59 @@
 
 SORVI_DEFINE_SEAM(ScriptBehaviourSeam, ScriptBehaviourInterface, NullScriptBehaviourInterface, Objects, kRequired)
 
-ScriptingClassPtr ScriptBehaviourInterface::GetBehaviourClass(const Object&) const
+ScriptingClassPtr NullScriptBehaviourInterface::GetBehaviourClass(const Object&) const
 {
     return nullptr;
 }
 
-String ScriptBehaviourInterface::GetBehaviourScriptClassName(const Object&) const
+String NullScriptBehaviourInterface::GetBehaviourScriptClassName(const Object&) const
 {
     return String();
 }
 
-String ScriptBehaviourInterface::GetBehaviourFullClassName(const Object&) const
+String NullScriptBehaviourInterface::GetBehaviourFullClassName(const Object&) const
 {
     return String();
 }
 
-void ScriptBehaviourInterface::BindBehaviour(Component&, MonoScript*, ScriptingClassPtr) const {}
+void NullScriptBehaviourInterface::BindBehaviour(Component&, MonoScript*, ScriptingClassPtr) const {}
 
-ScriptingClassPtr ScriptBehaviourInterface::GetClassForNativeType(const TypeDescriptor*) const
+ScriptingClassPtr NullScriptBehaviourInterface::GetClassForNativeType(const TypeDescriptor*) const
 {
     return nullptr;
 }
 
-MonoScript* ScriptBehaviourInterface::FindScriptOfClass(ScriptingClassPtr) const
+MonoScript* NullScriptBehaviourInterface::FindScriptOfClass(ScriptingClassPtr) const
 {
     return nullptr;
 }
 
-MonoScript* ScriptBehaviourInterface::FindScriptByClassName(const char*) const
+MonoScript* NullScriptBehaviourInterface::FindScriptByClassName(const char*) const
 {
     return nullptr;
 }
 
-ScriptingClassPtr ScriptBehaviourInterface::GetScriptClass(const MonoScript&) const
+ScriptingClassPtr NullScriptBehaviourInterface::GetScriptClass(const MonoScript&) const
 {
     return nullptr;
 }
 
-String ScriptBehaviourInterface::GetScriptClassName(const MonoScript&) const
+String NullScriptBehaviourInterface::GetScriptClassName(const MonoScript&) const
 {
     return String();
 }
 
-ScriptTypeStatus ScriptBehaviourInterface::GetScriptTypeStatus(const MonoScript&) const
+ScriptTypeStatus NullScriptBehaviourInterface::GetScriptTypeStatus(const MonoScript&) const
 {
     return kScriptTypeNotCompiled;
 }
 
-bool ScriptBehaviourInterface::IsEditorScript(const MonoScript&) const
+bool NullScriptBehaviourInterface::IsEditorScript(const MonoScript&) const
 {
     return false;
 }
 
-const char* ScriptBehaviourInterface::GetScriptName(const MonoScript&) const
+const char* NullScriptBehaviourInterface::GetScriptName(const MonoScript&) const
 {
     return "";
 }

@@ -32,27 +32,27 @@ class ScriptBehaviourInterface
 {
 public:
     // The engine type of script behaviours.
-    virtual const TypeDescriptor* GetBehaviourType() const { return nullptr; }
+    virtual const TypeDescriptor* GetBehaviourType() const = 0;
     // A script behaviour's managed class; null for any other object.
-    virtual ScriptingClassPtr GetBehaviourClass(const Object& object) const;
+    virtual ScriptingClassPtr GetBehaviourClass(const Object& object) const = 0;
     // The class name and "Namespace.ClassName" of a script behaviour's script.
-    virtual String GetBehaviourScriptClassName(const Object& behaviour) const;
-    virtual String GetBehaviourFullClassName(const Object& behaviour) const;
+    virtual String GetBehaviourScriptClassName(const Object& behaviour) const = 0;
+    virtual String GetBehaviourFullClassName(const Object& behaviour) const = 0;
     // Binds a script behaviour just added to a game object to its script, or
     // to the class when there is no script.
-    virtual void BindBehaviour(Component& behaviour, MonoScript* script, ScriptingClassPtr klass) const;
+    virtual void BindBehaviour(Component& behaviour, MonoScript* script, ScriptingClassPtr klass) const = 0;
     // The managed class the scripting manager maps an engine type to.
-    virtual ScriptingClassPtr GetClassForNativeType(const TypeDescriptor* type) const;
+    virtual ScriptingClassPtr GetClassForNativeType(const TypeDescriptor* type) const = 0;
     // Scripts of the script cache, by class and by class name; null when none.
-    virtual MonoScript* FindScriptOfClass(ScriptingClassPtr klass) const;
-    virtual MonoScript* FindScriptByClassName(const char* className) const;
+    virtual MonoScript* FindScriptOfClass(ScriptingClassPtr klass) const = 0;
+    virtual MonoScript* FindScriptByClassName(const char* className) const = 0;
 
     // A script's class, class name, status, editor-folder flag and asset name.
-    virtual ScriptingClassPtr GetScriptClass(const MonoScript& script) const;
-    virtual String GetScriptClassName(const MonoScript& script) const;
-    virtual ScriptTypeStatus GetScriptTypeStatus(const MonoScript& script) const;
-    virtual bool IsEditorScript(const MonoScript& script) const;
-    virtual const char* GetScriptName(const MonoScript& script) const;
+    virtual ScriptingClassPtr GetScriptClass(const MonoScript& script) const = 0;
+    virtual String GetScriptClassName(const MonoScript& script) const = 0;
+    virtual ScriptTypeStatus GetScriptTypeStatus(const MonoScript& script) const = 0;
+    virtual bool IsEditorScript(const MonoScript& script) const = 0;
+    virtual const char* GetScriptName(const MonoScript& script) const = 0;
 
 protected:
     ~ScriptBehaviourInterface() = default;
@@ -60,6 +60,20 @@ protected:
 
 class NullScriptBehaviourInterface final : public ScriptBehaviourInterface
 {
+public:
+    const TypeDescriptor* GetBehaviourType() const override { return nullptr; }
+    ScriptingClassPtr GetBehaviourClass(const Object& object) const override;
+    String GetBehaviourScriptClassName(const Object& behaviour) const override;
+    String GetBehaviourFullClassName(const Object& behaviour) const override;
+    void BindBehaviour(Component& behaviour, MonoScript* script, ScriptingClassPtr klass) const override;
+    ScriptingClassPtr GetClassForNativeType(const TypeDescriptor* type) const override;
+    MonoScript* FindScriptOfClass(ScriptingClassPtr klass) const override;
+    MonoScript* FindScriptByClassName(const char* className) const override;
+    ScriptingClassPtr GetScriptClass(const MonoScript& script) const override;
+    String GetScriptClassName(const MonoScript& script) const override;
+    ScriptTypeStatus GetScriptTypeStatus(const MonoScript& script) const override;
+    bool IsEditorScript(const MonoScript& script) const override;
+    const char* GetScriptName(const MonoScript& script) const override;
 };
 
 Seam<ScriptBehaviourInterface>& ScriptBehaviourSeam();

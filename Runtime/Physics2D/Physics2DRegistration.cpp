@@ -12,4 +12,4 @@ void RegisterPhysics2DArea(RegistrationLevel level)
 }
 
 SORVI_DEFINE_SEAM(Physics2DScriptingSeam, Physics2DScriptingInterface, NullPhysics2DScriptingInterface, Physics2D,
-                  kOptional)
+                  OptionalUntil(Physics2D))

@@ -11,11 +11,7 @@ class Physics2DScriptingInterface
 {
 public:
     // The managed "Collision2D" of the fields; null when it cannot be made.
-    virtual ScriptingObjectPtr CreateCollision2D(const Collision2DData& data)
-    {
-        (void)data;
-        return nullptr;
-    }
+    virtual ScriptingObjectPtr CreateCollision2D(const Collision2DData& data) = 0;
 
 protected:
     ~Physics2DScriptingInterface() = default;
@@ -23,6 +19,12 @@ protected:
 
 class NullPhysics2DScriptingInterface final : public Physics2DScriptingInterface
 {
+public:
+    ScriptingObjectPtr CreateCollision2D(const Collision2DData& data) override
+    {
+        (void)data;
+        return nullptr;
+    }
 };
 
 Seam<Physics2DScriptingInterface>& Physics2DScriptingSeam();

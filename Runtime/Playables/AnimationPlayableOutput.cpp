@@ -5,7 +5,7 @@
 #include "Runtime/Playables/PlayableGraph.h"
 
 SORVI_DEFINE_SEAM(AnimationOutputTargetSeam, AnimationOutputTargetInterface, NullAnimationOutputTargetInterface,
-                  Playables, kOptional)
+                  Playables, OptionalUntil(Animation))
 
 namespace
 {

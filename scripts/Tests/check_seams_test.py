@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Tests of scripts/check-seams: the tree passes, and in small fixture trees a
 required seam without a production install fails, an optional one is listed
-but passes, and installs in tests do not count."""
+but passes until its area is built, installs in tests do not count, and an
+interface method that is not pure fails; an implementation that misses a
+method of a pure interface does not compile."""
 import os
 import subprocess
 import sys
@@ -46,7 +48,8 @@ class FixtureTest(unittest.TestCase):
             SORVI_DEFINE_SEAM(TimeSeam, TimeInterface,
                               NullTimeInterface, Foundation,
                               kRequired)
-            SORVI_DEFINE_SEAM(AudioSeam, AudioInterface, NullAudioInterface, Foundation, kOptional)
+            SORVI_DEFINE_SEAM(AudioSeam, AudioInterface, NullAudioInterface, Foundation, OptionalUntil(Audio))
+            SORVI_DEFINE_SEAM(EditorSeam, EditorInterface, NullEditorInterface, Foundation, NullInPlayer)
             """)
         write(temp, "Runtime/Foundation/Registry/Tests/SeamTests.cpp",
               "SORVI_DEFINE_SEAM(TestSeam, TestInterface, NullTestInterface, FoundationTests, kRequired)\n")
@@ -79,7 +82,7 @@ class FixtureTest(unittest.TestCase):
                 self.assertEqual(f"{OWNER}:3: required seam Foundation.TimeInterface (TimeSeam) "
                                  "has no production install" in out, required_listed, out)
                 # The optional seam is listed either way, the test's own seam never.
-                self.assertIn("optional seam Foundation.AudioInterface (AudioSeam)", out)
+                self.assertIn("optional until Audio seam Foundation.AudioInterface (AudioSeam)", out)
                 self.assertNotIn("TestSeam", out)
                 self.assertNotIn("CommentSeam", out)
 
@@ -96,6 +99,60 @@ class FixtureTest(unittest.TestCase):
                 got, out = run_check(temp)
                 self.assertEqual(got, code, out)
 
+    def test_an_optional_seam_fails_once_its_area_is_built_without_an_install(self):
+        areas = "set(SORVI_AREAS\n  Runtime/Foundation\n  Runtime/Shell\n{})\n"
+        cases = [
+            # (name, Audio listed, Audio source, Audio installs, exit code)
+            ("Audio not listed", False, True, False, 0),
+            ("Audio listed without sources", True, False, False, 0),
+            ("Audio built without an install", True, True, False, 1),
+            ("Audio built and installing", True, True, True, 0),
+        ]
+        for name, listed, source, installs, code in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp)
+                write(temp, "CMakeLists.txt", areas.format("  Runtime/Audio\n" if listed else ""))
+                if source:
+                    write(temp, "Runtime/Audio/AudioManager.cpp", "void Mix() {}\n")
+                    write(temp, "Runtime/Audio/Tests/AudioTests.cpp", "void T() { AudioSeam().Install(&s_A); }\n")
+                if installs:
+                    write(temp, "Runtime/Audio/AudioRegistration.cpp", "void R() { AudioSeam().Install(&s_A); }\n")
+                got, out = run_check(temp)
+                self.assertEqual(got, code, out)
+                self.assertEqual(", and Audio is built" in out, code == 1, out)
+                self.assertIn("null in the player seam Foundation.EditorInterface (EditorSeam)", out)
+
+    def test_an_interface_method_with_a_body_fails(self):
+        interface = """\
+            class TimeInterface
+            {{
+            public:
+                virtual ~TimeInterface() = default;
+                virtual double Now() = 0;
+                {}
+            }};
+            class NullTimeInterface final : public TimeInterface
+            {{
+            public:
+                double Now() override {{ return 0; }}
+                int Frame() override {{ return 0; }}
+            }};
+            """
+        cases = [
+            ("pure", "virtual int Frame() const = 0;", 0),
+            ("inline body", "virtual int Frame() { return 0; }", 1),
+            ("body defined elsewhere", "virtual int Frame();", 1),
+        ]
+        for name, method, code in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp)
+                write(temp, "Runtime/Foundation/Registry/Time.h", interface.format(method))
+                got, out = run_check(temp)
+                self.assertEqual(got, code, out)
+                self.assertEqual("Runtime/Foundation/Registry/Time.h:6: TimeInterface::Frame is not pure: "
+                                 "its absent answer belongs in NullTimeInterface" in out, code == 1, out)
+
+
     def test_an_unreadable_definition_fails(self):
         with tempfile.TemporaryDirectory() as temp:
             self.make_tree(temp)
@@ -103,6 +160,55 @@ class FixtureTest(unittest.TestCase):
             code, out = run_check(temp)
             self.assertEqual(code, 1, out)
             self.assertIn("Runtime/Shell/Odd.cpp:1: cannot read the seam definition", out)
+
+
+class CompileTest(unittest.TestCase):
+    """An installer that misses one method of a pure seam interface does not
+    compile against the real Seam.h, and compiles once the method is there."""
+
+    SOURCE = """\
+        #include "Runtime/Foundation/Registry/Seam.h"
+        class TimeInterface
+        {
+        public:
+            virtual double Now() = 0;
+            virtual int Frame() = 0;
+        protected:
+            ~TimeInterface() = default;
+        };
+        class NullTimeInterface final : public TimeInterface
+        {
+        public:
+            double Now() override { return 0; }
+            int Frame() override { return 0; }
+        };
+        SORVI_DEFINE_SEAM(TimeSeam, TimeInterface, NullTimeInterface, Foundation, kRequired)
+        class ShellTime final : public TimeInterface
+        {
+        public:
+            double Now() override { return 1; }
+            %s
+        };
+        ShellTime s_Time;
+        void RegisterShellArea() { TimeSeam().Install(&s_Time); }
+        """
+
+    def compile(self, member):
+        with tempfile.TemporaryDirectory() as temp:
+            path = os.path.join(temp, "Installer.cpp")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(textwrap.dedent(self.SOURCE % member))
+            result = subprocess.run(["g++", "-std=c++20", "-fsyntax-only", "-I", ROOT, path],
+                                    capture_output=True, text=True)
+            return result.returncode, result.stderr
+
+    def test_a_missing_method_is_a_compile_error(self):
+        code, errors = self.compile("")
+        self.assertNotEqual(code, 0)
+        self.assertIn("abstract type", errors)
+        self.assertIn("TimeInterface::Frame", errors)
+        code, errors = self.compile("int Frame() override { return 2; }")
+        self.assertEqual(code, 0, errors)
 
 
 if __name__ == "__main__":

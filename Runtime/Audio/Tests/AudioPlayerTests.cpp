@@ -410,6 +410,38 @@ ToneRun RunToneWithScript(const char* name, const char* script)
 }
 } // namespace
 
+// The tone game's camera loads a second scene, an empty camera, at its fifth
+// frame: the scene change stops the 2D source before its objects go, so the
+// tone is heard from frame 1024 and the file is silent from the load on,
+// long before the 1 s tone would end.
+TEST(AudioPlayerTest, ASceneLoadStopsTheSourcesOfThePreviousScene)
+{
+    const ToneRun run = RunToneGame("SceneChange",
+                                    [](DataFolderDescription& description, ComposedObject& camera)
+                                    {
+                                        UseFilterScripts(description);
+                                        camera.scripts = {"LoadSecondScene"};
+                                        ComposedScene second;
+                                        second.path = "Assets/Scenes/Quiet.sorvi";
+                                        ComposedObject quietCamera;
+                                        quietCamera.name = "Quiet Camera";
+                                        quietCamera.components = {"Camera"};
+                                        second.objects.push_back(quietCamera);
+                                        description.scenes.push_back(second);
+                                    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    const size_t end = kBlock * 4 + run.clip.size() / 2;
+    ASSERT_GE(run.mixed.size(), end * 2) << run.output;
+    size_t last = 0;
+    for (size_t i = 0; i < end * 2; ++i)
+        if (run.mixed[i] != 0)
+            last = i;
+    EXPECT_GT(last, kBlock * 2) << "the tone started";
+    // The load comes a few frames in, some blocks past the start; the rest
+    // of the tone is never mixed.
+    EXPECT_LT(last, kBlock * 2 + run.clip.size() / 2) << run.output;
+}
+
 // A script beside the camera's source whose OnAudioFilterRead halves its
 // samples: every value is the clip's x 0.8 x 0.5.
 TEST(AudioPlayerTest, AScriptFilterHalvesTheSource)

@@ -28,23 +28,15 @@ public:
     virtual Transform* GetTransform(Camera& camera) = 0;
     // A camera in stereo mirror mode renders only the left eye, which the
     // device view then copies into the right one.
-    virtual bool GetStereoMirrorMode(Camera& camera)
-    {
-        (void)camera;
-        return false;
-    }
+    virtual bool GetStereoMirrorMode(Camera& camera) = 0;
     // Whether the camera targets both eyes or neither (a camera for one eye
     // shows no mirror view).
-    virtual bool CheckStereoTarget(Camera& camera)
-    {
-        (void)camera;
-        return true;
-    }
+    virtual bool CheckStereoTarget(Camera& camera) = 0;
     // The camera registry's current camera, or null.
-    virtual Camera* GetCurrentCamera() { return nullptr; }
+    virtual Camera* GetCurrentCamera() = 0;
     // The registry's cameras that follow the head: a stereo target eye that
     // is not 0 and the camera's stereo flag set.
-    virtual void GetHeadFollowingCameras(std::vector<Camera*>& cameras) { cameras.clear(); }
+    virtual void GetHeadFollowingCameras(std::vector<Camera*>& cameras) = 0;
 
 protected:
     ~VRCameraInterface() = default;
@@ -66,6 +58,18 @@ public:
     Rectf GetNormalizedViewportRect(Camera&) override { return Rectf(0.0f, 0.0f, 1.0f, 1.0f); }
     void SetNormalizedViewportRect(Camera&, const Rectf&) override {}
     Transform* GetTransform(Camera&) override { return nullptr; }
+    bool GetStereoMirrorMode(Camera& camera) override
+    {
+        (void)camera;
+        return false;
+    }
+    bool CheckStereoTarget(Camera& camera) override
+    {
+        (void)camera;
+        return true;
+    }
+    Camera* GetCurrentCamera() override { return nullptr; }
+    void GetHeadFollowingCameras(std::vector<Camera*>& cameras) override { cameras.clear(); }
 };
 
 Seam<VRCameraInterface>& VRCameraSeam();

@@ -1319,4 +1319,5 @@ void StartVRDeviceAtStartup()
 
 SORVI_DEFINE_SEAM(VRCameraSeam, VRCameraInterface, NullVRCameraInterface, Devices, kRequired)
 SORVI_DEFINE_SEAM(VRRenderingSeam, VRRenderingInterface, NullVRRenderingInterface, Devices, kRequired)
-SORVI_DEFINE_SEAM(VRSplashSceneSeam, VRSplashSceneInterface, NullVRSplashSceneInterface, Devices, kOptional)
+SORVI_DEFINE_SEAM(VRSplashSceneSeam, VRSplashSceneInterface, NullVRSplashSceneInterface, Devices,
+                  OptionalUntil(Rendering))

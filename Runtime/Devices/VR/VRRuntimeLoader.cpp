@@ -19,7 +19,7 @@
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
-SORVI_DEFINE_SEAM(VRSignatureTrustSeam, VRSignatureTrustInterface, BuildVRSignatureTrust, Devices, kOptional)
+SORVI_DEFINE_SEAM(VRSignatureTrustSeam, VRSignatureTrustInterface, BuildVRSignatureTrust, Devices, NullInPlayer)
 
 namespace
 {

@@ -91,14 +91,14 @@ String PersistentFolderBelow(const String& root)
 } // namespace
 
 SORVI_DEFINE_SEAM(ApplicationFolderSeam, ApplicationFolderInterface, NullApplicationFolderInterface, Foundation,
-                  kOptional)
+                  OptionalUntil(Shell))
 
-String ApplicationFolderInterface::GetLocalLowFolder()
+String NullApplicationFolderInterface::GetLocalLowFolder()
 {
     return ::GetLocalLowFolder();
 }
 
-String ApplicationFolderInterface::GetTempFolder()
+String NullApplicationFolderInterface::GetTempFolder()
 {
     return ::GetTempFolder();
 }

@@ -10,12 +10,12 @@
 class ApplicationFolderInterface
 {
 public:
-    virtual String GetDataFolderPath() { return String(); }
+    virtual String GetDataFolderPath() = 0;
     // False while the player settings are not loaded.
-    virtual bool GetCompanyAndProductName(String&, String&) { return false; }
-    virtual bool IsLowIntegrityProcess() { return false; }
-    virtual String GetLocalLowFolder();
-    virtual String GetTempFolder();
+    virtual bool GetCompanyAndProductName(String&, String&) = 0;
+    virtual bool IsLowIntegrityProcess() = 0;
+    virtual String GetLocalLowFolder() = 0;
+    virtual String GetTempFolder() = 0;
 
 protected:
     ~ApplicationFolderInterface() = default;
@@ -23,6 +23,12 @@ protected:
 
 class NullApplicationFolderInterface final : public ApplicationFolderInterface
 {
+public:
+    String GetDataFolderPath() override { return String(); }
+    bool GetCompanyAndProductName(String&, String&) override { return false; }
+    bool IsLowIntegrityProcess() override { return false; }
+    String GetLocalLowFolder() override;
+    String GetTempFolder() override;
 };
 
 Seam<ApplicationFolderInterface>& ApplicationFolderSeam();

@@ -275,7 +275,7 @@ void DispatchLogEntry(const LogEntry& original)
 }
 
 SORVI_DEFINE_SEAM(StackTraceProviderSeam, StackTraceProviderInterface, NullStackTraceProviderInterface, Foundation,
-                  kOptional)
+                  OptionalUntil(Mono))
 
 void SetStackTraceLogType(int type, int policy)
 {
@@ -407,7 +407,9 @@ void PrintLinesToConsole(const char* text, int maxLineLength)
 }
 
 // The shell's player-settings answer is not installed yet.
-SORVI_DEFINE_SEAM(PlayerLogSettingSeam, PlayerLogSettingInterface, NullPlayerLogSettingInterface, Foundation, kOptional)
+// Not installed yet although Shell is built: the player answers null here.
+SORVI_DEFINE_SEAM(PlayerLogSettingSeam, PlayerLogSettingInterface, NullPlayerLogSettingInterface, Foundation,
+                  NullInPlayer)
 
 const char* SourceFileForLog(const char* file)
 {

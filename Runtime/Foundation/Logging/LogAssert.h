@@ -141,7 +141,7 @@ void ShutdownLogging();
 class PlayerLogSettingInterface
 {
 public:
-    virtual bool QueryPlayerLogSetting(bool*) { return false; }
+    virtual bool QueryPlayerLogSetting(bool*) = 0;
 
 protected:
     ~PlayerLogSettingInterface() = default;
@@ -149,6 +149,8 @@ protected:
 
 class NullPlayerLogSettingInterface final : public PlayerLogSettingInterface
 {
+public:
+    bool QueryPlayerLogSetting(bool*) override { return false; }
 };
 
 Seam<PlayerLogSettingInterface>& PlayerLogSettingSeam();

@@ -9,11 +9,23 @@
 // SORVI_DEFINE_SEAM. The higher area installs its implementation from its area
 // registration function (see AreaRegistry.h), never from a static initialiser.
 //
-// A required seam must be installed once the areas are registered:
-// CheckRequiredSeams reports every one that is not. An optional seam answers
-// its null implementation while nothing is installed (a module not built, or
-// not in this program). Module interfaces that are specified to answer null
-// while their module is absent read the seam through Installed().
+// Every method of a seam interface is pure (`= 0`); the absent answers live
+// in the final `Null<Topic>Interface` alone. An implementation that keeps the
+// absent answer for a method says so in an override of its own, so an
+// implementation that misses a method does not compile. scripts/check-seams
+// refuses an interface method with a body.
+//
+// The need of a seam is the last argument of SORVI_DEFINE_SEAM, one of:
+// - kRequired: installed by the area above once the areas are registered;
+//   CheckRequiredSeams reports every one that is not, and check-seams fails
+//   on one that no production code installs.
+// - OptionalUntil(Area): answers its null implementation until the area
+//   Runtime/<Area> of SORVI_AREAS is built; check-seams fails once that area
+//   has sources and no production code installs the seam.
+// - NullInPlayer: the player keeps the null answer on purpose (tests, or a
+//   build's own configuration, install one); check-seams lists it.
+// Module interfaces that are specified to answer null while their module is
+// absent read the seam through Installed().
 
 enum class SeamNeed
 {
@@ -24,13 +36,16 @@ enum class SeamNeed
 class SeamBase
 {
 public:
-    constexpr SeamBase(const char* owner, const char* interfaceName, SeamNeed need)
-        : m_Owner(owner), m_InterfaceName(interfaceName), m_Need(need)
+    constexpr SeamBase(const char* owner, const char* interfaceName, SeamNeed need, const char* fillingArea = nullptr)
+        : m_Owner(owner), m_InterfaceName(interfaceName), m_FillingArea(fillingArea), m_Need(need)
     {
     }
 
     const char* GetOwner() const { return m_Owner; }
     const char* GetInterfaceName() const { return m_InterfaceName; }
+    // The area that fills an optional seam once it is built; null for a
+    // required seam and for one the player keeps null.
+    const char* GetFillingArea() const { return m_FillingArea; }
     SeamNeed GetNeed() const { return m_Need; }
     bool IsRequired() const { return m_Need == SeamNeed::kRequired; }
     bool IsInstalled() const { return m_Installed.load(std::memory_order_acquire) != nullptr; }
@@ -45,6 +60,7 @@ protected:
 private:
     const char* m_Owner;
     const char* m_InterfaceName;
+    const char* m_FillingArea;
     SeamNeed m_Need;
     std::atomic<void*> m_Installed{nullptr};
 };
@@ -52,8 +68,14 @@ private:
 template <class Interface> class Seam : public SeamBase
 {
 public:
+    constexpr Seam(const char* owner, const char* interfaceName, SeamNeed need, const char* fillingArea,
+                   Interface& nullImplementation)
+        : SeamBase(owner, interfaceName, need, fillingArea), m_Null(nullImplementation)
+    {
+    }
+    // A seam of one area's own, outside the registry's check.
     constexpr Seam(const char* owner, const char* interfaceName, SeamNeed need, Interface& nullImplementation)
-        : SeamBase(owner, interfaceName, need), m_Null(nullImplementation)
+        : Seam(owner, interfaceName, need, nullptr, nullImplementation)
     {
     }
 
@@ -134,14 +156,20 @@ template <class Function> void ForEachSeam(Function&& function)
 // that has no implementation installed; answers how many there are.
 int CheckRequiredSeams();
 
+// The three forms of a seam's need (see the top of this file), each giving
+// the SeamNeed and the filling area.
+#define SORVI_SEAM_NEED_kRequired SeamNeed::kRequired, nullptr
+#define SORVI_SEAM_NEED_OptionalUntil(Area) SeamNeed::kOptional, #Area
+#define SORVI_SEAM_NEED_NullInPlayer SeamNeed::kOptional, nullptr
+
 // Defines the seam of `Interface` owned by the area `Owner` (a bare word),
-// with `Need` kRequired or kOptional and the null implementation class
+// with `Need` one of the forms above and the null implementation class
 // `NullImplementation`, and the accessor `Accessor()` that answers it.
 #define SORVI_DEFINE_SEAM(Accessor, Interface, NullImplementation, Owner, Need)                                        \
     namespace                                                                                                          \
     {                                                                                                                  \
     constinit NullImplementation s_##Accessor##Null;                                                                   \
-    constinit Seam<Interface> s_##Accessor(#Owner, #Interface, SeamNeed::Need, s_##Accessor##Null);                    \
+    constinit Seam<Interface> s_##Accessor(#Owner, #Interface, SORVI_SEAM_NEED_##Need, s_##Accessor##Null);            \
     [[gnu::used, gnu::section("sorvi_seams")]] SeamBase* const s_##Accessor##Entry = &s_##Accessor;                    \
     }                                                                                                                  \
     Seam<Interface>& Accessor()                                                                                        \

@@ -72,7 +72,7 @@ NoRuntimeScriptingBackend& GetNoRuntimeBackend()
 }
 } // namespace
 
-SORVI_DEFINE_SEAM(ScriptingBackendSeam, ScriptingBackend, NullScriptingBackend, Foundation, kOptional)
+SORVI_DEFINE_SEAM(ScriptingBackendSeam, ScriptingBackend, NullScriptingBackend, Foundation, OptionalUntil(Mono))
 
 int32_t NullScriptingBackend::NewHandle(ScriptingObjectPtr object, ManagedHandle::Kind kind)
 {

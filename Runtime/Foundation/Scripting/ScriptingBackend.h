@@ -32,37 +32,17 @@ public:
 
     // Class queries; without a runtime a class is only its own subclass and
     // has no name.
-    virtual bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const
-    {
-        return klass != nullptr && klass == baseClass;
-    }
-    virtual const char* ClassGetName(ScriptingClassPtr klass) const
-    {
-        (void)klass;
-        return "";
-    }
-    virtual const char* ClassGetNamespace(ScriptingClassPtr klass) const
-    {
-        (void)klass;
-        return "";
-    }
+    virtual bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const = 0;
+    virtual const char* ClassGetName(ScriptingClassPtr klass) const = 0;
+    virtual const char* ClassGetNamespace(ScriptingClassPtr klass) const = 0;
     // AttributeHelperEngine.GetParentTypeDisallowingMultipleInclusion: the
     // class in the ancestry of klass that allows one instance per game
     // object, or null.
-    virtual ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass)
-    {
-        (void)klass;
-        return nullptr;
-    }
+    virtual ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) = 0;
     // AttributeHelperEngine.GetRequiredComponents: appends the classes that
     // klass requires, in array order (null elements included); false when
     // the managed answer is a null array.
-    virtual bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out)
-    {
-        (void)klass;
-        (void)out;
-        return false;
-    }
+    virtual bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) = 0;
 };
 
 // The backend of a process without a scripting runtime: a handle table of its
@@ -95,6 +75,36 @@ private:
     int32_t m_Capacity = 0;
     int32_t m_FirstFree = -1;
     int32_t m_Live = 0;
+    // Not built here: the answer of the null form.
+    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
+    {
+        return klass != nullptr && klass == baseClass;
+    }
+    // Not built here: the answer of the null form.
+    const char* ClassGetName(ScriptingClassPtr klass) const override
+    {
+        (void)klass;
+        return "";
+    }
+    // Not built here: the answer of the null form.
+    const char* ClassGetNamespace(ScriptingClassPtr klass) const override
+    {
+        (void)klass;
+        return "";
+    }
+    // Not built here: the answer of the null form.
+    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
+    {
+        (void)klass;
+        return nullptr;
+    }
+    // Not built here: the answer of the null form.
+    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
+    {
+        (void)klass;
+        (void)out;
+        return false;
+    }
 };
 
 // The seam's answer while no runtime is installed: the process's no-runtime
@@ -109,6 +119,31 @@ public:
     void SetNativeObjectPointer(ScriptingObjectPtr object, void* nativeObject) override;
     ScriptingStringPtr StringNew(const char* text) override;
     MonoManager* GetMonoManager() const override { return nullptr; }
+    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
+    {
+        return klass != nullptr && klass == baseClass;
+    }
+    const char* ClassGetName(ScriptingClassPtr klass) const override
+    {
+        (void)klass;
+        return "";
+    }
+    const char* ClassGetNamespace(ScriptingClassPtr klass) const override
+    {
+        (void)klass;
+        return "";
+    }
+    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
+    {
+        (void)klass;
+        return nullptr;
+    }
+    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
+    {
+        (void)klass;
+        (void)out;
+        return false;
+    }
 };
 
 // The scripting layer installs the backend of its runtime while it is loaded.

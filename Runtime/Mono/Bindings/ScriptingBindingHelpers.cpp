@@ -14,7 +14,7 @@ void NullScriptingBindingServicesInterface::RaiseException(const char* exception
 
 // The runtime is optional: a process that never loads it logs its exceptions.
 SORVI_DEFINE_SEAM(ScriptingBindingServicesSeam, ScriptingBindingServicesInterface,
-                  NullScriptingBindingServicesInterface, Mono, kOptional)
+                  NullScriptingBindingServicesInterface, Mono, OptionalUntil(Mono))
 
 namespace
 {

@@ -30,4 +30,5 @@ ScriptCacheMessageSlot GetScriptCacheMessageSlot(int slot)
 }
 
 // No networking module of this build receives the names yet.
-SORVI_DEFINE_SEAM(RPCNameSeam, RPCNameInterface, NullRPCNameInterface, Mono, kOptional)
+// Not installed yet although Net is built: the player answers null here.
+SORVI_DEFINE_SEAM(RPCNameSeam, RPCNameInterface, NullRPCNameInterface, Mono, NullInPlayer)

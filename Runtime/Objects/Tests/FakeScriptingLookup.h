@@ -72,4 +72,11 @@ public:
 
 private:
     std::map<ScriptingClassPtr, std::string> m_LastKey;
+
+public:
+    // The rest answers as while nothing is installed.
+    void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override
+    {
+        ScriptingLookupSeam().GetNullImplementation().InvokeStaticWithRecord(method, fields, fieldCount);
+    }
 };

@@ -139,6 +139,20 @@ TEST_F(GameObjectRepairTest, MissingTransformIsAddedAtTheFrontWithoutTheComponen
         {
             return nullptr;
         }
+
+        // The rest answers as while nothing is installed.
+        GameObject* CreateGameObject(const char* name, const char* const* componentClassNames) override
+        {
+            return GameObjectCreationSeam().GetNullImplementation().CreateGameObject(name, componentClassNames);
+        }
+        Component* AddComponentByName(GameObject& gameObject, const char* className, String* error) override
+        {
+            return GameObjectCreationSeam().GetNullImplementation().AddComponentByName(gameObject, className, error);
+        }
+        bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement, String* error) override
+        {
+            return GameObjectCreationSeam().GetNullImplementation().CanRemoveComponent(component, replacement, error);
+        }
     } rules;
     ObjectLogCapture log;
     {
@@ -350,6 +364,20 @@ TEST_F(ScriptFacingCreationTest, AddComponentWithTypeGoesThroughTheEngineRules)
             if (error != nullptr)
                 error->Assign("Refused by the rules");
             return nullptr;
+        }
+
+        // The rest answers as while nothing is installed.
+        GameObject* CreateGameObject(const char* name, const char* const* componentClassNames) override
+        {
+            return GameObjectCreationSeam().GetNullImplementation().CreateGameObject(name, componentClassNames);
+        }
+        Component* AddComponentByName(GameObject& gameObject, const char* className, String* error) override
+        {
+            return GameObjectCreationSeam().GetNullImplementation().AddComponentByName(gameObject, className, error);
+        }
+        bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement, String* error) override
+        {
+            return GameObjectCreationSeam().GetNullImplementation().CanRemoveComponent(component, replacement, error);
         }
     } rules;
     ScopedSeamInstall<GameObjectCreationInterface> install(GameObjectCreationSeam(), &rules);

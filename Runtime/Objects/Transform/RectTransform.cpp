@@ -30,11 +30,13 @@ bool IsLiveRectTransform(Object* target)
 } // namespace
 
 // The managed RectTransform's driven-property event is not built yet.
+// Not installed yet although Mono is built: the player answers null here.
 SORVI_DEFINE_SEAM(RectTransformScriptSeam, RectTransformScriptInterface, NullRectTransformScriptInterface, Objects,
-                  kOptional)
+                  NullInPlayer)
 // The sprite module's: sprites carry no local bounds yet.
+// Not installed yet although Rendering is built: the player answers null here.
 SORVI_DEFINE_SEAM(RectTransformSpriteSeam, RectTransformSpriteInterface, NullRectTransformSpriteInterface, Objects,
-                  kOptional)
+                  NullInPlayer)
 
 // ---------------------------------------------------------------------------
 // Lifetime

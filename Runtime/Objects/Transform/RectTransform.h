@@ -29,7 +29,7 @@ struct RectTransformSpriteInfo
 class RectTransformScriptInterface
 {
 public:
-    virtual void SendReapplyDrivenProperties(RectTransform&) {}
+    virtual void SendReapplyDrivenProperties(RectTransform&) = 0;
 
 protected:
     ~RectTransformScriptInterface() = default;
@@ -37,6 +37,8 @@ protected:
 
 class NullRectTransformScriptInterface final : public RectTransformScriptInterface
 {
+public:
+    void SendReapplyDrivenProperties(RectTransform&) override {}
 };
 
 Seam<RectTransformScriptInterface>& RectTransformScriptSeam();
@@ -45,7 +47,7 @@ Seam<RectTransformScriptInterface>& RectTransformScriptSeam();
 class RectTransformSpriteInterface
 {
 public:
-    virtual bool GetSpriteOfRenderer(Component&, RectTransformSpriteInfo&) { return false; }
+    virtual bool GetSpriteOfRenderer(Component&, RectTransformSpriteInfo&) = 0;
 
 protected:
     ~RectTransformSpriteInterface() = default;
@@ -53,6 +55,8 @@ protected:
 
 class NullRectTransformSpriteInterface final : public RectTransformSpriteInterface
 {
+public:
+    bool GetSpriteOfRenderer(Component&, RectTransformSpriteInfo&) override { return false; }
 };
 
 Seam<RectTransformSpriteInterface>& RectTransformSpriteSeam();

@@ -32,13 +32,13 @@ class TransformSceneInterface
 public:
     // Appends the transform at the end of the scene's root list and records
     // the scene in it; a linked transform is left unchanged.
-    virtual void AddRootTransform(Scene*, Transform&) {}
+    virtual void AddRootTransform(Scene*, Transform&) = 0;
     // Unlinks the transform from its root list (when linked) and clears its scene.
-    virtual void RemoveRootTransform(Transform&) {}
+    virtual void RemoveRootTransform(Transform&) = 0;
     // The active scene, or null.
-    virtual Scene* GetActiveScene() { return nullptr; }
+    virtual Scene* GetActiveScene() = 0;
     // The scene added last, or null.
-    virtual Scene* GetMostRecentlyAddedScene() { return nullptr; }
+    virtual Scene* GetMostRecentlyAddedScene() = 0;
 
 protected:
     ~TransformSceneInterface() = default;
@@ -46,6 +46,11 @@ protected:
 
 class NullTransformSceneInterface final : public TransformSceneInterface
 {
+public:
+    void AddRootTransform(Scene*, Transform&) override {}
+    void RemoveRootTransform(Transform&) override {}
+    Scene* GetActiveScene() override { return nullptr; }
+    Scene* GetMostRecentlyAddedScene() override { return nullptr; }
 };
 
 Seam<TransformSceneInterface>& TransformSceneSeam();

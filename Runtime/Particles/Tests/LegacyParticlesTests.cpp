@@ -111,6 +111,25 @@ public:
     ScriptingMethodPtr FindMethod(ScriptingClassPtr, const char*) override { return nullptr; }
     void AddInternalCall(const char* name, const void*) override { names.emplace_back(name); }
     std::vector<std::string> names;
+    // The rest answers as while nothing is installed.
+    void InvokeStatic(ScriptingMethodPtr method, void** arguments, int argumentCount) override
+    {
+        (void)method, (void)arguments, (void)argumentCount;
+    }
+    ScriptingStringPtr CreateString(const char* text) override
+    {
+        (void)text;
+        return nullptr;
+    }
+    // The rest answers as while nothing is installed.
+    void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override
+    {
+        ScriptingLookupSeam().GetNullImplementation().InvokeStaticWithRecord(method, fields, fieldCount);
+    }
+    void RaiseArgumentException(const char* message) override
+    {
+        ScriptingLookupSeam().GetNullImplementation().RaiseArgumentException(message);
+    }
 };
 
 TEST(LegacyParticlesTest, BindingTableStartsWithGetEmit)

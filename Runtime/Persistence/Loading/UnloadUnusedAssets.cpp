@@ -365,10 +365,11 @@ void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker)
     marker.Mark(instanceID);
 }
 
+// Not installed yet although Bundles is built: the player answers null here.
 SORVI_DEFINE_SEAM(MarkAssetBundleObjectsSeam, MarkAssetBundleObjectsInterface, NullMarkAssetBundleObjectsInterface,
-                  Persistence, kOptional)
+                  Persistence, NullInPlayer)
 SORVI_DEFINE_SEAM(MarkScriptReachableObjectsSeam, MarkScriptReachableObjectsInterface,
-                  NullMarkScriptReachableObjectsInterface, Persistence, kOptional)
+                  NullMarkScriptReachableObjectsInterface, Persistence, OptionalUntil(Mono))
 
 namespace
 {

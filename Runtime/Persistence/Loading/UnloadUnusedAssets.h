@@ -25,7 +25,7 @@ void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker);
 class MarkAssetBundleObjectsInterface
 {
 public:
-    virtual void MarkAssetBundleObjects(UnusedAssetMarker&) {}
+    virtual void MarkAssetBundleObjects(UnusedAssetMarker&) = 0;
 
 protected:
     ~MarkAssetBundleObjectsInterface() = default;
@@ -33,6 +33,8 @@ protected:
 
 class NullMarkAssetBundleObjectsInterface final : public MarkAssetBundleObjectsInterface
 {
+public:
+    void MarkAssetBundleObjects(UnusedAssetMarker&) override {}
 };
 
 Seam<MarkAssetBundleObjectsInterface>& MarkAssetBundleObjectsSeam();

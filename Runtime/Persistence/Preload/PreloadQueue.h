@@ -36,9 +36,9 @@ int64_t ElapsedNanoseconds(int64_t ticks);
 class PreloadUploadInterface
 {
 public:
-    virtual void ScheduleUploads() {}
-    virtual uint64_t GetUploadFence(Object*) { return 0; }
-    virtual bool IsUploadFenceDone(uint64_t) { return true; }
+    virtual void ScheduleUploads() = 0;
+    virtual uint64_t GetUploadFence(Object*) = 0;
+    virtual bool IsUploadFenceDone(uint64_t) = 0;
 
 protected:
     ~PreloadUploadInterface() = default;
@@ -46,6 +46,10 @@ protected:
 
 class NullPreloadUploadInterface final : public PreloadUploadInterface
 {
+public:
+    void ScheduleUploads() override {}
+    uint64_t GetUploadFence(Object*) override { return 0; }
+    bool IsUploadFenceDone(uint64_t) override { return true; }
 };
 
 Seam<PreloadUploadInterface>& PreloadUploadSeam();
@@ -54,10 +58,10 @@ Seam<PreloadUploadInterface>& PreloadUploadSeam();
 class PreloadSubstanceInterface
 {
 public:
-    virtual bool SubstanceSystemExists() { return false; }
-    virtual void IncrementSubstanceLoadCounter() {}
-    virtual bool IsSubstanceSystemBusy() { return false; }
-    virtual void UpdateSubstanceSystem(bool) {}
+    virtual bool SubstanceSystemExists() = 0;
+    virtual void IncrementSubstanceLoadCounter() = 0;
+    virtual bool IsSubstanceSystemBusy() = 0;
+    virtual void UpdateSubstanceSystem(bool) = 0;
 
 protected:
     ~PreloadSubstanceInterface() = default;
@@ -65,6 +69,11 @@ protected:
 
 class NullPreloadSubstanceInterface final : public PreloadSubstanceInterface
 {
+public:
+    bool SubstanceSystemExists() override { return false; }
+    void IncrementSubstanceLoadCounter() override {}
+    bool IsSubstanceSystemBusy() override { return false; }
+    void UpdateSubstanceSystem(bool) override {}
 };
 
 Seam<PreloadSubstanceInterface>& PreloadSubstanceSeam();

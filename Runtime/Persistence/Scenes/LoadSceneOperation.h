@@ -24,11 +24,11 @@ class SceneLoadPlayerInterface
 public:
     // Sends a message to every active game object; without the player the
     // load walks the active game-object lists itself.
-    virtual void SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload);
+    virtual void SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload) = 0;
     // The run-on-load methods of the given kind (0: after the first scene loaded).
-    virtual void ExecuteInitializeOnLoad(int) {}
+    virtual void ExecuteInitializeOnLoad(int) = 0;
     // The player's reload step after a level load.
-    virtual void ReloadAfterLevelLoad() {}
+    virtual void ReloadAfterLevelLoad() = 0;
 
 protected:
     ~SceneLoadPlayerInterface() = default;
@@ -36,6 +36,10 @@ protected:
 
 class NullSceneLoadPlayerInterface final : public SceneLoadPlayerInterface
 {
+public:
+    void SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload) override;
+    void ExecuteInitializeOnLoad(int) override {}
+    void ReloadAfterLevelLoad() override {}
 };
 
 Seam<SceneLoadPlayerInterface>& SceneLoadPlayerSeam();
@@ -44,9 +48,9 @@ Seam<SceneLoadPlayerInterface>& SceneLoadPlayerSeam();
 class SceneLoadInputTimeInterface
 {
 public:
-    virtual void ResetInputState() {}
+    virtual void ResetInputState() = 0;
     // The time manager learns that a level finished loading.
-    virtual void DidFinishLoadingLevel() {}
+    virtual void DidFinishLoadingLevel() = 0;
 
 protected:
     ~SceneLoadInputTimeInterface() = default;
@@ -54,6 +58,9 @@ protected:
 
 class NullSceneLoadInputTimeInterface final : public SceneLoadInputTimeInterface
 {
+public:
+    void ResetInputState() override {}
+    void DidFinishLoadingLevel() override {}
 };
 
 Seam<SceneLoadInputTimeInterface>& SceneLoadInputTimeSeam();
@@ -62,7 +69,7 @@ Seam<SceneLoadInputTimeInterface>& SceneLoadInputTimeSeam();
 class SceneLoadAssetBundleInterface
 {
 public:
-    virtual void PrepareAssetBundlePreload(DynamicArray<int32_t>&, const TransferVector<String>&) {}
+    virtual void PrepareAssetBundlePreload(DynamicArray<int32_t>&, const TransferVector<String>&) = 0;
 
 protected:
     ~SceneLoadAssetBundleInterface() = default;
@@ -70,6 +77,8 @@ protected:
 
 class NullSceneLoadAssetBundleInterface final : public SceneLoadAssetBundleInterface
 {
+public:
+    void PrepareAssetBundlePreload(DynamicArray<int32_t>&, const TransferVector<String>&) override {}
 };
 
 Seam<SceneLoadAssetBundleInterface>& SceneLoadAssetBundleSeam();
@@ -78,7 +87,7 @@ Seam<SceneLoadAssetBundleInterface>& SceneLoadAssetBundleSeam();
 class SceneLoadAudioInterface
 {
 public:
-    virtual void AudioSceneChange() {}
+    virtual void AudioSceneChange() = 0;
 
 protected:
     ~SceneLoadAudioInterface() = default;
@@ -86,6 +95,8 @@ protected:
 
 class NullSceneLoadAudioInterface final : public SceneLoadAudioInterface
 {
+public:
+    void AudioSceneChange() override {}
 };
 
 Seam<SceneLoadAudioInterface>& SceneLoadAudioSeam();

@@ -123,8 +123,9 @@ void RemoveSceneHook(void* scene)
 
 SORVI_DEFINE_SEAM(SceneManagerPlayerSeam, SceneManagerPlayerInterface, NullSceneManagerPlayerInterface, Persistence,
                   kRequired)
+// Not installed yet although Bundles is built: the player answers null here.
 SORVI_DEFINE_SEAM(SceneManagerAssetBundleSeam, SceneManagerAssetBundleInterface, NullSceneManagerAssetBundleInterface,
-                  Persistence, kOptional)
+                  Persistence, NullInPlayer)
 SORVI_DEFINE_SEAM(SceneManagerScriptSeam, SceneManagerScriptInterface, NullSceneManagerScriptInterface, Persistence,
                   kRequired)
 
@@ -134,7 +135,7 @@ void DestroyObjectForScene(Object* object)
         SceneManagerPlayerSeam()->DestroyObject(object);
 }
 
-void SceneManagerPlayerInterface::DestroyObject(Object* object)
+void NullSceneManagerPlayerInterface::DestroyObject(Object* object)
 {
     if (GameObject* gameObject = ObjectCast<GameObject>(object))
     {

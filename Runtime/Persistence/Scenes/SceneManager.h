@@ -27,12 +27,12 @@ public:
     // The build settings: the build index of a scene given by path or name
     // (-1 when not listed), the number of listed scenes, and the scene path
     // and scene file ("level%d") of one.
-    virtual int FindBuildSceneIndex(const char*) { return -1; }
-    virtual int GetBuildSceneCount() { return 0; }
-    virtual bool GetBuildScene(int, String&, String&) { return false; }
+    virtual int FindBuildSceneIndex(const char*) = 0;
+    virtual int GetBuildSceneCount() = 0;
+    virtual bool GetBuildScene(int, String&, String&) = 0;
     // The checked destruction of the player; without it a game object goes
     // with its whole hierarchy and anything else alone.
-    virtual void DestroyObject(Object* object);
+    virtual void DestroyObject(Object* object) = 0;
 
 protected:
     ~SceneManagerPlayerInterface() = default;
@@ -40,6 +40,11 @@ protected:
 
 class NullSceneManagerPlayerInterface final : public SceneManagerPlayerInterface
 {
+public:
+    int FindBuildSceneIndex(const char*) override { return -1; }
+    int GetBuildSceneCount() override { return 0; }
+    bool GetBuildScene(int, String&, String&) override { return false; }
+    void DestroyObject(Object* object) override;
 };
 
 Seam<SceneManagerPlayerInterface>& SceneManagerPlayerSeam();
@@ -48,7 +53,7 @@ Seam<SceneManagerPlayerInterface>& SceneManagerPlayerSeam();
 class SceneManagerAssetBundleInterface
 {
 public:
-    virtual bool FindAssetBundleScene(const char*, String&, String&) { return false; }
+    virtual bool FindAssetBundleScene(const char*, String&, String&) = 0;
 
 protected:
     ~SceneManagerAssetBundleInterface() = default;
@@ -56,6 +61,8 @@ protected:
 
 class NullSceneManagerAssetBundleInterface final : public SceneManagerAssetBundleInterface
 {
+public:
+    bool FindAssetBundleScene(const char*, String&, String&) override { return false; }
 };
 
 Seam<SceneManagerAssetBundleInterface>& SceneManagerAssetBundleSeam();
@@ -65,9 +72,9 @@ Seam<SceneManagerAssetBundleInterface>& SceneManagerAssetBundleSeam();
 class SceneManagerScriptInterface
 {
 public:
-    virtual void SceneLoaded(int32_t, int32_t) {}
-    virtual void SceneUnloaded(int32_t) {}
-    virtual void ActiveSceneChanged(int32_t, int32_t) {}
+    virtual void SceneLoaded(int32_t, int32_t) = 0;
+    virtual void SceneUnloaded(int32_t) = 0;
+    virtual void ActiveSceneChanged(int32_t, int32_t) = 0;
 
 protected:
     ~SceneManagerScriptInterface() = default;
@@ -75,6 +82,10 @@ protected:
 
 class NullSceneManagerScriptInterface final : public SceneManagerScriptInterface
 {
+public:
+    void SceneLoaded(int32_t, int32_t) override {}
+    void SceneUnloaded(int32_t) override {}
+    void ActiveSceneChanged(int32_t, int32_t) override {}
 };
 
 Seam<SceneManagerScriptInterface>& SceneManagerScriptSeam();

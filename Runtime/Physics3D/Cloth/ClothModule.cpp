@@ -126,6 +126,8 @@ public:
         if (Cloth* cloth = ClothOf(record))
             GetClothModule().OnSkinned(*cloth, positions, normals, tangents, vertexCount, stride, false);
     }
+    // Not built here: the answer of the null form.
+    void BeginSkinning(ClothRecord& cloth) override { (void)cloth; }
 };
 ClothSkinning s_Skinning;
 } // namespace

@@ -15,6 +15,10 @@ public:
     bool FixedTimeStep() override { return granted = !granted; }
     void LimitFrameRate(float, bool) override {}
     bool granted = false;
+    // The rest answers as while nothing is installed.
+    void UpdateTime() override {}
+    void SetTimePaused(bool paused) override { (void)paused; }
+    void ResetTimeForLevelLoad() override {}
 };
 
 // The player's loop with only the playables' own phases, as start-up installed them.

@@ -24,19 +24,16 @@ class SkinnedClothInterface
 {
 public:
     // The renderer lets go of the record (deactivated or destroyed).
-    virtual void UnregisterRenderer(ClothRecord& cloth) { (void)cloth; }
+    virtual void UnregisterRenderer(ClothRecord& cloth) = 0;
     // The renderer's skinning for the cloth starts.
-    virtual void BeginSkinning(ClothRecord& cloth) { (void)cloth; }
+    virtual void BeginSkinning(ClothRecord& cloth) = 0;
     // The renderer's skinned vertices: positions, and normals and tangents
     // where the mesh has them (else null), each stride bytes apart. The
     // memory stays the renderer's output vertices, into which the simulation
     // writes its positions (and normals) back before the upload. meshChanged:
     // the renderer's mesh was just replaced (the cloth sets itself up again).
     virtual void SetSkinnedVertices(ClothRecord& cloth, uint8_t* positions, uint8_t* normals, uint8_t* tangents,
-                                    uint32_t vertexCount, uint32_t stride, bool meshChanged)
-    {
-        (void)cloth, (void)positions, (void)normals, (void)tangents, (void)vertexCount, (void)stride, (void)meshChanged;
-    }
+                                    uint32_t vertexCount, uint32_t stride, bool meshChanged) = 0;
 
 protected:
     ~SkinnedClothInterface() = default;
@@ -45,6 +42,14 @@ protected:
 // Without the cloth module nothing drives a renderer and nothing is told.
 class NullSkinnedClothInterface final : public SkinnedClothInterface
 {
+public:
+    void UnregisterRenderer(ClothRecord& cloth) override { (void)cloth; }
+    void BeginSkinning(ClothRecord& cloth) override { (void)cloth; }
+    void SetSkinnedVertices(ClothRecord& cloth, uint8_t* positions, uint8_t* normals, uint8_t* tangents,
+                            uint32_t vertexCount, uint32_t stride, bool meshChanged) override
+    {
+        (void)cloth, (void)positions, (void)normals, (void)tangents, (void)vertexCount, (void)stride, (void)meshChanged;
+    }
 };
 
 Seam<SkinnedClothInterface>& SkinnedClothSeam();

@@ -35,8 +35,10 @@
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
-SORVI_DEFINE_SEAM(SkinAnimationSeam, SkinAnimationInterface, NullSkinAnimationInterface, Rendering, kOptional)
-SORVI_DEFINE_SEAM(SkinnedClothSeam, SkinnedClothInterface, NullSkinnedClothInterface, Rendering, kOptional)
+SORVI_DEFINE_SEAM(SkinAnimationSeam, SkinAnimationInterface, NullSkinAnimationInterface, Rendering,
+                  OptionalUntil(Animation))
+SORVI_DEFINE_SEAM(SkinnedClothSeam, SkinnedClothInterface, NullSkinnedClothInterface, Rendering,
+                  OptionalUntil(Physics3D))
 
 namespace
 {

@@ -90,7 +90,7 @@ struct ManagedFrameInfo
 class ManagedFrameLookupInterface
 {
 public:
-    virtual bool LookupManagedFrame(uintptr_t, ManagedFrameInfo&) { return false; }
+    virtual bool LookupManagedFrame(uintptr_t, ManagedFrameInfo&) = 0;
 
 protected:
     ~ManagedFrameLookupInterface() = default;
@@ -98,6 +98,8 @@ protected:
 
 class NullManagedFrameLookupInterface final : public ManagedFrameLookupInterface
 {
+public:
+    bool LookupManagedFrame(uintptr_t, ManagedFrameInfo&) override { return false; }
 };
 
 Seam<ManagedFrameLookupInterface>& ManagedFrameLookupSeam();

@@ -1,7 +1,7 @@
 #include "Runtime/Shell/Linux/Clipboard.h"
 
 // The X11 selection clipboard's, which is not built yet.
-SORVI_DEFINE_SEAM(ClipboardSeam, ClipboardInterface, NullClipboardInterface, Shell, kOptional)
+SORVI_DEFINE_SEAM(ClipboardSeam, ClipboardInterface, NullClipboardInterface, Shell, OptionalUntil(IMGUI))
 
 void SetClipboardText(const String& text)
 {

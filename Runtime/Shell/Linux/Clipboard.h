@@ -10,9 +10,9 @@
 class ClipboardInterface
 {
 public:
-    virtual void SetText(const char*, size_t) {}
+    virtual void SetText(const char*, size_t) = 0;
     // False when the clipboard holds no text or cannot be read.
-    virtual bool GetText(String&) { return false; }
+    virtual bool GetText(String&) = 0;
 
 protected:
     ~ClipboardInterface() = default;
@@ -20,6 +20,9 @@ protected:
 
 class NullClipboardInterface final : public ClipboardInterface
 {
+public:
+    void SetText(const char*, size_t) override {}
+    bool GetText(String&) override { return false; }
 };
 
 Seam<ClipboardInterface>& ClipboardSeam();

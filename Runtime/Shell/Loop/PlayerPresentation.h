@@ -12,22 +12,22 @@
 class PlayerFrameDeviceInterface
 {
 public:
-    virtual bool IsDeviceValid() { return false; }
+    virtual bool IsDeviceValid() = 0;
     // Asks an invalid device to recover; false when it cannot.
-    virtual bool RecoverDevice() { return false; }
-    virtual bool IsInsideFrame() { return false; }
-    virtual void BeginFrame() {}
-    virtual void EndFrame() {}
-    virtual void Present() {}
+    virtual bool RecoverDevice() = 0;
+    virtual bool IsInsideFrame() = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void Present() = 0;
     // 0: the main thread presents; 1: the device presents at end of frame.
-    virtual int PresentMode() { return 0; }
-    virtual bool GetSRGBWrite() { return false; }
-    virtual void SetSRGBWrite(bool on) { (void)on; }
+    virtual int PresentMode() = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetSRGBWrite(bool on) = 0;
     // The device's part of finishing the frame's rendering: dynamic batching
     // flushed, the back buffer made the active target again.
-    virtual void FinishFrameRendering() {}
+    virtual void FinishFrameRendering() = 0;
     // Clears the display's back buffer; used while nothing renders cameras.
-    virtual void ClearDisplay() {}
+    virtual void ClearDisplay() = 0;
 
 protected:
     ~PlayerFrameDeviceInterface() = default;
@@ -35,6 +35,18 @@ protected:
 
 class NullPlayerFrameDeviceInterface final : public PlayerFrameDeviceInterface
 {
+public:
+    bool IsDeviceValid() override { return false; }
+    bool RecoverDevice() override { return false; }
+    bool IsInsideFrame() override { return false; }
+    void BeginFrame() override {}
+    void EndFrame() override {}
+    void Present() override {}
+    int PresentMode() override { return 0; }
+    bool GetSRGBWrite() override { return false; }
+    void SetSRGBWrite(bool on) override { (void)on; }
+    void FinishFrameRendering() override {}
+    void ClearDisplay() override {}
 };
 
 Seam<PlayerFrameDeviceInterface>& PlayerFrameDeviceSeam();
@@ -46,14 +58,10 @@ Seam<PlayerFrameDeviceInterface>& PlayerFrameDeviceSeam();
 class PlayerFrameRenderingInterface
 {
 public:
-    virtual void RenderOffscreenCameras() {}
-    virtual bool RenderDisplayCameras(int displayIndex)
-    {
-        (void)displayIndex;
-        return false;
-    }
-    virtual void DrawSoftwareCursor() {}
-    virtual void DrawDevelopmentBuildMarker() {}
+    virtual void RenderOffscreenCameras() = 0;
+    virtual bool RenderDisplayCameras(int displayIndex) = 0;
+    virtual void DrawSoftwareCursor() = 0;
+    virtual void DrawDevelopmentBuildMarker() = 0;
 
 protected:
     ~PlayerFrameRenderingInterface() = default;
@@ -61,6 +69,15 @@ protected:
 
 class NullPlayerFrameRenderingInterface final : public PlayerFrameRenderingInterface
 {
+public:
+    void RenderOffscreenCameras() override {}
+    bool RenderDisplayCameras(int displayIndex) override
+    {
+        (void)displayIndex;
+        return false;
+    }
+    void DrawSoftwareCursor() override {}
+    void DrawDevelopmentBuildMarker() override {}
 };
 
 Seam<PlayerFrameRenderingInterface>& PlayerFrameRenderingSeam();

@@ -41,7 +41,7 @@ GameObject* CreatePrimitiveWithName(const char* name, int type);
 class PrimitiveRenderingInterface
 {
 public:
-    virtual void SetUpPrimitiveRendering(GameObject&, const char*) {}
+    virtual void SetUpPrimitiveRendering(GameObject&, const char*) = 0;
 
 protected:
     ~PrimitiveRenderingInterface() = default;
@@ -49,6 +49,8 @@ protected:
 
 class NullPrimitiveRenderingInterface final : public PrimitiveRenderingInterface
 {
+public:
+    void SetUpPrimitiveRendering(GameObject&, const char*) override {}
 };
 
 Seam<PrimitiveRenderingInterface>& PrimitiveRenderingSeam();

@@ -186,7 +186,7 @@ void ApplyDefaultCursor();
 class SettingsTextureResolverInterface
 {
 public:
-    virtual Texture* ResolveSettingsTexture(int32_t) { return nullptr; }
+    virtual Texture* ResolveSettingsTexture(int32_t) = 0;
 
 protected:
     ~SettingsTextureResolverInterface() = default;
@@ -194,6 +194,8 @@ protected:
 
 class NullSettingsTextureResolverInterface final : public SettingsTextureResolverInterface
 {
+public:
+    Texture* ResolveSettingsTexture(int32_t) override { return nullptr; }
 };
 
 Seam<SettingsTextureResolverInterface>& SettingsTextureResolverSeam();

@@ -166,6 +166,12 @@ public:
     {
         return QueryCompanyAndProductName(company, product);
     }
+    // Not built here: the answer of the null form.
+    bool IsLowIntegrityProcess() override { return false; }
+    // Not built here: the answer of the null form.
+    String GetLocalLowFolder() override { return ApplicationFolderSeam().GetNullImplementation().GetLocalLowFolder(); }
+    // Not built here: the answer of the null form.
+    String GetTempFolder() override { return ApplicationFolderSeam().GetNullImplementation().GetTempFolder(); }
 };
 PlayerApplicationFolders s_PlayerFolders;
 } // namespace

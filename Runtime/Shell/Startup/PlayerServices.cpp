@@ -5,8 +5,9 @@ SORVI_DEFINE_SEAM(PlayerScriptingSeam, PlayerScriptingInterface, NullPlayerScrip
 SORVI_DEFINE_SEAM(PlayerTimeSeam, PlayerTimeInterface, NullPlayerTimeInterface, Shell, kRequired)
 SORVI_DEFINE_SEAM(PlayerInputSeam, PlayerInputInterface, NullPlayerInputInterface, Shell, kRequired)
 SORVI_DEFINE_SEAM(PlayerRenderingSeam, PlayerRenderingInterface, NullPlayerRenderingInterface, Shell, kRequired)
-SORVI_DEFINE_SEAM(PlayerSplashSeam, PlayerSplashInterface, NullPlayerSplashInterface, Shell, kOptional)
-SORVI_DEFINE_SEAM(PlayerVRDeviceSeam, PlayerVRDeviceInterface, NullPlayerVRDeviceInterface, Shell, kOptional)
+SORVI_DEFINE_SEAM(PlayerSplashSeam, PlayerSplashInterface, NullPlayerSplashInterface, Shell, OptionalUntil(Rendering))
+SORVI_DEFINE_SEAM(PlayerVRDeviceSeam, PlayerVRDeviceInterface, NullPlayerVRDeviceInterface, Shell,
+                  OptionalUntil(Devices))
 
 GlobalCallbackList<>& GetStartupSplashStepCallbacks()
 {

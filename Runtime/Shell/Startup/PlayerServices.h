@@ -23,12 +23,12 @@ struct PlayerScriptingPaths
 class PlayerGraphicsInterface
 {
 public:
-    virtual void ApplyGraphicsCommandLine() {}
+    virtual void ApplyGraphicsCommandLine() = 0;
     // Without a device layer there is nothing to create: start-up goes on.
-    virtual bool InitializeGraphicsDevice() { return true; }
-    virtual void DestroyGraphicsDevice() {}
+    virtual bool InitializeGraphicsDevice() = 0;
+    virtual void DestroyGraphicsDevice() = 0;
     // The device's vertical-sync frame count (0: it does not wait for blanks).
-    virtual int GetDeviceVSyncInterval() { return 0; }
+    virtual int GetDeviceVSyncInterval() = 0;
 
 protected:
     ~PlayerGraphicsInterface() = default;
@@ -36,6 +36,11 @@ protected:
 
 class NullPlayerGraphicsInterface final : public PlayerGraphicsInterface
 {
+public:
+    void ApplyGraphicsCommandLine() override {}
+    bool InitializeGraphicsDevice() override { return true; }
+    void DestroyGraphicsDevice() override {}
+    int GetDeviceVSyncInterval() override { return 0; }
 };
 
 Seam<PlayerGraphicsInterface>& PlayerGraphicsSeam();
@@ -45,16 +50,12 @@ class PlayerScriptingInterface
 {
 public:
     // Without a runtime there is nothing to load: start-up goes on.
-    virtual bool LoadScriptingRuntime(const PlayerScriptingPaths& paths)
-    {
-        (void)paths;
-        return true;
-    }
-    virtual void ShutdownScriptingRuntime() {}
-    virtual void UnloadScriptingRuntime() {}
+    virtual bool LoadScriptingRuntime(const PlayerScriptingPaths& paths) = 0;
+    virtual void ShutdownScriptingRuntime() = 0;
+    virtual void UnloadScriptingRuntime() = 0;
     // Shut-down: every script component not being destroyed runs its disable
     // step, in script execution order.
-    virtual void DisableAllScripts() {}
+    virtual void DisableAllScripts() = 0;
 
 protected:
     ~PlayerScriptingInterface() = default;
@@ -62,6 +63,15 @@ protected:
 
 class NullPlayerScriptingInterface final : public PlayerScriptingInterface
 {
+public:
+    bool LoadScriptingRuntime(const PlayerScriptingPaths& paths) override
+    {
+        (void)paths;
+        return true;
+    }
+    void ShutdownScriptingRuntime() override {}
+    void UnloadScriptingRuntime() override {}
+    void DisableAllScripts() override {}
 };
 
 Seam<PlayerScriptingInterface>& PlayerScriptingSeam();
@@ -70,12 +80,12 @@ Seam<PlayerScriptingInterface>& PlayerScriptingSeam();
 class PlayerTimeInterface
 {
 public:
-    virtual void UpdateTime() {}
+    virtual void UpdateTime() = 0;
     // Whether one more fixed step runs this frame.
-    virtual bool FixedTimeStep() { return false; }
-    virtual void LimitFrameRate(float targetFrameRate, bool fromVSync) { (void)targetFrameRate, (void)fromVSync; }
-    virtual void SetTimePaused(bool paused) { (void)paused; }
-    virtual void ResetTimeForLevelLoad() {}
+    virtual bool FixedTimeStep() = 0;
+    virtual void LimitFrameRate(float targetFrameRate, bool fromVSync) = 0;
+    virtual void SetTimePaused(bool paused) = 0;
+    virtual void ResetTimeForLevelLoad() = 0;
 
 protected:
     ~PlayerTimeInterface() = default;
@@ -83,6 +93,12 @@ protected:
 
 class NullPlayerTimeInterface final : public PlayerTimeInterface
 {
+public:
+    void UpdateTime() override {}
+    bool FixedTimeStep() override { return false; }
+    void LimitFrameRate(float targetFrameRate, bool fromVSync) override { (void)targetFrameRate, (void)fromVSync; }
+    void SetTimePaused(bool paused) override { (void)paused; }
+    void ResetTimeForLevelLoad() override {}
 };
 
 Seam<PlayerTimeInterface>& PlayerTimeSeam();
@@ -93,13 +109,13 @@ Seam<PlayerTimeInterface>& PlayerTimeSeam();
 class PlayerInputInterface
 {
 public:
-    virtual bool IsQuitRequested() { return false; }
-    virtual void SetQuitFlags() {}
+    virtual bool IsQuitRequested() = 0;
+    virtual void SetQuitFlags() = 0;
     // Without an input manager no script can refuse the quit.
-    virtual bool AreQuitFlagsClear() { return false; }
+    virtual bool AreQuitFlagsClear() = 0;
     // Steps the input layer once; paused drops what it queued.
-    virtual void UpdateInputFrame(bool paused) { (void)paused; }
-    virtual void ResetInput() {}
+    virtual void UpdateInputFrame(bool paused) = 0;
+    virtual void ResetInput() = 0;
 
 protected:
     ~PlayerInputInterface() = default;
@@ -107,6 +123,12 @@ protected:
 
 class NullPlayerInputInterface final : public PlayerInputInterface
 {
+public:
+    bool IsQuitRequested() override { return false; }
+    void SetQuitFlags() override {}
+    bool AreQuitFlagsClear() override { return false; }
+    void UpdateInputFrame(bool paused) override { (void)paused; }
+    void ResetInput() override {}
 };
 
 Seam<PlayerInputInterface>& PlayerInputSeam();
@@ -118,11 +140,11 @@ class PlayerRenderingInterface
 {
 public:
     // False stops the player.
-    virtual bool InitializeShaderGraphics() { return true; }
-    virtual void ShutdownShaderGraphics() {}
+    virtual bool InitializeShaderGraphics() = 0;
+    virtual void ShutdownShaderGraphics() = 0;
     // 0 (no vertical sync) without quality settings.
-    virtual int GetVSyncCount() { return 0; }
-    virtual void RenderCamerasDirectly() {}
+    virtual int GetVSyncCount() = 0;
+    virtual void RenderCamerasDirectly() = 0;
 
 protected:
     ~PlayerRenderingInterface() = default;
@@ -130,6 +152,11 @@ protected:
 
 class NullPlayerRenderingInterface final : public PlayerRenderingInterface
 {
+public:
+    bool InitializeShaderGraphics() override { return true; }
+    void ShutdownShaderGraphics() override {}
+    int GetVSyncCount() override { return 0; }
+    void RenderCamerasDirectly() override {}
 };
 
 Seam<PlayerRenderingInterface>& PlayerRenderingSeam();
@@ -140,13 +167,13 @@ Seam<PlayerRenderingInterface>& PlayerRenderingSeam();
 class PlayerSplashInterface
 {
 public:
-    virtual void BeginSplashScreen() {}
-    virtual bool IsSplashPastFirstStage() { return true; }
+    virtual void BeginSplashScreen() = 0;
+    virtual bool IsSplashPastFirstStage() = 0;
     // The fade-out of 0.5 s from now.
-    virtual void RestartSplashSecondStage() {}
-    virtual bool IsSplashScreenFinished() { return true; }
+    virtual void RestartSplashSecondStage() = 0;
+    virtual bool IsSplashScreenFinished() = 0;
     // One frame, cleared first to the background colour when asked.
-    virtual void RenderSplashScreenFrame(bool clear) { (void)clear; }
+    virtual void RenderSplashScreenFrame(bool clear) = 0;
 
 protected:
     ~PlayerSplashInterface() = default;
@@ -154,6 +181,12 @@ protected:
 
 class NullPlayerSplashInterface final : public PlayerSplashInterface
 {
+public:
+    void BeginSplashScreen() override {}
+    bool IsSplashPastFirstStage() override { return true; }
+    void RestartSplashSecondStage() override {}
+    bool IsSplashScreenFinished() override { return true; }
+    void RenderSplashScreenFrame(bool clear) override { (void)clear; }
 };
 
 Seam<PlayerSplashInterface>& PlayerSplashSeam();
@@ -166,18 +199,14 @@ public:
     // In place of the first scene's load: true when the device wants a
     // start-up splash of its own and started it (the splash loads the first
     // scene itself once it is done).
-    virtual bool StartVRSplash() { return false; }
+    virtual bool StartVRSplash() = 0;
     // Whether the device lets the player go to the pause state.
-    virtual bool AllowPause(int pauseState)
-    {
-        (void)pauseState;
-        return true;
-    }
+    virtual bool AllowPause(int pauseState) = 0;
     // The player is now paused (true) or running again.
-    virtual void SetPaused(bool paused) { (void)paused; }
+    virtual void SetPaused(bool paused) = 0;
     // The device keeps the player running while the window has no focus (it
     // follows the runtime's focus instead); the setting cannot change then.
-    virtual bool RequiresRunInBackground() { return false; }
+    virtual bool RequiresRunInBackground() = 0;
 
 protected:
     ~PlayerVRDeviceInterface() = default;
@@ -185,6 +214,15 @@ protected:
 
 class NullPlayerVRDeviceInterface final : public PlayerVRDeviceInterface
 {
+public:
+    bool StartVRSplash() override { return false; }
+    bool AllowPause(int pauseState) override
+    {
+        (void)pauseState;
+        return true;
+    }
+    void SetPaused(bool paused) override { (void)paused; }
+    bool RequiresRunInBackground() override { return false; }
 };
 
 Seam<PlayerVRDeviceInterface>& PlayerVRDeviceSeam();

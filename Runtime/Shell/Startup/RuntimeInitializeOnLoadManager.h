@@ -63,12 +63,12 @@ class RunOnLoadScriptingInterface
 {
 public:
     // The class, or null.
-    virtual ScriptingClassPtr FindClassByName(const char*, const char*, const char*) { return nullptr; }
+    virtual ScriptingClassPtr FindClassByName(const char*, const char*, const char*) = 0;
     // An opaque method handle (any parameter count), or null.
-    virtual void* FindMethodInClass(ScriptingClassPtr, const char*) { return nullptr; }
+    virtual void* FindMethodInClass(ScriptingClassPtr, const char*) = 0;
     // Calls the static method without target or arguments; the call itself
     // catches and logs a managed exception.
-    virtual void InvokeStaticMethod(void*) {}
+    virtual void InvokeStaticMethod(void*) = 0;
 
 protected:
     ~RunOnLoadScriptingInterface() = default;
@@ -76,6 +76,10 @@ protected:
 
 class NullRunOnLoadScriptingInterface final : public RunOnLoadScriptingInterface
 {
+public:
+    ScriptingClassPtr FindClassByName(const char*, const char*, const char*) override { return nullptr; }
+    void* FindMethodInClass(ScriptingClassPtr, const char*) override { return nullptr; }
+    void InvokeStaticMethod(void*) override {}
 };
 
 Seam<RunOnLoadScriptingInterface>& RunOnLoadScriptingSeam();

@@ -62,6 +62,8 @@ public:
         ::SendMessageToAllActive(message, payload);
     }
     void ExecuteInitializeOnLoad(int kind) override { ::ExecuteInitializeOnLoad(kind); }
+    // Not built here: the answer of the null form.
+    void ReloadAfterLevelLoad() override {}
 };
 ShellSceneLoadSteps s_SceneLoadSteps;
 

@@ -146,11 +146,11 @@ public:
 class WindowInputInterface
 {
 public:
-    virtual void Attach(PlatformWindow&) {}
-    virtual void NativeEvent(PlatformWindow&, const void*) {}
-    virtual void AcquireDevices(bool) {}
-    virtual void FullscreenChanged(PlatformWindow&, bool) {}
-    virtual void Detach(PlatformWindow&) {}
+    virtual void Attach(PlatformWindow&) = 0;
+    virtual void NativeEvent(PlatformWindow&, const void*) = 0;
+    virtual void AcquireDevices(bool) = 0;
+    virtual void FullscreenChanged(PlatformWindow&, bool) = 0;
+    virtual void Detach(PlatformWindow&) = 0;
 
 protected:
     ~WindowInputInterface() = default;
@@ -158,6 +158,12 @@ protected:
 
 class NullWindowInputInterface final : public WindowInputInterface
 {
+public:
+    void Attach(PlatformWindow&) override {}
+    void NativeEvent(PlatformWindow&, const void*) override {}
+    void AcquireDevices(bool) override {}
+    void FullscreenChanged(PlatformWindow&, bool) override {}
+    void Detach(PlatformWindow&) override {}
 };
 
 Seam<WindowInputInterface>& WindowInputSeam();

@@ -42,73 +42,100 @@ class ScreenDeviceInterface
 {
 public:
     virtual ~ScreenDeviceInterface() = default;
-    virtual bool IsCreated() { return false; }
-    virtual int GetRendererType() { return kScreenRendererNull; }
-    virtual bool SupportsStereo() { return false; }
+    virtual bool IsCreated() = 0;
+    virtual int GetRendererType() = 0;
+    virtual bool SupportsStereo() = 0;
     // A VR device asks for stereoscopic output.
-    virtual bool WantsStereoscopicOutput() { return false; }
-    virtual void AcquireThreadOwnership() {}
-    virtual void ReleaseThreadOwnership() {}
+    virtual bool WantsStereoscopicOutput() = 0;
+    virtual void AcquireThreadOwnership() = 0;
+    virtual void ReleaseThreadOwnership() = 0;
     // Releases every render texture before a reset.
-    virtual void PrepareGraphicsReset() {}
-    virtual void PrepareForReset() {}
+    virtual void PrepareGraphicsReset() = 0;
+    virtual void PrepareForReset() = 0;
     // The Direct3D and Vulkan switch; values are the three per-pixel values
     // the device reports.
-    virtual bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3])
+    virtual bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3]) = 0;
+    virtual bool ResizeSwapChain(int type, int32_t width, int32_t height) = 0;
+    // The OpenGL path.
+    virtual void ReleaseRenderTextures() = 0;
+    virtual void MakeMainGLContextCurrent() = 0;
+    virtual bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) = 0;
+    virtual void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor) = 0;
+    virtual void ReleaseDownscaleTargets(bool keepTarget) = 0;
+    virtual bool HasDownscaleTarget() = 0;
+    virtual void BindDefaultFramebuffer() = 0;
+    // Copies (0, 0, width, height) of the off-screen target into the image
+    // rectangle of the window's framebuffer.
+    virtual void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image) = 0;
+    virtual void Clear(float r, float g, float b, float a, float depth, int stencil) = 0;
+    virtual void InvalidateState() = 0;
+    // Every camera updates its screen-size dependent state.
+    virtual void OnScreenSizeChanged() = 0;
+    virtual void SetBackBufferSize(int32_t width, int32_t height, int32_t value1, int32_t value2, int32_t value3) = 0;
+    virtual void SetInvertProjectionMatrix(bool invert) = 0;
+    virtual bool ActivateDisplayOutput(int adapterIndex) = 0;
+    // Direct3D 11: back into exclusive full screen after the window returns.
+    virtual void RestoreExclusiveFullscreen() = 0;
+    virtual bool IsLinearColorSpace() = 0;
+};
+class NullScreenDeviceInterface final : public ScreenDeviceInterface
+{
+public:
+    bool IsCreated() override { return false; }
+    int GetRendererType() override { return kScreenRendererNull; }
+    bool SupportsStereo() override { return false; }
+    bool WantsStereoscopicOutput() override { return false; }
+    void AcquireThreadOwnership() override {}
+    void ReleaseThreadOwnership() override {}
+    void PrepareGraphicsReset() override {}
+    void PrepareForReset() override {}
+    bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3]) override
     {
         (void)type, (void)request, (void)values;
         return false;
     }
-    virtual bool ResizeSwapChain(int type, int32_t width, int32_t height)
+    bool ResizeSwapChain(int type, int32_t width, int32_t height) override
     {
         (void)type, (void)width, (void)height;
         return false;
     }
-    // The OpenGL path.
-    virtual void ReleaseRenderTextures() {}
-    virtual void MakeMainGLContextCurrent() {}
-    virtual bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo)
+    void ReleaseRenderTextures() override {}
+    void MakeMainGLContextCurrent() override {}
+    bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) override
     {
         (void)window, (void)width, (void)height;
         stereo = false;
         return true;
     }
-    virtual void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor)
+    void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor) override
     {
         (void)width, (void)height, (void)linearColor;
     }
-    virtual void ReleaseDownscaleTargets(bool keepTarget) { (void)keepTarget; }
-    virtual bool HasDownscaleTarget() { return false; }
-    virtual void BindDefaultFramebuffer() {}
-    // Copies (0, 0, width, height) of the off-screen target into the image
-    // rectangle of the window's framebuffer.
-    virtual void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image)
+    void ReleaseDownscaleTargets(bool keepTarget) override { (void)keepTarget; }
+    bool HasDownscaleTarget() override { return false; }
+    void BindDefaultFramebuffer() override {}
+    void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image) override
     {
         (void)width, (void)height, (void)image;
     }
-    virtual void Clear(float r, float g, float b, float a, float depth, int stencil)
+    void Clear(float r, float g, float b, float a, float depth, int stencil) override
     {
         (void)r, (void)g, (void)b, (void)a, (void)depth, (void)stencil;
     }
-    virtual void InvalidateState() {}
-    // Every camera updates its screen-size dependent state.
-    virtual void OnScreenSizeChanged() {}
-    virtual void SetBackBufferSize(int32_t width, int32_t height, int32_t value1, int32_t value2, int32_t value3)
+    void InvalidateState() override {}
+    void OnScreenSizeChanged() override {}
+    void SetBackBufferSize(int32_t width, int32_t height, int32_t value1, int32_t value2, int32_t value3) override
     {
         (void)width, (void)height, (void)value1, (void)value2, (void)value3;
     }
-    virtual void SetInvertProjectionMatrix(bool invert) { (void)invert; }
-    virtual bool ActivateDisplayOutput(int adapterIndex)
+    void SetInvertProjectionMatrix(bool invert) override { (void)invert; }
+    bool ActivateDisplayOutput(int adapterIndex) override
     {
         (void)adapterIndex;
         return false;
     }
-    // Direct3D 11: back into exclusive full screen after the window returns.
-    virtual void RestoreExclusiveFullscreen() {}
-    virtual bool IsLinearColorSpace() { return false; }
-};
-class NullScreenDeviceInterface final : public ScreenDeviceInterface
-{
+    void RestoreExclusiveFullscreen() override {}
+    bool IsLinearColorSpace() override { return false; }
 };
 
 Seam<ScreenDeviceInterface>& ScreenDeviceSeam();

@@ -33,31 +33,40 @@ class ScreenshotInterface
 {
 public:
     virtual ~ScreenshotInterface() = default;
-    virtual String ResolvePath(const String& path) { return path; }
+    virtual String ResolvePath(const String& path) = 0;
     // Reads the back buffer (0, 0, width, height) as RGBA.
     virtual bool ReadBackBuffer(int32_t width, int32_t height, uint8_t* rgba) = 0;
-    virtual bool GetSRGBWrite() { return false; }
-    virtual void SetSRGBWrite(bool on) { (void)on; }
-    virtual void ListCameras(std::vector<ScreenshotCamera>& out) { out.clear(); }
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetSRGBWrite(bool on) = 0;
+    virtual void ListCameras(std::vector<ScreenshotCamera>& out) = 0;
     // Offsets a camera's projection by (dx, dy) in clip space; false when it
     // no longer resolves.
-    virtual bool OffsetCameraProjection(int32_t instanceId, int n, int row, int column)
-    {
-        (void)instanceId, (void)n, (void)row, (void)column;
-        return false;
-    }
-    virtual void RestoreCamera(const ScreenshotCamera& camera) { (void)camera; }
+    virtual bool OffsetCameraProjection(int32_t instanceId, int n, int row, int column) = 0;
+    virtual void RestoreCamera(const ScreenshotCamera& camera) = 0;
     // Sets anisotropy limits to 16 and adds the bias to 2D textures with
     // mips; Restore puts every saved value back.
-    virtual void BiasTextures(float bias) { (void)bias; }
-    virtual void RestoreTextures() {}
+    virtual void BiasTextures(float bias) = 0;
+    virtual void RestoreTextures() = 0;
     // The UI hooks, all cameras, the GUI repaint and the overlay of display 0.
-    virtual void RenderFrame() {}
+    virtual void RenderFrame() = 0;
 };
 class NullScreenshotInterface final : public ScreenshotInterface
 {
 public:
     bool ReadBackBuffer(int32_t, int32_t, uint8_t*) override { return false; }
+    String ResolvePath(const String& path) override { return path; }
+    bool GetSRGBWrite() override { return false; }
+    void SetSRGBWrite(bool on) override { (void)on; }
+    void ListCameras(std::vector<ScreenshotCamera>& out) override { out.clear(); }
+    bool OffsetCameraProjection(int32_t instanceId, int n, int row, int column) override
+    {
+        (void)instanceId, (void)n, (void)row, (void)column;
+        return false;
+    }
+    void RestoreCamera(const ScreenshotCamera& camera) override { (void)camera; }
+    void BiasTextures(float bias) override { (void)bias; }
+    void RestoreTextures() override {}
+    void RenderFrame() override {}
 };
 
 Seam<ScreenshotInterface>& ScreenshotSeam();

@@ -212,3 +212,15 @@ public class ConfigProbe : MonoBehaviour
         Debug.Log("ConfigProbe: changed " + deviceWasChanged);
     }
 }
+
+// Loads the second scene of the build, in place of this one, at its fifth frame.
+public class LoadSecondScene : MonoBehaviour
+{
+    int m_Frames;
+
+    void Update()
+    {
+        if (++m_Frames == 5)
+            SorviEngine.SceneManagement.SceneManager.LoadScene(1, SorviEngine.SceneManagement.LoadSceneMode.Single);
+    }
+}

@@ -43,6 +43,14 @@ public:
 
 private:
     std::string m_Path;
+
+public:
+    // The rest answers as while nothing is installed.
+    bool GetCompanyAndProductName(String&, String&) override { return false; }
+    bool IsLowIntegrityProcess() override { return false; }
+    // The rest answers as while nothing is installed.
+    String GetLocalLowFolder() override { return ApplicationFolderSeam().GetNullImplementation().GetLocalLowFolder(); }
+    String GetTempFolder() override { return ApplicationFolderSeam().GetNullImplementation().GetTempFolder(); }
 };
 
 class VRDeviceModuleTest : public ::testing::Test

@@ -71,6 +71,18 @@ public:
     Matrix4x4f view;
     float separation = 0.5f;
     Rectf viewport = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    // The rest answers as while nothing is installed.
+    bool GetStereoMirrorMode(Camera& camera) override
+    {
+        (void)camera;
+        return false;
+    }
+    bool CheckStereoTarget(Camera& camera) override
+    {
+        (void)camera;
+        return true;
+    }
+    Camera* GetCurrentCamera() override { return nullptr; }
 };
 
 class VRDeviceTest : public ::testing::Test

@@ -238,6 +238,8 @@ public:
     bool mirrorMode = false;
     bool targetsBothEyes = true;
     Camera* current = nullptr;
+    // The rest answers as while nothing is installed.
+    void GetHeadFollowingCameras(std::vector<Camera*>& cameras) override { cameras.clear(); }
 };
 
 class VREyeTextureDeviceTest : public VREyeTextureTest

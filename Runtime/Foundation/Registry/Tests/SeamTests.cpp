@@ -12,7 +12,7 @@ namespace
 class GreetingInterface
 {
 public:
-    virtual int Greet() { return 0; }
+    virtual int Greet() = 0;
 
 protected:
     ~GreetingInterface() = default;
@@ -20,6 +20,8 @@ protected:
 
 class NullGreetingInterface final : public GreetingInterface
 {
+public:
+    int Greet() override { return 0; }
 };
 
 class LoudGreeting final : public GreetingInterface
@@ -34,7 +36,7 @@ public:
 class ProbeInterface
 {
 public:
-    virtual int Probe() { return 0; }
+    virtual int Probe() = 0;
 
 protected:
     ~ProbeInterface() = default;
@@ -42,6 +44,8 @@ protected:
 
 class NullProbeInterface final : public ProbeInterface
 {
+public:
+    int Probe() override { return 0; }
 };
 
 class ProbeImplementation final : public ProbeInterface
@@ -51,7 +55,7 @@ public:
 };
 } // namespace
 
-SORVI_DEFINE_SEAM(GreetingSeam, GreetingInterface, NullGreetingInterface, FoundationTests, kOptional)
+SORVI_DEFINE_SEAM(GreetingSeam, GreetingInterface, NullGreetingInterface, FoundationTests, OptionalUntil(Audio))
 SORVI_DEFINE_SEAM(ProbeSeam, ProbeInterface, NullProbeInterface, FoundationTests, kRequired)
 
 namespace
@@ -133,8 +137,10 @@ TEST(SeamTest, EverySeamOfTheProgramIsListedWithItsOwnerAndNeed)
     EXPECT_NE(std::find(names.begin(), names.end(), "FoundationTests.GreetingInterface"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "FoundationTests.WaveInterface"), names.end());
     EXPECT_FALSE(GreetingSeam().IsRequired());
+    EXPECT_STREQ(GreetingSeam().GetFillingArea(), "Audio");
     EXPECT_NE(std::find(names.begin(), names.end(), "FoundationTests.ProbeInterface"), names.end());
     EXPECT_TRUE(ProbeSeam().IsRequired());
+    EXPECT_EQ(ProbeSeam().GetFillingArea(), nullptr);
 }
 
 TEST(SeamTest, AModuleInterfaceAnswersNullWhileItsModuleIsAbsent)

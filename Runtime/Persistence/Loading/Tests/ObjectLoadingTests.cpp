@@ -26,12 +26,16 @@ struct TestScriptHooks final : LoadingScriptInterface
     int AwakeQueueOverride(const TypeDescriptor* type) override
     {
         return awakeQueueOverride != nullptr ? awakeQueueOverride(type)
-                                             : LoadingScriptInterface::AwakeQueueOverride(type);
+                                             : LoadingScriptSeam().GetNullImplementation().AwakeQueueOverride(type);
     }
     int ExecutionOrder(Object* object) override
     {
-        return executionOrder != nullptr ? executionOrder(object) : LoadingScriptInterface::ExecutionOrder(object);
+        return executionOrder != nullptr ? executionOrder(object)
+                                         : LoadingScriptSeam().GetNullImplementation().ExecutionOrder(object);
     }
+    // The rest answers as while nothing is installed.
+    void BindBehaviourScript(Object*, int32_t, Object*) override {}
+    bool ScriptFullClassName(Object*, String&) override { return false; }
 };
 
 LoadTestThing* Thing(int32_t instanceID)

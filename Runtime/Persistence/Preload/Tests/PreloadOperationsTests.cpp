@@ -130,6 +130,9 @@ TEST_F(PreloadOperationsTest, ObjectsWaitingForAnUploadHoldTheIntegrationUntilIt
     {
         uint64_t GetUploadFence(Object* object) override { return TextureFence(object); }
         bool IsUploadFenceDone(uint64_t fence) override { return IsFenceDone(fence); }
+
+        // The rest answers as while nothing is installed.
+        void ScheduleUploads() override {}
     } uploads;
     ScopedSeamInstall<PreloadUploadInterface> install(PreloadUploadSeam(), &uploads);
     s_UploadDone = false;

@@ -38,10 +38,12 @@ struct RecordingLoadSteps final : SceneLoadPlayerInterface
     void SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload) override
     {
         if (!recordMessages)
-            return SceneLoadPlayerInterface::SendMessageToAllActive(message, payload);
+            return SceneLoadPlayerSeam().GetNullImplementation().SendMessageToAllActive(message, payload);
         s_SentMessages.emplace_back(message.GetName(), static_cast<int32_t>(payload.value));
     }
     void ExecuteInitializeOnLoad(int kind) override { s_InitializeOnLoadKinds.push_back(kind); }
+    // The rest answers as while nothing is installed.
+    void ReloadAfterLevelLoad() override {}
 };
 
 size_t CountLive(const TypeDescriptor* type)

@@ -75,6 +75,11 @@ public:
     {
         return ::GetBuildScene(index, scenePath, filePath);
     }
+    // The rest answers as while nothing is installed.
+    void DestroyObject(Object* object) override
+    {
+        SceneManagerPlayerSeam().GetNullImplementation().DestroyObject(object);
+    }
 };
 TestBuildScenesOnly s_TestBuildScenes;
 
