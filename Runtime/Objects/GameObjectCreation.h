@@ -11,7 +11,7 @@ struct TypeDescriptor;
 
 // The engine's game-object creation and its component rules (required
 // components, conflicts, duplicates) belong to the player shell, which
-// installs them. Without it (each method's own body) a game object is made
+// installs them. Without it (the null implementation's answers) a game object is made
 // and components are attached directly, without the component rules.
 class GameObjectCreationInterface
 {
@@ -73,7 +73,7 @@ inline bool CanRemoveEngineComponent(Component& component, const TypeDescriptor*
 Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* type);
 
 // What script-facing component creation asks of the scripting runtime; the
-// scripting layer installs it. Without it (each method's own body) no
+// scripting layer installs it. Without it (the null implementation's answers) no
 // managed type names a class.
 class ComponentScriptingInterface
 {

@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 
 // What the application folders need from the player shell, installed by it
-// once it knows its data folder. Without it (each method's own body): no data
+// once it knows its data folder. Without it (the null implementation's answers): no data
 // folder, no player settings (no company or product name), not at low
 // integrity, and the known per-user folders of KnownFolders.h as roots.
 class ApplicationFolderInterface

@@ -21,7 +21,7 @@ struct RectTransformSpriteInfo
 };
 
 // What rect transforms ask of the modules above the object model, one seam
-// per module that installs it; without it (each method's own body) the call
+// per module that installs it; without it (the null implementation's answers) the call
 // is skipped (no scripting runtime, no sprite module).
 
 // Calls the managed static "SendReapplyDrivenProperties" of the engine's

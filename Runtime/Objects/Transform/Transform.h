@@ -26,7 +26,7 @@ struct TransformSceneLink : ListNode
 };
 
 // What the scene manager provides to transforms, installed by the scene
-// code; without it (each method's own body) transforms belong to no scene.
+// code; without it (the null implementation's answers) transforms belong to no scene.
 class TransformSceneInterface
 {
 public:

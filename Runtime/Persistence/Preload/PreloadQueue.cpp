@@ -67,8 +67,8 @@ int64_t ElapsedNanoseconds(int64_t ticks)
     return (ticks / frequency) * 1000000000 + (ticks % frequency) * 1000000000 / frequency;
 }
 
-// Not installed yet although GfxDevice is built: the player answers null here.
-SORVI_DEFINE_SEAM(PreloadUploadSeam, PreloadUploadInterface, NullPreloadUploadInterface, Persistence, NullInPlayer)
+SORVI_DEFINE_SEAM(PreloadUploadSeam, PreloadUploadInterface, NullPreloadUploadInterface, Persistence,
+                  OptionalUntil(Rendering))
 // Not installed yet although ProceduralMaterials is built: the player answers null here.
 SORVI_DEFINE_SEAM(PreloadSubstanceSeam, PreloadSubstanceInterface, NullPreloadSubstanceInterface, Persistence,
                   NullInPlayer)

@@ -27,7 +27,7 @@ int64_t GetTimeTicks();
 int64_t ElapsedNanoseconds(int64_t ticks);
 
 // Services of higher subsystems the loading steps consult, one seam per
-// subsystem that installs it; without it (each method's own body) the
+// subsystem that installs it; without it (the null implementation's answers) the
 // service does not exist (no asynchronous uploads, no procedural-material
 // system).
 

@@ -15,7 +15,7 @@ class SceneRecord;
 class TypeRegistry;
 
 // What a scene load needs of the subsystems above it, one seam per
-// subsystem that installs it; each method's own body is what the load does
+// subsystem that installs it; the null implementation's answers is what the load does
 // while the subsystem is not there.
 
 // The player shell's steps.

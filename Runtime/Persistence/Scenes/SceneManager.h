@@ -16,7 +16,7 @@ class Transform;
 class UnusedAssetMarker;
 
 // What the scene manager needs of the subsystems above it, one seam per
-// subsystem that installs it; each method's own body is what the scene
+// subsystem that installs it; the null implementation's answers is what the scene
 // manager does while the subsystem is not there (no build settings, no asset
 // bundles, no scripting runtime).
 

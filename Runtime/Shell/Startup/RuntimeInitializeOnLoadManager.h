@@ -58,7 +58,7 @@ struct RuntimeInitializeMethodInfo
 };
 
 // What the manager asks of the scripting layer, which installs it. Without a
-// runtime loaded (each method's own body) no class is found and nothing runs.
+// runtime loaded (the null implementation's answers) no class is found and nothing runs.
 class RunOnLoadScriptingInterface
 {
 public:

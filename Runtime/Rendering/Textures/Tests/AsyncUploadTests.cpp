@@ -4,6 +4,8 @@
 
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
+#include "Runtime/Persistence/Preload/LoadObjectsOperation.h"
+#include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestSupport.h"
 
@@ -189,4 +191,32 @@ TEST_F(AsyncUploadTest, NonPowerOfTwoStreamedTexturesAreConvertedBeforeTheUpload
     // The padded copy repeats the last row (grey 50) into rows 6 and 7.
     EXPECT_EQ(50, padded.bytes[size_t(7 * 8 + 2) * 4]);
     EXPECT_EQ(20, padded.bytes[size_t(2 * 8 + 7) * 4]);
+}
+
+// The loading steps see a streamed texture's pending upload through the seam
+// the area installs: a fence while the upload is queued, "not done" until
+// the manager's rounds finish it, then done, and no fence for the texture
+// any more. The integration queue holds the texture back until then.
+TEST_F(AsyncUploadTest, TheLoadingStepsWaitOnTheUploadFence)
+{
+    m_Folder.Write("level.resource", std::string(8 * 8 * 4, '\x5a'));
+    TextureHandle texture = StreamedTexture("Waited", 8, 0);
+    PreloadUploadInterface& uploads = PreloadUploadSeam().Get();
+    ASSERT_EQ(&uploads, PreloadUploadSeam().Installed()) << "installed by the area's registration";
+    EXPECT_EQ(0u, uploads.GetUploadFence(texture.get())) << "nothing queued yet";
+    QueueAsyncUpload(*texture, 1);
+
+    const uint64_t fence = uploads.GetUploadFence(texture.get());
+    ASSERT_NE(0u, fence);
+    EXPECT_FALSE(uploads.IsUploadFenceDone(fence));
+    IntegrationQueue queue;
+    IntegrationQueue::OnObjectLoaded(texture.get(), &queue);
+    EXPECT_FALSE(queue.Step(100)) << "the texture waits for its upload";
+    EXPECT_FALSE(queue.IsEmpty());
+    EXPECT_FALSE(uploads.IsUploadFenceDone(fence));
+
+    ASSERT_GT(RoundsUntilComplete(*texture, 1), 0);
+    EXPECT_TRUE(uploads.IsUploadFenceDone(fence));
+    EXPECT_EQ(0u, uploads.GetUploadFence(texture.get()));
+    ASSERT_EQ(1u, device.uploads.size());
 }
