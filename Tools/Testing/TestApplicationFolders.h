@@ -14,25 +14,27 @@ struct TestApplicationFolders final : ApplicationFolderInterface
 
     String GetDataFolderPath() override
     {
-        return dataFolderPath != nullptr ? dataFolderPath() : ApplicationFolderInterface::GetDataFolderPath();
+        return dataFolderPath != nullptr ? dataFolderPath()
+                                         : ApplicationFolderSeam().GetNullImplementation().GetDataFolderPath();
     }
     bool GetCompanyAndProductName(String& company, String& product) override
     {
         return companyAndProductName != nullptr
                    ? companyAndProductName(company, product)
-                   : ApplicationFolderInterface::GetCompanyAndProductName(company, product);
+                   : ApplicationFolderSeam().GetNullImplementation().GetCompanyAndProductName(company, product);
     }
     bool IsLowIntegrityProcess() override
     {
         return lowIntegrityProcess != nullptr ? lowIntegrityProcess()
-                                              : ApplicationFolderInterface::IsLowIntegrityProcess();
+                                              : ApplicationFolderSeam().GetNullImplementation().IsLowIntegrityProcess();
     }
     String GetLocalLowFolder() override
     {
-        return localLowFolder != nullptr ? localLowFolder() : ApplicationFolderInterface::GetLocalLowFolder();
+        return localLowFolder != nullptr ? localLowFolder()
+                                         : ApplicationFolderSeam().GetNullImplementation().GetLocalLowFolder();
     }
     String GetTempFolder() override
     {
-        return tempFolder != nullptr ? tempFolder() : ApplicationFolderInterface::GetTempFolder();
+        return tempFolder != nullptr ? tempFolder() : ApplicationFolderSeam().GetNullImplementation().GetTempFolder();
     }
 };

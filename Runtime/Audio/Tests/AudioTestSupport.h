@@ -15,6 +15,13 @@ public:
 
 private:
     std::string m_Path;
+
+public:
+    // The rest answers as while nothing is installed.
+    bool GetCompanyAndProductName(String&, String&) override { return false; }
+    bool IsLowIntegrityProcess() override { return false; }
+    String GetLocalLowFolder() override { return ApplicationFolderSeam().GetNullImplementation().GetLocalLowFolder(); }
+    String GetTempFolder() override { return ApplicationFolderSeam().GetNullImplementation().GetTempFolder(); }
 };
 
 class AudioManager;

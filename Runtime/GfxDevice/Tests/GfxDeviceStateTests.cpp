@@ -249,6 +249,10 @@ TEST(GfxDeviceEndOfFrameTest, ExactlyOneOfPresentAndEndOfFrameRecycles)
 
     private:
         int32_t m_Frame = 41;
+
+    public:
+        // The rest answers as while nothing is installed.
+        void ReleaseDeviceResources() override {}
     } frames;
     ScopedSeamInstall<GfxDeviceModuleInterface> installed(GfxDeviceModuleSeam(), &frames);
 
