@@ -30,6 +30,7 @@ struct GLFramebufferBits
 };
 void GetFramebufferBits(const GLApi& api, const GraphicsCaps& caps, GLFramebufferBits& out);
 
-// The video memory of the primary monitor in megabytes; the shell installs
-// its query (none: 0).
+// The video memory of the primary monitor in megabytes. Nothing in the
+// player installs a query yet (the shell has no monitor memory query), so
+// the answer is 0; tests install their own.
 void SetVideoMemorySizeQuery(int (*query)());

@@ -43,8 +43,9 @@ struct QualitySetting
 QualitySetting GetDefaultQualityLevel(int index);
 
 // What changing anti-aliasing or vertical sync asks of the screen (and the VR
-// device): its current resolution and full-screen mode requested again. The
-// screen layer installs it; without it nothing is asked.
+// device): its current resolution and full-screen mode requested again.
+// Nothing in the player installs it yet (only tests do), so a change of
+// anti-aliasing or vertical sync asks nothing of the screen.
 using ScreenSettingsRefresh = void (*)();
 void SetScreenSettingsRefresh(ScreenSettingsRefresh refresh);
 

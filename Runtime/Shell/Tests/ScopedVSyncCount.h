@@ -14,4 +14,10 @@ public:
 
 private:
     ScopedSeamInstall<PlayerRenderingInterface> m_Install{PlayerRenderingSeam(), this};
+
+public:
+    // The rest answers as while nothing is installed.
+    bool InitializeShaderGraphics() override { return true; }
+    void ShutdownShaderGraphics() override {}
+    void RenderCamerasDirectly() override {}
 };

@@ -21,6 +21,26 @@ public:
     ScriptingMethodPtr FindMethod(ScriptingClassPtr, const char*) override { return nullptr; }
     void AddInternalCall(const char* name, const void* function) override { calls.emplace_back(name, function); }
     std::vector<std::pair<std::string, const void*>> calls;
+
+public:
+    // The rest answers as while nothing is installed.
+    void InvokeStatic(ScriptingMethodPtr method, void** arguments, int argumentCount) override
+    {
+        (void)method, (void)arguments, (void)argumentCount;
+    }
+    void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override
+    {
+        ScriptingLookupSeam().GetNullImplementation().InvokeStaticWithRecord(method, fields, fieldCount);
+    }
+    ScriptingStringPtr CreateString(const char* text) override
+    {
+        (void)text;
+        return nullptr;
+    }
+    void RaiseArgumentException(const char* message) override
+    {
+        ScriptingLookupSeam().GetNullImplementation().RaiseArgumentException(message);
+    }
 };
 
 class RecordingExceptions final : public ScriptingBindingServicesInterface
