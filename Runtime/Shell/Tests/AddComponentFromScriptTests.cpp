@@ -36,6 +36,12 @@ ScriptingObjectPtr FakeWrapper(Object& object)
 struct FakeWrappers final : ComponentScriptingInterface
 {
     ScriptingObjectPtr GetScriptingWrapper(Object& object) override { return FakeWrapper(object); }
+    // The rest answers as while nothing is installed.
+    ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr) override { return nullptr; }
+    ScriptingClassPtr GetMonoBehaviourClass() override { return nullptr; }
+    bool IsSubclassOf(ScriptingClassPtr, ScriptingClassPtr) override { return false; }
+    const char* GetClassName(ScriptingClassPtr) override { return nullptr; }
+    void EnsureScriptForClass(ScriptingClassPtr) override {}
 };
 
 class AddComponentFromScriptTest : public ::testing::Test

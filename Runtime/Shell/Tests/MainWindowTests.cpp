@@ -189,6 +189,13 @@ TEST_F(MainWindowTest, SizeMessagesAndRefusedClose)
         {
         public:
             bool AreQuitFlagsClear() override { return true; }
+
+        public:
+            // The rest answers as while nothing is installed.
+            bool IsQuitRequested() override { return false; }
+            void SetQuitFlags() override {}
+            void UpdateInputFrame(bool paused) override { (void)paused; }
+            void ResetInput() override {}
         } refusing;
         const ScopedSeamInstall<PlayerInputInterface> install(PlayerInputSeam(), &refusing);
         GetPlayerState().playerRunning = true;

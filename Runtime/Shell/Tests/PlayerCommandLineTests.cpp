@@ -24,6 +24,12 @@ class CountingGraphics final : public PlayerGraphicsInterface
 public:
     void ApplyGraphicsCommandLine() override { ++calls; }
     int calls = 0;
+
+public:
+    // The rest answers as while nothing is installed.
+    bool InitializeGraphicsDevice() override { return true; }
+    void DestroyGraphicsDevice() override {}
+    int GetDeviceVSyncInterval() override { return 0; }
 };
 
 // Parses the options (after a program path) with fresh values; the

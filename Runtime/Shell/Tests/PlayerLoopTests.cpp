@@ -32,6 +32,12 @@ public:
         return s_FixedStepsLeft-- > 0;
     }
     void LimitFrameRate(float rate, bool) override { s_Limits.push_back(rate); }
+
+public:
+    // The rest answers as while nothing is installed.
+    void UpdateTime() override {}
+    void SetTimePaused(bool paused) override { (void)paused; }
+    void ResetTimeForLevelLoad() override {}
 };
 
 // The device's own vertical-sync interval.
@@ -40,6 +46,12 @@ class VSyncGraphics final : public PlayerGraphicsInterface
 public:
     int GetDeviceVSyncInterval() override { return interval; }
     int interval = 0;
+
+public:
+    // The rest answers as while nothing is installed.
+    void ApplyGraphicsCommandLine() override {}
+    bool InitializeGraphicsDevice() override { return true; }
+    void DestroyGraphicsDevice() override {}
 };
 
 // An empty phase table with a recording time manager; the table is put back

@@ -33,6 +33,13 @@ class QuitRequestInput final : public PlayerInputInterface
 {
 public:
     bool IsQuitRequested() override { return s_QuitRequested; }
+
+public:
+    // The rest answers as while nothing is installed.
+    void SetQuitFlags() override {}
+    bool AreQuitFlagsClear() override { return false; }
+    void UpdateInputFrame(bool paused) override { (void)paused; }
+    void ResetInput() override {}
 };
 
 // A frame counter in phase 0, a script quit request the test sets, build

@@ -17,12 +17,33 @@ public:
     bool IsDeviceValid() override { return true; }
     bool GetSRGBWrite() override { return s_SRGBWrite; }
     void SetSRGBWrite(bool on) override { s_SRGBWrite = on; }
+
+public:
+    // The rest answers as while nothing is installed.
+    bool RecoverDevice() override { return false; }
+    bool IsInsideFrame() override { return false; }
+    void BeginFrame() override {}
+    void EndFrame() override {}
+    void Present() override {}
+    int PresentMode() override { return 0; }
+    void FinishFrameRendering() override {}
+    void ClearDisplay() override {}
 };
 
 class MarkerRendering final : public PlayerFrameRenderingInterface
 {
 public:
     void DrawDevelopmentBuildMarker() override { s_MarkerSRGB.push_back(s_SRGBWrite); }
+
+public:
+    // The rest answers as while nothing is installed.
+    void RenderOffscreenCameras() override {}
+    bool RenderDisplayCameras(int displayIndex) override
+    {
+        (void)displayIndex;
+        return false;
+    }
+    void DrawSoftwareCursor() override {}
 };
 
 class PlayerPresentationTest : public ::testing::Test

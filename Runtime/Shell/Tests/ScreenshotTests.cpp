@@ -40,6 +40,12 @@ public:
     void RestoreCamera(const ScreenshotCamera&) override { calls.push_back("restore"); }
     void BiasTextures(float bias) override { calls.push_back("bias " + std::to_string(bias)); }
     void RestoreTextures() override { calls.push_back("textures"); }
+
+public:
+    // The rest answers as while nothing is installed.
+    String ResolvePath(const String& path) override { return path; }
+    bool GetSRGBWrite() override { return false; }
+    void SetSRGBWrite(bool on) override { (void)on; }
 };
 // A screen of the given game size whose back buffer the recording device reads.
 class ScreenshotFixture : public ::testing::Test
