@@ -345,40 +345,6 @@ public:
         calls.push_back("downscale " + std::to_string(width) + "x" + std::to_string(height));
     }
     void BindDefaultFramebuffer() override { calls.push_back("default framebuffer"); }
-
-public:
-    // The rest answers as while nothing is installed.
-    void AcquireThreadOwnership() override {}
-    void ReleaseThreadOwnership() override {}
-    void PrepareGraphicsReset() override {}
-    void PrepareForReset() override {}
-    bool ResizeSwapChain(int type, int32_t width, int32_t height) override
-    {
-        (void)type, (void)width, (void)height;
-        return false;
-    }
-    void ReleaseRenderTextures() override {}
-    void MakeMainGLContextCurrent() override {}
-    void ReleaseDownscaleTargets(bool keepTarget) override { (void)keepTarget; }
-    bool HasDownscaleTarget() override { return false; }
-    void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image) override
-    {
-        (void)width, (void)height, (void)image;
-    }
-    void Clear(float r, float g, float b, float a, float depth, int stencil) override
-    {
-        (void)r, (void)g, (void)b, (void)a, (void)depth, (void)stencil;
-    }
-    void InvalidateState() override {}
-    void OnScreenSizeChanged() override {}
-    void SetInvertProjectionMatrix(bool invert) override { (void)invert; }
-    bool ActivateDisplayOutput(int adapterIndex) override
-    {
-        (void)adapterIndex;
-        return false;
-    }
-    void RestoreExclusiveFullscreen() override {}
-    bool IsLinearColorSpace() override { return false; }
 };
 } // namespace
 
