@@ -75,6 +75,8 @@ private:
     int32_t m_Capacity = 0;
     int32_t m_FirstFree = -1;
     int32_t m_Live = 0;
+
+public:
     // Not built here: the answer of the null form.
     bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
     {
