@@ -41,9 +41,9 @@ int FinishScreenshotOption(int playerResult, std::string& complaint)
     if (frame <= 0 || IsScreenshotOptionWritten() || playerResult != 0)
         return playerResult;
     const std::string& failure = GetScreenshotOptionFailure();
-    const std::string reason = !failure.empty() ? failure
-                                                : "the run ended after " +
-                                                      std::to_string(GetScreenshotOptionFramesRun()) + " frames";
+    const std::string reason =
+        !failure.empty() ? failure
+                         : "the run ended after " + std::to_string(GetScreenshotOptionFramesRun()) + " frames";
     complaint = "the screenshot of frame " + std::to_string(frame) + " was not written: " + reason;
     return kScreenshotNotWritten;
 }

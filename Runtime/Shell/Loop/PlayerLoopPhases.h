@@ -73,7 +73,7 @@ struct PlayerLoopSlotRow
 #define SORVI_LOOP_NEED_REQUIRED PlayerLoopSlotNeed::kRequired
 #define SORVI_LOOP_NEED_ON_DEMAND PlayerLoopSlotNeed::kOnDemand
 #define SORVI_LOOP_NEED_EMPTY PlayerLoopSlotNeed::kEmpty
-#define SORVI_LOOP_ROW(number, Name, Owner, Kind, Need)                                                               \
+#define SORVI_LOOP_ROW(number, Name, Owner, Kind, Need)                                                                \
     {number, #Name, #Owner, SORVI_LOOP_KIND_##Kind, SORVI_LOOP_NEED_##Need},
 
 // The owner table: the phase rows by phase number, then the hook rows by
@@ -102,7 +102,8 @@ inline constexpr PlayerLoopSlotRow kPlayerLoopHookRows[] = {
 // once and in order, and the fixed-step kind exactly on the fixed-step run.
 constexpr bool IsPlayerLoopListWellFormed()
 {
-    if (std::size(kPlayerLoopPhaseRows) != kPlayerLoopPhaseCount || std::size(kPlayerLoopHookRows) != kPlayerLoopHookCount)
+    if (std::size(kPlayerLoopPhaseRows) != kPlayerLoopPhaseCount ||
+        std::size(kPlayerLoopHookRows) != kPlayerLoopHookCount)
         return false;
     for (int i = 0; i < kPlayerLoopPhaseCount; ++i)
     {
@@ -123,7 +124,8 @@ constexpr bool IsPlayerLoopListWellFormed()
     }
     return true;
 }
-static_assert(IsPlayerLoopListWellFormed(), "PlayerLoopPhases.def: a row is out of order, missing or of the wrong kind");
+static_assert(IsPlayerLoopListWellFormed(),
+              "PlayerLoopPhases.def: a row is out of order, missing or of the wrong kind");
 
 constexpr const PlayerLoopSlotRow& GetPlayerLoopPhaseRow(PlayerLoopPhase phase)
 {

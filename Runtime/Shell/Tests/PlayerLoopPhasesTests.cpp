@@ -133,9 +133,10 @@ TEST_F(PlayerLoopPhasesTest, TheOwnerCheckReportsASlotWrittenByAnAreaThatDoesNot
     SetPlayerLoopHook(PlayerLoopHook::kVRAfterRender, &RecordPhase);
     LogEntryCapture log;
     CheckPlayerLoopOwners();
-    EXPECT_EQ(ForeignWrites(log),
-              (std::vector<std::string>{"Player loop phase 35 (AudioFixedUpdate) belongs to Audio but was written by Shell",
-                                        "Player loop hook 9 (VRAfterRender) belongs to Devices but was written by Shell"}));
+    EXPECT_EQ(
+        ForeignWrites(log),
+        (std::vector<std::string>{"Player loop phase 35 (AudioFixedUpdate) belongs to Audio but was written by Shell",
+                                  "Player loop hook 9 (VRAfterRender) belongs to Devices but was written by Shell"}));
     EXPECT_STREQ("Shell", GetPlayerLoopPhaseWriter(PlayerLoopPhase::kAudioFixedUpdate));
     // Emptying another area's slot is a write of that slot too.
     SetPlayerLoopHook(PlayerLoopHook::kVRAfterRender, nullptr);

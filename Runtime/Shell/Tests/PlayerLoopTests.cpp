@@ -55,10 +55,7 @@ protected:
         s_FixedStepsLeft = 0;
         s_FixedStepQuestions = 0;
     }
-    void TearDown() override
-    {
-        SetTargetFrameRate(-1);
-    }
+    void TearDown() override { SetTargetFrameRate(-1); }
 
     ScopedPlayerLoopTable m_Table;
     RecordingTime m_Time;

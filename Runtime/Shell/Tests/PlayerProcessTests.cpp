@@ -271,7 +271,8 @@ TEST_F(PlayerProcessTest, StartUpWritesEveryPlayerLoopSlotFromItsOwner)
         if (sscanf(line.c_str(), "Player loop %7s %d (%63[^)]) written by %63s", kind, &number, name, writer) != 4)
             continue;
         const bool phase = strcmp(kind, "phase") == 0;
-        ASSERT_TRUE(phase ? number >= 0 && number < kPlayerLoopPhaseCount : number >= 1 && number <= kPlayerLoopHookCount)
+        ASSERT_TRUE(phase ? number >= 0 && number < kPlayerLoopPhaseCount
+                          : number >= 1 && number <= kPlayerLoopHookCount)
             << line;
         const PlayerLoopSlotRow& row = phase ? kPlayerLoopPhaseRows[number] : kPlayerLoopHookRows[number - 1];
         EXPECT_STREQ(name, row.name) << line;

@@ -227,7 +227,6 @@ int ContinueMessage(PlatformWindow* window, const PlatformWindowMessage& message
 }
 } // namespace
 
-
 void SetPlatformWindowFactory(PlatformWindowFactory factory)
 {
     s_Factory = factory;
