@@ -3,9 +3,9 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 
 // The player loop's window rows outside batch mode: the pointer over the game
-// area, rendering every active display, the screenshot capture, presenting
-// the frame and applying a requested resolution, with the presentation
-// bookkeeping between them.
+// area, rendering every active display, presenting the frame (in one row
+// only) and applying a requested resolution, with the one flag between them:
+// whether a rendered frame waits to be presented.
 
 // What presentation asks of the graphics device; the device layer installs
 // its own at the scene level. Without one nothing renders or presents.
