@@ -53,7 +53,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "SorviPlayer: %s\n", error.c_str());
         return 2;
     }
-    InstallScreenshotOption();
     const int result = FinishScreenshotOption(PlayerMain(argc, argv), error);
     if (!error.empty())
         fprintf(stderr, "SorviPlayer: %s\n", error.c_str());

@@ -9,14 +9,10 @@
 // frame <frame> written to <path>" or why it was not (batch mode without
 // graphics renders no frames).
 
-// Reads the option from the command line. False (with the complaint in
-// error) when the option is given without a whole frame number of 1 or more
-// and a path.
+// Reads the option from the command line and hands it to the shell's
+// screenshot row. False (with the complaint in error) when the option is
+// given without a whole frame number of 1 or more and a path.
 bool ParseScreenshotOption(int argc, char** argv, std::string& error);
-
-// Takes the screenshot row of the player loop when the option was given;
-// call before the player starts.
-void InstallScreenshotOption();
 
 // The exit code of a run whose screenshot was not written.
 constexpr int kScreenshotNotWritten = 3;

@@ -4,6 +4,9 @@
 // the areas install what they give each other.
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 
+#include <cstring>
+#include <string_view>
+
 #define SORVI_AREA(Name) void Register##Name##Area(RegistrationLevel level);
 #include "SorviAreaList.inc"
 #undef SORVI_AREA
@@ -13,4 +16,50 @@ void RegisterAreasAtLevel(RegistrationLevel level)
 #define SORVI_AREA(Name) Register##Name##Area(level);
 #include "SorviAreaList.inc"
 #undef SORVI_AREA
+}
+
+namespace
+{
+struct AreaFolder
+{
+    const char* name;
+    const char* folder;
+};
+
+constexpr AreaFolder kAreaFolders[] = {
+#define SORVI_AREA_FOLDER(Name, Folder) {#Name, Folder},
+#include "SorviAreaFolders.inc"
+#undef SORVI_AREA_FOLDER
+};
+
+// Whether the path holds the folder as whole components: at its start or
+// after a separator, and followed by one.
+bool PathHoldsFolder(std::string_view path, std::string_view folder)
+{
+    for (size_t at = path.find(folder); at != std::string_view::npos; at = path.find(folder, at + 1))
+    {
+        const bool starts = at == 0 || path[at - 1] == '/';
+        const size_t end = at + folder.size();
+        if (starts && end < path.size() && path[end] == '/')
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+const char* FindAreaOfSource(const char* path)
+{
+    const AreaFolder* found = nullptr;
+    for (const AreaFolder& area : kAreaFolders)
+        if (PathHoldsFolder(path, area.folder) && (found == nullptr || strlen(area.folder) > strlen(found->folder)))
+            found = &area;
+    return found != nullptr ? found->name : nullptr;
+}
+
+bool IsAreaInProgram(const char* name)
+{
+    for (const AreaFolder& area : kAreaFolders)
+        if (strcmp(area.name, name) == 0)
+            return true;
+    return false;
 }

@@ -23,6 +23,8 @@ function(sorvi_area name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY SORVI_DECLARED_AREAS ${name})
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${ARG_FOLDER})
+  set_property(GLOBAL PROPERTY SORVI_AREA_FOLDER_${name} ${_folder})
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp ${ARG_FOLDER}/*.c)
   # A sub-folder that is an area of its own (listed in SORVI_AREAS) keeps its sources.
   file(RELATIVE_PATH _here ${PROJECT_SOURCE_DIR} ${ARG_FOLDER})

@@ -186,18 +186,18 @@ void InstallAudioModule()
         return;
     s_Installed = new (memory) AudioModuleInterface();
     SetAudioInterface(s_Installed);
-    SetPlayerLoopPhase(kAudioFixedUpdatePhase, &AudioFixedUpdatePhase);
-    SetPlayerLoopPhase(kAudioUpdatePhase, &AudioUpdatePhase);
-    SetPlayerLoopPhase(kAudioLateUpdatePhase, &AudioLateUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAudioFixedUpdate, &AudioFixedUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAudioUpdate, &AudioUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAudioAfterRenderingPreparation, &AudioLateUpdatePhase);
 }
 
 void RemoveAudioModule()
 {
     if (s_Installed == nullptr)
         return;
-    SetPlayerLoopPhase(kAudioFixedUpdatePhase, nullptr);
-    SetPlayerLoopPhase(kAudioUpdatePhase, nullptr);
-    SetPlayerLoopPhase(kAudioLateUpdatePhase, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAudioFixedUpdate, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAudioUpdate, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAudioAfterRenderingPreparation, nullptr);
     if (GetAudioInterface() == s_Installed)
         SetAudioInterface(nullptr);
     // Filters whose behaviours outlive the module go here; their behaviours

@@ -263,7 +263,7 @@ int DownloadStreamList::Count()
 
 void InstallDownloadStreamPhase()
 {
-    SetPlayerLoopPhase(kPlayerLoopPublishDownloadStreams, &PublishCompletedDownloadStreams);
+    SetPlayerLoopPhase(PlayerLoopPhase::kPublishCompletedDownloadStreams, &PublishCompletedDownloadStreams);
 }
 
 void PublishCompletedDownloadStreams()

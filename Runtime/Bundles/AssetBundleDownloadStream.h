@@ -71,9 +71,8 @@ private:
     int32_t m_Result = 0;
 };
 
-// The player-loop phase of order 17: publishes every completed stream. The
-// module registration fills the slot.
-constexpr int kPlayerLoopPublishDownloadStreams = 17;
+// The player-loop phase PublishCompletedDownloadStreams: publishes every
+// completed stream. The area's registration fills the slot.
 void PublishCompletedDownloadStreams();
 void InstallDownloadStreamPhase();
 // The shutdown walk: drops the list's reference of every listed stream and

@@ -40,9 +40,9 @@ void TextFieldGuardPhase()
 
 void InstallInputPlayerLoopPhases()
 {
-    SetPlayerLoopPhase(kPlayerLoopInputAxes, &ProcessInputPhase);
-    SetPlayerLoopPhase(kPlayerLoopTextFieldGuardBefore, &RememberTextFieldPhase);
-    SetPlayerLoopPhase(kPlayerLoopClearFrameInput, &ClearFrameInputPhase);
-    SetPlayerLoopPhase(kPlayerLoopClearGUIEvents, &ClearGUIEventsPhase);
-    SetPlayerLoopPhase(kPlayerLoopTextFieldGuardAfter, &TextFieldGuardPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputManagerAxes, &ProcessInputPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kRecordInputResetFlag, &RememberTextFieldPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputManagerEndOfFrame, &ClearFrameInputPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kGUIEventManagerEndOfFrame, &ClearGUIEventsPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kResetInputAfterResetFlag, &TextFieldGuardPhase);
 }

@@ -5,12 +5,3 @@
 // key, mouse and text state, 99 the GUI event queue emptied. Installed when
 // the area registers; installing again changes nothing.
 void InstallInputPlayerLoopPhases();
-
-enum InputPlayerLoopPhase
-{
-    kPlayerLoopInputAxes = 23,
-    kPlayerLoopTextFieldGuardBefore = 47,
-    kPlayerLoopClearFrameInput = 98,
-    kPlayerLoopClearGUIEvents = 99,
-    kPlayerLoopTextFieldGuardAfter = 101,
-};

@@ -11,14 +11,6 @@
 
 namespace
 {
-enum NativeInputPlayerLoopPhase
-{
-    kPhaseFrameBegin = 31,
-    kPhaseFixedBegin = 33,
-    kPhaseFixedEnd = 44,
-    kPhaseFrameEnd = 49,
-};
-
 template <class T> void Put(uint8_t* record, size_t offset, T value)
 {
     std::memcpy(record + offset, &value, sizeof(T));
@@ -275,16 +267,16 @@ const char* HidUsageName(uint32_t page, uint32_t usage)
 
 void InstallNativeInputPlayerLoopPhases()
 {
-    SetPlayerLoopPhase(kPhaseFrameBegin, &FrameBeginPhase);
-    SetPlayerLoopPhase(kPhaseFixedBegin, &FixedBeginPhase);
-    SetPlayerLoopPhase(kPhaseFixedEnd, &FixedEndPhase);
-    SetPlayerLoopPhase(kPhaseFrameEnd, &FrameEndPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate, &FrameBeginPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate, &FixedBeginPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate, &FixedEndPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate, &FrameEndPhase);
 }
 
 void RemoveNativeInputPlayerLoopPhases()
 {
-    SetPlayerLoopPhase(kPhaseFrameBegin, nullptr);
-    SetPlayerLoopPhase(kPhaseFixedBegin, nullptr);
-    SetPlayerLoopPhase(kPhaseFixedEnd, nullptr);
-    SetPlayerLoopPhase(kPhaseFrameEnd, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate, nullptr);
 }

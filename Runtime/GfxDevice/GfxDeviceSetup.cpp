@@ -416,7 +416,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     CreateGfxResourceIdMap();
     GfxDeviceModuleSeam()->CreateRenderTextureMap();
     GfxDeviceModuleSeam()->ActivateBackBuffer();
-    SetPlayerLoopPhase(kPlayerLoopGfxDeviceEndOfFrame, GfxDeviceEndOfFrame);
+    SetPlayerLoopPhase(PlayerLoopPhase::kGfxDeviceFrameMaintenance, GfxDeviceEndOfFrame);
     return device;
 }
 
@@ -444,8 +444,8 @@ void DestroyGfxDevice()
     GetGraphicsCaps().ClearDescriptionStrings();
     DestroyGfxResourceIdMap();
     GfxDeviceModuleSeam()->DestroyRenderTextureMap();
-    if (GetPlayerLoopPhase(kPlayerLoopGfxDeviceEndOfFrame) == GfxDeviceEndOfFrame)
-        SetPlayerLoopPhase(kPlayerLoopGfxDeviceEndOfFrame, nullptr);
+    if (GetPlayerLoopPhase(PlayerLoopPhase::kGfxDeviceFrameMaintenance) == GfxDeviceEndOfFrame)
+        SetPlayerLoopPhase(PlayerLoopPhase::kGfxDeviceFrameMaintenance, nullptr);
 }
 
 bool IsGfxDeviceCreated()

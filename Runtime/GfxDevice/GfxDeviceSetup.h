@@ -132,7 +132,6 @@ int32_t GetGfxThreadingMode();
 // The end-of-frame work of the player loop slot that InitializeGfxDevice
 // installs (the device's frame maintenance, after the scripts' Update).
 void GfxDeviceEndOfFrame();
-constexpr int kPlayerLoopGfxDeviceEndOfFrame = 64;
 
 // Destroys a device made by a creator (its destructor, then its memory).
 void DeleteGfxDevice(GfxDevice* device);

@@ -10,7 +10,6 @@
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
-#include "Runtime/Shell/Window/MainWindow.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Shell/Window/Screenshots.h"
@@ -232,14 +231,6 @@ public:
 
 GfxFrameDevice s_FrameDevice;
 
-// The main window paints the player's frame once a device can draw it.
-class GfxMainWindowPaint final : public MainWindowInterface
-{
-public:
-    void PaintFrame(bool firstSceneLoading) override { PaintMainWindowFrame(firstSceneLoading); }
-};
-GfxMainWindowPaint s_MainWindowPaint;
-
 } // namespace
 
 void InstallPlayerFrameDevice()
@@ -251,7 +242,6 @@ void InstallGfxScreenServices()
 {
     ScreenDeviceSeam().Install(&s_Device);
     ScreenshotSeam().Install(&s_Screenshots);
-    MainWindowSeam().Install(&s_MainWindowPaint);
 }
 
 SORVI_DEFINE_SEAM(GfxWindowContextSeam, GfxWindowContextInterface, NullGfxWindowContextInterface, GfxDevice, kRequired)

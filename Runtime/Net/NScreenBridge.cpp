@@ -80,7 +80,7 @@ void SetupNScreenBridge()
     bridge->SetHideFlags(kNScreenBridgeHideFlags);
     s_Bridge = bridge;
     bridge->OpenSharedScreen(static_cast<int32_t>(strtol(value.CStr(), nullptr, 10)));
-    SetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange, &ExchangeBridgeFrame);
+    SetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate, &ExchangeBridgeFrame);
     GetApplicationQuitCallbacks().Register(&CloseBridgeScreen);
 }
 
@@ -91,8 +91,8 @@ void CleanupNScreenBridge()
     NScreenBridge* bridge = s_Bridge;
     s_Bridge = nullptr;
     bridge->CloseSharedScreen();
-    if (GetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange) == &ExchangeBridgeFrame)
-        SetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange, nullptr);
+    if (GetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate) == &ExchangeBridgeFrame)
+        SetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate, nullptr);
     GetApplicationQuitCallbacks().Unregister(&CloseBridgeScreen);
     DestroyObjectInstance(bridge);
 }

@@ -86,7 +86,8 @@ void RegisterLegacyParticleClasses(TypeRegistry& registry)
 void RegisterLegacyParticlesModule(TypeRegistry& registry)
 {
     RegisterLegacyParticleClasses(registry);
-    SetPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate, static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
+    SetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate,
+                       static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Register(&UpdateFromCallbackList);
     AddModuleScriptBindingsStep(&RegisterLegacyParticleBindings);
 }

@@ -92,8 +92,8 @@ void CreatePhysics2DWorld()
     }
     s_World->SetManager(static_cast<Physics2DManager*>(GetPhysics2DInterface()));
     s_World->CreateWorld(Vector2f(0.0f, -9.81f));
-    SetPlayerLoopPhase(kPhysics2DFixedUpdatePhase, &Physics2DFixedUpdatePhase);
-    SetPlayerLoopPhase(kPhysics2DInterpolationPhase, &Physics2DInterpolationPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DSimulationStep, &Physics2DFixedUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DAfterFixedSteps, &Physics2DInterpolationPhase);
 }
 
 void DestroyPhysics2DWorld()
@@ -101,10 +101,10 @@ void DestroyPhysics2DWorld()
     GetGlobalCallbacks().unusedAssetsUnloaded.Unregister(&ResetEmptyPhysics2DWorld);
     if (s_World == nullptr)
         return;
-    if (GetPlayerLoopPhase(kPhysics2DFixedUpdatePhase) == &Physics2DFixedUpdatePhase)
-        SetPlayerLoopPhase(kPhysics2DFixedUpdatePhase, nullptr);
-    if (GetPlayerLoopPhase(kPhysics2DInterpolationPhase) == &Physics2DInterpolationPhase)
-        SetPlayerLoopPhase(kPhysics2DInterpolationPhase, nullptr);
+    if (GetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DSimulationStep) == &Physics2DFixedUpdatePhase)
+        SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DSimulationStep, nullptr);
+    if (GetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DAfterFixedSteps) == &Physics2DInterpolationPhase)
+        SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DAfterFixedSteps, nullptr);
     s_World->DestroyWorld();
     s_World->SetManager(nullptr);
     s_World->~Physics2DWorld();

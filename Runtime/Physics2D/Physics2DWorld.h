@@ -68,5 +68,3 @@ void ResetEmptyPhysics2DWorld();
 // The two phases: nothing outside play mode.
 void Physics2DFixedUpdatePhase();
 void Physics2DInterpolationPhase();
-constexpr int kPhysics2DFixedUpdatePhase = 41;
-constexpr int kPhysics2DInterpolationPhase = 46;

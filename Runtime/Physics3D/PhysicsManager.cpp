@@ -576,8 +576,8 @@ void PhysicsManager::InitializeClass()
     if (s_Module.physics != nullptr)
         GetVehiclesInterface()->OnPhysicsCreated();
     CreatePhysicsScene(false, true);
-    SetPlayerLoopPhase(kPhysicsFixedUpdatePhase, &PhysicsFixedUpdatePhase);
-    SetPlayerLoopPhase(kPhysicsAfterStepPhase, &PhysicsAfterStepPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep, &PhysicsFixedUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps, &PhysicsAfterStepPhase);
     GetGlobalCallbacks().singleSceneLoaded.Register(&PhysicsManager::RecreateSceneIfEmpty);
     s_Module.initialized = true;
 }
@@ -591,10 +591,10 @@ void PhysicsManager::CleanupClass()
     if (wasInitialized)
     {
         GetGlobalCallbacks().singleSceneLoaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
-        if (GetPlayerLoopPhase(kPhysicsFixedUpdatePhase) == &PhysicsFixedUpdatePhase)
-            SetPlayerLoopPhase(kPhysicsFixedUpdatePhase, nullptr);
-        if (GetPlayerLoopPhase(kPhysicsAfterStepPhase) == &PhysicsAfterStepPhase)
-            SetPlayerLoopPhase(kPhysicsAfterStepPhase, nullptr);
+        if (GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep) == &PhysicsFixedUpdatePhase)
+            SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep, nullptr);
+        if (GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps) == &PhysicsAfterStepPhase)
+            SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps, nullptr);
     }
     if (s_Module.cooking != nullptr)
     {

@@ -208,8 +208,3 @@ PxAllocatorCallback& GetPhysicsAllocatorCallback();
 PxCpuDispatcher& GetPhysicsCpuDispatcher();
 // Waits for every task handed to the engine's jobs so far.
 void WaitForPhysicsTasks();
-
-// The player-loop slots of the fixed-step physics phase and the after-step
-// phase.
-constexpr int kPhysicsFixedUpdatePhase = 40;
-constexpr int kPhysicsAfterStepPhase = 45;

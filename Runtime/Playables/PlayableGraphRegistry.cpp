@@ -491,21 +491,21 @@ void EditTimeEventsPhase()
 
 struct PhaseSlot
 {
-    int slot;
+    PlayerLoopPhase slot;
     PlayerLoopFunction function;
 };
 
 const PhaseSlot kPhases[] = {
-    {kPlayableTimeRecordsPhase, &TimeRecordsPhase},
-    {kPlayableFixedTimeRecordPhase, &FixedTimeRecordPhase},
-    {kPlayableGroup0Phase, &GroupPhase<0>},
-    {kPlayableGroup1Phase, &GroupPhase<1>},
-    {kPlayableGroup2Phase, &GroupPhase<2>},
-    {kPlayableGroup3Phase, &GroupPhase<3>},
-    {kPlayableGroup4Phase, &GroupPhase<4>},
-    {kPlayableGroup5Phase, &GroupPhase<5>},
-    {kPlayableEditTimeEventsPhase, &EditTimeEventsPhase},
-    {kPlayableGroup6Phase, &GroupPhase<6>},
+    {PlayerLoopPhase::kDirectorTimeUpdate, &TimeRecordsPhase},
+    {PlayerLoopPhase::kPlayableFixedTimeUpdate, &FixedTimeRecordPhase},
+    {PlayerLoopPhase::kPlayableEvaluation0, &GroupPhase<0>},
+    {PlayerLoopPhase::kPlayableEvaluation1, &GroupPhase<1>},
+    {PlayerLoopPhase::kPlayableEvaluation2, &GroupPhase<2>},
+    {PlayerLoopPhase::kPlayableEvaluation3, &GroupPhase<3>},
+    {PlayerLoopPhase::kPlayableEvaluation4, &GroupPhase<4>},
+    {PlayerLoopPhase::kPlayableEvaluation5, &GroupPhase<5>},
+    {PlayerLoopPhase::kDirectorEditTimeWork, &EditTimeEventsPhase},
+    {PlayerLoopPhase::kPlayableEvaluation6, &GroupPhase<6>},
 };
 } // namespace
 

@@ -50,21 +50,6 @@ struct ScriptCallbackEntry
     MonoMethod* methods[kScriptCallbackCount] = {};
 };
 
-// The player-loop slots the registry fills.
-enum PlayablePlayerLoopPhase : int
-{
-    kPlayableTimeRecordsPhase = 30,
-    kPlayableFixedTimeRecordPhase = 34,
-    kPlayableGroup0Phase = 37,
-    kPlayableGroup1Phase = 42,
-    kPlayableGroup2Phase = 55,
-    kPlayableGroup3Phase = 58,
-    kPlayableGroup4Phase = 60,
-    kPlayableGroup5Phase = 68,
-    kPlayableEditTimeEventsPhase = 71,
-    kPlayableGroup6Phase = 86,
-};
-
 // The process's playable graphs: the handle and port pools, the event queue,
 // the playing and stopped lists, the update groups and the script callback
 // table. Everything but the pools and the queue is main-thread only.

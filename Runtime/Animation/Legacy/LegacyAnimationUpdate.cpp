@@ -105,8 +105,8 @@ void InitializeLegacyAnimationModule()
     SetLegacyClipChangedHook(&OnLegacyClipChanged);
     if (s_UpdateLists == nullptr)
         s_UpdateLists = new LegacyAnimationUpdateLists();
-    SetPlayerLoopPhase(kLegacyAnimationFixedPhase, &UpdateLegacyAnimations);
-    SetPlayerLoopPhase(kLegacyAnimationFramePhase, &UpdateLegacyAnimations);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAnimationFixedUpdate, &UpdateLegacyAnimations);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAnimationUpdate, &UpdateLegacyAnimations);
     if (s_StateInterface == nullptr)
         s_StateInterface = new AnimationStateInterface();
     SetAnimationSyncInterface(s_StateInterface);
@@ -116,7 +116,7 @@ void CleanupLegacyAnimationModule()
 {
     if (GetLegacyClipChangedHook() == &OnLegacyClipChanged)
         SetLegacyClipChangedHook(nullptr);
-    for (int phase : {kLegacyAnimationFixedPhase, kLegacyAnimationFramePhase})
+    for (PlayerLoopPhase phase : {PlayerLoopPhase::kAnimationFixedUpdate, PlayerLoopPhase::kAnimationUpdate})
         if (GetPlayerLoopPhase(phase) == &UpdateLegacyAnimations)
             SetPlayerLoopPhase(phase, nullptr);
     delete s_UpdateLists;

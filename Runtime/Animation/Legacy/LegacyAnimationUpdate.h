@@ -2,11 +2,6 @@
 
 #include "Runtime/Animation/Animation.h"
 
-// The player-loop slots of the legacy update: inside the fixed step after the
-// playables of group 0, and per frame between the playables of groups 3 and 4.
-constexpr int kLegacyAnimationFixedPhase = 38;
-constexpr int kLegacyAnimationFramePhase = 59;
-
 // The frame list and the physics list of legacy Animation components, each
 // an intrusive circular list in joining order (newest after the head).
 class LegacyAnimationUpdateLists

@@ -469,9 +469,9 @@ TEST_F(AudioManagerTest, KitFilesOpenInsideTheDataFolderOnly)
 TEST(AudioModule, InterfaceAndPhasesAreInstalled)
 {
     ASSERT_NE(nullptr, GetAudioInterface());
-    EXPECT_NE(nullptr, GetPlayerLoopPhase(kAudioFixedUpdatePhase));
-    EXPECT_NE(nullptr, GetPlayerLoopPhase(kAudioUpdatePhase));
-    EXPECT_NE(nullptr, GetPlayerLoopPhase(kAudioLateUpdatePhase));
+    EXPECT_NE(nullptr, GetPlayerLoopPhase(PlayerLoopPhase::kAudioFixedUpdate));
+    EXPECT_NE(nullptr, GetPlayerLoopPhase(PlayerLoopPhase::kAudioUpdate));
+    EXPECT_NE(nullptr, GetPlayerLoopPhase(PlayerLoopPhase::kAudioAfterRenderingPreparation));
     // Without a manager the table answers neutral values.
     Object* previous = GlobalManagerSlots::GetManager(kAudioManagerSlot);
     GlobalManagerSlots::SetManager(kAudioManagerSlot, nullptr);

@@ -96,9 +96,9 @@ protected:
 
 TEST_F(DownloadStreamTest, DoneOnlyAfterTheNextPublishingPass)
 {
-    SetPlayerLoopPhase(kPlayerLoopPublishDownloadStreams, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kPublishCompletedDownloadStreams, nullptr);
     InstallDownloadStreamPhase();
-    ASSERT_EQ(GetPlayerLoopPhase(17), &PublishCompletedDownloadStreams);
+    ASSERT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kPublishCompletedDownloadStreams), &PublishCompletedDownloadStreams);
 
     AssetBundleDownloadStream* stream = Download();
     EXPECT_EQ(GetListedDownloadStreamCount(), 1);
@@ -107,7 +107,7 @@ TEST_F(DownloadStreamTest, DoneOnlyAfterTheNextPublishingPass)
     EXPECT_EQ(s_Log.blocks, 2);
     EXPECT_EQ(s_Log.completes, 1);
     EXPECT_FALSE(stream->IsDone());
-    RunPlayerLoopPhase(17);
+    RunPlayerLoopPhase(PlayerLoopPhase::kPublishCompletedDownloadStreams);
     EXPECT_TRUE(stream->IsDone());
     EXPECT_FALSE(stream->IsCached());
     EXPECT_EQ(GetListedDownloadStreamCount(), 0);

@@ -534,19 +534,19 @@ TEST(InputPhasesTest, ThePlayerLoopStepsTheAxesAndClearsTheFrameState)
 
     input->SetKeyState(KeyNameToCode("right"), true);
     input->inputString = "typed";
-    RunPlayerLoopPhase(kPlayerLoopInputAxes);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputManagerAxes);
     EXPECT_NEAR(input->GetAxis("Horizontal"), 0.06f, 1e-6);
-    RunPlayerLoopPhase(kPlayerLoopClearFrameInput);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputManagerEndOfFrame);
     EXPECT_FALSE(input->GetKeyDown(KeyNameToCode("right")));
     EXPECT_TRUE(input->GetKey(KeyNameToCode("right")));
     EXPECT_TRUE(input->inputString.Empty());
-    RunPlayerLoopPhase(kPlayerLoopClearGUIEvents);
+    RunPlayerLoopPhase(PlayerLoopPhase::kGUIEventManagerEndOfFrame);
     EXPECT_EQ(GetGUIEventManager().Size(), 0u);
 
     // A text field that takes focus during the GUI phases resets the axes.
-    RunPlayerLoopPhase(kPlayerLoopTextFieldGuardBefore);
+    RunPlayerLoopPhase(PlayerLoopPhase::kRecordInputResetFlag);
     input->textFieldInput = true;
-    RunPlayerLoopPhase(kPlayerLoopTextFieldGuardAfter);
+    RunPlayerLoopPhase(PlayerLoopPhase::kResetInputAfterResetFlag);
     EXPECT_FALSE(input->GetKey(KeyNameToCode("right")));
 }
 } // namespace

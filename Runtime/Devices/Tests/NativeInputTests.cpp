@@ -258,12 +258,12 @@ TEST_F(NativeInputTest, AFixedStepFlushesAndFramesSendTheirKinds)
 {
     Resolve();
     ManagedLog& log = m_Log;
-    RunPlayerLoopPhase(31);
-    RunPlayerLoopPhase(33);
-    RunPlayerLoopPhase(44);
-    RunPlayerLoopPhase(49);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate);
     EXPECT_EQ(log.updates, (std::vector<int32_t>{2, 1, 0, 3}));
-    EXPECT_EQ(log.eventCalls.size(), 2u) << "phases 33 and 49 flush";
+    EXPECT_EQ(log.eventCalls.size(), 2u) << "the fixed update and the update flush";
 }
 
 TEST(HidDescriptorTest, TheDescriptorIsCompactJsonInMemberOrder)

@@ -95,14 +95,6 @@ VRDeviceDescriptor MakeDescriptor(const char* name, const char* family)
     return descriptor;
 }
 
-constexpr int kVRDeviceUpdatePhase = 4;
-constexpr int kVREarlyUpdatePhase = 25;
-constexpr int kVRFixedUpdatePhase = 39;
-// The hooks the player's phases 67, 92 and 96 call.
-constexpr int kVRBeforeRenderHook = 5;
-constexpr int kVRAfterRenderHook = 9;
-constexpr int kVRAfterPresentHook = 6;
-
 void VRDeviceUpdatePhase()
 {
     if (VRDevice* manager = GetVRDevice())
@@ -292,11 +284,11 @@ bool VRActiveDevice::Initialize(bool enable)
     SetRenderScale(1.0f + m_Info.renderScaleBias);
     if (m_Info.hasTrackedNodes != 0)
         m_NodePoses.reset(new VRNodePoses(m_Info));
-    SetPlayerLoopPhase(kVREarlyUpdatePhase, &VREarlyUpdatePhase);
-    SetPlayerLoopPhase(kVRFixedUpdatePhase, &VRFixedUpdatePhase);
-    SetPlayerLoopHook(kVRBeforeRenderHook, &VRBeforeRenderHook);
-    SetPlayerLoopHook(kVRAfterRenderHook, &VRAfterRenderHook);
-    SetPlayerLoopHook(kVRAfterPresentHook, &VRAfterPresentHook);
+    SetPlayerLoopPhase(PlayerLoopPhase::kVRDeviceUpdate, &VREarlyUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kVRFixedUpdate, &VRFixedUpdatePhase);
+    SetPlayerLoopHook(PlayerLoopHook::kVRBeforeRender, &VRBeforeRenderHook);
+    SetPlayerLoopHook(PlayerLoopHook::kVRAfterRender, &VRAfterRenderHook);
+    SetPlayerLoopHook(PlayerLoopHook::kVRAfterPresent, &VRAfterPresentHook);
     m_LoopHooksInstalled = true;
     ApplyAudioDevices();
     RequestScreenOrientation(3);
@@ -534,11 +526,11 @@ void VRActiveDevice::Shutdown()
 {
     if (m_LoopHooksInstalled)
     {
-        SetPlayerLoopPhase(kVREarlyUpdatePhase, nullptr);
-        SetPlayerLoopPhase(kVRFixedUpdatePhase, nullptr);
-        SetPlayerLoopHook(kVRBeforeRenderHook, nullptr);
-        SetPlayerLoopHook(kVRAfterRenderHook, nullptr);
-        SetPlayerLoopHook(kVRAfterPresentHook, nullptr);
+        SetPlayerLoopPhase(PlayerLoopPhase::kVRDeviceUpdate, nullptr);
+        SetPlayerLoopPhase(PlayerLoopPhase::kVRFixedUpdate, nullptr);
+        SetPlayerLoopHook(PlayerLoopHook::kVRBeforeRender, nullptr);
+        SetPlayerLoopHook(PlayerLoopHook::kVRAfterRender, nullptr);
+        SetPlayerLoopHook(PlayerLoopHook::kVRAfterPresent, nullptr);
         m_LoopHooksInstalled = false;
     }
     m_Splash.reset();
@@ -1072,14 +1064,14 @@ VRActiveDevice* VRDevice::GetActiveDevice()
 
 VRDevice::VRDevice()
 {
-    SetPlayerLoopPhase(kVRDeviceUpdatePhase, &VRDeviceUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kVRDeviceFrameStart, &VRDeviceUpdatePhase);
 }
 
 VRDevice::~VRDevice()
 {
     DestroyDevice();
-    if (GetPlayerLoopPhase(kVRDeviceUpdatePhase) == &VRDeviceUpdatePhase)
-        SetPlayerLoopPhase(kVRDeviceUpdatePhase, nullptr);
+    if (GetPlayerLoopPhase(PlayerLoopPhase::kVRDeviceFrameStart) == &VRDeviceUpdatePhase)
+        SetPlayerLoopPhase(PlayerLoopPhase::kVRDeviceFrameStart, nullptr);
 }
 
 void VRDevice::BuildEnabledDeviceList(std::vector<String>& list)

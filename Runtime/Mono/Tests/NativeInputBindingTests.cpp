@@ -84,16 +84,16 @@ TEST_F(NativeInputBindingTest, QueuedRecordsReachTheScriptAtTheFlushingPhases)
     TakeLog();
     QueueRecord(3, 8);
     QueueRecord(3, 4); // too short: dropped
-    RunPlayerLoopPhase(31);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate);
     EXPECT_EQ(TakeLog(), "update 2;") << "the frame's start does not flush";
-    RunPlayerLoopPhase(33);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate);
     EXPECT_EQ(TakeLog(), "events 1 3:8:-;update 1;");
     QueueRecord(4, 16);
-    RunPlayerLoopPhase(44);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate);
     EXPECT_EQ(TakeLog(), "update 0;");
-    RunPlayerLoopPhase(49);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate);
     EXPECT_EQ(TakeLog(), "events 1 4:16:7;update 3;");
-    RunPlayerLoopPhase(49);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate);
     EXPECT_EQ(TakeLog(), "events 0 null;update 3;") << "nothing queued: (0, null)";
 }
 
@@ -102,9 +102,9 @@ TEST_F(NativeInputBindingTest, DevicesReportedBeforeTheFirstFlushAreAnnouncedInO
     KeyHandler keys;
     EXPECT_EQ(ReportInputDevice("Keyboard", "", &keys), 1);
     EXPECT_EQ(ReportInputDevice("Pad", "{\"vendorID\":1}", nullptr), 2);
-    RunPlayerLoopPhase(49);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate);
     EXPECT_EQ(TakeLog(), "device 1 Keyboard ;device 2 Pad {\"vendorID\":1};events 0 null;update 3;");
-    RunPlayerLoopPhase(49);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate);
     EXPECT_EQ(TakeLog(), "events 0 null;update 3;") << "each device is announced once";
 
     ManagedCall answered = Call("ControlConfiguration", 2);
@@ -146,7 +146,7 @@ TEST_F(NativeInputBindingTest, SendInputQueuesOnlyRecordsThatFitTheirBuffer)
     for (const Case& c : cases)
         EXPECT_EQ(Send(c.size, c.length), c.result) << c.size << " in " << c.length;
     EXPECT_EQ(NativeInputGetQueuedEventCount(), 3);
-    RunPlayerLoopPhase(33);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate);
     EXPECT_EQ(TakeLog(), "events 3 5:8:- 5:16:42 5:12:42;update 1;");
 }
 

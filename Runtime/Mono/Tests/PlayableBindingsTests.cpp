@@ -30,7 +30,7 @@ protected:
     static void ApplyQueuedRequests()
     {
         ASSERT_FALSE(IsPlayModeThisFrame());
-        RunPlayerLoopPhase(71);
+        RunPlayerLoopPhase(PlayerLoopPhase::kDirectorEditTimeWork);
     }
 };
 

@@ -26,7 +26,7 @@ TEST(NScreenBridgeTest, WithoutTheOptionNoBridgeIsMade)
     SetArguments({"-batchmode"});
     SetupNScreenBridge();
     EXPECT_EQ(GetNScreenBridge(), nullptr);
-    EXPECT_EQ(GetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange), nullptr);
+    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate), nullptr);
     CleanupNScreenBridge(); // nothing to clean
 }
 
@@ -52,8 +52,8 @@ TEST(NScreenBridgeTest, TheOptionMakesTheBridgeWhoseScreenRefusesToOpen)
     EXPECT_FALSE(bridge->ExchangeFrame());
 
     // The phase and the quit callback are installed and harmless.
-    EXPECT_NE(GetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange), nullptr);
-    RunPlayerLoopPhase(kPlayerLoopRemoteScreenExchange);
+    EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate), nullptr);
+    RunPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate);
     GetApplicationQuitCallbacks().Invoke();
     EXPECT_FALSE(bridge->IsOpen());
 
@@ -61,7 +61,7 @@ TEST(NScreenBridgeTest, TheOptionMakesTheBridgeWhoseScreenRefusesToOpen)
     CleanupNScreenBridge();
     EXPECT_EQ(GetNScreenBridge(), nullptr);
     EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
-    EXPECT_EQ(GetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange), nullptr);
+    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate), nullptr);
     EXPECT_EQ(GetApplicationQuitCallbacks().Count(), 0);
     SetArguments({});
 }

@@ -63,7 +63,7 @@ void StepFrame(TimeManager& time, float scale)
 
 TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmittersWithTheFrameDeltaTime)
 {
-    EXPECT_EQ(GetPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate),
+    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate),
               static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
     TimeManager* time = Object::Produce<TimeManager>();
     time->Reset();
@@ -78,7 +78,7 @@ TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmittersWithTheFrameD
         first.OnCreatedOrLoaded(kAwakeModeDefault); // a second wake-up joins once
         EXPECT_EQ(GetLegacyParticleEmitterCount(), before + 2);
         StepFrame(*time, 1.0f);
-        RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
+        RunPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate);
         // The scene-load integration runs list 9: one more step.
         GetGlobalCallbacks().afterPreviousScenesUnloaded.Invoke();
         EXPECT_EQ(first.steps, (std::vector<float>{0.02f, 0.02f}));
@@ -88,7 +88,7 @@ TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmittersWithTheFrameD
         for (float scale : {0.0f, 0.0045f, 0.005f})
         {
             StepFrame(*time, scale);
-            RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
+            RunPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate);
         }
         ASSERT_EQ(first.steps.size(), 3u);
         EXPECT_FLOAT_EQ(first.steps.back(), 0.0001f);
@@ -97,10 +97,10 @@ TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmittersWithTheFrameD
         DestroyObjectInstance(&second);
     }
     EXPECT_EQ(GetLegacyParticleEmitterCount(), before);
-    RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate); // no emitter left: nothing to step
+    RunPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate); // no emitter left: nothing to step
     DestroyObjectInstance(time);
     // Without a time manager nothing is stepped.
-    RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
+    RunPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate);
 }
 
 // Records the bindings the module registers.

@@ -53,8 +53,8 @@ TEST(Physics2DModuleTest, StartUpMakesTheWorldInstallsTheManagerAndFillsPhases41
     EXPECT_EQ(static_cast<Physics2DInterface*>(GetPhysics2DManager()), GetPhysics2DInterface());
     EXPECT_NE(GetPhysics2DGroundBody(), nullptr);
     EXPECT_EQ(physics2d::GetBodyType(GetPhysics2DGroundBody()), physics2d::kBody2DStatic);
-    EXPECT_EQ(GetPlayerLoopPhase(41), &Physics2DFixedUpdatePhase);
-    EXPECT_EQ(GetPlayerLoopPhase(46), &Physics2DInterpolationPhase);
+    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DSimulationStep), &Physics2DFixedUpdatePhase);
+    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DAfterFixedSteps), &Physics2DInterpolationPhase);
 }
 
 using Physics2DStepTest = Physics2DTest;

@@ -218,8 +218,8 @@ void ClothModule::Initialize()
     if (s_Cloth.initialized)
         return;
     s_Cloth.initialized = true;
-    SetPlayerLoopPhase(kClothStartPhase, &ClothStartPhase);
-    SetPlayerLoopPhase(kClothFinishPhase, &ClothFinishPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kClothSimulationStart, &ClothStartPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kClothSimulationFinish, &ClothFinishPhase);
 }
 
 namespace
@@ -257,10 +257,10 @@ void ClothModule::Shutdown()
     if (!s_Cloth.initialized)
         return;
     s_Cloth.initialized = false;
-    if (GetPlayerLoopPhase(kClothStartPhase) == &ClothStartPhase)
-        SetPlayerLoopPhase(kClothStartPhase, nullptr);
-    if (GetPlayerLoopPhase(kClothFinishPhase) == &ClothFinishPhase)
-        SetPlayerLoopPhase(kClothFinishPhase, nullptr);
+    if (GetPlayerLoopPhase(PlayerLoopPhase::kClothSimulationStart) == &ClothStartPhase)
+        SetPlayerLoopPhase(PlayerLoopPhase::kClothSimulationStart, nullptr);
+    if (GetPlayerLoopPhase(PlayerLoopPhase::kClothSimulationFinish) == &ClothFinishPhase)
+        SetPlayerLoopPhase(PlayerLoopPhase::kClothSimulationFinish, nullptr);
 }
 
 ClothModule& GetClothModule()

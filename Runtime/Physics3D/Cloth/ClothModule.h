@@ -27,10 +27,6 @@ public:
 
 ClothModule& GetClothModule();
 
-// The player-loop slots of the start and finish phases.
-constexpr int kClothStartPhase = 70;
-constexpr int kClothFinishPhase = 89;
-
 // The step of a frame: the raw delta time on the first frame (smoothed 0),
 // then 0.3 x the last step + 0.7 x the delta time.
 float StepClothTime(float smoothed, float deltaTime);

@@ -39,16 +39,16 @@ TEST_F(PhysicsManagerTest, StartUpBuildsTheSceneOnTheEngineJobsAndFillsBothPhase
     const int level = GetPhysicsFoundation()->getErrorLevel();
     EXPECT_EQ(level & (PxErrorCode::eDEBUG_WARNING | PxErrorCode::ePERF_WARNING), 0);
     EXPECT_NE(level & PxErrorCode::eINVALID_PARAMETER, 0);
-    EXPECT_NE(GetPlayerLoopPhase(kPhysicsFixedUpdatePhase), nullptr);
-    EXPECT_NE(GetPlayerLoopPhase(kPhysicsAfterStepPhase), nullptr);
+    EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep), nullptr);
+    EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps), nullptr);
     EXPECT_EQ(GetPhysicsCpuDispatcher().getWorkerCount(), static_cast<uint32_t>(GetJobWorkerCount()) + 1);
 
     // Shut-down empties the phases and releases the kit; a second start-up works.
     PhysicsManager::CleanupClass();
     EXPECT_FALSE(IsPhysicsModuleInitialized());
     EXPECT_EQ(GetPhysicsScene(), nullptr);
-    EXPECT_EQ(GetPlayerLoopPhase(kPhysicsFixedUpdatePhase), nullptr);
-    EXPECT_EQ(GetPlayerLoopPhase(kPhysicsAfterStepPhase), nullptr);
+    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep), nullptr);
+    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps), nullptr);
     PhysicsManager::InitializeClass();
     EXPECT_NE(GetPhysicsScene(), nullptr);
 }

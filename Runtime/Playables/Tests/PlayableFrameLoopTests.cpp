@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Playables/Tests/PlayableTestSupport.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
@@ -28,28 +31,18 @@ protected:
     void SetUp() override
     {
         PlayableGraphTest::SetUp();
-        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
-        {
-            m_Saved[phase] = GetPlayerLoopPhase(phase);
-            if (!IsPlayablePhase(phase))
-                SetPlayerLoopPhase(phase, nullptr);
-        }
+        m_Table.emplace(false);
+        for (const PlayerLoopSlotRow& row : kPlayerLoopPhaseRows)
+            if (strcmp(row.owner, "Playables") != 0)
+                SetPlayerLoopPhase(static_cast<PlayerLoopPhase>(row.number), nullptr);
     }
     void TearDown() override
     {
-        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
-            SetPlayerLoopPhase(phase, m_Saved[phase]);
+        m_Table.reset();
         PlayableGraphTest::TearDown();
     }
-    static bool IsPlayablePhase(int phase)
-    {
-        for (int slot : {30, 34, 37, 42, 55, 58, 60, 68, 71, 86})
-            if (phase == slot)
-                return true;
-        return false;
-    }
 
-    PlayerLoopFunction m_Saved[kPlayerLoopPhaseCount] = {};
+    std::optional<ScopedPlayerLoopTable> m_Table;
     OneFixedStep m_Time;
     ScopedSeamInstall<PlayerTimeInterface> m_TimeInstall{PlayerTimeSeam(), &m_Time};
 };

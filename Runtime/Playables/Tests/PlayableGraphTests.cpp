@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -199,7 +200,14 @@ TEST_F(PlayableWiringTest, OutputsRefusePlayablesOfAnotherKind)
 
 TEST(PlayablePlayerLoop, TheTenPhasesAreInstalled)
 {
-    for (int slot : {30, 34, 37, 42, 55, 58, 60, 68, 71, 86})
-        EXPECT_NE(GetPlayerLoopPhase(slot), nullptr) << slot;
+    int owned = 0;
+    for (const PlayerLoopSlotRow& row : kPlayerLoopPhaseRows)
+    {
+        if (strcmp(row.owner, "Playables") != 0)
+            continue;
+        ++owned;
+        EXPECT_NE(GetPlayerLoopPhase(static_cast<PlayerLoopPhase>(row.number)), nullptr) << row.name;
+    }
+    EXPECT_EQ(owned, 10);
 }
 } // namespace

@@ -11,8 +11,6 @@
 namespace
 {
 RenderTexturePool* s_Pool = nullptr;
-// The player-loop phase early in each frame that ages the pool.
-constexpr int kAgeTemporaryRenderTexturesPhase = 20;
 constexpr int kFrameMaxAge = 15;
 
 void AgeTemporaryRenderTextures()
@@ -200,7 +198,7 @@ void CreateRenderTexturePool()
 {
     if (s_Pool == nullptr)
         s_Pool = new RenderTexturePool();
-    SetPlayerLoopPhase(kAgeTemporaryRenderTexturesPhase, &AgeTemporaryRenderTextures);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAgeTemporaryRenderTextures, &AgeTemporaryRenderTextures);
 }
 
 void DestroyRenderTexturePool()

@@ -46,8 +46,6 @@ constexpr float kActiveBlendShapeWeight = 0.0001f;
 constexpr uint32_t kSkinnedVertexTarget = 1; // vertex buffer
 constexpr uint32_t kGpuSkinningUsage = 3;
 constexpr uint32_t kCpuSkinningUsage = 1;
-// The player-loop slot of the per-frame skinning batch.
-constexpr int kSkinnedMeshUpdatePhase = 81;
 // Node flags bit of skinned motion vectors.
 constexpr uint32_t kSkinnedMotionVectorsNodeBit = 1u << 9;
 
@@ -178,7 +176,7 @@ void UpdateSkinnedMeshRenderers()
 
 void InstallSkinnedMeshPhase()
 {
-    SetPlayerLoopPhase(kSkinnedMeshUpdatePhase, &UpdateSkinnedMeshRenderers);
+    SetPlayerLoopPhase(PlayerLoopPhase::kUpdateSkinnedMeshRenderers, &UpdateSkinnedMeshRenderers);
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode)

@@ -8,9 +8,6 @@
 
 namespace
 {
-// The player-loop slot of the sorting-group update.
-constexpr int kSortingGroupUpdatePhase = 83;
-
 SortingGroupManager* s_Manager = nullptr;
 [[maybe_unused]] const int s_Row = RegisterLabelledGlobalRow<SortingGroupManager, s_Manager, kMemManager>();
 
@@ -103,5 +100,5 @@ SortingGroupManager* GetSortingGroupManager()
 
 void InstallSortingGroupPhase()
 {
-    SetPlayerLoopPhase(kSortingGroupUpdatePhase, &UpdateSortingGroups);
+    SetPlayerLoopPhase(PlayerLoopPhase::kSortingGroupUpdate, &UpdateSortingGroups);
 }

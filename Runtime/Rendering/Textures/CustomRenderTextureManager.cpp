@@ -20,7 +20,6 @@
 namespace
 {
 constexpr int kZoneArraySize = 16;
-constexpr int kUpdateCustomRenderTexturesPhase = 78;
 constexpr uint32_t kBlitMaterialHideFlags = 61;
 
 struct PropertyIds
@@ -523,14 +522,14 @@ void QueueAllCustomRenderTextures()
 
 void InstallCustomRenderTextureUpdates()
 {
-    SetPlayerLoopPhase(kUpdateCustomRenderTexturesPhase, &UpdateCustomRenderTextures);
+    SetPlayerLoopPhase(PlayerLoopPhase::kUpdateCustomRenderTextures, &UpdateCustomRenderTextures);
     GetStandaloneCallbackList(kCallbacksCustomRenderTexture).Register(&QueueAllCustomRenderTextures);
 }
 
 void ShutdownCustomRenderTextureManager()
 {
-    if (GetPlayerLoopPhase(kUpdateCustomRenderTexturesPhase) == &UpdateCustomRenderTextures)
-        SetPlayerLoopPhase(kUpdateCustomRenderTexturesPhase, nullptr);
+    if (GetPlayerLoopPhase(PlayerLoopPhase::kUpdateCustomRenderTextures) == &UpdateCustomRenderTextures)
+        SetPlayerLoopPhase(PlayerLoopPhase::kUpdateCustomRenderTextures, nullptr);
     GetStandaloneCallbackList(kCallbacksCustomRenderTexture).Unregister(&QueueAllCustomRenderTextures);
     GetCustomRenderTextureManager().Shutdown();
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
 #include "Runtime/Shell/Loop/PluginEventQueue.h"
+#include "Runtime/Shell/Loop/ScreenshotOption.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
@@ -20,15 +21,6 @@ bool s_InPlayerLoop = false;
 bool s_PlayModeThisFrame = false;
 bool s_GameRunning = true;
 int s_TargetFrameRate = -1;
-
-constexpr int kFirstFixedPhase = 32;
-constexpr int kLastFixedPhase = 44;
-
-void RunPhases(int first, int last)
-{
-    for (int phase = first; phase <= last; ++phase)
-        RunPlayerLoopPhase(phase);
-}
 
 void EmptyPhase() {}
 
@@ -97,19 +89,19 @@ void LateBehaviourPhase()
 
 void HooksH1H2Phase()
 {
-    RunPlayerLoopHook(1);
-    RunPlayerLoopHook(2);
+    RunPlayerLoopHook(PlayerLoopHook::kCanvasHook1);
+    RunPlayerLoopHook(PlayerLoopHook::kCanvasHook2);
 }
 
 void HookH5Phase()
 {
-    RunPlayerLoopHook(5);
+    RunPlayerLoopHook(PlayerLoopHook::kVRBeforeRender);
 }
 
 void HooksH4H3Phase()
 {
-    RunPlayerLoopHook(4);
-    RunPlayerLoopHook(3);
+    RunPlayerLoopHook(PlayerLoopHook::kCanvasHook4);
+    RunPlayerLoopHook(PlayerLoopHook::kCanvasHook3);
 }
 
 void BatchModeCamerasPhase()
@@ -123,13 +115,13 @@ void DelayedCallsKind32Phase()
     if (!IsGameRunning())
         return;
     RunDelayedCalls(32);
-    RunPlayerLoopHook(9);
+    RunPlayerLoopHook(PlayerLoopHook::kVRAfterRender);
 }
 
 void HookH6Phase()
 {
     if (IsGameRunning())
-        RunPlayerLoopHook(6);
+        RunPlayerLoopHook(PlayerLoopHook::kVRAfterPresent);
 }
 
 void MemoryMaintenancePhase()
@@ -140,42 +132,44 @@ void MemoryMaintenancePhase()
 
 struct PlayerPhase
 {
-    int order;
+    PlayerLoopPhase phase;
     PlayerLoopFunction function;
 };
 
-// The player's own rows for what this program has; the others stay empty
-// until their systems exist.
+// The shell's own rows (the rows of PlayerLoopPhases.def it owns and fills).
 const PlayerPhase kPlayerPhases[] = {
-    {0, &UpdateFrameTiming},
-    {7, &EmptyPhase},
-    {11, &MainThreadCallbacksPhase},
-    {12, &CursorInsideWindowPhase},
-    {14, &EmptyPhase},
-    {15, &PresentPendingFramePhase},
-    {18, &PreloadPhase},
-    {26, &DelayedCallsKind4Phase},
-    {29, &DispatchPluginEvents},
-    {32, &EmptyPhase},
-    {36, &FixedBehaviourPhase},
-    {43, &DelayedCallsKind1Phase},
-    {54, &UpdateBehaviourPhase},
-    {56, &DelayedCallsKind2Phase},
-    {66, &LateBehaviourPhase},
-    {67, &HookH5Phase},
-    {69, &DelayedCallsKind2Phase},
-    {73, &HooksH1H2Phase},
-    {88, &HooksH4H3Phase},
-    {90, &RenderAllDisplaysPhase},
-    {91, &BatchModeCamerasPhase},
-    {92, &DelayedCallsKind32Phase},
-    {93, &ScreenshotPhase},
-    {94, &PresentAfterEndFramePhase},
-    {96, &HookH6Phase},
-    {97, &ApplyRequestedResolutionPhase},
-    {104, &MemoryMaintenancePhase},
+    {PlayerLoopPhase::kUpdateFrameTiming, &UpdateFrameTiming},
+    {PlayerLoopPhase::kEmpty7, &EmptyPhase},
+    {PlayerLoopPhase::kMainThreadCallbacks, &MainThreadCallbacksPhase},
+    {PlayerLoopPhase::kUpdateCursorInsideWindow, &CursorInsideWindowPhase},
+    {PlayerLoopPhase::kEmpty14, &EmptyPhase},
+    {PlayerLoopPhase::kPreloadTimeSlice, &PreloadPhase},
+    {PlayerLoopPhase::kDelayedCallsKind4, &DelayedCallsKind4Phase},
+    {PlayerLoopPhase::kEngineEventQueue, &DispatchPluginEvents},
+    {PlayerLoopPhase::kFixedStepStart, &EmptyPhase},
+    {PlayerLoopPhase::kScriptFixedUpdate, &FixedBehaviourPhase},
+    {PlayerLoopPhase::kDelayedCallsKind1, &DelayedCallsKind1Phase},
+    {PlayerLoopPhase::kScriptUpdate, &UpdateBehaviourPhase},
+    {PlayerLoopPhase::kDelayedCallsAfterUpdate, &DelayedCallsKind2Phase},
+    {PlayerLoopPhase::kScriptLateUpdate, &LateBehaviourPhase},
+    {PlayerLoopPhase::kCallHookH5, &HookH5Phase},
+    {PlayerLoopPhase::kDelayedCallsAfterLateUpdate, &DelayedCallsKind2Phase},
+    {PlayerLoopPhase::kCallHooksH1H2, &HooksH1H2Phase},
+    {PlayerLoopPhase::kCallHooksH4H3, &HooksH4H3Phase},
+    {PlayerLoopPhase::kRenderAllDisplays, &RenderAllDisplaysPhase},
+    {PlayerLoopPhase::kRenderBatchModeCameras, &BatchModeCamerasPhase},
+    {PlayerLoopPhase::kDelayedCallsKind32, &DelayedCallsKind32Phase},
+    {PlayerLoopPhase::kProcessPendingScreenshot, &ScreenshotPhase},
+    {PlayerLoopPhase::kPresentAfterEndFrame, &PresentAfterEndFramePhase},
+    {PlayerLoopPhase::kCallHookH6, &HookH6Phase},
+    {PlayerLoopPhase::kApplyRequestedResolution, &ApplyRequestedResolutionPhase},
+    {PlayerLoopPhase::kMemoryFrameMaintenance, &MemoryMaintenancePhase},
 };
 } // namespace
+
+// The frame's three runs, by the names of their first and last rows.
+static_assert(static_cast<int>(PlayerLoopPhase::kFixedStepStart) == kPlayerLoopFirstFixedPhase);
+static_assert(static_cast<int>(PlayerLoopPhase::kInputEventsBeforeUpdate) == kPlayerLoopLastFixedPhase);
 
 void PlayerLoop()
 {
@@ -188,19 +182,18 @@ void PlayerLoop()
     }
     s_InPlayerLoop = true;
     s_PlayModeThisFrame = IsPlayModeActive();
-    RunPhases(0, kFirstFixedPhase - 1);
+    RunPlayerLoopPhases(PlayerLoopPhase::kUpdateFrameTiming, PlayerLoopPhase::kInputEventsDynamicUpdate);
     PlayerTimeInterface& time = PlayerTimeSeam().Get();
     while (time.FixedTimeStep())
-        RunPhases(kFirstFixedPhase, kLastFixedPhase);
-    RunPhases(kLastFixedPhase + 1, kPlayerLoopPhaseCount - 1);
+        RunPlayerLoopPhases(PlayerLoopPhase::kFixedStepStart, PlayerLoopPhase::kInputEventsBeforeUpdate);
+    RunPlayerLoopPhases(PlayerLoopPhase::kPhysicsAfterFixedSteps, PlayerLoopPhase::kResetFrameStatisticsPresentMode1);
     s_InPlayerLoop = false;
 }
 
 void RegisterPlayerLoopPhases()
 {
-    for (const PlayerPhase& phase : kPlayerPhases)
-        if (GetPlayerLoopPhase(phase.order) == nullptr)
-            SetPlayerLoopPhase(phase.order, phase.function);
+    for (const PlayerPhase& row : kPlayerPhases)
+        SetPlayerLoopPhase(row.phase, row.function);
 }
 
 bool IsPlayModeThisFrame()

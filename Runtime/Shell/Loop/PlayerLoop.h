@@ -6,9 +6,8 @@
 // Runs one frame. A call from inside a frame logs the recursion error and
 // runs nothing.
 void PlayerLoop();
-// Fills the player's own phase slots (those still empty: an area above the
-// shell may have filled one of them with its own work). Engine start-up
-// calls it once.
+// Fills the shell's own phase slots, as every owner fills its own. Engine
+// start-up calls it once.
 void RegisterPlayerLoopPhases();
 
 // The play-mode flag sampled at the start of this frame.

@@ -1,6 +1,9 @@
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
+#include <cstring>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
 namespace
@@ -12,81 +15,181 @@ union HookSlot
     PlayerLoopDisplayFunction display;
 };
 
+// The table and, per slot, the area whose code wrote it last ("" while none
+// did; "an unknown area" for code outside every area folder).
 struct PhaseTable
 {
     PlayerLoopFunction phases[kPlayerLoopPhaseCount];
     HookSlot hooks[kPlayerLoopHookCount];
+    const char* phaseWriters[kPlayerLoopPhaseCount];
+    const char* hookWriters[kPlayerLoopHookCount];
 };
 static_assert(kPlayerLoopSlotCount == 116);
 
 PhaseTable s_Table;
 
-bool IsPhase(int phase)
+bool IsPhase(PlayerLoopPhase phase)
 {
-    return phase >= 0 && phase < kPlayerLoopPhaseCount;
+    return static_cast<int>(phase) >= 0 && static_cast<int>(phase) < kPlayerLoopPhaseCount;
 }
 
-bool IsHookOfKind(int hook, bool display)
+bool IsHookOfKind(PlayerLoopHook hook, bool display)
 {
-    return hook >= 1 && hook <= kPlayerLoopHookCount && IsPlayerLoopDisplayHook(hook) == display;
+    const int number = static_cast<int>(hook);
+    return number >= 1 && number <= kPlayerLoopHookCount && IsPlayerLoopDisplayHook(hook) == display;
 }
 
 void RefuseWrite(const char* kind, int number)
 {
     ErrorString(FormatString("Player loop: %s %d is not a slot of the table; the write is ignored", kind, number));
 }
+
+const char* WriterOf(const std::source_location& caller)
+{
+    const char* area = FindAreaOfSource(caller.file_name());
+    return area != nullptr ? area : "an unknown area";
+}
+
+const char* Written(const char* writer)
+{
+    return writer != nullptr ? writer : "";
+}
+
+// One row against its slot; answers how many faults it logged.
+int CheckRow(const char* what, const PlayerLoopSlotRow& row, bool filled, const char* writer)
+{
+    int faults = 0;
+    if (writer != nullptr && strcmp(writer, row.owner) != 0)
+    {
+        ErrorString(FormatString("Player loop %s %d (%s) belongs to %s but was written by %s", what, row.number,
+                                 row.name, row.owner, writer));
+        ++faults;
+    }
+    if (!filled && row.need == PlayerLoopSlotNeed::kRequired && IsAreaInProgram(row.owner))
+    {
+        ErrorString(FormatString("Player loop %s %d (%s) is empty although its owner %s is in the program", what,
+                                 row.number, row.name, row.owner));
+        ++faults;
+    }
+    if (filled && row.need == PlayerLoopSlotNeed::kEmpty)
+    {
+        ErrorString(FormatString("Player loop %s %d (%s) is listed as not filled in this player but holds a function",
+                                 what, row.number, row.name));
+        ++faults;
+    }
+    return faults;
+}
 } // namespace
 
-void SetPlayerLoopPhase(int phase, PlayerLoopFunction function)
+void SetPlayerLoopPhase(PlayerLoopPhase phase, PlayerLoopFunction function, std::source_location caller)
 {
     if (!IsPhase(phase))
-        return RefuseWrite("phase", phase);
-    s_Table.phases[phase] = function;
+        return RefuseWrite("phase", static_cast<int>(phase));
+    s_Table.phases[static_cast<int>(phase)] = function;
+    s_Table.phaseWriters[static_cast<int>(phase)] = WriterOf(caller);
 }
 
-PlayerLoopFunction GetPlayerLoopPhase(int phase)
+PlayerLoopFunction GetPlayerLoopPhase(PlayerLoopPhase phase)
 {
-    return IsPhase(phase) ? s_Table.phases[phase] : nullptr;
+    return IsPhase(phase) ? s_Table.phases[static_cast<int>(phase)] : nullptr;
 }
 
-void RunPlayerLoopPhase(int phase)
+void RunPlayerLoopPhase(PlayerLoopPhase phase)
 {
     if (PlayerLoopFunction function = GetPlayerLoopPhase(phase))
         function();
 }
 
-void SetPlayerLoopHook(int hook, PlayerLoopFunction function)
+void RunPlayerLoopPhases(PlayerLoopPhase first, PlayerLoopPhase last)
+{
+    for (int phase = static_cast<int>(first); phase <= static_cast<int>(last); ++phase)
+        RunPlayerLoopPhase(static_cast<PlayerLoopPhase>(phase));
+}
+
+void SetPlayerLoopHook(PlayerLoopHook hook, PlayerLoopFunction function, std::source_location caller)
 {
     if (!IsHookOfKind(hook, false))
-        return RefuseWrite("hook", hook);
-    s_Table.hooks[hook - 1].plain = function;
+        return RefuseWrite("hook", static_cast<int>(hook));
+    s_Table.hooks[static_cast<int>(hook) - 1].plain = function;
+    s_Table.hookWriters[static_cast<int>(hook) - 1] = WriterOf(caller);
 }
 
-void SetPlayerLoopDisplayHook(int hook, PlayerLoopDisplayFunction function)
+void SetPlayerLoopDisplayHook(PlayerLoopHook hook, PlayerLoopDisplayFunction function, std::source_location caller)
 {
     if (!IsHookOfKind(hook, true))
-        return RefuseWrite("display hook", hook);
-    s_Table.hooks[hook - 1].display = function;
+        return RefuseWrite("display hook", static_cast<int>(hook));
+    s_Table.hooks[static_cast<int>(hook) - 1].display = function;
+    s_Table.hookWriters[static_cast<int>(hook) - 1] = WriterOf(caller);
 }
 
-PlayerLoopFunction GetPlayerLoopHook(int hook)
+PlayerLoopFunction GetPlayerLoopHook(PlayerLoopHook hook)
 {
-    return IsHookOfKind(hook, false) ? s_Table.hooks[hook - 1].plain : nullptr;
+    return IsHookOfKind(hook, false) ? s_Table.hooks[static_cast<int>(hook) - 1].plain : nullptr;
 }
 
-PlayerLoopDisplayFunction GetPlayerLoopDisplayHook(int hook)
+PlayerLoopDisplayFunction GetPlayerLoopDisplayHook(PlayerLoopHook hook)
 {
-    return IsHookOfKind(hook, true) ? s_Table.hooks[hook - 1].display : nullptr;
+    return IsHookOfKind(hook, true) ? s_Table.hooks[static_cast<int>(hook) - 1].display : nullptr;
 }
 
-void RunPlayerLoopHook(int hook)
+void RunPlayerLoopHook(PlayerLoopHook hook)
 {
     if (PlayerLoopFunction function = GetPlayerLoopHook(hook))
         function();
 }
 
-void RunPlayerLoopDisplayHook(int hook, int displayIndex)
+void RunPlayerLoopDisplayHook(PlayerLoopHook hook, int displayIndex)
 {
     if (PlayerLoopDisplayFunction function = GetPlayerLoopDisplayHook(hook))
         function(displayIndex);
+}
+
+const char* GetPlayerLoopPhaseWriter(PlayerLoopPhase phase)
+{
+    return IsPhase(phase) ? Written(s_Table.phaseWriters[static_cast<int>(phase)]) : "";
+}
+
+const char* GetPlayerLoopHookWriter(PlayerLoopHook hook)
+{
+    const int number = static_cast<int>(hook);
+    return number >= 1 && number <= kPlayerLoopHookCount ? Written(s_Table.hookWriters[number - 1]) : "";
+}
+
+int CheckPlayerLoopOwners()
+{
+    int faults = 0;
+    for (int i = 0; i < kPlayerLoopPhaseCount; ++i)
+        faults += CheckRow("phase", kPlayerLoopPhaseRows[i], s_Table.phases[i] != nullptr, s_Table.phaseWriters[i]);
+    for (int i = 0; i < kPlayerLoopHookCount; ++i)
+        faults += CheckRow("hook", kPlayerLoopHookRows[i], s_Table.hooks[i].plain != nullptr, s_Table.hookWriters[i]);
+    return faults;
+}
+
+void LogPlayerLoopWriters()
+{
+    for (int i = 0; i < kPlayerLoopPhaseCount; ++i)
+        if (s_Table.phases[i] != nullptr)
+            LogString(FormatString("Player loop phase %d (%s) written by %s", i, kPlayerLoopPhaseRows[i].name,
+                                   Written(s_Table.phaseWriters[i])));
+    for (int i = 0; i < kPlayerLoopHookCount; ++i)
+        if (s_Table.hooks[i].plain != nullptr)
+            LogString(FormatString("Player loop hook %d (%s) written by %s", i + 1, kPlayerLoopHookRows[i].name,
+                                   Written(s_Table.hookWriters[i])));
+}
+
+struct ScopedPlayerLoopTable::Saved
+{
+    PhaseTable table;
+};
+
+ScopedPlayerLoopTable::ScopedPlayerLoopTable(bool emptyTable) : m_Saved(new Saved{s_Table})
+{
+    if (emptyTable)
+        s_Table = PhaseTable{};
+}
+
+ScopedPlayerLoopTable::~ScopedPlayerLoopTable()
+{
+    s_Table = m_Saved->table;
+    delete m_Saved;
 }

@@ -1,10 +1,21 @@
 #pragma once
 
+#include <iterator>
+#include <source_location>
+
 // The player loop's table: 107 ordered phase slots and 9 hook slots, each an
 // optional function, all empty until start-up fills them. The loop calls the
 // filled phase slots once per frame in slot order (phases 32 to 44 once per
-// fixed step); hooks are called from inside some of the player's own phases.
+// fixed step); hooks are called from inside some of the shell's own phases.
 // Hooks 7 and 8 take the display index, every other slot takes nothing.
+//
+// The slots, their owners and kinds are listed once in PlayerLoopPhases.def;
+// the constants and the owner table below are generated from it. One rule
+// for every area: a slot is written by plain assignment, by its owner only.
+// Each write remembers the area of the code that made it (the folder of the
+// calling source), and CheckPlayerLoopOwners reports, after start-up, every
+// slot written by an area that does not own it and every required slot its
+// owner left empty.
 using PlayerLoopFunction = void (*)();
 using PlayerLoopDisplayFunction = void (*)(int displayIndex);
 
@@ -12,34 +23,179 @@ constexpr int kPlayerLoopPhaseCount = 107;
 constexpr int kPlayerLoopHookCount = 9; // numbered 1 to 9
 constexpr int kPlayerLoopSlotCount = kPlayerLoopPhaseCount + kPlayerLoopHookCount;
 
-// Known slots.
-enum PlayerLoopPhase
+// The fixed-step run of the frame.
+constexpr int kPlayerLoopFirstFixedPhase = 32;
+constexpr int kPlayerLoopLastFixedPhase = 44;
+
+enum class PlayerLoopPhase : int
 {
-    kPlayerLoopRemoteScreenExchange = 9,
-    kPlayerLoopLegacyParticleUpdate = 75,
+#define PLAYER_LOOP_PHASE(number, Name, Owner, Kind, Need) k##Name = number,
+#define PLAYER_LOOP_HOOK(number, Name, Owner, Kind, Need)
+#include "Runtime/Shell/Loop/PlayerLoopPhases.def"
 };
 
-// The two hooks that take a display index.
-constexpr bool IsPlayerLoopDisplayHook(int hook)
+enum class PlayerLoopHook : int
 {
-    return hook == 7 || hook == 8;
+#define PLAYER_LOOP_PHASE(number, Name, Owner, Kind, Need)
+#define PLAYER_LOOP_HOOK(number, Name, Owner, Kind, Need) k##Name = number,
+#include "Runtime/Shell/Loop/PlayerLoopPhases.def"
+};
+
+enum class PlayerLoopSlotKind
+{
+    kVariableStep,
+    kFixedStep,
+    kPlainHook,
+    kDisplayHook
+};
+
+enum class PlayerLoopSlotNeed
+{
+    kRequired,
+    kOnDemand,
+    kEmpty
+};
+
+// One row of the list.
+struct PlayerLoopSlotRow
+{
+    int number;
+    const char* name;
+    const char* owner; // "None" for a slot nothing fills
+    PlayerLoopSlotKind kind;
+    PlayerLoopSlotNeed need;
+};
+
+#define SORVI_LOOP_KIND_VARIABLE PlayerLoopSlotKind::kVariableStep
+#define SORVI_LOOP_KIND_FIXED PlayerLoopSlotKind::kFixedStep
+#define SORVI_LOOP_KIND_PLAIN PlayerLoopSlotKind::kPlainHook
+#define SORVI_LOOP_KIND_DISPLAY PlayerLoopSlotKind::kDisplayHook
+#define SORVI_LOOP_NEED_REQUIRED PlayerLoopSlotNeed::kRequired
+#define SORVI_LOOP_NEED_ON_DEMAND PlayerLoopSlotNeed::kOnDemand
+#define SORVI_LOOP_NEED_EMPTY PlayerLoopSlotNeed::kEmpty
+#define SORVI_LOOP_ROW(number, Name, Owner, Kind, Need)                                                                \
+    {number, #Name, #Owner, SORVI_LOOP_KIND_##Kind, SORVI_LOOP_NEED_##Need},
+
+// The owner table: the phase rows by phase number, then the hook rows by
+// hook number.
+inline constexpr PlayerLoopSlotRow kPlayerLoopPhaseRows[] = {
+#define PLAYER_LOOP_PHASE SORVI_LOOP_ROW
+#define PLAYER_LOOP_HOOK(number, Name, Owner, Kind, Need)
+#include "Runtime/Shell/Loop/PlayerLoopPhases.def"
+};
+inline constexpr PlayerLoopSlotRow kPlayerLoopHookRows[] = {
+#define PLAYER_LOOP_PHASE(number, Name, Owner, Kind, Need)
+#define PLAYER_LOOP_HOOK SORVI_LOOP_ROW
+#include "Runtime/Shell/Loop/PlayerLoopPhases.def"
+};
+
+#undef SORVI_LOOP_ROW
+#undef SORVI_LOOP_KIND_VARIABLE
+#undef SORVI_LOOP_KIND_FIXED
+#undef SORVI_LOOP_KIND_PLAIN
+#undef SORVI_LOOP_KIND_DISPLAY
+#undef SORVI_LOOP_NEED_REQUIRED
+#undef SORVI_LOOP_NEED_ON_DEMAND
+#undef SORVI_LOOP_NEED_EMPTY
+
+// The list holds every phase number once and in order, every hook number
+// once and in order, and the fixed-step kind exactly on the fixed-step run.
+constexpr bool IsPlayerLoopListWellFormed()
+{
+    if (std::size(kPlayerLoopPhaseRows) != kPlayerLoopPhaseCount ||
+        std::size(kPlayerLoopHookRows) != kPlayerLoopHookCount)
+        return false;
+    for (int i = 0; i < kPlayerLoopPhaseCount; ++i)
+    {
+        const PlayerLoopSlotRow& row = kPlayerLoopPhaseRows[i];
+        const bool fixed = i >= kPlayerLoopFirstFixedPhase && i <= kPlayerLoopLastFixedPhase;
+        if (row.number != i)
+            return false;
+        if (row.kind != (fixed ? PlayerLoopSlotKind::kFixedStep : PlayerLoopSlotKind::kVariableStep))
+            return false;
+    }
+    for (int i = 0; i < kPlayerLoopHookCount; ++i)
+    {
+        const PlayerLoopSlotKind kind = kPlayerLoopHookRows[i].kind;
+        if (kPlayerLoopHookRows[i].number != i + 1)
+            return false;
+        if (kind != PlayerLoopSlotKind::kPlainHook && kind != PlayerLoopSlotKind::kDisplayHook)
+            return false;
+    }
+    return true;
+}
+static_assert(IsPlayerLoopListWellFormed(),
+              "PlayerLoopPhases.def: a row is out of order, missing or of the wrong kind");
+
+constexpr const PlayerLoopSlotRow& GetPlayerLoopPhaseRow(PlayerLoopPhase phase)
+{
+    return kPlayerLoopPhaseRows[static_cast<int>(phase)];
+}
+constexpr const PlayerLoopSlotRow& GetPlayerLoopHookRow(PlayerLoopHook hook)
+{
+    return kPlayerLoopHookRows[static_cast<int>(hook) - 1];
 }
 
-// Fills or (with null) empties a phase slot. A phase outside 0 to 106 is
-// logged as an error and changes nothing.
-void SetPlayerLoopPhase(int phase, PlayerLoopFunction function);
-// The slot's function; null for an empty slot or a phase outside the table.
-PlayerLoopFunction GetPlayerLoopPhase(int phase);
-// Calls the slot's function when it has one.
-void RunPlayerLoopPhase(int phase);
+// The two hooks that take a display index.
+constexpr bool IsPlayerLoopDisplayHook(PlayerLoopHook hook)
+{
+    const int number = static_cast<int>(hook);
+    return number >= 1 && number <= kPlayerLoopHookCount &&
+           kPlayerLoopHookRows[number - 1].kind == PlayerLoopSlotKind::kDisplayHook;
+}
 
-// Hooks 1 to 6 and 9 (plain) and 7 and 8 (display): a write to a number
-// outside the table, or to a hook of the other kind, is logged as an error
-// and changes nothing; a read of one answers null.
-void SetPlayerLoopHook(int hook, PlayerLoopFunction function);
-void SetPlayerLoopDisplayHook(int hook, PlayerLoopDisplayFunction function);
-PlayerLoopFunction GetPlayerLoopHook(int hook);
-PlayerLoopDisplayFunction GetPlayerLoopDisplayHook(int hook);
+// Fills or (with null) empties a phase slot; the write is remembered as made
+// by the area of the calling code. A value outside the table is logged as an
+// error and changes nothing.
+void SetPlayerLoopPhase(PlayerLoopPhase phase, PlayerLoopFunction function,
+                        std::source_location caller = std::source_location::current());
+// The slot's function; null for an empty slot or a value outside the table.
+PlayerLoopFunction GetPlayerLoopPhase(PlayerLoopPhase phase);
+// Calls the slot's function when it has one.
+void RunPlayerLoopPhase(PlayerLoopPhase phase);
+// Calls the filled slots from first to last, in order.
+void RunPlayerLoopPhases(PlayerLoopPhase first, PlayerLoopPhase last);
+
+// Hooks 1 to 6 and 9 (plain) and 7 and 8 (display): a write to a hook of the
+// other kind or outside the table is logged as an error and changes nothing;
+// a read of one answers null.
+void SetPlayerLoopHook(PlayerLoopHook hook, PlayerLoopFunction function,
+                       std::source_location caller = std::source_location::current());
+void SetPlayerLoopDisplayHook(PlayerLoopHook hook, PlayerLoopDisplayFunction function,
+                              std::source_location caller = std::source_location::current());
+PlayerLoopFunction GetPlayerLoopHook(PlayerLoopHook hook);
+PlayerLoopDisplayFunction GetPlayerLoopDisplayHook(PlayerLoopHook hook);
 // Call the hook's function when it has one.
-void RunPlayerLoopHook(int hook);
-void RunPlayerLoopDisplayHook(int hook, int displayIndex);
+void RunPlayerLoopHook(PlayerLoopHook hook);
+void RunPlayerLoopDisplayHook(PlayerLoopHook hook, int displayIndex);
+
+// The area whose code last wrote the phase or hook slot ("" while none did).
+const char* GetPlayerLoopPhaseWriter(PlayerLoopPhase phase);
+const char* GetPlayerLoopHookWriter(PlayerLoopHook hook);
+
+// The start-up check of the table against its list: logs an error for every
+// slot last written by an area that does not own it, every required slot
+// left empty although its owner is in the program, and every slot listed as
+// empty that was filled. Answers how many it found (0 when the table is
+// whole).
+int CheckPlayerLoopOwners();
+// Logs "Player loop phase <number> (<name>) written by <area>" (or "hook")
+// for every filled slot: what the player reports after its start-up check
+// when the environment variable SORVI_LOG_PLAYER_LOOP is set.
+void LogPlayerLoopWriters();
+
+// Saves the whole table (functions and writers) and, unless asked to keep
+// it, empties it; puts back what it saved when it goes (tests that run the
+// loop on slots of their own, or write another area's slot).
+class ScopedPlayerLoopTable
+{
+public:
+    explicit ScopedPlayerLoopTable(bool emptyTable = true);
+    ~ScopedPlayerLoopTable();
+    ScopedPlayerLoopTable(const ScopedPlayerLoopTable&) = delete;
+    ScopedPlayerLoopTable& operator=(const ScopedPlayerLoopTable&) = delete;
+
+private:
+    struct Saved;
+    Saved* m_Saved;
+};

@@ -8,29 +8,17 @@
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
-#include "Runtime/Shell/Window/Screenshots.h"
 
 namespace
 {
+// A rendered frame waits to be presented.
 bool s_PresentPending = true;
-bool s_PresentAllowed = true;
-
-int PresentMode()
-{
-    return PlayerFrameDeviceSeam()->PresentMode();
-}
 
 // The game window is the screen manager's.
 bool IsMainWindowVisible()
 {
     const WindowsScreenManager* screen = GetScreenManager();
     return screen != nullptr && screen->GetWindow() != nullptr && !IsWindowMinimised();
-}
-
-void PresentIfVisible()
-{
-    if (IsMainWindowVisible())
-        PresentFrame();
 }
 
 // While the device reports an invalid state it is asked to recover.
@@ -60,7 +48,7 @@ void RenderDisplayOverlays(int displayIndex)
     PlayerFrameRenderingInterface& rendering = PlayerFrameRenderingSeam().Get();
     const bool srgb = device.GetSRGBWrite();
     device.SetSRGBWrite(false);
-    RunPlayerLoopDisplayHook(8, displayIndex);
+    RunPlayerLoopDisplayHook(PlayerLoopHook::kGUIDisplay, displayIndex);
     if (displayIndex == 0)
         rendering.DrawSoftwareCursor();
     rendering.DrawDevelopmentBuildMarker();
@@ -73,7 +61,7 @@ void RenderDisplay(int displayIndex, WindowsScreenManager* screen)
         screen->SetCurrentDisplay(displayIndex);
     if (!PlayerFrameRenderingSeam()->RenderDisplayCameras(displayIndex))
         PlayerFrameDeviceSeam()->ClearDisplay(); // no camera drew this display: a defined, cleared frame
-    RunPlayerLoopDisplayHook(7, displayIndex);
+    RunPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, displayIndex);
     RenderDisplayOverlays(displayIndex);
     // Stereo output draws the overlays once per eye; no device of this build
     // has a second swap-chain entry to select, so both passes share the target.
@@ -81,14 +69,10 @@ void RenderDisplay(int displayIndex, WindowsScreenManager* screen)
         RenderDisplayOverlays(displayIndex);
 }
 
-void FinishFrameRendering(bool presentNow)
+void FinishFrameRendering()
 {
     PlayerFrameDeviceSeam()->FinishFrameRendering();
     s_PresentPending = true;
-    if (!presentNow)
-        return;
-    PlayerFrameDeviceSeam()->EndFrame();
-    PresentFrame();
 }
 } // namespace
 
@@ -101,24 +85,20 @@ bool IsPresentPending()
     return s_PresentPending;
 }
 
-bool IsPresentAllowed()
-{
-    return s_PresentAllowed;
-}
-
 void ResetPresentationState()
 {
     s_PresentPending = true;
-    s_PresentAllowed = true;
 }
 
 void PresentFrame()
 {
-    PlayerFrameDeviceSeam()->Present();
+    PlayerFrameDeviceInterface& device = PlayerFrameDeviceSeam().Get();
+    device.EndFrame();
+    device.Present();
     s_PresentPending = false;
 }
 
-bool RenderAllDisplays(bool presentNow)
+bool RenderAllDisplays()
 {
     if (!EnsureDeviceValid())
         return false;
@@ -131,7 +111,7 @@ bool RenderAllDisplays(bool presentNow)
     for (int i = 0; i < (count > 0 ? count : 1); ++i)
         if (IsDisplayActive(i))
             RenderDisplay(i, screen);
-    FinishFrameRendering(presentNow);
+    FinishFrameRendering();
     if (screen != nullptr)
         screen->SetCurrentDisplay(0);
     return true;
@@ -146,7 +126,9 @@ void PaintMainWindowFrame(bool firstSceneLoading)
         splash.RenderSplashScreenFrame(!splash.IsSplashPastFirstStage());
         return;
     }
-    RenderAllDisplays(true);
+    // Paused: the loop does not run, so the repaint presents what it drew.
+    if (RenderAllDisplays())
+        PresentFrame();
 }
 
 void CursorInsideWindowPhase()
@@ -155,45 +137,31 @@ void CursorInsideWindowPhase()
         UpdateCursorInsideWindow();
 }
 
-void PresentPendingFramePhase()
-{
-    if (!IsBatchMode() && PresentMode() == 0 && s_PresentPending && IsMainWindowVisible())
-        PresentFrame();
-}
-
 void RenderAllDisplaysPhase()
 {
     if (IsGameRunning() && !IsBatchMode())
-        RenderAllDisplays(false);
+        RenderAllDisplays();
 }
 
-void ScreenshotPhase()
-{
-    if (IsGameRunning())
-        ProcessPendingScreenshot();
-}
-
+// The frame's one present. Outside batch mode, while the game runs, the
+// device's frame ends here; the frame rendered at order 90 is presented when
+// it is still pending (a lost device rendered none) and the main window is
+// visible (a minimised or closed window shows nothing). A paused player runs
+// no frames: its window repaint presents on its own (PaintMainWindowFrame).
 void PresentAfterEndFramePhase()
 {
     if (!IsGameRunning() || IsBatchMode())
         return;
-    PlayerFrameDeviceSeam()->EndFrame();
-    if (PresentMode() == 0)
-    {
-        if (s_PresentAllowed)
-            PresentIfVisible();
-    }
-    else if (IsMainWindowVisible())
+    if (s_PresentPending && IsMainWindowVisible())
         PresentFrame();
-    s_PresentAllowed = false;
+    else
+        PlayerFrameDeviceSeam()->EndFrame();
 }
 
 void ApplyRequestedResolutionPhase()
 {
     WindowsScreenManager* screen = GetScreenManager();
+    // A frame still pending was drawn at the old size.
     if (screen != nullptr && screen->ApplyRequestedResolution())
-    {
         s_PresentPending = false;
-        s_PresentAllowed = true;
-    }
 }

@@ -3,9 +3,9 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 
 // The player loop's window rows outside batch mode: the pointer over the game
-// area, rendering every active display, the screenshot capture, presenting
-// the frame and applying a requested resolution, with the presentation
-// bookkeeping between them.
+// area, rendering every active display, presenting the frame (in one row
+// only) and applying a requested resolution, with the one flag between them:
+// whether a rendered frame waits to be presented.
 
 // What presentation asks of the graphics device; the device layer installs
 // its own at the scene level. Without one nothing renders or presents.
@@ -84,24 +84,20 @@ Seam<PlayerFrameRenderingInterface>& PlayerFrameRenderingSeam();
 
 // The frame's rows (each does nothing in batch mode, the rendering and
 // presenting rows nothing while the game is not running).
-void CursorInsideWindowPhase();       // order 12
-void PresentPendingFramePhase();      // order 15
-void RenderAllDisplaysPhase();        // order 90
-void ScreenshotPhase();               // order 93
-void PresentAfterEndFramePhase();     // order 94
-void ApplyRequestedResolutionPhase(); // order 97
+void CursorInsideWindowPhase();       // UpdateCursorInsideWindow
+void RenderAllDisplaysPhase();        // RenderAllDisplays
+void PresentAfterEndFramePhase();     // PresentAfterEndFrame: the frame's one present
+void ApplyRequestedResolutionPhase(); // ApplyRequestedResolution
 
-// Renders every active display: false when the device was lost and the frame
-// was skipped.
-bool RenderAllDisplays(bool presentNow);
-// Presents through the device and clears the pending flag.
+// Renders every active display and leaves the frame pending: false when the
+// device was lost and the frame was skipped.
+bool RenderAllDisplays();
+// Ends the device's frame, presents it and clears the pending flag.
 void PresentFrame();
-// One frame drawn for a paint request of the main window: the displays, then
-// an immediate present.
+// One frame drawn and presented for a paint request of the paused main
+// window (the splash alone while the first scene loads behind it).
 void PaintMainWindowFrame(bool firstSceneLoading);
 
-// Whether a rendered frame waits to be presented; whether the end of the
-// frame may present (after a resolution change).
+// Whether a rendered frame waits to be presented.
 bool IsPresentPending();
-bool IsPresentAllowed();
 void ResetPresentationState();

@@ -42,6 +42,7 @@
 #include "Runtime/Shell/Window/MainWindow.h"
 #include "Runtime/Shell/Startup/PlayerCommandLine.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
@@ -489,8 +490,12 @@ int PlayerMain(int argc, char** argv)
         StartFirstSceneLoad();
         ResendPauseAndFocus();
     }
-    // Start-up is over: every seam the player needs has its implementation.
+    // Start-up is over: every seam the player needs has its implementation,
+    // and every slot of the player loop was written by its owner.
     CheckRequiredSeams();
+    CheckPlayerLoopOwners();
+    if (getenv("SORVI_LOG_PLAYER_LOOP") != nullptr)
+        LogPlayerLoopWriters();
 
     state.playerRunning = true;
     PlayerMessagePump();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -61,24 +62,14 @@ class PlayerLoopTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
-        {
-            m_Saved[phase] = GetPlayerLoopPhase(phase);
-            SetPlayerLoopPhase(phase, nullptr);
-        }
         s_Calls.clear();
         s_Limits.clear();
         s_FixedStepsLeft = 0;
         s_FixedStepQuestions = 0;
     }
-    void TearDown() override
-    {
-        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
-            SetPlayerLoopPhase(phase, m_Saved[phase]);
-        SetTargetFrameRate(-1);
-    }
+    void TearDown() override { SetTargetFrameRate(-1); }
 
-    PlayerLoopFunction m_Saved[kPlayerLoopPhaseCount] = {};
+    ScopedPlayerLoopTable m_Table;
     RecordingTime m_Time;
     ScopedVSyncCount m_VSync;
     VSyncGraphics m_Graphics;
@@ -95,10 +86,12 @@ TEST_F(PlayerLoopTest, EmptyTableStillAsksForFixedStepsOnce)
 
 TEST_F(PlayerLoopTest, FixedPhasesRunOncePerGrantedStep)
 {
-    SetPlayerLoopPhase(31, &Record<31>);
-    SetPlayerLoopPhase(32, &Record<32>);
-    SetPlayerLoopPhase(44, &Record<44>);
-    SetPlayerLoopPhase(45, &Record<45>);
+    // The last variable phase before the fixed run, its first and last, and
+    // the first after it.
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate, &Record<31>);
+    SetPlayerLoopPhase(PlayerLoopPhase::kFixedStepStart, &Record<32>);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate, &Record<44>);
+    SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps, &Record<45>);
     for (int steps : {0, 1, 3})
     {
         s_Calls.clear();
@@ -116,9 +109,9 @@ TEST_F(PlayerLoopTest, FixedPhasesRunOncePerGrantedStep)
 
 TEST_F(PlayerLoopTest, RecursiveCallIsRefusedAndTheOuterPassGoesOn)
 {
-    SetPlayerLoopPhase(10, [] { PlayerLoop(); });
-    SetPlayerLoopPhase(20, &Record<20>);
-    SetPlayerLoopPhase(100, &Record<100>);
+    SetPlayerLoopPhase(PlayerLoopPhase::kWebRequestUpdate, [] { PlayerLoop(); });
+    SetPlayerLoopPhase(PlayerLoopPhase::kAgeTemporaryRenderTextures, &Record<20>);
+    SetPlayerLoopPhase(PlayerLoopPhase::kMaterialShaderUpdates, &Record<100>);
     LogCapture log;
     PlayerLoop();
     EXPECT_EQ(s_Calls, (std::vector<int>{20, 100}));
@@ -128,7 +121,7 @@ TEST_F(PlayerLoopTest, RecursiveCallIsRefusedAndTheOuterPassGoesOn)
               1u);
     // The refusal left the loop usable.
     s_Calls.clear();
-    SetPlayerLoopPhase(10, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kWebRequestUpdate, nullptr);
     PlayerLoop();
     EXPECT_EQ(s_Calls, (std::vector<int>{20, 100}));
 }
@@ -178,13 +171,17 @@ TEST_F(PlayerLoopTest, FrameTimingDividesTheScreensRefreshRate)
     EXPECT_EQ(s_Limits, (std::vector<float>{72.0f}));
 }
 
-TEST_F(PlayerLoopTest, RegistrationKeepsSlotsOtherAreasFilled)
+// The shell fills exactly the rows the list gives it, required ones, and
+// nothing else.
+TEST_F(PlayerLoopTest, RegistrationFillsTheShellsRequiredRowsAndNoOthers)
 {
-    SetPlayerLoopPhase(54, &Record<54>);
     RegisterPlayerLoopPhases();
-    EXPECT_EQ(GetPlayerLoopPhase(54), &Record<54>);
-    EXPECT_NE(GetPlayerLoopPhase(0), nullptr);
-    EXPECT_NE(GetPlayerLoopPhase(29), nullptr);
-    EXPECT_EQ(GetPlayerLoopPhase(5), nullptr); // never filled
+    for (const PlayerLoopSlotRow& row : kPlayerLoopPhaseRows)
+    {
+        const PlayerLoopPhase phase = static_cast<PlayerLoopPhase>(row.number);
+        const bool shells = strcmp(row.owner, "Shell") == 0 && row.need == PlayerLoopSlotNeed::kRequired;
+        EXPECT_EQ(GetPlayerLoopPhase(phase) != nullptr, shells) << row.name;
+        EXPECT_STREQ(GetPlayerLoopPhaseWriter(phase), shells ? "Shell" : "") << row.name;
+    }
 }
 } // namespace

@@ -49,12 +49,7 @@ class PlayerMessagePumpTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
-        {
-            m_Phases[phase] = GetPlayerLoopPhase(phase);
-            SetPlayerLoopPhase(phase, nullptr);
-        }
-        SetPlayerLoopPhase(0, [] { ++s_Frames; });
+        SetPlayerLoopPhase(PlayerLoopPhase::kUpdateFrameTiming, [] { ++s_Frames; });
         s_Frames = 0;
         s_QuitRequested = false;
         s_QuitCalls.clear();
@@ -74,8 +69,6 @@ protected:
     {
         GlobalManagerSlots::SetManager(kBuildSettingsSlot, nullptr);
         DestroyObjectInstance(m_Build);
-        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
-            SetPlayerLoopPhase(phase, m_Phases[phase]);
         GetPlayerPauseCallbacks().Unregister(&RecordPause);
         SetPlayerQuitFunction(nullptr);
         SetBatchModeQuitRequest(nullptr);
@@ -84,7 +77,7 @@ protected:
         ClearPlayerMessages();
     }
 
-    PlayerLoopFunction m_Phases[kPlayerLoopPhaseCount] = {};
+    ScopedPlayerLoopTable m_Table;
     QuitRequestInput m_Input;
     ScopedSeamInstall<PlayerInputInterface> m_InputInstall{PlayerInputSeam(), &m_Input};
     // No time manager to pause.
@@ -94,7 +87,7 @@ protected:
 
 TEST_F(PlayerMessagePumpTest, ScriptQuitEndsThePumpWithCodeZero)
 {
-    SetPlayerLoopPhase(1,
+    SetPlayerLoopPhase(PlayerLoopPhase::kAsyncUploadTimeSlice,
                        []
                        {
                            if (s_Frames == 3)
@@ -152,7 +145,7 @@ TEST_F(PlayerMessagePumpTest, SignalClosesTheBatchWindowAndEndsThePump)
     BatchModeWindow* window = BatchModeWindow::Create(String("Test"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(GetBatchModeWindow(), window);
-    SetPlayerLoopPhase(1,
+    SetPlayerLoopPhase(PlayerLoopPhase::kAsyncUploadTimeSlice,
                        []
                        {
                            if (s_Frames == 2)

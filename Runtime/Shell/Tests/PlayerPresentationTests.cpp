@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
@@ -65,12 +71,92 @@ protected:
 
 TEST_F(PlayerPresentationTest, TheMarkerIsDrawnPerEyeWithoutSRGBWrites)
 {
-    ASSERT_TRUE(RenderAllDisplays(false));
+    ASSERT_TRUE(RenderAllDisplays());
     EXPECT_EQ(s_MarkerSRGB, (std::vector<bool>{false}));
     EXPECT_TRUE(s_SRGBWrite) << "the previous value comes back";
     GetScreenManager()->screen.stereo = true;
     s_MarkerSRGB.clear();
-    ASSERT_TRUE(RenderAllDisplays(false));
+    ASSERT_TRUE(RenderAllDisplays());
     EXPECT_EQ(s_MarkerSRGB, (std::vector<bool>{false, false}));
+}
+
+// A valid device that counts the ends of its frames and its presents.
+class CountingDevice final : public PlayerFrameDeviceInterface
+{
+public:
+    bool IsDeviceValid() override { return true; }
+    void EndFrame() override { ++ends; }
+    void Present() override { ++presents; }
+    int ends = 0;
+    int presents = 0;
+};
+
+// The shell's rows with a counting device, the game running in a visible
+// window (outside batch mode).
+class PresentationRowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateScreenManager();
+        GetScreenManager()->screen.window = &m_Window;
+        SetGameRunning(true);
+        ResetPresentationState();
+        RegisterPlayerLoopPhases();
+    }
+    void TearDown() override
+    {
+        GetScreenManager()->screen.window = nullptr;
+        DestroyScreenManager();
+        ResetPresentationState();
+    }
+    // The presents of each of the shell's rows run alone, by row.
+    std::vector<std::pair<std::string, int>> PresentsByRow()
+    {
+        std::vector<std::pair<std::string, int>> found;
+        for (const PlayerLoopSlotRow& row : kPlayerLoopPhaseRows)
+        {
+            const int before = m_Device.presents;
+            RunPlayerLoopPhase(static_cast<PlayerLoopPhase>(row.number));
+            if (m_Device.presents != before)
+                found.push_back({row.name, m_Device.presents - before});
+        }
+        return found;
+    }
+
+    ScopedPlayerLoopTable m_Table;
+    HeadlessPlatformWindow m_Window;
+    CountingDevice m_Device;
+    ScopedSeamInstall<PlayerFrameDeviceInterface> m_DeviceInstall{PlayerFrameDeviceSeam(), &m_Device};
+};
+
+TEST_F(PresentationRowsTest, AFrameIsPresentedOnlyAtTheEndOfFrameRowOnceItWasRendered)
+{
+    ASSERT_FALSE(IsBatchMode());
+    using Presents = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(PresentsByRow(), (Presents{{"PresentAfterEndFrame", 1}})) << "the rendered frame, once";
+    EXPECT_FALSE(IsPresentPending());
+    // Nothing rendered since: the end of the frame ends the device's frame
+    // without presenting again.
+    const int ends = m_Device.ends;
+    RunPlayerLoopPhase(PlayerLoopPhase::kPresentAfterEndFrame);
+    EXPECT_EQ(m_Device.presents, 1);
+    EXPECT_EQ(m_Device.ends, ends + 1);
+    // A minimised or absent window shows nothing.
+    GetScreenManager()->screen.window = nullptr;
+    RunPlayerLoopPhase(PlayerLoopPhase::kRenderAllDisplays);
+    RunPlayerLoopPhase(PlayerLoopPhase::kPresentAfterEndFrame);
+    EXPECT_EQ(m_Device.presents, 1);
+    EXPECT_TRUE(IsPresentPending());
+}
+
+TEST_F(PresentationRowsTest, APausedRepaintRendersAndPresentsThroughTheDeviceAtOnce)
+{
+    SetGameRunning(false);
+    PaintMainWindowFrame(false);
+    EXPECT_EQ(m_Device.presents, 1);
+    EXPECT_EQ(m_Device.ends, 1);
+    EXPECT_FALSE(IsPresentPending());
+    SetGameRunning(true);
 }
 } // namespace

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 
@@ -245,6 +247,48 @@ TEST_F(PlayerProcessTest, StartUpInBatchModeLeavesNoRequiredSeamMissing)
     const std::string log = ReadFileText(logFile);
     EXPECT_NE(log.find("Initialize engine version"), std::string::npos) << log;
     EXPECT_EQ(log.find("Required seam"), std::string::npos) << log;
+}
+
+// After the player's own start-up every slot it wrote was written by the
+// area the owner table names, every required row is filled and the check
+// reports nothing.
+TEST_F(PlayerProcessTest, StartUpWritesEveryPlayerLoopSlotFromItsOwner)
+{
+    Compose(Game());
+    const std::string logFile = m_Folder.Path() + "/player.log";
+    ScopedEnvironment logLoop("SORVI_LOG_PLAYER_LOOP", "1");
+    EXPECT_EQ(RunAndTerminate({"-logfile", logFile}, nullptr, logFile), 0);
+    const std::string log = ReadFileText(logFile);
+    std::vector<bool> phaseWritten(kPlayerLoopPhaseCount, false);
+    int written = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        int number = -1;
+        char kind[8] = {};
+        char name[64] = {};
+        char writer[64] = {};
+        if (sscanf(line.c_str(), "Player loop %7s %d (%63[^)]) written by %63s", kind, &number, name, writer) != 4)
+            continue;
+        const bool phase = strcmp(kind, "phase") == 0;
+        ASSERT_TRUE(phase ? number >= 0 && number < kPlayerLoopPhaseCount
+                          : number >= 1 && number <= kPlayerLoopHookCount)
+            << line;
+        const PlayerLoopSlotRow& row = phase ? kPlayerLoopPhaseRows[number] : kPlayerLoopHookRows[number - 1];
+        EXPECT_STREQ(name, row.name) << line;
+        EXPECT_STREQ(writer, row.owner) << line;
+        EXPECT_NE(row.need, PlayerLoopSlotNeed::kEmpty) << line;
+        if (phase)
+            phaseWritten[number] = true;
+        ++written;
+    }
+    for (const PlayerLoopSlotRow& row : kPlayerLoopPhaseRows)
+        EXPECT_TRUE(row.need != PlayerLoopSlotNeed::kRequired || phaseWritten[row.number])
+            << row.name << " was not filled";
+    EXPECT_GE(written, 60) << log;
+    EXPECT_EQ(log.find("belongs to"), std::string::npos) << log;
+    EXPECT_EQ(log.find("is empty although"), std::string::npos) << log;
+    EXPECT_EQ(log.find("is listed as not filled"), std::string::npos) << log;
 }
 
 TEST_F(PlayerProcessTest, LogFileOptions)

@@ -13,6 +13,7 @@
 #include "Runtime/Shell/Startup/PlayerCommandLine.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
+#include "Runtime/Shell/Loop/PlayerPresentation.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/System/PlayerStrings.h"
@@ -226,8 +227,6 @@ int ContinueMessage(PlatformWindow* window, const PlatformWindowMessage& message
 }
 } // namespace
 
-SORVI_DEFINE_SEAM(MainWindowSeam, MainWindowInterface, NullMainWindowInterface, Shell, kRequired)
-
 void SetPlatformWindowFactory(PlatformWindowFactory factory)
 {
     s_Factory = factory;
@@ -309,7 +308,7 @@ int PlayerWindowProc(PlatformWindow* window, const PlatformWindowMessage& messag
         return ContinueMessage(window, message);
     case kWindowMessagePaint:
         if (state.playerRunning && GetPlayerPauseState() == 2)
-            MainWindowSeam()->PaintFrame(state.firstSceneLoading);
+            PaintMainWindowFrame(state.firstSceneLoading);
         return 0;
     case kWindowMessageClose:
         CloseWindow(window);

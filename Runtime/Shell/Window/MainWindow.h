@@ -11,26 +11,6 @@ constexpr const char kMainWindowClassName[] = "SorviWndClass";
 // Vertical and horizontal redraw, double clicks, own device context.
 constexpr uint32_t kMainWindowClassStyle = 43;
 
-// What the main window asks of the areas above the shell: one frame drawn
-// for a paint request (the splash during the first scene load, otherwise the
-// cameras, the GUI repaint and the software cursor, then present).
-class MainWindowInterface
-{
-public:
-    virtual void PaintFrame(bool firstSceneLoading) = 0;
-
-protected:
-    ~MainWindowInterface() = default;
-};
-
-class NullMainWindowInterface final : public MainWindowInterface
-{
-public:
-    void PaintFrame(bool) override {}
-};
-
-Seam<MainWindowInterface>& MainWindowSeam();
-
 // Makes the platform windows; without one the X11 window is used when the
 // environment names a display, else a headless window.
 using PlatformWindowFactory = PlatformWindow* (*)();

@@ -20,6 +20,10 @@
 
 namespace
 {
+// The hooks a VR device fills while it runs.
+constexpr PlayerLoopHook kVRHooks[] = {PlayerLoopHook::kVRBeforeRender, PlayerLoopHook::kVRAfterRender,
+                                       PlayerLoopHook::kVRAfterPresent};
+
 const char* const kNoArguments[] = {"player"};
 
 // The events a scripted device module receives.
@@ -359,13 +363,13 @@ TEST_F(VRDeviceTest, LosingTheFocusPausesThePlayerOnceAndTheDeviceHooksTheLoopWh
         return true;
     };
     RegisterVRDevice(descriptor);
-    EXPECT_NE(GetPlayerLoopPhase(4), nullptr) << "the manager steps every frame";
+    EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kVRDeviceFrameStart), nullptr) << "the manager steps every frame";
     manager.CreateDeviceFromList({String("Focus")}, true);
     VRActiveDevice& device = *VRDevice::GetActiveDevice();
-    for (int phase : {25, 39})
-        EXPECT_NE(GetPlayerLoopPhase(phase), nullptr) << phase;
-    for (int hook : {5, 9, 6})
-        EXPECT_NE(GetPlayerLoopHook(hook), nullptr) << hook;
+    for (PlayerLoopPhase phase : {PlayerLoopPhase::kVRDeviceUpdate, PlayerLoopPhase::kVRFixedUpdate})
+        EXPECT_NE(GetPlayerLoopPhase(phase), nullptr) << GetPlayerLoopPhaseRow(phase).name;
+    for (PlayerLoopHook hook : kVRHooks)
+        EXPECT_NE(GetPlayerLoopHook(hook), nullptr) << GetPlayerLoopHookRow(hook).name;
     device.EnableOutput();
     ASSERT_TRUE(device.CanLoseFocus());
 
@@ -384,10 +388,10 @@ TEST_F(VRDeviceTest, LosingTheFocusPausesThePlayerOnceAndTheDeviceHooksTheLoopWh
     SetPlayerPauseStateValue(pausedBefore);
 
     manager.DestroyDevice();
-    for (int phase : {25, 39})
-        EXPECT_EQ(GetPlayerLoopPhase(phase), nullptr) << phase;
-    for (int hook : {5, 9, 6})
-        EXPECT_EQ(GetPlayerLoopHook(hook), nullptr) << hook;
+    for (PlayerLoopPhase phase : {PlayerLoopPhase::kVRDeviceUpdate, PlayerLoopPhase::kVRFixedUpdate})
+        EXPECT_EQ(GetPlayerLoopPhase(phase), nullptr) << GetPlayerLoopPhaseRow(phase).name;
+    for (PlayerLoopHook hook : kVRHooks)
+        EXPECT_EQ(GetPlayerLoopHook(hook), nullptr) << GetPlayerLoopHookRow(hook).name;
 }
 
 // "Tracked": a device whose nodes are the ones in s_Nodes.

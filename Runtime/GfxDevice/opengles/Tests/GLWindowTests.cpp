@@ -133,8 +133,7 @@ TEST(GLWindowChild, DISABLED_Scenario)
     int width = 0, height = 0;
     ReportGLChildValue("pngCorner", ReadPNGCorner(path, width, height));
     ReportGLChildValue("pngSize", std::to_string(width) + "x" + std::to_string(height));
-    device.EndFrame();
-    PresentFrame();
+    PresentFrame(); // ends the device's frame, then presents
     device.Finish();
     ReportGLChildValue("windowPixel", WindowPixel(window.GetNativeWindow(), 100, 75));
 

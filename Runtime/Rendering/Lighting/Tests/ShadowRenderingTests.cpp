@@ -145,7 +145,7 @@ protected:
     {
         RenderTargetTest::SetUp();
         m_OwnPool = GetTemporaryRenderTexturePool() == nullptr;
-        m_SavedPhase = GetPlayerLoopPhase(kPoolAgingPhase);
+        m_SavedPhase = GetPlayerLoopPhase(PlayerLoopPhase::kAgeTemporaryRenderTextures);
         if (m_OwnPool)
             CreateRenderTexturePool();
         m_OwnNames = !BuiltinShaderParamNamesExist();
@@ -159,7 +159,7 @@ protected:
         {
             GetTemporaryRenderTexturePool()->ReleaseAll();
             DestroyRenderTexturePool();
-            SetPlayerLoopPhase(kPoolAgingPhase, m_SavedPhase);
+            SetPlayerLoopPhase(PlayerLoopPhase::kAgeTemporaryRenderTextures, m_SavedPhase);
         }
         RenderTargetTest::TearDown();
     }
@@ -168,8 +168,6 @@ protected:
         static_cast<std::vector<std::pair<int, uint32_t>>*>(data)->push_back({event, mask});
     }
 
-    // The player-loop phase the pool's creation fills.
-    static constexpr int kPoolAgingPhase = 20;
     bool m_OwnPool = false;
     bool m_OwnNames = false;
     PlayerLoopFunction m_SavedPhase = nullptr;

@@ -138,7 +138,7 @@ TEST_F(RenderTexturePoolTest, TheEnginePoolAgesInItsPlayerLoopPhase)
     RenderTexturePool* engine = GetTemporaryRenderTexturePool();
     ASSERT_NE(engine, nullptr);
     const int before = engine->GetFrameCounter();
-    RunPlayerLoopPhase(20);
+    RunPlayerLoopPhase(PlayerLoopPhase::kAgeTemporaryRenderTextures);
     EXPECT_EQ(engine->GetFrameCounter(), before + 1);
 }
 } // namespace

@@ -197,6 +197,7 @@ TEST_F(SortingGroupHierarchyTest, LayersByNameAndIdAndThePlayerLoopSlot)
     }
     EXPECT_STREQ(group->GetSortingLayerName().CStr(), "Default");
     EXPECT_EQ(group->GetSortingLayerID(), 0u);
-    EXPECT_NE(GetPlayerLoopPhase(83), nullptr) << "the sorting-group update is part of the player loop";
+    EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kSortingGroupUpdate), nullptr)
+        << "the sorting-group update is part of the player loop";
 }
 } // namespace
