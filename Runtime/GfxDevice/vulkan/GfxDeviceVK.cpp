@@ -164,94 +164,6 @@ void GfxDeviceVKBase::EndPass(VkRenderPass finalRenderPass)
     m_CurrentRecorder->EndRenderPass(finalRenderPass);
 }
 
-// State objects are the render-state cache's copies of their descriptions:
-// equal descriptions give one object for the life of the device.
-DeviceBlendState* GfxDeviceVKBase::CreateBlendState(const BlendStateDesc& desc)
-{
-    return m_RenderStateCache != nullptr
-               ? reinterpret_cast<DeviceBlendState*>(const_cast<BlendStateDesc*>(m_RenderStateCache->GetBlend(desc)))
-               : nullptr;
-}
-
-DeviceDepthState* GfxDeviceVKBase::CreateDepthState(const DepthStateDesc& desc)
-{
-    return m_RenderStateCache != nullptr
-               ? reinterpret_cast<DeviceDepthState*>(const_cast<DepthStateDesc*>(m_RenderStateCache->GetDepth(desc)))
-               : nullptr;
-}
-
-DeviceStencilState* GfxDeviceVKBase::CreateStencilState(const StencilStateDesc& desc)
-{
-    return m_RenderStateCache != nullptr ? reinterpret_cast<DeviceStencilState*>(
-                                               const_cast<StencilStateDesc*>(m_RenderStateCache->GetStencil(desc)))
-                                         : nullptr;
-}
-
-DeviceRasterState* GfxDeviceVKBase::CreateRasterState(const RasterStateDesc& desc)
-{
-    return m_RenderStateCache != nullptr
-               ? reinterpret_cast<DeviceRasterState*>(const_cast<RasterStateDesc*>(m_RenderStateCache->GetRaster(desc)))
-               : nullptr;
-}
-
-void GfxDeviceVKBase::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
-{
-    m_PendingState.stencil = state;
-    m_PendingState.stencilRef = stencilRef;
-}
-
-RectInt GfxDeviceVKBase::ToTargetRect(const RectInt& rect) const
-{
-    // The back buffer's rows run from the top: engine rectangles, counted from
-    // the bottom, are mirrored against its height.
-    const RenderSurface* first = m_RenderPassManager != nullptr && m_RenderPassManager->GetBinding().colorCount > 0
-                                     ? m_RenderPassManager->GetBinding().color[0]
-                                     : nullptr;
-    if (first == nullptr || first->backBuffer == 0)
-        return rect;
-    return ClampRangeToBuffer(rect, first->height);
-}
-
-void GfxDeviceVKBase::SetViewport(const RectInt* rect)
-{
-    if (rect == nullptr)
-        return;
-    m_PendingState.engineViewport = *rect;
-    m_PendingState.viewport = ToTargetRect(*rect);
-    if (!m_PendingState.scissorEnabled)
-        m_PendingState.scissor = m_PendingState.viewport;
-}
-
-void GfxDeviceVKBase::SetScissorRect(const RectInt* rect)
-{
-    if (rect == nullptr)
-        return;
-    m_PendingState.engineScissor = *rect;
-    m_PendingState.scissor = ToTargetRect(*rect);
-    m_PendingState.scissorEnabled = true;
-}
-
-void GfxDeviceVKBase::DisableScissor()
-{
-    m_PendingState.scissorEnabled = false;
-    m_PendingState.scissor = m_PendingState.viewport;
-}
-
-RectInt ClampRangeToBuffer(const RectInt& rect, int32_t height)
-{
-    const int32_t bottom = height - rect.y - rect.height, top = height - rect.y;
-    RectInt flipped = rect;
-    flipped.y = std::max(0, std::min(bottom, top));
-    flipped.height = std::max(0, std::max(bottom, top) - flipped.y);
-    return flipped;
-}
-
-void GfxDeviceVKBase::SetGlobalDepthBias(float bias, float slopeBias)
-{
-    m_DepthBias = bias;
-    m_SlopeDepthBias = slopeBias;
-}
-
 namespace
 {
 // A program whose destruction waits for the frames that used it.
@@ -334,6 +246,7 @@ DynamicGeometryBuffer* GfxDeviceVKBase::CreateDynamicGeometryBuffer()
     return new DynamicGeometryBufferVK(this, vertexArea, DynamicGeometryBufferVK::kIndexAreaSize);
 }
 
+// Buffers: contexts write through the buffer; creation is the core device's.
 GfxBuffer* GfxDeviceVKBase::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     return m_Core != nullptr && m_Core != this ? m_Core->CreateBuffer(desc, initialData, flags) : nullptr;
@@ -399,6 +312,11 @@ RenderSurfaceHandle GfxDeviceVKBase::GetActiveRenderDepthSurface()
         return RenderSurfaceHandle{};
     RenderSurface* depth = m_RenderPassManager->GetBinding().depth;
     return RenderSurfaceHandle{depth != nullptr ? depth : m_BackBufferDepth};
+}
+
+int32_t GfxDeviceVKBase::RenderSurfaceStructMemorySize(bool)
+{
+    return int32_t(sizeof(RenderSurfaceVK));
 }
 
 int32_t GfxDeviceVKBase::GetActiveRenderTargetCount()
@@ -590,6 +508,8 @@ void RecordVKGraphicsJob(void* data)
     DeleteLabelled(job, kMemGfxDevice);
 }
 
+// With graphics jobs, each job records on a worker context of its own into a
+// recorder of its own, inside the current render pass.
 int32_t GfxDeviceVK::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records,
                                   void* userData, JobGroupHandle* fence)
 {
