@@ -79,7 +79,7 @@ struct VKFrame
     {
         setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
         BuildBuiltinShaderParamNames();
-        device = static_cast<GfxDeviceVK*>(CreateGfxDeviceVK(false));
+        device = static_cast<GfxDeviceVK*>(CreateGfxDeviceVK({}));
         if (device == nullptr)
         {
             error = "no Vulkan device (lavapipe)";

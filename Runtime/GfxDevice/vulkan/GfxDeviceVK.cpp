@@ -27,10 +27,6 @@
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
 #include "Runtime/Objects/PluginPreload.h"
-#include "Runtime/Shell/Settings/PlayerSettings.h"
-#include "Runtime/Shell/System/SystemInfo.h"
-#include "Runtime/Shell/Window/PlatformWindow.h"
-#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 
 using namespace VulkanEntryPoints;
@@ -341,8 +337,8 @@ GfxDeviceVK* GetCoreGfxDeviceVK()
     return s_CoreDevice.load(std::memory_order_acquire);
 }
 
-GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJobs)
-    : GfxDeviceVKBase(label, context), m_GraphicsJobs(graphicsJobs)
+GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, const VKDevicePlatform& platform)
+    : GfxDeviceVKBase(label, context), m_GraphicsJobs(platform.graphicsJobs)
 {
     m_Core = this;
     const VkDevice device = context.device;
@@ -380,7 +376,7 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
 
     m_FrameRecorder = m_Recorders->AcquirePrimaryRecorder();
     m_Executor =
-        MakeDeviceObject<VKTaskExecutor>(context, graphicsJobs ? kExecutorThreaded : kExecutorImmediate, m_SwapChain);
+        MakeDeviceObject<VKTaskExecutor>(context, m_GraphicsJobs ? kExecutorThreaded : kExecutorImmediate, m_SwapChain);
     m_Executor->Start();
     m_Executor->SetCommandBuffer(m_FrameRecorder);
     EnsureRecording(kRecordingSecondaryOutsidePass);
@@ -396,8 +392,8 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
         m_DefaultSamplers[i] = m_ImageManager->GetSampler(SamplerKey::Make(1, 1, uint32_t(i & 1), 2, i < 2, 0.0f));
 
     SendGraphicsDeviceEventToPlugins(nullptr, kGfxApiVulkan, 0);
-    if (graphicsJobs)
-        for (int i = 0, count = GetProcessorCount() + 1; i < count; ++i)
+    if (m_GraphicsJobs)
+        for (int i = 0, count = platform.processorCount + 1; i < count; ++i)
             PushWorker(MakeWorker());
 }
 
@@ -906,32 +902,18 @@ void GfxDeviceVK::PresentFrame()
 // ---------------------------------------------------------------------------
 // The screen manager's switches
 
-bool VulkanSetResolution(const DeviceResolutionRequest& request, int32_t values[3])
+bool VulkanSetResolution(const SwapChainParams* window, int32_t values[3])
 {
     for (int i = 0; i < 3; ++i)
         values[i] = 4;
     GfxDeviceVK* device = GetCoreGfxDeviceVK();
     if (device == nullptr)
         return false;
-    PlatformWindow* window = request.window;
     // A headless window has nothing to present on: the frames render into
     // the back buffer's records only.
-    if (window == nullptr || window->GetNativeWindow() == 0 || window->GetNativeDisplay() == nullptr)
+    if (window == nullptr)
         return true;
-    SwapChainParams params;
-    params.display = window->GetNativeDisplay();
-    params.window = static_cast<unsigned long>(window->GetNativeWindow());
-    params.windowWidth = request.windowWidth;
-    params.windowHeight = request.windowHeight;
-    params.width = request.width;
-    params.height = request.height;
-    params.shellValue = request.refreshRate;
-    params.shellFlags[0] = request.exclusive ? 1 : 0;
-    params.shellFlags[1] = request.stereo ? 1 : 0;
-    params.vSyncCount = request.vSyncCount;
-    // The shell's window always asks for one sample.
-    params.samples = 1;
-    device->InitializeOrResetSwapChain(params);
+    device->InitializeOrResetSwapChain(*window);
     return device->GetSwapChain()->GetImageCount() > 0;
 }
 
@@ -946,7 +928,7 @@ bool VulkanResizeSwapChain(int32_t width, int32_t height)
 // ---------------------------------------------------------------------------
 // Creation
 
-GfxDevice* CreateGfxDeviceVK(bool graphicsJobs)
+GfxDevice* CreateGfxDeviceVK(const VKDevicePlatform& platform)
 {
     VKContext* context = CreateVKContext();
     if (context == nullptr)
@@ -957,7 +939,7 @@ GfxDevice* CreateGfxDeviceVK(bool graphicsJobs)
     void* block = LabelAllocAligned(sizeof(GfxDeviceVK), kMemGfxDevice, 16, __FILE__, __LINE__);
     if (block == nullptr)
         return nullptr;
-    return new (block) GfxDeviceVK(kMemGfxDevice, *context, graphicsJobs);
+    return new (block) GfxDeviceVK(kMemGfxDevice, *context, platform);
 }
 
 void RegisterGfxDeviceVK()
@@ -965,10 +947,10 @@ void RegisterGfxDeviceVK()
     GpuProgramMakers makers = GetGpuProgramMakers();
     makers.vulkan = MakeVulkanProgram;
     SetGpuProgramMakers(makers);
+    // The player's setting and the machine's processors, as the device
+    // layer's host answers them.
     SetRealGfxDeviceCreator(kGfxApiVulkan,
-                            [](GraphicsApiKind, bool)
-                            {
-                                const PlayerSettings* settings = GetPlayerSettings();
-                                return CreateGfxDeviceVK(settings != nullptr && settings->graphicsJobs);
+                            [](GraphicsApiKind, bool) {
+                                return CreateGfxDeviceVK({IsGfxGraphicsJobsEnabled(), GetGfxProcessorCount()});
                             });
 }

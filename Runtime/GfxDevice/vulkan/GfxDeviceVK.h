@@ -62,6 +62,16 @@ struct VKDrawState
     void ResetAppliedState() { *this = VKDrawState(); }
 };
 
+// What the Vulkan device is handed by the player it runs in, which it never
+// reads itself: the player setting graphicsJobs (jobs then record on worker
+// contexts, one per processor and one more) and the machine's processor
+// count. The window comes with each screen switch (VulkanSetResolution).
+struct VKDevicePlatform
+{
+    bool graphicsJobs = false;
+    int processorCount = 1;
+};
+
 // A recording context: tracks state and targets and records into a
 // VKCommandRecorder; owns no Vulkan objects. The core device derives from it;
 // graphics jobs record into plain contexts.
@@ -213,7 +223,7 @@ protected:
 class GfxDeviceVK final : public GfxDeviceVKBase
 {
 public:
-    GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJobs);
+    GfxDeviceVK(MemoryLabel label, VKContext& context, const VKDevicePlatform& platform);
     ~GfxDeviceVK() override;
 
     VKCommandRecorder* AcquireContextRecorder() override;
@@ -365,16 +375,16 @@ void RecordVKGraphicsJob(void* data);
 // The process's core Vulkan device while one exists.
 GfxDeviceVK* GetCoreGfxDeviceVK();
 
-struct DeviceResolutionRequest;
-// The screen manager's mode switch on the Vulkan device: the swap chain of
-// the request's window made or re-made at its size; the three per-pixel
+// The screen manager's mode switch on the Vulkan device, handed the player
+// window's handles and sizes (null for a headless window, which presents
+// nothing): the swap chain made or re-made for them; the three per-pixel
 // values are 4. False when no swap chain could be made on the window.
-bool VulkanSetResolution(const DeviceResolutionRequest& request, int32_t values[3]);
+bool VulkanSetResolution(const SwapChainParams* window, int32_t values[3]);
 // A user resize of the window: the swap chain takes the new size.
 bool VulkanResizeSwapChain(int32_t width, int32_t height);
 
 // Brings up the Vulkan context and makes the device; null (the caller falls
 // back to the next API) when Vulkan is not available.
-GfxDevice* CreateGfxDeviceVK(bool graphicsJobs);
+GfxDevice* CreateGfxDeviceVK(const VKDevicePlatform& platform);
 // Registers CreateGfxDeviceVK for the Vulkan API kind.
 void RegisterGfxDeviceVK();
