@@ -751,17 +751,16 @@ TEST_P(PlayerPictureTest, ADirectionalLightsShadowOnTheDeferredPathsFallsAsOnThe
             EXPECT_GT(counts.shadowed[0], 150) << "the cube's shadow";
             EXPECT_GT(counts.lit, 20000);
             EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
-            int wrong = 0;
-            std::string firstWrong;
-            for (int row = 0; row < kHeight; ++row)
-                for (int x = 0; x < kWidth; ++x)
+            const PictureComparison picture = ComparePicture(
+                image,
+                [&](int x, int y) -> std::optional<PictureColour>
                 {
-                    const int difference = LargestChannelDifference(forward.At(x, row), image.At(x, row));
-                    if (!OnAnEdge(forward, x, row) && difference > 3 && wrong++ == 0)
-                        firstWrong = "(" + std::to_string(x) + ", " + std::to_string(row) + ") differs by " +
-                                     std::to_string(difference);
-                }
-            EXPECT_EQ(wrong, 0) << "first wrong pixel (from the top-left corner): " << firstWrong;
+                    if (OnAnEdge(forward, x, kHeight - 1 - y))
+                        return std::nullopt;
+                    return ColourAt(forward, x, y);
+                },
+                3, 0);
+            EXPECT_EQ(picture.wrong, 0) << FirstWrongPixel(picture);
         }
     }
 }

@@ -7,6 +7,10 @@ using namespace PlayerPictures;
 
 namespace
 {
+// The colour (1, 0.5, 0) of the unlit material the line, trail and skinned
+// scenes draw with.
+constexpr PictureColour kOrange = {255, 128, 0};
+
 // A red 4 x 4 GUI texture at the middle of the screen, a quarter of it wide
 // and high, drawn by the camera's GUI layer over its black image: exactly the
 // pixels x 120..200 and y 90..150 (rows from the bottom) turn red, as the
@@ -31,21 +35,11 @@ TEST_P(PlayerPictureTest, TheGUILayerDrawsAGUITextureOverTheCameraImage)
     ASSERT_TRUE(ReadPNG(png, image)) << png;
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
-    const uint8_t red[3] = {255, 0, 0};
-    const uint8_t black[3] = {0, 0, 0};
-    int wrong = 0;
-    std::string firstWrong;
-    for (int row = 0; row < kHeight; ++row)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            const int y = kHeight - 1 - row;
-            const uint8_t* expected = x >= 120 && x < 200 && y >= 90 && y < 150 ? red : black;
-            const uint8_t* got = image.At(x, row);
-            if (!std::equal(expected, expected + 3, got) && wrong++ == 0)
-                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
-                             " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
-        }
-    EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+    // Exactly: no pixel is passed over.
+    const PictureComparison picture = CompareRegion(
+        image, [](int x, int y) { return x >= 120 && x < 200 && y >= 90 && y < 150; }, {255, 0, 0}, {0, 0, 0}, 0, 0);
+    EXPECT_EQ(picture.compared, kWidth * kHeight);
+    EXPECT_EQ(picture.wrong, 0) << FirstWrongPixel(picture);
 }
 
 // Sprites of a 2 x 2 texture (red, green / blue, white from the bottom up)
@@ -112,32 +106,9 @@ TEST_P(PlayerPictureTest, SpriteRenderersDrawTheirTexelsTintedMirroredAndSliced)
             << log;
         RGBImage image;
         ASSERT_TRUE(ReadPNG(png, image)) << png;
-        int wrong = 0;
-        std::string firstWrong;
-        auto nearEdge = [&](int x, int y)
-        {
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    if (c.expected(x + dx, y + dy) != c.expected(x, y))
-                        return true;
-            return false;
-        };
-        for (int row = 0; row < kHeight; ++row)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const int y = kHeight - 1 - row;
-                if (nearEdge(x, y))
-                    continue;
-                const std::array<int, 3> want = c.expected(x, y);
-                const uint8_t* got = image.At(x, row);
-                bool same = true;
-                for (int k = 0; k < 3; ++k)
-                    same = same && std::abs(int(got[k]) - want[k]) <= 1;
-                if (!same && wrong++ == 0)
-                    firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
-                                 " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
-            }
-        EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+        const PictureComparison picture = ComparePicture(
+            image, [&](int x, int y) -> std::optional<PictureColour> { return c.expected(x, y); }, 1);
+        EXPECT_EQ(picture.wrong, 0) << FirstWrongPixel(picture);
     }
 }
 
@@ -195,31 +166,9 @@ TEST_P(PlayerPictureTest, LineRenderersCoverTheStripsOfTheirPoints)
         RGBImage image;
         ASSERT_TRUE(ReadPNG(png, image)) << png;
         auto expected = [&](int x, int y) { return c.covered((x + 0.5 - 160.0) / 120.0, (y + 0.5 - 120.0) / 120.0); };
-        int wrong = 0, covered = 0;
-        std::string firstWrong;
-        for (int row = 0; row < kHeight; ++row)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const int y = kHeight - 1 - row;
-                bool nearEdge = false;
-                for (int dx = -1; dx <= 1; ++dx)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        nearEdge = nearEdge || expected(x + dx, y + dy) != expected(x, y);
-                if (nearEdge)
-                    continue;
-                const std::array<int, 3> want =
-                    expected(x, y) ? std::array<int, 3>{255, 128, 0} : std::array<int, 3>{0, 0, 0};
-                covered += expected(x, y) ? 1 : 0;
-                const uint8_t* got = image.At(x, row);
-                bool same = true;
-                for (int k = 0; k < 3; ++k)
-                    same = same && std::abs(int(got[k]) - want[k]) <= 1;
-                if (!same && wrong++ == 0)
-                    firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
-                                 " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
-            }
-        EXPECT_GT(covered, 1000);
-        EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+        const PictureComparison picture = CompareRegion(image, expected, kOrange, {0, 0, 0});
+        EXPECT_GT(picture.inside, 1000);
+        EXPECT_EQ(picture.wrong, 0) << FirstWrongPixel(picture);
     }
 }
 
@@ -306,31 +255,9 @@ TEST_P(PlayerPictureTest, ATrailRendererCoversTheBandBehindItsMovedObject)
     // From x -0.9 to -0.9 + 12 x 0.15 = 0.9, y 0.1 +- 0.2.
     auto covered = [](double x, double y) { return x >= -0.9 && x <= 0.9 && std::abs(y - 0.1) <= 0.2; };
     auto expected = [&](int x, int y) { return covered((x + 0.5 - 160.0) / 120.0, (y + 0.5 - 120.0) / 120.0); };
-    int wrong = 0, inside = 0;
-    std::string firstWrong;
-    for (int row = 0; row < kHeight; ++row)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            const int y = kHeight - 1 - row;
-            bool nearEdge = false;
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    nearEdge = nearEdge || expected(x + dx, y + dy) != expected(x, y);
-            if (nearEdge)
-                continue;
-            inside += expected(x, y) ? 1 : 0;
-            const std::array<int, 3> want =
-                expected(x, y) ? std::array<int, 3>{255, 128, 0} : std::array<int, 3>{0, 0, 0};
-            const uint8_t* got = image.At(x, row);
-            bool same = true;
-            for (int k = 0; k < 3; ++k)
-                same = same && std::abs(int(got[k]) - want[k]) <= 1;
-            if (!same && wrong++ == 0)
-                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
-                             " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
-        }
-    EXPECT_GT(inside, 8000);
-    EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+    const PictureComparison picture = CompareRegion(image, expected, kOrange, {0, 0, 0});
+    EXPECT_GT(picture.inside, 8000);
+    EXPECT_EQ(picture.wrong, 0) << FirstWrongPixel(picture);
 }
 
 namespace
@@ -380,33 +307,13 @@ void ExpectTheTurnedSkinnedBox(const RGBImage& image)
     };
     auto expected = [&](int x, int y, bool bindPose)
     { return covered((x + 0.5 - 160.0) / 120.0, (y + 0.5 - 120.0) / 120.0, bindPose); };
-    int wrong = 0, inside = 0, leftByTheBindPose = 0;
-    std::string firstWrong;
-    for (int row = 0; row < kHeight; ++row)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            const int y = kHeight - 1 - row;
-            bool nearEdge = false;
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    nearEdge = nearEdge || expected(x + dx, y + dy, false) != expected(x, y, false);
-            if (nearEdge)
-                continue;
-            const bool in = expected(x, y, false);
-            inside += in ? 1 : 0;
-            leftByTheBindPose += !in && expected(x, y, true) ? 1 : 0;
-            const std::array<int, 3> want = in ? std::array<int, 3>{255, 128, 0} : std::array<int, 3>{0, 0, 0};
-            const uint8_t* got = image.At(x, row);
-            bool same = true;
-            for (int k = 0; k < 3; ++k)
-                same = same && std::abs(int(got[k]) - want[k]) <= 1;
-            if (!same && wrong++ == 0)
-                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
-                             " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
-        }
-    EXPECT_GT(inside, 10000);
+    int leftByTheBindPose = 0;
+    const PictureComparison picture = CompareRegion(
+        image, [&](int x, int y) { return expected(x, y, false); }, kOrange, {0, 0, 0}, 1, 1,
+        [&](int x, int y) { leftByTheBindPose += !expected(x, y, false) && expected(x, y, true) ? 1 : 0; });
+    EXPECT_GT(picture.inside, 10000);
     EXPECT_GT(leftByTheBindPose, 3000) << "the bind pose's upper segment is empty in the turned pose";
-    EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+    EXPECT_EQ(picture.wrong, 0) << FirstWrongPixel(picture);
 }
 
 } // namespace
@@ -586,32 +493,14 @@ TEST_P(PlayerPictureTest, BillboardsFaceTheCameraAtTheirScale)
     const double pixelsPerUnit = kHeight / 2.0 / (5.0 * std::tan(kFieldOfView * 0.5 * 3.14159265358979323846 / 180.0));
     auto covered = [](double x, double y)
     { return (std::abs(x) <= 1 && std::abs(y) <= 1) || (x >= 2 && x <= 3 && y >= -1 && y <= 0); };
-    int inside = 0, outside = 0, wrong = 0;
-    std::string first;
-    for (int py = 0; py < image.height; ++py)
-        for (int px = 0; px < image.width; ++px)
-        {
-            // 2 pixels around the pixel all on one side.
-            int in = 0;
-            for (int d = -2; d <= 2; ++d)
-                for (int e = -2; e <= 2; ++e)
-                    in += covered((px + 0.5 + d - kWidth / 2.0) / pixelsPerUnit,
-                                  (py + 0.5 + e - kHeight / 2.0) / pixelsPerUnit)
-                              ? 1
-                              : 0;
-            if (in != 0 && in != 25)
-                continue;
-            const uint8_t* p = image.At(px, image.height - 1 - py);
-            const bool blue = p[2] > 250 && p[0] < 5 && p[1] < 5;
-            const bool black = p[0] < 5 && p[1] < 5 && p[2] < 5;
-            (in == 25 ? inside : outside) += 1;
-            if ((in == 25 && !blue) || (in == 0 && !black))
-                if (wrong++ == 0)
-                    first = "(" + std::to_string(px) + ", " + std::to_string(py) + ") is " + std::to_string(p[0]) +
-                            " " + std::to_string(p[1]) + " " + std::to_string(p[2]);
-        }
-    EXPECT_GT(inside, 6000);
-    EXPECT_GT(outside, 50000);
-    EXPECT_EQ(wrong, 0) << first << "\n" << log;
+    // 2 pixels around a pixel all on one side; blue and black within 4.
+    const PictureComparison picture = CompareRegion(
+        image,
+        [&](int x, int y)
+        { return covered((x + 0.5 - kWidth / 2.0) / pixelsPerUnit, (y + 0.5 - kHeight / 2.0) / pixelsPerUnit); },
+        {0, 0, 255}, {0, 0, 0}, 4, 2);
+    EXPECT_GT(picture.inside, 6000);
+    EXPECT_GT(picture.outside, 50000);
+    EXPECT_EQ(picture.wrong, 0) << FirstWrongPixel(picture) << "\n" << log;
 }
 } // namespace

@@ -7,6 +7,7 @@
 // test expects.
 #include <array>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,94 @@ inline bool ReadPNG(const std::string& path, RGBImage& image)
     image.height = int(png.height);
     image.pixels.resize(PNG_IMAGE_SIZE(png));
     return png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
+}
+
+using PictureColour = std::array<int, 3>;
+
+// A pixel's colour, x and y from the bottom-left corner.
+inline PictureColour ColourAt(const RGBImage& image, int x, int y)
+{
+    const uint8_t* pixel = image.At(x, image.height - 1 - y);
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+// What a comparison of a screenshot with the picture a test expects found:
+// the pixels looked at (and of them those inside and outside a region), the
+// ones off their expected colour and where the first of them is.
+struct PictureComparison
+{
+    int compared = 0;
+    int inside = 0;
+    int outside = 0;
+    int wrong = 0;
+    // "(x, y) is r g b", x and y from the bottom-left corner.
+    std::string firstWrong;
+};
+
+// Compares the image with the colour expected(x, y) gives for each pixel (x
+// and y from the bottom-left corner; no colour: the pixel is not looked at).
+// A pixel with a neighbour within margin that expects another colour sits on
+// an edge, partly covered, and is passed over too. A pixel is wrong when a
+// channel is more than tolerance off. onCompared sees every pixel looked at.
+inline PictureComparison ComparePicture(const RGBImage& image,
+                                        const std::function<std::optional<PictureColour>(int x, int y)>& expected,
+                                        int tolerance, int margin = 1,
+                                        const std::function<void(int x, int y)>& onCompared = {})
+{
+    PictureComparison result;
+    auto nearEdge = [&](int x, int y, const PictureColour& want)
+    {
+        for (int dx = -margin; dx <= margin; ++dx)
+            for (int dy = -margin; dy <= margin; ++dy)
+                if ((dx != 0 || dy != 0) && expected(x + dx, y + dy) != want)
+                    return true;
+        return false;
+    };
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const std::optional<PictureColour> want = expected(x, y);
+            if (!want || nearEdge(x, y, *want))
+                continue;
+            ++result.compared;
+            if (onCompared)
+                onCompared(x, y);
+            const uint8_t* got = image.At(x, image.height - 1 - y);
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(int(got[c]) - (*want)[c]) <= tolerance;
+            if (!same && result.wrong++ == 0)
+                result.firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                                    std::to_string(got[0]) + " " + std::to_string(got[1]) + " " +
+                                    std::to_string(got[2]);
+        }
+    return result;
+}
+
+// The same for a region of one colour on another: inside and outside count
+// the pixels looked at in each.
+inline PictureComparison CompareRegion(const RGBImage& image, const std::function<bool(int x, int y)>& region,
+                                       const PictureColour& in, const PictureColour& out, int tolerance = 1,
+                                       int margin = 1, const std::function<void(int x, int y)>& onCompared = {})
+{
+    int inside = 0, outside = 0;
+    PictureComparison result = ComparePicture(
+        image, [&](int x, int y) -> std::optional<PictureColour> { return region(x, y) ? in : out; }, tolerance, margin,
+        [&](int x, int y)
+        {
+            (region(x, y) ? inside : outside) += 1;
+            if (onCompared)
+                onCompared(x, y);
+        });
+    result.inside = inside;
+    result.outside = outside;
+    return result;
+}
+
+// The failure message of a comparison.
+inline std::string FirstWrongPixel(const PictureComparison& comparison)
+{
+    return "first wrong pixel (from the bottom-left corner): " + comparison.firstWrong;
 }
 
 // One run of a copy of the player: started with the words and the extra
@@ -476,35 +565,39 @@ inline void ExpectTheScenePicture(const RGBImage& image, const EyeView& view = E
     ASSERT_GE(cube.CornerCount(), 6u) << "three faces of the cube face the camera";
     const ProjectedSphere sphere(view);
     const double share = view.width / kWidth;
-    int inside = 0, outside = 0, wrong = 0, sphereLit = 0, sphereBackground = 0;
-    std::string firstWrong;
-    for (int row = 0; row < kHeight; ++row)
-        for (int x = int(view.left); x < int(view.left + view.width); ++x)
-        {
-            // Pixel centres, measured from the bottom-left corner.
-            const Point centre{x + 0.5, kHeight - row - 0.5};
-            const uint8_t* pixel = image.At(x, row);
-            if (sphere.Distance(centre) < sphere.inner)
+    const int left = int(view.left), right = int(view.left + view.width);
+    // Pixel centres, measured from the bottom-left corner.
+    auto centre = [](int x, int y) { return Point{x + 0.5, y + 0.5}; };
+    int sphereLit = 0, sphereBackground = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = left; x < right; ++x)
+            if (sphere.Distance(centre(x, y)) < sphere.inner)
             {
+                const uint8_t* pixel = image.At(x, kHeight - 1 - y);
                 sphereBackground += std::equal(kBackground, kBackground + 3, pixel);
                 sphereLit += *std::max_element(pixel, pixel + 3) > 100;
             }
-            if (sphere.Distance(centre) < sphere.outer)
-                continue; // the lit sphere's colours are not computed here
-            const double d = cube.SignedDistance(centre);
+    // The lit sphere's colours are not computed here, and a pixel within one
+    // of the cube's outline is partly covered.
+    const PictureColour unlit = {kUnlitBytes[0], kUnlitBytes[1], kUnlitBytes[2]};
+    const PictureColour background = {kBackground[0], kBackground[1], kBackground[2]};
+    int inside = 0, outside = 0;
+    const PictureComparison picture = ComparePicture(
+        image,
+        [&](int x, int y) -> std::optional<PictureColour>
+        {
+            if (x < left || x >= right || sphere.Distance(centre(x, y)) < sphere.outer)
+                return std::nullopt;
+            const double d = cube.SignedDistance(centre(x, y));
             if (std::abs(d) <= 1.0)
-                continue; // an edge pixel: partly covered
-            const uint8_t* expected = d > 0 ? kUnlitBytes : kBackground;
-            (d > 0 ? inside : outside) += 1;
-            const uint8_t* got = image.At(x, row);
-            if (!std::equal(expected, expected + 3, got) && wrong++ == 0)
-                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(row) + ") is " + std::to_string(got[0]) +
-                             " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
-        }
+                return std::nullopt;
+            return d > 0 ? unlit : background;
+        },
+        0, 0, [&](int x, int y) { (cube.SignedDistance(centre(x, y)) > 0 ? inside : outside) += 1; });
     EXPECT_GT(inside, 2000 * share * share);
     EXPECT_GT(outside, 20000 * share);
+    EXPECT_EQ(picture.wrong, 0) << FirstWrongPixel(picture);
     EXPECT_EQ(sphereBackground, 0) << "the lit sphere is drawn";
     EXPECT_GT(sphereLit, 0) << "the light reaches the sphere";
-    EXPECT_EQ(wrong, 0) << "first wrong pixel (from the top-left corner): " << firstWrong;
 }
 } // namespace PlayerPictures
