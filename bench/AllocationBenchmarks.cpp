@@ -86,7 +86,7 @@ struct Sequence
 
 Sequence UniformSizes(size_t low, size_t high, uint64_t seed)
 {
-    bench::Random random(seed);
+    Bench::Random random(seed);
     Sequence s;
     s.sizes.resize(kSequenceLength);
     for (size_t& size : s.sizes)
@@ -99,7 +99,7 @@ Sequence UniformSizes(size_t low, size_t high, uint64_t seed)
 // slot, so lifetimes vary from one step to thousands).
 Sequence MixedPattern(size_t slotCount, uint64_t seed)
 {
-    bench::Random random(seed);
+    Bench::Random random(seed);
     Sequence s;
     s.sizes.resize(kSequenceLength);
     s.slots.resize(kSequenceLength);
@@ -140,7 +140,7 @@ void Churn(benchmark::State& state, const Allocator& allocator, const Sequence& 
         void* p = allocator.Allocate(s.sizes[i & (kSequenceLength - 1)]);
         if (!p)
         {
-            bench::Fail(state, "allocation failed");
+            Bench::Fail(state, "allocation failed");
             break;
         }
         Touch(p, i);
@@ -165,7 +165,7 @@ template <class Allocator> void TemporaryScope(benchmark::State& state, const Al
         void* d = allocator.Allocate(s.sizes[at + 3]);
         if (!a || !b || !c || !d)
         {
-            bench::Fail(state, "allocation failed");
+            Bench::Fail(state, "allocation failed");
             break;
         }
         Touch(a, i);
@@ -188,24 +188,24 @@ void RegisterAllocationCase(const std::string& name, const Ours& ours, Body body
                             int threads)
 {
     if (threads > 1)
-        bench::MarkParallel(name);
+        Bench::MarkParallel(name);
     auto withThreads = [threads](benchmark::internal::Benchmark* b)
     {
         if (threads > 1)
             b->Threads(threads);
     };
-    withThreads(bench::Register(name, bench::kOurs, [ours, body](benchmark::State& state) { body(state, ours); }));
-    withThreads(bench::Register(
+    withThreads(Bench::Register(name, Bench::kOurs, [ours, body](benchmark::State& state) { body(state, ours); }));
+    withThreads(Bench::Register(
         name, "glibc malloc", [body](benchmark::State& state) { body(state, SystemMalloc()); }, glibcTarget));
     for (auto peer : {&Mimalloc, &Jemalloc})
     {
         const char* peerName = peer == &Mimalloc ? "mimalloc" : "jemalloc";
-        withThreads(bench::Register(name, peerName,
+        withThreads(Bench::Register(name, peerName,
                                     [peer, body](benchmark::State& state)
                                     {
                                         const LoadedMalloc& loaded = peer();
                                         if (!loaded.error.empty())
-                                            return bench::PeerUnavailable(state, loaded.error);
+                                            return Bench::PeerUnavailable(state, loaded.error);
                                         body(state, loaded);
                                     }));
     }

@@ -120,7 +120,7 @@ Scene& GetScene()
             scene->animators.push_back(animator);
             scene->bones.push_back(bones);
         }
-        bench::AtEnd(
+        Bench::AtEnd(
             [scene]
             {
                 for (auto it = scene->objects.rbegin(); it != scene->objects.rend(); ++it)
@@ -152,7 +152,7 @@ void FrameOurs(benchmark::State& state)
     registry.ProcessGraphEvents();
     if (registry.GetPlayingGraphCount() < kAnimators)
     {
-        bench::Fail(state, "the Animators' graphs do not play");
+        Bench::Fail(state, "the Animators' graphs do not play");
         return;
     }
     DspTimeRecord record;
@@ -200,9 +200,9 @@ void FrameScalar(benchmark::State& state)
 const bool s_Registered = []
 {
     const std::string name = "Animator frame: 1000 Animators of a 60-bone clip (per Animator)";
-    bench::Register(name, bench::kOurs, &FrameOurs);
-    bench::Register(name, "scalar curve loop writing the same transforms", &FrameScalar, "<= 1.0");
-    bench::MarkParallel(name);
+    Bench::Register(name, Bench::kOurs, &FrameOurs);
+    Bench::Register(name, "scalar curve loop writing the same transforms", &FrameScalar, "<= 1.0");
+    Bench::MarkParallel(name);
     return true;
 }();
 } // namespace

@@ -24,7 +24,7 @@ const std::vector<uint8_t>& OggClip()
     static const std::vector<uint8_t> clip = []
     {
         std::vector<float> wave;
-        bench::Random random(80);
+        Bench::Random random(80);
         for (int f = 0; f < kRate; ++f)
         {
             const float t = float(f) / float(kRate);
@@ -69,7 +69,7 @@ void MixThroughKit(benchmark::State& state)
     FMOD::System* system = OfflineSystem();
     FMOD::Sound* sound = DecodedClip(system);
     if (sound == nullptr)
-        return bench::Fail(state, "the Vorbis clip did not decode");
+        return Bench::Fail(state, "the Vorbis clip did not decode");
     std::vector<FMOD::Channel> channels(kVoices);
     for (int v = 0; v < kVoices; ++v)
     {
@@ -101,7 +101,7 @@ void MixByLoop(benchmark::State& state)
     FMOD::System* system = OfflineSystem();
     FMOD::Sound* sound = DecodedClip(system);
     if (sound == nullptr)
-        return bench::Fail(state, "the Vorbis clip did not decode");
+        return Bench::Fail(state, "the Vorbis clip did not decode");
     void *p1 = nullptr, *p2 = nullptr;
     unsigned l1 = 0, l2 = 0;
     sound->lock(0, uint64_t(1) << 32, &p1, &p2, &l1, &l2);
@@ -151,8 +151,8 @@ void MixByLoop(benchmark::State& state)
 const bool s_Registered = []
 {
     const char* mix = "audio mix, 64 voices";
-    bench::Register(mix, bench::kOurs, MixThroughKit);
-    bench::Register(mix, "summing loop", MixByLoop, "<= 2.0");
+    Bench::Register(mix, Bench::kOurs, MixThroughKit);
+    Bench::Register(mix, "summing loop", MixByLoop, "<= 2.0");
     return true;
 }();
 } // namespace

@@ -95,7 +95,7 @@ public:
         benchmark::ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.error_occurred && !bench::IsPeerUnavailable(run.error_message))
+            if (run.error_occurred && !Bench::IsPeerUnavailable(run.error_message))
                 s_Failed = true;
             if (run.run_type == Run::RT_Aggregate)
                 continue;
@@ -162,7 +162,7 @@ public:
             if (CPU_ISSET(cpu, &m_Original))
                 allowed.push_back(cpu);
         }
-        m_Core = bench::IdlestCore(allowed);
+        m_Core = Bench::IdlestCore(allowed);
     }
 
     void Pin()
@@ -247,7 +247,7 @@ std::vector<size_t> LeastDisturbedRounds(const std::vector<double>& first, const
 // spread far wider on a busy machine (a worker preempted in one round and
 // not in the next), and more rounds give each side more chances of one in
 // which the machine left its threads alone.
-void MeasureCase(const bench::Case& c, int rounds, SampleReporter& reporter, FILE* table, const std::string& program)
+void MeasureCase(const Bench::Case& c, int rounds, SampleReporter& reporter, FILE* table, const std::string& program)
 {
     if (c.parallel)
         rounds *= 3;
@@ -272,7 +272,7 @@ void MeasureCase(const bench::Case& c, int rounds, SampleReporter& reporter, FIL
     size_t ours = c.implementations.size();
     for (size_t i = 0; i < c.implementations.size(); ++i)
     {
-        if (c.implementations[i] == bench::kOurs)
+        if (c.implementations[i] == Bench::kOurs)
             ours = i;
     }
     for (size_t i = 0; i < c.implementations.size(); ++i)
@@ -385,7 +385,7 @@ int main(int argc, char** argv)
         const std::string filter = benchmark::GetBenchmarkFilter();
         const bool all = filter.empty() || filter == "." || filter == "all";
         const std::regex wanted(all ? std::string(".") : filter);
-        for (const bench::Case& c : bench::Cases())
+        for (const Bench::Case& c : Bench::Cases())
         {
             bool selected = all;
             for (const std::string& implementation : c.implementations)
@@ -394,7 +394,7 @@ int main(int argc, char** argv)
                 MeasureCase(c, rounds, reporter, table, ProgramName(argv[0]));
         }
     }
-    bench::RunEndSteps();
+    Bench::RunEndSteps();
     benchmark::Shutdown();
     if (table)
         fclose(table);

@@ -75,26 +75,26 @@ std::vector<CpuTime> IdleOver(std::chrono::milliseconds window)
     return shares;
 }
 
-std::vector<bench::Case>& MutableCases()
+std::vector<Bench::Case>& MutableCases()
 {
-    static std::vector<bench::Case> cases;
+    static std::vector<Bench::Case> cases;
     return cases;
 }
 
-bench::Case& CaseNamed(const std::string& name)
+Bench::Case& CaseNamed(const std::string& name)
 {
-    std::vector<bench::Case>& cases = MutableCases();
-    for (bench::Case& c : cases)
+    std::vector<Bench::Case>& cases = MutableCases();
+    for (Bench::Case& c : cases)
     {
         if (c.name == name)
             return c;
     }
-    cases.push_back(bench::Case{name, {}, {}, false});
+    cases.push_back(Bench::Case{name, {}, {}, false});
     return cases.back();
 }
 } // namespace
 
-namespace bench
+namespace Bench
 {
 const std::vector<Case>& Cases()
 {
@@ -110,7 +110,7 @@ benchmark::internal::Benchmark* Register(const std::string& caseName, const std:
                                          const std::string& target, bool manualTime)
 {
     const std::string name = caseName + "/" + implementation;
-    bench::Case& registered = CaseNamed(caseName);
+    Bench::Case& registered = CaseNamed(caseName);
     registered.implementations.push_back(implementation);
     registered.targets.push_back(target);
     benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name.c_str(),
@@ -218,4 +218,4 @@ std::vector<uint8_t> MakeCompressibleBytes(size_t size, uint64_t seed)
     }
     return bytes;
 }
-} // namespace bench
+} // namespace Bench

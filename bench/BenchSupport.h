@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace bench
+namespace Bench
 {
 constexpr const char* kOurs = "ours";
 
@@ -94,4 +94,4 @@ private:
 // Bytes that compress about as well as typical asset data (roughly 2:1 with
 // LZ4): runs copied from earlier in the buffer mixed with fresh noise.
 std::vector<uint8_t> MakeCompressibleBytes(size_t size, uint64_t seed);
-} // namespace bench
+} // namespace Bench

@@ -69,7 +69,7 @@ void ClothOurs(benchmark::State& state)
         scene->release();
     }
     if (!(lowest < -0.5f))
-        bench::Fail(state, "our cloth did not fall");
+        Bench::Fail(state, "our cloth did not fall");
 }
 
 void ClothBullet(benchmark::State& state)
@@ -108,14 +108,14 @@ void ClothBullet(benchmark::State& state)
         delete body;
     }
     if (!(lowest < -0.5f))
-        bench::Fail(state, "Bullet's soft body did not fall");
+        Bench::Fail(state, "Bullet's soft body did not fall");
 }
 
 const bool s_Registered = []
 {
     const std::string name = "Cloth: 32 x 32 grid pinned at two corners, 300 frames at solver frequency 120";
-    bench::Register(name, bench::kOurs, &ClothOurs, "", true)->Unit(benchmark::kMillisecond);
-    bench::Register(name, "Bullet soft body with distance links", &ClothBullet, "<= 1.2", true)
+    Bench::Register(name, Bench::kOurs, &ClothOurs, "", true)->Unit(benchmark::kMillisecond);
+    Bench::Register(name, "Bullet soft body with distance links", &ClothBullet, "<= 1.2", true)
         ->Unit(benchmark::kMillisecond);
     return true;
 }();

@@ -40,7 +40,7 @@
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "bench/BenchSupport.h"
 
-namespace bench
+namespace Bench
 {
 inline constexpr int kCubeCount = 2000;
 inline constexpr int kMaterialCount = 20;
@@ -199,4 +199,4 @@ private:
     BuildSettings* m_Build = nullptr;
     Camera* m_Camera = nullptr;
 };
-} // namespace bench
+} // namespace Bench

@@ -17,9 +17,9 @@
 
 namespace
 {
-using bench::CubeScene;
-using bench::kCubeCount;
-using bench::kMaterialCount;
+using Bench::CubeScene;
+using Bench::kCubeCount;
+using Bench::kMaterialCount;
 
 struct GLFrame
 {
@@ -186,12 +186,12 @@ void RenderThroughTheDevice(benchmark::State& state, bool batching)
 {
     GLFrame& frame = Frame();
     if (!frame.error.empty())
-        return bench::Fail(state, frame.error);
+        return Bench::Fail(state, frame.error);
     frame.device->InvalidateState();
     frame.scene->BatchDynamically(batching);
     frame.scene->RenderFrame(*frame.device);
     if (CoveredPixels(*frame.device) < kCoveredAtLeast)
-        return bench::Fail(state, "the device's frame does not show the cubes");
+        return Bench::Fail(state, "the device's frame does not show the cubes");
     for (auto _ : state)
         frame.PlayerFrame();
 }
@@ -199,27 +199,27 @@ void RenderThroughTheDevice(benchmark::State& state, bool batching)
 const bool s_Registered = []
 {
     const std::string name = "cube frame, OpenGL: 2000 cubes, 20 materials (llvmpipe, headless)";
-    bench::Register(name, bench::kOurs, [](benchmark::State& state) { RenderThroughTheDevice(state, true); });
-    bench::Register(
+    Bench::Register(name, Bench::kOurs, [](benchmark::State& state) { RenderThroughTheDevice(state, true); });
+    Bench::Register(
         name, "raw OpenGL loop: one upload and one indexed draw per cube",
         [](benchmark::State& state)
         {
             GLFrame& frame = Frame();
             if (!frame.error.empty())
-                return bench::Fail(state, frame.error);
+                return Bench::Fail(state, frame.error);
             frame.RawFrame();
             if (CoveredPixels(*frame.device) < kCoveredAtLeast)
-                return bench::Fail(state, "the raw loop's frame does not show the cubes");
+                return Bench::Fail(state, "the raw loop's frame does not show the cubes");
             for (auto _ : state)
                 frame.RawFrame();
             frame.device->InvalidateState();
         },
         "<= 1.3");
     // For reference: the device drawing every cube alone, as the raw loop does.
-    bench::Register(name, "the same frame through the device without dynamic batching",
+    Bench::Register(name, "the same frame through the device without dynamic batching",
                     [](benchmark::State& state) { RenderThroughTheDevice(state, false); });
     // The driver rasterises on threads of its own.
-    bench::MarkParallel(name);
+    Bench::MarkParallel(name);
     return true;
 }();
 } // namespace

@@ -33,17 +33,17 @@ void RunFrame(GfxDevice& device)
 const bool s_Registered = []
 {
     const char* name = "gfx-threaded-frame-10000-commands";
-    bench::Register(name, bench::kOurs,
+    Bench::Register(name, Bench::kOurs,
                     [](benchmark::State& state)
                     {
                         GfxDevice* client = CreateThreadedGfxDevice(kGfxApiNull, kGfxCreateThreaded);
                         if (client == nullptr)
-                            return bench::Fail(state, "no threaded client over the null device");
+                            return Bench::Fail(state, "no threaded client over the null device");
                         for (auto _ : state)
                             RunFrame(*client);
                         DeleteGfxDevice(client);
                     });
-    bench::Register(name, "direct calls on the null device",
+    Bench::Register(name, "direct calls on the null device",
                     [](benchmark::State& state)
                     {
                         NullGfxDevice device(kMemGfxDevice);
@@ -51,7 +51,7 @@ const bool s_Registered = []
                             RunFrame(device);
                     });
     // The client's worker thread replays the frame: not pinned with the caller.
-    bench::MarkParallel(name);
+    Bench::MarkParallel(name);
     return true;
 }();
 } // namespace

@@ -22,7 +22,7 @@ const std::vector<uint8_t>& Input()
     static const std::vector<uint8_t> bytes = []
     {
         std::vector<uint8_t> b(kInputSize);
-        bench::Random random(14);
+        Bench::Random random(14);
         for (uint8_t& byte : b)
             byte = static_cast<uint8_t>(random.Next() >> 56);
         return b;
@@ -57,18 +57,18 @@ uint32_t Xxh32(const std::vector<uint8_t>& b)
 const bool s_Registered = []
 {
     const char* crc = "hash: CRC-32, 1 MB";
-    bench::Register(crc, bench::kOurs,
+    Bench::Register(crc, Bench::kOurs,
                     [](benchmark::State& state)
                     {
                         if (OurCrc32(Input()) != ZlibCrc32(Input()))
-                            return bench::Fail(state, "CRC-32 differs from zlib's");
+                            return Bench::Fail(state, "CRC-32 differs from zlib's");
                         HashInput(state, OurCrc32);
                     });
-    bench::Register(
+    Bench::Register(
         crc, "zlib crc32", [](benchmark::State& state) { HashInput(state, ZlibCrc32); }, "<= 1.0");
 
     const char* spooky = "hash: SpookyHash V2 128-bit, 1 MB";
-    bench::Register(spooky, bench::kOurs,
+    Bench::Register(spooky, Bench::kOurs,
                     [](benchmark::State& state)
                     {
                         HashInput(state,
@@ -79,14 +79,14 @@ const bool s_Registered = []
                                       return first ^ second;
                                   });
                     });
-    bench::Register(spooky, "XXH32", [](benchmark::State& state) { HashInput(state, Xxh32); });
+    Bench::Register(spooky, "XXH32", [](benchmark::State& state) { HashInput(state, Xxh32); });
 
     const char* city = "hash: CityHash64, 1 MB";
-    bench::Register(city, bench::kOurs,
+    Bench::Register(city, Bench::kOurs,
                     [](benchmark::State& state) {
                         HashInput(state, [](const std::vector<uint8_t>& b) { return CityHash64(b.data(), b.size()); });
                     });
-    bench::Register(city, "XXH32", [](benchmark::State& state) { HashInput(state, Xxh32); });
+    Bench::Register(city, "XXH32", [](benchmark::State& state) { HashInput(state, Xxh32); });
     return true;
 }();
 } // namespace

@@ -30,7 +30,7 @@ const std::vector<uint8_t>& BC1Blocks()
     static const std::vector<uint8_t> blocks = []
     {
         std::vector<uint8_t> pixels(size_t(kBC1Width) * 4 * 4);
-        bench::Random random(33);
+        Bench::Random random(33);
         std::vector<uint8_t> out(kBlockBytes);
         // One strip of block rows, compressed once and repeated.
         for (size_t i = 0; i < pixels.size(); ++i)
@@ -50,7 +50,7 @@ const std::vector<uint8_t>& BC7Blocks()
     static const std::vector<uint8_t> blocks = []
     {
         std::vector<uint8_t> b(kBlockBytes);
-        bench::Random random(77);
+        Bench::Random random(77);
         for (uint8_t& byte : b)
             byte = uint8_t(random.Next() >> 56);
         for (size_t i = 0; i < b.size(); i += 16)
@@ -78,7 +78,7 @@ const bool s_Registered = []
 {
     const size_t bc1Output = size_t(kBC1Width) * kBC1Height * 4;
     const char* bc1 = "image: decode BC1, 4 MB of blocks";
-    bench::Register(bc1, bench::kOurs,
+    Bench::Register(bc1, Bench::kOurs,
                     [=](benchmark::State& state)
                     {
                         DecodeLoop(state, bc1Output,
@@ -89,7 +89,7 @@ const bool s_Registered = []
                                                                      kBC1Height, out);
                                    });
                     });
-    bench::Register(
+    Bench::Register(
         bc1, "libsquish, 1 thread",
         [=](benchmark::State& state)
         {
@@ -101,7 +101,7 @@ const bool s_Registered = []
 
     const size_t bc7Output = size_t(kBC7Width) * kBC7Height * 4;
     const char* bc7 = "image: decode BC7, 4 MB of blocks";
-    bench::Register(bc7, bench::kOurs,
+    Bench::Register(bc7, Bench::kOurs,
                     [=](benchmark::State& state)
                     {
                         DecodeLoop(state, bc7Output,
@@ -112,7 +112,7 @@ const bool s_Registered = []
                                                                      kBC7Height, out);
                                    });
                     });
-    bench::Register(bc7, "memcpy of the output size",
+    Bench::Register(bc7, "memcpy of the output size",
                     [=](benchmark::State& state)
                     {
                         static std::vector<uint8_t> source(bc7Output, 1);

@@ -41,7 +41,7 @@ constexpr int kFineJobs = 64;
 // Both sides' thread count, fixed when the cases are registered.
 int Threads()
 {
-    static const int threads = std::clamp(std::min(bench::OnlineCores() / 2 - 1, bench::FreeCores()), 2, kMostThreads);
+    static const int threads = std::clamp(std::min(Bench::OnlineCores() / 2 - 1, Bench::FreeCores()), 2, kMostThreads);
     return threads;
 }
 
@@ -52,7 +52,7 @@ void EnsureJobSystem()
     static const bool started = []
     {
         InitializeJobSystem(Threads());
-        bench::AtEnd(ShutdownJobSystem);
+        Bench::AtEnd(ShutdownJobSystem);
         return true;
     }();
     (void)started;
@@ -75,7 +75,7 @@ struct LoopWork
 
     LoopWork()
     {
-        bench::Random random(31);
+        Bench::Random random(31);
         for (int i = 0; i < 1024; ++i)
         {
             from.push_back(Normalize(
@@ -218,26 +218,26 @@ const bool s_Registered = []
 {
     const std::string threads = ", " + std::to_string(Threads()) + " threads";
     const std::string empty = "jobs: schedule + complete one empty job" + threads;
-    bench::Register(empty, bench::kOurs, OurEmptyJob);
-    bench::Register(empty, "oneTBB task_group", TbbEmptyJob, "<= 2.0");
+    Bench::Register(empty, Bench::kOurs, OurEmptyJob);
+    Bench::Register(empty, "oneTBB task_group", TbbEmptyJob, "<= 2.0");
 
     const std::string group = "jobs: group of 10,000 empty jobs, per job" + threads;
-    bench::Register(group, bench::kOurs, OurJobGroup);
-    bench::Register(group, "oneTBB task_group", TbbJobGroup, "<= 2.0");
+    Bench::Register(group, Bench::kOurs, OurJobGroup);
+    Bench::Register(group, "oneTBB task_group", TbbJobGroup, "<= 2.0");
 
     // 1,000,000 items of about 23 ns each: a loop of over 20 ms on one thread.
     const std::string linear = "linear (serial over " + std::to_string(Threads()) + ")";
     const std::string loop = "jobs: parallel-for 1M items, engine split" + threads;
-    bench::Register(loop, bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, 0); });
-    bench::Register(loop, "oneTBB parallel_for", TbbParallelFor);
-    bench::Register(loop, linear, LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    Bench::Register(loop, Bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, 0); });
+    Bench::Register(loop, "oneTBB parallel_for", TbbParallelFor);
+    Bench::Register(loop, linear, LinearParallelFor, "<= 1.25 (80 % of linear)", true);
     const std::string fine = "jobs: parallel-for 1M items, 64 ranges" + threads;
-    bench::Register(fine, bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, kFineJobs); });
-    bench::Register(fine, "oneTBB parallel_for", TbbParallelFor);
-    bench::Register(fine, linear, LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    Bench::Register(fine, Bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, kFineJobs); });
+    Bench::Register(fine, "oneTBB parallel_for", TbbParallelFor);
+    Bench::Register(fine, linear, LinearParallelFor, "<= 1.25 (80 % of linear)", true);
     // Every case here runs on the worker threads.
     for (const std::string& name : {empty, group, loop, fine})
-        bench::MarkParallel(name);
+        Bench::MarkParallel(name);
     return true;
 }();
 } // namespace

@@ -47,7 +47,7 @@ constexpr const char* kArchivePath = "mem:/bench/lz4.archive";
 
 struct Lz4Archive
 {
-    std::vector<uint8_t> contents = bench::MakeCompressibleBytes(kArchiveDataSize, 7);
+    std::vector<uint8_t> contents = Bench::MakeCompressibleBytes(kArchiveDataSize, 7);
     ArchiveStorageReader* reader = nullptr;
     // The compressed records as they lie in the archive, for the peer.
     std::vector<std::vector<uint8_t>> compressed;
@@ -136,10 +136,10 @@ template <class Read> void ReadArchive(benchmark::State& state, Read read)
 {
     Lz4Archive& archive = Archive();
     if (!archive.error.empty())
-        return bench::Fail(state, archive.error);
+        return Bench::Fail(state, archive.error);
     std::vector<uint8_t> out(archive.contents.size());
     if (!read(archive, out.data()) || out != archive.contents)
-        return bench::Fail(state, "the data read back differs from the data written");
+        return Bench::Fail(state, "the data read back differs from the data written");
     for (auto _ : state)
     {
         read(archive, out.data());
@@ -240,7 +240,7 @@ void LoadObjectFileAt(benchmark::State& state, const char* pathText)
 {
     ObjectFile& file = Objects();
     if (!file.error.empty())
-        return bench::Fail(state, file.error);
+        return Bench::Fail(state, file.error);
     const String path(pathText);
     for (auto _ : state)
     {
@@ -252,9 +252,9 @@ void LoadObjectFileAt(benchmark::State& state, const char* pathText)
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (result != 0 || ids.Size() != file.objectCount)
-            return bench::Fail(state, "the registry did not load every object of the file");
+            return Bench::Fail(state, "the registry did not load every object of the file");
         if (!UnloadObjects(ids))
-            return bench::Fail(state, "objects of the load outlived their game objects");
+            return Bench::Fail(state, "objects of the load outlived their game objects");
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(file.objectCount));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.bytes.size()));
@@ -290,7 +290,7 @@ struct ArchivedObjectFile
         else if (!GetFileSystem().Mount(&handler) || !handler.MountArchive(kObjectArchivePath))
             error = "the scene archive could not be mounted";
         else
-            bench::AtEnd([this] { GetFileSystem().Unmount(&handler); });
+            Bench::AtEnd([this] { GetFileSystem().Unmount(&handler); });
     }
 };
 
@@ -298,7 +298,7 @@ void LoadArchivedObjectFile(benchmark::State& state)
 {
     static ArchivedObjectFile archived;
     if (!archived.error.empty())
-        return bench::Fail(state, archived.error);
+        return Bench::Fail(state, archived.error);
     LoadObjectFileAt(state, kArchivedObjectFilePath);
 }
 
@@ -306,7 +306,7 @@ void CopyObjectFile(benchmark::State& state)
 {
     ObjectFile& file = Objects();
     if (!file.error.empty())
-        return bench::Fail(state, file.error);
+        return Bench::Fail(state, file.error);
     std::vector<uint8_t> copy(file.bytes.size());
     for (auto _ : state)
     {
@@ -322,17 +322,17 @@ void CopyObjectFile(benchmark::State& state)
 
 const bool s_Registered = []
 {
-    const char* objects = bench::kSceneLoadCase;
-    bench::Register(objects, bench::kOurs, LoadObjectFile, "", true);
-    bench::Register(objects, "memcpy (bound)", CopyObjectFile, "", true);
+    const char* objects = Bench::kSceneLoadCase;
+    Bench::Register(objects, Bench::kOurs, LoadObjectFile, "", true);
+    Bench::Register(objects, "memcpy (bound)", CopyObjectFile, "", true);
 
     const char* archived = "load: serialized file in LZ4 archive, 100,000 objects";
-    bench::Register(archived, bench::kOurs, LoadArchivedObjectFile, "", true);
-    bench::Register(archived, "same file uncompressed", LoadObjectFile, "", true);
+    Bench::Register(archived, Bench::kOurs, LoadArchivedObjectFile, "", true);
+    Bench::Register(archived, "same file uncompressed", LoadObjectFile, "", true);
 
     const char* lz4 = "load: LZ4 archive, 8 MB in 128 KB blocks";
-    bench::Register(lz4, bench::kOurs, [](benchmark::State& state) { ReadArchive(state, ReadThroughArchive); });
-    bench::Register(
+    Bench::Register(lz4, Bench::kOurs, [](benchmark::State& state) { ReadArchive(state, ReadThroughArchive); });
+    Bench::Register(
         lz4, "LZ4_decompress_safe", [](benchmark::State& state) { ReadArchive(state, DecompressBlocks); },
         "<= 1.11 (0.9 of LZ4's speed)");
     return true;

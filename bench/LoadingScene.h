@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // What the loading benchmark's files share about the scene they load.
-namespace bench
+namespace Bench
 {
 // The case of the whole-file load of the scene of game objects with
 // transforms; its peers in other files are registered under the same case.
@@ -11,4 +11,4 @@ constexpr const char* kSceneLoadCase = "load: serialized file, 100,000 objects";
 // Objects of the scene file (game objects and transforms), and records of
 // the peers' form of it.
 constexpr size_t kSceneObjectCount = 100000;
-} // namespace bench
+} // namespace Bench

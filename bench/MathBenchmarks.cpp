@@ -27,7 +27,7 @@ constexpr size_t kBatch = 1024;
 // conditioned matrices.
 std::vector<Matrix4x4f> GeneralMatrices(uint64_t seed)
 {
-    bench::Random random(seed);
+    Bench::Random random(seed);
     std::vector<Matrix4x4f> matrices(kBatch);
     for (Matrix4x4f& m : matrices)
     {
@@ -39,7 +39,7 @@ std::vector<Matrix4x4f> GeneralMatrices(uint64_t seed)
     return matrices;
 }
 
-Quaternionf RandomRotation(bench::Random& random)
+Quaternionf RandomRotation(Bench::Random& random)
 {
     Quaternionf q(random.Unit() * 2.0f - 1.0f, random.Unit() * 2.0f - 1.0f, random.Unit() * 2.0f - 1.0f,
                   random.Unit() * 2.0f - 1.0f);
@@ -78,7 +78,7 @@ struct QuaternionInputs
 
     QuaternionInputs()
     {
-        bench::Random random(23);
+        Bench::Random random(23);
         for (size_t i = 0; i < kBatch; ++i)
         {
             a.push_back(RandomRotation(random));
@@ -108,7 +108,7 @@ struct BoxInputs
 
     BoxInputs()
     {
-        bench::Random random(24);
+        Bench::Random random(24);
         for (size_t i = 0; i < kBatch; ++i)
         {
             const Vector3f center(random.Unit() * 100.0f, random.Unit() * 100.0f, random.Unit() * 100.0f);
@@ -253,12 +253,12 @@ bool BoxesAgree()
 template <class MakeStep>
 void RegisterBatch(const char* caseName, const char* implementation, MakeStep makeStep, bool (*agree)() = nullptr)
 {
-    bench::Register(
+    Bench::Register(
         caseName, implementation,
         [makeStep, agree](benchmark::State& state)
         {
             if (agree && !agree())
-                return bench::Fail(state, "results differ from glm's");
+                return Bench::Fail(state, "results differ from glm's");
             RunBatch(state, makeStep());
         },
         agree ? "" : "<= 1.2");
@@ -277,7 +277,7 @@ const bool s_Registered = []
 {
     const char* product = "math: 4x4 product, 4-lane";
     RegisterBatch(
-        product, bench::kOurs,
+        product, Bench::kOurs,
         []
         {
             const MatrixInputs& m = Matrices();
@@ -299,7 +299,7 @@ const bool s_Registered = []
 
     const char* inverse = "math: 4x4 general inverse";
     RegisterBatch(
-        inverse, bench::kOurs,
+        inverse, Bench::kOurs,
         []
         {
             const MatrixInputs& m = Matrices();
@@ -321,7 +321,7 @@ const bool s_Registered = []
 
     const char* slerp = "math: quaternion slerp";
     RegisterBatch(
-        slerp, bench::kOurs,
+        slerp, Bench::kOurs,
         []
         {
             const QuaternionInputs& q = Quaternions();
@@ -337,7 +337,7 @@ const bool s_Registered = []
 
     const char* box = "math: AABB transform";
     RegisterBatch(
-        box, bench::kOurs,
+        box, Bench::kOurs,
         []
         {
             const BoxInputs& b = Boxes();

@@ -50,7 +50,7 @@ const SkinInputs& Inputs()
     static const SkinInputs inputs = []
     {
         SkinInputs in;
-        bench::Random random(43);
+        Bench::Random random(43);
         in.source.resize(kVertexCount);
         in.dest.resize(kVertexCount);
         in.glmOut.resize(kVertexCount * 3);
@@ -181,11 +181,11 @@ RendererScene& Scene()
             });
         if (!IsJobSystemCreated())
         {
-            InitializeJobSystem(std::clamp(bench::FreeCores(), 2, 8));
-            bench::AtEnd(ShutdownJobSystem);
+            InitializeJobSystem(std::clamp(Bench::FreeCores(), 2, 8));
+            Bench::AtEnd(ShutdownJobSystem);
         }
         RendererScene made;
-        bench::Random random(47);
+        Bench::Random random(47);
         std::vector<Vector3f> positions(kRendererVertices), normals(kRendererVertices);
         std::vector<Vector4f> tangents(kRendererVertices);
         std::vector<BoneInfluence> skin(kRendererVertices);
@@ -311,23 +311,23 @@ bool RendererResultsAgree(RendererScene& scene)
 const bool s_Registered = []
 {
     const char* name = "mesh: CPU skinning 100k vertices, 4 bones";
-    bench::Register(name, bench::kOurs,
+    Bench::Register(name, Bench::kOurs,
                     [](benchmark::State& state)
                     {
                         if (!ResultsAgree(const_cast<SkinInputs&>(Inputs())))
-                            return bench::Fail(state, "skinned vertices differ from glm's");
+                            return Bench::Fail(state, "skinned vertices differ from glm's");
                         Run(state, SkinOurs);
                     });
-    bench::Register(
+    Bench::Register(
         name, "glm aligned (SSE2)", [](benchmark::State& state) { Run(state, SkinGlm); }, "<= 1.2");
 
     const char* rendererCase = "CPU skinning, 10,000 vertices x 4 bones";
-    bench::Register(rendererCase, bench::kOurs,
+    Bench::Register(rendererCase, Bench::kOurs,
                     [](benchmark::State& state)
                     {
                         RendererScene& scene = Scene();
                         if (!RendererResultsAgree(scene))
-                            return bench::Fail(state, "the renderer's skinned vertices differ from the scalar loop's");
+                            return Bench::Fail(state, "the renderer's skinned vertices differ from the scalar loop's");
                         for (auto _ : state)
                         {
                             SkinRendererOnce(scene);
@@ -335,7 +335,7 @@ const bool s_Registered = []
                         }
                         state.SetItemsProcessed(state.iterations() * int64_t(kRendererVertices));
                     });
-    bench::Register(
+    Bench::Register(
         rendererCase, "scalar loop",
         [](benchmark::State& state)
         {
@@ -348,7 +348,7 @@ const bool s_Registered = []
             state.SetItemsProcessed(state.iterations() * int64_t(kRendererVertices));
         },
         "<= 0.5");
-    bench::MarkParallel(rendererCase);
+    Bench::MarkParallel(rendererCase);
     return true;
 }();
 } // namespace

@@ -142,8 +142,8 @@ void StepBox2D(benchmark::State& state)
 const bool s_Registered = []
 {
     const std::string name = "2D step: 1000 boxes onto a ground box, 300 steps of 0.02 s";
-    bench::Register(name, bench::kOurs, &StepOurs, "", true);
-    bench::Register(name, "Box2D b2World", &StepBox2D, "<= 1.15", true);
+    Bench::Register(name, Bench::kOurs, &StepOurs, "", true);
+    Bench::Register(name, "Box2D b2World", &StepBox2D, "<= 1.15", true);
     return true;
 }();
 } // namespace

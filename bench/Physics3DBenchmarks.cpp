@@ -24,6 +24,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsQuery.h"
 #include "bench/BenchSupport.h"
+#include "bench/BulletBoxDrop.h"
 
 namespace
 {
@@ -112,43 +113,21 @@ void StepOurs(benchmark::State& state)
         DestroyScene(objects);
     }
     if (!(height > 0 && height < 2))
-        bench::Fail(state, "our boxes did not come to rest on the floor");
+        Bench::Fail(state, "our boxes did not come to rest on the floor");
 }
 
 void StepBullet(benchmark::State& state)
 {
-    const btScalar savedDeactivation = gDeactivationTime;
-    gDeactivationTime = 0.4f;
     float height = 0;
     for (auto _ : state)
     {
-        btDefaultCollisionConfiguration configuration;
-        btCollisionDispatcher dispatcher(&configuration);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_numIterations = 6;
-        btBoxShape floorShape(btVector3(100, 0.5f, 100));
-        btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &floorShape));
-        floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
-        world.addRigidBody(&floor);
-        btBoxShape boxShape(btVector3(kHalf, kHalf, kHalf));
-        btVector3 inertia;
-        boxShape.calculateLocalInertia(1, inertia);
-        std::vector<std::unique_ptr<btRigidBody>> boxes;
-        const float angularDamping = 1 - std::pow(1 / (1 + kDt * 0.05f), 1 / kDt);
-        for (int i = 0; i < kSide * kSide * kSide; ++i)
-        {
-            auto body =
-                std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, &boxShape, inertia));
-            const Vector3f p = BoxPosition(i);
-            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-            body->setSleepingThresholds(0.1f, 0.1f);
-            body->setDamping(0, angularDamping);
-            world.addRigidBody(body.get());
-            boxes.push_back(std::move(body));
-        }
+        BulletBoxDrop drop(6, kHalf, kSide * kSide * kSide, kDt,
+                           [](int i)
+                           {
+                               const Vector3f p = BoxPosition(i);
+                               return btVector3(p.x, p.y, p.z);
+                           });
+        const std::vector<std::unique_ptr<btRigidBody>>& boxes = drop.Boxes();
         struct Pose
         {
             float p[3];
@@ -158,7 +137,7 @@ void StepBullet(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         for (int s = 0; s < kSteps; ++s)
         {
-            world.stepSimulation(kDt, 0, kDt);
+            drop.World().stepSimulation(kDt, 0, kDt);
             for (size_t i = 0; i < boxes.size(); ++i)
             {
                 if (!boxes[i]->isActive())
@@ -171,14 +150,9 @@ void StepBullet(benchmark::State& state)
         auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         height = boxes[0]->getWorldTransform().getOrigin().y();
-        for (auto& body : boxes)
-            world.removeRigidBody(body.get());
-        world.removeRigidBody(&floor);
-        boxes.clear();
     }
-    gDeactivationTime = savedDeactivation;
     if (!(height > 0 && height < 2))
-        bench::Fail(state, "Bullet's boxes did not come to rest on the floor");
+        Bench::Fail(state, "Bullet's boxes did not come to rest on the floor");
 }
 
 constexpr int kRays = 100000;
@@ -231,7 +205,7 @@ void RaysOurs(benchmark::State& state)
     }
     DestroyScene(objects);
     if (hits == 0 || hits == kRays)
-        bench::Fail(state, "our rays met every box or none");
+        Bench::Fail(state, "our rays met every box or none");
 }
 
 void RaysBullet(benchmark::State& state)
@@ -283,18 +257,18 @@ void RaysBullet(benchmark::State& state)
     for (auto& box : boxes)
         world.removeCollisionObject(box.get());
     if (hits == 0 || hits == kRays)
-        bench::Fail(state, "Bullet's rays met every box or none");
+        Bench::Fail(state, "Bullet's rays met every box or none");
 }
 
 const bool s_Registered = []
 {
     const std::string name = "3D step: 1,000 rigidbody boxes onto a floor, 300 fixed steps with write-back";
-    bench::Register(name, bench::kOurs, &StepOurs, "", true)->Unit(benchmark::kMillisecond);
-    bench::Register(name, "Bullet copying poses to an array", &StepBullet, "<= 1.5", true)
+    Bench::Register(name, Bench::kOurs, &StepOurs, "", true)->Unit(benchmark::kMillisecond);
+    Bench::Register(name, "Bullet copying poses to an array", &StepBullet, "<= 1.5", true)
         ->Unit(benchmark::kMillisecond);
     const std::string rays = "3D raycasts: 100,000 masked rays into 1,000 static boxes";
-    bench::Register(rays, bench::kOurs, &RaysOurs, "", true)->Unit(benchmark::kMillisecond);
-    bench::Register(rays, "Bullet rayTest with the same mask", &RaysBullet, "<= 1.3", true)
+    Bench::Register(rays, Bench::kOurs, &RaysOurs, "", true)->Unit(benchmark::kMillisecond);
+    Bench::Register(rays, "Bullet rayTest with the same mask", &RaysBullet, "<= 1.3", true)
         ->Unit(benchmark::kMillisecond);
     return true;
 }();

@@ -11,6 +11,7 @@
 
 #include "Runtime/Physics3D/PhysicsKit.h"
 #include "bench/BenchSupport.h"
+#include "bench/BulletBoxDrop.h"
 
 namespace
 {
@@ -97,65 +98,39 @@ void StepKit(benchmark::State& state)
     physics->release();
     foundation->release();
     if (!(height > 0 && height < 2) || errors.count != 0)
-        bench::Fail(state, "the kit's boxes did not come to rest on the floor");
+        Bench::Fail(state, "the kit's boxes did not come to rest on the floor");
 }
 
 void StepBullet(benchmark::State& state)
 {
-    const btScalar savedDeactivation = gDeactivationTime;
-    gDeactivationTime = 0.4f;
     float height = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        btDefaultCollisionConfiguration configuration;
-        btCollisionDispatcher dispatcher(&configuration);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_numIterations = 4;
-        btBoxShape floorShape(btVector3(100, 0.5f, 100));
-        btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &floorShape));
-        floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
-        world.addRigidBody(&floor);
-        btBoxShape boxShape(btVector3(kHalf, kHalf, kHalf));
-        btVector3 inertia;
-        boxShape.calculateLocalInertia(1, inertia);
-        std::vector<std::unique_ptr<btRigidBody>> boxes;
-        const float angularDamping = 1 - std::pow(1 / (1 + kDt * 0.05f), 1 / kDt);
-        for (int i = 0; i < kSide * kSide * kSide; ++i)
         {
-            auto body =
-                std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, &boxShape, inertia));
-            const PxVec3 p = BoxPosition(i);
-            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-            body->setSleepingThresholds(0.1f, 0.1f);
-            body->setDamping(0, angularDamping);
-            world.addRigidBody(body.get());
-            boxes.push_back(std::move(body));
+            BulletBoxDrop drop(4, kHalf, kSide * kSide * kSide, kDt,
+                               [](int i)
+                               {
+                                   const PxVec3 p = BoxPosition(i);
+                                   return btVector3(p.x, p.y, p.z);
+                               });
+            state.ResumeTiming();
+            for (int s = 0; s < kSteps; ++s)
+                drop.World().stepSimulation(kDt, 0, kDt);
+            state.PauseTiming();
+            height = drop.Boxes()[0]->getWorldTransform().getOrigin().y();
         }
         state.ResumeTiming();
-        for (int s = 0; s < kSteps; ++s)
-            world.stepSimulation(kDt, 0, kDt);
-        state.PauseTiming();
-        height = boxes[0]->getWorldTransform().getOrigin().y();
-        for (auto& body : boxes)
-            world.removeRigidBody(body.get());
-        world.removeRigidBody(&floor);
-        boxes.clear();
-        state.ResumeTiming();
     }
-    gDeactivationTime = savedDeactivation;
     if (!(height > 0 && height < 2))
-        bench::Fail(state, "Bullet's boxes did not come to rest on the floor");
+        Bench::Fail(state, "Bullet's boxes did not come to rest on the floor");
 }
 
 const bool kRegistered = []
 {
     const char* name = "physics: 1,000 boxes fall onto a floor, 300 steps";
-    bench::Register(name, bench::kOurs, StepKit)->Unit(benchmark::kMillisecond);
-    bench::Register(name, "Bullet directly", StepBullet, "<= 1.15")->Unit(benchmark::kMillisecond);
+    Bench::Register(name, Bench::kOurs, StepKit)->Unit(benchmark::kMillisecond);
+    Bench::Register(name, "Bullet directly", StepBullet, "<= 1.15")->Unit(benchmark::kMillisecond);
     return true;
 }();
 } // namespace

@@ -16,8 +16,8 @@
 
 namespace
 {
-using bench::CubeScene;
-using bench::kCubeCount;
+using Bench::CubeScene;
+using Bench::kCubeCount;
 
 CubeScene& Scene()
 {
@@ -29,7 +29,7 @@ void RenderCubes(benchmark::State& state, bool facing, bool batching = true)
 {
     CubeScene& scene = Scene();
     if (!scene.error.empty())
-        return bench::Fail(state, scene.error);
+        return Bench::Fail(state, scene.error);
     scene.Face(facing);
     scene.BatchDynamically(batching);
     // A check frame: the cubes in view are drawn, each once, alone or as one
@@ -38,7 +38,7 @@ void RenderCubes(benchmark::State& state, bool facing, bool batching = true)
     scene.RenderFrame(counter);
     const int cubes = counter.CountCalls(kGfxOp_DrawBuffers) + counter.CountCalls(kGfxOp_DynamicBatchMesh);
     if (facing && cubes < kCubeCount)
-        return bench::Fail(state, "a frame drew " + std::to_string(cubes) + " of the 2000 cubes");
+        return Bench::Fail(state, "a frame drew " + std::to_string(cubes) + " of the 2000 cubes");
     const int draws = counter.CountCalls(kGfxOp_DrawBuffers) + counter.CountCalls(kGfxOp_EndDynamicBatching);
     for (auto _ : state)
         scene.RenderFrame(scene.NullDevice());
@@ -79,7 +79,7 @@ void RenderCubesThroughPipeline(benchmark::State& state)
 {
     CubeScene& scene = Scene();
     if (!scene.error.empty())
-        return bench::Fail(state, scene.error);
+        return Bench::Fail(state, scene.error);
     scene.Face(true);
     scene.BatchDynamically(true);
     const CameraRenderingHooks saved = CameraRegistry::GetRenderingHooks();
@@ -92,7 +92,7 @@ void RenderCubesThroughPipeline(benchmark::State& state)
     if (cubes < kCubeCount)
     {
         CameraRegistry::SetRenderingHooks(saved);
-        return bench::Fail(state, "the pipeline's frame drew " + std::to_string(cubes) + " of the 2000 cubes");
+        return Bench::Fail(state, "the pipeline's frame drew " + std::to_string(cubes) + " of the 2000 cubes");
     }
     for (auto _ : state)
         scene.RenderFrame(scene.NullDevice());
@@ -102,17 +102,17 @@ void RenderCubesThroughPipeline(benchmark::State& state)
 const bool s_Registered = []
 {
     const std::string name = "render a frame of 2000 cubes, 20 materials (null device)";
-    bench::Register(name, bench::kOurs, [](benchmark::State& state) { RenderCubes(state, true); });
-    bench::Register(name, "the same frame with no cube in view",
+    Bench::Register(name, Bench::kOurs, [](benchmark::State& state) { RenderCubes(state, true); });
+    Bench::Register(name, "the same frame with no cube in view",
                     [](benchmark::State& state) { RenderCubes(state, false); });
     // Batching the small cubes must pay for itself.
-    bench::Register(
+    Bench::Register(
         name, "the same frame without dynamic batching",
         [](benchmark::State& state) { RenderCubes(state, true, false); }, "<= 1.0");
     // A script pipeline's cull and DrawRenderers against the forward loop.
     const std::string pipeline = "render a frame of 2000 cubes through a script pipeline (null device)";
-    bench::Register(pipeline, bench::kOurs, &RenderCubesThroughPipeline);
-    bench::Register(
+    Bench::Register(pipeline, Bench::kOurs, &RenderCubesThroughPipeline);
+    Bench::Register(
         pipeline, "the same frame through the forward loop", [](benchmark::State& state) { RenderCubes(state, true); },
         "<= 1.25");
     return true;

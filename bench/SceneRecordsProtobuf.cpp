@@ -22,7 +22,7 @@ constexpr size_t kGroupSize = 10;
 std::string EncodeScene()
 {
     sorvibench::SceneRecords scene;
-    for (size_t i = 0; i < bench::kSceneObjectCount; ++i)
+    for (size_t i = 0; i < Bench::kSceneObjectCount; ++i)
     {
         sorvibench::SceneRecord* record = scene.add_records();
         record->set_name("Object " + std::to_string(i));
@@ -31,7 +31,7 @@ std::string EncodeScene()
         for (float value : {0.0f, 0.0f, 0.0f, 1.0f, float(i % 100), float(i / 100), 0.0f, 1.0f, 1.0f, 1.0f})
             record->add_values(value);
         if (i == root)
-            for (size_t child = i + 1; child < i + kGroupSize && child < bench::kSceneObjectCount; ++child)
+            for (size_t child = i + 1; child < i + kGroupSize && child < Bench::kSceneObjectCount; ++child)
                 record->add_children(static_cast<int32_t>(child));
     }
     return scene.SerializeAsString();
@@ -54,17 +54,17 @@ void ParseSceneRecords(benchmark::State& state)
         const bool parsed = scene->ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        if (!parsed || static_cast<size_t>(scene->records_size()) != bench::kSceneObjectCount)
-            return bench::Fail(state, "protobuf did not parse every record");
+        if (!parsed || static_cast<size_t>(scene->records_size()) != Bench::kSceneObjectCount)
+            return Bench::Fail(state, "protobuf did not parse every record");
         benchmark::DoNotOptimize(scene);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(bench::kSceneObjectCount));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Bench::kSceneObjectCount));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
 const bool s_Registered = []
 {
-    bench::Register(bench::kSceneLoadCase, "protobuf, arena (records)", ParseSceneRecords, "", true);
+    Bench::Register(Bench::kSceneLoadCase, "protobuf, arena (records)", ParseSceneRecords, "", true);
     return true;
 }();
 } // namespace

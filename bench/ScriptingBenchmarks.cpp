@@ -99,7 +99,7 @@ ScriptWorld& GetScriptWorld()
             return made;
         }
         const std::string madeFolder = pattern;
-        bench::AtEnd([madeFolder] { DeleteFileOrDirectory(String(madeFolder.c_str())); });
+        Bench::AtEnd([madeFolder] { DeleteFileOrDirectory(String(madeFolder.c_str())); });
         s_DataFolder = pattern + "/Bench_Data";
         CreateDirectoryRecursive(String((s_DataFolder + "/Managed").c_str()));
         CreateDirectoryRecursive(String((s_DataFolder + "/Mono").c_str()));
@@ -151,7 +151,7 @@ void RunLoop(benchmark::State& state, bool ours)
     ScriptWorld& world = GetScriptWorld();
     if (!world.ready)
     {
-        bench::Fail(state, world.error);
+        Bench::Fail(state, world.error);
         return;
     }
     for (auto _ : state)
@@ -163,7 +163,7 @@ void RunLoop(benchmark::State& state, bool ours)
         benchmark::DoNotOptimize(call.Invoke(&exception));
         if (exception != nullptr)
         {
-            bench::Fail(state, "the loop raised an exception");
+            Bench::Fail(state, "the loop raised an exception");
             return;
         }
     }
@@ -173,8 +173,8 @@ void RunLoop(benchmark::State& state, bool ours)
 const bool s_Registered = []
 {
     const char* name = "Transform.position get and set from C#, 1e6 times";
-    bench::Register(name, bench::kOurs, [](benchmark::State& state) { RunLoop(state, true); });
-    bench::Register(
+    Bench::Register(name, Bench::kOurs, [](benchmark::State& state) { RunLoop(state, true); });
+    Bench::Register(
         name, "plain internal call copying 12 bytes", [](benchmark::State& state) { RunLoop(state, false); }, "<= 1.2");
     return true;
 }();

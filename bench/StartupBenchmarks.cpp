@@ -52,7 +52,7 @@ struct Work
         fs::create_directories(folder / "config");
         if (!WritePeerInput())
             error = "the sample's programs and meshes could not be made";
-        bench::AtEnd([path = folder] { fs::remove_all(path); });
+        Bench::AtEnd([path = folder] { fs::remove_all(path); });
     }
 
     static void Put(std::ofstream& out, uint32_t value) { out.write(reinterpret_cast<const char*>(&value), 4); }
@@ -224,18 +224,18 @@ double PeerFirstFrame()
 void MeasureStart(benchmark::State& state, double (*start)(), const char* what)
 {
     if (!TheWork().error.empty())
-        return bench::Fail(state, TheWork().error);
+        return Bench::Fail(state, TheWork().error);
     // The first start of the program warms the caches; it is not counted.
     static bool warmed[2] = {false, false};
     bool& warm = warmed[start == &PlayerFirstFrame ? 0 : 1];
     if (!warm && start() < 0)
-        return bench::Fail(state, std::string(what) + " showed no first frame");
+        return Bench::Fail(state, std::string(what) + " showed no first frame");
     warm = true;
     for (auto _ : state)
     {
         const double seconds = start();
         if (seconds < 0)
-            return bench::Fail(state, std::string(what) + " showed no first frame");
+            return Bench::Fail(state, std::string(what) + " showed no first frame");
         state.SetIterationTime(seconds);
     }
 }
@@ -296,16 +296,16 @@ double DirectFrames()
 void MeasureFrames(benchmark::State& state, double (*run)(), const char* what)
 {
     if (!TheWork().error.empty())
-        return bench::Fail(state, TheWork().error);
+        return Bench::Fail(state, TheWork().error);
     if (UnpacedSample().empty())
-        return bench::Fail(state, "the unpaced sample could not be composed");
+        return Bench::Fail(state, "the unpaced sample could not be composed");
     if (run() < 0)
-        return bench::Fail(state, std::string(what) + " did not reach its screenshot");
+        return Bench::Fail(state, std::string(what) + " did not reach its screenshot");
     for (auto _ : state)
     {
         const double seconds = run();
         if (seconds < 0)
-            return bench::Fail(state, std::string(what) + " did not reach its screenshot");
+            return Bench::Fail(state, std::string(what) + " did not reach its screenshot");
         state.SetIterationTime(seconds);
     }
 }
@@ -378,16 +378,16 @@ double LitCubesFrames(int renderingPath)
 void MeasureLitCubes(benchmark::State& state, int renderingPath)
 {
     if (!TheWork().error.empty())
-        return bench::Fail(state, TheWork().error);
+        return Bench::Fail(state, TheWork().error);
     if (LitCubesFolder(renderingPath).empty())
-        return bench::Fail(state, "the lit cubes could not be composed");
+        return Bench::Fail(state, "the lit cubes could not be composed");
     if (LitCubesFrames(renderingPath) < 0)
-        return bench::Fail(state, "the lit cubes did not reach their screenshots");
+        return Bench::Fail(state, "the lit cubes did not reach their screenshots");
     for (auto _ : state)
     {
         const double seconds = LitCubesFrames(renderingPath);
         if (seconds < 0)
-            return bench::Fail(state, "the lit cubes did not reach their screenshots");
+            return Bench::Fail(state, "the lit cubes did not reach their screenshots");
         state.SetIterationTime(seconds);
     }
 }
@@ -396,32 +396,32 @@ const bool s_Registered = []
 {
     const std::string frames = "sample frames, threaded client: " + std::to_string(kUnpacedFrames) +
                                " unpaced frames headless, one new process each";
-    bench::Register(
-        frames, bench::kOurs,
+    Bench::Register(
+        frames, Bench::kOurs,
         [](benchmark::State& state) { MeasureFrames(state, &ThreadedFrames, "the threaded player"); }, "", true);
-    bench::Register(
+    Bench::Register(
         frames, "the same player and frames with -force-gfx-direct",
         [](benchmark::State& state) { MeasureFrames(state, &DirectFrames, "the direct player"); }, "<= 1.3", true);
-    bench::MarkParallel(frames);
+    Bench::MarkParallel(frames);
 
     const std::string lit = "lit frames, deferred shading: 500 lit cubes, 8 point lights, 320 x 240 headless, " +
                             std::to_string(kLitLastFrame - 1) + " frames";
-    bench::Register(
-        lit, bench::kOurs, [](benchmark::State& state) { MeasureLitCubes(state, 2); }, "", true);
-    bench::Register(
+    Bench::Register(
+        lit, Bench::kOurs, [](benchmark::State& state) { MeasureLitCubes(state, 2); }, "", true);
+    Bench::Register(
         lit, "the same frames on the forward path", [](benchmark::State& state) { MeasureLitCubes(state, 3); },
         "<= 1.5", true);
-    bench::MarkParallel(lit);
+    Bench::MarkParallel(lit);
 
     const std::string name = "exec to first frame: the sample headless, one new process each";
-    bench::Register(
-        name, bench::kOurs, [](benchmark::State& state) { MeasureStart(state, &PlayerFirstFrame, "the player"); }, "",
+    Bench::Register(
+        name, Bench::kOurs, [](benchmark::State& state) { MeasureStart(state, &PlayerFirstFrame, "the player"); }, "",
         true);
-    bench::Register(
+    Bench::Register(
         name, "raw EGL/OpenGL: same context, programs, meshes, MSAA, screenshot",
         [](benchmark::State& state) { MeasureStart(state, &PeerFirstFrame, "the peer"); }, "<= 2.0", true);
     // The processes run threads of their own (the driver's, the loading thread).
-    bench::MarkParallel(name);
+    Bench::MarkParallel(name);
     return true;
 }();
 } // namespace

@@ -79,7 +79,7 @@ struct VKFrame
     {
         setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
         BuildBuiltinShaderParamNames();
-        device = static_cast<GfxDeviceVK*>(CreateGfxDeviceVK(false));
+        device = static_cast<GfxDeviceVK*>(CreateGfxDeviceVK({}));
         if (device == nullptr)
         {
             error = "no Vulkan device (lavapipe)";
@@ -396,28 +396,28 @@ VKFrame& Frame()
 const bool s_Registered = []
 {
     const std::string name = "cube frame, Vulkan: 2000 cubes, 20 materials (lavapipe, off-screen 1024x768)";
-    bench::Register(name, bench::kOurs,
+    Bench::Register(name, Bench::kOurs,
                     [](benchmark::State& state)
                     {
                         VKFrame& frame = Frame();
                         if (!frame.error.empty())
-                            return bench::Fail(state, frame.error);
+                            return Bench::Fail(state, frame.error);
                         for (auto _ : state)
                             frame.DeviceFrame();
                     });
-    bench::Register(
+    Bench::Register(
         name, "raw Vulkan loop: a dynamic uniform offset and an indexed draw per cube",
         [](benchmark::State& state)
         {
             VKFrame& frame = Frame();
             if (!frame.error.empty())
-                return bench::Fail(state, frame.error);
+                return Bench::Fail(state, frame.error);
             for (auto _ : state)
                 frame.RawFrame();
         },
         "<= 1.5");
     // The driver rasterises on threads of its own.
-    bench::MarkParallel(name);
+    Bench::MarkParallel(name);
     return true;
 }();
 } // namespace

@@ -2,7 +2,8 @@
 
 // The stored forms the animation blob targets read: a controller's fields
 // (size, blob, strings, clips and behaviour table) as an AnimatorController
-// stores them, an avatar's, and a clip's fields.
+// stores them, an avatar's, and a clip's fields; and the reader the targets
+// share.
 
 #include <cstring>
 #include <new>
@@ -18,8 +19,13 @@
 #include "Runtime/Animation/Evaluation/AvatarStringTable.h"
 #include "Runtime/Animation/Evaluation/HumanSetup.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 
 // The controller asset's stored fields after its name.
 struct FuzzControllerRecord
@@ -260,4 +266,45 @@ inline void BuildFuzzClip(FuzzClipRecord& record)
     record.bindings.genericBindings.PushBack(binding);
     record.events.resize(1);
     record.events[0].functionName.Assign("Step");
+}
+
+// Reads a record from a fuzz input. The first byte picks the reader: 0
+// binary, 1 byte-swapped binary, 2 and 3 the type-tree-guided reader (little-
+// and big-endian), whose input then starts with a stored type tree (blob
+// form). False for an empty input or a type tree that does not read.
+template <class Record> bool ReadFuzzAnimationRecord(const uint8_t* data, size_t size, Record& record)
+{
+    static const bool s_Registered =
+        (RegisterTypeTreeConversions(), AddAnimationFieldRenames(*GetOldFieldNameTable()), true);
+    (void)s_Registered;
+    if (size == 0)
+        return false;
+    const uint8_t mode = data[0] & 3;
+    const uint8_t* position = data + 1;
+    const uint8_t* end = data + size;
+    if (mode < 2)
+    {
+        const size_t length = size_t(end - position);
+        if (mode == 0)
+        {
+            BinaryReadTransfer read(position, length, 0, kMemSerialization);
+            read.Transfer(record, "Base");
+        }
+        else
+        {
+            SwappedBinaryReadTransfer read(position, length, 0, kMemSerialization);
+            read.Transfer(record, "Base");
+        }
+        return true;
+    }
+    TypeTree tree(kMemSerialization);
+    if (!tree.ReadBlob(position, end, false) || tree.Root().IsEmpty())
+        return false;
+    const uint64_t dataSize = uint64_t(end - position);
+    BlockArrayCacheReader cache(position, dataSize);
+    TypeTreeReadTransfer read;
+    read.SetupReadTypeTree(tree.Root(), 0, dataSize, mode == 3 ? kTransferOptionSwapEndian : 0u, kMemSerialization);
+    read.GetCachedReader().InitRead(cache, 0, dataSize);
+    read.Transfer(record, "Base");
+    return true;
 }

@@ -71,3 +71,7 @@
 #define GFX_TYPES_28(t, n, ...) t, GFX_TYPES_26(__VA_ARGS__)
 #define GFX_TYPES_30(t, n, ...) t, GFX_TYPES_28(__VA_ARGS__)
 #define GFX_TYPES_32(t, n, ...) t, GFX_TYPES_30(__VA_ARGS__)
+
+// An operation declared as an override, for the device classes that pick
+// their rows of the operation list by a column.
+#define GFX_OVERRIDE(Ret, Name, ...) Ret Name(GFX_PARAMS(__VA_ARGS__)) override;

@@ -232,6 +232,11 @@ bool IsGfxGraphicsJobsEnabled()
     return s_Host.graphicsJobs != nullptr && s_Host.graphicsJobs();
 }
 
+int GetGfxProcessorCount()
+{
+    return s_Host.processorCount != nullptr ? s_Host.processorCount() : 1;
+}
+
 void SetGfxDeviceHost(const GfxDeviceHost& host)
 {
     s_Host = host;

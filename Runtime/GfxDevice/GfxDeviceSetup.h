@@ -67,6 +67,8 @@ struct GfxDeviceHost
 void SetGfxDeviceHost(const GfxDeviceHost& host);
 // The player setting graphicsJobs, as the host answers it.
 bool IsGfxGraphicsJobsEnabled();
+// The machine's processor count, as the host answers it.
+int GetGfxProcessorCount();
 void ResetGfxDeviceHost();
 
 // The threading bits of step 3 of InitializeGfxDevice, for a processor count

@@ -18,6 +18,29 @@ namespace
 {
 constexpr uint32_t kClearColorDepthStencil = 7;
 
+// What the Vulkan device is handed for a switch: the window's X11 handles and
+// the sizes, or nothing for a headless window.
+bool SetVulkanResolution(const DeviceResolutionRequest& request, int32_t values[3])
+{
+    PlatformWindow* window = request.window;
+    if (window == nullptr || window->GetNativeWindow() == 0 || window->GetNativeDisplay() == nullptr)
+        return VulkanSetResolution(nullptr, values);
+    SwapChainParams params;
+    params.display = window->GetNativeDisplay();
+    params.window = static_cast<unsigned long>(window->GetNativeWindow());
+    params.windowWidth = request.windowWidth;
+    params.windowHeight = request.windowHeight;
+    params.width = request.width;
+    params.height = request.height;
+    params.shellValue = request.refreshRate;
+    params.shellFlags[0] = request.exclusive ? 1 : 0;
+    params.shellFlags[1] = request.stereo ? 1 : 0;
+    params.vSyncCount = request.vSyncCount;
+    // The shell's window always asks for one sample.
+    params.samples = 1;
+    return VulkanSetResolution(&params, values);
+}
+
 class GfxScreenDevice : public ScreenDeviceInterface
 {
 public:
@@ -36,7 +59,7 @@ public:
     // The Vulkan device's swap chain on the window.
     bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3]) override
     {
-        return type == kGfxApiVulkan && IsCreated() && VulkanSetResolution(request, values);
+        return type == kGfxApiVulkan && IsCreated() && SetVulkanResolution(request, values);
     }
     bool ResizeSwapChain(int type, int32_t width, int32_t height) override
     {

@@ -22,7 +22,7 @@
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 
-using namespace physics2d;
+using namespace Physics2DBox2D;
 
 namespace
 {
@@ -133,7 +133,7 @@ bool UniteTiled(const PathCollection2D& tiled, const Matrix4x4f& matrix, const V
 {
     IntPaths paths;
     PathsToIntPaths(tiled, matrix, offset, paths);
-    physics2dclipper::UnionPaths(paths, physics2dclipper::kFillNonZero, false, 1.415, out);
+    Physics2DClipper::UnionPaths(paths, Physics2DClipper::kFillNonZero, false, 1.415, out);
     return !out.empty();
 }
 
@@ -329,7 +329,7 @@ void Collider2D::FindEffector()
 
 b2Body* Collider2D::GetFixtureBody() const
 {
-    return m_Fixtures.Empty() ? nullptr : physics2d::GetFixtureBody(m_Fixtures[0]);
+    return m_Fixtures.Empty() ? nullptr : Physics2DBox2D::GetFixtureBody(m_Fixtures[0]);
 }
 
 int Collider2D::GetShapeCount() const
@@ -646,8 +646,8 @@ size_t Collider2D::Raycast(const Vector2f& direction, float distance, const Quer
         return 0;
     const Vector3f origin = transform->TransformPoint(Vector3f(m_Offset.x, m_Offset.y, 0.0f));
     QueryHits2D hits;
-    physics2dqueries::Raycast(Vector2f(origin.x, origin.y), direction, distance, filter, hits, this);
-    return physics2dqueries::CopyLimited(hits, results, capacity);
+    Physics2DQueries::Raycast(Vector2f(origin.x, origin.y), direction, distance, filter, hits, this);
+    return Physics2DQueries::CopyLimited(hits, results, capacity);
 }
 
 size_t Collider2D::Cast(const Vector2f& direction, float distance, const QueryFilter2D& filter, QueryHit2D* results,
@@ -656,8 +656,8 @@ size_t Collider2D::Cast(const Vector2f& direction, float distance, const QueryFi
     if (m_Fixtures.Empty() || results == nullptr || capacity == 0)
         return 0;
     QueryHits2D hits;
-    physics2dqueries::CastCollider(*this, direction, distance, filter, hits);
-    return physics2dqueries::CopyLimited(hits, results, capacity);
+    Physics2DQueries::CastCollider(*this, direction, distance, filter, hits);
+    return Physics2DQueries::CopyLimited(hits, results, capacity);
 }
 
 AABB Collider2D::GetBounds() const

@@ -30,7 +30,7 @@ struct QueryHit2D;
 // chain when it has one.
 struct Collider2DShape
 {
-    physics2d::ShapeDescription2D description;
+    Physics2DBox2D::ShapeDescription2D description;
     std::vector<Vector2f> chain;
 };
 using Collider2DShapeList = std::vector<Collider2DShape>;

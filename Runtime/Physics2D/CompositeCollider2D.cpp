@@ -10,7 +10,7 @@
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
-using namespace physics2d;
+using namespace Physics2DBox2D;
 
 namespace
 {
@@ -138,7 +138,7 @@ void CompositeCollider2D::AddColliderPaths(const Collider2D& collider, const Int
     if (paths.size() >= 2)
     {
         IntPaths united;
-        physics2dclipper::UnionPaths(paths, physics2dclipper::kFillEvenOdd, true, 0.0, united);
+        Physics2DClipper::UnionPaths(paths, Physics2DClipper::kFillEvenOdd, true, 0.0, united);
         StorePaths(united, record->m_ColliderPaths);
     }
     else
@@ -248,7 +248,7 @@ bool CompositeCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix
                 for (IntPath& path : ToIntPaths(record.m_ColliderPaths))
                     all.push_back(std::move(path));
             IntPaths united;
-            physics2dclipper::UnionPaths(all, physics2dclipper::kFillNonZero, false, 0.0, united);
+            Physics2DClipper::UnionPaths(all, Physics2DClipper::kFillNonZero, false, 0.0, united);
             m_Dirty = false;
             if (united.empty())
                 return false;

@@ -15,7 +15,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Shell/Objects/DestroyObjects.h"
 
-using namespace physics2d;
+using namespace Physics2DBox2D;
 
 namespace
 {
@@ -138,7 +138,7 @@ void Joint2D::DestroyJoint(bool resetReferenceAngle)
     (void)resetReferenceAngle;
     if (m_Joint == nullptr)
         return;
-    physics2d::DestroyJoint(World(), m_Joint);
+    Physics2DBox2D::DestroyJoint(World(), m_Joint);
     m_Joint = nullptr;
 }
 
@@ -205,7 +205,7 @@ void Joint2D::FinishCreateJoint(JointDefinition& definition)
     definition.bodyB = OwnBodyIsBodyB() ? own : connected;
     definition.collideConnected = m_EnableCollision;
     definition.userData = this;
-    m_Joint = physics2d::CreateJoint(World(), definition);
+    m_Joint = Physics2DBox2D::CreateJoint(World(), definition);
     WakeBody(own);
     WakeBody(connected);
     UpdateBreakRegistration();
@@ -290,14 +290,14 @@ Vector2f Joint2D::GetReactionForce(float timeStep) const
 {
     if (m_Joint == nullptr || !(timeStep >= 0.0001f))
         return Vector2f();
-    return physics2d::GetReactionForce(m_Joint, 1.0f / timeStep);
+    return Physics2DBox2D::GetReactionForce(m_Joint, 1.0f / timeStep);
 }
 
 float Joint2D::GetReactionTorque(float timeStep) const
 {
     if (m_Joint == nullptr || !(timeStep >= 0.0001f))
         return 0.0f;
-    return physics2d::GetReactionTorque(m_Joint, 1.0f / timeStep);
+    return Physics2DBox2D::GetReactionTorque(m_Joint, 1.0f / timeStep);
 }
 
 void Joint2D::TestBreak(float timeStep)

@@ -65,7 +65,7 @@ protected:
     // Rigidbody2D, and a connected rigidbody on an active game object.
     bool CanCreateJoint() const;
     // The header, the joint and the wake-up of both bodies.
-    void FinishCreateJoint(physics2d::JointDefinition& definition);
+    void FinishCreateJoint(Physics2DBox2D::JointDefinition& definition);
     b2Body* GetOwnBody() const;
     b2Body* GetConnectedBodyOrGround() const;
     bool IsActiveAndEnabled() const;
@@ -106,7 +106,7 @@ class AnchoredJoint2D : public Joint2D
 protected:
     // Both local anchors, scaled by the lossy scales; the automatic
     // connected anchor is measured and stored.
-    void ConfigureAnchors(physics2d::JointDefinition& definition);
+    void ConfigureAnchors(Physics2DBox2D::JointDefinition& definition);
     float GetAnchorDistance(const Vector2f& localAnchorA, const Vector2f& localAnchorB) const;
     Vector3f GetConnectedScale() const;
 

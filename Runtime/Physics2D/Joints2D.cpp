@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
-using namespace physics2d;
+using namespace Physics2DBox2D;
 
 namespace
 {
@@ -878,7 +878,7 @@ float SliderJoint2D::GetJointSpeed() const
 
 float SliderJoint2D::GetMotorForce(float timeStep) const
 {
-    return m_Joint != nullptr && timeStep >= 0.0001f ? physics2d::GetMotorForce(m_Joint, PerStep(timeStep)) : 0.0f;
+    return m_Joint != nullptr && timeStep >= 0.0001f ? Physics2DBox2D::GetMotorForce(m_Joint, PerStep(timeStep)) : 0.0f;
 }
 
 // ---- WheelJoint2D ----------------------------------------------------------

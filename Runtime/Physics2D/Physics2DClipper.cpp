@@ -19,7 +19,7 @@ ClipperLib::Path ToClipper(const IntPath& path)
 }
 } // namespace
 
-namespace physics2dclipper
+namespace Physics2DClipper
 {
 bool UnionPaths(const IntPaths& paths, FillRule fill, bool skipShort, double cleanDistance, IntPaths& out)
 {
@@ -61,7 +61,7 @@ bool UnionPaths(const IntPaths& paths, FillRule fill, bool skipShort, double cle
     out.clear();
     return false;
 }
-} // namespace physics2dclipper
+} // namespace Physics2DClipper
 
 void PathsToIntPaths(const PathCollection2D& paths, const Matrix4x4f& matrix, const Vector2f& offset, IntPaths& out)
 {

@@ -27,7 +27,7 @@ constexpr double kIntPointScale = 10000000.0;
 
 // The one door to the polygon clipping library: nothing it throws leaves
 // these functions.
-namespace physics2dclipper
+namespace Physics2DClipper
 {
 enum FillRule
 {
@@ -38,7 +38,7 @@ enum FillRule
 // when skipShort is set). cleanDistance > 0 cleans the result. A union the
 // library refuses is empty; false then.
 bool UnionPaths(const IntPaths& paths, FillRule fill, bool skipShort, double cleanDistance, IntPaths& out);
-} // namespace physics2dclipper
+} // namespace Physics2DClipper
 
 // Every point p of every path as q = M·(p + offset), scaled to integers
 // truncated toward zero. A path with a point that is not finite, or with a

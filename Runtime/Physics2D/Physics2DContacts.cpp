@@ -14,7 +14,7 @@
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
-using namespace physics2d;
+using namespace Physics2DBox2D;
 
 Collider2D* ColliderOfFixture(b2Fixture* fixture)
 {

@@ -131,7 +131,7 @@ public:
     void BeginContact(b2Contact* contact);
     void EndContact(b2Contact* contact);
     void PreSolve(b2Contact* contact);
-    void PostSolve(b2Contact* contact, const physics2d::ContactImpulse2D& impulse);
+    void PostSolve(b2Contact* contact, const Physics2DBox2D::ContactImpulse2D& impulse);
 
     // The report of the changes: every pair, or those of the collider; the
     // messages are sent when asked.

@@ -107,7 +107,7 @@ void Physics2DManager::FixedUpdate()
     }
 
     const Physics2DSettings* settings = GetPhysics2DSettings();
-    physics2d::StepWorld(holder->GetWorld(), dt, settings != nullptr ? settings->GetVelocityIterations() : 8,
+    Physics2DBox2D::StepWorld(holder->GetWorld(), dt, settings != nullptr ? settings->GetVelocityIterations() : 8,
                          settings != nullptr ? settings->GetPositionIterations() : 3);
 
     SetTransformChangeInterest(false);
@@ -198,20 +198,20 @@ void Physics2DManager::RemoveIgnoredPairsOf(const Collider2D& collider)
 void Physics2DManager::WriteBack(Rigidbody2D& rigidbody, int depth)
 {
     b2Body* body = rigidbody.GetBody();
-    bool awake = physics2d::IsBodyAwake(body);
+    bool awake = Physics2DBox2D::IsBodyAwake(body);
     bool staticBelowParent = rigidbody.GetBodyType() == Rigidbody2D::kStatic && depth > 0;
     if (!awake && !staticBelowParent)
         return;
     Transform* transform = rigidbody.GetTransform();
     if (transform == nullptr)
         return;
-    Vector2f position = physics2d::GetBodyPosition(body);
-    float angle = physics2d::GetBodyAngle(body);
+    Vector2f position = Physics2DBox2D::GetBodyPosition(body);
+    float angle = Physics2DBox2D::GetBodyAngle(body);
     if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(angle))
     {
         rigidbody.ResetNonFinitePose();
-        position = physics2d::GetBodyPosition(body);
-        angle = physics2d::GetBodyAngle(body);
+        position = Physics2DBox2D::GetBodyPosition(body);
+        angle = Physics2DBox2D::GetBodyAngle(body);
     }
     Vector3f current;
     Quaternionf rotation;
@@ -254,7 +254,7 @@ void Physics2DManager::Interpolate()
         Rigidbody2D& rigidbody = *node->GetOwner();
         if (!IsSimulated(rigidbody) || !rigidbody.HasPreviousPose() ||
             rigidbody.GetInterpolation() == Rigidbody2D::kInterpolateNone ||
-            !physics2d::IsBodyAwake(rigidbody.GetBody()))
+            !Physics2DBox2D::IsBodyAwake(rigidbody.GetBody()))
             continue;
         Transform* transform = rigidbody.GetTransform();
         if (transform == nullptr)
@@ -271,12 +271,12 @@ void Physics2DManager::Interpolate()
         else
         {
             float delta = now - fixedTime;
-            Vector2f v = physics2d::GetLinearVelocity(rigidbody.GetBody());
+            Vector2f v = Physics2DBox2D::GetLinearVelocity(rigidbody.GetBody());
             pose.position =
                 Vector3f(current.position.x + v.x * delta, current.position.y + v.y * delta, current.position.z);
-            float w = physics2d::GetAngularVelocity(rigidbody.GetBody());
+            float w = Physics2DBox2D::GetAngularVelocity(rigidbody.GetBody());
             pose.rotation = current.rotation;
-            if (std::fabs(w * physics2d::kRadiansToDegrees) > 0.000001f)
+            if (std::fabs(w * Physics2DBox2D::kRadiansToDegrees) > 0.000001f)
             {
                 float turn = w * delta * 0.5f;
                 pose.rotation = Normalize(Quaternionf(0.0f, 0.0f, std::sin(turn), std::cos(turn)) * current.rotation);
@@ -294,8 +294,8 @@ void Physics2DManager::Interpolate()
 bool Physics2DManager::RaycastForCamera(const Ray& ray, float distance, int32_t layerMask, QueryHit2D& hit)
 {
     QueryHits2D hits;
-    physics2dqueries::GetRayIntersection(ray, distance, layerMask, hits);
-    return physics2dqueries::First(hits, hit);
+    Physics2DQueries::GetRayIntersection(ray, distance, layerMask, hits);
+    return Physics2DQueries::First(hits, hit);
 }
 
 GameObject* Physics2DManager::GetHitGameObject(const QueryHit2D& hit)
@@ -350,8 +350,8 @@ void Physics2DManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
         before == settings->GetIgnoreLayerCollision(layer1, layer2))
         return;
     // The colliders of either layer are filtered again.
-    for (b2Body* body = physics2d::GetFirstBody(holder->GetWorld()); body != nullptr;
-         body = physics2d::GetNextBody(body))
+    for (b2Body* body = Physics2DBox2D::GetFirstBody(holder->GetWorld()); body != nullptr;
+         body = Physics2DBox2D::GetNextBody(body))
         for (Collider2D* collider : GetCollidersOnBody(body))
         {
             const GameObject* gameObject = collider->GetGameObject();

@@ -12,7 +12,7 @@
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
-using namespace physics2d;
+using namespace Physics2DBox2D;
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 
-using namespace physics2d;
+using namespace Physics2DBox2D;
 
 namespace
 {
@@ -364,7 +364,7 @@ bool QueryFilter2D::IsFilteringNormalAngle(const Vector2f& normal) const
     return angle >= minNormalAngle && angle <= maxNormalAngle;
 }
 
-namespace physics2dqueries
+namespace Physics2DQueries
 {
 void Raycast(const Vector2f& origin, const Vector2f& direction, float distance, QueryFilter2D filter, QueryHits2D& out,
              const Collider2D* ignored)
@@ -576,4 +576,4 @@ size_t CopyLimited(const QueryHits2D& hits, QueryHit2D* out, size_t capacity)
     std::copy(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(count), out);
     return count;
 }
-} // namespace physics2dqueries
+} // namespace Physics2DQueries

@@ -48,7 +48,7 @@ using QueryColliders2D = std::vector<Collider2D*>;
 // The scene queries of the 2D world. Each returns its hits in order (ray and
 // shape casts by fraction, overlaps by the colliders' world z), at most one
 // per collider. A non-finite argument or a NaN distance returns nothing.
-namespace physics2dqueries
+namespace Physics2DQueries
 {
 void Raycast(const Vector2f& origin, const Vector2f& direction, float distance, QueryFilter2D filter, QueryHits2D& out,
              const Collider2D* ignored = nullptr);
@@ -75,4 +75,4 @@ void CastCollider(const Collider2D& collider, const Vector2f& direction, float d
 // capacity of the caller's array, and every hit.
 bool First(const QueryHits2D& hits, QueryHit2D& out);
 size_t CopyLimited(const QueryHits2D& hits, QueryHit2D* out, size_t capacity);
-} // namespace physics2dqueries
+} // namespace Physics2DQueries

@@ -153,25 +153,25 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(Physics2DSettings)
 
 void Physics2DSettings::WriteSolverTuning() const
 {
-    physics2d::SolverTuning tuning;
+    Physics2DBox2D::SolverTuning tuning;
     tuning.polygonRadius = m_MinPenetrationForPenalty;
     tuning.velocityThreshold = m_VelocityThreshold;
     tuning.maxLinearCorrection = m_MaxLinearCorrection;
-    tuning.maxAngularCorrection = m_MaxAngularCorrection * physics2d::kDegreesToRadians;
+    tuning.maxAngularCorrection = m_MaxAngularCorrection * Physics2DBox2D::kDegreesToRadians;
     tuning.maxTranslation = m_MaxTranslationSpeed;
-    tuning.maxRotation = m_MaxRotationSpeed * physics2d::kDegreesToRadians;
+    tuning.maxRotation = m_MaxRotationSpeed * Physics2DBox2D::kDegreesToRadians;
     tuning.baumgarte = m_BaumgarteScale;
     tuning.timeOfImpactBaumgarte = m_BaumgarteTimeOfImpactScale;
     tuning.timeToSleep = m_TimeToSleep;
     tuning.linearSleepTolerance = m_LinearSleepTolerance;
-    tuning.angularSleepTolerance = m_AngularSleepTolerance * physics2d::kDegreesToRadians;
-    physics2d::SetSolverTuning(tuning);
+    tuning.angularSleepTolerance = m_AngularSleepTolerance * Physics2DBox2D::kDegreesToRadians;
+    Physics2DBox2D::SetSolverTuning(tuning);
 }
 
 void Physics2DSettings::ApplyToBox2D()
 {
     if (Physics2DWorld* world = GetPhysics2DWorld())
-        physics2d::SetWorldGravity(world->GetWorld(), m_Gravity);
+        Physics2DBox2D::SetWorldGravity(world->GetWorld(), m_Gravity);
     WriteSolverTuning();
 }
 
@@ -184,7 +184,7 @@ void Physics2DSettings::SetGravity(const Vector2f& gravity)
     }
     m_Gravity = gravity;
     if (Physics2DWorld* world = GetPhysics2DWorld())
-        physics2d::SetWorldGravity(world->GetWorld(), m_Gravity);
+        Physics2DBox2D::SetWorldGravity(world->GetWorld(), m_Gravity);
 }
 
 void Physics2DSettings::SetVelocityIterations(int iterations)

@@ -26,13 +26,13 @@ void ForgetDestroyedJoint(void* jointUserData)
 void Physics2DWorld::CreateWorld(const Vector2f& gravity)
 {
     DestroyWorld();
-    m_World = physics2d::CreateWorld(gravity, &ForgetDestroyedJoint, &m_Bridge);
-    m_GroundBody = physics2d::GetGroundBody(m_World);
+    m_World = Physics2DBox2D::CreateWorld(gravity, &ForgetDestroyedJoint, &m_Bridge);
+    m_GroundBody = Physics2DBox2D::GetGroundBody(m_World);
 }
 
 void Physics2DWorld::DestroyWorld()
 {
-    physics2d::DestroyWorld(m_World);
+    Physics2DBox2D::DestroyWorld(m_World);
     m_World = nullptr;
     m_GroundBody = nullptr;
     m_ContactListener.Clear();
@@ -58,7 +58,7 @@ void Physics2DWorld::ContactBridge::PreSolve(b2Contact* contact)
     m_Holder.m_ContactListener.PreSolve(contact);
 }
 
-void Physics2DWorld::ContactBridge::PostSolve(b2Contact* contact, const physics2d::ContactImpulse2D& impulse)
+void Physics2DWorld::ContactBridge::PostSolve(b2Contact* contact, const Physics2DBox2D::ContactImpulse2D& impulse)
 {
     m_Holder.m_ContactListener.PostSolve(contact, impulse);
 }
@@ -118,8 +118,8 @@ void ResetEmptyPhysics2DWorld()
         return;
     b2World* world = s_World->GetWorld();
     b2Body* ground = s_World->GetGroundBody();
-    if (physics2d::GetBodyCount(world) > 1 || physics2d::GetJointCount(world) != 0 ||
-        physics2d::GetFixtureCount(ground) != 0 || physics2d::GetBodyJointCount(ground) != 0)
+    if (Physics2DBox2D::GetBodyCount(world) > 1 || Physics2DBox2D::GetJointCount(world) != 0 ||
+        Physics2DBox2D::GetFixtureCount(ground) != 0 || Physics2DBox2D::GetBodyJointCount(ground) != 0)
         return;
     const Physics2DSettings* settings = GetPhysics2DSettings();
     s_World->CreateWorld(settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f));

@@ -28,7 +28,7 @@ public:
 
 private:
     // Box2D's contact calls, handed to the listener and the filter.
-    class ContactBridge final : public physics2d::ContactCallbacks2D
+    class ContactBridge final : public Physics2DBox2D::ContactCallbacks2D
     {
     public:
         explicit ContactBridge(Physics2DWorld& world) : m_Holder(world) {}
@@ -36,7 +36,7 @@ private:
         void BeginContact(b2Contact* contact) override;
         void EndContact(b2Contact* contact) override;
         void PreSolve(b2Contact* contact) override;
-        void PostSolve(b2Contact* contact, const physics2d::ContactImpulse2D& impulse) override;
+        void PostSolve(b2Contact* contact, const Physics2DBox2D::ContactImpulse2D& impulse) override;
 
     private:
         Physics2DWorld& m_Holder;

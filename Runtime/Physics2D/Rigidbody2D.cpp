@@ -19,7 +19,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 
-using namespace physics2d;
+using namespace Physics2DBox2D;
 
 namespace
 {
@@ -252,7 +252,7 @@ size_t CastColliders(b2Body* body, const Vector2f& direction, float distance, co
             layerFilter.layerMask =
                 static_cast<int32_t>(settings != nullptr ? settings->GetLayerCollisionMask(layer) : 0xFFFFFFFFu);
         }
-        physics2dqueries::CastCollider(*collider, direction, distance, filter != nullptr ? *filter : layerFilter, hits);
+        Physics2DQueries::CastCollider(*collider, direction, distance, filter != nullptr ? *filter : layerFilter, hits);
         for (const QueryHit2D& hit : hits)
         {
             auto kept = std::find_if(all.begin(), all.end(),
@@ -265,7 +265,7 @@ size_t CastColliders(b2Body* body, const Vector2f& direction, float distance, co
     }
     std::stable_sort(all.begin(), all.end(),
                      [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; });
-    return physics2dqueries::CopyLimited(all, results, capacity);
+    return Physics2DQueries::CopyLimited(all, results, capacity);
 }
 } // namespace
 
@@ -300,7 +300,7 @@ void Rigidbody2D::ApplySettingsToBody(AwakeMode awakeMode)
         SetLinearDamping(m_Body, m_LinearDrag);
     if (!m_MoveRotationPending)
         SetAngularDamping(m_Body, m_AngularDrag);
-    physics2d::SetGravityScale(m_Body, m_GravityScale);
+    Physics2DBox2D::SetGravityScale(m_Body, m_GravityScale);
     SetInterpolation(m_Interpolate);
     SetBullet(m_Body, m_CollisionDetection == 1);
     SetSleepingAllowed(m_Body, m_SleepingMode != 0);
@@ -345,7 +345,7 @@ void Rigidbody2D::CreateBody()
             def.angle = Finite(angle) ? angle : 0.0f;
         }
     }
-    m_Body = physics2d::CreateBody(world, def);
+    m_Body = Physics2DBox2D::CreateBody(world, def);
     if (m_Body == nullptr)
         return;
     ResetMassData();
@@ -359,9 +359,9 @@ void Rigidbody2D::CreateBody()
 void Rigidbody2D::DestroyConstraintJoints()
 {
     if (m_FreezeXJoint != nullptr)
-        physics2d::DestroyJoint(World(), m_FreezeXJoint);
+        Physics2DBox2D::DestroyJoint(World(), m_FreezeXJoint);
     if (m_FreezeYJoint != nullptr)
-        physics2d::DestroyJoint(World(), m_FreezeYJoint);
+        Physics2DBox2D::DestroyJoint(World(), m_FreezeYJoint);
     m_FreezeXJoint = m_FreezeYJoint = nullptr;
 }
 
@@ -376,7 +376,7 @@ void Rigidbody2D::DestroyBody(DeactivateMode kind)
         static_cast<Joint2D*>(joints[i])->DestroyJoint(kind == 1 || kind == 2);
     // The colliders on the body move to the next body up or the ground.
     ReleaseCollidersOfBody(*this, m_Body);
-    physics2d::DestroyBody(m_Body);
+    Physics2DBox2D::DestroyBody(m_Body);
     m_Body = nullptr;
     if (Physics2DManager* manager = GetPhysics2DManager())
         manager->RemoveRigidbody(*this);
@@ -393,8 +393,8 @@ void Rigidbody2D::ResetMassData()
     rules.customInertia = m_CustomInertia;
     rules.useCustomCenterOfMass = m_UseCustomCenterOfMass;
     rules.customCenterOfMass = m_CustomCenterOfMass;
-    float computed = physics2d::ResetMassData(m_Body, rules);
-    if (m_UseAutoMass && physics2d::GetBodyType(m_Body) == kBody2DDynamic)
+    float computed = Physics2DBox2D::ResetMassData(m_Body, rules);
+    if (m_UseAutoMass && Physics2DBox2D::GetBodyType(m_Body) == kBody2DDynamic)
         m_Mass = Clamp(computed, kMinimumMass, kBound);
     UpdateConstraints();
 }
@@ -404,15 +404,15 @@ void Rigidbody2D::UpdateConstraints()
     if (m_Body == nullptr)
         return;
     bool fixed = (m_Constraints & kFreezeRotation) != 0;
-    if (physics2d::IsFixedRotation(m_Body) != fixed)
+    if (Physics2DBox2D::IsFixedRotation(m_Body) != fixed)
     {
         // Box2D resets the mass when the flag changes: the module's pass again.
-        physics2d::SetFixedRotation(m_Body, fixed);
+        Physics2DBox2D::SetFixedRotation(m_Body, fixed);
         ResetMassData();
         return;
     }
     DestroyConstraintJoints();
-    if (physics2d::GetBodyType(m_Body) == kBody2DStatic)
+    if (Physics2DBox2D::GetBodyType(m_Body) == kBody2DStatic)
         return;
     auto constraint = [this](const Vector2f& axis)
     {
@@ -420,14 +420,14 @@ void Rigidbody2D::UpdateConstraints()
         def.kind = kJoint2DWheel;
         def.bodyA = GetPhysics2DGroundBody();
         def.bodyB = m_Body;
-        Vector2f centre = physics2d::GetWorldCenter(m_Body);
+        Vector2f centre = Physics2DBox2D::GetWorldCenter(m_Body);
         def.localAnchorA = centre;
-        def.localAnchorB = physics2d::GetLocalPoint(m_Body, centre);
+        def.localAnchorB = Physics2DBox2D::GetLocalPoint(m_Body, centre);
         def.localAxisA = axis;
         def.collideConnected = true;
         def.frequency = 0.0f;
         def.dampingRatio = 0.7f;
-        return physics2d::CreateJoint(World(), def);
+        return Physics2DBox2D::CreateJoint(World(), def);
     };
     if ((m_Constraints & kFreezePositionX) != 0)
         m_FreezeXJoint = constraint(Vector2f(0.0f, 1.0f));
@@ -441,7 +441,7 @@ void Rigidbody2D::SetBodyType(int type, bool force)
     m_BodyType = type;
     if (m_Body == nullptr || (!changed && !force))
         return;
-    physics2d::SetBodyType(m_Body, ToBox2D(type));
+    Physics2DBox2D::SetBodyType(m_Body, ToBox2D(type));
     ResetMassData();
     ResetInterpolationPoses(true);
     RestoreMoveVelocity();
@@ -478,8 +478,8 @@ void Rigidbody2D::RestoreMoveVelocity()
     if (!m_MovePositionPending || m_Body == nullptr)
         return;
     m_MovePositionPending = false;
-    if (physics2d::GetBodyType(m_Body) != kBody2DStatic)
-        physics2d::SetLinearVelocity(m_Body, m_SavedVelocity);
+    if (Physics2DBox2D::GetBodyType(m_Body) != kBody2DStatic)
+        Physics2DBox2D::SetLinearVelocity(m_Body, m_SavedVelocity);
     SetLinearDamping(m_Body, m_LinearDrag);
 }
 
@@ -488,8 +488,8 @@ void Rigidbody2D::RestoreMoveAngularVelocity()
     if (!m_MoveRotationPending || m_Body == nullptr)
         return;
     m_MoveRotationPending = false;
-    if (physics2d::GetBodyType(m_Body) != kBody2DStatic && !physics2d::IsFixedRotation(m_Body))
-        physics2d::SetAngularVelocity(m_Body, m_SavedAngularVelocity);
+    if (Physics2DBox2D::GetBodyType(m_Body) != kBody2DStatic && !Physics2DBox2D::IsFixedRotation(m_Body))
+        Physics2DBox2D::SetAngularVelocity(m_Body, m_SavedAngularVelocity);
     SetAngularDamping(m_Body, m_AngularDrag);
 }
 
@@ -498,9 +498,9 @@ void Rigidbody2D::ResetNonFinitePose()
     if (m_Body == nullptr)
         return;
     SetBodyTransform(m_Body, Vector2f(), 0.0f);
-    physics2d::SetLinearVelocity(m_Body, Vector2f());
-    if (!physics2d::IsFixedRotation(m_Body))
-        physics2d::SetAngularVelocity(m_Body, 0.0f);
+    Physics2DBox2D::SetLinearVelocity(m_Body, Vector2f());
+    if (!Physics2DBox2D::IsFixedRotation(m_Body))
+        Physics2DBox2D::SetAngularVelocity(m_Body, 0.0f);
     NotifyAttachedJoints();
 }
 
@@ -516,7 +516,7 @@ bool Rigidbody2D::IsBodyTypeStatic(const char* operation) const
 
 void Rigidbody2D::AddForce(const Vector2f& force, int mode)
 {
-    if (m_Body == nullptr || m_BodyType != kDynamic || physics2d::GetBodyType(m_Body) != kBody2DDynamic)
+    if (m_Body == nullptr || m_BodyType != kDynamic || Physics2DBox2D::GetBodyType(m_Body) != kBody2DDynamic)
         return;
     if (!Finite(force))
         return WarnNonFinite("AddForce", this);
@@ -525,7 +525,7 @@ void Rigidbody2D::AddForce(const Vector2f& force, int mode)
 
 void Rigidbody2D::AddRelativeForce(const Vector2f& force, int mode)
 {
-    if (m_Body == nullptr || m_BodyType != kDynamic || physics2d::GetBodyType(m_Body) != kBody2DDynamic)
+    if (m_Body == nullptr || m_BodyType != kDynamic || Physics2DBox2D::GetBodyType(m_Body) != kBody2DDynamic)
         return;
     if (!Finite(force))
         return WarnNonFinite("AddRelativeForce", this);
@@ -534,7 +534,7 @@ void Rigidbody2D::AddRelativeForce(const Vector2f& force, int mode)
 
 void Rigidbody2D::AddForceAtPosition(const Vector2f& force, const Vector2f& position, int mode)
 {
-    if (m_Body == nullptr || m_BodyType != kDynamic || physics2d::GetBodyType(m_Body) != kBody2DDynamic)
+    if (m_Body == nullptr || m_BodyType != kDynamic || Physics2DBox2D::GetBodyType(m_Body) != kBody2DDynamic)
         return;
     if (!Finite(force) || !Finite(position))
         return WarnNonFinite("AddForceAtPosition", this);
@@ -543,7 +543,7 @@ void Rigidbody2D::AddForceAtPosition(const Vector2f& force, const Vector2f& posi
 
 void Rigidbody2D::AddTorque(float torque, int mode)
 {
-    if (m_Body == nullptr || m_BodyType != kDynamic || physics2d::GetBodyType(m_Body) != kBody2DDynamic)
+    if (m_Body == nullptr || m_BodyType != kDynamic || Physics2DBox2D::GetBodyType(m_Body) != kBody2DDynamic)
         return;
     if (!Finite(torque))
         return WarnNonFinite("AddTorque", this);
@@ -606,9 +606,9 @@ void Rigidbody2D::MovePosition(const Vector2f& target)
     float inverseStep = 1.0f / FixedDeltaTime();
     Vector2f v((target.x - from.x) * inverseStep, (target.y - from.y) * inverseStep);
     if (!m_MovePositionPending)
-        m_SavedVelocity = physics2d::GetLinearVelocity(m_Body);
-    if (physics2d::GetBodyType(m_Body) != kBody2DStatic)
-        physics2d::SetLinearVelocity(m_Body, v);
+        m_SavedVelocity = Physics2DBox2D::GetLinearVelocity(m_Body);
+    if (Physics2DBox2D::GetBodyType(m_Body) != kBody2DStatic)
+        Physics2DBox2D::SetLinearVelocity(m_Body, v);
     SetLinearDamping(m_Body, 0.0f);
     m_MovePositionPending = true;
 }
@@ -622,9 +622,9 @@ void Rigidbody2D::MoveRotation(float degrees)
     float d = degrees * kDegreesToRadians - GetBodyAngle(m_Body);
     float w = std::atan2(std::sin(d), std::cos(d)) * (1.0f / FixedDeltaTime());
     if (!m_MoveRotationPending)
-        m_SavedAngularVelocity = physics2d::GetAngularVelocity(m_Body);
-    if (physics2d::GetBodyType(m_Body) != kBody2DStatic && !physics2d::IsFixedRotation(m_Body))
-        physics2d::SetAngularVelocity(m_Body, w);
+        m_SavedAngularVelocity = Physics2DBox2D::GetAngularVelocity(m_Body);
+    if (Physics2DBox2D::GetBodyType(m_Body) != kBody2DStatic && !Physics2DBox2D::IsFixedRotation(m_Body))
+        Physics2DBox2D::SetAngularVelocity(m_Body, w);
     SetAngularDamping(m_Body, 0.0f);
     m_MoveRotationPending = true;
 }
@@ -633,7 +633,7 @@ Vector2f Rigidbody2D::GetVelocity() const
 {
     if (m_Body == nullptr || m_BodyType == kStatic)
         return Vector2f();
-    return m_MovePositionPending ? m_SavedVelocity : physics2d::GetLinearVelocity(m_Body);
+    return m_MovePositionPending ? m_SavedVelocity : Physics2DBox2D::GetLinearVelocity(m_Body);
 }
 
 void Rigidbody2D::SetVelocity(const Vector2f& velocity)
@@ -647,14 +647,14 @@ void Rigidbody2D::SetVelocity(const Vector2f& velocity)
     if (m_MovePositionPending)
         m_SavedVelocity = velocity;
     else
-        physics2d::SetLinearVelocity(m_Body, velocity);
+        Physics2DBox2D::SetLinearVelocity(m_Body, velocity);
 }
 
 float Rigidbody2D::GetAngularVelocity() const
 {
     if (m_Body == nullptr || m_BodyType == kStatic)
         return 0.0f;
-    return (m_MoveRotationPending ? m_SavedAngularVelocity : physics2d::GetAngularVelocity(m_Body)) * kRadiansToDegrees;
+    return (m_MoveRotationPending ? m_SavedAngularVelocity : Physics2DBox2D::GetAngularVelocity(m_Body)) * kRadiansToDegrees;
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond)
@@ -668,8 +668,8 @@ void Rigidbody2D::SetAngularVelocity(float degreesPerSecond)
     float radians = degreesPerSecond * kDegreesToRadians;
     if (m_MoveRotationPending)
         m_SavedAngularVelocity = radians;
-    else if (!physics2d::IsFixedRotation(m_Body))
-        physics2d::SetAngularVelocity(m_Body, radians);
+    else if (!Physics2DBox2D::IsFixedRotation(m_Body))
+        Physics2DBox2D::SetAngularVelocity(m_Body, radians);
 }
 
 void Rigidbody2D::SetUseAutoMass(bool value)
@@ -716,7 +716,7 @@ float Rigidbody2D::GetInertia() const
 {
     if (m_Body == nullptr || m_BodyType == kStatic)
         return 0.0f;
-    return m_UseCustomInertia ? m_CustomInertia : physics2d::GetInertia(m_Body);
+    return m_UseCustomInertia ? m_CustomInertia : Physics2DBox2D::GetInertia(m_Body);
 }
 
 void Rigidbody2D::SetInertia(float inertia)
@@ -753,9 +753,9 @@ void Rigidbody2D::SetGravityScale(float scale)
     if (std::isnan(scale))
         return WarnNonFinite("gravityScale", this);
     m_GravityScale = Clamp(scale, -kBound, kBound);
-    if (m_Body == nullptr || std::fabs(m_GravityScale - physics2d::GetGravityScale(m_Body)) <= 0.000001f)
+    if (m_Body == nullptr || std::fabs(m_GravityScale - Physics2DBox2D::GetGravityScale(m_Body)) <= 0.000001f)
         return;
-    physics2d::SetGravityScale(m_Body, m_GravityScale);
+    Physics2DBox2D::SetGravityScale(m_Body, m_GravityScale);
     if (m_GravityScale != 0.0f)
         WakeBody(m_Body);
 }
@@ -835,7 +835,7 @@ void Rigidbody2D::SetDragBehaviour(bool dragged)
 {
     if (m_Body == nullptr || m_BodyType != kDynamic)
         return;
-    physics2d::SetBodyType(m_Body, dragged ? kBody2DKinematic : kBody2DDynamic);
+    Physics2DBox2D::SetBodyType(m_Body, dragged ? kBody2DKinematic : kBody2DDynamic);
     ResetMassData();
 }
 
@@ -875,7 +875,7 @@ Vector2f Rigidbody2D::GetRelativePointVelocity(const Vector2f& localPoint) const
 
 Vector2f Rigidbody2D::GetPoint(const Vector2f& worldPoint) const
 {
-    return m_Body != nullptr && Finite(worldPoint) ? physics2d::GetLocalPoint(m_Body, worldPoint) : Vector2f();
+    return m_Body != nullptr && Finite(worldPoint) ? Physics2DBox2D::GetLocalPoint(m_Body, worldPoint) : Vector2f();
 }
 
 Vector2f Rigidbody2D::GetRelativePoint(const Vector2f& localPoint) const
@@ -899,7 +899,7 @@ void Rigidbody2D::OnTransformChanged(uint32_t changeMask)
         return;
     Physics2DManager* manager = GetPhysics2DManager();
     const bool interest = manager == nullptr || manager->IsHandlingTransformChanges();
-    const BodyType2D boxType = physics2d::GetBodyType(m_Body);
+    const BodyType2D boxType = Physics2DBox2D::GetBodyType(m_Body);
     // During the manager's own write-back only outside moves of bodies it
     // does not drive count.
     if (!interest &&

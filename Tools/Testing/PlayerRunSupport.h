@@ -1,44 +1,42 @@
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-// What the player-level tests of the areas share: a scratch folder for a
-// copy of the player and its composed data folder, and a batch run of it.
+#include <gtest/gtest.h>
 
-// A unique folder under the temporary folder ("<prefix>-XXXXXX"), removed
-// with its contents.
-class PlayerScratchFolder
+#include "Tools/Testing/TemporaryFolder.h"
+
+// What the player-level tests of the areas share: a copy of the built player
+// in a temporary folder (its composed data folder goes beside it, as
+// "<player>_Data") and a run of it with its log.
+
+// The folder of the running test program: the build folder.
+inline std::filesystem::path TestBuildFolder()
 {
-public:
-    explicit PlayerScratchFolder(const char* prefix)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-    }
-    ~PlayerScratchFolder()
-    {
-        std::error_code ignored;
-        if (!m_Path.empty())
-            std::filesystem::remove_all(m_Path, ignored);
-    }
-    PlayerScratchFolder(const PlayerScratchFolder&) = delete;
-    PlayerScratchFolder& operator=(const PlayerScratchFolder&) = delete;
-    const std::filesystem::path& Path() const { return m_Path; }
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
 
-private:
-    std::filesystem::path m_Path;
-};
-
-// The log of a batch run (null device, log to standard output) of the
-// player with the extra arguments, cut off after 120 s.
-inline std::string RunPlayerInBatchMode(const std::string& player, const std::string& extraArguments = "")
+// The built player copied into the folder as name; its path, or empty (and a
+// failed expectation) when the folder or the built player is missing.
+inline std::string CopyPlayerInto(const TemporaryFolder& folder, const std::string& name)
 {
-    const std::string command =
-        "timeout 120 '" + player + "' -batchmode -nographics -logfile - " + extraArguments + " 2>&1";
+    const std::filesystem::path built = TestBuildFolder() / "Player" / "SorviPlayer";
+    EXPECT_TRUE(std::filesystem::exists(built)) << built;
+    EXPECT_FALSE(folder.Path().empty());
+    if (folder.Path().empty() || !std::filesystem::exists(built))
+        return std::string();
+    const std::string player = folder / name;
+    std::filesystem::copy_file(built, player);
+    return player;
+}
+
+// The log of a run of the player with the arguments (log to standard
+// output), cut off after 120 s.
+inline std::string RunPlayer(const std::string& player, const std::string& arguments)
+{
+    const std::string command = "timeout 120 '" + player + "' " + arguments + " -logfile - 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -49,4 +47,10 @@ inline std::string RunPlayerInBatchMode(const std::string& player, const std::st
         pclose(pipe);
     }
     return output;
+}
+
+// The same in batch mode with the null device, with the extra arguments.
+inline std::string RunPlayerInBatchMode(const std::string& player, const std::string& extraArguments = "")
+{
+    return RunPlayer(player, "-batchmode -nographics " + extraArguments);
 }

@@ -10,11 +10,6 @@
 #include <limits>
 
 #include "Runtime/Animation/Evaluation/ClipTime.h"
-#include "Runtime/Foundation/Serialize/MemoryCaches.h"
-#include "Runtime/Foundation/Serialize/OldFieldNames.h"
-#include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Foundation/Serialize/TypeTree.h"
-#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 #include "fuzz/AnimationBlobRecord.h"
 
 namespace
@@ -57,41 +52,9 @@ void Exercise(const FuzzClipRecord& record)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_Registered =
-        (RegisterTypeTreeConversions(), AddAnimationFieldRenames(*GetOldFieldNameTable()), true);
-    (void)s_Registered;
-    if (size == 0)
-        return 0;
-    const uint8_t mode = data[0] & 3;
-    const uint8_t* position = data + 1;
-    const uint8_t* end = data + size;
     FuzzClipRecord record;
-    if (mode < 2)
-    {
-        const size_t length = size_t(end - position);
-        if (mode == 0)
-        {
-            BinaryReadTransfer read(position, length, 0, kMemSerialization);
-            read.Transfer(record, "Base");
-        }
-        else
-        {
-            SwappedBinaryReadTransfer read(position, length, 0, kMemSerialization);
-            read.Transfer(record, "Base");
-        }
-    }
-    else
-    {
-        TypeTree tree(kMemSerialization);
-        if (!tree.ReadBlob(position, end, false) || tree.Root().IsEmpty())
-            return 0;
-        const uint64_t dataSize = uint64_t(end - position);
-        BlockArrayCacheReader cache(position, dataSize);
-        TypeTreeReadTransfer read;
-        read.SetupReadTypeTree(tree.Root(), 0, dataSize, mode == 3 ? kTransferOptionSwapEndian : 0u, kMemSerialization);
-        read.GetCachedReader().InitRead(cache, 0, dataSize);
-        read.Transfer(record, "Base");
-    }
+    if (!ReadFuzzAnimationRecord(data, size, record))
+        return 0;
     Exercise(record);
     return 0;
 }

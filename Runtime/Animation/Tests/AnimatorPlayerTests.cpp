@@ -139,11 +139,11 @@ std::vector<Report> Reports(const std::string& output, const std::string& marker
 
 // The player copied into the scratch folder as product, run in batch mode
 // on the composed game with the probe scripts; its output.
-void PlayProbeGame(const char* game, const PlayerScratchFolder& folder, const char* product, std::string& output)
+void PlayProbeGame(const char* game, const TemporaryFolder& folder, const char* product, std::string& output)
 {
     const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
     ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / product).string();
+    const std::string player = folder / product;
     fs::copy_file(built / "Player" / "SorviPlayer", player);
     ASSERT_EQ(Compose(game, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
     output = RunPlayerInBatchMode(player);
@@ -155,9 +155,9 @@ TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsStat
     const fs::path playerProgram = built / "Player" / "SorviPlayer";
     ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
     ASSERT_TRUE(fs::exists(built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"));
-    PlayerScratchFolder folder("sorvi-animator");
+    TemporaryFolder folder("sorvi-animator");
     ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Animated").string();
+    const std::string player = folder / "Animated";
     fs::copy_file(playerProgram, player);
     ASSERT_EQ(Compose(kGame, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
     const std::string output = RunPlayerInBatchMode(player);
@@ -216,7 +216,7 @@ animator-state Walker Walk Walk
 scene Assets/Scenes/Walk.sorvi
 object Walker position 0 0 0 script RootMotionProbe animator Walker components Animator
 )";
-    PlayerScratchFolder folder("sorvi-root-motion");
+    TemporaryFolder folder("sorvi-root-motion");
     std::string output;
     ASSERT_NO_FATAL_FAILURE(PlayProbeGame(game, folder, "Walking", output));
 
@@ -252,7 +252,7 @@ scene Assets/Scenes/Stride.sorvi
 object Walker position 0 0 0 script RootBoneProbe animator Strider avatar root-motion-bone Hips components Animator
 object Hips position 0 1 0 parent Walker
 )";
-    PlayerScratchFolder folder("sorvi-root-bone");
+    TemporaryFolder folder("sorvi-root-bone");
     std::string output;
     ASSERT_NO_FATAL_FAILURE(PlayProbeGame(game, folder, "Striding", output));
 
@@ -293,9 +293,9 @@ TEST(AnimatorPlayerTest, TheSampleCubeFollowsItsAnimatorsClip)
     ASSERT_NE(at, std::string::npos);
     text.insert(at + cubeScript.size(), " script FixedFrameTime");
 
-    PlayerScratchFolder folder("sorvi-animator");
+    TemporaryFolder folder("sorvi-animator");
     ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Sample").string();
+    const std::string player = folder / "Sample";
     fs::copy_file(built / "Player" / "SorviPlayer", player);
     ASSERT_EQ(Compose(text, player + "_Data", built, scripts), "");
     const std::string output = RunPlayerInBatchMode(player);
@@ -345,9 +345,9 @@ TEST(AnimatorPlayerTest, ALegacyAnimationDrivesMaterialsAndActiveStateAndCullsBy
     const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path scripts = built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll";
     ASSERT_TRUE(fs::exists(scripts));
-    PlayerScratchFolder folder("sorvi-legacy");
+    TemporaryFolder folder("sorvi-legacy");
     ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Legacy").string();
+    const std::string player = folder / "Legacy";
     fs::copy_file(built / "Player" / "SorviPlayer", player);
     ASSERT_EQ(Compose(kLegacyGame, player + "_Data", built, scripts), "");
     const std::string output = RunPlayerInBatchMode(player);

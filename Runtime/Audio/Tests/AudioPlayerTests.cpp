@@ -20,37 +20,11 @@
 #include <unistd.h>
 
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/Testing/PlayerRunSupport.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-
-fs::path BuildFolder()
-{
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-// A unique folder under the temporary folder, removed with its contents.
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "sorvi-audio-player-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!m_Path.empty())
-            fs::remove_all(m_Path, ignored);
-    }
-    const fs::path& Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
 
 bool HasThreadNamed(pid_t pid, const std::string& name)
 {
@@ -129,8 +103,6 @@ DataFolderDescription Game()
 
 TEST(AudioPlayerTest, TheProjectsAudioManagerStartsTheKit)
 {
-    const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
-    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
     struct Case
     {
         const char* name;
@@ -143,10 +115,9 @@ TEST(AudioPlayerTest, TheProjectsAudioManagerStartsTheKit)
         {"WithAudio", false, false, true}, {"WithoutAudio", true, false, false}, {"AudioOff", false, true, false}};
     for (const Case& c : cases)
     {
-        ScratchFolder folder;
-        ASSERT_FALSE(folder.Path().empty());
-        const std::string player = (folder.Path() / c.name).string();
-        fs::copy_file(playerProgram, player);
+        TemporaryFolder folder("sorvi-audio-player");
+        const std::string player = CopyPlayerInto(folder, c.name);
+        ASSERT_FALSE(player.empty());
         DataFolderDescription description = Game();
         if (c.omitManager)
             description.omittedManagers = {"AudioManager"};
@@ -154,7 +125,7 @@ TEST(AudioPlayerTest, TheProjectsAudioManagerStartsTheKit)
         std::string error;
         ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
         int status = 0;
-        const fs::path log = folder.Path() / "player.log";
+        const fs::path log = folder / "player.log";
         EXPECT_EQ(c.mixer, PlayerRunsTheMixer(player, log, &status)) << c.name << "\n" << ReadText(log);
         const std::string output = ReadText(log);
         EXPECT_EQ(std::string::npos, output.find("FMOD failed")) << output;
@@ -221,13 +192,10 @@ struct ToneRun
 ToneRun RunToneGame(const char* name, const std::function<void(DataFolderDescription&, ComposedObject&)>& adjust)
 {
     ToneRun run;
-    const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
-    EXPECT_TRUE(fs::exists(playerProgram)) << playerProgram;
-    ScratchFolder folder;
-    if (folder.Path().empty() || !fs::exists(playerProgram))
+    TemporaryFolder folder("sorvi-audio-player");
+    const std::string player = CopyPlayerInto(folder, name);
+    if (player.empty())
         return run;
-    const std::string player = (folder.Path() / name).string();
-    fs::copy_file(playerProgram, player);
     DataFolderDescription description = Game();
     ComposedAudioClip tone;
     tone.name = "Tone";
@@ -240,8 +208,8 @@ ToneRun RunToneGame(const char* name, const std::function<void(DataFolderDescrip
     adjust(description, camera);
     std::string error;
     EXPECT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
-    const fs::path wav = folder.Path() / "out.wav";
-    const fs::path log = folder.Path() / "player.log";
+    const fs::path wav = folder / "out.wav";
+    const fs::path log = folder / "player.log";
     run.status = RunWithWavOutput(player, wav, log, kBlock * 4 + size_t(tone.rate));
     run.output = ReadText(log);
     // The sound layer is reached from the main thread only.
@@ -380,7 +348,7 @@ namespace
 // The game's scripts come from the filter scripts compiled beside the player.
 void UseFilterScripts(DataFolderDescription& description)
 {
-    const fs::path built = BuildFolder();
+    const fs::path built = TestBuildFolder();
     EXPECT_TRUE(fs::exists(built / "Player" / "FilterProbe.dll"));
     description.scriptAssembly = "FilterProbe.dll";
     description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
@@ -525,11 +493,9 @@ TEST(AudioPlayerTest, DestroyingAPlayedScriptFilterStopsItsSource)
 // scripting domain for each block.
 TEST(AudioPlayerTest, ScriptFiltersRunOnTheMixerThread)
 {
-    const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Threads").string();
-    fs::copy_file(playerProgram, player);
+    TemporaryFolder folder("sorvi-audio-player");
+    const std::string player = CopyPlayerInto(folder, "Threads");
+    ASSERT_FALSE(player.empty());
     DataFolderDescription description = Game();
     UseFilterScripts(description);
     ComposedObject& camera = description.scenes[0].objects[0];
@@ -537,7 +503,7 @@ TEST(AudioPlayerTest, ScriptFiltersRunOnTheMixerThread)
     camera.scripts = {"ThreadProbe"};
     std::string error;
     ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
-    const fs::path log = folder.Path() / "player.log";
+    const fs::path log = folder / "player.log";
     const pid_t pid = StartPlayer(player, log, {});
     int status = 0;
     bool exited = false;

@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/KnownFolders.h"
+#include "Runtime/Foundation/Files/PrivateFolders.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/MD5.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
@@ -42,77 +42,6 @@ struct ProgramBinaryBlob
         return format;
     }
 };
-
-bool IsOwnPrivateFolder(const std::string& path)
-{
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-        return false;
-    if ((info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
-        return false;
-    return true;
-}
-
-// Opens (making it 0700 when missing) the folder name inside parent without
-// following a link; -1 unless it is a folder of this user that nobody else
-// can write to. An owned folder with read or search bits for others is made
-// 0700.
-int OpenPrivateChild(int parent, const std::string& name)
-{
-    if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat info;
-    const bool ok = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-                    (info.st_mode & 022) == 0 && ((info.st_mode & 077) == 0 || fchmod(fd, 0700) == 0);
-    if (ok)
-        return fd;
-    close(fd);
-    return -1;
-}
-
-// Makes or checks the folders of relative (components separated by '/')
-// below root, one by one, each private to the user.
-bool MakePrivateFolders(const std::string& root, const std::string& relative)
-{
-    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (size_t start = 0; fd >= 0 && start < relative.size();)
-    {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        const std::string name = relative.substr(start, end - start);
-        start = end + 1;
-        if (name.empty())
-            continue;
-        const int child = OpenPrivateChild(fd, name);
-        close(fd);
-        fd = child;
-    }
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
-// The application's folder below the temporary folder, made private to the
-// user down from the temporary folder; empty when that cannot be done.
-std::string PrivateTemporaryCacheFolder()
-{
-    const String root = ApplicationFolderSeam()->GetTempFolder();
-    String path;
-    if (root.Empty())
-        return std::string();
-    FindCompanyProductFolder(root, path);
-    if (path.Length() <= root.Length())
-        return std::string();
-    const std::string base(path.CStr(), path.Length());
-    if (!MakePrivateFolders(std::string(root.CStr(), root.Length()), base.substr(root.Length())))
-        return std::string();
-    return base;
-}
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
@@ -153,34 +82,6 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, size_t minimu
     return ok;
 }
 
-// Writes the bytes to a temporary name beside the path and renames it over.
-bool WriteReplacing(const std::string& path, const void* data, size_t size)
-{
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    unlink(temporary.c_str());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < size)
-    {
-        const ssize_t wrote = write(fd, bytes + done, size - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        ok = wrote > 0;
-        if (ok)
-            done += size_t(wrote);
-    }
-    ok = close(fd) == 0 && ok;
-    if (ok)
-        ok = rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temporary.c_str());
-    return ok;
-}
-
 bool FormatIsOffered(GLApi& api, uint32_t format)
 {
     GLint count = 0;
@@ -212,7 +113,7 @@ void InitProgramBinaryCache()
 {
     if (s_Folder != nullptr)
         return;
-    const std::string base = PrivateTemporaryCacheFolder();
+    const std::string base = MakePrivateTemporaryCacheFolder();
     if (base.empty())
         return;
     const std::string folder = base + "/SorviShaderCache/";
@@ -246,7 +147,7 @@ void InitProgramBinaryCache()
     }
     if (mkdir(bare.c_str(), 0700) != 0 || !IsOwnPrivateFolder(bare))
         return;
-    WriteReplacing(folder + "version", stamp, sizeof(stamp));
+    WriteFileReplacing(folder + "version", stamp, sizeof(stamp));
     s_Folder = new std::string(folder);
 }
 
@@ -333,7 +234,7 @@ bool SaveProgramBinary(GLGpuProgram& program, const std::string& path)
     api->glGetProgramBinary(name, size, nullptr, &format, buffer.data() + 4);
     const uint32_t word = format;
     memcpy(buffer.data(), &word, 4);
-    const bool written = WriteReplacing(path, buffer.data(), buffer.size());
+    const bool written = WriteFileReplacing(path, buffer.data(), buffer.size()) == kFileReplaced;
     if (written)
         ++s_Counters.saved;
     return written;

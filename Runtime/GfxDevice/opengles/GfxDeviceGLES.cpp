@@ -384,6 +384,9 @@ void GfxDeviceGLES::PresentFrame()
     PresentCurrentGraphicsContext();
 }
 
+// The projection is never inverted on this device (the base would keep the flag).
+void GfxDeviceGLES::SetInvertProjectionMatrix(bool) {}
+
 bool GfxDeviceGLES::IsValidState()
 {
     return HasMasterGraphicsContext();

@@ -728,6 +728,11 @@ void GfxDeviceGLES::ClearRandomWriteTargets()
     m_HighestRandomWrite = -1;
 }
 
+bool GfxDeviceGLES::HasRandomWriteTargets()
+{
+    return m_HighestRandomWrite != -1;
+}
+
 void GfxDeviceGLES::BindRandomWriteTargets()
 {
     for (int slot = 0; slot <= m_HighestRandomWrite; ++slot)

@@ -210,6 +210,7 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
         }
 }
 
+// Another surface shares this one's GL objects (value: its texture id).
 void GfxDeviceGLES::RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t value)
 {
     GLRenderSurface* gl = AsGL(surface);

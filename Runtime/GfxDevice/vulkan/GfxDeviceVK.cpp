@@ -27,10 +27,6 @@
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
 #include "Runtime/Objects/PluginPreload.h"
-#include "Runtime/Shell/Settings/PlayerSettings.h"
-#include "Runtime/Shell/System/SystemInfo.h"
-#include "Runtime/Shell/Window/PlatformWindow.h"
-#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 
 using namespace VulkanEntryPoints;
@@ -164,94 +160,6 @@ void GfxDeviceVKBase::EndPass(VkRenderPass finalRenderPass)
     m_CurrentRecorder->EndRenderPass(finalRenderPass);
 }
 
-// State objects are the render-state cache's copies of their descriptions:
-// equal descriptions give one object for the life of the device.
-DeviceBlendState* GfxDeviceVKBase::CreateBlendState(const BlendStateDesc& desc)
-{
-    return m_RenderStateCache != nullptr
-               ? reinterpret_cast<DeviceBlendState*>(const_cast<BlendStateDesc*>(m_RenderStateCache->GetBlend(desc)))
-               : nullptr;
-}
-
-DeviceDepthState* GfxDeviceVKBase::CreateDepthState(const DepthStateDesc& desc)
-{
-    return m_RenderStateCache != nullptr
-               ? reinterpret_cast<DeviceDepthState*>(const_cast<DepthStateDesc*>(m_RenderStateCache->GetDepth(desc)))
-               : nullptr;
-}
-
-DeviceStencilState* GfxDeviceVKBase::CreateStencilState(const StencilStateDesc& desc)
-{
-    return m_RenderStateCache != nullptr ? reinterpret_cast<DeviceStencilState*>(
-                                               const_cast<StencilStateDesc*>(m_RenderStateCache->GetStencil(desc)))
-                                         : nullptr;
-}
-
-DeviceRasterState* GfxDeviceVKBase::CreateRasterState(const RasterStateDesc& desc)
-{
-    return m_RenderStateCache != nullptr
-               ? reinterpret_cast<DeviceRasterState*>(const_cast<RasterStateDesc*>(m_RenderStateCache->GetRaster(desc)))
-               : nullptr;
-}
-
-void GfxDeviceVKBase::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
-{
-    m_PendingState.stencil = state;
-    m_PendingState.stencilRef = stencilRef;
-}
-
-RectInt GfxDeviceVKBase::ToTargetRect(const RectInt& rect) const
-{
-    // The back buffer's rows run from the top: engine rectangles, counted from
-    // the bottom, are mirrored against its height.
-    const RenderSurface* first = m_RenderPassManager != nullptr && m_RenderPassManager->GetBinding().colorCount > 0
-                                     ? m_RenderPassManager->GetBinding().color[0]
-                                     : nullptr;
-    if (first == nullptr || first->backBuffer == 0)
-        return rect;
-    return ClampRangeToBuffer(rect, first->height);
-}
-
-void GfxDeviceVKBase::SetViewport(const RectInt* rect)
-{
-    if (rect == nullptr)
-        return;
-    m_PendingState.engineViewport = *rect;
-    m_PendingState.viewport = ToTargetRect(*rect);
-    if (!m_PendingState.scissorEnabled)
-        m_PendingState.scissor = m_PendingState.viewport;
-}
-
-void GfxDeviceVKBase::SetScissorRect(const RectInt* rect)
-{
-    if (rect == nullptr)
-        return;
-    m_PendingState.engineScissor = *rect;
-    m_PendingState.scissor = ToTargetRect(*rect);
-    m_PendingState.scissorEnabled = true;
-}
-
-void GfxDeviceVKBase::DisableScissor()
-{
-    m_PendingState.scissorEnabled = false;
-    m_PendingState.scissor = m_PendingState.viewport;
-}
-
-RectInt ClampRangeToBuffer(const RectInt& rect, int32_t height)
-{
-    const int32_t bottom = height - rect.y - rect.height, top = height - rect.y;
-    RectInt flipped = rect;
-    flipped.y = std::max(0, std::min(bottom, top));
-    flipped.height = std::max(0, std::max(bottom, top) - flipped.y);
-    return flipped;
-}
-
-void GfxDeviceVKBase::SetGlobalDepthBias(float bias, float slopeBias)
-{
-    m_DepthBias = bias;
-    m_SlopeDepthBias = slopeBias;
-}
-
 namespace
 {
 // A program whose destruction waits for the frames that used it.
@@ -334,6 +242,7 @@ DynamicGeometryBuffer* GfxDeviceVKBase::CreateDynamicGeometryBuffer()
     return new DynamicGeometryBufferVK(this, vertexArea, DynamicGeometryBufferVK::kIndexAreaSize);
 }
 
+// Buffers: contexts write through the buffer; creation is the core device's.
 GfxBuffer* GfxDeviceVKBase::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     return m_Core != nullptr && m_Core != this ? m_Core->CreateBuffer(desc, initialData, flags) : nullptr;
@@ -401,6 +310,11 @@ RenderSurfaceHandle GfxDeviceVKBase::GetActiveRenderDepthSurface()
     return RenderSurfaceHandle{depth != nullptr ? depth : m_BackBufferDepth};
 }
 
+int32_t GfxDeviceVKBase::RenderSurfaceStructMemorySize(bool)
+{
+    return int32_t(sizeof(RenderSurfaceVK));
+}
+
 int32_t GfxDeviceVKBase::GetActiveRenderTargetCount()
 {
     return m_RenderPassManager != nullptr ? std::max(m_RenderPassManager->GetBinding().colorCount, 1) : 1;
@@ -423,8 +337,8 @@ GfxDeviceVK* GetCoreGfxDeviceVK()
     return s_CoreDevice.load(std::memory_order_acquire);
 }
 
-GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJobs)
-    : GfxDeviceVKBase(label, context), m_GraphicsJobs(graphicsJobs)
+GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, const VKDevicePlatform& platform)
+    : GfxDeviceVKBase(label, context), m_GraphicsJobs(platform.graphicsJobs)
 {
     m_Core = this;
     const VkDevice device = context.device;
@@ -462,7 +376,7 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
 
     m_FrameRecorder = m_Recorders->AcquirePrimaryRecorder();
     m_Executor =
-        MakeDeviceObject<VKTaskExecutor>(context, graphicsJobs ? kExecutorThreaded : kExecutorImmediate, m_SwapChain);
+        MakeDeviceObject<VKTaskExecutor>(context, m_GraphicsJobs ? kExecutorThreaded : kExecutorImmediate, m_SwapChain);
     m_Executor->Start();
     m_Executor->SetCommandBuffer(m_FrameRecorder);
     EnsureRecording(kRecordingSecondaryOutsidePass);
@@ -478,8 +392,8 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
         m_DefaultSamplers[i] = m_ImageManager->GetSampler(SamplerKey::Make(1, 1, uint32_t(i & 1), 2, i < 2, 0.0f));
 
     SendGraphicsDeviceEventToPlugins(nullptr, kGfxApiVulkan, 0);
-    if (graphicsJobs)
-        for (int i = 0, count = GetProcessorCount() + 1; i < count; ++i)
+    if (m_GraphicsJobs)
+        for (int i = 0, count = platform.processorCount + 1; i < count; ++i)
             PushWorker(MakeWorker());
 }
 
@@ -590,6 +504,8 @@ void RecordVKGraphicsJob(void* data)
     DeleteLabelled(job, kMemGfxDevice);
 }
 
+// With graphics jobs, each job records on a worker context of its own into a
+// recorder of its own, inside the current render pass.
 int32_t GfxDeviceVK::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records,
                                   void* userData, JobGroupHandle* fence)
 {
@@ -986,32 +902,18 @@ void GfxDeviceVK::PresentFrame()
 // ---------------------------------------------------------------------------
 // The screen manager's switches
 
-bool VulkanSetResolution(const DeviceResolutionRequest& request, int32_t values[3])
+bool VulkanSetResolution(const SwapChainParams* window, int32_t values[3])
 {
     for (int i = 0; i < 3; ++i)
         values[i] = 4;
     GfxDeviceVK* device = GetCoreGfxDeviceVK();
     if (device == nullptr)
         return false;
-    PlatformWindow* window = request.window;
     // A headless window has nothing to present on: the frames render into
     // the back buffer's records only.
-    if (window == nullptr || window->GetNativeWindow() == 0 || window->GetNativeDisplay() == nullptr)
+    if (window == nullptr)
         return true;
-    SwapChainParams params;
-    params.display = window->GetNativeDisplay();
-    params.window = static_cast<unsigned long>(window->GetNativeWindow());
-    params.windowWidth = request.windowWidth;
-    params.windowHeight = request.windowHeight;
-    params.width = request.width;
-    params.height = request.height;
-    params.shellValue = request.refreshRate;
-    params.shellFlags[0] = request.exclusive ? 1 : 0;
-    params.shellFlags[1] = request.stereo ? 1 : 0;
-    params.vSyncCount = request.vSyncCount;
-    // The shell's window always asks for one sample.
-    params.samples = 1;
-    device->InitializeOrResetSwapChain(params);
+    device->InitializeOrResetSwapChain(*window);
     return device->GetSwapChain()->GetImageCount() > 0;
 }
 
@@ -1026,7 +928,7 @@ bool VulkanResizeSwapChain(int32_t width, int32_t height)
 // ---------------------------------------------------------------------------
 // Creation
 
-GfxDevice* CreateGfxDeviceVK(bool graphicsJobs)
+GfxDevice* CreateGfxDeviceVK(const VKDevicePlatform& platform)
 {
     VKContext* context = CreateVKContext();
     if (context == nullptr)
@@ -1037,7 +939,7 @@ GfxDevice* CreateGfxDeviceVK(bool graphicsJobs)
     void* block = LabelAllocAligned(sizeof(GfxDeviceVK), kMemGfxDevice, 16, __FILE__, __LINE__);
     if (block == nullptr)
         return nullptr;
-    return new (block) GfxDeviceVK(kMemGfxDevice, *context, graphicsJobs);
+    return new (block) GfxDeviceVK(kMemGfxDevice, *context, platform);
 }
 
 void RegisterGfxDeviceVK()
@@ -1045,10 +947,10 @@ void RegisterGfxDeviceVK()
     GpuProgramMakers makers = GetGpuProgramMakers();
     makers.vulkan = MakeVulkanProgram;
     SetGpuProgramMakers(makers);
+    // The player's setting and the machine's processors, as the device
+    // layer's host answers them.
     SetRealGfxDeviceCreator(kGfxApiVulkan,
-                            [](GraphicsApiKind, bool)
-                            {
-                                const PlayerSettings* settings = GetPlayerSettings();
-                                return CreateGfxDeviceVK(settings != nullptr && settings->graphicsJobs);
+                            [](GraphicsApiKind, bool) {
+                                return CreateGfxDeviceVK({IsGfxGraphicsJobsEnabled(), GetGfxProcessorCount()});
                             });
 }

@@ -62,6 +62,16 @@ struct VKDrawState
     void ResetAppliedState() { *this = VKDrawState(); }
 };
 
+// What the Vulkan device is handed by the player it runs in, which it never
+// reads itself: the player setting graphicsJobs (jobs then record on worker
+// contexts, one per processor and one more) and the machine's processor
+// count. The window comes with each screen switch (VulkanSetResolution).
+struct VKDevicePlatform
+{
+    bool graphicsJobs = false;
+    int processorCount = 1;
+};
+
 // A recording context: tracks state and targets and records into a
 // VKCommandRecorder; owns no Vulkan objects. The core device derives from it;
 // graphics jobs record into plain contexts.
@@ -86,122 +96,34 @@ public:
     VKRenderPassCache* GetRenderPassCache() const { return m_RenderPassCache; }
     const VKDrawState& GetPendingDrawState() const { return m_PendingState; }
 
-    // Render state (kept for the pipelines).
-    DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
-    DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
-    DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
-    DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
-    void SetBlendState(const DeviceBlendState* state) override { m_PendingState.blend = state; }
-    void SetRasterState(const DeviceRasterState* state) override { m_PendingState.raster = state; }
-    void SetDepthState(const DeviceDepthState* state) override { m_PendingState.depth = state; }
-    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
-    void SetSRGBWrite(bool enable) override { m_PendingState.srgbWrite = enable; }
-    bool GetSRGBWrite() override { return m_PendingState.srgbWrite; }
-    void SetUserBackfaceMode(bool enable) override { m_UserBackface = enable ? 1 : 0; }
-    void SetForceCullMode(int32_t cullMode) override { m_PendingState.forceCullMode = cullMode; }
-    // Wireframe needs the device's fillModeNonSolid feature.
-    void SetWireframe(bool wire) override { m_PendingState.wireframe = wire && GetGraphicsCaps().vk.hasWireframe; }
-    bool GetWireframe() override { return m_PendingState.wireframe; }
-    void SetInvertedWorldWinding(bool inverted) override { m_PendingState.invertedWinding = inverted; }
-    void SetViewport(const RectInt* rect) override;
-    // The rectangles as the engine set them; the pending state holds them in
-    // the target's own rows.
-    void GetViewport(RectInt* outRect) override { *outRect = m_PendingState.engineViewport; }
-    void SetScissorRect(const RectInt* rect) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() override { return m_PendingState.scissorEnabled; }
-    void GetScissorRect(RectInt* outRect) override { *outRect = m_PendingState.engineScissor; }
-    void SetGlobalDepthBias(float bias, float slopeBias) override;
-
-    // Programs, their constants and bindings.
-    void SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet,
-                              const void* fallback) override;
-    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
-                    const uint8_t* const* values) override;
-    bool IsShaderActive(int32_t shaderStage) override;
-    void DestroyGpuProgram(GpuProgram* program) override;
-    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
-    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* bindings) override;
-    void SetTextureParams(DeviceTextureId texture, int32_t dimension, int32_t filter, int32_t wrapU, int32_t wrapV,
-                          int32_t wrapW, bool hasMipMap, int32_t anisoLevel, float mipBias) override;
-    void ApplyShaderProperties(const PropertyValueSheet* sheet) override;
-    // Begins the pass when needed, writes the built-in matrices and binds the
-    // constant buffers that changed.
-    void BeforeDrawCall() override;
-    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
-
-    // Draws.
-    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
-                     uint32_t channelMask) override;
-    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                             VertexDeclaration* declaration, uint32_t channelMask, int32_t topology,
-                             DeviceBufferId argsBuffer, uint32_t argsOffset) override;
-    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
-    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferHandle argsBuffer, uint32_t argsOffset) override;
-    void DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
-                                 int32_t startIndex) override;
-    void DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferHandle argsBuffer,
-                                         uint32_t argsOffset) override;
-
-    // Compute.
-    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
-    void DestroyComputeProgram(ComputeProgramHandle* program) override;
-    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes,
-                                      ComputeConstantBufferHandle* outBuffers) override;
-    void UpdateComputeConstantData(int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
-                                   int32_t dataSize, const uint8_t* data, const uint32_t* sizes,
-                                   const uint32_t* offsets, const int32_t* bindPoints) override;
-    void CreateComputeBuffer(ComputeBufferHandle buffer, int32_t count, int32_t stride, uint32_t flags) override;
-    void DestroyComputeBuffer(ComputeBufferHandle buffer) override;
-    void SetComputeBufferData(ComputeBufferHandle buffer, const void* data, size_t size) override;
-    void GetComputeBufferData(ComputeBufferHandle buffer, void* destination, size_t size) override;
-    void SetComputeBufferCounterValue(ComputeBufferHandle buffer, uint32_t value) override;
-    void CopyComputeBufferCount(ComputeBufferHandle source, ComputeBufferHandle destination, uint32_t offset) override;
-    void SetComputeResources(int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints,
-                             const int32_t* textureMips, int32_t bufferCount, const int32_t* bufferBindPoints,
-                             int32_t samplerCount, const int32_t* samplerIDs, const int32_t* samplerBindPoints,
-                             const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
-                             const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags,
-                             const uint64_t* uavPairs) override;
-    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
-    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferHandle argsBuffer,
-                                        uint32_t argsOffset) override;
-    void SetRandomWriteTargetTexture(int32_t index, DeviceTextureId texture) override;
-    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferHandle buffer) override;
-    void ClearRandomWriteTargets() override;
-    bool HasRandomWriteTargets() override { return m_HasRandomWrites; }
-    void* GetNativeBufferPointer(ComputeBufferHandle buffer) override;
+    // The operations every recording context implements: the rows marked VC
+    // or VCD in the vk column of the operation list (render state, programs,
+    // draws, compute, buffer writes and targets).
+#define GFX_VK_CONTEXT_VC(declaration) declaration
+#define GFX_VK_CONTEXT_VCD(declaration) declaration
+#define GFX_VK_CONTEXT_VD(declaration)
+#define GFX_VK_CONTEXT_NONE(declaration)
+#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...)                                                                \
+    GFX_VK_CONTEXT_##vk(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#undef GFX_VK_CONTEXT_VC
+#undef GFX_VK_CONTEXT_VCD
+#undef GFX_VK_CONTEXT_VD
+#undef GFX_VK_CONTEXT_NONE
 
     ComputeBufferVK* FindComputeBuffer(int32_t id) const;
-    const VKDescriptorState& GetDescriptorState() const { return m_Descriptors; }
-    const VKDescriptorState& GetComputeDescriptorState() const { return m_ComputeDescriptors; }
-    GpuProgramVK* GetCurrentProgram() const { return m_Program; }
-
-    // Buffers: contexts write through the buffer; creation is the core device's.
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
-
-    // Targets.
-    void SetRenderTargets(const RenderTargetSetup* setup) override;
-    void DiscardRenderSurface(RenderSurfaceHandle handle) override;
-    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) override;
-    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
-    int32_t GetActiveRenderTargetCount() override;
-    int32_t RenderSurfaceStructMemorySize(bool) override { return int32_t(sizeof(RenderSurfaceVK)); }
-
-    // Copies a region of the active colour target into a render texture.
-    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
-                               int32_t width, int32_t height) override;
-
-    void BeginFrame() override { m_RenderTarget.insideFrame = 1; }
-    void EndFrame() override { m_RenderTarget.insideFrame = 0; }
-    bool IsValidState() override { return true; }
-    bool IsThreaded() override { return false; }
-    void CopyStateFrom(GfxDevice* other) override;
+    const VKDescriptorState& GetDescriptorState() const
+    {
+        return m_Descriptors;
+    }
+    const VKDescriptorState& GetComputeDescriptorState() const
+    {
+        return m_ComputeDescriptors;
+    }
+    GpuProgramVK* GetCurrentProgram() const
+    {
+        return m_Program;
+    }
 
     // One constant buffer of the current program: where its bytes are now.
     struct VKConstantSlot
@@ -301,7 +223,7 @@ protected:
 class GfxDeviceVK final : public GfxDeviceVKBase
 {
 public:
-    GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJobs);
+    GfxDeviceVK(MemoryLabel label, VKContext& context, const VKDevicePlatform& platform);
     ~GfxDeviceVK() override;
 
     VKCommandRecorder* AcquireContextRecorder() override;
@@ -317,94 +239,80 @@ public:
     bool InitializeOrResetSwapChain(const SwapChainParams& params);
     bool ResizeSwapChain(int32_t width, int32_t height);
 
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    void SetBufferName(GfxBuffer*, const char*) override {}
-    void ReleaseSharedJobData(RefCounted* object) override;
+    // The operations of the core device: the rows marked VD or VCD in the vk
+    // column of the operation list (resource creation and upload, copies and
+    // read-back, surfaces, plug-in calls, frames and graphics jobs).
+#define GFX_VK_DEVICE_VC(declaration)
+#define GFX_VK_DEVICE_VCD(declaration) declaration
+#define GFX_VK_DEVICE_VD(declaration) declaration
+#define GFX_VK_DEVICE_NONE(declaration)
+#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...)                                                                \
+    GFX_VK_DEVICE_##vk(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#undef GFX_VK_DEVICE_VC
+#undef GFX_VK_DEVICE_VCD
+#undef GFX_VK_DEVICE_VD
+#undef GFX_VK_DEVICE_NONE
 
-    void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
-    void DeleteTexture(DeviceTextureId texture) override;
-    void SetTextureName(DeviceTextureId, const char*) override {}
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
-
-    // Texture uploads, copies and read-back.
-    void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
-                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                         int32_t usageMode, int32_t colorSpace) override;
-    void UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
-                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
-                                int32_t colorSpace) override;
-    void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
-                           int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                           int32_t colorSpace) override;
-    void UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
-                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
-    void UploadTexture2DArray(DeviceTextureId texture, const uint8_t* data, size_t elementSize, int32_t width,
-                              int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
-                              uint32_t uploadFlags, int32_t colorSpace) override;
-    void UploadTextureCubeArray(DeviceTextureId texture, const uint8_t* data, size_t faceSize, int32_t width,
-                                int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                                int32_t colorSpace) override;
-    void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
-    void CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
-                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, DeviceTextureId destination,
-                           int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
-                           int32_t destinationX, int32_t destinationY) override;
-    void CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
-                            DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
-                            int32_t destinationMipCount) override;
-    bool ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
-                       int32_t destinationX, int32_t destinationY) override;
-    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
-
-    // Render surfaces.
-    bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
-    bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
-    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
-    // A copy of another surface's record (an alias under its own texture id)
-    // takes its own references on the images it shares.
-    void RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t previousTexture) override;
-    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
-    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
-    void SetRenderSurfaceName(RenderSurface*, const char*) override {}
     // Drops the surface's images; their destruction waits for the frames using them.
     void ReleaseSurfaceImages(RenderSurfaceVK& surface);
-
-    // The bracket around a native plug-in's own use of the device and its
-    // queue (a VR runtime taking its eye images).
-    void BeginNativePluginCall() override;
-    void EndNativePluginCall() override;
-    bool GetNativeDeviceHandles(GfxNativeDeviceHandles* outHandles) override;
-
-    void PresentFrame() override;
-    void Flush() override;
-    void Finish() override;
-    void CopyStateFrom(GfxDevice* other) override;
-    // With graphics jobs, each job records on a worker context of its own into
-    // a recorder of its own, inside the current render pass.
-    int32_t ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records, void* userData,
-                         JobGroupHandle* fence) override;
-
-    bool GraphicsJobsEnabled() const { return m_GraphicsJobs; }
+    bool GraphicsJobsEnabled() const
+    {
+        return m_GraphicsJobs;
+    }
     size_t GetWorkerCount();
     // An idle worker context (a new one when every worker is busy).
     GfxDeviceVKBase* PopWorker();
     void PushWorker(GfxDeviceVKBase* worker);
-    VKSwapChain* GetSwapChain() const { return m_SwapChain; }
+    VKSwapChain* GetSwapChain() const
+    {
+        return m_SwapChain;
+    }
     VkDevice GetVkDevice() const;
-    VKPipelineCache* GetPipelineCache() const { return m_PipelineCache; }
-    VKTaskExecutor* GetExecutor() const { return m_Executor; }
-    VKRecorderQueues* GetRecorderQueues() const { return m_Recorders; }
-    VKImageManager* GetImageManager() const { return m_ImageManager; }
-    VKBufferManager* GetBufferManager() const { return m_BufferManager; }
-    DeferredReleaseQueue* GetReleaseQueue() const { return m_ReleaseQueue; }
-    UniformUploadRing* GetUniformRing() const { return m_UniformRing; }
-    VKCommandRecorder* GetFrameRecorder() const { return m_FrameRecorder; }
-    BufferVK* GetDefaultVertexBuffer() const { return m_DefaultVertexBuffer; }
-    VKSampler* GetDefaultSampler(int index) const { return m_DefaultSamplers[index & 3]; }
-    RenderSurfaceVK& GetBackBufferColor() { return m_BackColor; }
+    VKPipelineCache* GetPipelineCache() const
+    {
+        return m_PipelineCache;
+    }
+    VKTaskExecutor* GetExecutor() const
+    {
+        return m_Executor;
+    }
+    VKRecorderQueues* GetRecorderQueues() const
+    {
+        return m_Recorders;
+    }
+    VKImageManager* GetImageManager() const
+    {
+        return m_ImageManager;
+    }
+    VKBufferManager* GetBufferManager() const
+    {
+        return m_BufferManager;
+    }
+    DeferredReleaseQueue* GetReleaseQueue() const
+    {
+        return m_ReleaseQueue;
+    }
+    UniformUploadRing* GetUniformRing() const
+    {
+        return m_UniformRing;
+    }
+    VKCommandRecorder* GetFrameRecorder() const
+    {
+        return m_FrameRecorder;
+    }
+    BufferVK* GetDefaultVertexBuffer() const
+    {
+        return m_DefaultVertexBuffer;
+    }
+    VKSampler* GetDefaultSampler(int index) const
+    {
+        return m_DefaultSamplers[index & 3];
+    }
+    RenderSurfaceVK& GetBackBufferColor()
+    {
+        return m_BackColor;
+    }
 
 private:
     // A render surface whose image the VR device's runtime takes, and its texture id.
@@ -467,16 +375,16 @@ void RecordVKGraphicsJob(void* data);
 // The process's core Vulkan device while one exists.
 GfxDeviceVK* GetCoreGfxDeviceVK();
 
-struct DeviceResolutionRequest;
-// The screen manager's mode switch on the Vulkan device: the swap chain of
-// the request's window made or re-made at its size; the three per-pixel
+// The screen manager's mode switch on the Vulkan device, handed the player
+// window's handles and sizes (null for a headless window, which presents
+// nothing): the swap chain made or re-made for them; the three per-pixel
 // values are 4. False when no swap chain could be made on the window.
-bool VulkanSetResolution(const DeviceResolutionRequest& request, int32_t values[3]);
+bool VulkanSetResolution(const SwapChainParams* window, int32_t values[3]);
 // A user resize of the window: the swap chain takes the new size.
 bool VulkanResizeSwapChain(int32_t width, int32_t height);
 
 // Brings up the Vulkan context and makes the device; null (the caller falls
 // back to the next API) when Vulkan is not available.
-GfxDevice* CreateGfxDeviceVK(bool graphicsJobs);
+GfxDevice* CreateGfxDeviceVK(const VKDevicePlatform& platform);
 // Registers CreateGfxDeviceVK for the Vulkan API kind.
 void RegisterGfxDeviceVK();

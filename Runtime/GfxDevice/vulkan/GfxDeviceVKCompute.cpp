@@ -293,6 +293,11 @@ void GfxDeviceVKBase::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferHan
     m_HasRandomWrites = true;
 }
 
+bool GfxDeviceVKBase::HasRandomWriteTargets()
+{
+    return m_HasRandomWrites;
+}
+
 void GfxDeviceVKBase::ClearRandomWriteTargets()
 {
     for (VKRandomWriteTarget& target : m_RandomWrites)

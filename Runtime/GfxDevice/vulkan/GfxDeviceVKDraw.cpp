@@ -298,6 +298,8 @@ void GfxDeviceVKBase::EnsureDrawPass()
         m_RenderPassManager->BeginRenderPass(*this);
 }
 
+// Begins the pass when needed, writes the built-in matrices and binds the
+// constant buffers that changed.
 void GfxDeviceVKBase::BeforeDrawCall()
 {
     EnsureDrawPass();

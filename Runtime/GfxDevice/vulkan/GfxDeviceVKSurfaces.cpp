@@ -256,6 +256,8 @@ void GfxDeviceVK::DestroyRenderSurfacePlatform(RenderSurface* record)
     ReleaseSurfaceImages(*surface);
 }
 
+// A copy of another surface's record (an alias under its own texture id)
+// takes its own references on the images it shares.
 void GfxDeviceVK::RegisterRenderSurfaceTexture(RenderSurface* record, int32_t previousTexture)
 {
     RenderSurfaceVK* surface = static_cast<RenderSurfaceVK*>(record);

@@ -331,6 +331,7 @@ bool GfxDeviceVK::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t
     return ReadbackImage(&view, x, y, width, height, 0, 0);
 }
 
+// Copies a region of the active colour target into a render texture.
 void GfxDeviceVKBase::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int32_t x, int32_t y,
                                             int32_t width, int32_t height)
 {

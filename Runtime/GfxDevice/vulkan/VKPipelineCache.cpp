@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/PrivateFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -25,46 +25,6 @@ namespace
 {
 constexpr char kFileName[] = "/vulkan_pso_cache.bin";
 std::atomic<uint64_t> s_Published{0};
-
-// Opens (making it 0700 when missing) the folder name inside parent without
-// following a link; -1 unless it is a folder of this user nobody else can write to.
-int OpenPrivateChild(int parent, const std::string& name)
-{
-    if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat info;
-    const bool ok = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-                    (info.st_mode & 022) == 0 && ((info.st_mode & 077) == 0 || fchmod(fd, 0700) == 0);
-    if (ok)
-        return fd;
-    close(fd);
-    return -1;
-}
-
-bool MakePrivateFolders(const std::string& root, const std::string& relative)
-{
-    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (size_t start = 0; fd >= 0 && start < relative.size();)
-    {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        const std::string name = relative.substr(start, end - start);
-        start = end + 1;
-        if (name.empty())
-            continue;
-        const int child = OpenPrivateChild(fd, name);
-        close(fd);
-        fd = child;
-    }
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
 
 bool ReadExactly(int fd, void* into, size_t size)
 {
@@ -78,22 +38,6 @@ bool ReadExactly(int fd, void* into, size_t size)
         if (got <= 0)
             return false;
         done += size_t(got);
-    }
-    return true;
-}
-
-bool WriteExactly(int fd, const void* from, size_t size)
-{
-    const uint8_t* bytes = static_cast<const uint8_t*>(from);
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t wrote = write(fd, bytes + done, size - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += size_t(wrote);
     }
     return true;
 }
@@ -135,17 +79,8 @@ bool DriverHeaderChanged(const VKDriverCacheHeader& header, const VKDriverCacheH
 
 std::string GetPipelineCacheFilePath()
 {
-    const String root = ApplicationFolderSeam()->GetTempFolder();
-    if (root.Empty())
-        return std::string();
-    String folder;
-    FindCompanyProductFolder(root, folder);
-    if (folder.Length() <= root.Length())
-        return std::string();
-    const std::string base(folder.CStr(), folder.Length());
-    if (!MakePrivateFolders(std::string(root.CStr(), root.Length()), base.substr(root.Length())))
-        return std::string();
-    return base + kFileName;
+    const std::string folder = MakePrivateTemporaryCacheFolder();
+    return folder.empty() ? std::string() : folder + kFileName;
 }
 
 VKPipelineCache::VKPipelineCache(VkDevice device, const VkPhysicalDeviceProperties& properties, const char* path)
@@ -267,23 +202,16 @@ void VKPipelineCache::Save()
                       uint64_t(m_Cache));
         return;
     }
-    const std::string temporary = m_Path + ".tmp" + std::to_string(getpid());
-    if (!m_Path.empty())
-        unlink(temporary.c_str());
-    const int fd =
-        m_Path.empty() ? -1 : open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const VulkanPipelineCacheFileHeader engine = MakeEngineHeader(uint32_t(newSize), m_Properties.driverVersion);
+    memcpy(file.data(), &engine, sizeof(engine));
+    const FileReplaceResult written =
+        m_Path.empty() ? kFileReplaceNotCreated : WriteFileReplacing(m_Path, file.data(), sizeof(engine) + newSize);
+    if (written == kFileReplaceNotCreated)
     {
         PrintfConsole("Vulkan PSO: Failed to open pipeline cache data file for writing path[%s]\n", m_Path.c_str());
         return;
     }
-    const VulkanPipelineCacheFileHeader engine = MakeEngineHeader(uint32_t(newSize), m_Properties.driverVersion);
-    memcpy(file.data(), &engine, sizeof(engine));
-    bool success = WriteExactly(fd, file.data(), sizeof(engine) + newSize);
-    success = close(fd) == 0 && success;
-    success = success && rename(temporary.c_str(), m_Path.c_str()) == 0;
-    if (!success)
-        unlink(temporary.c_str());
+    const bool success = written == kFileReplaced;
     PrintfConsole("Vulkan PSO: Saved size[%d] path[%s] success=%d headerChanged=%d sizeChanged=%d\n", int(newSize),
                   m_Path.c_str(), success ? 1 : 0, headerChanged ? 1 : 0, sizeChanged ? 1 : 0);
     m_StoredHeader = header;

@@ -27,7 +27,7 @@ void b2Free_Default(void* mem)
     LabelFree(mem, kMemPhysics2D);
 }
 
-namespace physics2d
+namespace Physics2DBox2D
 {
 namespace
 {
@@ -465,9 +465,9 @@ const SolverTuning& GetSolverTuning()
 {
     return s_Tuning;
 }
-} // namespace physics2d
+} // namespace Physics2DBox2D
 
-namespace physics2d
+namespace Physics2DBox2D
 {
 // ---- Bodies ----------------------------------------------------------------
 
@@ -1685,9 +1685,9 @@ float GetFixtureVelocityThreshold(b2Fixture* fixture)
 {
     return fixture->GetRestitutionThreshold();
 }
-} // namespace physics2d
+} // namespace Physics2DBox2D
 
-namespace physics2d
+namespace Physics2DBox2D
 {
 // ---- Joints ----------------------------------------------------------------
 
@@ -2320,9 +2320,9 @@ float GetMotorForce(b2Joint* joint, float inverseTimeStep)
         return 0.0f;
     }
 }
-} // namespace physics2d
+} // namespace Physics2DBox2D
 
-namespace physics2d
+namespace Physics2DBox2D
 {
 // ---- Contacts --------------------------------------------------------------
 
@@ -2443,4 +2443,4 @@ int GetOwnContactCount(b2World* world)
 {
     return world != nullptr ? static_cast<int>(ModuleWorldOf(world)->ownContacts.size()) : 0;
 }
-} // namespace physics2d
+} // namespace Physics2DBox2D

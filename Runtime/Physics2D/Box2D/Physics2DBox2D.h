@@ -22,7 +22,7 @@ class b2Joint;
 class b2Fixture;
 class b2Contact;
 
-namespace physics2d
+namespace Physics2DBox2D
 {
 constexpr float kDegreesToRadians = 0.01745329f;
 constexpr float kRadiansToDegrees = 57.29578f;
@@ -489,4 +489,4 @@ using ContactVisitor = bool (*)(void* userData, b2Contact* contact);
 void ForEachBodyContact(b2Body* body, ContactVisitor visitor, void* userData);
 // The number of the adapter's own contacts (pairs without a dynamic body).
 int GetOwnContactCount(b2World* world);
-} // namespace physics2d
+} // namespace Physics2DBox2D

@@ -23,7 +23,7 @@ protected:
     static std::vector<Vector2f> Vertices(b2Fixture* fixture)
     {
         Vector2f points[8];
-        int count = physics2d::GetFixtureVertices(fixture, points, 8);
+        int count = Physics2DBox2D::GetFixtureVertices(fixture, points, 8);
         return std::vector<Vector2f>(points, points + count);
     }
     static float Area(const std::vector<Vector2f>& polygon)
@@ -85,7 +85,7 @@ TEST_F(Collider2DTest, CircleRadiusFollowsTheLargestScaleAxis)
     circle.GetTransform()->SetLocalScale(Vector3f(2.0f, -3.0f, 1.0f));
     circle.SetRadius(0.25f);
     ASSERT_EQ(circle.GetShapeCount(), 1);
-    EXPECT_NEAR(physics2d::GetFixtureRadius(circle.GetFixtures()[0]), 0.75f, 1e-6f);
+    EXPECT_NEAR(Physics2DBox2D::GetFixtureRadius(circle.GetFixtures()[0]), 0.75f, 1e-6f);
     circle.SetRadius(0.0f);
     EXPECT_EQ(circle.GetRadius(), 0.0001f);
 }
@@ -98,7 +98,7 @@ TEST_F(Collider2DTest, CapsuleShapes)
     wide.SetSize(Vector2f(2.0f, 1.0f));
     ASSERT_EQ(wide.GetShapeCount(), 1);
     ASSERT_EQ(wide.GetFixtures().Size(), 1u);
-    EXPECT_NEAR(physics2d::GetFixtureRadius(wide.GetFixtures()[0]), 1.0f, 1e-5f);
+    EXPECT_NEAR(Physics2DBox2D::GetFixtureRadius(wide.GetFixtures()[0]), 1.0f, 1e-5f);
     std::vector<Vector2f> centre = Vertices(wide.GetFixtures()[0]);
     ASSERT_EQ(centre.size(), 1u);
     EXPECT_NEAR(centre[0].x, 1.0f, 1e-5f);
@@ -248,7 +248,7 @@ TEST_F(Collider2DTest, ContactsMixFrictionAndBounciness)
     crate.SetSharedMaterial(slick);
     Step(3);
     float friction = 0.0f, restitution = 0.0f;
-    ASSERT_TRUE(physics2d::GetContactValues(crate.GetFixtures()[0], ground.GetFixtures()[0], friction, restitution));
+    ASSERT_TRUE(Physics2DBox2D::GetContactValues(crate.GetFixtures()[0], ground.GetFixtures()[0], friction, restitution));
     EXPECT_NEAR(friction, 0.5f, 1e-6f);
     EXPECT_NEAR(restitution, 0.7f, 1e-6f);
     DestroyObjectInstance(rough);

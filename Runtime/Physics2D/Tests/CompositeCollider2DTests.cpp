@@ -89,7 +89,7 @@ TEST_F(CompositeCollider2DTest, PolygonGeometryGivesConvexPieces)
     for (size_t i = 0; i < composite.GetFixtures().Size(); ++i)
     {
         Vector2f points[8];
-        const int count = physics2d::GetFixtureVertices(composite.GetFixtures()[i], points, 8);
+        const int count = Physics2DBox2D::GetFixtureVertices(composite.GetFixtures()[i], points, 8);
         ASSERT_GE(count, 3);
         for (int k = 0; k < count; ++k)
         {

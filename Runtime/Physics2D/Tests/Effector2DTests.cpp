@@ -51,13 +51,13 @@ TEST_F(Effector2DTest, AnAreaEffectorTurnedAboutZPushesEachBodyOncePerStep)
     Rigidbody2D& body = Floating(Vector3f());
     // A capsule is three fixtures: one force all the same.
     Add<CapsuleCollider2D>(*body.GetGameObject());
-    ASSERT_GE(physics2d::GetFixtureCount(body.GetBody()), 3);
+    ASSERT_GE(Physics2DBox2D::GetFixtureCount(body.GetBody()), 3);
     Step(); // the contacts begin; the forces act in the next step
     ASSERT_EQ(area.GetContacts().Size(), 3u);
     Step();
     const Vector2f v = body.GetVelocity();
     EXPECT_NEAR(v.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(v.y, 10.0f * kStep / physics2d::GetMass(body.GetBody()), 1e-4f);
+    EXPECT_NEAR(v.y, 10.0f * kStep / Physics2DBox2D::GetMass(body.GetBody()), 1e-4f);
 }
 
 TEST_F(Effector2DTest, AnAreaEffectorDampsAndUsesItsOwnMask)
@@ -85,7 +85,7 @@ TEST_F(Effector2DTest, APointEffectorFallsOffWithTheSquareOfTheScaledDistance)
     Rigidbody2D& near = Floating(Vector3f(0.0f, 0.5f, 0.0f));
     Add<CircleCollider2D>(*near.GetGameObject());
     Step(2);
-    const float full = 10.0f * kStep / physics2d::GetMass(far.GetBody());
+    const float full = 10.0f * kStep / Physics2DBox2D::GetMass(far.GetBody());
     EXPECT_NEAR(far.GetVelocity().x, -full / 16.0f, 1e-4f); // attracted: magnitude -10
     EXPECT_NEAR(near.GetVelocity().y, -full, 1e-4f);        // within distance 1: the full force
 }
@@ -164,6 +164,6 @@ TEST_F(Effector2DTest, ASurfaceEffectorWithFullForceScaleSetsTheTangentialSpeed)
     // Without friction new contacts start with none.
     surface.SetUseFriction(false);
     for (size_t i = 0; i < surface.GetContacts().Size(); ++i)
-        EXPECT_EQ(physics2d::GetContactFriction(surface.GetContacts()[i].contact), 0.0f);
+        EXPECT_EQ(Physics2DBox2D::GetContactFriction(surface.GetContacts()[i].contact), 0.0f);
 }
 } // namespace

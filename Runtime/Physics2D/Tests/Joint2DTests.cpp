@@ -57,9 +57,9 @@ TEST_F(Joint2DTest, AJointWithoutConnectedBodyHoldsOnToTheGroundAtItsAnchor)
     Rigidbody2D& body = MakeBody("Hung", Vector3f(2.0f, 3.0f, 0.0f));
     HingeJoint2D& hinge = Add<HingeJoint2D>(*body.GetGameObject());
     ASSERT_NE(hinge.GetBox2DJoint(), nullptr);
-    EXPECT_EQ(physics2d::GetJointBodyA(hinge.GetBox2DJoint()), body.GetBody());
-    EXPECT_EQ(physics2d::GetJointBodyB(hinge.GetBox2DJoint()), GetPhysics2DGroundBody());
-    EXPECT_FALSE(physics2d::GetJointCollideConnected(hinge.GetBox2DJoint()));
+    EXPECT_EQ(Physics2DBox2D::GetJointBodyA(hinge.GetBox2DJoint()), body.GetBody());
+    EXPECT_EQ(Physics2DBox2D::GetJointBodyB(hinge.GetBox2DJoint()), GetPhysics2DGroundBody());
+    EXPECT_FALSE(Physics2DBox2D::GetJointCollideConnected(hinge.GetBox2DJoint()));
     EXPECT_EQ(hinge.GetConnectedAnchor().x, 2.0f);
     EXPECT_EQ(hinge.GetConnectedAnchor().y, 3.0f);
     Step(20);
@@ -77,10 +77,10 @@ TEST_F(Joint2DTest, CoincidentAnchorsGiveTheSmallestDistance)
     // Maximum distance only: a rope of that length.
     joint.SetMaxDistanceOnly(true);
     ASSERT_NE(joint.GetBox2DJoint(), nullptr);
-    EXPECT_EQ(physics2d::GetJointKind(joint.GetBox2DJoint()), physics2d::kJoint2DRope);
+    EXPECT_EQ(Physics2DBox2D::GetJointKind(joint.GetBox2DJoint()), Physics2DBox2D::kJoint2DRope);
     joint.SetDistance(2.0f);
-    EXPECT_EQ(physics2d::GetJointValue(joint.GetBox2DJoint(), physics2d::kJointMaxLength), 2.0f);
-    EXPECT_LT(physics2d::GetJointValue(joint.GetBox2DJoint(), physics2d::kJointMinLength), 0.01f);
+    EXPECT_EQ(Physics2DBox2D::GetJointValue(joint.GetBox2DJoint(), Physics2DBox2D::kJointMaxLength), 2.0f);
+    EXPECT_LT(Physics2DBox2D::GetJointValue(joint.GetBox2DJoint(), Physics2DBox2D::kJointMinLength), 0.01f);
 }
 
 TEST_F(Joint2DTest, HingeLimitsAreStoredAsGivenAndReachBox2DInOrder)
@@ -96,8 +96,8 @@ TEST_F(Joint2DTest, HingeLimitsAreStoredAsGivenAndReachBox2DInOrder)
     EXPECT_TRUE(hinge.GetUseLimits());
     b2Joint* joint = hinge.GetBox2DJoint();
     ASSERT_NE(joint, nullptr);
-    EXPECT_NEAR(physics2d::GetJointValue(joint, physics2d::kJointLower), -1.5707963f, 1e-6f);
-    EXPECT_NEAR(physics2d::GetJointValue(joint, physics2d::kJointUpper), 1.5707963f, 1e-6f);
+    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint, Physics2DBox2D::kJointLower), -1.5707963f, 1e-6f);
+    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint, Physics2DBox2D::kJointUpper), 1.5707963f, 1e-6f);
     EXPECT_EQ(hinge.GetLimitState(), 0);
     // Equal limits read state 3.
     limits.m_LowerAngle = limits.m_UpperAngle = 10.0f;
@@ -108,7 +108,7 @@ TEST_F(Joint2DTest, HingeLimitsAreStoredAsGivenAndReachBox2DInOrder)
     motor.m_MotorSpeed = 360.0f;
     hinge.SetMotor(motor);
     EXPECT_TRUE(hinge.GetUseMotor());
-    EXPECT_NEAR(physics2d::GetJointValue(joint, physics2d::kJointMotorSpeed), 6.2831853f, 1e-5f);
+    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint, Physics2DBox2D::kJointMotorSpeed), 6.2831853f, 1e-5f);
     EXPECT_EQ(hinge.GetMotorTorque(0.00005f), 0.0f);
 }
 
@@ -157,7 +157,7 @@ TEST_F(Joint2DTest, DestroyingABodyForgetsItsJoints)
     ASSERT_NE(weld.GetBox2DJoint(), nullptr);
     b.DestroyBody(0);
     EXPECT_EQ(weld.GetBox2DJoint(), nullptr);
-    EXPECT_EQ(physics2d::GetJointCount(World()), 0);
+    EXPECT_EQ(Physics2DBox2D::GetJointCount(World()), 0);
 }
 
 TEST_F(Joint2DTest, AWheelNeedsAConnectedBody)
@@ -169,9 +169,9 @@ TEST_F(Joint2DTest, AWheelNeedsAConnectedBody)
     Rigidbody2D& tyre = MakeBody("Tyre", Vector3f(0.0f, -1.0f, 0.0f));
     wheel.SetConnectedBody(&tyre);
     ASSERT_NE(wheel.GetBox2DJoint(), nullptr);
-    EXPECT_EQ(physics2d::GetJointValue(wheel.GetBox2DJoint(), physics2d::kJointFrequency), 2.0f);
-    EXPECT_EQ(physics2d::GetJointValue(wheel.GetBox2DJoint(), physics2d::kJointDampingRatio), 0.7f);
-    EXPECT_GT(physics2d::GetJointValue(wheel.GetBox2DJoint(), physics2d::kJointStiffness), 0.0f);
+    EXPECT_EQ(Physics2DBox2D::GetJointValue(wheel.GetBox2DJoint(), Physics2DBox2D::kJointFrequency), 2.0f);
+    EXPECT_EQ(Physics2DBox2D::GetJointValue(wheel.GetBox2DJoint(), Physics2DBox2D::kJointDampingRatio), 0.7f);
+    EXPECT_GT(Physics2DBox2D::GetJointValue(wheel.GetBox2DJoint(), Physics2DBox2D::kJointStiffness), 0.0f);
 }
 
 TEST_F(Joint2DTest, ATargetJointPullsItsAnchorOnBodyB)
@@ -182,9 +182,9 @@ TEST_F(Joint2DTest, ATargetJointPullsItsAnchorOnBodyB)
     target.SetAnchor(Vector2f(0.5f, 0.0f));
     b2Joint* joint = target.GetBox2DJoint();
     ASSERT_NE(joint, nullptr);
-    EXPECT_EQ(physics2d::GetJointBodyB(joint), body.GetBody());
-    EXPECT_NEAR(physics2d::GetJointValue(joint, physics2d::kJointLocalAnchorBX), 0.5f, 1e-6f);
-    EXPECT_EQ(physics2d::GetJointValue(joint, physics2d::kJointTargetX), 1.0f) << "the target starts at the object";
+    EXPECT_EQ(Physics2DBox2D::GetJointBodyB(joint), body.GetBody());
+    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint, Physics2DBox2D::kJointLocalAnchorBX), 0.5f, 1e-6f);
+    EXPECT_EQ(Physics2DBox2D::GetJointValue(joint, Physics2DBox2D::kJointTargetX), 1.0f) << "the target starts at the object";
     LogCapture log;
     target.SetConnectedBody(&body);
     EXPECT_EQ(log.Count("The connected body for the 'TargetJoint2D' type cannot be set."), 1u);
@@ -206,11 +206,11 @@ TEST_F(Joint2DTest, ARelativeJointKeepsTheBodiesWhereTheyAre)
     EXPECT_NEAR(joint.GetLinearOffset().y, 0.0f, 1e-5f);
     EXPECT_NEAR(joint.GetAngularOffset(), -90.0f, 1e-3f);
     joint.SetAngularOffset(90.0f);
-    EXPECT_NEAR(physics2d::GetJointValue(joint.GetBox2DJoint(), physics2d::kJointAngularOffset), 1.5707963f, 1e-6f);
+    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint.GetBox2DJoint(), Physics2DBox2D::kJointAngularOffset), 1.5707963f, 1e-6f);
     joint.SetAutoConfigureOffset(false);
     joint.SetEnabled(false);
     joint.SetEnabled(true);
     ASSERT_NE(joint.GetBox2DJoint(), nullptr);
-    EXPECT_NEAR(physics2d::GetJointValue(joint.GetBox2DJoint(), physics2d::kJointAngularOffset), 1.5707963f, 1e-6f);
+    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint.GetBox2DJoint(), Physics2DBox2D::kJointAngularOffset), 1.5707963f, 1e-6f);
 }
 } // namespace

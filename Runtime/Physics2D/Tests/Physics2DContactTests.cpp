@@ -126,10 +126,10 @@ TEST_F(Physics2DContactTest, AContactThatBeginsAndEndsBeforeAReportSendsEnterThe
     Crate(Vector3f(0.0f, 0.49f, 0.0f), &body);
     // Two raw steps with no report between: the contact begins, the box is
     // moved away, the contact ends.
-    physics2d::StepWorld(World(), 0.02f, 8, 3);
+    Physics2DBox2D::StepWorld(World(), 0.02f, 8, 3);
     ASSERT_EQ(Listener().GetPairCount(), 1u);
     body->SetPosition(Vector2f(0.0f, 5.0f));
-    physics2d::StepWorld(World(), 0.02f, 8, 3);
+    Physics2DBox2D::StepWorld(World(), 0.02f, 8, 3);
     Listener().ReportContacts(nullptr, true);
     EXPECT_EQ(Names(Id(ground)), (Strings{"OnCollisionEnter2D", "OnCollisionExit2D"}));
     ASSERT_EQ(s_Received.size(), 2u);
@@ -267,7 +267,7 @@ TEST_F(Physics2DContactTest, BodiesThatAreNotDynamicTouchOnlyThroughTriggersOrFu
     kinematic.SetPosition(Vector2f(10.0f, 0.0f));
     Step(2);
     EXPECT_EQ(Count("OnTriggerExit2D", Id(kinematic)), 2);
-    EXPECT_EQ(physics2d::GetOwnContactCount(World()), 0);
+    EXPECT_EQ(Physics2DBox2D::GetOwnContactCount(World()), 0);
     // With full kinematic contacts a solid kinematic box collides with the
     // static ones, seen from either side.
     solid.SetIsTrigger(false);

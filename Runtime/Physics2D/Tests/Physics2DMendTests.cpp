@@ -118,12 +118,12 @@ TEST_F(Physics2DMendTest, MassDataAlwaysLeavesAPositiveInertia)
             body.SetMass(1000000.0f);
             body.SetCenterOfMass(Vector2f(1000.0f, -1000.0f));
             body.SetInertia(0.0001f);
-            physics2d::FixtureDefinition box;
-            physics2d::CreateBoxFixture(body.GetBody(), Vector2f(0.5f, 0.5f), Vector2f(), box);
+            Physics2DBox2D::FixtureDefinition box;
+            Physics2DBox2D::CreateBoxFixture(body.GetBody(), Vector2f(0.5f, 0.5f), Vector2f(), box);
             body.SetUseAutoMass(true);
             body.SetAngularVelocity(100.0f);
             Step(3);
-            if (!(physics2d::GetInertia(body.GetBody()) > 0.0f) && body.GetInertia() <= 0.0f)
+            if (!(Physics2DBox2D::GetInertia(body.GetBody()) > 0.0f) && body.GetInertia() <= 0.0f)
                 std::_Exit(3);
             Finish(log);
         },

@@ -50,8 +50,8 @@ TEST_F(Physics2DSettingsTest, SettersClampIterationsAndTuningValues)
     m_Settings->SetTuning(Physics2DSettings::kTimeToSleep, 0.0f);
     EXPECT_EQ(m_Settings->GetTuning(Physics2DSettings::kTimeToSleep), 0.0001f);
     m_Settings->SetTuning(Physics2DSettings::kMaxRotationSpeed, 90.0f);
-    EXPECT_NEAR(physics2d::GetSolverTuning().maxRotation, 1.5707963f, 1e-6f);
-    EXPECT_EQ(physics2d::GetSolverTuning().polygonRadius, 1.0f);
+    EXPECT_NEAR(Physics2DBox2D::GetSolverTuning().maxRotation, 1.5707963f, 1e-6f);
+    EXPECT_EQ(Physics2DBox2D::GetSolverTuning().polygonRadius, 1.0f);
 }
 
 TEST_F(Physics2DSettingsTest, GravityWakesDynamicBodiesOnlyWhenNotZero)
@@ -62,7 +62,7 @@ TEST_F(Physics2DSettingsTest, GravityWakesDynamicBodiesOnlyWhenNotZero)
     EXPECT_TRUE(body.IsSleeping());
     m_Settings->SetGravity(Vector2f(0.0f, -1.0f));
     EXPECT_FALSE(body.IsSleeping());
-    EXPECT_EQ(physics2d::GetWorldGravity(World()).y, -1.0f);
+    EXPECT_EQ(Physics2DBox2D::GetWorldGravity(World()).y, -1.0f);
 }
 
 // Settings stored with the old query names and a short matrix.

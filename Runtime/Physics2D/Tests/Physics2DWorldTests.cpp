@@ -52,7 +52,7 @@ TEST(Physics2DModuleTest, StartUpMakesTheWorldInstallsTheManagerAndFillsPhases41
     ASSERT_NE(GetPhysics2DWorld(), nullptr);
     EXPECT_EQ(static_cast<Physics2DInterface*>(GetPhysics2DManager()), GetPhysics2DInterface());
     EXPECT_NE(GetPhysics2DGroundBody(), nullptr);
-    EXPECT_EQ(physics2d::GetBodyType(GetPhysics2DGroundBody()), physics2d::kBody2DStatic);
+    EXPECT_EQ(Physics2DBox2D::GetBodyType(GetPhysics2DGroundBody()), Physics2DBox2D::kBody2DStatic);
     EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DSimulationStep), &Physics2DFixedUpdatePhase);
     EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DAfterFixedSteps), &Physics2DInterpolationPhase);
 }
@@ -132,11 +132,11 @@ TEST_F(Physics2DStepTest, UnloadingAfterAnEmptySceneMakesANewWorldWithTheProject
     m_Objects.pop_back();
     // The old world's own gravity goes with it. What the unused-asset
     // collector runs once it has deleted:
-    physics2d::SetWorldGravity(World(), Vector2f(0.0f, -7.0f));
+    Physics2DBox2D::SetWorldGravity(World(), Vector2f(0.0f, -7.0f));
     GetGlobalCallbacks().unusedAssetsUnloaded.Invoke();
-    EXPECT_EQ(physics2d::GetBodyCount(World()), 1);
-    EXPECT_EQ(physics2d::GetWorldGravity(World()).y, -2.0f);
-    EXPECT_EQ(GetPhysics2DGroundBody(), physics2d::GetGroundBody(World()));
+    EXPECT_EQ(Physics2DBox2D::GetBodyCount(World()), 1);
+    EXPECT_EQ(Physics2DBox2D::GetWorldGravity(World()).y, -2.0f);
+    EXPECT_EQ(GetPhysics2DGroundBody(), Physics2DBox2D::GetGroundBody(World()));
 }
 } // namespace
 

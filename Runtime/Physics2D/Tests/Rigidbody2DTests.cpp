@@ -85,19 +85,19 @@ TEST_F(Rigidbody2DTest, MassFollowsTheMassRules)
 {
     Rigidbody2D& body = MakeBody("Heavy");
     body.SetMass(3.0f);
-    EXPECT_EQ(physics2d::GetMass(body.GetBody()), 3.0f);
+    EXPECT_EQ(Physics2DBox2D::GetMass(body.GetBody()), 3.0f);
     body.SetMass(0.0f);
     EXPECT_EQ(body.GetMass(), 0.0001f);
     // Two boxes of density 2 and 1 (areas 1 and 4): auto-mass reads 6.
-    physics2d::FixtureDefinition dense;
+    Physics2DBox2D::FixtureDefinition dense;
     dense.density = 2.0f;
-    physics2d::CreateBoxFixture(body.GetBody(), Vector2f(0.5f, 0.5f), Vector2f(), dense);
-    physics2d::FixtureDefinition light;
+    Physics2DBox2D::CreateBoxFixture(body.GetBody(), Vector2f(0.5f, 0.5f), Vector2f(), dense);
+    Physics2DBox2D::FixtureDefinition light;
     light.density = 1.0f;
-    physics2d::CreateBoxFixture(body.GetBody(), Vector2f(1.0f, 1.0f), Vector2f(3.0f, 0.0f), light);
-    physics2d::FixtureDefinition sensor;
+    Physics2DBox2D::CreateBoxFixture(body.GetBody(), Vector2f(1.0f, 1.0f), Vector2f(3.0f, 0.0f), light);
+    Physics2DBox2D::FixtureDefinition sensor;
     sensor.isSensor = true;
-    physics2d::CreateBoxFixture(body.GetBody(), Vector2f(5.0f, 5.0f), Vector2f(), sensor);
+    Physics2DBox2D::CreateBoxFixture(body.GetBody(), Vector2f(5.0f, 5.0f), Vector2f(), sensor);
     body.SetUseAutoMass(true);
     EXPECT_NEAR(body.GetMass(), 6.0f, 1e-5f);
     EXPECT_NEAR(body.GetCenterOfMass().x, 2.0f, 1e-5f) << "(2·0 + 4·3) / 6";
@@ -176,7 +176,7 @@ TEST_F(Rigidbody2DTest, ADraggedBodyActsKinematicAndKeepsItsType)
 
     body.SetDragBehaviour(true);
     EXPECT_EQ(body.GetBodyType(), Rigidbody2D::kDynamic);
-    EXPECT_EQ(physics2d::GetBodyType(body.GetBody()), physics2d::kBody2DKinematic);
+    EXPECT_EQ(Physics2DBox2D::GetBodyType(body.GetBody()), Physics2DBox2D::kBody2DKinematic);
     body.SetVelocity(Vector2f());
     const float y = body.GetPosition().y;
     Step(5);
@@ -185,15 +185,15 @@ TEST_F(Rigidbody2DTest, ADraggedBodyActsKinematicAndKeepsItsType)
 
     body.SetPosition(Vector2f(0.0f, 3.0f));
     body.SetDragBehaviour(false);
-    EXPECT_EQ(physics2d::GetBodyType(body.GetBody()), physics2d::kBody2DDynamic);
-    EXPECT_FLOAT_EQ(physics2d::GetMass(body.GetBody()), body.GetMass());
+    EXPECT_EQ(Physics2DBox2D::GetBodyType(body.GetBody()), Physics2DBox2D::kBody2DDynamic);
+    EXPECT_FLOAT_EQ(Physics2DBox2D::GetMass(body.GetBody()), body.GetMass());
     Step();
     EXPECT_LT(body.GetPosition().y, 3.0f);
 
     // Only dynamic bodies are dragged.
     Rigidbody2D& still = MakeBody("Still", Vector3f(5.0f, 0.0f, 0.0f), Rigidbody2D::kStatic);
     still.SetDragBehaviour(true);
-    EXPECT_EQ(physics2d::GetBodyType(still.GetBody()), physics2d::kBody2DStatic);
+    EXPECT_EQ(Physics2DBox2D::GetBodyType(still.GetBody()), Physics2DBox2D::kBody2DStatic);
 }
 
 TEST_F(Rigidbody2DTest, PointsAndVectorsBetweenWorldAndBodySpace)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/Testing/PlayerRunSupport.h"
 
 // The player itself, started on a composed data folder: a ball falls onto a
 // scaled box (a box collider, or a mesh collider of its cube) and rests on it,
@@ -18,61 +19,17 @@ namespace
 {
 namespace fs = std::filesystem;
 
-fs::path BuildFolder()
-{
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-// A unique folder under the temporary folder, removed with its contents.
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "sorvi-physics3d-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!m_Path.empty())
-            fs::remove_all(m_Path, ignored);
-    }
-    const fs::path& Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
-
-std::string RunPlayer(const std::string& player, const char* mode = "-batchmode -nographics")
-{
-    const std::string command = "timeout 120 '" + player + "' " + mode + " -logfile - 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t count;
-        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, count);
-        pclose(pipe);
-    }
-    return output;
-}
-
 // Composes a folder of the objects for a copy of the player named name and
-// runs it; its log.
+// runs it with the arguments; its log.
 std::string PlayScene(const std::vector<ComposedObject>& objects, const char* name,
-                      const char* mode = "-batchmode -nographics")
+                      const char* arguments = "-batchmode -nographics")
 {
-    const fs::path built = BuildFolder();
-    const fs::path playerProgram = built / "Player" / "SorviPlayer";
-    EXPECT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    const fs::path built = TestBuildFolder();
     EXPECT_TRUE(fs::exists(built / "Player" / "BallProbe.dll"));
-    ScratchFolder folder;
-    EXPECT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / name).string();
-    fs::copy_file(playerProgram, player);
+    TemporaryFolder folder("sorvi-physics3d");
+    const std::string player = CopyPlayerInto(folder, name);
+    if (player.empty())
+        return std::string();
 
     DataFolderDescription description;
     description.product = name;
@@ -85,7 +42,7 @@ std::string PlayScene(const std::vector<ComposedObject>& objects, const char* na
     description.scenes.push_back(scene);
     std::string error;
     EXPECT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
-    return RunPlayer(player, mode);
+    return RunPlayer(player, arguments);
 }
 
 // A ball with a Rigidbody and a SphereCollider (and what the caller adds)

@@ -62,7 +62,7 @@ struct LegacyPropertyNameKey
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(name, "name"); }
 };
 
-namespace sorvipropertysheet
+namespace PropertySheetTransfer
 {
 inline const char* NameOf(int32_t id)
 {
@@ -121,11 +121,11 @@ void TransferMap(std::map<int32_t, Value>& map, const char* name, TransferFuncti
             entry.second = pairs[i++].second;
     }
 }
-} // namespace sorvipropertysheet
+} // namespace PropertySheetTransfer
 
 template <class TransferFunction> void SorviPropertySheet::Transfer(TransferFunction& transfer)
 {
-    using namespace sorvipropertysheet;
+    using namespace PropertySheetTransfer;
     transfer.SetVersion(3);
     if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
         if (transfer.IsVersionAtMost(2))

@@ -14,7 +14,7 @@ const FakeManagedClass* FromPtr(ScriptingClassPtr klass)
 
 void RegisterComponentTestClasses(TypeRegistry& registry)
 {
-    using namespace componenttest;
+    using namespace ComponentTestSupport;
     RegisterObjectClass<AwakeRecorder>(registry, {9604, "AwakeRecorder"});
 }
 

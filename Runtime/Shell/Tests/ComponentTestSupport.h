@@ -12,7 +12,7 @@ class MonoScript;
 
 // Test classes of the component tests (registered with the program's type
 // system): an awake recorder.
-namespace componenttest
+namespace ComponentTestSupport
 {
 // Records the awake modes it is woken with ("AwakeRecorder").
 class AwakeRecorder : public Component
@@ -22,7 +22,7 @@ class AwakeRecorder : public Component
     void OnCreatedOrLoaded(AwakeMode mode) override { modes.push_back(mode); }
     std::vector<AwakeMode> modes;
 };
-} // namespace componenttest
+} // namespace ComponentTestSupport
 
 // A managed class as the fake runtime describes it.
 struct FakeManagedClass

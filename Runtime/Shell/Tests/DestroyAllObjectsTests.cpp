@@ -12,7 +12,7 @@
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
 
-using namespace gameobjecttest;
+using namespace GameObjectTestSupport;
 
 namespace
 {

@@ -70,7 +70,7 @@ TEST_F(GameObjectFactoryTest, ComponentsAreAttachedAfterActivation)
 {
     // Attaching wakes with 8 on an active game object and 0 on an inactive
     // one; the add then wakes the component with 4.
-    using componenttest::AwakeRecorder;
+    using ComponentTestSupport::AwakeRecorder;
     GameObject* active = Keep(CreateGameObject("Active", "AwakeRecorder", nullptr));
     ASSERT_NE(active->FindComponent<AwakeRecorder>(), nullptr);
     EXPECT_EQ(active->FindComponent<AwakeRecorder>()->modes, (std::vector<AwakeMode>{8, 4}));

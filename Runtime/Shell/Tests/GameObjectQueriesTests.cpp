@@ -17,7 +17,7 @@
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
 
-using namespace gameobjecttest;
+using namespace GameObjectTestSupport;
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
-using namespace gameobjecttest;
+using namespace GameObjectTestSupport;
 
 void HookComponent::Deactivate(DeactivateMode mode)
 {
@@ -55,7 +55,7 @@ void RegisterGameObjectUtilityTestClasses(TypeRegistry& registry)
 const RegisterTestClass s_Registration(&RegisterGameObjectUtilityTestClasses);
 } // namespace
 
-GameObject* gameobjecttest::MakeGameObject(const char* name, GameObject* parent, bool active)
+GameObject* GameObjectTestSupport::MakeGameObject(const char* name, GameObject* parent, bool active)
 {
     GameObject* gameObject = Object::Produce<GameObject>();
     gameObject->SetName(name);
@@ -67,7 +67,7 @@ GameObject* gameobjecttest::MakeGameObject(const char* name, GameObject* parent,
     return gameObject;
 }
 
-bool gameobjecttest::IsAlive(int32_t instanceID)
+bool GameObjectTestSupport::IsAlive(int32_t instanceID)
 {
     return FindInstanceIDInMap(instanceID) != nullptr;
 }

@@ -11,7 +11,7 @@
 
 // What the destruction and query tests share: the classes they need in the
 // test program's type system and components with hooks.
-namespace gameobjecttest
+namespace GameObjectTestSupport
 {
 // A component that runs a hook when it is deactivated or told of its
 // removal, and counts the layer-change messages it receives.
@@ -53,4 +53,4 @@ template <class T> T* AttachNew(GameObject& gameObject)
     return component;
 }
 bool IsAlive(int32_t instanceID);
-} // namespace gameobjecttest
+} // namespace GameObjectTestSupport

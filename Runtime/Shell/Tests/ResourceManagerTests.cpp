@@ -21,9 +21,9 @@
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
-using resourcetest::Asset;
-using resourcetest::Font;
-using resourcetest::LoadedLog;
+using ResourceTestSupport::Asset;
+using ResourceTestSupport::Font;
+using ResourceTestSupport::LoadedLog;
 
 namespace
 {

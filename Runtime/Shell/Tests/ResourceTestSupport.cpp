@@ -10,15 +10,15 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
-std::vector<int32_t>& resourcetest::LoadedLog()
+std::vector<int32_t>& ResourceTestSupport::LoadedLog()
 {
     static std::vector<int32_t> log;
     return log;
 }
 
-void (*resourcetest::Asset::s_OnLoaded)(Asset& asset) = nullptr;
+void (*ResourceTestSupport::Asset::s_OnLoaded)(Asset& asset) = nullptr;
 
-void resourcetest::Asset::OnCreatedOrLoaded(AwakeMode mode)
+void ResourceTestSupport::Asset::OnCreatedOrLoaded(AwakeMode mode)
 {
     if (mode != kAwakeModeLoaded)
         return;
@@ -27,14 +27,14 @@ void resourcetest::Asset::OnCreatedOrLoaded(AwakeMode mode)
         s_OnLoaded(*this);
 }
 
-SORVI_IMPLEMENT_OBJECT_SERIALIZE(resourcetest::Asset)
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(ResourceTestSupport::Asset)
 
 namespace
 {
 void RegisterResourceTestClasses(TypeRegistry& registry)
 {
-    RegisterObjectClass<resourcetest::Asset>(registry, {9401, "ResourceTestAsset"});
-    RegisterObjectClass<resourcetest::Font>(registry, {128, "ResourceTestFont"});
+    RegisterObjectClass<ResourceTestSupport::Asset>(registry, {9401, "ResourceTestAsset"});
+    RegisterObjectClass<ResourceTestSupport::Font>(registry, {128, "ResourceTestFont"});
 }
 
 const RegisterTestClass s_Registration(&RegisterResourceTestClasses);
@@ -49,8 +49,8 @@ void ResetRegistry()
                 DestroyObjectInstance(object);
     DestroySerializedFileRegistry();
     CreateSerializedFileRegistry();
-    resourcetest::LoadedLog().clear();
-    resourcetest::Asset::s_OnLoaded = nullptr;
+    ResourceTestSupport::LoadedLog().clear();
+    ResourceTestSupport::Asset::s_OnLoaded = nullptr;
 }
 } // namespace
 

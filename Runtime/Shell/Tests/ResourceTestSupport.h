@@ -13,7 +13,7 @@
 // set), and a font: the player has no font class, the built-in table knows
 // its id (128). The tests load the engine's own Mesh, Texture2D, Material and
 // MonoScript beside them.
-namespace resourcetest
+namespace ResourceTestSupport
 {
 std::vector<int32_t>& LoadedLog();
 
@@ -32,9 +32,9 @@ class Font : public Asset
     SORVI_DECLARE_OBJECT_CLASS(Font, Asset)
     Font(MemoryLabel label, ObjectCreationMode mode) : Asset(label, mode) {}
 };
-} // namespace resourcetest
+} // namespace ResourceTestSupport
 
-template <class TransferFunction> void resourcetest::Asset::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void ResourceTestSupport::Asset::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }

@@ -104,8 +104,8 @@ protected:
     // root game object with a child.
     static void WriteSceneFile(int buildIndex, const char* rootName)
     {
-        GameObject* root = gameobjecttest::MakeGameObject(rootName);
-        GameObject* child = gameobjecttest::MakeGameObject("Child", root);
+        GameObject* root = GameObjectTestSupport::MakeGameObject(rootName);
+        GameObject* child = GameObjectTestSupport::MakeGameObject("Child", root);
         const Object* objects[] = {root, root->GetTransform(), child, child->GetTransform()};
         SerializedFileWriter writer;
         for (size_t i = 0; i < 4; ++i)
@@ -185,7 +185,7 @@ TEST_F(ShellLoadingServicesTest, SceneDestructionGoesThroughTheCheckedDestructio
 
     LogCapture log;
     DestroyObjectForScene(transform);
-    EXPECT_TRUE(gameobjecttest::IsAlive(transformID));
+    EXPECT_TRUE(GameObjectTestSupport::IsAlive(transformID));
     EXPECT_EQ(root->GetTransform(), transform);
     EXPECT_EQ(log.Count("Can't destroy Transform component of 'First Root'. If you want to destroy the game object, "
                         "please call 'Destroy' on the game object instead. Destroying the transform component is not "
@@ -193,8 +193,8 @@ TEST_F(ShellLoadingServicesTest, SceneDestructionGoesThroughTheCheckedDestructio
               1u);
 
     DestroyObjectForScene(root);
-    EXPECT_FALSE(gameobjecttest::IsAlive(rootID));
-    EXPECT_FALSE(gameobjecttest::IsAlive(transformID));
+    EXPECT_FALSE(GameObjectTestSupport::IsAlive(rootID));
+    EXPECT_FALSE(GameObjectTestSupport::IsAlive(transformID));
 }
 
 // The first scene runs the "before" lists before its objects wake and the
@@ -238,10 +238,10 @@ TEST_F(ShellLoadingServicesTest, FirstSceneRunsTheRunOnLoadMethodsAroundItsLoad)
 TEST_F(ShellLoadingServicesTest, ResourceLoadsGatherEntriesAndTheirDependencies)
 {
     SerializedFileWriter writer;
-    AddAsset<resourcetest::Asset>(writer, 1, "Sword");
-    AddAsset<resourcetest::Asset>(writer, 2, "Blade");
-    AddAsset<resourcetest::Asset>(writer, 3, "Steel");
-    AddAsset<resourcetest::Asset>(writer, 4, "Shield");
+    AddAsset<ResourceTestSupport::Asset>(writer, 1, "Sword");
+    AddAsset<ResourceTestSupport::Asset>(writer, 2, "Blade");
+    AddAsset<ResourceTestSupport::Asset>(writer, 3, "Steel");
+    AddAsset<ResourceTestSupport::Asset>(writer, 4, "Shield");
     const std::string file = WriteResourceFile("resources.assets", writer);
     auto id = [&](int64_t localID)
     { return GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(String(file.c_str()), localID); };
@@ -277,7 +277,7 @@ TEST_F(ShellLoadingServicesTest, ResourceLoadsGatherEntriesAndTheirDependencies)
     EXPECT_TRUE(nothing->IsDone());
     nothing->Release();
     LoadAndWait(LoadObjectsAsync(String("items/sword")));
-    std::vector<int32_t> loaded = resourcetest::LoadedLog();
+    std::vector<int32_t> loaded = ResourceTestSupport::LoadedLog();
     std::sort(loaded.begin(), loaded.end());
     std::vector<int32_t> expected = {sword, blade, steel};
     std::sort(expected.begin(), expected.end());

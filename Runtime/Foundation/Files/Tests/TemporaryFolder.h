@@ -10,59 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/FileSystem.h"
-
-// A fresh folder below the system temporary folder, removed with everything
-// in it when the object goes away.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        char pattern[] = "/tmp/sorvi-files-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        m_Path = made ? made : "";
-    }
-    ~TemporaryFolder()
-    {
-        if (!m_Path.empty())
-            nftw(m_Path.c_str(), &RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-
-    // Writes a file below the folder and returns its path.
-    std::string Write(const std::string& name, const std::string& contents) const
-    {
-        const std::string path = *this / name;
-        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_GE(descriptor, 0) << path;
-        if (descriptor >= 0)
-        {
-            EXPECT_EQ(write(descriptor, contents.data(), contents.size()), ssize_t(contents.size()));
-            close(descriptor);
-        }
-        return path;
-    }
-    std::string MakeFolder(const std::string& name) const
-    {
-        const std::string path = *this / name;
-        EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
-        return path;
-    }
-
-private:
-    static int RemoveEntry(const char* path, const struct stat*, int, FTW*)
-    {
-        chmod(path, 0755);
-        remove(path);
-        return 0;
-    }
-    std::string m_Path;
-};
+#include "Tools/Testing/TemporaryFolder.h"
 
 inline bool PathExists(const std::string& path)
 {

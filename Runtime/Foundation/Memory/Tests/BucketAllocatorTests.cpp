@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/MainThreadSplitAllocator.h"
 #include "Runtime/Foundation/Memory/Tests/MemoryTestSupport.h"
 
-using namespace memory_tests;
+using namespace MemoryTestSupport;
 
 namespace
 {

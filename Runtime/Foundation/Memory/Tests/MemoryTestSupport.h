@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 
-namespace memory_tests
+namespace MemoryTestSupport
 {
 // Records the log entries made while it lives (message and log type).
 class MemoryLogRecorder
@@ -132,4 +132,4 @@ inline bool IsAligned(const void* p, size_t alignment)
 {
     return reinterpret_cast<uintptr_t>(p) % alignment == 0;
 }
-} // namespace memory_tests
+} // namespace MemoryTestSupport

@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Memory/SystemMemory.h"
 #include "Runtime/Foundation/Memory/Tests/MemoryTestSupport.h"
 
-using namespace memory_tests;
+using namespace MemoryTestSupport;
 
 // Released mappings are kept for reuse: a later block of the same length gets
 // the same pages, whole and writable; a block of another length never does.

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Foundation/Memory/Tests/MemoryTestSupport.h"
 
-using namespace memory_tests;
+using namespace MemoryTestSupport;
 
 namespace
 {

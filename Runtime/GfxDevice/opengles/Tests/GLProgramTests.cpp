@@ -37,6 +37,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/Shell/System/SystemInfo.h"
 #include "Tools/ShaderWriter/GLSLProgramWriter.h"
+#include "Tools/Testing/TemporaryFolder.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 
 namespace
@@ -1091,27 +1092,6 @@ TEST(GLProgramChild, DISABLED_Scenario)
 
 namespace
 {
-// A private temporary folder, removed with its contents.
-class ScopedTemporaryFolder
-{
-public:
-    ScopedTemporaryFolder()
-    {
-        char pattern[] = "/tmp/sorvi-gl-cache-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_Path = made != nullptr ? made : "";
-    }
-    ~ScopedTemporaryFolder()
-    {
-        if (!m_Path.empty())
-            system(("rm -rf '" + m_Path + "'").c_str());
-    }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
-
 GLChildResult RunProgram(const std::string& what, int api, std::vector<std::string> environment = {},
                          const std::string& arguments = "")
 {
@@ -1120,7 +1100,7 @@ GLChildResult RunProgram(const std::string& what, int api, std::vector<std::stri
     environment.push_back("SORVI_GL_API=" + std::to_string(api));
     environment.push_back("EGL_PLATFORM=surfaceless");
     // Program binaries go to a folder of this run unless the case names one.
-    ScopedTemporaryFolder temporary;
+    TemporaryFolder temporary("sorvi-gl-cache");
     if (std::none_of(environment.begin(), environment.end(),
                      [](const std::string& entry) { return entry.compare(0, 7, "TMPDIR=") == 0; }))
         environment.push_back("TMPDIR=" + temporary.Path());
@@ -1328,7 +1308,7 @@ TEST(GLProgram, DispatchWritesABufferAndTheReaderWaitsForOneStorageBarrier)
 
 TEST(GLProgram, BinaryCacheWritesTheStampAndLinksFromTheFileOnTheNextRun)
 {
-    ScopedTemporaryFolder temporary;
+    TemporaryFolder temporary("sorvi-gl-cache");
     ASSERT_FALSE(temporary.Path().empty());
     const std::vector<std::string> environment = {"TMPDIR=" + temporary.Path()};
     const GLChildResult first = RunProgram("cache", kGfxApiOpenGLCore, environment);
@@ -1450,7 +1430,7 @@ TEST(GLProgram, BinaryCacheFoldersBelowTheTemporaryFolderArePrivateOrTheCacheIsR
     };
     for (const Case& c : cases)
     {
-        ScopedTemporaryFolder temporary, elsewhere;
+        TemporaryFolder temporary("sorvi-gl-cache"), elsewhere("sorvi-gl-cache");
         ASSERT_FALSE(temporary.Path().empty());
         const std::string company = temporary.Path() + "/SorviTests";
         c.prepare(company, elsewhere.Path());
@@ -1473,7 +1453,7 @@ TEST(GLProgram, BinaryCacheFoldersBelowTheTemporaryFolderArePrivateOrTheCacheIsR
 
 TEST(GLProgram, WithoutADriverShaderCacheNoBinaryFormatAndNoFolder)
 {
-    ScopedTemporaryFolder temporary;
+    TemporaryFolder temporary("sorvi-gl-cache");
     ASSERT_FALSE(temporary.Path().empty());
     const GLChildResult r =
         RunProgram("cache", kGfxApiOpenGLCore, {"TMPDIR=" + temporary.Path(), "MESA_SHADER_CACHE_DISABLE=true"});

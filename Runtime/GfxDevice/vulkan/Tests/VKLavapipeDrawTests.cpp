@@ -57,7 +57,7 @@ void RecordPipelineBarrier(VkCommandBuffer commands, VkPipelineStageFlags src, V
 
 GfxDeviceVK* MakeDevice()
 {
-    return static_cast<GfxDeviceVK*>(CreateGfxDeviceVK(false));
+    return static_cast<GfxDeviceVK*>(CreateGfxDeviceVK({}));
 }
 
 void DestroyDevice(GfxDeviceVK* device)

@@ -472,7 +472,7 @@ void DriveTheDevice(VKContext& context)
 {
     const bool jobs = getenv("SORVI_VK_JOBS") != nullptr && strcmp(getenv("SORVI_VK_JOBS"), "1") == 0;
     InitializeJobSystem(4);
-    GfxDevice* made = CreateGfxDeviceVK(jobs);
+    GfxDevice* made = CreateGfxDeviceVK({jobs, GetProcessorCount()});
     ASSERT_NE(made, nullptr);
     GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
     ReportGLChildValue("processors", GetProcessorCount());
@@ -722,7 +722,7 @@ void TransfersThroughTheDevice(VKContext&)
     const bool ownMap = GetGfxResourceIdMap() == nullptr;
     if (ownMap)
         CreateGfxResourceIdMap();
-    GfxDevice* made = CreateGfxDeviceVK(jobs);
+    GfxDevice* made = CreateGfxDeviceVK({jobs, GetProcessorCount()});
     ASSERT_NE(made, nullptr);
     GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
     VKImageManager& images = *device.GetImageManager();
@@ -982,7 +982,7 @@ void DrawThroughAPipeline(VKContext& context)
                                                            "frag");
     ASSERT_FALSE(vertexCode.empty());
     ASSERT_FALSE(fragmentCode.empty());
-    GfxDevice* made = CreateGfxDeviceVK(false);
+    GfxDevice* made = CreateGfxDeviceVK({});
     ASSERT_NE(made, nullptr);
     GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
     const VkDevice vk = context.device;
@@ -1088,7 +1088,7 @@ void CacheThroughTheDevice()
         out.write(reinterpret_cast<const char*>(&driver), sizeof(driver));
         out.write(reinterpret_cast<const char*>(&driver), sizeof(driver));
     }
-    GfxDevice* made = CreateGfxDeviceVK(false);
+    GfxDevice* made = CreateGfxDeviceVK({});
     ASSERT_NE(made, nullptr);
     ReportGLChildValue("published", GetPublishedPipelineCache() != VK_NULL_HANDLE ? 1 : 0);
     made->~GfxDevice();
@@ -1111,7 +1111,7 @@ void PresentThroughTheDevice()
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);
-    GfxDevice* made = CreateGfxDeviceVK(jobs);
+    GfxDevice* made = CreateGfxDeviceVK({jobs, GetProcessorCount()});
     ASSERT_NE(made, nullptr);
     GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
     SwapChainParams params;

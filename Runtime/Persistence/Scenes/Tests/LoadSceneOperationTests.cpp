@@ -277,7 +277,7 @@ TEST_F(LoadSceneOperationTest, SceneLoadListLeavesOutGlobalManagersAndAwakensAss
     scene.AddGameObject("Mixed_Root");               // local ids 1, 2
     scene.AddObject<LoadTestManager>();              // 3
     scene.AddObject<LoadTestTexture>();              // 4
-    scene.AddObject<scenetest::SceneLevelManager>(); // 5
+    scene.AddObject<SceneTestSupport::SceneLevelManager>(); // 5
     WriteBuildSceneFiles(0, scene);
 
     DynamicArray<int64_t> pathIDs(kMemTest);
@@ -308,7 +308,7 @@ TEST_F(LoadSceneOperationTest, SceneLoadListLeavesOutGlobalManagersAndAwakensAss
     FindAllDerivedInstanceIDs(TypeOf<LoadTestTexture>(), textures);
     ASSERT_EQ(textures.Size(), 1u);
     DynamicArray<int32_t> levelManagers(kMemTest);
-    FindAllDerivedInstanceIDs(TypeOf<scenetest::SceneLevelManager>(), levelManagers);
+    FindAllDerivedInstanceIDs(TypeOf<SceneTestSupport::SceneLevelManager>(), levelManagers);
     ASSERT_EQ(levelManagers.Size(), 1u);
     const int32_t managerID = levelManagers[0];
     std::vector<std::pair<int32_t, int32_t>> awakened;

@@ -32,7 +32,7 @@ void InitializeLevelLoadedListenerClass()
 
 void RegisterSceneTestClasses(TypeRegistry& registry)
 {
-    RegisterObjectClass<scenetest::SceneLevelManager>(registry, {9316, "SceneLevelManager"});
+    RegisterObjectClass<SceneTestSupport::SceneLevelManager>(registry, {9316, "SceneLevelManager"});
     ObjectClassInfo listener{9315, "LevelLoadedListener"};
     listener.initCallback = &InitializeLevelLoadedListenerClass;
     RegisterObjectClass<LevelLoadedListener>(registry, listener);

@@ -20,7 +20,7 @@
 // resets and awake modes. The managers of the slots are the engine's own
 // classes (OcclusionCullingSettings, RenderSettings, LightmapSettings,
 // NavMeshSettings).
-namespace scenetest
+namespace SceneTestSupport
 {
 class SceneLevelManager : public LevelGameManager
 {
@@ -35,7 +35,7 @@ class SceneLevelManager : public LevelGameManager
     int resets = 0;
     std::vector<AwakeMode> awakeModes;
 };
-} // namespace scenetest
+} // namespace SceneTestSupport
 
 // A component that records the build indices of the "OnLevelWasLoaded"
 // messages it receives.

@@ -7,7 +7,7 @@
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Runtime/Rendering/Mesh/MeshCombiner.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

@@ -10,7 +10,7 @@
 
 namespace
 {
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 std::vector<std::string> s_Raised;
 class RaisedExceptions final : public ScriptingBindingServicesInterface

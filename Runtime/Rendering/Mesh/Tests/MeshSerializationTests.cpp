@@ -10,7 +10,7 @@
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Tools/SerializedFile/TypeTreeDataWalker.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

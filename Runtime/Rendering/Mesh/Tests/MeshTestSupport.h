@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
-namespace meshtest
+namespace MeshTestSupport
 {
 inline void RegisterMesh(TypeRegistry& registry)
 {
@@ -65,4 +65,4 @@ inline Vector3f ChannelVector3(const Mesh& mesh, int channel, uint32_t v)
     memcpy(&p, data.GetChannelPointer(channel) + size_t(v) * data.GetChannelStride(channel), sizeof(p));
     return p;
 }
-} // namespace meshtest
+} // namespace MeshTestSupport

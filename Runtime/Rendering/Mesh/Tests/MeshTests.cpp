@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

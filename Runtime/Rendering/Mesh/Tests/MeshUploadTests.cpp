@@ -10,7 +10,7 @@
 #include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

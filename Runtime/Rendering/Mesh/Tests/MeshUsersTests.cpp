@@ -5,7 +5,7 @@
 
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

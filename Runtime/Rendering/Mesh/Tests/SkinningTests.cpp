@@ -145,7 +145,7 @@ TEST(SkinningTest, MatricesAndJobReferences)
     ComputeSkinningMatrices(reference, &bone, &pose, &out, 1);
     EXPECT_EQ(out.GetPosition(), Vector3f(1, 1, 1));
 
-    meshtest::MeshPtr mesh = meshtest::NewQuad();
+    MeshTestSupport::MeshPtr mesh = MeshTestSupport::NewQuad();
     SkinningRequest* job = AllocateSkinningJob(0, 3, true);
     ASSERT_NE(job->boneMatrices, nullptr);
     ASSERT_NE(job->blendWeights, nullptr);

@@ -16,7 +16,7 @@
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

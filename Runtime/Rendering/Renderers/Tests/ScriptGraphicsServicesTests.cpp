@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

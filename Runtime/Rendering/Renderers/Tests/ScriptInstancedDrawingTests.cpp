@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

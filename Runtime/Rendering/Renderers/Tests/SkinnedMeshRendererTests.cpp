@@ -27,7 +27,7 @@
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
-using namespace meshtest;
+using namespace MeshTestSupport;
 
 namespace
 {

@@ -385,7 +385,7 @@ protected:
     CameraFrameShared* shared = nullptr;
 
 private:
-    meshtest::MeshPtr m_Quad = meshtest::NewQuad();
+    MeshTestSupport::MeshPtr m_Quad = MeshTestSupport::NewQuad();
     std::vector<MeshIntermediateRenderer*> m_Renderers;
 };
 } // namespace

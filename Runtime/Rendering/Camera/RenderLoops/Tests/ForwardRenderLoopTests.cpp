@@ -697,7 +697,7 @@ TEST_F(ForwardRenderLoopTest, MeshRenderersDrawTheirSubmeshThroughTheirOwnCallba
     NullGfxDevice null{kMemGfxDevice};
     RangeDevice logging{&null};
     SetGfxDeviceForThread(&logging);
-    meshtest::MeshPtr quad = meshtest::NewQuad();
+    MeshTestSupport::MeshPtr quad = MeshTestSupport::NewQuad();
     std::vector<GameObject*> owners;
     queue.ResizeNodes(2);
     for (int32_t i = 0; i < 2; ++i)
