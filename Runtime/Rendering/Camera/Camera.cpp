@@ -1,5 +1,5 @@
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/CullingMaskField.h"
+#include "Runtime/Rendering/Lighting/CullingMaskField.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
-#include "Runtime/Rendering/Camera/SpriteVertex.h"
+#include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"

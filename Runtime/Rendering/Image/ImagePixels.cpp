@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Renderers/RGB9E5.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Camera/Flare.h"
 #include "Runtime/Rendering/Camera/FlareManager.h"
 #include "Runtime/Rendering/Camera/HaloManager.h"

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Camera/CullingMaskField.h"
+#include "Runtime/Rendering/Lighting/CullingMaskField.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"

@@ -20,7 +20,7 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/DrawRoutines.h"
+#include "Runtime/Rendering/Mesh/DrawRoutines.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Camera/GraphicsHelpers.h"
 #include "Runtime/Rendering/Lighting/Light.h"

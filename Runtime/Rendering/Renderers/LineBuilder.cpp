@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Rendering/Camera/SpriteVertex.h"
+#include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
 
 namespace

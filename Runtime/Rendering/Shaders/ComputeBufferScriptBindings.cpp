@@ -6,7 +6,7 @@
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
-#include "Runtime/Rendering/Camera/DrawRoutines.h"
+#include "Runtime/Rendering/Mesh/DrawRoutines.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/ScriptBindingTables.h"
 #include "Runtime/Rendering/Shaders/ComputeBuffer.h"

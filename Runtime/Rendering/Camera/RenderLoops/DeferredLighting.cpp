@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
-#include "Runtime/Rendering/Camera/DrawRoutines.h"
+#include "Runtime/Rendering/Mesh/DrawRoutines.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
-#include "Runtime/Rendering/Camera/DrawRoutines.h"
+#include "Runtime/Rendering/Mesh/DrawRoutines.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredLighting.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"

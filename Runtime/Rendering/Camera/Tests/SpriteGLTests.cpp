@@ -14,7 +14,7 @@
 #include "Runtime/Rendering/Camera/Flare.h"
 #include "Runtime/Rendering/Camera/FlareManager.h"
 #include "Runtime/Rendering/Camera/HaloManager.h"
-#include "Runtime/Rendering/Camera/SpriteVertex.h"
+#include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/DrawRoutines.h"
+#include "Runtime/Rendering/Mesh/DrawRoutines.h"
 
 #include <algorithm>
 

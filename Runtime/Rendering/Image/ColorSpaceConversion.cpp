@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/SpriteVertex.h"
+#include "Runtime/Rendering/Sprites/SpriteVertex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 
 const DynamicVertexLayout& SpriteVertexLayout()
 {
