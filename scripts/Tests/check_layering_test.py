@@ -195,6 +195,7 @@ class FixtureTest(unittest.TestCase):
         write(temp, "Runtime/Rendering/Camera/RenderLoops/CMakeLists.txt",
               "# The loops.\nsorvi_sub_area(RenderLoops USES Camera)\n")
         write(temp, "Runtime/Rendering/Installs.h", "#pragma once\n")
+        write(temp, "Runtime/Rendering/Loops.h", '#include "Runtime/Rendering/Camera/RenderLoops/Loop.h"\n')
         write(temp, "Runtime/Rendering/Lighting/Light.h", '#include "Runtime/Objects/Object.h"\n')
         write(temp, "Runtime/Rendering/Camera/Camera.h", '#include "Runtime/Rendering/Lighting/Light.h"\n')
         write(temp, "Runtime/Rendering/Camera/RenderLoops/Loop.h", '#include "Runtime/Rendering/Camera/Camera.h"\n')
@@ -212,8 +213,9 @@ class FixtureTest(unittest.TestCase):
             ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Installs.h", True, ""),
             ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Registration.cpp", False,
              "sub-area Lighting is below the root of Rendering"),
-            ("Runtime/Rendering/Installs.h", "Runtime/Rendering/Lighting/Light.h", False,
-             "a header at the root of Rendering is shared by its sub-areas and includes none of them"),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Loops.h", False,
+             "sub-area Lighting is below RenderLoops, which that header includes"),
+            ("Runtime/Rendering/Camera/RenderLoops/Extra.cpp", "Runtime/Rendering/Loops.h", True, ""),
             ("Runtime/Rendering/Registration.cpp", "Runtime/Rendering/Camera/RenderLoops/Loop.h", True, ""),
             ("Runtime/Rendering/Lighting/Tests/LightTests.cpp", "Runtime/Rendering/Camera/RenderLoops/Loop.h",
              True, ""),
