@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Rendering/Camera/CameraCullSetup.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
-#include "Runtime/Rendering/Lighting/RendererSet.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 
 class Camera;

@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Rendering/Lighting/OcclusionCullingBackend.h"
+#include "Runtime/Rendering/Lighting/Scene/OcclusionCullingBackend.h"
 
 // What the backend uses of the occlusion runtime, which computes the queries.
 // STAND-IN: OcclusionRuntime: the occlusion runtime itself is not in the engine; only callers' fakes implement it

@@ -17,7 +17,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Skybox.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"

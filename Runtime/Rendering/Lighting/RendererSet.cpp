@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/RendererSet.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Rendering/Lighting/ShadowMaps.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 
 class GfxDevice;

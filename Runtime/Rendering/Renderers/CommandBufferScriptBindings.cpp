@@ -15,7 +15,7 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Light.h"
-#include "Runtime/Rendering/Lighting/RendererSet.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/LineBuilder.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"

@@ -19,14 +19,14 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
-#include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/CullingGroup.h"
 #include "Runtime/Rendering/Lighting/OcclusionCullingJobs.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
-#include "Runtime/Rendering/Renderers/RenderNodeSource.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 
 namespace

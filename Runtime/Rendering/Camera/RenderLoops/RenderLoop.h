@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 

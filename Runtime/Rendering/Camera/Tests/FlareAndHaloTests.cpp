@@ -17,7 +17,7 @@
 #include "Runtime/Rendering/Camera/LensFlare.h"
 #include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
-#include "Runtime/Rendering/Lighting/OcclusionCullingBackend.h"
+#include "Runtime/Rendering/Lighting/Scene/OcclusionCullingBackend.h"
 
 class Renderer;
 class RenderNodeSource;

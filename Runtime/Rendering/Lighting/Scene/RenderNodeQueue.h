@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Memory/PageAllocator.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Lighting/RendererSet.h"
-#include "Runtime/Rendering/Renderers/RenderNodeSource.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
 
 class Material;
 class MaterialSharedState;
