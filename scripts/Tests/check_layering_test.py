@@ -238,6 +238,8 @@ class FixtureTest(unittest.TestCase):
              "USES Camera, which is not a lower sub-area of Rendering"),
             ("Runtime/Rendering/Camera/CMakeLists.txt", "# nothing declared\n",
              "a sub-area of Rendering needs sorvi_sub_area()"),
+            ("Runtime/Rendering/Camera/CMakeLists.txt", "sorvi_sub_area(Lighting)\n",
+             "another sub-area of Rendering is named Lighting"),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path), tempfile.TemporaryDirectory() as temp:
