@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Shaders/ShaderKeywordBindings.h"
+#include "Runtime/Rendering/Shaders/Scripting/ShaderKeywordBindings.h"
 
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
