@@ -10,7 +10,6 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
-#include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
@@ -146,7 +145,6 @@ void InstallCameraRenderingHooks()
     hooks.renderStateOf = &RenderStateOf;
     hooks.finishRenderState = &FinishRenderState;
     hooks.cullAndRender = &CullAndRenderCameraOnce;
-    hooks.scriptableRender = &ScriptableRenderLoop::Render;
     hooks.clearIntermediateRenderers = [](Camera& camera) { ClearCameraIntermediateRendererList(camera); };
     CameraRegistry::SetRenderingHooks(hooks);
     SetCurrentCameraQuery(&CurrentCameraInfoQuery);

@@ -29,7 +29,6 @@
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
-#include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
@@ -289,7 +288,9 @@ void Camera::Render(CullResults& cullResults, ShaderGlobalState& context, const 
     (void)matrices;
     CameraRenderLoopFunction& loop = renderLoop != nullptr ? *renderLoop : GetDefaultCameraRenderLoopFunction();
     Camera* self = this;
-    const bool scripted = m_Settings.cameraType != 4 && ScriptableRenderLoop::Render(&self, 1);
+    // The scripted pipeline, when one is installed and takes the camera.
+    const auto scriptableRender = CameraRegistry::GetRenderingHooks().scriptableRender;
+    const bool scripted = m_Settings.cameraType != 4 && scriptableRender != nullptr && scriptableRender(&self, 1);
     const bool drawsExtras = (flags & kRenderFlagExplicit) != 0 || GetEnabled();
     if (!scripted)
     {
