@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/Rendering/Camera/CameraCullSetup.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"

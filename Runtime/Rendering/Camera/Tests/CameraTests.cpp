@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/CameraCullSetup.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Renderers/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
