@@ -38,23 +38,6 @@ struct CameraCullRequest
     float scriptShadowDistance = 0.0f;
 };
 
-// The camera's culling input followed by what the culling steps read.
-struct SceneCullSetup
-{
-    CameraCullSetup camera;
-    int32_t renderingPath = 0;
-    bool shadowMask = false;
-    bool shadowCasters = false;
-    bool stereo = false;
-    bool casterBounds = false;
-    const void* occlusionData = nullptr;
-    void* portalStates = nullptr;
-    uint32_t customCullingInput[2] = {};
-    uint32_t extra[2] = {};
-    // The camera's LOD levels (the culling output's tables).
-    const LODStateTable* lodTables = nullptr;
-};
-
 // The result of one cull: the visible indices of each node source, the
 // renderers that want "OnWillRenderObject", the replacement shader and the
 // valid flag. Made empty by the caller, filled by Camera::Cull.

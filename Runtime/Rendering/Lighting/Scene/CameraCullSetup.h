@@ -33,3 +33,22 @@ static_assert(offsetof(CameraCullSetup, planes) == 32 && offsetof(CameraCullSetu
 static_assert(offsetof(CameraCullSetup, layerFarCullDistances) == 200 &&
               offsetof(CameraCullSetup, layerCullMode) == 328);
 static_assert(offsetof(CameraCullSetup, cullingMatrix) == 332 && offsetof(CameraCullSetup, position) == 396);
+
+struct LODStateTable;
+
+// The camera's culling input followed by what the culling steps read.
+struct SceneCullSetup
+{
+    CameraCullSetup camera;
+    int32_t renderingPath = 0;
+    bool shadowMask = false;
+    bool shadowCasters = false;
+    bool stereo = false;
+    bool casterBounds = false;
+    const void* occlusionData = nullptr;
+    void* portalStates = nullptr;
+    uint32_t customCullingInput[2] = {};
+    uint32_t extra[2] = {};
+    // The camera's LOD levels (the culling output's tables).
+    const LODStateTable* lodTables = nullptr;
+};
