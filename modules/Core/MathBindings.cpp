@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "modules/Core/CoreBindingFunctions.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 
 // The player-loop slots of the legacy update: inside the fixed step after the
 // playables of group 0, and per frame between the playables of groups 3 and 4.

@@ -7,7 +7,7 @@
 #include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 
 class Camera;
 struct CameraFrameShared;

@@ -10,10 +10,10 @@
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
-#include "Runtime/Rendering/Renderers/BillboardFacing.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
-#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 

@@ -19,7 +19,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Camera/HaloManager.h"
+#include "Runtime/Rendering/Camera/Effects/HaloManager.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Shaders/Material.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"

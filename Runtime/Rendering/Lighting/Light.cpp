@@ -11,7 +11,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
-#include "Runtime/Rendering/Camera/Flare.h"
+#include "Runtime/Rendering/Camera/Effects/Flare.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Textures/Texture.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 namespace

@@ -13,7 +13,7 @@
 #include "Runtime/Rendering/Lighting/CullingMaskField.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Rendering/Textures/TextureCopy.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -21,7 +21,7 @@
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Skybox.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace

@@ -21,7 +21,7 @@
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/CullingGroup.h"
-#include "Runtime/Rendering/Lighting/OcclusionCullingJobs.h"
+#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingJobs.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"

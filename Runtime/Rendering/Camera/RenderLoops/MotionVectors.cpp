@@ -16,7 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"

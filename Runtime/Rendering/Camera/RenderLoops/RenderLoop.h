@@ -14,7 +14,7 @@
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 
 class Camera;
 class RenderTexture;

@@ -16,7 +16,7 @@
 #include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderDraw.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
-#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
 int ComputeRenderLoopJobCount(int items, int minimumPerJob, int workers)

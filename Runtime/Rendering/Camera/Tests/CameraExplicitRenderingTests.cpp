@@ -14,7 +14,7 @@
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
-#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
-#include "Runtime/Rendering/Renderers/BillboardFacing.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Foundation/Files/FileSystem.h"

@@ -19,9 +19,9 @@
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Rendering/Camera/Flare.h"
-#include "Runtime/Rendering/Camera/FlareManager.h"
-#include "Runtime/Rendering/Camera/HaloManager.h"
+#include "Runtime/Rendering/Camera/Effects/Flare.h"
+#include "Runtime/Rendering/Camera/Effects/FlareManager.h"
+#include "Runtime/Rendering/Camera/Effects/HaloManager.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"

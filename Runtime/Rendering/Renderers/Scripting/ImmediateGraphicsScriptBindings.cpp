@@ -27,7 +27,7 @@
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/ScriptGraphicsServices.h"
 #include "Runtime/Rendering/Renderers/ScriptInstancedDrawing.h"
 #include "Runtime/Rendering/RenderingInstalls.h"

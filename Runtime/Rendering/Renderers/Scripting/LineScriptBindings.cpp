@@ -9,9 +9,9 @@
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
-#include "Runtime/Rendering/Renderers/LineParameters.h"
-#include "Runtime/Rendering/Renderers/LineRenderer.h"
-#include "Runtime/Rendering/Renderers/TrailRenderer.h"
+#include "Runtime/Rendering/Renderers/Lines/LineParameters.h"
+#include "Runtime/Rendering/Renderers/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Renderers/Lines/TrailRenderer.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 

@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
-#include "Runtime/Rendering/Renderers/LineBuilder.h"
-#include "Runtime/Rendering/Renderers/LineRenderer.h"
+#include "Runtime/Rendering/Renderers/Lines/LineBuilder.h"
+#include "Runtime/Rendering/Renderers/Lines/LineRenderer.h"
 
 namespace
 {
