@@ -5,12 +5,16 @@
 # USES names the lower areas whose headers this area includes;
 # scripts/check-layering holds the includes to that list.
 # A Tests/ folder that holds TestMain.cpp provides its own main().
+# SUB_AREAS names the area's folders that are sub-areas, lowest first (paths
+# relative to the area folder); each one's CMakeLists.txt declares
+# sorvi_sub_area(). They stay sources of the area's one library; their order
+# is held by scripts/check-layering.
 set(SORVI_PENDING_TEST_AREAS "" CACHE INTERNAL "")
 # A hung test fails after this many seconds instead of at CI's limit.
 set(SORVI_TEST_TIMEOUT 300 CACHE STRING "Per-test timeout in seconds")
 
 function(sorvi_area name)
-  cmake_parse_arguments(ARG "" "FOLDER" "USES;LINK;TEST_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "USES;LINK;TEST_LINK;SUB_AREAS" ${ARGN})
   # FOLDER: where the sources are, when not beside the calling CMakeLists.txt.
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
@@ -25,6 +29,13 @@ function(sorvi_area name)
   set_property(GLOBAL APPEND PROPERTY SORVI_DECLARED_AREAS ${name})
   file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${ARG_FOLDER})
   set_property(GLOBAL PROPERTY SORVI_AREA_FOLDER_${name} ${_folder})
+  set(_SORVI_SUB_AREA_OF ${name})
+  foreach(sub IN LISTS ARG_SUB_AREAS)
+    if(NOT EXISTS ${ARG_FOLDER}/${sub}/CMakeLists.txt)
+      message(FATAL_ERROR "Sub-area ${sub} of ${name} has no CMakeLists.txt declaring sorvi_sub_area()")
+    endif()
+    include(${ARG_FOLDER}/${sub}/CMakeLists.txt)
+  endforeach()
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp ${ARG_FOLDER}/*.c)
   # A sub-folder that is an area of its own (listed in SORVI_AREAS) keeps its sources.
   file(RELATIVE_PATH _here ${PROJECT_SOURCE_DIR} ${ARG_FOLDER})
@@ -61,6 +72,26 @@ function(sorvi_area name)
     set_property(GLOBAL PROPERTY SORVI_TESTS_${name} "${_tests}")
     set_property(GLOBAL PROPERTY SORVI_TEST_LINK_${name} "${ARG_TEST_LINK}")
   endif()
+endfunction()
+
+# sorvi_sub_area(NAME [USES sub-areas...])
+# Declares a sub-area of the area whose SUB_AREAS list includes this folder:
+# USES names the lower sub-areas of the same area whose headers it includes.
+function(sorvi_sub_area name)
+  cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+  if(NOT _SORVI_SUB_AREA_OF)
+    message(FATAL_ERROR "Sub-area ${name} is not listed in an area's SUB_AREAS")
+  endif()
+  get_property(_declared GLOBAL PROPERTY SORVI_SUB_AREAS_${_SORVI_SUB_AREA_OF})
+  if(name IN_LIST _declared)
+    message(FATAL_ERROR "Area ${_SORVI_SUB_AREA_OF} has two sub-areas named ${name}")
+  endif()
+  foreach(used IN LISTS ARG_USES)
+    if(NOT used IN_LIST _declared)
+      message(FATAL_ERROR "Sub-area ${name} of ${_SORVI_SUB_AREA_OF} uses ${used}, which is not a lower sub-area")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY SORVI_SUB_AREAS_${_SORVI_SUB_AREA_OF} ${name})
 endfunction()
 
 # sorvi_module(NAME [LINK libs...] [TEST_LINK libs...])

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorUpdate.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorUpdate.h"
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
 
 namespace

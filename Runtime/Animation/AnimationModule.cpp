@@ -1,12 +1,12 @@
 #include "Runtime/Animation/AnimationModule.h"
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/AnimatorOverrideController.h"
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/AvatarMask.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
+#include "Runtime/Animation/Animator/AnimatorOverrideController.h"
+#include "Runtime/Animation/Human/Avatar.h"
+#include "Runtime/Animation/Human/AvatarMask.h"
 #include "Runtime/Animation/Motion.h"
 
 void RegisterAnimationModule(TypeRegistry& registry)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"

@@ -1,8 +1,8 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Animation/AnimationModule.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorSkinning.h"
-#include "Runtime/Animation/AvatarScriptBindings.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorSkinning.h"
+#include "Runtime/Animation/Human/AvatarScriptBindings.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"

@@ -71,6 +71,8 @@ void InstallSoftwareCursorDrawing();
 void InstallVRCameraAccess();
 // The VR splash's camera, quad and first-scene load.
 void InstallVRSplashScene();
+// The scriptable render loop as the camera registry's scripted pipeline.
+void InstallScriptableRenderHook();
 
 // kScene: the built-in render loops' passes in the camera render's table.
 void InstallRenderLoopPasses();

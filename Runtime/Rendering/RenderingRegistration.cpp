@@ -66,6 +66,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallMotionVectorFrameStep();
         InstallVRCameraAccess();
         InstallVRSplashScene();
+        InstallScriptableRenderHook();
         InstallMeshBatchingServices();
         InstallGfxAsyncUpload();
         InstallShaderPropertyNames();

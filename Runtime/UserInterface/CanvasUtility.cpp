@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/UserInterface/Canvas.h"
 
 bool CompareCanvasOrder(const Canvas& a, const Canvas& b)

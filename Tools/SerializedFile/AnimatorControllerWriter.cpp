@@ -1,7 +1,7 @@
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Data/StateMachineRecords.h"
 #include "Runtime/Animation/Evaluation/BlendTreeEvaluation.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"

@@ -2,12 +2,12 @@
 // of the clip and of the legacy Animation component.
 #include "modules/Animation/AnimationBindings.h"
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/AnimatorOverrideController.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Animator/AnimatorOverrideController.h"
+#include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/AnimatorOverrideController.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Animator/AnimatorOverrideController.h"
+#include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"

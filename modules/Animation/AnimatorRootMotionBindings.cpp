@@ -2,7 +2,7 @@
 // goals and target matching.
 #include "modules/Animation/AnimatorRootMotionBindings.h"
 
-#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "modules/Animation/AnimationBindings.h"
 

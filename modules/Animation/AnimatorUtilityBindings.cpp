@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Runtime/Animation/AnimatorUtility.h"
+#include "Runtime/Animation/Animator/AnimatorUtility.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Objects/GameObject.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Data/AnimationEvent.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "modules/Core/CoreBindingFunctions.h"
 
 namespace

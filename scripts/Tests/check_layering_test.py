@@ -185,6 +185,83 @@ class FixtureTest(unittest.TestCase):
             self.assertIn("Runtime/Objects/Data/Up.h:1: includes Runtime/Objects/Object.h: ObjectData is below Objects",
                           out)
 
+    def make_sub_areas(self, temp):
+        """Rendering split into Lighting < Camera < Camera/RenderLoops."""
+        self.make_tree(temp)
+        write(temp, "Runtime/Rendering/CMakeLists.txt",
+              "sorvi_area(Rendering USES Foundation Objects\n  SUB_AREAS Lighting Camera Camera/RenderLoops TEST_LINK x)\n")
+        write(temp, "Runtime/Rendering/Lighting/CMakeLists.txt", "sorvi_sub_area(Lighting)\n")
+        write(temp, "Runtime/Rendering/Camera/CMakeLists.txt", "sorvi_sub_area(Camera USES Lighting)\n")
+        write(temp, "Runtime/Rendering/Camera/RenderLoops/CMakeLists.txt",
+              "# The loops.\nsorvi_sub_area(RenderLoops USES Camera)\n")
+        write(temp, "Runtime/Rendering/Installs.h", "#pragma once\n")
+        write(temp, "Runtime/Rendering/Loops.h", '#include "Runtime/Rendering/Camera/RenderLoops/Loop.h"\n')
+        write(temp, "Runtime/Rendering/Lighting/Light.h", '#include "Runtime/Objects/Object.h"\n')
+        write(temp, "Runtime/Rendering/Camera/Camera.h", '#include "Runtime/Rendering/Lighting/Light.h"\n')
+        write(temp, "Runtime/Rendering/Camera/RenderLoops/Loop.h", '#include "Runtime/Rendering/Camera/Camera.h"\n')
+
+    def test_sub_areas_hold_their_order_and_uses(self):
+        cases = [
+            # (file, included, passes, expected text)
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Camera/RenderLoops/Loop.h", False,
+             "sub-area Lighting is below RenderLoops"),
+            ("Runtime/Rendering/Camera/Extra.cpp", "Runtime/Rendering/Camera/RenderLoops/Loop.h", False,
+             "sub-area Camera is below RenderLoops"),
+            ("Runtime/Rendering/Camera/RenderLoops/Extra.cpp", "Runtime/Rendering/Lighting/Light.h", False,
+             "sub-area RenderLoops does not declare USES Lighting"),
+            ("Runtime/Rendering/Camera/RenderLoops/Extra.cpp", "Runtime/Rendering/Camera/Camera.h", True, ""),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Installs.h", True, ""),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Registration.cpp", False,
+             "sub-area Lighting is below the root of Rendering"),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Loops.h", False,
+             "sub-area Lighting is below RenderLoops, which that header includes"),
+            ("Runtime/Rendering/Camera/RenderLoops/Extra.cpp", "Runtime/Rendering/Loops.h", True, ""),
+            ("Runtime/Rendering/Registration.cpp", "Runtime/Rendering/Camera/RenderLoops/Loop.h", True, ""),
+            ("Runtime/Rendering/Lighting/Tests/LightTests.cpp", "Runtime/Rendering/Camera/RenderLoops/Loop.h",
+             True, ""),
+            ("Runtime/Objects/Tests/ExtraTests.cpp", "Runtime/Rendering/Camera/Camera.h", False,
+             "Objects is below Rendering"),
+        ]
+        for path, included, passes, expected in cases:
+            with self.subTest(path=path, included=included), tempfile.TemporaryDirectory() as temp:
+                self.make_sub_areas(temp)
+                code, out = run_check(temp)
+                self.assertEqual(code, 0, out)
+                write(temp, path, f'#include "{included}"\n')
+                code, out = run_check(temp)
+                self.assertEqual(code, 0 if passes else 1, out)
+                self.assertIn(expected, out)
+
+    def test_sub_area_declarations_are_checked(self):
+        cases = [
+            ("Runtime/Rendering/Lighting/CMakeLists.txt", "sorvi_sub_area(Lighting USES Camera)\n",
+             "USES Camera, which is not a lower sub-area of Rendering"),
+            ("Runtime/Rendering/Camera/CMakeLists.txt", "# nothing declared\n",
+             "a sub-area of Rendering needs sorvi_sub_area()"),
+            ("Runtime/Rendering/Camera/CMakeLists.txt", "sorvi_sub_area(Lighting)\n",
+             "another sub-area of Rendering is named Lighting"),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path), tempfile.TemporaryDirectory() as temp:
+                self.make_sub_areas(temp)
+                write(temp, path, text)
+                code, out = run_check(temp)
+                self.assertEqual(code, 1)
+                self.assertIn(expected, out)
+
+    def test_an_include_against_the_sub_area_order_may_be_listed_while_it_exists(self):
+        back = ("Runtime/Rendering/Lighting/Light.cpp", "Runtime/Rendering/Camera/Camera.h")
+        for written, passes, expected in [(True, True, "every include points downward"),
+                                          (False, False, "no longer includes Runtime/Rendering/Camera/Camera.h")]:
+            with self.subTest(written=written), tempfile.TemporaryDirectory() as temp:
+                self.make_sub_areas(temp)
+                write(temp, "scripts/layering-exceptions.txt", " ".join(back) + "\n")
+                if written:
+                    write(temp, back[0], f'#include "{back[1]}"\n')
+                result = subprocess.run([sys.executable, CHECK, "--root", temp], capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0 if passes else 1, result.stdout)
+                self.assertIn(expected, result.stdout)
+
     def test_uses_must_name_lower_known_areas(self):
         for uses, expected in [("Foundation Objects Rendering", "USES Rendering, which is not below Rendering"),
                                ("Foundation Objects Audio", "USES names an unknown area Audio")]:

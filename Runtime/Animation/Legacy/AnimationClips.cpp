@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Animation/Animation.h"
-#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Math/Rotations.h"

@@ -1,7 +1,7 @@
 // Culling of the legacy Animation by the visibility of the renderers under
 // it: with culling type BasedOnRenderers the component stays out of the
 // update lists while none of them is visible.
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"

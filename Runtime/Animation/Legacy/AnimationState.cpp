@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

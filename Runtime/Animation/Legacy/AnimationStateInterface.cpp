@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Devices/TimeManager.h"
 
 namespace

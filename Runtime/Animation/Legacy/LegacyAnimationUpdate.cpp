@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Legacy/AnimationStateInterface.h"
 #include "Runtime/Devices/TimeManager.h"

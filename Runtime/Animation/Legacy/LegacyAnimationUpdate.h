@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 
 // The frame list and the physics list of legacy Animation components, each
 // an intrusive circular list in joining order (newest after the head).

@@ -7,7 +7,7 @@
 
 #include <xxhash.h>
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Legacy/LegacyMaterialAttribute.h"
 #include "Runtime/Foundation/Math/Rotations.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationSetBindings.h"
-#include "Runtime/Animation/AnimatorBindingValues.h"
+#include "Runtime/Animation/Animator/AnimatorBindingValues.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Data/ValueConstants.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Objects/SerializeUtility.h"
-#include "Runtime/Rendering/Camera/LensFlare.h"
+#include "Runtime/Rendering/Camera/Effects/LensFlare.h"
 
 namespace
 {

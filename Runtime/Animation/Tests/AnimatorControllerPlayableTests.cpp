@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
+#include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -239,7 +239,7 @@ TEST_F(ControllerPlayableTest, GoToRequestsAndInvalidControllers)
 }
 } // namespace
 
-#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Animator/AnimatorOverrideController.h"
 
 namespace
 {

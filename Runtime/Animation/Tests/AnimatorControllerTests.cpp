@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationSetBindings.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"

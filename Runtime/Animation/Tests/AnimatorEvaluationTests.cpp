@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Animation/AnimationEvents.h"
-#include "Runtime/Animation/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/AnimatorUpdate.h"
+#include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Animator/AnimatorUpdate.h"
 #include "Runtime/Animation/Evaluation/ClipValues.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"

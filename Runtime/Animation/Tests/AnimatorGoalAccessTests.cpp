@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimatorGoalAccess.h"
+#include "Runtime/Animation/Animator/AnimatorGoalAccess.h"
 #include "Runtime/Animation/Data/HumanPoseRecords.h"
 
 namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimatorMotionAccess.h"
+#include "Runtime/Animation/Animator/AnimatorMotionAccess.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Playables/AnimationPlayableOutput.h"
 #include "Runtime/Playables/AnimationPlayables.h"

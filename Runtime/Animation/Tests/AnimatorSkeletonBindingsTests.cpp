@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationSetBindings.h"
-#include "Runtime/Animation/AnimatorSkeletonBindings.h"
-#include "Runtime/Animation/AnimatorBindingValues.h"
+#include "Runtime/Animation/Animator/AnimatorSkeletonBindings.h"
+#include "Runtime/Animation/Animator/AnimatorBindingValues.h"
 #include "Runtime/Animation/Data/ValueConstants.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/ValueArrayOperations.h"

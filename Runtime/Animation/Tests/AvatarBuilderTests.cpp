@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/Human/HumanTrait.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"

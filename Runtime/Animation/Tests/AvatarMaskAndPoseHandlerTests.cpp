@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AvatarMask.h"
-#include "Runtime/Animation/HumanPoseHandler.h"
+#include "Runtime/Animation/Human/AvatarMask.h"
+#include "Runtime/Animation/Human/HumanPoseHandler.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
+#include "Runtime/Animation/Human/Avatar.h"
+#include "Runtime/Animation/Human/AvatarBuilder.h"
 #include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"

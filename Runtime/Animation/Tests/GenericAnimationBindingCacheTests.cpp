@@ -2,8 +2,8 @@
 
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
-#include "Runtime/Rendering/Camera/Flare.h"
-#include "Runtime/Rendering/Camera/LensFlare.h"
+#include "Runtime/Rendering/Camera/Effects/Flare.h"
+#include "Runtime/Rendering/Camera/Effects/LensFlare.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace

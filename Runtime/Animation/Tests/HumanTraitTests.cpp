@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Evaluation/HumanTables.h"
-#include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/Human/HumanTrait.h"
 
 TEST(HumanTrait, CountsNamesAndOrders)
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Animation/AnimationEvents.h"
@@ -14,8 +14,8 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/LensFlare.h"
-#include "Runtime/Rendering/Camera/Flare.h"
+#include "Runtime/Rendering/Camera/Effects/LensFlare.h"
+#include "Runtime/Rendering/Camera/Effects/Flare.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"

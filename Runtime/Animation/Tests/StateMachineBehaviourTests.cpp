@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
+#include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Data/ControllerConstants.h"
-#include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"

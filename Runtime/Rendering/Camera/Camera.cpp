@@ -1,5 +1,5 @@
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/CullingMaskField.h"
+#include "Runtime/Rendering/Lighting/CullingMaskField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,16 +18,16 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Camera/CameraCullSetup.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
-#include "Runtime/Rendering/Lighting/CameraRegistry.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
-#include "Runtime/Rendering/Lighting/ShadowMapCache.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowMapCache.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/Rendering/Camera/CameraCullSetup.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
-#include "Runtime/Rendering/Lighting/RendererSet.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 
 class Camera;
 struct CameraFrameShared;
@@ -36,23 +36,6 @@ struct CameraCullRequest
     // occlusion queries are skipped.
     const CameraCullSetup* scriptSetup = nullptr;
     float scriptShadowDistance = 0.0f;
-};
-
-// The camera's culling input followed by what the culling steps read.
-struct SceneCullSetup
-{
-    CameraCullSetup camera;
-    int32_t renderingPath = 0;
-    bool shadowMask = false;
-    bool shadowCasters = false;
-    bool stereo = false;
-    bool casterBounds = false;
-    const void* occlusionData = nullptr;
-    void* portalStates = nullptr;
-    uint32_t customCullingInput[2] = {};
-    uint32_t extra[2] = {};
-    // The camera's LOD levels (the culling output's tables).
-    const LODStateTable* lodTables = nullptr;
 };
 
 // The result of one cull: the visible indices of each node source, the

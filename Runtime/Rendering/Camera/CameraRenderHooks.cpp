@@ -10,10 +10,9 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
-#include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
-#include "Runtime/Rendering/Lighting/CameraRegistry.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ShaderRepairQueue.h"
 
@@ -146,7 +145,6 @@ void InstallCameraRenderingHooks()
     hooks.renderStateOf = &RenderStateOf;
     hooks.finishRenderState = &FinishRenderState;
     hooks.cullAndRender = &CullAndRenderCameraOnce;
-    hooks.scriptableRender = &ScriptableRenderLoop::Render;
     hooks.clearIntermediateRenderers = [](Camera& camera) { ClearCameraIntermediateRendererList(camera); };
     CameraRegistry::SetRenderingHooks(hooks);
     SetCurrentCameraQuery(&CurrentCameraInfoQuery);

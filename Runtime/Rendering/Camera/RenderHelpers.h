@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 
 #include <cstddef>
 #include <cstdint>

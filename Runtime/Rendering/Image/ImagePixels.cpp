@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Image/Image.h"
-#include "Runtime/Rendering/Renderers/RGB9E5.h"
+#include "Runtime/Rendering/Image/RGB9E5.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Jobs/BlockRange.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Rendering/Lighting/Light.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace

@@ -12,9 +12,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Lighting/CameraRegistry.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 namespace

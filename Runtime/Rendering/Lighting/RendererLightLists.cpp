@@ -6,8 +6,8 @@
 #include "Runtime/Foundation/Geometry/Sphere.h"
 #include "Runtime/Foundation/Jobs/BlockRange.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 namespace

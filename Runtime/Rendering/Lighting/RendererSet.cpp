@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/RendererSet.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Rendering/Lighting/OcclusionCullingData.h"
+#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingData.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
 #include "Runtime/Rendering/Renderers/ScriptInstancedDrawing.h"
 #include "Runtime/Rendering/Shaders/Material.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 
 class Material;
 class TypeRegistry;

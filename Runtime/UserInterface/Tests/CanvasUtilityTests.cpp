@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/UserInterface/CanvasGroup.h"
 #include "Runtime/UserInterface/CanvasUtility.h"
 #include "Runtime/UserInterface/Tests/CanvasTestSupport.h"

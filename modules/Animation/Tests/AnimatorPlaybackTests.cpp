@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
-#include "Runtime/Animation/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Human/Avatar.h"
+#include "Runtime/Animation/Human/AvatarBuilder.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"

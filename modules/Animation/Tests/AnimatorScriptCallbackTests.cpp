@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/AnimatorUpdate.h"
-#include "Runtime/Animation/AnimatorUtility.h"
-#include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
+#include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Animator/AnimatorUpdate.h"
+#include "Runtime/Animation/Animator/AnimatorUtility.h"
+#include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"

@@ -8,9 +8,9 @@
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
-#include "Runtime/Rendering/Lighting/CameraRegistry.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
-#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
 namespace

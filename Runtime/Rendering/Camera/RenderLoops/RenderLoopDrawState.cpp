@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/MeshNodeBatch.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"

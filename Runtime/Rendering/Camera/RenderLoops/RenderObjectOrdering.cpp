@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 
 #include "Runtime/Rendering/Camera/RenderLoops/ReplacementSubShader.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
 #include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 
 class MaterialSharedState;
 class ShaderPass;

@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/Scriptable/ScriptableCulling.h"
 #include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
@@ -43,6 +44,13 @@ bool ScriptableRenderLoop::Render(Camera* const* cameras, int count)
     ScriptingExceptionPtr exception = nullptr;
     const bool rendered = call.InvokeBool(&exception);
     return exception == nullptr && rendered;
+}
+
+void InstallScriptableRenderHook()
+{
+    CameraRenderingHooks hooks = CameraRegistry::GetRenderingHooks();
+    hooks.scriptableRender = &ScriptableRenderLoop::Render;
+    CameraRegistry::SetRenderingHooks(hooks);
 }
 
 namespace

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/Rendering/Camera/CameraCullSetup.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
 
 struct CullResults;
 

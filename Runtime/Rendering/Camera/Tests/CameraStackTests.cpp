@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
-#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 
 namespace
 {

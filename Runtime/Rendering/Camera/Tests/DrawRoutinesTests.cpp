@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Tests/FakeScriptingLookup.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Rendering/Camera/DrawRoutines.h"
+#include "Runtime/Rendering/Mesh/DrawRoutines.h"
 #include "Runtime/Rendering/Camera/GraphicsHelpers.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Rendering/Camera/GUILayer.h"
 #include "Runtime/Rendering/Camera/GUITexture.h"
 #include "Runtime/Rendering/Camera/GUITextureDrawing.h"
-#include "Runtime/Rendering/Camera/SpriteVertex.h"
+#include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"

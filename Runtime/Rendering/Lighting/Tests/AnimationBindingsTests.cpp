@@ -4,9 +4,9 @@
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Lighting/Light.h"
-#include "Runtime/Rendering/Renderers/LineRenderer.h"
-#include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
-#include "Runtime/Rendering/Renderers/TrailRenderer.h"
+#include "Runtime/Rendering/Renderers/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Renderers/Lines/LineAnimationBindings.h"
+#include "Runtime/Rendering/Renderers/Lines/TrailRenderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Shell/Objects/GenericPropertyBinding.h"
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Runtime/Rendering/Lighting/OcclusionCullingModule.h"
+#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
 
 // A runtime whose data is a copy of the blob with its counts taken from the
 // fake's fields; boxes are visible unless their minimum x is in hiddenMinX.

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Rendering/Camera/Flare.h"
+#include "Runtime/Rendering/Camera/Effects/Flare.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"

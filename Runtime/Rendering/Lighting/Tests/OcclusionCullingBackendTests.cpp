@@ -8,7 +8,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
-#include "Runtime/Rendering/Lighting/OcclusionCullingJobs.h"
+#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingJobs.h"
 #include "Runtime/Rendering/Lighting/Tests/FakeOcclusionRuntime.h"
 
 namespace

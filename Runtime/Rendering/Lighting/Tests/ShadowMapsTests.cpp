@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
-#include "Runtime/Rendering/Lighting/ShadowMaps.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowMaps.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
-#include "Runtime/Rendering/Lighting/ScreenSpaceShadows.h"
-#include "Runtime/Rendering/Lighting/ShadowRendering.h"
+#include "Runtime/Rendering/Lighting/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowRendering.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Rendering/Renderers/BillboardRuns.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardRuns.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
-#include "Runtime/Rendering/Renderers/BillboardAsset.h"
-#include "Runtime/Rendering/Renderers/BillboardRenderer.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardAsset.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardRenderer.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 

@@ -5,10 +5,10 @@
 
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Rendering/Camera/SpriteVertex.h"
+#include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
-#include "Runtime/Rendering/Renderers/LineBuilder.h"
-#include "Runtime/Rendering/Renderers/LineRenderer.h"
+#include "Runtime/Rendering/Renderers/Lines/LineBuilder.h"
+#include "Runtime/Rendering/Renderers/Lines/LineRenderer.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Rendering/Renderers/RenderSurfaceOwnerMap.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderSurfaceOwnerMap.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Rendering/Renderers/RenderTexture.h"
-#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 // What a device allows render textures to be; applied over the capabilities.

@@ -4,8 +4,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
-#include "Runtime/Rendering/Lighting/RendererSet.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/Renderers/ScriptInstancedDrawing.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"

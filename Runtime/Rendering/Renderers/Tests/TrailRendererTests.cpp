@@ -6,7 +6,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
-#include "Runtime/Rendering/Renderers/TrailRenderer.h"
+#include "Runtime/Rendering/Renderers/Lines/TrailRenderer.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
-#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
-#include "Runtime/Rendering/Renderers/RenderNodeSource.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace

@@ -1,0 +1,27 @@
+#include "Runtime/Rendering/Camera/Effects/FlareLayer.h"
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/Effects/FlareManager.h"
+
+Camera* FlareLayer::GetCamera() const
+{
+    GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr ? gameObject->FindComponent<Camera>() : nullptr;
+}
+
+void FlareLayer::AddToManager()
+{
+    FlareManager::Get().AddCamera(GetCamera());
+}
+
+void FlareLayer::RemoveFromManager()
+{
+    FlareManager::Get().RemoveCamera(GetCamera());
+}
+
+void FlareLayer::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<FlareLayer>(registry, {124, "FlareLayer"});
+}

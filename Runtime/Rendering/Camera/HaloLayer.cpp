@@ -1,8 +1,0 @@
-#include "Runtime/Rendering/Camera/HaloLayer.h"
-
-#include "Runtime/Objects/TypeRegistry.h"
-
-void HaloLayer::RegisterClass(TypeRegistry& registry)
-{
-    RegisterObjectClass<HaloLayer>(registry, {125, "HaloLayer"});
-}
