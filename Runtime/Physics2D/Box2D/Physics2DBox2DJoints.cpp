@@ -259,182 +259,160 @@ int LimitState(bool enabled, float value, float lower, float upper, float slop)
 }
 } // namespace
 
+namespace
+{
+constexpr unsigned Kinds(JointKind2D kind)
+{
+    return 1u << kind;
+}
+template <class... More> constexpr unsigned Kinds(JointKind2D kind, More... more)
+{
+    return Kinds(kind) | Kinds(more...);
+}
+constexpr unsigned kDistanceForms = Kinds(kJoint2DDistance, kJoint2DRope, kJoint2DSpring);
+// The kinds whose frequency and damping ratio the record keeps (stiffness
+// and damping derived from them).
+constexpr unsigned kSprings = kDistanceForms | Kinds(kJoint2DWeld, kJoint2DMouse, kJoint2DWheel);
+
+template <class Joint> Joint* As(b2Joint* joint)
+{
+    return static_cast<Joint*>(joint);
+}
+
+void SetSpring(b2Joint* joint, JointRecord& record, float& field, float number)
+{
+    field = number;
+    ApplySpring(joint, &record);
+}
+
+void SetMotorOffset(b2Joint* joint, float x, float y)
+{
+    As<b2MotorJoint>(joint)->SetLinearOffset(b2Vec2(x, y));
+}
+
+// One joint value of the kinds: how it is read and, where it can be set, how
+// it is written (the number is finite).
+struct JointValueRow
+{
+    unsigned kinds;
+    JointValue2D value;
+    float (*get)(b2Joint* joint, const JointRecord& record);
+    void (*set)(b2Joint* joint, JointRecord& record, float number);
+};
+
+using R = const JointRecord&;
+using W = JointRecord&;
+
+// A value that no row of the joint's kind names reads 0 and ignores writes.
+const JointValueRow kJointValues[] = {
+    // Distance, rope and spring.
+    {kDistanceForms, kJointLength,
+     [](b2Joint* j, R r)
+     { return r.kind == kJoint2DRope ? As<b2DistanceJoint>(j)->GetMaxLength() : As<b2DistanceJoint>(j)->GetLength(); },
+     [](b2Joint* j, W r, float n) { SetDistanceLimits(As<b2DistanceJoint>(j), r.kind, n, r.frequency); }},
+    {kDistanceForms, kJointMinLength, [](b2Joint* j, R) { return As<b2DistanceJoint>(j)->GetMinLength(); }, nullptr},
+    {kDistanceForms, kJointMaxLength, [](b2Joint* j, R) { return As<b2DistanceJoint>(j)->GetMaxLength(); }, nullptr},
+    {kDistanceForms, kJointStiffness, [](b2Joint* j, R) { return As<b2DistanceJoint>(j)->GetStiffness(); }, nullptr},
+    {kDistanceForms, kJointDamping, [](b2Joint* j, R) { return As<b2DistanceJoint>(j)->GetDamping(); }, nullptr},
+    // Every spring: frequency and damping ratio.
+    {kSprings, kJointFrequency, [](b2Joint*, R r) { return r.frequency; },
+     [](b2Joint* j, W r, float n) { SetSpring(j, r, r.frequency, std::max(n, 0.0f)); }},
+    {kSprings, kJointDampingRatio, [](b2Joint*, R r) { return r.dampingRatio; },
+     [](b2Joint* j, W r, float n) { SetSpring(j, r, r.dampingRatio, b2Clamp(n, 0.0f, 1.0f)); }},
+    // Weld.
+    {Kinds(kJoint2DWeld), kJointStiffness, [](b2Joint* j, R) { return As<b2WeldJoint>(j)->GetStiffness(); }, nullptr},
+    {Kinds(kJoint2DWeld), kJointDamping, [](b2Joint* j, R) { return As<b2WeldJoint>(j)->GetDamping(); }, nullptr},
+    {Kinds(kJoint2DWeld), kJointReferenceAngle, [](b2Joint* j, R) { return As<b2WeldJoint>(j)->GetReferenceAngle(); },
+     nullptr},
+    // Friction.
+    {Kinds(kJoint2DFriction), kJointMaxForce, [](b2Joint* j, R) { return As<b2FrictionJoint>(j)->GetMaxForce(); },
+     [](b2Joint* j, W, float n) { As<b2FrictionJoint>(j)->SetMaxForce(std::max(n, 0.0f)); }},
+    {Kinds(kJoint2DFriction), kJointMaxTorque, [](b2Joint* j, R) { return As<b2FrictionJoint>(j)->GetMaxTorque(); },
+     [](b2Joint* j, W, float n) { As<b2FrictionJoint>(j)->SetMaxTorque(std::max(n, 0.0f)); }},
+    // Motor.
+    {Kinds(kJoint2DMotor), kJointMaxForce, [](b2Joint* j, R) { return As<b2MotorJoint>(j)->GetMaxForce(); },
+     [](b2Joint* j, W, float n) { As<b2MotorJoint>(j)->SetMaxForce(std::max(n, 0.0f)); }},
+    {Kinds(kJoint2DMotor), kJointMaxTorque, [](b2Joint* j, R) { return As<b2MotorJoint>(j)->GetMaxTorque(); },
+     [](b2Joint* j, W, float n) { As<b2MotorJoint>(j)->SetMaxTorque(std::max(n, 0.0f)); }},
+    {Kinds(kJoint2DMotor), kJointCorrectionFactor,
+     [](b2Joint* j, R) { return As<b2MotorJoint>(j)->GetCorrectionFactor(); },
+     [](b2Joint* j, W, float n) { As<b2MotorJoint>(j)->SetCorrectionFactor(b2Clamp(n, 0.0f, 1.0f)); }},
+    {Kinds(kJoint2DMotor), kJointLinearOffsetX, [](b2Joint* j, R) { return As<b2MotorJoint>(j)->GetLinearOffset().x; },
+     [](b2Joint* j, W, float n) { SetMotorOffset(j, n, As<b2MotorJoint>(j)->GetLinearOffset().y); }},
+    {Kinds(kJoint2DMotor), kJointLinearOffsetY, [](b2Joint* j, R) { return As<b2MotorJoint>(j)->GetLinearOffset().y; },
+     [](b2Joint* j, W, float n) { SetMotorOffset(j, As<b2MotorJoint>(j)->GetLinearOffset().x, n); }},
+    {Kinds(kJoint2DMotor), kJointAngularOffset, [](b2Joint* j, R) { return As<b2MotorJoint>(j)->GetAngularOffset(); },
+     [](b2Joint* j, W, float n) { As<b2MotorJoint>(j)->SetAngularOffset(n); }},
+    // Mouse: the anchor on body B in its local space.
+    {Kinds(kJoint2DMouse), kJointMaxForce, [](b2Joint* j, R) { return As<b2MouseJoint>(j)->GetMaxForce(); },
+     [](b2Joint* j, W, float n) { As<b2MouseJoint>(j)->SetMaxForce(std::max(n, 0.0f)); }},
+    {Kinds(kJoint2DMouse), kJointStiffness, [](b2Joint* j, R) { return As<b2MouseJoint>(j)->GetStiffness(); }, nullptr},
+    {Kinds(kJoint2DMouse), kJointDamping, [](b2Joint* j, R) { return As<b2MouseJoint>(j)->GetDamping(); }, nullptr},
+    {Kinds(kJoint2DMouse), kJointTargetX, [](b2Joint* j, R) { return As<b2MouseJoint>(j)->GetTarget().x; }, nullptr},
+    {Kinds(kJoint2DMouse), kJointTargetY, [](b2Joint* j, R) { return As<b2MouseJoint>(j)->GetTarget().y; }, nullptr},
+    {Kinds(kJoint2DMouse), kJointLocalAnchorBX,
+     [](b2Joint* j, R) { return j->GetBodyB()->GetLocalPoint(j->GetAnchorB()).x; }, nullptr},
+    {Kinds(kJoint2DMouse), kJointLocalAnchorBY,
+     [](b2Joint* j, R) { return j->GetBodyB()->GetLocalPoint(j->GetAnchorB()).y; }, nullptr},
+    // Revolute (the motor's force is its torque).
+    {Kinds(kJoint2DRevolute), kJointReferenceAngle,
+     [](b2Joint* j, R) { return As<b2RevoluteJoint>(j)->GetReferenceAngle(); }, nullptr},
+    {Kinds(kJoint2DRevolute), kJointAngle, [](b2Joint* j, R) { return As<b2RevoluteJoint>(j)->GetJointAngle(); },
+     nullptr},
+    {Kinds(kJoint2DRevolute), kJointSpeed, [](b2Joint* j, R) { return As<b2RevoluteJoint>(j)->GetJointSpeed(); },
+     nullptr},
+    {Kinds(kJoint2DRevolute), kJointMotorSpeed, [](b2Joint* j, R) { return As<b2RevoluteJoint>(j)->GetMotorSpeed(); },
+     [](b2Joint* j, W, float n) { As<b2RevoluteJoint>(j)->SetMotorSpeed(n); }},
+    {Kinds(kJoint2DRevolute), kJointMaxMotorForce,
+     [](b2Joint* j, R) { return As<b2RevoluteJoint>(j)->GetMaxMotorTorque(); },
+     [](b2Joint* j, W, float n) { As<b2RevoluteJoint>(j)->SetMaxMotorTorque(std::max(n, 0.0f)); }},
+    {Kinds(kJoint2DRevolute), kJointLower, [](b2Joint* j, R) { return As<b2RevoluteJoint>(j)->GetLowerLimit(); },
+     nullptr},
+    {Kinds(kJoint2DRevolute), kJointUpper, [](b2Joint* j, R) { return As<b2RevoluteJoint>(j)->GetUpperLimit(); },
+     nullptr},
+    // Prismatic.
+    {Kinds(kJoint2DPrismatic), kJointReferenceAngle,
+     [](b2Joint* j, R) { return As<b2PrismaticJoint>(j)->GetReferenceAngle(); }, nullptr},
+    {Kinds(kJoint2DPrismatic), kJointTranslation,
+     [](b2Joint* j, R) { return As<b2PrismaticJoint>(j)->GetJointTranslation(); }, nullptr},
+    {Kinds(kJoint2DPrismatic), kJointSpeed, [](b2Joint* j, R) { return As<b2PrismaticJoint>(j)->GetJointSpeed(); },
+     nullptr},
+    {Kinds(kJoint2DPrismatic), kJointMotorSpeed, [](b2Joint* j, R) { return As<b2PrismaticJoint>(j)->GetMotorSpeed(); },
+     [](b2Joint* j, W, float n) { As<b2PrismaticJoint>(j)->SetMotorSpeed(n); }},
+    {Kinds(kJoint2DPrismatic), kJointMaxMotorForce,
+     [](b2Joint* j, R) { return As<b2PrismaticJoint>(j)->GetMaxMotorForce(); },
+     [](b2Joint* j, W, float n) { As<b2PrismaticJoint>(j)->SetMaxMotorForce(std::max(n, 0.0f)); }},
+    {Kinds(kJoint2DPrismatic), kJointLower, [](b2Joint* j, R) { return As<b2PrismaticJoint>(j)->GetLowerLimit(); },
+     nullptr},
+    {Kinds(kJoint2DPrismatic), kJointUpper, [](b2Joint* j, R) { return As<b2PrismaticJoint>(j)->GetUpperLimit(); },
+     nullptr},
+    // Wheel (its speed is the wheel's turning speed, the motor's force its torque).
+    {Kinds(kJoint2DWheel), kJointStiffness, [](b2Joint* j, R) { return As<b2WheelJoint>(j)->GetStiffness(); }, nullptr},
+    {Kinds(kJoint2DWheel), kJointDamping, [](b2Joint* j, R) { return As<b2WheelJoint>(j)->GetDamping(); }, nullptr},
+    {Kinds(kJoint2DWheel), kJointTranslation, [](b2Joint* j, R) { return As<b2WheelJoint>(j)->GetJointTranslation(); },
+     nullptr},
+    {Kinds(kJoint2DWheel), kJointSpeed, [](b2Joint* j, R) { return As<b2WheelJoint>(j)->GetJointAngularSpeed(); },
+     nullptr},
+    {Kinds(kJoint2DWheel), kJointMotorSpeed, [](b2Joint* j, R) { return As<b2WheelJoint>(j)->GetMotorSpeed(); },
+     [](b2Joint* j, W, float n) { As<b2WheelJoint>(j)->SetMotorSpeed(n); }},
+    {Kinds(kJoint2DWheel), kJointMaxMotorForce, [](b2Joint* j, R) { return As<b2WheelJoint>(j)->GetMaxMotorTorque(); },
+     [](b2Joint* j, W, float n) { As<b2WheelJoint>(j)->SetMaxMotorTorque(std::max(n, 0.0f)); }},
+};
+
+const JointValueRow* FindJointValue(JointKind2D kind, JointValue2D value)
+{
+    for (const JointValueRow& row : kJointValues)
+        if (row.value == value && (row.kinds & Kinds(kind)) != 0)
+            return &row;
+    return nullptr;
+}
+} // namespace
+
 float GetJointValue(b2Joint* joint, JointValue2D value)
 {
-    JointRecord* record = RecordOf(joint);
-    switch (record->kind)
-    {
-    case kJoint2DDistance:
-    case kJoint2DRope:
-    case kJoint2DSpring:
-    {
-        auto* j = static_cast<b2DistanceJoint*>(joint);
-        switch (value)
-        {
-        case kJointLength:
-            return record->kind == kJoint2DRope ? j->GetMaxLength() : j->GetLength();
-        case kJointMinLength:
-            return j->GetMinLength();
-        case kJointMaxLength:
-            return j->GetMaxLength();
-        case kJointFrequency:
-            return record->frequency;
-        case kJointDampingRatio:
-            return record->dampingRatio;
-        case kJointStiffness:
-            return j->GetStiffness();
-        case kJointDamping:
-            return j->GetDamping();
-        default:
-            return 0.0f;
-        }
-    }
-    case kJoint2DWeld:
-    {
-        auto* j = static_cast<b2WeldJoint*>(joint);
-        switch (value)
-        {
-        case kJointFrequency:
-            return record->frequency;
-        case kJointDampingRatio:
-            return record->dampingRatio;
-        case kJointStiffness:
-            return j->GetStiffness();
-        case kJointDamping:
-            return j->GetDamping();
-        case kJointReferenceAngle:
-            return j->GetReferenceAngle();
-        default:
-            return 0.0f;
-        }
-    }
-    case kJoint2DFriction:
-    {
-        auto* j = static_cast<b2FrictionJoint*>(joint);
-        return value == kJointMaxForce ? j->GetMaxForce() : value == kJointMaxTorque ? j->GetMaxTorque() : 0.0f;
-    }
-    case kJoint2DMotor:
-    {
-        auto* j = static_cast<b2MotorJoint*>(joint);
-        switch (value)
-        {
-        case kJointMaxForce:
-            return j->GetMaxForce();
-        case kJointMaxTorque:
-            return j->GetMaxTorque();
-        case kJointCorrectionFactor:
-            return j->GetCorrectionFactor();
-        case kJointLinearOffsetX:
-            return j->GetLinearOffset().x;
-        case kJointLinearOffsetY:
-            return j->GetLinearOffset().y;
-        case kJointAngularOffset:
-            return j->GetAngularOffset();
-        default:
-            return 0.0f;
-        }
-    }
-    case kJoint2DMouse:
-    {
-        auto* j = static_cast<b2MouseJoint*>(joint);
-        b2Vec2 anchor = j->GetBodyB()->GetLocalPoint(j->GetAnchorB());
-        switch (value)
-        {
-        case kJointMaxForce:
-            return j->GetMaxForce();
-        case kJointFrequency:
-            return record->frequency;
-        case kJointDampingRatio:
-            return record->dampingRatio;
-        case kJointStiffness:
-            return j->GetStiffness();
-        case kJointDamping:
-            return j->GetDamping();
-        case kJointTargetX:
-            return j->GetTarget().x;
-        case kJointTargetY:
-            return j->GetTarget().y;
-        case kJointLocalAnchorBX:
-            return anchor.x;
-        case kJointLocalAnchorBY:
-            return anchor.y;
-        default:
-            return 0.0f;
-        }
-    }
-    case kJoint2DRevolute:
-    {
-        auto* j = static_cast<b2RevoluteJoint*>(joint);
-        switch (value)
-        {
-        case kJointReferenceAngle:
-            return j->GetReferenceAngle();
-        case kJointAngle:
-            return j->GetJointAngle();
-        case kJointSpeed:
-            return j->GetJointSpeed();
-        case kJointMotorSpeed:
-            return j->GetMotorSpeed();
-        case kJointMaxMotorForce:
-            return j->GetMaxMotorTorque();
-        case kJointLower:
-            return j->GetLowerLimit();
-        case kJointUpper:
-            return j->GetUpperLimit();
-        default:
-            return 0.0f;
-        }
-    }
-    case kJoint2DPrismatic:
-    {
-        auto* j = static_cast<b2PrismaticJoint*>(joint);
-        switch (value)
-        {
-        case kJointReferenceAngle:
-            return j->GetReferenceAngle();
-        case kJointTranslation:
-            return j->GetJointTranslation();
-        case kJointSpeed:
-            return j->GetJointSpeed();
-        case kJointMotorSpeed:
-            return j->GetMotorSpeed();
-        case kJointMaxMotorForce:
-            return j->GetMaxMotorForce();
-        case kJointLower:
-            return j->GetLowerLimit();
-        case kJointUpper:
-            return j->GetUpperLimit();
-        default:
-            return 0.0f;
-        }
-    }
-    case kJoint2DWheel:
-    {
-        auto* j = static_cast<b2WheelJoint*>(joint);
-        switch (value)
-        {
-        case kJointFrequency:
-            return record->frequency;
-        case kJointDampingRatio:
-            return record->dampingRatio;
-        case kJointStiffness:
-            return j->GetStiffness();
-        case kJointDamping:
-            return j->GetDamping();
-        case kJointTranslation:
-            return j->GetJointTranslation();
-        case kJointSpeed:
-            return j->GetJointAngularSpeed();
-        case kJointMotorSpeed:
-            return j->GetMotorSpeed();
-        case kJointMaxMotorForce:
-            return j->GetMaxMotorTorque();
-        default:
-            return 0.0f;
-        }
-    }
-    }
-    return 0.0f;
+    const JointRecord* record = RecordOf(joint);
+    const JointValueRow* row = FindJointValue(record->kind, value);
+    return row != nullptr ? row->get(joint, *record) : 0.0f;
 }
 
 void SetJointValue(b2Joint* joint, JointValue2D value, float number)
@@ -442,83 +420,9 @@ void SetJointValue(b2Joint* joint, JointValue2D value, float number)
     if (!Finite(number))
         return;
     JointRecord* record = RecordOf(joint);
-    if (value == kJointFrequency || value == kJointDampingRatio)
-    {
-        if (value == kJointFrequency)
-            record->frequency = std::max(number, 0.0f);
-        else
-            record->dampingRatio = b2Clamp(number, 0.0f, 1.0f);
-        ApplySpring(joint, record);
-        return;
-    }
-    switch (record->kind)
-    {
-    case kJoint2DDistance:
-    case kJoint2DRope:
-    case kJoint2DSpring:
-        if (value == kJointLength)
-            SetDistanceLimits(static_cast<b2DistanceJoint*>(joint), record->kind, number, record->frequency);
-        break;
-    case kJoint2DFriction:
-        if (value == kJointMaxForce)
-            static_cast<b2FrictionJoint*>(joint)->SetMaxForce(std::max(number, 0.0f));
-        else if (value == kJointMaxTorque)
-            static_cast<b2FrictionJoint*>(joint)->SetMaxTorque(std::max(number, 0.0f));
-        break;
-    case kJoint2DMotor:
-    {
-        auto* j = static_cast<b2MotorJoint*>(joint);
-        b2Vec2 offset = j->GetLinearOffset();
-        switch (value)
-        {
-        case kJointMaxForce:
-            j->SetMaxForce(std::max(number, 0.0f));
-            break;
-        case kJointMaxTorque:
-            j->SetMaxTorque(std::max(number, 0.0f));
-            break;
-        case kJointCorrectionFactor:
-            j->SetCorrectionFactor(b2Clamp(number, 0.0f, 1.0f));
-            break;
-        case kJointLinearOffsetX:
-            j->SetLinearOffset(b2Vec2(number, offset.y));
-            break;
-        case kJointLinearOffsetY:
-            j->SetLinearOffset(b2Vec2(offset.x, number));
-            break;
-        case kJointAngularOffset:
-            j->SetAngularOffset(number);
-            break;
-        default:
-            break;
-        }
-        break;
-    }
-    case kJoint2DMouse:
-        if (value == kJointMaxForce)
-            static_cast<b2MouseJoint*>(joint)->SetMaxForce(std::max(number, 0.0f));
-        break;
-    case kJoint2DRevolute:
-        if (value == kJointMotorSpeed)
-            static_cast<b2RevoluteJoint*>(joint)->SetMotorSpeed(number);
-        else if (value == kJointMaxMotorForce)
-            static_cast<b2RevoluteJoint*>(joint)->SetMaxMotorTorque(std::max(number, 0.0f));
-        break;
-    case kJoint2DPrismatic:
-        if (value == kJointMotorSpeed)
-            static_cast<b2PrismaticJoint*>(joint)->SetMotorSpeed(number);
-        else if (value == kJointMaxMotorForce)
-            static_cast<b2PrismaticJoint*>(joint)->SetMaxMotorForce(std::max(number, 0.0f));
-        break;
-    case kJoint2DWheel:
-        if (value == kJointMotorSpeed)
-            static_cast<b2WheelJoint*>(joint)->SetMotorSpeed(number);
-        else if (value == kJointMaxMotorForce)
-            static_cast<b2WheelJoint*>(joint)->SetMaxMotorTorque(std::max(number, 0.0f));
-        break;
-    default:
-        break;
-    }
+    const JointValueRow* row = FindJointValue(record->kind, value);
+    if (row != nullptr && row->set != nullptr)
+        row->set(joint, *record, number);
 }
 
 void SetJointTarget(b2Joint* joint, const Vector2f& target)
