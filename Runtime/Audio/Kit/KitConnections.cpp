@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Runtime/Audio/Kit/KitGraph.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 
 namespace FMOD
 {
@@ -21,7 +22,14 @@ bool Reaches(DSP::Impl* from, DSP::Impl* target)
 
 void Connect(DSP* output, DSP* input, float mix, DSPConnection** connection)
 {
-    auto* c = new DSPConnection;
+    auto* c = NewLabelled<DSPConnection>(kKitConnectionLabel);
+    if (c == nullptr)
+    {
+        // Out of memory: the units stay apart.
+        if (connection != nullptr)
+            *connection = nullptr;
+        return;
+    }
     c->m_Input = input;
     c->m_Output = output;
     c->m_Mix = mix;
@@ -31,13 +39,18 @@ void Connect(DSP* output, DSP* input, float mix, DSPConnection** connection)
         *connection = c;
 }
 
+void DeleteConnection(DSPConnection* c)
+{
+    DeleteLabelled(c, kKitConnectionLabel);
+}
+
 void Unlink(DSPConnection* c)
 {
     auto& in = c->m_Output->m_Impl->inputs;
     in.erase(std::remove(in.begin(), in.end(), c), in.end());
     auto& out = c->m_Input->m_Impl->outputs;
     out.erase(std::remove(out.begin(), out.end(), c), out.end());
-    delete c;
+    DeleteConnection(c);
 }
 
 DSP* System::Impl::NewUnit(int type)

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Runtime/Audio/Kit/KitInternal.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
 
 namespace FMOD
 {
@@ -21,4 +22,8 @@ inline bool IsBad(float v)
 bool Reaches(DSP::Impl* from, DSP::Impl* target);
 void Connect(DSP* output, DSP* input, float mix, DSPConnection** connection);
 void Unlink(DSPConnection* c);
+// Connections live under the kit's label; Unlink frees the one it removes,
+// DeleteConnection one that is no longer in any unit's lists.
+constexpr MemoryLabel kKitConnectionLabel = kMemFMOD;
+void DeleteConnection(DSPConnection* c);
 } // namespace FMOD
