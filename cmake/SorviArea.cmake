@@ -159,9 +159,19 @@ function(sorvi_add_pending_tests)
     endif()
     sorvi_link_runtime(${exe})
     target_link_libraries(${exe} PRIVATE ${_tools} GTest::gmock ${_main} ${_extra})
+    sorvi_precompile_test_headers(${exe})
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${name} TIMEOUT ${SORVI_TEST_TIMEOUT})
   endforeach()
+endfunction()
+
+# sorvi_precompile_test_headers(TARGET)
+# Nearly every test source parses GoogleTest and the same standard headers
+# first: a test program compiles them once (SORVI_PRECOMPILE_HEADERS).
+function(sorvi_precompile_test_headers target)
+  if(SORVI_PRECOMPILE_HEADERS)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstring> <string> <thread> <vector>)
+  endif()
 endfunction()
 
 # sorvi_link_runtime(TARGET)

@@ -6,14 +6,13 @@
 #include <pthread.h>
 
 #include "Runtime/Audio/Kit/KitDecode.h"
+#include "Runtime/Audio/Kit/KitGraph.h"
 #include "Runtime/Audio/Kit/KitInternal.h"
 
 namespace FMOD
 {
 namespace
 {
-using Lock = std::lock_guard<std::recursive_mutex>;
-
 float ValueAt(const uint8_t* p, int format)
 {
     switch (format)
@@ -46,11 +45,6 @@ float ValueAt(const uint8_t* p, int format)
     default:
         return 0.0f;
     }
-}
-
-bool IsBad(float v)
-{
-    return !std::isfinite(v) || (v != 0.0f && std::fpclassify(v) == FP_SUBNORMAL);
 }
 
 } // namespace
@@ -458,7 +452,7 @@ RESULT System::close()
             if (dsp->m_Impl->description.release != nullptr)
                 dsp->m_Impl->description.release(&dsp->m_Impl->state);
             for (DSPConnection* c : dsp->m_Impl->inputs)
-                delete c;
+                DeleteConnection(c);
             delete dsp->m_Impl;
         }
         s.dsps.clear();

@@ -377,7 +377,13 @@ Proxy* ThreadedGfxDevice::InternState(std::map<std::string, Proxy>& cache, const
     return &proxy;
 }
 
+// The client's own implementations, one file per topic.
+#define GFX_CLIENT(Name) template <> GfxOperation<kGfxOp_##Name>::Result ThreadedGfxDevice::Client<kGfxOp_##Name>
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDeviceClient.inl"
+#include "Runtime/GfxDevice/threaded/ThreadedGfxDeviceClientState.inl"
+#include "Runtime/GfxDevice/threaded/ThreadedGfxDeviceClientFrames.inl"
+#include "Runtime/GfxDevice/threaded/ThreadedGfxDeviceClientResources.inl"
+#undef GFX_CLIENT
 
 // Every operation of the interface: the base for those the client does not
 // own, else its hand-written or generated client implementation.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -142,7 +144,19 @@ public:
     void Run(uint32_t flags);
 
 private:
+    // Where a record's own data follows it: the stream and the read position.
+    struct CommandTail
+    {
+        uint32_t kind;
+        const uint8_t* data;
+        size_t size;
+        size_t& position;
+    };
     bool RunCommand(uint32_t kind, const uint8_t* data, size_t size, size_t& position);
+    // Reads a record of the kind and runs it with its Run<Name>, which takes
+    // the record alone or the record and its tail (answering false for a
+    // tail cut short).
+    template <class Record, auto Run> bool Replay(CommandTail& tail);
     bool Resolve(const RenderTargetRef& ref, const char* what, RenderTexture*& out) const
     {
         out = TextureOfId(ref.instanceId);
@@ -150,14 +164,68 @@ private:
             return true;
         return m_Buffer.ResolveRenderTarget(ref.type, ref.propertyId, what, out);
     }
-    void SetRenderTarget(const SetRenderTargetCommand& command);
-    void SetRenderTargetMulti(const SetRenderTargetMultiCommand& command);
-    void GetTemporary(const GetTemporaryRTCommand& command);
-    void SetGlobalTexture(const SetGlobalTextureCommand& command);
-    void SetShadowSamplingMode(const SetShadowSamplingModeCommand& command);
-    void Blit(const BlitCommand& command);
     void Draw(int32_t object, int32_t material, int pass, const char* what);
-    void SetViewProjection(const SetViewProjectionMatricesCommand& command);
+    void RunDrawRenderer(const DrawRendererCommand& command)
+    {
+        Draw(command.renderer, command.material, command.pass, "DrawRenderer");
+    }
+    void RunDrawMesh(const DrawMeshCommand& command) { Draw(command.mesh, command.material, command.pass, "DrawMesh"); }
+    void RunDrawProcedural(const DrawProceduralCommand& command)
+    {
+        Draw(0, command.material, command.pass, "DrawProcedural");
+    }
+    void RunDrawProceduralIndirect(const DrawProceduralIndirectCommand& command)
+    {
+        Draw(0, command.material, command.pass, "DrawProceduralIndirect");
+    }
+    void RunDrawMeshInstanced(const DrawMeshInstancedCommand& command)
+    {
+        Draw(command.mesh, command.material, command.pass, "DrawMeshInstanced");
+    }
+    void RunDrawMeshInstancedIndirect(const DrawMeshInstancedIndirectCommand& command)
+    {
+        Draw(command.mesh, command.material, command.pass, "DrawMeshInstancedIndirect");
+    }
+    bool RunSetComputeValueParam(const SetComputeValueParamCommand& command, CommandTail& tail);
+    void RunSetComputeTextureParam(const SetComputeTextureParamCommand& command);
+    void RunSetComputeBufferParam(const SetComputeBufferParamCommand& command);
+    void RunDispatchCompute(const DispatchComputeCommand& command);
+    void RunCopyCounterValue(const CopyCounterValueCommand& command);
+    void RunSetRenderTarget(const SetRenderTargetCommand& command);
+    void RunSetRenderTargetMulti(const SetRenderTargetMultiCommand& command);
+    void RunSetViewport(const SetViewportCommand& command);
+    void RunCopyTexture(const CopyTextureCommand& command);
+    void RunBlit(const BlitCommand& command);
+    void RunClearRenderTarget(const ClearRenderTargetCommand& command);
+    void RunGetTemporaryRT(const GetTemporaryRTCommand& command);
+    void RunSetGlobalFloat(const SetGlobalFloatCommand& command);
+    void RunSetGlobalVector(const SetGlobalVectorCommand& command);
+    void RunSetGlobalMatrix(const SetGlobalMatrixCommand& command);
+    void RunSetGlobalTexture(const SetGlobalTextureCommand& command);
+    void RunSetGlobalBuffer(const SetGlobalBufferCommand& command);
+    bool RunSetGlobalArray(const SetGlobalArrayCommand& command, CommandTail& tail);
+    bool RunSetGlobalFloatArray(const SetGlobalArrayCommand& command, CommandTail& tail)
+    {
+        return RunSetGlobalArray(command, tail);
+    }
+    bool RunSetGlobalVectorArray(const SetGlobalArrayCommand& command, CommandTail& tail)
+    {
+        return RunSetGlobalArray(command, tail);
+    }
+    bool RunSetGlobalMatrixArray(const SetGlobalArrayCommand& command, CommandTail& tail)
+    {
+        return RunSetGlobalArray(command, tail);
+    }
+    void RunSetViewProjectionMatrices(const SetViewProjectionMatricesCommand& command);
+    void RunSetShadowSamplingMode(const SetShadowSamplingModeCommand& command);
+    void RunSetGlobalDepthBias(const SetGlobalDepthBiasCommand& command)
+    {
+        m_Device.SetGlobalDepthBias(command.bias, command.slopeBias);
+    }
+    void RunSetShaderKeyword(const SetShaderKeywordCommand& command);
+    void RunIssuePluginEvent(const IssuePluginEventCommand& command);
+    void RunReserved31(const uint32_t&) {}
+    void RunReserved32(const uint32_t&) {}
     void Restore(const SavedDeviceState& saved, bool savedExecuting);
 
     RenderingCommandBuffer& m_Buffer;
@@ -168,7 +236,7 @@ private:
     int m_ShadowMapFilter = 0;
 };
 
-void CommandExecution::SetRenderTarget(const SetRenderTargetCommand& command)
+void CommandExecution::RunSetRenderTarget(const SetRenderTargetCommand& command)
 {
     RenderTexture* texture = nullptr;
     if (!Resolve(command.target, "SetRenderTarget", texture))
@@ -177,7 +245,7 @@ void CommandExecution::SetRenderTarget(const SetRenderTargetCommand& command)
     m_TargetsChanged = true;
 }
 
-void CommandExecution::SetRenderTargetMulti(const SetRenderTargetMultiCommand& command)
+void CommandExecution::RunSetRenderTargetMulti(const SetRenderTargetMultiCommand& command)
 {
     const int count = std::clamp(command.count, 1, 8);
     RenderSurfaceHandle colors[8];
@@ -203,7 +271,7 @@ void CommandExecution::SetRenderTargetMulti(const SetRenderTargetMultiCommand& c
     m_TargetsChanged = true;
 }
 
-void CommandExecution::GetTemporary(const GetTemporaryRTCommand& command)
+void CommandExecution::RunGetTemporaryRT(const GetTemporaryRTCommand& command)
 {
     RenderTexturePool* pool = GetTemporaryRenderTexturePool();
     if (pool == nullptr)
@@ -224,7 +292,7 @@ void CommandExecution::GetTemporary(const GetTemporaryRTCommand& command)
     }
 }
 
-void CommandExecution::SetGlobalTexture(const SetGlobalTextureCommand& command)
+void CommandExecution::RunSetGlobalTexture(const SetGlobalTextureCommand& command)
 {
     if (m_Context.properties == nullptr)
         return;
@@ -257,7 +325,7 @@ void CommandExecution::Draw(int32_t object, int32_t material, int pass, const ch
     SelectPasses(*resolved, pass, what);
 }
 
-void CommandExecution::Blit(const BlitCommand& command)
+void CommandExecution::RunBlit(const BlitCommand& command)
 {
     // A source of the current target is resolved after the material, so it
     // never makes the material blit bind it as main texture.
@@ -288,7 +356,7 @@ void CommandExecution::Blit(const BlitCommand& command)
     m_TargetsChanged = true;
 }
 
-void CommandExecution::SetShadowSamplingMode(const SetShadowSamplingModeCommand& command)
+void CommandExecution::RunSetShadowSamplingMode(const SetShadowSamplingModeCommand& command)
 {
     RenderTexture* texture = nullptr;
     if (!Resolve(command.shadowMap, "Shadowmap", texture) || texture == nullptr ||
@@ -301,7 +369,7 @@ void CommandExecution::SetShadowSamplingMode(const SetShadowSamplingModeCommand&
         texture->SetFilterMode(0);
 }
 
-void CommandExecution::SetViewProjection(const SetViewProjectionMatricesCommand& command)
+void CommandExecution::RunSetViewProjectionMatrices(const SetViewProjectionMatricesCommand& command)
 {
     if (command.hasProjection != 0)
     {
@@ -316,325 +384,204 @@ void CommandExecution::SetViewProjection(const SetViewProjectionMatricesCommand&
     m_Device.UpdateViewProjectionMatrix();
 }
 
+template <class Record, auto Run> bool CommandExecution::Replay(CommandTail& tail)
+{
+    Record command;
+    if (!ReadPayload(tail.data, tail.size, tail.position, command))
+        return false;
+    if constexpr (std::is_same_v<decltype(Run), void (CommandExecution::*)(const Record&)>)
+    {
+        (this->*Run)(command);
+        return true;
+    }
+    else
+        return (this->*Run)(command, tail);
+}
+
+namespace
+{
+// The table below is indexed by kind: the list must hold every kind in order.
+constexpr uint32_t kListedKinds[] = {
+#define RENDER_COMMAND(kind, Name, Record) kind,
+#include "Runtime/Rendering/Renderers/RenderingCommands.def"
+};
+constexpr bool KindsInOrder()
+{
+    for (size_t i = 0; i < std::size(kListedKinds); ++i)
+        if (kListedKinds[i] != i)
+            return false;
+    return std::size(kListedKinds) == kRenderCommandLast + 1;
+}
+static_assert(KindsInOrder(), "RenderingCommands.def lists every kind once, in order");
+
+FastPropertyName PropertyOf(int32_t id)
+{
+    FastPropertyName property;
+    property.index = id;
+    return property;
+}
+} // namespace
+
 bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t size, size_t& position)
 {
-    PropertyValueSheet* sheet = m_Context.properties;
-    const auto name = [](int32_t id)
-    {
-        FastPropertyName property;
-        property.index = id;
-        return property;
+    using Replayer = bool (CommandExecution::*)(CommandTail&);
+    static constexpr Replayer kReplayers[] = {
+#define RENDER_COMMAND(kind, Name, Record) &CommandExecution::Replay<Record, &CommandExecution::Run##Name>,
+#include "Runtime/Rendering/Renderers/RenderingCommands.def"
     };
-    switch (kind)
-    {
-    case kRenderCommandDrawRenderer:
-    {
-        DrawRendererCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        Draw(command.renderer, command.material, command.pass, "DrawRenderer");
-        return true;
-    }
-    case kRenderCommandDrawMesh:
-    {
-        DrawMeshCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        Draw(command.mesh, command.material, command.pass, "DrawMesh");
-        return true;
-    }
-    case kRenderCommandDrawProcedural:
-    {
-        DrawProceduralCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        Draw(0, command.material, command.pass, "DrawProcedural");
-        return true;
-    }
-    case kRenderCommandDrawProceduralIndirect:
-    {
-        DrawProceduralIndirectCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        Draw(0, command.material, command.pass, "DrawProceduralIndirect");
-        return true;
-    }
-    case kRenderCommandDrawMeshInstanced:
-    {
-        DrawMeshInstancedCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        Draw(command.mesh, command.material, command.pass, "DrawMeshInstanced");
-        return true;
-    }
-    case kRenderCommandDrawMeshInstancedIndirect:
-    {
-        DrawMeshInstancedIndirectCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        Draw(command.mesh, command.material, command.pass, "DrawMeshInstancedIndirect");
-        return true;
-    }
-    case kRenderCommandSetComputeValueParam:
-    {
-        SetComputeValueParamCommand command;
-        if (!ReadPayload(data, size, position, command) || position + command.byteCount > size)
-            return false;
-        if (ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader)))
-            shader->SetValue(name(command.propertyId), command.byteCount, data + position);
-        position += command.byteCount;
-        return true;
-    }
-    case kRenderCommandSetComputeTextureParam:
-    {
-        SetComputeTextureParamCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader));
-        Texture* texture = AnyTextureOfId(command.texture.instanceId);
-        if (texture == nullptr)
-        {
-            RenderTexture* resolved = nullptr;
-            m_Buffer.ResolveRenderTarget(command.texture.type, command.texture.propertyId, "SetComputeTextureParam",
-                                         resolved);
-            texture = resolved;
-        }
-        if (shader != nullptr && texture != nullptr)
-            shader->SetTexture(command.kernel, name(command.propertyId), texture->GetTextureID(),
-                               texture->GetDimension());
-        return true;
-    }
-    case kRenderCommandSetComputeBufferParam:
-    {
-        SetComputeBufferParamCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        if (ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader)))
-            shader->SetBuffer(command.kernel, name(command.propertyId), ComputeBuffer::FindLive(command.buffer));
-        return true;
-    }
-    case kRenderCommandDispatchCompute:
-    {
-        DispatchComputeCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader));
-        if (shader == nullptr)
-            return true;
-        if (command.argsBuffer != 0)
-            shader->DispatchIndirect(command.kernel, ComputeBuffer::FindLive(command.argsBuffer),
-                                     uint32_t(command.argsOffset));
-        else
-            shader->Dispatch(command.kernel, uint32_t(command.x), uint32_t(command.y), uint32_t(command.z));
-        return true;
-    }
-    case kRenderCommandCopyCounterValue:
-    {
-        CopyCounterValueCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        // Copies only from a buffer with a counter whose device buffers exist.
-        ComputeBuffer::CopyCount(ComputeBuffer::FindLive(command.source), ComputeBuffer::FindLive(command.destination),
-                                 command.destinationOffset);
-        return true;
-    }
-    case kRenderCommandSetRenderTarget:
-    {
-        SetRenderTargetCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        SetRenderTarget(command);
-        return true;
-    }
-    case kRenderCommandSetRenderTargetMulti:
-    {
-        SetRenderTargetMultiCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        SetRenderTargetMulti(command);
-        return true;
-    }
-    case kRenderCommandSetViewport:
-    {
-        SetViewportCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        const RectInt rect{command.x, command.y, command.width, command.height};
-        m_Device.SetViewport(&rect);
-        return true;
-    }
-    case kRenderCommandCopyTexture:
-    {
-        CopyTextureCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        RenderTexture* source = nullptr;
-        RenderTexture* destination = nullptr;
-        Texture* sourceTexture = AnyTextureOfId(command.source.instanceId);
-        Texture* destinationTexture = AnyTextureOfId(command.destination.instanceId);
-        if (sourceTexture == nullptr && Resolve(command.source, "Copy source", source))
-            sourceTexture = source;
-        if (destinationTexture == nullptr && Resolve(command.destination, "Copy destination", destination))
-            destinationTexture = destination;
-        if (sourceTexture != nullptr && destinationTexture != nullptr)
-            m_Device.CopyTexture(sourceTexture->GetTextureID(), destinationTexture->GetTextureID());
-        return true;
-    }
-    case kRenderCommandBlit:
-    {
-        BlitCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        Blit(command);
-        return true;
-    }
-    case kRenderCommandClearRenderTarget:
-    {
-        ClearRenderTargetCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        const ColorRGBA color(command.color[0], command.color[1], command.color[2], command.color[3]);
-        m_Device.Clear(command.flags, &color, command.depth, command.stencil);
-        return true;
-    }
-    case kRenderCommandGetTemporaryRT:
-    {
-        GetTemporaryRTCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        GetTemporary(command);
-        return true;
-    }
-    case kRenderCommandSetGlobalFloat:
-    {
-        SetGlobalFloatCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        if (sheet != nullptr)
-            sheet->SetFloat(name(command.propertyId), command.value);
-        return true;
-    }
-    case kRenderCommandSetGlobalVector:
-    {
-        SetGlobalVectorCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        const Vector4f value(command.value[0], command.value[1], command.value[2], command.value[3]);
-        const uint32_t id = uint32_t(command.propertyId);
-        const uint32_t index = id & FastPropertyName::kIndexMask;
-        if ((id & FastPropertyName::kBuiltinFlagMask) == FastPropertyName::kBuiltinVectorFlag)
-        {
-            if (index < uint32_t(kBuiltinShaderVectorParamCount))
-                m_Device.GetBuiltinParamValues().vectors[index] = value;
-        }
-        else if (sheet != nullptr)
-            sheet->SetVector(name(command.propertyId), value);
-        return true;
-    }
-    case kRenderCommandSetGlobalMatrix:
-    {
-        SetGlobalMatrixCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        const uint32_t id = uint32_t(command.propertyId);
-        const uint32_t index = id & FastPropertyName::kIndexMask;
-        if ((id & FastPropertyName::kBuiltinFlagMask) == FastPropertyName::kBuiltinMatrixFlag)
-        {
-            if (index < uint32_t(kBuiltinShaderMatrixParamCount))
-                m_Device.GetBuiltinParamValues().matrices[index] = command.value;
-        }
-        else if (sheet != nullptr)
-            sheet->SetMatrix(name(command.propertyId), command.value);
-        return true;
-    }
-    case kRenderCommandSetGlobalTexture:
-    {
-        SetGlobalTextureCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        SetGlobalTexture(command);
-        return true;
-    }
-    case kRenderCommandSetGlobalBuffer:
-    {
-        SetGlobalBufferCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        if (sheet != nullptr)
-            sheet->SetBuffer(name(command.propertyId), int32_t(command.buffer));
-        return true;
-    }
-    case kRenderCommandSetGlobalFloatArray:
-    case kRenderCommandSetGlobalVectorArray:
-    case kRenderCommandSetGlobalMatrixArray:
-    {
-        SetGlobalArrayCommand command;
-        if (!ReadPayload(data, size, position, command) || command.count < 0)
-            return false;
-        const int elementKind = int(kind - kRenderCommandSetGlobalFloatArray);
-        const size_t elementBytes = elementKind == 0 ? 4 : (elementKind == 1 ? 16 : 64);
-        const size_t bytes = size_t(command.count) * elementBytes;
-        if (position + bytes > size)
-            return false;
-        if (sheet != nullptr && command.count > 0)
-            sheet->SetArray(name(command.propertyId), elementKind, data + position, elementBytes,
-                            size_t(command.count));
-        position += bytes;
-        return true;
-    }
-    case kRenderCommandSetViewProjectionMatrices:
-    {
-        SetViewProjectionMatricesCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        SetViewProjection(command);
-        return true;
-    }
-    case kRenderCommandSetShadowSamplingMode:
-    {
-        SetShadowSamplingModeCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        SetShadowSamplingMode(command);
-        return true;
-    }
-    case kRenderCommandSetGlobalDepthBias:
-    {
-        SetGlobalDepthBiasCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        m_Device.SetGlobalDepthBias(command.bias, command.slopeBias);
-        return true;
-    }
-    case kRenderCommandSetShaderKeyword:
-    {
-        SetShaderKeywordCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        if (command.keyword >= 0 && command.keyword < kMaxShaderKeywords)
-            m_Context.keywords.Set(command.keyword, command.enable != 0);
-        return true;
-    }
-    case kRenderCommandIssuePluginEvent:
-    {
-        IssuePluginEventCommand command;
-        if (!ReadPayload(data, size, position, command))
-            return false;
-        // The device runs the callback where it renders (the render thread
-        // of a threaded device); the record goes along as the user data.
-        if (command.callback != 0)
-            m_Device.InvokeNativePluginCallback(&RunPluginEvent, PackPluginEvent(command));
-        return true;
-    }
-    case kRenderCommandReserved31:
-    case kRenderCommandReserved32:
-    {
-        uint32_t word;
-        return ReadPayload(data, size, position, word);
-    }
-    default:
+    if (kind >= std::size(kReplayers))
         return false;
+    CommandTail tail{kind, data, size, position};
+    return (this->*kReplayers[kind])(tail);
+}
+
+bool CommandExecution::RunSetComputeValueParam(const SetComputeValueParamCommand& command, CommandTail& tail)
+{
+    if (tail.position + command.byteCount > tail.size)
+        return false;
+    if (ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader)))
+        shader->SetValue(PropertyOf(command.propertyId), command.byteCount, tail.data + tail.position);
+    tail.position += command.byteCount;
+    return true;
+}
+
+void CommandExecution::RunSetComputeTextureParam(const SetComputeTextureParamCommand& command)
+{
+    ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader));
+    Texture* texture = AnyTextureOfId(command.texture.instanceId);
+    if (texture == nullptr)
+    {
+        RenderTexture* resolved = nullptr;
+        m_Buffer.ResolveRenderTarget(command.texture.type, command.texture.propertyId, "SetComputeTextureParam",
+                                     resolved);
+        texture = resolved;
     }
+    if (shader != nullptr && texture != nullptr)
+        shader->SetTexture(command.kernel, PropertyOf(command.propertyId), texture->GetTextureID(),
+                           texture->GetDimension());
+}
+
+void CommandExecution::RunSetComputeBufferParam(const SetComputeBufferParamCommand& command)
+{
+    if (ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader)))
+        shader->SetBuffer(command.kernel, PropertyOf(command.propertyId), ComputeBuffer::FindLive(command.buffer));
+}
+
+void CommandExecution::RunDispatchCompute(const DispatchComputeCommand& command)
+{
+    ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader));
+    if (shader == nullptr)
+        return;
+    if (command.argsBuffer != 0)
+        shader->DispatchIndirect(command.kernel, ComputeBuffer::FindLive(command.argsBuffer),
+                                 uint32_t(command.argsOffset));
+    else
+        shader->Dispatch(command.kernel, uint32_t(command.x), uint32_t(command.y), uint32_t(command.z));
+}
+
+void CommandExecution::RunCopyCounterValue(const CopyCounterValueCommand& command)
+{
+    // Copies only from a buffer with a counter whose device buffers exist.
+    ComputeBuffer::CopyCount(ComputeBuffer::FindLive(command.source), ComputeBuffer::FindLive(command.destination),
+                             command.destinationOffset);
+}
+
+void CommandExecution::RunSetViewport(const SetViewportCommand& command)
+{
+    const RectInt rect{command.x, command.y, command.width, command.height};
+    m_Device.SetViewport(&rect);
+}
+
+void CommandExecution::RunCopyTexture(const CopyTextureCommand& command)
+{
+    RenderTexture* source = nullptr;
+    RenderTexture* destination = nullptr;
+    Texture* sourceTexture = AnyTextureOfId(command.source.instanceId);
+    Texture* destinationTexture = AnyTextureOfId(command.destination.instanceId);
+    if (sourceTexture == nullptr && Resolve(command.source, "Copy source", source))
+        sourceTexture = source;
+    if (destinationTexture == nullptr && Resolve(command.destination, "Copy destination", destination))
+        destinationTexture = destination;
+    if (sourceTexture != nullptr && destinationTexture != nullptr)
+        m_Device.CopyTexture(sourceTexture->GetTextureID(), destinationTexture->GetTextureID());
+}
+
+void CommandExecution::RunClearRenderTarget(const ClearRenderTargetCommand& command)
+{
+    const ColorRGBA color(command.color[0], command.color[1], command.color[2], command.color[3]);
+    m_Device.Clear(command.flags, &color, command.depth, command.stencil);
+}
+
+void CommandExecution::RunSetGlobalFloat(const SetGlobalFloatCommand& command)
+{
+    if (PropertyValueSheet* sheet = m_Context.properties)
+        sheet->SetFloat(PropertyOf(command.propertyId), command.value);
+}
+
+void CommandExecution::RunSetGlobalVector(const SetGlobalVectorCommand& command)
+{
+    const Vector4f value(command.value[0], command.value[1], command.value[2], command.value[3]);
+    const uint32_t id = uint32_t(command.propertyId);
+    const uint32_t index = id & FastPropertyName::kIndexMask;
+    if ((id & FastPropertyName::kBuiltinFlagMask) == FastPropertyName::kBuiltinVectorFlag)
+    {
+        if (index < uint32_t(kBuiltinShaderVectorParamCount))
+            m_Device.GetBuiltinParamValues().vectors[index] = value;
+    }
+    else if (PropertyValueSheet* sheet = m_Context.properties)
+        sheet->SetVector(PropertyOf(command.propertyId), value);
+}
+
+void CommandExecution::RunSetGlobalMatrix(const SetGlobalMatrixCommand& command)
+{
+    const uint32_t id = uint32_t(command.propertyId);
+    const uint32_t index = id & FastPropertyName::kIndexMask;
+    if ((id & FastPropertyName::kBuiltinFlagMask) == FastPropertyName::kBuiltinMatrixFlag)
+    {
+        if (index < uint32_t(kBuiltinShaderMatrixParamCount))
+            m_Device.GetBuiltinParamValues().matrices[index] = command.value;
+    }
+    else if (PropertyValueSheet* sheet = m_Context.properties)
+        sheet->SetMatrix(PropertyOf(command.propertyId), command.value);
+}
+
+void CommandExecution::RunSetGlobalBuffer(const SetGlobalBufferCommand& command)
+{
+    if (PropertyValueSheet* sheet = m_Context.properties)
+        sheet->SetBuffer(PropertyOf(command.propertyId), int32_t(command.buffer));
+}
+
+// The float, vector and matrix arrays: the record, then count elements of 4,
+// 16 or 64 bytes.
+bool CommandExecution::RunSetGlobalArray(const SetGlobalArrayCommand& command, CommandTail& tail)
+{
+    if (command.count < 0)
+        return false;
+    const int elementKind = int(tail.kind - kRenderCommandSetGlobalFloatArray);
+    const size_t elementBytes = elementKind == 0 ? 4 : (elementKind == 1 ? 16 : 64);
+    const size_t bytes = size_t(command.count) * elementBytes;
+    if (tail.position + bytes > tail.size)
+        return false;
+    PropertyValueSheet* sheet = m_Context.properties;
+    if (sheet != nullptr && command.count > 0)
+        sheet->SetArray(PropertyOf(command.propertyId), elementKind, tail.data + tail.position, elementBytes,
+                        size_t(command.count));
+    tail.position += bytes;
+    return true;
+}
+
+void CommandExecution::RunSetShaderKeyword(const SetShaderKeywordCommand& command)
+{
+    if (command.keyword >= 0 && command.keyword < kMaxShaderKeywords)
+        m_Context.keywords.Set(command.keyword, command.enable != 0);
+}
+
+void CommandExecution::RunIssuePluginEvent(const IssuePluginEventCommand& command)
+{
+    // The device runs the callback where it renders (the render thread of a
+    // threaded device); the record goes along as the user data.
+    if (command.callback != 0)
+        m_Device.InvokeNativePluginCallback(&RunPluginEvent, PackPluginEvent(command));
 }
 
 void CommandExecution::Run(uint32_t flags)

@@ -11,40 +11,9 @@ using PluginRenderCallback = void (*)(int eventId);
 
 enum RenderCommandType : uint32_t
 {
-    kRenderCommandDrawRenderer = 0,
-    kRenderCommandDrawMesh = 1,
-    kRenderCommandDrawProcedural = 2,
-    kRenderCommandDrawProceduralIndirect = 3,
-    kRenderCommandDrawMeshInstanced = 4,
-    kRenderCommandDrawMeshInstancedIndirect = 5,
-    kRenderCommandSetComputeValueParam = 6,
-    kRenderCommandSetComputeTextureParam = 7,
-    kRenderCommandSetComputeBufferParam = 8,
-    kRenderCommandDispatchCompute = 9,
-    kRenderCommandCopyCounterValue = 10,
-    kRenderCommandSetRenderTarget = 11,
-    kRenderCommandSetRenderTargetMulti = 12,
-    kRenderCommandSetViewport = 13,
-    kRenderCommandCopyTexture = 14,
-    kRenderCommandBlit = 15,
-    kRenderCommandClearRenderTarget = 16,
-    kRenderCommandGetTemporaryRT = 17,
-    kRenderCommandSetGlobalFloat = 18,
-    kRenderCommandSetGlobalVector = 19,
-    kRenderCommandSetGlobalMatrix = 20,
-    kRenderCommandSetGlobalTexture = 21,
-    kRenderCommandSetGlobalBuffer = 22,
-    kRenderCommandSetGlobalFloatArray = 23,
-    kRenderCommandSetGlobalVectorArray = 24,
-    kRenderCommandSetGlobalMatrixArray = 25,
-    kRenderCommandSetViewProjectionMatrices = 26,
-    kRenderCommandSetShadowSamplingMode = 27,
-    kRenderCommandSetGlobalDepthBias = 28,
-    kRenderCommandSetShaderKeyword = 29,
-    kRenderCommandIssuePluginEvent = 30,
-    kRenderCommandReserved31 = 31,
-    kRenderCommandReserved32 = 32,
-    kRenderCommandLast = 32
+#define RENDER_COMMAND(kind, Name, Record) kRenderCommand##Name = kind,
+#include "Runtime/Rendering/Renderers/RenderingCommands.def"
+    kRenderCommandLast = kRenderCommandReserved32
 };
 
 // Built-in targets a command may name by type.
