@@ -20,7 +20,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
-namespace Physics2DBox2D::box2d_adapter
+namespace Physics2DBox2D::Box2DAdapter
 {
 extern SolverTuning s_Tuning;
 
@@ -244,4 +244,4 @@ inline bool FinitePoint(const Vector2f& v)
     return Finite(v.x) && Finite(v.y);
 }
 
-} // namespace Physics2DBox2D::box2d_adapter
+} // namespace Physics2DBox2D::Box2DAdapter
