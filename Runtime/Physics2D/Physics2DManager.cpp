@@ -108,7 +108,7 @@ void Physics2DManager::FixedUpdate()
 
     const Physics2DSettings* settings = GetPhysics2DSettings();
     Physics2DBox2D::StepWorld(holder->GetWorld(), dt, settings != nullptr ? settings->GetVelocityIterations() : 8,
-                         settings != nullptr ? settings->GetPositionIterations() : 3);
+                              settings != nullptr ? settings->GetPositionIterations() : 3);
 
     SetTransformChangeInterest(false);
     const bool rebuild = m_RebuildInterpolationList;

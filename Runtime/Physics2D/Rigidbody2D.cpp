@@ -654,7 +654,8 @@ float Rigidbody2D::GetAngularVelocity() const
 {
     if (m_Body == nullptr || m_BodyType == kStatic)
         return 0.0f;
-    return (m_MoveRotationPending ? m_SavedAngularVelocity : Physics2DBox2D::GetAngularVelocity(m_Body)) * kRadiansToDegrees;
+    return (m_MoveRotationPending ? m_SavedAngularVelocity : Physics2DBox2D::GetAngularVelocity(m_Body)) *
+           kRadiansToDegrees;
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond)

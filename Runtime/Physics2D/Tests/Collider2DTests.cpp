@@ -248,7 +248,8 @@ TEST_F(Collider2DTest, ContactsMixFrictionAndBounciness)
     crate.SetSharedMaterial(slick);
     Step(3);
     float friction = 0.0f, restitution = 0.0f;
-    ASSERT_TRUE(Physics2DBox2D::GetContactValues(crate.GetFixtures()[0], ground.GetFixtures()[0], friction, restitution));
+    ASSERT_TRUE(
+        Physics2DBox2D::GetContactValues(crate.GetFixtures()[0], ground.GetFixtures()[0], friction, restitution));
     EXPECT_NEAR(friction, 0.5f, 1e-6f);
     EXPECT_NEAR(restitution, 0.7f, 1e-6f);
     DestroyObjectInstance(rough);

@@ -184,7 +184,8 @@ TEST_F(Joint2DTest, ATargetJointPullsItsAnchorOnBodyB)
     ASSERT_NE(joint, nullptr);
     EXPECT_EQ(Physics2DBox2D::GetJointBodyB(joint), body.GetBody());
     EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint, Physics2DBox2D::kJointLocalAnchorBX), 0.5f, 1e-6f);
-    EXPECT_EQ(Physics2DBox2D::GetJointValue(joint, Physics2DBox2D::kJointTargetX), 1.0f) << "the target starts at the object";
+    EXPECT_EQ(Physics2DBox2D::GetJointValue(joint, Physics2DBox2D::kJointTargetX), 1.0f)
+        << "the target starts at the object";
     LogCapture log;
     target.SetConnectedBody(&body);
     EXPECT_EQ(log.Count("The connected body for the 'TargetJoint2D' type cannot be set."), 1u);
@@ -206,11 +207,13 @@ TEST_F(Joint2DTest, ARelativeJointKeepsTheBodiesWhereTheyAre)
     EXPECT_NEAR(joint.GetLinearOffset().y, 0.0f, 1e-5f);
     EXPECT_NEAR(joint.GetAngularOffset(), -90.0f, 1e-3f);
     joint.SetAngularOffset(90.0f);
-    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint.GetBox2DJoint(), Physics2DBox2D::kJointAngularOffset), 1.5707963f, 1e-6f);
+    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint.GetBox2DJoint(), Physics2DBox2D::kJointAngularOffset), 1.5707963f,
+                1e-6f);
     joint.SetAutoConfigureOffset(false);
     joint.SetEnabled(false);
     joint.SetEnabled(true);
     ASSERT_NE(joint.GetBox2DJoint(), nullptr);
-    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint.GetBox2DJoint(), Physics2DBox2D::kJointAngularOffset), 1.5707963f, 1e-6f);
+    EXPECT_NEAR(Physics2DBox2D::GetJointValue(joint.GetBox2DJoint(), Physics2DBox2D::kJointAngularOffset), 1.5707963f,
+                1e-6f);
 }
 } // namespace

@@ -8,7 +8,7 @@ namespace
 {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-namespace q = physics2dqueries;
+namespace q = Physics2DQueries;
 
 std::vector<float> WorldZ(const QueryColliders2D& colliders)
 {

@@ -274,9 +274,9 @@ TEST_F(LoadSceneOperationTest, SceneLoadListLeavesOutGlobalManagersAndAwakensAss
 {
     AddBuildScene("Assets/Mixed.sorvi");
     SceneFileBuilder scene;
-    scene.AddGameObject("Mixed_Root");               // local ids 1, 2
-    scene.AddObject<LoadTestManager>();              // 3
-    scene.AddObject<LoadTestTexture>();              // 4
+    scene.AddGameObject("Mixed_Root");                      // local ids 1, 2
+    scene.AddObject<LoadTestManager>();                     // 3
+    scene.AddObject<LoadTestTexture>();                     // 4
     scene.AddObject<SceneTestSupport::SceneLevelManager>(); // 5
     WriteBuildSceneFiles(0, scene);
 
