@@ -7,7 +7,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/Kit.h"
 
-namespace audio_source
+namespace AudioSourceShared
 {
 // FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE: the mode of DSP voices.
 constexpr unsigned kSoftware3DLoopMode = 0x52;
@@ -29,7 +29,7 @@ inline void ScaleKeyTimes(AnimationCurve& curve, float factor)
         curve.GetKey(i).time *= factor;
     curve.InvalidateCache();
 }
-} // namespace audio_source
+} // namespace AudioSourceShared
 
 template <class F> void AudioSource::VisitVoices(bool withFeeds, F&& f)
 {

@@ -22,7 +22,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
-using namespace audio_source;
+using namespace AudioSourceShared;
 
 namespace
 {

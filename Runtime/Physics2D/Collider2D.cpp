@@ -3,7 +3,7 @@
 #include "Runtime/Physics2D/Collider2DInternal.h"
 
 using namespace Physics2DBox2D;
-using namespace collider2d;
+using namespace Collider2DShared;
 
 // ---- Sprite tiling ---------------------------------------------------------
 

@@ -24,7 +24,7 @@
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 
-namespace collider2d
+namespace Collider2DShared
 {
 using namespace Physics2DBox2D;
 
@@ -158,4 +158,4 @@ inline SpriteRenderer* SpriteRendererOf(const Collider2D& collider)
     GameObject* gameObject = collider.GetGameObject();
     return gameObject != nullptr ? gameObject->FindComponent<SpriteRenderer>() : nullptr;
 }
-} // namespace collider2d
+} // namespace Collider2DShared
