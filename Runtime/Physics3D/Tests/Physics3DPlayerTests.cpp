@@ -279,14 +279,14 @@ TEST(Physics3DPlayerTest, AScriptQueriesTheSceneAndSetsItsJoint)
     const std::string output = PlayScene(objects, "Queries");
     const size_t at = output.find("QueryProbe: ");
     ASSERT_NE(at, std::string::npos) << output;
-    char found[8] = {}, name[16] = {}, second[16] = {}, shortRay[8] = {};
+    char found[8] = {}, name[16] = {}, second[16] = {}, shortRay[8] = {}, sphere[16] = {};
     float y = 0, limit = 0;
     int all = 0, written = 0, overlap = 0, motion = -1;
     ASSERT_EQ(std::sscanf(output.c_str() + at,
                           "QueryProbe: hit %7s y %f name %15s all %d nonalloc %d second %15s overlap %d limit %f "
-                          "motion %d short %7s",
-                          found, &y, name, &all, &written, second, &overlap, &limit, &motion, shortRay),
-              10)
+                          "motion %d short %7s sphere %15s",
+                          found, &y, name, &all, &written, second, &overlap, &limit, &motion, shortRay, sphere),
+              11)
         << output;
     EXPECT_STREQ(found, "True") << output;
     EXPECT_NEAR(y, 4.25f, 1e-3f) << output;
@@ -298,6 +298,8 @@ TEST(Physics3DPlayerTest, AScriptQueriesTheSceneAndSetsItsJoint)
     EXPECT_NEAR(limit, 0.001f, 1e-6f) << output;
     EXPECT_EQ(motion, 0) << output;
     EXPECT_STREQ(shortRay, "False") << output;
+    // A sphere cast down onto the top box (top face at 4.25, radius 0.25, from 10).
+    EXPECT_STREQ(sphere, "5.500") << output;
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 

@@ -120,11 +120,14 @@ public class QueryProbe : MonoBehaviour
         limit.limit = 0.0005f;
         joint.linearLimit = limit;
         joint.yMotion = ConfigurableJointMotion.Locked;
+        RaycastHit sphereHit;
+        bool sphere = Physics.SphereCast(new Vector3(0, 10, 2), 0.25f, new Vector3(0, -1, 0), out sphereHit);
         Debug.Log("QueryProbe: hit " + found + " y " + hit.point.y.ToString("F3") + " name " +
                   (hit.collider != null ? hit.collider.gameObject.name : "none") + " all " + all.Length +
                   " nonalloc " + written + " second " + (two[1].collider != null ? two[1].collider.gameObject.name : "none") +
                   " overlap " + near.Length + " limit " + joint.linearLimit.limit.ToString("F4") + " motion " +
-                  (int)joint.yMotion + " short " + Physics.Raycast(new Vector3(0, 0, 2), new Vector3(0, -0.000001f, 0)));
+                  (int)joint.yMotion + " short " + Physics.Raycast(new Vector3(0, 0, 2), new Vector3(0, -0.000001f, 0)) + " sphere " +
+                  (sphere ? sphereHit.distance.ToString("F3") : "none"));
         Application.Quit();
     }
 }
