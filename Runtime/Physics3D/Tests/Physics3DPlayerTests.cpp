@@ -255,6 +255,34 @@ TEST(Physics3DPlayerTest, ACarOnFourWheelCollidersDrivesForwardUnderMotorTorque)
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
+// A ball falls through a composed trigger box: its script hears it enter
+// and leave, and reads both colliders' members.
+TEST(Physics3DPlayerTest, ABallFallingThroughATriggerBoxEntersAndLeavesIt)
+{
+    ComposedObject zone;
+    zone.name = "Zone";
+    zone.scale[0] = zone.scale[1] = zone.scale[2] = 2.0f;
+    zone.components = {"BoxCollider"};
+    zone.colliderTrigger = true;
+    ComposedObject ball;
+    ball.name = "Ball";
+    ball.position[1] = 4.0f;
+    ball.components = {"SphereCollider", "Rigidbody"};
+    ball.scripts = {"TriggerProbe"};
+    const std::string output = PlayScene({zone, ball}, "Trigger");
+    EXPECT_NE(output.find("TriggerProbe: own trigger False enabled True body Ball"), std::string::npos) << output;
+    const size_t enter = output.find("TriggerProbe: enter Zone trigger True top 1.00 body False at ");
+    const size_t exit = output.find("TriggerProbe: exit Zone at ");
+    ASSERT_NE(enter, std::string::npos) << output;
+    ASSERT_NE(exit, std::string::npos) << output;
+    EXPECT_LT(enter, exit);
+    // Once each: the ball falls on and never comes back.
+    EXPECT_EQ(output.find("TriggerProbe: enter", enter + 1), std::string::npos) << output;
+    EXPECT_EQ(output.find("TriggerProbe: exit", exit + 1), std::string::npos) << output;
+    EXPECT_LT(std::stof(output.substr(exit + std::string("TriggerProbe: exit Zone at ").size(), 8)), -1.0f) << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+}
+
 // A script asks the scene's queries over four boxes stacked above the
 // ground and sets its own configurable joint's values, which come back clamped.
 TEST(Physics3DPlayerTest, AScriptQueriesTheSceneAndSetsItsJoint)

@@ -132,6 +132,39 @@ public class QueryProbe : MonoBehaviour
     }
 }
 
+// On a ball falling through a trigger box: reports its own collider at the
+// start and the box as it enters and leaves it, then quits.
+public class TriggerProbe : MonoBehaviour
+{
+    const float kQuitAfterSeconds = 3.0f;
+
+    void Start()
+    {
+        Collider own = GetComponent<Collider>();
+        Debug.Log("TriggerProbe: own trigger " + own.isTrigger + " enabled " + own.enabled + " body " +
+                  (own.attachedRigidbody != null ? own.attachedRigidbody.gameObject.name : "none"));
+    }
+
+    void OnTriggerEnter(Collider other)
+    {
+        Bounds b = other.bounds;
+        Debug.Log("TriggerProbe: enter " + other.gameObject.name + " trigger " + other.isTrigger + " top " +
+                  (b.m_Center.y + b.m_Extents.y).ToString("F2") + " body " + (other.attachedRigidbody != null) +
+                  " at " + transform.position.y.ToString("F1"));
+    }
+
+    void OnTriggerExit(Collider other)
+    {
+        Debug.Log("TriggerProbe: exit " + other.gameObject.name + " at " + transform.position.y.ToString("F1"));
+    }
+
+    void Update()
+    {
+        if (Time.time >= kQuitAfterSeconds)
+            Application.Quit();
+    }
+}
+
 // Reports whether its terrain collider has its terrain data, and hands the
 // same data back (which changes nothing).
 public class TerrainProbe : MonoBehaviour
