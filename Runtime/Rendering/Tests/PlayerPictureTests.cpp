@@ -27,9 +27,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
+#include "Runtime/Shell/Settings/PlayerPrefs.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
@@ -392,21 +396,16 @@ protected:
     // Plays the folder (or the one the extra words name) until the screenshot
     // of frame kFrame is handled, then quits it; the log, with the exit code
     // checked.
+    // Without sized, the screen takes the size the extra words or the stored
+    // preferences give.
     std::string Play(const std::string& png, const std::string& name, const std::vector<std::string>& extra = {},
-                     int expectedExit = 0, int frame = kFrame)
+                     int expectedExit = 0, int frame = kFrame, bool sized = true)
     {
         const std::string log = (m_Folder / (name + ".log")).string();
-        std::vector<std::string> words = {"-logfile",
-                                          log,
-                                          "-screen-width",
-                                          std::to_string(kWidth),
-                                          "-screen-height",
-                                          std::to_string(kHeight),
-                                          "-screen-fullscreen",
-                                          "0",
-                                          "-screenshot",
-                                          std::to_string(frame),
-                                          png};
+        std::vector<std::string> words = {"-logfile", log, "-screenshot", std::to_string(frame), png};
+        if (sized)
+            words.insert(words.end(), {"-screen-width", std::to_string(kWidth), "-screen-height",
+                                       std::to_string(kHeight), "-screen-fullscreen", "0"});
         words.insert(words.end(), extra.begin(), extra.end());
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + (m_Folder / "config").string()};
         environment.insert(environment.end(), m_Environment.begin(), m_Environment.end());
@@ -1376,6 +1375,50 @@ TEST_P(PlayerPictureTest, BatchModeRendersTheSamePicture)
     ASSERT_TRUE(ReadPNG(png, batch)) << png;
     ExpectTheScenePicture(batch);
     EXPECT_TRUE(batch.pixels == shown.pixels) << "the batch-mode frame differs from the shown one";
+}
+
+// Headless (batch or not), the pixel buffer takes the screen's size as an
+// earlier windowed run stored it (batch mode keeps it beyond the headless
+// monitor's 1024 x 768): the screenshot is the whole frame, the background
+// colour in every corner.
+TEST_P(PlayerPictureTest, AHeadlessScreenshotIsTheWholeFrameAtTheStoredSize)
+{
+    if (GetParam() == PictureOutput::kWindow)
+        GTEST_SKIP() << "the headless pixel buffer";
+    {
+        // What a windowed run on a larger monitor leaves in the preferences.
+        ScopedEnvironment config("XDG_CONFIG_HOME", (m_Folder / "config").string());
+        TestApplicationFolders services;
+        services.companyAndProductName = [](String& company, String& product)
+        {
+            company = "Sorvi";
+            product = "Picture";
+            return true;
+        };
+        ScopedSeamInstall<ApplicationFolderInterface> install(ApplicationFolderSeam(), &services);
+        PlayerPrefsSetInt("Screenmanager Resolution Width", 1280);
+        PlayerPrefsSetInt("Screenmanager Resolution Height", 800);
+        PlayerPrefsSetInt("Screenmanager Is Fullscreen mode", 0);
+    }
+    for (const bool batch : {true, false})
+    {
+        SCOPED_TRACE(batch ? "batch mode" : "shown");
+        const std::string png = (m_Folder / (batch ? "batch.png" : "shown.png")).string();
+        Play(png, batch ? "batch" : "shown",
+             batch ? std::vector<std::string>{"-batchmode"} : std::vector<std::string>{}, 0, kFrame, false);
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image));
+        // Shown, the window fits the headless monitor; batch mode keeps the stored size.
+        EXPECT_EQ(image.width, batch ? 1280 : 1024);
+        EXPECT_EQ(image.height, batch ? 800 : 768);
+        for (const auto& [x, row] :
+             {std::pair{0, 0}, {image.width - 1, 0}, {0, image.height - 1}, {image.width - 1, image.height - 1}})
+        {
+            const uint8_t* pixel = image.At(x, row);
+            EXPECT_TRUE(std::equal(kBackground, kBackground + 3, pixel))
+                << "(" << x << ", " << row << ") is " << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]);
+        }
+    }
 }
 
 // Small meshes of one material batched dynamically (transformed on the CPU
