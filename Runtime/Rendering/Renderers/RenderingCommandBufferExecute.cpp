@@ -15,6 +15,9 @@
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+#include "Runtime/Rendering/Renderers/ScriptGraphicsServices.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 #include "Runtime/Rendering/Shaders/ComputeShader.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
@@ -157,6 +160,7 @@ private:
     void SetShadowSamplingMode(const SetShadowSamplingModeCommand& command);
     void Blit(const BlitCommand& command);
     void Draw(int32_t object, int32_t material, int pass, const char* what);
+    void DrawMesh(const DrawMeshCommand& command);
     void SetViewProjection(const SetViewProjectionMatricesCommand& command);
     void Restore(const SavedDeviceState& saved, bool savedExecuting);
 
@@ -257,6 +261,35 @@ void CommandExecution::Draw(int32_t object, int32_t material, int pass, const ch
     SelectPasses(*resolved, pass, what);
 }
 
+// The mesh's submesh (every submesh for -1) at the matrix with the pass of
+// the material's active subshader (every pass for -1), in the current view.
+void CommandExecution::DrawMesh(const DrawMeshCommand& command)
+{
+    Material* material = ObjectCast<Material>(ObjectOfId(command.material));
+    Mesh* mesh = ObjectCast<Mesh>(ObjectOfId(command.mesh));
+    if (material == nullptr || mesh == nullptr || !SelectPasses(*material, command.pass, "DrawMesh"))
+        return;
+    ShaderGlobalState* global = GetShaderGlobalState();
+    if (global == nullptr)
+        return;
+    const Shader* shader = material->GetShader();
+    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    const int subShader = form != nullptr && form->GetSubShaderCount() > 0
+                              ? std::clamp(form->GetActiveSubShaderIndex(), 0, form->GetSubShaderCount() - 1)
+                              : 0;
+    const int first = command.pass < 0 ? 0 : command.pass;
+    const int end = command.pass < 0 ? PassCountOf(*material) : command.pass + 1;
+    const Matrix4x4f savedWorld = *m_Device.GetWorldMatrix();
+    m_Device.SetWorldMatrix(&command.matrix);
+    for (int pass = first; pass < end; ++pass)
+    {
+        const int channels = material->SetPass(pass, *global, subShader);
+        if (channels >= 0)
+            DrawSubMeshes(m_Device, *mesh, command.submesh, uint32_t(channels));
+    }
+    m_Device.SetWorldMatrix(&savedWorld);
+}
+
 void CommandExecution::Blit(const BlitCommand& command)
 {
     // A source of the current target is resolved after the material, so it
@@ -340,7 +373,7 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
         DrawMeshCommand command;
         if (!ReadPayload(data, size, position, command))
             return false;
-        Draw(command.mesh, command.material, command.pass, "DrawMesh");
+        DrawMesh(command);
         return true;
     }
     case kRenderCommandDrawProcedural:

@@ -71,3 +71,38 @@ public class ThrowingPipeline : MonoBehaviour
         throw new System.InvalidOperationException("the pipeline gave up");
     }
 }
+
+// BufferPipeline draws the same picture through one command buffer: it
+// clears the camera's target and draws the cube's mesh with its material.
+public class BufferPipeline : MonoBehaviour
+{
+    void Awake() { RenderLoop.renderPipeline = Render; }
+
+    static bool Render(Camera[] cameras, RenderLoop loop)
+    {
+        GameObject cube = GameObject.Find("Cube");
+        Mesh mesh = cube.GetComponent<MeshFilter>().sharedMesh;
+        Renderer shown = cube.GetComponent<Renderer>();
+        foreach (Camera camera in cameras)
+        {
+            CullingParameters parameters;
+            if (camera == null || !CullResults.GetCullingParameters(camera, out parameters))
+                continue;
+            CullResults cull;
+            CullResults.Cull(ref parameters, loop, out cull);
+            loop.SetupCameraProperties(camera);
+            Color background;
+            background.r = 49f / 255f;
+            background.g = 77f / 255f;
+            background.b = 121f / 255f;
+            background.a = 1f;
+            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
+            buffer.ClearRenderTarget(true, true, background);
+            buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial);
+            loop.ExecuteCommandBuffer(buffer);
+            loop.Submit();
+            buffer.Release();
+        }
+        return true;
+    }
+}
