@@ -78,6 +78,11 @@ void Physics2DSettings::Reset()
     m_ChangeStopsCallbacks = false;
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
     m_ContactArrowScale = 0.2f;
+#define SORVI_PHYSICS2D_GIZMO(property, Type, Name, initial) m_##Name = initial;
+#define SORVI_PHYSICS2D_GIZMO_COLOR SORVI_PHYSICS2D_GIZMO
+#include "Runtime/Physics2D/Physics2DGizmoSettings.def"
+#undef SORVI_PHYSICS2D_GIZMO_COLOR
+#undef SORVI_PHYSICS2D_GIZMO
     WriteSolverTuning();
 }
 

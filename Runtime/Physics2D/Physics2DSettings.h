@@ -79,12 +79,29 @@ class Physics2DSettings : public GlobalGameManager
     // Kept for scripts; nothing in the player draws with them.
     float GetContactArrowScale() const { return m_ContactArrowScale; }
     void SetContactArrowScale(float scale);
+    // The collider gizmo settings, kept in memory only.
+#define SORVI_PHYSICS2D_GIZMO(property, Type, Name, initial)                                                           \
+    Type Get##Name() const                                                                                             \
+    {                                                                                                                  \
+        return m_##Name;                                                                                               \
+    }                                                                                                                  \
+    void Set##Name(Type value)                                                                                         \
+    {                                                                                                                  \
+        m_##Name = value;                                                                                              \
+    }
+#define SORVI_PHYSICS2D_GIZMO_COLOR SORVI_PHYSICS2D_GIZMO
+#include "Runtime/Physics2D/Physics2DGizmoSettings.def"
+#undef SORVI_PHYSICS2D_GIZMO_COLOR
+#undef SORVI_PHYSICS2D_GIZMO
 
     static void RegisterClass(TypeRegistry& registry);
 
 private:
     float* TuningField(Tuning which);
-    const float* TuningField(Tuning which) const { return const_cast<Physics2DSettings*>(this)->TuningField(which); }
+    const float* TuningField(Tuning which) const
+    {
+        return const_cast<Physics2DSettings*>(this)->TuningField(which);
+    }
     void ClampValues();
 
     Vector2f m_Gravity;
@@ -107,10 +124,11 @@ private:
     bool m_ChangeStopsCallbacks = false;
     TransferVector<uint32_t> m_LayerCollisionMatrix;
 
-    bool m_AlwaysShowColliders = false;
-    bool m_ShowColliderSleep = true;
-    bool m_ShowColliderContacts = false;
-    bool m_ShowColliderAABB = false;
+#define SORVI_PHYSICS2D_GIZMO(property, Type, Name, initial) Type m_##Name = initial;
+#define SORVI_PHYSICS2D_GIZMO_COLOR SORVI_PHYSICS2D_GIZMO
+#include "Runtime/Physics2D/Physics2DGizmoSettings.def"
+#undef SORVI_PHYSICS2D_GIZMO_COLOR
+#undef SORVI_PHYSICS2D_GIZMO
     float m_ContactArrowScale = 0.2f;
 };
 

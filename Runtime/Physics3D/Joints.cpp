@@ -511,7 +511,8 @@ void HingeJoint::ApplyLimitValues()
     const float lower = std::clamp(-m_Limits.max, -kHingeLimitDegrees, kHingeLimitDegrees) * kDegToRad;
     const float upper = std::clamp(-m_Limits.min, -kHingeLimitDegrees, kHingeLimitDegrees) * kDegToRad;
     const float range = upper - lower;
-    const float contact = std::clamp(m_Limits.contactDistance, 0.0f, range);
+    // The contact distance is in degrees: held to the range in degrees too.
+    const float contact = std::clamp(m_Limits.contactDistance, 0.0f, range / kDegToRad);
     PxJointAngularLimitPair pair(lower, upper, JointLimitContactDistance(contact, m_Limits.bounciness));
     pair.restitution = m_Limits.bounciness;
     pair.bounceThreshold = m_Limits.bounceMinVelocity;

@@ -304,12 +304,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             else
                 object.receiveShadows = value != 0.0f;
         }
-        else if (words[at] == "collider-convex")
+        else if (words[at] == "collider-convex" || words[at] == "collider-trigger")
         {
+            const bool convex = words[at] == "collider-convex";
             float value = 0;
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
-            object.colliderConvex = value != 0.0f;
+            (convex ? object.colliderConvex : object.colliderTrigger) = value != 0.0f;
         }
         else if (words[at] == "parent")
         {
@@ -1032,9 +1033,12 @@ Vector3f ToVector(const std::vector<float>& v)
     return Vector3f(v[0], v[1], v[2]);
 }
 
-// The sizes and centre a description gives a primitive collider.
+// The trigger flag a description gives a collider, and the sizes and centre
+// it gives a primitive one.
 void ApplyColliderSettings(const ComposedObject& description, Collider& collider)
 {
+    if (description.colliderTrigger)
+        collider.SetIsTrigger(*description.colliderTrigger);
     if (BoxCollider* box = ObjectCast<BoxCollider>(&collider))
     {
         if (description.colliderSize)
@@ -1144,6 +1148,7 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                     return false;
                 meshCollider->SetSharedMesh(mesh->GetInstanceID());
             }
+            ApplyColliderSettings(description, *meshCollider);
         }
         else if (Collider* collider = ObjectCast<Collider>(component))
         {

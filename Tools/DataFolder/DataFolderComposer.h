@@ -81,6 +81,9 @@ struct ComposedObject
     std::optional<std::vector<float>> colliderCenter;
     // With a MeshCollider (which takes the object's mesh): its hull instead of its triangles.
     std::optional<bool> colliderConvex;
+    // With any collider ("collider-trigger 1"): a trigger, which only reports
+    // what enters and leaves it.
+    std::optional<bool> colliderTrigger;
     // With a joint (HingeJoint, FixedJoint): its anchor and axis (x y z, in
     // the object's space) and its break force.
     std::optional<std::vector<float>> jointAnchor;

@@ -490,4 +490,5 @@ void RegisterPhysicsBindings()
     RegisterPhysicsQueryBindings();
     RegisterJointBindings();
     RegisterClothBindings();
+    RegisterColliderBindings();
 }

@@ -66,3 +66,5 @@ void RegisterPhysicsQueryBindings();
 void RegisterJointBindings();
 // The cloth's members (ClothBindings.cpp).
 void RegisterClothBindings();
+// The script Collider's own members (ColliderBindings.cpp).
+void RegisterColliderBindings();

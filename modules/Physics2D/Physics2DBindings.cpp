@@ -12,6 +12,7 @@
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DContacts.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "modules/Core/CoreBindingHelpers.h"
@@ -63,6 +64,34 @@ bool Physics2D_IsTouchingLayers(ScriptingObjectPtr collider, int32_t layerMask)
     Physics2DContactListener* listener = Listener();
     return a != nullptr && listener != nullptr && listener->IsTouchingLayers(*a, layerMask);
 }
+
+// The collider gizmo settings; their defaults without a settings manager.
+
+#define SORVI_PHYSICS2D_GIZMO(property, Type, Name, initial)                                                           \
+    Type Physics2D_get_##property()                                                                                    \
+    {                                                                                                                  \
+        const Physics2DSettings* settings = GetPhysics2DSettings();                                                    \
+        return settings != nullptr ? settings->Get##Name() : initial;                                                  \
+    }                                                                                                                  \
+    void Physics2D_set_##property(Type value)                                                                          \
+    {                                                                                                                  \
+        if (Physics2DSettings* settings = GetPhysics2DSettings())                                                      \
+            settings->Set##Name(value);                                                                                \
+    }
+#define SORVI_PHYSICS2D_GIZMO_COLOR(property, Type, Name, initial)                                                     \
+    void Physics2D_INTERNAL_get_##property(Type* value)                                                                \
+    {                                                                                                                  \
+        const Physics2DSettings* settings = GetPhysics2DSettings();                                                    \
+        *value = settings != nullptr ? settings->Get##Name() : initial;                                                \
+    }                                                                                                                  \
+    void Physics2D_INTERNAL_set_##property(const Type* value)                                                          \
+    {                                                                                                                  \
+        if (Physics2DSettings* settings = GetPhysics2DSettings())                                                      \
+            settings->Set##Name(*value);                                                                               \
+    }
+#include "Runtime/Physics2D/Physics2DGizmoSettings.def"
+#undef SORVI_PHYSICS2D_GIZMO_COLOR
+#undef SORVI_PHYSICS2D_GIZMO
 
 // ---- SorviEngine.Collider2D and SorviEngine.Rigidbody2D --------------------
 
@@ -149,6 +178,13 @@ const char* const kNames[] = {
     "SorviEngine.Collider2D::IsTouchingLayers",
     "SorviEngine.Rigidbody2D::IsTouching",
     "SorviEngine.Rigidbody2D::IsTouchingLayers",
+#define SORVI_PHYSICS2D_GIZMO(property, Type, Name, initial)                                                           \
+    "SorviEngine.Physics2D::get_" #property, "SorviEngine.Physics2D::set_" #property,
+#define SORVI_PHYSICS2D_GIZMO_COLOR(property, Type, Name, initial)                                                     \
+    "SorviEngine.Physics2D::INTERNAL_get_" #property, "SorviEngine.Physics2D::INTERNAL_set_" #property,
+#include "Runtime/Physics2D/Physics2DGizmoSettings.def"
+#undef SORVI_PHYSICS2D_GIZMO_COLOR
+#undef SORVI_PHYSICS2D_GIZMO
 #define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) "SorviEngine." #Class "::get_" #property,
 #define SORVI_EFFECTOR_PROPERTY(Class, property, Type, getter, setter)                                                 \
     SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) "SorviEngine." #Class "::set_" #property,
@@ -167,6 +203,14 @@ const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&Collider2D_IsTouchingLayers),
     reinterpret_cast<const void*>(&Rigidbody2D_IsTouching),
     reinterpret_cast<const void*>(&Rigidbody2D_IsTouchingLayers),
+#define SORVI_PHYSICS2D_GIZMO(property, Type, Name, initial)                                                           \
+    reinterpret_cast<const void*>(&Physics2D_get_##property), reinterpret_cast<const void*>(&Physics2D_set_##property),
+#define SORVI_PHYSICS2D_GIZMO_COLOR(property, Type, Name, initial)                                                     \
+    reinterpret_cast<const void*>(&Physics2D_INTERNAL_get_##property),                                                 \
+        reinterpret_cast<const void*>(&Physics2D_INTERNAL_set_##property),
+#include "Runtime/Physics2D/Physics2DGizmoSettings.def"
+#undef SORVI_PHYSICS2D_GIZMO_COLOR
+#undef SORVI_PHYSICS2D_GIZMO
 #define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) reinterpret_cast<const void*>(&Class##_get_##property),
 #define SORVI_EFFECTOR_PROPERTY(Class, property, Type, getter, setter)                                                 \
     SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) reinterpret_cast<const void*>(&Class##_set_##property),

@@ -42,6 +42,12 @@ public:
     // render to, 0 on failure.
     virtual Drawable SetupPixelFormat(Window window, FormatRequest& request) = 0;
     virtual void ReleaseDrawable(Window window, Drawable drawable) = 0;
+    // Gives a drawable of the platform's own (a pixel buffer) the size asked
+    // for, within the display's limits: width and height come back as the
+    // size it has, and the drawable as the one that has it (a context
+    // current on the old one moves to it). False for drawables the window
+    // system sizes (windows), which keep theirs.
+    virtual bool ResizeDrawable(Drawable& drawable, int& width, int& height) = 0;
 
     // A context without version attributes; 0 on failure.
     virtual Context CreateLegacyContext(Drawable drawable, Context share) = 0;

@@ -9,6 +9,7 @@
 #include <EGL/eglext.h>
 
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 namespace
@@ -106,7 +107,8 @@ public:
         if (config != nullptr)
         {
             // Headless windows render into this drawable: it covers the
-            // headless display's one monitor (1024 x 768).
+            // headless display's one monitor (1024 x 768) until the screen
+            // gives it its own size (ResizeDrawable).
             const EGLint attributes[] = {EGL_WIDTH, 1024, EGL_HEIGHT, 768, EGL_NONE};
             EGLSurface surface = eglCreatePbufferSurface(m_Display, config, attributes);
             if (surface != EGL_NO_SURFACE)
@@ -133,6 +135,39 @@ public:
             eglDestroySurface(m_Display, Surface(drawable));
         if (drawable != kNoSurfaceDrawable)
             m_Configs.erase(drawable);
+    }
+
+    bool ResizeDrawable(Drawable& drawable, int& width, int& height) override
+    {
+        auto found = m_Configs.find(drawable);
+        if (drawable == 0 || drawable == kNoSurfaceDrawable || found == m_Configs.end())
+            return false;
+        const EGLConfig config = found->second;
+        EGLint largestWidth = 0, largestHeight = 0, haveWidth = 0, haveHeight = 0;
+        eglGetConfigAttrib(m_Display, config, EGL_MAX_PBUFFER_WIDTH, &largestWidth);
+        eglGetConfigAttrib(m_Display, config, EGL_MAX_PBUFFER_HEIGHT, &largestHeight);
+        eglQuerySurface(m_Display, Surface(drawable), EGL_WIDTH, &haveWidth);
+        eglQuerySurface(m_Display, Surface(drawable), EGL_HEIGHT, &haveHeight);
+        width = std::clamp(width, 1, largestWidth > 0 ? int(largestWidth) : width);
+        height = std::clamp(height, 1, largestHeight > 0 ? int(largestHeight) : height);
+        if (width == haveWidth && height == haveHeight)
+            return true;
+        const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        EGLSurface surface = eglCreatePbufferSurface(m_Display, config, attributes);
+        if (surface == EGL_NO_SURFACE)
+        {
+            Remember();
+            width = haveWidth, height = haveHeight;
+            return true;
+        }
+        const EGLContext context = eglGetCurrentContext();
+        if (context != EGL_NO_CONTEXT && eglGetCurrentSurface(EGL_DRAW) == Surface(drawable))
+            eglMakeCurrent(m_Display, surface, surface, context);
+        eglDestroySurface(m_Display, Surface(drawable));
+        m_Configs.erase(found);
+        drawable = reinterpret_cast<Drawable>(surface);
+        m_Configs[drawable] = config;
+        return true;
     }
 
     Context CreateLegacyContext(Drawable drawable, Context share) override

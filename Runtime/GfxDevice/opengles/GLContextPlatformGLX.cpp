@@ -152,6 +152,8 @@ public:
     }
 
     void ReleaseDrawable(Window, Drawable) override {}
+    // X windows take the size the window system gives them.
+    bool ResizeDrawable(Drawable&, int&, int&) override { return false; }
 
     Context CreateLegacyContext(Drawable drawable, Context share) override
     {

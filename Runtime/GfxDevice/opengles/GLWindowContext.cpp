@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
@@ -38,17 +39,22 @@ public:
 GLWindowContext s_WindowContext;
 
 // The size of the window's back buffer: the client area the screen manager
-// switched to, or the one the user dragged the windowed frame to.
+// switched to, or the one the user dragged the windowed frame to (headless:
+// the pixel buffer, sized to it).
 bool QueryBackBufferSize(int* width, int* height)
 {
     const WindowsScreenManager* screen = GetScreenManager();
     if (screen == nullptr)
         return false;
     const ScreenWindowState& state = screen->screen;
-    const int32_t w = state.fullscreen ? state.windowWidth : state.width;
-    const int32_t h = state.fullscreen ? state.windowHeight : state.height;
+    int w = state.fullscreen ? state.windowWidth : state.width;
+    int h = state.fullscreen ? state.windowHeight : state.height;
     if (w <= 0 || h <= 0)
         return false;
+    // A headless screen renders into the master context's pixel buffer: it
+    // takes the screen's size, so that what is drawn, reported and captured agree.
+    if (state.window == nullptr || state.window->GetNativeWindow() == 0)
+        SizeMasterGraphicsContextDrawable(w, h);
     *width = w;
     *height = h;
     return true;

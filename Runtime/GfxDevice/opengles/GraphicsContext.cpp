@@ -324,6 +324,15 @@ GLContextLevel CreateMasterGraphicsContext(GLContextLevel level)
     return obtained;
 }
 
+bool SizeMasterGraphicsContextDrawable(int& width, int& height)
+{
+    ContextState& state = State();
+    GLContextPlatform* platform = Platform();
+    if (platform == nullptr || !state.master.IsValid())
+        return false;
+    return platform->ResizeDrawable(state.master.Get()->drawable, width, height);
+}
+
 GraphicsContextHandle GetMasterGraphicsContext()
 {
     return State().master;

@@ -94,6 +94,10 @@ void SetGraphicsContextClassName(const WString& name);
 // Level obtained, 0 on failure.
 GLContextLevel CreateMasterGraphicsContext(GLContextLevel level);
 GraphicsContextHandle GetMasterGraphicsContext();
+// Sizes the master context's own drawable (the headless pixel buffer) to
+// width x height within the display's limits; width and height come back as
+// its size. False when there is no master or the window system sizes its drawable.
+bool SizeMasterGraphicsContextDrawable(int& width, int& height);
 bool HasMasterGraphicsContext();
 // Contexts are never reported lost here.
 bool CheckMasterGraphicsContext(bool* lost);

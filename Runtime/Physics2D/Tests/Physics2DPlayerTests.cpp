@@ -88,5 +88,9 @@ TEST(Physics2DPlayerTest, AScriptReceivesTheCollisionAndAsksWhatItTouches)
         << output;
     EXPECT_NE(output.find("TouchProbe: touching True, layers True, ignored False"), std::string::npos) << output;
     EXPECT_NE(output.find("TouchProbe: effector -10.0 0.0001 2 True"), std::string::npos) << output;
+    EXPECT_NE(output.find("TouchProbe: colours 0.5686,0.9569,0.5451,0.7529 0.5686,0.9569,0.5451,0.3608 "
+                          "1.0000,0.0000,1.0000,0.6863 0.2500,0.5000,0.7500,1.0000 sleep True"),
+              std::string::npos)
+        << output;
 }
 } // namespace

@@ -24,6 +24,24 @@ TEST_F(Physics2DSettingsTest, LayerNumbersOutsideTheMatrixAreRefusedWithTheirMes
     EXPECT_EQ(log.Count("Failed SetLayerCollisionMask : layer numbers must be between 0 and 31"), 1u);
 }
 
+TEST_F(Physics2DSettingsTest, GizmoColoursStartAtTheirDefaultsAndAreKept)
+{
+    const ColorRGBA awake = m_Settings->GetColliderAwakeColor();
+    EXPECT_EQ(awake, ColorRGBA(0.5686275f, 0.95686275f, 0.54509807f, 0.7529412f));
+    // The asleep colour is the awake one in 8 bits with alpha 92.
+    const ColorRGBA asleep = m_Settings->GetColliderAsleepColor();
+    EXPECT_EQ(asleep.r, awake.r);
+    EXPECT_EQ(asleep.g, awake.g);
+    EXPECT_EQ(asleep.b, awake.b);
+    EXPECT_EQ(asleep.a, 92.0f / 255.0f);
+    EXPECT_EQ(m_Settings->GetColliderContactColor(), ColorRGBA(1, 0, 1, 0.6862745f));
+    EXPECT_EQ(m_Settings->GetColliderAABBColor(), ColorRGBA(1, 1, 0, 0.2509804f));
+    m_Settings->SetColliderContactColor(ColorRGBA(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(m_Settings->GetColliderContactColor(), ColorRGBA(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_TRUE(m_Settings->GetShowColliderSleep());
+    EXPECT_FALSE(m_Settings->GetAlwaysShowColliders());
+}
+
 TEST_F(Physics2DSettingsTest, AMaskChangesOneRowOnly)
 {
     m_Settings->SetLayerCollisionMask(5, 0);

@@ -67,7 +67,8 @@ bool ReadGeometry(const PxGeometry& geometry, KitGeometry& out, const char* call
     {
         const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(geometry);
         g.radius = c.radius, g.halfHeight = c.halfHeight;
-        valid = IsFinite(g.radius) && IsFinite(g.halfHeight) && g.radius > 0 && g.halfHeight > 0;
+        // A capsule of half height 0 is a sphere (what a cast of coinciding points sweeps).
+        valid = IsFinite(g.radius) && IsFinite(g.halfHeight) && g.radius > 0 && g.halfHeight >= 0;
         break;
     }
     case PxGeometryType::eCONVEXMESH:

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <condition_variable>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -381,6 +382,8 @@ public:
 private:
     void PrepareStep(float dt);
     void CollectTouches();
+    void HoldDormantTouches(const btCollisionObject& refiltered);
+    void KeepHeldTouches();
     bool Reported(const KitShape& a, const KitShape& b) const;
     static bool Reports(const KitPairFilter& filter);
     void Deliver();
@@ -407,6 +410,9 @@ private:
     size_t m_ReportingPairs = 0; // cached pairs with a notify flag
     std::unordered_map<uint64_t, KitTouch> m_Touches, m_PreviousTouches;
     std::vector<btCollisionObject*> m_Refilter;
+    // Touches of dormant pairs that a refilter took out of Bullet: Bullet makes
+    // no manifold for them until a body wakes, so they are kept as they were.
+    std::unordered_set<uint64_t> m_HeldTouches;
 
     // The step in flight and the events it leaves for fetchResults.
     class StepTask;

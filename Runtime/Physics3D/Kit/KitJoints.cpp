@@ -28,12 +28,8 @@ struct KitJointCore : PxConstraint
         delete m_Ground;
     }
 
-    void setBreakForce(float linear, float angular) override
-    {
-        if (!(linear >= 0) || !(angular >= 0))
-            return KIT_INVALID("PxConstraint::setBreakForce: the values must not be negative");
-        m_BreakForce = linear, m_BreakTorque = angular;
-    }
+    // Any value is taken: a negative one breaks the joint at its first solved step.
+    void setBreakForce(float linear, float angular) override { m_BreakForce = linear, m_BreakTorque = angular; }
     void getBreakForce(float& linear, float& angular) const override { linear = m_BreakForce, angular = m_BreakTorque; }
     void setFlag(PxConstraintFlag::Enum flag, bool value) override
     {

@@ -395,6 +395,7 @@ void KitScene::PrepareStep(float dt)
     {
         if (ActorOf(*o)->m_Overflowed)
             continue; // out of the simulation until added again
+        HoldDormantTouches(*o);
         if (o->getUserIndex() == kKitTriggerTag)
         {
             m_World->removeCollisionObject(o);
@@ -499,6 +500,53 @@ bool KitScene::Reported(const KitShape& a, const KitShape& b) const
     return cached != m_FilterCache.end() && Reports(cached->second);
 }
 
+namespace
+{
+// Neither side of the touch is simulated: Bullet leaves the pair alone.
+bool Dormant(const KitTouch& touch)
+{
+    for (const KitShape* shape : touch.shapes)
+    {
+        const btCollisionObject* o = shape->m_TriggerObject;
+        if (o == nullptr && shape->m_Actor != nullptr)
+            o = shape->m_Actor->m_Body;
+        if (o == nullptr || o->isActive())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void KitScene::HoldDormantTouches(const btCollisionObject& refiltered)
+{
+    const KitActorCore* actor = ActorOf(refiltered);
+    for (const auto& [key, t] : m_PreviousTouches)
+        if ((t.shapes[0]->m_Actor == actor || t.shapes[1]->m_Actor == actor) && Dormant(t))
+            m_HeldTouches.insert(key);
+}
+
+// A held touch lasts while its pair stays dormant and the filter keeps it;
+// once a body wakes, Bullet's manifold says again whether it touches.
+void KitScene::KeepHeldTouches()
+{
+    for (auto it = m_HeldTouches.begin(); it != m_HeldTouches.end();)
+    {
+        auto previous = m_PreviousTouches.find(*it);
+        bool held =
+            previous != m_PreviousTouches.end() && m_Touches.find(*it) == m_Touches.end() && Dormant(previous->second);
+        if (held)
+        {
+            KitTouch touch = previous->second;
+            const KitPairFilter& filter = FilterPair(*touch.shapes[0], *touch.shapes[1]);
+            touch.flags = filter.flags;
+            held = filter.kept;
+            if (held)
+                m_Touches[*it] = touch;
+        }
+        it = held ? std::next(it) : m_HeldTouches.erase(it);
+    }
+}
+
 void KitScene::CollectTouches()
 {
     m_Touches.clear();
@@ -592,6 +640,7 @@ void KitScene::CollectTouches()
         }
         m_Contacts.push_back(r);
     }
+    KeepHeldTouches();
     for (auto& [key, t] : m_PreviousTouches)
     {
         if (m_Touches.find(key) != m_Touches.end() || (t.flags & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0)

@@ -87,6 +87,29 @@ TEST_F(JointTest, AHingeHoldsItsBodyAtTheAnchorUntilPulledPastItsBreakForce)
     EXPECT_EQ(listener.breaks, 1);
 }
 
+// A negative break force or torque reaches the kit as it is and breaks the
+// joint at its first solved step.
+TEST_F(JointTest, ANegativeBreakValueBreaksTheJointAtItsFirstStep)
+{
+    for (const bool torque : {false, true})
+    {
+        GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
+        Add<SphereCollider>(ball);
+        JointBreakListener& listener = Add<JointBreakListener>(ball);
+        HingeJoint& hinge = Add<HingeJoint>(ball);
+        ASSERT_NE(hinge.GetKitJoint(), nullptr);
+        LogCapture log;
+        torque ? hinge.SetBreakTorque(-5) : hinge.SetBreakForce(-5);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+        float linear = 0, angular = 0;
+        hinge.GetKitJoint()->getConstraint()->getBreakForce(linear, angular);
+        EXPECT_EQ(torque ? angular : linear, -5.0f);
+        m_Manager->FixedUpdate();
+        EXPECT_EQ(listener.breaks, 1) << torque;
+        EXPECT_EQ(ball.FindComponent<HingeJoint>(), nullptr);
+    }
+}
+
 TEST_F(JointTest, ABrokenJointOnAnInactiveGameObjectGoesWithoutAMessage)
 {
     GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
@@ -193,8 +216,11 @@ TEST_F(JointTest, HingeSettingsReachTheKitAsTheJointKindAsks)
     const Case cases[] = {
         {-200, 200, 0, 0, -3.0892327f, 3.0892327f, 0.2f},
         {-10, 40, 0.5f, 30, -0.6981317f, 0.17453292f, 1e-5f},
-        // The degrees are first held to the range's radians: never above 0.2 here.
-        {-10, 40, 0, 30, -0.6981317f, 0.17453292f, 0.2f},
+        // The contact distance is in degrees, held to the range of 50 degrees.
+        {-10, 40, 0, 30, -0.6981317f, 0.17453292f, 0.5235988f},
+        {-10, 40, 0, 20, -0.6981317f, 0.17453292f, 0.34906584f},
+        {-10, 40, 0, 80, -0.6981317f, 0.17453292f, 0.87266463f},
+        {-10, 40, 0, 5, -0.6981317f, 0.17453292f, 0.2f},
     };
     hinge.SetUseLimits(true);
     for (const Case& c : cases)

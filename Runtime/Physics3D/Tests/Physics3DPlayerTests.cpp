@@ -212,6 +212,34 @@ TEST(Physics3DPlayerTest, ACarOnFourWheelCollidersDrivesForwardUnderMotorTorque)
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
+// A ball falls through a composed trigger box: its script hears it enter
+// and leave, and reads both colliders' members.
+TEST(Physics3DPlayerTest, ABallFallingThroughATriggerBoxEntersAndLeavesIt)
+{
+    ComposedObject zone;
+    zone.name = "Zone";
+    zone.scale[0] = zone.scale[1] = zone.scale[2] = 2.0f;
+    zone.components = {"BoxCollider"};
+    zone.colliderTrigger = true;
+    ComposedObject ball;
+    ball.name = "Ball";
+    ball.position[1] = 4.0f;
+    ball.components = {"SphereCollider", "Rigidbody"};
+    ball.scripts = {"TriggerProbe"};
+    const std::string output = PlayScene({zone, ball}, "Trigger");
+    EXPECT_NE(output.find("TriggerProbe: own trigger False enabled True body Ball"), std::string::npos) << output;
+    const size_t enter = output.find("TriggerProbe: enter Zone trigger True top 1.00 body False at ");
+    const size_t exit = output.find("TriggerProbe: exit Zone at ");
+    ASSERT_NE(enter, std::string::npos) << output;
+    ASSERT_NE(exit, std::string::npos) << output;
+    EXPECT_LT(enter, exit);
+    // Once each: the ball falls on and never comes back.
+    EXPECT_EQ(output.find("TriggerProbe: enter", enter + 1), std::string::npos) << output;
+    EXPECT_EQ(output.find("TriggerProbe: exit", exit + 1), std::string::npos) << output;
+    EXPECT_LT(std::stof(output.substr(exit + std::string("TriggerProbe: exit Zone at ").size(), 8)), -1.0f) << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+}
+
 // A script asks the scene's queries over four boxes stacked above the
 // ground and sets its own configurable joint's values, which come back clamped.
 TEST(Physics3DPlayerTest, AScriptQueriesTheSceneAndSetsItsJoint)
@@ -236,14 +264,14 @@ TEST(Physics3DPlayerTest, AScriptQueriesTheSceneAndSetsItsJoint)
     const std::string output = PlayScene(objects, "Queries");
     const size_t at = output.find("QueryProbe: ");
     ASSERT_NE(at, std::string::npos) << output;
-    char found[8] = {}, name[16] = {}, second[16] = {}, shortRay[8] = {};
+    char found[8] = {}, name[16] = {}, second[16] = {}, shortRay[8] = {}, sphere[16] = {};
     float y = 0, limit = 0;
     int all = 0, written = 0, overlap = 0, motion = -1;
     ASSERT_EQ(std::sscanf(output.c_str() + at,
                           "QueryProbe: hit %7s y %f name %15s all %d nonalloc %d second %15s overlap %d limit %f "
-                          "motion %d short %7s",
-                          found, &y, name, &all, &written, second, &overlap, &limit, &motion, shortRay),
-              10)
+                          "motion %d short %7s sphere %15s",
+                          found, &y, name, &all, &written, second, &overlap, &limit, &motion, shortRay, sphere),
+              11)
         << output;
     EXPECT_STREQ(found, "True") << output;
     EXPECT_NEAR(y, 4.25f, 1e-3f) << output;
@@ -255,6 +283,8 @@ TEST(Physics3DPlayerTest, AScriptQueriesTheSceneAndSetsItsJoint)
     EXPECT_NEAR(limit, 0.001f, 1e-6f) << output;
     EXPECT_EQ(motion, 0) << output;
     EXPECT_STREQ(shortRay, "False") << output;
+    // A sphere cast down onto the top box (top face at 4.25, radius 0.25, from 10).
+    EXPECT_STREQ(sphere, "5.500") << output;
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 

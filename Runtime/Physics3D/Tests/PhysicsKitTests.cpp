@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -248,6 +249,39 @@ TEST_F(PhysicsKitTest, FilterShaderIsAskedOncePerNewOrRefilteredPair)
     EXPECT_LT(box->getGlobalPose().p.y, -2.0f);
     scene->release();
     s_Suppress = false;
+}
+
+// Refiltering a box asleep on the ground keeps its touch: no report while it
+// rests, and one loss once it is moved away.
+TEST_F(PhysicsKitTest, RefilteringASleepingBodyKeepsItsTouch)
+{
+    RecordingEvents events;
+    PxScene* scene = MakeScene(&ReportFlagsShader, &events);
+    PxRigidStatic* ground = AddStaticBox(*scene, PxVec3(0, -0.5f, 0), PxVec3(5, 0.5f, 5));
+    PxRigidDynamic* box = AddDynamic(*scene, PxVec3(0, 0.5f, 0), PxBoxGeometry(PxVec3(0.5f)));
+    PxShape* boxShape;
+    box->getShapes(&boxShape, 1);
+    boxShape->setSimulationFilterData(ReportFlags(532));
+    for (int i = 0; i < 400 && !box->isSleeping(); ++i)
+        Step(*scene);
+    ASSERT_TRUE(box->isSleeping());
+    EXPECT_EQ(1, events.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND));
+    const std::function<void()> refilters[] = {
+        [&] { boxShape->setSimulationFilterData(boxShape->getSimulationFilterData()); },
+        [&] { scene->resetFiltering(*box); }, [&] { scene->resetFiltering(*ground); }};
+    for (const std::function<void()>& refilter : refilters)
+    {
+        events.Clear();
+        refilter();
+        Step(*scene, 5);
+        EXPECT_EQ(0u, events.contacts.size());
+        EXPECT_TRUE(box->isSleeping());
+    }
+    box->setGlobalPose(PxTransform(PxVec3(0, 10, 0)));
+    Step(*scene, 3);
+    EXPECT_EQ(1, events.Count(PxPairFlag::eNOTIFY_TOUCH_LOST));
+    EXPECT_EQ(1u, events.contacts.size());
+    scene->release();
 }
 
 TEST_F(PhysicsKitTest, TriggerReportsEnterAndLeaveAndRemovedShape)

@@ -118,6 +118,18 @@ TEST_F(PhysicsQueryTest, ShapesOfCastsAndOverlaps)
     EXPECT_FALSE(Query().CheckCapsule(Vector3f(5, 0, 0), Vector3f(5, 3, 0), 0.5f, kAllLayers, 0));
 }
 
+TEST_F(PhysicsQueryTest, CastsOfCoincidingPointsSweepASphere)
+{
+    BoxCollider& box = Add<BoxCollider>(Make(Vector3f(300, 0, 4), kOne));
+    const Vector3f point(300, 0, 0);
+    PhysicsRaycastHit hit;
+    ASSERT_TRUE(Query().CapsuleCast(point, point, 0.5f, kForward, hit, kInfinity, kAllLayers, 0));
+    EXPECT_EQ(hit.collider, &box);
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+    EXPECT_EQ(Query().CapsuleCastAll(point, point, 0.5f, kForward, 10, kAllLayers, 0).size(), 1u);
+    EXPECT_TRUE(Query().CheckCapsule(Vector3f(300, 0, 3.2f), Vector3f(300, 0, 3.2f), 0.5f, kAllLayers, 0));
+}
+
 TEST_F(PhysicsQueryTest, ABodysSweepNeverMeetsItself)
 {
     BoxCollider& wall = *Row(2)[1];

@@ -100,10 +100,22 @@ void CameraStackState::BeginStack(const CameraStackRecord& record)
     perEyeIntermediates = kind == kCameraStackStereo && record.cameras.size() > 1;
 }
 
+CameraStackState::~CameraStackState()
+{
+    CameraRegistry* registry = madeCurrent ? GetCameraRegistry() : nullptr;
+    if (registry != nullptr && registry->GetCurrentRenderState() == this)
+        registry->SetCurrentCamera(registry->GetCurrentCamera(), outerState);
+}
+
 void CameraStackState::InitForCamera(Camera& camera)
 {
     if (CameraRegistry* registry = GetCameraRegistry())
+    {
+        if (!madeCurrent || registry->GetCurrentRenderState() != this)
+            outerState = registry->GetCurrentRenderState();
+        madeCurrent = true;
         registry->SetCurrentCamera(&camera, this);
+    }
     CameraStacks::InitStackState(*this, camera);
 }
 

@@ -56,6 +56,9 @@ class CameraStackState
 {
 public:
     CameraStackState() = default;
+    // A state made current by InitForCamera that the registry still holds
+    // hands it back the state that was current before (the camera stays).
+    ~CameraStackState();
     CameraStackState(const CameraStackState&) = delete;
     CameraStackState& operator=(const CameraStackState&) = delete;
 
@@ -63,6 +66,9 @@ public:
     // Constructs the state of a one-camera stack, makes the camera the
     // registry's current camera with it and fills it (Camera::InitStackState).
     void InitForCamera(Camera& camera);
+    // The registry's state before InitForCamera made this one current.
+    void* outerState = nullptr;
+    bool madeCurrent = false;
     void SetCurrentCamera(Camera* camera) { currentCamera = camera; }
     bool IsLastCamera() const { return currentCamera != nullptr && currentCamera == lastCamera; }
     void ReleaseTextures();

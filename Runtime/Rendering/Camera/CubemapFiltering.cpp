@@ -277,6 +277,9 @@ int FilterReflectionCubemapMips(RenderTexture* a, RenderTexture* b, bool keepPre
     GfxDevice* device = GetGfxDevice();
     if (a == nullptr || b == nullptr || device == nullptr || !GetBlurAndCopyMaterials(blur, copy))
         return -1;
+    // As the blend: a cube that cannot be made (its Create reports why) is not drawn into.
+    if (!a->Create() || !b->Create())
+        return -1;
     a->SetFilterMode(0);
     b->SetFilterMode(0);
     const uint32_t firstMip = uint32_t(first), lastMip = uint32_t(last);

@@ -45,7 +45,8 @@ bool BlendCubemap(Texture* a, Texture* b, float t, RenderTexture* target);
 // target (mip 0 only when the target has no chain or makes its mips itself).
 bool RenderCubemapFacesWithMaterial(Material* material, uint32_t faceMask, RenderTexture* target);
 // The blur chain and specular convolution of a probe's working cubemaps: -1
-// when a texture or shader is missing, 1 when the last face of the last level
-// was done, else 0. first and last compare unsigned (last -1: no limit).
+// when a texture or shader is missing or a cube cannot be made, 1 when the
+// last face of the last level was done, else 0. first and last compare
+// unsigned (last -1: no limit).
 int FilterReflectionCubemapMips(RenderTexture* a, RenderTexture* b, bool keepPreviousLevel, uint32_t faceMask,
                                 int first, int last, bool final);

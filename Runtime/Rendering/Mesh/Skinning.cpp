@@ -167,6 +167,8 @@ void ComputeSkinningMatrices(const Matrix4x4f& reference, const Matrix4x4f* bone
 
 SkinKernel GetSkinKernel(int channels, int bonesPerVertex)
 {
+    if (bonesPerVertex != 1 && bonesPerVertex != 2 && bonesPerVertex != 4)
+        return nullptr;
     const int bones = bonesPerVertex == 4 ? 2 : bonesPerVertex == 2 ? 1 : 0;
     return kKernels[channels < 0 ? 0 : channels > 2 ? 2 : channels][bones];
 }
@@ -183,6 +185,8 @@ void RunBoneKernel(const SkinningRequest& job, const uint8_t* source, uint32_t f
         return;
     const int channels = job.hasNormal ? (job.hasTangent ? 2 : 1) : 0;
     const SkinKernel kernel = GetSkinKernel(channels, job.bonesPerVertex);
+    if (kernel == nullptr)
+        return;
     const size_t recordBytes = job.bonesPerVertex == 4   ? sizeof(BoneInfluence)
                                : job.bonesPerVertex == 2 ? sizeof(BoneInfluence2)
                                                          : sizeof(int32_t);
@@ -245,8 +249,7 @@ bool KernelsCoverVertex(const SkinningRequest& job)
 bool CanRunBones(const SkinningRequest& job)
 {
     return job.boneCount > 0 && job.skinData != nullptr && job.boneMatrices != nullptr &&
-           (job.bonesPerVertex == 1 || job.bonesPerVertex == 2 || job.bonesPerVertex == 4) && InfluencesInRange(job) &&
-           OffsetsFit(job);
+           GetSkinKernel(0, job.bonesPerVertex) != nullptr && InfluencesInRange(job) && OffsetsFit(job);
 }
 
 // A bone pass split over jobs: each range copies its vertices and skins them.
@@ -287,9 +290,10 @@ void SkinVerticesJob(SkinningRequest* job)
 {
     if (job == nullptr || job->vertexCount == 0 || job->sourceVertices == nullptr || job->destVertices == nullptr)
         return;
-    if (job->skinData == nullptr || job->boneMatrices == nullptr || !InfluencesInRange(*job) || !OffsetsFit(*job))
+    if (job->skinData == nullptr || job->boneMatrices == nullptr || GetSkinKernel(0, job->bonesPerVertex) == nullptr ||
+        !InfluencesInRange(*job) || !OffsetsFit(*job))
     {
-        // Invalid influences: draw the bind pose.
+        // Invalid influences, or no kernel for their count: draw the bind pose.
         CopyVertices(*job, job->sourceVertices);
         return;
     }

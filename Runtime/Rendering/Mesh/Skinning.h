@@ -60,6 +60,7 @@ using SkinKernel = void (*)(const uint8_t* source, uint32_t vertexCount, uint32_
                             uint32_t sourceStride, uint8_t* dest, uint32_t destStride, const Matrix4x4f* matrices,
                             const void* influences);
 // channels: 0 position, 1 position and normal, 2 position, normal and tangent.
+// Bones per vertex 1, 2 or 4; other counts have no kernel (null).
 SkinKernel GetSkinKernel(int channels, int bonesPerVertex);
 
 // Runs the job's kernel; the last vertex goes through local buffers so that

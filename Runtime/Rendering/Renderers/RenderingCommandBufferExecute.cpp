@@ -17,6 +17,9 @@
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
+#include "Runtime/Rendering/Renderers/ScriptGraphicsServices.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 #include "Runtime/Rendering/Shaders/ComputeShader.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
@@ -169,7 +172,7 @@ private:
     {
         Draw(command.renderer, command.material, command.pass, "DrawRenderer");
     }
-    void RunDrawMesh(const DrawMeshCommand& command) { Draw(command.mesh, command.material, command.pass, "DrawMesh"); }
+    void RunDrawMesh(const DrawMeshCommand& command);
     void RunDrawProcedural(const DrawProceduralCommand& command)
     {
         Draw(0, command.material, command.pass, "DrawProcedural");
@@ -323,6 +326,35 @@ void CommandExecution::Draw(int32_t object, int32_t material, int pass, const ch
     if (resolved == nullptr || (object != 0 && ObjectOfId(object) == nullptr))
         return;
     SelectPasses(*resolved, pass, what);
+}
+
+// The mesh's submesh (every submesh for -1) at the matrix with the pass of
+// the material's active subshader (every pass for -1), in the current view.
+void CommandExecution::RunDrawMesh(const DrawMeshCommand& command)
+{
+    Material* material = ObjectCast<Material>(ObjectOfId(command.material));
+    Mesh* mesh = ObjectCast<Mesh>(ObjectOfId(command.mesh));
+    if (material == nullptr || mesh == nullptr || !SelectPasses(*material, command.pass, "DrawMesh"))
+        return;
+    ShaderGlobalState* global = GetShaderGlobalState();
+    if (global == nullptr)
+        return;
+    const Shader* shader = material->GetShader();
+    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    const int subShader = form != nullptr && form->GetSubShaderCount() > 0
+                              ? std::clamp(form->GetActiveSubShaderIndex(), 0, form->GetSubShaderCount() - 1)
+                              : 0;
+    const int first = command.pass < 0 ? 0 : command.pass;
+    const int end = command.pass < 0 ? PassCountOf(*material) : command.pass + 1;
+    const Matrix4x4f savedWorld = *m_Device.GetWorldMatrix();
+    m_Device.SetWorldMatrix(&command.matrix);
+    for (int pass = first; pass < end; ++pass)
+    {
+        const int channels = material->SetPass(pass, *global, subShader);
+        if (channels >= 0)
+            DrawSubMeshes(m_Device, *mesh, command.submesh, uint32_t(channels));
+    }
+    m_Device.SetWorldMatrix(&savedWorld);
 }
 
 void CommandExecution::RunBlit(const BlitCommand& command)

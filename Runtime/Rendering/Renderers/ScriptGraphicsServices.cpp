@@ -64,6 +64,8 @@ bool CurrentCameraWorldToCamera(Matrix4x4f& out)
     return true;
 }
 
+} // namespace
+
 void DrawSubMeshes(GfxDevice& device, Mesh& mesh, int submesh, uint32_t channels)
 {
     MeshDrawBuffers buffers;
@@ -83,7 +85,6 @@ void DrawSubMeshes(GfxDevice& device, Mesh& mesh, int submesh, uint32_t channels
                            channels);
     }
 }
-} // namespace
 
 bool SetRenderTargetFull(int colorCount, const ScriptRenderBuffer* colors, ScriptRenderBuffer depth, int mipLevel,
                          int cubeFace, int depthSlice, const int32_t* colorLoadActions,

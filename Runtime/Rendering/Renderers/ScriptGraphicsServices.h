@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
+class GfxDevice;
 class Mesh;
 struct RenderSurface;
 
@@ -31,6 +32,9 @@ bool SetRenderTargetFull(int colorCount, const ScriptRenderBuffer* colors, Scrip
 bool SetRenderTargetSimple(int colorCount, const ScriptRenderBuffer* colors, ScriptRenderBuffer depth, int mipLevel,
                            int cubeFace, int depthSlice);
 
+// Draws the submesh (every submesh for -1, a larger index the last) with the
+// buffers of the channels a pass asked for.
+void DrawSubMeshes(GfxDevice& device, Mesh& mesh, int submesh, uint32_t channels);
 // Draws the submesh (every submesh for -1) with the pass the last
 // Material::SetPass bound, at the matrix (generalMatrix is the transform type
 // for the winding), in the current camera's view when one renders. Logs

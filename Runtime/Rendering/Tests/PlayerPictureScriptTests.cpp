@@ -8,13 +8,14 @@ namespace
 {
 // A script pipeline that culls, sets the camera up, clears and draws the
 // "Always" passes gives the forward loop's picture of one cube, byte for
-// byte; a pipeline that throws leaves the frame to the built-in loop.
+// byte, and so does one that clears and draws the cube through one command
+// buffer; a pipeline that throws leaves the frame to the built-in loop.
 TEST_P(PlayerPictureTest, AScriptPipelineDrawsTheForwardLoopsPicture)
 {
     const std::string pipeline = BuiltProgramPath("Player/ScriptPipeline/Assembly-CSharp.dll");
     ASSERT_TRUE(fs::exists(pipeline)) << pipeline;
     std::vector<RGBImage> images;
-    for (const char* script : {"", "ScriptPipeline", "ThrowingPipeline"})
+    for (const char* script : {"", "ScriptPipeline", "ThrowingPipeline", "BufferPipeline"})
     {
         const std::string name = script[0] != '\0' ? script : "Forward";
         const std::string description =
@@ -56,6 +57,13 @@ TEST_P(PlayerPictureTest, AScriptPipelineDrawsTheForwardLoopsPicture)
         << "the pipeline's picture differs from the forward loop's in " << differing << " bytes, first at " << first / 3
         << ": " << int(images[1].pixels[first]) << " instead of " << int(images[0].pixels[first]);
     EXPECT_TRUE(images[2].pixels == images[0].pixels) << "the fallback picture differs from the forward loop's";
+    differing = 0;
+    for (size_t i = 0; i < images[0].pixels.size() && i < images[3].pixels.size(); ++i)
+        if (images[0].pixels[i] != images[3].pixels[i] && differing++ == 0)
+            first = i;
+    EXPECT_TRUE(images[3].pixels == images[0].pixels)
+        << "the command buffer's picture differs from the forward loop's in " << differing << " bytes, first at "
+        << first / 3 << ": " << int(images[3].pixels[first]) << " instead of " << int(images[0].pixels[first]);
 }
 
 // The script-drawing pictures: a script on the camera draws into a 64 x 64

@@ -482,21 +482,16 @@ protected:
     // Plays the folder (or the one the extra words name) until the screenshot
     // of frame kFrame is handled, then quits it; the log, with the exit code
     // checked.
+    // Without sized, the screen takes the size the extra words or the stored
+    // preferences give.
     std::string Play(const std::string& png, const std::string& name, const std::vector<std::string>& extra = {},
-                     int expectedExit = 0, int frame = kFrame)
+                     int expectedExit = 0, int frame = kFrame, bool sized = true)
     {
         const std::string log = (m_Folder / (name + ".log")).string();
-        std::vector<std::string> words = {"-logfile",
-                                          log,
-                                          "-screen-width",
-                                          std::to_string(kWidth),
-                                          "-screen-height",
-                                          std::to_string(kHeight),
-                                          "-screen-fullscreen",
-                                          "0",
-                                          "-screenshot",
-                                          std::to_string(frame),
-                                          png};
+        std::vector<std::string> words = {"-logfile", log, "-screenshot", std::to_string(frame), png};
+        if (sized)
+            words.insert(words.end(), {"-screen-width", std::to_string(kWidth), "-screen-height",
+                                       std::to_string(kHeight), "-screen-fullscreen", "0"});
         words.insert(words.end(), extra.begin(), extra.end());
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + (m_Folder / "config").string()};
         environment.insert(environment.end(), m_Environment.begin(), m_Environment.end());

@@ -6,6 +6,11 @@
 // computes from the camera and the cube it wrote.
 #include "Runtime/Rendering/Tests/PlayerPictureSupport.h"
 
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
+#include "Runtime/Shell/Settings/PlayerPrefs.h"
+#include "Tools/Testing/TestApplicationFolders.h"
+
 using namespace PlayerPictures;
 
 namespace
@@ -304,6 +309,50 @@ TEST_P(PlayerPictureTest, BatchModeRendersTheSamePicture)
     ASSERT_TRUE(ReadPNG(png, batch)) << png;
     ExpectTheScenePicture(batch);
     EXPECT_TRUE(batch.pixels == shown.pixels) << "the batch-mode frame differs from the shown one";
+}
+
+// Headless (batch or not), the pixel buffer takes the screen's size as an
+// earlier windowed run stored it (batch mode keeps it beyond the headless
+// monitor's 1024 x 768): the screenshot is the whole frame, the background
+// colour in every corner.
+TEST_P(PlayerPictureTest, AHeadlessScreenshotIsTheWholeFrameAtTheStoredSize)
+{
+    if (GetParam() == PictureOutput::kWindow)
+        GTEST_SKIP() << "the headless pixel buffer";
+    {
+        // What a windowed run on a larger monitor leaves in the preferences.
+        ScopedEnvironment config("XDG_CONFIG_HOME", (m_Folder / "config").string());
+        TestApplicationFolders services;
+        services.companyAndProductName = [](String& company, String& product)
+        {
+            company = "Sorvi";
+            product = "Picture";
+            return true;
+        };
+        ScopedSeamInstall<ApplicationFolderInterface> install(ApplicationFolderSeam(), &services);
+        PlayerPrefsSetInt("Screenmanager Resolution Width", 1280);
+        PlayerPrefsSetInt("Screenmanager Resolution Height", 800);
+        PlayerPrefsSetInt("Screenmanager Is Fullscreen mode", 0);
+    }
+    for (const bool batch : {true, false})
+    {
+        SCOPED_TRACE(batch ? "batch mode" : "shown");
+        const std::string png = (m_Folder / (batch ? "batch.png" : "shown.png")).string();
+        Play(png, batch ? "batch" : "shown",
+             batch ? std::vector<std::string>{"-batchmode"} : std::vector<std::string>{}, 0, kFrame, false);
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image));
+        // Shown, the window fits the headless monitor; batch mode keeps the stored size.
+        EXPECT_EQ(image.width, batch ? 1280 : 1024);
+        EXPECT_EQ(image.height, batch ? 800 : 768);
+        for (const auto& [x, row] :
+             {std::pair{0, 0}, {image.width - 1, 0}, {0, image.height - 1}, {image.width - 1, image.height - 1}})
+        {
+            const uint8_t* pixel = image.At(x, row);
+            EXPECT_TRUE(std::equal(kBackground, kBackground + 3, pixel))
+                << "(" << x << ", " << row << ") is " << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]);
+        }
+    }
 }
 
 // Small meshes of one material batched dynamically (transformed on the CPU

@@ -6,7 +6,15 @@ using System.Runtime.InteropServices;
 namespace SorviEngine
 {
     public class Rigidbody : Component {}
-    public class Collider : Component {}
+    // A collider: a trigger only reports what enters and leaves it.
+    public class Collider : Component
+    {
+        public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool isTrigger { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Rigidbody attachedRigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public Bounds bounds { get { Bounds b; INTERNAL_get_bounds(out b); return b; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_bounds(out Bounds value);
+    }
     public class BoxCollider : Collider {}
     public class SphereCollider : Collider {}
     public class CapsuleCollider : Collider {}

@@ -164,5 +164,23 @@ namespace SorviEngine
         public static extern bool IsTouchingLayers(Collider2D collider, int layerMask);
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern Object GetObjectFromInstanceID(int instanceID);
+
+        // The collider gizmo settings (kept in memory; nothing in the player draws with them).
+        public static extern bool alwaysShowColliders { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool showColliderSleep { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool showColliderContacts { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool showColliderAABB { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static Color colliderAwakeColor { get { Color c; INTERNAL_get_colliderAwakeColor(out c); return c; } set { INTERNAL_set_colliderAwakeColor(ref value); } }
+        public static Color colliderAsleepColor { get { Color c; INTERNAL_get_colliderAsleepColor(out c); return c; } set { INTERNAL_set_colliderAsleepColor(ref value); } }
+        public static Color colliderContactColor { get { Color c; INTERNAL_get_colliderContactColor(out c); return c; } set { INTERNAL_set_colliderContactColor(ref value); } }
+        public static Color colliderAABBColor { get { Color c; INTERNAL_get_colliderAABBColor(out c); return c; } set { INTERNAL_set_colliderAABBColor(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_colliderAwakeColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_colliderAwakeColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_colliderAsleepColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_colliderAsleepColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_colliderContactColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_colliderContactColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_colliderAABBColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_colliderAABBColor(ref Color value);
     }
 }

@@ -49,6 +49,7 @@ public:
         return window + 1000;
     }
     void ReleaseDrawable(Window, Drawable) override {}
+    bool ResizeDrawable(Drawable&, int&, int&) override { return false; }
     Context CreateLegacyContext(Drawable, Context) override
     {
         calls.push_back("legacy");

@@ -32,6 +32,16 @@ public class TouchProbe : MonoBehaviour
         point.forceMode = 2;
         Debug.Log("TouchProbe: effector " + point.forceMagnitude.ToString("F1") + " " + point.distanceScale.ToString("F4") +
                   " " + point.forceMode + " " + point.designedForTrigger);
+        // The gizmo colours: the defaults, then one stored and read back.
+        Physics2D.colliderAABBColor = new Color { r = 0.25f, g = 0.5f, b = 0.75f, a = 1.0f };
+        Debug.Log("TouchProbe: colours " + Text(Physics2D.colliderAwakeColor) + " " + Text(Physics2D.colliderAsleepColor) +
+                  " " + Text(Physics2D.colliderContactColor) + " " + Text(Physics2D.colliderAABBColor) + " sleep " +
+                  Physics2D.showColliderSleep);
         Application.Quit();
+    }
+
+    static string Text(Color c)
+    {
+        return c.r.ToString("F4") + "," + c.g.ToString("F4") + "," + c.b.ToString("F4") + "," + c.a.ToString("F4");
     }
 }

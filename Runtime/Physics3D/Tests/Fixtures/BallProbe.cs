@@ -120,12 +120,48 @@ public class QueryProbe : MonoBehaviour
         limit.limit = 0.0005f;
         joint.linearLimit = limit;
         joint.yMotion = ConfigurableJointMotion.Locked;
+        RaycastHit sphereHit;
+        bool sphere = Physics.SphereCast(new Vector3(0, 10, 2), 0.25f, new Vector3(0, -1, 0), out sphereHit);
         Debug.Log("QueryProbe: hit " + found + " y " + hit.point.y.ToString("F3") + " name " +
                   (hit.collider != null ? hit.collider.gameObject.name : "none") + " all " + all.Length +
                   " nonalloc " + written + " second " + (two[1].collider != null ? two[1].collider.gameObject.name : "none") +
                   " overlap " + near.Length + " limit " + joint.linearLimit.limit.ToString("F4") + " motion " +
-                  (int)joint.yMotion + " short " + Physics.Raycast(new Vector3(0, 0, 2), new Vector3(0, -0.000001f, 0)));
+                  (int)joint.yMotion + " short " + Physics.Raycast(new Vector3(0, 0, 2), new Vector3(0, -0.000001f, 0)) + " sphere " +
+                  (sphere ? sphereHit.distance.ToString("F3") : "none"));
         Application.Quit();
+    }
+}
+
+// On a ball falling through a trigger box: reports its own collider at the
+// start and the box as it enters and leaves it, then quits.
+public class TriggerProbe : MonoBehaviour
+{
+    const float kQuitAfterSeconds = 3.0f;
+
+    void Start()
+    {
+        Collider own = GetComponent<Collider>();
+        Debug.Log("TriggerProbe: own trigger " + own.isTrigger + " enabled " + own.enabled + " body " +
+                  (own.attachedRigidbody != null ? own.attachedRigidbody.gameObject.name : "none"));
+    }
+
+    void OnTriggerEnter(Collider other)
+    {
+        Bounds b = other.bounds;
+        Debug.Log("TriggerProbe: enter " + other.gameObject.name + " trigger " + other.isTrigger + " top " +
+                  (b.m_Center.y + b.m_Extents.y).ToString("F2") + " body " + (other.attachedRigidbody != null) +
+                  " at " + transform.position.y.ToString("F1"));
+    }
+
+    void OnTriggerExit(Collider other)
+    {
+        Debug.Log("TriggerProbe: exit " + other.gameObject.name + " at " + transform.position.y.ToString("F1"));
+    }
+
+    void Update()
+    {
+        if (Time.time >= kQuitAfterSeconds)
+            Application.Quit();
     }
 }
 

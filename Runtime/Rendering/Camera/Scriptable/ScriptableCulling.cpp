@@ -85,6 +85,38 @@ void Transform4(const Matrix4x4f& m, const float in[4], float out[4])
 
 namespace ScriptableCulling
 {
+// The reflection probes the cull's frame data uses (the ones its draws
+// blend), in the script's sort order.
+void FillVisibleProbes(int sortOrder, const CameraFrameShared& shared, std::vector<VisibleReflectionProbe>& probes)
+{
+    probes.clear();
+    if (!shared.hasReflectionProbes)
+        return;
+    const ReflectionProbeCullingData& culling = shared.reflectionProbes;
+    const size_t count = std::min(culling.bounds.size(), culling.records.size());
+    std::vector<ProbeSortKey> keys(count);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = ProbeSortKey{culling.bounds[i].m_Extent, culling.records[i].importance};
+    std::vector<int> order;
+    SortProbeOrder(sortOrder, keys, order);
+    probes.resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t from = size_t(order[i]);
+        const ReflectionProbeRecord& record = culling.records[from];
+        VisibleReflectionProbe& out = probes[i];
+        out.box = culling.bounds[from];
+        out.localToWorld = record.matrix;
+        out.hdr = record.decode;
+        out.boxOffset = record.boxOffset;
+        out.blendDistance = record.blendDistance;
+        out.importance = record.importance;
+        out.boxProjection = record.boxProjection ? 1 : 0;
+        out.probeID = record.probeInstanceID;
+        out.textureID = record.textureInstanceID;
+    }
+}
+
 bool GetCullingParameters(const Camera& camera, CullingParameters& out)
 {
     if (!camera.IsValid())
@@ -155,8 +187,7 @@ CullResults* Cull(const CullingParameters& parameters, ScriptableRenderLoop& loo
     for (size_t i = 0; i < lights.size(); ++i)
         if (results->activeLights[i].lightData != nullptr)
             FillVisibleLight(results->activeLights[i], lights[i]);
-    // The frame data carries no reflection probes in this player, so the
-    // probe array stays empty (SortProbeOrder orders any that come).
+    FillVisibleProbes(parameters.probeSortOrder, results->PrepareSharedRenderData(), probes);
     return results;
 }
 

@@ -6,6 +6,7 @@
 
 class Camera;
 class ComputeBuffer;
+struct CameraFrameShared;
 class ScriptableRenderLoop;
 
 // The culling half of the scriptable render loop: a camera's culling
@@ -28,6 +29,8 @@ struct ProbeSortKey
     int32_t importance = 0;
 };
 void SortProbeOrder(int sortOrder, const std::vector<ProbeSortKey>& probes, std::vector<int>& order);
+// The visible probes of a cull: its frame data's reflection probes in the sort order.
+void FillVisibleProbes(int sortOrder, const CameraFrameShared& shared, std::vector<VisibleReflectionProbe>& probes);
 
 bool GetShadowCasterBounds(CullResults& cull, int lightIndex, AABB& bounds);
 int GetLightIndicesCount(CullResults& cull);

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
@@ -146,10 +147,14 @@ void RenderLoop_ExecuteCommandBuffer(void* pointer, ScriptingObjectPtr buffer)
     ScriptableRenderLoop* loop = LiveLoop(pointer);
     if (loop == nullptr)
         return;
-    // The script command buffer has no native buffer behind it in this
-    // player yet, so only the null check applies.
     if (buffer == nullptr)
+    {
         RaiseNullReferenceException();
+        return;
+    }
+    // The script buffer's native one; a released buffer raises "GetRef".
+    if (RenderingCommandBuffer* native = ManagedRecordOf<RenderingCommandBuffer>(buffer))
+        loop->ExecuteCommandBuffer(*native);
 }
 
 void RenderLoop_SetupCameraProperties(void* pointer, ScriptingObjectPtr cameraObject)

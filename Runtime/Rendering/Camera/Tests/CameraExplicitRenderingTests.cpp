@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraExplicitRendering.h"
+#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
+#include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
@@ -285,6 +287,37 @@ TEST_F(CameraExplicitRenderingTest, AScriptRenderRestoresTheDeviceUnlessToldNotT
         }
     }
     SetGfxDeviceForThread(&device);
+}
+
+// A render of its own (from a script, with or without restoring, or a camera
+// rendered outside a stack) never leaves the registry holding its stack state,
+// which ends with the call: the state current before the call is current after it.
+TEST_F(CameraExplicitRenderingTest, NoRenderLeavesItsStackStateWithTheRegistry)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    ASSERT_NE(registry, nullptr);
+    const uint32_t restoring = kRenderFlagBindTarget,
+                   notRestoring = kRenderFlagBindTarget | kRenderFlagDontRestoreState;
+    for (const bool nested : {false, true})
+    {
+        SCOPED_TRACE(nested ? "inside another camera's stack" : "outside any stack");
+        // As a script's OnPreRender of another camera would: its stack is current.
+        CameraStackState outer;
+        if (nested)
+            outer.InitForCamera(*camera);
+        void* const before = registry->GetCurrentRenderState();
+        for (const uint32_t flags : {restoring, notRestoring, notRestoring})
+        {
+            camera->RenderFromScript(flags, nullptr, nullptr);
+            EXPECT_EQ(registry->GetCurrentRenderState(), before) << flags;
+        }
+        EXPECT_EQ(registry->GetCurrentCamera(), camera);
+        // The next render through the registry's state writes into a live one.
+        CullAndRenderCameraOnce(*camera);
+        EXPECT_EQ(registry->GetCurrentRenderState(), before);
+        outer.ReleaseTextures();
+    }
+    EXPECT_EQ(registry->GetCurrentRenderState(), nullptr);
 }
 
 TEST_F(CameraExplicitRenderingTest, StereoRendersEachEyeOrOnePassAndPutsTheCameraBack)

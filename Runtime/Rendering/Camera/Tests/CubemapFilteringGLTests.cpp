@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -120,6 +121,19 @@ TEST(CubemapFilteringGLChild, DISABLED_Scenario)
         ReportGLChildValue("filterAll", FilterReflectionCubemapMips(a, b, false, 63, 1, -1, true));
         const int allRed[3] = {255, 0, 0};
         ReportGLChildValue("filteredWrong", WrongPixels(*device, a, 2, allRed));
+        // A cube that cannot be made (a depth format) is not filtered: one error, no draws.
+        RenderTexture* depth = MakeCubeTarget(false);
+        depth->SetColorFormat(kRTFormatDepth);
+        {
+            LogCapture log;
+            const int drawsBefore = device->GetFrameStats().GetCounters().drawCalls;
+            ReportGLChildValue("filterUncreated", FilterReflectionCubemapMips(depth, b, false, 63, 1, -1, true));
+            ReportGLChildValue("uncreatedDraws", device->GetFrameStats().GetCounters().drawCalls - drawsBefore);
+            ReportGLChildValue("uncreatedErrors", (long long)log.Messages().size());
+            ReportGLChildValue("uncreatedMessage",
+                               (long long)log.Count("RenderTexture.Create failed: cubemap not supported."));
+        }
+        DestroyObjectInstance(depth);
         device->EndFrame();
         RenderTexture::SetActive(nullptr);
         Material* kept[3] = {};
@@ -149,5 +163,9 @@ TEST(CubemapFilteringGL, BlendAndFilterCubeRenderTextures)
     EXPECT_EQ(result.Get("filterNoLastFace"), "0") << "without face 5 the filter never completes";
     EXPECT_EQ(result.Get("filterAll"), "1");
     EXPECT_EQ(result.Get("filteredWrong"), "0") << "a uniform cube stays uniform through the blur";
+    EXPECT_EQ(result.Get("filterUncreated"), "-1");
+    EXPECT_EQ(result.Get("uncreatedDraws"), "0");
+    EXPECT_EQ(result.Get("uncreatedErrors"), "1");
+    EXPECT_EQ(result.Get("uncreatedMessage"), "1");
 }
 } // namespace

@@ -13,7 +13,9 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/SceneLightProbe.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 namespace
@@ -85,28 +87,12 @@ void LightProbes_set_bakedProbes(ScriptingObjectPtr self, ScriptingArrayPtr coef
                                  count);
 }
 
-// The scene's probes interpolated at the position (the ambient probe without
-// probes). Renderers keep no last tetrahedron, so every search starts afresh.
-void LightProbes_INTERNAL_CALL_GetInterpolatedProbe(const Vector3f* position, ScriptingObjectPtr,
+void LightProbes_INTERNAL_CALL_GetInterpolatedProbe(const Vector3f* position, ScriptingObjectPtr renderer,
                                                     SphericalHarmonicsL2* out)
 {
-    const RenderSettings* settings = GetRenderSettings();
-    *out = settings != nullptr ? settings->GetAmbientProbe() : SphericalHarmonicsL2();
-    const LightmapSettings* lightmaps = GetLightmapSettings();
-    const LightProbes* probes = lightmaps != nullptr ? lightmaps->GetLightProbes() : nullptr;
-    if (probes == nullptr || probes->GetCellCount() == 0)
-        return;
-    int32_t start = -1;
-    TetrahedronWeights weights;
-    probes->FindTetrahedron(*position, start, weights);
-    if (weights.tetrahedronIndex < 0)
-        return;
-    const Tetrahedron& cell = probes->GetData().m_Tetrahedralization.m_Tetrahedra[size_t(weights.tetrahedronIndex)];
-    const TransferVector<SphericalHarmonicsL2>& baked = probes->GetBakedCoefficients();
-    out->Clear();
-    for (int corner = 0; corner < 4; ++corner)
-        if (cell.indices[corner] >= 0 && size_t(cell.indices[corner]) < baked.size() && weights.weights[corner] != 0.0f)
-            out->AddWeighted(baked[size_t(cell.indices[corner])], weights.weights[corner]);
+    const Renderer* native =
+        renderer != nullptr ? ObjectCast<Renderer>(ScriptingObjectGetNativeObject(renderer)) : nullptr;
+    InterpolateSceneLightProbe(*position, native, *out);
 }
 
 // ---- LightProbeGroup ----

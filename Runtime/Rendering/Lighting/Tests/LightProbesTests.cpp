@@ -11,7 +11,11 @@
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/SceneLightProbe.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace
@@ -20,6 +24,10 @@ void RegisterLightProbes(TypeRegistry& registry)
 {
     if (registry.FindByPersistentTypeID(258) == nullptr)
         LightProbes::RegisterClass(registry);
+    if (registry.FindByName("RenderSettings") == nullptr)
+        RenderSettings::RegisterClass(registry);
+    if (registry.FindByName("LightmapSettings") == nullptr)
+        LightmapSettings::RegisterClass(registry);
 }
 const TypeSystemTestRegistration s_Registration(&RegisterLightProbes);
 
@@ -269,6 +277,51 @@ TEST_F(LightProbesTest, TheRenderLoopsSampleTheProbesOfTheLightmapSettings)
     EXPECT_NEAR(probes->BlendOcclusion(weights, 7), 1 - 0.2f * 0.75f, 1e-6f);
     probes->SetRealtimeCoefficients(nullptr);
     DestroyObjectInstance(lightmaps);
+}
+
+// What a script's GetInterpolatedProbe answers: the render loops' blend, with
+// the realtime probes scaled by the indirect output scale, or the ambient probe.
+TEST_F(LightProbesTest, TheSceneProbeAtAPositionIsTheRenderLoopsBlend)
+{
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    settings->Reset();
+    SphericalHarmonicsL2 ambient;
+    ambient.sh[0] = 0.75f;
+    settings->SetAmbientProbe(ambient);
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    Object* const previous[2] = {GlobalManagerSlots::GetManager(kRenderSettingsSlot),
+                                 GlobalManagerSlots::GetManager(kLightmapSettingsSlot)};
+    GlobalManagerSlots::SetManager(kRenderSettingsSlot, settings);
+    GlobalManagerSlots::SetManager(kLightmapSettingsSlot, lightmaps);
+    SphericalHarmonicsL2 out;
+    InterpolateSceneLightProbe(Vector3f(0.2f, 0.3f, 0.1f), nullptr, out);
+    EXPECT_EQ(out.sh[0], 0.75f) << "without probes: the ambient probe";
+
+    lightmaps->SetLightProbes(probes);
+    lightmaps->GetGISettings().m_IndirectOutputScale = 0.5f;
+    std::vector<SphericalHarmonicsL2> realtime(4);
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 27; ++k)
+            realtime[size_t(i)].sh[k] = float(100 * (i + 1) + k);
+    ASSERT_TRUE(probes->SetRealtimeCoefficients(&realtime));
+    InterpolateSceneLightProbe(Vector3f(0.2f, 0.3f, 0.1f), nullptr, out);
+    const float weights[4] = {0.4f, 0.2f, 0.3f, 0.1f};
+    for (int k = 0; k < 27; ++k)
+    {
+        double sum = 0;
+        for (int i = 0; i < 4; ++i)
+            sum += weights[i] * ((i + 1) * (k + 1) + 0.5 * (100 * (i + 1) + k));
+        EXPECT_NEAR(out.sh[k], sum, 1e-3) << k;
+    }
+    probes->SetRealtimeCoefficients(nullptr);
+    GlobalManagerSlots::ClearManager(lightmaps);
+    GlobalManagerSlots::ClearManager(settings);
+    for (Object* manager : previous)
+        if (manager != nullptr)
+            GlobalManagerSlots::SetManager(manager == previous[0] ? kRenderSettingsSlot : kLightmapSettingsSlot,
+                                           manager);
+    DestroyObjectInstance(lightmaps);
+    DestroyObjectInstance(settings);
 }
 } // namespace
 

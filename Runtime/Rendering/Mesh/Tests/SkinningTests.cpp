@@ -138,6 +138,33 @@ TEST(SkinningTest, InvalidBoneIndicesDrawTheBindPose)
     EXPECT_EQ(f.dest[0].position[2], 3.0f);
 }
 
+// Only 1, 2 and 4 bones per vertex have kernels: a request of another count
+// is not skinned (its vertices keep the bind pose).
+TEST(SkinningTest, OtherBoneCountsSelectNoKernel)
+{
+    for (int channels = 0; channels < 3; ++channels)
+    {
+        for (int bones : {0, 3, 5, 8, -1})
+            EXPECT_EQ(GetSkinKernel(channels, bones), nullptr) << channels << " " << bones;
+        for (int bones : {1, 2, 4})
+            EXPECT_NE(GetSkinKernel(channels, bones), nullptr) << channels << " " << bones;
+    }
+    for (const bool whole : {false, true})
+    {
+        SkinFixture f;
+        f.source = {Vertex{{1, 2, 3}, {0, 1, 0}, {1, 0, 0, 1}}, Vertex{{4, 5, 6}, {0, 1, 0}, {1, 0, 0, 1}}};
+        f.influences = {Influence(1, 0), Influence(1, 0)};
+        f.matrices = {Translation(5, 5, 5)};
+        SkinningRequest* job = f.MakeJob(true, true);
+        job->bonesPerVertex = 3;
+        whole ? SkinCPU(job) : SkinVerticesJob(job);
+        ReleaseSkinningJob(job);
+        for (size_t v = 0; v < f.source.size(); ++v)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(f.dest[v].position[i], f.source[v].position[i]) << whole << " " << v;
+    }
+}
+
 TEST(SkinningTest, MatricesAndJobReferences)
 {
     Matrix4x4f reference = Translation(0, 0, 1), bone = Translation(1, 0, 0), pose = Translation(0, 1, 0);

@@ -7,6 +7,33 @@
 using SorviEngine;
 using SorviEngine.Experimental.Rendering;
 
+// The steps both drawing pipelines take for a camera.
+static class PipelineSteps
+{
+    // The camera's default background (49, 77, 121).
+    public static Color Background()
+    {
+        Color background;
+        background.r = 49f / 255f;
+        background.g = 77f / 255f;
+        background.b = 121f / 255f;
+        background.a = 1f;
+        return background;
+    }
+
+    // Culls the camera and sets it up on the loop; false for a camera that cannot render.
+    public static bool CullAndSetUp(Camera camera, RenderLoop loop, out CullResults cull)
+    {
+        cull = new CullResults();
+        CullingParameters parameters;
+        if (camera == null || !CullResults.GetCullingParameters(camera, out parameters))
+            return false;
+        CullResults.Cull(ref parameters, loop, out cull);
+        loop.SetupCameraProperties(camera);
+        return true;
+    }
+}
+
 public class ScriptPipeline : MonoBehaviour
 {
     static RenderLoop s_KeptLoop;
@@ -35,21 +62,13 @@ public class ScriptPipeline : MonoBehaviour
     {
         foreach (Camera camera in cameras)
         {
-            CullingParameters parameters;
-            if (camera == null || !CullResults.GetCullingParameters(camera, out parameters))
-                continue;
             CullResults cull;
-            CullResults.Cull(ref parameters, loop, out cull);
+            if (!PipelineSteps.CullAndSetUp(camera, loop, out cull))
+                continue;
             s_KeptLoop = loop;
             s_KeptCull = cull;
-            loop.SetupCameraProperties(camera);
             loop.Submit();
-            Color background;
-            background.r = 49f / 255f;
-            background.g = 77f / 255f;
-            background.b = 121f / 255f;
-            background.a = 1f;
-            GL.Clear(true, true, background);
+            GL.Clear(true, true, PipelineSteps.Background());
             DrawRendererSettings settings = new DrawRendererSettings(cull, camera, new ShaderPassName("Always"));
             loop.DrawRenderers(ref settings);
             loop.Submit();
@@ -69,5 +88,32 @@ public class ThrowingPipeline : MonoBehaviour
         CullResults cull;
         CullResults.Cull(ref parameters, loop, out cull);
         throw new System.InvalidOperationException("the pipeline gave up");
+    }
+}
+
+// BufferPipeline draws the same picture through one command buffer: it
+// clears the camera's target and draws the cube's mesh with its material.
+public class BufferPipeline : MonoBehaviour
+{
+    void Awake() { RenderLoop.renderPipeline = Render; }
+
+    static bool Render(Camera[] cameras, RenderLoop loop)
+    {
+        GameObject cube = GameObject.Find("Cube");
+        Mesh mesh = cube.GetComponent<MeshFilter>().sharedMesh;
+        Renderer shown = cube.GetComponent<Renderer>();
+        foreach (Camera camera in cameras)
+        {
+            CullResults cull;
+            if (!PipelineSteps.CullAndSetUp(camera, loop, out cull))
+                continue;
+            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
+            buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
+            buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial);
+            loop.ExecuteCommandBuffer(buffer);
+            loop.Submit();
+            buffer.Release();
+        }
+        return true;
     }
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Camera/Scriptable/ScriptableCulling.h"
 #include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 
@@ -132,6 +133,51 @@ TEST_F(ScriptableRenderLoopTest, ProbesSortByImportanceThenSize)
         ScriptableCulling::SortProbeOrder(c.order, probes, order);
         EXPECT_EQ(order, c.expected) << "order " << c.order;
     }
+}
+
+// The cull publishes its frame data's reflection probes, field by field, in
+// the script's sort order.
+TEST_F(ScriptableRenderLoopTest, TheCullsReflectionProbesArePublishedInTheSortOrder)
+{
+    CameraFrameShared* shared = CreateCameraFrameShared();
+    ASSERT_NE(shared, nullptr);
+    std::vector<VisibleReflectionProbe> probes;
+    ScriptableCulling::FillVisibleProbes(0, *shared, probes);
+    EXPECT_TRUE(probes.empty()) << "no probes without the frame's probe data";
+    ReflectionProbeCullingData& culling = shared->reflectionProbes;
+    for (int i = 0; i < 2; ++i)
+    {
+        culling.bounds.push_back(AABB(Vector3f(float(i), 0, 0), Vector3f(1.0f + float(i), 1, 1)));
+        ReflectionProbeRecord record;
+        record.decode = Vector4f(2, 1, 0, 0);
+        record.boxOffset = Vector3f(0, float(i), 0);
+        record.blendDistance = 0.5f * float(i + 1);
+        record.importance = 5 - i;
+        record.boxProjection = i == 1;
+        record.probeInstanceID = 100 + i;
+        record.textureInstanceID = 200 + i;
+        record.matrix.SetTranslate(Vector3f(float(i), 2, 3));
+        culling.records.push_back(record);
+    }
+    shared->hasReflectionProbes = true;
+    ScriptableCulling::FillVisibleProbes(1, *shared, probes);
+    ASSERT_EQ(probes.size(), 2u);
+    // By importance: the second probe (4) before the first (5).
+    const VisibleReflectionProbe& first = probes[0];
+    EXPECT_EQ(first.probeID, 101);
+    EXPECT_EQ(first.textureID, 201);
+    EXPECT_EQ(first.importance, 4);
+    EXPECT_EQ(first.boxProjection, 1);
+    EXPECT_EQ(first.blendDistance, 1.0f);
+    EXPECT_EQ(first.box.m_Center, Vector3f(1, 0, 0));
+    EXPECT_EQ(first.boxOffset, Vector3f(0, 1, 0));
+    EXPECT_EQ(first.hdr.x, 2.0f);
+    EXPECT_EQ(first.localToWorld.m_Data[12], 1.0f);
+    EXPECT_EQ(probes[1].probeID, 100);
+    EXPECT_EQ(probes[1].boxProjection, 0);
+    ScriptableCulling::FillVisibleProbes(0, *shared, probes);
+    EXPECT_EQ(probes[0].probeID, 100) << "order 0 keeps the frame's order";
+    shared->Release();
 }
 
 TEST_F(ScriptableRenderLoopTest, SpotShadowsTakeTheirNearPlaneFromTheLightAndRange)
