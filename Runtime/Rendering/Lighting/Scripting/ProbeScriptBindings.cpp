@@ -13,7 +13,7 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
-#include "Runtime/Rendering/Lighting/SceneLightProbe.h"
+#include "Runtime/Rendering/Lighting/Scripting/SceneLightProbe.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"

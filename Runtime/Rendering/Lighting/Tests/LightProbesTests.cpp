@@ -15,7 +15,7 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
-#include "Runtime/Rendering/Lighting/SceneLightProbe.h"
+#include "Runtime/Rendering/Lighting/Scripting/SceneLightProbe.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace

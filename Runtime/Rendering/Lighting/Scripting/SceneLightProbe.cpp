@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/SceneLightProbe.h"
+#include "Runtime/Rendering/Lighting/Scripting/SceneLightProbe.h"
 
 #include <algorithm>
 
