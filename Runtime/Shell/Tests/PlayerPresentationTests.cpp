@@ -85,8 +85,16 @@ class CountingDevice final : public PlayerFrameDeviceInterface
 {
 public:
     bool IsDeviceValid() override { return true; }
+    bool RecoverDevice() override { return true; }
+    bool IsInsideFrame() override { return false; }
+    void BeginFrame() override {}
     void EndFrame() override { ++ends; }
     void Present() override { ++presents; }
+    int PresentMode() override { return 0; }
+    bool GetSRGBWrite() override { return false; }
+    void SetSRGBWrite(bool) override {}
+    void FinishFrameRendering() override {}
+    void ClearDisplay() override {}
     int ends = 0;
     int presents = 0;
 };
