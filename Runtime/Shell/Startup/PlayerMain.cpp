@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
@@ -210,6 +211,15 @@ bool IsDataFolder(const String& folder)
                                IsFileOrDirectoryCreated(AppendPathName(folder, "data.sorvi3d")));
 }
 
+static String AbsoluteFromWorkingDirectory(const String& path)
+{
+    if (path.Empty() || path.CStr()[0] == '/')
+        return path;
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    return error ? path : AppendPathName(String(working.string().c_str()), path);
+}
+
 // Paths are held in buffers of kMaxPathBytes bytes, the terminator included.
 constexpr size_t kMaxPathBytes = 1040;
 
@@ -231,7 +241,9 @@ String GetDataFolder()
     s_DataFolder = String();
     if (HasCommandLineArgument("datafolder"))
     {
-        const String given = GetCommandLineArgumentValue("datafolder");
+        // Made absolute once from the working directory: the file system's
+        // current directory becomes the data folder itself.
+        const String given = AbsoluteFromWorkingDirectory(GetCommandLineArgumentValue("datafolder"));
         if (IsDataFolder(given))
             s_DataFolder = given;
         return s_DataFolder;

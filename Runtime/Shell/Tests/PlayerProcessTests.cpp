@@ -30,7 +30,9 @@ std::string BuiltPlayerPath()
 class PlayerRun
 {
 public:
-    PlayerRun(const std::string& program, const std::vector<std::string>& arguments)
+    // workingFolder: the folder the player starts in; empty keeps this one.
+    PlayerRun(const std::string& program, const std::vector<std::string>& arguments,
+              const std::string& workingFolder = "")
     {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
@@ -42,6 +44,8 @@ public:
             dup2(pipeEnds[1], STDERR_FILENO);
             close(pipeEnds[0]);
             close(pipeEnds[1]);
+            if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0)
+                _exit(126);
             std::vector<char*> argv = {const_cast<char*>(program.c_str())};
             for (const std::string& argument : arguments)
                 argv.push_back(const_cast<char*>(argument.c_str()));
@@ -581,6 +585,13 @@ TEST_F(PlayerProcessTest, DataFolderOption)
     ASSERT_TRUE(ComposeDataFolder(description, elsewhere, error)) << error;
     EXPECT_EQ(RunAndTerminate({"-datafolder", elsewhere}, nullptr, elsewhere + "/output_log.txt"), 0);
     EXPECT_TRUE(fs::exists(elsewhere + "/output_log.txt"));
+
+    // A relative folder is taken from the folder the player starts in.
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-datafolder", "Elsewhere", "-logfile", "-"},
+                  m_Folder.Path());
+    ASSERT_TRUE(run.WaitForLine("Initialize engine version")) << run.Output();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
 }
 } // namespace
 
