@@ -71,6 +71,12 @@ bool ParseScreenshotOption(int argc, char** argv, std::string& error)
     {
         if (std::strcmp(argv[i], "-screenshot") != 0)
             continue;
+        if (s_Frame > 0)
+        {
+            s_Frame = 0;
+            error = "-screenshot may be given once";
+            return false;
+        }
         if (i + 2 >= argc || !ParseFrame(argv[i + 1], s_Frame) || argv[i + 2][0] == '\0')
         {
             s_Frame = 0;
