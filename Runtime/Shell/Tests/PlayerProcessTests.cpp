@@ -263,6 +263,18 @@ TEST_F(PlayerProcessTest, LogFileOptions)
     EXPECT_EQ(RunAndTerminate({"-nolog"}, &output), 0);
     EXPECT_FALSE(fs::exists(DataFolder() + "/output_log.txt"));
     EXPECT_NE(output.find("Initialize engine version"), std::string::npos);
+
+    // A log file that cannot be opened, or not written, is named once and the
+    // log goes to standard output instead.
+    for (const std::string& unwritable : {m_Folder.Path() + "/missing/player.log", std::string("/dev/full")})
+    {
+        EXPECT_EQ(RunAndTerminate({"-logfile", unwritable}, &output), 0) << output;
+        const std::string said = "The log file '" + unwritable + "' could not be written";
+        const size_t at = output.find(said);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find(said, at + 1), std::string::npos) << output;
+        EXPECT_NE(output.find("Initialize engine version"), std::string::npos) << output;
+    }
 }
 
 // A game whose camera carries the probe behaviour and whose light listens
