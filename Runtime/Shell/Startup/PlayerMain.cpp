@@ -153,6 +153,7 @@ bool StartFirstSceneLoadBehindSplash()
 int EndWithCleanup(int result, const char* previousLocale)
 {
     FinalCleanup();
+    RemoveQuitSignalHandlers();
     setlocale(LC_ALL, previousLocale);
     return result;
 }
@@ -394,6 +395,9 @@ bool RequestPlayerQuit(bool postQuitMessage)
 
 int PlayerMain(int argc, char** argv)
 {
+    // SIGINT and SIGTERM quit the player the normal way from here to its end:
+    // a request that comes before the engine runs is taken at the first frame.
+    InstallQuitSignalHandlers();
     const String previousLocale(setlocale(LC_ALL, nullptr));
     setlocale(LC_ALL, "C");
     // Every area plugs into the others through the registry list, in its order.

@@ -238,6 +238,32 @@ TEST_F(PlayerProcessTest, PackedDataFolderRunsAndQuitsOnSigterm)
     EXPECT_NE(log.find("Initialize engine version: 5.6.0b4 (f8c731df0021)"), std::string::npos) << log;
 }
 
+// SIGTERM and SIGINT at any time of start-up quit the player the normal way
+// (the request is taken at the first frame), never kill it.
+TEST_F(PlayerProcessTest, QuitSignalsDuringStartUpQuitThePlayer)
+{
+    Compose(Game());
+    // The moment the player loads the scripting runtime, well before its
+    // window exists and its first frame runs.
+    const auto waitForMono = [](pid_t pid)
+    {
+        for (int i = 0; i < 20000; ++i)
+        {
+            if (ReadFileText("/proc/" + std::to_string(pid) + "/maps").find("libmonosgen") != std::string::npos)
+                return true;
+            usleep(500);
+        }
+        return false;
+    };
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        EXPECT_TRUE(waitForMono(run.Pid()));
+        run.Signal(signal);
+        EXPECT_EQ(run.Finish(), 0) << "signal " << signal << "\n" << run.Output();
+    }
+}
+
 // The player's own start-up installs every required seam: its check after
 // start-up logs nothing.
 TEST_F(PlayerProcessTest, StartUpInBatchModeLeavesNoRequiredSeamMissing)
