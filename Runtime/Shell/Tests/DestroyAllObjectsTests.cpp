@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
@@ -74,6 +75,28 @@ TEST(DestroyAllObjectsTest, ScenesGoFirstThenObjectsThenManagersThenTheRest)
     DynamicArray<int32_t> left(kMemTempAlloc);
     FindAllDerivedInstanceIDs(TypeOf<Object>(), left);
     EXPECT_TRUE(left.Empty());
+}
+
+// A persistent game object is not destroyed with the scenes, and goes in the
+// deletions after its components, whatever the order of their instance ids:
+// a component's last call still reaches its game object.
+TEST(DestroyAllObjectsTest, ComponentsOfPersistentGameObjectsGoBeforeTheirGameObject)
+{
+    // Made first, the component has the later place in the id order.
+    HookComponent* hook = Object::Produce<HookComponent>();
+    GameObject* persistent = MakeGameObject("Loaded");
+    persistent->SetBelongsToFile(true);
+    persistent->AttachComponent(*hook);
+    const int32_t gameObjectId = persistent->GetInstanceID();
+    DynamicArray<int32_t> ids(kMemTempAlloc);
+    FindAllDerivedInstanceIDs(TypeOf<Object>(), ids, false);
+    ASSERT_LT(std::find(ids.begin(), ids.end(), gameObjectId) - ids.begin(),
+              std::find(ids.begin(), ids.end(), hook->GetInstanceID()) - ids.begin());
+    bool reached = false;
+    hook->onDestroy = [&](HookComponent&) { reached = IsAlive(gameObjectId); };
+    DestroyAllObjects();
+    EXPECT_TRUE(reached);
+    EXPECT_FALSE(IsAlive(gameObjectId));
 }
 
 // An engine object that refuses high-level destruction (the renderers'
