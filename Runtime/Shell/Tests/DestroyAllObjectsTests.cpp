@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
@@ -82,21 +81,26 @@ TEST(DestroyAllObjectsTest, ScenesGoFirstThenObjectsThenManagersThenTheRest)
 // a component's last call still reaches its game object.
 TEST(DestroyAllObjectsTest, ComponentsOfPersistentGameObjectsGoBeforeTheirGameObject)
 {
-    // Made first, the component has the later place in the id order.
-    HookComponent* hook = Object::Produce<HookComponent>();
-    GameObject* persistent = MakeGameObject("Loaded");
-    persistent->SetBelongsToFile(true);
-    persistent->AttachComponent(*hook);
-    const int32_t gameObjectId = persistent->GetInstanceID();
-    DynamicArray<int32_t> ids(kMemTempAlloc);
-    FindAllDerivedInstanceIDs(TypeOf<Object>(), ids, false);
-    ASSERT_LT(std::find(ids.begin(), ids.end(), gameObjectId) - ids.begin(),
-              std::find(ids.begin(), ids.end(), hook->GetInstanceID()) - ids.begin());
-    bool reached = false;
-    hook->onDestroy = [&](HookComponent&) { reached = IsAlive(gameObjectId); };
+    // Made in both orders, so one pair has its game object first in the
+    // instance id order and one its component.
+    int32_t gameObjectIds[2] = {};
+    bool reached[2] = {false, false};
+    for (int i = 0; i < 2; ++i)
+    {
+        HookComponent* early = i == 0 ? Object::Produce<HookComponent>() : nullptr;
+        GameObject* persistent = MakeGameObject("Loaded");
+        persistent->SetBelongsToFile(true);
+        HookComponent* hook = early != nullptr ? early : Object::Produce<HookComponent>();
+        persistent->AttachComponent(*hook);
+        gameObjectIds[i] = persistent->GetInstanceID();
+        hook->onDestroy = [&, i](HookComponent&) { reached[i] = IsAlive(gameObjectIds[i]); };
+    }
     DestroyAllObjects();
-    EXPECT_TRUE(reached);
-    EXPECT_FALSE(IsAlive(gameObjectId));
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(reached[i]) << i;
+        EXPECT_FALSE(IsAlive(gameObjectIds[i]));
+    }
 }
 
 // An engine object that refuses high-level destruction (the renderers'
