@@ -29,3 +29,12 @@ bool ParseAudioOutputOption(int argc, char** argv, std::string& error)
     }
     return true;
 }
+
+int FinishAudioOutputOption(int playerResult, std::string& complaint)
+{
+    const String failure = AudioManager::GetOutputOverrideFailure();
+    if (failure.Empty())
+        return playerResult;
+    complaint = std::string("audio output failed: ") + failure.CStr();
+    return playerResult != 0 ? playerResult : kAudioOutputFailed;
+}

@@ -10,3 +10,10 @@
 // Reads the option and hands the choice to the audio manager. False (with
 // the complaint in error) for another output or a missing path.
 bool ParseAudioOutputOption(int argc, char** argv, std::string& error);
+
+// The exit code of a run whose WAV file could not be opened or written.
+constexpr int kAudioOutputFailed = 3;
+
+// The player's exit code after a run: a run that ended well but whose WAV
+// file failed ends with kAudioOutputFailed, and complaint names the file.
+int FinishAudioOutputOption(int playerResult, std::string& complaint);

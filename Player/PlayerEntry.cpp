@@ -53,8 +53,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "SorviPlayer: %s\n", error.c_str());
         return 2;
     }
-    const int result = FinishScreenshotOption(PlayerMain(argc, argv), error);
-    if (!error.empty())
-        fprintf(stderr, "SorviPlayer: %s\n", error.c_str());
+    std::string audioError;
+    const int result = FinishAudioOutputOption(FinishScreenshotOption(PlayerMain(argc, argv), error), audioError);
+    for (const std::string& complaint : {error, audioError})
+        if (!complaint.empty())
+            fprintf(stderr, "SorviPlayer: %s\n", complaint.c_str());
     return result;
 }

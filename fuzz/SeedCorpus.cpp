@@ -606,6 +606,9 @@ bool WriteImageSizeSeeds()
         {numbers(16384, 16384, 20), numbers(3, 5, 3)},
         {numbers(1u << 28, 1, 20), numbers(65536, 32768, 1)},
         {numbers(7, 3, 255), numbers(0xFFFFFFFFu, 4, 17)},
+        // 7 x 1 RGBAFloat (112 bytes and the tail) reformatted to 15 x 1
+        // RGBAHalf (120 bytes): once kept its too small buffer.
+        {numbers(7, 1, 20), numbers(15, 1, 17)},
     };
     bool ok = true;
     int n = 0;

@@ -28,6 +28,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Shell/Linux/BatchModeWindow.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 
 namespace
@@ -46,6 +47,23 @@ const char* KitErrorText(FMOD::RESULT result)
 std::mutex g_OverrideLock;
 int g_OutputOverride = FMOD::OUTPUTTYPE_AUTODETECT;
 String g_OutputPath;
+String g_OutputFailure;
+
+// Records the file output's failure once, says so and asks the run to quit.
+void ReportOutputFailure(FMOD::System& system)
+{
+    char text[1100] = {};
+    if (system.getOutputFailure(text, int(sizeof(text))) != FMOD::OK || text[0] == '\0')
+        return;
+    {
+        std::lock_guard<std::mutex> guard(g_OverrideLock);
+        if (!g_OutputFailure.Empty())
+            return;
+        g_OutputFailure = String(text);
+    }
+    ErrorString(FormatString("Audio output failed: %s", text));
+    PostPlayerQuitMessage(0);
+}
 
 uint64_t ReadClock(FMOD::System* system)
 {
@@ -250,6 +268,12 @@ void AudioManager::SetOutputTypeOverride(int outputType, const char* path)
     std::lock_guard<std::mutex> guard(g_OverrideLock);
     g_OutputOverride = outputType;
     g_OutputPath = String(path != nullptr ? path : "");
+}
+
+String AudioManager::GetOutputOverrideFailure()
+{
+    std::lock_guard<std::mutex> guard(g_OverrideLock);
+    return g_OutputFailure;
 }
 
 void AudioManager::FailStartup(const char* message, FMOD::RESULT result)
@@ -570,6 +594,13 @@ bool AudioManager::StartOutput()
 
     void* driverData = outputPath.Empty() ? nullptr : const_cast<char*>(outputPath.CStr());
     result = m_FMODSystem->init(m_VirtualVoiceCount, initFlags, driverData);
+    if (result != FMOD::OK && outputOverride == FMOD::OUTPUTTYPE_WAVWRITER_NRT)
+    {
+        // A file output asked for by name is not replaced by another.
+        ReportOutputFailure(*m_FMODSystem);
+        FailStartup("FMOD failed to open the WAV output ... ", result);
+        return false;
+    }
     if (result != FMOD::OK)
     {
         ErrorString("FMOD failed to initialize the output device, attempting to initialize the null output.");
@@ -657,6 +688,7 @@ void AudioManager::Update()
         flags &= ~2u;
     record.flags.store(flags);
     CheckFMODResult(m_FMODSystem->update());
+    ReportOutputFailure(*m_FMODSystem);
     // A device change the kit could not follow rebuilds the whole system.
     if (m_ResetNeeded)
     {

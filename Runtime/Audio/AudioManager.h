@@ -205,6 +205,9 @@ public:
     // The kit output the manager asks for; autodetect unless a test or a
     // headless run chose another (the WAV writer takes `path`).
     static void SetOutputTypeOverride(int outputType, const char* path = nullptr);
+    // Why the chosen file output could not be opened or written (the file
+    // named), empty while it works; the run is asked to quit when it fails.
+    static String GetOutputOverrideFailure();
 
     // Configuration and output devices.
     AudioConfiguration GetConfiguration() const;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -142,6 +144,9 @@ String LoadGlobalManagers(const String& managersFile, const String& assetsFile, 
         GlobalManagerSlots::SetManager(slot, ResolveFileObject(managersFile, slot + 1));
     }
 
+    if (!IsFileOrDirectoryCreated(assetsFile))
+        return FormatString("PreloadData is missing. It should always be there. The file '%s' was not found.",
+                            assetsFile.CStr());
     if (ResolveFileObject(assetsFile, 1) == nullptr)
         return String("PreloadData is missing. It should always be there.");
     // The preload list's objects are read when their persistent pointers are

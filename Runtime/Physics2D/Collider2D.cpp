@@ -303,6 +303,14 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* ignore)
             shape.description.chainPoints = shape.chain.data();
             shape.description.chainCount = static_cast<int>(shape.chain.size());
         }
+        if (!ShapeWithinBox2DRange(shape.description))
+        {
+            WarningStringObject(FormatString("The %s of '%s' is larger than 2D physics can simulate (a size or "
+                                             "position beyond %g units); it is left without this shape.",
+                                             GetType()->className, GetName(), double(kLargestShapeCoordinate2D)),
+                                this);
+            continue;
+        }
         made.resize(static_cast<size_t>(std::max(FixturesOfShape(shape.description), 1)));
         const int count =
             CreateShapeFixtures(body, shape.description, definition, made.data(), static_cast<int>(made.size()));

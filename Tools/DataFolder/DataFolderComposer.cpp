@@ -106,6 +106,21 @@ std::vector<std::string> SplitWords(const std::string& line)
     return words;
 }
 
+// A whole word that reads as a finite float (a value beyond the float range
+// reads as infinite and is refused too); the complaint says which fault.
+bool ReadNumber(const std::string& word, float& out, std::string& complaint)
+{
+    char* end = nullptr;
+    out = std::strtof(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0')
+        complaint = "not a number: '" + word + "'";
+    else if (!std::isfinite(out))
+        complaint = "not a finite number: '" + word + "'";
+    else
+        return true;
+    return false;
+}
+
 bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, std::string& error, int count = 3)
 {
     const std::string& key = words[at];
@@ -116,13 +131,8 @@ bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, s
             error = std::to_string(count) + (count == 1 ? " number" : " numbers") + " expected after '" + key + "'";
             return false;
         }
-        char* end = nullptr;
-        out[i] = std::strtof(words[at].c_str(), &end);
-        if (end == words[at].c_str() || *end != '\0')
-        {
-            error = "not a number: '" + words[at] + "'";
+        if (!ReadNumber(words[at], out[i], error))
             return false;
-        }
     }
     return true;
 }
@@ -1956,12 +1966,35 @@ bool ParseParameter(const std::vector<std::string>& words, ComposedAnimatorContr
     parameter.type = type->second;
     if (words.size() > 4)
     {
-        const float value = std::strtof(words[4].c_str(), nullptr);
+        float value = 0.0f;
+        if (!ReadNumber(words[4], value, complaint))
+            return false;
         parameter.defaultFloat = value;
         parameter.defaultInt = int32_t(value);
         parameter.defaultBool = value != 0.0f;
     }
     controller.controller.parameters.push_back(parameter);
+    return true;
+}
+
+// Time and value pairs from words[first] on; a key time is finite and at
+// most a day of seconds.
+bool ReadKeys(const std::vector<std::string>& words, size_t first, std::vector<std::pair<float, float>>& keys,
+              std::string& complaint)
+{
+    constexpr float kLongestKeyTime = 86400.0f;
+    for (size_t at = first; at + 1 < words.size(); at += 2)
+    {
+        float time = 0.0f, value = 0.0f;
+        if (!ReadNumber(words[at], time, complaint) || !ReadNumber(words[at + 1], value, complaint))
+            return false;
+        if (std::fabs(time) > kLongestKeyTime)
+        {
+            complaint = "'" + words[0] + "' takes key times of at most 86400 s, not '" + words[at] + "'";
+            return false;
+        }
+        keys.push_back({time, value});
+    }
     return true;
 }
 
@@ -1986,9 +2019,8 @@ void ParseLegacyCurve(const std::vector<std::string>& words, DataFolderDescripti
         return;
     }
     ComposedObject::LegacyCurve curve{words[2] == "." ? std::string() : words[2], words[3], words[4], {}};
-    for (size_t at = 5; at + 1 < words.size(); at += 2)
-        curve.keys.push_back({std::strtof(words[at].c_str(), nullptr), std::strtof(words[at + 1].c_str(), nullptr)});
-    object->legacyCurves.push_back(curve);
+    if (ReadKeys(words, 5, curve.keys, complaint))
+        object->legacyCurves.push_back(curve);
 }
 
 // animation-clip, animation-curve and the animator-... statements.
@@ -2022,8 +2054,8 @@ void ParseAnimatorStatement(const std::vector<std::string>& words, DataFolderDes
             return;
         }
         std::vector<std::pair<float, float>> keys;
-        for (size_t at = 4; at + 1 < words.size(); at += 2)
-            keys.push_back({std::strtof(words[at].c_str(), nullptr), std::strtof(words[at + 1].c_str(), nullptr)});
+        if (!ReadKeys(words, 4, keys, complaint))
+            return;
         clip->curves.push_back({words[2] == "." ? std::string() : words[2], words[3], MakeComposedCurve(keys)});
         return;
     }
@@ -2036,7 +2068,9 @@ void ParseAnimatorStatement(const std::vector<std::string>& words, DataFolderDes
         ComposedControllerState state;
         state.name = words[2];
         if (words.size() == 6 && words[4] == "speed")
-            state.speed = std::strtof(words[5].c_str(), nullptr);
+        {
+            ReadNumber(words[5], state.speed, complaint);
+        }
         else if (words.size() != 4)
             complaint = "'animator-state' takes a controller, a state, a clip and [speed s]";
         controller->controller.layers[0].states.push_back(state);
@@ -2094,9 +2128,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "maximum-timestep")
         {
-            char* end = nullptr;
-            const float seconds = words.size() == 2 ? std::strtof(words[1].c_str(), &end) : 0.0f;
-            if (end == nullptr || end == words[1].c_str() || *end != 0 || !(seconds > 0.0f) || seconds > 10.0f)
+            float seconds = 0.0f;
+            std::string fault;
+            if (words.size() != 2 || !ReadNumber(words[1], seconds, fault) || !(seconds > 0.0f) || seconds > 10.0f)
                 complaint = "'maximum-timestep' takes a number of seconds above 0, at most 10";
             else
                 description.maximumTimestep = seconds;
@@ -2157,10 +2191,11 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             if (words.size() == 6 && words[1] == "background")
                 for (size_t i = 2; i < 6 && complaint.empty(); ++i)
                 {
-                    char* end = nullptr;
-                    description.splashBackground.push_back(std::strtof(words[i].c_str(), &end));
-                    if (end == words[i].c_str() || *end != 0)
+                    float value = 0.0f;
+                    std::string fault;
+                    if (!ReadNumber(words[i], value, fault))
                         complaint = "'splash-screen background' takes four numbers";
+                    description.splashBackground.push_back(value);
                 }
             else if (words.size() != 1)
                 complaint = "'splash-screen' takes nothing or 'background r g b a'";

@@ -1,6 +1,7 @@
 #include "Tools/SerializedFile/AnimationClipWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -101,6 +102,13 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
     };
     std::vector<Binding> bindings;
     float stop = 0.0f;
+    for (const ComposedClipCurve& curve : curves)
+        for (int k = 0; k < curve.curve.GetKeyCount(); ++k)
+            if (!std::isfinite(curve.curve.GetKey(k).time))
+            {
+                error = "a key time of '" + curve.attribute + "' is not finite";
+                return false;
+            }
     for (const ComposedClipCurve& curve : curves)
     {
         Property property{};

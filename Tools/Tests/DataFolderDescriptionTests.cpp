@@ -114,6 +114,18 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"scene S\nlegacy-curve C . Material _Color.a 0 1\n", "line 2: 'legacy-curve' names an unknown object 'C'"},
         {"scene S\nobject C\nlegacy-curve C . Material _Color.a 0\n",
          "line 3: 'legacy-curve' takes an object, a path, a class, an attribute and time value pairs"},
+        // Non-finite numbers and absurd key times (a NaN key time once made
+        // the clip writer loop until memory ran out).
+        {"animation-clip Walk\nanimation-curve Walk . Animator.Speed 0 0 nan 1\n",
+         "line 2: not a finite number: 'nan'"},
+        {"animation-clip Walk\nanimation-curve Walk . Animator.Speed 0 0 1e30 1\n",
+         "line 2: 'animation-curve' takes key times of at most 86400 s, not '1e30'"},
+        {"scene S\nobject C\nlegacy-curve C . Material _Color.a 0 inf\n", "line 3: not a finite number: 'inf'"},
+        {"scene S\nobject C position 0 1e39 0\n", "line 2: not a finite number: '1e39'"},
+        {"animator-controller Walker\nanimator-parameter Walker Speed float nan\n",
+         "line 2: not a finite number: 'nan'"},
+        {"animator-controller Walker\nanimator-state Walker Idle Walk speed -inf\n",
+         "line 2: not a finite number: '-inf'"},
     };
     for (const auto& c : cases)
     {

@@ -273,6 +273,10 @@ void AnimatorControllerPlayable::CreateRuntimeData()
     if (controller == nullptr)
         return;
     m_Constant = controller->GetControllerConstant();
+    // A controller refused at load is left without layers (and values): it
+    // plays nothing.
+    if (m_Constant != nullptr && m_Constant->m_LayerCount == 0)
+        m_Constant = nullptr;
     if (m_Constant == nullptr)
     {
         WarningString(FormatString("The Animator Controller (%s) you have used is not valid. Animations will not play",

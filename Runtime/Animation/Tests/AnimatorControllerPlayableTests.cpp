@@ -236,6 +236,20 @@ TEST_F(ControllerPlayableTest, GoToRequestsAndInvalidControllers)
     bool value = true;
     EXPECT_EQ(playable->GetBool(Id("Go"), value), kParameterNotInitialized);
     DestroyObjectInstance(invalid);
+
+    // A stored controller refused at load is left without layers: it plays
+    // nothing either.
+    AnimatorController* refused = Object::Produce<AnimatorController>();
+    refused->SetName("Refused");
+    refused->GetBlob().GetOrCreateController(); // the empty constant a refused read leaves
+    ASSERT_NE(refused->GetControllerConstant(), nullptr);
+    AnimatorControllerPlayable* empty = NewPlayable();
+    empty->SetController(refused);
+    EXPECT_FALSE(empty->IsInitialized());
+    empty->StepStateMachines(0.1f);
+    EXPECT_EQ(empty->GetBool(Id("Go"), value), kParameterNotInitialized);
+    EXPECT_FALSE(empty->GetAnimatorStateInfo(0, 0, info));
+    DestroyObjectInstance(refused);
 }
 } // namespace
 

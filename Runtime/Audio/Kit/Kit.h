@@ -551,6 +551,9 @@ public:
     RESULT release();
     RESULT setOutput(int output);
     RESULT getOutput(int* output);
+    // Why the output could not be opened or written (a file output): an empty
+    // text while it works.
+    RESULT getOutputFailure(char* text, int length);
     RESULT getNumDrivers(int* numdrivers);
     RESULT getDriverInfo(int id, char* name, int namelen, GUID* guid);
     RESULT setDriver(int driver);

@@ -216,6 +216,8 @@ struct System::Impl
     std::vector<std::unique_ptr<Reverb>> reverbs;
     ChannelGroup* master = nullptr;
     std::unique_ptr<Output> output;
+    // Why the output could not be opened or written; empty while it works.
+    std::string outputFailure;
     DspBuffer outputBlock;
     // The mixer thread of a real-time output.
     std::thread mixer;
@@ -283,6 +285,9 @@ struct Output
     virtual bool RealTime() const = 0;
     virtual RESULT Open(System::Impl& system, void* extra) = 0;
     virtual void Write(const float* block, unsigned frames) = 0;
+    // Why the output failed (a file that cannot be opened or written), or
+    // null while it works.
+    virtual const char* Failure() const { return nullptr; }
 };
 
 std::unique_ptr<Output> CreateSilentOutput(bool realTime);

@@ -1,9 +1,14 @@
 // Outputs: silent (real-time or not), the WAV writer and ALSA.
 #include <alsa/asoundlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "Runtime/Audio/Kit/KitInternal.h"
@@ -53,22 +58,30 @@ void PutU16(uint8_t* p, uint16_t v)
 }
 
 // Writes the mixed blocks into a WAV file whose header always states the
-// frames written so far; frame n of the file is DSP clock n.
+// frames on disk; frame n of the file is DSP clock n. Every write is checked:
+// the first that fails (a full disk, say) ends the writing, cuts the file to
+// its last whole frame and leaves the header true to it.
 class WavWriterOutput final : public Output
 {
 public:
     ~WavWriterOutput() override
     {
-        if (m_File != nullptr)
-            std::fclose(m_File);
+        if (m_File >= 0)
+        {
+            WriteHeader();
+            close(m_File);
+        }
     }
     bool RealTime() const override { return false; }
     RESULT Open(System::Impl& system, void* extra) override
     {
-        const char* path = extra != nullptr ? static_cast<const char*>(extra) : "kitoutput.wav";
-        m_File = std::fopen(path, "wb");
-        if (m_File == nullptr)
+        m_Path = extra != nullptr ? static_cast<const char*>(extra) : "kitoutput.wav";
+        m_File = open(m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (m_File < 0)
+        {
+            Fail("cannot be opened");
             return ERR_FILE_NOT_FOUND;
+        }
         m_Float = system.outputFormat == SOUND_FORMAT_PCMFLOAT;
         m_Channels = system.outChannels;
         m_Rate = system.sampleRate;
@@ -76,15 +89,12 @@ public:
     }
     void Write(const float* block, unsigned frames) override
     {
-        if (m_File == nullptr)
+        if (m_File < 0 || !m_Failure.empty())
             return;
         const size_t values = size_t(frames) * unsigned(m_Channels);
-        if (m_Float)
-        {
-            std::fwrite(block, sizeof(float), values, m_File);
-            m_DataBytes += values * 4;
-        }
-        else
+        const void* bytes = block;
+        size_t size = values * 4;
+        if (!m_Float)
         {
             m_Pcm.resize(values);
             for (size_t i = 0; i < values; ++i)
@@ -92,18 +102,53 @@ public:
                 const float scaled = std::nearbyint(block[i] * 32768.0f);
                 m_Pcm[i] = int16_t(scaled > 32767.0f ? 32767.0f : (scaled < -32768.0f ? -32768.0f : scaled));
             }
-            std::fwrite(m_Pcm.data(), 2, values, m_File);
-            m_DataBytes += values * 2;
+            bytes = m_Pcm.data();
+            size = values * 2;
         }
-        WriteHeader();
-        std::fseek(m_File, 0, SEEK_END);
-        std::fflush(m_File);
+        const size_t written = WriteAll(bytes, size, kHeaderBytes + m_DataBytes);
+        m_DataBytes += written;
+        if (written != size)
+        {
+            // Only whole frames count as on disk.
+            m_DataBytes -= m_DataBytes % (size_t(m_Channels) * (m_Float ? 4 : 2));
+            if (ftruncate(m_File, off_t(kHeaderBytes + m_DataBytes)) != 0)
+                m_DataBytes = 0;
+            Fail("cannot be written");
+        }
+        if (!WriteHeader() && m_Failure.empty())
+            Fail("cannot be written");
     }
+    const char* Failure() const override { return m_Failure.empty() ? nullptr : m_Failure.c_str(); }
 
 private:
+    static constexpr size_t kHeaderBytes = 44;
+
+    void Fail(const char* what)
+    {
+        m_Failure = "the WAV file '" + m_Path + "' " + what + " (" + std::strerror(errno) + ")";
+    }
+    // Bytes written at the offset before the first failure.
+    size_t WriteAll(const void* data, size_t size, uint64_t offset)
+    {
+        size_t done = 0;
+        while (done < size)
+        {
+            const ssize_t n = pwrite(m_File, static_cast<const char*>(data) + done, size - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                if (n == 0)
+                    errno = ENOSPC;
+                break;
+            }
+            done += size_t(n);
+        }
+        return done;
+    }
     bool WriteHeader()
     {
-        uint8_t header[44];
+        uint8_t header[kHeaderBytes];
         const uint16_t bits = m_Float ? 32 : 16;
         const uint32_t blockAlign = uint32_t(m_Channels) * bits / 8;
         std::memcpy(header, "RIFF", 4);
@@ -118,16 +163,22 @@ private:
         PutU16(header + 34, bits);
         std::memcpy(header + 36, "data", 4);
         PutU32(header + 40, uint32_t(m_DataBytes));
-        std::fseek(m_File, 0, SEEK_SET);
-        return std::fwrite(header, 1, sizeof(header), m_File) == sizeof(header);
+        if (WriteAll(header, sizeof(header), 0) != sizeof(header))
+        {
+            Fail("cannot be written");
+            return false;
+        }
+        return true;
     }
 
-    std::FILE* m_File = nullptr;
+    std::string m_Path;
+    int m_File = -1;
     bool m_Float = false;
     int m_Channels = 2;
     int m_Rate = 48000;
     uint64_t m_DataBytes = 0;
     std::vector<int16_t> m_Pcm;
+    std::string m_Failure;
 };
 
 class AlsaOutput final : public Output

@@ -1,6 +1,7 @@
 // The system: outputs, the block mixer, virtual voices and callbacks.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <pthread.h>
@@ -142,6 +143,16 @@ RESULT System::getOutput(int* output)
     if (output == nullptr)
         return ERR_INVALID_PARAM;
     *output = m_Impl->outputType;
+    return OK;
+}
+
+RESULT System::getOutputFailure(char* text, int length)
+{
+    if (text == nullptr || length <= 0)
+        return ERR_INVALID_PARAM;
+    const Impl& s = *m_Impl;
+    const char* failure = s.output != nullptr ? s.output->Failure() : nullptr;
+    std::snprintf(text, size_t(length), "%s", failure != nullptr ? failure : s.outputFailure.c_str());
     return OK;
 }
 
@@ -381,6 +392,7 @@ RESULT System::init(int maxchannels, unsigned flags, void* extradriverdata)
         break;
     }
     RESULT result = s.output->Open(s, extradriverdata);
+    s.outputFailure = s.output->Failure() != nullptr ? s.output->Failure() : "";
     if (result != OK && s.outputType == OUTPUTTYPE_AUTODETECT)
     {
         // Without a usable sound device the mixer still runs, silently.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +49,10 @@ std::string ReadText(const fs::path& path)
 
 // Starts the player in batch mode with the null device, its output into
 // `log`, with the extra arguments.
-pid_t StartPlayer(const std::string& player, const fs::path& log, std::vector<const char*> extra)
+// fileSizeLimit: when not 0, the largest file the player may write (a full
+// disk of that size for its WAV file; writes beyond it fail).
+pid_t StartPlayer(const std::string& player, const fs::path& log, std::vector<const char*> extra,
+                  rlim_t fileSizeLimit = 0)
 {
     std::vector<const char*> arguments = {player.c_str(), "-batchmode", "-nographics", "-logfile", "-"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -59,6 +63,12 @@ pid_t StartPlayer(const std::string& player, const fs::path& log, std::vector<co
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
+        if (fileSizeLimit != 0)
+        {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execv(player.c_str(), const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
@@ -240,6 +250,57 @@ TEST(AudioPlayerTest, TheSampleToneIsWrittenByTheWavOutput)
             << "value " << i << " of the tone";
     for (size_t i = kBlock * 2 + run.clip.size(); i < end * 2; ++i)
         ASSERT_EQ(0, run.mixed[i]) << "value " << i << " after the tone";
+}
+
+// A WAV file that cannot be opened, or that fills its disk, ends the run with
+// a message naming it and exit code 3; the header of a cut file states the
+// frames that reached the disk.
+TEST(AudioPlayerTest, AWavFileThatCannotBeWrittenEndsTheRun)
+{
+    const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
+    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Full").string();
+    fs::copy_file(playerProgram, player);
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(Game(), player + "_Data", error)) << error;
+    const fs::path log = folder.Path() / "player.log";
+    struct Case
+    {
+        fs::path wav;
+        rlim_t limit;
+        const char* what;
+    };
+    const Case cases[] = {{folder.Path() / "missing" / "out.wav", 0, "cannot be opened"},
+                          {folder.Path() / "out.wav", 64 * 1024, "cannot be written"}};
+    for (const Case& c : cases)
+    {
+        const pid_t pid = StartPlayer(player, log, {"-audio-output", "wav", c.wav.c_str()}, c.limit);
+        int status = 0;
+        for (int i = 0; i < 6000 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+            usleep(10000);
+        if (kill(pid, 0) == 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        const std::string output = ReadText(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.what << " status " << status << "\n" << output;
+        EXPECT_NE(std::string::npos, output.find("the WAV file '" + c.wav.string() + "' " + c.what)) << output;
+        EXPECT_EQ(std::string::npos, output.find("attempting to initialize the null output")) << output;
+        if (c.limit == 0)
+            continue;
+        const std::vector<uint8_t> bytes = ReadBytes(c.wav);
+        ASSERT_GE(bytes.size(), 44u);
+        EXPECT_LE(bytes.size(), c.limit);
+        uint32_t dataSize = 0, riffSize = 0;
+        std::memcpy(&dataSize, bytes.data() + 40, 4);
+        std::memcpy(&riffSize, bytes.data() + 4, 4);
+        EXPECT_EQ(dataSize, bytes.size() - 44);
+        EXPECT_EQ(riffSize, bytes.size() - 8);
+        EXPECT_EQ(dataSize % 4, 0u);
+    }
 }
 
 namespace

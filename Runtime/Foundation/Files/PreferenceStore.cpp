@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/KnownFolders.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
@@ -281,6 +284,21 @@ String PreferenceStore::GetKeyFolder(const char* keyPath)
     return String(folder.data(), folder.size(), kMemUtility);
 }
 
+namespace
+{
+// A value that cannot be saved (a read-only or full file system, a file in
+// the folder's place) is said once per key folder; the caller goes on.
+bool WarnUnsaved(const std::string& folder)
+{
+    const int error = errno;
+    static std::set<std::string> s_Warned;
+    if (s_Warned.insert(folder).second)
+        WarningString(FormatString("Preferences could not be saved in '%s' (%s); they are not kept.", folder.c_str(),
+                                   strerror(error != 0 ? error : EIO)));
+    return false;
+}
+} // namespace
+
 bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, ValueType type, const void* data,
                                size_t size)
 {
@@ -288,11 +306,12 @@ bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, Value
     if (folder.empty() || !valueName || size > UINT32_MAX || strlen(valueName) > UINT32_MAX)
         return false;
     CriticalSection::AutoLock lock(StoreLock());
+    errno = 0;
     if (!MakeFolders(folder))
-        return false;
+        return WarnUnsaved(folder);
     KeyLock keyLock(folder, true);
     if (!keyLock.Held())
-        return false;
+        return WarnUnsaved(folder);
     StoredValues values = LoadValues(folder);
     const std::string bytes(static_cast<const char*>(data), data ? size : 0);
     if (StoredValue* existing = FindValue(values, valueName))
@@ -306,7 +325,7 @@ bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, Value
     }
     else
         values.push_back({uint32_t(type), valueName, bytes});
-    return SaveValues(folder, values);
+    return SaveValues(folder, values) || WarnUnsaved(folder);
 }
 
 bool PreferenceStore::GetValue(const char* keyPath, const char* valueName, ValueType& type, DynamicArray<uint8_t>& data)

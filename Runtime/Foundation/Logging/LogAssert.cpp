@@ -359,6 +359,37 @@ void PrintfConsoleLevel(int level, const char* format, ...)
 }
 } // namespace
 
+namespace
+{
+// Says once, on the standard error the player started with, that the log
+// file could not be written and that the log goes to standard output.
+void ReportUnwritableLogFile(const char* path, int error)
+{
+    static std::atomic<bool> s_Reported{false};
+    if (s_Reported.exchange(true))
+        return;
+    fprintf(stderr, "The log file '%s' could not be written (%s); the log goes to standard output instead.\n", path,
+            strerror(error));
+    fflush(stderr);
+}
+
+// A log file whose write failed (a full disk, /dev/full) is given up: the
+// standard streams go back to where they were and the log follows them.
+void AbandonFailedLogFile(int error)
+{
+    CriticalSection::AutoLock lock(LogFileLock());
+    if (!s_LogFile.openedPath)
+        return;
+    char* path = s_LogFile.openedPath;
+    s_LogFile.openedPath = nullptr;
+    RestoreStandardStreams();
+    clearerr(stdout);
+    clearerr(stderr);
+    ReportUnwritableLogFile(path, error);
+    FreeText(path);
+}
+} // namespace
+
 void WriteLogLevel(int, const char* format, va_list args)
 {
     FILE* stream = s_LogFile.stream.load(std::memory_order_acquire);
@@ -381,8 +412,17 @@ void WriteLogLevel(int, const char* format, va_list args)
         if (!stream)
             stream = stdout;
     }
-    vfprintf(stream, format, args);
-    fflush(stream);
+    va_list again;
+    va_copy(again, args);
+    errno = 0;
+    const bool failed = vfprintf(stream, format, args) < 0 || fflush(stream) != 0;
+    if (failed && stream == stdout && s_LogFile.openedPath)
+    {
+        AbandonFailedLogFile(errno != 0 ? errno : EIO);
+        vfprintf(stdout, format, again);
+        fflush(stdout);
+    }
+    va_end(again);
 }
 
 void PrintLinesToConsole(const char* text, int maxLineLength)
@@ -461,6 +501,9 @@ void OpenLogFileRedirect()
     }
     if (!RedirectStandardStreams(path))
     {
+        const int error = errno;
+        RestoreStandardStreams();
+        ReportUnwritableLogFile(path, error);
         CloseLogFile();
         s_LogFile.stream.store(stdout, std::memory_order_release);
         return;

@@ -26,7 +26,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBl
         return;
     }
     for (int i = 0; i < m_MaxBlockCount; ++i)
-        new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
+        new (&m_Blocks[i]) Block{nullptr, {0}};
     CriticalSection::AutoLock lock(m_Lock);
     AddBlock(-1);
 }
@@ -41,6 +41,17 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     FreeTracked(m_Blocks, sizeof(Block) * static_cast<size_t>(m_MaxBlockCount));
 }
 
+bool ThreadsafeLinearAllocator::ResetIfIdle(Block& block)
+{
+    uint64_t state = block.state.load(std::memory_order_acquire);
+    while (LiveCount(state) == 0)
+    {
+        if (block.state.compare_exchange_weak(state, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+            return true;
+    }
+    return false;
+}
+
 // Called under the lock: reuses the lowest-numbered idle block other than the
 // current one, else makes a new block.
 bool ThreadsafeLinearAllocator::AddBlock(int current)
@@ -48,9 +59,8 @@ bool ThreadsafeLinearAllocator::AddBlock(int current)
     int count = m_BlockCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
     {
-        if (i != current && m_Blocks[i].liveAllocations.load(std::memory_order_acquire) == 0)
+        if (i != current && ResetIfIdle(m_Blocks[i]))
         {
-            m_Blocks[i].usedOffset.store(0, std::memory_order_relaxed);
             m_CurrentBlock.store(i, std::memory_order_release);
             return true;
         }
@@ -61,8 +71,7 @@ bool ThreadsafeLinearAllocator::AddBlock(int current)
     if (!memory)
         return false;
     m_Blocks[count].memory = memory;
-    m_Blocks[count].usedOffset.store(0, std::memory_order_relaxed);
-    m_Blocks[count].liveAllocations.store(0, std::memory_order_relaxed);
+    m_Blocks[count].state.store(0, std::memory_order_relaxed);
     m_BlockCount.store(count + 1, std::memory_order_release);
     m_CurrentBlock.store(count, std::memory_order_release);
     Add(m_ReservedBytes, m_BlockSize);
@@ -96,15 +105,14 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             if (index < 0)
                 break;
             Block& block = m_Blocks[index];
-            block.liveAllocations.fetch_add(1, std::memory_order_acq_rel);
-            size_t offset = block.usedOffset.fetch_add(space, std::memory_order_acq_rel);
+            size_t offset = UsedOffset(block.state.fetch_add(kOneLive + space, std::memory_order_acq_rel));
             if (offset + space <= m_BlockSize)
             {
                 raw = block.memory + offset;
                 location = static_cast<uint32_t>(index);
                 break;
             }
-            block.liveAllocations.fetch_sub(1, std::memory_order_acq_rel);
+            block.state.fetch_sub(kOneLive, std::memory_order_acq_rel);
             CriticalSection::AutoLock lock(m_Lock);
             if (m_CurrentBlock.load(std::memory_order_acquire) == index && !AddBlock(index))
             {
@@ -154,16 +162,13 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
         return;
     }
     int index = static_cast<int>(h->offsetWord & 0xFF);
-    if (m_Blocks[index].liveAllocations.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+    if (LiveCount(m_Blocks[index].state.fetch_sub(kOneLive, std::memory_order_acq_rel)) == 1 &&
         m_CurrentBlock.load(std::memory_order_acquire) < 0)
     {
         // Every block was full; this one has just become idle.
         CriticalSection::AutoLock lock(m_Lock);
-        if (m_CurrentBlock.load(std::memory_order_acquire) < 0)
-        {
-            m_Blocks[index].usedOffset.store(0, std::memory_order_relaxed);
+        if (m_CurrentBlock.load(std::memory_order_acquire) < 0 && ResetIfIdle(m_Blocks[index]))
             m_CurrentBlock.store(index, std::memory_order_release);
-        }
     }
 }
 
@@ -230,8 +235,9 @@ size_t ThreadsafeLinearAllocator::GetUsedBytes() const
     int count = m_BlockCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].liveAllocations.load(std::memory_order_relaxed) > 0)
-            total += m_Blocks[i].usedOffset.load(std::memory_order_relaxed);
+        const uint64_t state = m_Blocks[i].state.load(std::memory_order_relaxed);
+        if (LiveCount(state) > 0)
+            total += UsedOffset(state);
     }
     return total;
 }
@@ -254,7 +260,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     int count = m_BlockCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].liveAllocations.load(std::memory_order_relaxed) > 0)
+        if (LiveCount(m_Blocks[i].state.load(std::memory_order_relaxed)) > 0)
         {
             MEMORY_LOG("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
                        "impact performance",

@@ -62,12 +62,22 @@ public:
     int GetFrameIndex() const { return m_FrameIndex.load(std::memory_order_relaxed); }
 
 private:
+    // A block's live allocation count (high bits) and used offset (low 40
+    // bits) share one word: a taker adds both in one step, and a block is
+    // emptied only by a compare-and-swap that sees no live allocation, so no
+    // reset can race a thread that has just taken an offset from it.
     struct Block
     {
         char* memory;
-        std::atomic<size_t> usedOffset;
-        std::atomic<int32_t> liveAllocations;
+        std::atomic<uint64_t> state;
     };
+    static constexpr int kOffsetBits = 40;
+    static constexpr uint64_t kOffsetMask = (uint64_t(1) << kOffsetBits) - 1;
+    static constexpr uint64_t kOneLive = uint64_t(1) << kOffsetBits;
+    static size_t UsedOffset(uint64_t state) { return size_t(state & kOffsetMask); }
+    static int64_t LiveCount(uint64_t state) { return int64_t(state >> kOffsetBits); }
+    // Empties an idle block; false when an allocation holds it.
+    static bool ResetIfIdle(Block& block);
 
     static Header* HeaderOf(const void* p)
     {

@@ -178,7 +178,8 @@ TEST_F(GlobalManagersTest, RemainingManagersNeedThePreloadDataWhateverTheMask)
     const String managers(Write("remaining/globalgamemanagers").c_str());
 
     EXPECT_EQ(Text(LoadGlobalManagers(managers, String("mem:/remaining/none.assets"), 0)),
-              "PreloadData is missing. It should always be there.");
+              "PreloadData is missing. It should always be there. The file 'mem:/remaining/none.assets' was not "
+              "found.");
     EXPECT_FALSE(GlobalManagerSlots::HasManager(kTagManagerSlot));
 
     // The object at local id 1 stands for the preload data.

@@ -262,6 +262,12 @@ int CreateShapeFixtures(b2Body* body, const ShapeDescription2D& shape, const Fix
                         b2Fixture** out, int capacity);
 // The number of fixtures the shape takes.
 int FixturesOfShape(const ShapeDescription2D& shape);
+// Box2D's float arithmetic (areas, inertia, tree bounds) overflows, and its
+// assertions abort, for shapes much larger than this many units from the
+// body's origin.
+constexpr float kLargestShapeCoordinate2D = 1.0e6f;
+// Whether every size and position of the shape lies within that range.
+bool ShapeWithinBox2DRange(const ShapeDescription2D& shape);
 // Whether the fixture is the first of its logical shape.
 bool IsFirstFixtureOfShape(b2Fixture* fixture);
 b2Body* GetFixtureBody(b2Fixture* fixture);

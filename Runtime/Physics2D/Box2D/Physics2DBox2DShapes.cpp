@@ -1,3 +1,4 @@
+#include <cmath>
 #include "Runtime/Physics2D/Box2D/Physics2DBox2DInternal.h"
 
 namespace Physics2DBox2D
@@ -194,6 +195,18 @@ int FixturesOfShape(const ShapeDescription2D& shape)
     default:
         return 1;
     }
+}
+
+bool ShapeWithinBox2DRange(const ShapeDescription2D& shape)
+{
+    const auto within = [](float value) { return !(std::fabs(value) > kLargestShapeCoordinate2D); };
+    const auto pointWithin = [&](const Vector2f& v) { return within(v.x) && within(v.y); };
+    bool ok = pointWithin(shape.center) && pointWithin(shape.p1) && pointWithin(shape.p2) && within(shape.radius);
+    for (int i = 0; i < shape.pointCount && i < 8; ++i)
+        ok = ok && pointWithin(shape.points[i]);
+    for (int i = 0; i < shape.chainCount && shape.chainPoints != nullptr; ++i)
+        ok = ok && pointWithin(shape.chainPoints[i]);
+    return ok;
 }
 
 int CreateShapeFixtures(b2Body* body, const ShapeDescription2D& shape, const FixtureDefinition& definition,

@@ -109,6 +109,31 @@ TEST_F(Physics2DMendTest, LoadedNonFiniteValuesTakeTheirResetValues)
         ::testing::ExitedWithCode(0), "");
 }
 
+// Finite but huge boxes (a stored half extent of FLT_MAX, a scale of 1e30)
+// are left without their shape, with a warning naming the collider; a normal
+// box beside them still falls.
+TEST_F(Physics2DMendTest, ShapesBeyondTheRangeOfBox2DAreLeftOut)
+{
+    EXPECT_EXIT(
+        {
+            LogCapture log;
+            Rigidbody2D& stored = MakeBody("Stored");
+            Add<BoxCollider2D>(*stored.GetGameObject()).SetSize(Vector2f(std::numeric_limits<float>::max(), 1.0f));
+            Rigidbody2D& scaled = MakeBody("Scaled", Vector3f(10.0f, 0.0f, 0.0f));
+            scaled.GetTransform()->SetLocalScale(Vector3f(1e30f, 1e30f, 1.0f));
+            Add<BoxCollider2D>(*scaled.GetGameObject());
+            Rigidbody2D& normal = MakeBody("Normal", Vector3f(-10.0f, 0.0f, 0.0f));
+            Add<BoxCollider2D>(*normal.GetGameObject());
+            Step(3);
+            if (!(normal.GetPosition().y < 0.0f))
+                std::_Exit(3);
+            Finish(log);
+        },
+        ::testing::ExitedWithCode(0),
+        "The BoxCollider2D of 'Stored' is larger than 2D physics can simulate(.|\n)*"
+        "The BoxCollider2D of 'Scaled' is larger than 2D physics can simulate");
+}
+
 TEST_F(Physics2DMendTest, MassDataAlwaysLeavesAPositiveInertia)
 {
     EXPECT_EXIT(

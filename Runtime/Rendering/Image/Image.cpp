@@ -133,21 +133,22 @@ void Image::Free()
     m_Data = nullptr;
 }
 
+// A held buffer is kept when its pixel bytes cover the new packed rows (all of
+// them with exactSize); it then holds the new rows plus the zeroed tail too.
 void Image::Reformat(int width, int height, TextureFormat format, bool exactSize)
 {
-    const uint64_t oldSize =
-        uint64_t(std::max(m_RowBytes, 0)) * uint64_t(std::max(m_Height, 0)) + uint64_t(GetImageBytesPerPixel(m_Format));
-    const uint64_t newSize =
-        uint64_t(std::max<int64_t>(int64_t(width) * GetImageBytesPerPixel(format), 0)) * uint64_t(std::max(height, 0)) +
-        uint64_t(GetImageBytesPerPixel(format));
+    const uint64_t oldBytes = uint64_t(std::max(m_RowBytes, 0)) * uint64_t(std::max(m_Height, 0));
     m_Width = width;
     m_Height = height;
     m_Format = format;
     m_RowBytes = PackedRowBytes(width, format);
-    const bool keep = m_Data != nullptr && ValidNumbers(width, height, format) && PixelsFit(width, height, format) &&
-                      (exactSize ? oldSize == newSize : oldSize >= newSize);
-    if (keep)
+    const bool fits = m_Data != nullptr && ValidNumbers(width, height, format) && PixelsFit(width, height, format);
+    const uint64_t newBytes = fits ? uint64_t(m_RowBytes) * uint64_t(height) : 0;
+    if (fits && (exactSize ? oldBytes == newBytes : oldBytes >= newBytes))
+    {
+        memset(m_Data + newBytes, 0, 16);
         return;
+    }
     Free();
     Allocate();
 }

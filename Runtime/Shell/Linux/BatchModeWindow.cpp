@@ -16,7 +16,9 @@ BatchModeQuitRequest s_QuitRequest = nullptr;
 
 struct sigaction s_PreviousInt;
 struct sigaction s_PreviousTerm;
-bool s_HandlersInstalled = false;
+// Installs nest: the player holds the handlers from the top of its start-up
+// to its end, the windows inside that; the last removal restores them.
+int s_HandlerHolds = 0;
 
 void OnQuitSignal(int)
 {
@@ -84,23 +86,21 @@ bool TakeCloseRequestFromSignal()
 
 void InstallQuitSignalHandlers()
 {
-    if (s_HandlersInstalled)
+    if (s_HandlerHolds++ > 0)
         return;
     struct sigaction action = {};
     action.sa_handler = &OnQuitSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &s_PreviousInt);
     sigaction(SIGTERM, &action, &s_PreviousTerm);
-    s_HandlersInstalled = true;
 }
 
 void RemoveQuitSignalHandlers()
 {
-    if (!s_HandlersInstalled)
+    if (s_HandlerHolds == 0 || --s_HandlerHolds > 0)
         return;
     sigaction(SIGINT, &s_PreviousInt, nullptr);
     sigaction(SIGTERM, &s_PreviousTerm, nullptr);
-    s_HandlersInstalled = false;
 }
 
 BatchModeWindow* BatchModeWindow::Create(const String& title)

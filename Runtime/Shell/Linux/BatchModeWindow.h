@@ -35,8 +35,9 @@ void DispatchPlayerMessage(const PlayerMessage& message);
 // Drops every queued message and pending signal request (tests).
 void ClearPlayerMessages();
 
-// SIGINT and SIGTERM ask the batch-mode window to close; installed while
-// a batch-mode window exists.
+// SIGINT and SIGTERM ask the batch-mode window (or the main window) to
+// close; installed while the player runs and while a window exists. Calls
+// nest: the last removal puts the earlier handlers back.
 void InstallQuitSignalHandlers();
 void RemoveQuitSignalHandlers();
 // What the signal handler does, for tests.

@@ -39,15 +39,19 @@ template <class Filter> void DestroyRootGameObjects(Filter accept)
     }
 }
 
-// Deletes (caller holds the object lock) every object the filter accepts;
-// objects an earlier deletion took along are skipped.
+// Deletes (caller holds the object lock) every object the filter accepts,
+// components first: a component's last calls may reach its game object (a
+// persistent one outlives the scene passes), so no game object goes before
+// its components. Objects an earlier deletion took along are skipped.
 template <class Filter> void DeleteObjects(Filter accept)
 {
     DynamicArray<int32_t> ids(kMemTempAlloc);
     FindAllDerivedInstanceIDs(TypeOf<Object>(), ids, false);
-    for (int32_t id : ids)
-        if (Object* object = FindInstanceIDInMap(id); object != nullptr && accept(*object))
-            DeleteObjectUnlocked(object);
+    for (const bool components : {true, false})
+        for (int32_t id : ids)
+            if (Object* object = FindInstanceIDInMap(id);
+                object != nullptr && object->IsKindOf(TypeOf<Component>()) == components && accept(*object))
+                DeleteObjectUnlocked(object);
 }
 
 bool IsGameManager(const Object& object)

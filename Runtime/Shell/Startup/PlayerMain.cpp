@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
@@ -153,6 +154,7 @@ bool StartFirstSceneLoadBehindSplash()
 int EndWithCleanup(int result, const char* previousLocale)
 {
     FinalCleanup();
+    RemoveQuitSignalHandlers();
     setlocale(LC_ALL, previousLocale);
     return result;
 }
@@ -217,6 +219,15 @@ bool IsDataFolder(const String& folder)
                                IsFileOrDirectoryCreated(AppendPathName(folder, "data.sorvi3d")));
 }
 
+static String AbsoluteFromWorkingDirectory(const String& path)
+{
+    if (path.Empty() || path.CStr()[0] == '/')
+        return path;
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    return error ? path : AppendPathName(String(working.string().c_str()), path);
+}
+
 // Paths are held in buffers of kMaxPathBytes bytes, the terminator included.
 constexpr size_t kMaxPathBytes = 1040;
 
@@ -238,7 +249,9 @@ String GetDataFolder()
     s_DataFolder = String();
     if (HasCommandLineArgument("datafolder"))
     {
-        const String given = GetCommandLineArgumentValue("datafolder");
+        // Made absolute once from the working directory: the file system's
+        // current directory becomes the data folder itself.
+        const String given = AbsoluteFromWorkingDirectory(GetCommandLineArgumentValue("datafolder"));
         if (IsDataFolder(given))
             s_DataFolder = given;
         return s_DataFolder;
@@ -389,6 +402,9 @@ bool RequestPlayerQuit(bool postQuitMessage)
 
 int PlayerMain(int argc, char** argv)
 {
+    // SIGINT and SIGTERM quit the player the normal way from here to its end:
+    // a request that comes before the engine runs is taken at the first frame.
+    InstallQuitSignalHandlers();
     const String previousLocale(setlocale(LC_ALL, nullptr));
     setlocale(LC_ALL, "C");
     // Every area plugs into the others through the registry list, in its order.

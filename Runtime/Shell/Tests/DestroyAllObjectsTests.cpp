@@ -76,6 +76,33 @@ TEST(DestroyAllObjectsTest, ScenesGoFirstThenObjectsThenManagersThenTheRest)
     EXPECT_TRUE(left.Empty());
 }
 
+// A persistent game object is not destroyed with the scenes, and goes in the
+// deletions after its components, whatever the order of their instance ids:
+// a component's last call still reaches its game object.
+TEST(DestroyAllObjectsTest, ComponentsOfPersistentGameObjectsGoBeforeTheirGameObject)
+{
+    // Made in both orders, so one pair has its game object first in the
+    // instance id order and one its component.
+    int32_t gameObjectIds[2] = {};
+    bool reached[2] = {false, false};
+    for (int i = 0; i < 2; ++i)
+    {
+        HookComponent* early = i == 0 ? Object::Produce<HookComponent>() : nullptr;
+        GameObject* persistent = MakeGameObject("Loaded");
+        persistent->SetBelongsToFile(true);
+        HookComponent* hook = early != nullptr ? early : Object::Produce<HookComponent>();
+        persistent->AttachComponent(*hook);
+        gameObjectIds[i] = persistent->GetInstanceID();
+        hook->onDestroy = [&, i](HookComponent&) { reached[i] = IsAlive(gameObjectIds[i]); };
+    }
+    DestroyAllObjects();
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(reached[i]) << i;
+        EXPECT_FALSE(IsAlive(gameObjectIds[i]));
+    }
+}
+
 // An engine object that refuses high-level destruction (the renderers'
 // identity transform carries flags 125) goes at shut-down without the
 // refusal's error.

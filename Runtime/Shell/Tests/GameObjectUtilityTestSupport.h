@@ -22,7 +22,13 @@ class HookComponent : public Component
     HookComponent(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     void Deactivate(DeactivateMode mode) override;
     void OnGameObjectWillBeDestroyed() override;
+    void BeforeDestroy() override
+    {
+        if (onDestroy)
+            onDestroy(*this);
+    }
 
+    std::function<void(HookComponent&)> onDestroy;
     std::function<void(HookComponent&)> onDeactivate;
     std::function<void(HookComponent&)> onRemove;
     std::function<void(HookComponent&)> onLayers;

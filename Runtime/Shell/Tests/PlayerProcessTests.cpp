@@ -32,7 +32,9 @@ std::string BuiltPlayerPath()
 class PlayerRun
 {
 public:
-    PlayerRun(const std::string& program, const std::vector<std::string>& arguments)
+    // workingFolder: the folder the player starts in; empty keeps this one.
+    PlayerRun(const std::string& program, const std::vector<std::string>& arguments,
+              const std::string& workingFolder = "")
     {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
@@ -44,6 +46,8 @@ public:
             dup2(pipeEnds[1], STDERR_FILENO);
             close(pipeEnds[0]);
             close(pipeEnds[1]);
+            if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0)
+                _exit(126);
             std::vector<char*> argv = {const_cast<char*>(program.c_str())};
             for (const std::string& argument : arguments)
                 argv.push_back(const_cast<char*>(argument.c_str()));
@@ -236,6 +240,32 @@ TEST_F(PlayerProcessTest, PackedDataFolderRunsAndQuitsOnSigterm)
     EXPECT_NE(log.find("Initialize engine version: 5.6.0b4 (f8c731df0021)"), std::string::npos) << log;
 }
 
+// SIGTERM and SIGINT at any time of start-up quit the player the normal way
+// (the request is taken at the first frame), never kill it.
+TEST_F(PlayerProcessTest, QuitSignalsDuringStartUpQuitThePlayer)
+{
+    Compose(Game());
+    // The moment the player loads the scripting runtime, well before its
+    // window exists and its first frame runs.
+    const auto waitForMono = [](pid_t pid)
+    {
+        for (int i = 0; i < 20000; ++i)
+        {
+            if (ReadFileText("/proc/" + std::to_string(pid) + "/maps").find("libmonosgen") != std::string::npos)
+                return true;
+            usleep(500);
+        }
+        return false;
+    };
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        EXPECT_TRUE(waitForMono(run.Pid()));
+        run.Signal(signal);
+        EXPECT_EQ(run.Finish(), 0) << "signal " << signal << "\n" << run.Output();
+    }
+}
+
 // The player's own start-up installs every required seam: its check after
 // start-up logs nothing.
 TEST_F(PlayerProcessTest, StartUpInBatchModeLeavesNoRequiredSeamMissing)
@@ -303,6 +333,18 @@ TEST_F(PlayerProcessTest, LogFileOptions)
     EXPECT_EQ(RunAndTerminate({"-nolog"}, &output), 0);
     EXPECT_FALSE(fs::exists(DataFolder() + "/output_log.txt"));
     EXPECT_NE(output.find("Initialize engine version"), std::string::npos);
+
+    // A log file that cannot be opened, or not written, is named once and the
+    // log goes to standard output instead.
+    for (const std::string& unwritable : {m_Folder.Path() + "/missing/player.log", std::string("/dev/full")})
+    {
+        EXPECT_EQ(RunAndTerminate({"-logfile", unwritable}, &output), 0) << output;
+        const std::string said = "The log file '" + unwritable + "' could not be written";
+        const size_t at = output.find(said);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find(said, at + 1), std::string::npos) << output;
+        EXPECT_NE(output.find("Initialize engine version"), std::string::npos) << output;
+    }
 }
 
 // A game whose camera carries the probe behaviour and whose light listens
@@ -625,6 +667,13 @@ TEST_F(PlayerProcessTest, DataFolderOption)
     ASSERT_TRUE(ComposeDataFolder(description, elsewhere, error)) << error;
     EXPECT_EQ(RunAndTerminate({"-datafolder", elsewhere}, nullptr, elsewhere + "/output_log.txt"), 0);
     EXPECT_TRUE(fs::exists(elsewhere + "/output_log.txt"));
+
+    // A relative folder is taken from the folder the player starts in.
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-datafolder", "Elsewhere", "-logfile", "-"},
+                  m_Folder.Path());
+    ASSERT_TRUE(run.WaitForLine("Initialize engine version")) << run.Output();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
 }
 } // namespace
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <memory>
 #include <png.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -166,7 +168,10 @@ void WaitForScreenshotWriter()
 bool SaveScreenshotAsPNG(ScreenshotImage& image, const char* path)
 {
     ToRGB(image);
-    FILE* file = std::fopen(path, "wb");
+    // Written under a temporary name in the same folder and renamed when
+    // whole, so a full disk never leaves a cut file under the asked name.
+    const std::string temporary = std::string(path) + ".part" + std::to_string(getpid());
+    FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -192,5 +197,8 @@ bool SaveScreenshotAsPNG(ScreenshotImage& image, const char* path)
         ok = false;
     png_destroy_write_struct(&png, &info);
     ok = (std::fclose(file) == 0) && ok;
-    return ok;
+    if (ok && std::rename(temporary.c_str(), path) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fstream>
 #include <string>
 
 #include "Runtime/Foundation/Files/PreferenceStore.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 
 namespace
@@ -54,6 +56,21 @@ TEST_F(PreferenceStoreTest, TypedValuesRoundTrip)
     EXPECT_FALSE(PreferenceStore::DeleteValue(kKey, "name"));
     EXPECT_FALSE(PreferenceStore::HasValue(kKey, "name"));
     EXPECT_TRUE(PreferenceStore::HasValue(kKey, "big"));
+}
+
+// A store whose folder is a file cannot save: one warning names the folder,
+// however many values are dropped.
+TEST_F(PreferenceStoreTest, ValuesThatCannotBeSavedAreSaidOncePerFolder)
+{
+    std::ofstream(m_Folder / "config") << "a file where the folder should be";
+    LogCapture log;
+    EXPECT_FALSE(PreferenceStore::SetDword(kKey, "a", 1));
+    EXPECT_FALSE(PreferenceStore::SetDword(kKey, "b", 2));
+    const std::string said = "Preferences could not be saved in '" + (m_Folder / "config/sorvi/Software/");
+    size_t count = 0;
+    for (const std::string& message : log.Messages())
+        count += message.rfind(said, 0) == 0 && message.find("Game'") != std::string::npos;
+    EXPECT_EQ(count, 1u) << said;
 }
 
 TEST_F(PreferenceStoreTest, ChangesReplaceTheValuesFileWhole)

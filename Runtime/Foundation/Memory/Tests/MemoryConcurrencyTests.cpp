@@ -236,6 +236,52 @@ TEST(ThreadsafeLinearAllocatorConcurrencyTest, JobsAllocateAndFreeConcurrently)
     EXPECT_EQ(linear.GetLiveOverflowCount(), 0);
 }
 
+// Tiny blocks make every thread switch blocks and reuse idle ones all the
+// time: a block made current again must never hand out bytes that a thread
+// racing on its old offset still holds.
+TEST(ThreadsafeLinearAllocatorConcurrencyTest, ReusedBlocksNeverHandOutLiveBytesTwice)
+{
+    TestRouter router;
+    ThreadsafeLinearAllocator linear(512, 3, "ALLOC_TEMP_JOB", router.get());
+    std::atomic<int> mismatches{0};
+    RunThreads(kThreads,
+               [&](int index)
+               {
+                   std::mt19937 random(static_cast<unsigned>(index) * 7u + 3u);
+                   std::vector<Tagged> live;
+                   for (int step = 0; step < 40000; ++step)
+                   {
+                       if (live.size() < 4 && (random() % 2 || live.empty()))
+                       {
+                           size_t size = 1 + random() % 96;
+                           void* p = linear.Allocate(size, 16);
+                           ASSERT_NE(p, nullptr);
+                           unsigned char seed = static_cast<unsigned char>(random());
+                           Fill(p, size, seed);
+                           live.push_back({p, size, seed});
+                       }
+                       else
+                       {
+                           size_t i = random() % live.size();
+                           // The header before the bytes is the allocation's too.
+                           const auto* header = reinterpret_cast<const ThreadsafeLinearAllocator::Header*>(
+                               static_cast<const char*>(live[i].p) - ThreadsafeLinearAllocator::kHeaderSize);
+                           if (!HasPattern(live[i].p, live[i].size, live[i].seed) || header->size != live[i].size ||
+                               (header->tag & 0x0FFFFFFF) != ThreadsafeLinearAllocator::kLiveTag)
+                               ++mismatches;
+                           linear.Deallocate(live[i].p);
+                           live[i] = live.back();
+                           live.pop_back();
+                       }
+                   }
+                   for (const Tagged& t : live)
+                       linear.Deallocate(t.p);
+               });
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(linear.GetUsedBytes(), 0u);
+    EXPECT_EQ(linear.GetLiveOverflowCount(), 0);
+}
+
 TEST(MemorySystemRouterConcurrencyTest, WorkersAndTheMainThreadShareTheRouter)
 {
     TestRouter router;

@@ -26,6 +26,39 @@ TEST(ImageTest, ViewsKeepDataOnlyForImageFormatsAndClampSubViews)
     EXPECT_EQ(nullptr, ImageView().SubView(0, 0, 1, 1).GetData());
 }
 
+// Every reformatted image holds its packed rows plus a zeroed 16-byte tail: a
+// kept buffer has its tail cleared, and one too small for rows plus tail is
+// replaced (7 x 1 RGBAFloat is 112 + 16 bytes; 15 x 1 RGBAHalf needs 120 + 16,
+// so a kept buffer would show the old bytes 120 to 127 in its tail).
+TEST(ImageTest, ReformattedImagesHoldTheirRowsAndAZeroedTail)
+{
+    struct Case
+    {
+        int width, height;
+        TextureFormat format;
+        int newWidth, newHeight;
+        TextureFormat newFormat;
+    };
+    const Case cases[] = {
+        {2, 2, kTexFormatRGBA32, 1, 1, kTexFormatRGBA32},
+        {7, 1, kTexFormatRGBAFloat, 15, 1, kTexFormatRGBAHalf},
+        {4, 4, kTexFormatAlpha8, 3, 3, kTexFormatAlpha8},
+    };
+    for (const Case& c : cases)
+    {
+        Image image(c.width, c.height, c.format);
+        ASSERT_NE(nullptr, image.GetData());
+        const size_t oldBytes = size_t(image.GetRowBytes()) * size_t(c.height);
+        memset(image.GetData(), 0xA5, oldBytes + 16);
+        image.Reformat(c.newWidth, c.newHeight, c.newFormat);
+        ASSERT_NE(nullptr, image.GetData());
+        const size_t bytes = size_t(image.GetRowBytes()) * size_t(c.newHeight);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(0, image.GetData()[bytes + size_t(i)]) << c.newWidth << " x " << c.newHeight << " byte " << i;
+        memset(image.GetData(), 0x5A, bytes + 16); // every byte of rows and tail is the image's
+    }
+}
+
 TEST(ImageTest, ImagesOwnPackedBuffersAndReformat)
 {
     Image image(4, 4, kTexFormatRGBA32);
