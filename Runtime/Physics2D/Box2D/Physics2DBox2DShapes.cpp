@@ -1,5 +1,6 @@
-#include <cmath>
 #include "Runtime/Physics2D/Box2D/Physics2DBox2DInternal.h"
+
+#include <cmath>
 
 namespace Physics2DBox2D
 {
