@@ -168,9 +168,28 @@ endfunction()
 # sorvi_precompile_test_headers(TARGET)
 # Nearly every test source parses GoogleTest and the same standard headers
 # first: a test program compiles them once (SORVI_PRECOMPILE_HEADERS).
+# GCC 12 reports the standard library's string copies as out of bounds
+# (-Warray-bounds, a false positive it keeps quiet about in system headers
+# parsed the usual way) in these test sources when the headers come
+# precompiled: they parse their headers themselves.
+set(SORVI_TEST_SOURCES_WITHOUT_PRECOMPILED_HEADERS
+  Runtime/Foundation/Logging/Tests/CallStackTests.cpp
+  Runtime/GfxDevice/opengles/Tests/GLTestProcess.cpp
+  Runtime/Mono/Tests/AssemblyImageValidatorTests.cpp
+  Runtime/Mono/Tests/MonoLoaderTests.cpp
+  Runtime/Mono/Tests/MonoTestSupport.cpp
+  Runtime/Persistence/Serialize/Tests/BlockCacheTests.cpp)
+
 function(sorvi_precompile_test_headers target)
   if(SORVI_PRECOMPILE_HEADERS)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstring> <string> <thread> <vector>)
+    get_target_property(_sources ${target} SOURCES)
+    foreach(f IN LISTS SORVI_TEST_SOURCES_WITHOUT_PRECOMPILED_HEADERS)
+      if("${PROJECT_SOURCE_DIR}/${f}" IN_LIST _sources)
+        set_source_files_properties(${PROJECT_SOURCE_DIR}/${f} TARGET_DIRECTORY ${target}
+          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
   endif()
 endfunction()
 
