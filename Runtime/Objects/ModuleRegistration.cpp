@@ -454,14 +454,20 @@ void NullScriptingLookup::RaiseArgumentException(const char* message)
     ErrorString(message);
 }
 
-void NullScriptingLookup::InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount)
+void InvokeStaticWithFieldsAsArguments(ScriptingLookup& lookup, ScriptingMethodPtr method,
+                                       const ScriptingLookup::RecordField* fields, int fieldCount)
 {
     constexpr int kMaxFields = 8;
     void* arguments[kMaxFields];
     const int count = fieldCount < kMaxFields ? fieldCount : kMaxFields;
     for (int i = 0; i < count; ++i)
         arguments[i] = fields[i].value;
-    InvokeStatic(method, arguments, count);
+    lookup.InvokeStatic(method, arguments, count);
+}
+
+void NullScriptingLookup::InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount)
+{
+    InvokeStaticWithFieldsAsArguments(*this, method, fields, fieldCount);
 }
 
 int32_t NativeInputNextDeviceId()

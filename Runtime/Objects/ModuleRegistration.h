@@ -79,8 +79,9 @@ public:
     virtual void InvokeStatic(ScriptingMethodPtr method, void** arguments, int argumentCount) = 0;
     // Calls a static managed method whose one parameter is a value type,
     // built from the named fields (addresses of values, a managed string being
-    // passed as itself); the layout comes from the runtime. This default
-    // passes the field values as separate arguments in order.
+    // passed as itself); the layout comes from the runtime. Without a runtime
+    // the field values go as separate arguments in order
+    // (InvokeStaticWithFieldsAsArguments).
     struct RecordField
     {
         const char* name;
@@ -116,6 +117,11 @@ public:
 };
 
 Seam<ScriptingLookup>& ScriptingLookupSeam();
+
+// Calls the static method through the lookup with the record's field values
+// as separate arguments in order (at most eight).
+void InvokeStaticWithFieldsAsArguments(ScriptingLookup& lookup, ScriptingMethodPtr method,
+                                       const ScriptingLookup::RecordField* fields, int fieldCount);
 // Installs the runtime's lookups (null removes them); returns the previous.
 ScriptingLookup* SetScriptingLookup(ScriptingLookup* lookup);
 // Raises System.ArgumentException through the installed lookups; logs the

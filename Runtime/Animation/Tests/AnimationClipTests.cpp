@@ -41,6 +41,16 @@ public:
 
 private:
     int m_Token = 0;
+
+public:
+    // The rest answers as while nothing is installed.
+    void DestroyUserList(UserList* list) override { (void)list; }
+    void LinkBoth(UserList* a, UserList* b) override
+    {
+        (void)a;
+        (void)b;
+    }
+    void Clear(UserList* list) override { (void)list; }
 };
 
 int s_HookCalls = 0;

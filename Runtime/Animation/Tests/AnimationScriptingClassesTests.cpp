@@ -46,6 +46,26 @@ public:
     int lookups = 0;
     int next = 0;
     char classes[64] = {};
+
+public:
+    // The rest answers as while nothing is installed.
+    void InvokeStatic(ScriptingMethodPtr method, void** arguments, int argumentCount) override
+    {
+        (void)method, (void)arguments, (void)argumentCount;
+    }
+    void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override
+    {
+        InvokeStaticWithFieldsAsArguments(*this, method, fields, fieldCount);
+    }
+    ScriptingStringPtr CreateString(const char* text) override
+    {
+        (void)text;
+        return nullptr;
+    }
+    void RaiseArgumentException(const char* message) override
+    {
+        ScriptingLookupSeam().GetNullImplementation().RaiseArgumentException(message);
+    }
 };
 
 TEST(AnimationScriptingClasses, LooksUpOnceAndRefillsAfterADomainReload)

@@ -150,6 +150,13 @@ public:
     }
     std::vector<float> fired;
     std::vector<float> weights;
+
+public:
+    // The rest answers as while nothing is installed.
+    void ReleaseStateWrapper(AnimationState& state) override
+    {
+        AnimationEventDispatchSeam().GetNullImplementation().ReleaseStateWrapper(state);
+    }
 };
 
 TEST_F(AnimatorEvaluationTest, EventsOfThePlayedClipFireOnceAsItsTimePassesThem)

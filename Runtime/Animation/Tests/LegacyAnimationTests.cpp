@@ -45,6 +45,13 @@ public:
     }
     std::vector<float> fired;
     std::function<void(AnimationState&, AnimationEvent&)> onEvent;
+
+public:
+    // The rest answers as while nothing is installed.
+    void ReleaseStateWrapper(AnimationState& state) override
+    {
+        AnimationEventDispatchSeam().GetNullImplementation().ReleaseStateWrapper(state);
+    }
 };
 
 class LegacyAnimationTest : public ::testing::Test

@@ -77,6 +77,6 @@ public:
     // The rest answers as while nothing is installed.
     void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override
     {
-        ScriptingLookupSeam().GetNullImplementation().InvokeStaticWithRecord(method, fields, fieldCount);
+        InvokeStaticWithFieldsAsArguments(*this, method, fields, fieldCount);
     }
 };

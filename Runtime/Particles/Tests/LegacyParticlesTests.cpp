@@ -124,7 +124,7 @@ public:
     // The rest answers as while nothing is installed.
     void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override
     {
-        ScriptingLookupSeam().GetNullImplementation().InvokeStaticWithRecord(method, fields, fieldCount);
+        InvokeStaticWithFieldsAsArguments(*this, method, fields, fieldCount);
     }
     void RaiseArgumentException(const char* message) override
     {

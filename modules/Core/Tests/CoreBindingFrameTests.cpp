@@ -30,7 +30,7 @@ public:
     }
     void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override
     {
-        ScriptingLookupSeam().GetNullImplementation().InvokeStaticWithRecord(method, fields, fieldCount);
+        InvokeStaticWithFieldsAsArguments(*this, method, fields, fieldCount);
     }
     ScriptingStringPtr CreateString(const char* text) override
     {
