@@ -257,23 +257,21 @@ TEST(AudioPlayerTest, TheSampleToneIsWrittenByTheWavOutput)
 // frames that reached the disk.
 TEST(AudioPlayerTest, AWavFileThatCannotBeWrittenEndsTheRun)
 {
-    const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
-    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Full").string();
-    fs::copy_file(playerProgram, player);
+    TemporaryFolder scratch("sorvi-audio-player");
+    const std::string player = CopyPlayerInto(scratch, "Full");
+    ASSERT_FALSE(player.empty());
+    const fs::path folder = scratch.Path();
     std::string error;
     ASSERT_TRUE(ComposeDataFolder(Game(), player + "_Data", error)) << error;
-    const fs::path log = folder.Path() / "player.log";
+    const fs::path log = folder / "player.log";
     struct Case
     {
         fs::path wav;
         rlim_t limit;
         const char* what;
     };
-    const Case cases[] = {{folder.Path() / "missing" / "out.wav", 0, "cannot be opened"},
-                          {folder.Path() / "out.wav", 64 * 1024, "cannot be written"}};
+    const Case cases[] = {{folder / "missing" / "out.wav", 0, "cannot be opened"},
+                          {folder / "out.wav", 64 * 1024, "cannot be written"}};
     for (const Case& c : cases)
     {
         const pid_t pid = StartPlayer(player, log, {"-audio-output", "wav", c.wav.c_str()}, c.limit);
