@@ -3,6 +3,7 @@
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
 #include "Runtime/Rendering/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
+#include "Runtime/Rendering/Renderers/PreloadUploads.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SortingGroupManager.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
@@ -69,6 +70,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallScriptableRenderHook();
         InstallMeshBatchingServices();
         InstallGfxAsyncUpload();
+        InstallPreloadUploads();
         InstallShaderPropertyNames();
         InstallSplashScreenServices();
         break;

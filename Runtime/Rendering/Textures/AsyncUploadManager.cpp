@@ -15,9 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Rendering/Image/CrunchDecompression.h"
-#include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
@@ -550,6 +548,11 @@ void AsyncUploadManager::WaitForCommand(GfxDevice& device, DeviceTextureId textu
     }
 }
 
+AsyncUploadManager* FindAsyncUploadManager()
+{
+    return s_Manager;
+}
+
 AsyncUploadManager& GetAsyncUploadManager()
 {
     if (s_Manager == nullptr)
@@ -658,46 +661,9 @@ public:
 
 DeviceUploads s_DeviceUploads;
 
-// What the loading steps ask of the manager. A fence names a pending command
-// by its id (high 32 bits) and the version it had when queued (low 32 bits),
-// so a command taken again from the pool never passes for an older fence.
-class PreloadUploads final : public PreloadUploadInterface
-{
-public:
-    // The main thread's step runs one time slice of the quality level's
-    // budget on the device.
-    void ScheduleUploads() override
-    {
-        GfxDevice* device = IsGfxDeviceCreated() ? GetGfxDevice() : nullptr;
-        if (device == nullptr || s_Manager == nullptr)
-            return;
-        const QualitySettings* quality = GetQualitySettings();
-        const int timeSliceMs = quality != nullptr ? quality->GetCurrent().asyncUploadTimeSlice : 2;
-        const int bufferSizeMB = quality != nullptr ? quality->GetCurrent().asyncUploadBufferSize : 4;
-        device->AsyncResourceUpload(timeSliceMs, bufferSizeMB, false);
-    }
-    uint64_t GetUploadFence(Object* object) override
-    {
-        const AsyncUploadHandle handle = AsyncUploadManager::GetTextureCommand(object);
-        if (s_Manager == nullptr || handle.command == nullptr ||
-            s_Manager->IsCommandComplete(handle.command, handle.version))
-            return 0;
-        return uint64_t(s_Manager->GetCommandID(handle.command)) << 32 | handle.version;
-    }
-    bool IsUploadFenceDone(uint64_t fence) override
-    {
-        if (s_Manager == nullptr)
-            return true;
-        AsyncUploadCommand* command = s_Manager->FindCommand(uint32_t(fence >> 32));
-        return command == nullptr || s_Manager->IsCommandComplete(command, uint32_t(fence));
-    }
-};
-
-PreloadUploads s_PreloadUploads;
 } // namespace
 
 void InstallGfxAsyncUpload()
 {
     GfxAsyncUploadSeam().Install(&s_DeviceUploads);
-    PreloadUploadSeam().Install(&s_PreloadUploads);
 }

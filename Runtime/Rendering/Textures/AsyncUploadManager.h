@@ -173,9 +173,10 @@ private:
 
 // The process-wide manager (made on first use); Destroy frees it.
 AsyncUploadManager& GetAsyncUploadManager();
+// The manager while it exists, else null (never makes one).
+AsyncUploadManager* FindAsyncUploadManager();
 void DestroyAsyncUploadManager();
-// The device layer's upload operations and the loading steps' upload
-// scheduling and fences, reaching the manager while it exists.
+// The device layer's upload operations, reaching the manager while it exists.
 void InstallGfxAsyncUpload();
 
 // Queues the streamed upload of a texture whose pixel bytes lie in a resource file.
