@@ -265,6 +265,105 @@ TEST(ScriptFieldSceneTest, BehaviourFieldsSurviveTheWriterAndTheLoader)
     GetFileSystem().ReleaseMemoryHandler();
 }
 
+// A scene's behaviour whose field refers to a behaviour that is made but not
+// read yet (its game object, read earlier, made its placeholder): the
+// placeholder was bound to its script as it was made, so the field holds its
+// instance instead of null.
+TEST(ScriptSceneTest, AFieldFindsTheInstanceOfABehaviourReadAfterIt)
+{
+    BehaviourTestWorld world;
+    GetFileSystem().AcquireMemoryHandler();
+    MonoScript* holderScript = world.Script("PartnerHolder");
+    MonoScript* partnerScript = world.Script("FlagHolder");
+    GameObject* holder = CreateGameObjectWithTransform("Holder");
+    auto* holderBehaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*holder, TypeOf<MonoBehaviour>()));
+    holderBehaviour->SetScript(holderScript);
+    GameObject* partner = CreateGameObjectWithTransform("Partner");
+    auto* partnerBehaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*partner, TypeOf<MonoBehaviour>()));
+    partnerBehaviour->SetScript(partnerScript);
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(holderBehaviour->GetClass(), "partner");
+    ASSERT_NE(field, nullptr);
+    // The runtime takes a reference field's value as the object itself.
+    ScriptingFieldSetValue(holderBehaviour->GetInstance(), field, partnerBehaviour->GetInstance());
+
+    SerializedFileWriter scripts;
+    scripts.MapInstanceID(holderScript->GetInstanceID(), 1);
+    scripts.MapInstanceID(partnerScript->GetInstanceID(), 2);
+    scripts.AddEngineObject(*holderScript, 1);
+    scripts.AddEngineObject(*partnerScript, 2);
+    ASSERT_TRUE(scripts.WriteToFile("mem:/partner/scripts.assets"));
+    SerializedFileWriter file;
+    // The partner's game object comes first: reading its component list makes
+    // the partner behaviour's placeholder before the holder's field is read.
+    Object* objects[] = {partner,         partner->GetTransform(), holder, holder->GetTransform(),
+                         holderBehaviour, partnerBehaviour};
+    for (size_t i = 0; i < 6; ++i)
+        file.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
+    file.MapInstanceID(holderScript->GetInstanceID(), "mem:/partner/scripts.assets", 1);
+    file.MapInstanceID(partnerScript->GetInstanceID(), "mem:/partner/scripts.assets", 2);
+    // Each behaviour's type names its script, as the loader expects of a
+    // script-backed type.
+    for (size_t i = 0; i < 6; ++i)
+    {
+        SerializedFileWriter::ObjectEntry& entry = file.AddEngineObject(*objects[i], static_cast<int64_t>(i + 1));
+        if (auto* behaviour = ObjectCast<MonoBehaviour>(objects[i]))
+        {
+            const auto [scriptFile, scriptPath] = file.GetPointerIdentifier(behaviour->GetScript()->GetInstanceID());
+            file.GetType(entry.typeIndex).scriptTypeIndex =
+                static_cast<int16_t>(file.AddScriptType(scriptFile, scriptPath));
+        }
+    }
+    ASSERT_TRUE(file.WriteToFile("mem:/partner/level0"));
+    DestroyObjectHierarchy(*holder);
+    DestroyObjectHierarchy(*partner);
+    GetSerializedFileRegistry().AddPathRedirect(String("level0"), String("mem:/partner/level0"));
+    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/partner/scripts.assets")), 0);
+
+    InstallShellLoadingServices();
+    BuildSettings* settings = Object::Produce<BuildSettings>();
+    Object* previousSettings = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, settings);
+    settings->scenes.push_back(String("Assets/Partner.sorvi"));
+    settings->OnCreatedOrLoaded(kAwakeModeDefault);
+    CreateSceneManager();
+    AsyncOperation* operation = GetSceneManager().LoadSceneAsync("Partner", -1, true, false);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+    operation->Release();
+
+    GameObject* loadedHolder = FindSceneObject<GameObject>("Holder");
+    GameObject* loadedPartner = FindSceneObject<GameObject>("Partner");
+    ASSERT_NE(loadedHolder, nullptr);
+    ASSERT_NE(loadedPartner, nullptr);
+    MonoBehaviour* loaded = loadedHolder->FindComponent<MonoBehaviour>();
+    MonoBehaviour* loadedPartnerBehaviour = loadedPartner->FindComponent<MonoBehaviour>();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loadedPartnerBehaviour, nullptr);
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    ScriptingObjectPtr read = nullptr;
+    std::memcpy(&read, reinterpret_cast<const uint8_t*>(loaded->GetInstance()) + ScriptingFieldGetOffset(field),
+                sizeof(read));
+    EXPECT_NE(read, nullptr);
+    EXPECT_EQ(read, loadedPartnerBehaviour->GetInstance());
+    EXPECT_EQ(loadedPartnerBehaviour->GetScript(), FindLoaded<MonoScript>("FlagHolder"));
+
+    SceneManager& scenes = GetSceneManager();
+    while (scenes.GetSceneCount() > 0)
+    {
+        SceneRecord* record = scenes.GetSceneAt(0);
+        scenes.UnloadSceneInternal(record);
+        scenes.RemoveScene(record);
+    }
+    DestroyPreloadQueue();
+    DestroySceneManager();
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, previousSettings);
+    DestroyObjectInstance(settings);
+    for (const char* name : {"PartnerHolder", "FlagHolder"})
+        if (MonoScript* loadedScript = FindLoaded<MonoScript>(name))
+            DestroyObjectInstance(loadedScript);
+    GetFileSystem().ReleaseMemoryHandler();
+}
+
 // A behaviour read before its script (whose file is not loaded yet) keeps
 // the script the loading thread found for it, without loading recursively.
 TEST(ScriptSceneTest, ABehaviourReadBeforeItsScriptKeepsTheScriptItWasHanded)
