@@ -204,6 +204,20 @@ public:
     void SetStereoEyeBackBuffer(int32_t eye) override;
     void SetRenderTargets(const RenderTargetSetup* setup) override;
 
+    // A full-screen resolution below the window's size renders into an
+    // off-screen pair installed as the back buffer; before each swap its
+    // image is scaled into the window's framebuffer.
+    void CreateDownscaleTargets(int32_t width, int32_t height, bool srgb);
+    // Puts the window's own back buffer back and destroys the pair; unless
+    // kept, the back buffer becomes the active target.
+    void ReleaseDownscaleTargets(bool keepTarget);
+    bool HasDownscaleTarget() const { return m_DownscaleColor.IsValid(); }
+    // Scales (0, 0, width, height) of the off-screen colour into the image
+    // rectangle (x, y, width, height) of the window's framebuffer.
+    void BlitDownscaled(int32_t width, int32_t height, const int32_t image[4]);
+    // The back buffer bound for drawing and reading.
+    void BindDefaultFramebuffer();
+
     // Blit, capture and readback.
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
     bool ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -321,6 +335,11 @@ private:
     // marked as back buffer, which every context's framebuffers map to its own.
     GLRenderSurface m_BackBufferColorRecord{};
     GLRenderSurface m_BackBufferDepthRecord{};
+    // The downscale pair and the window's back-buffer surfaces it replaced.
+    RenderSurfaceHandle m_DownscaleColor{};
+    RenderSurfaceHandle m_DownscaleDepth{};
+    GLRenderSurface m_WindowBackColor{};
+    GLRenderSurface m_WindowBackDepth{};
 
     uint8_t m_MonoBlock[kStereoBlockSize] = {};
     uint8_t m_LeftRightBlock[kStereoBlockSize] = {};

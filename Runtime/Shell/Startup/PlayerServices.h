@@ -55,6 +55,8 @@ public:
     // Shut-down: every script component not being destroyed runs its disable
     // step, in script execution order.
     virtual void DisableAllScripts() {}
+    // A full collection of every generation (after a level load).
+    virtual void CollectAllGarbage() = 0;
 
 protected:
     ~PlayerScriptingInterface() = default;
@@ -62,6 +64,8 @@ protected:
 
 class NullPlayerScriptingInterface final : public PlayerScriptingInterface
 {
+public:
+    void CollectAllGarbage() override {}
 };
 
 Seam<PlayerScriptingInterface>& PlayerScriptingSeam();
@@ -123,6 +127,12 @@ public:
     // 0 (no vertical sync) without quality settings.
     virtual int GetVSyncCount() { return 0; }
     virtual void RenderCamerasDirectly() {}
+    // After a level load: the temporary render textures nobody holds are
+    // released, the renderers brought up to date as before culling, and the
+    // current quality level's settings applied again.
+    virtual void ReleaseUnusedTemporaryRenderTextures() = 0;
+    virtual void UpdateRenderersBeforeCulling() = 0;
+    virtual void ReapplyQualitySettings() = 0;
 
 protected:
     ~PlayerRenderingInterface() = default;
@@ -130,6 +140,10 @@ protected:
 
 class NullPlayerRenderingInterface final : public PlayerRenderingInterface
 {
+public:
+    void ReleaseUnusedTemporaryRenderTextures() override {}
+    void UpdateRenderersBeforeCulling() override {}
+    void ReapplyQualitySettings() override {}
 };
 
 Seam<PlayerRenderingInterface>& PlayerRenderingSeam();
