@@ -1,4 +1,5 @@
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,60 @@ bool WriteHeroFile(const char* name, MonoScript& script, const char* scriptsFile
     return written;
 }
 
+// A build of the scene paths (scene i is the file "level<i>"), loaded
+// additively through the scene manager and the preload queue; the scenes,
+// the queue, the manager and the build settings go again when it ends.
+class SceneBuild
+{
+public:
+    explicit SceneBuild(std::initializer_list<const char*> scenePaths)
+    {
+        InstallShellLoadingServices();
+        m_Previous = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Settings);
+        for (const char* path : scenePaths)
+            m_Settings->scenes.push_back(String(path));
+        m_Settings->OnCreatedOrLoaded(kAwakeModeDefault);
+        CreateSceneManager();
+    }
+    ~SceneBuild()
+    {
+        UnloadScenes();
+        DestroyPreloadQueue();
+        DestroySceneManager();
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Previous);
+        DestroyObjectInstance(m_Settings);
+    }
+    SceneBuild(const SceneBuild&) = delete;
+    SceneBuild& operator=(const SceneBuild&) = delete;
+
+    // Whether the load was queued and is done.
+    bool Load(const char* name)
+    {
+        AsyncOperation* operation = GetSceneManager().LoadSceneAsync(name, -1, true, false);
+        if (operation == nullptr)
+            return false;
+        GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+        const bool done = operation->IsDone();
+        operation->Release();
+        return done;
+    }
+    void UnloadScenes()
+    {
+        SceneManager& scenes = GetSceneManager();
+        while (scenes.GetSceneCount() > 0)
+        {
+            SceneRecord* record = scenes.GetSceneAt(0);
+            scenes.UnloadSceneInternal(record);
+            scenes.RemoveScene(record);
+        }
+    }
+
+private:
+    BuildSettings* m_Settings = Object::Produce<BuildSettings>();
+    Object* m_Previous = nullptr;
+};
+
 // A script asset file and a scene (build index 0) whose game object has a behaviour of that
 // script; both written by our writer, then loaded by the player's reader.
 TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
@@ -96,18 +151,8 @@ TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
     EXPECT_STREQ(loadedScript->GetAssemblyName().CStr(), "Game.dll");
     EXPECT_NE(loadedScript->GetClass(), nullptr);
 
-    InstallShellLoadingServices();
-    BuildSettings* settings = Object::Produce<BuildSettings>();
-    Object* previousSettings = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
-    GlobalManagerSlots::SetManager(kBuildSettingsSlot, settings);
-    settings->scenes.push_back(String("Assets/Level.sorvi"));
-    settings->OnCreatedOrLoaded(kAwakeModeDefault);
-    CreateSceneManager();
-    AsyncOperation* operation = GetSceneManager().LoadSceneAsync("Level", -1, true, false);
-    ASSERT_NE(operation, nullptr);
-    GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
-    EXPECT_TRUE(operation->IsDone());
-    operation->Release();
+    SceneBuild build({"Assets/Level.sorvi"});
+    ASSERT_TRUE(build.Load("Level"));
 
     GameObject* loadedHero = FindSceneObject<GameObject>("Hero");
     ASSERT_NE(loadedHero, nullptr);
@@ -120,18 +165,8 @@ TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
     world.Frame();
     EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
     RecordedCalls().clear();
-    SceneManager& scenes = GetSceneManager();
-    while (scenes.GetSceneCount() > 0)
-    {
-        SceneRecord* record = scenes.GetSceneAt(0);
-        scenes.UnloadSceneInternal(record);
-        scenes.RemoveScene(record);
-    }
+    build.UnloadScenes();
     EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnDestroy"}));
-    DestroyPreloadQueue();
-    DestroySceneManager();
-    GlobalManagerSlots::SetManager(kBuildSettingsSlot, previousSettings);
-    DestroyObjectInstance(settings);
     DestroyObjectInstance(loadedScript);
     GetFileSystem().ReleaseMemoryHandler();
 }
@@ -313,23 +348,15 @@ TEST(ScriptSceneTest, AFieldFindsTheInstanceOfABehaviourReadAfterIt)
                 static_cast<int16_t>(file.AddScriptType(scriptFile, scriptPath));
         }
     }
-    ASSERT_TRUE(file.WriteToFile("mem:/partner/level0"));
+    ASSERT_TRUE(file.WriteToFile("mem:/partner/level1"));
     DestroyObjectHierarchy(*holder);
     DestroyObjectHierarchy(*partner);
-    GetSerializedFileRegistry().AddPathRedirect(String("level0"), String("mem:/partner/level0"));
+    GetSerializedFileRegistry().AddPathRedirect(String("level1"), String("mem:/partner/level1"));
     ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/partner/scripts.assets")), 0);
 
-    InstallShellLoadingServices();
-    BuildSettings* settings = Object::Produce<BuildSettings>();
-    Object* previousSettings = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
-    GlobalManagerSlots::SetManager(kBuildSettingsSlot, settings);
-    settings->scenes.push_back(String("Assets/Partner.sorvi"));
-    settings->OnCreatedOrLoaded(kAwakeModeDefault);
-    CreateSceneManager();
-    AsyncOperation* operation = GetSceneManager().LoadSceneAsync("Partner", -1, true, false);
-    ASSERT_NE(operation, nullptr);
-    GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
-    operation->Release();
+    // Build index 1: the file "level0" of the first test may still be open.
+    SceneBuild build({"Assets/Unused.sorvi", "Assets/Partner.sorvi"});
+    ASSERT_TRUE(build.Load("Partner"));
 
     GameObject* loadedHolder = FindSceneObject<GameObject>("Holder");
     GameObject* loadedPartner = FindSceneObject<GameObject>("Partner");
@@ -347,20 +374,11 @@ TEST(ScriptSceneTest, AFieldFindsTheInstanceOfABehaviourReadAfterIt)
     EXPECT_EQ(read, loadedPartnerBehaviour->GetInstance());
     EXPECT_EQ(loadedPartnerBehaviour->GetScript(), FindLoaded<MonoScript>("FlagHolder"));
 
-    SceneManager& scenes = GetSceneManager();
-    while (scenes.GetSceneCount() > 0)
-    {
-        SceneRecord* record = scenes.GetSceneAt(0);
-        scenes.UnloadSceneInternal(record);
-        scenes.RemoveScene(record);
-    }
-    DestroyPreloadQueue();
-    DestroySceneManager();
-    GlobalManagerSlots::SetManager(kBuildSettingsSlot, previousSettings);
-    DestroyObjectInstance(settings);
+    build.UnloadScenes();
     for (const char* name : {"PartnerHolder", "FlagHolder"})
         if (MonoScript* loadedScript = FindLoaded<MonoScript>(name))
             DestroyObjectInstance(loadedScript);
+    GetSerializedFileRegistry().AddPathRedirect(String("level1"), String());
     GetFileSystem().ReleaseMemoryHandler();
 }
 
