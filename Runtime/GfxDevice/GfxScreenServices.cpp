@@ -1,7 +1,9 @@
-// The graphics device as the shell's screen manager and screenshots see it:
-// the renderer, the switch steps, and the OpenGL window context and
-// back-buffer size through the hooks the OpenGL back end fills.
+// The graphics device as the shell's screen manager sees it:
+// the renderer, the switch steps, the OpenGL window context and
+// back-buffer size through the hooks the OpenGL back end fills, and the
+// OpenGL downscale pair of a full-screen mode below the window's size.
 #include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
@@ -9,10 +11,10 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
-#include "Runtime/Shell/Window/Screenshots.h"
 
 namespace
 {
@@ -39,6 +41,13 @@ bool SetVulkanResolution(const DeviceResolutionRequest& request, int32_t values[
     // The shell's window always asks for one sample.
     params.samples = 1;
     return VulkanSetResolution(&params, values);
+}
+
+// The OpenGL device itself (behind a threaded client too), or null.
+GfxDeviceGLES* RealOpenGLDevice()
+{
+    GfxDevice* real = IsGfxDeviceCreated() ? GetRealGfxDevice() : nullptr;
+    return real != nullptr && IsOpenGLDeviceType(real->GetRenderer()) ? dynamic_cast<GfxDeviceGLES*>(real) : nullptr;
 }
 
 class GfxScreenDevice : public ScreenDeviceInterface
@@ -99,6 +108,9 @@ public:
         GfxDevice* device = IsCreated() ? GetRealGfxDevice() : nullptr;
         if (device == nullptr || !IsOpenGLDeviceType(device->GetRenderer()))
             return;
+        // While a downscale pair is the back buffer, it keeps its own size.
+        if (HasDownscaleTarget())
+            return;
         // A client's worker may be reading the size: it is changed while
         // this thread owns the device, and the client's proxies follow it.
         AcquireThreadOwnership();
@@ -114,6 +126,45 @@ public:
         if (IsCreated())
             GfxDeviceModuleSeam()->ReleaseRenderTextureResources();
     }
+    // The OpenGL downscale pair; the device's own steps, on this thread.
+    void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor) override
+    {
+        if (GfxDeviceGLES* device = RealOpenGLDevice())
+        {
+            AcquireThreadOwnership();
+            device->CreateDownscaleTargets(width, height, linearColor);
+            ReleaseThreadOwnership();
+        }
+    }
+    void ReleaseDownscaleTargets(bool keepTarget) override
+    {
+        if (GfxDeviceGLES* device = RealOpenGLDevice())
+        {
+            AcquireThreadOwnership();
+            device->ReleaseDownscaleTargets(keepTarget);
+            ReleaseThreadOwnership();
+        }
+    }
+    bool HasDownscaleTarget() override
+    {
+        GfxDeviceGLES* device = RealOpenGLDevice();
+        return device != nullptr && device->HasDownscaleTarget();
+    }
+    // Called while the caller owns the device.
+    void BindDefaultFramebuffer() override
+    {
+        if (GfxDeviceGLES* device = RealOpenGLDevice())
+            device->BindDefaultFramebuffer();
+    }
+    void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image) override
+    {
+        if (GfxDeviceGLES* device = RealOpenGLDevice())
+        {
+            const int32_t rect[4] = {image.x, image.y, image.width, image.height};
+            device->BlitDownscaled(width, height, rect);
+        }
+    }
+    bool IsLinearColorSpace() override { return GetActiveColorSpace() == 1; }
     void InvalidateState() override
     {
         if (IsCreated())
@@ -138,65 +189,12 @@ public:
     // Not built here: the answer of the null form.
     void PrepareForReset() override {}
     // Not built here: the answer of the null form.
-    void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor) override
-    {
-        (void)width, (void)height, (void)linearColor;
-    }
-    // Not built here: the answer of the null form.
-    void ReleaseDownscaleTargets(bool keepTarget) override { (void)keepTarget; }
-    // Not built here: the answer of the null form.
-    bool HasDownscaleTarget() override { return false; }
-    // Not built here: the answer of the null form.
-    void BindDefaultFramebuffer() override {}
-    // Not built here: the answer of the null form.
-    void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image) override
-    {
-        (void)width, (void)height, (void)image;
-    }
-    // Not built here: the answer of the null form.
     void OnScreenSizeChanged() override {}
     // Not built here: the answer of the null form.
     void RestoreExclusiveFullscreen() override {}
-    // Not built here: the answer of the null form.
-    bool IsLinearColorSpace() override { return false; }
-};
-
-class GfxScreenshots : public ScreenshotInterface
-{
-public:
-    bool ReadBackBuffer(int32_t width, int32_t height, uint8_t* rgba) override
-    {
-        GfxDevice* device = IsGfxDeviceCreated() ? GetGfxDeviceOrMain() : nullptr;
-        return device != nullptr && device->CaptureScreenshot(0, 0, width, height, rgba);
-    }
-    bool GetSRGBWrite() override { return IsGfxDeviceCreated() && GetGfxDeviceOrMain()->GetSRGBWrite(); }
-    void SetSRGBWrite(bool on) override
-    {
-        if (IsGfxDeviceCreated())
-            GetGfxDeviceOrMain()->SetSRGBWrite(on);
-    }
-    // Not built here: the answer of the null form.
-    String ResolvePath(const String& path) override { return path; }
-    // Not built here: the answer of the null form.
-    void ListCameras(std::vector<ScreenshotCamera>& out) override { out.clear(); }
-    // Not built here: the answer of the null form.
-    bool OffsetCameraProjection(int32_t instanceId, int n, int row, int column) override
-    {
-        (void)instanceId, (void)n, (void)row, (void)column;
-        return false;
-    }
-    // Not built here: the answer of the null form.
-    void RestoreCamera(const ScreenshotCamera& camera) override { (void)camera; }
-    // Not built here: the answer of the null form.
-    void BiasTextures(float bias) override { (void)bias; }
-    // Not built here: the answer of the null form.
-    void RestoreTextures() override {}
-    // Not built here: the answer of the null form.
-    void RenderFrame() override {}
 };
 
 GfxScreenDevice s_Device;
-GfxScreenshots s_Screenshots;
 
 GfxDevice* FrameDevice()
 {
@@ -220,10 +218,17 @@ public:
         if (GfxDevice* device = FrameDevice())
             device->EndFrame();
     }
+    // A full-screen OpenGL frame below the window's size is scaled into the
+    // window first.
     void Present() override
     {
-        if (GfxDevice* device = FrameDevice())
-            device->PresentFrame();
+        GfxDevice* device = FrameDevice();
+        if (device == nullptr)
+            return;
+        WindowsScreenManager* screen = GetScreenManager();
+        if (screen != nullptr && screen->IsFullscreen() && IsOpenGLDeviceType(device->GetRenderer()))
+            screen->PresentDownscaled();
+        device->PresentFrame();
     }
     // The main thread presents on every device of this build.
     int PresentMode() override { return 0; }
@@ -264,7 +269,6 @@ void InstallPlayerFrameDevice()
 void InstallGfxScreenServices()
 {
     ScreenDeviceSeam().Install(&s_Device);
-    ScreenshotSeam().Install(&s_Screenshots);
 }
 
 SORVI_DEFINE_SEAM(GfxWindowContextSeam, GfxWindowContextInterface, NullGfxWindowContextInterface, GfxDevice, kRequired)

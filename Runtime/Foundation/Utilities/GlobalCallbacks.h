@@ -91,7 +91,9 @@ struct GlobalCallbacks
     GlobalCallbackList<int32_t> sceneUnloaded; // 2
     // The unused-asset collector has deleted what nothing references.
     GlobalCallbackList<> unusedAssetsUnloaded; // 3
-    GlobalCallbackList<> list4, list5, list6, list7, list8;
+    // The player reloads after a level load (its first step).
+    GlobalCallbackList<> levelLoaded; // 4
+    GlobalCallbackList<> list5, list6, list7, list8;
     // A single-mode load destroyed what the previous scenes left.
     GlobalCallbackList<> afterPreviousScenesUnloaded; // 9
     // Run by the preload thread on every iteration of its loop.

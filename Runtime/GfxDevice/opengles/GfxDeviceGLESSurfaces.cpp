@@ -280,6 +280,67 @@ void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurface* color, RenderS
     GfxDevice::SetBackBufferColorDepthSurface(color, depth);
 }
 
+namespace
+{
+constexpr int32_t kDownscaleColorFormat = 0; // 32-bit RGBA
+constexpr int32_t kDownscaleDepthFormat = 2; // 24-bit depth
+constexpr int32_t kReadColorAttachment0 = 3;
+constexpr int kBlitColor = 0;
+} // namespace
+
+void GfxDeviceGLES::CreateDownscaleTargets(int32_t width, int32_t height, bool srgb)
+{
+    ReleaseDownscaleTargets(false);
+    // Renderbuffers (no texture id): the pair is only drawn into and copied.
+    m_DownscaleColor = CreateRenderColorSurface(DeviceTextureId{}, width, height, 1, 1, kTexDim2D,
+                                                kDownscaleColorFormat, srgb ? kGLSurfaceSRGB : 0);
+    m_DownscaleDepth =
+        CreateRenderDepthSurface(DeviceTextureId{}, width, height, 1, 1, kTexDim2D, kDownscaleDepthFormat, 0);
+    if (!m_DownscaleColor.IsValid() || !m_DownscaleDepth.IsValid())
+    {
+        DestroyRenderSurface(&m_DownscaleColor);
+        DestroyRenderSurface(&m_DownscaleDepth);
+        m_DownscaleColor = m_DownscaleDepth = RenderSurfaceHandle{};
+        return;
+    }
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    m_WindowBackColor = *framebuffers.GetBackBufferColor();
+    m_WindowBackDepth = *framebuffers.GetBackBufferDepth();
+    SetBackBufferColorDepthSurface(m_DownscaleColor.object, m_DownscaleDepth.object);
+    BindDefaultFramebuffer();
+}
+
+void GfxDeviceGLES::ReleaseDownscaleTargets(bool keepTarget)
+{
+    if (!m_DownscaleColor.IsValid())
+        return;
+    SetBackBufferColorDepthSurface(&m_WindowBackColor, &m_WindowBackDepth);
+    if (!keepTarget)
+        BindDefaultFramebuffer();
+    DestroyRenderSurface(&m_DownscaleColor);
+    DestroyRenderSurface(&m_DownscaleDepth);
+    m_DownscaleColor = m_DownscaleDepth = RenderSurfaceHandle{};
+}
+
+void GfxDeviceGLES::BlitDownscaled(int32_t width, int32_t height, const int32_t image[4])
+{
+    if (!m_DownscaleColor.IsValid())
+        return;
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    const GLContextObject source =
+        framebuffers.GetFramebufferForSurface(AsGL(m_DownscaleColor.object), AsGL(m_DownscaleDepth.object));
+    const int sourceRect[4] = {0, 0, width, height};
+    m_Api.BlitFramebuffer(source, kReadColorAttachment0, framebuffers.GetDefaultFramebuffer(), GLContextObject{},
+                          sourceRect, image, kBlitColor);
+}
+
+void GfxDeviceGLES::BindDefaultFramebuffer()
+{
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    framebuffers.SetRenderTargets(framebuffers.GetDefaultSetup());
+    framebuffers.ApplyPending();
+}
+
 void GfxDeviceGLES::DiscardRenderSurface(RenderSurfaceHandle handle)
 {
     GLRenderSurface* surface = AsGL(handle.object);

@@ -270,6 +270,15 @@ void MonoBehaviour::SetClass(ScriptingClassPtr klass, MonoScript* script)
     }
 }
 
+void MonoBehaviour::BindLoadedScript(int32_t scriptID, MonoScript* script)
+{
+    if (script != nullptr)
+        SetClass(script->GetClass(), script);
+    // The id is kept even when the script is not at hand (or was refused):
+    // reading the fields binds again from it.
+    m_Script.SetInstanceID(scriptID);
+}
+
 void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& other)
 {
     if (MonoScript* script = other.GetScript())

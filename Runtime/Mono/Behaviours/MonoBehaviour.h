@@ -58,6 +58,10 @@ class MonoBehaviour : public Behaviour
     void CopyScriptFrom(const MonoBehaviour& other);
     // Kept for callers that bind a class with or without a script.
     void SetClass(ScriptingClassPtr klass, MonoScript* script);
+    // A behaviour just produced for loading, before its fields are read:
+    // takes the script's id and, when the script object is at hand, binds its
+    // class, so that objects read before it already find its instance.
+    void BindLoadedScript(int32_t scriptID, MonoScript* script);
 
     MonoScript* GetScript() const;
     ScriptingClassPtr GetClass() const;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/MonoLoader.h"
@@ -47,6 +48,11 @@ public:
     void ShutdownScriptingRuntime() override { CleanupMono(); }
     void UnloadScriptingRuntime() override { UnloadMono(); }
     void DisableAllScripts() override { ::DisableAllScripts(); }
+    void CollectAllGarbage() override
+    {
+        if (GetScriptingBackend().IsRuntimeLoaded())
+            ScriptingGCCollect(ScriptingGCMaxGeneration());
+    }
 };
 
 PlayerScripting s_Scripting;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,60 @@ bool WriteHeroFile(const char* name, MonoScript& script, const char* scriptsFile
     return written;
 }
 
+// A build of the scene paths (scene i is the file "level<i>"), loaded
+// additively through the scene manager and the preload queue; the scenes,
+// the queue, the manager and the build settings go again when it ends.
+class SceneBuild
+{
+public:
+    explicit SceneBuild(std::initializer_list<const char*> scenePaths)
+    {
+        InstallShellLoadingServices();
+        m_Previous = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Settings);
+        for (const char* path : scenePaths)
+            m_Settings->scenes.push_back(String(path));
+        m_Settings->OnCreatedOrLoaded(kAwakeModeDefault);
+        CreateSceneManager();
+    }
+    ~SceneBuild()
+    {
+        UnloadScenes();
+        DestroyPreloadQueue();
+        DestroySceneManager();
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Previous);
+        DestroyObjectInstance(m_Settings);
+    }
+    SceneBuild(const SceneBuild&) = delete;
+    SceneBuild& operator=(const SceneBuild&) = delete;
+
+    // Whether the load was queued and is done.
+    bool Load(const char* name)
+    {
+        AsyncOperation* operation = GetSceneManager().LoadSceneAsync(name, -1, true, false);
+        if (operation == nullptr)
+            return false;
+        GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+        const bool done = operation->IsDone();
+        operation->Release();
+        return done;
+    }
+    void UnloadScenes()
+    {
+        SceneManager& scenes = GetSceneManager();
+        while (scenes.GetSceneCount() > 0)
+        {
+            SceneRecord* record = scenes.GetSceneAt(0);
+            scenes.UnloadSceneInternal(record);
+            scenes.RemoveScene(record);
+        }
+    }
+
+private:
+    BuildSettings* m_Settings = Object::Produce<BuildSettings>();
+    Object* m_Previous = nullptr;
+};
+
 // A script asset file and a scene (build index 0) whose game object has a behaviour of that
 // script; both written by our writer, then loaded by the player's reader.
 TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
@@ -96,18 +151,8 @@ TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
     EXPECT_STREQ(loadedScript->GetAssemblyName().CStr(), "Game.dll");
     EXPECT_NE(loadedScript->GetClass(), nullptr);
 
-    InstallShellLoadingServices();
-    BuildSettings* settings = Object::Produce<BuildSettings>();
-    Object* previousSettings = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
-    GlobalManagerSlots::SetManager(kBuildSettingsSlot, settings);
-    settings->scenes.push_back(String("Assets/Level.sorvi"));
-    settings->OnCreatedOrLoaded(kAwakeModeDefault);
-    CreateSceneManager();
-    AsyncOperation* operation = GetSceneManager().LoadSceneAsync("Level", -1, true, false);
-    ASSERT_NE(operation, nullptr);
-    GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
-    EXPECT_TRUE(operation->IsDone());
-    operation->Release();
+    SceneBuild build({"Assets/Level.sorvi"});
+    ASSERT_TRUE(build.Load("Level"));
 
     GameObject* loadedHero = FindSceneObject<GameObject>("Hero");
     ASSERT_NE(loadedHero, nullptr);
@@ -120,18 +165,8 @@ TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
     world.Frame();
     EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
     RecordedCalls().clear();
-    SceneManager& scenes = GetSceneManager();
-    while (scenes.GetSceneCount() > 0)
-    {
-        SceneRecord* record = scenes.GetSceneAt(0);
-        scenes.UnloadSceneInternal(record);
-        scenes.RemoveScene(record);
-    }
+    build.UnloadScenes();
     EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnDestroy"}));
-    DestroyPreloadQueue();
-    DestroySceneManager();
-    GlobalManagerSlots::SetManager(kBuildSettingsSlot, previousSettings);
-    DestroyObjectInstance(settings);
     DestroyObjectInstance(loadedScript);
     GetFileSystem().ReleaseMemoryHandler();
 }
@@ -262,6 +297,88 @@ TEST(ScriptFieldSceneTest, BehaviourFieldsSurviveTheWriterAndTheLoader)
     for (const char* name : {"SceneFields", "FlagHolder"})
         if (MonoScript* loadedScript = FindLoaded<MonoScript>(name))
             DestroyObjectInstance(loadedScript);
+    GetFileSystem().ReleaseMemoryHandler();
+}
+
+// A scene's behaviour whose field refers to a behaviour that is made but not
+// read yet (its game object, read earlier, made its placeholder): the
+// placeholder was bound to its script as it was made, so the field holds its
+// instance instead of null.
+TEST(ScriptSceneTest, AFieldFindsTheInstanceOfABehaviourReadAfterIt)
+{
+    BehaviourTestWorld world;
+    GetFileSystem().AcquireMemoryHandler();
+    MonoScript* holderScript = world.Script("PartnerHolder");
+    MonoScript* partnerScript = world.Script("FlagHolder");
+    GameObject* holder = CreateGameObjectWithTransform("Holder");
+    auto* holderBehaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*holder, TypeOf<MonoBehaviour>()));
+    holderBehaviour->SetScript(holderScript);
+    GameObject* partner = CreateGameObjectWithTransform("Partner");
+    auto* partnerBehaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*partner, TypeOf<MonoBehaviour>()));
+    partnerBehaviour->SetScript(partnerScript);
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(holderBehaviour->GetClass(), "partner");
+    ASSERT_NE(field, nullptr);
+    // The runtime takes a reference field's value as the object itself.
+    ScriptingFieldSetValue(holderBehaviour->GetInstance(), field, partnerBehaviour->GetInstance());
+
+    SerializedFileWriter scripts;
+    scripts.MapInstanceID(holderScript->GetInstanceID(), 1);
+    scripts.MapInstanceID(partnerScript->GetInstanceID(), 2);
+    scripts.AddEngineObject(*holderScript, 1);
+    scripts.AddEngineObject(*partnerScript, 2);
+    ASSERT_TRUE(scripts.WriteToFile("mem:/partner/scripts.assets"));
+    SerializedFileWriter file;
+    // The partner's game object comes first: reading its component list makes
+    // the partner behaviour's placeholder before the holder's field is read.
+    Object* objects[] = {partner,         partner->GetTransform(), holder, holder->GetTransform(),
+                         holderBehaviour, partnerBehaviour};
+    for (size_t i = 0; i < 6; ++i)
+        file.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
+    file.MapInstanceID(holderScript->GetInstanceID(), "mem:/partner/scripts.assets", 1);
+    file.MapInstanceID(partnerScript->GetInstanceID(), "mem:/partner/scripts.assets", 2);
+    // Each behaviour's type names its script, as the loader expects of a
+    // script-backed type.
+    for (size_t i = 0; i < 6; ++i)
+    {
+        SerializedFileWriter::ObjectEntry& entry = file.AddEngineObject(*objects[i], static_cast<int64_t>(i + 1));
+        if (auto* behaviour = ObjectCast<MonoBehaviour>(objects[i]))
+        {
+            const auto [scriptFile, scriptPath] = file.GetPointerIdentifier(behaviour->GetScript()->GetInstanceID());
+            file.GetType(entry.typeIndex).scriptTypeIndex =
+                static_cast<int16_t>(file.AddScriptType(scriptFile, scriptPath));
+        }
+    }
+    ASSERT_TRUE(file.WriteToFile("mem:/partner/level1"));
+    DestroyObjectHierarchy(*holder);
+    DestroyObjectHierarchy(*partner);
+    GetSerializedFileRegistry().AddPathRedirect(String("level1"), String("mem:/partner/level1"));
+    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/partner/scripts.assets")), 0);
+
+    // Build index 1: the file "level0" of the first test may still be open.
+    SceneBuild build({"Assets/Unused.sorvi", "Assets/Partner.sorvi"});
+    ASSERT_TRUE(build.Load("Partner"));
+
+    GameObject* loadedHolder = FindSceneObject<GameObject>("Holder");
+    GameObject* loadedPartner = FindSceneObject<GameObject>("Partner");
+    ASSERT_NE(loadedHolder, nullptr);
+    ASSERT_NE(loadedPartner, nullptr);
+    MonoBehaviour* loaded = loadedHolder->FindComponent<MonoBehaviour>();
+    MonoBehaviour* loadedPartnerBehaviour = loadedPartner->FindComponent<MonoBehaviour>();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loadedPartnerBehaviour, nullptr);
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    ScriptingObjectPtr read = nullptr;
+    std::memcpy(&read, reinterpret_cast<const uint8_t*>(loaded->GetInstance()) + ScriptingFieldGetOffset(field),
+                sizeof(read));
+    EXPECT_NE(read, nullptr);
+    EXPECT_EQ(read, loadedPartnerBehaviour->GetInstance());
+    EXPECT_EQ(loadedPartnerBehaviour->GetScript(), FindLoaded<MonoScript>("FlagHolder"));
+
+    build.UnloadScenes();
+    for (const char* name : {"PartnerHolder", "FlagHolder"})
+        if (MonoScript* loadedScript = FindLoaded<MonoScript>(name))
+            DestroyObjectInstance(loadedScript);
+    GetSerializedFileRegistry().AddPathRedirect(String("level1"), String());
     GetFileSystem().ReleaseMemoryHandler();
 }
 

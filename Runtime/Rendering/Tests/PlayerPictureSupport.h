@@ -34,7 +34,11 @@
 #include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
+#include "Tools/Testing/PlayerRunSupport.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace PlayerPictures
 {
@@ -368,9 +372,10 @@ public:
         }
     }
 
-    // Waits for the screenshot line of the log, then ends the run; the exit
-    // code (-1 for a signal or a run that had to be killed).
-    int AwaitScreenshotAndQuit(const std::string& log)
+    // Waits for the screenshot line of the log, then (after looking at the
+    // running player, when asked) ends the run; the exit code (-1 for a
+    // signal or a run that had to be killed).
+    int AwaitScreenshotAndQuit(const std::string& log, const std::function<void()>& whileRunning = {})
     {
         const auto end = std::chrono::steady_clock::now() + kPatience;
         int status = 0;
@@ -382,7 +387,11 @@ public:
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
             if (ReadFileBytes(log).find("Screenshot of frame") != std::string::npos)
+            {
+                if (whileRunning)
+                    whileRunning();
                 break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (std::chrono::steady_clock::now() >= end)
@@ -490,8 +499,8 @@ protected:
         const std::string log = (m_Folder / (name + ".log")).string();
         std::vector<std::string> words = {"-logfile", log, "-screenshot", std::to_string(frame), png};
         if (sized)
-            words.insert(words.end(), {"-screen-width", std::to_string(kWidth), "-screen-height",
-                                       std::to_string(kHeight), "-screen-fullscreen", "0"});
+            words.insert(words.end(), {"-screen-width", std::to_string(m_Width), "-screen-height",
+                                       std::to_string(m_Height), "-screen-fullscreen", m_Fullscreen ? "1" : "0"});
         words.insert(words.end(), extra.begin(), extra.end());
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + (m_Folder / "config").string()};
         environment.insert(environment.end(), m_Environment.begin(), m_Environment.end());
@@ -500,7 +509,7 @@ protected:
         else
             environment.insert(environment.end(), {"DISPLAY=", "EGL_PLATFORM=surfaceless"});
         PictureRun run(m_Player, words, environment, (m_Folder / (name + ".out")).string());
-        const int exitCode = run.AwaitScreenshotAndQuit(log);
+        const int exitCode = run.AwaitScreenshotAndQuit(log, m_WhileRunning);
         const std::string text = ReadFileBytes(log);
         EXPECT_EQ(exitCode, expectedExit)
             << run.Trouble() << ReadFileBytes((m_Folder / (name + ".out")).string()) << text;
@@ -547,6 +556,12 @@ protected:
     std::string m_Player;
     // Added to every run's environment.
     std::vector<std::string> m_Environment;
+    // The screen size the runs ask for.
+    int m_Width = kWidth;
+    int m_Height = kHeight;
+    // Called once a run logged its screenshot, before it is ended.
+    std::function<void()> m_WhileRunning;
+    bool m_Fullscreen = false;
 };
 
 // The picture the scene must give: the unlit cube on the background colour

@@ -501,6 +501,134 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
 }
 
+// A script's screenshot at super-size 2 (its camera without MSAA): the cameras
+// render once per quarter-pixel offset and the interleaved file is the frame
+// rendered at twice the screen's size, within 2 per channel everywhere.
+TEST_P(PlayerPictureTest, AScriptsSuperSizedScreenshotIsTheFrameRenderedAtTwiceTheSize)
+{
+    const std::string shooter = BuiltProgramPath("Player/SuperSizeShot/Assembly-CSharp.dll");
+    ASSERT_TRUE(fs::exists(shooter)) << shooter;
+    std::string description = PictureDescription();
+    const std::string camera = " components Camera\n";
+    ASSERT_NE(description.find(camera), std::string::npos);
+    description.replace(description.find(camera), camera.size(), " script SuperSizeShot" + camera);
+    description.insert(description.find('\n') + 1,
+                       "assembly " + BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + shooter + "\n");
+    const std::string shot = (m_Folder / "super-sampled.png").string();
+    m_Environment.push_back("SORVI_SUPER_SIZE_SHOT=" + shot);
+    RGBImage plain;
+    std::string log;
+    ASSERT_TRUE(PlayDescription(description, "super-size", plain, &log));
+    EXPECT_NE(log.find("Super-size screenshot requested"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to"), std::string::npos) << log;
+    RGBImage super;
+    ASSERT_TRUE(ReadPNG(shot, super)) << shot;
+    ASSERT_EQ(super.width, 2 * kWidth);
+    ASSERT_EQ(super.height, 2 * kHeight);
+
+    // A fresh preference store: the first run kept its screen size there.
+    m_Environment.pop_back();
+    fs::remove_all(m_Folder / "config");
+    fs::create_directories(m_Folder / "config");
+    m_Width = 2 * kWidth;
+    m_Height = 2 * kHeight;
+    RGBImage doubled;
+    ASSERT_TRUE(PlayDescription(description, "doubled", doubled));
+    ASSERT_EQ(doubled.width, super.width);
+    ASSERT_EQ(doubled.height, super.height);
+    // The samples are the same points of the scene; only a pixel whose centre
+    // lies on an outline (within the rasteriser's sub-pixel snapping, which
+    // differs between the two sizes) may fall on the other side of it.
+    int wrong = 0, wrongOnEdges = 0;
+    std::string first;
+    for (int row = 0; row < super.height; ++row)
+        for (int x = 0; x < super.width; ++x)
+            if (LargestChannelDifference(super.At(x, row), doubled.At(x, row)) > 2)
+            {
+                if (OnAnEdge(doubled, x, row))
+                    ++wrongOnEdges;
+                else if (wrong++ == 0)
+                    first = "(" + std::to_string(x) + ", " + std::to_string(row) + ")";
+            }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+    EXPECT_LE(wrongOnEdges, 8);
+}
+
+// What the screen of the display shows, as an RGB image (rows top first).
+bool GrabScreen(const std::string& display, RGBImage& image)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return false;
+    const Window root = DefaultRootWindow(connection);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(connection, root, &attributes);
+    XImage* grabbed =
+        XGetImage(connection, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (grabbed != nullptr)
+    {
+        image.width = attributes.width;
+        image.height = attributes.height;
+        image.pixels.resize(size_t(image.width) * size_t(image.height) * 3);
+        for (int row = 0; row < image.height; ++row)
+            for (int x = 0; x < image.width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(grabbed, x, row);
+                uint8_t* out = &image.pixels[(size_t(row) * size_t(image.width) + size_t(x)) * 3];
+                out[0] = uint8_t((pixel & grabbed->red_mask) >> __builtin_ctzl(grabbed->red_mask));
+                out[1] = uint8_t((pixel & grabbed->green_mask) >> __builtin_ctzl(grabbed->green_mask));
+                out[2] = uint8_t((pixel & grabbed->blue_mask) >> __builtin_ctzl(grabbed->blue_mask));
+            }
+        XDestroyImage(grabbed);
+    }
+    XCloseDisplay(connection);
+    return grabbed != nullptr;
+}
+
+// A full-screen mode below the desktop's size renders into the downscale
+// pair, which the frame's screenshot reads, and is scaled into the window as
+// it is presented: the private Xvfb's whole 640 x 480 screen shows the
+// 320 x 240 frame at twice its size (each pixel within the range of the
+// frame's pixels around its source, as the linear scaling blends them).
+TEST_P(PlayerPictureTest, AFullScreenModeBelowTheDesktopSizeIsScaledIntoTheWindow)
+{
+    m_Fullscreen = true;
+    RGBImage screen;
+    if (GetParam() == PictureOutput::kWindow)
+        m_WhileRunning = [&] { EXPECT_TRUE(GrabScreen(m_Xvfb->Display(), screen)); };
+    const RGBImage frame = Screenshot("fullscreen.png");
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    ExpectTheScenePicture(frame);
+    // The headless drawable shows nothing one could look at.
+    if (GetParam() == PictureOutput::kHeadless)
+        return;
+    ASSERT_EQ(screen.width, 2 * kWidth);
+    ASSERT_EQ(screen.height, 2 * kHeight);
+    int wrong = 0;
+    std::string first;
+    for (int row = 0; row < screen.height; ++row)
+        for (int x = 0; x < screen.width; ++x)
+        {
+            const uint8_t* shown = screen.At(x, row);
+            bool inside = true;
+            for (int c = 0; c < 3; ++c)
+            {
+                int low = 255, high = 0;
+                for (int sy = std::max(0, (row - 1) / 2); sy <= std::min(kHeight - 1, (row + 1) / 2); ++sy)
+                    for (int sx = std::max(0, (x - 1) / 2); sx <= std::min(kWidth - 1, (x + 1) / 2); ++sx)
+                    {
+                        low = std::min(low, int(frame.At(sx, sy)[c]));
+                        high = std::max(high, int(frame.At(sx, sy)[c]));
+                    }
+                inside = inside && shown[c] + 2 >= low && shown[c] <= high + 2;
+            }
+            if (!inside && wrong++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(row) + ")";
+        }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)
                          { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
@@ -556,6 +684,32 @@ TEST(PlayerScreenshotOptionTest, BatchModeWithoutGraphicsLogsThatItRendersNoFram
         << ReadFileBytes(output);
     EXPECT_FALSE(fs::exists(png));
     fs::remove_all(folder);
+}
+
+// After a single-mode scene load, before the new scene's scripts start, the
+// player releases the temporary render textures nobody holds and collects
+// the scripts' garbage: a script of the first scene drops a large array and
+// a temporary texture, and the second scene's instance finds both gone.
+TEST(PlayerLevelLoadTest, ASceneLoadReleasesUnusedTemporaryTexturesAndCollectsGarbage)
+{
+    const std::string probe = BuiltProgramPath("Player/LevelLoadProbe/Assembly-CSharp.dll");
+    ASSERT_TRUE(fs::exists(probe)) << probe;
+    PlayerScratchFolder scratch("sorvi-level-load");
+    ASSERT_FALSE(scratch.Path().empty());
+    const std::string description = "product LevelLoad\nassembly " + BuiltProgramPath("Managed/SorviEngine.dll") +
+                                    "\nassembly " + probe +
+                                    "\n"
+                                    "scene Assets/Scenes/First.sorvi\n"
+                                    "object First script LevelLoadProbe\n"
+                                    "scene Assets/Scenes/Second.sorvi\n"
+                                    "object Second script LevelLoadProbe\n";
+    const std::string folder = (scratch.Path() / "LevelLoad_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(description, folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string log =
+        RunPlayerInBatchMode(BuiltProgramPath("Player/SorviPlayer"), "-datafolder '" + folder + "'");
+    EXPECT_NE(log.find("Level load probe: before the load, texture destroyed False"), std::string::npos) << log;
+    EXPECT_NE(log.find("Level load probe: garbage collected True, texture destroyed True"), std::string::npos) << log;
 }
 
 // The composed sample carries the built-in resource file: the resources the

@@ -20,6 +20,7 @@
 #include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -41,6 +42,7 @@
 #include "Runtime/Shell/Linux/WindowUtilities.h"
 #include "Runtime/Shell/Crash/LogFileChoice.h"
 #include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Shell/Startup/PlayerCommandLine.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -343,6 +345,22 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     return true;
+}
+
+void ReloadAfterLevelLoad()
+{
+    GetGlobalCallbacks().levelLoaded.Invoke();
+    PlayerRenderingInterface& rendering = PlayerRenderingSeam().Get();
+    rendering.ReleaseUnusedTemporaryRenderTextures();
+    ScreenDeviceSeam()->InvalidateState();
+    // File lookups keep no path cache here, so there is none to clear.
+    PlayerScriptingSeam()->CollectAllGarbage();
+    rendering.UpdateRenderersBeforeCulling();
+    // The physics manager's loaded step (its scene made again when empty)
+    // runs from the single-scene-loaded callbacks, right after this.
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+        calls->Update(16);
+    rendering.ReapplyQualitySettings();
 }
 
 bool TryQuitPlayer(bool force)

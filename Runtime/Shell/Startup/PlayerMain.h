@@ -38,6 +38,13 @@ bool PlayerInitEngineGraphics();
 // null when nothing could be queued).
 AsyncOperation* LoadFirstScene(bool async);
 
+// What the player does after each scene load, before the scene's scripts
+// hear of it: the level-loaded callbacks, the unused temporary render
+// textures released, the device's cached state forgotten, a full script
+// garbage collection, the renderers updated as before culling, the delayed
+// calls of kind 16 and the quality level's settings applied again.
+void ReloadAfterLevelLoad();
+
 // The quit sequence: false when a script refused (and force is off).
 bool TryQuitPlayer(bool force);
 // Runs the quit sequence unless it ran and destroys the graphics device.

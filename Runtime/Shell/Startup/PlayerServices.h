@@ -56,6 +56,8 @@ public:
     // Shut-down: every script component not being destroyed runs its disable
     // step, in script execution order.
     virtual void DisableAllScripts() = 0;
+    // A full collection of every generation (after a level load).
+    virtual void CollectAllGarbage() = 0;
 
 protected:
     ~PlayerScriptingInterface() = default;
@@ -72,6 +74,7 @@ public:
     void ShutdownScriptingRuntime() override {}
     void UnloadScriptingRuntime() override {}
     void DisableAllScripts() override {}
+    void CollectAllGarbage() override {}
 };
 
 Seam<PlayerScriptingInterface>& PlayerScriptingSeam();
@@ -145,6 +148,12 @@ public:
     // 0 (no vertical sync) without quality settings.
     virtual int GetVSyncCount() = 0;
     virtual void RenderCamerasDirectly() = 0;
+    // After a level load: the temporary render textures nobody holds are
+    // released, the renderers brought up to date as before culling, and the
+    // current quality level's settings applied again.
+    virtual void ReleaseUnusedTemporaryRenderTextures() = 0;
+    virtual void UpdateRenderersBeforeCulling() = 0;
+    virtual void ReapplyQualitySettings() = 0;
 
 protected:
     ~PlayerRenderingInterface() = default;
@@ -157,6 +166,9 @@ public:
     void ShutdownShaderGraphics() override {}
     int GetVSyncCount() override { return 0; }
     void RenderCamerasDirectly() override {}
+    void ReleaseUnusedTemporaryRenderTextures() override {}
+    void UpdateRenderersBeforeCulling() override {}
+    void ReapplyQualitySettings() override {}
 };
 
 Seam<PlayerRenderingInterface>& PlayerRenderingSeam();

@@ -10,6 +10,7 @@
 #include "Runtime/Shell/Objects/DestroyObjects.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
 #include "Runtime/Shell/Objects/ResourceManager.h"
+#include "Runtime/Shell/Startup/PlayerMain.h"
 #include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
 
 namespace
@@ -53,7 +54,8 @@ public:
 };
 BuildSettingsScenes s_BuildScenes;
 
-// The broadcast to active game objects and the run-on-load methods.
+// The broadcast to active game objects, the run-on-load methods and the
+// player's reload after a level load.
 class ShellSceneLoadSteps final : public SceneLoadPlayerInterface
 {
 public:
@@ -62,8 +64,7 @@ public:
         ::SendMessageToAllActive(message, payload);
     }
     void ExecuteInitializeOnLoad(int kind) override { ::ExecuteInitializeOnLoad(kind); }
-    // Not built here: the answer of the null form.
-    void ReloadAfterLevelLoad() override {}
+    void ReloadAfterLevelLoad() override { ::ReloadAfterLevelLoad(); }
 };
 ShellSceneLoadSteps s_SceneLoadSteps;
 

@@ -9,6 +9,9 @@ class ScopedVSyncCount final : public PlayerRenderingInterface
 public:
     explicit ScopedVSyncCount(int initialCount = 0) : count(initialCount) {}
     int GetVSyncCount() override { return count; }
+    void ReleaseUnusedTemporaryRenderTextures() override {}
+    void UpdateRenderersBeforeCulling() override {}
+    void ReapplyQualitySettings() override {}
 
     int count;
 

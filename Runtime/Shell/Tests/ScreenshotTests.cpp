@@ -79,9 +79,14 @@ TEST(ScreenshotTest, FactorsAreClampedAndOffsetsAreSubPixel)
         QueueScreenshot("shot.png", f.given);
         EXPECT_EQ(GetPendingScreenshotSuperSize(), f.stored);
     }
-    EXPECT_FLOAT_EQ(ScreenshotPixelOffset(0, 2, 640), -1.0f / 640.0f);
-    EXPECT_FLOAT_EQ(ScreenshotPixelOffset(1, 2, 640), 0.0f);
-    EXPECT_FLOAT_EQ(ScreenshotPixelOffset(0, 2, 480), -1.0f / 480.0f);
+    // A quarter pixel either way for a factor of 2 (clip space spans two
+    // units over the size): the tiles sample the centres of the doubled grid.
+    EXPECT_FLOAT_EQ(ScreenshotPixelOffset(0, 2, 640), -1.0f / 1280.0f);
+    EXPECT_FLOAT_EQ(ScreenshotPixelOffset(1, 2, 640), 1.0f / 1280.0f);
+    EXPECT_FLOAT_EQ(ScreenshotPixelOffset(0, 2, 480), -1.0f / 960.0f);
+    // Factor 4: -3/8, -1/8, 1/8 and 3/8 of a pixel.
+    EXPECT_FLOAT_EQ(ScreenshotPixelOffset(0, 4, 640), -0.375f / 320.0f);
+    EXPECT_FLOAT_EQ(ScreenshotPixelOffset(3, 4, 640), 0.375f / 320.0f);
     EXPECT_NEAR(ScreenshotMipBias(2), -2.0f, 1e-6f);
 }
 

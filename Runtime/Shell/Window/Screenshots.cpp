@@ -66,7 +66,7 @@ SORVI_DEFINE_SEAM(ScreenshotSeam, ScreenshotInterface, NullScreenshotInterface, 
 
 float ScreenshotPixelOffset(int k, int n, float size)
 {
-    return (float(k) / float(n) - 0.5f) / (0.5f * size);
+    return ((float(k) + 0.5f) / float(n) - 0.5f) / (0.5f * size);
 }
 
 float ScreenshotMipBias(int n)

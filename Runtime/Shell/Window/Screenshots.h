@@ -39,8 +39,8 @@ public:
     virtual bool GetSRGBWrite() = 0;
     virtual void SetSRGBWrite(bool on) = 0;
     virtual void ListCameras(std::vector<ScreenshotCamera>& out) = 0;
-    // Offsets a camera's projection by (dx, dy) in clip space; false when it
-    // no longer resolves.
+    // Offsets a camera's projection by tile (row, column) of n in clip space;
+    // false when it no longer resolves.
     virtual bool OffsetCameraProjection(int32_t instanceId, int n, int row, int column) = 0;
     virtual void RestoreCamera(const ScreenshotCamera& camera) = 0;
     // Sets anisotropy limits to 16 and adds the bias to 2D textures with
@@ -71,8 +71,10 @@ public:
 
 Seam<ScreenshotInterface>& ScreenshotSeam();
 
-// The sub-pixel offset of a camera w x h pixels for column j (x) or row i
-// (y) of n: ((k / n) - 0.5) / (0.5 * size).
+// The clip-space offset of a camera w x h pixels for column j (x) or row i
+// (y) of n: (((k + 0.5) / n) - 0.5) / (0.5 * size), so that tile k samples
+// the centres of its sub-pixels (a quarter pixel either way for n = 2) and
+// the interleaved tiles form exactly the n times finer grid.
 float ScreenshotPixelOffset(int k, int n, float size);
 // The mip bias a super-size factor adds: -log2(n) - 1.
 float ScreenshotMipBias(int n);

@@ -26,6 +26,12 @@ namespace GameCode
         public bool flag;
     }
 
+    // Refers to a behaviour that its file holds after it.
+    public class PartnerHolder : MonoBehaviour
+    {
+        public FlagHolder partner;
+    }
+
     public class SwapSample
     {
         public int number;

@@ -176,6 +176,15 @@ void RenderTexturePool::Update(int maxAge)
     }
 }
 
+void RenderTexturePool::ReleaseUnused()
+{
+    for (const FreeEntry& entry : m_Free)
+        if (RenderTexture* texture = FindTexture(entry.instanceId))
+            DestroyObjectInstance(texture);
+    m_Free.clear();
+    m_FreeCount = 0;
+}
+
 void RenderTexturePool::ReleaseAll()
 {
     for (const auto& taken : m_Taken)

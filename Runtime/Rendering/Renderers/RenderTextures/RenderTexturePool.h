@@ -56,6 +56,8 @@ public:
                                          int antiAliasing);
     void ReleaseTemporary(RenderTexture* texture);
     void Update(int maxAge);
+    // Destroys every released texture; the taken ones stay.
+    void ReleaseUnused();
     void ReleaseAll();
 
     // Cameras set it from their render flags when they start rendering.
