@@ -29,8 +29,6 @@ public:
         className = behaviour->GetScriptFullClassName();
         return !className.Empty();
     }
-    // Not built here: the answer of the null form.
-    void BindBehaviourScript(Object*, int32_t, Object*) override {}
 };
 MonoLoadingScripts s_LoadingScripts;
 } // namespace
