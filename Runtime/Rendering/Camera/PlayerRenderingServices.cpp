@@ -75,6 +75,8 @@ GfxDevice* ScreenshotDevice()
 class PlayerScreenshots final : public ScreenshotInterface
 {
 public:
+    // Not built here: the answer of the null form (the path as given).
+    String ResolvePath(const String& path) override { return path; }
     bool ReadBackBuffer(int32_t width, int32_t height, uint8_t* rgba) override
     {
         GfxDevice* device = ScreenshotDevice();
@@ -177,16 +179,16 @@ public:
     // the UI's overlay.
     void RenderFrame() override
     {
-        RunPlayerLoopHook(4);
-        RunPlayerLoopHook(3);
+        RunPlayerLoopHook(PlayerLoopHook::kCanvasHook4);
+        RunPlayerLoopHook(PlayerLoopHook::kCanvasHook3);
         RenderFrameOffscreenCameras();
         if (!RenderFrameDisplayCameras(0))
             PlayerFrameDeviceSeam()->ClearDisplay();
         const bool srgb = GetSRGBWrite();
         SetSRGBWrite(false);
-        RunPlayerLoopDisplayHook(8, 0);
+        RunPlayerLoopDisplayHook(PlayerLoopHook::kGUIDisplay, 0);
         SetSRGBWrite(srgb);
-        RunPlayerLoopDisplayHook(7, 0);
+        RunPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, 0);
     }
 
 private:

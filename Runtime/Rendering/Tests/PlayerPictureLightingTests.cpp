@@ -446,27 +446,6 @@ std::string StaticSampleDescription(int renderingPath, bool light = true, bool h
            (hdr ? "hdr-rendering\n" : "");
 }
 
-int LargestChannelDifference(const uint8_t* a, const uint8_t* b)
-{
-    int largest = 0;
-    for (int c = 0; c < 3; ++c)
-        largest = std::max(largest, std::abs(int(a[c]) - int(b[c])));
-    return largest;
-}
-
-// A pixel of the forward picture next to one of a clearly different colour.
-bool OnAnEdge(const RGBImage& image, int x, int row)
-{
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-        {
-            const int nx = std::clamp(x + dx, 0, image.width - 1), ny = std::clamp(row + dy, 0, image.height - 1);
-            if (LargestChannelDifference(image.At(x, row), image.At(nx, ny)) > 8)
-                return true;
-        }
-    return false;
-}
-
 // Without lights the pre-pass reads its (white) fake light buffer and the
 // deferred path lights nothing: both show the ambient light alone.
 class DeferredSamplePictureTest : public PlayerPictureTest

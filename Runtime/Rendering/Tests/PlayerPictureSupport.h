@@ -264,6 +264,27 @@ struct PictureComparison
     std::string firstWrong;
 };
 
+inline int LargestChannelDifference(const uint8_t* a, const uint8_t* b)
+{
+    int largest = 0;
+    for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, std::abs(int(a[c]) - int(b[c])));
+    return largest;
+}
+
+// A pixel of the forward picture next to one of a clearly different colour.
+inline bool OnAnEdge(const RGBImage& image, int x, int row)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const int nx = std::clamp(x + dx, 0, image.width - 1), ny = std::clamp(row + dy, 0, image.height - 1);
+            if (LargestChannelDifference(image.At(x, row), image.At(nx, ny)) > 8)
+                return true;
+        }
+    return false;
+}
+
 // Compares the image with the colour expected(x, y) gives for each pixel (x
 // and y from the bottom-left corner; no colour: the pixel is not looked at).
 // A pixel with a neighbour within margin that expects another colour sits on

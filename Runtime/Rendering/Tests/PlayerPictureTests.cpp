@@ -694,7 +694,7 @@ TEST(PlayerLevelLoadTest, ASceneLoadReleasesUnusedTemporaryTexturesAndCollectsGa
 {
     const std::string probe = BuiltProgramPath("Player/LevelLoadProbe/Assembly-CSharp.dll");
     ASSERT_TRUE(fs::exists(probe)) << probe;
-    PlayerScratchFolder scratch("sorvi-level-load");
+    TemporaryFolder scratch("sorvi-level-load");
     ASSERT_FALSE(scratch.Path().empty());
     const std::string description = "product LevelLoad\nassembly " + BuiltProgramPath("Managed/SorviEngine.dll") +
                                     "\nassembly " + probe +
@@ -703,7 +703,7 @@ TEST(PlayerLevelLoadTest, ASceneLoadReleasesUnusedTemporaryTexturesAndCollectsGa
                                     "object First script LevelLoadProbe\n"
                                     "scene Assets/Scenes/Second.sorvi\n"
                                     "object Second script LevelLoadProbe\n";
-    const std::string folder = (scratch.Path() / "LevelLoad_Data").string();
+    const std::string folder = scratch / "LevelLoad_Data";
     const std::string complaint = ComposeFolderFromDescription(description, folder);
     ASSERT_TRUE(complaint.empty()) << complaint;
     const std::string log =
