@@ -94,7 +94,10 @@ public:
     // Puts the window's own back buffer back and destroys the pair; unless
     // kept, the back buffer becomes the active target.
     void ReleaseDownscaleTargets(bool keepTarget);
-    bool HasDownscaleTarget() const { return m_DownscaleColor.IsValid(); }
+    bool HasDownscaleTarget() const
+    {
+        return m_DownscaleColor.IsValid();
+    }
     // Scales (0, 0, width, height) of the off-screen colour into the image
     // rectangle (x, y, width, height) of the window's framebuffer.
     void BlitDownscaled(int32_t width, int32_t height, const int32_t image[4]);
