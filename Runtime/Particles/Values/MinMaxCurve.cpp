@@ -151,6 +151,26 @@ template <class Form> Range SampledDoubleIntegralRange(Form form)
     }
     return range;
 }
+
+// The union of a range over both forms: the fast forms when they are valid,
+// else the segmented forms, where a curve that does not fit adds nothing.
+template <class FastRange, class SegmentedRange>
+Range RangeOfBothForms(const MinMaxCurve& value, FastRange fastRange, SegmentedRange segmentedRange)
+{
+    Range range;
+    if (value.fastFormValid)
+    {
+        range = fastRange(value.maxForm);
+        range.Add(fastRange(value.minForm));
+        return range;
+    }
+    SegmentedPolynomialCurve maxSegments, minSegments;
+    value.BuildSegmentedForms(maxSegments, minSegments);
+    for (const SegmentedPolynomialCurve* form : {&maxSegments, &minSegments})
+        if (form->segmentCount > 0)
+            range.Add(segmentedRange(*form));
+    return range;
+}
 } // namespace
 
 MinMaxCurve::MinMaxCurve()
@@ -278,39 +298,16 @@ std::pair<float, float> MinMaxCurve::FindMinMaxIntegrated() const
 {
     if (minMaxState == kCurveModeConstant)
         return ConstantIntegralRange(scalar).Ordered();
-    Range range;
-    if (fastFormValid)
-    {
-        range = TwoSegmentIntegralRange(maxForm);
-        range.Add(TwoSegmentIntegralRange(minForm));
-        return range.Ordered();
-    }
-    // A curve that does not fit the segmented form adds nothing.
-    SegmentedPolynomialCurve maxSegments, minSegments;
-    BuildSegmentedForms(maxSegments, minSegments);
-    range = SegmentedIntegralRange(maxSegments);
-    range.Add(SegmentedIntegralRange(minSegments));
-    return range.Ordered();
+    return RangeOfBothForms(*this, TwoSegmentIntegralRange, SegmentedIntegralRange).Ordered();
 }
 
 std::pair<float, float> MinMaxCurve::FindMinMaxDoubleIntegrated() const
 {
     if (minMaxState == kCurveModeConstant)
         return ConstantIntegralRange(scalar / 2.0f).Ordered();
-    Range range;
-    if (fastFormValid)
-    {
-        range = SampledDoubleIntegralRange(maxForm);
-        range.Add(SampledDoubleIntegralRange(minForm));
-        return range.Ordered();
-    }
-    // A curve that does not fit the segmented form adds nothing.
-    SegmentedPolynomialCurve maxSegments, minSegments;
-    BuildSegmentedForms(maxSegments, minSegments);
-    for (const SegmentedPolynomialCurve* form : {&maxSegments, &minSegments})
-        if (form->segmentCount > 0)
-            range.Add(SampledDoubleIntegralRange(*form));
-    return range.Ordered();
+    return RangeOfBothForms(*this, SampledDoubleIntegralRange<TwoSegmentCurve>,
+                            SampledDoubleIntegralRange<SegmentedPolynomialCurve>)
+        .Ordered();
 }
 
 void SetLinearDefaultCurve(AnimationCurve& curve, TwoSegmentCurve& form)

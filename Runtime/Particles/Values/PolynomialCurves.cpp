@@ -266,7 +266,8 @@ int SegmentedPolynomialCurve::FindSegment(float time) const
     return segmentCount - 1;
 }
 
-void SegmentedPolynomialCurve::EvaluateIntegral(const float times[4], float out[4]) const
+template <class Lane>
+void SegmentedPolynomialCurve::ForEachLane(const float times[4], float out[4], const Lane& lane) const
 {
     for (int k = 0; k < 4; ++k)
     {
@@ -276,22 +277,19 @@ void SegmentedPolynomialCurve::EvaluateIntegral(const float times[4], float out[
             continue;
         }
         const int i = FindSegment(times[k]);
-        const float g = times[k] - SegmentStart(i);
-        out[k] = EvaluateCubic(coefficients[i], g) * g + integralStart[i];
+        out[k] = lane(i, times[k] - SegmentStart(i));
     }
+}
+
+void SegmentedPolynomialCurve::EvaluateIntegral(const float times[4], float out[4]) const
+{
+    ForEachLane(times, out,
+                [this](int i, float g) { return EvaluateCubic(coefficients[i], g) * g + integralStart[i]; });
 }
 
 void SegmentedPolynomialCurve::EvaluateDoubleIntegral(const float times[4], float out[4]) const
 {
-    for (int k = 0; k < 4; ++k)
-    {
-        if (segmentCount == 0)
-        {
-            out[k] = 1.0f;
-            continue;
-        }
-        const int i = FindSegment(times[k]);
-        const float g = times[k] - SegmentStart(i);
-        out[k] = EvaluateCubic(coefficients[i], g) * g * g + integralStart[i] * g + doubleIntegralStart[i];
-    }
+    ForEachLane(times, out,
+                [this](int i, float g)
+                { return EvaluateCubic(coefficients[i], g) * g * g + integralStart[i] * g + doubleIntegralStart[i]; });
 }

@@ -69,4 +69,6 @@ struct SegmentedPolynomialCurve
 
 private:
     void FillIntegralStarts();
+    // out[k] = lane(segment, time local to the segment) for each lane's time.
+    template <class Lane> void ForEachLane(const float times[4], float out[4], const Lane& lane) const;
 };
