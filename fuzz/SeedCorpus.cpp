@@ -40,6 +40,8 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
 #include "fuzz/GuidedRecord.h"
+#include "Runtime/Particles/Values/MinMaxCurve.h"
+#include "Runtime/Particles/Values/MinMaxGradient.h"
 
 namespace
 {
@@ -461,6 +463,40 @@ bool WriteGuidedTransferSeeds()
     GuidedRecord empty;
     return WriteSeed("guided_transfer", 0, StoredRecord(current)) &&
            WriteSeed("guided_transfer", 1, StoredRecord(old)) && WriteSeed("guided_transfer", 2, StoredRecord(empty));
+}
+
+// Particle values behind their selector byte: bit 0 the value (gradient),
+// bits 1-2 the reader (0 binary, 2 and 3 type tree before the data).
+bool WriteParticleValueSeeds()
+{
+    MinMaxCurve curve;
+    curve.minMaxState = MinMaxCurve::kCurveModeTwoCurves;
+    curve.scalar = 2.5f;
+    curve.maxCurve.AddKey(Keyframe(0.0f, 1.0f));
+    curve.maxCurve.AddKey(Keyframe(0.5f, 3.0f));
+    curve.maxCurve.AddKey(Keyframe(1.0f, 2.0f));
+    curve.minCurve.AddKey(Keyframe(0.2f, -1.0f));
+    curve.BuildFastForm();
+    MinMaxGradient gradient;
+    gradient.minMaxState = MinMaxGradient::kGradientModeTwoGradients;
+    gradient.minColor = ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f);
+    const auto withSelector = [](uint8_t selector, Bytes bytes)
+    {
+        bytes.insert(bytes.begin(), selector);
+        return bytes;
+    };
+    const auto binary = [](auto& value)
+    {
+        DynamicArray<uint8_t> bytes(kMemSerialization);
+        BinaryWriteTransfer write(bytes, 0);
+        write.Transfer(value, "Base");
+        (void)write.Complete();
+        return Bytes(bytes.Data(), bytes.Data() + bytes.Size());
+    };
+    return WriteSeed("particle_values", 0, withSelector(0, binary(curve))) &&
+           WriteSeed("particle_values", 1, withSelector(1, binary(gradient))) &&
+           WriteSeed("particle_values", 2, withSelector(4, StoredRecord(curve))) &&
+           WriteSeed("particle_values", 3, withSelector(5, StoredRecord(gradient)));
 }
 
 // A manager's block behind its selector byte.
@@ -1028,7 +1064,7 @@ int main(int argc, char** argv)
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
                     WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
                     WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
-                    WriteCookedMeshSeeds();
+                    WriteParticleValueSeeds() && WriteCookedMeshSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
