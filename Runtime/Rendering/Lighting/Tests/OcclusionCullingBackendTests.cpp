@@ -128,7 +128,9 @@ TEST_F(OcclusionCullingBackendTest, VisibilityBuffersMergeWithoutRepeats)
     fill(b[1]->staticList, {1, 5, 3, 0});
     fill(b[2]->staticList, {7});
     b[2]->staticList->count = 20; // only the capacity counts
-    b[2]->staticList->indices[1] = 5;
+    // Every index up to the capacity is read: the rest repeat earlier ones.
+    for (int i = 1; i < 8; ++i)
+        b[2]->staticList->indices[i] = i % 2 == 1 ? 5 : 3;
     fill(b[0]->cellList, {2});
     fill(b[1]->cellList, {2, 4});
     fill(b[2]->cellList, {});
