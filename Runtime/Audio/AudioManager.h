@@ -89,7 +89,7 @@ private:
 };
 
 // The sound system's configuration as scripts see it.
-struct AudioConfiguration
+struct AudioSettingsConfiguration
 {
     int speakerMode = 0;
     int dspBufferSize = 0;
@@ -207,8 +207,8 @@ public:
     static void SetOutputTypeOverride(int outputType, const char* path = nullptr);
 
     // Configuration and output devices.
-    AudioConfiguration GetConfiguration() const;
-    bool SetConfiguration(const AudioConfiguration& configuration);
+    AudioSettingsConfiguration GetConfiguration() const;
+    bool SetConfiguration(const AudioSettingsConfiguration& configuration);
     void ReloadFMOD();
     void NotifyConfigurationChanged();
     bool SetOutputDevice(const FMOD::GUID* guid);
