@@ -570,9 +570,12 @@ TEST_F(BlobReadTest, OwnerReadsReserveTheStoredSizeAndRefuseInvalidBlobs)
         whole.blob.SetControllerSize(2048);
         ASSERT_TRUE(ReadBinary(fullBytes, *whole.blob.GetOrCreateController(), whole.blob.GetAllocator()));
         StoredRecord stored = StoreRecord(whole, scratch);
-        // After "m_ControllerSize": the layer count.
-        const uint32_t huge = 0x7FFFFFFF;
+        // "m_ControllerSize" small enough for what is left, then a layer
+        // count beyond it, and nothing after.
+        const uint32_t size = 16, huge = 0x7FFFFFFF;
+        std::memcpy(stored.bytes.data(), &size, sizeof(size));
         std::memcpy(stored.bytes.data() + 4, &huge, sizeof(huge));
+        stored.bytes.resize(8);
         LogCapture log;
         StoredController read;
         ReadBinary(stored.bytes, read, scratch);
