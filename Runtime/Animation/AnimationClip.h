@@ -63,6 +63,11 @@ class AnimationClip : public Motion
     void BeforeDestroy() override;
     void OnCreatedOrLoaded(AwakeMode mode) override;
     void SetName(const char* name) override;
+    // The muscle clip's stop time less its start time; 0 without one.
+    float GetLength() const override
+    {
+        return m_MuscleClip != nullptr ? m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime : 0.0f;
+    }
     Vector3f GetAverageSpeed() const override;
     float GetAverageAngularSpeed() const override
     {
@@ -75,7 +80,8 @@ class AnimationClip : public Motion
 
     // (start, stop), cached until the next change.
     std::pair<float, float> GetRange();
-    float GetLength() { return GetRange().second; }
+    // The end of the range: how long the curves play from time 0.
+    float GetRangeStop() { return GetRange().second; }
     float GetSampleRate() const { return m_SampleRate; }
     void SetSampleRate(float rate);
     int32_t GetWrapMode() const { return m_WrapMode; }

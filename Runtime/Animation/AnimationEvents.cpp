@@ -40,7 +40,7 @@ void FireClipAnimationEvents(AnimationClip& clip, const AnimatorClipEventRange& 
     const int n = int(events.size());
     if (n == 0)
         return;
-    const float L = clip.GetLength();
+    const float L = clip.GetRangeStop();
     // A clip of no length is one pass: no loops to count.
     int loops = 1;
     if (L > 0.0f && T >= L && IsClipLooping(clip))

@@ -10,6 +10,7 @@
 #include "Runtime/Animation/AnimationBindingKeys.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Data/BlobAllocator.h"
+#include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
 #include "Runtime/Animation/Evaluation/GenericCurveNames.h"
 #include "Runtime/Animation/Evaluation/ValueArrayOperations.h"
@@ -20,7 +21,6 @@ static_assert(sizeof(PPtr<Object>) == sizeof(int32_t), "object-reference mapping
 constexpr int32_t kObjectReferenceStride = 4;
 // The motion and root runs of a muscle constant's index array.
 constexpr size_t kRootAndMotionIndexCount = 14;
-constexpr uint8_t kAnimatorParameterCustomType = 8;
 
 template <class T> T* CopyToBlob(BlobAllocator& allocator, const std::vector<T>& values)
 {
@@ -152,7 +152,7 @@ void AssignKinds(const std::vector<AnimationBindingEntry>& entries, SetLists& li
             info.index = int32_t(lists.objectReferences.size());
             lists.objectReferences.push_back(binding);
         }
-        else if (binding.typeID == kAnimatorPersistentTypeId && binding.customType == kAnimatorParameterCustomType)
+        else if (binding.typeID == kAnimatorPersistentTypeId && binding.customType == kMuscleCustomType)
         {
             info.kind = kBindingValueNone;
             info.index = -1;

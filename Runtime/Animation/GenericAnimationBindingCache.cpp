@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Animation/Evaluation/GenericCurveNames.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -18,7 +19,6 @@ namespace
 constexpr uint32_t kNotAnimatableFlag = 0x800000u;
 constexpr uint32_t kBoolByteFlag = 0x100u;
 constexpr uint32_t kScriptOffsetBit = 0x80000000u;
-constexpr uint8_t kAnimatorCurveCustomType = 8;
 // The marker answered for bound fields and game-object states.
 const int kBoundMarker = 0;
 
@@ -137,7 +137,7 @@ GenericBinding GenericAnimationBindingCache::CreateBinding(const char* path, con
         if (index != -1)
         {
             binding.attribute = uint32_t(index);
-            binding.customType = kAnimatorCurveCustomType;
+            binding.customType = kMuscleCustomType;
             return binding;
         }
     }

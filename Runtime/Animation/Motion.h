@@ -16,6 +16,8 @@ class Motion : public NamedObject
 
     Motion(MemoryLabel label, ObjectCreationMode mode);
 
+    // The time the motion plays for once, in seconds.
+    virtual float GetLength() const { return 0.0f; }
     virtual Vector3f GetAverageSpeed() const { return Vector3f(0.0f, 0.0f, 0.0f); }
     virtual float GetAverageAngularSpeed() const { return 0.0f; }
     // The speed a turning motion appears to have: its linear speed grown by

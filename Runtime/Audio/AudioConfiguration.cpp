@@ -41,9 +41,9 @@ void LogKitError(const char* message, FMOD::RESULT result)
 }
 } // namespace
 
-AudioConfiguration AudioManager::GetConfiguration() const
+AudioSettingsConfiguration AudioManager::GetConfiguration() const
 {
-    AudioConfiguration config;
+    AudioSettingsConfiguration config;
     if (m_FMODSystem == nullptr)
         return config;
     config.speakerMode = m_Active.speakerMode;
@@ -55,7 +55,7 @@ AudioConfiguration AudioManager::GetConfiguration() const
     return config;
 }
 
-bool AudioManager::SetConfiguration(const AudioConfiguration& configuration)
+bool AudioManager::SetConfiguration(const AudioSettingsConfiguration& configuration)
 {
     if (m_FMODSystem == nullptr)
         return false;

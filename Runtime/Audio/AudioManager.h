@@ -89,7 +89,7 @@ private:
 };
 
 // The sound system's configuration as scripts see it.
-struct AudioConfiguration
+struct AudioSettingsConfiguration
 {
     int speakerMode = 0;
     int dspBufferSize = 0;
@@ -210,8 +210,8 @@ public:
     static String GetOutputOverrideFailure();
 
     // Configuration and output devices.
-    AudioConfiguration GetConfiguration() const;
-    bool SetConfiguration(const AudioConfiguration& configuration);
+    AudioSettingsConfiguration GetConfiguration() const;
+    bool SetConfiguration(const AudioSettingsConfiguration& configuration);
     void ReloadFMOD();
     void NotifyConfigurationChanged();
     bool SetOutputDevice(const FMOD::GUID* guid);

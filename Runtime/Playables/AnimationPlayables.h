@@ -150,6 +150,8 @@ public:
     float cycleOffset = 0.0f;
     bool writeDefaults = true;
     int32_t advanceState = 0;
+    // Whether the one pass of a clip of no length has delivered its events.
+    bool zeroLengthPassDone = false;
     uint32_t GetTimeFlags() const { return m_TimeFlags; }
     float GetPreviousLocalTime() const { return m_PreviousLocalTime; }
 

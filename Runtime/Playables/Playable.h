@@ -14,7 +14,7 @@ class Playable;
 class PlayableGraph;
 
 // A list link that knows the object it is embedded in.
-struct OwnedListNode : ListNode
+struct PlayableListNode : ListNode
 {
     void* owner = nullptr;
 };
@@ -215,7 +215,7 @@ public:
     void SetSubtreeHash(uint64_t hash) { m_SubtreeHash = hash; }
     int32_t GetLastReportedPlayState() const { return m_LastReportedPlayState; }
 
-    OwnedListNode m_GraphLink; // in the owning graph's playable list
+    PlayableListNode m_GraphLink; // in the owning graph's playable list
 
 protected:
     // Grows the port record until both arrays hold count ports.
@@ -245,5 +245,5 @@ protected:
 // The playable whose graph link this is.
 inline Playable* PlayableFromGraphLink(ListNode* link)
 {
-    return static_cast<Playable*>(static_cast<OwnedListNode*>(link)->owner);
+    return static_cast<Playable*>(static_cast<PlayableListNode*>(link)->owner);
 }

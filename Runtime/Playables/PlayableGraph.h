@@ -85,7 +85,7 @@ public:
     ListNode& Outputs() { return m_Outputs; }
     const ListNode& Outputs() const { return m_Outputs; }
 
-    OwnedListNode m_RegistryLink; // in the registry's playing or stopped list
+    PlayableListNode m_RegistryLink; // in the registry's playing or stopped list
 
 private:
     enum Flag : uint8_t

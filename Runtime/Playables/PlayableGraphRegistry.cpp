@@ -29,7 +29,7 @@ constexpr int kPrefilledPlayableNodes = 128;
 
 PlayableGraph* GraphFromLink(ListNode* link)
 {
-    return static_cast<PlayableGraph*>(static_cast<OwnedListNode*>(link)->owner);
+    return static_cast<PlayableGraph*>(static_cast<PlayableListNode*>(link)->owner);
 }
 } // namespace
 

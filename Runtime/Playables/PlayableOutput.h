@@ -63,7 +63,7 @@ public:
     bool IsDirty() const { return m_Dirty; }
     void SetDirty(bool dirty) { m_Dirty = dirty; }
 
-    OwnedListNode m_GraphLink; // in the graph's output list
+    PlayableListNode m_GraphLink; // in the graph's output list
 
 protected:
     void StoreSource(Playable* playable);
@@ -82,7 +82,7 @@ protected:
 
 inline PlayableOutput* OutputFromGraphLink(ListNode* link)
 {
-    return static_cast<PlayableOutput*>(static_cast<OwnedListNode*>(link)->owner);
+    return static_cast<PlayableOutput*>(static_cast<PlayableListNode*>(link)->owner);
 }
 
 // A script output: its source tree gets ProcessFrame once per frame in group 2.

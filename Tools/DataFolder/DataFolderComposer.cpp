@@ -618,6 +618,19 @@ public:
         error = "unknown mixer group '" + path + "'";
         return nullptr;
     }
+    // The one script of the class the scene's behaviours run (and its
+    // clips' script curves bind to), made on first use.
+    MonoScript* GetScript(const std::string& className)
+    {
+        if (auto found = m_Scripts.find(className); found != m_Scripts.end())
+            return found->second;
+        MonoScript* script = Made(Object::Produce<MonoScript>());
+        script->SetScriptClassName(className.c_str(), "");
+        script->SetAssemblyName(m_Description.scriptAssembly.c_str());
+        m_File.Add(script, m_NextID++);
+        m_Scripts[className] = script;
+        return script;
+    }
     // A composed clip an Animator plays, made on first use.
     AnimationClip* GetAnimatorClip(const std::string& name, std::string& error)
     {
@@ -629,7 +642,8 @@ public:
                 continue;
             AnimationClip* clip = Made(Object::Produce<AnimationClip>());
             clip->SetName(name.c_str());
-            if (!WriteAnimatorClip(*clip, description.curves, description.loop, error))
+            if (!WriteAnimatorClip(*clip, description.curves, description.loop, error,
+                                   [this](const std::string& className) { return GetScript(className); }))
             {
                 error = "animation clip '" + name + "': " + error;
                 return nullptr;
@@ -1030,6 +1044,7 @@ private:
     std::map<std::string, ComposedMixerObjects> m_Mixers;
     std::map<std::string, AnimationClip*> m_LegacyClips;
     std::map<std::string, AnimationClip*> m_AnimatorClips;
+    std::map<std::string, MonoScript*> m_Scripts;
     std::map<std::string, AnimatorController*> m_Controllers;
 };
 
@@ -1590,7 +1605,6 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
 {
     FileComposer file;
     std::vector<GameObject*> made;
-    std::vector<Object*> scripts;
     int64_t nextID = 1;
     const std::string resourceName = path.filename().string() + ".resource";
     SceneAssets assets(folder, file, nextID, resourceName);
@@ -1670,15 +1684,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(component))
             {
                 if (scriptIndex < description.scripts.size())
-                {
-                    MonoScript* script = Object::Produce<MonoScript>();
-                    script->SetScriptClassName(description.scripts[scriptIndex].c_str(), "");
-                    script->SetAssemblyName(folder.scriptAssembly.c_str());
-                    ++scriptIndex;
-                    behaviour->SetScript(script);
-                    file.Add(script, nextID++);
-                    scripts.push_back(script);
-                }
+                    behaviour->SetScript(assets.GetScript(description.scripts[scriptIndex++]));
             }
             file.Add(component, nextID++);
         }
@@ -1771,8 +1777,6 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     }
     if (renderSettings != nullptr)
         DestroyObjectInstance(renderSettings);
-    for (Object* script : scripts)
-        DestroyObjectInstance(script);
     // A child goes with its parent's hierarchy: the roots are taken before any goes.
     std::vector<GameObject*> roots;
     for (GameObject* gameObject : made)

@@ -10,6 +10,8 @@
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
 #include "Runtime/Animation/Evaluation/GenericCurveNames.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Scripts/MonoScript.h"
 
 namespace
 {
@@ -89,7 +91,8 @@ void AppendSegments(const AnimationCurve* curve, float rest, uint32_t index, std
 }
 } // namespace
 
-bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop, std::string& error)
+bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop, std::string& error,
+                       const ClipScriptResolver& scriptOf)
 {
     // One binding per (path, property), in the order first met.
     struct Binding
@@ -113,36 +116,51 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
     {
         Property property{};
         int component = 0;
-        // "Animator.<parameter>": a curve that drives a controller parameter.
-        const bool parameter = curve.attribute.rfind("Animator.", 0) == 0;
+        // A one-value curve of the binding: its own entry.
+        auto addSingle = [&](GenericBinding binding, int32_t slot)
+        {
+            Binding added;
+            added.binding = binding;
+            added.property = {binding.attribute, 1, 0.0f};
+            added.components[0] = &curve.curve;
+            added.motionSlot = slot;
+            bindings.push_back(added);
+            if (curve.curve.GetKeyCount() > 0)
+                stop = std::max(stop, curve.curve.GetKey(curve.curve.GetKeyCount() - 1).time);
+        };
+        GenericBinding single;
+        single.path = ComputeCRC32OfString(curve.path.c_str());
+        single.typeID = kAnimatorPersistentTypeId;
         // "MotionT.x" ... "RootQ.w", goals and muscles on the root: the
         // clip's root motion and human pose.
-        const int32_t motionSlot = curve.path.empty() ? HumanCurveSlot(curve.attribute) : -1;
-        if (motionSlot != -1)
+        if (const int32_t motionSlot = curve.path.empty() ? HumanCurveSlot(curve.attribute) : -1; motionSlot != -1)
         {
-            Binding added;
-            added.binding.path = 0;
-            added.binding.attribute = ComputeCRC32OfString(curve.attribute.c_str());
-            added.binding.typeID = kAnimatorPersistentTypeId;
-            added.property = {added.binding.attribute, 1, 0.0f};
-            added.components[0] = &curve.curve;
-            added.motionSlot = motionSlot;
-            bindings.push_back(added);
-            if (curve.curve.GetKeyCount() > 0)
-                stop = std::max(stop, curve.curve.GetKey(curve.curve.GetKeyCount() - 1).time);
+            single.path = 0;
+            single.attribute = ComputeCRC32OfString(curve.attribute.c_str());
+            single.customType = kMuscleCustomType;
+            addSingle(single, motionSlot);
             continue;
         }
-        if (parameter)
+        // "<Class>::<field>": a field of the object's script.
+        if (const size_t colons = curve.attribute.find("::"); colons != std::string::npos)
         {
-            Binding added;
-            added.binding.path = ComputeCRC32OfString(curve.path.c_str());
-            added.binding.attribute = ComputeCRC32OfString(curve.attribute.c_str() + 9);
-            added.binding.typeID = kAnimatorPersistentTypeId;
-            added.property = {added.binding.attribute, 1, 0.0f};
-            added.components[0] = &curve.curve;
-            bindings.push_back(added);
-            if (curve.curve.GetKeyCount() > 0)
-                stop = std::max(stop, curve.curve.GetKey(curve.curve.GetKeyCount() - 1).time);
+            MonoScript* script = scriptOf ? scriptOf(curve.attribute.substr(0, colons)) : nullptr;
+            if (script == nullptr)
+            {
+                error = "no script for the animated field '" + curve.attribute + "'";
+                return false;
+            }
+            single.attribute = ComputeCRC32OfString(curve.attribute.c_str() + colons + 2);
+            single.typeID = MonoBehaviour::kPersistentTypeID;
+            single.script = PPtr<Object>(script);
+            addSingle(single, -1);
+            continue;
+        }
+        // "Animator.<parameter>": a curve that drives a controller parameter.
+        if (curve.attribute.rfind("Animator.", 0) == 0)
+        {
+            single.attribute = ComputeCRC32OfString(curve.attribute.c_str() + 9);
+            addSingle(single, -1);
             continue;
         }
         if (!PropertyOf(curve.attribute, property, component))

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 
 class AnimationClip;
+class MonoScript;
 
 // One float curve of a transform: path below the animated root ("" for the
 // root itself) and attribute ("localPosition.x", "localEulerAngles.y",
@@ -13,7 +15,8 @@ class AnimationClip;
 // a curve on the animated object's Animator that drives a controller
 // parameter, or, on the root, "MotionT.x" ... "MotionQ.w" and "RootT.x" ...
 // "RootQ.w" (the clip's root motion) and the humanoid goal and muscle
-// curves ("LeftFootT.x", "Spine Front-Back", ...).
+// curves ("LeftFootT.x", "Spine Front-Back", ...), or "<Class>::<field>"
+// for a float or bool field of the object's script of that class.
 struct ComposedClipCurve
 {
     std::string path;
@@ -25,6 +28,8 @@ struct ComposedClipCurve
 // curves: one binding per transform property, each property's components
 // streamed as the curves' own cubic segments; a component without a curve
 // stays at 0 (1 for scales). The clip runs from 0 to the last key.
+// Script field curves bind to the script the resolver gives for the class.
 // False with the complaint in error.
-bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop,
-                       std::string& error);
+using ClipScriptResolver = std::function<MonoScript*(const std::string& className)>;
+bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop, std::string& error,
+                       const ClipScriptResolver& scriptOf = ClipScriptResolver());

@@ -93,7 +93,7 @@ template <class Change> void ApplyDeprecatedSetting(const char* warning, const c
     AudioManager* manager = GetAudioManager();
     if (manager == nullptr)
         return;
-    AudioConfiguration configuration = manager->GetConfiguration();
+    AudioSettingsConfiguration configuration = manager->GetConfiguration();
     change(configuration);
     if (!manager->SetConfiguration(configuration))
         WarningString(failure);
@@ -104,7 +104,7 @@ void AudioSettings_set_speakerMode(int32_t mode)
     ApplyDeprecatedSetting("Setting AudioSettings.speakerMode is deprecated and has been replaced by audio project "
                            "settings and the AudioSettings.GetConfiguration/AudioSettings.Reset API.",
                            "Setting AudioSettings.speakerMode failed",
-                           [mode](AudioConfiguration& c) { c.speakerMode = mode; });
+                           [mode](AudioSettingsConfiguration& c) { c.speakerMode = mode; });
 }
 
 int32_t AudioSettings_get_profilerCaptureFlags()
@@ -139,7 +139,7 @@ void AudioSettings_set_outputSampleRate(int32_t rate)
     ApplyDeprecatedSetting("Setting AudioSettings.outputSampleRate is deprecated and has been replaced by audio "
                            "project settings and the AudioSettings.GetConfiguration/AudioSettings.Reset API.",
                            "Setting AudioSettings.outputSampleRate failed",
-                           [rate](AudioConfiguration& c) { c.sampleRate = rate; });
+                           [rate](AudioSettingsConfiguration& c) { c.sampleRate = rate; });
 }
 
 void AudioSettings_SetDSPBufferSize(int32_t bufferLength, int32_t)
@@ -147,7 +147,7 @@ void AudioSettings_SetDSPBufferSize(int32_t bufferLength, int32_t)
     ApplyDeprecatedSetting("SetDSPBufferSize is deprecated and has been replaced by audio project settings and the "
                            "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
                            "SetDSPBufferSize failed",
-                           [bufferLength](AudioConfiguration& c) { c.dspBufferSize = bufferLength; });
+                           [bufferLength](AudioSettingsConfiguration& c) { c.dspBufferSize = bufferLength; });
 }
 
 void AudioSettings_GetDSPBufferSize(int32_t* bufferLength, int32_t* numBuffers)
@@ -163,14 +163,14 @@ void AudioSettings_GetDSPBufferSize(int32_t* bufferLength, int32_t* numBuffers)
     CheckFMODResult(system->getDSPBufferSize((unsigned int*)bufferLength, numBuffers));
 }
 
-void AudioSettings_INTERNAL_CALL_GetConfiguration(AudioConfiguration* configuration)
+void AudioSettings_INTERNAL_CALL_GetConfiguration(AudioSettingsConfiguration* configuration)
 {
     AudioManager* manager = GetAudioManager();
     if (configuration != nullptr)
-        *configuration = manager != nullptr ? manager->GetConfiguration() : AudioConfiguration{};
+        *configuration = manager != nullptr ? manager->GetConfiguration() : AudioSettingsConfiguration{};
 }
 
-bool AudioSettings_INTERNAL_CALL_Reset(const AudioConfiguration* configuration)
+bool AudioSettings_INTERNAL_CALL_Reset(const AudioSettingsConfiguration* configuration)
 {
     AudioManager* manager = GetAudioManager();
     return manager != nullptr && configuration != nullptr && manager->SetConfiguration(*configuration);

@@ -70,9 +70,15 @@ void ReadRootOnTransformChange(Object* receiver, int, MessagePayload& data)
     static_cast<Animator*>(receiver)->ReadRootTransform(uint32_t(data.GetInt()));
 }
 
+void RewatchOnComponentAdded(Object* receiver, int, MessagePayload& data)
+{
+    static_cast<Animator*>(receiver)->OnComponentAdded(data.GetPointer<Component>());
+}
+
 void InitializeAnimatorClass()
 {
     MessageDispatchTable& table = GetMessageDispatchTable();
+    table.SetMessageHandler(TypeOf<Animator>(), kOnDidAddComponent, &RewatchOnComponentAdded, TypeOf<Component>());
     table.SetMessageHandler(TypeOf<Animator>(), kOnTransformChanged, &ReadRootOnTransformChange, TypeOf<int>());
     for (const ScriptMessageID* message : {&kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
         table.SetMessageHandler(TypeOf<Animator>(), *message, &ClearOnChange, nullptr);
@@ -139,12 +145,16 @@ void Animator::OnCreatedOrLoaded(AwakeMode awakeMode)
     Super::OnCreatedOrLoaded(awakeMode);
     if (!IsBusy())
         Rebuild();
+    if (IsGameObjectActive())
+        RewatchRenderers();
 }
 
 void Animator::Deactivate(DeactivateMode mode)
 {
     Super::Deactivate(mode);
+    ClearAnimatedPropertyBlocks();
     ClearInternalData();
+    UnwatchRenderers();
 }
 
 void Animator::AddToManager()
@@ -168,6 +178,7 @@ void Animator::BeforeDestroy()
     m_AssetUsers.Clear();
     m_AvatarUsers.Clear();
     ClearInternalData();
+    UnwatchRenderers();
     if (GraphOf(m_Graph) == nullptr)
     {
         m_Graph = PlayableGraphHandle{};
@@ -200,6 +211,8 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
     ClearInternalData();
     DestroyInternalGraph();
     Rebuild();
+    if (IsGameObjectActive())
+        RewatchRenderers();
 }
 
 Avatar* Animator::GetAvatar() const
@@ -221,8 +234,11 @@ void Animator::SetAvatar(Avatar* avatar)
     if (id == m_Avatar.GetInstanceID())
         return;
     m_Avatar.SetInstanceID(id);
-    if (!IsBusy())
-        Rebuild();
+    if (IsBusy())
+        return;
+    Rebuild();
+    if (IsGameObjectActive())
+        RewatchRenderers();
 }
 
 void Animator::SetCullingMode(int32_t mode)
@@ -230,7 +246,9 @@ void Animator::SetCullingMode(int32_t mode)
     if (mode == m_CullingMode)
         return;
     m_CullingMode = mode;
-    if (m_CullingMode == kCullAlwaysAnimate)
+    if (IsGameObjectActive())
+        RewatchRenderers();
+    else if (m_CullingMode == kCullAlwaysAnimate)
         m_Visible = true;
     ApplyVisibilityToPlayables();
 }
@@ -348,8 +366,11 @@ void Animator::Rebuild()
 
 void Animator::Rebind(bool)
 {
-    if (!IsBusy())
-        Rebuild();
+    if (IsBusy())
+        return;
+    Rebuild();
+    if (IsGameObjectActive())
+        RewatchRenderers();
 }
 
 void Animator::CreateInternalGraph()

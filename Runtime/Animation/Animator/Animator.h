@@ -17,6 +17,7 @@ class Avatar;
 class AnimationClip;
 class AnimatorControllerPlayable;
 class Playable;
+class Renderer;
 class PlayableGraph;
 class RuntimeAnimatorController;
 class Transform;
@@ -170,6 +171,18 @@ public:
     bool IsVisible() const { return m_Visible; }
     // Becoming visible while playing brings the pose up to date at once.
     void SetVisible(bool visible);
+    // The renderers of the hierarchy whose visibility the Animator follows
+    // (none in culling mode 0): watched again whenever the set or the mode
+    // may have changed; visible is then whether one of them is.
+    void RewatchRenderers();
+    const DynamicArray<int32_t>& GetCullingRenderers() const { return m_CullingRenderers; }
+    void RemoveCullingRenderer(Renderer* renderer);
+    // Whether a watched renderer is in the scene and was seen last frame.
+    bool IsAnyCullingRendererVisible() const;
+    // A renderer joined the game object: the renderers are watched again.
+    void OnComponentAdded(Component* component);
+    // Drops the property blocks the bindings gave renderers.
+    void ClearAnimatedPropertyBlocks();
 
     // Avatar queries; without an avatar: false, false, false, 1, 0, 0.
     bool IsOptimizable() const;
@@ -180,6 +193,13 @@ public:
     float GetRightFeetBottomHeight() const;
     // The game object's Transform.
     Transform* GetAvatarRoot() const;
+    // The transform bound to the human bone (an exposed one while the
+    // hierarchy is optimised away); null unless initialised with a human
+    // avatar that maps the bone.
+    Transform* GetBoneTransform(int32_t humanBone) const;
+    // Sets the rotation of the bone in the human skeleton's local pose (what
+    // the IK pass then writes); nothing under the same conditions.
+    void SetBoneLocalRotation(int32_t humanBone, const Quaternionf& rotation);
 
     // Root-motion outputs of the last evaluation.
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
@@ -457,6 +477,9 @@ public:
 private:
     void CreateControllerPlayable();
     void CatchUpAfterCulling();
+    void WatchRenderers(Transform& transform);
+    void UnwatchRenderers();
+    static void OnCullingRendererEvent(void* userData, Object* object, int eventType);
     void RunOwnGraphFrame(PlayableGraph& graph, float delta, bool statePass);
     void SetControllerInPlayback(bool playback);
     void SeekPlayback(float time);
@@ -553,6 +576,10 @@ private:
     DynamicArray<BoundPlayable> m_BoundPlayables{kMemAnimation};
     DynamicArray<PlayableHandle> m_SourcePlayables{kMemAnimation};
     DynamicArray<int32_t> m_ClipStatistics{kMemAnimation};
+    // Instance ids: the renderers carrying the visibility callback, and those
+    // whose material properties the bindings set.
+    DynamicArray<int32_t> m_CullingRenderers{kMemAnimation};
+    DynamicArray<int32_t> m_PropertyBlockRenderers{kMemAnimation};
     bool m_RebindPending = false;
     bool m_HasBehaviours = false;
 

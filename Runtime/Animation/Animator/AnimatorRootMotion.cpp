@@ -276,6 +276,51 @@ bool Animator::IsBoneTransform(int32_t instanceID) const
     return false;
 }
 
+namespace
+{
+// The human skeleton node of the bone; -1 when the avatar does not map it.
+int32_t HumanNodeOfBone(const AvatarConstant* avatar, int32_t humanBone)
+{
+    const Human* human = avatar != nullptr ? avatar->m_Human.Get() : nullptr;
+    const Skeleton* skeleton = human != nullptr ? human->m_Skeleton.Get() : nullptr;
+    if (skeleton == nullptr || skeleton->m_Count == 0 || humanBone < 0 || humanBone >= int32_t(kHumanBoneCount))
+        return -1;
+    const int32_t node = human->m_HumanBoneIndex[size_t(humanBone)];
+    return node >= 0 && uint32_t(node) < skeleton->m_Count ? node : -1;
+}
+} // namespace
+
+Transform* Animator::GetBoneTransform(int32_t humanBone) const
+{
+    const Avatar* avatar = m_Initialized ? GetAvatar() : nullptr;
+    const AvatarConstant* constant = avatar != nullptr ? avatar->GetAsset() : nullptr;
+    const int32_t humanNode = HumanNodeOfBone(constant, humanBone);
+    const int32_t* map = humanNode != -1 ? constant->m_HumanSkeletonIndexArray.Get() : nullptr;
+    if (map == nullptr || uint32_t(humanNode) >= constant->m_HumanSkeletonIndexCount)
+        return nullptr;
+    const int32_t node = map[humanNode];
+    const SkeletonBindings* skeleton = m_HumanSkeletonBindings;
+    if (node < 0 || skeleton == nullptr)
+        return nullptr;
+    if (m_HasTransformHierarchy)
+        return skeleton->transforms != nullptr && uint32_t(node) < skeleton->nodeCount ? skeleton->transforms[node]
+                                                                                       : nullptr;
+    for (uint32_t i = 0; skeleton->exposed != nullptr && i < skeleton->exposedCount; ++i)
+        if (skeleton->exposed[i].node == node)
+            return skeleton->exposed[i].transform;
+    return nullptr;
+}
+
+void Animator::SetBoneLocalRotation(int32_t humanBone, const Quaternionf& rotation)
+{
+    const Avatar* avatar = m_Initialized ? GetAvatar() : nullptr;
+    const int32_t humanNode = HumanNodeOfBone(avatar != nullptr ? avatar->GetAsset() : nullptr, humanBone);
+    SkeletonPose* pose = m_AvatarWorkspace != nullptr ? m_AvatarWorkspace->m_HumanLocalPose : nullptr;
+    if (humanNode == -1 || pose == nullptr || uint32_t(humanNode) >= pose->m_Count)
+        return;
+    pose->m_X.Get()[humanNode].q = float4{rotation.x, rotation.y, rotation.z, rotation.w};
+}
+
 // --- target matching --------------------------------------------------------------
 
 void Animator::SetTarget(int32_t target, float targetNormalizedTime)

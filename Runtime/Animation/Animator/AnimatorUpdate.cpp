@@ -140,6 +140,18 @@ void CollectWeightedClips(Playable* playable, float weight, DynamicArray<Animato
             CollectWeightedClips(playable->GetInput(i), weight * input, out, depth + 1);
 }
 
+void FillEventRange(AnimatorClipEventRange& range, AnimationClip& clip, float weight, float from, float to,
+                    float direction)
+{
+    range.clip = &clip;
+    range.previousTime = from;
+    range.currentTime = to;
+    range.direction = direction;
+    range.clipInfo.clip = PPtr<AnimationClip>(&clip);
+    range.clipInfo.weight = weight;
+    range.fireTimeZeroOnLastLoop = 1;
+}
+
 // The stretch of clip time a clip playable covered since its last time.
 bool MakeEventRange(AnimationClipPlayable& playable, float weight, AnimatorClipEventRange& range)
 {
@@ -151,6 +163,16 @@ bool MakeEventRange(AnimationClipPlayable& playable, float weight, AnimatorClipE
     const float divisor = length != 0.0f ? length : 1.0f;
     const float speed = playable.clipSpeed;
     const float current = float(playable.GetTime()), previous = playable.GetPreviousLocalTime();
+    if (length == 0.0f)
+    {
+        // A clip of no length (its time stays at the start) is one pass,
+        // taken on its first evaluation: its events at time 0 fire once.
+        if (playable.zeroLengthPassDone || speed < 0.0f)
+            return false;
+        playable.zeroLengthPassDone = true;
+        FillEventRange(range, *clip, weight, std::nextafter(0.0f, -1.0f), 0.0f, 1.0f);
+        return true;
+    }
     float normalized = 0.0f, currentLoops = 0.0f, previousLoops = 0.0f;
     const float offset = constant->m_CycleOffset + playable.cycleOffset;
     float to = ComputeClipTime(current / divisor, constant->m_StartTime, constant->m_StopTime, offset,
@@ -163,13 +185,7 @@ bool MakeEventRange(AnimationClipPlayable& playable, float weight, AnimatorClipE
         to -= (previousLoops - currentLoops) * length;
     if (from == to)
         return false;
-    range.clip = clip;
-    range.previousTime = from;
-    range.currentTime = to;
-    range.direction = std::signbit(speed) ? -1.0f : 1.0f;
-    range.clipInfo.clip = PPtr<AnimationClip>(clip);
-    range.clipInfo.weight = weight;
-    range.fireTimeZeroOnLastLoop = 1;
+    FillEventRange(range, *clip, weight, from, to, std::signbit(speed) ? -1.0f : 1.0f);
     return true;
 }
 

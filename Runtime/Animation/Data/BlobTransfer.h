@@ -93,6 +93,10 @@ template <class TransferFunction> void MarkFailed(TransferFunction& transfer)
 {
     if (BlobTransferContext* context = GetBlobTransferContext(transfer))
         context->failed = true;
+    // What follows a refused count cannot be found: the stream read stops
+    // there, quietly, and the owner's refusal is the one message.
+    if constexpr (GetBlobTransferKind<TransferFunction>() == BlobTransferKind::kBinaryRead)
+        transfer.GetCachedReader().StopReading();
 }
 
 // Memory for count elements of T from the transfer's allocator; null (and

@@ -34,9 +34,9 @@ template <class TransferFunction> uint64_t BytesLeftAfterSize(TransferFunction& 
 // The blob root of an owning object: the size field, then the root record,
 // every allocation from the owner's allocator. Reading reserves the stored
 // size as a first block and creates the root (zero-filled) before it is
-// looked up. False when the stored size cannot fit the object's data, an
-// allocation failed or a stored count could not fit: the owner refuses the
-// object. The user data of the transfer is put back afterwards.
+// looked up; a type tree without the root node leaves no root. False when the stored size cannot fit the object's data,
+// an allocation failed or a stored count could not fit: the owner refuses the object. The user data of the transfer is
+// put back afterwards.
 template <class TransferFunction, class Root>
 bool TransferBlob(TransferFunction& transfer, Root*& root, const char* rootName, uint32_t& size, const char* sizeName,
                   ChainedBlockAllocator& allocator)
@@ -79,7 +79,15 @@ bool TransferBlob(TransferFunction& transfer, Root*& root, const char* rootName,
             else if (!createRoot())
                 ok = false;
             else if constexpr (kind == BlobTransferKind::kTypeTreeRead)
+            {
                 transfer.Transfer(*root, rootName);
+                // A stored tree without the root node holds no blob.
+                if (!transfer.DidReadLastField())
+                {
+                    root = nullptr;
+                    size = 0;
+                }
+            }
             else
                 SerializeTraits<Root>::Transfer(*root, transfer);
         }

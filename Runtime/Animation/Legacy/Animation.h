@@ -172,7 +172,7 @@ private:
     void RemainingTimes(int32_t layer, double& all, double& sameLayer) const;
     void SortStates();
     void SampleBoundCurves();
-    void DestroyStates();
+    void DeleteAllStates();
     // Deletes a state and its queue entries (the caller removes it from the list).
     void DeleteState(AnimationState* state);
     template <class ClipTest, class StateTest> void RemoveClipWhere(ClipTest clipTest, StateTest stateTest);

@@ -108,7 +108,7 @@ void Animation::BeforeDestroy()
     Super::BeforeDestroy();
     LeaveUpdateList();
     UnregisterVisibilityCallbacks();
-    DestroyStates();
+    DeleteAllStates();
     m_BoundCurves.Clear();
     for (int32_t id : m_CreatedClips)
         if (Object* clip = ResolvePPtr(id))

@@ -181,7 +181,7 @@ void Animation::DeleteState(AnimationState* state)
     delete state;
 }
 
-void Animation::DestroyStates()
+void Animation::DeleteAllStates()
 {
     for (AnimationState* state : m_States)
         delete state;
@@ -193,7 +193,7 @@ Animation::~Animation()
 {
     UnregisterVisibilityCallbacks();
     Unlink(m_UpdateNode);
-    DestroyStates();
+    DeleteAllStates();
 }
 
 void Animation::SyncLayerTimes(int32_t layer)

@@ -32,6 +32,9 @@ class RecordingUserLists final : public UserListInterface
 {
 public:
     UserList* CreateUserList(Object*) override { return reinterpret_cast<UserList*>(&m_Token); }
+    void DestroyUserList(UserList*) override {}
+    void LinkBoth(UserList*, UserList*) override {}
+    void Clear(UserList*) override {}
     void SendMessage(UserList*, const ScriptMessageID& message) override
     {
         if (&message == &kOnDidModifyMotion)
@@ -141,7 +144,7 @@ protected:
 TEST_F(AnimationClipTest, RangeComesFromCurvesObjectReferencesAndEvents)
 {
     EXPECT_EQ(m_Clip->GetRange(), std::make_pair(0.0f, 1.0f));
-    EXPECT_EQ(m_Clip->GetLength(), 1.0f);
+    EXPECT_EQ(m_Clip->GetRangeStop(), 1.0f);
     EXPECT_EQ(m_Clip->GetSampleRate(), 60.0f);
 
     m_Clip->SetSampleRate(30.0f);
@@ -312,7 +315,7 @@ TEST_F(AnimationClipTest, SetEventsSortsAndNotifiesOnlyWhenTheStopMoves)
     m_Clip->SetEvents(events, 2);
     EXPECT_EQ(m_Users.modified, 1);
     EXPECT_EQ(s_HookCalls, 1);
-    EXPECT_EQ(m_Clip->GetLength(), 4.0f);
+    EXPECT_EQ(m_Clip->GetRangeStop(), 4.0f);
 }
 
 TEST_F(AnimationClipTest, CopyCurvesInRangeCutsAndClosesTheLoop)
@@ -463,6 +466,25 @@ TEST_F(AnimationClipTest, OlderVersionsAreConverted)
     EXPECT_TRUE(compressed->IsCompressed());
 }
 
+// A motion's length is its muscle clip's stop time less its start time; a
+// clip without one has none.
+TEST_F(AnimationClipTest, MotionLengthIsTheMuscleClipsStopLessItsStart)
+{
+    const Motion& bare = *NewClip();
+    EXPECT_EQ(bare.GetLength(), 0.0f);
+
+    AnimationClip* read = NewClip();
+    ClipRecord record{read};
+    std::vector<uint8_t> bytes = WriteClip(*m_Clip);
+    BinaryReadTransfer transfer(bytes.data(), bytes.size(), 0, kMemTest);
+    transfer.Transfer(record, "Base");
+    ClipMuscleConstant* constant = const_cast<ClipMuscleConstant*>(read->GetMuscleClip());
+    ASSERT_NE(constant, nullptr);
+    constant->m_StartTime = 0.5f;
+    constant->m_StopTime = 2.0f;
+    EXPECT_EQ(static_cast<const Motion&>(*read).GetLength(), 1.5f);
+}
+
 TEST_F(AnimationClipTest, DamagedClipDataIsRefusedWithOneErrorNamingTheClip)
 {
     m_Clip->SetName("Broken");
@@ -594,7 +616,7 @@ TEST(AnimationClipLoadingTest, AClipInASerializedFileLoadsThroughTheRegistry)
     EXPECT_STREQ(loaded->GetName(), "Idle");
     ASSERT_EQ(loaded->GetEvents().size(), 1u);
     EXPECT_STREQ(loaded->GetEvents()[0].functionName.CStr(), "Blink");
-    EXPECT_EQ(loaded->GetLength(), 1.0f);
+    EXPECT_EQ(loaded->GetRangeStop(), 1.0f);
     EXPECT_EQ(TypeOf<AnimationClip>()->persistentId, 74);
     EXPECT_EQ(TypeOf<AnimationClip>()->base, TypeOf<Motion>());
     EXPECT_EQ(TypeOf<Motion>()->persistentId, 207);

@@ -18,6 +18,8 @@
 #include "Runtime/Playables/AnimationPlayables.h"
 #include "Runtime/Playables/PlayableGraph.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
 namespace
 {
@@ -353,6 +355,73 @@ TEST_F(AnimatorComponentTest, CullingCompletelyPausesTheBoundPlayablesWhileInvis
     EXPECT_EQ(mixer->GetPlayState(), kPlayablePaused);
     animator->SetCullingMode(Animator::kCullUpdateTransforms);
     EXPECT_EQ(mixer->GetPlayState(), kPlayablePlaying);
+}
+
+// The renderers below the Animator decide its visibility in culling modes
+// 1 and 2: the mode and an added or removed renderer watch them again, and
+// their visibility changes reach the Animator.
+TEST_F(AnimatorComponentTest, CullingWatchesTheRenderersBelowTheAnimator)
+{
+    Animator* animator = MakeAnimator();
+    GameObject* go = animator->GetGameObject();
+    PlayableGraph* graph = HandleTarget<PlayableGraph>(animator->GetInternalGraph());
+    AnimationMixerPlayable* mixer = new AnimationMixerPlayable(0, false);
+    graph->AdoptPlayable(mixer);
+    ASSERT_TRUE(HandleTarget<AnimationPlayableOutput>(animator->GetInternalOutput())->SetSourcePlayable(mixer));
+
+    // A child's renderer joins while nothing culls: nothing is watched.
+    GameObject* child = Object::Produce<GameObject>();
+    child->Reset();
+    Transform* childTransform = Object::Produce<Transform>();
+    childTransform->Reset();
+    child->AttachComponent(*childTransform);
+    childTransform->SetParent(animator->GetTransform());
+    m_Objects.push_back(child);
+    MeshRenderer* below = Object::Produce<MeshRenderer>();
+    child->AttachComponent(*below);
+    child->Activate();
+    MeshRenderer* own = Object::Produce<MeshRenderer>();
+    go->AttachComponent(*own);
+    go->SendMessage(kOnDidAddComponent, MessagePayload::WithObject<Component>(own));
+    EXPECT_TRUE(animator->GetCullingRenderers().Empty());
+    EXPECT_TRUE(animator->IsVisible());
+
+    // Culling completely: both are watched, none is seen, the mixer pauses
+    // until one shows and again when both are hidden.
+    animator->SetCullingMode(Animator::kCullCompletely);
+    ASSERT_EQ(animator->GetCullingRenderers().Size(), 2u);
+    EXPECT_EQ(animator->GetCullingRenderers()[0], own->GetInstanceID());
+    EXPECT_FALSE(animator->IsVisible());
+    EXPECT_EQ(mixer->GetPlayState(), kPlayablePaused);
+    below->RendererBecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_EQ(mixer->GetPlayState(), kPlayablePlaying);
+    below->RendererBecameInvisible();
+    EXPECT_FALSE(animator->IsVisible());
+    EXPECT_EQ(mixer->GetPlayState(), kPlayablePaused);
+
+    // Mode 1 plays at once; a renderer that goes leaves the list.
+    animator->SetCullingMode(Animator::kCullUpdateTransforms);
+    EXPECT_EQ(mixer->GetPlayState(), kPlayablePlaying);
+    ASSERT_EQ(animator->GetCullingRenderers().Size(), 2u);
+    for (size_t i = 0; i < child->GetComponentCount(); ++i)
+        if (child->GetComponentAtIndex(i) == below)
+            child->DetachComponentAt(i--);
+    DestroyObjectInstance(below);
+    ASSERT_EQ(animator->GetCullingRenderers().Size(), 1u);
+    EXPECT_EQ(animator->GetCullingRenderers()[0], own->GetInstanceID());
+    own->RendererBecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    animator->RemoveCullingRenderer(own);
+    EXPECT_TRUE(animator->GetCullingRenderers().Empty());
+
+    // Back to mode 0: visible, and no renderer keeps the callback.
+    animator->SetCullingMode(Animator::kCullUpdateTransforms);
+    animator->SetCullingMode(Animator::kCullAlwaysAnimate);
+    EXPECT_TRUE(animator->GetCullingRenderers().Empty());
+    EXPECT_TRUE(animator->IsVisible());
+    own->RendererBecameInvisible();
+    EXPECT_TRUE(animator->IsVisible());
 }
 
 TEST_F(AnimatorComponentTest, SourcePlayablesAndOutputRecords)

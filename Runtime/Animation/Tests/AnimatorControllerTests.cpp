@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/AnimatorController.h"
+#include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
@@ -13,6 +14,21 @@ struct ControllerRecord
     AnimatorController* controller;
     static const char* GetTypeString() { return "AnimatorController"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { controller->Transfer(transfer); }
+};
+
+// A stored asset of the class that keeps only its name: no blob node.
+template <class T> struct NameOnlyLayout
+{
+    String name{kMemTest};
+    static const char* GetTypeString() { return TypeOf<T>()->className; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(name, "m_Name"); }
+};
+
+template <class T> struct AssetRecord
+{
+    T* asset;
+    static const char* GetTypeString() { return TypeOf<T>()->className; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { asset->Transfer(transfer); }
 };
 
 ComposedController TwoStates()
@@ -106,5 +122,29 @@ TEST(AnimatorControllerTest, LoadingBuildsTheClipBindingsOnceAndAnEmptyAssetHasN
     EXPECT_EQ(bindings->transformBindingsCount, 0u);
     built->OnCreatedOrLoaded(kAwakeModeDefault);
     EXPECT_EQ(built->GetAnimationSetBindings(), bindings);
+}
+
+// A controller or avatar read from a tree without its blob node holds no
+// blob, and a controller without one builds no bindings.
+TEST(AnimatorControllerTest, AnAssetReadWithoutItsBlobNodeHoldsNoBlob)
+{
+    HeapBlobAllocator heap(kMemTest);
+    ControllerObjects objects;
+    AnimatorController* controller = objects.Add(Object::Produce<AnimatorController>());
+    NameOnlyLayout<AnimatorController> storedController;
+    storedController.name = "Bare";
+    AssetRecord<AnimatorController> controllerRecord{controller};
+    ASSERT_TRUE(ReadTypeTree(StoreRecord(storedController, heap), controllerRecord, heap));
+    controller->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_STREQ(controller->GetName(), "Bare");
+    EXPECT_EQ(controller->GetControllerConstant(), nullptr);
+    EXPECT_EQ(controller->GetAnimationSetBindings(), nullptr);
+
+    Avatar* avatar = Object::Produce<Avatar>();
+    NameOnlyLayout<Avatar> storedAvatar;
+    AssetRecord<Avatar> avatarRecord{avatar};
+    EXPECT_TRUE(ReadTypeTree(StoreRecord(storedAvatar, heap), avatarRecord, heap));
+    EXPECT_EQ(avatar->GetAsset(), nullptr);
+    DestroyObjectInstance(avatar);
 }
 } // namespace

@@ -148,6 +148,7 @@ public:
         weights.push_back(clip != nullptr ? clip->weight : -1.0f);
         return true;
     }
+    void ReleaseStateWrapper(AnimationState&) override {}
     std::vector<float> fired;
     std::vector<float> weights;
 
@@ -182,6 +183,41 @@ TEST_F(AnimatorEvaluationTest, EventsOfThePlayedClipFireOnceAsItsTimePassesThem)
     EXPECT_EQ(dispatch.fired, (std::vector<float>{0.5f, 1.9f, 0.5f}));
     EXPECT_EQ(dispatch.weights, (std::vector<float>{1.0f, 1.0f, 1.0f}));
     AnimationEventDispatchSeam().Install(previous);
+}
+
+// A clip of no length plays as one pass: its event at time 0 fires once,
+// however long the state lasts.
+TEST_F(AnimatorEvaluationTest, TheEventOfAClipOfNoLengthFiresOnce)
+{
+    AnimationClip* point = Object::Produce<AnimationClip>();
+    std::vector<ComposedClipCurve> curves(1);
+    curves[0] = {"", "localPosition.y", SmoothCurve({{0.0f, 3.0f}})};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*point, curves, true, error)) << error;
+    ASSERT_EQ(point->GetLength(), 0.0f);
+    AnimationEvent start;
+    start.functionName = "Start";
+    point->SetEvents(&start, 1);
+    ComposedController description;
+    description.name = "Point";
+    ComposedControllerLayer layer;
+    layer.states = {{"Hold", 0}};
+    description.layers = {layer};
+    description.clips = {point};
+    AnimatorController* controller = BuildAnimatorController(description);
+    ASSERT_NE(controller, nullptr);
+    controller->OnCreatedOrLoaded(kAwakeModeDefault);
+
+    EventTimes dispatch;
+    AnimationEventDispatchInterface* previous = AnimationEventDispatchSeam().Install(&dispatch);
+    m_Animator->SetRuntimeAnimatorController(controller);
+    for (int frame = 0; frame < 4; ++frame)
+        m_Animator->Update(0.25f);
+    EXPECT_EQ(dispatch.fired, (std::vector<float>{0.0f}));
+    AnimationEventDispatchSeam().Install(previous);
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    DestroyObjectInstance(controller);
+    DestroyObjectInstance(point);
 }
 
 TEST_F(AnimatorEvaluationTest, CulledAnimatorsLeaveTheirTransformsUntilVisible)

@@ -535,4 +535,39 @@ TEST_F(HumanSampleClipTest, TheClipsHumanPoseIsRetargetedOntoTheBones)
     EXPECT_FALSE(animator->SampleClip(*empty, 0.0f));
     EXPECT_LT(LargestMuscle(*avatar), 0.01f);
 }
+// A human avatar answers the transform bound to a bone it maps; a generic
+// avatar, an unmapped bone or an Animator not yet initialised answer null.
+TEST_F(HumanSampleClipTest, BoneTransformsComeFromAHumanAvatarOnly)
+{
+    Avatar* human = BuildHumanoid();
+    AnimationClip* clip = Object::Produce<AnimationClip>();
+    m_Assets.push_back(clip);
+    std::vector<ComposedClipCurve> curves{{"", "localPosition.x", MakeComposedCurve({{0.0f, 0.0f}, {1.0f, 0.0f}})}};
+    std::string error;
+    ASSERT_TRUE(WriteAnimatorClip(*clip, curves, false, error)) << error;
+    AnimatorController* controller = SingleStateController("Stand", clip);
+    ASSERT_NE(controller, nullptr);
+    m_Assets.push_back(controller);
+    Animator* animator = Object::Produce<Animator>();
+    m_ByName.at("G")->AttachComponent(*animator);
+    for (GameObject* go : m_Objects)
+        go->Activate();
+    EXPECT_EQ(animator->GetBoneTransform(kHips), nullptr);
+    animator->OnCreatedOrLoaded(kAwakeModeDefault);
+    animator->SetAvatar(human);
+    animator->SetRuntimeAnimatorController(controller);
+    ASSERT_TRUE(animator->IsInitialized());
+    EXPECT_EQ(animator->GetBoneTransform(kHips), T("Hips"));
+    EXPECT_EQ(animator->GetBoneTransform(kLeftUpperArm), T("LeftUpperArm"));
+    EXPECT_EQ(animator->GetBoneTransform(-1), nullptr);
+    EXPECT_EQ(animator->GetBoneTransform(int32_t(kHumanBoneCount)), nullptr);
+
+    Avatar* generic = NewAvatar();
+    ASSERT_STREQ(AvatarBuilder::BuildAvatar(*generic, *m_ByName.at("G"), HumanDescription(), kRigGeneric, false).CStr(),
+                 "");
+    animator->SetAvatar(generic);
+    ASSERT_TRUE(animator->IsInitialized());
+    EXPECT_EQ(animator->GetBoneTransform(kHips), nullptr);
+    animator->SetBoneLocalRotation(kHips, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+}
 } // namespace

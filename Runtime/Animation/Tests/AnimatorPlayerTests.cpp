@@ -20,6 +20,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
+std::vector<std::string> Words(const std::string& line);
+
 std::string ReadText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -276,6 +278,87 @@ object Hips position 0 1 0 parent Walker
     EXPECT_NEAR(hips[0], 0.0f, 1e-4f);
     EXPECT_NEAR(hips[1], 1.0f, 1e-4f);
     EXPECT_NEAR(hips[2], 0.0f, 1e-4f);
+}
+
+// The player on a composed folder whose Animator slides its cube (1 unit a
+// second) and culls completely: while the camera looks away the cube stays
+// where its first evaluation put it; once the camera turns to it the clip
+// plays on from where it paused.
+TEST(AnimatorPlayerTest, ACompletelyCulledAnimatorPausesWhileItsRendererIsNotSeen)
+{
+    const char* const game = R"(
+product Culled
+shader "Probe/Unlit" unlit
+material Paint "Probe/Unlit" color 1 1 1 1
+animation-clip Slide loop
+animation-curve Slide . localPosition.x 0 0 4 4
+animator-controller Slider
+animator-state Slider Slide Slide
+scene Assets/Scenes/Culled.sorvi
+object "Main Camera" position 0 0 -10 rotation 0 180 0 components Camera
+object Mover position 0 0 0 mesh Cube material Paint script CullingProbe animator Slider components MeshFilter MeshRenderer Animator
+)";
+    TemporaryFolder folder("sorvi-animator-culling");
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(PlayProbeGame(game, folder, "Culled", output));
+
+    auto reported = [&](const std::string& when, float& time, float& x)
+    {
+        const std::string marker = "CullingProbe: " + when + " at ";
+        const size_t at = output.find(marker);
+        if (at == std::string::npos)
+            return false;
+        const std::vector<std::string> words =
+            Words(output.substr(at + marker.size(), output.find('\n', at) - at - marker.size()));
+        if (words.size() < 3)
+            return false;
+        time = std::strtof(words[0].c_str(), nullptr);
+        x = std::strtof(words[2].c_str(), nullptr);
+        return true;
+    };
+    float awayTime = 0, away = 0, seenTime = 0, seen = 0;
+    ASSERT_TRUE(reported("away", awayTime, away)) << output;
+    ASSERT_TRUE(reported("seen", seenTime, seen)) << output;
+    // Unculled the cube would stand at 1 after a second.
+    EXPECT_NEAR(awayTime, 1.0f, 1e-3f);
+    EXPECT_LT(away, 0.06f) << output;
+    // Seen again it moves on, by no more than the time since it was seen.
+    EXPECT_GT(seen, 0.5f) << output;
+    EXPECT_LE(seen, seenTime - awayTime + 0.1f) << output;
+}
+
+// The player on a composed folder whose Animator's clip drives its script's
+// fields: the float follows the curve, the bool turns on above the
+// threshold, and the int is no animatable field.
+TEST(AnimatorPlayerTest, AClipDrivesTheFloatAndBoolFieldsOfAScript)
+{
+    const char* const game = R"(
+product Fields
+animation-clip Drive loop
+animation-curve Drive . FieldProbe::speed 0 0 4 8
+animation-curve Drive . FieldProbe::lit 0 0 4 1
+animation-curve Drive . FieldProbe::count 0 0 4 8
+animator-controller Driver
+animator-state Driver Drive Drive
+scene Assets/Scenes/Fields.sorvi
+object Probe position 0 0 0 script FieldProbe animator Driver components Animator
+)";
+    TemporaryFolder folder("sorvi-animator-fields");
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(PlayProbeGame(game, folder, "Fields", output));
+
+    const std::string marker = "FieldProbe: at ";
+    const size_t at = output.find(marker);
+    ASSERT_NE(at, std::string::npos) << output;
+    // at T speed S lit L count C end
+    const std::vector<std::string> words =
+        Words(output.substr(at + marker.size(), output.find('\n', at) - at - marker.size()));
+    ASSERT_GE(words.size(), 7u) << output;
+    const float time = std::strtof(words[0].c_str(), nullptr);
+    EXPECT_NEAR(std::strtof(words[2].c_str(), nullptr), 2.0f * time, 0.1f + 1e-3f) << output;
+    EXPECT_GT(std::strtof(words[2].c_str(), nullptr), 1.5f) << output;
+    EXPECT_EQ(words[4], "True") << output;
+    EXPECT_EQ(words[6], "0") << output;
 }
 
 #ifdef SORVI_SAMPLE_GAME

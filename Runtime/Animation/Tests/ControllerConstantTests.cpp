@@ -458,20 +458,13 @@ size_t CountRefusals(LogCapture& log)
 TEST_F(BlobReadTest, OwnerReadsReserveTheStoredSizeAndRefuseInvalidBlobs)
 {
     ChainedBlockAllocator scratch;
-    // A read without "m_Controller" yields a zero-filled root in the reserved block.
+    // A read without "m_Controller" holds no blob.
     {
         SizeOnly old;
         StoredController owner;
         ASSERT_TRUE(ReadTypeTree(StoreRecord(old, scratch), owner, scratch));
-        ControllerConstant* root = owner.blob.GetController();
-        ASSERT_NE(root, nullptr);
-        EXPECT_EQ(owner.blob.GetControllerSize(), 64u);
-        EXPECT_EQ(owner.blob.GetAllocator().GetBlockCapacity(0), 64u);
-        EXPECT_EQ(reinterpret_cast<const uint8_t*>(root), owner.blob.GetAllocator().GetBlockData(0));
-        EXPECT_EQ(root->m_LayerCount, 0u);
-        EXPECT_TRUE(root->m_LayerArray.IsNull());
-        EXPECT_TRUE(root->m_Values.IsNull());
-        EXPECT_TRUE(root->m_DefaultValues.IsNull());
+        EXPECT_EQ(owner.blob.GetController(), nullptr);
+        EXPECT_EQ(owner.blob.GetControllerSize(), 0u);
     }
 
     // A valid controller round-trips through the owner.
@@ -568,6 +561,28 @@ TEST_F(BlobReadTest, OwnerReadsReserveTheStoredSizeAndRefuseInvalidBlobs)
             EXPECT_EQ(read.blob.GetController()->m_LayerCount, 0u);
             EXPECT_EQ(read.blob.GetController()->m_StateMachineCount, 0u);
         }
+    }
+
+    // A stored count the data cannot hold: the stream read stops there and
+    // the refusal naming the object is the only message.
+    {
+        StoredController whole;
+        whole.blob.SetControllerSize(2048);
+        ASSERT_TRUE(ReadBinary(fullBytes, *whole.blob.GetOrCreateController(), whole.blob.GetAllocator()));
+        StoredRecord stored = StoreRecord(whole, scratch);
+        // "m_ControllerSize" small enough for what is left, then a layer
+        // count beyond it, and nothing after.
+        const uint32_t size = 16, huge = 0x7FFFFFFF;
+        std::memcpy(stored.bytes.data(), &size, sizeof(size));
+        std::memcpy(stored.bytes.data() + 4, &huge, sizeof(huge));
+        stored.bytes.resize(8);
+        LogCapture log;
+        StoredController read;
+        ReadBinary(stored.bytes, read, scratch);
+        EXPECT_EQ(CountRefusals(log), 1u);
+        EXPECT_EQ(log.Messages().size(), 1u) << (log.Messages().empty() ? "" : log.Messages().back());
+        ASSERT_NE(read.blob.GetController(), nullptr);
+        EXPECT_EQ(read.blob.GetController()->m_LayerCount, 0u);
     }
 }
 } // namespace

@@ -570,7 +570,7 @@ int FakeRecordDrivers(char names[][256], int capacity)
 
 TEST_F(AudioComponentTest, ReconfiguringReloadsAndNotifiesWithoutRunawayRecursion)
 {
-    AudioConfiguration config = m_Manager->GetConfiguration();
+    AudioSettingsConfiguration config = m_Manager->GetConfiguration();
     EXPECT_EQ(48000, config.sampleRate);
     EXPECT_EQ(1024, config.dspBufferSize);
     config.numRealVoices = 0;

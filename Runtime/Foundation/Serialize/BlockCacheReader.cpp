@@ -16,6 +16,7 @@ void BlockCacheReader::Reset()
     m_BlockStart = m_StartPosition = m_EndPosition = 0;
     m_BlockSize = 0;
     m_OutOfBounds = false;
+    m_Stopped = false;
     for (ResourceImage*& image : m_ResourceImages)
         image = nullptr;
 }
@@ -24,6 +25,7 @@ void BlockCacheReader::InitRead(CacheReaderBase& cache, uint64_t start, uint64_t
 {
     UnlockBlock();
     m_Cache = &cache;
+    m_Stopped = false;
     m_BlockSize = cache.GetCacheSize();
     m_StartPosition = start;
     m_EndPosition = size <= UINT64_MAX - start ? start + size : UINT64_MAX;
@@ -75,7 +77,7 @@ void BlockCacheReader::ReportOutOfBounds()
 
 bool BlockCacheReader::CheckBounds(uint64_t position, uint64_t size)
 {
-    if (m_OutOfBounds || m_Cache == nullptr)
+    if (m_OutOfBounds || m_Stopped || m_Cache == nullptr)
         return false;
     const uint64_t length = m_Cache->GetDataLength();
     const bool pastData = position > length || size > length - position;

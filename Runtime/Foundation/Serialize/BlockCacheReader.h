@@ -81,6 +81,14 @@ public:
     // position + size) leaves the data; always false once out of bounds.
     bool CheckBounds(uint64_t position, uint64_t size);
     bool IsOutOfBounds() const { return m_OutOfBounds; }
+    // Ends the read where it stands: every later read quietly yields zeros
+    // (the caller refuses what it was reading and reports that itself).
+    void StopReading()
+    {
+        m_Stopped = true;
+        m_End = m_Current;
+    }
+    bool IsStopped() const { return m_Stopped; }
     CacheReaderBase* GetCache() const { return m_Cache; }
 
     void SetResourceImage(int index, ResourceImage* image) { m_ResourceImages[index] = image; }
@@ -108,5 +116,6 @@ private:
     uint64_t m_StartPosition = 0;
     uint64_t m_EndPosition = 0;
     bool m_OutOfBounds = false;
+    bool m_Stopped = false;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {};
 };

@@ -37,7 +37,8 @@ size_t GetRingHalfSize(const CommandRingBuffer& ring);
 // Bytes WriteBufferData puts into the ring for size bytes of data.
 size_t GetBufferDataWireSize(const CommandRingBuffer& ring, size_t size, bool byPointer, bool inDisplayList);
 constexpr size_t kGfxStreamPieceSize = 4096;
-constexpr size_t kGfxThreadedRingSize = 0x200000;
+// The main ring of a client made by CreateThreadedGfxDevice: 8 MiB.
+constexpr size_t kGfxThreadedRingSize = 0x800000;
 // Bytes recorded on the main ring between two submissions at most: the
 // worker then reads a batch a few pages behind the lines the client writes.
 constexpr size_t kGfxSubmitBatch = 0x4000;

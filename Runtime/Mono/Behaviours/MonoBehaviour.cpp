@@ -757,7 +757,14 @@ void TransferScriptFields(TransferFunction& transfer, ScriptingObjectPtr instanc
         TransferManagedFieldsTypeTreeRead(transfer, instance, klass, cache);
     }
     else if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
+    {
+        // The fields' offsets count from the script instance (bit 31 marks
+        // them): what animation curves bind script fields by.
+        const int32_t size = ScriptingClassGetInstanceSize(klass);
+        transfer.SetScriptData(instance, size > 0 ? size_t(size) : 0);
         TransferManagedFieldsTypeTreeBuild(transfer, instance, klass, cache);
+        transfer.SetScriptData(nullptr, 0);
+    }
     else if constexpr (std::is_same_v<TransferFunction, RemapTransfer>)
         TransferManagedFieldsRemap(transfer, instance, klass, cache);
 }

@@ -133,13 +133,15 @@ void ReflectionProbe::CheckConsistency()
 
 void ReflectionProbe::SetImportance(int importance)
 {
-    if (importance < 0)
+    // Kept in 16 bits: the value's low 16 bits, read as signed.
+    const int16_t value = int16_t(uint16_t(uint32_t(importance)));
+    if (value < 0)
     {
         LogStringObject("Reflection Probe importance should be positive. The new value will be 0.", this);
         m_Importance = 0;
         return;
     }
-    m_Importance = int16_t(importance > 32767 ? 32767 : importance);
+    m_Importance = value;
 }
 
 void ReflectionProbe::MarkChanged()

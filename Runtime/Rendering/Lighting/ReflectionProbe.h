@@ -69,7 +69,7 @@ class ReflectionProbe : public Behaviour
     int GetResolution() const { return m_Resolution; }
     void SetResolution(int resolution) { m_Resolution = resolution; }
     int GetImportance() const { return m_Importance; }
-    // A negative importance is reported and stored as 0.
+    // Stored in 16 bits; a value negative in 16 bits is reported and stored as 0.
     void SetImportance(int importance);
     const Vector3f& GetBoxSize() const { return m_BoxSize; }
     void SetBoxSize(const Vector3f& size) { m_BoxSize = size; }

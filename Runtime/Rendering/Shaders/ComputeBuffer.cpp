@@ -3,6 +3,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -54,10 +56,31 @@ ComputeBuffer* ComputeBuffer::FindLive(uint32_t liveID)
     return found != s_LiveBuffers->end() ? found->second : nullptr;
 }
 
+String ComputeBuffer::ParameterError(int32_t count, int32_t stride)
+{
+    if (count <= 0)
+        return FormatString("Invalid count %i for Compute Buffer - must be greater than 0.", count);
+    if (stride <= 0 || stride > 2048 || stride % 4 != 0)
+        return FormatString(
+            "Invalid stride %i for Compute Buffer - must be greater than 0, less or equal to 2048 and a multiple of 4.",
+            stride);
+    if (int64_t(count) * int64_t(stride) > int64_t(INT32_MAX))
+        return FormatString("Invalid size for Compute Buffer - %i elements of stride %i exceed 2147483647 bytes.",
+                            count, stride);
+    return String();
+}
+
 ComputeBuffer::ComputeBuffer(int32_t count, int32_t stride, uint32_t type)
     : m_Count(count), m_Stride(stride), m_Type(type), m_LiveID(EnterLiveBuffer(this))
 {
-    // No checks here: the device reports strides and flag combinations it refuses.
+    if (const String error = ParameterError(count, stride); !error.Empty())
+    {
+        ErrorString(error);
+        m_Count = 0;
+        m_Stride = 0;
+        return;
+    }
+    // The device reports flag combinations it refuses.
     if (GfxDevice* main = MainDevice())
         m_Id = main->AllocateDeviceBufferId();
     if (GfxDevice* device = ThreadDevice(); device != nullptr && m_Id.m_ID != 0)
@@ -132,6 +155,11 @@ void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination,
 
 ComputeBuffer* ComputeBuffer_InitBuffer(int32_t count, int32_t stride, uint32_t type)
 {
+    if (const String error = ComputeBuffer::ParameterError(count, stride); !error.Empty())
+    {
+        RaiseArgumentException("%s", error.CStr());
+        return nullptr;
+    }
     return new ComputeBuffer(count, stride, type);
 }
 

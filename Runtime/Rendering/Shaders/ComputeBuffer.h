@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 // The engine side of a script compute buffer: count elements of stride bytes
@@ -13,7 +14,13 @@ public:
     // Buffer kinds that carry a hidden counter.
     static constexpr uint32_t kCounterTypes = 2 | 4;
 
+    // Count and stride that make no buffer (see ParameterError) are logged:
+    // the buffer then holds nothing.
     ComputeBuffer(int32_t count, int32_t stride, uint32_t type);
+    // Why a buffer of count elements of stride bytes cannot be made; empty
+    // when it can (count above 0, stride 4 to 2048 in steps of 4, at most
+    // 2,147,483,647 bytes in all).
+    static String ParameterError(int32_t count, int32_t stride);
     ~ComputeBuffer();
     ComputeBuffer(const ComputeBuffer&) = delete;
     ComputeBuffer& operator=(const ComputeBuffer&) = delete;

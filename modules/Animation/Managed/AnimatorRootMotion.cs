@@ -130,6 +130,11 @@ namespace SorviEngine
         }
         public float GetIKPositionWeight(AvatarIKGoal goal) { return GetIKPositionWeightInternal((int)goal); }
         public void SetIKPositionWeight(AvatarIKGoal goal, float value) { SetIKPositionWeightInternal((int)goal, value); }
+        public Transform GetBoneTransform(HumanBodyBones humanBoneId) { return GetBoneTransformInternal((int)humanBoneId); }
+        public void SetBoneLocalRotation(HumanBodyBones humanBoneId, Quaternion rotation)
+        {
+            INTERNAL_CALL_SetBoneLocalRotationInternal(this, (int)humanBoneId, ref rotation);
+        }
         public float GetIKRotationWeight(AvatarIKGoal goal) { return GetIKRotationWeightInternal((int)goal); }
         public void SetIKRotationWeight(AvatarIKGoal goal, float value) { SetIKRotationWeightInternal((int)goal, value); }
         public Vector3 GetIKHintPosition(AvatarIKHint hint)
@@ -192,6 +197,9 @@ namespace SorviEngine
         static extern void INTERNAL_CALL_SetIKRotationInternal(Animator self, int goal, ref Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetIKPositionWeightInternal(int goal);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIKPositionWeightInternal(int goal, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Transform GetBoneTransformInternal(int humanBoneId);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetBoneLocalRotationInternal(Animator self, int humanBoneId, ref Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetIKRotationWeightInternal(int goal);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIKRotationWeightInternal(int goal, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]

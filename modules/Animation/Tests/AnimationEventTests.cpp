@@ -135,7 +135,7 @@ TEST_F(AnimationEventTest, UnacceptedSignaturesAreReportedPerBehaviour)
 TEST_F(AnimationEventTest, ClipRangesFireTheEventsTheyCover)
 {
     AnimationClip* clip = ClipWithEvents({{0.25f, "WithInt"}, {0.5f, "Plain"}, {0.75f, "WithString"}});
-    ASSERT_EQ(clip->GetLength(), 0.75f);
+    ASSERT_EQ(clip->GetRangeStop(), 0.75f);
     struct Case
     {
         float previous;
@@ -162,7 +162,7 @@ TEST_F(AnimationEventTest, ClipRangesFireTheEventsTheyCover)
 
     // A clip of length 0 is one pass: its event at 0 fires once.
     AnimationClip* empty = ClipWithEvents({{0.0f, "Plain"}});
-    ASSERT_EQ(empty->GetLength(), 0.0f);
+    ASSERT_EQ(empty->GetRangeStop(), 0.0f);
     DynamicArray<AnimatorClipEventRange> ranges(kMemTempAlloc);
     AnimatorClipEventRange range;
     range.clip = empty;

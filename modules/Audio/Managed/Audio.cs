@@ -14,7 +14,7 @@ namespace SorviEngine
     public enum FFTWindow { Rectangular = 0, Triangle = 1, Hamming = 2, Hanning = 3, Blackman = 4, BlackmanHarris = 5 }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct AudioConfiguration
+    public struct AudioSettingsConfiguration
     {
         public AudioSpeakerMode speakerMode;
         public int dspBufferSize;
@@ -36,16 +36,16 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void GetDSPBufferSize(out int bufferLength, out int numBuffers);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_GetConfiguration(out AudioConfiguration value);
+        static extern void INTERNAL_CALL_GetConfiguration(out AudioSettingsConfiguration value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern bool INTERNAL_CALL_Reset(ref AudioConfiguration config);
-        public static AudioConfiguration GetConfiguration()
+        static extern bool INTERNAL_CALL_Reset(ref AudioSettingsConfiguration config);
+        public static AudioSettingsConfiguration GetConfiguration()
         {
-            AudioConfiguration value;
+            AudioSettingsConfiguration value;
             INTERNAL_CALL_GetConfiguration(out value);
             return value;
         }
-        public static bool Reset(AudioConfiguration config) { return INTERNAL_CALL_Reset(ref config); }
+        public static bool Reset(AudioSettingsConfiguration config) { return INTERNAL_CALL_Reset(ref config); }
 
         public delegate void AudioConfigurationChangeHandler(bool deviceWasChanged);
         public static event AudioConfigurationChangeHandler OnAudioConfigurationChanged;

@@ -199,7 +199,7 @@ public class ConfigProbe : MonoBehaviour
     void Start()
     {
         AudioSettings.OnAudioConfigurationChanged += Changed;
-        AudioConfiguration config = AudioSettings.GetConfiguration();
+        AudioSettingsConfiguration config = AudioSettings.GetConfiguration();
         bool reset = AudioSettings.Reset(config);
         Debug.Log("ConfigProbe: reset " + reset + " rate " + config.sampleRate + " buffer " + config.dspBufferSize);
         // The scene's clip was read again from its file with the new system.

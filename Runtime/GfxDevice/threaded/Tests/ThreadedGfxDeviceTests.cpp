@@ -468,6 +468,16 @@ uint32_t ReadCommandId(CommandRingBuffer& ring)
     return id;
 }
 
+// The threaded device made for the player records into a main ring of 8 MiB.
+TEST(ThreadedWireTest, TheMadeClientsMainRingHoldsEightMebibytes)
+{
+    ScopedTestRealDevice creator;
+    ThreadedGfxDevice* client = MakeClient(kGfxCreateThreaded);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->GetCurrentRing().GetWriteBufferSize(), size_t{0x800000});
+    DeleteGfxDevice(client);
+}
+
 TEST(ThreadedWireTest, JobRingCarriesHalfAChunkInlineAndStreamsMore)
 {
     ScopedTestRealDevice creator;

@@ -121,6 +121,10 @@ TEST_F(ReflectionProbeTest, LimitsAndTheImportanceMessage)
         EXPECT_EQ(probe->GetImportance(), 0);
         probe->SetImportance(0);
         EXPECT_EQ(log.Messages().size(), 1u) << "0 is accepted silently";
+        // 16 bits are kept: 70000 is 4464.
+        probe->SetImportance(70000);
+        EXPECT_EQ(probe->GetImportance(), 4464);
+        EXPECT_EQ(log.Messages().size(), 1u);
         EXPECT_EQ(log.Count("Reflection Probe importance should be positive. The new value will be 0."), 1u);
     }
     probe->SetNearClip(0.01f);

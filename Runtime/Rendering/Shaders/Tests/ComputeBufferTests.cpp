@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
@@ -69,12 +71,49 @@ TEST_F(ComputeBufferTest, TransfersWholeElementsOnly)
     EXPECT_EQ(buffer->GetCount(), 10);
     EXPECT_EQ(buffer->GetStride(), 16);
 
-    ComputeBuffer* zeroStride = ComputeBuffer_InitBuffer(10, 0, 0);
-    EXPECT_EQ(zeroStride->ClampBytes(100), 0u);
-    ComputeBuffer_DestroyBuffer(zeroStride);
     ComputeBuffer_DestroyBuffer(buffer);
-    EXPECT_EQ(Calls("DestroyComputeBuffer(").size(), 2u);
-    EXPECT_EQ(Calls("DestroyComputeBufferId").size(), 2u);
+    EXPECT_EQ(Calls("DestroyComputeBuffer(").size(), 1u);
+    EXPECT_EQ(Calls("DestroyComputeBufferId").size(), 1u);
+}
+
+// Counts and strides that make no buffer: the script call raises, a buffer
+// made in code logs and holds nothing; neither reaches the device.
+TEST_F(ComputeBufferTest, CountAndStrideOutsideTheirLimitsMakeNoBuffer)
+{
+    const char* const kStride =
+        "ArgumentException: Invalid stride %d for Compute Buffer - must be greater than 0, less or equal to 2048 and "
+        "a multiple of 4.";
+    const struct Case
+    {
+        int32_t count, stride;
+        std::string raised;
+    } cases[] = {
+        {10, 3, FormatString(kStride, 3).CStr()},
+        {10, 0, FormatString(kStride, 0).CStr()},
+        {10, 2052, FormatString(kStride, 2052).CStr()},
+        {0, 16, "ArgumentException: Invalid count 0 for Compute Buffer - must be greater than 0."},
+        {1048576, 2048,
+         "ArgumentException: Invalid size for Compute Buffer - 1048576 elements of stride 2048 exceed 2147483647 "
+         "bytes."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.raised);
+        s_Raised.clear();
+        EXPECT_EQ(ComputeBuffer_InitBuffer(c.count, c.stride, 0), nullptr);
+        EXPECT_EQ(s_Raised, std::vector<std::string>{c.raised});
+        LogCapture log;
+        ComputeBuffer made(c.count, c.stride, 0);
+        EXPECT_EQ(log.Messages().size(), 1u);
+        EXPECT_EQ(made.ClampBytes(100), 0u);
+    }
+    EXPECT_TRUE(Calls("CreateComputeBuffer").empty());
+    // The largest buffer that fits is made.
+    s_Raised.clear();
+    ComputeBuffer* largest = ComputeBuffer_InitBuffer(1048575, 2048, 0);
+    EXPECT_TRUE(s_Raised.empty());
+    ASSERT_NE(largest, nullptr);
+    ComputeBuffer_DestroyBuffer(largest);
 }
 
 TEST_F(ComputeBufferTest, CountersAndRandomWriteTargets)
