@@ -44,9 +44,9 @@ void RefuseWrite(const char* kind, int number)
     ErrorString(FormatString("Player loop: %s %d is not a slot of the table; the write is ignored", kind, number));
 }
 
-const char* WriterOf(const std::source_location& caller)
+const char* WriterOf(const char* callerFile)
 {
-    const char* area = FindAreaOfSource(caller.file_name());
+    const char* area = FindAreaOfSource(callerFile);
     return area != nullptr ? area : "an unknown area";
 }
 
@@ -81,12 +81,12 @@ int CheckRow(const char* what, const PlayerLoopSlotRow& row, bool filled, const 
 }
 } // namespace
 
-void SetPlayerLoopPhase(PlayerLoopPhase phase, PlayerLoopFunction function, std::source_location caller)
+void SetPlayerLoopPhase(PlayerLoopPhase phase, PlayerLoopFunction function, const char* callerFile)
 {
     if (!IsPhase(phase))
         return RefuseWrite("phase", static_cast<int>(phase));
     s_Table.phases[static_cast<int>(phase)] = function;
-    s_Table.phaseWriters[static_cast<int>(phase)] = WriterOf(caller);
+    s_Table.phaseWriters[static_cast<int>(phase)] = WriterOf(callerFile);
 }
 
 PlayerLoopFunction GetPlayerLoopPhase(PlayerLoopPhase phase)
@@ -106,20 +106,20 @@ void RunPlayerLoopPhases(PlayerLoopPhase first, PlayerLoopPhase last)
         RunPlayerLoopPhase(static_cast<PlayerLoopPhase>(phase));
 }
 
-void SetPlayerLoopHook(PlayerLoopHook hook, PlayerLoopFunction function, std::source_location caller)
+void SetPlayerLoopHook(PlayerLoopHook hook, PlayerLoopFunction function, const char* callerFile)
 {
     if (!IsHookOfKind(hook, false))
         return RefuseWrite("hook", static_cast<int>(hook));
     s_Table.hooks[static_cast<int>(hook) - 1].plain = function;
-    s_Table.hookWriters[static_cast<int>(hook) - 1] = WriterOf(caller);
+    s_Table.hookWriters[static_cast<int>(hook) - 1] = WriterOf(callerFile);
 }
 
-void SetPlayerLoopDisplayHook(PlayerLoopHook hook, PlayerLoopDisplayFunction function, std::source_location caller)
+void SetPlayerLoopDisplayHook(PlayerLoopHook hook, PlayerLoopDisplayFunction function, const char* callerFile)
 {
     if (!IsHookOfKind(hook, true))
         return RefuseWrite("display hook", static_cast<int>(hook));
     s_Table.hooks[static_cast<int>(hook) - 1].display = function;
-    s_Table.hookWriters[static_cast<int>(hook) - 1] = WriterOf(caller);
+    s_Table.hookWriters[static_cast<int>(hook) - 1] = WriterOf(callerFile);
 }
 
 PlayerLoopFunction GetPlayerLoopHook(PlayerLoopHook hook)

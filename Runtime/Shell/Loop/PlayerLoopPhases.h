@@ -1,7 +1,6 @@
 #pragma once
 
 #include <iterator>
-#include <source_location>
 
 // The player loop's table: 107 ordered phase slots and 9 hook slots, each an
 // optional function, all empty until start-up fills them. The loop calls the
@@ -145,10 +144,10 @@ constexpr bool IsPlayerLoopDisplayHook(PlayerLoopHook hook)
 }
 
 // Fills or (with null) empties a phase slot; the write is remembered as made
-// by the area of the calling code. A value outside the table is logged as an
+// by the area of the calling code (the caller's source file, filled in where
+// the call is written). A value outside the table is logged as an
 // error and changes nothing.
-void SetPlayerLoopPhase(PlayerLoopPhase phase, PlayerLoopFunction function,
-                        std::source_location caller = std::source_location::current());
+void SetPlayerLoopPhase(PlayerLoopPhase phase, PlayerLoopFunction function, const char* callerFile = __builtin_FILE());
 // The slot's function; null for an empty slot or a value outside the table.
 PlayerLoopFunction GetPlayerLoopPhase(PlayerLoopPhase phase);
 // Calls the slot's function when it has one.
@@ -159,10 +158,9 @@ void RunPlayerLoopPhases(PlayerLoopPhase first, PlayerLoopPhase last);
 // Hooks 1 to 6 and 9 (plain) and 7 and 8 (display): a write to a hook of the
 // other kind or outside the table is logged as an error and changes nothing;
 // a read of one answers null.
-void SetPlayerLoopHook(PlayerLoopHook hook, PlayerLoopFunction function,
-                       std::source_location caller = std::source_location::current());
+void SetPlayerLoopHook(PlayerLoopHook hook, PlayerLoopFunction function, const char* callerFile = __builtin_FILE());
 void SetPlayerLoopDisplayHook(PlayerLoopHook hook, PlayerLoopDisplayFunction function,
-                              std::source_location caller = std::source_location::current());
+                              const char* callerFile = __builtin_FILE());
 PlayerLoopFunction GetPlayerLoopHook(PlayerLoopHook hook);
 PlayerLoopDisplayFunction GetPlayerLoopDisplayHook(PlayerLoopHook hook);
 // Call the hook's function when it has one.
