@@ -32,9 +32,6 @@ class RecordingUserLists final : public UserListInterface
 {
 public:
     UserList* CreateUserList(Object*) override { return reinterpret_cast<UserList*>(&m_Token); }
-    void DestroyUserList(UserList*) override {}
-    void LinkBoth(UserList*, UserList*) override {}
-    void Clear(UserList*) override {}
     void SendMessage(UserList*, const ScriptMessageID& message) override
     {
         if (&message == &kOnDidModifyMotion)

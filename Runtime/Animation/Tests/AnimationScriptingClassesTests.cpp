@@ -41,10 +41,6 @@ public:
     }
     ScriptingMethodPtr FindMethod(ScriptingClassPtr, const char*) override { return nullptr; }
     void AddInternalCall(const char*, const void*) override {}
-    void InvokeStatic(ScriptingMethodPtr, void**, int) override {}
-    void InvokeStaticWithRecord(ScriptingMethodPtr, const RecordField*, int) override {}
-    ScriptingStringPtr CreateString(const char*) override { return nullptr; }
-    void RaiseArgumentException(const char*) override {}
 
     std::set<std::string> missing;
     int lookups = 0;

@@ -148,7 +148,6 @@ public:
         weights.push_back(clip != nullptr ? clip->weight : -1.0f);
         return true;
     }
-    void ReleaseStateWrapper(AnimationState&) override {}
     std::vector<float> fired;
     std::vector<float> weights;
 

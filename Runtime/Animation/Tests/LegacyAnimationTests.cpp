@@ -43,7 +43,6 @@ public:
             onEvent(*state, event);
         return true;
     }
-    void ReleaseStateWrapper(AnimationState&) override {}
     std::vector<float> fired;
     std::function<void(AnimationState&, AnimationEvent&)> onEvent;
 
