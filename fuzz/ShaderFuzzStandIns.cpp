@@ -4,4 +4,4 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 SORVI_DEFINE_SEAM(ShaderPropertyNameSeam, ShaderPropertyNameInterface, NullShaderPropertyNameInterface, GfxDevice,
-                  kOptional)
+                  kRequired)

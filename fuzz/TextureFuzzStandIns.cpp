@@ -15,4 +15,4 @@ GfxDevice* GetRealGfxDevice()
     return nullptr;
 }
 
-SORVI_DEFINE_SEAM(GfxAsyncUploadSeam, GfxAsyncUploadInterface, NullGfxAsyncUploadInterface, GfxDevice, kOptional)
+SORVI_DEFINE_SEAM(GfxAsyncUploadSeam, GfxAsyncUploadInterface, NullGfxAsyncUploadInterface, GfxDevice, kRequired)

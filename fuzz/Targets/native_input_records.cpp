@@ -44,6 +44,11 @@ public:
             bytes += size;
         }
     }
+    void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override
+    {
+        InvokeStaticWithFieldsAsArguments(*this, method, fields, fieldCount);
+    }
+    ScriptingStringPtr CreateString(const char*) override { return nullptr; }
     void RaiseArgumentException(const char*) override { ++s_Raised; }
 };
 CountingLookup s_Lookup;
