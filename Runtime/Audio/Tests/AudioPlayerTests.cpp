@@ -75,18 +75,21 @@ pid_t StartPlayer(const std::string& player, const fs::path& log, std::vector<co
     return pid;
 }
 
-// Runs the player in batch mode until it reports its engine version (or
-// 20 s pass), notes whether the kit's mixer thread runs, then ends it with
-// SIGTERM. The player's output goes to `log`.
+// Runs the player in batch mode until its kit's mixer thread runs (or 20 s
+// pass, or 5 s past its engine version line, long enough on a loaded
+// machine), then ends it with SIGTERM. The player's output goes to `log`.
 bool PlayerRunsTheMixer(const std::string& player, const fs::path& log, int* exitStatus)
 {
     const pid_t pid = StartPlayer(player, log, {});
     bool mixer = false;
+    int sinceStart = -1;
     for (int i = 0; i < 2000 && !mixer; ++i)
     {
         mixer = HasThreadNamed(pid, "AudioKitMixer");
-        if (!mixer && ReadText(log).find("Initialize engine version") != std::string::npos && i > 100)
-            break; // up for a second past its start without a mixer
+        if (sinceStart < 0 && ReadText(log).find("Initialize engine version") != std::string::npos)
+            sinceStart = 0;
+        if (!mixer && sinceStart >= 0 && ++sinceStart > 500)
+            break; // up for five seconds past its start without a mixer
         usleep(10000);
     }
     kill(pid, SIGTERM);
