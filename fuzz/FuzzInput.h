@@ -33,7 +33,7 @@ inline std::vector<std::string> SplitAtNul(const uint8_t* data, size_t size)
 }
 
 // Writes the input to a file of this process (in TMPDIR, else /tmp) named
-// after the target and returns its path.
+// after the target and returns its path. The file goes when the process exits.
 inline const char* WriteInputFile(const char* name, const uint8_t* data, size_t size)
 {
     static const std::string path = [name]
@@ -42,6 +42,9 @@ inline const char* WriteInputFile(const char* name, const uint8_t* data, size_t 
         return std::string(folder && *folder ? folder : "/tmp") + "/sorvi-fuzz-" + name + "-" +
                std::to_string(getpid());
     }();
+    // Registered after the path is made, so it runs before the path is destroyed.
+    static const bool removedAtExit = (atexit([] { unlink(path.c_str()); }), true);
+    (void)removedAtExit;
     FILE* out = fopen(path.c_str(), "wb");
     if (!out || (size && fwrite(data, 1, size, out) != size) || fclose(out) != 0)
         __builtin_trap();
