@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr float kLargeValue = 100000.0f;
 constexpr size_t kMaxReservedParticles = 50000;
 
 template <class T> T* NewParticleObject()
@@ -35,34 +34,6 @@ void SetPlayOnAwakeBelow(Transform& transform, bool value)
     }
 }
 } // namespace
-
-// ---- Settings
-
-void ParticleSystemSettings::Reset()
-{
-    SetCurveConstant(startDelay, 0.0f);
-    lengthInSec = 5.0f;
-    simulationSpeed = 1.0f;
-    randomSeed = 0;
-    autoRandomSeed = true;
-    looping = true;
-    prewarm = false;
-    playOnAwake = true;
-    simulationSpace = kSimulationSpaceLocal;
-    scalingMode = kScalingModeLocal;
-    customSimulationSpace = PPtr<Transform>();
-}
-
-void ParticleSystemSettings::CheckConsistency()
-{
-    lengthInSec = ClampFloat(lengthInSec, 0.1f, kLargeValue);
-    ClampCurveScalarNonNegative(startDelay);
-    simulationSpeed = ClampFloat(simulationSpeed, 0.0f, 100.0f);
-    if (!looping)
-        prewarm = false;
-    else if (prewarm)
-        SetCurveConstant(startDelay, 0.0f);
-}
 
 // ---- Construction
 

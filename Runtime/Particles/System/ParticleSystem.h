@@ -11,6 +11,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/System/ParticleSystemSettings.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -21,20 +22,6 @@ enum ParticleSystemPlayState : int32_t
     kParticleSystemStopped = 0,
     kParticleSystemPlaying = 1,
     kParticleSystemPaused = 2
-};
-
-enum ParticleSystemSimulationSpace : int32_t
-{
-    kSimulationSpaceLocal = 0,
-    kSimulationSpaceWorld = 1,
-    kSimulationSpaceCustom = 2
-};
-
-enum ParticleSystemScalingMode : int32_t
-{
-    kScalingModeHierarchy = 0,
-    kScalingModeLocal = 1,
-    kScalingModeShape = 2
 };
 
 // Stop behaviours scripts pass.
@@ -60,27 +47,6 @@ inline Matrix3x3f IdentityMatrix3()
 // Simulate flags.
 constexpr uint32_t kSimulateFixedTimeStep = 1;
 constexpr uint32_t kSimulateRestart = 2;
-
-// The serialized main settings.
-struct ParticleSystemSettings
-{
-    ParticleSystemSettings() { Reset(); }
-    void Reset();
-    // The load limits: duration, start delay, speed, and prewarm only with looping.
-    void CheckConsistency();
-
-    MinMaxCurve startDelay;
-    float lengthInSec = 5.0f;
-    float simulationSpeed = 1.0f;
-    uint32_t randomSeed = 0;
-    bool autoRandomSeed = true;
-    bool looping = true;
-    bool prewarm = false;
-    bool playOnAwake = true;
-    int32_t simulationSpace = kSimulationSpaceLocal;
-    int32_t scalingMode = kScalingModeLocal;
-    PPtr<Transform> customSimulationSpace;
-};
 
 // The emission's carry between counts and its one-lane random stream.
 struct EmissionState
@@ -238,7 +204,6 @@ private:
     bool IsExpired() const;
     bool IsExpiredAt(double clock) const;
     float GetStartLifetime() const { return m_Modules->InitialModule_.startLifetime.scalar; }
-    template <class TransferFunction> void TransferModules(TransferFunction& transfer);
 
     ParticleBuffer* m_Particles = nullptr;
     ParticleSystemSettings m_Settings;
