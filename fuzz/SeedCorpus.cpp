@@ -40,6 +40,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
 #include "fuzz/GuidedRecord.h"
+#include "fuzz/ParticleSystemRecord.h"
 #include "Runtime/Particles/Values/MinMaxCurve.h"
 #include "Runtime/Particles/Values/MinMaxGradient.h"
 
@@ -497,6 +498,38 @@ bool WriteParticleValueSeeds()
            WriteSeed("particle_values", 1, withSelector(1, binary(gradient))) &&
            WriteSeed("particle_values", 2, withSelector(4, StoredRecord(curve))) &&
            WriteSeed("particle_values", 3, withSelector(5, StoredRecord(gradient)));
+}
+
+// A particle system behind its selector byte (bits 0-1 the reader: 0 binary,
+// 2 and 3 type tree before the data): the defaults, and every module on.
+bool WriteParticleSystemSeeds()
+{
+    FuzzParticleSystemRecord defaults;
+    FuzzParticleSystemRecord busy;
+#define PARTICLE_MODULE_ENABLE(Name) busy.modules.Name##_.enabled = true;
+    PARTICLE_SYSTEM_MODULES(PARTICLE_MODULE_ENABLE)
+#undef PARTICLE_MODULE_ENABLE
+    busy.modules.EmissionModule_.m_BurstCount = 2;
+    busy.modules.SubModule_.subEmitters.PushBack(SubEmitterData{});
+    busy.modules.ColorModule_.gradient.minMaxState = MinMaxGradient::kGradientModeTwoGradients;
+    busy.customData.mode[0] = CustomDataModule::kModeVector;
+    const auto withSelector = [](uint8_t selector, Bytes bytes)
+    {
+        bytes.insert(bytes.begin(), selector);
+        return bytes;
+    };
+    const auto binary = [](auto& value)
+    {
+        DynamicArray<uint8_t> bytes(kMemSerialization);
+        BinaryWriteTransfer write(bytes, 0);
+        write.Transfer(value, "Base");
+        (void)write.Complete();
+        return Bytes(bytes.Data(), bytes.Data() + bytes.Size());
+    };
+    return WriteSeed("particle_system", 0, withSelector(0, binary(defaults))) &&
+           WriteSeed("particle_system", 1, withSelector(0, binary(busy))) &&
+           WriteSeed("particle_system", 2, withSelector(2, StoredRecord(defaults))) &&
+           WriteSeed("particle_system", 3, withSelector(2, StoredRecord(busy)));
 }
 
 // A manager's block behind its selector byte.
@@ -1064,7 +1097,7 @@ int main(int argc, char** argv)
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
                     WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
                     WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
-                    WriteParticleValueSeeds() && WriteCookedMeshSeeds();
+                    WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
