@@ -4,11 +4,8 @@
 // the conversions of older versions and every consistency pass; then a few
 // read values are evaluated. The first byte selects the reader (bits 0-1).
 
-#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Foundation/Serialize/MemoryCaches.h"
-#include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Serialize/TypeTreeConversions.h"
-#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "fuzz/StoredFormReaders.h"
 #include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 #include "fuzz/ParticleSystemRecord.h"
 
@@ -33,30 +30,8 @@ void Read(uint8_t selector, const uint8_t* data, size_t size)
 {
     FuzzParticleSystemRecord record;
     const int reader = selector & 3;
-    if (reader == 0)
-    {
-        BinaryReadTransfer transfer(data, size, 0, kMemSerialization);
-        transfer.Transfer(record, "Base");
-    }
-    else if (reader == 1)
-    {
-        SwappedBinaryReadTransfer transfer(data, size, 0, kMemSerialization);
-        transfer.Transfer(record, "Base");
-    }
-    else
-    {
-        const uint8_t* position = data;
-        const uint8_t* end = data + size;
-        TypeTree tree(kMemSerialization);
-        if (!tree.ReadBlob(position, end, false) || tree.Root().IsEmpty())
-            return;
-        const uint64_t dataSize = uint64_t(end - position);
-        BlockArrayCacheReader cache(position, dataSize);
-        TypeTreeReadTransfer transfer;
-        transfer.SetupReadTypeTree(tree.Root(), 0, dataSize, 0, kMemSerialization);
-        transfer.GetCachedReader().InitRead(cache, 0, dataSize);
-        transfer.Transfer(record, "Base");
-    }
+    if (!ReadStoredForm(record, reader < 2 ? reader : 2, data, size))
+        return;
     Use(record);
 }
 } // namespace

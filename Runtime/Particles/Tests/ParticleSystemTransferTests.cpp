@@ -86,6 +86,15 @@ void AddSettings(TypeTreeBuilder& tree, ByteWriter& data, const StoredSettings& 
     data.WriteI32(s.randomSeed);
 }
 
+// A system read from data that holds only the settings.
+void ReadSettings(ParticleSystem& system, const StoredSettings& stored)
+{
+    TypeTreeBuilder tree("ParticleSystem");
+    ByteWriter data;
+    AddSettings(tree, data, stored);
+    ReadStored(system, tree, data);
+}
+
 TEST(ParticleSystemTransferTest, SettingsAreClampedOnLoad)
 {
     struct Case
@@ -119,10 +128,7 @@ TEST(ParticleSystemTransferTest, SettingsAreClampedOnLoad)
     {
         SCOPED_TRACE(c.what);
         DetachedSystem system;
-        TypeTreeBuilder tree("ParticleSystem");
-        ByteWriter data;
-        AddSettings(tree, data, c.stored);
-        ReadStored(*system.system, tree, data);
+        ReadSettings(*system.system, c.stored);
         const ParticleSystemSettings& settings = system->GetSettings();
         EXPECT_EQ(settings.lengthInSec, c.lengthInSec);
         EXPECT_EQ(settings.simulationSpeed, c.simulationSpeed);
@@ -172,10 +178,7 @@ TEST(ParticleSystemTransferTest, OlderVersionsAreConverted)
     {
         SCOPED_TRACE(c.what);
         DetachedSystem system;
-        TypeTreeBuilder tree("ParticleSystem");
-        ByteWriter data;
-        AddSettings(tree, data, c.stored);
-        ReadStored(*system.system, tree, data);
+        ReadSettings(*system.system, c.stored);
         const ParticleSystemSettings& settings = system->GetSettings();
         EXPECT_EQ(settings.randomSeed, c.seed);
         EXPECT_EQ(settings.autoRandomSeed, c.autoSeed);
