@@ -1,5 +1,6 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 
+#include <cmath>
 #include <initializer_list>
 
 namespace
@@ -254,7 +255,8 @@ void UVModule::CheckConsistency()
     animationType = ClampInt(animationType, 0, 1);
     tilesX = tilesX < 1 ? 1 : tilesX;
     tilesY = tilesY < 1 ? 1 : tilesY;
-    cycles = float(int(cycles));
+    // Truncated in float: a stored value may lie outside the int range.
+    cycles = std::trunc(cycles);
     if (!(cycles >= 1.0f))
         cycles = 1.0f;
     rowIndex = ClampInt(rowIndex, 0, tilesY - 1);

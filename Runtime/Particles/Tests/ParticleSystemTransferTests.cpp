@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
@@ -341,6 +344,21 @@ TEST_F(StoredModuleTest, SubModuleVersionOneLegacyFieldsBecomeEntries)
     const SubModule& sub = Read().SubModule_;
     ASSERT_EQ(sub.subEmitters.Size(), 1u);
     EXPECT_EQ(sub.GetSubEmittersCount(), 0);
+}
+
+TEST_F(StoredModuleTest, TextureSheetCyclesAreWholeAndAtLeastOne)
+{
+    for (const auto& [stored, loaded] : {std::pair{3.7f, 3.0f}, std::pair{0.5f, 1.0f}, std::pair{NAN, 1.0f},
+                                         std::pair{1e20f, 1e20f}})
+    {
+                DetachedSystem system;
+        TypeTreeBuilder tree("ParticleSystem");
+        ByteWriter data;
+        tree.Version(5).Begin("UVModule", "UVModule").Field("cycles", "float", 4).End();
+        data.WriteFloat(stored);
+        ReadStored(*system.system, tree, data);
+        EXPECT_EQ(system->GetModules().UVModule_.cycles, loaded) << stored;
+    }
 }
 
 TEST_F(StoredModuleTest, MissingEnabledKeepsTheCurrentFlag)
