@@ -346,7 +346,7 @@ TEST_F(StoredModuleTest, SubModuleVersionOneLegacyFieldsBecomeEntries)
     EXPECT_EQ(sub.GetSubEmittersCount(), 0);
 }
 
-TEST_F(StoredModuleTest, TextureSheetCyclesAreWholeAndAtLeastOne)
+TEST(ParticleSystemTransferTest, TextureSheetCyclesAreWholeAndAtLeastOne)
 {
     for (const auto& [stored, loaded] : {std::pair{3.7f, 3.0f}, std::pair{0.5f, 1.0f}, std::pair{NAN, 1.0f},
                                          std::pair{1e20f, 1e20f}})
