@@ -46,11 +46,11 @@ void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
         system->Emit(count);
 }
 
-#define SORVI_PARTICLE_BINDINGS(BINDING)                                                                              \
-    BINDING("SorviEngine.ParticleSystem::get_particleCount", ParticleSystem_get_particleCount)                        \
-    BINDING("SorviEngine.ParticleSystem::get_isPlaying", ParticleSystem_get_isPlaying)                                \
-    BINDING("SorviEngine.ParticleSystem::Internal_Play", ParticleSystem_Internal_Play)                                \
-    BINDING("SorviEngine.ParticleSystem::Internal_Stop", ParticleSystem_Internal_Stop)                                \
+#define SORVI_PARTICLE_BINDINGS(BINDING)                                                                               \
+    BINDING("SorviEngine.ParticleSystem::get_particleCount", ParticleSystem_get_particleCount)                         \
+    BINDING("SorviEngine.ParticleSystem::get_isPlaying", ParticleSystem_get_isPlaying)                                 \
+    BINDING("SorviEngine.ParticleSystem::Internal_Play", ParticleSystem_Internal_Play)                                 \
+    BINDING("SorviEngine.ParticleSystem::Internal_Stop", ParticleSystem_Internal_Stop)                                 \
     BINDING("SorviEngine.ParticleSystem::INTERNAL_CALL_Emit", ParticleSystem_INTERNAL_CALL_Emit)
 
 #define SORVI_BINDING_NAME(name, function) name,

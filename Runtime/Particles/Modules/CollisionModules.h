@@ -187,7 +187,7 @@ private:
     bool IsPlaceholderOnly() const;
     template <class TransferFunction> void ReadLegacyFields(TransferFunction& transfer)
     {
-        static const char* const kNames[] = {"subEmitterBirth",     "subEmitterBirth1", "subEmitterCollision",
+        static const char* const kNames[] = {"subEmitterBirth",      "subEmitterBirth1", "subEmitterCollision",
                                              "subEmitterCollision1", "subEmitterDeath",  "subEmitterDeath1"};
         subEmitters.Clear();
         for (int pair = 0; pair < 3; ++pair)

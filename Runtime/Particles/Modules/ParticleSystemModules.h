@@ -48,4 +48,7 @@ struct ParticleSystemModules
 
 // Whether the module has a consistency pass after its transfer (the modules
 // whose fields later code relies on).
-template <class Module> constexpr bool kModuleHasConsistencyCheck = requires(Module& m) { m.CheckConsistency(); };
+template <class Module> constexpr bool kModuleHasConsistencyCheck = requires(Module& m)
+{
+    m.CheckConsistency();
+};

@@ -16,19 +16,33 @@ using K = ParticlePropertyKind;
 ParticlePropertyBindings* s_Bindings = nullptr;
 
 // The address of a module member, or of a main setting.
-#define PP_MODULE(Module, member) [](ParticleSystem& s) -> void* { return &s.GetModules().Module##_.member; }
-#define PP_SETTING(member) [](ParticleSystem& s) -> void* { return &s.GetSettings().member; }
-#define PP_CUSTOM(member) [](ParticleSystem& s) -> void* { return &s.GetCustomDataModule().member; }
+#define PP_MODULE(Module, member)                                                                                      \
+    [](ParticleSystem& s) -> void* { return &s.GetModules().Module##_.member; }
+#define PP_SETTING(member)                                                                                             \
+    [](ParticleSystem& s) -> void* { return &s.GetSettings().member; }
+#define PP_CUSTOM(member)                                                                                              \
+    [](ParticleSystem& s) -> void* { return &s.GetCustomDataModule().member; }
 // A curve scalar, a float, an int and a bool of a module, by path suffix.
-#define PP_CURVE(Module, member) {#Module "." #member ".scalar", K::kCurveScalar, PP_MODULE(Module, member)}
-#define PP_FLOAT(Module, member) {#Module "." #member, K::kFloat, PP_MODULE(Module, member)}
-#define PP_BOOL(Module, member) {#Module "." #member, K::kBool, PP_MODULE(Module, member)}
+#define PP_CURVE(Module, member)                                                                                       \
+    {                                                                                                                  \
+#Module "." #member ".scalar", K::kCurveScalar, PP_MODULE(Module, member)                                      \
+    }
+#define PP_FLOAT(Module, member)                                                                                       \
+    {                                                                                                                  \
+#Module "." #member, K::kFloat, PP_MODULE(Module, member)                                                      \
+    }
+#define PP_BOOL(Module, member)                                                                                        \
+    {                                                                                                                  \
+#Module "." #member, K::kBool, PP_MODULE(Module, member)                                                       \
+    }
 // The eight colour components of a gradient: minColor then maxColor, r g b a.
 #define PP_COLOR_HALF(prefix, Access, gradient, half)                                                                  \
     {prefix "." #half ".r", K::kFloat, Access(gradient.half.r)},                                                       \
         {prefix "." #half ".g", K::kFloat, Access(gradient.half.g)},                                                   \
         {prefix "." #half ".b", K::kFloat, Access(gradient.half.b)},                                                   \
-        {prefix "." #half ".a", K::kFloat, Access(gradient.half.a)}
+    {                                                                                                                  \
+        prefix "." #half ".a", K::kFloat, Access(gradient.half.a)                                                      \
+    }
 #define PP_GRADIENT(prefix, Access, gradient)                                                                          \
     PP_COLOR_HALF(prefix, Access, gradient, minColor), PP_COLOR_HALF(prefix, Access, gradient, maxColor)
 
@@ -39,14 +53,20 @@ ParticlePropertyBindings* s_Bindings = nullptr;
 #define PP_TRAIL(member) PP_MODULE(TrailModule, member)
 
 const ParticlePropertyRow kClampVelocityRows[] = {
-    PP_CURVE(ClampVelocityModule, x), PP_CURVE(ClampVelocityModule, y), PP_CURVE(ClampVelocityModule, z),
-    {"ClampVelocityModule.magnitude", K::kCurveScalar, PP_CLAMP(magnitude)}, PP_FLOAT(ClampVelocityModule, dampen)};
+    PP_CURVE(ClampVelocityModule, x),
+    PP_CURVE(ClampVelocityModule, y),
+    PP_CURVE(ClampVelocityModule, z),
+    {"ClampVelocityModule.magnitude", K::kCurveScalar, PP_CLAMP(magnitude)},
+    PP_FLOAT(ClampVelocityModule, dampen)};
 
-const ParticlePropertyRow kCollisionRows[] = {
-    PP_CURVE(CollisionModule, m_Dampen),          PP_CURVE(CollisionModule, m_Bounce),
-    PP_CURVE(CollisionModule, m_EnergyLossOnCollision), PP_FLOAT(CollisionModule, minKillSpeed),
-    PP_FLOAT(CollisionModule, maxKillSpeed),      PP_BOOL(CollisionModule, collidesWithDynamic),
-    PP_BOOL(CollisionModule, interiorCollisions), PP_FLOAT(CollisionModule, radiusScale)};
+const ParticlePropertyRow kCollisionRows[] = {PP_CURVE(CollisionModule, m_Dampen),
+                                              PP_CURVE(CollisionModule, m_Bounce),
+                                              PP_CURVE(CollisionModule, m_EnergyLossOnCollision),
+                                              PP_FLOAT(CollisionModule, minKillSpeed),
+                                              PP_FLOAT(CollisionModule, maxKillSpeed),
+                                              PP_BOOL(CollisionModule, collidesWithDynamic),
+                                              PP_BOOL(CollisionModule, interiorCollisions),
+                                              PP_FLOAT(CollisionModule, radiusScale)};
 
 const ParticlePropertyRow kColorBySpeedRows[] = {PP_GRADIENT("ColorBySpeedModule.gradient", PP_CBS, gradient),
                                                  {"ColorBySpeedModule.range.x", K::kFloat, PP_CBS(range.x)},
@@ -54,25 +74,46 @@ const ParticlePropertyRow kColorBySpeedRows[] = {PP_GRADIENT("ColorBySpeedModule
 
 const ParticlePropertyRow kColorRows[] = {PP_GRADIENT("ColorModule.gradient", PP_COLOR, gradient)};
 
-#define PP_CUSTOM_CURVE(k, i) {"CustomDataModule.vector" #k "_" #i ".scalar", K::kCurveScalar, PP_CUSTOM(vector[k][i])}
-const ParticlePropertyRow kCustomDataRows[] = {
-    PP_CUSTOM_CURVE(0, 0), PP_CUSTOM_CURVE(0, 1), PP_CUSTOM_CURVE(0, 2), PP_CUSTOM_CURVE(0, 3),
-    PP_CUSTOM_CURVE(1, 0), PP_CUSTOM_CURVE(1, 1), PP_CUSTOM_CURVE(1, 2), PP_CUSTOM_CURVE(1, 3),
-    PP_GRADIENT("CustomDataModule.color0", PP_CUSTOM, color[0]),
-    PP_GRADIENT("CustomDataModule.color1", PP_CUSTOM, color[1])};
+#define PP_CUSTOM_CURVE(k, i)                                                                                          \
+    {                                                                                                                  \
+        "CustomDataModule.vector" #k "_" #i ".scalar", K::kCurveScalar, PP_CUSTOM(vector[k][i])                        \
+    }
+const ParticlePropertyRow kCustomDataRows[] = {PP_CUSTOM_CURVE(0, 0),
+                                               PP_CUSTOM_CURVE(0, 1),
+                                               PP_CUSTOM_CURVE(0, 2),
+                                               PP_CUSTOM_CURVE(0, 3),
+                                               PP_CUSTOM_CURVE(1, 0),
+                                               PP_CUSTOM_CURVE(1, 1),
+                                               PP_CUSTOM_CURVE(1, 2),
+                                               PP_CUSTOM_CURVE(1, 3),
+                                               PP_GRADIENT("CustomDataModule.color0", PP_CUSTOM, color[0]),
+                                               PP_GRADIENT("CustomDataModule.color1", PP_CUSTOM, color[1])};
 
 const ParticlePropertyRow kExternalForcesRows[] = {PP_FLOAT(ExternalForcesModule, multiplier)};
 
-#define PP_EMISSION_INT(name, member) {"EmissionModule." name, K::kInt, PP_MODULE(EmissionModule, member)}
-#define PP_EMISSION_TIME(name, member) {"EmissionModule." name, K::kFloat, PP_MODULE(EmissionModule, member)}
+#define PP_EMISSION_INT(name, member)                                                                                  \
+    {                                                                                                                  \
+        "EmissionModule." name, K::kInt, PP_MODULE(EmissionModule, member)                                             \
+    }
+#define PP_EMISSION_TIME(name, member)                                                                                 \
+    {                                                                                                                  \
+        "EmissionModule." name, K::kFloat, PP_MODULE(EmissionModule, member)                                           \
+    }
 const ParticlePropertyRow kEmissionRows[] = {
-    PP_CURVE(EmissionModule, rateOverTime),      PP_CURVE(EmissionModule, rateOverDistance),
-    PP_EMISSION_INT("cnt0", cnt[0]),             PP_EMISSION_INT("cnt1", cnt[1]),
-    PP_EMISSION_INT("cnt2", cnt[2]),             PP_EMISSION_INT("cnt3", cnt[3]),
-    PP_EMISSION_INT("cntmax0", cntmax[0]),       PP_EMISSION_INT("cntmax1", cntmax[1]),
-    PP_EMISSION_INT("cntmax2", cntmax[2]),       PP_EMISSION_INT("cntmax3", cntmax[3]),
-    PP_EMISSION_TIME("time0", time[0]),          PP_EMISSION_TIME("time1", time[1]),
-    PP_EMISSION_TIME("time2", time[2]),          PP_EMISSION_TIME("time3", time[3]),
+    PP_CURVE(EmissionModule, rateOverTime),
+    PP_CURVE(EmissionModule, rateOverDistance),
+    PP_EMISSION_INT("cnt0", cnt[0]),
+    PP_EMISSION_INT("cnt1", cnt[1]),
+    PP_EMISSION_INT("cnt2", cnt[2]),
+    PP_EMISSION_INT("cnt3", cnt[3]),
+    PP_EMISSION_INT("cntmax0", cntmax[0]),
+    PP_EMISSION_INT("cntmax1", cntmax[1]),
+    PP_EMISSION_INT("cntmax2", cntmax[2]),
+    PP_EMISSION_INT("cntmax3", cntmax[3]),
+    PP_EMISSION_TIME("time0", time[0]),
+    PP_EMISSION_TIME("time1", time[1]),
+    PP_EMISSION_TIME("time2", time[2]),
+    PP_EMISSION_TIME("time3", time[3]),
     {"EmissionModule.m_BurstCount", K::kBurstCount, PP_MODULE(EmissionModule, m_BurstCount)}};
 
 const ParticlePropertyRow kForceRows[] = {PP_CURVE(ForceModule, x), PP_CURVE(ForceModule, y), PP_CURVE(ForceModule, z),
@@ -80,21 +121,20 @@ const ParticlePropertyRow kForceRows[] = {PP_CURVE(ForceModule, x), PP_CURVE(For
 
 const ParticlePropertyRow kInheritVelocityRows[] = {PP_CURVE(InheritVelocityModule, m_Curve)};
 
-const ParticlePropertyRow kInitialRows[] = {
-    {"looping", K::kBool, PP_SETTING(looping)},
-    {"simulationSpeed", K::kFloat, PP_SETTING(simulationSpeed)},
-    {"startDelay", K::kCurveScalar, PP_SETTING(startDelay)},
-    PP_CURVE(InitialModule, startLifetime),
-    PP_CURVE(InitialModule, startSpeed),
-    PP_CURVE(InitialModule, startSize),
-    PP_CURVE(InitialModule, startSizeY),
-    PP_CURVE(InitialModule, startSizeZ),
-    PP_CURVE(InitialModule, startRotationX),
-    PP_CURVE(InitialModule, startRotationY),
-    PP_CURVE(InitialModule, startRotation),
-    PP_GRADIENT("InitialModule.startColor", PP_INITIAL, startColor),
-    PP_FLOAT(InitialModule, randomizeRotationDirection),
-    PP_CURVE(InitialModule, gravityModifier)};
+const ParticlePropertyRow kInitialRows[] = {{"looping", K::kBool, PP_SETTING(looping)},
+                                            {"simulationSpeed", K::kFloat, PP_SETTING(simulationSpeed)},
+                                            {"startDelay", K::kCurveScalar, PP_SETTING(startDelay)},
+                                            PP_CURVE(InitialModule, startLifetime),
+                                            PP_CURVE(InitialModule, startSpeed),
+                                            PP_CURVE(InitialModule, startSize),
+                                            PP_CURVE(InitialModule, startSizeY),
+                                            PP_CURVE(InitialModule, startSizeZ),
+                                            PP_CURVE(InitialModule, startRotationX),
+                                            PP_CURVE(InitialModule, startRotationY),
+                                            PP_CURVE(InitialModule, startRotation),
+                                            PP_GRADIENT("InitialModule.startColor", PP_INITIAL, startColor),
+                                            PP_FLOAT(InitialModule, randomizeRotationDirection),
+                                            PP_CURVE(InitialModule, gravityModifier)};
 
 const ParticlePropertyRow kLightsRows[] = {
     PP_FLOAT(LightsModule, ratio),
@@ -106,13 +146,15 @@ const ParticlePropertyRow kLightsRows[] = {
     PP_CURVE(LightsModule, intensityCurve)};
 
 const ParticlePropertyRow kNoiseRows[] = {
-    PP_CURVE(NoiseModule, strength),        PP_CURVE(NoiseModule, strengthY),   PP_CURVE(NoiseModule, strengthZ),
-    PP_FLOAT(NoiseModule, frequency),       PP_BOOL(NoiseModule, damping),      PP_FLOAT(NoiseModule, octaveMultiplier),
-    PP_FLOAT(NoiseModule, octaveScale),     PP_CURVE(NoiseModule, scrollSpeed), PP_CURVE(NoiseModule, remap),
-    PP_CURVE(NoiseModule, remapY),          PP_CURVE(NoiseModule, remapZ)};
+    PP_CURVE(NoiseModule, strength),    PP_CURVE(NoiseModule, strengthY),   PP_CURVE(NoiseModule, strengthZ),
+    PP_FLOAT(NoiseModule, frequency),   PP_BOOL(NoiseModule, damping),      PP_FLOAT(NoiseModule, octaveMultiplier),
+    PP_FLOAT(NoiseModule, octaveScale), PP_CURVE(NoiseModule, scrollSpeed), PP_CURVE(NoiseModule, remap),
+    PP_CURVE(NoiseModule, remapY),      PP_CURVE(NoiseModule, remapZ)};
 
 const ParticlePropertyRow kRotationBySpeedRows[] = {
-    PP_CURVE(RotationBySpeedModule, x), PP_CURVE(RotationBySpeedModule, y), PP_CURVE(RotationBySpeedModule, curve),
+    PP_CURVE(RotationBySpeedModule, x),
+    PP_CURVE(RotationBySpeedModule, y),
+    PP_CURVE(RotationBySpeedModule, curve),
     {"RotationBySpeedModule.range.x", K::kFloat, PP_MODULE(RotationBySpeedModule, range.x)},
     {"RotationBySpeedModule.range.y", K::kFloat, PP_MODULE(RotationBySpeedModule, range.y)}};
 
@@ -137,24 +179,24 @@ const ParticlePropertyRow kShapeRows[] = {
     PP_BOOL(ShapeModule, m_UseMeshColors)};
 
 const ParticlePropertyRow kSizeBySpeedRows[] = {
-    PP_CURVE(SizeBySpeedModule, curve), PP_CURVE(SizeBySpeedModule, y), PP_CURVE(SizeBySpeedModule, z),
+    PP_CURVE(SizeBySpeedModule, curve),
+    PP_CURVE(SizeBySpeedModule, y),
+    PP_CURVE(SizeBySpeedModule, z),
     {"SizeBySpeedModule.range.x", K::kFloat, PP_MODULE(SizeBySpeedModule, range.x)},
     {"SizeBySpeedModule.range.y", K::kFloat, PP_MODULE(SizeBySpeedModule, range.y)}};
 
-const ParticlePropertyRow kSizeRows[] = {PP_CURVE(SizeModule, curve), PP_CURVE(SizeModule, y),
-                                         PP_CURVE(SizeModule, z)};
+const ParticlePropertyRow kSizeRows[] = {PP_CURVE(SizeModule, curve), PP_CURVE(SizeModule, y), PP_CURVE(SizeModule, z)};
 
-const ParticlePropertyRow kTrailRows[] = {
-    PP_FLOAT(TrailModule, ratio),
-    PP_CURVE(TrailModule, lifetime),
-    PP_FLOAT(TrailModule, minVertexDistance),
-    PP_BOOL(TrailModule, dieWithParticles),
-    PP_BOOL(TrailModule, sizeAffectsWidth),
-    PP_BOOL(TrailModule, sizeAffectsLifetime),
-    PP_BOOL(TrailModule, inheritParticleColor),
-    PP_GRADIENT("TrailModule.colorOverLifetime", PP_TRAIL, colorOverLifetime),
-    PP_CURVE(TrailModule, widthOverTrail),
-    PP_GRADIENT("TrailModule.colorOverTrail", PP_TRAIL, colorOverTrail)};
+const ParticlePropertyRow kTrailRows[] = {PP_FLOAT(TrailModule, ratio),
+                                          PP_CURVE(TrailModule, lifetime),
+                                          PP_FLOAT(TrailModule, minVertexDistance),
+                                          PP_BOOL(TrailModule, dieWithParticles),
+                                          PP_BOOL(TrailModule, sizeAffectsWidth),
+                                          PP_BOOL(TrailModule, sizeAffectsLifetime),
+                                          PP_BOOL(TrailModule, inheritParticleColor),
+                                          PP_GRADIENT("TrailModule.colorOverLifetime", PP_TRAIL, colorOverLifetime),
+                                          PP_CURVE(TrailModule, widthOverTrail),
+                                          PP_GRADIENT("TrailModule.colorOverTrail", PP_TRAIL, colorOverTrail)};
 
 const ParticlePropertyRow kTriggerRows[] = {PP_FLOAT(TriggerModule, radiusScale)};
 
@@ -163,29 +205,31 @@ const ParticlePropertyRow kUVRows[] = {PP_CURVE(UVModule, frameOverTime), PP_CUR
 const ParticlePropertyRow kVelocityRows[] = {PP_CURVE(VelocityModule, x), PP_CURVE(VelocityModule, y),
                                              PP_CURVE(VelocityModule, z)};
 
-#define PP_DESCRIPTOR(Name, rows) {#Name, rows, int(sizeof(rows) / sizeof(rows[0]))}
-const ParticlePropertyDescriptor kDescriptors[] = {
-    PP_DESCRIPTOR(ClampVelocityModule, kClampVelocityRows),
-    PP_DESCRIPTOR(CollisionModule, kCollisionRows),
-    PP_DESCRIPTOR(ColorBySpeedModule, kColorBySpeedRows),
-    PP_DESCRIPTOR(ColorModule, kColorRows),
-    PP_DESCRIPTOR(CustomDataModule, kCustomDataRows),
-    PP_DESCRIPTOR(ExternalForcesModule, kExternalForcesRows),
-    PP_DESCRIPTOR(EmissionModule, kEmissionRows),
-    PP_DESCRIPTOR(ForceModule, kForceRows),
-    PP_DESCRIPTOR(InheritVelocityModule, kInheritVelocityRows),
-    PP_DESCRIPTOR(InitialModule, kInitialRows),
-    PP_DESCRIPTOR(LightsModule, kLightsRows),
-    PP_DESCRIPTOR(NoiseModule, kNoiseRows),
-    PP_DESCRIPTOR(RotationBySpeedModule, kRotationBySpeedRows),
-    PP_DESCRIPTOR(RotationModule, kRotationRows),
-    PP_DESCRIPTOR(ShapeModule, kShapeRows),
-    PP_DESCRIPTOR(SizeBySpeedModule, kSizeBySpeedRows),
-    PP_DESCRIPTOR(SizeModule, kSizeRows),
-    PP_DESCRIPTOR(TrailModule, kTrailRows),
-    PP_DESCRIPTOR(TriggerModule, kTriggerRows),
-    PP_DESCRIPTOR(UVModule, kUVRows),
-    PP_DESCRIPTOR(VelocityModule, kVelocityRows)};
+#define PP_DESCRIPTOR(Name, rows)                                                                                      \
+    {                                                                                                                  \
+#Name, rows, int(sizeof(rows) / sizeof(rows[0]))                                                               \
+    }
+const ParticlePropertyDescriptor kDescriptors[] = {PP_DESCRIPTOR(ClampVelocityModule, kClampVelocityRows),
+                                                   PP_DESCRIPTOR(CollisionModule, kCollisionRows),
+                                                   PP_DESCRIPTOR(ColorBySpeedModule, kColorBySpeedRows),
+                                                   PP_DESCRIPTOR(ColorModule, kColorRows),
+                                                   PP_DESCRIPTOR(CustomDataModule, kCustomDataRows),
+                                                   PP_DESCRIPTOR(ExternalForcesModule, kExternalForcesRows),
+                                                   PP_DESCRIPTOR(EmissionModule, kEmissionRows),
+                                                   PP_DESCRIPTOR(ForceModule, kForceRows),
+                                                   PP_DESCRIPTOR(InheritVelocityModule, kInheritVelocityRows),
+                                                   PP_DESCRIPTOR(InitialModule, kInitialRows),
+                                                   PP_DESCRIPTOR(LightsModule, kLightsRows),
+                                                   PP_DESCRIPTOR(NoiseModule, kNoiseRows),
+                                                   PP_DESCRIPTOR(RotationBySpeedModule, kRotationBySpeedRows),
+                                                   PP_DESCRIPTOR(RotationModule, kRotationRows),
+                                                   PP_DESCRIPTOR(ShapeModule, kShapeRows),
+                                                   PP_DESCRIPTOR(SizeBySpeedModule, kSizeBySpeedRows),
+                                                   PP_DESCRIPTOR(SizeModule, kSizeRows),
+                                                   PP_DESCRIPTOR(TrailModule, kTrailRows),
+                                                   PP_DESCRIPTOR(TriggerModule, kTriggerRows),
+                                                   PP_DESCRIPTOR(UVModule, kUVRows),
+                                                   PP_DESCRIPTOR(VelocityModule, kVelocityRows)};
 
 // Truncation toward zero; a value outside the 32-bit range (or not a
 // number) gives the lowest int.
@@ -229,8 +273,7 @@ float GetParticleProperty(const ParticlePropertyDescriptor& descriptor, Particle
     return 0.0f;
 }
 
-void SetParticleProperty(const ParticlePropertyDescriptor& descriptor, ParticleSystem& system, int index,
-                         float value)
+void SetParticleProperty(const ParticlePropertyDescriptor& descriptor, ParticleSystem& system, int index, float value)
 {
     if (index < 0 || index >= descriptor.rowCount)
         return;
@@ -331,7 +374,7 @@ bool ParticlePropertyBindings::GenerateBinding(const String& attribute, bool isP
 }
 
 const TypeDescriptor* ParticlePropertyBindings::BindValue(Object* target, const GenericBinding& binding,
-                                                           BoundCurve& outBind) const
+                                                          BoundCurve& outBind) const
 {
     if (binding.isPPtrCurve != 0)
         return nullptr;
@@ -341,8 +384,7 @@ const TypeDescriptor* ParticlePropertyBindings::BindValue(Object* target, const 
     return entry != nullptr ? entry->valueType : nullptr;
 }
 
-String ParticlePropertyBindings::SerializedPropertyPathToCurveAttribute(Object& target,
-                                                                          const char* propertyPath) const
+String ParticlePropertyBindings::SerializedPropertyPathToCurveAttribute(Object& target, const char* propertyPath) const
 {
     (void)target;
     (void)propertyPath;

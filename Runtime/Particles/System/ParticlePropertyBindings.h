@@ -46,8 +46,7 @@ const ParticlePropertyDescriptor* GetParticlePropertyDescriptors(int& count);
 // A module's value at an index; 0 past the list.
 float GetParticleProperty(const ParticlePropertyDescriptor& descriptor, ParticleSystem& system, int index);
 // Waits for the system's jobs, then stores; nothing past the list.
-void SetParticleProperty(const ParticlePropertyDescriptor& descriptor, ParticleSystem& system, int index,
-                         float value);
+void SetParticleProperty(const ParticlePropertyDescriptor& descriptor, ParticleSystem& system, int index, float value);
 
 // The animation system's binding of ParticleSystem values by path: the
 // entries of every descriptor, sorted by the path's CRC-32 read as a signed

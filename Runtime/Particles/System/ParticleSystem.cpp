@@ -230,7 +230,8 @@ void ParticleSystem::ClearParticles()
     m_State.stopTime = 0.0;
 }
 
-// STAND-IN: ParticleSystem::Simulate: the state changes only; the fast-forward and the update step come with the simulation
+// STAND-IN: ParticleSystem::Simulate: the state changes only; the fast-forward and the update step come with the
+// simulation
 void ParticleSystem::Simulate(float t, uint32_t flags)
 {
     (void)t;
@@ -311,9 +312,8 @@ void ParticleSystem::AddToManager()
     if (m_ManagerIndex >= 0 || manager == nullptr)
         return;
     manager->Add(*this);
-    const size_t maximum = size_t(m_Modules->InitialModule_.maxNumParticles > 0
-                                      ? m_Modules->InitialModule_.maxNumParticles
-                                      : 0);
+    const size_t maximum =
+        size_t(m_Modules->InitialModule_.maxNumParticles > 0 ? m_Modules->InitialModule_.maxNumParticles : 0);
     size_t reserve = maximum < kMaxReservedParticles ? maximum : kMaxReservedParticles;
     reserve = (reserve + 31) & ~size_t(31);
     m_Particles->Reserve(reserve);
@@ -335,8 +335,8 @@ void ParticleSystem::UpdateBounds()
     MinMaxAABB bounds;
     const size_t count = GetParticleCount();
     for (size_t i = 0; i < count; ++i)
-        bounds.Encapsulate(Vector3f(m_Particles->position[0][i], m_Particles->position[1][i],
-                                    m_Particles->position[2][i]));
+        bounds.Encapsulate(
+            Vector3f(m_Particles->position[0][i], m_Particles->position[1][i], m_Particles->position[2][i]));
     if (count == 0)
         bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     m_State.bounds = bounds;
@@ -376,11 +376,12 @@ void ParticleSystem::UpdateTransformData()
         m_State.shapeScale = one;
         break;
     }
-    m_State.simulationMatrix = m_Settings.simulationSpace == kSimulationSpaceWorld ? IdentityMatrix4()
-                                                                                    : m_State.localToWorld;
+    m_State.simulationMatrix =
+        m_Settings.simulationSpace == kSimulationSpaceWorld ? IdentityMatrix4() : m_State.localToWorld;
 }
 
-// STAND-IN: ParticleSystem::DetermineSupportsProcedural: every system counts as supporting procedural mode until culling is built
+// STAND-IN: ParticleSystem::DetermineSupportsProcedural: every system counts as supporting procedural mode until
+// culling is built
 bool ParticleSystem::DetermineSupportsProcedural() const
 {
     return true;

@@ -219,8 +219,7 @@ private:
 class ParticleSystemRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer)
-    ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode)
-        : Renderer(label, mode, kRendererParticleSystem)
+    ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererParticleSystem)
     {
     }
 

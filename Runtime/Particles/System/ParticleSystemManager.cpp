@@ -69,8 +69,8 @@ void ParticleSystemManager::SyncAllAndRemoveFinished()
     {
         ParticleSystem& system = *s_Manager->GetSystem(i);
         const ParticleSystemState& state = system.GetState();
-        const bool finished = state.playState == kParticleSystemStopped ||
-                              (state.stopEmitting && system.GetParticleCount() == 0);
+        const bool finished =
+            state.playState == kParticleSystemStopped || (state.stopEmitting && system.GetParticleCount() == 0);
         if (!finished)
             continue;
         system.GetState().playState = kParticleSystemStopped;

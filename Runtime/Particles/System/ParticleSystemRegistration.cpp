@@ -22,7 +22,8 @@ void OnTransformChangedHandler(Object* receiver, int, MessagePayload& data)
     static_cast<ParticleSystem*>(receiver)->OnTransformMessage(static_cast<uint32_t>(data.GetInt()));
 }
 
-// STAND-IN: ShapeModule mesh notifications: the system's jobs are synchronised; the mesh source is resolved again by the shape emission
+// STAND-IN: ShapeModule mesh notifications: the system's jobs are synchronised; the mesh source is resolved again by
+// the shape emission
 void OnShapeMeshChangedHandler(Object* receiver, int, MessagePayload&)
 {
     static_cast<ParticleSystem*>(receiver)->SyncJobs(true);
@@ -61,12 +62,10 @@ void ParticleSystem::InitializeClass()
     MessageDispatchTable& messages = GetMessageDispatchTable();
     messages.SetMessageHandler(TypeOf<ParticleSystem>(), kOnTransformChanged, &OnTransformChangedHandler,
                                TypeOf<int>());
-    messages.SetMessageHandler(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &OnShapeMeshChangedHandler,
-                               nullptr);
+    messages.SetMessageHandler(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &OnShapeMeshChangedHandler, nullptr);
     messages.SetMessageHandler(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &OnShapeMeshChangedHandler, nullptr);
     SetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate, &UpdateParticlesPhase);
-    SetPlayerLoopPhase(PlayerLoopPhase::kParticleRendererPreparation,
-                       &ParticleSystemManager::SyncAllAndRemoveFinished);
+    SetPlayerLoopPhase(PlayerLoopPhase::kParticleRendererPreparation, &ParticleSystemManager::SyncAllAndRemoveFinished);
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Register(&UpdateThenSync);
 }
 

@@ -30,4 +30,3 @@ void ParticleSystemSettings::CheckConsistency()
     else if (prewarm)
         SetCurveConstant(startDelay, 0.0f);
 }
-

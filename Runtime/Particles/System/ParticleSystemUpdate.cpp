@@ -1,5 +1,6 @@
 // The per-frame update of the listed systems.
-// STAND-IN: ParticleSystemManager::UpdateAll: stores the frame's delta time and refreshes each listed system's emitter matrices; no emission or simulation step yet
+// STAND-IN: ParticleSystemManager::UpdateAll: stores the frame's delta time and refreshes each listed system's emitter
+// matrices; no emission or simulation step yet
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"

@@ -31,7 +31,8 @@ std::string Compose(const std::string& description, const fs::path& folder, cons
     std::ofstream(file) << description;
     const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file.string() + "' '" +
                                 folder.string() + "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" +
-                                (built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll").string() + "' > '" + log.string() + "' 2>&1";
+                                (built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll").string() + "' > '" +
+                                log.string() + "' 2>&1";
     if (std::system(command.c_str()) == 0)
         return "";
     const std::string complaint = ReadText(log);

@@ -120,8 +120,9 @@ TEST(ParticleSystemTransferTest, SettingsAreClampedOnLoad)
         {"speed 250", with([](StoredSettings& s) { s.simulationSpeed = 250.0f; }), 5.0f, 100.0f, 0.0f, false},
         {"negative speed", with([](StoredSettings& s) { s.simulationSpeed = -2.0f; }), 5.0f, 0.0f, 0.0f, false},
         {"negative delay", with([](StoredSettings& s) { s.startDelay = -3.0f; }), 5.0f, 1.0f, 0.0f, false},
-        {"prewarm without looping", with([](StoredSettings& s) { s.looping = false, s.prewarm = true, s.startDelay = 2.0f; }),
-         5.0f, 1.0f, 2.0f, false},
+        {"prewarm without looping",
+         with([](StoredSettings& s) { s.looping = false, s.prewarm = true, s.startDelay = 2.0f; }), 5.0f, 1.0f, 2.0f,
+         false},
         {"looping prewarm with delay 2", with([](StoredSettings& s) { s.prewarm = true, s.startDelay = 2.0f; }), 5.0f,
          1.0f, 0.0f, true},
         {"the old speed name", with([](StoredSettings& s) { s.speedName = "speed", s.simulationSpeed = 3.0f; }), 5.0f,
@@ -168,8 +169,8 @@ TEST(ParticleSystemTransferTest, OlderVersionsAreConverted)
          kSimulationSpaceWorld, kScalingModeLocal, 0.0f},
         {"version 5 reads the seed alone", with(5, [](StoredSettings& s) { s.randomSeed = 1234; }), 1234, true,
          kSimulationSpaceLocal, kScalingModeLocal, 0.0f},
-        {"version 4, moving with the transform", with(4, [](StoredSettings& s) { s.moveWithTransform = 1; }), 0,
-         true, kSimulationSpaceLocal, kScalingModeLocal, 0.0f},
+        {"version 4, moving with the transform", with(4, [](StoredSettings& s) { s.moveWithTransform = 1; }), 0, true,
+         kSimulationSpaceLocal, kScalingModeLocal, 0.0f},
         {"version 4, not moving", with(4, [](StoredSettings& s) { s.moveWithTransform = 0; }), 0, true,
          kSimulationSpaceWorld, kScalingModeLocal, 0.0f},
         {"version 5 space World", with(5, [](StoredSettings& s) { s.moveWithTransform = 1; }), 0, true,
@@ -348,10 +349,10 @@ TEST_F(StoredModuleTest, SubModuleVersionOneLegacyFieldsBecomeEntries)
 
 TEST(ParticleSystemTransferTest, TextureSheetCyclesAreWholeAndAtLeastOne)
 {
-    for (const auto& [stored, loaded] : {std::pair{3.7f, 3.0f}, std::pair{0.5f, 1.0f}, std::pair{NAN, 1.0f},
-                                         std::pair{1e20f, 1e20f}})
+    for (const auto& [stored, loaded] :
+         {std::pair{3.7f, 3.0f}, std::pair{0.5f, 1.0f}, std::pair{NAN, 1.0f}, std::pair{1e20f, 1e20f}})
     {
-                DetachedSystem system;
+        DetachedSystem system;
         TypeTreeBuilder tree("ParticleSystem");
         ByteWriter data;
         tree.Version(5).Begin("UVModule", "UVModule").Field("cycles", "float", 4).End();
