@@ -40,6 +40,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
 #include "fuzz/GuidedRecord.h"
+#include "fuzz/ParticleSystemRecord.h"
 #include "Runtime/Particles/Values/MinMaxCurve.h"
 #include "Runtime/Particles/Values/MinMaxGradient.h"
 
@@ -465,6 +466,23 @@ bool WriteGuidedTransferSeeds()
            WriteSeed("guided_transfer", 1, StoredRecord(old)) && WriteSeed("guided_transfer", 2, StoredRecord(empty));
 }
 
+// A stored form behind the selector byte its target reads first.
+Bytes WithSelector(uint8_t selector, Bytes bytes)
+{
+    bytes.insert(bytes.begin(), selector);
+    return bytes;
+}
+
+// The binary form of a value.
+template <class Value> Bytes BinaryForm(Value& value)
+{
+    DynamicArray<uint8_t> bytes(kMemSerialization);
+    BinaryWriteTransfer write(bytes, 0);
+    write.Transfer(value, "Base");
+    (void)write.Complete();
+    return Bytes(bytes.Data(), bytes.Data() + bytes.Size());
+}
+
 // Particle values behind their selector byte: bit 0 the value (gradient),
 // bits 1-2 the reader (0 binary, 2 and 3 type tree before the data).
 bool WriteParticleValueSeeds()
@@ -480,23 +498,29 @@ bool WriteParticleValueSeeds()
     MinMaxGradient gradient;
     gradient.minMaxState = MinMaxGradient::kGradientModeTwoGradients;
     gradient.minColor = ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f);
-    const auto withSelector = [](uint8_t selector, Bytes bytes)
-    {
-        bytes.insert(bytes.begin(), selector);
-        return bytes;
-    };
-    const auto binary = [](auto& value)
-    {
-        DynamicArray<uint8_t> bytes(kMemSerialization);
-        BinaryWriteTransfer write(bytes, 0);
-        write.Transfer(value, "Base");
-        (void)write.Complete();
-        return Bytes(bytes.Data(), bytes.Data() + bytes.Size());
-    };
-    return WriteSeed("particle_values", 0, withSelector(0, binary(curve))) &&
-           WriteSeed("particle_values", 1, withSelector(1, binary(gradient))) &&
-           WriteSeed("particle_values", 2, withSelector(4, StoredRecord(curve))) &&
-           WriteSeed("particle_values", 3, withSelector(5, StoredRecord(gradient)));
+    return WriteSeed("particle_values", 0, WithSelector(0, BinaryForm(curve))) &&
+           WriteSeed("particle_values", 1, WithSelector(1, BinaryForm(gradient))) &&
+           WriteSeed("particle_values", 2, WithSelector(4, StoredRecord(curve))) &&
+           WriteSeed("particle_values", 3, WithSelector(5, StoredRecord(gradient)));
+}
+
+// A particle system behind its selector byte (bits 0-1 the reader: 0 binary,
+// 2 and 3 type tree before the data): the defaults, and every module on.
+bool WriteParticleSystemSeeds()
+{
+    FuzzParticleSystemRecord defaults;
+    FuzzParticleSystemRecord busy;
+#define PARTICLE_MODULE_ENABLE(Name) busy.modules.Name##_.enabled = true;
+    PARTICLE_SYSTEM_MODULES(PARTICLE_MODULE_ENABLE)
+#undef PARTICLE_MODULE_ENABLE
+    busy.modules.EmissionModule_.m_BurstCount = 2;
+    busy.modules.SubModule_.subEmitters.PushBack(SubEmitterData{});
+    busy.modules.ColorModule_.gradient.minMaxState = MinMaxGradient::kGradientModeTwoGradients;
+    busy.customData.mode[0] = CustomDataModule::kModeVector;
+    return WriteSeed("particle_system", 0, WithSelector(0, BinaryForm(defaults))) &&
+           WriteSeed("particle_system", 1, WithSelector(0, BinaryForm(busy))) &&
+           WriteSeed("particle_system", 2, WithSelector(2, StoredRecord(defaults))) &&
+           WriteSeed("particle_system", 3, WithSelector(2, StoredRecord(busy)));
 }
 
 // A manager's block behind its selector byte.
@@ -1064,7 +1088,7 @@ int main(int argc, char** argv)
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
                     WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
                     WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
-                    WriteParticleValueSeeds() && WriteCookedMeshSeeds();
+                    WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -9,7 +9,6 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
 {
@@ -86,8 +85,6 @@ void RegisterLegacyParticleClasses(TypeRegistry& registry)
 void RegisterLegacyParticlesModule(TypeRegistry& registry)
 {
     RegisterLegacyParticleClasses(registry);
-    SetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate,
-                       static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Register(&UpdateFromCallbackList);
     AddModuleScriptBindingsStep(&RegisterLegacyParticleBindings);
 }

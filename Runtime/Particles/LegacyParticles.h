@@ -82,12 +82,13 @@ protected:
 // MeshParticleEmitter, ParticleEmitter.
 void RegisterLegacyParticleClasses(TypeRegistry& registry);
 
-// The module's registration: its classes, the legacy particle update as
-// player-loop phase 75 and in the callback list the scene-load integration
-// runs (list 9), and the script bindings.
+// The module's registration: its classes, the legacy particle update in the
+// callback list the scene-load integration runs (list 9), and the script
+// bindings. The per-frame particle slot runs the update too (see
+// UpdateParticlesPhase).
 void RegisterLegacyParticlesModule(TypeRegistry& registry);
 
-// The update of phase 75: while play mode is active and the time manager's
+// The legacy step of the frame: while play mode is active and the time manager's
 // delta time is at least 0.0001 seconds, steps every live emitter with it.
 // Without a time manager nothing is stepped.
 void UpdateLegacyParticleEmitters();

@@ -1,5 +1,6 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Particles/LegacyParticles.h"
+#include "Runtime/Particles/System/ParticleSystemRegistration.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
@@ -8,4 +9,5 @@ void RegisterParticlesArea(RegistrationLevel level)
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleClassRegistration(&RegisterLegacyParticlesModule);
+    AddModuleClassRegistration(&RegisterParticleSystemModule);
 }

@@ -4,11 +4,8 @@
 // ranged, which walks the fast and segmented forms built from what was read.
 // The first byte selects the value (bit 0) and the reader (bits 1-2).
 
-#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Foundation/Serialize/MemoryCaches.h"
-#include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Serialize/TypeTreeConversions.h"
-#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "fuzz/StoredFormReaders.h"
 #include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 #include "Runtime/Particles/Values/MinMaxCurve.h"
 #include "Runtime/Particles/Values/MinMaxGradient.h"
@@ -37,30 +34,8 @@ template <class Value> void Read(uint8_t selector, const uint8_t* data, size_t s
 {
     Value value;
     const int reader = (selector >> 1) & 3;
-    if (reader == 0)
-    {
-        BinaryReadTransfer transfer(data, size, 0, kMemSerialization);
-        transfer.Transfer(value, "Base");
-    }
-    else if (reader == 1)
-    {
-        SwappedBinaryReadTransfer transfer(data, size, 0, kMemSerialization);
-        transfer.Transfer(value, "Base");
-    }
-    else
-    {
-        const uint8_t* position = data;
-        const uint8_t* end = data + size;
-        TypeTree tree(kMemSerialization);
-        if (!tree.ReadBlob(position, end, false) || tree.Root().IsEmpty())
-            return;
-        const uint64_t dataSize = uint64_t(end - position);
-        BlockArrayCacheReader cache(position, dataSize);
-        TypeTreeReadTransfer transfer;
-        transfer.SetupReadTypeTree(tree.Root(), 0, dataSize, 0, kMemSerialization);
-        transfer.GetCachedReader().InitRead(cache, 0, dataSize);
-        transfer.Transfer(value, "Base");
-    }
+    if (!ReadStoredForm(value, reader < 2 ? reader : 2, data, size))
+        return;
     Use(value);
 }
 } // namespace

@@ -31,7 +31,7 @@ struct Particle
 static_assert(sizeof(Particle) == 120, "the script's particle record is 120 bytes");
 
 // One stored collision of a particle, as the collision pass records it: 11 words.
-struct ParticleCollisionRecord
+struct StoredParticleCollision
 {
     Vector3f intersection;
     Vector3f normal;
@@ -39,7 +39,7 @@ struct ParticleCollisionRecord
     int32_t colliderInstanceId;  // the collider as reported to scripts
     int32_t componentInstanceId; // the component whose game object collides; events group by it
 };
-static_assert(sizeof(ParticleCollisionRecord) == 44, "a stored collision event is 11 words");
+static_assert(sizeof(StoredParticleCollision) == 44, "a stored collision event is 11 words");
 
 enum ParticleSystemTriggerEventType
 {
@@ -121,7 +121,7 @@ public:
     ParticleChannel<float> emitAccumulator[kMaxEmitAccumulators];
 
     ParticleBits lightBits;
-    DynamicArray<ParticleCollisionRecord> collisionEvents{kMemParticles};
+    DynamicArray<StoredParticleCollision> collisionEvents{kMemParticles};
     DynamicArray<int32_t> triggerParticles[kTriggerEventTypeCount] = {
         DynamicArray<int32_t>(kMemParticles), DynamicArray<int32_t>(kMemParticles),
         DynamicArray<int32_t>(kMemParticles), DynamicArray<int32_t>(kMemParticles)};

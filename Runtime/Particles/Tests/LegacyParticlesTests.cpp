@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Tests/RegisteredClassExpectations.h"
 #include "Runtime/Particles/LegacyParticles.h"
+#include "Runtime/Particles/System/ParticleSystemRegistration.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -34,6 +35,7 @@ const TypeSystemTestRegistration s_Classes(
         GameManager::RegisterClass(registry);
         TimeManager::RegisterClass(registry);
         RegisterLegacyParticlesModule(registry);
+        RegisterParticleSystemModule(registry);
         RegisterObjectClass<CountingEmitter>(registry, {990015, "CountingEmitter"});
     });
 
@@ -64,7 +66,7 @@ void StepFrame(TimeManager& time, float scale)
 TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmittersWithTheFrameDeltaTime)
 {
     EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate),
-              static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
+              static_cast<PlayerLoopFunction>(&UpdateParticlesPhase));
     TimeManager* time = Object::Produce<TimeManager>();
     time->Reset();
     GlobalManagerSlots::SetManager(kTimeManagerSlot, time);

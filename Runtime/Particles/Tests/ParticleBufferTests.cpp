@@ -292,7 +292,7 @@ TEST_F(ParticleBufferTest, ClearEmptiesTheParticlesAndTheTriggerLists)
     buffer->triggerInsideBits.Set(2, true);
     buffer->triggerParticles[kTriggerEventEnter].PushBack(2);
     buffer->SetCollectsCollisionEvents(true);
-    buffer->collisionEvents.PushBack(ParticleCollisionRecord{});
+    buffer->collisionEvents.PushBack(StoredParticleCollision{});
     buffer->Clear();
     EXPECT_EQ(buffer->Count(), 0u);
     EXPECT_TRUE(buffer->triggerParticles[kTriggerEventEnter].Empty());

@@ -1,0 +1,225 @@
+#pragma once
+
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+#include "Runtime/Particles/Values/ParticleRandom.h"
+
+class Mesh;
+class MeshRenderer;
+class SkinnedMeshRenderer;
+
+// The start values of every new particle (the system's main module). Always
+// enabled.
+struct InitialModule : ParticleSystemModule
+{
+    InitialModule();
+    void Reset();
+    void CheckConsistency();
+    // The module's random stream, from the system's seed.
+    void ResetSeed(uint32_t seed) { random.SeedFromOne(seed); }
+    // Start values a single emission applies instead of the drawn ones.
+    void ResetStartOverrides();
+
+    MinMaxCurve startLifetime;
+    MinMaxCurve startSpeed;
+    MinMaxGradient startColor;
+    MinMaxCurve startSize;
+    MinMaxCurve startSizeY;
+    MinMaxCurve startSizeZ;
+    MinMaxCurve startRotationX;
+    MinMaxCurve startRotationY;
+    MinMaxCurve startRotation;
+    float randomizeRotationDirection = 0.0f;
+    int32_t maxNumParticles = 1000;
+    bool size3D = false;
+    bool rotation3D = false;
+    MinMaxCurve gravityModifier;
+    // Stored only by data of version 1 (the inherit velocity of the system
+    // before it had a module of its own); 0 otherwise.
+    float inheritVelocity = 0.0f;
+
+    ParticleRandom random;
+    uint32_t startTint = 0xFFFFFFFFu;
+    Vector3f startSizeScale{1.0f, 1.0f, 1.0f};
+    Vector3f startRotationOffset{0.0f, 0.0f, 0.0f};
+    Vector3f startAxisOfRotation{0.0f, 0.0f, 0.0f};
+
+    static const char* GetTypeString() { return "InitialModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        TransferEnabled(transfer);
+        transfer.Transfer(startLifetime, "startLifetime");
+        transfer.Transfer(startSpeed, "startSpeed");
+        transfer.Transfer(startColor, "startColor");
+        transfer.Transfer(startSize, "startSize");
+        transfer.Transfer(startSizeY, "startSizeY");
+        transfer.Transfer(startSizeZ, "startSizeZ");
+        transfer.Transfer(startRotationX, "startRotationX");
+        transfer.Transfer(startRotationY, "startRotationY");
+        transfer.Transfer(startRotation, "startRotation");
+        transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+        transfer.Transfer(maxNumParticles, "maxNumParticles");
+        transfer.Transfer(size3D, "size3D");
+        transfer.Transfer(rotation3D, "rotation3D");
+        transfer.Align();
+        if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
+        {
+            if (transfer.IsVersionAtMost(1))
+                transfer.Transfer(inheritVelocity, "inheritVelocity");
+            if (transfer.IsVersionAtMost(2))
+            {
+                float gravity = gravityModifier.scalar;
+                transfer.Transfer(gravity, "gravityModifier");
+                SetCurveConstant(gravityModifier, gravity);
+                return;
+            }
+        }
+        transfer.Transfer(gravityModifier, "gravityModifier");
+    }
+};
+
+// Where new particles start and in which direction they leave.
+struct ShapeModule : ParticleSystemModule
+{
+    ShapeModule();
+    void Reset();
+    // The clamps that need no mesh; the material index is clamped when the
+    // mesh source is resolved.
+    void CheckConsistency();
+    // Lane k of the shape stream from seed + 367·k.
+    void ResetSeed(uint32_t seed) { shapeRandom.SeedFromOne(seed); }
+
+    int32_t type = 4;
+    float radius = 1.0f;
+    float angle = 25.0f;
+    float length = 5.0f;
+    float boxX = 1.0f;
+    float boxY = 1.0f;
+    float boxZ = 1.0f;
+    float arc = 360.0f;
+    int32_t placementMode = 0;
+    PPtr<Mesh> m_Mesh;
+    PPtr<MeshRenderer> m_MeshRenderer;
+    PPtr<SkinnedMeshRenderer> m_SkinnedMeshRenderer;
+    int32_t m_MeshMaterialIndex = 0;
+    float m_MeshNormalOffset = 0.0f;
+    float m_MeshScale = 1.0f;
+    bool m_UseMeshMaterialIndex = false;
+    bool m_UseMeshColors = true;
+    bool alignToDirection = false;
+    float randomDirectionAmount = 0.0f;
+    float sphericalDirectionAmount = 0.0f;
+
+    ParticleRandom shapeRandom;
+
+    static const char* GetTypeString() { return "ShapeModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        {
+            transfer.Transfer(m_Mesh, "m_Mesh");
+            transfer.Transfer(m_MeshRenderer, "m_MeshRenderer");
+            transfer.Transfer(m_SkinnedMeshRenderer, "m_SkinnedMeshRenderer");
+            return;
+        }
+        transfer.SetVersion(3);
+        TransferEnabled(transfer);
+        transfer.Transfer(type, "type");
+        transfer.Transfer(radius, "radius");
+        transfer.Transfer(angle, "angle");
+        transfer.Transfer(length, "length");
+        transfer.Transfer(boxX, "boxX");
+        transfer.Transfer(boxY, "boxY");
+        transfer.Transfer(boxZ, "boxZ");
+        transfer.Transfer(arc, "arc");
+        transfer.Transfer(placementMode, "placementMode");
+        transfer.Transfer(m_Mesh, "m_Mesh");
+        transfer.Transfer(m_MeshRenderer, "m_MeshRenderer");
+        transfer.Transfer(m_SkinnedMeshRenderer, "m_SkinnedMeshRenderer");
+        transfer.Transfer(m_MeshMaterialIndex, "m_MeshMaterialIndex");
+        transfer.Transfer(m_MeshNormalOffset, "m_MeshNormalOffset");
+        transfer.Transfer(m_MeshScale, "m_MeshScale");
+        transfer.Transfer(m_UseMeshMaterialIndex, "m_UseMeshMaterialIndex");
+        transfer.Transfer(m_UseMeshColors, "m_UseMeshColors");
+        transfer.Transfer(alignToDirection, "alignToDirection");
+        transfer.Align();
+        transfer.Transfer(randomDirectionAmount, "randomDirectionAmount");
+        transfer.Transfer(sphericalDirectionAmount, "sphericalDirectionAmount");
+        if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
+        {
+            if (transfer.IsVersionAtMost(2))
+            {
+                bool randomDirection = randomDirectionAmount != 0.0f;
+                transfer.Transfer(randomDirection, "randomDirection");
+                randomDirectionAmount = randomDirection ? 1.0f : 0.0f;
+            }
+        }
+    }
+};
+
+// Particles per second, per unit travelled, and up to four bursts.
+struct EmissionModule : ParticleSystemModule
+{
+    static constexpr int kMaxNumBursts = 4;
+
+    EmissionModule();
+    void Reset();
+    void CheckConsistency();
+    // The slot count kept in [0, 4], after every read and every set.
+    void SetBurstCount(int count) { m_BurstCount = ClampInt(count, 0, kMaxNumBursts); }
+
+    MinMaxCurve rateOverTime;
+    MinMaxCurve rateOverDistance;
+    int32_t cnt[kMaxNumBursts];
+    int32_t cntmax[kMaxNumBursts];
+    float time[kMaxNumBursts];
+    int32_t m_BurstCount = 0;
+
+    static const char* GetTypeString() { return "EmissionModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kCntNames[] = {"cnt0", "cnt1", "cnt2", "cnt3"};
+        static const char* const kCntMaxNames[] = {"cntmax0", "cntmax1", "cntmax2", "cntmax3"};
+        static const char* const kTimeNames[] = {"time0", "time1", "time2", "time3"};
+        transfer.SetVersion(3);
+        TransferEnabled(transfer);
+        transfer.Transfer(rateOverTime, "rateOverTime");
+        transfer.Transfer(rateOverDistance, "rateOverDistance");
+        for (int i = 0; i < kMaxNumBursts; ++i)
+            transfer.Transfer(cnt[i], kCntNames[i]);
+        for (int i = 0; i < kMaxNumBursts; ++i)
+            transfer.Transfer(cntmax[i], kCntMaxNames[i]);
+        for (int i = 0; i < kMaxNumBursts; ++i)
+            transfer.Transfer(time[i], kTimeNames[i]);
+        transfer.Transfer(m_BurstCount, "m_BurstCount");
+        transfer.Align();
+        if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
+            ReadOldForms(transfer);
+        if constexpr (TransferFunction::IsReading())
+            SetBurstCount(m_BurstCount);
+    }
+
+private:
+    template <class TransferFunction> void ReadOldForms(TransferFunction& transfer)
+    {
+        if (transfer.IsVersionAtMost(1))
+            for (int i = 0; i < kMaxNumBursts; ++i)
+                cntmax[i] = cnt[i];
+        if (!transfer.IsVersionAtMost(2))
+            return;
+        int32_t storedType = 0;
+        transfer.Transfer(storedType, "m_Type");
+        if (storedType != 0)
+        {
+            transfer.Transfer(rateOverDistance, "rate");
+            SetCurveScalar(rateOverTime, 0.0f);
+            m_BurstCount = 0;
+        }
+        else
+        {
+            transfer.Transfer(rateOverTime, "rate");
+            SetCurveScalar(rateOverDistance, 0.0f);
+        }
+    }
+};

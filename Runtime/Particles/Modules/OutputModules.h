@@ -1,0 +1,143 @@
+#pragma once
+
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+#include "Runtime/Particles/Values/ParticleRandom.h"
+
+class Light;
+
+// The modules whose results leave the particle buffer: particle lights,
+// trails and the two custom-data streams.
+
+struct LightsModule : ParticleSystemModule
+{
+    LightsModule();
+    void Reset();
+    void CheckConsistency();
+    void ResetSeed(uint32_t seed) { random.Seed(seed); }
+
+    float ratio = 0.0f;
+    PPtr<Light> light;
+    bool randomDistribution = true;
+    bool color = true;     // the light takes the particle's colour
+    bool range = true;     // the particle's size scales the range
+    bool intensity = true; // the particle's alpha scales the intensity
+    MinMaxCurve rangeCurve;
+    MinMaxCurve intensityCurve;
+    int32_t maxLights = 20;
+
+    XorShift128 random;
+    float ratioAccumulator = 0.0f;
+
+    static const char* GetTypeString() { return "LightsModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        {
+            transfer.Transfer(light, "light");
+            return;
+        }
+        TransferEnabled(transfer);
+        transfer.Transfer(ratio, "ratio");
+        transfer.Transfer(light, "light");
+        transfer.Transfer(randomDistribution, "randomDistribution");
+        transfer.Transfer(color, "color");
+        transfer.Transfer(range, "range");
+        transfer.Transfer(intensity, "intensity");
+        transfer.Transfer(rangeCurve, "rangeCurve");
+        transfer.Transfer(intensityCurve, "intensityCurve");
+        transfer.Transfer(maxLights, "maxLights");
+    }
+};
+
+struct TrailModule : ParticleSystemModule
+{
+    TrailModule();
+    void Reset();
+    void CheckConsistency();
+
+    float ratio = 1.0f;
+    MinMaxCurve lifetime;
+    float minVertexDistance = 0.2f;
+    int32_t textureMode = 0;
+    bool worldSpace = false;
+    bool dieWithParticles = true;
+    bool sizeAffectsWidth = true;
+    bool sizeAffectsLifetime = false;
+    bool inheritParticleColor = true;
+    MinMaxGradient colorOverLifetime;
+    MinMaxCurve widthOverTrail;
+    MinMaxGradient colorOverTrail;
+
+    // Set whenever worldSpace changes: the recorded points are dropped.
+    bool clearHistory = false;
+    float trailTime = 0.0f;
+    int32_t lastVertexCount = 0;
+
+    static const char* GetTypeString() { return "TrailModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferEnabled(transfer);
+        transfer.Transfer(ratio, "ratio");
+        transfer.Transfer(lifetime, "lifetime");
+        transfer.Transfer(minVertexDistance, "minVertexDistance");
+        transfer.Transfer(textureMode, "textureMode");
+        const bool wasWorldSpace = worldSpace;
+        transfer.Transfer(worldSpace, "worldSpace");
+        if (TransferFunction::IsReading() && worldSpace != wasWorldSpace)
+            clearHistory = true;
+        transfer.Transfer(dieWithParticles, "dieWithParticles");
+        transfer.Transfer(sizeAffectsWidth, "sizeAffectsWidth");
+        transfer.Transfer(sizeAffectsLifetime, "sizeAffectsLifetime");
+        transfer.Transfer(inheritParticleColor, "inheritParticleColor");
+        transfer.Align();
+        transfer.Transfer(colorOverLifetime, "colorOverLifetime");
+        transfer.Transfer(widthOverTrail, "widthOverTrail");
+        transfer.Transfer(colorOverTrail, "colorOverTrail");
+    }
+};
+
+// Two streams of per-particle data: up to four curves or one colour each.
+// Allocated apart from the other modules.
+struct CustomDataModule : ParticleSystemModule
+{
+    static constexpr int kStreamCount = 2;
+    static constexpr int kComponentCount = 4;
+    enum : int32_t
+    {
+        kModeDisabled = 0,
+        kModeVector = 1,
+        kModeColor = 2
+    };
+
+    CustomDataModule();
+    virtual ~CustomDataModule() = default;
+    void Reset();
+    void CheckConsistency();
+
+    int32_t mode[kStreamCount];
+    int32_t vectorComponentCount[kStreamCount];
+    MinMaxGradient color[kStreamCount];
+    MinMaxCurve vector[kStreamCount][kComponentCount];
+
+    static const char* GetTypeString() { return "CustomDataModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kModeNames[] = {"mode0", "mode1"};
+        static const char* const kCountNames[] = {"vectorComponentCount0", "vectorComponentCount1"};
+        static const char* const kColorNames[] = {"color0", "color1"};
+        static const char* const kVectorNames[kStreamCount][kComponentCount] = {
+            {"vector0_0", "vector0_1", "vector0_2", "vector0_3"}, {"vector1_0", "vector1_1", "vector1_2", "vector1_3"}};
+        if constexpr (TransferFunction::IsRemapPPtrTransfer())
+            return;
+        TransferEnabled(transfer);
+        for (int k = 0; k < kStreamCount; ++k)
+        {
+            transfer.Transfer(mode[k], kModeNames[k]);
+            transfer.Transfer(vectorComponentCount[k], kCountNames[k]);
+            transfer.Transfer(color[k], kColorNames[k]);
+            for (int i = 0; i < kComponentCount; ++i)
+                transfer.Transfer(vector[k][i], kVectorNames[k][i]);
+        }
+    }
+};

@@ -1,0 +1,234 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/System/ParticleSystemSettings.h"
+#include "Runtime/Particles/Values/ParticleRandom.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+class ParticleBuffer;
+
+enum ParticleSystemPlayState : int32_t
+{
+    kParticleSystemStopped = 0,
+    kParticleSystemPlaying = 1,
+    kParticleSystemPaused = 2
+};
+
+// Stop behaviours scripts pass.
+enum ParticleSystemStopBehavior : int32_t
+{
+    kStopEmittingAndClear = 0,
+    kStopEmitting = 1
+};
+
+inline Matrix4x4f IdentityMatrix4()
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    return m;
+}
+inline Matrix3x3f IdentityMatrix3()
+{
+    Matrix3x3f m;
+    m.SetIdentity();
+    return m;
+}
+
+// Simulate flags.
+constexpr uint32_t kSimulateFixedTimeStep = 1;
+constexpr uint32_t kSimulateRestart = 2;
+
+// The emission's carry between counts and its one-lane random stream.
+struct EmissionState
+{
+    // Both accumulators 0; the stream from the seed.
+    void Restart(uint32_t seed)
+    {
+        invAmount = 0.0f;
+        accumulator = 0.0f;
+        random.Seed(seed);
+    }
+
+    float invAmount = 0.0f;
+    float accumulator = 0.0f;
+    XorShift128 random{0};
+};
+
+// One pending emission of a system caught up after culling.
+struct ProceduralEmission
+{
+    float time = 0.0f;
+    float count = 0.0f;
+};
+
+// The runtime playback state (not serialized).
+struct ParticleSystemState
+{
+    float accumulatedTime = 0.0f;
+    float delayRemaining = 0.0f;
+    int32_t playState = kParticleSystemStopped;
+    bool needsRestart = true;
+    bool stopEmitting = false;
+    int32_t raycastBudget = 0;
+    bool isSubEmitter = false;
+    bool supportsProcedural = true;
+    bool proceduralInvalid = false;
+    bool sendTransformChanged = false;
+    bool hasRotation3D = false;
+    bool hasSize3D = false;
+    bool culled = false;
+    bool firstUpdatePending = true;
+    double culledTime = 0.0;
+    double stopTime = 0.0;
+    int32_t loopCount = 0;
+    Matrix4x4f localToWorld = IdentityMatrix4();
+    Matrix4x4f simulationMatrix = IdentityMatrix4();
+    Matrix4x4f worldToLocal = IdentityMatrix4();
+    Matrix3x3f emitterRotation = IdentityMatrix3();
+    Vector3f previousEmitterPosition{0.0f, 0.0f, 0.0f};
+    Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
+    Vector3f shapeScale{1.0f, 1.0f, 1.0f};
+    Vector3f emitterScale{1.0f, 1.0f, 1.0f};
+    bool rigidbodyDriven = false;
+    Vector3f previousRigidbodyPosition{0.0f, 0.0f, 0.0f};
+    Vector3f rigidbodyPosition{0.0f, 0.0f, 0.0f};
+    Vector3f rigidbodyVelocity{0.0f, 0.0f, 0.0f};
+    MinMaxAABB bounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};
+    float maxScriptParticleSize = 0.0f;
+    float time = 0.0f;
+    DynamicArray<ProceduralEmission> proceduralEmissions{kMemParticles};
+    EmissionState emissionState;
+};
+
+// The particle system component ("ParticleSystem", 198): settings, state,
+// the modules, the custom data module and the particle buffer, and the
+// playback state machine scripts drive. Playing systems sit on the
+// manager's list, which the per-frame update visits.
+class ParticleSystem : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(ParticleSystem, Component)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    static constexpr int kClassVersion = 5;
+
+    ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
+
+    void BeforeDestroy() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void Reset() override;
+    void Deactivate(DeactivateMode mode) override;
+
+    // ---- Playback
+    void Play(bool autoPrewarm = true);
+    void Stop(int behavior = kStopEmittingAndClear);
+    void Pause();
+    void Clear();
+    void Simulate(float t, uint32_t flags);
+    bool IsAlive() const;
+    bool IsPlaying() const;
+    bool IsEmitting() const;
+    bool IsStopped() const;
+    bool IsPaused() const { return m_State.playState == kParticleSystemPaused; }
+    // Whether a culled system would still be alive at the given clock time.
+    bool IsCulledSystemAlive(double clock) const;
+    float GetLoopedTime(float t) const;
+
+    // Waits for the system's update job (and, with all, the render jobs).
+    void SyncJobs(bool all);
+    void AddToManager();
+    void RemoveFromManager();
+    int GetManagerIndex() const { return m_ManagerIndex; }
+    void SetManagerIndex(int index) { m_ManagerIndex = index; }
+
+    void ClearParticles();
+    // The modules' random streams from the seed, also those of the active
+    // sub-emitters.
+    void RestartEmission();
+    bool DetermineSupportsProcedural() const;
+    // Recomputes the bounds of the particles (empty without particles).
+    void UpdateBounds();
+    AABB GetWorldBounds() const;
+    // The emitter matrices from the Transform.
+    void UpdateTransformData();
+
+    // Emits count particles now (a script's Emit); the simulation decides
+    // their values.
+    void Emit(int count);
+
+    // The highest system reached through parents that all carry one.
+    ParticleSystem* FindTopSystem();
+    void SetPlayOnAwakeHierarchy(bool value);
+    void OnTransformMessage(uint32_t flags);
+
+    // ---- Settings and state
+    ParticleSystemSettings& GetSettings() { return m_Settings; }
+    const ParticleSystemSettings& GetSettings() const { return m_Settings; }
+    ParticleSystemState& GetState() { return m_State; }
+    const ParticleSystemState& GetState() const { return m_State; }
+    ParticleSystemModules& GetModules() { return *m_Modules; }
+    const ParticleSystemModules& GetModules() const { return *m_Modules; }
+    CustomDataModule& GetCustomDataModule() { return *m_CustomDataModule; }
+    const CustomDataModule& GetCustomDataModule() const { return *m_CustomDataModule; }
+    ParticleBuffer& GetParticles() { return *m_Particles; }
+    const ParticleBuffer& GetParticles() const { return *m_Particles; }
+    size_t GetParticleCount() const;
+
+    float GetTime() const { return m_State.time; }
+    void SetTime(float time) { m_State.time = time; }
+    // Setting the seed turns the automatic seed off.
+    void SetRandomSeed(uint32_t seed);
+    void SetStartDelay(float delay) { SetCurveScalar(m_Settings.startDelay, delay); }
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // The four raycast budget fields of the world collision.
+    int32_t collisionQuality = 0;
+    int32_t collisionRaycastInterval = 0;
+    int32_t collisionRaycastCountdown = 0;
+    int32_t collisionRaycastBudget = 0;
+
+private:
+    void Restart(bool autoPrewarm);
+    bool IsExpired() const;
+    bool IsExpiredAt(double clock) const;
+    float GetStartLifetime() const { return m_Modules->InitialModule_.startLifetime.scalar; }
+
+    ParticleBuffer* m_Particles = nullptr;
+    ParticleSystemSettings m_Settings;
+    ParticleSystemState m_State;
+    ParticleSystemModules* m_Modules = nullptr;
+    CustomDataModule* m_CustomDataModule = nullptr;
+    int32_t m_ManagerIndex = -1;
+    bool m_UpdateJobPending = false;
+};
+
+// The renderer of a particle system ("ParticleSystemRenderer", 199).
+// STAND-IN: ParticleSystemRenderer: no particle geometry and empty bounds; registered class that a system adds
+class ParticleSystemRenderer : public Renderer
+{
+    SORVI_DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer)
+    ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererParticleSystem)
+    {
+    }
+
+    void SetParticleBounds(const AABB& bounds) { m_ParticleBounds = bounds; }
+    const AABB& GetParticleBounds() const { return m_ParticleBounds; }
+
+protected:
+    AABB ComputeLocalAABB() const override { return AABB(); }
+
+private:
+    AABB m_ParticleBounds;
+};

@@ -1,0 +1,105 @@
+#include "Runtime/Particles/System/ParticleSystemManager.h"
+
+#include <ctime>
+
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
+#include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+
+namespace
+{
+ParticleSystemManager* s_Manager = nullptr;
+
+double RealClock()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetRealtimeSinceStartup() : 0.0;
+}
+} // namespace
+
+ParticleSystemManager::ParticleSystemManager(uint32_t calendarSeconds)
+    : m_SeedGenerator(calendarSeconds), m_Clock(&RealClock)
+{
+}
+
+void ParticleSystemManager::Add(ParticleSystem& system)
+{
+    if (m_Systems.Size() == m_Systems.Capacity())
+        m_Systems.Reserve(m_Systems.Capacity() == 0 ? 1 : m_Systems.Capacity() * 2);
+    system.SetManagerIndex(int(m_Systems.Size()));
+    m_Systems.PushBack(&system);
+}
+
+void ParticleSystemManager::Remove(ParticleSystem& system)
+{
+    const int index = system.GetManagerIndex();
+    if (index < 0 || size_t(index) >= m_Systems.Size() || m_Systems[index] != &system)
+        return;
+    system.SetManagerIndex(-1);
+    ParticleSystem* last = m_Systems.Back();
+    m_Systems.PopBack();
+    if (last != &system)
+    {
+        m_Systems[index] = last;
+        last->SetManagerIndex(index);
+    }
+}
+
+void ParticleSystemManager::SetClock(Clock clock)
+{
+    m_Clock = clock != nullptr ? clock : &RealClock;
+}
+
+void ParticleSystemManager::SyncAll()
+{
+    if (s_Manager == nullptr)
+        return;
+    for (size_t i = 0; i < s_Manager->GetCount(); ++i)
+        s_Manager->GetSystem(i)->SyncJobs(false);
+}
+
+void ParticleSystemManager::SyncAllAndRemoveFinished()
+{
+    if (s_Manager == nullptr)
+        return;
+    SyncAll();
+    // Walk from the back: a removal moves the last system forward.
+    for (size_t i = s_Manager->GetCount(); i-- > 0;)
+    {
+        ParticleSystem& system = *s_Manager->GetSystem(i);
+        const ParticleSystemState& state = system.GetState();
+        const bool finished =
+            state.playState == kParticleSystemStopped || (state.stopEmitting && system.GetParticleCount() == 0);
+        if (!finished)
+            continue;
+        system.GetState().playState = kParticleSystemStopped;
+        system.RemoveFromManager();
+    }
+}
+
+ParticleSystemManager* GetParticleSystemManager()
+{
+    return s_Manager;
+}
+
+void CreateParticleSystemManager()
+{
+    if (s_Manager != nullptr)
+        return;
+    void* block = LabelAllocAligned(sizeof(ParticleSystemManager), kMemParticles, 16, __FILE__, __LINE__);
+    if (block != nullptr)
+        s_Manager = new (block) ParticleSystemManager(uint32_t(std::time(nullptr)));
+}
+
+void DestroyParticleSystemManager()
+{
+    DeleteLabelledObject(s_Manager, kMemParticles);
+}
+
+ParticleSystemManager* ExchangeParticleSystemManager(ParticleSystemManager* manager)
+{
+    ParticleSystemManager* previous = s_Manager;
+    s_Manager = manager;
+    return previous;
+}

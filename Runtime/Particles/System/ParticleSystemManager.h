@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Particles/Values/ParticleRandom.h"
+
+class ParticleSystem;
+
+// The list of systems the per-frame update visits (each system keeps its
+// position), the generator automatic seeds are drawn from, the clock that
+// stop and cull times are read from, and the frame's delta time.
+class ParticleSystemManager
+{
+public:
+    using Clock = double (*)();
+
+    // The seed generator from the calendar time in seconds.
+    explicit ParticleSystemManager(uint32_t calendarSeconds);
+
+    // Appends the system (capacity doubling, at least 1) and stores its index.
+    void Add(ParticleSystem& system);
+    // The last system moves into the freed position.
+    void Remove(ParticleSystem& system);
+    size_t GetCount() const { return m_Systems.Size(); }
+    ParticleSystem* GetSystem(size_t index) const { return m_Systems[index]; }
+
+    // The next automatic seed.
+    uint32_t NextRandomSeed() { return m_SeedGenerator.Next(); }
+    XorShift128& GetSeedGenerator() { return m_SeedGenerator; }
+
+    double Now() const { return m_Clock(); }
+    // Tests drive the clock; null restores the real one.
+    void SetClock(Clock clock);
+
+    float GetDeltaTime() const { return m_DeltaTime; }
+    void SetDeltaTime(float deltaTime) { m_DeltaTime = deltaTime; }
+
+    // The per-frame update of every listed system, and the synchronisation
+    // that finishes the updates and drops the systems that finished.
+    static void UpdateAll();
+    static void SyncAll();
+    static void SyncAllAndRemoveFinished();
+
+private:
+    DynamicArray<ParticleSystem*> m_Systems{kMemParticles};
+    XorShift128 m_SeedGenerator;
+    Clock m_Clock;
+    float m_DeltaTime = 0.0f;
+};
+
+// The process's manager, made by the class initialisation of ParticleSystem;
+// null before and after.
+ParticleSystemManager* GetParticleSystemManager();
+void CreateParticleSystemManager();
+void DestroyParticleSystemManager();
+// Tests put their own manager in place and restore the previous one.
+ParticleSystemManager* ExchangeParticleSystemManager(ParticleSystemManager* manager);

@@ -1,0 +1,94 @@
+#include "Runtime/Particles/System/ParticleSystemRegistration.h"
+
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Particles/LegacyParticles.h"
+#include "Runtime/Particles/System/ParticlePropertyBindings.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+
+namespace
+{
+ParticleSystemInterface* s_Interface = nullptr;
+
+void OnTransformChangedHandler(Object* receiver, int, MessagePayload& data)
+{
+    static_cast<ParticleSystem*>(receiver)->OnTransformMessage(static_cast<uint32_t>(data.GetInt()));
+}
+
+// STAND-IN: ShapeModule mesh notifications: the system's jobs are synchronised; the mesh source is resolved again by
+// the shape emission
+void OnShapeMeshChangedHandler(Object* receiver, int, MessagePayload&)
+{
+    static_cast<ParticleSystem*>(receiver)->SyncJobs(true);
+}
+
+void UpdateThenSync()
+{
+    ParticleSystemManager::UpdateAll();
+    ParticleSystemManager::SyncAllAndRemoveFinished();
+}
+
+void InstallParticleSystemInterface()
+{
+    if (s_Interface == nullptr)
+        s_Interface = NewLabelledObject<ParticleSystemInterface>(kMemParticles);
+    SetParticleSystemInterface(s_Interface);
+}
+
+void ReleaseParticleSystemInterface()
+{
+    SetParticleSystemInterface(nullptr);
+    DeleteLabelledObject(s_Interface, kMemParticles);
+}
+} // namespace
+
+void ParticleSystemInterface::SyncAll()
+{
+    ParticleSystemManager::SyncAll();
+}
+
+void ParticleSystem::InitializeClass()
+{
+    RegisterRenamedField("ParticleSystem", "speed", "simulationSpeed");
+    CreateParticleSystemManager();
+    CreateParticlePropertyBindings();
+    MessageDispatchTable& messages = GetMessageDispatchTable();
+    messages.SetMessageHandler(TypeOf<ParticleSystem>(), kOnTransformChanged, &OnTransformChangedHandler,
+                               TypeOf<int>());
+    messages.SetMessageHandler(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &OnShapeMeshChangedHandler, nullptr);
+    messages.SetMessageHandler(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &OnShapeMeshChangedHandler, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate, &UpdateParticlesPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kParticleRendererPreparation, &ParticleSystemManager::SyncAllAndRemoveFinished);
+    GetGlobalCallbacks().afterPreviousScenesUnloaded.Register(&UpdateThenSync);
+}
+
+void ParticleSystem::CleanupClass()
+{
+    GetGlobalCallbacks().afterPreviousScenesUnloaded.Unregister(&UpdateThenSync);
+    DestroyParticleSystemManager();
+    DestroyParticlePropertyBindings();
+}
+
+void UpdateParticlesPhase()
+{
+    UpdateLegacyParticleEmitters();
+    ParticleSystemManager::UpdateAll();
+}
+
+void RegisterParticleSystemModule(TypeRegistry& registry)
+{
+    ObjectClassInfo system{198, "ParticleSystem"};
+    system.initCallback = &ParticleSystem::InitializeClass;
+    system.cleanupCallback = &ParticleSystem::CleanupClass;
+    RegisterObjectClass<ParticleSystem>(registry, system);
+    RegisterObjectClass<ParticleSystemRenderer>(registry, {199, "ParticleSystemRenderer"});
+    AddModuleInitializeStep(&InstallParticleSystemInterface);
+    GetModuleCallbacks().cleanup.Register(&ReleaseParticleSystemInterface);
+}

@@ -1,0 +1,63 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Tools/Testing/PlayerRunSupport.h"
+
+// The player itself, started on a folder the composer program made from a
+// description: its scene holds a ParticleSystem, which wakes playing, and
+// the probe script on it stops and plays it.
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The composer program's complaint about the description (empty when it
+// composed the folder).
+std::string Compose(const std::string& description, const fs::path& folder, const fs::path& built)
+{
+    const fs::path file = folder.string() + ".game", log = folder.string() + ".compose.txt";
+    std::ofstream(file) << description;
+    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file.string() + "' '" +
+                                folder.string() + "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" +
+                                (built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll").string() + "' > '" +
+                                log.string() + "' 2>&1";
+    if (std::system(command.c_str()) == 0)
+        return "";
+    const std::string complaint = ReadText(log);
+    return complaint.empty() ? "sorvi-compose failed" : complaint;
+}
+
+const char* const kGame = R"(
+product Particles
+scene Assets/Scenes/Particles.sorvi
+object Emitter script ParticleProbe components ParticleSystem
+)";
+
+TEST(ParticlePlayerTest, ASceneSystemPlaysOnAwakeAndFollowsItsScript)
+{
+    const fs::path built = TestBuildFolder();
+    ASSERT_TRUE(fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"));
+    TemporaryFolder folder("sorvi-particles");
+    const std::string player = CopyPlayerInto(folder, "Particles");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(Compose(kGame, player + "_Data", built), "");
+
+    const std::string output = RunPlayerInBatchMode(player);
+    EXPECT_NE(output.find("ParticleProbe: awake playing True, particles 0"), std::string::npos) << output;
+    EXPECT_NE(output.find("ParticleProbe: stopped playing False"), std::string::npos) << output;
+    EXPECT_NE(output.find("ParticleProbe: played playing True"), std::string::npos) << output;
+    EXPECT_NE(output.find("ParticleProbe: after frames playing True"), std::string::npos) << output;
+}
+} // namespace

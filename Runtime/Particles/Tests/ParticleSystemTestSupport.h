@@ -1,0 +1,56 @@
+#pragma once
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
+
+// Systems on active game objects with a manager of the test's own: a fixed
+// seed generator (seeded with kSeedTime) and a clock the test sets. The
+// process's manager is put back afterwards.
+class ParticleSystemTest : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t kSeedTime = 1234567;
+
+    void SetUp() override
+    {
+        s_Now = 0.0;
+        m_Previous = ExchangeParticleSystemManager(&m_Manager);
+        m_Manager.SetClock([] { return s_Now; });
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Objects)
+            DestroyObjectHierarchy(*gameObject);
+        ExchangeParticleSystemManager(m_Previous);
+    }
+
+    // A new system plays on awake (play mode is on in tests); unless asked
+    // to keep playing, it is stopped again, ready to restart.
+    ParticleSystem& MakeSystem(const char* name = "Particles", Transform* parent = nullptr, bool keepPlaying = false)
+    {
+        const char* classes[] = {"Transform", "ParticleSystem", nullptr};
+        GameObject* gameObject = CreateGameObjectFromList(name, true, 0, classes);
+        if (parent != nullptr)
+            gameObject->GetTransform()->SetParent(parent, false);
+        else
+            m_Objects.push_back(gameObject);
+        ParticleSystem& system = *gameObject->FindComponent<ParticleSystem>();
+        if (!keepPlaying)
+            system.Stop();
+        return system;
+    }
+    static void GiveParticles(ParticleSystem& system, size_t count) { system.GetParticles().Resize(count); }
+
+    static inline double s_Now = 0.0;
+    ParticleSystemManager m_Manager{kSeedTime};
+    ParticleSystemManager* m_Previous = nullptr;
+    std::vector<GameObject*> m_Objects;
+};
