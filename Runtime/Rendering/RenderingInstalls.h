@@ -62,7 +62,11 @@ void ProvideCullingGroupBindings();
 void InstallGfxImageServices();
 void InstallVertexDeclarationSource();
 void InstallDynamicGeometryHooks();
+// The graphics device's module steps: the frame of dynamic geometry, the skybox's buffers.
+void InstallGfxDeviceModule();
 void InstallRenderingShellServices();
+// What the renderers and lights read of the cameras.
+void InstallCameraAccess();
 // Texture ids, sizes and images for the cursor manager.
 void InstallCursorTextureServices();
 // The GUI texture drawing of the software cursor.
