@@ -67,6 +67,10 @@ void InstallGfxDeviceModule();
 void InstallRenderingShellServices();
 // What the renderers and lights read of the cameras.
 void InstallCameraAccess();
+// What the renderers and lights read of the graphics settings.
+void InstallGraphicsSettingsAccess();
+// How mesh filters hand their mesh to the mesh renderer beside them.
+void InstallMeshRendererLink();
 // Texture ids, sizes and images for the cursor manager.
 void InstallCursorTextureServices();
 // The GUI texture drawing of the software cursor.

@@ -63,6 +63,8 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallGfxDeviceModule();
         InstallRenderingShellServices();
         InstallCameraAccess();
+        InstallGraphicsSettingsAccess();
+        InstallMeshRendererLink();
         InstallPlayerRenderingServices();
         InstallCursorTextureServices();
         InstallSoftwareCursorDrawing();
