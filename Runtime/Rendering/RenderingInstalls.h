@@ -62,7 +62,15 @@ void ProvideCullingGroupBindings();
 void InstallGfxImageServices();
 void InstallVertexDeclarationSource();
 void InstallDynamicGeometryHooks();
+// The graphics device's module steps: the frame of dynamic geometry, the skybox's buffers.
+void InstallGfxDeviceModule();
 void InstallRenderingShellServices();
+// What the renderers and lights read of the cameras.
+void InstallCameraAccess();
+// What the renderers and lights read of the graphics settings.
+void InstallGraphicsSettingsAccess();
+// How mesh filters hand their mesh to the mesh renderer beside them.
+void InstallMeshRendererLink();
 // Texture ids, sizes and images for the cursor manager.
 void InstallCursorTextureServices();
 // The GUI texture drawing of the software cursor.

@@ -7,8 +7,8 @@
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SortingGroupManager.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
-#include "Runtime/Rendering/Textures/CustomRenderTextureManager.h"
-#include "Runtime/Rendering/Textures/SplashScreen.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTextureManager.h"
+#include "Runtime/Rendering/Textures/Drawing/SplashScreen.h"
 #include "Runtime/Rendering/ShellServices.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"
@@ -60,7 +60,11 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallGfxImageServices();
         InstallVertexDeclarationSource();
         InstallDynamicGeometryHooks();
+        InstallGfxDeviceModule();
         InstallRenderingShellServices();
+        InstallCameraAccess();
+        InstallGraphicsSettingsAccess();
+        InstallMeshRendererLink();
         InstallPlayerRenderingServices();
         InstallCursorTextureServices();
         InstallSoftwareCursorDrawing();

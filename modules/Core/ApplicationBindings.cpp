@@ -38,7 +38,7 @@
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/System/OpenURL.h"
 #include "Runtime/Shell/Window/Screenshots.h"
-#include "Runtime/Rendering/Textures/SplashScreen.h"
+#include "Runtime/Rendering/Textures/Drawing/SplashScreen.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"
 #include "modules/Core/SystemQueries.h"

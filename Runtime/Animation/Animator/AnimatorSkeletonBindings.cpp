@@ -207,18 +207,6 @@ void DestroySkeletonBindings(SkeletonBindings* bindings, BlobAllocator& allocato
     allocator.Deallocate(bindings);
 }
 
-xform LocalTransformOf(const Transform& transform)
-{
-    const Vector3f p = transform.GetLocalPosition();
-    const Quaternionf q = transform.GetLocalRotation();
-    const Vector3f s = transform.GetLocalScale();
-    xform x;
-    x.t = float3{p.x, p.y, p.z, 0.0f};
-    x.q = float4{q.x, q.y, q.z, q.w};
-    x.s = float3{s.x, s.y, s.z, 0.0f};
-    return x;
-}
-
 void GetBindingDefaultValue(const xform& x, uint32_t type, float* out)
 {
     switch (type)

@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/Data/AnimationMath.h"
 #include "Runtime/Animation/Data/Skeleton.h"
+#include "Runtime/Animation/LocalTransformValues.h"
 
 class BlobAllocator;
 class Transform;
@@ -55,8 +56,6 @@ SkeletonBindings* CreateSkeletonBindingsOptimized(Transform* root, const AvatarC
                                                   BlobAllocator& allocator);
 void DestroySkeletonBindings(SkeletonBindings* bindings, BlobAllocator& allocator);
 
-// The transform's local position, rotation and scale.
-xform LocalTransformOf(const Transform& transform);
 // Type 1 translation, 2 rotation, 3 scale, 4 Euler angles in radians.
 void GetBindingDefaultValue(const xform& x, uint32_t type, float* out);
 // The first constant transform binding from which on every constant equals

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "Runtime/Animation/Animator/AnimatorSkeletonBindings.h"
+#include "Runtime/Animation/LocalTransformValues.h"
 #include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/HumanPoseOps.h"

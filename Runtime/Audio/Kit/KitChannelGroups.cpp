@@ -116,15 +116,6 @@ RESULT ChannelGroup::addGroup(ChannelGroup* group)
     return OK;
 }
 
-RESULT ChannelGroup::getNumGroups(int* count)
-{
-    if (count == nullptr)
-        return ERR_INVALID_PARAM;
-    Lock lock(m_Impl->system->lock);
-    *count = int(m_Impl->children.size());
-    return OK;
-}
-
 RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
 {
     if (group == nullptr)
@@ -133,14 +124,6 @@ RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
     if (index < 0 || size_t(index) >= m_Impl->children.size())
         return ERR_INVALID_PARAM;
     *group = m_Impl->children[size_t(index)];
-    return OK;
-}
-
-RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
-{
-    if (group == nullptr)
-        return ERR_INVALID_PARAM;
-    *group = m_Impl->parent != nullptr ? m_Impl->parent->handle : nullptr;
     return OK;
 }
 
@@ -201,28 +184,12 @@ RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
     return OK;
 }
 
-RESULT ChannelGroup::getDSPHead(DSP** dsp)
-{
-    if (dsp == nullptr)
-        return ERR_INVALID_PARAM;
-    *dsp = m_Impl->head;
-    return OK;
-}
-
 RESULT ChannelGroup::setVolume(float volume)
 {
     if (IsBad(volume))
         return ERR_INVALID_FLOAT;
     Lock lock(m_Impl->system->lock);
     m_Impl->volume = std::max(volume, 0.0f);
-    return OK;
-}
-
-RESULT ChannelGroup::getVolume(float* volume)
-{
-    if (volume == nullptr)
-        return ERR_INVALID_PARAM;
-    *volume = m_Impl->volume;
     return OK;
 }
 
@@ -235,26 +202,10 @@ RESULT ChannelGroup::setPitch(float pitch)
     return OK;
 }
 
-RESULT ChannelGroup::getPitch(float* pitch)
-{
-    if (pitch == nullptr)
-        return ERR_INVALID_PARAM;
-    *pitch = m_Impl->pitch;
-    return OK;
-}
-
 RESULT ChannelGroup::setMute(bool mute)
 {
     Lock lock(m_Impl->system->lock);
     m_Impl->mute = mute;
-    return OK;
-}
-
-RESULT ChannelGroup::getMute(bool* mute)
-{
-    if (mute == nullptr)
-        return ERR_INVALID_PARAM;
-    *mute = m_Impl->mute;
     return OK;
 }
 
@@ -265,28 +216,12 @@ RESULT ChannelGroup::setPaused(bool paused)
     return OK;
 }
 
-RESULT ChannelGroup::getPaused(bool* paused)
-{
-    if (paused == nullptr)
-        return ERR_INVALID_PARAM;
-    *paused = m_Impl->paused;
-    return OK;
-}
-
 RESULT ChannelGroup::setAudibilityFactor(float factor)
 {
     if (IsBad(factor))
         return ERR_INVALID_FLOAT;
     Lock lock(m_Impl->system->lock);
     m_Impl->audibility = std::clamp(factor, 0.0f, 1000.0f);
-    return OK;
-}
-
-RESULT ChannelGroup::getAudibilityFactor(float* factor)
-{
-    if (factor == nullptr)
-        return ERR_INVALID_PARAM;
-    *factor = m_Impl->audibility;
     return OK;
 }
 
@@ -412,25 +347,10 @@ RESULT ChannelGroup::getSpectrum(float* spectrumarray, int numvalues, int channe
     return OK;
 }
 
-RESULT ChannelGroup::getSystemObject(System** system)
-{
-    if (system == nullptr)
-        return ERR_INVALID_PARAM;
-    *system = m_Impl->system->handle;
-    return OK;
-}
-
 RESULT ChannelGroup::setUserData(void* userdata)
 {
     m_Impl->userData = userdata;
     return OK;
 }
 
-RESULT ChannelGroup::getUserData(void** userdata)
-{
-    if (userdata == nullptr)
-        return ERR_INVALID_PARAM;
-    *userdata = m_Impl->userData;
-    return OK;
-}
 } // namespace FMOD

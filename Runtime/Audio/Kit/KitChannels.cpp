@@ -92,15 +92,6 @@ RESULT System::playDSP(int channelid, DSP* dsp, bool paused, Channel* channel)
 // ---------------------------------------------------------------------------
 // Channels
 
-#define KIT_VOICE()                                                                                                    \
-    if (m_System == nullptr)                                                                                           \
-        return ERR_INVALID_HANDLE;                                                                                     \
-    System::Impl& s = *m_System->m_Impl;                                                                               \
-    Lock lock(s.lock);                                                                                                 \
-    Voice* v = s.Find(m_Handle);                                                                                       \
-    if (v == nullptr)                                                                                                  \
-        return ERR_INVALID_HANDLE;
-
 RESULT Channel::stop()
 {
     CHANNEL_CALLBACK callback = nullptr;
@@ -131,15 +122,6 @@ RESULT Channel::setPaused(bool paused)
     return OK;
 }
 
-RESULT Channel::getPaused(bool* paused)
-{
-    KIT_VOICE();
-    if (paused == nullptr)
-        return ERR_INVALID_PARAM;
-    *paused = v->paused;
-    return OK;
-}
-
 RESULT Channel::setVolume(float volume)
 {
     if (IsBad(volume))
@@ -147,15 +129,6 @@ RESULT Channel::setVolume(float volume)
     KIT_VOICE();
     v->volume = std::clamp(volume, 0.0f, 1.0f);
     s.ApplyVoiceGains(*v);
-    return OK;
-}
-
-RESULT Channel::getVolume(float* volume)
-{
-    KIT_VOICE();
-    if (volume == nullptr)
-        return ERR_INVALID_PARAM;
-    *volume = v->volume;
     return OK;
 }
 
@@ -168,15 +141,6 @@ RESULT Channel::setFrequency(float frequency)
     return OK;
 }
 
-RESULT Channel::getFrequency(float* frequency)
-{
-    KIT_VOICE();
-    if (frequency == nullptr)
-        return ERR_INVALID_PARAM;
-    *frequency = v->frequency;
-    return OK;
-}
-
 RESULT Channel::setPan(float pan)
 {
     if (IsBad(pan))
@@ -184,15 +148,6 @@ RESULT Channel::setPan(float pan)
     KIT_VOICE();
     v->pan = std::clamp(pan, -1.0f, 1.0f);
     s.ApplyVoiceGains(*v);
-    return OK;
-}
-
-RESULT Channel::getPan(float* pan)
-{
-    KIT_VOICE();
-    if (pan == nullptr)
-        return ERR_INVALID_PARAM;
-    *pan = v->pan;
     return OK;
 }
 
@@ -210,15 +165,6 @@ RESULT Channel::setPriority(int priority)
         return ERR_INVALID_PARAM;
     KIT_VOICE();
     v->priority = priority;
-    return OK;
-}
-
-RESULT Channel::getPriority(int* priority)
-{
-    KIT_VOICE();
-    if (priority == nullptr)
-        return ERR_INVALID_PARAM;
-    *priority = v->priority;
     return OK;
 }
 
@@ -371,15 +317,6 @@ RESULT Channel::setMode(unsigned mode)
     return OK;
 }
 
-RESULT Channel::getMode(unsigned* mode)
-{
-    KIT_VOICE();
-    if (mode == nullptr)
-        return ERR_INVALID_PARAM;
-    *mode = v->mode;
-    return OK;
-}
-
 RESULT Channel::setChannelGroup(ChannelGroup* group)
 {
     KIT_VOICE();
@@ -388,15 +325,6 @@ RESULT Channel::setChannelGroup(ChannelGroup* group)
         Unlink(c);
     v->group = target;
     Connect(target->input, v->unit, 1.0f, nullptr);
-    return OK;
-}
-
-RESULT Channel::getChannelGroup(ChannelGroup** group)
-{
-    KIT_VOICE();
-    if (group == nullptr)
-        return ERR_INVALID_PARAM;
-    *group = v->group->handle;
     return OK;
 }
 
@@ -411,15 +339,6 @@ RESULT Channel::setUserData(void* userdata)
 {
     KIT_VOICE();
     v->userData = userdata;
-    return OK;
-}
-
-RESULT Channel::getUserData(void** userdata)
-{
-    KIT_VOICE();
-    if (userdata == nullptr)
-        return ERR_INVALID_PARAM;
-    *userdata = v->userData;
     return OK;
 }
 
@@ -486,15 +405,6 @@ RESULT Channel::set3DConeOrientation(const VECTOR* orientation)
     return OK;
 }
 
-RESULT Channel::get3DConeOrientation(VECTOR* orientation)
-{
-    KIT_VOICE();
-    if (orientation == nullptr)
-        return ERR_INVALID_PARAM;
-    *orientation = v->coneOrientation;
-    return OK;
-}
-
 RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
 {
     if (IsBad(insideconeangle) || IsBad(outsideconeangle) || IsBad(outsidevolume))
@@ -534,15 +444,6 @@ RESULT Channel::set3DSpread(float angle)
     return OK;
 }
 
-RESULT Channel::get3DSpread(float* angle)
-{
-    KIT_VOICE();
-    if (angle == nullptr)
-        return ERR_INVALID_PARAM;
-    *angle = v->spread;
-    return OK;
-}
-
 RESULT Channel::setReverbProperties(const REVERB_CHANNELPROPERTIES* prop)
 {
     KIT_VOICE();
@@ -552,67 +453,4 @@ RESULT Channel::setReverbProperties(const REVERB_CHANNELPROPERTIES* prop)
     return OK;
 }
 
-RESULT Channel::getReverbProperties(REVERB_CHANNELPROPERTIES* prop)
-{
-    KIT_VOICE();
-    if (prop == nullptr)
-        return ERR_INVALID_PARAM;
-    *prop = v->reverb;
-    return OK;
-}
-
-RESULT Channel::isPlaying(bool* isplaying)
-{
-    KIT_VOICE();
-    if (isplaying == nullptr)
-        return ERR_INVALID_PARAM;
-    *isplaying = !v->finished;
-    return OK;
-}
-
-RESULT Channel::isVirtual(bool* isvirtual)
-{
-    KIT_VOICE();
-    if (isvirtual == nullptr)
-        return ERR_INVALID_PARAM;
-    *isvirtual = v->isVirtual;
-    return OK;
-}
-
-RESULT Channel::getCurrentSound(Sound** sound)
-{
-    KIT_VOICE();
-    if (sound == nullptr)
-        return ERR_INVALID_PARAM;
-    *sound = v->sound != nullptr ? v->sound->handle : nullptr;
-    return OK;
-}
-
-RESULT Channel::getSystemObject(System** system)
-{
-    KIT_VOICE();
-    if (system == nullptr)
-        return ERR_INVALID_PARAM;
-    *system = m_System;
-    return OK;
-}
-
-RESULT Channel::getIndex(int* index)
-{
-    KIT_VOICE();
-    if (index == nullptr)
-        return ERR_INVALID_PARAM;
-    *index = int(m_Handle & 0xFFFF);
-    return OK;
-}
-
-RESULT Channel::getDSPHead(DSP** dsp)
-{
-    KIT_VOICE();
-    if (dsp == nullptr)
-        return ERR_INVALID_PARAM;
-    *dsp = v->unit;
-    return OK;
-}
-#undef KIT_VOICE
 } // namespace FMOD

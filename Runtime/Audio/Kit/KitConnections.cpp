@@ -105,29 +105,4 @@ RESULT DSPConnection::setMix(float volume)
     return OK;
 }
 
-RESULT DSPConnection::getMix(float* volume)
-{
-    if (volume == nullptr)
-        return ERR_INVALID_PARAM;
-    Lock lock(m_Output->m_Impl->system->lock);
-    *volume = m_Mix;
-    return OK;
-}
-
-RESULT DSPConnection::getInput(DSP** input)
-{
-    if (input == nullptr)
-        return ERR_INVALID_PARAM;
-    *input = m_Input;
-    return OK;
-}
-
-RESULT DSPConnection::getOutput(DSP** output)
-{
-    if (output == nullptr)
-        return ERR_INVALID_PARAM;
-    *output = m_Output;
-    return OK;
-}
-
 } // namespace FMOD

@@ -141,24 +141,6 @@ RESULT DSP::remove()
     return OK;
 }
 
-RESULT DSP::getNumInputs(int* count)
-{
-    if (count == nullptr)
-        return ERR_INVALID_PARAM;
-    Lock lock(m_Impl->system->lock);
-    *count = int(m_Impl->inputs.size());
-    return OK;
-}
-
-RESULT DSP::getNumOutputs(int* count)
-{
-    if (count == nullptr)
-        return ERR_INVALID_PARAM;
-    Lock lock(m_Impl->system->lock);
-    *count = int(m_Impl->outputs.size());
-    return OK;
-}
-
 RESULT DSP::getInput(int index, DSP** input, DSPConnection** connection)
 {
     Lock lock(m_Impl->system->lock);
@@ -192,28 +174,10 @@ RESULT DSP::setActive(bool active)
     return OK;
 }
 
-RESULT DSP::getActive(bool* active)
-{
-    if (active == nullptr)
-        return ERR_INVALID_PARAM;
-    Lock lock(m_Impl->system->lock);
-    *active = m_Impl->active;
-    return OK;
-}
-
 RESULT DSP::setBypass(bool bypass)
 {
     Lock lock(m_Impl->system->lock);
     m_Impl->bypass = bypass;
-    return OK;
-}
-
-RESULT DSP::getBypass(bool* bypass)
-{
-    if (bypass == nullptr)
-        return ERR_INVALID_PARAM;
-    Lock lock(m_Impl->system->lock);
-    *bypass = m_Impl->bypass;
     return OK;
 }
 
@@ -261,14 +225,6 @@ RESULT DSP::reset()
     return m_Impl->description.reset != nullptr ? m_Impl->description.reset(&m_Impl->state) : OK;
 }
 
-RESULT DSP::getNumParameters(int* count)
-{
-    if (count == nullptr)
-        return ERR_INVALID_PARAM;
-    *count = int(m_Impl->parameters.size());
-    return OK;
-}
-
 RESULT DSP::getParameterInfo(int index, DSP_PARAMETERDESC** desc)
 {
     if (desc == nullptr)
@@ -285,31 +241,6 @@ RESULT DSP::setUserData(void* userdata)
 {
     Lock lock(m_Impl->system->lock);
     m_Impl->userData = userdata;
-    return OK;
-}
-
-RESULT DSP::getUserData(void** userdata)
-{
-    if (userdata == nullptr)
-        return ERR_INVALID_PARAM;
-    Lock lock(m_Impl->system->lock);
-    *userdata = m_Impl->userData;
-    return OK;
-}
-
-RESULT DSP::getSystemObject(System** system)
-{
-    if (system == nullptr)
-        return ERR_INVALID_PARAM;
-    *system = m_Impl->system->handle;
-    return OK;
-}
-
-RESULT DSP::getType(int* type)
-{
-    if (type == nullptr)
-        return ERR_INVALID_PARAM;
-    *type = m_Impl->type;
     return OK;
 }
 

@@ -26,4 +26,15 @@ void Unlink(DSPConnection* c);
 // DeleteConnection one that is no longer in any unit's lists.
 constexpr MemoryLabel kKitConnectionLabel = kMemFMOD;
 void DeleteConnection(DSPConnection* c);
+
+// The start of a channel entry point: the voice its handle names, under the
+// system lock (s, lock and v), or ERR_INVALID_HANDLE.
+#define KIT_VOICE()                                                                                                    \
+    if (m_System == nullptr)                                                                                           \
+        return ERR_INVALID_HANDLE;                                                                                     \
+    System::Impl& s = *m_System->m_Impl;                                                                               \
+    Lock lock(s.lock);                                                                                                 \
+    Voice* v = s.Find(m_Handle);                                                                                       \
+    if (v == nullptr)                                                                                                  \
+        return ERR_INVALID_HANDLE;
 } // namespace FMOD

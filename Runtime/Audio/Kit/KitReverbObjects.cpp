@@ -44,28 +44,12 @@ RESULT Reverb::setActive(bool active)
     return OK;
 }
 
-RESULT Reverb::getActive(bool* active)
-{
-    if (active == nullptr)
-        return ERR_INVALID_PARAM;
-    *active = m_Impl->active;
-    return OK;
-}
-
 RESULT Reverb::setProperties(const REVERB_PROPERTIES* properties)
 {
     if (properties == nullptr)
         return ERR_INVALID_PARAM;
     Lock lock(m_Impl->system->lock);
     m_Impl->properties = *properties;
-    return OK;
-}
-
-RESULT Reverb::getProperties(REVERB_PROPERTIES* properties)
-{
-    if (properties == nullptr)
-        return ERR_INVALID_PARAM;
-    *properties = m_Impl->properties;
     return OK;
 }
 

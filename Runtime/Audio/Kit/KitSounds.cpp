@@ -493,14 +493,6 @@ RESULT Sound::setDefaults(float frequency, float volume, float pan, int priority
     return OK;
 }
 
-RESULT Sound::getMode(unsigned* mode)
-{
-    if (mode == nullptr)
-        return ERR_INVALID_PARAM;
-    *mode = m_Impl->mode;
-    return OK;
-}
-
 RESULT Sound::setMode(unsigned mode)
 {
     Lock lock(m_Impl->system->lock);
@@ -518,14 +510,6 @@ RESULT Sound::getOpenState(int* openstate, unsigned int* percentbuffered, bool* 
         *percentbuffered = 100;
     if (starving != nullptr)
         *starving = false;
-    return OK;
-}
-
-RESULT Sound::getNumSubSounds(int* numsubsounds)
-{
-    if (numsubsounds == nullptr)
-        return ERR_INVALID_PARAM;
-    *numsubsounds = 0;
     return OK;
 }
 
@@ -608,19 +592,4 @@ RESULT Sound::setUserData(void* userdata)
     return OK;
 }
 
-RESULT Sound::getUserData(void** userdata)
-{
-    if (userdata == nullptr)
-        return ERR_INVALID_PARAM;
-    *userdata = m_Impl->userData;
-    return OK;
-}
-
-RESULT Sound::getSystemObject(System** system)
-{
-    if (system == nullptr)
-        return ERR_INVALID_PARAM;
-    *system = m_Impl->system->handle;
-    return OK;
-}
 } // namespace FMOD

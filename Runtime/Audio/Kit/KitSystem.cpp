@@ -86,14 +86,6 @@ RESULT Memory_Initialize(void* poolmem, int poollen, MEMORY_ALLOCCALLBACK useral
     return OK;
 }
 
-RESULT System::getVersion(unsigned int* version)
-{
-    if (version == nullptr)
-        return ERR_INVALID_PARAM;
-    *version = kKitVersion;
-    return OK;
-}
-
 RESULT System_Create(System** system)
 {
     if (system == nullptr)
@@ -136,14 +128,6 @@ RESULT System::setOutput(int output)
     default:
         return ERR_INVALID_PARAM;
     }
-}
-
-RESULT System::getOutput(int* output)
-{
-    if (output == nullptr)
-        return ERR_INVALID_PARAM;
-    *output = m_Impl->outputType;
-    return OK;
 }
 
 RESULT System::getOutputFailure(char* text, int length)
@@ -200,14 +184,6 @@ RESULT System::setDriver(int driver)
     return OK;
 }
 
-RESULT System::getDriver(int* driver)
-{
-    if (driver == nullptr)
-        return ERR_INVALID_PARAM;
-    *driver = m_Impl->driver;
-    return OK;
-}
-
 RESULT System::getDriverCaps(int id, unsigned* caps, int* minfrequency, int* maxfrequency, int* controlpanelspeakermode)
 {
     if (id < 0)
@@ -230,14 +206,6 @@ RESULT System::setSpeakerMode(int speakermode)
     if (SpeakerModeChannels(speakermode) == 0)
         return ERR_INVALID_PARAM;
     m_Impl->speakerMode = speakermode;
-    return OK;
-}
-
-RESULT System::getSpeakerMode(int* speakermode)
-{
-    if (speakermode == nullptr)
-        return ERR_INVALID_PARAM;
-    *speakermode = m_Impl->speakerMode;
     return OK;
 }
 
@@ -303,14 +271,6 @@ RESULT System::setSoftwareChannels(int numsoftwarechannels)
     if (numsoftwarechannels < 0 || numsoftwarechannels > 4095)
         return ERR_INVALID_PARAM;
     m_Impl->softwareChannels = numsoftwarechannels;
-    return OK;
-}
-
-RESULT System::getSoftwareChannels(int* numsoftwarechannels)
-{
-    if (numsoftwarechannels == nullptr)
-        return ERR_INVALID_PARAM;
-    *numsoftwarechannels = m_Impl->softwareChannels;
     return OK;
 }
 
@@ -592,14 +552,6 @@ RESULT System::getChannelsPlaying(int* channels)
 RESULT System::setUserData(void* userdata)
 {
     m_Impl->userData = userdata;
-    return OK;
-}
-
-RESULT System::getUserData(void** userdata)
-{
-    if (userdata == nullptr)
-        return ERR_INVALID_PARAM;
-    *userdata = m_Impl->userData;
     return OK;
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera/Effects/HaloManager.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Light.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -230,6 +231,46 @@ Shader* GetEnabledBuiltinShader(int type)
         return nullptr;
     const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(type);
     return builtin.m_Mode != 0 ? builtin.m_Shader.Resolve() : nullptr;
+}
+
+namespace
+{
+class GraphicsSettingsAccess final : public GraphicsSettingsAccessInterface
+{
+public:
+    bool GetUseCascadedShadowMaps() override
+    {
+        const GraphicsSettings* settings = GetGraphicsSettings();
+        return settings != nullptr && settings->GetTierSettings().useCascadedShadowMaps;
+    }
+    bool GetLightsUseLinearIntensity() override
+    {
+        const GraphicsSettings* settings = GetGraphicsSettings();
+        return settings != nullptr && settings->GetLightsUseLinearIntensity();
+    }
+    bool GetLightsUseCCT() override
+    {
+        const GraphicsSettings* settings = GetGraphicsSettings();
+        return settings != nullptr && settings->GetLightsUseCCT();
+    }
+    int32_t GetSpritesDefaultMaterialID() override
+    {
+        const GraphicsSettings* settings = GetGraphicsSettings();
+        return settings != nullptr ? settings->GetSpritesDefaultMaterial(false).GetInstanceID() : 0;
+    }
+    Shader* GetBuiltinShader(int type) override
+    {
+        GraphicsSettings* settings = GetGraphicsSettings();
+        return settings != nullptr ? settings->GetBuiltinShaderSettings(type).m_Shader.Resolve() : nullptr;
+    }
+};
+
+GraphicsSettingsAccess s_GraphicsSettingsAccess;
+} // namespace
+
+void InstallGraphicsSettingsAccess()
+{
+    GraphicsSettingsAccessSeam().Install(&s_GraphicsSettingsAccess);
 }
 
 namespace GraphicsSettingsBindings

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Lighting/Scene/GraphicsSettingsAccess.h"
 
 class Material;
 class Shader;
@@ -44,20 +45,6 @@ struct TierGraphicsSettings
         transfer.Transfer(useHDR, "useHDR");
         transfer.Align();
     }
-};
-
-// The built-in passes by script-facing index.
-enum BuiltinShaderType
-{
-    kBuiltinShaderDeferred = 0,
-    kBuiltinShaderDeferredReflections = 1,
-    kBuiltinShaderLegacyDeferred = 2,
-    kBuiltinShaderScreenSpaceShadows = 3,
-    kBuiltinShaderDepthNormals = 4,
-    kBuiltinShaderMotionVectors = 5,
-    kBuiltinShaderLightHalo = 6,
-    kBuiltinShaderLensFlare = 7,
-    kBuiltinShaderTypeCount = 8
 };
 
 // The project's built-in shader choices and graphics tier options.

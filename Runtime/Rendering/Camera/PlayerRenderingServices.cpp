@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/DevelopmentBuildMarker.h"
+#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
@@ -27,8 +28,20 @@ namespace
 class PlayerRendering final : public PlayerRenderingInterface
 {
 public:
-    bool InitializeShaderGraphics() override { return ::InitializeShaderGraphics(); }
-    void ShutdownShaderGraphics() override { ::ShutdownShaderGraphics(); }
+    // GUI texture quads bind their pass through the GUI texture material once
+    // the shaders are up on a device.
+    bool InitializeShaderGraphics() override
+    {
+        const bool ready = ::InitializeShaderGraphics();
+        if (GetGfxDevice() != nullptr)
+            SetGUITexturePassBinder(&BindGUITextureMaterialPass);
+        return ready;
+    }
+    void ShutdownShaderGraphics() override
+    {
+        SetGUITexturePassBinder(nullptr);
+        ::ShutdownShaderGraphics();
+    }
     int GetVSyncCount() override
     {
         const QualitySettings* quality = GetQualitySettings();

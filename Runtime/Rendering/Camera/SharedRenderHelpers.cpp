@@ -7,19 +7,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
-
-namespace
-{
-// The texture formats proxy volumes and probe packing look at.
-constexpr int kProbeVolumeFormatA = 6;
-constexpr int kProbeVolumeFormatB = 20;
-} // namespace
 
 void GatherTextureShaderValues(const Texture* texture, bool useAllocatedSize, TextureShaderValues& out)
 {
@@ -60,29 +54,6 @@ bool IsShadowRenderingEnabledWithDistance()
         return false;
     const QualitySettings* quality = GetQualitySettings();
     return quality != nullptr && quality->GetCurrent().shadows != 0 && quality->GetShadowDistance() > 0.0f;
-}
-
-bool IsLightProbeProxyVolumeSupported()
-{
-    const GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return false;
-    switch (device->GetRenderer())
-    {
-    case kGfxApiD3D11:
-    case kGfxApiD3D12:
-    case kGfxApiOpenGLCore:
-    case 14: // Xbox One
-    case 13: // PS4
-    case kGfxApiVulkan:
-    case 16: // Metal
-        break;
-    default:
-        return false;
-    }
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    return caps.has3DTexture &&
-           (caps.supportsTextureFormat[kProbeVolumeFormatA] || caps.supportsTextureFormat[kProbeVolumeFormatB]);
 }
 
 void PackProbeSHCoefficients(const SphericalHarmonicsL2& probe, Vector4f out[3])

@@ -41,10 +41,6 @@ bool UsesRGBMLightmapEncoding(const GraphicsCaps& caps);
 // the quality level's shadows are on and its shadow distance is above 0.
 bool IsShadowRenderingEnabledWithDistance();
 
-// Light probe proxy volumes work on this device: a graphics API that has
-// them, 3D textures, and texture format 6 or 20.
-bool IsLightProbeProxyVolumeSupported();
-
 // Three 4-float vectors, one per colour channel, from a probe's coefficients:
 // (c3, c1, c2, c0 - c6) when texture format 6 is supported, else
 // (c0 - c6, c3, c1, c2).

@@ -11,7 +11,6 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
-#include "Runtime/Rendering/Camera/Effects/Flare.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Textures/Texture.h"
@@ -301,15 +300,6 @@ void Light::SetCookie(Texture* cookie)
     Precalc();
 }
 
-void Light::SetFlare(Flare* flare)
-{
-    if (m_Flare.Resolve() == flare)
-        return;
-    m_Flare = PPtr<Flare>(flare);
-    if (IsEnabledAndActive())
-        SetupFlare();
-}
-
 void Light::SetShadowType(int32_t type)
 {
     UnshareLightData();
@@ -385,11 +375,6 @@ int Light::GetCommandBufferCount() const
 Texture* Light::GetCookie() const
 {
     return m_Data->m_Cookie.Resolve();
-}
-
-Flare* Light::GetFlare() const
-{
-    return m_Flare.Resolve();
 }
 
 std::vector<Light*> Light::GetLights(int32_t type, int32_t layer)

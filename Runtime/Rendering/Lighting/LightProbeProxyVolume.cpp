@@ -6,12 +6,13 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Camera/SharedRenderHelpers.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
@@ -108,6 +109,29 @@ void FillCellsJob(void* userData, unsigned index)
     }
 }
 } // namespace
+
+bool IsLightProbeProxyVolumeSupported()
+{
+    const GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return false;
+    switch (device->GetRenderer())
+    {
+    case kGfxApiD3D11:
+    case kGfxApiD3D12:
+    case kGfxApiOpenGLCore:
+    case 14: // Xbox One
+    case 13: // PS4
+    case kGfxApiVulkan:
+    case 16: // Metal
+        break;
+    default:
+        return false;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.has3DTexture &&
+           (caps.supportsTextureFormat[kProbeVolumeFormatA] || caps.supportsTextureFormat[kProbeVolumeFormatB]);
+}
 
 template <class TransferFunction> void LightProbeProxyVolume::Transfer(TransferFunction& transfer)
 {

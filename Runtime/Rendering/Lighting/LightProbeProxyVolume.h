@@ -11,6 +11,14 @@
 class Texture3D;
 class TypeRegistry;
 
+// The texture formats proxy volumes and probe packing look at.
+constexpr int kProbeVolumeFormatA = 6;
+constexpr int kProbeVolumeFormatB = 20;
+
+// Light probe proxy volumes work on this device: a graphics API that has
+// them, 3D textures, and texture format 6 or 20.
+bool IsLightProbeProxyVolumeSupported();
+
 // What a renderer lit through a volume reads this frame.
 struct LightProbeProxyVolumeRenderData
 {

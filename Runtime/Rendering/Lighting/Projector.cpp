@@ -11,7 +11,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
@@ -178,8 +178,9 @@ bool Projector::AddRenderNode(int32_t renderQueueKey, int32_t nodeIndex, RenderN
     Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
     GameObject* gameObject = GetGameObject();
     const uint32_t layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
-    if (camera == nullptr || (camera->GetCullingMask() & (1u << (layer & 31))) == 0 ||
-        camera->GetReplacementShader() != nullptr)
+    CameraAccessInterface& cameras = CameraAccessSeam().Get();
+    if (camera == nullptr || (cameras.GetCullingMask(*camera) & (1u << (layer & 31))) == 0 ||
+        cameras.GetReplacementShader(*camera) != nullptr)
         return false;
 
     ProjectorRenderData data;

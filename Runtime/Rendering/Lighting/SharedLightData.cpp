@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/ColorUtility.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
-#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Lighting/Scene/GraphicsSettingsAccess.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
@@ -26,10 +26,8 @@ bool IsExactlyCubemap(const Texture* texture)
 
 LightColorOptions GetLightColorOptions()
 {
-    const GraphicsSettings* settings = GetGraphicsSettings();
-    if (settings == nullptr)
-        return LightColorOptions();
-    return LightColorOptions{settings->GetLightsUseLinearIntensity(), settings->GetLightsUseCCT()};
+    GraphicsSettingsAccessInterface& settings = GraphicsSettingsAccessSeam().Get();
+    return LightColorOptions{settings.GetLightsUseLinearIntensity(), settings.GetLightsUseCCT()};
 }
 
 float CalculateAreaLightRange(float intensity, const Vector2f& size)

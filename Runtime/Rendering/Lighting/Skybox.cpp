@@ -15,7 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
@@ -335,35 +335,37 @@ bool DrawSkybox(Material* material, Camera& camera)
     BuiltinShaderParamValues& builtins = device->GetBuiltinParamValues();
     const BuiltinShaderParamValues savedBuiltins = builtins;
 
-    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    CameraAccessInterface& cameras = CameraAccessSeam().Get();
+    const Matrix4x4f cameraToWorld = cameras.GetCameraToWorldMatrix(camera);
     const Vector3f position(cameraToWorld.Get(0, 3), cameraToWorld.Get(1, 3), cameraToWorld.Get(2, 3));
-    const float farPlane = camera.GetFar();
+    const float farPlane = cameras.GetFar(camera);
     Matrix4x4f world, scale;
     world.SetTranslate(position);
     scale.SetScale(Vector3f(10 * farPlane, 10 * farPlane, 10 * farPlane));
     Matrix4x4f placed;
     MultiplyMatrices4x4(world, scale, placed);
     device->SetWorldMatrix(&placed);
-    const float nearPlane = 0.01f * camera.GetNear();
+    const float nearPlane = 0.01f * cameras.GetNear(camera);
     const float epsilon = float(double(GetGraphicsCaps().skyboxDepthEpsilon) * double(1e-6f));
     if (device->GetSinglePassStereo())
     {
         for (int eye = 0; eye < 2; ++eye)
         {
-            Matrix4x4f projection = camera.GetStereoProjectionMatrix(eye);
-            projection.AdjustDepthRange(camera.GetNear(), nearPlane, farPlane);
+            Matrix4x4f projection = cameras.GetStereoProjectionMatrix(camera, eye);
+            projection.AdjustDepthRange(cameras.GetNear(camera), nearPlane, farPlane);
             MakeInfiniteFar(projection, epsilon, nearPlane);
             device->SetStereoMatrix(eye, 1, &projection);
-            device->SetStereoMatrix(eye, 0, &camera.GetStereoViewMatrix(eye));
+            const Matrix4x4f view = cameras.GetStereoViewMatrix(camera, eye);
+            device->SetStereoMatrix(eye, 0, &view);
         }
     }
     else
     {
         Matrix4x4f projection;
-        if (camera.GetOrthographic())
+        if (cameras.GetOrthographic(camera))
             projection.SetIdentity();
         else
-            projection = camera.GetNonObliqueProjectionMatrix(nearPlane);
+            projection = cameras.GetNonObliqueProjectionMatrix(camera, nearPlane);
         MakeInfiniteFar(projection, epsilon, nearPlane);
         device->SetProjectionMatrix(&projection);
         device->UpdateViewProjectionMatrix();

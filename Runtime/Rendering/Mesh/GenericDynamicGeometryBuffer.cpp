@@ -1,5 +1,4 @@
 #include "Runtime/Rendering/Mesh/GenericDynamicGeometryBuffer.h"
-#include "Runtime/Rendering/Lighting/Skybox.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,26 +42,7 @@ public:
     }
 };
 
-// The device's end of frame closes the main side's frame of dynamic geometry;
-// the render-texture steps belong to no module of this build yet.
-class DynamicGeometryModule final : public GfxDeviceModuleInterface
-{
-public:
-    int32_t AdvanceRenderFrame() override
-    {
-        return static_cast<int32_t>(GenericDynamicGeometryBuffer::AdvanceMainThreadFrame());
-    }
-    void CreateRenderTextureMap() override {}
-    void DestroyRenderTextureMap() override {}
-    void ActivateBackBuffer() override {}
-    void DestroyGraphicsJobDevices() override {}
-    void ReleaseRenderTextureResources() override {}
-    void ReloadTextures() override {}
-    void ReleaseDeviceResources() override { ReleaseSkyboxBuffers(); }
-};
-
 GenericBufferMaker s_GenericBufferMaker;
-DynamicGeometryModule s_DynamicGeometryModule;
 
 // Adds count elements for the chunk's writer to fill, doubling the storage
 // when it runs out: a frame's chunks land one after the other, and growing to
@@ -81,7 +61,6 @@ template <class T> bool GrowForChunk(DynamicArray<T>& array, size_t count)
 void InstallDynamicGeometryHooks()
 {
     GenericDynamicGeometryBufferSeam().Install(&s_GenericBufferMaker);
-    GfxDeviceModuleSeam().Install(&s_DynamicGeometryModule);
 }
 
 DynamicGeometryBuffer* GenericDynamicGeometryBuffer::Create(GfxDevice* device, int32_t, int32_t, int32_t)

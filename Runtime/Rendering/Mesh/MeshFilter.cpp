@@ -11,7 +11,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
-#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Mesh/MeshRendererLink.h"
 
 namespace
 {
@@ -20,11 +20,6 @@ void OnDidAddComponent(Object* receiver, int, MessagePayload&)
     static_cast<MeshFilter*>(receiver)->AssignMeshToRenderer();
 }
 
-MeshRenderer* RendererOf(const Component& component)
-{
-    GameObject* gameObject = component.GetGameObject();
-    return gameObject != nullptr ? gameObject->FindComponent<MeshRenderer>() : nullptr;
-}
 } // namespace
 
 template <class TransferFunction> void MeshFilter::Transfer(TransferFunction& transfer)
@@ -59,34 +54,27 @@ void MeshFilter::AssignMeshToRenderer()
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr)
         return;
-    if (MeshRenderer* renderer = gameObject->FindComponent<MeshRenderer>();
-        renderer != nullptr && renderer->GetMeshReference() != m_Mesh)
-    {
-        renderer->SetMeshReference(m_Mesh);
-        renderer->UpdateCachedMesh();
-    }
+    MeshRendererLinkSeam()->AssignMeshReference(*gameObject, m_Mesh);
     gameObject->SendMessage(kOnMeshFilterChanged);
 }
 
 void MeshFilter::OnGameObjectWillBeDestroyed()
 {
-    MeshRenderer* renderer = RendererOf(*this);
-    if (renderer != nullptr && renderer->GetMeshReference().GetInstanceID() != 0)
-    {
-        renderer->SetMeshReference(PPtr<Mesh>());
-        renderer->UpdateCachedMesh();
-    }
     if (GameObject* gameObject = GetGameObject())
+    {
+        MeshRendererLinkSeam()->ClearMeshReference(*gameObject);
         gameObject->SendMessage(kOnMeshFilterChanged);
+    }
 }
 
 void MeshFilter::SetSharedMesh(Mesh* mesh)
 {
     m_Mesh = PPtr<Mesh>(mesh);
-    if (MeshRenderer* renderer = RendererOf(*this))
-        renderer->SetMesh(mesh);
     if (GameObject* gameObject = GetGameObject())
+    {
+        MeshRendererLinkSeam()->SetMesh(*gameObject, mesh);
         gameObject->SendMessage(kOnMeshFilterChanged);
+    }
 }
 
 Mesh* MeshFilter::GetSharedMesh() const
@@ -134,3 +122,5 @@ Mesh* InstantiateMeshForOwner(Mesh* mesh, Object* owner)
     target->OnCreatedOrLoaded(kAwakeModeCloned);
     return target;
 }
+
+SORVI_DEFINE_SEAM(MeshRendererLinkSeam, MeshRendererLinkInterface, NullMeshRendererLinkInterface, Rendering, kRequired)

@@ -7,11 +7,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
+#include "Runtime/Rendering/Mesh/MeshRendererLink.h"
 #include "Runtime/Rendering/Renderers/ScriptInstancedDrawing.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
@@ -266,6 +269,43 @@ void Relink(MeshUserNode& node, Mesh* mesh)
         mesh->AddUser(node);
 }
 } // namespace
+
+namespace
+{
+// The mesh filters' hand-over of their mesh to the renderer beside them.
+class MeshRendererLink final : public MeshRendererLinkInterface
+{
+public:
+    void AssignMeshReference(GameObject& gameObject, const PPtr<Mesh>& mesh) override
+    {
+        MeshRenderer* renderer = gameObject.FindComponent<MeshRenderer>();
+        if (renderer == nullptr || renderer->GetMeshReference() == mesh)
+            return;
+        renderer->SetMeshReference(mesh);
+        renderer->UpdateCachedMesh();
+    }
+    void ClearMeshReference(GameObject& gameObject) override
+    {
+        MeshRenderer* renderer = gameObject.FindComponent<MeshRenderer>();
+        if (renderer == nullptr || renderer->GetMeshReference().GetInstanceID() == 0)
+            return;
+        renderer->SetMeshReference(PPtr<Mesh>());
+        renderer->UpdateCachedMesh();
+    }
+    void SetMesh(GameObject& gameObject, Mesh* mesh) override
+    {
+        if (MeshRenderer* renderer = gameObject.FindComponent<MeshRenderer>())
+            renderer->SetMesh(mesh);
+    }
+};
+
+MeshRendererLink s_MeshRendererLink;
+} // namespace
+
+void InstallMeshRendererLink()
+{
+    MeshRendererLinkSeam().Install(&s_MeshRendererLink);
+}
 
 MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererMesh)
 {

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
@@ -747,7 +747,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
     CameraRegistry* cameras = GetCameraRegistry();
     const Camera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
     for (int type = 0; type < kBuiltinTargetCount; ++type)
-        m_BuiltinTargets[type] = camera != nullptr ? camera->GetBuiltinRenderTexture(type) : nullptr;
+        m_BuiltinTargets[type] =
+            camera != nullptr ? CameraAccessSeam()->GetBuiltinRenderTexture(*camera, type) : nullptr;
     CommandExecution(*this, context, *device).Run(flags);
 }
 

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshCombiner.h"
@@ -55,7 +55,7 @@ bool CurrentCameraWorldToCamera(Matrix4x4f& out)
 {
     CameraRegistry* registry = GetCameraRegistry();
     Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
-    Transform* transform = camera != nullptr ? camera->GetTransform() : nullptr;
+    Transform* transform = camera != nullptr ? CameraAccessSeam()->GetTransform(*camera) : nullptr;
     if (transform == nullptr)
         return false;
     out = transform->GetWorldToLocalMatrixNoScale();

@@ -16,7 +16,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Lighting/Scene/GraphicsSettingsAccess.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/SpriteRenderNode.h"
@@ -126,8 +126,7 @@ void SpriteRenderer::ResetDefaults()
 {
     Super::ResetDefaults();
     SetMaterialCount(1);
-    GraphicsSettings* settings = GetGraphicsSettings();
-    SetMaterialAtIndex(settings != nullptr ? settings->GetSpritesDefaultMaterial(false).GetInstanceID() : 0, 0);
+    SetMaterialAtIndex(GraphicsSettingsAccessSeam()->GetSpritesDefaultMaterialID(), 0);
     if (m_DrawMode != kSpriteDrawModeSimple)
     {
         m_DrawMode = kSpriteDrawModeSimple;
@@ -177,6 +176,11 @@ void SpriteRenderer::SetSprite(PPtr<Sprite> sprite)
 void SpriteRenderer::SetSprite(Sprite* sprite)
 {
     SetSprite(PPtr<Sprite>(sprite));
+}
+
+void SpriteRendererNode::OnSpriteDestroyed()
+{
+    owner->OnSpriteDestroyed();
 }
 
 void SpriteRenderer::OnSpriteDestroyed()

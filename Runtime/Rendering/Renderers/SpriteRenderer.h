@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Sprites/SpriteTiling.h"
 
 class MeshBuffers;
@@ -19,9 +20,10 @@ class SpriteRenderer;
 class TypeRegistry;
 
 // A sprite renderer's link in its sprite's list of renderers.
-struct SpriteRendererNode : ListNode
+struct SpriteRendererNode final : SpriteUserNode
 {
     SpriteRenderer* owner = nullptr;
+    void OnSpriteDestroyed() override;
 };
 
 // What a sprite render node carries to the draw: counted references to the

@@ -4,7 +4,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -24,7 +23,6 @@ bool InitializeShaderGraphics()
     GetErrorShader();
     // The engine-graphics-initialised step: the default material.
     GetDefaultMaterial();
-    SetGUITexturePassBinder(&BindGUITextureMaterialPass);
     const String failure = GetGraphicsCaps().CheckRequirements(device->GetRenderer());
     if (!failure.Empty())
     {
@@ -36,7 +34,6 @@ bool InitializeShaderGraphics()
 
 void ShutdownShaderGraphics()
 {
-    SetGUITexturePassBinder(nullptr);
     Material::ReleaseBuiltStateOfAllMaterials();
     ClearQueuedShaderRepairs();
     ReleaseErrorShaderForm();

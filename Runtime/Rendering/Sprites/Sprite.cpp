@@ -9,7 +9,6 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
-#include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/Sprites/SpriteOutline.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -50,7 +49,7 @@ void Sprite::BeforeDestroy()
 void Sprite::ForgetRenderers()
 {
     while (m_Renderers.next != &m_Renderers)
-        static_cast<SpriteRendererNode*>(m_Renderers.next)->owner->OnSpriteDestroyed();
+        static_cast<SpriteUserNode*>(m_Renderers.next)->OnSpriteDestroyed();
 }
 
 void Sprite::RegisterClass(TypeRegistry& registry)

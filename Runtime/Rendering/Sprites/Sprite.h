@@ -14,6 +14,16 @@
 class PathCollection2D;
 class Texture2D;
 
+// The link of something drawn with a sprite in the sprite's list of them: a
+// sprite that goes away tells each one, which unlinks itself.
+struct SpriteUserNode : ListNode
+{
+    virtual void OnSpriteDestroyed() = 0;
+
+protected:
+    ~SpriteUserNode() = default;
+};
+
 // A rectangle of a texture drawn as a 2D image (registered as "Sprite", 213):
 // its rect in texture pixels, pivot, 9-slice border, pixels per unit, and
 // its render data (the drawn mesh). Sprite renderers that show it link
@@ -82,7 +92,8 @@ class Sprite : public NamedObject
     void GenerateOutline(float detail, uint8_t alphaTolerance, bool holeDetection, PathCollection2D& outlines,
                          int extrude);
 
-    // The sprite renderers that show this sprite; each links itself in at the front.
+    // The sprite renderers that show this sprite (their SpriteUserNode); each
+    // links itself in at the front.
     ListNode& GetRenderers() { return m_Renderers; }
 
 private:

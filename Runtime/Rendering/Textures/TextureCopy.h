@@ -29,11 +29,12 @@ bool CopyTexture_Slice_AllMips(Texture* source, int sourceElement, Texture* dest
 bool CopyTexture_Region(Texture* source, int sourceElement, int sourceMip, int sourceX, int sourceY, int sourceWidth,
                         int sourceHeight, Texture* destination, int destinationElement, int destinationMip,
                         int destinationX, int destinationY);
-// Copies between formats by drawing the source into a temporary render
-// texture of the destination's format, then copying that on the device.
-bool ConvertTexture_Full(Texture* source, Texture* destination);
-bool ConvertTexture_Slice(Texture* source, int sourceElement, Texture* destination, int destinationElement);
-
+// The argument checks copies and conversions share; each logs what it refuses.
+bool CheckCopyTexturesNotNull(Texture* source, Texture* destination);
+bool CheckCopyTextureArguments(Texture* source, int sourceElement, int sourceMip, Texture* destination,
+                               int destinationElement, int destinationMip);
+// The render texture formats end before this value (none to draw into).
+constexpr int kNoRenderTextureFormat = 24;
 // The format of any texture kind (unset reads as 5).
 TextureFormat GetTextureFormat(const Texture& texture);
 // The render texture format conversion draws into; 24 when there is none.

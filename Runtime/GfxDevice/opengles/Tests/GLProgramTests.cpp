@@ -1404,51 +1404,21 @@ TEST(GLProgram, BinaryCacheWritesTheStampAndLinksFromTheFileOnTheNextRun)
     EXPECT_EQ(renewed, stamp);
 }
 
-TEST(GLProgram, BinaryCacheFoldersBelowTheTemporaryFolderArePrivateOrTheCacheIsRefused)
+// The cache lives in the private temporary cache folder (its cases are the
+// folder's own tests): where that folder is refused, the cache is off and
+// nothing is written through the refused way.
+TEST(GLProgram, BinaryCacheIsOffWhereItsPrivateFolderIsRefused)
 {
-    struct Case
-    {
-        const char* name;
-        // Prepares the company folder below the temporary folder.
-        std::function<void(const std::string& company, const std::string& elsewhere)> prepare;
-        bool accepted;
-    } cases[] = {
-        {"made here", [](const std::string&, const std::string&) {}, true},
-        {"owned and readable by others",
-         [](const std::string& company, const std::string&) { ASSERT_EQ(mkdir(company.c_str(), 0755), 0); }, true},
-        {"writable by others",
-         [](const std::string& company, const std::string&)
-         {
-             ASSERT_EQ(mkdir(company.c_str(), 0700), 0);
-             ASSERT_EQ(chmod(company.c_str(), 0777), 0);
-         },
-         false},
-        {"a link",
-         [](const std::string& company, const std::string& elsewhere)
-         { ASSERT_EQ(symlink(elsewhere.c_str(), company.c_str()), 0); },
-         false},
-    };
-    for (const Case& c : cases)
-    {
-        TemporaryFolder temporary("sorvi-gl-cache"), elsewhere("sorvi-gl-cache");
-        ASSERT_FALSE(temporary.Path().empty());
-        const std::string company = temporary.Path() + "/SorviTests";
-        c.prepare(company, elsewhere.Path());
-        const GLChildResult r = RunProgram("cache", kGfxApiOpenGLCore, {"TMPDIR=" + temporary.Path()});
-        if (r.GetInt("hasProgramBinary") != 1)
-            GTEST_SKIP() << "the driver offers no program binary format";
-        EXPECT_EQ(!r.Get("folder").empty(), c.accepted) << c.name;
-        EXPECT_FALSE(FolderNamedBelow(elsewhere.Path(), "SorviShaderCache")) << c.name;
-        if (!c.accepted)
-            continue;
-        for (const std::string& folder : {company, company + "/ProgramCache"})
-        {
-            struct stat info;
-            ASSERT_EQ(lstat(folder.c_str(), &info), 0) << c.name;
-            EXPECT_TRUE(S_ISDIR(info.st_mode)) << c.name;
-            EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
-        }
-    }
+    TemporaryFolder temporary("sorvi-gl-cache"), elsewhere("sorvi-gl-cache");
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string company = temporary.Path() + "/SorviTests";
+    ASSERT_EQ(symlink(elsewhere.Path().c_str(), company.c_str()), 0);
+    const GLChildResult r = RunProgram("cache", kGfxApiOpenGLCore, {"TMPDIR=" + temporary.Path()});
+    if (r.GetInt("hasProgramBinary") != 1)
+        GTEST_SKIP() << "the driver offers no program binary format";
+    EXPECT_EQ(r.Get("folder"), "");
+    EXPECT_GT(r.GetInt("compiles"), 0);
+    EXPECT_FALSE(FolderNamedBelow(elsewhere.Path(), "SorviShaderCache"));
 }
 
 TEST(GLProgram, WithoutADriverShaderCacheNoBinaryFormatAndNoFolder)

@@ -39,6 +39,20 @@ void Light::SetupHalo()
                                 1u << (GetGameObject()->GetLayer() & 31));
 }
 
+void Light::SetFlare(Flare* flare)
+{
+    if (m_Flare.Resolve() == flare)
+        return;
+    m_Flare = PPtr<Flare>(flare);
+    if (IsEnabledAndActive())
+        SetupFlare();
+}
+
+Flare* Light::GetFlare() const
+{
+    return m_Flare.Resolve();
+}
+
 void Light::SetupFlare()
 {
     const Flare* flare = m_Flare.Resolve();

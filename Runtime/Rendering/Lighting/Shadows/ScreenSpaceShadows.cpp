@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Lighting/Scene/GraphicsSettingsAccess.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowRendering.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
@@ -29,10 +29,7 @@ bool s_Warned = false;
 
 Material* GetScreenSpaceShadowMaterial()
 {
-    GraphicsSettings* settings = GetGraphicsSettings();
-    Shader* shader = settings != nullptr
-                         ? settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.Resolve()
-                         : nullptr;
+    Shader* shader = GraphicsSettingsAccessSeam()->GetBuiltinShader(kBuiltinShaderScreenSpaceShadows);
     ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
     if (form == nullptr || form->GetSubShaderCount() == 0 || form->GetSubShader(0).passes.empty())
         return nullptr;

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Lighting/Scene/GraphicsSettingsAccess.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ReplacementSubShader.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
@@ -50,8 +50,7 @@ ShadowProjectSettings GetCurrentShadowProjectSettings()
         settings.hasSoftShadows = build->hasSoftShadows;
         settings.enableDynamicBatching = build->enableDynamicBatching;
     }
-    if (const GraphicsSettings* graphics = GetGraphicsSettings())
-        settings.useCascadedShadowMaps = graphics->GetTierSettings().useCascadedShadowMaps;
+    settings.useCascadedShadowMaps = GraphicsSettingsAccessSeam()->GetUseCascadedShadowMaps();
     return settings;
 }
 

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
@@ -201,9 +201,11 @@ void BillboardAsset::MakeMaterialProperties(PropertyValueSheet& block, const Cam
     if (m_Data == nullptr)
         return;
     SetBillboardAssetProperties(block, *m_Data);
-    Transform* transform = camera.GetTransform();
+    CameraAccessInterface& cameras = CameraAccessSeam().Get();
+    Transform* transform = cameras.GetTransform(camera);
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
-    const BillboardFacingVectors facing = CalculateBillboardFacingVectors(camera.GetWorldToCameraMatrix(), position);
+    const BillboardFacingVectors facing =
+        CalculateBillboardFacingVectors(cameras.GetWorldToCameraMatrix(camera), position);
     block.SetVector(PropertyName("sorvi_BillboardTangent"), facing.tangent);
     block.SetVector(PropertyName("sorvi_BillboardNormal"), facing.normal);
     block.SetVector(PropertyName("sorvi_BillboardCameraParams"), facing.cameraParams);

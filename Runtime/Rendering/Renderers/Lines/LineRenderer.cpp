@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
@@ -129,9 +129,10 @@ bool GetCurrentRibbonView(Matrix4x4f& worldToCamera, Matrix4x4f& worldToClip, ui
     const Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
     if (camera == nullptr)
         return false;
-    worldToCamera = camera->GetWorldToCameraMatrix();
-    worldToClip = camera->GetWorldToClipMatrix();
-    cullingMask = camera->GetCullingMask();
+    CameraAccessInterface& cameras = CameraAccessSeam().Get();
+    worldToCamera = cameras.GetWorldToCameraMatrix(*camera);
+    worldToClip = cameras.GetWorldToClipMatrix(*camera);
+    cullingMask = cameras.GetCullingMask(*camera);
     return true;
 }
 
@@ -557,8 +558,9 @@ void LineRenderer::PrepareLineGeometry(LineRenderer* const* lines, int count, co
 void LineRenderer::PrepareForCamera(const Camera& camera)
 {
     LineRenderer* self = this;
-    PrepareLineGeometry(&self, 1, camera.GetWorldToCameraMatrix(), camera.GetWorldToClipMatrix(),
-                        camera.GetCullingMask());
+    CameraAccessInterface& cameras = CameraAccessSeam().Get();
+    PrepareLineGeometry(&self, 1, cameras.GetWorldToCameraMatrix(camera), cameras.GetWorldToClipMatrix(camera),
+                        cameras.GetCullingMask(camera));
 }
 
 int32_t LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request)

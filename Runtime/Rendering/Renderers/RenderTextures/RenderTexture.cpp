@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
@@ -592,9 +592,7 @@ void RenderTexture::Release()
         SetActive(nullptr, 0, -1, 0, 0);
     }
     // Cameras that render into the texture or its surfaces go back to the screen.
-    Camera::OnRenderSurfaceReleased(m_ColorSurface.object, this);
-    Camera::OnRenderSurfaceReleased(m_DepthSurface.object, this);
-    Camera::OnRenderTextureReleased(*this);
+    CameraAccessSeam()->OnRenderTextureReleased(*this, m_ColorSurface.object, m_DepthSurface.object);
     DestroySurfaces();
 }
 

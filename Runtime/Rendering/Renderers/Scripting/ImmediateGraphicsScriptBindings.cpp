@@ -36,6 +36,7 @@
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Rendering/Textures/TextureCopy.h"
+#include "Runtime/Rendering/Textures/Drawing/TextureConversion.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 namespace

@@ -620,14 +620,14 @@ TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateTheDefaultMaterialAndT
     GfxDevice* device = CreateNullGfxDevice();
     SetRealGfxDevice(device);
     SetGfxDeviceForThread(device);
-    ASSERT_TRUE(InitializeShaderGraphics());
+    ASSERT_TRUE(PlayerRenderingSeam()->InitializeShaderGraphics());
     ASSERT_NE(GetShaderGlobalState(), nullptr);
     Material* material = GetDefaultMaterial();
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetHideFlags(), 61u);
     EXPECT_EQ(GetDefaultMaterial(), material);
     EXPECT_EQ(GetGUITexturePassBinder(), &BindGUITextureMaterialPass) << "GUI texture quads bind their pass";
-    ShutdownShaderGraphics();
+    PlayerRenderingSeam()->ShutdownShaderGraphics();
     EXPECT_EQ(GetShaderGlobalState(), nullptr);
     EXPECT_EQ(GetGUITexturePassBinder(), nullptr);
     DestroyObjectInstance(material);

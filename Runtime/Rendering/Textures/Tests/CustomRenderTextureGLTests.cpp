@@ -13,8 +13,8 @@
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
-#include "Runtime/Rendering/Textures/CustomRenderTexture.h"
-#include "Runtime/Rendering/Textures/CustomRenderTextureManager.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTexture.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTextureManager.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 // The child-process runner; its definitions come with the render texture tests
 // of this program.

@@ -5,8 +5,8 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Textures/CustomRenderTexture.h"
-#include "Runtime/Rendering/Textures/CustomRenderTextureManager.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTexture.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTextureManager.h"
 
 namespace
 {

@@ -22,7 +22,7 @@
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
-#include "Runtime/Rendering/Textures/SplashScreen.h"
+#include "Runtime/Rendering/Textures/Drawing/SplashScreen.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Textures/CustomRenderTextureManager.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTextureManager.h"
 
 #include <algorithm>
 #include <map>
@@ -13,7 +13,7 @@
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-#include "Runtime/Rendering/Textures/CustomRenderTexture.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTexture.h"
 #include "Runtime/Rendering/Textures/TextureCopy.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 

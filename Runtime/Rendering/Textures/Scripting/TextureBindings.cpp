@@ -23,7 +23,7 @@
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
-#include "Runtime/Rendering/Textures/CustomRenderTexture.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTexture.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/SparseTexture.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Textures/SplashScreen.h"
+#include "Runtime/Rendering/Textures/Drawing/SplashScreen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Textures/CustomRenderTexture.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTexture.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Shaders/Material.h"
-#include "Runtime/Rendering/Textures/CustomRenderTextureManager.h"
+#include "Runtime/Rendering/Textures/Drawing/CustomRenderTextureManager.h"
 
 namespace
 {
