@@ -34,6 +34,11 @@ public:
     {
         static_cast<GfxDeviceGLES&>(device).GetFramebuffers().ReadBackBufferSize();
     }
+
+    void SizeHeadlessDrawable(int32_t& width, int32_t& height) override
+    {
+        SizeMasterGraphicsContextDrawable(width, height);
+    }
 };
 
 GLWindowContext s_WindowContext;

@@ -334,7 +334,7 @@ class RecordingGLDevice : public RecordingScreenDevice
 public:
     RecordingGLDevice() { type = kScreenRendererOpenGLCore; }
     std::vector<std::string> calls;
-    bool SetupGLContextForWindow(PlatformWindow*, int32_t width, int32_t height, bool& stereo) override
+    bool SetupGLContextForWindow(PlatformWindow*, int32_t& width, int32_t& height, bool& stereo) override
     {
         calls.push_back("context " + std::to_string(width) + "x" + std::to_string(height));
         stereo = false;
