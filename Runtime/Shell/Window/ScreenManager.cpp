@@ -352,15 +352,18 @@ bool WindowsScreenManager::FitHeadlessSurface()
     bool stereo = false;
     if (!device.SetupGLContextForWindow(screen.window, width, height, stereo))
         return false;
-    if (width == surfaceWidth && height == surfaceHeight)
-        return true;
-    surfaceWidth = screen.width = width;
-    surfaceHeight = screen.height = height;
-    if (!screen.fullscreen)
+    if (width != surfaceWidth || height != surfaceHeight)
     {
-        screen.windowedWidth = screen.imageWidth = width;
-        screen.windowedHeight = screen.imageHeight = height;
+        surfaceWidth = screen.width = width;
+        surfaceHeight = screen.height = height;
+        if (!screen.fullscreen)
+        {
+            screen.windowedWidth = screen.imageWidth = width;
+            screen.windowedHeight = screen.imageHeight = height;
+        }
     }
+    // The device's back buffer takes the surface's size.
+    device.SetBackBufferSize(width, height, -1, -1, -1);
     return true;
 }
 

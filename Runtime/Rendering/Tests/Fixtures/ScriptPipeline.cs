@@ -117,3 +117,58 @@ public class BufferPipeline : MonoBehaviour
         return true;
     }
 }
+
+// BlitPipeline draws the cube into a temporary render texture of the
+// camera's size and blits it onto the camera's target.
+public class BlitPipeline : MonoBehaviour
+{
+    void Awake() { RenderLoop.renderPipeline = Render; }
+
+    static bool Render(Camera[] cameras, RenderLoop loop)
+    {
+        GameObject cube = GameObject.Find("Cube");
+        Mesh mesh = cube.GetComponent<MeshFilter>().sharedMesh;
+        Renderer shown = cube.GetComponent<Renderer>();
+        int picture = Shader.PropertyToID("_Picture");
+        foreach (Camera camera in cameras)
+        {
+            CullResults cull;
+            if (!PipelineSteps.CullAndSetUp(camera, loop, out cull))
+                continue;
+            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
+            buffer.GetTemporaryRT(picture, camera.pixelWidth, camera.pixelHeight, 24);
+            buffer.SetRenderTarget(picture);
+            buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
+            buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial);
+            buffer.Blit(picture, SorviEngine.Rendering.BuiltinRenderTextureType.CameraTarget);
+            loop.ExecuteCommandBuffer(buffer);
+            loop.Submit();
+            buffer.Release();
+        }
+        return true;
+    }
+}
+
+// RendererPipeline draws the cube's renderer itself through a command buffer.
+public class RendererPipeline : MonoBehaviour
+{
+    void Awake() { RenderLoop.renderPipeline = Render; }
+
+    static bool Render(Camera[] cameras, RenderLoop loop)
+    {
+        Renderer shown = GameObject.Find("Cube").GetComponent<Renderer>();
+        foreach (Camera camera in cameras)
+        {
+            CullResults cull;
+            if (!PipelineSteps.CullAndSetUp(camera, loop, out cull))
+                continue;
+            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
+            buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
+            buffer.DrawRenderer(shown, shown.sharedMaterial);
+            loop.ExecuteCommandBuffer(buffer);
+            loop.Submit();
+            buffer.Release();
+        }
+        return true;
+    }
+}
