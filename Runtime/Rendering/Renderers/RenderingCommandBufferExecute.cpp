@@ -448,8 +448,8 @@ void CommandExecution::DrawProcedural(const Command& command, const char* what, 
 
 void CommandExecution::RunDrawProcedural(const DrawProceduralCommand& command)
 {
-    DrawProcedural(command, "DrawProcedural", [&]
-                   { m_Device.DrawNullGeometry(command.topology, command.vertexCount, command.instanceCount); });
+    DrawProcedural(command, "DrawProcedural",
+                   [&] { m_Device.DrawNullGeometry(command.topology, command.vertexCount, command.instanceCount); });
 }
 
 void CommandExecution::RunDrawProceduralIndirect(const DrawProceduralIndirectCommand& command)
@@ -457,12 +457,10 @@ void CommandExecution::RunDrawProceduralIndirect(const DrawProceduralIndirectCom
     ComputeBuffer* arguments = ComputeBuffer::FindLive(command.argsBuffer);
     if (arguments == nullptr)
         return;
-    DrawProcedural(command, "DrawProceduralIndirect",
-                   [&]
-                   {
-                       m_Device.DrawNullGeometryIndirect(command.topology, arguments->GetHandle(),
-                                                         uint32_t(command.argsOffset));
-                   });
+    DrawProcedural(
+        command, "DrawProceduralIndirect",
+        [&]
+        { m_Device.DrawNullGeometryIndirect(command.topology, arguments->GetHandle(), uint32_t(command.argsOffset)); });
 }
 
 void CommandExecution::RunBlit(const BlitCommand& command)

@@ -274,8 +274,8 @@ bool WindowsScreenManager::SetResolutionImmediate(int32_t width, int32_t height,
         device.ReleaseRenderTextures();
         device.MakeMainGLContextCurrent();
         bool glStereo = false;
-        const bool madeContext =
-            IsHeadless() ? FitHeadlessSurface() : device.SetupGLContextForWindow(screen.window, width, height, glStereo);
+        const bool madeContext = IsHeadless() ? FitHeadlessSurface()
+                                              : device.SetupGLContextForWindow(screen.window, width, height, glStereo);
         if (!madeContext)
         {
             LogPlayerMessage("Screen: could not setup GL for resolution (%ix%i fs=%i hz=%i window=%i)", width, height,

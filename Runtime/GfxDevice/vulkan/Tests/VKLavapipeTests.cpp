@@ -745,10 +745,9 @@ void TransfersThroughTheDevice(VKContext&)
     const DeviceTextureId unsupported = device.AllocateTextureID();
     device.UploadTexture2D(unsupported, 2, reinterpret_cast<const uint8_t*>(texels.data()), 400, 10, 10, 37, 1, 0, 0,
                            0);
-    ReportGLChildValue("unsupportedImage",
-                       images.FindTexture(unsupported.m_ID) != nullptr && images.FindTexture(unsupported.m_ID)->image
-                           ? 1
-                           : 0);
+    ReportGLChildValue(
+        "unsupportedImage",
+        images.FindTexture(unsupported.m_ID) != nullptr && images.FindTexture(unsupported.m_ID)->image ? 1 : 0);
 
     const DeviceTextureId targetId = device.AllocateTextureID();
     RenderSurfaceHandle target = device.CreateRenderColorSurface(targetId, 16, 100, 1, 1, 2, 0, 0);
@@ -1481,7 +1480,8 @@ TEST_F(VulkanLavapipeTest, TheDevicePresentsItsClearedBackBufferOnTheWindow)
         EXPECT_FALSE(r.Has("validation")) << r.output;
         EXPECT_NE(r.output.find("InitializeOrResetSwapChain 640x480 samples=1\n"), std::string::npos) << r.output;
         // The two resizes reset the swap chain without the reset line.
-        EXPECT_EQ(r.output.find("InitializeOrResetSwapChain"), r.output.rfind("InitializeOrResetSwapChain")) << r.output;
+        EXPECT_EQ(r.output.find("InitializeOrResetSwapChain"), r.output.rfind("InitializeOrResetSwapChain"))
+            << r.output;
         EXPECT_EQ(r.GetInt("reset"), 1);
         EXPECT_EQ(r.GetInt("images"), 3);
         EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
