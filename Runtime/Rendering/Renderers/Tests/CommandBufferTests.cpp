@@ -177,6 +177,23 @@ protected:
             DestroyPropertyNameRegistry();
         RenderTargetTest::TearDown();
     }
+    // A one-pass shader read from the data our writer produced (null when
+    // it does not read); the caller destroys it.
+    static Shader* NewOnePassShader()
+    {
+        Shader* shader = Object::Produce<Shader>();
+        const std::vector<uint8_t> data =
+            WriteShaderObjectData(BuildShader(MakeSimpleShaderText("Test/OnePass", "v", "f")), "Test/OnePass");
+        DynamicArray<uint8_t> bytes(kMemSerialization);
+        bytes.Assign(data.data(), data.size());
+        if (!ReadObjectFromBuffer(*shader, bytes, 0))
+        {
+            DestroyObjectInstance(shader);
+            return nullptr;
+        }
+        shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+        return shader;
+    }
     static Matrix4x4f Translation(float x)
     {
         Matrix4x4f m;
@@ -294,14 +311,8 @@ TEST_F(CommandBufferExecutionTest, GlobalsGoToTheSheetOrTheBuiltinTable)
 
 TEST_F(CommandBufferExecutionTest, InvalidPassIndexIsReportedOnce)
 {
-    // A one-pass shader read from the data our writer produced.
-    Shader* shader = Object::Produce<Shader>();
-    const std::vector<uint8_t> data =
-        WriteShaderObjectData(BuildShader(MakeSimpleShaderText("Test/OnePass", "v", "f")), "Test/OnePass");
-    DynamicArray<uint8_t> bytes(kMemSerialization);
-    bytes.Assign(data.data(), data.size());
-    ASSERT_TRUE(ReadObjectFromBuffer(*shader, bytes, 0));
-    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    Shader* shader = NewOnePassShader();
+    ASSERT_NE(shader, nullptr);
     Material* material = Object::Produce<Material>();
     material->SetShader(shader);
     Mesh* mesh = Object::Produce<Mesh>();
@@ -325,13 +336,8 @@ TEST_F(CommandBufferExecutionTest, InvalidPassIndexIsReportedOnce)
 // matrix is put back after.
 TEST_F(CommandBufferExecutionTest, ProceduralDrawsReachTheDeviceOncePerPass)
 {
-    Shader* shader = Object::Produce<Shader>();
-    const std::vector<uint8_t> data =
-        WriteShaderObjectData(BuildShader(MakeSimpleShaderText("Test/OnePass", "v", "f")), "Test/OnePass");
-    DynamicArray<uint8_t> bytes(kMemSerialization);
-    bytes.Assign(data.data(), data.size());
-    ASSERT_TRUE(ReadObjectFromBuffer(*shader, bytes, 0));
-    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    Shader* shader = NewOnePassShader();
+    ASSERT_NE(shader, nullptr);
     Material* material = Object::Produce<Material>();
     material->SetShader(shader);
     const bool ownsState = GetShaderGlobalState() == nullptr;

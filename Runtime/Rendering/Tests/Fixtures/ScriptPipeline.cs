@@ -32,6 +32,25 @@ static class PipelineSteps
         loop.SetupCameraProperties(camera);
         return true;
     }
+
+    // Culls and sets up each camera, then executes one command buffer that
+    // record fills for it.
+    public static bool RenderThroughBuffer(Camera[] cameras, RenderLoop loop,
+                                           System.Action<SorviEngine.Rendering.CommandBuffer, Camera> record)
+    {
+        foreach (Camera camera in cameras)
+        {
+            CullResults cull;
+            if (!CullAndSetUp(camera, loop, out cull))
+                continue;
+            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
+            record(buffer, camera);
+            loop.ExecuteCommandBuffer(buffer);
+            loop.Submit();
+            buffer.Release();
+        }
+        return true;
+    }
 }
 
 public class ScriptPipeline : MonoBehaviour
@@ -99,22 +118,13 @@ public class BufferPipeline : MonoBehaviour
 
     static bool Render(Camera[] cameras, RenderLoop loop)
     {
-        GameObject cube = GameObject.Find("Cube");
-        Mesh mesh = cube.GetComponent<MeshFilter>().sharedMesh;
-        Renderer shown = cube.GetComponent<Renderer>();
-        foreach (Camera camera in cameras)
+        Renderer shown = GameObject.Find("Cube").GetComponent<Renderer>();
+        Mesh mesh = shown.GetComponent<MeshFilter>().sharedMesh;
+        return PipelineSteps.RenderThroughBuffer(cameras, loop, (buffer, camera) =>
         {
-            CullResults cull;
-            if (!PipelineSteps.CullAndSetUp(camera, loop, out cull))
-                continue;
-            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
             buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
             buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial);
-            loop.ExecuteCommandBuffer(buffer);
-            loop.Submit();
-            buffer.Release();
-        }
-        return true;
+        });
     }
 }
 
@@ -126,26 +136,17 @@ public class BlitPipeline : MonoBehaviour
 
     static bool Render(Camera[] cameras, RenderLoop loop)
     {
-        GameObject cube = GameObject.Find("Cube");
-        Mesh mesh = cube.GetComponent<MeshFilter>().sharedMesh;
-        Renderer shown = cube.GetComponent<Renderer>();
+        Renderer shown = GameObject.Find("Cube").GetComponent<Renderer>();
+        Mesh mesh = shown.GetComponent<MeshFilter>().sharedMesh;
         int picture = Shader.PropertyToID("_Picture");
-        foreach (Camera camera in cameras)
+        return PipelineSteps.RenderThroughBuffer(cameras, loop, (buffer, camera) =>
         {
-            CullResults cull;
-            if (!PipelineSteps.CullAndSetUp(camera, loop, out cull))
-                continue;
-            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
             buffer.GetTemporaryRT(picture, camera.pixelWidth, camera.pixelHeight, 24);
             buffer.SetRenderTarget(picture);
             buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
             buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial);
             buffer.Blit(picture, SorviEngine.Rendering.BuiltinRenderTextureType.CameraTarget);
-            loop.ExecuteCommandBuffer(buffer);
-            loop.Submit();
-            buffer.Release();
-        }
-        return true;
+        });
     }
 }
 
@@ -157,18 +158,10 @@ public class RendererPipeline : MonoBehaviour
     static bool Render(Camera[] cameras, RenderLoop loop)
     {
         Renderer shown = GameObject.Find("Cube").GetComponent<Renderer>();
-        foreach (Camera camera in cameras)
+        return PipelineSteps.RenderThroughBuffer(cameras, loop, (buffer, camera) =>
         {
-            CullResults cull;
-            if (!PipelineSteps.CullAndSetUp(camera, loop, out cull))
-                continue;
-            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
             buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
             buffer.DrawRenderer(shown, shown.sharedMaterial);
-            loop.ExecuteCommandBuffer(buffer);
-            loop.Submit();
-            buffer.Release();
-        }
-        return true;
+        });
     }
 }
