@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Animator/AnimatorSkinning.h"
 #include "Runtime/Animation/Human/AvatarScriptBindings.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/ModuleBindingTables.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -24,6 +25,9 @@ void RegisterAnimationArea(RegistrationLevel level)
         InstallAnimatorOutputTarget();
         // Skinned meshes of optimised hierarchies take their bones from the Animator.
         InstallAnimatorSkinning();
+        // Components below register their animatable properties when their
+        // classes initialise, which follows this level.
+        InstallAnimationBindingRegistration();
     }
     if (level != RegistrationLevel::kCore)
         return;

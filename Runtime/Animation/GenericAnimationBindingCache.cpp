@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Animation/Evaluation/GenericCurveNames.h"
+#include "Runtime/Animation/ModuleBindingTables.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
@@ -115,8 +116,11 @@ void GenericAnimationBindingCache::RegisterCustomHandler(const TypeDescriptor* t
 {
     if (index <= 0 || index >= kCustomHandlerSlots)
         return;
-    m_Registrations.push_back({type, index});
     m_Handlers[index] = handler;
+    for (const Registration& r : m_Registrations)
+        if (r.type == type && r.index == index)
+            return;
+    m_Registrations.push_back({type, index});
 }
 
 GenericBinding GenericAnimationBindingCache::CreateBinding(const char* path, const TypeDescriptor* type, int32_t script,
@@ -310,4 +314,91 @@ bool SetBoundObjectReference(const BoundValue& bound, int32_t instanceID)
     if (bound.handler != nullptr)
         bound.handler->SetObjectReferenceValue(bound, instanceID);
     return false;
+}
+
+namespace
+{
+// A registered property table as a handler: the binding's kind is the
+// handler's slot, and the property index the table gave is kept in the value.
+class ModuleTableHandler final : public AnimationCustomBindingHandler
+{
+public:
+    explicit ModuleTableHandler(AnimationBindingInterface& table) : m_Table(table) {}
+
+    float GetFloatValue(const BoundValue& bound) override
+    {
+        return ModuleBindingTable::GetFloat(m_Table, bound.target, bound.propertyIndex);
+    }
+    void SetFloatValue(const BoundValue& bound, float value) override
+    {
+        ModuleBindingTable::SetFloat(m_Table, bound.target, bound.propertyIndex, value);
+    }
+    void SetObjectReferenceValue(const BoundValue& bound, int32_t instanceID) override
+    {
+        ModuleBindingTable::SetReference(m_Table, bound.target, bound.propertyIndex, instanceID);
+    }
+    int32_t GetObjectReferenceValue(const BoundValue& bound) override
+    {
+        return ModuleBindingTable::GetReference(m_Table, bound.target, bound.propertyIndex);
+    }
+    bool RecognizeAttribute(const TypeDescriptor*, const char* attribute, bool isObjectReference,
+                            GenericBinding& binding) override
+    {
+        ModuleBindingTable::Fields fields = FieldsOf(binding);
+        if (!ModuleBindingTable::Recognize(m_Table, attribute, isObjectReference, fields))
+            return false;
+        binding.attribute = fields.attribute;
+        return true;
+    }
+    const void* Bind(Object& target, const GenericBinding& binding, BoundValue& bound) override
+    {
+        int32_t index = 0;
+        if (!ModuleBindingTable::Bind(m_Table, target, FieldsOf(binding), index))
+            return nullptr;
+        bound.kind = binding.customType;
+        bound.propertyIndex = index;
+        bound.target = &target;
+        return &kBoundMarker;
+    }
+    const AnimationBindingInterface& GetTable() const { return m_Table; }
+
+private:
+    static ModuleBindingTable::Fields FieldsOf(const GenericBinding& binding)
+    {
+        ModuleBindingTable::Fields fields;
+        fields.path = binding.path;
+        fields.attribute = binding.attribute;
+        fields.script = binding.script.GetInstanceID();
+        fields.typeID = binding.typeID;
+        fields.customType = binding.customType;
+        fields.isPPtrCurve = binding.isPPtrCurve;
+        return fields;
+    }
+
+    AnimationBindingInterface& m_Table;
+};
+
+// The handlers live for the process: a binding may hold one until its owner goes.
+std::vector<std::unique_ptr<ModuleTableHandler>>& ModuleTableHandlers()
+{
+    static std::vector<std::unique_ptr<ModuleTableHandler>> handlers;
+    return handlers;
+}
+} // namespace
+
+void RegisterModuleBindingTable(const TypeDescriptor* type, int32_t kind, AnimationBindingInterface* table)
+{
+    if (table == nullptr || type == nullptr || kind <= 0 || kind >= GenericAnimationBindingCache::kCustomHandlerSlots)
+        return;
+    auto& handlers = ModuleTableHandlers();
+    ModuleTableHandler* handler = nullptr;
+    for (const auto& existing : handlers)
+        if (&existing->GetTable() == table)
+            handler = existing.get();
+    if (handler == nullptr)
+    {
+        handlers.push_back(std::make_unique<ModuleTableHandler>(*table));
+        handler = handlers.back().get();
+    }
+    GetGenericAnimationBindingCache().RegisterCustomHandler(type, kind, handler);
 }

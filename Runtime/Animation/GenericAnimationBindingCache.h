@@ -24,13 +24,14 @@ enum BoundValueKind : int32_t
 };
 
 // A curve's bound target: the field (found again on each access, as script
-// objects may move), its kind, the handler of a custom binding and the
-// object that owns the field.
+// objects may move), its kind, the handler of a custom binding with the
+// index of the property it bound, and the object that owns the field.
 struct BoundValue
 {
     BoundFieldNode field;
     int32_t kind = kBoundValueNone;
     AnimationCustomBindingHandler* handler = nullptr;
+    int32_t propertyIndex = 0;
     Object* target = nullptr;
 };
 
@@ -75,7 +76,8 @@ public:
     GenericAnimationBindingCache();
     ~GenericAnimationBindingCache();
 
-    // index 1 to 30; the handler stays the caller's.
+    // index 1 to 30; the handler stays the caller's. Registering a class's
+    // index again replaces the handler.
     void RegisterCustomHandler(const TypeDescriptor* type, int32_t index, AnimationCustomBindingHandler* handler);
     GenericBinding CreateBinding(const char* path, const TypeDescriptor* type, int32_t script, const char* attribute,
                                  bool isObjectReference) const;

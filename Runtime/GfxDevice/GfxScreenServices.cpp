@@ -84,12 +84,17 @@ public:
         GfxWindowContextSeam()->MakeMainContextCurrent();
         ReleaseThreadOwnership();
     }
-    bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) override
+    bool SetupGLContextForWindow(PlatformWindow* window, int32_t& width, int32_t& height, bool& stereo) override
     {
         stereo = false;
-        if (window == nullptr || window->GetNativeWindow() == 0)
-            return true; // a headless window renders to the master context's drawable
         AcquireThreadOwnership();
+        if (window == nullptr || window->GetNativeWindow() == 0)
+        {
+            // A headless window renders to the master context's drawable.
+            GfxWindowContextSeam()->SizeHeadlessDrawable(width, height);
+            ReleaseThreadOwnership();
+            return true;
+        }
         const bool done = GfxWindowContextSeam()->SetupWindowContext(window->GetNativeWindow(), width, height, &stereo);
         ReleaseThreadOwnership();
         return done;

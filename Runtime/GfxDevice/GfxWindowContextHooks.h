@@ -20,6 +20,10 @@ public:
     virtual bool SetupWindowContext(uint64_t nativeWindow, int32_t width, int32_t height, bool* stereo) = 0;
     // The OpenGL device reads its back-buffer size again.
     virtual void ReadBackBufferSize(GfxDevice& device) = 0;
+    // The drawable a headless window renders into (the master context's
+    // pixel buffer) sized to width x height within the display's limits;
+    // width and height come back as its size.
+    virtual void SizeHeadlessDrawable(int32_t& width, int32_t& height) = 0;
 
 protected:
     ~GfxWindowContextInterface() = default;
@@ -31,6 +35,7 @@ public:
     void MakeMainContextCurrent() override {}
     bool SetupWindowContext(uint64_t, int32_t, int32_t, bool*) override { return false; }
     void ReadBackBufferSize(GfxDevice&) override {}
+    void SizeHeadlessDrawable(int32_t&, int32_t&) override {}
 };
 
 Seam<GfxWindowContextInterface>& GfxWindowContextSeam();

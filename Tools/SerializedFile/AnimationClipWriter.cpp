@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
+#include "Runtime/Rendering/Lighting/Light.h"
 
 namespace
 {
@@ -153,6 +154,16 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
             single.attribute = ComputeCRC32OfString(curve.attribute.c_str() + colons + 2);
             single.typeID = MonoBehaviour::kPersistentTypeID;
             single.script = PPtr<Object>(script);
+            addSingle(single, -1);
+            continue;
+        }
+        // "Light.<property>": a property of the light, which the light's own
+        // binding kind serves (its fields live outside the object).
+        if (curve.attribute.rfind("Light.", 0) == 0)
+        {
+            single.attribute = ComputeCRC32OfString(curve.attribute.c_str() + 6);
+            single.typeID = kLightPersistentTypeId;
+            single.customType = uint8_t(kLightBindingKind);
             addSingle(single, -1);
             continue;
         }

@@ -122,6 +122,10 @@ public:
     // range or a loop frame is given) and gives it a new state.
     void AddClip(AnimationClip* clip, const char* name, int firstFrame, int lastFrame, bool addLoopFrame);
     void AddClip(AnimationClip* clip, const char* name);
+    // Destroys the clips AddClip made (each through the checked destroy, so
+    // one that may not be destroyed stays, with its message) and forgets them.
+    void ReleaseOwnedObjects();
+    const DynamicArray<int32_t>& GetOwnedObjects() const { return m_CreatedClips; }
     // Writes the states' current times onto the targets without advancing.
     void Sample();
 

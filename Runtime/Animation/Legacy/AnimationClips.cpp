@@ -12,6 +12,7 @@
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Shell/Objects/DestroyObjects.h"
 
 namespace
 {
@@ -110,10 +111,19 @@ void Animation::BeforeDestroy()
     UnregisterVisibilityCallbacks();
     DeleteAllStates();
     m_BoundCurves.Clear();
-    for (int32_t id : m_CreatedClips)
-        if (Object* clip = ResolvePPtr(id))
-            DestroyObjectInstance(clip);
-    m_CreatedClips.Clear();
+    ReleaseOwnedObjects();
+}
+
+void Animation::ReleaseOwnedObjects()
+{
+    // The list is taken first: a destroy may reach back into this component.
+    DynamicArray<int32_t> owned(kMemAnimation);
+    owned.Swap(m_CreatedClips);
+    for (int32_t id : owned)
+    {
+        Object* clip = Object::FindByInstanceID(id);
+        DestroyObjectChecked(clip != nullptr ? clip : Object::LoadByInstanceID(id), false);
+    }
 }
 
 void Animation::Sample()

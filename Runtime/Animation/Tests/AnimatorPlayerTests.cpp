@@ -361,6 +361,37 @@ object Probe position 0 0 0 script FieldProbe animator Driver components Animato
     EXPECT_EQ(words[6], "0") << output;
 }
 
+// The player on a composed folder whose Animator's clip drives its light's
+// intensity, a property the light's own binding kind serves: at one second
+// the light stands where the curve (0 to 4 over 4 s) puts it.
+TEST(AnimatorPlayerTest, AClipDrivesTheIntensityOfALight)
+{
+    const char* const game = R"(
+product Lit
+animation-clip Dim loop
+animation-curve Dim . Light.m_Intensity 0 0 4 4
+animator-controller Dimmer
+animator-state Dimmer Dim Dim
+scene Assets/Scenes/Lit.sorvi
+object Lamp position 0 0 0 light 2 intensity 8 script LightProbe animator Dimmer components Light Animator
+)";
+    TemporaryFolder folder("sorvi-animator-light");
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(PlayProbeGame(game, folder, "Lit", output));
+
+    const std::string marker = "LightProbe: at ";
+    const size_t at = output.find(marker);
+    ASSERT_NE(at, std::string::npos) << output;
+    // at T intensity I end
+    const std::vector<std::string> words =
+        Words(output.substr(at + marker.size(), output.find('\n', at) - at - marker.size()));
+    ASSERT_GE(words.size(), 3u) << output;
+    const float time = std::strtof(words[0].c_str(), nullptr);
+    const float intensity = std::strtof(words[2].c_str(), nullptr);
+    EXPECT_NEAR(intensity, time, 0.05f + 1e-3f) << output;
+    EXPECT_LT(intensity, 2.0f) << output;
+}
+
 #ifdef SORVI_SAMPLE_GAME
 // The bundled sample, composed from its description with the sample's
 // scripts and played with a fixed frame time: its cube stands where its

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Effects/LensFlare.h"
@@ -526,6 +527,36 @@ TEST_F(LegacyAnimationTest, AddedClipsAreTheClipItselfOrACutCopy)
     animation->AddClip(walk, "Tail", 0, 10, false);
     EXPECT_EQ(animation->GetClipCount(), 2);
     EXPECT_EQ(animation->GetStateList().Size(), 2u);
+}
+
+// The cut copies are the component's own: released through the checked
+// destroy, which keeps (and reports) one that may not be destroyed.
+TEST_F(LegacyAnimationTest, ReleasingOwnedObjectsDestroysTheCutCopiesThroughTheCheckedDestroy)
+{
+    AnimationClip* walk = MakeClip("Walk", 0.0f, 1.0f);
+    walk->SetSampleRate(20.0f);
+    Animation* animation = MakeAnimation({});
+    animation->AddClip(walk, "Walk");
+    animation->AddClip(walk, "Head", 0, 10, false);
+    animation->AddClip(walk, "Tail", 10, 20, false);
+    ASSERT_EQ(animation->GetOwnedObjects().Size(), 2u);
+    const int32_t head = animation->GetOwnedObjects()[0];
+    Object* tail = Object::FindByInstanceID(animation->GetOwnedObjects()[1]);
+    ASSERT_NE(tail, nullptr);
+    tail->SetHideFlags(tail->GetHideFlags() | kDontAllowDestructionHideFlag);
+
+    LogCapture log;
+    animation->ReleaseOwnedObjects();
+    EXPECT_TRUE(animation->GetOwnedObjects().Empty());
+    EXPECT_EQ(Object::FindByInstanceID(head), nullptr);
+    EXPECT_NE(Object::FindByInstanceID(walk->GetInstanceID()), nullptr);
+    ASSERT_EQ(Object::FindByInstanceID(tail->GetInstanceID()), tail);
+    EXPECT_EQ(log.Count("Destroying object \"Tail\" is not allowed at this time."), 1u);
+    tail->SetHideFlags(tail->GetHideFlags() & ~kDontAllowDestructionHideFlag);
+    m_Loose.push_back(tail);
+    // Released once: a second release destroys nothing more.
+    animation->ReleaseOwnedObjects();
+    EXPECT_EQ(Object::FindByInstanceID(tail->GetInstanceID()), tail);
 }
 
 TEST_F(LegacyAnimationTest, SampleAnimationWrapsTheTimeByTheGivenMode)

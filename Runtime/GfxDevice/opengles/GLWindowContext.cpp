@@ -30,9 +30,11 @@ public:
     }
 
     // Only called for a device of an OpenGL type, which is always ours.
-    void ReadBackBufferSize(GfxDevice& device) override
+    void ReadBackBufferSize(GfxDevice& device) override { static_cast<GfxDeviceGLES&>(device).ReadBackBufferSize(); }
+
+    void SizeHeadlessDrawable(int32_t& width, int32_t& height) override
     {
-        static_cast<GfxDeviceGLES&>(device).GetFramebuffers().ReadBackBufferSize();
+        SizeMasterGraphicsContextDrawable(width, height);
     }
 };
 

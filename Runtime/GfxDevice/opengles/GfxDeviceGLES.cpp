@@ -397,8 +397,20 @@ bool GfxDeviceGLES::HandleInvalidState()
     if (!HasMasterGraphicsContext())
         return false;
     InvalidateState();
-    GetFramebuffers().ReadBackBufferSize();
+    ReadBackBufferSize();
     return true;
+}
+
+void GfxDeviceGLES::ReadBackBufferSize()
+{
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    framebuffers.ReadBackBufferSize();
+    const GLRenderSurface& back = *framebuffers.GetBackBufferColor();
+    for (GLRenderSurface* record : {&m_BackBufferColorRecord, &m_BackBufferDepthRecord})
+    {
+        record->width = back.width;
+        record->height = back.height;
+    }
 }
 
 void GfxDeviceGLES::Flush()

@@ -38,6 +38,9 @@ public:
     GLDeviceState& GetState() { return m_State; }
     GLContextRegistry* GetContextRegistry() { return m_Contexts; }
     GLFramebufferManager& GetFramebuffers() { return *m_Contexts->GetCurrent()->framebuffers; }
+    // The back buffer's size read again; the device's back-buffer records
+    // (what GetBackBufferColorSurface answers) take it too.
+    void ReadBackBufferSize();
     GLConstantBufferCache& GetConstantBuffers() { return m_ConstantBuffers; }
     void MakeContextCurrentRecord(GLContextRecord& record, uintptr_t handle);
 

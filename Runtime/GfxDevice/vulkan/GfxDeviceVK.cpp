@@ -804,6 +804,11 @@ void GfxDeviceVK::PrepareAcquiredImage()
 bool GfxDeviceVK::InitializeOrResetSwapChain(const SwapChainParams& params)
 {
     PrintfConsole("InitializeOrResetSwapChain %dx%d samples=%d\n", params.width, params.height, params.samples);
+    return ResetSwapChain(params);
+}
+
+bool GfxDeviceVK::ResetSwapChain(const SwapChainParams& params)
+{
     const bool bound = BackBufferBound();
     if (bound && m_CurrentRecorder != nullptr && m_CurrentRecorder->GetLevel() == kRecordingSecondaryInPass)
         m_RenderPassManager->EndPassForRecordingSwitch(*this);
@@ -852,7 +857,7 @@ bool GfxDeviceVK::ResizeSwapChain(int32_t width, int32_t height)
     SwapChainParams params = m_SwapChain->GetParams();
     params.width = width;
     params.height = height;
-    return InitializeOrResetSwapChain(params);
+    return ResetSwapChain(params);
 }
 
 void GfxDeviceVK::PresentFrame()

@@ -235,7 +235,8 @@ public:
     // The primary recording uploads go into, begun on demand.
     VKCommandRecorder* GetUploadRecorder();
 
-    // The player window's swap chain: made or re-made for the parameters.
+    // The player window's swap chain: made or re-made for the parameters
+    // (logged), or re-made at a new size with the last parameters (silently).
     bool InitializeOrResetSwapChain(const SwapChainParams& params);
     bool ResizeSwapChain(int32_t width, int32_t height);
 
@@ -315,6 +316,8 @@ public:
     }
 
 private:
+    // The device side of both: the chain re-made and the back buffer bound again.
+    bool ResetSwapChain(const SwapChainParams& params);
     // A render surface whose image the VR device's runtime takes, and its texture id.
     struct RuntimeSurface
     {

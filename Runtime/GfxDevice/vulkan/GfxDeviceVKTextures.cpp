@@ -73,6 +73,10 @@ void GfxDeviceVK::UploadTexture(DeviceTextureId id, int dimension, const uint8_t
         m_ImageManager == nullptr)
         return;
     const uint32_t mips = std::min(uint32_t(mipCount), MaxMipCount(extent));
+    const bool srgb = colorSpace != 0 && dimension != kVKDimension3D;
+    // A format without a usable chain is reported as such, before its size is.
+    if (ResolveTextureFormat(format, srgb, 0).format == VK_FORMAT_UNDEFINED)
+        return;
     // Every layer's whole mip chain must be there before anything is made.
     const size_t chain = GetEngineChainSize(format, extent, mips);
     if (data == nullptr || chain == 0 || dataSize / layers < chain)
@@ -93,7 +97,6 @@ void GfxDeviceVK::UploadTexture(DeviceTextureId id, int dimension, const uint8_t
     // A new texture is filled by the upload recording, which runs before the
     // frame's recordings; a replaced one stays in order with the draws before it.
     VKCommandRecorder* recorder = existing ? m_CurrentRecorder : GetUploadRecorder();
-    const bool srgb = colorSpace != 0 && dimension != kVKDimension3D;
     int chosen = 0;
     VKImage* image = m_ImageManager->CreateTextureImage(format, srgb, dimension, layers, extent, mips, 0, &chosen);
     // The old image goes once the GPU is done with it.

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Mono/Behaviours/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
@@ -229,8 +230,9 @@ TEST_F(MonoBehaviourTest, EnabledCurveValuesAroundTheThreshold)
     EXPECT_TRUE(binding.Bind("m_Enabled", false));
     EXPECT_FALSE(binding.Bind("m_Enabled", true));
     EXPECT_FALSE(binding.Bind("m_Speed", false));
-    // Without the animation module nothing is registered.
-    EXPECT_EQ(GetBehaviourEnabledBinding(), nullptr);
+    // The animation area's start-up installed the animation module's
+    // interface, so the class made its binding.
+    EXPECT_EQ(GetBehaviourEnabledBinding() != nullptr, GetAnimationInterface() != nullptr);
 }
 } // namespace
 

@@ -8,7 +8,7 @@ class Material;
 class Shader;
 class GfxDevice;
 struct ShaderGlobalState;
-struct MaterialSharedState;
+class MaterialSharedState;
 
 // Blit flags: bind the destination as render target; set the source as the
 // material's "_MainTex" with the scale and offset.

@@ -148,7 +148,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(Light)
 
 void Light::RegisterClass(TypeRegistry& registry)
 {
-    ObjectClassInfo info{108, "Light"};
+    ObjectClassInfo info{kLightPersistentTypeId, "Light"};
     info.initCallback = &InitializeLightClass;
     info.cleanupCallback = &UnregisterLightAnimationBinding;
     RegisterObjectClass<Light>(registry, info);

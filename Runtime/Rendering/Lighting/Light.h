@@ -155,5 +155,6 @@ private:
 // animation module's interface when it exists; the table lives until the
 // class cleanup.
 constexpr int kLightBindingKind = 25;
+constexpr int32_t kLightPersistentTypeId = 108;
 void RegisterLightAnimationBinding();
 void UnregisterLightAnimationBinding();

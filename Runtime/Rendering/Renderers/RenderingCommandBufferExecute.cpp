@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
@@ -140,8 +143,9 @@ bool SelectPasses(const Material& material, int pass, const char* what)
 class CommandExecution
 {
 public:
-    CommandExecution(RenderingCommandBuffer& buffer, ShaderPassContext& context, GfxDevice& device)
-        : m_Buffer(buffer), m_Context(context), m_Device(device)
+    CommandExecution(RenderingCommandBuffer& buffer, ShaderPassContext& context, GfxDevice& device,
+                     RenderNodeQueue* queue)
+        : m_Buffer(buffer), m_Context(context), m_Device(device), m_Queue(queue)
     {
     }
     void Run(uint32_t flags);
@@ -168,19 +172,22 @@ private:
         return m_Buffer.ResolveRenderTarget(ref.type, ref.propertyId, what, out);
     }
     void Draw(int32_t object, int32_t material, int pass, const char* what);
-    void RunDrawRenderer(const DrawRendererCommand& command)
+    // The material's passes to draw (first, end) in its active subshader;
+    // false when the material does not resolve or the pass is out of range.
+    struct PassRange
     {
-        Draw(command.renderer, command.material, command.pass, "DrawRenderer");
-    }
+        Material* material = nullptr;
+        ShaderGlobalState* global = nullptr;
+        int subShader = 0, first = 0, end = 0;
+    };
+    bool SelectDrawPasses(int32_t material, int pass, const char* what, PassRange& range);
+    void RunDrawRenderer(const DrawRendererCommand& command);
     void RunDrawMesh(const DrawMeshCommand& command);
-    void RunDrawProcedural(const DrawProceduralCommand& command)
-    {
-        Draw(0, command.material, command.pass, "DrawProcedural");
-    }
-    void RunDrawProceduralIndirect(const DrawProceduralIndirectCommand& command)
-    {
-        Draw(0, command.material, command.pass, "DrawProceduralIndirect");
-    }
+    // Both procedural kinds: no geometry, the recorded matrix and sheet.
+    template <class Command, class DrawGeometry>
+    void DrawProcedural(const Command& command, const char* what, DrawGeometry drawGeometry);
+    void RunDrawProcedural(const DrawProceduralCommand& command);
+    void RunDrawProceduralIndirect(const DrawProceduralIndirectCommand& command);
     void RunDrawMeshInstanced(const DrawMeshInstancedCommand& command)
     {
         Draw(command.mesh, command.material, command.pass, "DrawMeshInstanced");
@@ -234,6 +241,10 @@ private:
     RenderingCommandBuffer& m_Buffer;
     ShaderPassContext& m_Context;
     GfxDevice& m_Device;
+    // Where renderers add their nodes: the caller's queue, else one of the
+    // execution's own, made on the first renderer drawn.
+    RenderNodeQueue* m_Queue;
+    std::unique_ptr<RenderNodeQueue> m_OwnQueue;
     bool m_TargetsChanged = false;
     RenderTexture* m_ShadowMap = nullptr;
     int m_ShadowMapFilter = 0;
@@ -318,8 +329,8 @@ void CommandExecution::RunSetGlobalTexture(const SetGlobalTextureCommand& comman
     m_Context.properties->SetTexture(name, texture);
 }
 
-// Draws resolve their objects and choose their passes; applying passes on the
-// device is not offered by the shader runtime yet, so nothing is drawn.
+// The instanced mesh draws resolve their objects and choose their passes;
+// the device has no instanced draw of a mesh yet, so nothing is drawn.
 void CommandExecution::Draw(int32_t object, int32_t material, int pass, const char* what)
 {
     Material* resolved = ObjectCast<Material>(ObjectOfId(material));
@@ -328,33 +339,128 @@ void CommandExecution::Draw(int32_t object, int32_t material, int pass, const ch
     SelectPasses(*resolved, pass, what);
 }
 
+bool CommandExecution::SelectDrawPasses(int32_t material, int pass, const char* what, PassRange& range)
+{
+    range.material = ObjectCast<Material>(ObjectOfId(material));
+    if (range.material == nullptr || !SelectPasses(*range.material, pass, what))
+        return false;
+    range.global = GetShaderGlobalState();
+    if (range.global == nullptr)
+        return false;
+    const Shader* shader = range.material->GetShader();
+    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    range.subShader = form != nullptr && form->GetSubShaderCount() > 0
+                          ? std::clamp(form->GetActiveSubShaderIndex(), 0, form->GetSubShaderCount() - 1)
+                          : 0;
+    range.first = pass < 0 ? 0 : pass;
+    range.end = pass < 0 ? PassCountOf(*range.material) : pass + 1;
+    return true;
+}
+
 // The mesh's submesh (every submesh for -1) at the matrix with the pass of
 // the material's active subshader (every pass for -1), in the current view.
 void CommandExecution::RunDrawMesh(const DrawMeshCommand& command)
 {
-    Material* material = ObjectCast<Material>(ObjectOfId(command.material));
     Mesh* mesh = ObjectCast<Mesh>(ObjectOfId(command.mesh));
-    if (material == nullptr || mesh == nullptr || !SelectPasses(*material, command.pass, "DrawMesh"))
+    PassRange passes;
+    if (mesh == nullptr || !SelectDrawPasses(command.material, command.pass, "DrawMesh", passes))
         return;
-    ShaderGlobalState* global = GetShaderGlobalState();
-    if (global == nullptr)
-        return;
-    const Shader* shader = material->GetShader();
-    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
-    const int subShader = form != nullptr && form->GetSubShaderCount() > 0
-                              ? std::clamp(form->GetActiveSubShaderIndex(), 0, form->GetSubShaderCount() - 1)
-                              : 0;
-    const int first = command.pass < 0 ? 0 : command.pass;
-    const int end = command.pass < 0 ? PassCountOf(*material) : command.pass + 1;
     const Matrix4x4f savedWorld = *m_Device.GetWorldMatrix();
     m_Device.SetWorldMatrix(&command.matrix);
-    for (int pass = first; pass < end; ++pass)
+    for (int pass = passes.first; pass < passes.end; ++pass)
     {
-        const int channels = material->SetPass(pass, *global, subShader);
+        const int channels = passes.material->SetPass(pass, *passes.global, passes.subShader);
         if (channels >= 0)
             DrawSubMeshes(m_Device, *mesh, command.submesh, uint32_t(channels));
     }
     m_Device.SetWorldMatrix(&savedWorld);
+}
+
+// The renderer as a node of the queue, drawn by its own draw callback with
+// each selected pass of the material, at the node's world matrix.
+void CommandExecution::RunDrawRenderer(const DrawRendererCommand& command)
+{
+    Renderer* renderer = ObjectCast<Renderer>(ObjectOfId(command.renderer));
+    PassRange passes;
+    if (renderer == nullptr || !SelectDrawPasses(command.material, command.pass, "DrawRenderer", passes))
+        return;
+    if (m_Queue == nullptr)
+    {
+        m_OwnQueue = std::make_unique<RenderNodeQueue>(kMemTempAlloc);
+        m_Queue = m_OwnQueue.get();
+    }
+    RenderNodeQueue& queue = *m_Queue;
+    const int32_t index = queue.GetNodeCount();
+    queue.ResizeNodes(index + 1);
+    renderer->PrepareForCamera();
+    const RenderNodeAddRequest request{renderer, 0.0f, index};
+    if (renderer->AddAsRenderNode(queue, request) == -1)
+    {
+        RenderNode& unused = queue.GetNode(index);
+        unused.cleanup = nullptr;
+        unused.nodeData.propertyBlock = nullptr;
+        unused.materialCount = 0;
+        return;
+    }
+    RenderNode& node = queue.GetNode(index);
+    if (node.draw == nullptr)
+        return;
+    // A submesh past a statically batched renderer's own is its last one.
+    const StaticBatchInfo& batch = node.nodeData.staticBatch;
+    int subset = command.submesh;
+    if (batch.subMeshCount != 0 && subset >= batch.subMeshCount)
+        subset = batch.subMeshCount - 1;
+    subset += batch.firstSubMesh;
+    const Matrix4x4f savedWorld = *m_Device.GetWorldMatrix();
+    SetDeviceWorldMatrix(node, node.nodeData.transformType);
+    for (int pass = passes.first; pass < passes.end; ++pass)
+    {
+        int channels = passes.material->SetPass(pass, *passes.global, passes.subShader);
+        if (channels < 0)
+            continue;
+        if (node.nodeData.propertyBlock != nullptr)
+            m_Device.ApplyShaderProperties(node.nodeData.propertyBlock);
+        uint32_t mask = uint32_t(channels);
+        node.draw(queue, index, subset, &mask);
+    }
+    m_Device.SetWorldMatrix(&savedWorld);
+}
+
+template <class Command, class DrawGeometry>
+void CommandExecution::DrawProcedural(const Command& command, const char* what, DrawGeometry drawGeometry)
+{
+    PassRange passes;
+    if (!SelectDrawPasses(command.material, command.pass, what, passes))
+        return;
+    const PropertyValueSheet* sheet = command.sheet >= 0 ? m_Buffer.GetPropertySheet(command.sheet) : nullptr;
+    const Matrix4x4f savedWorld = *m_Device.GetWorldMatrix();
+    m_Device.SetWorldMatrix(&command.matrix);
+    for (int pass = passes.first; pass < passes.end; ++pass)
+    {
+        if (passes.material->SetPass(pass, *passes.global, passes.subShader) < 0)
+            continue;
+        if (sheet != nullptr)
+            m_Device.ApplyShaderProperties(sheet);
+        drawGeometry();
+    }
+    m_Device.SetWorldMatrix(&savedWorld);
+}
+
+void CommandExecution::RunDrawProcedural(const DrawProceduralCommand& command)
+{
+    DrawProcedural(command, "DrawProcedural",
+                   [&] { m_Device.DrawNullGeometry(command.topology, command.vertexCount, command.instanceCount); });
+}
+
+void CommandExecution::RunDrawProceduralIndirect(const DrawProceduralIndirectCommand& command)
+{
+    ComputeBuffer* arguments = ComputeBuffer::FindLive(command.argsBuffer);
+    if (arguments == nullptr)
+        return;
+    DrawProcedural(
+        command, "DrawProceduralIndirect",
+        [&]
+        { m_Device.DrawNullGeometryIndirect(command.topology, arguments->GetHandle(), uint32_t(command.argsOffset)); });
 }
 
 void CommandExecution::RunBlit(const BlitCommand& command)
@@ -736,7 +842,6 @@ void RenderingCommandBuffer::AppendTemporary(const TempRTEntry& entry)
 void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue* queue, uint32_t flags,
                                      DynamicArray<TempRTEntry>* temporaries)
 {
-    (void)queue;
     if (m_Stream.GetSize() == 0)
         return;
     GfxDevice* device = GetGfxDevice();
@@ -749,7 +854,7 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
     for (int type = 0; type < kBuiltinTargetCount; ++type)
         m_BuiltinTargets[type] =
             camera != nullptr ? CameraAccessSeam()->GetBuiltinRenderTexture(*camera, type) : nullptr;
-    CommandExecution(*this, context, *device).Run(flags);
+    CommandExecution(*this, context, *device, queue).Run(flags);
 }
 
 void RenderingCommandBuffer::ReleaseTemporaries()

@@ -9,13 +9,16 @@ namespace
 // A script pipeline that culls, sets the camera up, clears and draws the
 // "Always" passes gives the forward loop's picture of one cube, byte for
 // byte, and so does one that clears and draws the cube through one command
-// buffer; a pipeline that throws leaves the frame to the built-in loop.
+// buffer, through a temporary render texture blitted onto the camera's
+// target, or as the cube's renderer; a pipeline that throws leaves the frame
+// to the built-in loop.
 TEST_P(PlayerPictureTest, AScriptPipelineDrawsTheForwardLoopsPicture)
 {
     const std::string pipeline = BuiltProgramPath("Player/ScriptPipeline/Assembly-CSharp.dll");
     ASSERT_TRUE(fs::exists(pipeline)) << pipeline;
     std::vector<RGBImage> images;
-    for (const char* script : {"", "ScriptPipeline", "ThrowingPipeline", "BufferPipeline"})
+    for (const char* script :
+         {"", "ScriptPipeline", "ThrowingPipeline", "BufferPipeline", "BlitPipeline", "RendererPipeline"})
     {
         const std::string name = script[0] != '\0' ? script : "Forward";
         const std::string description =
@@ -61,9 +64,20 @@ TEST_P(PlayerPictureTest, AScriptPipelineDrawsTheForwardLoopsPicture)
     for (size_t i = 0; i < images[0].pixels.size() && i < images[3].pixels.size(); ++i)
         if (images[0].pixels[i] != images[3].pixels[i] && differing++ == 0)
             first = i;
-    EXPECT_TRUE(images[3].pixels == images[0].pixels)
-        << "the command buffer's picture differs from the forward loop's in " << differing << " bytes, first at "
-        << first / 3 << ": " << int(images[3].pixels[first]) << " instead of " << int(images[0].pixels[first]);
+    // The command buffers: a mesh drawn, a mesh drawn into a temporary
+    // render texture blitted onto the camera's target, a renderer drawn.
+    for (size_t picture = 3; picture < images.size(); ++picture)
+    {
+        SCOPED_TRACE(picture);
+        differing = 0;
+        for (size_t i = 0; i < images[0].pixels.size() && i < images[picture].pixels.size(); ++i)
+            if (images[0].pixels[i] != images[picture].pixels[i] && differing++ == 0)
+                first = i;
+        EXPECT_TRUE(images[picture].pixels == images[0].pixels)
+            << "the command buffer's picture differs from the forward loop's in " << differing << " bytes, first at "
+            << first / 3 << ": " << int(images[picture].pixels[first]) << " instead of "
+            << int(images[0].pixels[first]);
+    }
 }
 
 // The script-drawing pictures: a script on the camera draws into a 64 x 64

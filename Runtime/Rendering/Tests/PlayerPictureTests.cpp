@@ -319,32 +319,50 @@ TEST_P(PlayerPictureTest, AHeadlessScreenshotIsTheWholeFrameAtTheStoredSize)
 {
     if (GetParam() == PictureOutput::kWindow)
         GTEST_SKIP() << "the headless pixel buffer";
+    // What a windowed run on a larger monitor leaves in the preferences, and
+    // the size the screen and its picture then have. Shown, the window fits
+    // the headless monitor; batch mode keeps the stored size, unless the
+    // device's pixel buffers cannot be that wide (5000 is above the software
+    // device's largest pixel buffer): then screen and picture take the
+    // largest it has.
+    struct Case
     {
-        // What a windowed run on a larger monitor leaves in the preferences.
-        ScopedEnvironment config("XDG_CONFIG_HOME", (m_Folder / "config").string());
-        TestApplicationFolders services;
-        services.companyAndProductName = [](String& company, String& product)
+        const char* name;
+        bool batch;
+        int storedWidth, storedHeight;
+        int width, height; // -1: below the stored size
+    };
+    for (const Case& c : {Case{"batch", true, 1280, 800, 1280, 800}, Case{"shown", false, 1280, 800, 1024, 768},
+                          Case{"wide", true, 5000, 300, -1, 300}})
+    {
+        SCOPED_TRACE(c.name);
         {
-            company = "Sorvi";
-            product = "Picture";
-            return true;
-        };
-        ScopedSeamInstall<ApplicationFolderInterface> install(ApplicationFolderSeam(), &services);
-        PlayerPrefsSetInt("Screenmanager Resolution Width", 1280);
-        PlayerPrefsSetInt("Screenmanager Resolution Height", 800);
-        PlayerPrefsSetInt("Screenmanager Is Fullscreen mode", 0);
-    }
-    for (const bool batch : {true, false})
-    {
-        SCOPED_TRACE(batch ? "batch mode" : "shown");
-        const std::string png = (m_Folder / (batch ? "batch.png" : "shown.png")).string();
-        Play(png, batch ? "batch" : "shown",
-             batch ? std::vector<std::string>{"-batchmode"} : std::vector<std::string>{}, 0, kFrame, false);
+            ScopedEnvironment config("XDG_CONFIG_HOME", (m_Folder / "config").string());
+            TestApplicationFolders services;
+            services.companyAndProductName = [](String& company, String& product)
+            {
+                company = "Sorvi";
+                product = "Picture";
+                return true;
+            };
+            ScopedSeamInstall<ApplicationFolderInterface> install(ApplicationFolderSeam(), &services);
+            PlayerPrefsSetInt("Screenmanager Resolution Width", c.storedWidth);
+            PlayerPrefsSetInt("Screenmanager Resolution Height", c.storedHeight);
+            PlayerPrefsSetInt("Screenmanager Is Fullscreen mode", 0);
+        }
+        const std::string png = (m_Folder / (std::string(c.name) + ".png")).string();
+        Play(png, c.name, c.batch ? std::vector<std::string>{"-batchmode"} : std::vector<std::string>{}, 0, kFrame,
+             false);
         RGBImage image;
         ASSERT_TRUE(ReadPNG(png, image));
-        // Shown, the window fits the headless monitor; batch mode keeps the stored size.
-        EXPECT_EQ(image.width, batch ? 1280 : 1024);
-        EXPECT_EQ(image.height, batch ? 800 : 768);
+        if (c.width == -1)
+        {
+            EXPECT_LT(image.width, c.storedWidth);
+            EXPECT_GE(image.width, 1024);
+        }
+        else
+            EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
         for (const auto& [x, row] :
              {std::pair{0, 0}, {image.width - 1, 0}, {0, image.height - 1}, {image.width - 1, image.height - 1}})
         {

@@ -515,6 +515,9 @@ int PlayerMain(int argc, char** argv)
     }
     if (!batchMode && !PrepareMainWindowForPlay())
         return EndWithCleanup(1, previousLocale.CStr());
+    // Batch mode keeps the stored size, as far as the device's surface can take it.
+    if (batchMode)
+        GetScreenManager()->FitHeadlessSurface();
     PlayerState& state = GetPlayerState();
     state.firstSceneLoading = false;
     GetStartupSplashStepCallbacks().Invoke();

@@ -334,7 +334,7 @@ class RecordingGLDevice : public RecordingScreenDevice
 public:
     RecordingGLDevice() { type = kScreenRendererOpenGLCore; }
     std::vector<std::string> calls;
-    bool SetupGLContextForWindow(PlatformWindow*, int32_t width, int32_t height, bool& stereo) override
+    bool SetupGLContextForWindow(PlatformWindow*, int32_t& width, int32_t& height, bool& stereo) override
     {
         calls.push_back("context " + std::to_string(width) + "x" + std::to_string(height));
         stereo = false;
@@ -358,7 +358,9 @@ TEST(ScreenManagerTest, OpenGLFullScreenBelowTheMonitorRendersOffScreen)
     ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, true, 0));
     EXPECT_EQ(screen.screen.windowWidth, 1920);
     EXPECT_TRUE(screen.screen.downscaleActive);
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"context 1024x768", "downscale 1024x768"}));
+    // The fixture's window is headless: its surface is the back buffer, the
+    // monitor-sized window the downscaled image is drawn into.
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"context 1920x1080", "downscale 1024x768"}));
     // Back to a window: the default framebuffer again.
     device.calls.clear();
     ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, false, 0));

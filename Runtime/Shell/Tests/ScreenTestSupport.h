@@ -52,7 +52,7 @@ public:
     }
     void ReleaseRenderTextures() override {}
     void MakeMainGLContextCurrent() override {}
-    bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) override
+    bool SetupGLContextForWindow(PlatformWindow* window, int32_t& width, int32_t& height, bool& stereo) override
     {
         (void)window, (void)width, (void)height;
         stereo = false;

@@ -274,7 +274,9 @@ bool WindowsScreenManager::SetResolutionImmediate(int32_t width, int32_t height,
         device.ReleaseRenderTextures();
         device.MakeMainGLContextCurrent();
         bool glStereo = false;
-        if (!device.SetupGLContextForWindow(screen.window, width, height, glStereo))
+        const bool madeContext = IsHeadless() ? FitHeadlessSurface()
+                                              : device.SetupGLContextForWindow(screen.window, width, height, glStereo);
+        if (!madeContext)
         {
             LogPlayerMessage("Screen: could not setup GL for resolution (%ix%i fs=%i hz=%i window=%i)", width, height,
                              int(fullscreen), preferredRefreshRate,
@@ -331,6 +333,40 @@ bool WindowsScreenManager::EnterMultiDisplayMode()
     return multiDisplayActive;
 }
 
+bool WindowsScreenManager::IsHeadless() const
+{
+    return screen.window == nullptr || screen.window->GetNativeWindow() == 0;
+}
+
+// The surface takes the screen's size within the device's limits, and the
+// screen keeps the size the surface could take, so that what is drawn,
+// reported and captured agree.
+bool WindowsScreenManager::FitHeadlessSurface()
+{
+    ScreenDeviceInterface& device = Device();
+    if (!IsHeadless() || !device.IsCreated() || !IsOpenGLDeviceType(device.GetRendererType()))
+        return true;
+    int32_t& surfaceWidth = screen.fullscreen ? screen.windowWidth : screen.width;
+    int32_t& surfaceHeight = screen.fullscreen ? screen.windowHeight : screen.height;
+    int32_t width = surfaceWidth, height = surfaceHeight;
+    bool stereo = false;
+    if (!device.SetupGLContextForWindow(screen.window, width, height, stereo))
+        return false;
+    if (width != surfaceWidth || height != surfaceHeight)
+    {
+        surfaceWidth = screen.width = width;
+        surfaceHeight = screen.height = height;
+        if (!screen.fullscreen)
+        {
+            screen.windowedWidth = screen.imageWidth = width;
+            screen.windowedHeight = screen.imageHeight = height;
+        }
+    }
+    // The device's back buffer takes the surface's size.
+    device.SetBackBufferSize(width, height, -1, -1, -1);
+    return true;
+}
+
 bool WindowsScreenManager::OnWindowResized(int32_t width, int32_t height)
 {
     if (switchingResolution || IsFullscreen())
@@ -356,7 +392,8 @@ bool WindowsScreenManager::OnWindowResized(int32_t width, int32_t height)
         screen.imageWidth = width;
         screen.imageHeight = height;
     }
-    ApplyNewScreenSize(width, height, false, -1, -1, -1);
+    FitHeadlessSurface();
+    ApplyNewScreenSize(GetWidth(), GetHeight(), false, -1, -1, -1);
     return true;
 }
 

@@ -59,7 +59,10 @@ public:
     // The OpenGL path.
     virtual void ReleaseRenderTextures() = 0;
     virtual void MakeMainGLContextCurrent() = 0;
-    virtual bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) = 0;
+    // A context for the window at width x height. A headless window renders
+    // into the device's own pixel buffer, which takes that size within the
+    // device's limits: width and height come back as the size it has.
+    virtual bool SetupGLContextForWindow(PlatformWindow* window, int32_t& width, int32_t& height, bool& stereo) = 0;
     virtual void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor) = 0;
     virtual void ReleaseDownscaleTargets(bool keepTarget) = 0;
     virtual bool HasDownscaleTarget() = 0;
@@ -101,7 +104,7 @@ public:
     }
     void ReleaseRenderTextures() override {}
     void MakeMainGLContextCurrent() override {}
-    bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) override
+    bool SetupGLContextForWindow(PlatformWindow* window, int32_t& width, int32_t& height, bool& stereo) override
     {
         (void)window, (void)width, (void)height;
         stereo = false;
@@ -299,6 +302,12 @@ public:
     bool SetWindow(PlatformWindow* window);
     PlatformWindow* GetWindow() const { return screen.window; }
     bool OnWindowResized(int32_t width, int32_t height);
+    // Without a native window an OpenGL screen renders into the device's own
+    // surface (a pixel buffer): the surface takes the screen's size within
+    // the device's limits and the screen keeps the size it got. False when
+    // the device refused; true when there is nothing to fit.
+    bool IsHeadless() const;
+    bool FitHeadlessSurface();
     void PresentDownscaled();
     // The first activation of a secondary display: windowed at display 0's
     // rendering size in a borderless window; false when that switch failed.

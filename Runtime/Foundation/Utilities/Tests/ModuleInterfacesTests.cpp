@@ -34,8 +34,13 @@ TEST(ModuleInterfacesTest, EachSetterFillsOnlyItsOwnSlotAndNullEmptiesIt)
 {
     const size_t n = sizeof(kSlots) / sizeof(kSlots[0]);
     int objects[n];
+    // What the areas installed at start-up is put back at the end.
+    void* installed[n];
     for (size_t i = 0; i < n; ++i)
-        EXPECT_EQ(kSlots[i].get(), nullptr) << kSlots[i].name;
+    {
+        installed[i] = kSlots[i].get();
+        kSlots[i].set(nullptr);
+    }
 
     for (size_t i = 0; i < n; ++i)
         kSlots[i].set(&objects[i]);
@@ -59,6 +64,8 @@ TEST(ModuleInterfacesTest, EachSetterFillsOnlyItsOwnSlotAndNullEmptiesIt)
     for (size_t i = 0; i < n; ++i)
         EXPECT_EQ(kSlots[i].get(), nullptr) << kSlots[i].name;
     SetTransportInterface(nullptr);
+    for (size_t i = 0; i < n; ++i)
+        kSlots[i].set(installed[i]);
 }
 
 int LinearColorSpace()

@@ -741,6 +741,13 @@ void TransfersThroughTheDevice(VKContext&)
     // Too few bytes for the chain: refused, the image kept.
     device.UploadTexture2D(rows, 2, reinterpret_cast<const uint8_t*>(texels.data()), 100, 16, 100, 4, 1, 0, 0, 0);
     ReportGLChildValue("refusedKeeps", images.FindTexture(rows.m_ID)->image == uploaded ? 1 : 0);
+    // A format with no Vulkan form is reported as unsupported, not as short of bytes.
+    const DeviceTextureId unsupported = device.AllocateTextureID();
+    device.UploadTexture2D(unsupported, 2, reinterpret_cast<const uint8_t*>(texels.data()), 400, 10, 10, 37, 1, 0, 0,
+                           0);
+    ReportGLChildValue(
+        "unsupportedImage",
+        images.FindTexture(unsupported.m_ID) != nullptr && images.FindTexture(unsupported.m_ID)->image ? 1 : 0);
 
     const DeviceTextureId targetId = device.AllocateTextureID();
     RenderSurfaceHandle target = device.CreateRenderColorSurface(targetId, 16, 100, 1, 1, 2, 0, 0);
@@ -1472,6 +1479,9 @@ TEST_F(VulkanLavapipeTest, TheDevicePresentsItsClearedBackBufferOnTheWindow)
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_FALSE(r.Has("validation")) << r.output;
         EXPECT_NE(r.output.find("InitializeOrResetSwapChain 640x480 samples=1\n"), std::string::npos) << r.output;
+        // The two resizes reset the swap chain without the reset line.
+        EXPECT_EQ(r.output.find("InitializeOrResetSwapChain"), r.output.rfind("InitializeOrResetSwapChain"))
+            << r.output;
         EXPECT_EQ(r.GetInt("reset"), 1);
         EXPECT_EQ(r.GetInt("images"), 3);
         EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
@@ -1521,6 +1531,10 @@ TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsO
                   std::string::npos)
             << r.output;
         EXPECT_EQ(r.GetInt("refusedKeeps"), 1);
+        EXPECT_NE(r.output.find("Warning: Unsupported format 37 0, will likely crash!\n"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("the mip chain needs 0 bytes"), std::string::npos) << r.output;
+        EXPECT_EQ(r.GetInt("unsupportedImage"), 0);
         EXPECT_EQ(r.GetInt("targetOwnImage"), 0);
         // Rows 92 to 99 from the top, the bottom one first.
         EXPECT_EQ(r.GetInt("bandRow0"), 99);

@@ -17,7 +17,7 @@ class Shader;
 class ShaderPass;
 class Texture;
 struct BuiltinShaderParamValues;
-struct MaterialSharedState;
+class MaterialSharedState;
 struct RenderNode;
 struct ShaderGlobalState;
 class LightProbes;

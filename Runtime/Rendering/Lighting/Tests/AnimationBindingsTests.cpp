@@ -47,14 +47,26 @@ public:
 class AnimationBindingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetAnimationInterface(&animation); }
+    // The tables the classes registered at start-up make way for the test's.
+    void SetUp() override
+    {
+        m_Previous = GetAnimationInterface();
+        UnregisterLightAnimationBinding();
+        UnregisterLineRendererAnimationBinding();
+        UnregisterTrailRendererAnimationBinding();
+        SetAnimationInterface(&animation);
+    }
     void TearDown() override
     {
         UnregisterLightAnimationBinding();
         UnregisterLineRendererAnimationBinding();
         UnregisterTrailRendererAnimationBinding();
-        SetAnimationInterface(nullptr);
+        SetAnimationInterface(m_Previous);
+        RegisterLightAnimationBinding();
+        RegisterLineRendererAnimationBinding();
+        RegisterTrailRendererAnimationBinding();
     }
+    AnimationInterface* m_Previous = nullptr;
 
     // Binds the path on the target; the index in *index. Null when it does not bind.
     static const TypeDescriptor* Bind(const AnimationBindingInterface& binding, const char* path, Object* target,

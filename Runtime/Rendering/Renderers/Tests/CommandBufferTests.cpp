@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
@@ -175,6 +177,23 @@ protected:
             DestroyPropertyNameRegistry();
         RenderTargetTest::TearDown();
     }
+    // A one-pass shader read from the data our writer produced (null when
+    // it does not read); the caller destroys it.
+    static Shader* NewOnePassShader()
+    {
+        Shader* shader = Object::Produce<Shader>();
+        const std::vector<uint8_t> data =
+            WriteShaderObjectData(BuildShader(MakeSimpleShaderText("Test/OnePass", "v", "f")), "Test/OnePass");
+        DynamicArray<uint8_t> bytes(kMemSerialization);
+        bytes.Assign(data.data(), data.size());
+        if (!ReadObjectFromBuffer(*shader, bytes, 0))
+        {
+            DestroyObjectInstance(shader);
+            return nullptr;
+        }
+        shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+        return shader;
+    }
     static Matrix4x4f Translation(float x)
     {
         Matrix4x4f m;
@@ -292,14 +311,8 @@ TEST_F(CommandBufferExecutionTest, GlobalsGoToTheSheetOrTheBuiltinTable)
 
 TEST_F(CommandBufferExecutionTest, InvalidPassIndexIsReportedOnce)
 {
-    // A one-pass shader read from the data our writer produced.
-    Shader* shader = Object::Produce<Shader>();
-    const std::vector<uint8_t> data =
-        WriteShaderObjectData(BuildShader(MakeSimpleShaderText("Test/OnePass", "v", "f")), "Test/OnePass");
-    DynamicArray<uint8_t> bytes(kMemSerialization);
-    bytes.Assign(data.data(), data.size());
-    ASSERT_TRUE(ReadObjectFromBuffer(*shader, bytes, 0));
-    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    Shader* shader = NewOnePassShader();
+    ASSERT_NE(shader, nullptr);
     Material* material = Object::Produce<Material>();
     material->SetShader(shader);
     Mesh* mesh = Object::Produce<Mesh>();
@@ -314,6 +327,41 @@ TEST_F(CommandBufferExecutionTest, InvalidPassIndexIsReportedOnce)
     EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid pass index 0 in DrawMesh"), 0u);
     EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 0);
     DestroyObjectInstance(mesh);
+    DestroyObjectInstance(material);
+    DestroyObjectInstance(shader);
+}
+
+// Procedural draws give the device one geometry-less draw per selected pass,
+// with the recorded topology and counts, at the recorded matrix; the world
+// matrix is put back after.
+TEST_F(CommandBufferExecutionTest, ProceduralDrawsReachTheDeviceOncePerPass)
+{
+    Shader* shader = NewOnePassShader();
+    ASSERT_NE(shader, nullptr);
+    Material* material = Object::Produce<Material>();
+    material->SetShader(shader);
+    const bool ownsState = GetShaderGlobalState() == nullptr;
+    ASSERT_NE(CreateShaderGlobalState(false), nullptr);
+    const Matrix4x4f before = Translation(1.0f);
+    device.SetWorldMatrix(&before);
+    BufferHandle buffer = NewBuffer();
+    buffer->DrawProcedural(Translation(4.0f), material->GetInstanceID(), -1, 2, 36, 3, nullptr);
+    buffer->DrawProcedural(Translation(4.0f), material->GetInstanceID(), 0, 1, 6, 1, nullptr);
+    buffer->DrawProcedural(Translation(4.0f), material->GetInstanceID(), 7, 1, 6, 1, nullptr);
+    buffer->DrawProcedural(Translation(4.0f), 0, -1, 1, 6, 1, nullptr);
+    device.ClearLog();
+    ExecuteCommandBufferNow(*buffer, context);
+    std::vector<std::string> draws;
+    for (const std::string& line : device.GetLog())
+        if (line.rfind("DrawNullGeometry(", 0) == 0 || line.rfind("SetWorldMatrix(", 0) == 0)
+            draws.push_back(line);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawNullGeometry), 2);
+    EXPECT_NE(std::find(draws.begin(), draws.end(), "DrawNullGeometry(2, 36, 3)"), draws.end());
+    EXPECT_NE(std::find(draws.begin(), draws.end(), "DrawNullGeometry(1, 6, 1)"), draws.end());
+    EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid pass index 7 in DrawProcedural"), 1u);
+    EXPECT_EQ((*device.GetWorldMatrix())[12], 1.0f);
+    if (ownsState)
+        DestroyShaderGlobalState();
     DestroyObjectInstance(material);
     DestroyObjectInstance(shader);
 }

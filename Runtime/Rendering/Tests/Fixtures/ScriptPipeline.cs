@@ -32,6 +32,25 @@ static class PipelineSteps
         loop.SetupCameraProperties(camera);
         return true;
     }
+
+    // Culls and sets up each camera, then executes one command buffer that
+    // record fills for it.
+    public static bool RenderThroughBuffer(Camera[] cameras, RenderLoop loop,
+                                           System.Action<SorviEngine.Rendering.CommandBuffer, Camera> record)
+    {
+        foreach (Camera camera in cameras)
+        {
+            CullResults cull;
+            if (!CullAndSetUp(camera, loop, out cull))
+                continue;
+            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
+            record(buffer, camera);
+            loop.ExecuteCommandBuffer(buffer);
+            loop.Submit();
+            buffer.Release();
+        }
+        return true;
+    }
 }
 
 public class ScriptPipeline : MonoBehaviour
@@ -99,21 +118,50 @@ public class BufferPipeline : MonoBehaviour
 
     static bool Render(Camera[] cameras, RenderLoop loop)
     {
-        GameObject cube = GameObject.Find("Cube");
-        Mesh mesh = cube.GetComponent<MeshFilter>().sharedMesh;
-        Renderer shown = cube.GetComponent<Renderer>();
-        foreach (Camera camera in cameras)
+        Renderer shown = GameObject.Find("Cube").GetComponent<Renderer>();
+        Mesh mesh = shown.GetComponent<MeshFilter>().sharedMesh;
+        return PipelineSteps.RenderThroughBuffer(cameras, loop, (buffer, camera) =>
         {
-            CullResults cull;
-            if (!PipelineSteps.CullAndSetUp(camera, loop, out cull))
-                continue;
-            SorviEngine.Rendering.CommandBuffer buffer = new SorviEngine.Rendering.CommandBuffer();
             buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
             buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial);
-            loop.ExecuteCommandBuffer(buffer);
-            loop.Submit();
-            buffer.Release();
-        }
-        return true;
+        });
+    }
+}
+
+// BlitPipeline draws the cube into a temporary render texture of the
+// camera's size and blits it onto the camera's target.
+public class BlitPipeline : MonoBehaviour
+{
+    void Awake() { RenderLoop.renderPipeline = Render; }
+
+    static bool Render(Camera[] cameras, RenderLoop loop)
+    {
+        Renderer shown = GameObject.Find("Cube").GetComponent<Renderer>();
+        Mesh mesh = shown.GetComponent<MeshFilter>().sharedMesh;
+        int picture = Shader.PropertyToID("_Picture");
+        return PipelineSteps.RenderThroughBuffer(cameras, loop, (buffer, camera) =>
+        {
+            buffer.GetTemporaryRT(picture, camera.pixelWidth, camera.pixelHeight, 24);
+            buffer.SetRenderTarget(picture);
+            buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
+            buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial);
+            buffer.Blit(picture, SorviEngine.Rendering.BuiltinRenderTextureType.CameraTarget);
+        });
+    }
+}
+
+// RendererPipeline draws the cube's renderer itself through a command buffer.
+public class RendererPipeline : MonoBehaviour
+{
+    void Awake() { RenderLoop.renderPipeline = Render; }
+
+    static bool Render(Camera[] cameras, RenderLoop loop)
+    {
+        Renderer shown = GameObject.Find("Cube").GetComponent<Renderer>();
+        return PipelineSteps.RenderThroughBuffer(cameras, loop, (buffer, camera) =>
+        {
+            buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
+            buffer.DrawRenderer(shown, shown.sharedMaterial);
+        });
     }
 }
