@@ -98,8 +98,8 @@ std::vector<uint8_t> WriteTileBlob(const TileBlobDescription& d)
         for (size_t i = 0; i < v.size(); ++i)
             edges[{v[i], v[(i + 1) % v.size()]}] = p;
     }
-    std::vector<NavMeshPolygon> polygons(size_t(polygonCount));
-    std::vector<NavMeshDetailMesh> details(size_t(polygonCount));
+    std::vector<NavMeshPolygon> polygons(static_cast<size_t>(polygonCount));
+    std::vector<NavMeshDetailMesh> details(static_cast<size_t>(polygonCount));
     std::vector<Vector3f> detailVertices;
     std::vector<NavMeshDetailTriangle> triangles;
     for (int p = 0; p < polygonCount; ++p)
@@ -188,7 +188,7 @@ std::vector<uint8_t> WriteTileBlob(const TileBlobDescription& d)
     std::vector<NavMeshBoundsNode> nodes;
     if (d.boundsTree && polygonCount > 0)
     {
-        std::vector<BoundsItem> items(size_t(polygonCount));
+        std::vector<BoundsItem> items(static_cast<size_t>(polygonCount));
         for (int p = 0; p < polygonCount; ++p)
         {
             float plo[3] = {INFINITY, INFINITY, INFINITY}, phi[3] = {-INFINITY, -INFINITY, -INFINITY};

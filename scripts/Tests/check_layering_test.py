@@ -232,6 +232,31 @@ class FixtureTest(unittest.TestCase):
                 self.assertEqual(code, 0 if passes else 1, out)
                 self.assertIn(expected, out)
 
+    def test_a_sub_area_with_areas_reaches_only_those(self):
+        cases = [
+            # (file, included, passes, expected text)
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Foundation/Base.h", True, ""),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Objects/Object.h", False,
+             "sub-area Lighting reaches only Foundation"),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Settings.h", False,
+             "and that header includes Runtime/Objects/Object.h"),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Installs.h", True, ""),
+            ("Runtime/Rendering/Lighting/Tests/LightTests.cpp", "Runtime/Objects/Object.h", True, ""),
+            ("Runtime/Rendering/Camera/Extra.cpp", "Runtime/Objects/Object.h", True, ""),
+        ]
+        for path, included, passes, expected in cases:
+            with self.subTest(path=path, included=included), tempfile.TemporaryDirectory() as temp:
+                self.make_sub_areas(temp)
+                write(temp, "Runtime/Rendering/Lighting/CMakeLists.txt", "sorvi_sub_area(Lighting AREAS Foundation)\n")
+                write(temp, "Runtime/Rendering/Lighting/Light.h", '#include "Runtime/Foundation/Base.h"\n')
+                write(temp, "Runtime/Rendering/Settings.h", '#include "Runtime/Objects/Object.h"\n')
+                code, out = run_check(temp)
+                self.assertEqual(code, 0, out)
+                write(temp, path, f'#include "{included}"\n')
+                code, out = run_check(temp)
+                self.assertEqual(code, 0 if passes else 1, out)
+                self.assertIn(expected, out)
+
     def test_sub_area_declarations_are_checked(self):
         cases = [
             ("Runtime/Rendering/Lighting/CMakeLists.txt", "sorvi_sub_area(Lighting USES Camera)\n",
