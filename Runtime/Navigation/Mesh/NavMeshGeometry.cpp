@@ -3,21 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-float SegmentDistanceSqrXZ(const Vector3f& p, const Vector3f& a, const Vector3f& b, float& t)
-{
-    const float dx = b.x - a.x, dz = b.z - a.z;
-    const float wx = p.x - a.x, wz = p.z - a.z;
-    const float length = dx * dx + dz * dz;
-    if (length == 0.0f)
-    {
-        t = 0.0f;
-        return wx * wx + wz * wz;
-    }
-    t = Clamp01((dx * wx + dz * wz) / length);
-    const float ex = t * dx - wx, ez = t * dz - wz;
-    return ex * ex + ez * ez;
-}
-
 float SegmentDistanceSqr(const Vector3f& p, const Vector3f& a, const Vector3f& b, float& t)
 {
     const Vector3f d = b - a, w = p - a;

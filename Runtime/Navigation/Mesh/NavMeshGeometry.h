@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/FloatConversion.h"
@@ -10,7 +11,22 @@
 
 // Squared x–z distance from p to the segment a–b; t the parameter of the
 // nearest point.
-float SegmentDistanceSqrXZ(const Vector3f& p, const Vector3f& a, const Vector3f& b, float& t);
+inline float SegmentDistanceSqrXZ(const Vector3f& p, const Vector3f& a, const Vector3f& b, float& t)
+{
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const float wx = p.x - a.x, wz = p.z - a.z;
+    const float length = dx * dx + dz * dz;
+    if (length == 0.0f)
+    {
+        t = 0.0f;
+        return wx * wx + wz * wz;
+    }
+    // The clamped ends need no division (and give the same parameter).
+    const float along = dx * wx + dz * wz;
+    t = along <= 0.0f ? 0.0f : (along >= length ? 1.0f : along / length);
+    const float ex = t * dx - wx, ez = t * dz - wz;
+    return ex * ex + ez * ez;
+}
 float SegmentDistanceSqr(const Vector3f& p, const Vector3f& a, const Vector3f& b, float& t);
 
 // Even-odd crossing test on the x–z plane.
@@ -32,6 +48,16 @@ bool HeightOnTriangle(const Vector3f& p, const Vector3f& a, const Vector3f& b, c
 // The edge index i names the edge from vertex i to vertex i + 1.
 bool IntersectSegmentPolygonXZ(const Vector3f& p0, const Vector3f& p1, const Vector3f* vertices, int count,
                                float& tEntry, float& tExit, int& entryEdge, int& exitEdge);
+
+// Lengths in single precision, as every navigation distance is taken.
+inline float LengthSqr3(const Vector3f& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+inline float Length3(const Vector3f& v)
+{
+    return std::sqrt(LengthSqr3(v));
+}
 
 // u.z·v.x − u.x·v.z: the x–z cross product of the funnel.
 inline float CrossXZ(const Vector3f& u, const Vector3f& v)

@@ -35,7 +35,7 @@ struct NearestPolygon : PolygonQueryCallback
                                                                       : ClosestPointOnPolygonEdges(local, v,
                                                                                                    p.vertexCount);
             point.y = GetPolygonDetailHeight(*tile, int(&p - tile->polygons), point);
-            const float d = SqrMagnitude(point - local);
+            const float d = LengthSqr3(point - local);
             if (d < bestDistance)
             {
                 bestDistance = d;
@@ -239,7 +239,7 @@ uint32_t NavQuery::GetHeightOnPolygon(PolygonRef ref, const Vector3f& point, flo
             return kInvalidRef;
         const Vector3f& s0 = slot->ends[0].segmentStart;
         const Vector3f& s1 = slot->ends[1].segmentStart;
-        const float d0 = Magnitude(point - s0), d1 = Magnitude(point - s1);
+        const float d0 = Length3(point - s0), d1 = Length3(point - s1);
         const float t = d0 + d1 > 0.0f ? d0 / (d1 + d0) : 0.0f;
         outHeight = (1.0f - t) * s0.y + t * s1.y;
         return kStatusSuccess;
@@ -263,21 +263,14 @@ uint32_t NavQuery::ClosestPointOnBoundary(PolygonRef ref, const Vector3f& point,
             return kStatusFailure;
         const Vector3f& a = slot->ends[0].segmentStart;
         const Vector3f& b = slot->ends[1].segmentStart;
-        outPoint = SqrMagnitude(point - a) < SqrMagnitude(point - b) ? a : b;
+        outPoint = LengthSqr3(point - a) < LengthSqr3(point - b) ? a : b;
         return kStatusSuccess;
     }
     const NavMeshTile* tile;
     const NavMeshPolygon* polygon;
     if (NavStatusFailed(m_Mesh->GetTileAndPolygonByRef(ref, tile, polygon)))
         return kInvalidRef;
-    const Vector3f local = WorldToTile(*tile, point);
-    Vector3f v[kNavMeshMaxPolygonVertices];
-    for (int k = 0; k < polygon->vertexCount; ++k)
-        v[k] = tile->vertices[polygon->vertices[k]];
-    const Vector3f result =
-        PointInPolygonXZ(local, v, polygon->vertexCount) ? local : ClosestPointOnPolygonEdges(local, v,
-                                                                                              polygon->vertexCount);
-    outPoint = TileToWorld(*tile, result);
+    outPoint = ClosestPointOnPolygonBoundary(*tile, *polygon, point);
     return kStatusSuccess;
 }
 
@@ -304,7 +297,7 @@ uint32_t NavQuery::ProjectToPolygon(Vector3f& outPoint, PolygonRef ref, const Ve
             return kInvalidRef;
         const Vector3f m0 = (slot->ends[0].segmentStart + slot->ends[0].segmentEnd) * 0.5f;
         const Vector3f m1 = (slot->ends[1].segmentStart + slot->ends[1].segmentEnd) * 0.5f;
-        const float d0 = Magnitude(point - m0), d1 = Magnitude(point - m1);
+        const float d0 = Length3(point - m0), d1 = Length3(point - m1);
         const float t = d0 + d1 > 0.0f ? d0 / (d1 + d0) : 0.0f;
         outPoint = m0 + (m1 - m0) * t;
         return kStatusSuccess;

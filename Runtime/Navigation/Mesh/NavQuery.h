@@ -39,6 +39,9 @@ struct NavNode
     float total;
     uint32_t parentAndState; // parent index + 1, open and closed bits
     PolygonRef ref;
+    // The search's heuristic of this node, kept from its first visit (it
+    // depends only on the polygon and the end position).
+    float heuristic;
 
     uint32_t GetParent() const { return parentAndState & kNodeParentMask; }
     void SetParent(uint32_t parentPlusOne)
@@ -178,8 +181,16 @@ private:
         const AreaFilter* filter;
     };
 
+    // The node being expanded: its area cost and, for a ground polygon, its tile.
+    struct ExpansionSource
+    {
+        float areaCost = 1.0f;
+        const NavMeshTile* tile = nullptr;
+        const NavMeshPolygon* polygon = nullptr;
+    };
+
     void ClearSearch() { m_Search = SearchState(); }
-    void ExpandLink(NavNode* current, PolygonRef parentRef, const NavMeshLink& link);
+    void ExpandLink(NavNode* current, PolygonRef parentRef, const ExpansionSource& source, const NavMeshLink& link);
     int ReverseChain(NavNode* last);
     int AppendCorner(int from, int to, const PolygonRef* path, int count, const Vector3f& corner,
                      Vector3f* outCorners, uint8_t* outFlags, PolygonRef* outRefs, int maximum) const;

@@ -149,7 +149,7 @@ uint32_t NavQuery::Raycast(PolygonRef startRef, const Vector3f& start, const Vec
         break;
     }
     hit.t = t;
-    hit.pathCost = cost * Magnitude(end - start);
+    hit.pathCost = cost * Length3(end - start);
     hit.lastRef = current;
     hit.hitRef = hitRef;
     hit.normal = TileDirectionToWorld(*startTile, normal);
@@ -177,7 +177,7 @@ uint32_t NavQuery::MoveAlongMesh(PolygonRef startRef, const Vector3f& start, con
     startNode->parentAndState = kNodeClosed;
 
     const Vector3f center = (from + to) * 0.5f;
-    const float radius = Magnitude(to - from) * 0.5f + 0.001f;
+    const float radius = Length3(to - from) * 0.5f + 0.001f;
     const float radiusSqr = radius * radius;
     Vector3f bestPosition = from;
     float bestDistance = kFarAway;
@@ -328,7 +328,7 @@ uint32_t NavQuery::FindClosestEdge(PolygonRef startRef, const Vector3f& centerWo
                 const bool isNew = !node->IsOpen();
                 if (isNew)
                     node->position = (vj + vi) * 0.5f;
-                const float total = current->total + Magnitude(node->position - current->position);
+                const float total = current->total + Length3(node->position - current->position);
                 if (node->IsOpen() && total >= node->total)
                     continue;
                 node->ref = n;

@@ -40,7 +40,7 @@ uint32_t NavQuery::BeginPathSearch(PolygonRef startRef, PolygonRef endRef, const
     Vector3f closest;
     if (NavStatusFailed(ClosestPointOnPolygon(startRef, endPosition, closest)))
         closest = startPosition;
-    const float h = 0.999f * Magnitude(closest - endPosition);
+    const float h = 0.999f * Length3(closest - endPosition);
     NavNode* start = m_NodePool.GetNode(startRef);
     start->position = startPosition;
     start->cost = 0.0f;
@@ -53,13 +53,25 @@ uint32_t NavQuery::BeginPathSearch(PolygonRef startRef, PolygonRef endRef, const
     return m_Search.status;
 }
 
-void NavQuery::ExpandLink(NavNode* current, PolygonRef parentRef, const NavMeshLink& link)
+void NavQuery::ExpandLink(NavNode* current, PolygonRef parentRef, const ExpansionSource& source,
+                          const NavMeshLink& link)
 {
     const PolygonRef n = link.target;
     if (n == 0 || n == parentRef)
         return;
     const AreaFilter& filter = *m_Search.filter;
-    if (!filter.Passes(m_Mesh->GetPolygonFlags(n)))
+    // The target read once: a ground polygon with its tile, or an off-mesh link.
+    const NavMeshTile* tile = nullptr;
+    const NavMeshPolygon* polygon = nullptr;
+    const OffMeshLinkSlot* slot = nullptr;
+    if (GetPolygonRefKind(n) == kPolygonKindOffMeshLink)
+    {
+        if ((slot = m_Mesh->GetOffMeshLink(n)) == nullptr)
+            return;
+    }
+    else if (NavStatusFailed(m_Mesh->GetTileAndPolygonByRef(n, tile, polygon)))
+        return;
+    if (!filter.Passes(slot ? slot->flags : polygon->flags))
         return;
     NavNode* node = m_NodePool.GetNode(n);
     if (node == nullptr)
@@ -71,10 +83,17 @@ void NavQuery::ExpandLink(NavNode* current, PolygonRef parentRef, const NavMeshL
     if (isNew)
     {
         Vector3f left, right;
-        if (NavStatusFailed(GetPortalSegment(current->ref, n, left, right)))
+        if (source.polygon != nullptr && polygon != nullptr)
+        {
+            if (!GetGroundPortal(*m_Mesh, *source.tile, *source.polygon, n, left, right))
+                return;
+            left = TileToWorld(*source.tile, left);
+            right = TileToWorld(*source.tile, right);
+        }
+        else if (NavStatusFailed(GetPortalSegment(current->ref, n, left, right)))
             return;
         const Vector3f d = right - left;
-        const float length = SqrMagnitude(d);
+        const float length = LengthSqr3(d);
         if (length > 0.0001f)
         {
             float t = Dot(current->position - left, d) / length;
@@ -84,18 +103,22 @@ void NavQuery::ExpandLink(NavNode* current, PolygonRef parentRef, const NavMeshL
         else
             node->position = left;
     }
-    float cost = current->cost + Magnitude(node->position - current->position) *
-                                     GetAreaCost(current->ref, *m_Mesh, filter.costs);
+    float cost = current->cost + Length3(node->position - current->position) * source.areaCost;
     float heuristic = 0.0f;
     if (n == m_Search.endRef)
-        cost += Magnitude(node->position - m_Search.endPosition) * GetAreaCost(n, *m_Mesh, filter.costs);
-    else
+        cost += Length3(node->position - m_Search.endPosition) * GetAreaCost(n, *m_Mesh, filter.costs);
+    else if (isNew)
     {
         Vector3f closest;
-        if (NavStatusFailed(ClosestPointOnBoundary(n, m_Search.endPosition, closest)))
+        if (polygon != nullptr)
+            closest = ClosestPointOnPolygonBoundary(*tile, *polygon, m_Search.endPosition);
+        else if (NavStatusFailed(ClosestPointOnBoundary(n, m_Search.endPosition, closest)))
             return;
-        heuristic = 0.999f * Magnitude(closest - m_Search.endPosition);
+        heuristic = 0.999f * Length3(closest - m_Search.endPosition);
+        node->heuristic = heuristic;
     }
+    else
+        heuristic = node->heuristic;
     const float total = cost + heuristic;
     if (heuristic < m_Search.lastBestHeuristic)
     {
@@ -151,9 +174,21 @@ uint32_t NavQuery::ContinuePathSearch(int maxIterations, int* outDoneIterations)
             return m_Search.status;
         }
         const PolygonRef parentRef = parent != nullptr ? parent->ref : 0;
-        for (const NavMeshLink* link = m_Mesh->GetFirstLink(current->ref); link != nullptr;
-             link = m_Mesh->GetNextLink(link))
-            ExpandLink(current, parentRef, *link);
+        ExpansionSource source;
+        const NavMeshLink* first;
+        if (GetPolygonRefKind(current->ref) == kPolygonKindGround)
+        {
+            m_Mesh->GetTileAndPolygonByRefUnchecked(current->ref, source.tile, source.polygon);
+            source.areaCost = m_Search.filter->costs[source.polygon->area % kNavMeshAreaCount];
+            first = m_Mesh->GetLink(source.tile->polygonLinks[source.polygon - source.tile->polygons]);
+        }
+        else
+        {
+            source.areaCost = GetAreaCost(current->ref, *m_Mesh, m_Search.filter->costs);
+            first = m_Mesh->GetFirstLink(current->ref);
+        }
+        for (const NavMeshLink* link = first; link != nullptr; link = m_Mesh->GetNextLink(link))
+            ExpandLink(current, parentRef, source, *link);
     }
     if (m_OpenList.Empty() && NavStatusInProgress(m_Search.status))
         m_Search.status = WithTopByte(m_Search.status, kStatusSuccess);
@@ -299,24 +334,11 @@ uint32_t NavQuery::GetPortalSegment(PolygonRef from, PolygonRef to, Vector3f& ou
     const NavMeshPolygon* polygon;
     if (NavStatusFailed(m_Mesh->GetTileAndPolygonByRef(from, tile, polygon)) || !m_Mesh->IsValidPolygonRef(to))
         return kInvalidRef;
-    for (const NavMeshLink* link = m_Mesh->GetFirstLink(from); link != nullptr; link = m_Mesh->GetNextLink(link))
-    {
-        if (link->target != to)
-            continue;
-        const int e = link->edge % polygon->vertexCount;
-        Vector3f left = tile->vertices[polygon->vertices[e]];
-        Vector3f right = tile->vertices[polygon->vertices[(e + 1) % polygon->vertexCount]];
-        if (link->side != kNoPortalSide && (link->portionMin != 0 || link->portionMax != 255))
-        {
-            const Vector3f a = left;
-            left = Lerp3(a, right, link->portionMin / 255.0f);
-            right = Lerp3(a, right, link->portionMax / 255.0f);
-        }
-        outLeft = TileToWorld(*tile, left);
-        outRight = TileToWorld(*tile, right);
-        return kStatusSuccess;
-    }
-    return kInvalidRef;
+    if (!GetGroundPortal(*m_Mesh, *tile, *polygon, to, outLeft, outRight))
+        return kInvalidRef;
+    outLeft = TileToWorld(*tile, outLeft);
+    outRight = TileToWorld(*tile, outRight);
+    return kStatusSuccess;
 }
 
 // Corners

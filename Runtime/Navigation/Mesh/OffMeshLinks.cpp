@@ -13,7 +13,7 @@ constexpr int kMaxWideLinkPolygons = 32;
 
 Vector3f NormalizedOrZero(const Vector3f& v)
 {
-    const float length = Magnitude(v);
+    const float length = Length3(v);
     return length > 1e-5f ? v / length : Vector3f();
 }
 
@@ -134,7 +134,7 @@ PolygonRef TiledNavMesh::AddOffMeshLink(const OffMeshLinkParams& params, float a
     slot.agentTypeId = params.agentTypeId;
 
     Vector3f dir = NormalizedOrZero(params.end - params.start);
-    if (Magnitude(dir) < 1e-5f)
+    if (Length3(dir) < 1e-5f)
         dir = Vector3f(0.0f, 0.0f, 1.0f);
     slot.right = Cross(params.up, dir);
     slot.forward = Cross(slot.right, params.up);

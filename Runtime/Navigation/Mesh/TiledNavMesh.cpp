@@ -18,7 +18,7 @@ int32_t s_NextSurfaceId = 1;
 
 bool IsIdentityPlacement(const Vector3f& position, const Quaternionf& rotation)
 {
-    if (SqrMagnitude(position) > 1e-10f)
+    if (LengthSqr3(position) > 1e-10f)
         return false;
     const Quaternionf identity = Quaternionf::Identity();
     const Quaternionf a = rotation - identity, b = rotation + identity;
@@ -85,7 +85,7 @@ struct NearestOnDetail : PolygonQueryCallback
         {
             const int index = int(polygons[i] - tile->polygons);
             const Vector3f point = ClosestPointOnDetailTriangles(*tile, index, local);
-            const float d = SqrMagnitude(point - local);
+            const float d = LengthSqr3(point - local);
             if (d < bestDistance)
             {
                 bestDistance = d;
@@ -96,21 +96,6 @@ struct NearestOnDetail : PolygonQueryCallback
     }
 };
 } // namespace
-
-Vector3f TileToWorld(const NavMeshTile& tile, const Vector3f& local)
-{
-    return tile.hasTransform ? RotateVectorByQuat(tile.rotation, local) + tile.position : local;
-}
-
-Vector3f WorldToTile(const NavMeshTile& tile, const Vector3f& world)
-{
-    return tile.hasTransform ? RotateVectorByQuat(Conjugate(tile.rotation), world - tile.position) : world;
-}
-
-Vector3f TileDirectionToWorld(const NavMeshTile& tile, const Vector3f& local)
-{
-    return tile.hasTransform ? RotateVectorByQuat(tile.rotation, local) : local;
-}
 
 MinMaxAABB GetTileWorldBounds(const NavMeshTile& tile)
 {
@@ -168,6 +153,41 @@ float GetPolygonDetailHeight(const NavMeshTile& tile, int polygonIndex, const Ve
     return height;
 }
 
+Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPolygon& polygon, const Vector3f& world)
+{
+    const Vector3f local = WorldToTile(tile, world);
+    Vector3f v[kNavMeshMaxPolygonVertices];
+    for (int k = 0; k < polygon.vertexCount; ++k)
+        v[k] = tile.vertices[polygon.vertices[k]];
+    if (PointInPolygonXZ(local, v, polygon.vertexCount))
+        return TileToWorld(tile, local);
+    return TileToWorld(tile, ClosestPointOnPolygonEdges(local, v, polygon.vertexCount));
+}
+
+bool GetGroundPortal(const TiledNavMesh& mesh, const NavMeshTile& tile, const NavMeshPolygon& polygon, PolygonRef to,
+                     Vector3f& outLeft, Vector3f& outRight)
+{
+    // The polygon is valid: its list is read straight from its tile.
+    const int32_t first = tile.polygonLinks[&polygon - tile.polygons];
+    for (const NavMeshLink* link = mesh.GetLink(first); link != nullptr; link = mesh.GetNextLink(link))
+    {
+        if (link->target != to)
+            continue;
+        const int count = polygon.vertexCount;
+        const int e = link->edge < count ? link->edge : link->edge % count;
+        outLeft = tile.vertices[polygon.vertices[e]];
+        outRight = tile.vertices[polygon.vertices[e + 1 == count ? 0 : e + 1]];
+        if (link->side != kNoPortalSide && (link->portionMin != 0 || link->portionMax != 255))
+        {
+            const Vector3f a = outLeft;
+            outLeft = Lerp3(a, outRight, link->portionMin / 255.0f);
+            outRight = Lerp3(a, outRight, link->portionMax / 255.0f);
+        }
+        return true;
+    }
+    return false;
+}
+
 Vector3f ClosestPointOnDetailTriangles(const NavMeshTile& tile, int polygonIndex, const Vector3f& p)
 {
     const NavMeshPolygon& polygon = tile.polygons[polygonIndex];
@@ -180,7 +200,7 @@ Vector3f ClosestPointOnDetailTriangles(const NavMeshTile& tile, int polygonIndex
         const Vector3f point = ClosestPointOnTriangle(p, GetDetailVertex(tile, polygon, detail, tri.vertices[0]),
                                                       GetDetailVertex(tile, polygon, detail, tri.vertices[1]),
                                                       GetDetailVertex(tile, polygon, detail, tri.vertices[2]));
-        const float d = SqrMagnitude(point - p);
+        const float d = LengthSqr3(point - p);
         if (d < best)
         {
             best = d;
@@ -558,19 +578,6 @@ void TiledNavMesh::DetachOffMeshLinks(int32_t tileIndex)
 }
 
 // Look-ups
-
-const NavMeshTile* TiledNavMesh::GetTileByRef(PolygonRef ref) const
-{
-    if (ref == 0)
-        return nullptr;
-    const DecodedPolygonRef d = DecodePolygonRef(ref);
-    if (d.tileIndex >= m_Tiles.Size())
-        return nullptr;
-    const NavMeshTile& tile = m_Tiles[d.tileIndex];
-    if (tile.salt != d.salt || tile.header == nullptr)
-        return nullptr;
-    return &tile;
-}
 
 uint32_t TiledNavMesh::GetTileAndPolygonByRef(PolygonRef ref, const NavMeshTile*& tile,
                                               const NavMeshPolygon*& polygon) const

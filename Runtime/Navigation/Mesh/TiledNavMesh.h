@@ -149,7 +149,14 @@ public:
     uint32_t RemoveTile(PolygonRef tileRef, int32_t surfaceId, uint8_t** outData, int32_t* outDataSize);
 
     // Reference look-ups.
-    const NavMeshTile* GetTileByRef(PolygonRef ref) const;
+    const NavMeshTile* GetTileByRef(PolygonRef ref) const
+    {
+        const uint32_t tileIndex = uint32_t(ref >> 20) & 0xFFFFFFFu;
+        if (ref == 0 || tileIndex >= m_Tiles.Size())
+            return nullptr;
+        const NavMeshTile& tile = m_Tiles[tileIndex];
+        return tile.salt == (uint32_t(ref >> 48) & 0xFFFFu) && tile.header != nullptr ? &tile : nullptr;
+    }
     uint32_t GetTileAndPolygonByRef(PolygonRef ref, const NavMeshTile*& tile, const NavMeshPolygon*& polygon) const;
     void GetTileAndPolygonByRefUnchecked(PolygonRef ref, const NavMeshTile*& tile,
                                          const NavMeshPolygon*& polygon) const;
@@ -242,9 +249,18 @@ private:
 };
 
 // Tile-local and world points of a tile (its placement applied or undone).
-Vector3f TileToWorld(const NavMeshTile& tile, const Vector3f& local);
-Vector3f WorldToTile(const NavMeshTile& tile, const Vector3f& world);
-Vector3f TileDirectionToWorld(const NavMeshTile& tile, const Vector3f& local);
+inline Vector3f TileToWorld(const NavMeshTile& tile, const Vector3f& local)
+{
+    return tile.hasTransform ? RotateVectorByQuat(tile.rotation, local) + tile.position : local;
+}
+inline Vector3f WorldToTile(const NavMeshTile& tile, const Vector3f& world)
+{
+    return tile.hasTransform ? RotateVectorByQuat(Conjugate(tile.rotation), world - tile.position) : world;
+}
+inline Vector3f TileDirectionToWorld(const NavMeshTile& tile, const Vector3f& local)
+{
+    return tile.hasTransform ? RotateVectorByQuat(tile.rotation, local) : local;
+}
 
 // The world box of a tile's header box under its placement.
 MinMaxAABB GetTileWorldBounds(const NavMeshTile& tile);
@@ -257,6 +273,15 @@ const Vector3f& GetDetailVertex(const NavMeshTile& tile, const NavMeshPolygon& p
 // containing triangle, else the nearest triangle edge; 3.4028235e38 without
 // triangles.
 float GetPolygonDetailHeight(const NavMeshTile& tile, int polygonIndex, const Vector3f& localPoint);
+
+// The point itself when it lies inside the polygon on the x–z plane, else the
+// nearest point of its outline (world in, world out).
+Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPolygon& polygon, const Vector3f& world);
+
+// The portal through which `to` is entered from a ground polygon, by the first
+// of its links to `to` (tile-local); false when none links there.
+bool GetGroundPortal(const TiledNavMesh& mesh, const NavMeshTile& tile, const NavMeshPolygon& polygon, PolygonRef to,
+                     Vector3f& outLeft, Vector3f& outRight);
 
 // Closest point of the polygon's detail triangles to a tile-local point.
 Vector3f ClosestPointOnDetailTriangles(const NavMeshTile& tile, int polygonIndex, const Vector3f& localPoint);
