@@ -487,7 +487,8 @@ void TiledNavMesh::ConnectInternalLinks(int32_t tileIndex)
         for (int e = polygon.vertexCount - 1; e >= 0; --e)
         {
             const uint16_t code = polygon.neighbours[e];
-            if (code == 0 || (code & kPortalFlag))
+            // A polygon is never its own neighbour: such a code makes no link.
+            if (code == 0 || (code & kPortalFlag) || code - 1 == p)
                 continue;
             AddLink(m_Tiles[size_t(tileIndex)].polygonLinks[p], base | PolygonRef(code - 1), uint8_t(e),
                     kNoPortalSide, 0, 0);
@@ -549,7 +550,8 @@ void TiledNavMesh::UnconnectTile(int32_t tileIndex)
         while (index != kNullLink)
         {
             const NavMeshLink link = m_Links[size_t(index)];
-            UnlinkPolygon(link.target, base | PolygonRef(p));
+            if (link.target != (base | PolygonRef(p)))
+                UnlinkPolygon(link.target, base | PolygonRef(p));
             FreeLink(index);
             index = link.next;
         }

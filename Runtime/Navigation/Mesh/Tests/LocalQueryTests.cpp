@@ -179,3 +179,41 @@ TEST(NavLocalNeighbourhoodTest, AHalfCoveredPortalEdgeGivesOnePortalAndOneWallSe
     EXPECT_EQ(portals, 1);
     EXPECT_EQ(walls, 4);
 }
+
+TEST(NavNearestPolygonTest, APointAboveAStairSnapsStraightDownOntoItsStep)
+{
+    TestNavMesh t;
+    // Three steps of 0.2 along x, each one unit deep.
+    TileBlobDescription stair;
+    for (int step = 0; step < 3; ++step)
+    {
+        const float x = float(step), y = 0.2f * float(step);
+        const uint16_t b = uint16_t(stair.vertices.size());
+        stair.vertices.insert(stair.vertices.end(), {{x, y, 0}, {x, y, 1}, {x + 1, y, 1}, {x + 1, y, 0}});
+        TileBlobPolygon p;
+        p.vertices = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
+        stair.polygons.push_back(p);
+    }
+    const PolygonRef base = t.AddOrFail(stair, t.CreateSurface());
+    NavQuery query(&t.mesh, 0);
+    PolygonRef ref = 0;
+    Vector3f nearest;
+    EXPECT_EQ(query.FindNearestPolygon(Vector3f(1.5f, 0.5f, 0.5f), Vector3f(0.2f, 1, 0.2f), AreaFilter(), &ref,
+                                       &nearest),
+              kStatusSuccess);
+    EXPECT_EQ(ref, base | 1);
+    ExpectNear(nearest, Vector3f(1.5f, 0.2f, 0.5f));
+    // An excluded area is never the nearest; nothing found writes a null reference.
+    AreaFilter none;
+    none.areaMask = 0;
+    EXPECT_EQ(query.FindNearestPolygon(Vector3f(1.5f, 0.5f, 0.5f), Vector3f(0.2f, 1, 0.2f), none, &ref, &nearest),
+              kStatusSuccess);
+    EXPECT_EQ(ref, 0u);
+    float height = 0;
+    EXPECT_EQ(query.GetHeightOnPolygon(base | 2, Vector3f(2.5f, 9, 0.5f), height), kStatusSuccess);
+    EXPECT_FLOAT_EQ(height, 0.4f);
+    Vector3f up;
+    EXPECT_EQ(query.GetUpAxis(base, up), kStatusSuccess);
+    EXPECT_EQ(up, Vector3f(0, 1, 0));
+    EXPECT_EQ(query.ClosestPointOnPolygon(base | 9, Vector3f(), nearest), 0x80000008u);
+}

@@ -178,3 +178,18 @@ TEST(NavMeshTileDataTest, SwappingTheHeaderTwiceGivesTheSameBytesAndTheSectionsS
     bad[0] = 0;
     EXPECT_FALSE(NavMeshHeaderSwapEndian(bad.data()));
 }
+
+TEST(NavMeshTileDataTest, APolygonNamingItselfAsNeighbourGetsNoLinkAndItsTileRemovesCleanly)
+{
+    TestNavMesh t;
+    TileBlobDescription d = ThreeTriangles();
+    d.polygons[0].neighbours = {1, 0, 2}; // edge 0 names polygon 0 itself
+    const int32_t surface = t.CreateSurface();
+    const PolygonRef base = t.AddOrFail(d, surface);
+    for (const NavMeshLink* link = t.mesh.GetFirstLink(base); link != nullptr; link = t.mesh.GetNextLink(link))
+        EXPECT_NE(link->target, base);
+    ASSERT_EQ(t.mesh.RemoveTile(base, surface, nullptr, nullptr), kStatusSuccess);
+    // The freed links are whole again: a new tile links as before.
+    const PolygonRef again = t.AddOrFail(ThreeTriangles(), surface);
+    EXPECT_NE(t.mesh.GetFirstLink(again | 1), nullptr);
+}
