@@ -49,7 +49,7 @@ struct Geometry
     }
     void Box(float x0, float z0, float x1, float z1, float height)
     {
-        const float p[8][3] = {{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1},
+        const float p[8][3] = {{x0, 0, z0},      {x1, 0, z0},      {x1, 0, z1},      {x0, 0, z1},
                                {x0, height, z0}, {x1, height, z0}, {x1, height, z1}, {x0, height, z1}};
         Quad(p[4], p[7], p[6], p[5]);
         Quad(p[0], p[4], p[5], p[1]);
@@ -186,8 +186,8 @@ TileBlobDescription ToOurTile(const RecastTile& tile, int tx, int ty)
     for (int v = 0; v < m.nverts; ++v)
     {
         const unsigned short* p = &m.verts[v * 3];
-        out.vertices.push_back(Vector3f(m.bmin[0] + float(p[0]) * m.cs, m.bmin[1] + float(p[1]) * m.ch,
-                                        m.bmin[2] + float(p[2]) * m.cs));
+        out.vertices.push_back(
+            Vector3f(m.bmin[0] + float(p[0]) * m.cs, m.bmin[1] + float(p[1]) * m.ch, m.bmin[2] + float(p[2]) * m.cs));
     }
     for (int i = 0; i < m.npolys; ++i)
     {
@@ -291,8 +291,8 @@ struct Maze
                 if (tile.mesh->npolys > 0)
                 {
                     blobs.push_back(WriteTileBlob(ToOurTile(tile, tx, ty)));
-                    if (NavStatusFailed(ours.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface,
-                                                     nullptr)))
+                    if (NavStatusFailed(
+                            ours.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface, nullptr)))
                         return;
                     const auto [data, size] = ToDetourTile(tile, tx, ty);
                     if (data == nullptr || dtStatusFailed(detour->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr)))
@@ -406,8 +406,8 @@ void SearchDetour(benchmark::State& state)
             query->findPath(startRefs[i], endRefs[i], maze.starts[i].p, maze.ends[i].p, &filter, path.data(), &count,
                             kMaxPath);
             int cornerCount = 0;
-            query->findStraightPath(maze.starts[i].p, maze.ends[i].p, path.data(), count, corners.data(),
-                                    flags.data(), cornerRefs.data(), &cornerCount, kMaxCorners);
+            query->findStraightPath(maze.starts[i].p, maze.ends[i].p, path.data(), count, corners.data(), flags.data(),
+                                    cornerRefs.data(), &cornerCount, kMaxCorners);
             total += cornerCount;
         }
         const auto end = std::chrono::steady_clock::now();

@@ -129,11 +129,10 @@ std::vector<uint8_t> WriteTileBlob(const TileBlobDescription& d)
         detailVertices.insert(detailVertices.end(), source.detailVertices.begin(), source.detailVertices.end());
         if (!source.detailTriangles.empty())
         {
-            for (size_t t = 0; t + 4 <= source.detailTriangles.size();
-                 t += 4)
-                triangles.push_back({{source.detailTriangles[t], source.detailTriangles[t + 1],
-                                      source.detailTriangles[t + 2]},
-                                     source.detailTriangles[t + 3]});
+            for (size_t t = 0; t + 4 <= source.detailTriangles.size(); t += 4)
+                triangles.push_back(
+                    {{source.detailTriangles[t], source.detailTriangles[t + 1], source.detailTriangles[t + 2]},
+                     source.detailTriangles[t + 3]});
         }
         else
         {

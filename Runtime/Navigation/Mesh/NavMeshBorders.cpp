@@ -123,9 +123,8 @@ uint32_t TiledNavMesh::GetEdgeProfile(const NavMeshTile* tile, int polygonIndex,
     return kStatusSuccess;
 }
 
-int TiledNavMesh::FindConnectingPolygons(const Vector3f* profile, int pointCount, const NavMeshTile* target,
-                                         int side, float* outIntervals, PolygonRef* outRefs, int maximum,
-                                         float cellSize) const
+int TiledNavMesh::FindConnectingPolygons(const Vector3f* profile, int pointCount, const NavMeshTile* target, int side,
+                                         float* outIntervals, PolygonRef* outRefs, int maximum, float cellSize) const
 {
     if (pointCount < 2)
         return 0;

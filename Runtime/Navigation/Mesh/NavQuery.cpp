@@ -31,9 +31,8 @@ struct NearestPolygon : PolygonQueryCallback
             Vector3f v[kNavMeshMaxPolygonVertices];
             for (int k = 0; k < p.vertexCount; ++k)
                 v[k] = tile->vertices[p.vertices[k]];
-            Vector3f point = PointInPolygonXZ(local, v, p.vertexCount) ? local
-                                                                      : ClosestPointOnPolygonEdges(local, v,
-                                                                                                   p.vertexCount);
+            Vector3f point =
+                PointInPolygonXZ(local, v, p.vertexCount) ? local : ClosestPointOnPolygonEdges(local, v, p.vertexCount);
             point.y = GetPolygonDetailHeight(*tile, int(&p - tile->polygons), point);
             const float d = LengthSqr3(point - local);
             if (d < bestDistance)

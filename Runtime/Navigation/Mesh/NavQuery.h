@@ -154,13 +154,12 @@ public:
     // Walking queries in the start tile's frame.
     uint32_t Raycast(PolygonRef startRef, const Vector3f& start, const Vector3f& end, const AreaFilter& filter,
                      RaycastHit& outHit, PolygonRef* outPath, int* outPathCount, int maximum) const;
-    uint32_t MoveAlongMesh(PolygonRef startRef, const Vector3f& start, const Vector3f& target,
-                           const AreaFilter& filter, Vector3f& outResult, PolygonRef* outVisited,
-                           int& outVisitedCount, int maximum);
+    uint32_t MoveAlongMesh(PolygonRef startRef, const Vector3f& start, const Vector3f& target, const AreaFilter& filter,
+                           Vector3f& outResult, PolygonRef* outVisited, int& outVisitedCount, int maximum);
 
     // Local neighbourhood.
-    uint32_t FindClosestEdge(PolygonRef startRef, const Vector3f& center, const AreaFilter& filter,
-                             float& outDistance, Vector3f& outPosition, Vector3f& outNormal, uint32_t* outFlags);
+    uint32_t FindClosestEdge(PolygonRef startRef, const Vector3f& center, const AreaFilter& filter, float& outDistance,
+                             Vector3f& outPosition, Vector3f& outNormal, uint32_t* outFlags);
     uint32_t CollectLocalNeighbourhood(PolygonRef startRef, const Vector3f& center, float radius,
                                        const AreaFilter& filter, PolygonRef* outRefs, PolygonRef* outParents,
                                        int& outCount, int maximum);
@@ -192,8 +191,8 @@ private:
     void ClearSearch() { m_Search = SearchState(); }
     void ExpandLink(NavNode* current, PolygonRef parentRef, const ExpansionSource& source, const NavMeshLink& link);
     int ReverseChain(NavNode* last);
-    int AppendCorner(int from, int to, const PolygonRef* path, int count, const Vector3f& corner,
-                     Vector3f* outCorners, uint8_t* outFlags, PolygonRef* outRefs, int maximum) const;
+    int AppendCorner(int from, int to, const PolygonRef* path, int count, const Vector3f& corner, Vector3f* outCorners,
+                     uint8_t* outFlags, PolygonRef* outRefs, int maximum) const;
 
     const TiledNavMesh* m_Mesh = nullptr;
     SearchState m_Search{};

@@ -110,8 +110,7 @@ uint32_t NavQuery::Raycast(PolygonRef startRef, const Vector3f& start, const Vec
             break;
         }
         PolygonRef next = 0;
-        for (const NavMeshLink* link = m_Mesh->GetFirstLink(current); link != nullptr;
-             link = m_Mesh->GetNextLink(link))
+        for (const NavMeshLink* link = m_Mesh->GetFirstLink(current); link != nullptr; link = m_Mesh->GetNextLink(link))
         {
             if (GetPolygonRefKind(link->target) != kPolygonKindGround || link->edge != exitEdge)
                 continue;
@@ -263,8 +262,7 @@ uint32_t NavQuery::MoveAlongMesh(PolygonRef startRef, const Vector3f& start, con
 }
 
 uint32_t NavQuery::FindClosestEdge(PolygonRef startRef, const Vector3f& centerWorld, const AreaFilter& filter,
-                                   float& outDistance, Vector3f& outPosition, Vector3f& outNormal,
-                                   uint32_t* outFlags)
+                                   float& outDistance, Vector3f& outPosition, Vector3f& outNormal, uint32_t* outFlags)
 {
     const NavMeshTile* startTile;
     const NavMeshPolygon* startPolygon;
@@ -489,8 +487,7 @@ uint32_t NavQuery::GetPolygonWallSegments(PolygonRef ref, const AreaFilter& filt
                 intervals[at] = {start, end, r};
                 ++intervalCount;
             };
-            for (const NavMeshLink* link = m_Mesh->GetFirstLink(ref); link != nullptr;
-                 link = m_Mesh->GetNextLink(link))
+            for (const NavMeshLink* link = m_Mesh->GetFirstLink(ref); link != nullptr; link = m_Mesh->GetNextLink(link))
             {
                 if (link->edge == j && GetPolygonRefKind(link->target) == kPolygonKindGround &&
                     filter.Passes(m_Mesh->GetPolygonFlags(link->target)))

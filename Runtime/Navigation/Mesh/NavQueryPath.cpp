@@ -165,8 +165,7 @@ uint32_t NavQuery::ContinuePathSearch(int maxIterations, int* outDoneIterations)
             break;
         }
         const NavNode* parent = m_NodePool.GetNodeAtIndex(current->GetParent());
-        if (!m_Mesh->IsValidPolygonRef(current->ref) ||
-            (parent != nullptr && !m_Mesh->IsValidPolygonRef(parent->ref)))
+        if (!m_Mesh->IsValidPolygonRef(current->ref) || (parent != nullptr && !m_Mesh->IsValidPolygonRef(parent->ref)))
         {
             m_Search.status = kStatusFailure;
             if (outDoneIterations != nullptr)
@@ -442,8 +441,8 @@ uint32_t NavQuery::FindCorners(const Vector3f& start, const Vector3f& end, const
             if (cornerIndex >= 0)
             {
                 const Vector3f corner = frame.ToWorld(apex + cornerSide);
-                count = AppendCorner(apexIndex, cornerIndex, path, count, corner, outCorners, outFlags, outRefs,
-                                     maximum);
+                count =
+                    AppendCorner(apexIndex, cornerIndex, path, count, corner, outCorners, outFlags, outRefs, maximum);
                 if (count >= maximum)
                 {
                     outCount = count;
@@ -475,8 +474,7 @@ uint32_t NavQuery::FindCorners(const Vector3f& start, const Vector3f& end, const
         outCount = count;
         return kStatusSuccess | kStatusBufferTooSmall;
     }
-    count = AppendCorner(apexIndex, pathCount - 1, path, count, end, outCorners, outFlags, outRefs,
-                         maximum);
+    count = AppendCorner(apexIndex, pathCount - 1, path, count, end, outCorners, outFlags, outRefs, maximum);
     outFlags[count - 1] = kCornerEnd;
     outCount = count;
     return kStatusSuccess;

@@ -346,8 +346,7 @@ uint32_t TiledNavMesh::GetOffMeshLinkEndPoints(PolygonRef previousRef, PolygonRe
 }
 
 uint32_t TiledNavMesh::GetOffMeshLinkEndPointsNear(PolygonRef previousRef, PolygonRef linkRef, PolygonRef nextRef,
-                                                   const Vector3f& position, Vector3f& outStart,
-                                                   Vector3f& outEnd) const
+                                                   const Vector3f& position, Vector3f& outStart, Vector3f& outEnd) const
 {
     const OffMeshLinkSlot* slot = GetOffMeshLink(linkRef);
     if (slot == nullptr)

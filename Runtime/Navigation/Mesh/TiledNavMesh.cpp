@@ -110,8 +110,8 @@ MinMaxAABB GetTileWorldBounds(const NavMeshTile& tile)
     return MinMaxAABB(world);
 }
 
-const Vector3f& GetDetailVertex(const NavMeshTile& tile, const NavMeshPolygon& polygon,
-                                const NavMeshDetailMesh& detail, int k)
+const Vector3f& GetDetailVertex(const NavMeshTile& tile, const NavMeshPolygon& polygon, const NavMeshDetailMesh& detail,
+                                int k)
 {
     if (k < polygon.vertexCount)
         return tile.vertices[polygon.vertices[k]];
@@ -410,8 +410,8 @@ uint32_t TiledNavMesh::AddTile(uint8_t* data, int32_t dataSize, int32_t tileFlag
     int32_t* links = nullptr;
     if (header->polygonCount > 0)
     {
-        links = static_cast<int32_t*>(LabelAlloc(sizeof(int32_t) * size_t(header->polygonCount), 16, kMemAI, 0,
-                                                 __FILE__, __LINE__));
+        links = static_cast<int32_t*>(
+            LabelAlloc(sizeof(int32_t) * size_t(header->polygonCount), 16, kMemAI, 0, __FILE__, __LINE__));
         if (links == nullptr)
             return kStatusFailure | kStatusOutOfMemory;
         std::fill(links, links + header->polygonCount, kNullLink);
@@ -463,8 +463,7 @@ uint32_t TiledNavMesh::AddTile(uint8_t* data, int32_t dataSize, int32_t tileFlag
         const NavMeshTileMapEntry wanted{int32_t(uint32_t(key.tileX) + uint32_t(kNeighbourOffsets[s][0])),
                                          int32_t(uint32_t(key.tileY) + uint32_t(kNeighbourOffsets[s][1])), 0};
         const NavMeshSurface& owner = *FindSurface(surfaceId);
-        const NavMeshTileMapEntry* found =
-            std::lower_bound(owner.tileMap.begin(), owner.tileMap.end(), wanted, less);
+        const NavMeshTileMapEntry* found = std::lower_bound(owner.tileMap.begin(), owner.tileMap.end(), wanted, less);
         if (found == owner.tileMap.end() || found->tileX != wanted.tileX || found->tileY != wanted.tileY)
             continue;
         const int32_t neighbour = found->tileIndex;
@@ -490,8 +489,8 @@ void TiledNavMesh::ConnectInternalLinks(int32_t tileIndex)
             // A polygon is never its own neighbour: such a code makes no link.
             if (code == 0 || (code & kPortalFlag) || code - 1 == p)
                 continue;
-            AddLink(m_Tiles[size_t(tileIndex)].polygonLinks[p], base | PolygonRef(code - 1), uint8_t(e),
-                    kNoPortalSide, 0, 0);
+            AddLink(m_Tiles[size_t(tileIndex)].polygonLinks[p], base | PolygonRef(code - 1), uint8_t(e), kNoPortalSide,
+                    0, 0);
         }
     }
 }

@@ -226,8 +226,7 @@ private:
     int32_t AllocateLink();
     void FreeLink(int32_t index);
     // Pushes a link at the head of a list; false when the pool cannot grow.
-    bool AddLink(int32_t& head, PolygonRef target, uint8_t edge, uint8_t side, uint8_t portionMin,
-                 uint8_t portionMax);
+    bool AddLink(int32_t& head, PolygonRef target, uint8_t edge, uint8_t side, uint8_t portionMin, uint8_t portionMax);
     int32_t* GetLinkHead(PolygonRef ref);
     void ConnectInternalLinks(int32_t tileIndex);
     void UnconnectTile(int32_t tileIndex);
@@ -266,8 +265,8 @@ inline Vector3f TileDirectionToWorld(const NavMeshTile& tile, const Vector3f& lo
 MinMaxAABB GetTileWorldBounds(const NavMeshTile& tile);
 
 // Detail vertex k of a polygon (its own vertices first).
-const Vector3f& GetDetailVertex(const NavMeshTile& tile, const NavMeshPolygon& polygon,
-                                const NavMeshDetailMesh& detail, int k);
+const Vector3f& GetDetailVertex(const NavMeshTile& tile, const NavMeshPolygon& polygon, const NavMeshDetailMesh& detail,
+                                int k);
 
 // Height of the polygon's detail surface at a tile-local point: the
 // containing triangle, else the nearest triangle edge; 3.4028235e38 without
@@ -286,5 +285,4 @@ bool GetGroundPortal(const TiledNavMesh& mesh, const NavMeshTile& tile, const Na
 // Closest point of the polygon's detail triangles to a tile-local point.
 Vector3f ClosestPointOnDetailTriangles(const NavMeshTile& tile, int polygonIndex, const Vector3f& localPoint);
 
-bool ProfilesOverlap(const float* profileA, int countA, const float* profileB, int countB, float eps,
-                     float threshold);
+bool ProfilesOverlap(const float* profileA, int countA, const float* profileB, int countB, float eps, float threshold);

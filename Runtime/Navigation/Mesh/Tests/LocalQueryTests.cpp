@@ -25,8 +25,9 @@ TEST(NavRaycastTest, AWallAlongXStopsTheRayWithNormalMinusZAndNoHitPolygon)
     RaycastHit hit;
     PolygonRef path[4];
     int count = 0;
-    EXPECT_EQ(query.Raycast(quad, Vector3f(0.5f, 0, -0.5f), Vector3f(0.5f, 0, 0.5f), AreaFilter(), hit, path, &count, 4),
-              kStatusSuccess);
+    EXPECT_EQ(
+        query.Raycast(quad, Vector3f(0.5f, 0, -0.5f), Vector3f(0.5f, 0, 0.5f), AreaFilter(), hit, path, &count, 4),
+        kStatusSuccess);
     EXPECT_FLOAT_EQ(hit.t, 0.5f);
     ExpectNear(hit.normal, Vector3f(0, 0, -1));
     EXPECT_EQ(hit.hitRef, 0u);
@@ -44,7 +45,8 @@ TEST(NavRaycastTest, TheCostOfARayIsItsLengthTimesTheAreaCost)
     RaycastHit hit;
     const Vector3f start(0.1f, 0, -0.9f), end(0.9f, 0, -0.3f);
     const float length = Magnitude(end - start);
-    EXPECT_EQ(query.Raycast(quad, start, end, filter, hit, nullptr, nullptr, 0), kStatusSuccess | kStatusBufferTooSmall);
+    EXPECT_EQ(query.Raycast(quad, start, end, filter, hit, nullptr, nullptr, 0),
+              kStatusSuccess | kStatusBufferTooSmall);
     EXPECT_FLOAT_EQ(hit.t, 1.0f);
     EXPECT_NEAR(hit.pathCost, 2.0f * length, 1e-5f);
     EXPECT_EQ(hit.normal, Vector3f());
@@ -86,14 +88,14 @@ TEST(NavMoveAlongMeshTest, TheTargetInsideIsReachedAndAWallStopsTheMove)
               kStatusSuccess);
     EXPECT_EQ(result, Vector3f(0.7f, 0, 0.6f));
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(query.MoveAlongMesh(base, Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 1.5f), AreaFilter(), result,
-                                  visited, count, 8),
+    EXPECT_EQ(query.MoveAlongMesh(base, Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 1.5f), AreaFilter(), result, visited,
+                                  count, 8),
               kStatusSuccess);
     ExpectNear(result, Vector3f(2.5f, 0, 1.0f));
     EXPECT_EQ(count, 3);
     EXPECT_EQ(visited[2], base | 2);
-    EXPECT_EQ(query.MoveAlongMesh(base, Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 1.5f), AreaFilter(), result,
-                                  visited, count, 2),
+    EXPECT_EQ(query.MoveAlongMesh(base, Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 1.5f), AreaFilter(), result, visited,
+                                  count, 2),
               0x40000010u);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(visited[0], base);
@@ -107,8 +109,9 @@ TEST(NavClosestEdgeTest, TheMiddleOfACorridorTwoWideIsOneFromItsWalls)
     float distance = 0;
     Vector3f position, normal;
     uint32_t flags = 0;
-    EXPECT_EQ(query.FindClosestEdge(base | 2, Vector3f(2.5f, 0, 1.0f), AreaFilter(), distance, position, normal, &flags),
-              kStatusSuccess);
+    EXPECT_EQ(
+        query.FindClosestEdge(base | 2, Vector3f(2.5f, 0, 1.0f), AreaFilter(), distance, position, normal, &flags),
+        kStatusSuccess);
     EXPECT_FLOAT_EQ(distance, 1.0f);
     EXPECT_NEAR(std::fabs(position.z - 1.0f), 1.0f, 1e-6f);
     EXPECT_NEAR(std::fabs(normal.z), 1.0f, 1e-6f);
@@ -127,15 +130,15 @@ TEST(NavLocalNeighbourhoodTest, NeighboursWithinTheRadiusAndTheWallsOfAPolygon)
     NavQuery query(&t.mesh, 0);
     PolygonRef refs[8], parents[8];
     int count = 0;
-    EXPECT_EQ(query.CollectLocalNeighbourhood(base | 2, Vector3f(2.5f, 0, 0.5f), 0.6f, AreaFilter(), refs, parents,
-                                              count, 8),
-              kStatusSuccess);
+    EXPECT_EQ(
+        query.CollectLocalNeighbourhood(base | 2, Vector3f(2.5f, 0, 0.5f), 0.6f, AreaFilter(), refs, parents, count, 8),
+        kStatusSuccess);
     ASSERT_EQ(count, 3);
     EXPECT_EQ(refs[0], base | 2);
     EXPECT_EQ(parents[1], base | 2);
-    EXPECT_EQ(query.CollectLocalNeighbourhood(base | 2, Vector3f(2.5f, 0, 0.5f), 0.0f, AreaFilter(), refs, nullptr,
-                                              count, 8),
-              kStatusSuccess);
+    EXPECT_EQ(
+        query.CollectLocalNeighbourhood(base | 2, Vector3f(2.5f, 0, 0.5f), 0.0f, AreaFilter(), refs, nullptr, count, 8),
+        kStatusSuccess);
     EXPECT_EQ(count, 1);
 
     Vector3f segments[16];
@@ -198,9 +201,9 @@ TEST(NavNearestPolygonTest, APointAboveAStairSnapsStraightDownOntoItsStep)
     NavQuery query(&t.mesh, 0);
     PolygonRef ref = 0;
     Vector3f nearest;
-    EXPECT_EQ(query.FindNearestPolygon(Vector3f(1.5f, 0.5f, 0.5f), Vector3f(0.2f, 1, 0.2f), AreaFilter(), &ref,
-                                       &nearest),
-              kStatusSuccess);
+    EXPECT_EQ(
+        query.FindNearestPolygon(Vector3f(1.5f, 0.5f, 0.5f), Vector3f(0.2f, 1, 0.2f), AreaFilter(), &ref, &nearest),
+        kStatusSuccess);
     EXPECT_EQ(ref, base | 1);
     ExpectNear(nearest, Vector3f(1.5f, 0.2f, 0.5f));
     // An excluded area is never the nearest; nothing found writes a null reference.

@@ -29,7 +29,6 @@ NavMeshPolygon& PolygonOf(std::vector<uint8_t>& blob, int index)
     return reinterpret_cast<NavMeshPolygon*>(blob.data() + 72 + 12 * h.vertexCount)[index];
 }
 
-
 struct CountPolygons : PolygonQueryCallback
 {
     int count = 0;
@@ -65,8 +64,8 @@ TEST(NavMeshTileDataTest, AddTileRefusesBadBlobsWithTheirStatusAndKeepsNothing)
          [](std::vector<uint8_t>& b)
          {
              NavMeshHeader& h = HeaderOf(b);
-             auto* triangles = reinterpret_cast<NavMeshDetailTriangle*>(
-                 b.data() + 72 + 12 * h.vertexCount + 32 * h.polygonCount + 12 * h.detailMeshCount);
+             auto* triangles = reinterpret_cast<NavMeshDetailTriangle*>(b.data() + 72 + 12 * h.vertexCount +
+                                                                        32 * h.polygonCount + 12 * h.detailMeshCount);
              triangles[0].vertices[2] = 3;
          },
          0, 0x80000008u},
@@ -74,8 +73,8 @@ TEST(NavMeshTileDataTest, AddTileRefusesBadBlobsWithTheirStatusAndKeepsNothing)
          [](std::vector<uint8_t>& b)
          {
              NavMeshHeader& h = HeaderOf(b);
-             auto* meshes = reinterpret_cast<NavMeshDetailMesh*>(b.data() + 72 + 12 * h.vertexCount +
-                                                                  32 * h.polygonCount);
+             auto* meshes =
+                 reinterpret_cast<NavMeshDetailMesh*>(b.data() + 72 + 12 * h.vertexCount + 32 * h.polygonCount);
              meshes[2].triangleBase = 3;
          },
          0, 0x80000008u},
