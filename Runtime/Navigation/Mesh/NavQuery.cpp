@@ -9,41 +9,6 @@ namespace
 constexpr uint32_t kInvalidRef = kStatusFailure | kStatusInvalidParam;
 constexpr uint16_t kNullIndex = 0xFFFF;
 
-// The nearest polygon passing the area mask, by its detail height under the
-// closest point of its outline.
-struct NearestPolygon : PolygonQueryCallback
-{
-    const AreaFilter* filter;
-    Vector3f center;
-    float bestDistance = INFINITY;
-    PolygonRef best = 0;
-    Vector3f bestPoint;
-
-    void Process(const NavMeshTile* tile, const NavMeshPolygon* const* polygons, const PolygonRef* refs,
-                 int count) override
-    {
-        const Vector3f local = WorldToTile(*tile, center);
-        for (int i = 0; i < count; ++i)
-        {
-            const NavMeshPolygon& p = *polygons[i];
-            if (!filter->Passes(p.flags))
-                continue;
-            Vector3f v[kNavMeshMaxPolygonVertices];
-            for (int k = 0; k < p.vertexCount; ++k)
-                v[k] = tile->vertices[p.vertices[k]];
-            Vector3f point =
-                PointInPolygonXZ(local, v, p.vertexCount) ? local : ClosestPointOnPolygonEdges(local, v, p.vertexCount);
-            point.y = GetPolygonDetailHeight(*tile, int(&p - tile->polygons), point);
-            const float d = LengthSqr3(point - local);
-            if (d < bestDistance)
-            {
-                bestDistance = d;
-                best = refs[i];
-                bestPoint = TileToWorld(*tile, point);
-            }
-        }
-    }
-};
 } // namespace
 
 float GetAreaCost(PolygonRef ref, const TiledNavMesh& mesh, const float* costs)
@@ -218,9 +183,20 @@ void NavQuery::Release()
 uint32_t NavQuery::FindNearestPolygon(const Vector3f& center, const Vector3f& extents, const AreaFilter& filter,
                                       PolygonRef* outRef, Vector3f* outNearest) const
 {
-    NearestPolygon nearest;
-    nearest.filter = &filter;
-    nearest.center = center;
+    // The closest point of the outline (the centre itself inside), on the detail surface.
+    auto onSurface = [&filter](const NavMeshTile& tile, int index, const Vector3f& local, Vector3f& point)
+    {
+        const NavMeshPolygon& p = tile.polygons[index];
+        if (!filter.Passes(p.flags))
+            return false;
+        Vector3f v[kNavMeshMaxPolygonVertices];
+        for (int k = 0; k < p.vertexCount; ++k)
+            v[k] = tile.vertices[p.vertices[k]];
+        point = PointInPolygonXZ(local, v, p.vertexCount) ? local : ClosestPointOnPolygonEdges(local, v, p.vertexCount);
+        point.y = GetPolygonDetailHeight(tile, index, point);
+        return true;
+    };
+    NearestPolygonCallback<decltype(onSurface)> nearest(onSurface, center);
     m_Mesh->QueryPolygons(filter.agentTypeId, center, extents, nearest);
     if (outRef != nullptr)
         *outRef = nearest.best;

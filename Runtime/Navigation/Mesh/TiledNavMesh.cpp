@@ -69,32 +69,6 @@ struct PolygonBatch
     }
 };
 
-// The nearest detail point over the polygons a box query hands over.
-struct NearestOnDetail : PolygonQueryCallback
-{
-    Vector3f center;
-    float bestDistance = INFINITY;
-    PolygonRef best = 0;
-    Vector3f bestPoint;
-
-    void Process(const NavMeshTile* tile, const NavMeshPolygon* const* polygons, const PolygonRef* refs,
-                 int count) override
-    {
-        const Vector3f local = WorldToTile(*tile, center);
-        for (int i = 0; i < count; ++i)
-        {
-            const int index = int(polygons[i] - tile->polygons);
-            const Vector3f point = ClosestPointOnDetailTriangles(*tile, index, local);
-            const float d = LengthSqr3(point - local);
-            if (d < bestDistance)
-            {
-                bestDistance = d;
-                best = refs[i];
-                bestPoint = TileToWorld(*tile, point);
-            }
-        }
-    }
-};
 } // namespace
 
 MinMaxAABB GetTileWorldBounds(const NavMeshTile& tile)
@@ -776,8 +750,12 @@ void TiledNavMesh::QueryPolygonsInTile(const NavMeshTile* tile, const Vector3f& 
 PolygonRef TiledNavMesh::FindNearestPolygonOnDetail(int32_t agentTypeId, const Vector3f& center,
                                                     const Vector3f& extents, Vector3f& outNearest) const
 {
-    NearestOnDetail nearest;
-    nearest.center = center;
+    auto onDetail = [](const NavMeshTile& tile, int index, const Vector3f& local, Vector3f& point)
+    {
+        point = ClosestPointOnDetailTriangles(tile, index, local);
+        return true;
+    };
+    NearestPolygonCallback<decltype(onDetail)> nearest(onDetail, center);
     QueryPolygons(agentTypeId, center, extents, nearest);
     if (nearest.best != 0)
         outNearest = nearest.bestPoint;

@@ -123,6 +123,22 @@ public:
                          int count) = 0;
 };
 
+// The nearest of the polygons a box query hands over to a world point, by the
+// tile-local point each one offers (PointOf(tile, index, local, out point)
+// answers false to pass a polygon over); the first of equal ones wins.
+template <class PointOf> struct NearestPolygonCallback : PolygonQueryCallback
+{
+    PointOf pointOf;
+    Vector3f center;
+    float bestDistance = 3.4028235e38f;
+    PolygonRef best = 0;
+    Vector3f bestPoint;
+
+    NearestPolygonCallback(PointOf p, const Vector3f& c) : pointOf(p), center(c) {}
+    void Process(const NavMeshTile* tile, const NavMeshPolygon* const* polygons, const PolygonRef* refs,
+                 int count) override;
+};
+
 class TiledNavMesh
 {
 public:
@@ -284,5 +300,26 @@ bool GetGroundPortal(const TiledNavMesh& mesh, const NavMeshTile& tile, const Na
 
 // Closest point of the polygon's detail triangles to a tile-local point.
 Vector3f ClosestPointOnDetailTriangles(const NavMeshTile& tile, int polygonIndex, const Vector3f& localPoint);
+
+template <class PointOf>
+void NearestPolygonCallback<PointOf>::Process(const NavMeshTile* tile, const NavMeshPolygon* const* polygons,
+                                              const PolygonRef* refs, int count)
+{
+    const Vector3f local = WorldToTile(*tile, center);
+    for (int i = 0; i < count; ++i)
+    {
+        Vector3f point;
+        if (!pointOf(*tile, int(polygons[i] - tile->polygons), local, point))
+            continue;
+        const Vector3f d = point - local;
+        const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = refs[i];
+            bestPoint = TileToWorld(*tile, point);
+        }
+    }
+}
 
 bool ProfilesOverlap(const float* profileA, int countA, const float* profileB, int countB, float eps, float threshold);
