@@ -71,6 +71,16 @@ struct PolygonBatch
 
 } // namespace
 
+Vector3f PlacedTileToWorld(const NavMeshTile& tile, const Vector3f& local)
+{
+    return RotateVectorByQuat(tile.rotation, local) + tile.position;
+}
+
+Vector3f PlacedWorldToTile(const NavMeshTile& tile, const Vector3f& world)
+{
+    return RotateVectorByQuat(Conjugate(tile.rotation), world - tile.position);
+}
+
 MinMaxAABB GetTileWorldBounds(const NavMeshTile& tile)
 {
     const NavMeshHeader& h = *tile.header;
@@ -129,13 +139,32 @@ float GetPolygonDetailHeight(const NavMeshTile& tile, int polygonIndex, const Ve
 
 Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPolygon& polygon, const Vector3f& world)
 {
-    const Vector3f local = WorldToTile(tile, world);
-    Vector3f v[kNavMeshMaxPolygonVertices];
-    for (int k = 0; k < polygon.vertexCount; ++k)
-        v[k] = tile.vertices[polygon.vertices[k]];
-    if (PointInPolygonXZ(local, v, polygon.vertexCount))
-        return TileToWorld(tile, local);
-    return TileToWorld(tile, ClosestPointOnPolygonEdges(local, v, polygon.vertexCount));
+    // The crossing test and the nearest edge in one pass over the edges (j to i).
+    const Vector3f p = WorldToTile(tile, world);
+    const int count = polygon.vertexCount;
+    bool inside = false;
+    float best = INFINITY, bestT = 0.0f;
+    int bestEdge = 0;
+    for (int i = 0, j = count - 1; i < count; j = i++)
+    {
+        const Vector3f& vi = tile.vertices[polygon.vertices[i]];
+        const Vector3f& vj = tile.vertices[polygon.vertices[j]];
+        if (((vi.z > p.z) != (vj.z > p.z)) && (p.x < (vj.x - vi.x) * (p.z - vi.z) / (vj.z - vi.z) + vi.x))
+            inside = !inside;
+        float t;
+        const float d = SegmentDistanceSqrXZ(p, vj, vi, t);
+        if (d < best)
+        {
+            best = d;
+            bestT = t;
+            bestEdge = j;
+        }
+    }
+    if (inside)
+        return TileToWorld(tile, p);
+    const int next = bestEdge + 1 == count ? 0 : bestEdge + 1;
+    return TileToWorld(tile,
+                       Lerp3(tile.vertices[polygon.vertices[bestEdge]], tile.vertices[polygon.vertices[next]], bestT));
 }
 
 bool GetGroundPortal(const TiledNavMesh& mesh, const NavMeshTile& tile, const NavMeshPolygon& polygon, PolygonRef to,

@@ -263,14 +263,17 @@ private:
     int32_t m_LinkVersion = 1;
 };
 
-// Tile-local and world points of a tile (its placement applied or undone).
+// Tile-local and world points of a tile (its placement applied or undone);
+// unplaced tiles, the common case, pass points through without a call.
+Vector3f PlacedTileToWorld(const NavMeshTile& tile, const Vector3f& local);
+Vector3f PlacedWorldToTile(const NavMeshTile& tile, const Vector3f& world);
 inline Vector3f TileToWorld(const NavMeshTile& tile, const Vector3f& local)
 {
-    return tile.hasTransform ? RotateVectorByQuat(tile.rotation, local) + tile.position : local;
+    return tile.hasTransform ? PlacedTileToWorld(tile, local) : local;
 }
 inline Vector3f WorldToTile(const NavMeshTile& tile, const Vector3f& world)
 {
-    return tile.hasTransform ? RotateVectorByQuat(Conjugate(tile.rotation), world - tile.position) : world;
+    return tile.hasTransform ? PlacedWorldToTile(tile, world) : world;
 }
 inline Vector3f TileDirectionToWorld(const NavMeshTile& tile, const Vector3f& local)
 {
