@@ -32,7 +32,7 @@ constexpr float kMazeCell = kTiles * kTileWorld / kMazeCells;
 constexpr int kSearches = 1000;
 constexpr int kMaxPath = 1024;
 constexpr int kMaxCorners = 256;
-constexpr int kNodes = 4096;
+constexpr int kNodes = kScriptQueryNodeCount;
 
 // The floor and the maze's walls as triangles.
 struct Geometry

@@ -105,6 +105,11 @@ struct RaycastHit
     PolygonRef hitRef = 0;
 };
 
+// Node counts of the queries the engine makes: the one for script calls and
+// each crowd job's.
+constexpr int kScriptQueryNodeCount = 4096;
+constexpr int kCrowdQueryNodeCount = 500;
+
 // Corner flags of FindCorners.
 constexpr uint8_t kCornerStart = 1;
 constexpr uint8_t kCornerEnd = 2;

@@ -121,7 +121,8 @@ TEST(NavPathSearchTest, RemovingTheEndTileFailsTheNextSlice)
 TEST(NavPathSearchTest, NodePoolsAreSizedFromTheirNodeCount)
 {
     TiledNavMesh mesh;
-    for (auto [nodes, buckets] : {std::pair{4096, 1024}, std::pair{512, 128}, std::pair{100, 32}})
+    for (auto [nodes, buckets] : {std::pair{kScriptQueryNodeCount, 1024}, std::pair{512, 128},
+                                  std::pair{kCrowdQueryNodeCount, 128}, std::pair{100, 32}})
     {
         NavQuery query(&mesh, nodes);
         EXPECT_EQ(query.GetNodePool().GetBucketCount(), buckets);
