@@ -18,22 +18,6 @@ int LinkCount(const TiledNavMesh& mesh, PolygonRef ref)
     return count;
 }
 
-// Two separate islands of one surface: tile 0 and tile 2 (not neighbours).
-struct Islands
-{
-    TestNavMesh t;
-    int32_t surface = t.CreateSurface();
-    PolygonRef a = t.AddOrFail(GridTileAt(0, 0, 1, 1, 10.0f), surface);
-    PolygonRef b = t.AddOrFail(GridTileAt(2, 0, 1, 1, 10.0f), surface);
-
-    OffMeshLinkParams Link(float startHeight = 0.0f) const
-    {
-        OffMeshLinkParams params;
-        params.start = Vector3f(9.5f, startHeight, 5);
-        params.end = Vector3f(20.5f, 0, 5);
-        return params;
-    }
-};
 } // namespace
 
 TEST(OffMeshLinkTest, APointLinkConnectsWithinTheClimbOnly)

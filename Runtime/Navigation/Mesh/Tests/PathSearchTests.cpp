@@ -214,13 +214,10 @@ TEST(NavCornersTest, TilesOfARotatedSurfaceGiveTheSameCornersRotated)
 
 TEST(NavCornersTest, APathThroughAPointLinkGivesTheLinkEntryWithItsFlag)
 {
-    TestNavMesh t;
-    const int32_t surface = t.CreateSurface();
-    const PolygonRef a = t.AddOrFail(GridTileAt(0, 0, 1, 1, 10.0f), surface);
-    const PolygonRef b = t.AddOrFail(GridTileAt(2, 0, 1, 1, 10.0f), surface);
-    OffMeshLinkParams params;
-    params.start = Vector3f(9.5f, 0, 5);
-    params.end = Vector3f(20.5f, 0, 5);
+    Islands islands;
+    TestNavMesh& t = islands.t;
+    const PolygonRef a = islands.a, b = islands.b;
+    const OffMeshLinkParams params = islands.Link();
     const PolygonRef link = t.mesh.AddOffMeshLink(params, 0.5f, 0.4f);
     ASSERT_NE(link, 0u);
     NavQuery query(&t.mesh, 64);
