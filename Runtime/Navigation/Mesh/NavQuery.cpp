@@ -93,30 +93,30 @@ NavNode* NavNodePool::GetNode(PolygonRef ref)
 
 // Open list
 
-void NavNodeQueue::BubbleUp(int i, NavNode* node)
+void NavNodeQueue::BubbleUp(int i, Entry entry)
 {
     int parent = (i - 1) / 2;
-    while (i > 0 && m_Heap[size_t(parent)]->total > node->total)
+    while (i > 0 && m_Heap[size_t(parent)].total > entry.total)
     {
         m_Heap[size_t(i)] = m_Heap[size_t(parent)];
         i = parent;
         parent = (i - 1) / 2;
     }
-    m_Heap[size_t(i)] = node;
+    m_Heap[size_t(i)] = entry;
 }
 
-void NavNodeQueue::TrickleDown(int i, NavNode* node)
+void NavNodeQueue::TrickleDown(int i, Entry entry)
 {
     int child = i * 2 + 1;
     while (child < m_Size)
     {
-        if (child + 1 < m_Size && m_Heap[size_t(child)]->total > m_Heap[size_t(child + 1)]->total)
+        if (child + 1 < m_Size && m_Heap[size_t(child)].total > m_Heap[size_t(child + 1)].total)
             ++child;
         m_Heap[size_t(i)] = m_Heap[size_t(child)];
         i = child;
         child = i * 2 + 1;
     }
-    BubbleUp(i, node);
+    BubbleUp(i, entry);
 }
 
 void NavNodeQueue::Push(NavNode* node)
@@ -124,14 +124,14 @@ void NavNodeQueue::Push(NavNode* node)
     if (m_Size >= int(m_Heap.Size()))
         return;
     ++m_Size;
-    BubbleUp(m_Size - 1, node);
+    BubbleUp(m_Size - 1, Entry{node->total, node});
 }
 
 NavNode* NavNodeQueue::Pop()
 {
     if (m_Size == 0)
         return nullptr;
-    NavNode* result = m_Heap[0];
+    NavNode* result = m_Heap[0].node;
     --m_Size;
     if (m_Size > 0)
         TrickleDown(0, m_Heap[size_t(m_Size)]);
@@ -142,9 +142,9 @@ void NavNodeQueue::Modify(NavNode* node)
 {
     for (int i = 0; i < m_Size; ++i)
     {
-        if (m_Heap[size_t(i)] == node)
+        if (m_Heap[size_t(i)].node == node)
         {
-            BubbleUp(i, node);
+            BubbleUp(i, Entry{node->total, node});
             return;
         }
     }

@@ -79,7 +79,7 @@ class NavNodeQueue
 {
 public:
     bool Init(int capacity) { return m_Heap.Resize(size_t(capacity)); }
-    void Release() { m_Heap = DynamicArray<NavNode*>(kMemAI); }
+    void Release() { m_Heap = DynamicArray<Entry>(kMemAI); }
     void ResetOpenList() { m_Size = 0; }
     bool Empty() const { return m_Size == 0; }
     void Push(NavNode* node);
@@ -87,10 +87,17 @@ public:
     void Modify(NavNode* node);
 
 private:
-    void BubbleUp(int i, NavNode* node);
-    void TrickleDown(int i, NavNode* node);
+    // A node with its total as it was pushed or last modified, so that the
+    // heap compares without reading the nodes.
+    struct Entry
+    {
+        float total;
+        NavNode* node;
+    };
+    void BubbleUp(int i, Entry entry);
+    void TrickleDown(int i, Entry entry);
 
-    DynamicArray<NavNode*> m_Heap{kMemAI};
+    DynamicArray<Entry> m_Heap{kMemAI};
     int m_Size = 0;
 };
 

@@ -583,18 +583,6 @@ void TiledNavMesh::DetachOffMeshLinks(int32_t tileIndex)
 
 // Look-ups
 
-uint32_t TiledNavMesh::GetTileAndPolygonByRef(PolygonRef ref, const NavMeshTile*& tile,
-                                              const NavMeshPolygon*& polygon) const
-{
-    const NavMeshTile* t = GetTileByRef(ref);
-    const DecodedPolygonRef d = DecodePolygonRef(ref);
-    if (t == nullptr || d.kind != kPolygonKindGround || int32_t(d.polygonIndex) >= t->header->polygonCount)
-        return kInvalidRef;
-    tile = t;
-    polygon = &t->polygons[d.polygonIndex];
-    return kStatusSuccess;
-}
-
 void TiledNavMesh::GetTileAndPolygonByRefUnchecked(PolygonRef ref, const NavMeshTile*& tile,
                                                    const NavMeshPolygon*& polygon) const
 {

@@ -173,7 +173,17 @@ public:
         const NavMeshTile& tile = m_Tiles[tileIndex];
         return tile.salt == (uint32_t(ref >> 48) & 0xFFFFu) && tile.header != nullptr ? &tile : nullptr;
     }
-    uint32_t GetTileAndPolygonByRef(PolygonRef ref, const NavMeshTile*& tile, const NavMeshPolygon*& polygon) const;
+    uint32_t GetTileAndPolygonByRef(PolygonRef ref, const NavMeshTile*& tile, const NavMeshPolygon*& polygon) const
+    {
+        const NavMeshTile* t = GetTileByRef(ref);
+        const uint32_t polygonIndex = uint32_t(ref) & 0xFFFFu;
+        if (t == nullptr || GetPolygonRefKind(ref) != kPolygonKindGround ||
+            int32_t(polygonIndex) >= t->header->polygonCount)
+            return kStatusFailure | kStatusInvalidParam;
+        tile = t;
+        polygon = &t->polygons[polygonIndex];
+        return kStatusSuccess;
+    }
     void GetTileAndPolygonByRefUnchecked(PolygonRef ref, const NavMeshTile*& tile,
                                          const NavMeshPolygon*& polygon) const;
     bool IsValidPolygonRef(PolygonRef ref) const;
