@@ -74,11 +74,19 @@ function(sorvi_area name)
   endif()
 endfunction()
 
-# sorvi_sub_area(NAME [USES sub-areas...])
+# sorvi_sub_area(NAME [USES sub-areas...] [AREAS areas...])
 # Declares a sub-area of the area whose SUB_AREAS list includes this folder:
-# USES names the lower sub-areas of the same area whose headers it includes.
+# USES names the lower sub-areas of the same area whose headers it includes;
+# AREAS, when given, narrows the other areas its files may include to these
+# (each one among the area's USES).
 function(sorvi_sub_area name)
-  cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+  set(_area_uses ${ARG_USES})
+  cmake_parse_arguments(ARG "" "" "USES;AREAS" ${ARGN})
+  foreach(area IN LISTS ARG_AREAS)
+    if(NOT area IN_LIST _area_uses)
+      message(FATAL_ERROR "Sub-area ${name} of ${_SORVI_SUB_AREA_OF} names ${area} in AREAS, which the area does not use")
+    endif()
+  endforeach()
   if(NOT _SORVI_SUB_AREA_OF)
     message(FATAL_ERROR "Sub-area ${name} is not listed in an area's SUB_AREAS")
   endif()

@@ -36,6 +36,7 @@
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
+#include "Tools/Navigation/TileBlobWriter.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
@@ -521,6 +522,20 @@ bool WriteParticleSystemSeeds()
            WriteSeed("particle_system", 1, WithSelector(0, BinaryForm(busy))) &&
            WriteSeed("particle_system", 2, WithSelector(2, StoredRecord(defaults))) &&
            WriteSeed("particle_system", 3, WithSelector(2, StoredRecord(busy)));
+}
+
+// Navigation tiles from the tests' writer: a grid with its bounds tree, and a
+// stair of three steps without one.
+bool WriteNavTileBlobSeeds()
+{
+    TileBlobDescription stair = MakeGridTile(3, 1, 1.0f, Vector3f(), 0, 0);
+    for (Vector3f& v : stair.vertices)
+        v.y = v.x * 0.2f;
+    stair.boundsTree = false;
+    const std::vector<uint8_t> grid = WriteTileBlob(MakeGridTile(3, 2, 1.0f, Vector3f(), 0, 0));
+    const std::vector<uint8_t> steps = WriteTileBlob(stair);
+    return WriteSeed("nav_tile_blob", 0, Bytes(grid.begin(), grid.end())) &&
+           WriteSeed("nav_tile_blob", 1, Bytes(steps.begin(), steps.end()));
 }
 
 // A manager's block behind its selector byte.
@@ -1088,7 +1103,8 @@ int main(int argc, char** argv)
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
                     WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
                     WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
-                    WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds();
+                    WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds() &&
+                    WriteNavTileBlobSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -222,15 +222,40 @@ class FixtureTest(unittest.TestCase):
             ("Runtime/Objects/Tests/ExtraTests.cpp", "Runtime/Rendering/Camera/Camera.h", False,
              "Objects is below Rendering"),
         ]
+        self.check_include_cases(cases)
+
+    def check_include_cases(self, cases, prepare=lambda temp: None):
+        """Each (file, included, passes, expected text) on the sub-area fixture, after prepare."""
         for path, included, passes, expected in cases:
             with self.subTest(path=path, included=included), tempfile.TemporaryDirectory() as temp:
                 self.make_sub_areas(temp)
+                prepare(temp)
                 code, out = run_check(temp)
                 self.assertEqual(code, 0, out)
                 write(temp, path, f'#include "{included}"\n')
                 code, out = run_check(temp)
                 self.assertEqual(code, 0 if passes else 1, out)
                 self.assertIn(expected, out)
+
+    def test_a_sub_area_with_areas_reaches_only_those(self):
+        cases = [
+            # (file, included, passes, expected text)
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Foundation/Base.h", True, ""),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Objects/Object.h", False,
+             "sub-area Lighting reaches only Foundation"),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Settings.h", False,
+             "and that header includes Runtime/Objects/Object.h"),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Installs.h", True, ""),
+            ("Runtime/Rendering/Lighting/Tests/LightTests.cpp", "Runtime/Objects/Object.h", True, ""),
+            ("Runtime/Rendering/Camera/Extra.cpp", "Runtime/Objects/Object.h", True, ""),
+        ]
+
+        def narrow_lighting(temp):
+            write(temp, "Runtime/Rendering/Lighting/CMakeLists.txt", "sorvi_sub_area(Lighting AREAS Foundation)\n")
+            write(temp, "Runtime/Rendering/Lighting/Light.h", '#include "Runtime/Foundation/Base.h"\n')
+            write(temp, "Runtime/Rendering/Settings.h", '#include "Runtime/Objects/Object.h"\n')
+
+        self.check_include_cases(cases, narrow_lighting)
 
     def test_sub_area_declarations_are_checked(self):
         cases = [

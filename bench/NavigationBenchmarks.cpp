@@ -1,0 +1,426 @@
+// Path searches with corners over a maze floor of 8 x 8 tiles, ours against
+// Detour on the same tiles. Raw Recast builds each tile's polygon and detail
+// mesh once; the tests' tile writer turns them into our blobs and
+// dtCreateNavMeshData into Detour's. Both find the polygon path and its
+// corners between the same polygon pairs, with 4096 search nodes.
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/Recast.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Navigation/Mesh/NavQuery.h"
+#include "Runtime/Navigation/Mesh/TiledNavMesh.h"
+#include "Tools/Navigation/TileBlobWriter.h"
+#include "bench/BenchSupport.h"
+
+namespace
+{
+constexpr int kTiles = 8;
+constexpr int kTileCells = 50;
+constexpr float kCellSize = 0.2f;
+constexpr float kCellHeight = 0.1f;
+constexpr float kTileWorld = kTileCells * kCellSize; // 10 units
+constexpr int kMazeCells = 16;                       // 5-unit maze cells over the 80-unit floor
+constexpr float kMazeCell = kTiles * kTileWorld / kMazeCells;
+constexpr int kSearches = 1000;
+constexpr int kMaxPath = 1024;
+constexpr int kMaxCorners = 256;
+constexpr int kNodes = kScriptQueryNodeCount;
+
+// The floor and the maze's walls as triangles.
+struct Geometry
+{
+    std::vector<float> vertices;
+    std::vector<int> triangles;
+
+    void Quad(const float* a, const float* b, const float* c, const float* d)
+    {
+        const int base = int(vertices.size() / 3);
+        for (const float* p : {a, b, c, d})
+            vertices.insert(vertices.end(), p, p + 3);
+        triangles.insert(triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    void Box(float x0, float z0, float x1, float z1, float height)
+    {
+        const float p[8][3] = {{x0, 0, z0},      {x1, 0, z0},      {x1, 0, z1},      {x0, 0, z1},
+                               {x0, height, z0}, {x1, height, z0}, {x1, height, z1}, {x0, height, z1}};
+        Quad(p[4], p[7], p[6], p[5]);
+        Quad(p[0], p[4], p[5], p[1]);
+        Quad(p[1], p[5], p[6], p[2]);
+        Quad(p[2], p[6], p[7], p[3]);
+        Quad(p[3], p[7], p[4], p[0]);
+    }
+};
+
+// A perfect maze by a randomised depth-first walk; the walls left standing become boxes.
+Geometry MakeMaze()
+{
+    Geometry g;
+    const float size = kTiles * kTileWorld;
+    const float f[4][3] = {{0, 0, 0}, {0, 0, size}, {size, 0, size}, {size, 0, 0}};
+    g.Quad(f[0], f[1], f[2], f[3]);
+    std::vector<bool> visited(kMazeCells * kMazeCells, false);
+    // Walls east of and north of each cell.
+    std::vector<bool> east(kMazeCells * kMazeCells, true), north(kMazeCells * kMazeCells, true);
+    Bench::Random random(115);
+    std::vector<int> stack = {0};
+    visited[0] = true;
+    while (!stack.empty())
+    {
+        const int cell = stack.back();
+        const int x = cell % kMazeCells, z = cell / kMazeCells;
+        int options[4], count = 0;
+        if (x + 1 < kMazeCells && !visited[size_t(cell + 1)])
+            options[count++] = 0;
+        if (x > 0 && !visited[size_t(cell - 1)])
+            options[count++] = 1;
+        if (z + 1 < kMazeCells && !visited[size_t(cell + kMazeCells)])
+            options[count++] = 2;
+        if (z > 0 && !visited[size_t(cell - kMazeCells)])
+            options[count++] = 3;
+        if (count == 0)
+        {
+            stack.pop_back();
+            continue;
+        }
+        const int choice = options[random.Range(0, size_t(count - 1))];
+        const int next = cell + (choice == 0 ? 1 : choice == 1 ? -1 : choice == 2 ? kMazeCells : -kMazeCells);
+        if (choice == 0)
+            east[size_t(cell)] = false;
+        else if (choice == 1)
+            east[size_t(next)] = false;
+        else if (choice == 2)
+            north[size_t(cell)] = false;
+        else
+            north[size_t(next)] = false;
+        visited[size_t(next)] = true;
+        stack.push_back(next);
+    }
+    const float half = 0.25f;
+    for (int z = 0; z < kMazeCells; ++z)
+    {
+        for (int x = 0; x < kMazeCells; ++x)
+        {
+            const float x1 = float(x + 1) * kMazeCell, z1 = float(z + 1) * kMazeCell;
+            if (east[size_t(z * kMazeCells + x)] && x + 1 < kMazeCells)
+                g.Box(x1 - half, z1 - kMazeCell - half, x1 + half, z1 + half, 2.0f);
+            if (north[size_t(z * kMazeCells + x)] && z + 1 < kMazeCells)
+                g.Box(x1 - kMazeCell - half, z1 - half, x1 + half, z1 + half, 2.0f);
+        }
+    }
+    return g;
+}
+
+struct RecastTile
+{
+    rcPolyMesh* mesh = nullptr;
+    rcPolyMeshDetail* detail = nullptr;
+};
+
+// One tile through the Recast pipeline, with a border of cells around it.
+RecastTile BuildRecastTile(rcContext& context, const Geometry& g, int tx, int ty)
+{
+    const int walkableHeight = int(std::ceil(2.0f / kCellHeight));
+    const int walkableClimb = int(std::floor(0.4f / kCellHeight));
+    const int walkableRadius = int(std::ceil(0.5f / kCellSize));
+    const int border = walkableRadius + 3;
+    const float bmin[3] = {float(tx) * kTileWorld - float(border) * kCellSize, -1.0f,
+                           float(ty) * kTileWorld - float(border) * kCellSize};
+    const float bmax[3] = {float(tx + 1) * kTileWorld + float(border) * kCellSize, 3.0f,
+                           float(ty + 1) * kTileWorld + float(border) * kCellSize};
+    const int width = kTileCells + border * 2;
+    RecastTile tile;
+    rcHeightfield* solid = rcAllocHeightfield();
+    rcCreateHeightfield(&context, *solid, width, width, bmin, bmax, kCellSize, kCellHeight);
+    const int triangleCount = int(g.triangles.size() / 3);
+    std::vector<unsigned char> areas(size_t(triangleCount), 0);
+    rcMarkWalkableTriangles(&context, 45.0f, g.vertices.data(), int(g.vertices.size() / 3), g.triangles.data(),
+                            triangleCount, areas.data());
+    rcRasterizeTriangles(&context, g.vertices.data(), int(g.vertices.size() / 3), g.triangles.data(), areas.data(),
+                         triangleCount, *solid, walkableClimb);
+    rcFilterLowHangingWalkableObstacles(&context, walkableClimb, *solid);
+    rcFilterLedgeSpans(&context, walkableHeight, walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&context, walkableHeight, *solid);
+    rcCompactHeightfield* compact = rcAllocCompactHeightfield();
+    rcBuildCompactHeightfield(&context, walkableHeight, walkableClimb, *solid, *compact);
+    rcFreeHeightField(solid);
+    rcErodeWalkableArea(&context, walkableRadius, *compact);
+    rcBuildDistanceField(&context, *compact);
+    rcBuildRegions(&context, *compact, border, 8 * 8, 20 * 20);
+    rcContourSet* contours = rcAllocContourSet();
+    rcBuildContours(&context, *compact, 1.3f, int(12.0f / kCellSize), *contours);
+    tile.mesh = rcAllocPolyMesh();
+    rcBuildPolyMesh(&context, *contours, 6, *tile.mesh);
+    tile.detail = rcAllocPolyMeshDetail();
+    rcBuildPolyMeshDetail(&context, *tile.mesh, *compact, kCellSize * 6.0f, kCellHeight, *tile.detail);
+    rcFreeContourSet(contours);
+    rcFreeCompactHeightfield(compact);
+    return tile;
+}
+
+// Recast's border codes (0 −x, 1 +z, 2 +x, 3 −z) as our portal sides.
+uint16_t ToNeighbourCode(uint16_t code)
+{
+    if (!(code & 0x8000))
+        return uint16_t(code + 1);
+    static const uint16_t kSides[4] = {0x8004, 0x8002, 0x8000, 0x8006};
+    const int border = code & 0xF;
+    return border < 4 ? kSides[border] : 0;
+}
+
+TileBlobDescription ToOurTile(const RecastTile& tile, int tx, int ty)
+{
+    const rcPolyMesh& m = *tile.mesh;
+    const rcPolyMeshDetail& d = *tile.detail;
+    TileBlobDescription out;
+    out.tileX = tx;
+    out.tileY = ty;
+    out.cellSize = kCellSize;
+    for (int v = 0; v < m.nverts; ++v)
+    {
+        const unsigned short* p = &m.verts[v * 3];
+        out.vertices.push_back(
+            Vector3f(m.bmin[0] + float(p[0]) * m.cs, m.bmin[1] + float(p[1]) * m.ch, m.bmin[2] + float(p[2]) * m.cs));
+    }
+    for (int i = 0; i < m.npolys; ++i)
+    {
+        const unsigned short* p = &m.polys[i * 2 * m.nvp];
+        TileBlobPolygon polygon;
+        for (int k = 0; k < m.nvp && p[k] != RC_MESH_NULL_IDX; ++k)
+        {
+            polygon.vertices.push_back(p[k]);
+            polygon.neighbours.push_back(ToNeighbourCode(p[m.nvp + k]));
+        }
+        const unsigned int* sub = &d.meshes[i * 4];
+        const int own = int(polygon.vertices.size());
+        for (unsigned int k = unsigned(own); k < sub[1]; ++k)
+        {
+            const float* v = &d.verts[(sub[0] + k) * 3];
+            polygon.detailVertices.push_back(Vector3f(v[0], v[1], v[2]));
+        }
+        for (unsigned int t = 0; t < sub[3]; ++t)
+        {
+            const unsigned char* tri = &d.tris[(sub[2] + t) * 4];
+            polygon.detailTriangles.insert(polygon.detailTriangles.end(), {tri[0], tri[1], tri[2], tri[3]});
+        }
+        out.polygons.push_back(polygon);
+    }
+    return out;
+}
+
+// Detour's tile data of the same Recast tile.
+std::pair<unsigned char*, int> ToDetourTile(const RecastTile& tile, int tx, int ty)
+{
+    const rcPolyMesh& m = *tile.mesh;
+    std::vector<unsigned short> flags(size_t(m.npolys), 1);
+    std::vector<unsigned char> areas(size_t(m.npolys), 0);
+    dtNavMeshCreateParams params;
+    std::memset(&params, 0, sizeof params);
+    params.verts = m.verts;
+    params.vertCount = m.nverts;
+    params.polys = m.polys;
+    params.polyAreas = areas.data();
+    params.polyFlags = flags.data();
+    params.polyCount = m.npolys;
+    params.nvp = m.nvp;
+    params.detailMeshes = tile.detail->meshes;
+    params.detailVerts = tile.detail->verts;
+    params.detailVertsCount = tile.detail->nverts;
+    params.detailTris = tile.detail->tris;
+    params.detailTriCount = tile.detail->ntris;
+    params.walkableHeight = 2.0f;
+    params.walkableRadius = 0.5f;
+    params.walkableClimb = 0.4f;
+    params.tileX = tx;
+    params.tileY = ty;
+    std::memcpy(params.bmin, m.bmin, sizeof params.bmin);
+    std::memcpy(params.bmax, m.bmax, sizeof params.bmax);
+    params.cs = m.cs;
+    params.ch = m.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&params, &data, &size))
+        return {nullptr, 0};
+    return {data, size};
+}
+
+struct Point
+{
+    float p[3];
+};
+
+// Both meshes of the maze, and the search pairs on them.
+struct Maze
+{
+    TiledNavMesh ours;
+    std::vector<std::vector<uint8_t>> blobs;
+    dtNavMesh* detour = nullptr;
+    std::vector<Point> starts, ends;
+    bool built = false;
+
+    Maze()
+    {
+        rcContext context(false);
+        const Geometry g = MakeMaze();
+        NavMeshBuildSettings settings;
+        settings.cellSize = kCellSize;
+        settings.tileSize = kTileCells;
+        const int32_t surface = ours.CreateSurface(kTiles * kTiles, settings, Vector3f(), Quaternionf());
+        detour = dtAllocNavMesh();
+        dtNavMeshParams params;
+        std::memset(&params, 0, sizeof params);
+        params.tileWidth = params.tileHeight = kTileWorld;
+        params.maxTiles = kTiles * kTiles;
+        params.maxPolys = 1 << 14;
+        if (dtStatusFailed(detour->init(&params)))
+            return;
+        blobs.reserve(kTiles * kTiles);
+        for (int ty = 0; ty < kTiles; ++ty)
+        {
+            for (int tx = 0; tx < kTiles; ++tx)
+            {
+                const RecastTile tile = BuildRecastTile(context, g, tx, ty);
+                if (tile.mesh->npolys > 0)
+                {
+                    blobs.push_back(WriteTileBlob(ToOurTile(tile, tx, ty)));
+                    if (NavStatusFailed(
+                            ours.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface, nullptr)))
+                        return;
+                    const auto [data, size] = ToDetourTile(tile, tx, ty);
+                    if (data == nullptr || dtStatusFailed(detour->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr)))
+                        return;
+                }
+                rcFreePolyMesh(tile.mesh);
+                rcFreePolyMeshDetail(tile.detail);
+            }
+        }
+        Bench::Random random(28105);
+        for (int i = 0; i < kSearches; ++i)
+        {
+            // Cell centres, away from the walls.
+            auto centre = [&]
+            {
+                return Point{{(float(random.Range(0, kMazeCells - 1)) + 0.5f) * kMazeCell, 0.0f,
+                              (float(random.Range(0, kMazeCells - 1)) + 0.5f) * kMazeCell}};
+            };
+            starts.push_back(centre());
+            ends.push_back(centre());
+        }
+        built = true;
+    }
+    ~Maze() { dtFreeNavMesh(detour); }
+};
+
+Maze& GetMaze()
+{
+    static Maze maze;
+    return maze;
+}
+
+void SearchOurs(benchmark::State& state)
+{
+    Maze& maze = GetMaze();
+    if (!maze.built)
+        return Bench::Fail(state, "the maze could not be built");
+    NavQuery query(&maze.ours, kNodes);
+    AreaFilter filter;
+    const Vector3f extents(2, 4, 2);
+    std::vector<PolygonRef> startRefs, endRefs;
+    for (int i = 0; i < kSearches; ++i)
+    {
+        PolygonRef a = 0, b = 0;
+        query.FindNearestPolygon(Vector3f(maze.starts[i].p[0], 0, maze.starts[i].p[2]), extents, filter, &a, nullptr);
+        query.FindNearestPolygon(Vector3f(maze.ends[i].p[0], 0, maze.ends[i].p[2]), extents, filter, &b, nullptr);
+        if (a == 0 || b == 0)
+            return Bench::Fail(state, "a maze cell has no polygon");
+        startRefs.push_back(a);
+        endRefs.push_back(b);
+    }
+    std::vector<PolygonRef> path(kMaxPath), cornerRefs(kMaxCorners);
+    std::vector<Vector3f> corners(kMaxCorners);
+    std::vector<uint8_t> flags(kMaxCorners);
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        int total = 0;
+        for (int i = 0; i < kSearches; ++i)
+        {
+            const Vector3f from(maze.starts[i].p[0], 0, maze.starts[i].p[2]);
+            const Vector3f to(maze.ends[i].p[0], 0, maze.ends[i].p[2]);
+            query.BeginPathSearch(startRefs[i], endRefs[i], from, to, &filter);
+            query.ContinuePathSearch(65535, nullptr);
+            int count = 0;
+            query.FinishPathSearch(count);
+            query.CopyPathResult(path.data(), count, kMaxPath);
+            int cornerCount = 0;
+            query.FindCorners(from, to, path.data(), count, corners.data(), flags.data(), cornerRefs.data(),
+                              cornerCount, kMaxCorners);
+            total += cornerCount;
+        }
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(total);
+        if (total < kSearches * 2)
+            return Bench::Fail(state, "searches gave too few corners");
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+void SearchDetour(benchmark::State& state)
+{
+    Maze& maze = GetMaze();
+    if (!maze.built)
+        return Bench::Fail(state, "the maze could not be built");
+    std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), dtFreeNavMeshQuery);
+    query->init(maze.detour, kNodes);
+    dtQueryFilter filter;
+    const float extents[3] = {2, 4, 2};
+    std::vector<dtPolyRef> startRefs, endRefs;
+    for (int i = 0; i < kSearches; ++i)
+    {
+        dtPolyRef a = 0, b = 0;
+        query->findNearestPoly(maze.starts[i].p, extents, &filter, &a, nullptr);
+        query->findNearestPoly(maze.ends[i].p, extents, &filter, &b, nullptr);
+        if (a == 0 || b == 0)
+            return Bench::Fail(state, "a maze cell has no Detour polygon");
+        startRefs.push_back(a);
+        endRefs.push_back(b);
+    }
+    std::vector<dtPolyRef> path(kMaxPath), cornerRefs(kMaxCorners);
+    std::vector<float> corners(kMaxCorners * 3);
+    std::vector<unsigned char> flags(kMaxCorners);
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        int total = 0;
+        for (int i = 0; i < kSearches; ++i)
+        {
+            int count = 0;
+            query->findPath(startRefs[i], endRefs[i], maze.starts[i].p, maze.ends[i].p, &filter, path.data(), &count,
+                            kMaxPath);
+            int cornerCount = 0;
+            query->findStraightPath(maze.starts[i].p, maze.ends[i].p, path.data(), count, corners.data(), flags.data(),
+                                    cornerRefs.data(), &cornerCount, kMaxCorners);
+            total += cornerCount;
+        }
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(total);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+const bool s_Registered = []
+{
+    const std::string name = "Navigation: 1000 path searches with corners, maze floor of 8 x 8 tiles";
+    Bench::Register(name, Bench::kOurs, &SearchOurs, "", true);
+    Bench::Register(name, "Detour dtNavMeshQuery", &SearchDetour, "<= 1.2", true);
+    return true;
+}();
+} // namespace
