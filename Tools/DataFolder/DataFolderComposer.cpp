@@ -785,15 +785,22 @@ public:
             return nullptr;
         }
         const int samples = int(slope[0]);
+        if (Heightmap::GetAdjustedSize(samples) != samples)
+        {
+            error = "terrain-slope needs 16 x 2^n + 1 samples a side (33, 65, 129, ...)";
+            return nullptr;
+        }
         TerrainData* data = Made(Object::Produce<TerrainData>());
         data->SetName((description.name + " TerrainData").c_str());
-        // Sample (x, z) at z + x * n; heights 0 to 32766 along x.
-        std::vector<int16_t> heights(size_t(samples) * size_t(samples));
-        for (int x = 0; x < samples; ++x)
-            for (int z = 0; z < samples; ++z)
-                heights[size_t(z) + size_t(x) * size_t(samples)] = int16_t(std::lround(32766.0 * x / (samples - 1)));
-        const float step = slope[1] / float(samples - 1);
-        data->GetHeightmap().SetSamples(samples, samples, std::move(heights), Vector3f(step, slope[2], step));
+        Heightmap& heightmap = data->GetHeightmap();
+        heightmap.SetResolution(samples);
+        heightmap.SetSize(Vector3f(slope[1], slope[2], slope[1]));
+        // Normalised heights rise from 0 to 1 along x; sample (x, z) at z * n + x.
+        std::vector<float> heights(size_t(samples) * size_t(samples));
+        for (int z = 0; z < samples; ++z)
+            for (int x = 0; x < samples; ++x)
+                heights[size_t(z) * size_t(samples) + size_t(x)] = float(x) / float(samples - 1);
+        heightmap.SetHeights(0, 0, samples, samples, heights.data(), false);
         m_File.Add(data, m_NextID++);
         return data;
     }

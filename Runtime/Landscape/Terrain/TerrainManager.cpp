@@ -31,6 +31,11 @@ void RemoveTerrainManager()
 }
 } // namespace
 
+TerrainComponentHooks& GetTerrainComponentHooks()
+{
+    return Manager().GetComponentHooks();
+}
+
 bool TerrainManager::SampleNavMeshHeight(Object*, const NavMeshTerrainSource&, const Vector3f&, float&) const
 {
     return false;

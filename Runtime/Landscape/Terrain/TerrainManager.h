@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
 
 class TypeRegistry;
 
@@ -23,6 +24,12 @@ public:
     TerrainTreeView GetTreeInstance(Object& terrainData, size_t index) const override;
     // Terrains draw no trees yet, so they bring no LOD managers of their own.
     void AppendLODManagers(std::vector<LODGroupManager*>& managers) override { (void)managers; }
+
+    // How terrain data reaches the terrain components of its users.
+    TerrainComponentHooks& GetComponentHooks() { return m_ComponentHooks; }
+
+private:
+    TerrainComponentHooks m_ComponentHooks;
 };
 
 // The module's registration: TerrainData, and the manager installed while
