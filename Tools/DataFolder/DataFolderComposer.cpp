@@ -1,4 +1,5 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/DataFolder/TerrainComposer.h"
 
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -121,6 +123,15 @@ bool ReadNumber(const std::string& word, float& out, std::string& complaint)
     return false;
 }
 
+} // namespace
+
+bool ReadDescriptionNumber(const std::string& word, float& out, std::string& complaint)
+{
+    return ReadNumber(word, out, complaint);
+}
+
+namespace
+{
 bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, std::string& error, int count = 3)
 {
     const std::string& key = words[at];
@@ -339,6 +350,11 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                     return false;
                 }
             object.jointMotions = values;
+        }
+        else if (words[at] == "terrain-data")
+        {
+            if (!ReadWord(words, at, object.terrainData, error))
+                return false;
         }
         else if (words[at] == "terrain-slope")
         {
@@ -741,6 +757,33 @@ public:
             DestroyObjectInstance(*it);
     }
 
+    // The scene's terrain data of that name (DataFolderDescription::terrains),
+    // built on first use; its tree prototypes are objects found by name.
+    TerrainData* GetTerrainData(const std::string& name,
+                                const std::function<GameObject*(const std::string&)>& findObject, std::string& error)
+    {
+        if (auto found = m_Terrains.find(name); found != m_Terrains.end())
+            return found->second;
+        for (const ComposedTerrain& terrain : m_Description.terrains)
+            if (terrain.name == name)
+            {
+                ComposedTerrainContext context;
+                context.solidTexture = [this](const ColorRGBA& c) { return GetSolidTexture(c); };
+                context.findObject = findObject;
+                context.add = [this](Object* object)
+                {
+                    Made(object);
+                    m_File.Add(object, m_NextID++);
+                };
+                TerrainData* data = BuildComposedTerrain(terrain, context, error);
+                if (data != nullptr)
+                    m_Terrains[name] = data;
+                return data;
+            }
+        error = "no terrain '" + name + "'";
+        return nullptr;
+    }
+
     // A 4 x 4 texture of one colour.
     Texture2D* GetSolidTexture(const ColorRGBA& color)
     {
@@ -999,6 +1042,8 @@ private:
                   [](const StateBehaviourRangeEntry& a, const StateBehaviourRangeEntry& b)
                   { return a.first < b.first; });
     }
+
+    std::map<std::string, TerrainData*> m_Terrains;
 
     template <class T> T* Made(T* object)
     {
@@ -1731,6 +1776,27 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         }
         lodGroup->SetLODs(lods);
     }
+    // Terrain data assets may name objects of the scene as tree prototypes.
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        TerrainCollider* collider = made[i]->FindComponent<TerrainCollider>();
+        if (collider == nullptr || scene.objects[i].terrainData.empty())
+            continue;
+        const auto findObject = [&](const std::string& name)
+        {
+            Transform* found = findTransform(name);
+            return found != nullptr ? found->GetGameObject() : nullptr;
+        };
+        TerrainData* data = assets.GetTerrainData(scene.objects[i].terrainData, findObject, error);
+        if (data == nullptr)
+        {
+            error = "'" + scene.objects[i].name + "': " + error;
+            for (GameObject* gameObject : made)
+                DestroyObjectHierarchy(*gameObject);
+            return false;
+        }
+        collider->SetTerrainData(data->GetInstanceID());
+    }
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {
         const ComposedObject& description = scene.objects[i];
@@ -2128,6 +2194,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.assemblies.push_back((fs::path(baseFolder) / words[1]).string());
         else if (word == "omit-manager")
             description.omittedManagers.push_back(words[1]);
+        else if (IsTerrainStatement(word))
+            ParseTerrainStatement(words, description.terrains, complaint);
         else if (word == "pack")
             description.packed = true;
         else if (word == "vsync")
