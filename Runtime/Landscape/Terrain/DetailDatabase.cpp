@@ -167,8 +167,37 @@ void DetailDatabase::SetDetailPrototypes(const std::vector<DetailPrototype>& pro
     m_Owner->NotifyUsers(kTerrainChangedEverything);
 }
 
+void DetailDatabase::CheckPatchLayout()
+{
+    // Stored data whose patches do not fill the resolution cannot be read by
+    // sample; its densities are dropped.
+    const bool fits = m_PatchCount >= 0 && m_PatchCount <= kMaximumPatchCount && m_PatchSamples >= 1 &&
+                      m_PatchSamples <= kMaximumPatchSamples &&
+                      m_Patches.size() == size_t(m_PatchCount) * size_t(m_PatchCount);
+    if (!fits)
+    {
+        ErrorStringObject(FormatString("Detail patches (%d) don't match the detail resolution of %d patches of %d "
+                                       "samples: the detail densities are dropped.",
+                                       int(m_Patches.size()), m_PatchCount, m_PatchSamples),
+                          m_Owner);
+        m_PatchCount = 0;
+        m_PatchSamples = std::clamp<int32_t>(m_PatchSamples, 1, kMaximumPatchSamples);
+        m_Patches.clear();
+        return;
+    }
+    // A patch keeps the layers whose density blocks it holds whole.
+    const size_t area = size_t(m_PatchSamples) * size_t(m_PatchSamples);
+    for (DetailPatch& patch : m_Patches)
+    {
+        const size_t whole = std::min(patch.layerIndices.size(), patch.numberOfObjects.size() / area);
+        patch.layerIndices.resize(whole);
+        patch.numberOfObjects.resize(whole * area);
+    }
+}
+
 void DetailDatabase::RemoveInvalidLayers()
 {
+    CheckPatchLayout();
     const size_t count = m_DetailPrototypes.size();
     const size_t area = size_t(std::max(m_PatchSamples, 0)) * size_t(std::max(m_PatchSamples, 0));
     std::set<int> removed;

@@ -20,6 +20,8 @@ class DetailDatabase
 {
 public:
     static constexpr int kMaximumPatchCount = 10000;
+    // Density samples a patch side may hold in stored data.
+    static constexpr int kMaximumPatchSamples = 256;
 
     DetailDatabase(TerrainData* owner, TreeDatabase& trees);
     ~DetailDatabase();
@@ -72,7 +74,8 @@ public:
     void ResetDirtyDetails();
     void SetDetailPrototypes(const std::vector<DetailPrototype>& prototypes);
 
-    // After loading: layers listed beyond the prototypes are dropped.
+    // After loading: the patches checked against the resolution, then the
+    // layers listed beyond the prototypes dropped.
     void RemoveInvalidLayers();
     // While loading (possibly off the main thread): the atlas of the stored
     // atlas textures, left unregistered for the refresh to register.
@@ -82,6 +85,7 @@ public:
     void DestroyAtlas();
 
 private:
+    void CheckPatchLayout();
     // The patches a rectangle touches, with each one's local sample range.
     template <class Visit> void ForEachPatchInRect(int xBase, int yBase, int width, int height, Visit visit) const;
     bool BuildSource(DetailPrototype& prototype, Texture2D*& texture, String& reason) const;

@@ -229,9 +229,18 @@ void Heightmap::UpdatePatchMinMax(int x, int y, int level)
     m_MinMaxPatchHeights[index + 1] = high;
 }
 
+bool Heightmap::IsLayoutConsistent() const
+{
+    if (m_Levels < 0 || m_Levels > kMaxLevels || m_Width != kPatchSize * (1 << m_Levels) + 1 || m_Height != m_Width)
+        return false;
+    const size_t patches = size_t(GetPatchCount());
+    return m_Heights.Size() == size_t(m_Width) * size_t(m_Height) && m_PrecomputedError.Size() == patches &&
+           m_MinMaxPatchHeights.Size() == patches * 2;
+}
+
 void Heightmap::RecomputeErrorsInRect(int x, int y, int width, int height, bool markOnly)
 {
-    if (m_PrecomputedError.Size() != size_t(GetPatchCount()))
+    if (!IsLayoutConsistent())
         return;
     for (int level = 0; level <= m_Levels; ++level)
     {
@@ -254,7 +263,7 @@ void Heightmap::RecomputeErrorsInRect(int x, int y, int width, int height, bool 
 void Heightmap::RecomputeInvalidPatches(DynamicArray<int>& changed)
 {
     changed.ClearDealloc();
-    if (m_PrecomputedError.Size() != size_t(GetPatchCount()))
+    if (!IsLayoutConsistent())
         return;
     for (int level = 0; level <= m_Levels; ++level)
     {
@@ -427,17 +436,21 @@ void Heightmap::CheckConsistency()
 {
     SetLevels(m_Levels);
     const size_t count = size_t(m_Width) * size_t(m_Height);
+    bool recompute = false;
     if (m_Heights.Size() != count)
     {
         m_Heights.ClearDealloc();
         m_Heights.Resize(count, int16_t(0));
+        recompute = true; // the stored tables described other samples
     }
     const size_t patches = size_t(GetPatchCount());
     if (m_PrecomputedError.Size() != patches || m_MinMaxPatchHeights.Size() != patches * 2)
     {
         ResizeTables();
-        RecomputeErrorsInRect(0, 0, m_Width, m_Height, false);
+        recompute = true;
     }
+    if (recompute)
+        RecomputeErrorsInRect(0, 0, m_Width, m_Height, false);
 }
 
 void Heightmap::ReleasePhysicsHeightField()

@@ -114,8 +114,11 @@ public:
     // After loading: the grid size from the levels, the samples and tables
     // of the sizes they must have (recomputed when they were not).
     void CheckConsistency();
-    // After reading stored data of the first layout: the tables are rebuilt.
+    // After reading stored data of the first layout: the tables are rebuilt
+    // (by the consistency check when the stored sizes disagree).
     void OnReadOldLayout() { RecomputeErrorsInRect(0, 0, m_Width, m_Height, false); }
+    // Levels, grid size, samples and tables agree.
+    bool IsLayoutConsistent() const;
 
     // The physics height field, built on first use; null without the physics
     // module or when it cannot be built.
