@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Landscape/Terrain/HeightmapPatchKernels.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
@@ -173,43 +174,34 @@ AABB Heightmap::GetPatchBounds(int x, int y, int level) const
     return bounds;
 }
 
+bool Heightmap::IsPatchInside(int x, int y, int level) const
+{
+    const int patches = level >= 0 && level <= m_Levels ? 1 << (m_Levels - level) : 0;
+    return IsLayoutConsistent() && x >= 0 && y >= 0 && x < patches && y < patches;
+}
+
+const int16_t* Heightmap::PatchSamples(int x, int y, int level) const
+{
+    const int span = kPatchSize << level;
+    return m_Heights.Data() + size_t(x) * size_t(span) * size_t(m_Height) + size_t(y) * size_t(span);
+}
+
 float Heightmap::ComputeMaximumHeightError(int x, int y, int level) const
 {
-    if (level == 0)
+    if (level == 0 || !IsPatchInside(x, y, level))
         return 0.0f;
-    const int s = 1 << level;
-    const int x0 = kPatchSize * s * x, y0 = kPatchSize * s * y;
-    const float invS = 1.0f / float(s), invS2 = invS * invS;
-    float largest = 0.0f;
-    for (int i = 0; i <= kPatchSize * s; ++i)
-        for (int j = 0; j <= kPatchSize * s; ++j)
-        {
-            // The cell of the coarse grid; the last row and column belong to the one before.
-            const int ci = std::min(i / s, kPatchSize - 1), cj = std::min(j / s, kPatchSize - 1);
-            const int ox = x0 + ci * s, oy = y0 + cj * s;
-            const float h00 = float(ClampedSample(ox, oy)), h10 = float(ClampedSample(ox + s, oy));
-            const float h01 = float(ClampedSample(ox, oy + s)), h11 = float(ClampedSample(ox + s, oy + s));
-            const float a = float(i - ci * s), b = float(j - cj * s);
-            const float predicted =
-                h00 + (h10 - h00) * a * invS + (h01 - h00) * b * invS + (h11 - h10 - h01 + h00) * a * b * invS2;
-            largest = std::max(largest, std::fabs(predicted - float(ClampedSample(x0 + i, y0 + j))));
-        }
-    return largest / kMaxSample;
+    return PatchMaximumError(PatchSamples(x, y, level), size_t(m_Height), 1 << level) / kMaxSample;
 }
 
 void Heightmap::UpdatePatchMinMax(int x, int y, int level)
 {
     float low, high;
+    if (!IsPatchInside(x, y, level))
+        return;
     if (level == 0)
     {
         int lowest = 32767, highest = -32768;
-        for (int i = 0; i <= kPatchSize; ++i)
-            for (int j = 0; j <= kPatchSize; ++j)
-            {
-                const int h = ClampedSample(kPatchSize * x + i, kPatchSize * y + j);
-                lowest = std::min(lowest, h);
-                highest = std::max(highest, h);
-            }
+        BlockMinMax(PatchSamples(x, y, 0), size_t(m_Height), kPatchSize + 1, lowest, highest);
         low = float(lowest) / kMaxSample;
         high = float(highest) / kMaxSample;
     }
@@ -401,19 +393,22 @@ int16_t Heightmap::QuantiseHeight(float value)
 
 bool Heightmap::SetHeights(int xBase, int yBase, int width, int height, const float* values, bool delayLOD)
 {
-    if (!IsBlockInside(xBase, yBase, width, height) || m_Heights.Empty())
+    if (!IsBlockInside(xBase, yBase, width, height) || !IsLayoutConsistent())
         return false;
     const size_t count = size_t(width) * size_t(height);
-    std::vector<PxHeightFieldSample> physics(std::max<size_t>(count, 1));
-    const size_t last = m_Heights.Size() - 1;
+    // The block's physics samples, only when there is a height field to modify.
+    std::vector<PxHeightFieldSample> physics(m_PhysicsHeightField != nullptr ? count : 0);
     for (int i = 0; i < width; ++i)
+    {
+        int16_t* column = m_Heights.Data() + size_t(xBase + i) * size_t(m_Height) + size_t(yBase);
+        const float* source = values + size_t(i);
         for (int j = 0; j < height; ++j)
-        {
-            const int16_t q = QuantiseHeight(values[size_t(j) * size_t(width) + size_t(i)]);
-            m_Heights[std::min(size_t(xBase + i) * size_t(m_Height) + size_t(yBase + j), last)] = q;
-            physics[size_t(i) * size_t(height) + size_t(j)] = PhysicsSample(q);
-        }
-    if (m_PhysicsHeightField != nullptr && count > 0)
+            column[j] = QuantiseHeight(source[size_t(j) * size_t(width)]);
+        if (!physics.empty())
+            for (int j = 0; j < height; ++j)
+                physics[size_t(i) * size_t(height) + size_t(j)] = PhysicsSample(column[j]);
+    }
+    if (!physics.empty())
     {
         m_PhysicsHeightField->modifySamples(yBase, xBase,
                                             DescribeSamples(uint32_t(width), uint32_t(height), physics.data(),

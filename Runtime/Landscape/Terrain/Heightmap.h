@@ -134,6 +134,8 @@ private:
     void SetLevels(int levels);
     void ResizeTables();
     int ClampedSample(int x, int y) const;
+    bool IsPatchInside(int x, int y, int level) const;
+    const int16_t* PatchSamples(int x, int y, int level) const;
     void HeightsChanged(); // physics field rebuilt, colliders rebuilt, users told
 
     TerrainData* m_Owner;

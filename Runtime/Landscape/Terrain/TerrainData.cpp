@@ -76,9 +76,11 @@ void TerrainData::BeforeDestroy()
 void TerrainData::AddUser(Object* user)
 {
     const int32_t id = user != nullptr ? user->GetInstanceID() : 0;
-    int32_t* at = std::lower_bound(m_Users.begin(), m_Users.end(), id);
-    if (at == m_Users.end() || *at != id)
-        m_Users.Insert(size_t(at - m_Users.begin()), id);
+    const size_t at = size_t(std::lower_bound(m_Users.begin(), m_Users.end(), id) - m_Users.begin());
+    if (at < m_Users.Size() && m_Users[at] == id)
+        return;
+    m_Users.PushBack(id);
+    std::rotate(m_Users.begin() + at, m_Users.end() - 1, m_Users.end());
 }
 
 void TerrainData::RemoveUser(Object* user)
