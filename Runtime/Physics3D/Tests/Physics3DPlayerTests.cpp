@@ -172,7 +172,7 @@ TEST(Physics3DPlayerTest, ABallRestsOnAComposedTerrainAtItsFormulasHeight)
     ground.position[0] = -32.0f, ground.position[1] = -5.0f, ground.position[2] = -32.0f;
     ground.components = {"TerrainCollider"};
     ground.terrainData = "Valley";
-    ground.scripts = {"TerrainProbe"};
+    ground.scripts = {"TerrainProbe", "TerrainDataProbe"};
     ComposedObject ball;
     ball.name = "Ball";
     ball.position[1] = 3.0f;
@@ -190,6 +190,25 @@ TEST(Physics3DPlayerTest, ABallRestsOnAComposedTerrainAtItsFormulasHeight)
     EXPECT_NEAR(x, 0.0f, 0.15f) << output;
     EXPECT_NEAR(z, 0.0f, 0.15f) << output;
     EXPECT_NE(output.find("TerrainProbe: data Valley"), std::string::npos) << output;
+    // The scripts' view of the same data: the middle's world height is 20 x 0.2.
+    const size_t probe = output.find("TerrainDataProbe: resolution ");
+    ASSERT_NE(probe, std::string::npos) << output;
+    int resolution = 0;
+    float sizeX = 0, sizeY = 0, sizeZ = 0, middle = 0, steepness = -1;
+    ASSERT_EQ(std::sscanf(output.c_str() + probe, "TerrainDataProbe: resolution %d size %f %f %f middle %f steepness %f",
+                          &resolution, &sizeX, &sizeY, &sizeZ, &middle, &steepness),
+              6)
+        << output;
+    EXPECT_EQ(resolution, 129);
+    EXPECT_EQ(sizeX, 64.0f);
+    EXPECT_EQ(sizeY, 20.0f);
+    EXPECT_EQ(sizeZ, 64.0f);
+    EXPECT_NEAR(middle, surface + 5.0f, 1e-3f);
+    EXPECT_NEAR(steepness, 0.0f, 0.05f);
+    EXPECT_NE(output.find("TerrainDataProbe: refused: Trying to access out-of-bounds terrain height information. "
+                          "middle 0.2000"),
+              std::string::npos)
+        << output;
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
