@@ -199,7 +199,7 @@ bool ParseTree(Words& in, ComposedTerrain& terrain, std::string& error)
 
 bool IsTerrainStatement(const std::string& word)
 {
-    static const char* const kWords[] = {"terrain",       "terrain-heights",        "terrain-layer", "terrain-paint",
+    static const char* const kWords[] = {"terrain",        "terrain-heights",        "terrain-layer", "terrain-paint",
                                          "terrain-detail", "terrain-tree-prototype", "terrain-tree"};
     return std::find_if(std::begin(kWords), std::end(kWords), [&](const char* w) { return word == w; }) !=
            std::end(kWords);

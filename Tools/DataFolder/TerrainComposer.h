@@ -66,7 +66,7 @@ bool EvaluateHeightFormula(const std::string& formula, float x, float z, float& 
 // What building a terrain needs from the scene being written.
 struct ComposedTerrainContext
 {
-    std::function<Texture2D*(const ColorRGBA&)> solidTexture; // written into the scene's file
+    std::function<Texture2D*(const ColorRGBA&)> solidTexture;  // written into the scene's file
     std::function<GameObject*(const std::string&)> findObject; // an object of the scene by name
     std::function<void(Object*)> add;                          // writes the object and owns it
 };

@@ -22,7 +22,8 @@ constexpr int kMaxFuzzedLevels = 4;
 const TypeTree& OwnTree(bool firstLayout)
 {
     static TypeTree s_Trees[2] = {TypeTree(kMemSerialization), TypeTree(kMemSerialization)};
-    static const bool s_Built = [] {
+    static const bool s_Built = []
+    {
         for (TypeTree& tree : s_Trees)
         {
             TypeTreeBuildTransfer builder(tree, 0);

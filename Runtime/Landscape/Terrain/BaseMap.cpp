@@ -79,8 +79,8 @@ LayerSampler MakeSampler(const SplatPrototype& layer, int index, int baseSize, f
     sampler.xStep = uint32_t(float(w) * tilesX / float(baseSize) * 65536.0f);
     sampler.zStep = uint32_t(float(h) * tilesZ / float(baseSize) * 65536.0f);
     sampler.xStart = uint32_t(float(w) * (layer.tileOffset.x / width * tilesX) * 65536.0f);
-    sampler.z = (sampler.zStep / 2 + uint32_t(float(h) * (layer.tileOffset.y / length * tilesZ) * 65536.0f)) &
-                sampler.zMask;
+    sampler.z =
+        (sampler.zStep / 2 + uint32_t(float(h) * (layer.tileOffset.y / length * tilesZ) * 65536.0f)) & sampler.zMask;
     return sampler;
 }
 

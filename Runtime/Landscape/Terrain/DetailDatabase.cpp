@@ -60,19 +60,21 @@ void DetailDatabase::GetDetailLayer(int xBase, int yBase, int width, int height,
     if (m_PatchCount <= 0)
         return ZeroResolutionError();
     const int s = m_PatchSamples;
-    ForEachPatchInRect(xBase, yBase, width, height, [&](int px, int py, int sx, int sy, int ex, int ey) {
-        const DetailPatch& patch = m_Patches[size_t(px) + size_t(py) * size_t(m_PatchCount)];
-        for (size_t k = 0; k < patch.layerIndices.size(); ++k)
-        {
-            if (patch.layerIndices[k] != layer)
-                continue;
-            const size_t block = k * size_t(s) * size_t(s);
-            for (int j = sy; j < ey; ++j)
-                for (int i = sx; i < ex; ++i)
-                    out[size_t(py * s + j - yBase) * size_t(width) + size_t(px * s + i - xBase)] =
-                        patch.numberOfObjects[block + size_t(j) * size_t(s) + size_t(i)];
-        }
-    });
+    ForEachPatchInRect(xBase, yBase, width, height,
+                       [&](int px, int py, int sx, int sy, int ex, int ey)
+                       {
+                           const DetailPatch& patch = m_Patches[size_t(px) + size_t(py) * size_t(m_PatchCount)];
+                           for (size_t k = 0; k < patch.layerIndices.size(); ++k)
+                           {
+                               if (patch.layerIndices[k] != layer)
+                                   continue;
+                               const size_t block = k * size_t(s) * size_t(s);
+                               for (int j = sy; j < ey; ++j)
+                                   for (int i = sx; i < ex; ++i)
+                                       out[size_t(py * s + j - yBase) * size_t(width) + size_t(px * s + i - xBase)] =
+                                           patch.numberOfObjects[block + size_t(j) * size_t(s) + size_t(i)];
+                           }
+                       });
 }
 
 void DetailDatabase::SetDetailLayer(int xBase, int yBase, int width, int height, int layer, const int* map)
@@ -86,38 +88,41 @@ void DetailDatabase::SetDetailLayer(int xBase, int yBase, int width, int height,
         return ZeroResolutionError();
     const int s = m_PatchSamples;
     const size_t area = size_t(s) * size_t(s);
-    ForEachPatchInRect(xBase, yBase, width, height, [&](int px, int py, int sx, int sy, int ex, int ey) {
-        DetailPatch& patch = m_Patches[size_t(px) + size_t(py) * size_t(m_PatchCount)];
-        auto found = std::find(patch.layerIndices.begin(), patch.layerIndices.end(), uint8_t(layer));
-        const size_t k = size_t(found - patch.layerIndices.begin());
-        if (found == patch.layerIndices.end())
-        {
-            patch.layerIndices.push_back(uint8_t(layer));
-            patch.numberOfObjects.resize(patch.numberOfObjects.size() + area, 0);
-        }
-        uint8_t* block = patch.numberOfObjects.data() + k * area;
-        for (int l = sy; l < ey; ++l)
-            for (int i = sx; i < ex; ++i)
-            {
-                const int v = std::clamp(map[size_t(py * s + l - yBase) * size_t(width) + size_t(px * s + i - xBase)],
-                                         0, 255);
-                uint8_t& stored = block[size_t(l) * size_t(s) + size_t(i)];
-                if (stored != v)
-                {
-                    stored = uint8_t(v);
-                    patch.dirty = true;
-                }
-            }
-        uint32_t sum = 0;
-        for (size_t b = 0; b < area; ++b)
-            sum += block[b];
-        if (sum == 0)
-        {
-            patch.numberOfObjects.erase(patch.numberOfObjects.begin() + ptrdiff_t(k * area),
-                                        patch.numberOfObjects.begin() + ptrdiff_t((k + 1) * area));
-            patch.layerIndices.erase(patch.layerIndices.begin() + ptrdiff_t(k));
-        }
-    });
+    ForEachPatchInRect(xBase, yBase, width, height,
+                       [&](int px, int py, int sx, int sy, int ex, int ey)
+                       {
+                           DetailPatch& patch = m_Patches[size_t(px) + size_t(py) * size_t(m_PatchCount)];
+                           auto found = std::find(patch.layerIndices.begin(), patch.layerIndices.end(), uint8_t(layer));
+                           const size_t k = size_t(found - patch.layerIndices.begin());
+                           if (found == patch.layerIndices.end())
+                           {
+                               patch.layerIndices.push_back(uint8_t(layer));
+                               patch.numberOfObjects.resize(patch.numberOfObjects.size() + area, 0);
+                           }
+                           uint8_t* block = patch.numberOfObjects.data() + k * area;
+                           for (int l = sy; l < ey; ++l)
+                               for (int i = sx; i < ex; ++i)
+                               {
+                                   const int v = std::clamp(
+                                       map[size_t(py * s + l - yBase) * size_t(width) + size_t(px * s + i - xBase)], 0,
+                                       255);
+                                   uint8_t& stored = block[size_t(l) * size_t(s) + size_t(i)];
+                                   if (stored != v)
+                                   {
+                                       stored = uint8_t(v);
+                                       patch.dirty = true;
+                                   }
+                               }
+                           uint32_t sum = 0;
+                           for (size_t b = 0; b < area; ++b)
+                               sum += block[b];
+                           if (sum == 0)
+                           {
+                               patch.numberOfObjects.erase(patch.numberOfObjects.begin() + ptrdiff_t(k * area),
+                                                           patch.numberOfObjects.begin() + ptrdiff_t((k + 1) * area));
+                               patch.layerIndices.erase(patch.layerIndices.begin() + ptrdiff_t(k));
+                           }
+                       });
     m_Owner->NotifyUsers(kTerrainChangedDetailDensities);
     ResetDirtyDetails();
 }
@@ -130,11 +135,13 @@ int DetailDatabase::GetSupportedLayers(int xBase, int yBase, int width, int heig
         return 0;
     }
     std::vector<uint8_t> present(m_DetailPrototypes.size(), 0);
-    ForEachPatchInRect(xBase, yBase, width, height, [&](int px, int py, int, int, int, int) {
-        for (uint8_t layer : m_Patches[size_t(px) + size_t(py) * size_t(m_PatchCount)].layerIndices)
-            if (layer < present.size())
-                present[layer] = 1;
-    });
+    ForEachPatchInRect(xBase, yBase, width, height,
+                       [&](int px, int py, int, int, int, int)
+                       {
+                           for (uint8_t layer : m_Patches[size_t(px) + size_t(py) * size_t(m_PatchCount)].layerIndices)
+                               if (layer < present.size())
+                                   present[layer] = 1;
+                       });
     int count = 0;
     for (size_t layer = 0; layer < present.size(); ++layer)
         if (present[layer])
@@ -236,8 +243,8 @@ void DetailDatabase::BuildDetailAtlasAtLoad()
         m_Atlas->InitTexture(2, 2, kTexFormatARGB32, 0, 1, -1);
     m_Atlas->SetHideFlags(kHideAndDontSave);
     m_AtlasRects.assign(textures.size(), Rectf());
-    const bool srgb = std::any_of(textures.begin(), textures.end(),
-                                  [](Texture2D* t) { return t->GetStoredColorSpace() != 0; });
+    const bool srgb =
+        std::any_of(textures.begin(), textures.end(), [](Texture2D* t) { return t->GetStoredColorSpace() != 0; });
     m_Atlas->SetStoredColorSpace(srgb ? 1 : 0);
     if (!textures.empty())
         PackTextureAtlas(*m_Atlas, kAtlasMaximumSize, int(textures.size()), textures.data(), m_AtlasRects.data(), 0,

@@ -241,8 +241,8 @@ void Heightmap::RecomputeErrorsInRect(int x, int y, int width, int height, bool 
             for (int px = 0; px < patches; ++px)
             {
                 const int startX = kPatchSize * s * px, startY = kPatchSize * s * py;
-                const bool touched = x <= startX + 17 * s && x + width >= startX && y <= startY + 17 * s &&
-                                     y + height >= startY;
+                const bool touched =
+                    x <= startX + 17 * s && x + width >= startX && y <= startY + 17 * s && y + height >= startY;
                 if (!touched)
                     continue;
                 m_PrecomputedError[size_t(GetPatchIndex(px, py, level))] =
@@ -312,7 +312,8 @@ float Heightmap::GetHeightAcrossNeighbours(int x, int y, const HeightmapNeighbou
 {
     const HeightmapNeighbours* current = &renderer;
     const Heightmap* map = this;
-    const auto step = [&](HeightmapNeighbours::Side side) {
+    const auto step = [&](HeightmapNeighbours::Side side)
+    {
         const HeightmapNeighbours* next = current->GetNeighbour(side);
         if (next == nullptr)
             return false;
@@ -362,8 +363,7 @@ Vector3f Heightmap::ComputeSampleNormal(int x, int y) const
 
 Vector3f Heightmap::ComputeSampleNormalAcrossNeighbours(int x, int y, const HeightmapNeighbours& renderer) const
 {
-    return SobelNormal(x, y, m_Scale,
-                       [&](int sx, int sy) { return GetHeightAcrossNeighbours(sx, sy, renderer); });
+    return SobelNormal(x, y, m_Scale, [&](int sx, int sy) { return GetHeightAcrossNeighbours(sx, sy, renderer); });
 }
 
 Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
@@ -410,10 +410,8 @@ bool Heightmap::SetHeights(int xBase, int yBase, int width, int height, const fl
     }
     if (!physics.empty())
     {
-        m_PhysicsHeightField->modifySamples(yBase, xBase,
-                                            DescribeSamples(uint32_t(width), uint32_t(height), physics.data(),
-                                                            m_Thickness),
-                                            false);
+        m_PhysicsHeightField->modifySamples(
+            yBase, xBase, DescribeSamples(uint32_t(width), uint32_t(height), physics.data(), m_Thickness), false);
         TellCollidersSamplesChanged(m_Colliders);
     }
     RecomputeErrorsInRect(xBase, yBase, width, height, delayLOD);

@@ -26,8 +26,8 @@ Texture2D* ResolveAlpha(const PPtr<Texture2D>& reference, bool duringLoad)
 
 Texture2D* CreateTerrainTexture(bool registered)
 {
-    Object* object = TypeOf<Texture2D>()->factory(
-        kMemBaseObject, registered ? kCreateObjectDefault : kCreateObjectFromNonMainThread);
+    Object* object = TypeOf<Texture2D>()->factory(kMemBaseObject,
+                                                  registered ? kCreateObjectDefault : kCreateObjectFromNonMainThread);
     Texture2D* texture = static_cast<Texture2D*>(object);
     if (registered)
         Object::RegisterNewInstance(texture);

@@ -114,20 +114,24 @@ template <class Visit> void TerrainData::ForEachUser(Visit visit)
 
 void TerrainData::NotifyUsers(int flags)
 {
-    ForEachUser([flags](GameObject& user, Component* terrain, const TerrainComponentHooks& hooks) {
-        if (terrain != nullptr && hooks.handleFlags != nullptr)
-            hooks.handleFlags(*terrain, flags);
-        user.SendMessage(kOnTerrainChanged, MessagePayload::WithInt(flags));
-    });
+    ForEachUser(
+        [flags](GameObject& user, Component* terrain, const TerrainComponentHooks& hooks)
+        {
+            if (terrain != nullptr && hooks.handleFlags != nullptr)
+                hooks.handleFlags(*terrain, flags);
+            user.SendMessage(kOnTerrainChanged, MessagePayload::WithInt(flags));
+        });
 }
 
 void TerrainData::NotifyTreeInstanceChanged(int index)
 {
-    ForEachUser([index](GameObject& user, Component* terrain, const TerrainComponentHooks& hooks) {
-        if (terrain != nullptr && hooks.treeInstanceChanged != nullptr)
-            hooks.treeInstanceChanged(*terrain, index);
-        user.SendMessage(kOnTerrainChanged, MessagePayload::WithInt(kTerrainChangedTreeInstances));
-    });
+    ForEachUser(
+        [index](GameObject& user, Component* terrain, const TerrainComponentHooks& hooks)
+        {
+            if (terrain != nullptr && hooks.treeInstanceChanged != nullptr)
+                hooks.treeInstanceChanged(*terrain, index);
+            user.SendMessage(kOnTerrainChanged, MessagePayload::WithInt(kTerrainChangedTreeInstances));
+        });
 }
 
 void TerrainData::RefreshPrototypes()

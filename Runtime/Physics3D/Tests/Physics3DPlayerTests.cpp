@@ -195,8 +195,9 @@ TEST(Physics3DPlayerTest, ABallRestsOnAComposedTerrainAtItsFormulasHeight)
     ASSERT_NE(probe, std::string::npos) << output;
     int resolution = 0;
     float sizeX = 0, sizeY = 0, sizeZ = 0, middle = 0, steepness = -1;
-    ASSERT_EQ(std::sscanf(output.c_str() + probe, "TerrainDataProbe: resolution %d size %f %f %f middle %f steepness %f",
-                          &resolution, &sizeX, &sizeY, &sizeZ, &middle, &steepness),
+    ASSERT_EQ(std::sscanf(output.c_str() + probe,
+                          "TerrainDataProbe: resolution %d size %f %f %f middle %f steepness %f", &resolution, &sizeX,
+                          &sizeY, &sizeZ, &middle, &steepness),
               6)
         << output;
     EXPECT_EQ(resolution, 129);

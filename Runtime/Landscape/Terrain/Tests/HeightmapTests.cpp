@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
+
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
 
@@ -173,7 +178,84 @@ TEST_F(HeightmapTest, HeightsAcrossNeighboursReadTheNeighboursSharedBorder)
     left.own = &leftData.GetHeightmap();
     right.own = &rightData.GetHeightmap();
     right.left = &left;
-    EXPECT_EQ(rightData.GetHeightmap().GetHeightAcrossNeighbours(-1, 7, right), leftData.GetHeightmap().GetHeight(511, 7));
+    EXPECT_EQ(rightData.GetHeightmap().GetHeightAcrossNeighbours(-1, 7, right),
+              leftData.GetHeightmap().GetHeight(511, 7));
     EXPECT_EQ(rightData.GetHeightmap().GetHeightAcrossNeighbours(-1, 8, right), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// The bilinear prediction error of a patch exactly as the tables define it,
+// in double precision, for the SSE2 scan to be held against.
+double ReferenceError(const Heightmap& heights, int x, int y, int level)
+{
+    const int s = 1 << level, x0 = 16 * s * x, y0 = 16 * s * y;
+    double largest = 0;
+    for (int i = 0; i <= 16 * s; ++i)
+        for (int j = 0; j <= 16 * s; ++j)
+        {
+            const int ci = std::min(i / s, 15), cj = std::min(j / s, 15);
+            const int ox = x0 + ci * s, oy = y0 + cj * s;
+            const double h00 = heights.GetSample(ox, oy), h10 = heights.GetSample(ox + s, oy);
+            const double h01 = heights.GetSample(ox, oy + s), h11 = heights.GetSample(ox + s, oy + s);
+            const double a = i - ci * s, b = j - cj * s;
+            const double predicted =
+                h00 + (h10 - h00) * a / s + (h01 - h00) * b / s + (h11 - h10 - h01 + h00) * a * b / (double(s) * s);
+            largest = std::max(largest, std::fabs(predicted - heights.GetSample(x0 + i, y0 + j)));
+        }
+    return largest / 32766.0;
+}
+
+TEST_F(HeightmapTest, PatchErrorsAndBoundsMatchTheirDefinitionOnRoughGround)
+{
+    TerrainData& data = NewTerrainData(129);
+    Heightmap& heights = data.GetHeightmap();
+    std::vector<float> rough(129 * 129);
+    uint32_t state = 12345;
+    for (float& h : rough)
+    {
+        state = state * 1664525u + 1013904223u;
+        h = float(state >> 8) / float(1u << 24);
+    }
+    ASSERT_TRUE(heights.SetHeights(0, 0, 129, 129, rough.data(), false));
+    for (int level = 1; level <= heights.GetLevels(); ++level)
+        for (int y = 0; y < (1 << (heights.GetLevels() - level)); ++y)
+            for (int x = 0; x < (1 << (heights.GetLevels() - level)); ++x)
+                EXPECT_NEAR(heights.GetPrecomputedError()[size_t(heights.GetPatchIndex(x, y, level))],
+                            ReferenceError(heights, x, y, level), 1e-6)
+                    << level << " " << x << " " << y;
+    // The whole map's bounds hold its lowest and highest samples.
+    const auto [low, high] = std::minmax_element(heights.GetSamples().begin(), heights.GetSamples().end());
+    const size_t top = 2 * size_t(heights.GetPatchIndex(0, 0, heights.GetLevels()));
+    EXPECT_EQ(heights.GetMinMaxPatchHeights()[top], float(*low) / 32766.0f);
+    EXPECT_EQ(heights.GetMinMaxPatchHeights()[top + 1], float(*high) / 32766.0f);
+}
+
+TEST_F(HeightmapTest, StoredLevelsOutOfRangeAreClampedWithAWarning)
+{
+    TerrainData& data = NewTerrainData(33);
+    // As stored data with levels -3 and the sizes of another map would read.
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        data.GetHeightmap().Transfer(writer);
+    }
+    const size_t levelsAt = bytes.Size() - 16; // m_Levels, then m_Scale
+    const int32_t stored = -3;
+    std::memcpy(bytes.Data() + levelsAt, &stored, 4);
+    {
+        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
+        data.GetHeightmap().Transfer(reader);
+    }
+    LogCapture log;
+    data.CheckConsistency();
+    EXPECT_EQ(log.Count("Terrain heightmap levels -3 are out of range; using 0"), 1u);
+    EXPECT_EQ(data.GetHeightmap().GetLevels(), 0);
+    EXPECT_EQ(data.GetHeightmap().GetWidth(), 17);
+    EXPECT_EQ(data.GetHeightmap().GetSampleCount(), 17u * 17u);
+    EXPECT_EQ(data.GetHeightmap().GetPatchCount(), 1);
+    EXPECT_EQ(Heightmap::GetAdjustedLevels(34816), 11);
+    EXPECT_EQ(Heightmap::GetAdjustedLevels(34817 * 2), 12); // what SetResolution clamps to 11
 }
 } // namespace

@@ -175,8 +175,7 @@ TEST_F(DetailDatabaseTest, ALayerPastThePrototypesIsRemovedAndReportedOnce)
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"Detail removed: invalid detail layer 7"});
     for (DetailPatch& patch : details.GetPatches())
     {
-        EXPECT_EQ(std::vector<uint8_t>(patch.layerIndices.begin(), patch.layerIndices.end()),
-                  std::vector<uint8_t>{2});
+        EXPECT_EQ(std::vector<uint8_t>(patch.layerIndices.begin(), patch.layerIndices.end()), std::vector<uint8_t>{2});
         EXPECT_EQ(patch.numberOfObjects.size(), 16u);
     }
 }
@@ -205,5 +204,32 @@ TEST_F(DetailDatabaseTest, ATexturePrototypeBecomesAQuadInItsAtlasRectangle)
     details.RefreshDetailPrototypes();
     EXPECT_TRUE(details.GetDetailPrototypes()[1].vertices.empty());
     EXPECT_EQ(log.Count("Missing prototype"), 1u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DetailDatabaseTest, StoredPatchesThatDoNotFillTheResolutionAreDropped)
+{
+    TerrainData& data = NewTerrainData(33);
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.SetDetailResolution(2, 4);
+    details.GetDetailPrototypes().resize(1);
+    // A patch listing two layers with one block of densities keeps the one.
+    details.GetPatches()[0].layerIndices.assign({0, 0});
+    details.GetPatches()[0].numberOfObjects.assign(16, 5);
+    LogCapture log;
+    details.RemoveInvalidLayers();
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(details.GetPatches()[0].layerIndices.size(), 1u);
+    // Three patches for a resolution of two by two.
+    details.GetPatches().resize(3);
+    details.RemoveInvalidLayers();
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(details.GetPatchCount(), 0);
+    EXPECT_TRUE(details.GetPatches().empty());
+    std::vector<int> read(16, -1);
+    details.GetDetailLayer(0, 0, 4, 4, 0, read.data()); // zero resolution: reported, nothing read
+    EXPECT_EQ(read, std::vector<int>(16, -1));
 }
 } // namespace

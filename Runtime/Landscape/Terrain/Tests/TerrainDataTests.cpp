@@ -211,7 +211,8 @@ TEST_F(TerrainDataTest, UsersAreKeptSortedWithoutDuplicates)
 TEST_F(TerrainDataTest, UsersAreNotifiedInIdOrderTerrainFirst)
 {
     GetTerrainComponentHooks().terrainType = TypeOf<Transform>();
-    GetTerrainComponentHooks().handleFlags = [](Component& terrain, int flags) {
+    GetTerrainComponentHooks().handleFlags = [](Component& terrain, int flags)
+    {
         TerrainNotifications().push_back("terrain " + std::string(terrain.GetGameObject()->GetName()) + ":" +
                                          std::to_string(flags));
     };
@@ -252,7 +253,8 @@ TEST_F(TerrainDataTest, DestroyingTheAssetNotifiesOnceBeforeTheBaseMapsGo)
     static bool s_BaseMapAlive = false;
     s_BaseMapID = data.GetSplatDatabase().GetBaseMap()->GetInstanceID();
     GetTerrainComponentHooks().terrainType = TypeOf<Transform>();
-    GetTerrainComponentHooks().handleFlags = [](Component&, int flags) {
+    GetTerrainComponentHooks().handleFlags = [](Component&, int flags)
+    {
         if (flags == kTerrainChangedWillBeDestroyed)
             s_BaseMapAlive = Object::FindByInstanceID(s_BaseMapID) != nullptr;
     };

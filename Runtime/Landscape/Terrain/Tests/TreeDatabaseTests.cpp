@@ -34,13 +34,14 @@ TEST_F(TreeDatabaseTest, InstancesOfUnknownPrototypesAreDroppedAndReportedOncePe
     TreeDatabase& trees = data.GetTreeDatabase();
     trees.GetPrototypes().resize(2);
     trees.GetInstances() = {};
-    for (TreeInstance tree : {Tree(0.1f, 0.1f, 5), Tree(1.2f, 0.5f, 1), Tree(0.2f, 0.2f, 5), Tree(0.3f, 0.3f, 5),
-                              Tree(0.4f, 0.4f, 7)})
+    for (TreeInstance tree :
+         {Tree(0.1f, 0.1f, 5), Tree(1.2f, 0.5f, 1), Tree(0.2f, 0.2f, 5), Tree(0.3f, 0.3f, 5), Tree(0.4f, 0.4f, 7)})
         trees.GetInstances().push_back(tree);
     trees.GetInstances()[1].position.y = -0.1f;
     LogCapture log;
     trees.ValidateTrees();
-    const std::vector<std::string> expected = {"Tree removed: invalid prototype 5", "Tree removed: invalid prototype 7"};
+    const std::vector<std::string> expected = {"Tree removed: invalid prototype 5",
+                                               "Tree removed: invalid prototype 7"};
     EXPECT_EQ(log.Messages(), expected);
     ASSERT_EQ(trees.GetInstances().size(), 1u);
     EXPECT_EQ(trees.GetInstances()[0].position, Vector3f(1, 0, 0.5f));
@@ -122,8 +123,7 @@ TEST_F(TreePrefabTest, ABillboardBeforeTheLastLevelMakesTheTreeUnusable)
     LogCapture log;
     record.Build(Pine(1), 1.0f, false);
     EXPECT_EQ(record.kind, TreePrototypeData::kUnusable);
-    EXPECT_EQ(log.Count("The tree Pine couldn't be instanced because billboard can only appear as the last LOD."),
-              1u);
+    EXPECT_EQ(log.Count("The tree Pine couldn't be instanced because billboard can only appear as the last LOD."), 1u);
 }
 
 TEST_F(TreePrefabTest, APrefabWithoutMeshOrLODGroupIsRefusedAndAMissingPrefabIsReported)
