@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Shell/Objects/DestroyAllObjects.h"
 
 PxPhysics* GetPhysicsObject()
 {
@@ -68,3 +69,10 @@ void Material::SetColor(FastPropertyName, const ColorRGBA&) {}
 void Material::SetFloat(FastPropertyName, float) {}
 
 void Material::SetMatrix(FastPropertyName, const Matrix4x4f&) {}
+
+// No engine shut-down runs here.
+GlobalCallbackList<>& GetAfterDestroyAllObjectsCallbacks()
+{
+    static GlobalCallbackList<> s_Callbacks;
+    return s_Callbacks;
+}

@@ -218,8 +218,9 @@ void SplatDatabase::GenerateBaseMap(bool duringLoad)
         weights.Resize(size_t(resolution) * size_t(resolution) * m_Splats.size(), uint8_t(0));
     FillColourBaseMap(weights, resolution, duringLoad);
     FillSecondBaseMap(weights, resolution);
-    m_BaseMap->Apply(true, false);
-    m_SecondBaseMap->Apply(true, false);
+    // Uploads wait for the main thread: registering wakes the textures.
+    m_BaseMap->RebuildMipMap();
+    m_SecondBaseMap->RebuildMipMap();
     if (!duringLoad)
         RegisterBaseMapTextures();
     m_ColorSpace = GetActiveColorSpace();

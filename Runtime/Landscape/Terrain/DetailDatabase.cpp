@@ -267,6 +267,13 @@ void DetailDatabase::RemapUVs(const Rectf* rects)
 
 namespace
 {
+template <class T> void CopyChannel(const ChannelCursor<T>& channel, size_t count, std::vector<T>& out)
+{
+    out.resize(count);
+    for (size_t v = 0; v < count; ++v)
+        out[v] = channel[v];
+}
+
 bool Fail(String& reason, const char* text, const char* name, bool nameFirst = false)
 {
     reason = nameFirst ? FormatString("%s%s", name, text) : FormatString("%s%s", text, name);
@@ -311,9 +318,7 @@ bool DetailDatabase::BuildSource(DetailPrototype& p, Texture2D*& texture, String
     const ChannelCursor<Vector3f> positions = mesh->GetPositionCursor();
     if (count == 0 || positions.pointer == nullptr)
         return Fail(reason, "No vertices available ", name);
-    p.vertices.resize(count);
-    for (size_t v = 0; v < count; ++v)
-        p.vertices[v] = positions[v];
+    CopyChannel(positions, count, p.vertices);
     DynamicArray<ColorRGBA32> colours(kMemTempAlloc);
     mesh->GetColors32(colours);
     p.colors.assign(count, ColorRGBA32(255, 255, 255, 255));
@@ -322,14 +327,11 @@ bool DetailDatabase::BuildSource(DetailPrototype& p, Texture2D*& texture, String
     const ChannelCursor<Vector3f> normals = mesh->GetNormalCursor();
     p.normals.assign(count, Vector3f(0, 1, 0));
     if (normals.pointer != nullptr)
-        for (size_t v = 0; v < count; ++v)
-            p.normals[v] = normals[v];
+        CopyChannel(normals, count, p.normals);
     const ChannelCursor<Vector2f> uvs = mesh->GetUVCursor();
     if (uvs.pointer == nullptr)
         return Fail(reason, "No uvs available ", name);
-    p.uvs.resize(count);
-    for (size_t v = 0; v < count; ++v)
-        p.uvs[v] = uvs[v];
+    CopyChannel(uvs, count, p.uvs);
     DynamicArray<uint32_t> triangles(kMemTempAlloc);
     mesh->GetAllTriangles(triangles);
     if (triangles.Empty())

@@ -320,26 +320,22 @@ float Heightmap::GetHeightAcrossNeighbours(int x, int y, const HeightmapNeighbou
         current = next;
         return true;
     };
-    if (x < 0 && step(HeightmapNeighbours::kLeft))
-    {
-        map = &current->GetNeighbourHeightmap();
-        x += map->m_Width - 1;
-    }
-    else if (x >= map->m_Width && step(HeightmapNeighbours::kRight))
-    {
-        x += 1 - map->m_Width;
-        map = &current->GetNeighbourHeightmap();
-    }
-    if (y < 0 && step(HeightmapNeighbours::kBottom))
-    {
-        map = &current->GetNeighbourHeightmap();
-        y += map->m_Height - 1;
-    }
-    else if (y >= map->m_Height && step(HeightmapNeighbours::kTop))
-    {
-        y += 1 - map->m_Height;
-        map = &current->GetNeighbourHeightmap();
-    }
+    // Each axis steps to the neighbour before or after it; neighbours share their border samples.
+    const auto cross = [&](int& at, int size, HeightmapNeighbours::Side before, HeightmapNeighbours::Side after,
+                           int Heightmap::*extent) {
+        if (at < 0 && step(before))
+        {
+            map = &current->GetNeighbourHeightmap();
+            at += map->*extent - 1;
+        }
+        else if (at >= size && step(after))
+        {
+            at += 1 - size;
+            map = &current->GetNeighbourHeightmap();
+        }
+    };
+    cross(x, map->m_Width, HeightmapNeighbours::kLeft, HeightmapNeighbours::kRight, &Heightmap::m_Width);
+    cross(y, map->m_Height, HeightmapNeighbours::kBottom, HeightmapNeighbours::kTop, &Heightmap::m_Height);
     return map->GetHeight(x, y);
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Shell/Objects/DestroyAllObjects.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
 
@@ -18,9 +19,34 @@ TerrainData::TerrainData(MemoryLabel label, ObjectCreationMode mode)
 
 TerrainData::~TerrainData() = default;
 
+namespace
+{
+// At engine clean-up, under the object lock: every terrain data asset still alive.
+void DeleteRemainingTerrainData()
+{
+    DynamicArray<Object*> remaining(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<TerrainData>(), remaining);
+    for (Object* data : remaining)
+        DeleteObjectUnlocked(data);
+}
+
+void InitializeTerrainDataClass()
+{
+    GetAfterDestroyAllObjectsCallbacks().Register(&DeleteRemainingTerrainData);
+}
+
+void CleanupTerrainDataClass()
+{
+    GetAfterDestroyAllObjectsCallbacks().Unregister(&DeleteRemainingTerrainData);
+}
+} // namespace
+
 void TerrainData::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<TerrainData>(registry, {156, "TerrainData"});
+    ObjectClassInfo info{156, "TerrainData"};
+    info.initCallback = &InitializeTerrainDataClass;
+    info.cleanupCallback = &CleanupTerrainDataClass;
+    RegisterObjectClass<TerrainData>(registry, info);
 }
 
 template <class TransferFunction> void TerrainData::Transfer(TransferFunction& transfer)

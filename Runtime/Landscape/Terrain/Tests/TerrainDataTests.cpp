@@ -114,6 +114,32 @@ TEST_F(TerrainDataStoredTest, ASecondLayoutHeightmapKeepsItsStoredTables)
     EXPECT_EQ(loaded.GetHeightmap().GetMinMaxPatchHeights()[3], 0.25f);
 }
 
+// The first detail layout had no mesh switch (a set prefab meant a mesh) and
+// stored trees before scaled prototypes.
+TEST_F(TerrainDataStoredTest, FirstLayoutDetailPrototypesAndTreesAreConverted)
+{
+    for (int16_t version : {1, 2})
+    {
+        TypeTreeBuilder tree("TerrainData");
+        tree.String("m_Name");
+        tree.Begin("m_DetailDatabase", "DetailDatabase").Version(version);
+        tree.BeginArray("m_DetailPrototypes").Begin("data", "DetailPrototype").Version(version);
+        tree.PPtr("prototype", "GameObject").Field("usePrototypeMesh", "int", 4).End().End();
+        tree.End();
+        ByteWriter data;
+        data.WriteAlignedString("Details");
+        data.WriteI32(1);
+        data.WriteI32(0); // no prototype object
+        data.WriteI64(0);
+        data.WriteI32(1);
+        TerrainData& loaded = ReadStored(tree, data);
+        ASSERT_EQ(loaded.GetDetailDatabase().GetDetailPrototypes().size(), 1u);
+        EXPECT_EQ(loaded.GetDetailDatabase().GetDetailPrototypes()[0].usePrototypeMesh, version == 1 ? 0 : 1);
+        EXPECT_EQ(loaded.GetTreeDatabase().GetIgnorePrefabScale(), version == 1);
+        EXPECT_FALSE(loaded.NeedUpgradeScaledTreePrototypes()); // no prefab is scaled
+    }
+}
+
 // Every field survives the binary write and read, the packed tree colour
 // sits in the stream as its bytes r, g, b, a, and the splat fields are
 // padded to 4 bytes before the detail database.
