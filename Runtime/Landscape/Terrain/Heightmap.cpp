@@ -308,7 +308,7 @@ float Heightmap::GetInterpolatedHeight(float u, float v) const
     return h00 + (h01 - h00) * ey + (h11 - h01) * ex;
 }
 
-float Heightmap::GetHeightAcrossNeighbours(int x, int y, const HeightmapNeighbours& renderer) const
+float Heightmap::GetHeightAcrossNeighbors(int x, int y, const HeightmapNeighbours& renderer) const
 {
     const HeightmapNeighbours* current = &renderer;
     const Heightmap* map = this;
@@ -322,7 +322,8 @@ float Heightmap::GetHeightAcrossNeighbours(int x, int y, const HeightmapNeighbou
     };
     // Each axis steps to the neighbour before or after it; neighbours share their border samples.
     const auto cross = [&](int& at, int size, HeightmapNeighbours::Side before, HeightmapNeighbours::Side after,
-                           int Heightmap::*extent) {
+                           int Heightmap::*extent)
+    {
         if (at < 0 && step(before))
         {
             map = &current->GetNeighbourHeightmap();
@@ -357,9 +358,9 @@ Vector3f Heightmap::ComputeSampleNormal(int x, int y) const
     return SobelNormal(x, y, m_Scale, [this](int sx, int sy) { return GetHeight(sx, sy); });
 }
 
-Vector3f Heightmap::ComputeSampleNormalAcrossNeighbours(int x, int y, const HeightmapNeighbours& renderer) const
+Vector3f Heightmap::ComputeSampleNormalAcrossNeighbors(int x, int y, const HeightmapNeighbours& renderer) const
 {
-    return SobelNormal(x, y, m_Scale, [&](int sx, int sy) { return GetHeightAcrossNeighbours(sx, sy, renderer); });
+    return SobelNormal(x, y, m_Scale, [&](int sx, int sy) { return GetHeightAcrossNeighbors(sx, sy, renderer); });
 }
 
 Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const

@@ -96,9 +96,9 @@ public:
     // read, for a block reaching outside the map.
     bool GetHeights(int xBase, int yBase, int width, int height, float* out) const;
     float GetInterpolatedHeight(float u, float v) const;
-    float GetHeightAcrossNeighbours(int x, int y, const HeightmapNeighbours& renderer) const;
+    float GetHeightAcrossNeighbors(int x, int y, const HeightmapNeighbours& renderer) const;
     Vector3f ComputeSampleNormal(int x, int y) const;
-    Vector3f ComputeSampleNormalAcrossNeighbours(int x, int y, const HeightmapNeighbours& renderer) const;
+    Vector3f ComputeSampleNormalAcrossNeighbors(int x, int y, const HeightmapNeighbours& renderer) const;
     Vector3f GetInterpolatedNormal(float u, float v) const;
     float GetSteepness(float u, float v) const;
 

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 
+#include "Runtime/Landscape/Terrain/TerrainManager.h"
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
 
 namespace
@@ -168,7 +169,7 @@ struct NeighbourPair final : HeightmapNeighbours
     const HeightmapNeighbours* GetNeighbour(Side side) const override { return side == kLeft ? left : nullptr; }
 };
 
-TEST_F(HeightmapTest, HeightsAcrossNeighboursReadTheNeighboursSharedBorder)
+TEST_F(HeightmapTest, HeightsAcrossNeighborsReadTheNeighboursSharedBorder)
 {
     TerrainData& leftData = NewTerrainData(513);
     TerrainData& rightData = NewTerrainData(33);
@@ -178,9 +179,9 @@ TEST_F(HeightmapTest, HeightsAcrossNeighboursReadTheNeighboursSharedBorder)
     left.own = &leftData.GetHeightmap();
     right.own = &rightData.GetHeightmap();
     right.left = &left;
-    EXPECT_EQ(rightData.GetHeightmap().GetHeightAcrossNeighbours(-1, 7, right),
+    EXPECT_EQ(rightData.GetHeightmap().GetHeightAcrossNeighbors(-1, 7, right),
               leftData.GetHeightmap().GetHeight(511, 7));
-    EXPECT_EQ(rightData.GetHeightmap().GetHeightAcrossNeighbours(-1, 8, right), 0.0f);
+    EXPECT_EQ(rightData.GetHeightmap().GetHeightAcrossNeighbors(-1, 8, right), 0.0f);
 }
 } // namespace
 
@@ -257,5 +258,25 @@ TEST_F(HeightmapTest, StoredLevelsOutOfRangeAreClampedWithAWarning)
     EXPECT_EQ(data.GetHeightmap().GetPatchCount(), 1);
     EXPECT_EQ(Heightmap::GetAdjustedLevels(34816), 11);
     EXPECT_EQ(Heightmap::GetAdjustedLevels(34817 * 2), 12); // what SetResolution clamps to 11
+}
+} // namespace
+
+namespace
+{
+TEST_F(HeightmapTest, WorldHeightsAreSampledInsideTheTerrainOnly)
+{
+    TerrainData& data = NewTerrainData(33);
+    Heightmap& heights = data.GetHeightmap();
+    heights.SetSize(Vector3f(32, 10, 32));
+    const std::vector<float> half(33 * 33, 0.5f);
+    ASSERT_TRUE(heights.SetHeights(0, 0, 33, 33, half.data(), false));
+    TerrainManager manager;
+    float height = 0;
+    const Vector3f corner(100, 5, 200);
+    ASSERT_TRUE(manager.SampleHeightAtWorldPosition(&data, corner, Vector3f(116, 0, 216), height));
+    EXPECT_FLOAT_EQ(height, 5.0f + heights.GetHeight(16, 16));
+    EXPECT_FALSE(manager.SampleHeightAtWorldPosition(&data, corner, Vector3f(99, 0, 216), height));
+    EXPECT_FALSE(manager.SampleHeightAtWorldPosition(&data, corner, Vector3f(116, 0, 233), height));
+    EXPECT_FALSE(manager.SampleHeightAtWorldPosition(nullptr, corner, Vector3f(116, 0, 216), height));
 }
 } // namespace
