@@ -18,6 +18,7 @@
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
@@ -728,6 +729,48 @@ bool WriteTextureSeeds()
     return ok;
 }
 
+// A small terrain data asset (a ramp, one detail layer, two trees), written
+// by itself, behind each of the target's little-endian form selectors
+// (binary, guided by its own tree, guided with the first layout's versions).
+bool WriteTerrainDataSeeds()
+{
+    TerrainData data(kMemBaseObject, kCreateObjectDefault);
+    data.SetName("Seed");
+    Heightmap& heights = data.GetHeightmap();
+    heights.SetResolution(33);
+    std::vector<float> ramp(33 * 33);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i % 33) / 32.0f;
+    heights.SetHeights(0, 0, 33, 33, ramp.data(), false);
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.SetDetailResolution(2, 4);
+    details.GetDetailPrototypes().resize(1);
+    const std::vector<int> densities(8 * 8, 3);
+    details.SetDetailLayer(0, 0, 8, 8, 0, densities.data());
+    data.GetTreePrototypes().resize(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(0.25f * float(i + 1), 0.0f, 0.5f);
+        tree.index = i;
+        data.GetTreeInstances().push_back(tree);
+    }
+    DynamicArray<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(written, 0);
+        data.TransferBinaryWrite(writer);
+    }
+    bool ok = true;
+    int n = 0;
+    for (uint8_t form : {0, 2, 3})
+    {
+        Bytes seed = {form};
+        seed.insert(seed.end(), written.begin(), written.end());
+        ok &= WriteSeed("terrain_data", n++, seed);
+    }
+    return ok;
+}
+
 // The array, volume and cube-array stored forms behind their kind selector,
 // written little-endian by the textures themselves.
 template <class T> Bytes StoredForm(T& texture)
@@ -1104,7 +1147,7 @@ int main(int argc, char** argv)
                     WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
                     WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
                     WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds() &&
-                    WriteNavTileBlobSeeds();
+                    WriteNavTileBlobSeeds() && WriteTerrainDataSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -13,6 +13,9 @@
 // runs Bullet (Runtime/Physics3D/Kit); no Bullet type appears here.
 //
 // Approximations of the simulation behind this interface:
+// - a height field's modified samples are seen by the shapes built on it,
+//   but a shape keeps the vertical bounds it was built with until it is
+//   rebuilt; the description's thickness is not used;
 // - one friction coefficient per contact: the combined dynamic friction
 //   (static friction is stored and combined but not simulated apart);
 // - sleep: a body sleeps after 0.4 s below the speed sqrt(2 * threshold),

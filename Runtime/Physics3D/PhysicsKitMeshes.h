@@ -173,6 +173,11 @@ struct PxHeightFieldDesc
     uint32_t nbColumns = 0;
     PxHeightFieldFormat::Enum format = PxHeightFieldFormat::eS16_TM;
     PxBoundedData samples;
+    // Kept for the callers' descriptions; this kit's fields have no
+    // thickness and no edge threshold.
+    float thickness = -1.0f;
+    float convexEdgeThreshold = 0.0f;
+    uint32_t flags = 0;
 };
 
 // Shared by the shapes that use it, as meshes are; it needs no physics
@@ -186,6 +191,12 @@ public:
     // The stored height of a sample (not scaled); 0 outside the field.
     virtual float getHeight(uint32_t row, uint32_t column) const = 0;
     virtual uint32_t getReferenceCount() const = 0;
+    // Replaces a block of samples: rows from startRow, columns from
+    // startColumn, the block's size given by the description; false (and
+    // nothing changed) for a block reaching outside the field. The vertical
+    // bounds only grow (shrinkBounds is not supported).
+    virtual bool modifySamples(int32_t startColumn, int32_t startRow, const PxHeightFieldDesc& block,
+                               bool shrinkBounds) = 0;
 
 protected:
     virtual ~PxHeightField() = default;

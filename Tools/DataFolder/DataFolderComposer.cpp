@@ -1,4 +1,5 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/DataFolder/TerrainComposer.h"
 
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -121,6 +123,15 @@ bool ReadNumber(const std::string& word, float& out, std::string& complaint)
     return false;
 }
 
+} // namespace
+
+bool ReadDescriptionNumber(const std::string& word, float& out, std::string& complaint)
+{
+    return ReadNumber(word, out, complaint);
+}
+
+namespace
+{
 bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, std::string& error, int count = 3)
 {
     const std::string& key = words[at];
@@ -339,6 +350,11 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                     return false;
                 }
             object.jointMotions = values;
+        }
+        else if (words[at] == "terrain-data")
+        {
+            if (!ReadWord(words, at, object.terrainData, error))
+                return false;
         }
         else if (words[at] == "terrain-slope")
         {
@@ -741,6 +757,33 @@ public:
             DestroyObjectInstance(*it);
     }
 
+    // The scene's terrain data of that name (DataFolderDescription::terrains),
+    // built on first use; its tree prototypes are objects found by name.
+    TerrainData* GetTerrainData(const std::string& name,
+                                const std::function<GameObject*(const std::string&)>& findObject, std::string& error)
+    {
+        if (auto found = m_Terrains.find(name); found != m_Terrains.end())
+            return found->second;
+        for (const ComposedTerrain& terrain : m_Description.terrains)
+            if (terrain.name == name)
+            {
+                ComposedTerrainContext context;
+                context.solidTexture = [this](const ColorRGBA& c) { return GetSolidTexture(c); };
+                context.findObject = findObject;
+                context.add = [this](Object* object)
+                {
+                    Made(object);
+                    m_File.Add(object, m_NextID++);
+                };
+                TerrainData* data = BuildComposedTerrain(terrain, context, error);
+                if (data != nullptr)
+                    m_Terrains[name] = data;
+                return data;
+            }
+        error = "no terrain '" + name + "'";
+        return nullptr;
+    }
+
     // A 4 x 4 texture of one colour.
     Texture2D* GetSolidTexture(const ColorRGBA& color)
     {
@@ -785,15 +828,22 @@ public:
             return nullptr;
         }
         const int samples = int(slope[0]);
+        if (Heightmap::GetAdjustedSize(samples) != samples)
+        {
+            error = "terrain-slope needs 16 x 2^n + 1 samples a side (33, 65, 129, ...)";
+            return nullptr;
+        }
         TerrainData* data = Made(Object::Produce<TerrainData>());
         data->SetName((description.name + " TerrainData").c_str());
-        // Sample (x, z) at z + x * n; heights 0 to 32766 along x.
-        std::vector<int16_t> heights(size_t(samples) * size_t(samples));
-        for (int x = 0; x < samples; ++x)
-            for (int z = 0; z < samples; ++z)
-                heights[size_t(z) + size_t(x) * size_t(samples)] = int16_t(std::lround(32766.0 * x / (samples - 1)));
-        const float step = slope[1] / float(samples - 1);
-        data->GetHeightmap().SetSamples(samples, samples, std::move(heights), Vector3f(step, slope[2], step));
+        Heightmap& heightmap = data->GetHeightmap();
+        heightmap.SetResolution(samples);
+        heightmap.SetSize(Vector3f(slope[1], slope[2], slope[1]));
+        // Normalised heights rise from 0 to 1 along x; sample (x, z) at z * n + x.
+        std::vector<float> heights(size_t(samples) * size_t(samples));
+        for (int z = 0; z < samples; ++z)
+            for (int x = 0; x < samples; ++x)
+                heights[size_t(z) * size_t(samples) + size_t(x)] = float(x) / float(samples - 1);
+        heightmap.SetHeights(0, 0, samples, samples, heights.data(), false);
         m_File.Add(data, m_NextID++);
         return data;
     }
@@ -992,6 +1042,8 @@ private:
                   [](const StateBehaviourRangeEntry& a, const StateBehaviourRangeEntry& b)
                   { return a.first < b.first; });
     }
+
+    std::map<std::string, TerrainData*> m_Terrains;
 
     template <class T> T* Made(T* object)
     {
@@ -1724,6 +1776,27 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         }
         lodGroup->SetLODs(lods);
     }
+    // Terrain data assets may name objects of the scene as tree prototypes.
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        TerrainCollider* collider = made[i]->FindComponent<TerrainCollider>();
+        if (collider == nullptr || scene.objects[i].terrainData.empty())
+            continue;
+        const auto findObject = [&](const std::string& name)
+        {
+            Transform* found = findTransform(name);
+            return found != nullptr ? found->GetGameObject() : nullptr;
+        };
+        TerrainData* data = assets.GetTerrainData(scene.objects[i].terrainData, findObject, error);
+        if (data == nullptr)
+        {
+            error = "'" + scene.objects[i].name + "': " + error;
+            for (GameObject* gameObject : made)
+                DestroyObjectHierarchy(*gameObject);
+            return false;
+        }
+        collider->SetTerrainData(data->GetInstanceID());
+    }
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {
         const ComposedObject& description = scene.objects[i];
@@ -2121,6 +2194,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.assemblies.push_back((fs::path(baseFolder) / words[1]).string());
         else if (word == "omit-manager")
             description.omittedManagers.push_back(words[1]);
+        else if (IsTerrainStatement(word))
+            ParseTerrainStatement(words, description.terrains, complaint);
         else if (word == "pack")
             description.packed = true;
         else if (word == "vsync")

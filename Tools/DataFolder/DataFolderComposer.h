@@ -9,6 +9,7 @@
 #include "Tools/SerializedFile/AnimationClipWriter.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 #include "Tools/SerializedFile/MixerWriter.h"
+#include "Tools/DataFolder/TerrainComposer.h"
 
 // Our composer of player data folders, for tests and the sample game. It
 // writes "globalgamemanagers" (every registered global manager at local id
@@ -97,6 +98,8 @@ struct ComposedObject
     // the samples per side, the size along x and z, the height at the far x
     // edge), written once per object.
     std::optional<std::vector<float>> terrainSlope;
+    // With a TerrainCollider: one of the description's terrains by name.
+    std::string terrainData;
     // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of
     // these four colours (bottom left, bottom right, top left, top right;
     // r g b a each) at the given pixels per unit, its pivot in the middle,
@@ -270,6 +273,9 @@ struct DataFolderDescription
     // Mixers, with their groups and snapshots, written into every scene file
     // whose sources output into them.
     std::vector<ComposedMixer> mixers;
+    // Terrain data assets (TerrainComposer.h), written into every scene
+    // file whose objects take them.
+    std::vector<ComposedTerrain> terrains;
     // Files copied into Managed/ under their own names and listed, after the
     // engine assembly, in the scripting manager.
     std::vector<std::string> assemblies;
@@ -334,8 +340,10 @@ struct DataFolderDescription
 //                                            [mass m] [collider-size x y z] [collider-radius r]
 //                                            [collider-center x y z] [stereo-separation s]
 //                                            [terrain-slope n size height] [joint-motions x y z ax ay az]
+//                                            [terrain-data <terrain>]
 //                                            [parent <object>]
 //                                            [components <class>...]
+//   terrain <name> ... and the other terrain statements (TerrainComposer.h)
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
 //   vsync <count>             (every quality level's vertical-sync count)

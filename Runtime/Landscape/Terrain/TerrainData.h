@@ -1,14 +1,42 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Landscape/Terrain/DetailDatabase.h"
 #include "Runtime/Landscape/Terrain/Heightmap.h"
-#include "Runtime/Landscape/Terrain/TerrainDatabases.h"
+#include "Runtime/Landscape/Terrain/SplatDatabase.h"
+#include "Runtime/Landscape/Terrain/TreeDatabase.h"
 #include "Runtime/Objects/NamedObject.h"
 
+class Component;
 class TypeRegistry;
 
-// A terrain asset: its texture layers, its detail layers and trees, and its
-// height field. Registered as "TerrainData", 156.
-// STAND-IN: TerrainData: stored data, height field and trees only; no users list, change notification or rendering data
+// What changed in a terrain data asset, as its users hear it (the argument
+// of "OnTerrainChanged"); values combine.
+enum TerrainChangedFlags : int
+{
+    kTerrainChangedHeightmap = 1,
+    kTerrainChangedTreeInstances = 2,
+    kTerrainChangedDelayedHeightmapUpdate = 4,
+    kTerrainChangedEverything = 8,
+    kTerrainChangedDetailDensities = 16,
+    kTerrainChangedWillBeDestroyed = 256
+};
+
+// How a user's terrain component hears of changes before its game object's
+// components get "OnTerrainChanged": the component type the notification
+// looks for on each user and its two handlers. The terrain component's class
+// fills them in when it registers; empty, users get the message alone.
+struct TerrainComponentHooks
+{
+    const TypeDescriptor* terrainType = nullptr;
+    void (*handleFlags)(Component& terrain, int flags) = nullptr;
+    void (*treeInstanceChanged)(Component& terrain, int index) = nullptr;
+};
+TerrainComponentHooks& GetTerrainComponentHooks();
+
+// A terrain asset: its height field, texture layers with their alpha and
+// base maps, detail layers and trees, and the game objects that use it
+// (told of every change). Registered as "TerrainData", 156.
 class TerrainData : public NamedObject
 {
     SORVI_DECLARE_OBJECT_CLASS(TerrainData, NamedObject)
@@ -18,18 +46,47 @@ class TerrainData : public NamedObject
 
     static void RegisterClass(TypeRegistry& registry);
 
-    void CheckConsistency() override;
+    // Users told 256, then the generated textures and materials destroyed.
+    void BeforeDestroy() override;
+    // Alpha textures, base map, prototypes, users told 8, physics.
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    // On the loading thread: the base maps and the detail atlas, unregistered.
+    void OnLoadedThreaded() override;
+    void CheckConsistency() override;
 
     Heightmap& GetHeightmap() { return m_Heightmap; }
     const Heightmap& GetHeightmap() const { return m_Heightmap; }
     SplatDatabase& GetSplatDatabase() { return m_SplatDatabase; }
     DetailDatabase& GetDetailDatabase() { return m_DetailDatabase; }
-    TransferVector<TreePrototype>& GetTreePrototypes() { return m_DetailDatabase.m_TreePrototypes; }
-    TransferVector<TreeInstance>& GetTreeInstances() { return m_DetailDatabase.m_TreeInstances; }
+    TreeDatabase& GetTreeDatabase() { return m_TreeDatabase; }
+    TransferVector<TreePrototype>& GetTreePrototypes() { return m_TreeDatabase.GetPrototypes(); }
+    TransferVector<TreeInstance>& GetTreeInstances() { return m_TreeDatabase.GetInstances(); }
+
+    // The users: game object instance ids, ascending, without duplicates.
+    void AddUser(Object* user);
+    void RemoveUser(Object* user);
+    bool HasUser(Object* user) const;
+    const DynamicArray<int32_t>& GetUsers() const { return m_Users; }
+    // Each user's terrain handles the flags, then its game object gets
+    // "OnTerrainChanged"; ids that resolve to nothing are skipped and kept.
+    void NotifyUsers(int flags);
+    void NotifyTreeInstanceChanged(int index);
+
+    // The script entries that forward to the databases.
+    void RefreshPrototypes();
+    bool AddTree(const TreeInstance& instance) { return m_TreeDatabase.AddTree(instance); }
+    void RecalculateTreePositions() { m_TreeDatabase.RecalculateTreePositions(); }
+    bool NeedUpgradeScaledTreePrototypes() const { return m_TreeDatabase.NeedUpgradeScaledTreePrototypes(); }
+    void UpgradeScaledTreePrototype() { m_TreeDatabase.SetIgnorePrefabScale(false); }
+    void RemoveTreePrototype(int index);
 
 private:
+    // Calls visit(gameObject, terrainOrNull) for every user that resolves.
+    template <class Visit> void ForEachUser(Visit visit);
+
     SplatDatabase m_SplatDatabase;
+    TreeDatabase m_TreeDatabase;
     DetailDatabase m_DetailDatabase;
     Heightmap m_Heightmap;
+    DynamicArray<int32_t> m_Users{kMemTerrain};
 };

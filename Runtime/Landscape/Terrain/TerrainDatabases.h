@@ -14,19 +14,32 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
-// The stored parts of a terrain data asset beside its height field: texture
-// layers, detail layers and trees, in their serialized order. Only the trees
-// are read by the engine so far (the terrain collider's tree colliders).
+// The stored records of a terrain data asset beside its height field:
+// texture layers, detail layers and patches, and trees, in their serialized
+// order.
 
-// A colour stored as one 32-bit word of its bytes r, g, b, a.
+// A colour kept as its four bytes r, g, b, a and stored as one 32-bit word of
+// those bytes (so a little-endian file holds r first).
 struct TerrainPackedColor
 {
-    uint32_t rgba = 0;
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+
+    static TerrainPackedColor FromBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return {r, g, b, a}; }
+    uint32_t ToWord() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
+    void FromWord(uint32_t word)
+    {
+        r = uint8_t(word), g = uint8_t(word >> 8), b = uint8_t(word >> 16), a = uint8_t(word >> 24);
+    }
+    bool operator==(const TerrainPackedColor&) const = default;
+
     static const char* GetTypeString() { return "ColorRGBA"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
+        uint32_t rgba = ToWord();
         transfer.Transfer(rgba, "rgba");
+        if (TransferFunction::IsReading())
+            FromWord(rgba);
     }
 };
 
@@ -50,35 +63,14 @@ struct SplatPrototype
     }
 };
 
-// STAND-IN: SplatDatabase: stored texture layers only; no alpha or base maps are built
-struct SplatDatabase
-{
-    TransferVector<SplatPrototype> m_Splats;
-    TransferVector<PPtr<Texture2D>> m_AlphaTextures;
-    int32_t m_AlphamapResolution = 512;
-    int32_t m_BaseMapResolution = 512;
-    int32_t m_ColorSpace = -1;
-    bool m_MaterialRequiresMetallic = true;
-    bool m_MaterialRequiresSmoothness = true;
-    static const char* GetTypeString() { return "SplatDatabase"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Splats, "m_Splats");
-        transfer.Transfer(m_AlphaTextures, "m_AlphaTextures");
-        transfer.Transfer(m_AlphamapResolution, "m_AlphamapResolution");
-        transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
-        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-        transfer.Transfer(m_MaterialRequiresMetallic, "m_MaterialRequiresMetallic");
-        transfer.Transfer(m_MaterialRequiresSmoothness, "m_MaterialRequiresSmoothness");
-        transfer.Align();
-    }
-};
-
+// One detail patch: the layers present and, per layer in turn, S x S
+// density bytes row by row (S = the database's patch samples).
 struct DetailPatch
 {
     AABB bounds;
     TransferVector<uint8_t> layerIndices;
     TransferVector<uint8_t> numberOfObjects;
+    bool dirty = false; // not stored
     static const char* GetTypeString() { return "DetailPatch"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -90,6 +82,8 @@ struct DetailPatch
     }
 };
 
+// A detail layer: upright quads of a texture or the scattered mesh of a
+// prefab, and the small source mesh its refresh builds (not stored).
 struct DetailPrototype
 {
     PPtr<GameObject> prototype;
@@ -105,6 +99,13 @@ struct DetailPrototype
     float lightmapFactor = 1.0f;
     int32_t renderMode = 2;
     int32_t usePrototypeMesh = 0;
+
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    std::vector<ColorRGBA32> colors;
+    std::vector<uint16_t> triangles;
+
     static const char* GetTypeString() { return "DetailPrototype"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -122,6 +123,17 @@ struct DetailPrototype
         transfer.Transfer(lightmapFactor, "lightmapFactor");
         transfer.Transfer(renderMode, "renderMode");
         transfer.Transfer(usePrototypeMesh, "usePrototypeMesh");
+        // The first layout had no mesh switch: a set prefab meant a mesh.
+        if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
+            if (transfer.IsVersionAtMost(1))
+                usePrototypeMesh = prototype.ResolveThreaded() != nullptr ? 1 : 0;
+    }
+    void ClearGeneratedMesh()
+    {
+        vertices.clear();
+        uvs.clear();
+        colors.clear();
+        triangles.clear();
     }
 };
 
@@ -157,40 +169,5 @@ struct TreePrototype
     {
         transfer.Transfer(prefab, "prefab");
         transfer.Transfer(bendFactor, "bendFactor");
-    }
-};
-
-// The detail layers and, inline in the same node, the trees.
-// STAND-IN: DetailDatabase: stored detail layers only; no detail meshes or atlas are built
-struct DetailDatabase
-{
-    TransferVector<DetailPatch> m_Patches;
-    TransferVector<DetailPrototype> m_DetailPrototypes;
-    int32_t m_PatchCount = 0;
-    int32_t m_PatchSamples = 8;
-    TransferVector<Vector3f> m_RandomRotations;
-    ColorRGBA m_WavingGrassTint{0.7f, 0.6f, 0.5f, 0.0f};
-    float m_WavingGrassStrength = 0.5f;
-    float m_WavingGrassAmount = 0.5f;
-    float m_WavingGrassSpeed = 0.5f;
-    TransferVector<TreeInstance> m_TreeInstances;
-    TransferVector<TreePrototype> m_TreePrototypes;
-    TransferVector<PPtr<Texture2D>> m_PreloadTextureAtlasData;
-    static const char* GetTypeString() { return "DetailDatabase"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Patches, "m_Patches");
-        transfer.Transfer(m_DetailPrototypes, "m_DetailPrototypes");
-        transfer.Transfer(m_PatchCount, "m_PatchCount");
-        transfer.Transfer(m_PatchSamples, "m_PatchSamples");
-        transfer.Transfer(m_RandomRotations, "m_RandomRotations");
-        transfer.Transfer(m_WavingGrassTint, "WavingGrassTint");
-        transfer.Transfer(m_WavingGrassStrength, "m_WavingGrassStrength");
-        transfer.Transfer(m_WavingGrassAmount, "m_WavingGrassAmount");
-        transfer.Transfer(m_WavingGrassSpeed, "m_WavingGrassSpeed");
-        transfer.Transfer(m_TreeInstances, "m_TreeInstances");
-        transfer.Transfer(m_TreePrototypes, "m_TreePrototypes");
-        transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
     }
 };

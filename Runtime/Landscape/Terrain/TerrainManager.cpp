@@ -31,9 +31,30 @@ void RemoveTerrainManager()
 }
 } // namespace
 
+TerrainComponentHooks& GetTerrainComponentHooks()
+{
+    return Manager().GetComponentHooks();
+}
+
 bool TerrainManager::SampleNavMeshHeight(Object*, const NavMeshTerrainSource&, const Vector3f&, float&) const
 {
     return false;
+}
+
+bool TerrainManager::SampleHeightAtWorldPosition(Object* terrainData, const Vector3f& terrainPosition,
+                                                 const Vector3f& worldPosition, float& outHeight) const
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    const Heightmap& heights = data->GetHeightmap();
+    const Vector3f size = heights.GetSize();
+    const float u = (worldPosition.x - terrainPosition.x) * (1.0f / size.x);
+    const float v = (worldPosition.z - terrainPosition.z) * (1.0f / size.z);
+    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        return false;
+    outHeight = heights.GetInterpolatedHeight(u, v) + terrainPosition.y;
+    return true;
 }
 
 Heightmap* TerrainManager::GetHeightmap(Object* terrainData) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
 
 class TypeRegistry;
 
@@ -23,6 +24,17 @@ public:
     TerrainTreeView GetTreeInstance(Object& terrainData, size_t index) const override;
     // Terrains draw no trees yet, so they bring no LOD managers of their own.
     void AppendLODManagers(std::vector<LODGroupManager*>& managers) override { (void)managers; }
+
+    // The ground height under a world position of a terrain at terrainPosition:
+    // false for an object that is not terrain data or a point beside the map.
+    bool SampleHeightAtWorldPosition(Object* terrainData, const Vector3f& terrainPosition,
+                                     const Vector3f& worldPosition, float& outHeight) const;
+
+    // How terrain data reaches the terrain components of its users.
+    TerrainComponentHooks& GetComponentHooks() { return m_ComponentHooks; }
+
+private:
+    TerrainComponentHooks m_ComponentHooks;
 };
 
 // The module's registration: TerrainData, and the manager installed while

@@ -39,6 +39,29 @@ KitHeightField::KitHeightField(uint32_t rows, uint32_t columns, std::vector<int1
     m_Highest = *range.second;
 }
 
+bool KitHeightField::modifySamples(int32_t startColumn, int32_t startRow, const PxHeightFieldDesc& block, bool)
+{
+    if (startColumn < 0 || startRow < 0 || block.samples.data == nullptr ||
+        block.samples.stride < sizeof(PxHeightFieldSample) || block.format != PxHeightFieldFormat::eS16_TM ||
+        uint64_t(startRow) + block.nbRows > m_Rows || uint64_t(startColumn) + block.nbColumns > m_Columns)
+    {
+        KIT_INVALID("PxHeightField::modifySamples: the block is not valid");
+        return false;
+    }
+    const uint8_t* at = static_cast<const uint8_t*>(block.samples.data);
+    for (uint32_t row = 0; row < block.nbRows; ++row)
+        for (uint32_t column = 0; column < block.nbColumns; ++column, at += block.samples.stride)
+        {
+            const int16_t h = reinterpret_cast<const PxHeightFieldSample*>(at)->height;
+            const uint32_t r = uint32_t(startRow) + row, c = uint32_t(startColumn) + column;
+            m_Samples[size_t(r) * m_Columns + c] = h;
+            m_BulletSamples[size_t(c) * m_Rows + r] = h;
+            m_Lowest = std::min(m_Lowest, h);
+            m_Highest = std::max(m_Highest, h);
+        }
+    return true;
+}
+
 PxHeightField* KitPhysics::createHeightField(const PxHeightFieldDesc& desc)
 {
     if (desc.nbRows < 2 || desc.nbColumns < 2 || desc.format != PxHeightFieldFormat::eS16_TM ||

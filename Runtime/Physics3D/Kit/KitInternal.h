@@ -530,6 +530,8 @@ public:
         return row < m_Rows && column < m_Columns ? float(m_Samples[size_t(row) * m_Columns + column]) : 0.0f;
     }
     uint32_t getReferenceCount() const override { return m_References; }
+    bool modifySamples(int32_t startColumn, int32_t startRow, const PxHeightFieldDesc& block,
+                       bool shrinkBounds) override;
 
     uint32_t m_Rows, m_Columns;
     std::vector<int16_t> m_Samples;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -22,7 +23,8 @@ namespace fs = std::filesystem;
 // Composes a folder of the objects for a copy of the player named name and
 // runs it with the arguments; its log.
 std::string PlayScene(const std::vector<ComposedObject>& objects, const char* name,
-                      const char* arguments = "-batchmode -nographics")
+                      const char* arguments = "-batchmode -nographics",
+                      const std::vector<ComposedTerrain>& terrains = {})
 {
     const fs::path built = TestBuildFolder();
     EXPECT_TRUE(fs::exists(built / "Player" / "BallProbe.dll"));
@@ -40,6 +42,7 @@ std::string PlayScene(const std::vector<ComposedObject>& objects, const char* na
     scene.path = "Assets/Scenes/Ball.sorvi";
     scene.objects = objects;
     description.scenes.push_back(scene);
+    description.terrains = terrains;
     std::string error;
     EXPECT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
     return RunPlayer(player, arguments);
@@ -149,6 +152,64 @@ TEST(Physics3DPlayerTest, ABallRollsDownATerrainCollidersSlope)
     EXPECT_NEAR(y, -8.0f + (x + 15.0f) * 0.5f + 0.559f, 0.1f) << output;
     EXPECT_NEAR(z, 2.0f, 0.1f) << output;
     EXPECT_NE(output.find("TerrainProbe: data Slope TerrainData"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+}
+
+// A 129 x 129 terrain whose heights follow a formula (a bowl around the
+// middle, 64 units square and 20 high, its corner at (-32, -5, -32)): a ball
+// dropped over the middle comes to rest on the formula's lowest height, read
+// through the player's loading of the stored terrain data.
+TEST(Physics3DPlayerTest, ABallRestsOnAComposedTerrainAtItsFormulasHeight)
+{
+    std::vector<ComposedTerrain> terrains(1);
+    ComposedTerrain& valley = terrains[0];
+    valley.name = "Valley";
+    valley.resolution = 129;
+    valley.size[0] = 64, valley.size[1] = 20, valley.size[2] = 64;
+    valley.heightFormula = "0.3 - 0.1 * cos(6.2831853 * (x - 0.5)) * cos(6.2831853 * (z - 0.5))";
+    ComposedObject ground;
+    ground.name = "Ground";
+    ground.position[0] = -32.0f, ground.position[1] = -5.0f, ground.position[2] = -32.0f;
+    ground.components = {"TerrainCollider"};
+    ground.terrainData = "Valley";
+    ground.scripts = {"TerrainProbe", "TerrainDataProbe"};
+    ComposedObject ball;
+    ball.name = "Ball";
+    ball.position[1] = 3.0f;
+    ball.components = {"SphereCollider", "Rigidbody"};
+    ball.scripts = {"BallProbe"};
+    const std::string output = PlayScene({ground, ball}, "ValleyBall", "-batchmode -nographics", terrains);
+    const size_t at = output.find("BallProbe: from ");
+    ASSERT_NE(at, std::string::npos) << output;
+    float startY = 0, y = 0, x = 0, z = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "BallProbe: from %f to %f x %f z %f", &startY, &y, &x, &z), 4) << output;
+    // The middle sample stores 0.2 quantised; the ball's centre is its radius above it.
+    const float surface = -5.0f + 20.0f * (std::floor(0.2f * 32766.0f + 0.5f) / 32766.0f);
+    EXPECT_NEAR(y, surface + 0.5f, 0.02f) << output;
+    // It settles in the bowl's lowest cell (the cells' diagonals tilt it a little).
+    EXPECT_NEAR(x, 0.0f, 0.15f) << output;
+    EXPECT_NEAR(z, 0.0f, 0.15f) << output;
+    EXPECT_NE(output.find("TerrainProbe: data Valley"), std::string::npos) << output;
+    // The scripts' view of the same data: the middle's world height is 20 x 0.2.
+    const size_t probe = output.find("TerrainDataProbe: resolution ");
+    ASSERT_NE(probe, std::string::npos) << output;
+    int resolution = 0;
+    float sizeX = 0, sizeY = 0, sizeZ = 0, middle = 0, steepness = -1;
+    ASSERT_EQ(std::sscanf(output.c_str() + probe,
+                          "TerrainDataProbe: resolution %d size %f %f %f middle %f steepness %f", &resolution, &sizeX,
+                          &sizeY, &sizeZ, &middle, &steepness),
+              6)
+        << output;
+    EXPECT_EQ(resolution, 129);
+    EXPECT_EQ(sizeX, 64.0f);
+    EXPECT_EQ(sizeY, 20.0f);
+    EXPECT_EQ(sizeZ, 64.0f);
+    EXPECT_NEAR(middle, surface + 5.0f, 1e-3f);
+    EXPECT_NEAR(steepness, 0.0f, 0.05f);
+    EXPECT_NE(output.find("TerrainDataProbe: refused: Trying to access out-of-bounds terrain height information. "
+                          "middle 0.2000"),
+              std::string::npos)
+        << output;
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 

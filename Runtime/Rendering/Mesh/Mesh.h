@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -291,6 +292,8 @@ public:
     ChannelCursor<Vector4f> GetTangentCursor() { return GetCursor<Vector4f>(kShaderChannelTangent, 0, 4); }
     ChannelCursor<ColorRGBA> GetColorCursor() { return GetCursor<ColorRGBA>(kShaderChannelColor, 0, 4); }
     ChannelCursor<ColorRGBA32> GetColor32Cursor() { return GetCursor<ColorRGBA32>(kShaderChannelColor, 2, 4, true); }
+    // The first texture-coordinate set (float, 2 or more).
+    ChannelCursor<Vector2f> GetUVCursor() { return GetCursor<Vector2f>(kShaderChannelTexCoord0, 0, 2); }
 
     void GetColors32(DynamicArray<ColorRGBA32>& output) const;
     void GetColors(DynamicArray<ColorRGBA>& output) const;

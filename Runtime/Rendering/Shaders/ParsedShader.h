@@ -98,6 +98,8 @@ public:
     ShaderPass* GetShadowCasterPass() const { return m_ShadowCaster; }
     void FindShadowCasterPass();
 
+    // The description it was parsed from (its named dependencies among it).
+    const SerializedShader& GetSerializedDescription() const { return m_Description; }
     // The declared properties with their defaults.
     const PropertyValueSheet& GetDefaultProperties() const { return *m_DefaultProperties; }
     // The float properties any pass's render state refers to.

@@ -241,6 +241,19 @@ void Shader::BeforeDestroy()
     Super::BeforeDestroy();
 }
 
+Shader* Shader::GetDependency(const char* name)
+{
+    EnsureParsed();
+    const SerializedShader* description =
+        m_ParsedForm != nullptr ? &m_ParsedForm->GetSerializedDescription() : m_Description.get();
+    if (description == nullptr || name == nullptr)
+        return nullptr;
+    for (const SerializedShaderDependency& dependency : description->m_Dependencies)
+        if (strcmp(dependency.from.CStr(), name) == 0)
+            return FindShaderWhileParsing(dependency.to.CStr());
+    return nullptr;
+}
+
 Shader* Shader::FindShaderWhileParsing(const char* name)
 {
     if (name == nullptr)

@@ -84,6 +84,9 @@ class Shader : public NamedObject
     bool IsBeingParsed() const { return m_IsParsing; }
     // Parses the shader when it has not been parsed yet.
     void EnsureParsed();
+    // The shader a named dependency ("BillboardShader", "BaseMapShader")
+    // leads to, or null.
+    Shader* GetDependency(const char* name);
 
 private:
     template <class TransferFunction> void TransferProgramBlob(TransferFunction& transfer);

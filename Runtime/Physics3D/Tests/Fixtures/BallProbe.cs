@@ -178,6 +178,31 @@ public class TerrainProbe : MonoBehaviour
     }
 }
 
+// Reports what its terrain collider's data says of itself: its resolution,
+// size and middle height, and the refusal of a height edit outside the map.
+public class TerrainDataProbe : MonoBehaviour
+{
+    void Start()
+    {
+        TerrainData data = GetComponent<TerrainCollider>().terrainData;
+        Vector3 size = data.size;
+        Debug.Log("TerrainDataProbe: resolution " + data.heightmapResolution + " size " + size.x.ToString("F1") + " " +
+                  size.y.ToString("F1") + " " + size.z.ToString("F1") + " middle " +
+                  data.GetInterpolatedHeight(0.5f, 0.5f).ToString("F4") + " steepness " +
+                  data.GetSteepness(0.5f, 0.5f).ToString("F2"));
+        try
+        {
+            data.SetHeights(-1, 0, new float[2, 2]);
+            Debug.Log("TerrainDataProbe: the edit outside the map was taken");
+        }
+        catch (System.ArgumentException e)
+        {
+            Debug.Log("TerrainDataProbe: refused: " + e.Message + " middle " +
+                      data.GetHeights(64, 64, 1, 1)[0, 0].ToString("F4"));
+        }
+    }
+}
+
 // Reports the lowest and highest points of its renderer's bounds at its first
 // frame and once a second of play has passed, then quits.
 public class ClothProbe : MonoBehaviour

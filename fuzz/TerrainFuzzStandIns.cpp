@@ -1,0 +1,78 @@
+// What the terrain data reaches beyond its own databases, for the fuzz
+// programs: no physics module (so no height field is built), and no
+// renderers, mesh filters, materials or shaders exist here, so the tree and
+// detail prototype builders never find one to call; these answer for the
+// calls they would make.
+
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Shell/Objects/DestroyAllObjects.h"
+
+PxPhysics* GetPhysicsObject()
+{
+    return nullptr;
+}
+
+Mesh* MeshFilter::GetSharedMesh() const
+{
+    return nullptr;
+}
+
+const TransformInfo& Renderer::GetTransformInfo()
+{
+    static const TransformInfo s_None{};
+    return s_None;
+}
+
+Shader* Shader::GetDependency(const char*)
+{
+    return nullptr;
+}
+
+Material* Material::CreateCopy(Material&, uint32_t)
+{
+    return nullptr;
+}
+
+Shader* Material::GetShader() const
+{
+    return nullptr;
+}
+
+void Material::SetShader(Shader*) {}
+
+bool Material::HasProperty(FastPropertyName)
+{
+    return false;
+}
+
+float Material::GetFloat(FastPropertyName)
+{
+    return 0.0f;
+}
+
+ColorRGBA Material::GetColor(FastPropertyName)
+{
+    return ColorRGBA();
+}
+
+Texture* Material::GetTexture(FastPropertyName)
+{
+    return nullptr;
+}
+
+void Material::SetColor(FastPropertyName, const ColorRGBA&) {}
+
+void Material::SetFloat(FastPropertyName, float) {}
+
+void Material::SetMatrix(FastPropertyName, const Matrix4x4f&) {}
+
+// No engine shut-down runs here.
+GlobalCallbackList<>& GetAfterDestroyAllObjectsCallbacks()
+{
+    static GlobalCallbackList<> s_Callbacks;
+    return s_Callbacks;
+}
