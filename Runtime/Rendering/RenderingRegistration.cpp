@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Renderers/PreloadUploads.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SortingGroupManager.h"
+#include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Textures/CustomRenderTextureManager.h"
 #include "Runtime/Rendering/Textures/SplashScreen.h"
@@ -73,6 +74,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallPreloadUploads();
         InstallShaderPropertyNames();
         InstallSplashScreenServices();
+        InstallRectTransformSprites();
         break;
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();

@@ -33,10 +33,9 @@ bool IsLiveRectTransform(Object* target)
 // Not installed yet although Mono is built: the player answers null here.
 SORVI_DEFINE_SEAM(RectTransformScriptSeam, RectTransformScriptInterface, NullRectTransformScriptInterface, Objects,
                   NullInPlayer)
-// The sprite module's: sprites carry no local bounds yet.
-// Not installed yet although Rendering is built: the player answers null here.
+// The sprite renderer's sprite, installed by the rendering area.
 SORVI_DEFINE_SEAM(RectTransformSpriteSeam, RectTransformSpriteInterface, NullRectTransformSpriteInterface, Objects,
-                  NullInPlayer)
+                  OptionalUntil(Rendering))
 
 // ---------------------------------------------------------------------------
 // Lifetime
