@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/Textures/SplashScreen.h"
 #include "Runtime/Rendering/ShellServices.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"
 
 namespace
@@ -75,6 +76,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallShaderPropertyNames();
         InstallSplashScreenServices();
         InstallRectTransformSprites();
+        InstallSharedPropertyValueReferences();
         break;
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();

@@ -29,8 +29,9 @@ bool IsLiveRectTransform(Object* target)
 }
 } // namespace
 
-// The managed RectTransform's driven-property event is not built yet.
-// Not installed yet although Mono is built: the player answers null here.
+// The managed RectTransform's driven-property event is not built yet (the
+// engine assembly's SendReapplyDrivenProperties is an empty stand-in), so
+// the player answers null here.
 SORVI_DEFINE_SEAM(RectTransformScriptSeam, RectTransformScriptInterface, NullRectTransformScriptInterface, Objects,
                   NullInPlayer)
 // The sprite renderer's sprite, installed by the rendering area.
