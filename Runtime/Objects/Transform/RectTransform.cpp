@@ -29,11 +29,10 @@ bool IsLiveRectTransform(Object* target)
 }
 } // namespace
 
-// The managed RectTransform's driven-property event is not built yet (the
-// engine assembly's SendReapplyDrivenProperties is an empty stand-in), so
-// the player answers null here.
+// The managed RectTransform's driven-property event, installed by the
+// scripting runtime.
 SORVI_DEFINE_SEAM(RectTransformScriptSeam, RectTransformScriptInterface, NullRectTransformScriptInterface, Objects,
-                  NullInPlayer)
+                  OptionalUntil(Mono))
 // The sprite renderer's sprite, installed by the rendering area.
 SORVI_DEFINE_SEAM(RectTransformSpriteSeam, RectTransformSpriteInterface, NullRectTransformSpriteInterface, Objects,
                   OptionalUntil(Rendering))
