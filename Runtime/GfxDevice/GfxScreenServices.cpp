@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
@@ -43,11 +42,11 @@ bool SetVulkanResolution(const DeviceResolutionRequest& request, int32_t values[
     return VulkanSetResolution(&params, values);
 }
 
-// The OpenGL device itself (behind a threaded client too), or null.
-GfxDeviceGLES* RealOpenGLDevice()
+// The device itself (behind a threaded client too), or null: the downscale
+// steps are never recorded, the caller owns the device.
+GfxDevice* RealDevice()
 {
-    GfxDevice* real = IsGfxDeviceCreated() ? GetRealGfxDevice() : nullptr;
-    return real != nullptr && IsOpenGLDeviceType(real->GetRenderer()) ? dynamic_cast<GfxDeviceGLES*>(real) : nullptr;
+    return IsGfxDeviceCreated() ? GetRealGfxDevice() : nullptr;
 }
 
 class GfxScreenDevice : public ScreenDeviceInterface
@@ -131,10 +130,11 @@ public:
         if (IsCreated())
             GfxDeviceModuleSeam()->ReleaseRenderTextureResources();
     }
-    // The OpenGL downscale pair; the device's own steps, on this thread.
+    // The downscale pair (only the OpenGL device has one); the device's own
+    // steps, on this thread.
     void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor) override
     {
-        if (GfxDeviceGLES* device = RealOpenGLDevice())
+        if (GfxDevice* device = RealDevice())
         {
             AcquireThreadOwnership();
             device->CreateDownscaleTargets(width, height, linearColor);
@@ -143,7 +143,7 @@ public:
     }
     void ReleaseDownscaleTargets(bool keepTarget) override
     {
-        if (GfxDeviceGLES* device = RealOpenGLDevice())
+        if (GfxDevice* device = RealDevice())
         {
             AcquireThreadOwnership();
             device->ReleaseDownscaleTargets(keepTarget);
@@ -152,18 +152,18 @@ public:
     }
     bool HasDownscaleTarget() override
     {
-        GfxDeviceGLES* device = RealOpenGLDevice();
+        GfxDevice* device = RealDevice();
         return device != nullptr && device->HasDownscaleTarget();
     }
     // Called while the caller owns the device.
     void BindDefaultFramebuffer() override
     {
-        if (GfxDeviceGLES* device = RealOpenGLDevice())
+        if (GfxDevice* device = RealDevice())
             device->BindDefaultFramebuffer();
     }
     void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image) override
     {
-        if (GfxDeviceGLES* device = RealOpenGLDevice())
+        if (GfxDevice* device = RealDevice())
         {
             const int32_t rect[4] = {image.x, image.y, image.width, image.height};
             device->BlitDownscaled(width, height, rect);

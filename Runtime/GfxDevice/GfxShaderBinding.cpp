@@ -4,10 +4,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
-// No shader code of this build counts shared values yet.
-// Not installed yet although Rendering is built: the player answers null here.
+// The shader code's sheets count their references.
 SORVI_DEFINE_SEAM(SharedPropertyValuesSeam, SharedPropertyValuesInterface, NullSharedPropertyValuesInterface, GfxDevice,
-                  NullInPlayer)
+                  OptionalUntil(Rendering))
 
 DynamicArray<uint8_t>& PrepareStageParameterValues(DynamicArray<uint8_t>& buffer,
                                                    GpuProgram* outPrograms[kShaderStageCount],

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/Bindings/MonoBehaviourBindings.h"
 #include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/Runtime/MonoPlayerServices.h"
+#include "Runtime/Mono/Behaviours/RectTransformNotifications.h"
 #include "Runtime/Mono/Behaviours/SceneManagerNotifications.h"
 #include "Runtime/Mono/Behaviours/ScriptBehaviours.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
@@ -37,6 +38,7 @@ void RegisterMonoArea(RegistrationLevel level)
         // The object model's and persistence's seams.
         InstallMonoScriptBehaviours();
         InstallSceneManagerNotifications();
+        InstallRectTransformNotifications();
         InstallRunOnLoadCalls();
         InstallManagedFrameLookup();
         InstallComponentScripting();

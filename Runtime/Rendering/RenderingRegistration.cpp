@@ -6,11 +6,13 @@
 #include "Runtime/Rendering/Renderers/PreloadUploads.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SortingGroupManager.h"
+#include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Textures/Drawing/CustomRenderTextureManager.h"
 #include "Runtime/Rendering/Textures/Drawing/SplashScreen.h"
 #include "Runtime/Rendering/ShellServices.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"
 
 namespace
@@ -77,6 +79,8 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallPreloadUploads();
         InstallShaderPropertyNames();
         InstallSplashScreenServices();
+        InstallRectTransformSprites();
+        InstallSharedPropertyValueReferences();
         break;
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();

@@ -446,10 +446,9 @@ void PrintLinesToConsole(const char* text, int maxLineLength)
     }
 }
 
-// The shell's player-settings answer is not installed yet.
-// Not installed yet although Shell is built: the player answers null here.
+// The shell answers from the player settings.
 SORVI_DEFINE_SEAM(PlayerLogSettingSeam, PlayerLogSettingInterface, NullPlayerLogSettingInterface, Foundation,
-                  NullInPlayer)
+                  OptionalUntil(Shell))
 
 const char* SourceFileForLog(const char* file)
 {

@@ -135,9 +135,8 @@ bool OpenLogFileInEditor();
 void ShutdownLogging();
 
 // Whether player settings exist and whether they ask for the log file
-// (usePlayerLog). The shell's QueryPlayerLogSetting answers it, but nothing
-// installs it yet: the null form answers false, as while the settings do not
-// exist.
+// (usePlayerLog). The shell installs its answer from the player settings; the
+// null form answers false, as while the settings do not exist.
 class PlayerLogSettingInterface
 {
 public:

@@ -45,9 +45,43 @@ public:
     virtual bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) = 0;
 };
 
+// The class queries of a backend without managed classes: a class is only
+// its own subclass, has no name, no single-instance ancestor and requires
+// nothing. The no-runtime backends answer them so, and so may a test double
+// that has no classes either.
+class ScriptingBackendWithoutClasses : public ScriptingBackend
+{
+public:
+    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
+    {
+        return klass != nullptr && klass == baseClass;
+    }
+    const char* ClassGetName(ScriptingClassPtr klass) const override
+    {
+        (void)klass;
+        return "";
+    }
+    const char* ClassGetNamespace(ScriptingClassPtr klass) const override
+    {
+        (void)klass;
+        return "";
+    }
+    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
+    {
+        (void)klass;
+        return nullptr;
+    }
+    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
+    {
+        (void)klass;
+        (void)out;
+        return false;
+    }
+};
+
 // The backend of a process without a scripting runtime: a handle table of its
 // own, no managed strings and no scripting manager.
-class NoRuntimeScriptingBackend : public ScriptingBackend
+class NoRuntimeScriptingBackend : public ScriptingBackendWithoutClasses
 {
 public:
     NoRuntimeScriptingBackend() = default;
@@ -75,43 +109,11 @@ private:
     int32_t m_Capacity = 0;
     int32_t m_FirstFree = -1;
     int32_t m_Live = 0;
-
-public:
-    // Not built here: the answer of the null form.
-    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
-    {
-        return klass != nullptr && klass == baseClass;
-    }
-    // Not built here: the answer of the null form.
-    const char* ClassGetName(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    // Not built here: the answer of the null form.
-    const char* ClassGetNamespace(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    // Not built here: the answer of the null form.
-    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
-    {
-        (void)klass;
-        return nullptr;
-    }
-    // Not built here: the answer of the null form.
-    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
-    {
-        (void)klass;
-        (void)out;
-        return false;
-    }
 };
 
 // The seam's answer while no runtime is installed: the process's no-runtime
 // backend, made on first use.
-class NullScriptingBackend final : public ScriptingBackend
+class NullScriptingBackend final : public ScriptingBackendWithoutClasses
 {
 public:
     bool IsRuntimeLoaded() const override { return false; }
@@ -121,31 +123,6 @@ public:
     void SetNativeObjectPointer(ScriptingObjectPtr object, void* nativeObject) override;
     ScriptingStringPtr StringNew(const char* text) override;
     MonoManager* GetMonoManager() const override { return nullptr; }
-    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
-    {
-        return klass != nullptr && klass == baseClass;
-    }
-    const char* ClassGetName(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    const char* ClassGetNamespace(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
-    {
-        (void)klass;
-        return nullptr;
-    }
-    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
-    {
-        (void)klass;
-        (void)out;
-        return false;
-    }
 };
 
 // The scripting layer installs the backend of its runtime while it is loaded.

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GLCapabilities.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,6 @@
 
 namespace
 {
-int (*s_VideoMemoryQuery)() = nullptr;
-
 bool Desktop(GLContextLevel level)
 {
     return IsGLDesktopLevel(level);
@@ -418,9 +417,19 @@ void FillTextureFormats(const GLApi& api, GraphicsCaps& caps, GLContextLevel lev
 }
 } // namespace
 
-void SetVideoMemorySizeQuery(int (*query)())
+int QueryVideoMemoryMB(const GLApi& api)
 {
-    s_VideoMemoryQuery = query;
+    constexpr GLenum kDedicatedVideoMemoryNVX = 0x9047; // kilobytes
+    constexpr GLenum kTextureFreeMemoryATI = 0x87FC;    // four values, the first the free kilobytes
+    if (api.HasExtension("GL_NVX_gpu_memory_info"))
+        return std::max(api.GetInteger(kDedicatedVideoMemoryNVX), 0) >> 10;
+    if (api.HasExtension("GL_ATI_meminfo") && api.glGetIntegerv != nullptr)
+    {
+        GLint values[4] = {0, 0, 0, 0};
+        api.glGetIntegerv(kTextureFreeMemoryATI, values);
+        return std::max(values[0], 0) >> 10;
+    }
+    return 0;
 }
 
 GLContextLevel ClampContextLevelToVersion(GLContextLevel level, int major, int minor)
@@ -480,7 +489,7 @@ void InitializeGraphicsCapsGL(GLApi& api, GraphicsCaps& caps, GLContextLevel* le
 {
     FillLevelAndStrings(api, caps, level);
     FillFamily(caps, *level);
-    caps.videoMemoryMB = s_VideoMemoryQuery != nullptr ? float(s_VideoMemoryQuery()) : 0.0f;
+    caps.videoMemoryMB = float(QueryVideoMemoryMB(api));
     caps.hasStereoscopic3D = Desktop(*level) && api.GetInteger(GL_STEREO) == 1;
     FillFeatures(api, caps, *level);
     PrintDriverLines(api, caps);

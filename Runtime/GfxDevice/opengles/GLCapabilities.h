@@ -30,7 +30,7 @@ struct GLFramebufferBits
 };
 void GetFramebufferBits(const GLApi& api, const GraphicsCaps& caps, GLFramebufferBits& out);
 
-// The video memory of the primary monitor in megabytes. Nothing in the
-// player installs a query yet (the shell has no monitor memory query), so
-// the answer is 0; tests install their own.
-void SetVideoMemorySizeQuery(int (*query)());
+// The video memory in megabytes as the driver reports it: the dedicated
+// memory of "GL_NVX_gpu_memory_info", else the free texture memory of
+// "GL_ATI_meminfo"; 0 when the driver reports neither.
+int QueryVideoMemoryMB(const GLApi& api);

@@ -90,22 +90,6 @@ public:
     bool CopyTextureCheck(DeviceTextureId source, DeviceTextureId destination, GLTextureRecord** src,
                           GLTextureRecord** dst);
 
-    // A full-screen resolution below the window's size renders into an
-    // off-screen pair installed as the back buffer; before each swap its
-    // image is scaled into the window's framebuffer.
-    void CreateDownscaleTargets(int32_t width, int32_t height, bool srgb);
-    // Puts the window's own back buffer back and destroys the pair; unless
-    // kept, the back buffer becomes the active target.
-    void ReleaseDownscaleTargets(bool keepTarget);
-    bool HasDownscaleTarget() const
-    {
-        return m_DownscaleColor.IsValid();
-    }
-    // Scales (0, 0, width, height) of the off-screen colour into the image
-    // rectangle (x, y, width, height) of the window's framebuffer.
-    void BlitDownscaled(int32_t width, int32_t height, const int32_t image[4]);
-    // The back buffer bound for drawing and reading.
-    void BindDefaultFramebuffer();
     void BlitTexture(DeviceTextureId texture, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
                      int destinationX, int destinationY, int destinationWidth, int destinationHeight);
     class GLGpuProgram* GetCurrentProgram() const

@@ -322,9 +322,14 @@ void GfxDeviceGLES::ReleaseDownscaleTargets(bool keepTarget)
     m_DownscaleColor = m_DownscaleDepth = RenderSurfaceHandle{};
 }
 
-void GfxDeviceGLES::BlitDownscaled(int32_t width, int32_t height, const int32_t image[4])
+bool GfxDeviceGLES::HasDownscaleTarget()
 {
-    if (!m_DownscaleColor.IsValid())
+    return m_DownscaleColor.IsValid();
+}
+
+void GfxDeviceGLES::BlitDownscaled(int32_t width, int32_t height, const int32_t* image)
+{
+    if (!m_DownscaleColor.IsValid() || image == nullptr)
         return;
     GLFramebufferManager& framebuffers = GetFramebuffers();
     const GLContextObject source =

@@ -44,7 +44,15 @@ namespace SorviEngine
     public partial class NetworkView : Behaviour {}
     public partial class RectTransform : Transform
     {
-        internal static void SendReapplyDrivenProperties() {}
+        public delegate void ReapplyDrivenProperties(RectTransform driven);
+        // Raised when a rect transform is created, loaded or deactivated, so
+        // that what drives its properties sets them again.
+        public static event ReapplyDrivenProperties reapplyDrivenProperties;
+        internal static void SendReapplyDrivenProperties(RectTransform driven)
+        {
+            if (reapplyDrivenProperties != null)
+                reapplyDrivenProperties(driven);
+        }
     }
     public partial class Camera : Behaviour
     {

@@ -29,6 +29,7 @@ ScriptCacheMessageSlot GetScriptCacheMessageSlot(int slot)
     return IsModuleSlot(slot) ? s_Slots[slot - kFirstScriptCacheModuleSlot] : ScriptCacheMessageSlot{};
 }
 
-// No networking module of this build receives the names yet.
-// Not installed yet although Net is built: the player answers null here.
+// The legacy networking's remote procedure calls receive the names; Net has
+// no remote procedure calls yet (they come with the network views' object
+// side), so the player answers null here.
 SORVI_DEFINE_SEAM(RPCNameSeam, RPCNameInterface, NullRPCNameInterface, Mono, NullInPlayer)

@@ -22,6 +22,7 @@
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 
@@ -54,6 +55,26 @@ protected:
     BehaviourTestWorld world;
     ScriptingExceptionLogSink m_PreviousSink = nullptr;
 };
+
+// A rect transform made, then deactivated, raises the managed
+// RectTransform.reapplyDrivenProperties event with itself, through what the
+// scripting area's registration installed.
+TEST_F(MonoBehaviourTest, RectTransformsRaiseTheManagedDrivenPropertiesEvent)
+{
+    MonoBehaviour* listener = world.Add("DrivenPropertiesListener");
+    ASSERT_NE(listener->GetInstance(), nullptr);
+    RecordedCalls().clear();
+    const char* const components[] = {"RectTransform", nullptr};
+    GameObject* panel = CreateEngineGameObject("Panel", components);
+    ASSERT_NE(panel, nullptr);
+    // Its creation tells the managed side at least once.
+    const size_t made = RecordedCalls().size();
+    EXPECT_GE(made, 1u);
+    EXPECT_EQ(RecordedCalls(), Calls(made, "Reapply Panel"));
+    panel->GetTransform()->Deactivate(kNormalDeactivate);
+    EXPECT_EQ(RecordedCalls(), Calls(made + 1, "Reapply Panel"));
+    DestroyObjectHierarchy(*panel);
+}
 
 TEST_F(MonoBehaviourTest, ActiveEnabledBehaviourGetsAwakeOnEnableThenStartOnceBeforeUpdate)
 {

@@ -68,34 +68,6 @@ public:
 private:
     int m_String = 0;
     int m_Manager = 0;
-
-public:
-    // The rest answers as while nothing is installed.
-    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
-    {
-        return klass != nullptr && klass == baseClass;
-    }
-    const char* ClassGetName(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    const char* ClassGetNamespace(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
-    {
-        (void)klass;
-        return nullptr;
-    }
-    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
-    {
-        (void)klass;
-        (void)out;
-        return false;
-    }
 };
 
 TEST_F(TextAssetFixture, TextTheRuntimeRejectsLosesItsHighBytes)

@@ -252,32 +252,6 @@ public:
         (void)nativeObject;
     }
     std::vector<ScriptingObjectPtr> detached;
-    // The rest answers as while nothing is installed.
-    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
-    {
-        return klass != nullptr && klass == baseClass;
-    }
-    const char* ClassGetName(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    const char* ClassGetNamespace(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
-    {
-        (void)klass;
-        return nullptr;
-    }
-    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
-    {
-        (void)klass;
-        (void)out;
-        return false;
-    }
 };
 
 TEST(ObjectTest, ManagedWrapperIsHeldStronglyAndDetachedOnDestruction)

@@ -29,14 +29,13 @@ bool IsLiveRectTransform(Object* target)
 }
 } // namespace
 
-// The managed RectTransform's driven-property event is not built yet.
-// Not installed yet although Mono is built: the player answers null here.
+// The managed RectTransform's driven-property event, installed by the
+// scripting runtime.
 SORVI_DEFINE_SEAM(RectTransformScriptSeam, RectTransformScriptInterface, NullRectTransformScriptInterface, Objects,
-                  NullInPlayer)
-// The sprite module's: sprites carry no local bounds yet.
-// Not installed yet although Rendering is built: the player answers null here.
+                  OptionalUntil(Mono))
+// The sprite renderer's sprite, installed by the rendering area.
 SORVI_DEFINE_SEAM(RectTransformSpriteSeam, RectTransformSpriteInterface, NullRectTransformSpriteInterface, Objects,
-                  NullInPlayer)
+                  OptionalUntil(Rendering))
 
 // ---------------------------------------------------------------------------
 // Lifetime

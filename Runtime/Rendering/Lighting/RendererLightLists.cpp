@@ -9,11 +9,11 @@
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 
 namespace
 {
-ShaderPassCategoryQuery s_PassCategoryQuery = nullptr;
-
 constexpr int kEntriesPerNode = 5;
 constexpr int kPairsPerJob = 500;
 
@@ -54,9 +54,12 @@ struct LightListJob
 };
 } // namespace
 
-void SetShaderPassCategoryQuery(ShaderPassCategoryQuery query)
+bool ShaderHasPassCategory(const Material* material, int category)
 {
-    s_PassCategoryQuery = query;
+    const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    const ParsedShader* parsed = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    return parsed != nullptr && category >= 0 && category < kRenderingPathCount &&
+           parsed->GetPathSubShader(category) >= 0;
 }
 
 float LightImportanceForObject(const SharedLightData& light, const Vector3f& centre, float importance)
@@ -105,7 +108,7 @@ bool RendererNeedsLightList(const RenderNode& node, int category, bool manyRende
                                                       : (material != nullptr ? material->GetRenderQueue() : 2000);
         if (queue > 2500)
             return true;
-        if (s_PassCategoryQuery == nullptr || !s_PassCategoryQuery(material, category))
+        if (!ShaderHasPassCategory(material, category))
             return true;
     }
     return false;

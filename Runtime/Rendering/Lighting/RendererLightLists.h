@@ -35,11 +35,11 @@ struct RendererLightLists
     bool HasOffscreenLight(int32_t node) const { return (offsets[node] & kOffscreenBit) != 0; }
 };
 
-// Whether a material's shader has a pass of the category (3: "PREPASSBASE" and
-// "PREPASSFINAL", 4: "DEFERRED"). Nothing installs it yet (tests do); without
-// one no shader counts as having such a pass.
-using ShaderPassCategoryQuery = bool (*)(const Material* material, int category);
-void SetShaderPassCategoryQuery(ShaderPassCategoryQuery query);
+// Whether a material's parsed shader has a subshader serving the rendering
+// path of the category (3: the "PREPASSBASE" and "PREPASSFINAL" passes, 4:
+// the "DEFERRED" pass), read from its passes' types. False without a material,
+// a shader or its parsed form.
+bool ShaderHasPassCategory(const Material* material, int category);
 
 // Builds the lists of every main node of the queue; nothing when the queue has no main nodes or there are no lights.
 void ScheduleRendererLightLists(int32_t renderingPath, const RenderNodeQueue& queue, const ActiveLights& lights,

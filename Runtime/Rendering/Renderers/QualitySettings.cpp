@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
 
@@ -16,7 +17,6 @@ namespace
 {
 constexpr const char* kQualityPreference = "SorviGraphicsQuality";
 constexpr int kDefaultLevelCount = 6;
-ScreenSettingsRefresh s_ScreenRefresh = nullptr;
 
 struct DefaultLevelRow
 {
@@ -83,10 +83,13 @@ void CheckLevel(QualitySetting& level)
         level.lodBias = 0.01f;
 }
 
+// What changing anti-aliasing or vertical sync asks of the screen: its
+// current resolution and full-screen mode requested again, applied at the
+// next frame. Nothing without a screen manager (batch mode, tools).
 void RefreshScreen()
 {
-    if (s_ScreenRefresh != nullptr)
-        s_ScreenRefresh();
+    if (ScreenManager* screen = GetScreenManager())
+        screen->ReapplyCurrentResolution();
 }
 } // namespace
 
@@ -112,11 +115,6 @@ QualitySetting GetDefaultQualityLevel(int index)
     level.lodBias = row.lodBias;
     level.particleRaycastBudget = row.raycastBudget;
     return level;
-}
-
-void SetScreenSettingsRefresh(ScreenSettingsRefresh refresh)
-{
-    s_ScreenRefresh = refresh;
 }
 
 QualitySettings::QualitySettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)

@@ -42,13 +42,6 @@ struct QualitySetting
 // The six default levels: "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic".
 QualitySetting GetDefaultQualityLevel(int index);
 
-// What changing anti-aliasing or vertical sync asks of the screen (and the VR
-// device): its current resolution and full-screen mode requested again.
-// Nothing in the player installs it yet (only tests do), so a change of
-// anti-aliasing or vertical sync asks nothing of the screen.
-using ScreenSettingsRefresh = void (*)();
-void SetScreenSettingsRefresh(ScreenSettingsRefresh refresh);
-
 // The project's quality levels and the current one, the current index kept
 // per user in "SorviGraphicsQuality". Registered as "QualitySettings", 47.
 class QualitySettings : public GlobalGameManager

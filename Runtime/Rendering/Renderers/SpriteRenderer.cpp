@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Lighting/Scene/GraphicsSettingsAccess.h"
@@ -460,4 +461,31 @@ int32_t SpriteRenderer::AddNode(RenderNodeQueue& queue, const RenderNodeAddReque
     if (!AttachSpriteRenderNodeData(queue, index, *this, *data, list, 3))
         return -1;
     return index;
+}
+
+namespace
+{
+// What a rect transform fits itself to: the sprite a sprite renderer shows.
+class SpriteRendererRectSprites final : public RectTransformSpriteInterface
+{
+public:
+    bool GetSpriteOfRenderer(Component& renderer, RectTransformSpriteInfo& out) override
+    {
+        const SpriteRenderer* spriteRenderer = ObjectCast<SpriteRenderer>(&renderer);
+        const Sprite* sprite = spriteRenderer != nullptr ? spriteRenderer->GetSprite() : nullptr;
+        if (sprite == nullptr)
+            return false;
+        out.rectSize = Vector2f(sprite->GetRect().width, sprite->GetRect().height);
+        out.pixelsPerUnit = sprite->GetPixelsToUnits();
+        out.localBounds = sprite->GetBounds();
+        return true;
+    }
+};
+
+SpriteRendererRectSprites s_RectSprites;
+} // namespace
+
+void InstallRectTransformSprites()
+{
+    RectTransformSpriteSeam().Install(&s_RectSprites);
 }

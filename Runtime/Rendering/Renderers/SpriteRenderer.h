@@ -127,3 +127,6 @@ private:
     bool m_HasSprite = false;
     AABB m_LocalBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
 };
+
+// Rect transforms fitting themselves to a sprite renderer read its sprite here.
+void InstallRectTransformSprites();

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
@@ -111,6 +112,25 @@ void PropertyValueSheet::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
+}
+
+namespace
+{
+// The threaded client holds a sheet it records for the worker (or a display
+// list) by the sheet's own reference count.
+class SheetReferences final : public SharedPropertyValuesInterface
+{
+public:
+    void AddRef(SharedPropertyValues* values) override { values->AddRef(); }
+    void Release(SharedPropertyValues* values) override { values->Release(); }
+};
+
+SheetReferences s_SheetReferences;
+} // namespace
+
+void InstallSharedPropertyValueReferences()
+{
+    SharedPropertyValuesSeam().Install(&s_SheetReferences);
 }
 
 void PropertyValueSheet::CopyFrom(const PropertyValueSheet& other)

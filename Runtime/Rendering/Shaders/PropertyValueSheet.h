@@ -208,3 +208,7 @@ void SetGlobalShaderTexture(int32_t nameId, const Texture* texture);
 // global sheet's; an absent vector reads (0, 0, 0, 0), an absent matrix the identity.
 Vector4f GetGlobalShaderVector(int32_t nameId);
 Matrix4x4f GetGlobalShaderMatrix(int32_t nameId);
+
+// Shared sheets recorded for the graphics worker are held by their reference
+// count (installed by the rendering registration).
+void InstallSharedPropertyValueReferences();

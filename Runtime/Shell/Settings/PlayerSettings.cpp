@@ -345,11 +345,21 @@ public:
 };
 
 PlayerSettingsColorSpace s_ColorSpace;
+
+// Whether the logger writes the player log file, once the settings exist.
+class PlayerSettingsLogSetting final : public PlayerLogSettingInterface
+{
+public:
+    bool QueryPlayerLogSetting(bool* usePlayerLog) override { return ::QueryPlayerLogSetting(usePlayerLog); }
+};
+
+PlayerSettingsLogSetting s_LogSetting;
 } // namespace
 
 void InstallPlayerSettingsServices()
 {
     ActiveColorSpaceSeam().Install(&s_ColorSpace);
+    PlayerLogSettingSeam().Install(&s_LogSetting);
 }
 
 SORVI_DEFINE_SEAM(SettingsTextureResolverSeam, SettingsTextureResolverInterface, NullSettingsTextureResolverInterface,

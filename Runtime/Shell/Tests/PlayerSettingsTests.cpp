@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
@@ -266,7 +267,11 @@ TEST_F(PlayerSettingsTest, QueriesAnswerOnlyOnceTheSettingsAreInTheirSlot)
     bool usePlayerLog = true;
     String company;
     String product;
+    // The logger asks through the seam the shell's registration installs.
+    PlayerLogSettingInterface& logSetting = PlayerLogSettingSeam().Get();
+    EXPECT_NE(&logSetting, &PlayerLogSettingSeam().GetNullImplementation());
     EXPECT_FALSE(QueryPlayerLogSetting(&usePlayerLog));
+    EXPECT_FALSE(logSetting.QueryPlayerLogSetting(&usePlayerLog));
     EXPECT_FALSE(QueryCompanyAndProductName(company, product));
     m_Read->usePlayerLog = false;
     m_Read->companyName = "Company";
@@ -274,6 +279,9 @@ TEST_F(PlayerSettingsTest, QueriesAnswerOnlyOnceTheSettingsAreInTheirSlot)
     GlobalManagerSlots::SetManager(kPlayerSettingsSlot, m_Read);
     EXPECT_EQ(GetPlayerSettings(), m_Read);
     EXPECT_TRUE(QueryPlayerLogSetting(&usePlayerLog));
+    EXPECT_FALSE(usePlayerLog);
+    usePlayerLog = true;
+    EXPECT_TRUE(logSetting.QueryPlayerLogSetting(&usePlayerLog));
     EXPECT_FALSE(usePlayerLog);
     EXPECT_TRUE(QueryCompanyAndProductName(company, product));
     EXPECT_STREQ(company.CStr(), "Company");

@@ -368,6 +368,23 @@ TEST(ScreenManagerTest, OpenGLFullScreenBelowTheMonitorRendersOffScreen)
     EXPECT_EQ(device.calls, (std::vector<std::string>{"context 800x600", "default framebuffer"}));
 }
 
+// The managed list receives one index a display, in order.
+TEST(DisplaysTest, TheManagedListReceivesEveryDisplaysIndex)
+{
+    struct Receiver final : DisplayListInterface
+    {
+        std::vector<int32_t> indices;
+        void RecreateDisplayList(const int32_t* list, int count) override { indices.assign(list, list + count); }
+    } receiver;
+    ScopedSeamInstall<DisplayListInterface> install(DisplayListSeam(), &receiver);
+    ScreenFixture fixture;
+    fixture.backend.AddMonitor("main", 0, 0, 1920, 1080);
+    fixture.backend.AddMonitor("side", 1920, 0, 1280, 1024);
+    fixture.Start();
+    RecreateManagedDisplayList();
+    EXPECT_EQ(receiver.indices, (std::vector<int32_t>{0, 1}));
+}
+
 TEST(DisplaysTest, ActivationAndParameters)
 {
     ScreenFixture fixture;

@@ -10,12 +10,13 @@
 #include "Runtime/Shell/Window/PlatformWindow.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
+#include "Runtime/Shell/Tests/AbsentScreenDevice.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 
 // A graphics device for the screen code that records the switches asked of
 // it and refuses those the test names.
-class RecordingScreenDevice : public ScreenDeviceInterface
+class RecordingScreenDevice : public AbsentScreenDevice
 {
 public:
     int type = kScreenRendererD3D11;
@@ -38,51 +39,6 @@ public:
         backBufferWidth = width;
         backBufferHeight = height;
     }
-
-public:
-    // The rest answers as while nothing is installed.
-    void AcquireThreadOwnership() override {}
-    void ReleaseThreadOwnership() override {}
-    void PrepareGraphicsReset() override {}
-    void PrepareForReset() override {}
-    bool ResizeSwapChain(int type, int32_t width, int32_t height) override
-    {
-        (void)type, (void)width, (void)height;
-        return false;
-    }
-    void ReleaseRenderTextures() override {}
-    void MakeMainGLContextCurrent() override {}
-    bool SetupGLContextForWindow(PlatformWindow* window, int32_t& width, int32_t& height, bool& stereo) override
-    {
-        (void)window, (void)width, (void)height;
-        stereo = false;
-        return true;
-    }
-    void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor) override
-    {
-        (void)width, (void)height, (void)linearColor;
-    }
-    void ReleaseDownscaleTargets(bool keepTarget) override { (void)keepTarget; }
-    bool HasDownscaleTarget() override { return false; }
-    void BindDefaultFramebuffer() override {}
-    void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image) override
-    {
-        (void)width, (void)height, (void)image;
-    }
-    void Clear(float r, float g, float b, float a, float depth, int stencil) override
-    {
-        (void)r, (void)g, (void)b, (void)a, (void)depth, (void)stencil;
-    }
-    void InvalidateState() override {}
-    void OnScreenSizeChanged() override {}
-    void SetInvertProjectionMatrix(bool invert) override { (void)invert; }
-    bool ActivateDisplayOutput(int adapterIndex) override
-    {
-        (void)adapterIndex;
-        return false;
-    }
-    void RestoreExclusiveFullscreen() override {}
-    bool IsLinearColorSpace() override { return false; }
 };
 
 // Preferences in a folder of their own, a headless back end and window, a

@@ -14,7 +14,6 @@ DisplayInfo s_Displays[kMaxDisplays];
 int s_DisplayCount = 0;
 int s_MainDisplayIndex = 0;
 int s_ActivatedSecondaryDisplays = 0;
-DisplayListReceiver s_ListReceiver = nullptr;
 
 bool ByPosition(const DisplayInfo& a, const DisplayInfo& b)
 {
@@ -181,19 +180,14 @@ bool SetDisplayParams(int index, int32_t width, int32_t height, int32_t x, int32
     return false;
 }
 
-void SetDisplayListReceiver(DisplayListReceiver receiver)
-{
-    s_ListReceiver = receiver;
-}
+SORVI_DEFINE_SEAM(DisplayListSeam, DisplayListInterface, NullDisplayListInterface, Shell, NullInPlayer)
 
 void RecreateManagedDisplayList()
 {
-    if (s_ListReceiver == nullptr)
-        return;
     int32_t indices[kMaxDisplays];
     for (int i = 0; i < s_DisplayCount; ++i)
         indices[i] = i;
-    s_ListReceiver(indices, s_DisplayCount);
+    DisplayListSeam()->RecreateDisplayList(indices, s_DisplayCount);
 }
 
 void ReleaseTaskbarList() {}

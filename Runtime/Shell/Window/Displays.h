@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 class DisplayBackend;
 class PlatformWindow;
 
@@ -42,11 +44,26 @@ bool IsDisplayActive(int index);
 int GetRelativeMousePosition(int32_t x, int32_t y, int32_t& outX, int32_t& outY);
 bool ActivateDisplay(int index, int32_t width, int32_t height, int32_t refreshRate);
 bool SetDisplayParams(int index, int32_t width, int32_t height, int32_t x, int32_t y);
-// The managed display list: indices 0 .. count - 1, handed to the receiver
-// when one is set. The scripting area has no managed display list yet, so
-// nothing sets one and the player does not call this.
-using DisplayListReceiver = void (*)(const int32_t* indices, int count);
-void SetDisplayListReceiver(DisplayListReceiver receiver);
+// The managed display list: indices 0 .. count - 1, handed to the scripting
+// side's display list. The engine assembly's Display.RecreateDisplayList is
+// an empty stand-in, so no area installs the receiver and the player does
+// not call this.
+class DisplayListInterface
+{
+public:
+    virtual void RecreateDisplayList(const int32_t* indices, int count) = 0;
+
+protected:
+    ~DisplayListInterface() = default;
+};
+
+class NullDisplayListInterface final : public DisplayListInterface
+{
+public:
+    void RecreateDisplayList(const int32_t*, int) override {}
+};
+
+Seam<DisplayListInterface>& DisplayListSeam();
 void RecreateManagedDisplayList();
 // The desktop has no taskbar list to mark full-screen windows in.
 void ReleaseTaskbarList();

@@ -2,6 +2,8 @@
 // clamp, the format and enum translation tables and GL error draining.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,15 @@ const GLubyte* APIENTRY ScriptedGetStringi(GLenum, GLuint index)
 {
     return index < s_ExtensionList.size() ? reinterpret_cast<const GLubyte*>(s_ExtensionList[index].c_str()) : nullptr;
 }
+// The memory figures, in kilobytes, of the two memory extensions.
+constexpr GLint kDedicatedKB = 3 * 1024 * 1024 + 700;
+constexpr GLint kFreeTextureKB[4] = {1536 * 1024, 1, 2, 3};
 void APIENTRY ScriptedGetIntegerv(GLenum name, GLint* value)
 {
-    *value = name == GL_NUM_EXTENSIONS ? GLint(s_ExtensionList.size()) : 0;
+    if (name == 0x87FC)
+        std::copy(std::begin(kFreeTextureKB), std::end(kFreeTextureKB), value);
+    else
+        *value = name == GL_NUM_EXTENSIONS ? GLint(s_ExtensionList.size()) : name == 0x9047 ? kDedicatedKB : 0;
 }
 GLenum APIENTRY ScriptedGetError()
 {
@@ -112,6 +120,24 @@ TEST_F(ScriptedDriver, ClampedLevel4StillFollowsTessellationAndGeometryExtension
     EXPECT_TRUE(SupportsTessellation(api, kGLContextLevelES31AEP, true));
     EXPECT_TRUE(SupportsGeometryShaders(api, kGLContextLevelES31AEP, true));
     EXPECT_FALSE(SupportsTessellation(api, kGLContextLevelES31, true));
+}
+
+TEST_F(ScriptedDriver, VideoMemoryComesFromTheDriversMemoryExtensions)
+{
+    api.SetLevelForQueries(kGLContextLevelCore45);
+    const struct
+    {
+        std::vector<std::string> extensions;
+        int megabytes;
+    } cases[] = {{{"GL_NVX_gpu_memory_info", "GL_ATI_meminfo"}, 3072},
+                 {{"GL_ATI_meminfo"}, 1536},
+                 {{"GL_ARB_compute_shader"}, 0}};
+    for (const auto& c : cases)
+    {
+        s_ExtensionList = c.extensions;
+        EXPECT_EQ(QueryVideoMemoryMB(api), c.megabytes) << c.extensions[0];
+    }
+    s_ExtensionList.clear();
 }
 
 TEST_F(ScriptedDriver, VendorRulesOfTheChecks)

@@ -25,6 +25,14 @@ namespace GameCode
         void OnApplicationQuit() { Calls.Record("OnApplicationQuit"); }
     }
 
+    // Hears every rect transform whose driven properties are to be set again.
+    public class DrivenPropertiesListener : MonoBehaviour
+    {
+        void Awake() { RectTransform.reapplyDrivenProperties += Reapply; }
+        void OnDestroy() { RectTransform.reapplyDrivenProperties -= Reapply; }
+        static void Reapply(RectTransform driven) { Calls.Record("Reapply " + driven.name); }
+    }
+
     public class ThrowingAwake : MonoBehaviour
     {
         void Awake() { Calls.Record("Awake"); throw new InvalidOperationException("awake failed"); }

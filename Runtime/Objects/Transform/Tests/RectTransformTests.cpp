@@ -55,32 +55,6 @@ class LoadedRuntime : public NoRuntimeScriptingBackend
 {
 public:
     bool IsRuntimeLoaded() const override { return true; }
-    // The rest answers as while nothing is installed.
-    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
-    {
-        return klass != nullptr && klass == baseClass;
-    }
-    const char* ClassGetName(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    const char* ClassGetNamespace(ScriptingClassPtr klass) const override
-    {
-        (void)klass;
-        return "";
-    }
-    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
-    {
-        (void)klass;
-        return nullptr;
-    }
-    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
-    {
-        (void)klass;
-        (void)out;
-        return false;
-    }
 };
 
 int s_ReapplyCalls = 0;

@@ -92,11 +92,9 @@ TEST_F(RendererLightListsTest, DeferredNodesWithoutForwardNeedsGetEmptyRanges)
 {
     MakeLight(kLightDirectional, Vector3f(0, 0, 0));
     CullLights(m_Cull, {m_Planes, 6}, m_Active);
-    SetShaderPassCategoryQuery([](const Material*, int) { return true; });
     RenderNode nodes[2] = {MakeNode(Vector3f(0, 0, -10)), MakeNode(Vector3f(0, 0, -10))};
     nodes[1].nodeData.flags = 1u << RendererFlags::kLightProbeShift;
     BuildRendererLightLists(kRenderPathDeferred, nodes, 2, m_Active, 8, m_Lists);
-    SetShaderPassCategoryQuery(nullptr);
     EXPECT_EQ(0u, ListOf(m_Lists, 0).size());
     EXPECT_EQ(1u, ListOf(m_Lists, 1).size());
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 #include "Tools/Testing/TestApplicationFolders.h"
@@ -27,8 +28,6 @@ bool TestNames(String& company, String& product)
     product = "Quality";
     return true;
 }
-
-int s_ScreenRefreshes = 0;
 
 // A quality manager with a per-user store of its own.
 class QualitySettingsTest : public ::testing::Test
@@ -45,14 +44,16 @@ protected:
         setenv("XDG_CONFIG_HOME", m_Folder.c_str(), 1);
         m_Folders.companyAndProductName = TestNames;
         m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
-        s_ScreenRefreshes = 0;
-        SetScreenSettingsRefresh([] { ++s_ScreenRefreshes; });
+        m_OwnsScreen = GetScreenManager() == nullptr;
+        CreateScreenManager();
+        TookScreenRequest();
         settings = Object::Produce<QualitySettings>();
     }
     void TearDown() override
     {
         DestroyObjectInstance(settings);
-        SetScreenSettingsRefresh(nullptr);
+        if (m_OwnsScreen)
+            DestroyScreenManager();
         Texture::SetMasterTextureLimit(0, false);
         Texture::SetAnisotropicFilteringMode(1, true);
         ApplicationFolderSeam().Install(m_PreviousFolders);
@@ -64,10 +65,19 @@ protected:
         std::filesystem::remove_all(m_Folder, ignored);
     }
     static int StoredLevel() { return PlayerPrefs::GetInt("SorviGraphicsQuality", -100); }
+    // Whether the screen was asked for its resolution again since the last call.
+    static bool TookScreenRequest()
+    {
+        ScreenManager& screen = *GetScreenManager();
+        const bool requested = screen.requestedFullscreen != -1;
+        screen.requestedWidth = screen.requestedHeight = screen.requestedFullscreen = screen.requestedRefreshRate = -1;
+        return requested;
+    }
 
     std::string m_Folder;
     std::string m_PreviousConfigHome;
     bool m_HadConfigHome = false;
+    bool m_OwnsScreen = false;
     TestApplicationFolders m_Folders;
     ApplicationFolderInterface* m_PreviousFolders = nullptr;
     QualitySettings* settings = nullptr;
@@ -153,16 +163,16 @@ TEST_F(QualitySettingsTest, ExpensiveChangesRefreshTheScreenOnlyWhenAsked)
 {
     // Level 1 has vSyncCount 0, level 2 has 1; levels 2 and 3 agree.
     settings->SetQualityLevel(1, true);
-    s_ScreenRefreshes = 0;
+    TookScreenRequest();
     settings->SetQualityLevel(2, false);
-    EXPECT_EQ(s_ScreenRefreshes, 0);
+    EXPECT_FALSE(TookScreenRequest());
     settings->SetQualityLevel(1, false);
     settings->SetQualityLevel(2, true);
-    EXPECT_EQ(s_ScreenRefreshes, 1);
+    EXPECT_TRUE(TookScreenRequest());
     settings->SetQualityLevel(3, true);
-    EXPECT_EQ(s_ScreenRefreshes, 1);
+    EXPECT_FALSE(TookScreenRequest());
     settings->SetVSyncCount(2);
-    EXPECT_EQ(s_ScreenRefreshes, 2);
+    EXPECT_TRUE(TookScreenRequest());
 }
 
 TEST_F(QualitySettingsTest, BinaryRoundTripKeepsTheTable)

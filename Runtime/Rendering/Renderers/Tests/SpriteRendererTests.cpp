@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
@@ -57,6 +58,34 @@ TEST_F(SpriteRendererTest, NewRenderersResetToSimpleUnitSizeWithoutShadows)
     EXPECT_TRUE(renderer->PrepareForRendering(false));
     EXPECT_TRUE(renderer->ShouldSupportTiling());
     EXPECT_EQ(renderer->GetLocalAABB().m_Extent, Vector3f(0, 0, 0));
+}
+
+// A rect transform reset beside a sprite renderer takes the sprite's size in
+// units and the pivot its bounds give, through what the rendering area's
+// registration installed.
+TEST_F(SpriteRendererTest, ARectTransformFitsItselfToTheRenderersSprite)
+{
+    GameObject* go = Object::Produce<GameObject>();
+    go->Reset();
+    m_Objects.push_back(go);
+    RectTransform* rect = Object::Produce<RectTransform>();
+    rect->Reset();
+    go->AttachComponent(*rect);
+    SpriteRenderer* renderer = Add<SpriteRenderer>(*go);
+
+    rect->PostReset();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(1, 1)) << "a renderer without a sprite";
+
+    // 300 x 100 pixels at 50 per unit, pivot a quarter from the left and
+    // three quarters from the bottom: bounds from (-1.5, -1.5) to (4.5, 0.5).
+    Sprite* sprite = Object::Produce<Sprite>();
+    sprite->Initialize(nullptr, Rectf(0, 0, 300, 100), Vector2f(0.25f, 0.75f), 50, 0, 0, Vector4f(0, 0, 0, 0), 0,
+                       false);
+    m_Sprites.push_back(sprite);
+    renderer->SetSprite(sprite);
+    rect->PostReset();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(6, 2));
+    EXPECT_EQ(rect->GetPivot(), Vector2f(0.25f, 0.75f));
 }
 
 TEST_F(SpriteRendererTest, ASpriteGoingAwayLeavesEveryRendererWithoutIt)

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
@@ -289,4 +290,19 @@ TEST_F(PropertyValueSheetTest, DevicePackingReadsTheSheetsTextureRecords)
     };
     EXPECT_EQ(words, (std::vector<uint32_t>{0x00010000u, bits(1.0f / 64.0f), bits(1.0f / 32.0f), bits(64.0f),
                                             bits(32.0f), 0xFFFFu, 1u, 3u, 4u, 23u, 0xFFFFFFFFu}));
+}
+
+// The threaded client holds a shared sheet it records through the counts the
+// rendering registration installs: the sheet outlives its maker's release
+// until the worker's release.
+TEST(SharedPropertyValuesTest, RecordedSharedSheetsAreHeldByTheirOwnCount)
+{
+    SharedPropertyValuesInterface* counts = SharedPropertyValuesSeam().Installed();
+    ASSERT_NE(counts, nullptr);
+    PropertyValueSheet* sheet = new PropertyValueSheet(kMemShader);
+    counts->AddRef(sheet);
+    EXPECT_EQ(sheet->GetRefCount(), 2);
+    sheet->Release();
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    counts->Release(sheet); // the last reference frees it
 }

@@ -27,67 +27,11 @@ namespace
 {
 // An OpenGL device as far as the screen manager asks: resizes need no
 // device call.
-class OpenGLScreenDevice : public ScreenDeviceInterface
+class OpenGLScreenDevice : public AbsentScreenDevice
 {
 public:
     bool IsCreated() override { return true; }
     int GetRendererType() override { return kScreenRendererOpenGLCore; }
-
-public:
-    // The rest answers as while nothing is installed.
-    bool SupportsStereo() override { return false; }
-    bool WantsStereoscopicOutput() override { return false; }
-    void AcquireThreadOwnership() override {}
-    void ReleaseThreadOwnership() override {}
-    void PrepareGraphicsReset() override {}
-    void PrepareForReset() override {}
-    bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3]) override
-    {
-        (void)type, (void)request, (void)values;
-        return false;
-    }
-    bool ResizeSwapChain(int type, int32_t width, int32_t height) override
-    {
-        (void)type, (void)width, (void)height;
-        return false;
-    }
-    void ReleaseRenderTextures() override {}
-    void MakeMainGLContextCurrent() override {}
-    bool SetupGLContextForWindow(PlatformWindow* window, int32_t& width, int32_t& height, bool& stereo) override
-    {
-        (void)window, (void)width, (void)height;
-        stereo = false;
-        return true;
-    }
-    void CreateDownscaleTargets(int32_t width, int32_t height, bool linearColor) override
-    {
-        (void)width, (void)height, (void)linearColor;
-    }
-    void ReleaseDownscaleTargets(bool keepTarget) override { (void)keepTarget; }
-    bool HasDownscaleTarget() override { return false; }
-    void BindDefaultFramebuffer() override {}
-    void BlitDownscaled(int32_t width, int32_t height, const PlatformWindowRect& image) override
-    {
-        (void)width, (void)height, (void)image;
-    }
-    void Clear(float r, float g, float b, float a, float depth, int stencil) override
-    {
-        (void)r, (void)g, (void)b, (void)a, (void)depth, (void)stencil;
-    }
-    void InvalidateState() override {}
-    void OnScreenSizeChanged() override {}
-    void SetBackBufferSize(int32_t width, int32_t height, int32_t value1, int32_t value2, int32_t value3) override
-    {
-        (void)width, (void)height, (void)value1, (void)value2, (void)value3;
-    }
-    void SetInvertProjectionMatrix(bool invert) override { (void)invert; }
-    bool ActivateDisplayOutput(int adapterIndex) override
-    {
-        (void)adapterIndex;
-        return false;
-    }
-    void RestoreExclusiveFullscreen() override {}
-    bool IsLinearColorSpace() override { return false; }
 };
 
 void PrintQuit()

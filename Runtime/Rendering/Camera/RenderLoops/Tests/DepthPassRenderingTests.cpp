@@ -16,12 +16,14 @@
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DepthPassRendering.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
+#include "Runtime/Rendering/Lighting/RendererLightLists.h"
 #include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
@@ -439,4 +441,43 @@ TEST(DepthPassRegistrationTest, TheCameraAndLoopsReachTheDepthPassesThroughTheir
     EXPECT_EQ(passes.renderDepthOnlyObjects, &RenderDepthOnlyObjects);
     EXPECT_EQ(passes.renderCameraDepthNormals, &RenderCameraDepthNormals);
     EXPECT_EQ(passes.renderDepthNormalsObjects, &RenderDepthNormalsObjects);
+}
+
+// Under the deferred and prepass paths a node needs a forward light list only
+// when some material's shader has no pass of the path (or draws transparent).
+TEST_F(DepthPassTest, LightListsAreNeededOnlyWhereTheShaderLacksThePathsPasses)
+{
+    // A device without deferred shading drops the deferred passes as the shader loads.
+    bool& deferredShading = GetGraphicsCaps().hasDeferredShading;
+    const bool hadDeferredShading = deferredShading;
+    deferredShading = false;
+    const ShaderText deferredText =
+        ShaderOf("Test/Deferred", {{{{"RenderType", "Opaque"}}, {"ForwardBase", "Deferred"}}});
+    EXPECT_FALSE(ShaderHasPassCategory(MakeMaterial(LoadShader(deferredText)), kPathDeferred));
+    deferredShading = true;
+    Material* deferred = MakeMaterial(LoadShader(deferredText));
+    deferredShading = hadDeferredShading;
+    Material* prepass = MakeMaterial(
+        LoadShader(ShaderOf("Test/Prepass", {{{{"RenderType", "Opaque"}}, {"PrepassBase", "PrepassFinal"}}})));
+    Material* forward = MakeMaterial(NoCaster());
+    EXPECT_TRUE(ShaderHasPassCategory(deferred, kPathDeferred));
+    EXPECT_FALSE(ShaderHasPassCategory(deferred, kPathPrepass));
+    EXPECT_TRUE(ShaderHasPassCategory(prepass, kPathPrepass));
+    EXPECT_FALSE(ShaderHasPassCategory(forward, kPathDeferred));
+    EXPECT_FALSE(ShaderHasPassCategory(nullptr, kPathDeferred));
+    EXPECT_FALSE(ShaderHasPassCategory(deferred, kRenderingPathCount));
+
+    const struct
+    {
+        std::vector<Material*> materials;
+        int category;
+        bool needsList;
+    } cases[] = {{{deferred}, kPathDeferred, false},         {{forward}, kPathDeferred, true},
+                 {{deferred, forward}, kPathDeferred, true}, {{prepass}, kPathPrepass, false},
+                 {{deferred}, kPathPrepass, true},           {{MakeMaterial(Opaque(), 3000)}, kPathDeferred, true}};
+    for (const auto& c : cases)
+    {
+        const int32_t node = AddNode(c.materials);
+        EXPECT_EQ(c.needsList, RendererNeedsLightList(queue.GetNode(node), c.category, true, false)) << node;
+    }
 }

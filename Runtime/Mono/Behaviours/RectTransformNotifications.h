@@ -1,0 +1,5 @@
+#pragma once
+
+// Gives rect transforms the managed RectTransform's driven-property
+// notification.
+void InstallRectTransformNotifications();
