@@ -147,18 +147,23 @@ public:
 
 TEST(ParticlePropertyBindingsCreationTest, MadeOnlyWithAnAnimationModule)
 {
-    ASSERT_EQ(GetAnimationInterface(), nullptr);
+    // Set aside the table and module start-up made; both come back at the end.
+    AnimationInterface* const installed = GetAnimationInterface();
+    DestroyParticlePropertyBindings();
+    SetAnimationInterface(nullptr);
     CreateParticlePropertyBindings();
     EXPECT_EQ(GetParticlePropertyBindings(), nullptr);
     RecordingAnimation animation;
     SetAnimationInterface(&animation);
     CreateParticlePropertyBindings();
-    SetAnimationInterface(nullptr);
+    SetAnimationInterface(installed);
     ASSERT_NE(GetParticlePropertyBindings(), nullptr);
     EXPECT_EQ(animation.registeredType, TypeOf<ParticleSystem>());
     EXPECT_EQ(animation.registeredKind, 27);
     EXPECT_EQ(animation.registeredBinding, GetParticlePropertyBindings());
     DestroyParticlePropertyBindings();
     EXPECT_EQ(GetParticlePropertyBindings(), nullptr);
+    if (installed != nullptr)
+        CreateParticlePropertyBindings();
 }
 } // namespace

@@ -30,9 +30,9 @@ TEST(ParticleSystemClassTest, RegisteredWithTheRendererAndTheFrameSlots)
     EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kParticleRendererPreparation),
               static_cast<PlayerLoopFunction>(&ParticleSystemManager::SyncAllAndRemoveFinished));
     EXPECT_NE(GetParticleSystemManager(), nullptr);
-    // No animation module in this program: no binding table.
-    EXPECT_EQ(GetAnimationInterface(), nullptr);
-    EXPECT_EQ(GetParticlePropertyBindings(), nullptr);
+    // The animation area installs its module at start-up: the binding table exists.
+    EXPECT_NE(GetAnimationInterface(), nullptr);
+    EXPECT_NE(GetParticlePropertyBindings(), nullptr);
     static_assert(sizeof(ParticleCollisionEvent) == 40);
     static_assert(sizeof(StoredParticleCollision) == 44);
 }
