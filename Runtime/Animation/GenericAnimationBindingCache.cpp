@@ -388,8 +388,13 @@ std::vector<std::unique_ptr<ModuleTableHandler>>& ModuleTableHandlers()
 
 void RegisterModuleBindingTable(const TypeDescriptor* type, int32_t kind, AnimationBindingInterface* table)
 {
-    if (table == nullptr || type == nullptr || kind <= 0 || kind >= GenericAnimationBindingCache::kCustomHandlerSlots)
+    if (type == nullptr || kind <= 0 || kind >= GenericAnimationBindingCache::kCustomHandlerSlots)
         return;
+    if (table == nullptr)
+    {
+        GetGenericAnimationBindingCache().RegisterCustomHandler(type, kind, nullptr);
+        return;
+    }
     auto& handlers = ModuleTableHandlers();
     ModuleTableHandler* handler = nullptr;
     for (const auto& existing : handlers)

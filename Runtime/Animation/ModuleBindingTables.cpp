@@ -15,9 +15,9 @@ BoundCurve CurveOf(Object* target, int32_t index)
     return curve;
 }
 
-GenericBinding RecordOf(const Fields& fields)
+CurveBinding RecordOf(const Fields& fields)
 {
-    GenericBinding binding;
+    CurveBinding binding;
     binding.path = fields.path;
     binding.attribute = fields.attribute;
     binding.script = fields.script;
@@ -50,7 +50,7 @@ void SetReference(const AnimationBindingInterface& table, Object* target, int32_
 
 bool Recognize(const AnimationBindingInterface& table, const char* attribute, bool isPPtrCurve, Fields& fields)
 {
-    GenericBinding binding = RecordOf(fields);
+    CurveBinding binding = RecordOf(fields);
     if (!table.GenerateBinding(String(attribute), isPPtrCurve, binding))
         return false;
     fields.attribute = binding.attribute;

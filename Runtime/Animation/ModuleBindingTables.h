@@ -8,9 +8,8 @@ struct TypeDescriptor;
 
 // The property tables that components below the animation code register
 // through the animation module's interface (AnimationInterface) serve the
-// binding cache as custom handlers under their binding kind. The table's own
-// binding record is seen only behind these calls, so the cache's record and
-// the tables' never meet in one source.
+// binding cache as custom handlers under their binding kind. The tables' own
+// binding record (CurveBinding) is seen only behind these calls.
 namespace ModuleBindingTable
 {
 // A curve binding's fields, as both records hold them.
@@ -34,7 +33,8 @@ bool Bind(const AnimationBindingInterface& table, Object& target, const Fields& 
 } // namespace ModuleBindingTable
 
 // Makes the table serve the curves of the type (and of its subclasses) under
-// the binding kind; the table stays its registrant's.
+// the binding kind; the table stays its registrant's. A null table withdraws
+// the kind's handler (before its registrant frees the table).
 void RegisterModuleBindingTable(const TypeDescriptor* type, int32_t kind, AnimationBindingInterface* table);
 
 // Installs the animation module's interface through which those tables

@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
 #include "Runtime/Animation/Evaluation/GenericCurveNames.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Mono/Behaviours/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Rendering/Lighting/Light.h"
@@ -151,9 +152,13 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
                 error = "no script for the animated field '" + curve.attribute + "'";
                 return false;
             }
-            single.attribute = ComputeCRC32OfString(curve.attribute.c_str() + colons + 2);
+            const char* field = curve.attribute.c_str() + colons + 2;
+            single.attribute = ComputeCRC32OfString(field);
             single.typeID = MonoBehaviour::kPersistentTypeID;
             single.script = PPtr<Object>(script);
+            // The enabled state is the behaviour's, served by its binding kind.
+            if (strcmp(field, "m_Enabled") == 0)
+                single.customType = uint8_t(kBehaviourEnabledBindingKind);
             addSingle(single, -1);
             continue;
         }

@@ -392,6 +392,40 @@ object Lamp position 0 0 0 light 2 intensity 8 script LightProbe animator Dimmer
     EXPECT_LT(intensity, 2.0f) << output;
 }
 
+// The player on a composed folder whose Animator's clip switches a script
+// off (exactly 0 up to 0.3 s; the smoothed curve dips below 0 after that,
+// which is on) and on again: the curve reaches the behaviour's enabled state
+// and so its updates, not just its stored flag.
+TEST(AnimatorPlayerTest, AClipSwitchesAScriptOffAndOnAgain)
+{
+    const char* const game = R"(
+product Switch
+animation-clip Blink
+animation-curve Blink . Switched::m_Enabled 0 0 0.3 0 0.6 0 0.65 1 4 1
+animator-controller Blinker
+animator-state Blinker Blink Blink
+scene Assets/Scenes/Switch.sorvi
+object Probe position 0 0 0 script Switched script EnabledProbe animator Blinker components Animator
+)";
+    TemporaryFolder folder("sorvi-animator-enabled");
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(PlayProbeGame(game, folder, "Switch", output));
+
+    const std::string marker = "EnabledProbe: at ";
+    const size_t at = output.find(marker);
+    ASSERT_NE(at, std::string::npos) << output;
+    // at T enabled E seenOff S updates U end
+    const std::vector<std::string> words =
+        Words(output.substr(at + marker.size(), output.find('\n', at) - at - marker.size()));
+    ASSERT_GE(words.size(), 7u) << output;
+    EXPECT_EQ(words[2], "True") << output;
+    EXPECT_EQ(words[4], "True") << output;
+    // Not updated while off: some six frames of the twenty.
+    const int updates = std::atoi(words[6].c_str());
+    EXPECT_GE(updates, 9) << output;
+    EXPECT_LE(updates, 16) << output;
+}
+
 #ifdef SORVI_SAMPLE_GAME
 // The bundled sample, composed from its description with the sample's
 // scripts and played with a fixed frame time: its cube stands where its

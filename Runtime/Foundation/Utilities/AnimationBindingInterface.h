@@ -11,9 +11,10 @@ struct TypeDescriptor;
 // property and then reads and writes it. Declared here so that components
 // below the animation code can offer bindings.
 
-// What a curve names: its hashed path and attribute, the script and class it
-// belongs to.
-struct GenericBinding
+// What a curve names: its hashed path and attribute, the script (by instance
+// id) and class it belongs to. The animation code's own GenericBinding holds
+// the same fields with the script as a reference.
+struct CurveBinding
 {
     uint32_t path = 0;
     uint32_t attribute = 0;
@@ -39,10 +40,9 @@ public:
     virtual void SetFloatValue(const BoundCurve& bind, float value) const = 0;
     virtual void SetPPtrValue(const BoundCurve& bind, int32_t value) const = 0;
     virtual int32_t GetPPtrValue(const BoundCurve& bind) const = 0;
-    virtual bool GenerateBinding(const String& attribute, bool isPPtrCurve, GenericBinding& outBinding) const = 0;
+    virtual bool GenerateBinding(const String& attribute, bool isPPtrCurve, CurveBinding& outBinding) const = 0;
     // The value type of the bound property, or null when it does not bind.
-    virtual const TypeDescriptor* BindValue(Object* target, const GenericBinding& binding,
-                                            BoundCurve& outBind) const = 0;
+    virtual const TypeDescriptor* BindValue(Object* target, const CurveBinding& binding, BoundCurve& outBind) const = 0;
     virtual String SerializedPropertyPathToCurveAttribute(Object& target, const char* propertyPath) const = 0;
     virtual String CurveAttributeToSerializedPath(const BoundCurve& bind) const = 0;
 };
@@ -54,7 +54,8 @@ class AnimationInterface
 public:
     virtual ~AnimationInterface() = default;
     // Makes the animation system use the binding for the animated properties
-    // of objects of the type, under the binding kind.
+    // of objects of the type, under the binding kind; a null binding
+    // withdraws the kind's (before its owner frees it).
     virtual void RegisterGenericBinding(const TypeDescriptor* type, int bindingKind,
                                         AnimationBindingInterface* binding) = 0;
 };

@@ -2,51 +2,71 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 namespace
 {
 BehaviourEnabledBinding* s_Binding = nullptr;
+
+Behaviour* BehaviourOf(const BoundCurve& bind)
+{
+    return bind.targetObject != nullptr && bind.targetObject->Is<Behaviour>()
+               ? static_cast<Behaviour*>(bind.targetObject)
+               : nullptr;
+}
+} // namespace
+
+float BehaviourEnabledBinding::GetFloatValue(const BoundCurve& bind) const
+{
+    const Behaviour* behaviour = BehaviourOf(bind);
+    return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
 }
 
-float BehaviourEnabledBinding::GetFloatValue(Behaviour& bound) const
+void BehaviourEnabledBinding::SetFloatValue(const BoundCurve& bind, float value) const
 {
-    return bound.GetEnabled() ? 1.0f : 0.0f;
+    if (Behaviour* behaviour = BehaviourOf(bind))
+        behaviour->SetEnabled(value > 0.001f || value < -0.001f);
 }
 
-void BehaviourEnabledBinding::SetFloatValue(Behaviour& bound, float value) const
+bool BehaviourEnabledBinding::GenerateBinding(const String& attribute, bool isPPtrCurve, CurveBinding& outBinding) const
 {
-    bound.SetEnabled(value > 0.001f || value < -0.001f);
+    if (isPPtrCurve || strcmp(attribute.CStr(), "m_Enabled") != 0)
+        return false;
+    outBinding.attribute = ComputeCRC32OfString("m_Enabled");
+    return true;
 }
 
-void BehaviourEnabledBinding::SetObjectReferenceValue(Behaviour&, int32_t) const {}
-
-int32_t BehaviourEnabledBinding::GetObjectReferenceValue(Behaviour&) const
+const TypeDescriptor* BehaviourEnabledBinding::BindValue(Object* target, const CurveBinding& binding,
+                                                         BoundCurve& outBind) const
 {
-    return 0;
-}
-
-bool BehaviourEnabledBinding::Bind(const char* attributeName, bool isObjectReference) const
-{
-    return !isObjectReference && attributeName != nullptr && strcmp(attributeName, "m_Enabled") == 0;
-}
-
-const TypeDescriptor* BehaviourEnabledBinding::GetValueType() const
-{
+    if (target == nullptr || !target->Is<Behaviour>() || binding.isPPtrCurve != 0 ||
+        binding.attribute != ComputeCRC32OfString("m_Enabled"))
+        return nullptr;
+    outBind.targetObject = target;
+    outBind.boundPropertyIndex = 0;
     return TypeOf<bool>();
 }
 
 void RegisterBehaviourEnabledBinding()
 {
-    if (GetAnimationInterface() == nullptr || s_Binding != nullptr)
+    AnimationInterface* animation = GetAnimationInterface();
+    if (animation == nullptr || s_Binding != nullptr)
         return;
     s_Binding = new BehaviourEnabledBinding();
+    animation->RegisterGenericBinding(TypeOf<MonoBehaviour>(), kBehaviourEnabledBindingKind, s_Binding);
 }
 
 void UnregisterBehaviourEnabledBinding()
 {
+    if (s_Binding == nullptr)
+        return;
+    // The animation module stops using the binding before it goes.
+    if (AnimationInterface* animation = GetAnimationInterface())
+        animation->RegisterGenericBinding(TypeOf<MonoBehaviour>(), kBehaviourEnabledBindingKind, nullptr);
     delete s_Binding;
     s_Binding = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Behaviours/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
@@ -237,6 +238,10 @@ TEST_F(MonoBehaviourTest, EnabledCurveValuesAroundTheThreshold)
 {
     MonoBehaviour* behaviour = world.Add("Lifecycle");
     const BehaviourEnabledBinding binding;
+    const CurveBinding enabled{0, ComputeCRC32OfString("m_Enabled")};
+    BoundCurve bound;
+    ASSERT_EQ(binding.BindValue(behaviour, enabled, bound), TypeOf<bool>());
+    EXPECT_EQ(bound.targetObject, behaviour);
     struct Case
     {
         float value;
@@ -244,13 +249,16 @@ TEST_F(MonoBehaviourTest, EnabledCurveValuesAroundTheThreshold)
     };
     for (const Case& c : {Case{0.0005f, false}, Case{0.002f, true}, Case{0.0f, false}, Case{-0.002f, true}})
     {
-        binding.SetFloatValue(*behaviour, c.value);
+        binding.SetFloatValue(bound, c.value);
         EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
-        EXPECT_EQ(binding.GetFloatValue(*behaviour), c.enabled ? 1.0f : 0.0f);
+        EXPECT_EQ(binding.GetFloatValue(bound), c.enabled ? 1.0f : 0.0f);
     }
-    EXPECT_TRUE(binding.Bind("m_Enabled", false));
-    EXPECT_FALSE(binding.Bind("m_Enabled", true));
-    EXPECT_FALSE(binding.Bind("m_Speed", false));
+    CurveBinding generated;
+    EXPECT_TRUE(binding.GenerateBinding(String("m_Enabled"), false, generated));
+    EXPECT_EQ(generated.attribute, enabled.attribute);
+    EXPECT_FALSE(binding.GenerateBinding(String("m_Enabled"), true, generated));
+    EXPECT_FALSE(binding.GenerateBinding(String("m_Speed"), false, generated));
+    EXPECT_EQ(binding.BindValue(behaviour, CurveBinding{0, ComputeCRC32OfString("m_Speed")}, bound), nullptr);
     // The animation area's start-up installed the animation module's
     // interface, so the class made its binding.
     EXPECT_EQ(GetBehaviourEnabledBinding() != nullptr, GetAnimationInterface() != nullptr);

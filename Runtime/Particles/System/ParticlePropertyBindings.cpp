@@ -363,7 +363,7 @@ int32_t ParticlePropertyBindings::GetPPtrValue(const BoundCurve& bind) const
 }
 
 bool ParticlePropertyBindings::GenerateBinding(const String& attribute, bool isPPtrCurve,
-                                               GenericBinding& outBinding) const
+                                               CurveBinding& outBinding) const
 {
     uint32_t hash = 0;
     const bool found = !isPPtrCurve && FindBinding(attribute.CStr(), hash);
@@ -373,7 +373,7 @@ bool ParticlePropertyBindings::GenerateBinding(const String& attribute, bool isP
     return found;
 }
 
-const TypeDescriptor* ParticlePropertyBindings::BindValue(Object* target, const GenericBinding& binding,
+const TypeDescriptor* ParticlePropertyBindings::BindValue(Object* target, const CurveBinding& binding,
                                                           BoundCurve& outBind) const
 {
     if (binding.isPPtrCurve != 0)

@@ -68,8 +68,8 @@ public:
     void SetFloatValue(const BoundCurve& bind, float value) const override;
     void SetPPtrValue(const BoundCurve& bind, int32_t value) const override;
     int32_t GetPPtrValue(const BoundCurve& bind) const override;
-    bool GenerateBinding(const String& attribute, bool isPPtrCurve, GenericBinding& outBinding) const override;
-    const TypeDescriptor* BindValue(Object* target, const GenericBinding& binding, BoundCurve& outBind) const override;
+    bool GenerateBinding(const String& attribute, bool isPPtrCurve, CurveBinding& outBinding) const override;
+    const TypeDescriptor* BindValue(Object* target, const CurveBinding& binding, BoundCurve& outBind) const override;
     String SerializedPropertyPathToCurveAttribute(Object& target, const char* propertyPath) const override;
     String CurveAttributeToSerializedPath(const BoundCurve& bind) const override;
 

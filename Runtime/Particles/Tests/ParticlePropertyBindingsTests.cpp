@@ -117,7 +117,7 @@ TEST_F(ParticlePropertyBindingsTest, CurveScalarsRebuildTheirFastForm)
 TEST_F(ParticlePropertyBindingsTest, AnimationBindingProtocolUsesTheHash)
 {
     ParticleSystem& system = MakeSystem();
-    GenericBinding binding;
+    CurveBinding binding;
     EXPECT_TRUE(m_Bindings.GenerateBinding(String("NoiseModule.damping", kMemTempAlloc), false, binding));
     EXPECT_EQ(binding.customType, kParticleSystemBindingKind);
     BoundCurve bound;

@@ -24,7 +24,7 @@ public:
     void SetFloatValue(const BoundCurve&, float) const override {}
     void SetPPtrValue(const BoundCurve&, int32_t) const override {}
     int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
-    const TypeDescriptor* BindValue(Object* target, const GenericBinding& binding, BoundCurve& outBind) const override
+    const TypeDescriptor* BindValue(Object* target, const CurveBinding& binding, BoundCurve& outBind) const override
     {
         if (target == nullptr || ObjectCast<Renderer>(target) == nullptr)
             return nullptr;
@@ -46,7 +46,7 @@ protected:
 class MaterialReferenceBinding : public RendererBinding
 {
 public:
-    bool GenerateBinding(const String& attribute, bool, GenericBinding& outBinding) const override
+    bool GenerateBinding(const String& attribute, bool, CurveBinding& outBinding) const override
     {
         static const char kPrefix[] = "m_Materials.Array.data[";
         const char* text = attribute.CStr();
@@ -84,7 +84,7 @@ protected:
 class MaterialPropertyBinding : public RendererBinding
 {
 public:
-    bool GenerateBinding(const String& attribute, bool, GenericBinding& outBinding) const override
+    bool GenerateBinding(const String& attribute, bool, CurveBinding& outBinding) const override
     {
         using namespace MaterialBindingWord;
         static const char kPrefix[] = "material.";
@@ -162,7 +162,7 @@ public:
 class ReceiveShadowsBinding : public RendererBinding
 {
 public:
-    bool GenerateBinding(const String& attribute, bool, GenericBinding&) const override
+    bool GenerateBinding(const String& attribute, bool, CurveBinding&) const override
     {
         return strcmp(attribute.CStr(), "m_ReceiveShadows") == 0;
     }

@@ -11,6 +11,8 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
@@ -22,7 +24,11 @@
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/Renderers/ScriptGraphicsServices.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/MeshRenderingData.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/ScriptInstancedDrawing.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/ShaderProgram.h"
 #include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 #include "Runtime/Rendering/Shaders/ComputeShader.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
@@ -34,6 +40,8 @@
 namespace
 {
 constexpr uint32_t kNoPreviousCommand = 33;
+// The keyword of procedurally instanced variants (after "INSTANCING_ON").
+constexpr ShaderKeyword kKeywordProceduralInstancingOn = 26;
 
 // The device state an execution puts back.
 struct SavedDeviceState
@@ -171,7 +179,6 @@ private:
             return true;
         return m_Buffer.ResolveRenderTarget(ref.type, ref.propertyId, what, out);
     }
-    void Draw(int32_t object, int32_t material, int pass, const char* what);
     // The material's passes to draw (first, end) in its active subshader;
     // false when the material does not resolve or the pass is out of range.
     struct PassRange
@@ -188,14 +195,14 @@ private:
     void DrawProcedural(const Command& command, const char* what, DrawGeometry drawGeometry);
     void RunDrawProcedural(const DrawProceduralCommand& command);
     void RunDrawProceduralIndirect(const DrawProceduralIndirectCommand& command);
-    void RunDrawMeshInstanced(const DrawMeshInstancedCommand& command)
-    {
-        Draw(command.mesh, command.material, command.pass, "DrawMeshInstanced");
-    }
-    void RunDrawMeshInstancedIndirect(const DrawMeshInstancedIndirectCommand& command)
-    {
-        Draw(command.mesh, command.material, command.pass, "DrawMeshInstancedIndirect");
-    }
+    // Both instanced kinds: the mesh's submesh prepared for each selected
+    // pass, applied with the material's shared state and the keyword on;
+    // drawMesh gets the pass's channels, the programs it bound and the
+    // prepared buffers and range.
+    template <class Command, class DrawPreparedMesh>
+    void DrawInstancedKind(const Command& command, const char* what, ShaderKeyword keyword, DrawPreparedMesh drawMesh);
+    void RunDrawMeshInstanced(const DrawMeshInstancedCommand& command);
+    void RunDrawMeshInstancedIndirect(const DrawMeshInstancedIndirectCommand& command);
     bool RunSetComputeValueParam(const SetComputeValueParamCommand& command, CommandTail& tail);
     void RunSetComputeTextureParam(const SetComputeTextureParamCommand& command);
     void RunSetComputeBufferParam(const SetComputeBufferParamCommand& command);
@@ -329,16 +336,6 @@ void CommandExecution::RunSetGlobalTexture(const SetGlobalTextureCommand& comman
     m_Context.properties->SetTexture(name, texture);
 }
 
-// The instanced mesh draws resolve their objects and choose their passes;
-// the device has no instanced draw of a mesh yet, so nothing is drawn.
-void CommandExecution::Draw(int32_t object, int32_t material, int pass, const char* what)
-{
-    Material* resolved = ObjectCast<Material>(ObjectOfId(material));
-    if (resolved == nullptr || (object != 0 && ObjectOfId(object) == nullptr))
-        return;
-    SelectPasses(*resolved, pass, what);
-}
-
 bool CommandExecution::SelectDrawPasses(int32_t material, int pass, const char* what, PassRange& range)
 {
     range.material = ObjectCast<Material>(ObjectOfId(material));
@@ -365,13 +362,17 @@ void CommandExecution::RunDrawMesh(const DrawMeshCommand& command)
     PassRange passes;
     if (mesh == nullptr || !SelectDrawPasses(command.material, command.pass, "DrawMesh", passes))
         return;
+    const PropertyValueSheet* sheet = m_Buffer.GetPropertySheet(command.sheet);
     const Matrix4x4f savedWorld = *m_Device.GetWorldMatrix();
     m_Device.SetWorldMatrix(&command.matrix);
     for (int pass = passes.first; pass < passes.end; ++pass)
     {
         const int channels = passes.material->SetPass(pass, *passes.global, passes.subShader);
-        if (channels >= 0)
-            DrawSubMeshes(m_Device, *mesh, command.submesh, uint32_t(channels));
+        if (channels < 0)
+            continue;
+        if (sheet != nullptr)
+            m_Device.ApplyShaderProperties(sheet);
+        DrawSubMeshes(m_Device, *mesh, command.submesh, uint32_t(channels));
     }
     m_Device.SetWorldMatrix(&savedWorld);
 }
@@ -424,6 +425,102 @@ void CommandExecution::RunDrawRenderer(const DrawRendererCommand& command)
         node.draw(queue, index, subset, &mask);
     }
     m_Device.SetWorldMatrix(&savedWorld);
+}
+
+template <class Command, class DrawPreparedMesh>
+void CommandExecution::DrawInstancedKind(const Command& command, const char* what, ShaderKeyword keyword,
+                                         DrawPreparedMesh drawMesh)
+{
+    Mesh* mesh = ObjectCast<Mesh>(ObjectOfId(command.mesh));
+    PassRange passes;
+    if (mesh == nullptr || !SelectDrawPasses(command.material, command.pass, what, passes))
+        return;
+    Shader* shader = passes.material->GetShader();
+    ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    if (form == nullptr || form->GetSubShaderCount() == 0)
+        return;
+    RuntimeSubShader& subShader = form->GetSubShader(passes.subShader);
+    PrepareMeshForDrawing(*mesh);
+    MeshRenderingData rendering;
+    rendering.Init(*mesh, nullptr, 0, nullptr, nullptr);
+    MaterialSharedState* state = passes.material->AcquireSharedMaterialData();
+    KeywordBitSet& keywords = passes.global->keywords;
+    const bool keywordWasOn = keywords.Test(keyword);
+    keywords.Set(keyword);
+    for (int pass = passes.first; pass < passes.end && pass < int(subShader.passes.size()); ++pass)
+    {
+        ShaderPassResult applied;
+        const int channels =
+            ApplySharedStatePass(*state, *passes.global, shader, subShader.passes[size_t(pass)], pass, true, &applied);
+        MeshDrawBuffers buffers;
+        DrawBuffersRange range;
+        if (channels >= 0 && rendering.PrepareSubMesh(buffers, command.submesh, uint32_t(channels), range))
+            drawMesh(*state, applied, buffers, range, uint32_t(channels) & buffers.availableChannels);
+    }
+    keywords.Set(keyword, keywordWasOn);
+    state->Release();
+    rendering.Release();
+}
+
+// One instance per matrix of the recorded sheet, in chunks of the pass's
+// per-instance layout. A pass without per-instance arrays (or a device
+// without instancing) draws each instance alone at its matrix.
+void CommandExecution::RunDrawMeshInstanced(const DrawMeshInstancedCommand& command)
+{
+    const PropertyValueSheet* sheet = m_Buffer.GetPropertySheet(command.sheet);
+    if (sheet == nullptr)
+        return;
+    FastPropertyName objectToWorld;
+    objectToWorld.Init("sorvi_ObjectToWorldArray");
+    const int32_t worlds = sheet->FindMatrixIndex(objectToWorld.index);
+    const int32_t count = worlds >= 0 ? PropertySheetData::DescriptorArraySize(sheet->GetDescriptor(worlds)) : 0;
+    const auto* matrices = reinterpret_cast<const Matrix4x4f*>(worlds >= 0 ? sheet->GetValue(worlds) : nullptr);
+    const Matrix4x4f savedWorld = *m_Device.GetWorldMatrix();
+    DrawInstancedKind(command, "DrawMeshInstanced", kKeywordInstancingOn,
+                      [&](MaterialSharedState& state, const ShaderPassResult& applied, const MeshDrawBuffers& buffers,
+                          const DrawBuffersRange& range, uint32_t channels)
+                      {
+                          InstancingLayout layout;
+                          const GpuProgramParameters* stages[kShaderStageSlotCount] = {};
+                          for (int s = 0; s < kShaderStageSlotCount; ++s)
+                              stages[s] = applied.programs[s] != nullptr ? applied.programs[s]->parameters : nullptr;
+                          layout.Build(stages, kShaderStageSlotCount);
+                          if (GetGraphicsCaps().hasInstancing && layout.maxInstances > 0)
+                          {
+                              layout.defaults = &state.sheet;
+                              DeviceSheetApplier applier;
+                              layout.DrawInstancedMesh(m_Device, applier, *sheet, ToInstancedDraw(buffers, range),
+                                                       channels);
+                              return;
+                          }
+                          m_Device.ApplyShaderProperties(sheet);
+                          for (int32_t i = 0; i < count; ++i)
+                          {
+                              m_Device.SetWorldMatrix(&matrices[i]);
+                              m_Device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                                                   buffers.declaration, channels);
+                          }
+                      });
+    m_Device.SetWorldMatrix(&savedWorld);
+}
+
+// The instance count and ranges come from the arguments buffer.
+void CommandExecution::RunDrawMeshInstancedIndirect(const DrawMeshInstancedIndirectCommand& command)
+{
+    ComputeBuffer* arguments = ComputeBuffer::FindLive(command.argsBuffer);
+    if (arguments == nullptr)
+        return;
+    const PropertyValueSheet* sheet = m_Buffer.GetPropertySheet(command.sheet);
+    DrawInstancedKind(command, "DrawMeshInstancedIndirect", kKeywordProceduralInstancingOn,
+                      [&](MaterialSharedState&, const ShaderPassResult&, const MeshDrawBuffers& buffers,
+                          const DrawBuffersRange& range, uint32_t channels)
+                      {
+                          if (sheet != nullptr)
+                              m_Device.ApplyShaderProperties(sheet);
+                          m_Device.DrawBuffersIndirect(buffers.indexBuffer, buffers.streams, buffers.streamCount,
+                                                       buffers.declaration, channels, range.topology,
+                                                       arguments->GetBufferId(), uint32_t(command.argsOffset));
+                      });
 }
 
 template <class Command, class DrawGeometry>

@@ -37,8 +37,7 @@ void GenericPropertyBinding::SetFloatValue(const BoundCurve& bind, float value) 
     m_Setters[bind.boundPropertyIndex](bind.targetObject, value);
 }
 
-bool GenericPropertyBinding::GenerateBinding(const String& attribute, bool isPPtrCurve,
-                                             GenericBinding& outBinding) const
+bool GenericPropertyBinding::GenerateBinding(const String& attribute, bool isPPtrCurve, CurveBinding& outBinding) const
 {
     const uint32_t hash = ComputeCRC32OfString(attribute.CStr());
     if (isPPtrCurve || FindIndex(hash) < 0)
@@ -47,8 +46,7 @@ bool GenericPropertyBinding::GenerateBinding(const String& attribute, bool isPPt
     return true;
 }
 
-const TypeDescriptor* GenericPropertyBinding::BindValue(Object*, const GenericBinding& binding,
-                                                        BoundCurve& outBind) const
+const TypeDescriptor* GenericPropertyBinding::BindValue(Object*, const CurveBinding& binding, BoundCurve& outBind) const
 {
     const int index = FindIndex(binding.attribute);
     if (binding.isPPtrCurve || index < 0)

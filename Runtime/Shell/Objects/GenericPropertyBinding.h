@@ -23,8 +23,8 @@ public:
     void SetFloatValue(const BoundCurve& bind, float value) const override;
     void SetPPtrValue(const BoundCurve&, int32_t) const override {}
     int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
-    bool GenerateBinding(const String& attribute, bool isPPtrCurve, GenericBinding& outBinding) const override;
-    const TypeDescriptor* BindValue(Object* target, const GenericBinding& binding, BoundCurve& outBind) const override;
+    bool GenerateBinding(const String& attribute, bool isPPtrCurve, CurveBinding& outBinding) const override;
+    const TypeDescriptor* BindValue(Object* target, const CurveBinding& binding, BoundCurve& outBind) const override;
     String SerializedPropertyPathToCurveAttribute(Object&, const char*) const override { return String(); }
     String CurveAttributeToSerializedPath(const BoundCurve&) const override { return String(); }
 

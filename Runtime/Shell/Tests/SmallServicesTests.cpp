@@ -78,7 +78,7 @@ template <int N> void Set(Object*, float value)
 TEST(GenericPropertyBindingTest, PathsBindByHashToTheirFirstRegistration)
 {
     GenericPropertyBinding table;
-    GenericBinding binding;
+    CurveBinding binding;
     EXPECT_FALSE(table.GenerateBinding(String("m_Color.r"), false, binding)); // empty table
     table.AddProperty("m_Color.r", TypeOf<float>(), &Get<0>, &Set<0>);
     table.AddProperty("m_Color.g", TypeOf<float>(), &Get<1>, &Set<1>);

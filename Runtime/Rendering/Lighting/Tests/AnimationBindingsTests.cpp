@@ -72,7 +72,7 @@ protected:
     static const TypeDescriptor* Bind(const AnimationBindingInterface& binding, const char* path, Object* target,
                                       BoundCurve& bound)
     {
-        GenericBinding generic;
+        CurveBinding generic;
         if (!binding.GenerateBinding(String(path), false, generic))
             return nullptr;
         bound.targetObject = target;

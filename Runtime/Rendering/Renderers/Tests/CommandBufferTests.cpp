@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 #include "Runtime/Rendering/Shaders/ComputeShader.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -482,3 +484,115 @@ TEST(RenderEventCommandBuffersTest, AttachRemoveCountAndMasks)
     EXPECT_EQ(events.Count(), 2);
 }
 } // namespace
+
+// Mesh draws of a buffer against a quad: the recorded property block reaches
+// the device for every pass, and an instanced draw gives one instance per
+// recorded matrix (here, without per-instance arrays in the pass, one draw
+// each at its matrix); the indirect draw takes its arguments from the buffer.
+class CommandBufferMeshDrawTest : public CommandBufferExecutionTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandBufferExecutionTest::SetUp();
+        m_OwnsState = GetShaderGlobalState() == nullptr;
+        ASSERT_NE(CreateShaderGlobalState(false), nullptr);
+        shader = NewOnePassShader();
+        ASSERT_NE(shader, nullptr);
+        material = Object::Produce<Material>();
+        material->SetShader(shader);
+        RunDeferredCreates();
+        quad = MeshTestSupport::NewQuad();
+        const Matrix4x4f before = Translation(1.0f);
+        device.SetWorldMatrix(&before);
+    }
+    void TearDown() override
+    {
+        quad->DeleteDeviceBuffers();
+        quad.reset();
+        DestroyObjectInstance(material);
+        DestroyObjectInstance(shader);
+        if (m_OwnsState)
+            DestroyShaderGlobalState();
+        CommandBufferExecutionTest::TearDown();
+    }
+    // The x translation of the world matrix at each of the device's mesh draws.
+    std::vector<float> DrawnAt() const
+    {
+        std::vector<float> at;
+        std::string world;
+        for (const std::string& line : device.GetLog())
+        {
+            if (line.rfind("SetWorldMatrix(", 0) == 0)
+                world = line;
+            else if (line.rfind("DrawBuffers(", 0) == 0)
+                at.push_back(TranslationOf(world));
+        }
+        return at;
+    }
+    // The 13th value of a logged matrix (its x translation).
+    static float TranslationOf(const std::string& line)
+    {
+        size_t at = line.find('{');
+        for (int i = 0; i < 12 && at != std::string::npos; ++i)
+            at = line.find(',', at + 1);
+        return at == std::string::npos ? -1.0f : std::stof(line.substr(at + 1));
+    }
+
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+    MeshTestSupport::MeshPtr quad;
+    bool m_OwnsState = false;
+};
+
+TEST_F(CommandBufferMeshDrawTest, DrawMeshAppliesItsRecordedBlockForEveryPass)
+{
+    PropertyValueSheet block(kMemShader);
+    FastPropertyName tint;
+    tint.Init("_Tint");
+    block.SetFloat(tint, 0.25f);
+    BufferHandle buffer = NewBuffer();
+    buffer->DrawMesh(quad->GetInstanceID(), Translation(4.0f), material->GetInstanceID(), 0, -1, &block);
+    buffer->DrawMesh(quad->GetInstanceID(), Translation(5.0f), material->GetInstanceID(), 0, 0, nullptr);
+    block.SetFloat(tint, 0.75f);
+    device.ClearLog();
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(DrawnAt(), (std::vector<float>{4.0f, 5.0f}));
+    EXPECT_EQ(device.CountCalls(kGfxOp_ApplyShaderProperties), 1) << "only the draw with a block applies one";
+    const PropertyValueSheet* recorded = buffer->GetPropertySheet(0);
+    ASSERT_NE(recorded, nullptr);
+    const int32_t at = recorded->Find(kShaderPropFloat, tint.index);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(*reinterpret_cast<const float*>(recorded->GetValue(at)), 0.25f) << "the block as it was when recorded";
+}
+
+TEST_F(CommandBufferMeshDrawTest, InstancedDrawGivesOneInstancePerMatrix)
+{
+    const Matrix4x4f matrices[3] = {Translation(2.0f), Translation(3.0f), Translation(7.0f)};
+    BufferHandle buffer = NewBuffer();
+    buffer->DrawMeshInstanced(quad->GetInstanceID(), 0, material->GetInstanceID(), -1, matrices, 3, nullptr);
+    buffer->DrawMeshInstanced(quad->GetInstanceID(), 0, material->GetInstanceID(), 4, matrices, 3, nullptr);
+    buffer->DrawMeshInstanced(0, 0, material->GetInstanceID(), -1, matrices, 3, nullptr);
+    const KeywordBitSet keywordsBefore = GetShaderGlobalState()->keywords;
+    device.ClearLog();
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(DrawnAt(), (std::vector<float>{2.0f, 3.0f, 7.0f}));
+    EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid pass index 4 in DrawMeshInstanced"), 1u);
+    EXPECT_EQ((*device.GetWorldMatrix())[12], 1.0f);
+    EXPECT_EQ(memcmp(GetShaderGlobalState()->keywords.words, keywordsBefore.words, sizeof(keywordsBefore.words)), 0)
+        << "the instancing keyword is on only for the draw";
+}
+
+TEST_F(CommandBufferMeshDrawTest, IndirectInstancedDrawTakesItsArgumentsBuffer)
+{
+    auto* arguments = new ComputeBuffer(5, 4, 256);
+    auto* gone = new ComputeBuffer(5, 4, 256);
+    BufferHandle buffer = NewBuffer();
+    buffer->DrawMeshInstancedIndirect(quad->GetInstanceID(), 0, material->GetInstanceID(), -1, arguments, 4, nullptr);
+    buffer->DrawMeshInstancedIndirect(quad->GetInstanceID(), 0, material->GetInstanceID(), -1, gone, 0, nullptr);
+    delete gone;
+    device.ClearLog();
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffersIndirect), 1) << "not with a buffer destroyed since";
+    delete arguments;
+}

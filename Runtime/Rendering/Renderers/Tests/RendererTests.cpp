@@ -306,16 +306,16 @@ TEST_F(RendererTest, AnimationBindingsOfMaterialsAndShadows)
     renderer->SetMaterialCount(3);
 
     const AnimationBindingInterface* slots = GetRendererAnimationBinding(kRendererBindingMaterialReference);
-    GenericBinding binding;
+    CurveBinding binding;
     BoundCurve bound;
     ASSERT_TRUE(slots->GenerateBinding(String("m_Materials.Array.data[2]"), true, binding));
     EXPECT_EQ(binding.attribute, 2u);
     EXPECT_FALSE(slots->GenerateBinding(String("m_Materials.Array.data2"), true, binding));
-    EXPECT_NE(slots->BindValue(renderer, GenericBinding{0, 2}, bound), nullptr);
+    EXPECT_NE(slots->BindValue(renderer, CurveBinding{0, 2}, bound), nullptr);
     slots->SetPPtrValue(bound, 1234);
     EXPECT_EQ(renderer->GetMaterial(2).GetInstanceID(), 1234);
     EXPECT_EQ(slots->GetPPtrValue(bound), 1234);
-    slots->BindValue(renderer, GenericBinding{0, 7}, bound);
+    slots->BindValue(renderer, CurveBinding{0, 7}, bound);
     slots->SetPPtrValue(bound, 99); // past the end: nothing
     EXPECT_EQ(slots->GetPPtrValue(bound), 0);
 
@@ -331,7 +331,7 @@ TEST_F(RendererTest, AnimationBindingsOfMaterialsAndShadows)
                    Case{"material._Glossiness", true, 2, 0}, Case{"material._Color.q", false, 0, 0},
                    Case{"material._Color.rg", false, 0, 0}, Case{"_Color.r", false, 0, 0}})
     {
-        GenericBinding generated;
+        CurveBinding generated;
         ASSERT_EQ(properties->GenerateBinding(String(c.attribute), false, generated), c.binds) << c.attribute;
         if (!c.binds)
             continue;
@@ -345,7 +345,7 @@ TEST_F(RendererTest, AnimationBindingsOfMaterialsAndShadows)
     EXPECT_EQ(renderer->GetPropertyBlockPointer()->GetEntryCount(), 3u);
 
     const AnimationBindingInterface* shadows = GetRendererAnimationBinding(kRendererBindingReceiveShadows);
-    shadows->BindValue(renderer, GenericBinding{}, bound);
+    shadows->BindValue(renderer, CurveBinding{}, bound);
     shadows->SetFloatValue(bound, 0.0005f);
     EXPECT_FALSE(renderer->GetReceiveShadows());
     EXPECT_EQ(shadows->GetFloatValue(bound), 0.0f);
