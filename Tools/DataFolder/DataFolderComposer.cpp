@@ -42,6 +42,7 @@
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GUITexture.h"
+#include "Runtime/UserInterface/Text/TextMesh.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
@@ -212,6 +213,37 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
             (volume ? object.audioVolume : object.spatialBlend) = value;
+        }
+        else if (words[at] == "text")
+        {
+            std::string text;
+            if (!ReadWord(words, at, text, error))
+                return false;
+            object.text = text;
+        }
+        else if (words[at] == "text-anchor")
+        {
+            int value = 0;
+            if (!ReadInt(words, at, value, error))
+                return false;
+            if (value < 0 || value > 8)
+            {
+                error = "'text-anchor' takes 0 to 8";
+                return false;
+            }
+            object.textAnchor = value;
+        }
+        else if (words[at] == "character-size")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.characterSize = value;
+        }
+        else if (words[at] == "text-color")
+        {
+            if (!ReadColor(words, at, object.textColor, error))
+                return false;
         }
         else if (words[at] == "texture")
         {
@@ -1095,6 +1127,21 @@ void ApplyColliderSettings(const ComposedObject& description, Collider& collider
 }
 
 // The fields a description sets on the object's components.
+// A TextMesh's text, anchor, character size and colour from the description.
+void ApplyTextMeshDescription(const ComposedObject& description, TextMesh& textMesh)
+{
+    ColorRGBA32 color(255, 255, 255, 255);
+    if (description.textColor)
+    {
+        const ColorRGBA c = ToColor(*description.textColor);
+        auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+        color = ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    }
+    textMesh.SetStoredFields(description.text ? description.text->c_str() : "",
+                             int16_t(description.textAnchor.value_or(0)), description.characterSize.value_or(1.0f),
+                             color);
+}
+
 bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameObject, SceneAssets& assets,
                             std::string& error)
 {
@@ -1361,6 +1408,11 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
         else if (GUITexture* element = ObjectCast<GUITexture>(component);
                  element != nullptr && description.guiTextureColor)
             element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
+        else if (TextMesh* textMesh = ObjectCast<TextMesh>(component))
+            ApplyTextMeshDescription(description, *textMesh);
+        else if (MeshRenderer* renderer = ObjectCast<MeshRenderer>(component);
+                 renderer != nullptr && description.text && renderer->GetMaterialCount() == 0)
+            renderer->SetMaterialCount(1);
     }
     return true;
 }
@@ -2322,6 +2374,14 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     if (!WritePreloadDataFile(folder / "globalgamemanagers.assets", error) ||
         !WriteBuiltinResourceFile(builtin.string(), error))
         return false;
+    // The built-in font's licence travels with its bytes.
+    fs::copy_file(kBuiltinFontLicencePath, folder / kBuiltinFontLicenceFileName, fs::copy_options::overwrite_existing,
+                  failure);
+    if (failure)
+    {
+        error = std::string("cannot copy the built-in font's licence from ") + kBuiltinFontLicencePath;
+        return false;
+    }
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {
         if (!WriteScene(description, description.scenes[i], folder / ("level" + std::to_string(i)), error) ||

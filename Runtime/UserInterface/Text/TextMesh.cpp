@@ -233,6 +233,14 @@ void TextMesh::SetColor(ColorRGBA32 color)
     SetAndRebuild(m_Color, color);
 }
 
+void TextMesh::SetStoredFields(const char* text, int16_t anchor, float characterSize, ColorRGBA32 color)
+{
+    m_Text = text;
+    m_Anchor = anchor;
+    m_CharacterSize = characterSize;
+    m_Color = color;
+}
+
 void TextMesh::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{102, "TextMesh", "TextRenderingPrivate"};

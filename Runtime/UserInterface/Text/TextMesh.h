@@ -47,6 +47,10 @@ public:
     void SetRichText(bool on);
     void SetColor(ColorRGBA32 color);
 
+    // Sets the stored fields without rebuilding (for writers of stored data,
+    // before the object is loaded).
+    void SetStoredFields(const char* text, int16_t anchor, float characterSize, ColorRGBA32 color);
+
     static void RegisterClass(TypeRegistry& registry);
 
 private:
