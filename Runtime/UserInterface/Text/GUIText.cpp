@@ -70,6 +70,14 @@ void GUIText::SetFont(Font* font)
     m_Font = PPtr<Font>(font);
 }
 
+Material* GUIText::GetMaterial() const
+{
+    if (Material* material = m_Material.Resolve())
+        return material;
+    Font* font = GetFont();
+    return font != nullptr ? font->GetMaterial() : nullptr;
+}
+
 Font* GUIText::GetFont() const
 {
     Font* font = m_Font.Resolve();

@@ -36,6 +36,18 @@ public:
     void SetMaterial(Material* material);
     void SetFont(Font* font);
     const String& GetText() const { return m_Text; }
+    // The material in use: its own, else the font's, else the default font's.
+    Material* GetMaterial() const;
+    int32_t GetFontSize() const { return m_FontSize; }
+    int32_t GetFontStyle() const { return m_FontStyle; }
+    int16_t GetAlignment() const { return m_Alignment; }
+    int16_t GetAnchor() const { return m_Anchor; }
+    float GetLineSpacing() const { return m_LineSpacing; }
+    float GetTabSize() const { return m_TabSize; }
+    bool GetRichText() const { return m_RichText; }
+    bool GetPixelCorrect() const { return m_PixelCorrect; }
+    ColorRGBA32 GetColor() const { return m_Color; }
+    Vector2f GetPixelOffset() const { return m_PixelOffset; }
     void SetText(const char* text) { m_Text = text; }
     void SetAnchor(int16_t anchor) { m_Anchor = anchor; }
     void SetAlignment(int16_t alignment) { m_Alignment = alignment; }

@@ -34,6 +34,16 @@ public:
     static void UpdateAllTextMeshes();
 
     const String& GetText() const { return m_Text; }
+    int32_t GetFontSize() const { return m_FontSize; }
+    int32_t GetFontStyle() const { return m_FontStyle; }
+    int16_t GetAlignment() const { return m_Alignment; }
+    int16_t GetAnchor() const { return m_Anchor; }
+    float GetOffsetZ() const { return m_OffsetZ; }
+    float GetCharacterSize() const { return m_CharacterSize; }
+    float GetLineSpacing() const { return m_LineSpacing; }
+    float GetTabSize() const { return m_TabSize; }
+    bool GetRichText() const { return m_RichText; }
+    ColorRGBA32 GetColor() const { return m_Color; }
     void SetText(const char* text);
     void SetFont(Font* font);
     void SetFontSize(int32_t size);
