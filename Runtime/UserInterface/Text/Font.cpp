@@ -87,11 +87,10 @@ bool CharacterInfoOrder::operator()(const CharacterInfo& a, const CharacterInfo&
 
 const float* FindKerning(const KerningTable& table, uint16_t first, uint16_t second)
 {
-    auto it = std::lower_bound(table.begin(), table.end(), std::pair{first, second},
-                               [](const KerningEntry& e, const std::pair<uint16_t, uint16_t>& k) {
-                                   return e.first.first != k.first ? e.first.first < k.first
-                                                                   : e.first.second < k.second;
-                               });
+    auto it =
+        std::lower_bound(table.begin(), table.end(), std::pair{first, second},
+                         [](const KerningEntry& e, const std::pair<uint16_t, uint16_t>& k)
+                         { return e.first.first != k.first ? e.first.first < k.first : e.first.second < k.second; });
     if (it == table.end() || it->first.first != first || it->first.second != second)
         return nullptr;
     return &it->second;
@@ -269,10 +268,11 @@ void FontImpl::SetFontNames(const std::vector<String>& names)
         ErrorStringObject("Font.names can only be set for dynamic fonts.", &m_Owner);
         return;
     }
-    const bool same = names.size() == m_FontNames.size() &&
-                      std::equal(names.begin(), names.end(), m_FontNames.begin(), [](const String& a, const String& b) {
-                          return a.Length() == b.Length() && std::memcmp(a.CStr(), b.CStr(), a.Length()) == 0;
-                      });
+    const bool same =
+        names.size() == m_FontNames.size() &&
+        std::equal(names.begin(), names.end(), m_FontNames.begin(),
+                   [](const String& a, const String& b)
+                   { return a.Length() == b.Length() && std::memcmp(a.CStr(), b.CStr(), a.Length()) == 0; });
     if (same)
         return;
     m_FontNames = names;
@@ -373,9 +373,9 @@ template <class TransferFunction> void Font::ReadGridFont(TransferFunction& tran
     transfer.Transfer(kerning, "m_PerCharacterKerning");
     if (countX < 1 || countX > kMaxGridCells || countY < 1 || countY > kMaxGridCells)
     {
-        WarningStringObject(FormatString("Grid font %s has %d x %d cells; the grid is not converted.", GetName(), countX,
-                                   countY),
-                            this);
+        WarningStringObject(
+            FormatString("Grid font %s has %d x %d cells; the grid is not converted.", GetName(), countX, countY),
+            this);
         return;
     }
     FontImpl& impl = *m_Impl;
@@ -508,8 +508,7 @@ Font* Font::CreateDynamicFont(const std::vector<String>& names, int32_t size)
     impl.SetFontNames(names);
     impl.LoadFontFaces();
     impl.UpdateDynamicFontTexture();
-    material->SetShader(
-        static_cast<Shader*>(GetBuiltinResourceManager().GetResource(TypeOf<Shader>(), "Font.shader")));
+    material->SetShader(static_cast<Shader*>(GetBuiltinResourceManager().GetResource(TypeOf<Shader>(), "Font.shader")));
     material->SetTexture(MainTexPropertyName(), texture);
     return font;
 }

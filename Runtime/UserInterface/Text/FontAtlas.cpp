@@ -93,8 +93,7 @@ bool FontImpl::UpdateDynamicFontTexture()
     const bool sizeDiffers = uint32_t(texture->GetDataWidth()) != m_AtlasWidth ||
                              uint32_t(texture->GetDataHeight()) != m_AtlasHeight ||
                              texture->GetTextureFormat() != kTexFormatAlpha8 || texture->GetImageData() == nullptr;
-    if (sizeDiffers &&
-        !texture->InitTexture(int(m_AtlasWidth), int(m_AtlasHeight), kTexFormatAlpha8, 0, 1, 1))
+    if (sizeDiffers && !texture->InitTexture(int(m_AtlasWidth), int(m_AtlasHeight), kTexFormatAlpha8, 0, 1, 1))
         return false;
     ImageView image;
     if (!texture->GetWriteImageReference(image, 0, 0))
@@ -115,12 +114,13 @@ bool FontImpl::PlaceRect(int32_t w, int32_t h, int32_t& x, int32_t& y)
     for (;;)
     {
         const bool fromStart = m_Cursor == m_FreePositions.begin();
-        auto found = std::find_if(m_Cursor, m_FreePositions.end(),
-                                  [&](const std::pair<int32_t, int32_t>& p) { return RectFits(p.first, p.second, w, h); });
+        auto found =
+            std::find_if(m_Cursor, m_FreePositions.end(),
+                         [&](const std::pair<int32_t, int32_t>& p) { return RectFits(p.first, p.second, w, h); });
         if (found == m_FreePositions.end() && !fromStart)
-            found = std::find_if(m_FreePositions.begin(), m_FreePositions.end(), [&](const std::pair<int32_t, int32_t>& p) {
-                return RectFits(p.first, p.second, w, h);
-            });
+            found =
+                std::find_if(m_FreePositions.begin(), m_FreePositions.end(),
+                             [&](const std::pair<int32_t, int32_t>& p) { return RectFits(p.first, p.second, w, h); });
         if (found != m_FreePositions.end())
         {
             x = found->first;
@@ -233,7 +233,8 @@ bool FontImpl::RequestCharactersInTexture(const uint16_t* chars, int32_t count, 
     std::set<CharacterInfo, CharacterInfoOrder> requested;
     int32_t maxSize = 0;
     int64_t sizeArea = 0;
-    auto addKey = [&](const CharacterInfo& key) {
+    auto addKey = [&](const CharacterInfo& key)
+    {
         if (requested.insert(key).second)
         {
             maxSize = std::max(maxSize, key.size);

@@ -126,9 +126,12 @@ int32_t GetLoadFlagsForRenderingMode(int32_t mode)
 {
     switch (mode)
     {
-    case 0: return FT_LOAD_NO_HINTING;
-    case 1: return FT_LOAD_DEFAULT;
-    case 2: return int32_t(FT_LOAD_TARGET_MONO);
+    case 0:
+        return FT_LOAD_NO_HINTING;
+    case 1:
+        return FT_LOAD_DEFAULT;
+    case 2:
+        return int32_t(FT_LOAD_TARGET_MONO);
     case 3:
         if (s_SmoothingFlags < 0)
         {
@@ -141,7 +144,9 @@ int32_t GetLoadFlagsForRenderingMode(int32_t mode)
             s_SmoothingFlags = std::strcmp(value.CStr(), "2") == 0 ? 0 : int32_t(FT_LOAD_TARGET_MONO);
         }
         return s_SmoothingFlags;
-    default: ErrorString("Unknown font rendering mode."); return FT_LOAD_TARGET_MONO;
+    default:
+        ErrorString("Unknown font rendering mode.");
+        return FT_LOAD_TARGET_MONO;
     }
 }
 
@@ -335,8 +340,8 @@ bool FontImpl::RenderGlyph(uint16_t c, int32_t size, float scale, int32_t style,
     out.width = int32_t(bitmap->width);
     out.rows = int32_t(bitmap->rows);
     out.pitch = bitmap->pitch;
-    out.vert = Rectf(float(slot->bitmap_left) * s, float(slot->bitmap_top) * s, float(out.width) * s,
-                     -float(out.rows) * s);
+    out.vert =
+        Rectf(float(slot->bitmap_left) * s, float(slot->bitmap_top) * s, float(out.width) * s, -float(out.rows) * s);
     out.advance = std::floor(float(slot->advance.x) / 64.0f * s + 0.5f);
     out.pixels = out.width * out.rows != 0 ? bitmap->buffer : nullptr;
     return true;

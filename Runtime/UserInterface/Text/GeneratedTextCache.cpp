@@ -184,8 +184,8 @@ void GeneratedText::Generate()
             m_Mesh->SetIndices16(indices.data(), indices.size(), slot, kPrimitiveTriangles, false);
     }
     const Rectf& r = m_Rect;
-    m_Mesh->SetBounds(AABB(Vector3f((2 * r.x + r.width) / 2, (2 * r.y + r.height) / 2, 0),
-                           Vector3f(r.width / 2, r.height / 2, 0)));
+    m_Mesh->SetBounds(
+        AABB(Vector3f((2 * r.x + r.width) / 2, (2 * r.y + r.height) / 2, 0), Vector3f(r.width / 2, r.height / 2, 0)));
     m_Mesh->SetChannelsDirty(true, false);
     m_Cursors = generator.GetCursorPositions();
 }
@@ -197,9 +197,7 @@ Vector2f GeneratedText::GetAnchoredOffset(const Rectf& rect) const
     const float h = m_Rect.height;
     const int32_t column = m_Anchor % 3, row = m_Anchor / 3;
     const float x = column == 0 ? rect.x : column == 1 ? rect.x + rect.width / 2 : rect.x + rect.width;
-    const float y = row == 0   ? rect.y
-                    : row == 1 ? (rect.y + rect.height + rect.y - h) / 2
-                               : rect.y + rect.height - h;
+    const float y = row == 0 ? rect.y : row == 1 ? (rect.y + rect.height + rect.y - h) / 2 : rect.y + rect.height - h;
     return Vector2f(PixelRound(x, m_PixelCorrect), PixelRound(y, m_PixelCorrect));
 }
 

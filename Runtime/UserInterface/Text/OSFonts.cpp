@@ -20,9 +20,9 @@ bool s_TableFilled = false;
 std::vector<String>* s_Folders = nullptr;
 std::vector<String>* s_FallbackNames = nullptr;
 
-const char* const kFallbackFamilies[] = {"Arial",     "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif",
-                                         "Microsoft YaHei", "Gulim",       "Malgun Gothic",  "MS Gothic",
-                                         "Nirmala UI", "LastResort"};
+const char* const kFallbackFamilies[] = {
+    "Arial", "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei",
+    "Gulim", "Malgun Gothic",    "MS Gothic",      "Nirmala UI",           "LastResort"};
 const char* const kFontExtensions[] = {"ttf", "ttc", "otf", "dfont"};
 const char* const kCanonicalStyleNames[] = {"Regular", "Bold", "Italic", "Bold Italic"};
 const char* const kStyleSuffixes[] = {"", " Bold", " Italic", " Bold Italic"};

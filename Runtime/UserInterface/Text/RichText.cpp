@@ -7,11 +7,10 @@
 
 namespace
 {
-const char* const kTagNames[kRichTextKindCount] = {"b", "i", "color", "size", "material", "quad",
-                                                   "x", "y", "width", "height"};
-const int32_t kTagFlags[kRichTextKindCount] = {kRichTextBold,     kRichTextItalic, kRichTextColor, kRichTextSize,
-                                               kRichTextMaterial, kRichTextQuad,   0,              0,
-                                               0,                 0};
+const char* const kTagNames[kRichTextKindCount] = {"b",    "i", "color", "size",  "material",
+                                                   "quad", "x", "y",     "width", "height"};
+const int32_t kTagFlags[kRichTextKindCount] = {
+    kRichTextBold, kRichTextItalic, kRichTextColor, kRichTextSize, kRichTextMaterial, kRichTextQuad, 0, 0, 0, 0};
 
 char LowerByte(uint16_t unit)
 {
@@ -124,10 +123,18 @@ void ParseQuadAttributes(const uint16_t* text, size_t length, size_t& position, 
             tag.flags |= kRichTextMaterial;
             tag.material = LeadingInteger(value);
             break;
-        case kRichTextKindX: tag.quadX = ParseFloatOr(value, tag.quadX); break;
-        case kRichTextKindY: tag.quadY = ParseFloatOr(value, tag.quadY); break;
-        case kRichTextKindWidth: tag.quadWidth = ParseFloatOr(value, tag.quadWidth); break;
-        default: tag.quadHeight = ParseFloatOr(value, tag.quadHeight); break;
+        case kRichTextKindX:
+            tag.quadX = ParseFloatOr(value, tag.quadX);
+            break;
+        case kRichTextKindY:
+            tag.quadY = ParseFloatOr(value, tag.quadY);
+            break;
+        case kRichTextKindWidth:
+            tag.quadWidth = ParseFloatOr(value, tag.quadWidth);
+            break;
+        default:
+            tag.quadHeight = ParseFloatOr(value, tag.quadHeight);
+            break;
         }
     }
 }

@@ -94,10 +94,10 @@ void TextGenerator::Populate(const TextGenerationSettings& s, int32_t& error)
     m_Extents.y = s.verticalOverflow == 1 && s.updateBounds ? rect.height : height;
     const int32_t row = s.anchor / 3;
     float x = column == 0 ? 0.0f : column == 1 ? m_Extents.x / 2 : m_Extents.x;
-    float y = s.anchor > 8      ? 0.0f
-              : row == 0        ? -rect.y
-              : row == 1        ? (m_Extents.y - rect.height) / 2 - rect.y
-                                : m_Extents.y - (rect.height + rect.y);
+    float y = s.anchor > 8 ? 0.0f
+              : row == 0   ? -rect.y
+              : row == 1   ? (m_Extents.y - rect.height) / 2 - rect.y
+                           : m_Extents.y - (rect.height + rect.y);
     x = Round(x - m_Extents.x * s.pivot.x);
     y = Round(y - (1.0f - s.pivot.y) * m_Extents.y);
     for (UIVertex& v : m_Vertices)

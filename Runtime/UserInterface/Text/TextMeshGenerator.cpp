@@ -101,8 +101,7 @@ bool TextMeshGenerator::Prepare()
     const uint16_t space = ' ';
     const float ppu = m_Settings.pixelsPerUnit;
     font.RequestCharactersInTexture(&space, 1, m_PixelSize, ppu, m_Settings.style);
-    font.RequestCharactersInTexture(m_Text.data(), int32_t(m_Text.size()), m_PixelSize, ppu, m_Settings.style,
-                                    &m_Tags);
+    font.RequestCharactersInTexture(m_Text.data(), int32_t(m_Text.size()), m_PixelSize, ppu, m_Settings.style, &m_Tags);
     m_SpaceAdvance = font.GetCharacterWidth(' ', m_PixelSize, m_Settings.style, ppu);
     if (m_SpaceAdvance == 0.0f)
         m_SpaceAdvance = 4.0f;
@@ -166,10 +165,18 @@ bool TextMeshGenerator::Generate(int32_t& overrideFlags)
         bool ok = true;
         switch (c)
         {
-        case '\t': ok = AddTab(); break;
-        case '\n': ok = BreakLine(); break;
-        case ' ': AddSpace(); break;
-        default: ok = AddCharacter(c); break;
+        case '\t':
+            ok = AddTab();
+            break;
+        case '\n':
+            ok = BreakLine();
+            break;
+        case ' ':
+            AddSpace();
+            break;
+        default:
+            ok = AddCharacter(c);
+            break;
         }
         if (!ok)
             return false;
@@ -452,8 +459,11 @@ Rectf TextMeshGenerator::GetTextRect() const
     const float w = RoundToPixel(m_Widest);
     switch (m_Settings.alignment)
     {
-    case 1: return Rectf(-RoundToPixel(m_Widest / 2), y, w, height);
-    case 2: return Rectf(-w, y, std::fabs(w), height);
-    default: return Rectf(0, y, w, height);
+    case 1:
+        return Rectf(-RoundToPixel(m_Widest / 2), y, w, height);
+    case 2:
+        return Rectf(-w, y, std::fabs(w), height);
+    default:
+        return Rectf(0, y, w, height);
     }
 }

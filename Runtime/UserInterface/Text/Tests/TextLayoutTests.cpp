@@ -102,8 +102,13 @@ TEST_F(TextLayoutTest, MarkupThatDoesNotNestRendersLiterally)
     {
         const char* text;
         size_t tags;
-    } cases[] = {{"<b><i>x</b></i>", 0}, {"<b>x", 0}, {"x</b>", 0}, {"<b><i>x</i></b>", 4},
-                 {"<color=#f00>x</color>", 2}, {"</color=red>x", 0}, {"<bold>x</bold>", 0},
+    } cases[] = {{"<b><i>x</b></i>", 0},
+                 {"<b>x", 0},
+                 {"x</b>", 0},
+                 {"<b><i>x</i></b>", 4},
+                 {"<color=#f00>x</color>", 2},
+                 {"</color=red>x", 0},
+                 {"<bold>x</bold>", 0},
                  {"<quad size=20 x=0.5 y=0 width=0.5 height=1>", 2}};
     for (const Case& c : cases)
     {
@@ -260,4 +265,18 @@ TEST_F(TextLayoutTest, CursorIndicesOfPointsBesideALine)
     EXPECT_EQ(record->GetCursorIndex(rect, Vector2f(500, 5)), 2);
     EXPECT_EQ(record->GetCursorIndex(rect, Vector2f(500, 15)), 4);
     EXPECT_EQ(record->GetCursorPosition(rect, 99).x, record->GetCursorPosition(rect, 4).x);
+}
+
+TEST_F(TextLayoutTest, WithoutAnyFontARequestIsRefusedWithOneMessage)
+{
+    // No built-in resources here: the default font cannot be found.
+    const std::vector<uint16_t> text = UTF16("A");
+    GeneratedTextKey key;
+    key.text = text.data();
+    key.length = text.size();
+    LogCapture log;
+    EXPECT_EQ(GetGeneratedText(key), nullptr);
+    EXPECT_EQ(GetGeneratedText(key), nullptr);
+    EXPECT_LE(log.Messages().size(), 1u);
+    EXPECT_EQ(GetGeneratedTextCount(), 0u);
 }
