@@ -42,6 +42,7 @@
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GUITexture.h"
+#include "Runtime/UserInterface/Text/GUIText.h"
 #include "Runtime/UserInterface/Text/TextMesh.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
@@ -1128,18 +1129,19 @@ void ApplyColliderSettings(const ComposedObject& description, Collider& collider
 
 // The fields a description sets on the object's components.
 // A TextMesh's text, anchor, character size and colour from the description.
+ColorRGBA32 TextColor(const std::vector<float>& rgba)
+{
+    const ColorRGBA c = ToColor(rgba);
+    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
 void ApplyTextMeshDescription(const ComposedObject& description, TextMesh& textMesh)
 {
-    ColorRGBA32 color(255, 255, 255, 255);
-    if (description.textColor)
-    {
-        const ColorRGBA c = ToColor(*description.textColor);
-        auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-        color = ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-    }
     textMesh.SetStoredFields(description.text ? description.text->c_str() : "",
                              int16_t(description.textAnchor.value_or(0)), description.characterSize.value_or(1.0f),
-                             color);
+                             description.textColor ? TextColor(*description.textColor)
+                                                   : ColorRGBA32(255, 255, 255, 255));
 }
 
 bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameObject, SceneAssets& assets,
@@ -1410,6 +1412,13 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
         else if (TextMesh* textMesh = ObjectCast<TextMesh>(component))
             ApplyTextMeshDescription(description, *textMesh);
+        else if (GUIText* guiText = ObjectCast<GUIText>(component))
+        {
+            guiText->SetText(description.text ? description.text->c_str() : "");
+            guiText->SetAnchor(int16_t(description.textAnchor.value_or(0)));
+            if (description.textColor)
+                guiText->SetColor(TextColor(*description.textColor));
+        }
         else if (MeshRenderer* renderer = ObjectCast<MeshRenderer>(component);
                  renderer != nullptr && description.text && renderer->GetMaterialCount() == 0)
             renderer->SetMaterialCount(1);

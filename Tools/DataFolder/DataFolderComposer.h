@@ -62,6 +62,7 @@ struct ComposedObject
     // With a TextMesh: its text ("text"), anchor 0..8 ("text-anchor"),
     // character size ("character-size") and colour ("text-color" r g b a);
     // its MeshRenderer gets one empty material slot for the font's material.
+    // With a GUIText: its text, anchor and colour the same way.
     std::optional<std::string> text;
     std::optional<int> textAnchor;
     std::optional<float> characterSize;

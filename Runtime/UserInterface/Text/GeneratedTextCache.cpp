@@ -64,8 +64,13 @@ uint32_t GetTextVertexFormat()
 
 GeneratedText::~GeneratedText()
 {
-    if (m_Mesh != nullptr)
-        DestroyObjectInstance(m_Mesh);
+    if (Mesh* mesh = m_Mesh.Resolve())
+        DestroyObjectInstance(mesh);
+}
+
+Mesh* GeneratedText::GetMesh() const
+{
+    return m_Mesh.Resolve();
 }
 
 bool GeneratedText::Matches(const GeneratedTextKey& key, int32_t fontID) const
@@ -158,10 +163,11 @@ void GeneratedText::Generate()
     int32_t overrides = 0;
     generator.Generate(overrides);
     m_Rect = generator.GetTextRect();
-    if (m_Mesh == nullptr)
-        m_Mesh = CreateTextMeshObject();
+    Mesh* mesh = m_Mesh.Resolve();
+    if (mesh == nullptr)
+        m_Mesh = PPtr<Mesh>(mesh = CreateTextMeshObject());
     else
-        m_Mesh->Clear(true);
+        mesh->Clear(true);
     const size_t count = std::min<size_t>(vertices.Size(), 65532);
     std::vector<Vector3f> positions(count);
     std::vector<ColorRGBA32> colors(count);
@@ -173,20 +179,20 @@ void GeneratedText::Generate()
         uvs[i * 2] = vertices[i].uv0.x;
         uvs[i * 2 + 1] = vertices[i].uv0.y;
     }
-    m_Mesh->SetVertices(positions.data(), count);
-    m_Mesh->SetColors32(colors.data(), count);
-    m_Mesh->SetUV(0, uvs.data(), 2, count);
-    m_Mesh->SetSubMeshCount(size_t(generator.GetMaterialCount()), false);
+    mesh->SetVertices(positions.data(), count);
+    mesh->SetColors32(colors.data(), count);
+    mesh->SetUV(0, uvs.data(), 2, count);
+    mesh->SetSubMeshCount(size_t(generator.GetMaterialCount()), false);
     for (int slot = 0; slot < generator.GetMaterialCount(); ++slot)
     {
         const std::vector<uint16_t>& indices = generator.GetIndices(slot);
         if (!indices.empty())
-            m_Mesh->SetIndices16(indices.data(), indices.size(), slot, kPrimitiveTriangles, false);
+            mesh->SetIndices16(indices.data(), indices.size(), slot, kPrimitiveTriangles, false);
     }
     const Rectf& r = m_Rect;
-    m_Mesh->SetBounds(
+    mesh->SetBounds(
         AABB(Vector3f((2 * r.x + r.width) / 2, (2 * r.y + r.height) / 2, 0), Vector3f(r.width / 2, r.height / 2, 0)));
-    m_Mesh->SetChannelsDirty(true, false);
+    mesh->SetChannelsDirty(true, false);
     m_Cursors = generator.GetCursorPositions();
 }
 

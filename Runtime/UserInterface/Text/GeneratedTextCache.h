@@ -43,7 +43,8 @@ class GeneratedText
 {
 public:
     ~GeneratedText();
-    Mesh* GetMesh() const { return m_Mesh; }
+    // Null once the mesh object is gone (shut-down destroys every object).
+    Mesh* GetMesh() const;
     const Rectf& GetTextRect() const { return m_Rect; }
     float GetWidth() const { return m_Rect.width; }
     float GetHeight() const { return m_Rect.height; }
@@ -60,7 +61,7 @@ private:
     bool Matches(const GeneratedTextKey& key, int32_t fontID) const;
     void Generate();
 
-    Mesh* m_Mesh = nullptr;
+    PPtr<Mesh> m_Mesh;
     PPtr<Font> m_Font;
     Rectf m_Rect;
     int32_t m_Anchor = 0;

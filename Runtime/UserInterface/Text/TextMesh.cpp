@@ -71,9 +71,9 @@ void TextMesh::Reset()
 
 void TextMesh::BeforeDestroy()
 {
-    if (m_Mesh != nullptr)
-        DestroyObjectInstance(m_Mesh);
-    m_Mesh = nullptr;
+    if (Mesh* mesh = m_Mesh.Resolve())
+        DestroyObjectInstance(mesh);
+    m_Mesh = PPtr<Mesh>();
     Super::BeforeDestroy();
 }
 
@@ -88,14 +88,14 @@ void TextMesh::OnCreatedOrLoaded(AwakeMode awakeMode)
 
 Mesh* TextMesh::GetMesh()
 {
-    if (m_Mesh == nullptr)
-    {
-        m_Mesh = Object::Produce<Mesh>(0, kMemBaseObject);
-        m_Mesh->Reset();
-        m_Mesh->OnCreatedOrLoaded(kAwakeModeCloned);
-        m_Mesh->SetHideFlags(61);
-    }
-    return m_Mesh;
+    if (Mesh* mesh = m_Mesh.Resolve())
+        return mesh;
+    Mesh* mesh = Object::Produce<Mesh>(0, kMemBaseObject);
+    mesh->Reset();
+    mesh->OnCreatedOrLoaded(kAwakeModeCloned);
+    mesh->SetHideFlags(61);
+    m_Mesh = PPtr<Mesh>(mesh);
+    return mesh;
 }
 
 Font* TextMesh::GetFont() const

@@ -78,6 +78,6 @@ private:
     bool m_RichText = true;
     PPtr<Font> m_Font;
     ColorRGBA32 m_Color{255, 255, 255, 255};
-    Mesh* m_Mesh = nullptr;
+    PPtr<Mesh> m_Mesh;
     int32_t m_RebuildCount = 0;
 };
