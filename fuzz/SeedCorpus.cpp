@@ -45,6 +45,7 @@
 #include "fuzz/ParticleSystemRecord.h"
 #include "Runtime/Particles/Values/MinMaxCurve.h"
 #include "Runtime/Particles/Values/MinMaxGradient.h"
+#include "Runtime/UserInterface/Text/Font.h"
 
 namespace
 {
@@ -154,6 +155,17 @@ bool WriteTextSeeds()
     for (const std::string& seed :
          {"red", "#fff", "#ffff", "#FF8000", "#ff800080", "LightGoldenRodYellow", "#12345", "#ggg", "magenta", "grey"})
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
+
+    n = 0;
+    for (const std::string& seed : {"<b>word</b>", "<color=#f00>red</color>", "<size=20><i>x</i></size>",
+                                    "<quad size=20 x=0.5 y=0 width=0.5 height=1>", "<material=9>m</material>",
+                                    "<b><i>x</b></i>", "<color='red'>q</color>", "</color=red>"})
+    {
+        Bytes units;
+        for (char c : seed)
+            units.insert(units.end(), {uint8_t(c), 0});
+        ok &= WriteSeed("rich_text_markup", n++, units);
+    }
 
     n = 0;
     for (const std::string& seed : {"_Color", "_Color.a", "[1]._Color.r", "_Color.rgb", "_MainTex_ST.ox", "_MainTex.sy",
@@ -805,6 +817,46 @@ bool WriteTextureArraySeeds()
     return ok;
 }
 
+// Fonts in their binary stored form behind the mode byte 0: a static font of
+// three characters with a kerning pair, and a dynamic font without data.
+bool WriteFontSeeds()
+{
+    bool ok = true;
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        Font font(kMemBaseObject, kCreateObjectDefault);
+        font.Reset();
+        font.SetFontSize(16);
+        FontImpl& impl = font.GetImpl();
+        DynamicArray<CharacterInfo> infos{kMemTempAlloc};
+        for (uint32_t c = 'A'; c <= 'C'; ++c)
+        {
+            CharacterInfo info;
+            info.index = c;
+            info.advance = 9;
+            info.vert = Rectf(0, 12, 9, -12);
+            info.uv = Rectf(0.1f * float(c - 'A'), 0, 0.1f, 0.1f);
+            infos.PushBack(info);
+        }
+        impl.SetCharacterInfos(infos);
+        impl.m_KerningValues.push_back(KerningEntry{KerningPair{'A', 'B'}, -1.0f});
+        if (kind == 1)
+        {
+            impl.m_ConvertCase = kDynamicFontConvertCase;
+            impl.m_FontNames = {String("Arial")};
+        }
+        DynamicArray<uint8_t> buffer(kMemTempAlloc);
+        {
+            BinaryWriteTransfer transfer(buffer, 0);
+            font.TransferBinaryWrite(transfer);
+        }
+        Bytes bytes{0};
+        bytes.insert(bytes.end(), buffer.begin(), buffer.end());
+        ok &= WriteSeed("font_read", kind, bytes);
+    }
+    return ok;
+}
+
 // Meshes in their stored form behind the byte-order byte: a skinned quad with
 // a blend shape, raw and compressed at level 2.
 Bytes StoredMesh(int compression)
@@ -1147,7 +1199,7 @@ int main(int argc, char** argv)
                     WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
                     WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
                     WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds() &&
-                    WriteNavTileBlobSeeds() && WriteTerrainDataSeeds();
+                    WriteNavTileBlobSeeds() && WriteTerrainDataSeeds() && WriteFontSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -5,6 +5,6 @@
 class Object;
 
 // The fonts module's array of live fonts (label Utility), built by its
-// deferred start-up row; null before the first create pass.
-// STAND-IN: font array: no fonts join it
+// deferred start-up row; null before the first create pass. Every Font joins
+// it when constructed and leaves it when destroyed.
 DynamicArray<Object*>* GetFontArray();

@@ -1,7 +1,11 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/UserInterface/Text/TextRenderingModule.h"
 
 void RegisterUserInterfaceArea(RegistrationLevel level)
 {
-    (void)level;
+    if (level != RegistrationLevel::kCore)
+        return;
+    AddModuleClassRegistration(&RegisterTextRenderingModule);
 }

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/UserInterface/Text/Font.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
@@ -80,6 +83,61 @@ void AddSplashLogo(SerializedFileWriter& writer, Texture2D*& texture, Sprite*& s
 }
 } // namespace
 
+namespace
+{
+// The built-in font's objects, made in memory (the caller destroys them);
+// false when the font file is missing.
+struct BuiltinFontObjects
+{
+    Shader* shader = nullptr;
+    Texture2D* texture = nullptr;
+    Material* material = nullptr;
+    Font* font = nullptr;
+    void Destroy()
+    {
+        for (Object* object : {static_cast<Object*>(font), static_cast<Object*>(material),
+                               static_cast<Object*>(texture), static_cast<Object*>(shader)})
+            if (object != nullptr)
+                DestroyObjectInstance(object);
+    }
+};
+
+bool AddBuiltinFont(SerializedFileWriter& writer, BuiltinFontObjects& objects, std::string& error)
+{
+    std::ifstream file(kBuiltinFontSourcePath, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+    {
+        error = std::string("cannot read the built-in font's bytes from ") + kBuiltinFontSourcePath;
+        return false;
+    }
+    AddShaderObject(writer, WithVulkanPrograms(MakeFontShaderText()), kBuiltinFontShaderLocalID);
+    objects.shader = Object::Produce<Shader>();
+    writer.MapInstanceID(objects.shader->GetInstanceID(), kBuiltinFontShaderLocalID);
+    objects.texture = Object::Produce<Texture2D>();
+    objects.texture->SetName("Font Texture");
+    objects.texture->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1);
+    writer.MapInstanceID(objects.texture->GetInstanceID(), kBuiltinFontTextureLocalID);
+    writer.AddEngineObject(*objects.texture, kBuiltinFontTextureLocalID);
+    objects.material = Material::CreateMaterial(objects.shader, 0);
+    objects.material->SetName("Font Material");
+    objects.material->SetTexture(MainTexPropertyName(), objects.texture);
+    writer.MapInstanceID(objects.material->GetInstanceID(), kBuiltinFontMaterialLocalID);
+    writer.AddEngineObject(*objects.material, kBuiltinFontMaterialLocalID);
+    objects.font = Object::Produce<Font>();
+    objects.font->SetName("Arial");
+    objects.font->SetFontSize(16);
+    FontImpl& impl = objects.font->GetImpl();
+    impl.m_ConvertCase = kDynamicFontConvertCase;
+    impl.m_FontNames = {String("Arial")};
+    impl.SetFontData(bytes.data(), bytes.size());
+    objects.font->SetTexture(objects.texture);
+    objects.font->SetMaterial(objects.material);
+    writer.AddEngineObject(*objects.font, kBuiltinFontLocalID);
+    return true;
+}
+} // namespace
+
 const BuiltinNamedShader kBuiltinNamedShaders[15] = {
     {"Hidden/BlitCopy", kBlitCopyLocalID},
     {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
@@ -131,11 +189,16 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     Sprite* logoSprite = nullptr;
     AddSplashLogo(writer, logoTexture, logoSprite);
     AddBuiltinPrimitiveMeshes(writer);
-    const bool written = writer.WriteToFile(path);
+    BuiltinFontObjects font;
+    const bool fontAdded = AddBuiltinFont(writer, font, error);
+    const bool written = fontAdded && writer.WriteToFile(path);
+    font.Destroy();
     DestroyObjectInstance(logoSprite);
     DestroyObjectInstance(logoTexture);
     DestroyObjectInstance(spriteMaterial);
     DestroyObjectInstance(spriteShader);
+    if (!fontAdded)
+        return false;
     if (!written)
     {
         error = "cannot write " + path;

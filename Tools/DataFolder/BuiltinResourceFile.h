@@ -69,6 +69,19 @@ constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-Deferred
 constexpr const char* kHaloShaderName = "Hidden/Internal-Halo";
 constexpr const char* kLensFlareShaderName = "Hidden/Internal-Flare";
 
+// The built-in font "Arial.ttf": a dynamic font of DejaVu Sans's bytes
+// (names ["Arial"], size 16) with its atlas texture and material, and the
+// text shader "Font.shader" ("GUI/Text Shader") the material draws with.
+constexpr int64_t kBuiltinFontMaterialLocalID = 10100;
+constexpr int64_t kBuiltinFontShaderLocalID = 10101;
+constexpr int64_t kBuiltinFontLocalID = 10102;
+constexpr int64_t kBuiltinFontTextureLocalID = 10103;
+// Where the font's bytes and their licence come from (fonts-dejavu-core).
+constexpr const char* kBuiltinFontSourcePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBuiltinFontLicencePath = "/usr/share/doc/fonts-dejavu-core/copyright";
+// The licence beside the built-in resource file.
+constexpr const char* kBuiltinFontLicenceFileName = "Resources/DejaVu-LICENSE.txt";
+
 // Writes the file through the virtual file system ("mem:/" paths too) into
 // an existing folder; false with the reason.
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error);

@@ -44,6 +44,8 @@
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GUITexture.h"
+#include "Runtime/UserInterface/Text/GUIText.h"
+#include "Runtime/UserInterface/Text/TextMesh.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
@@ -223,6 +225,37 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
             (volume ? object.audioVolume : object.spatialBlend) = value;
+        }
+        else if (words[at] == "text")
+        {
+            std::string text;
+            if (!ReadWord(words, at, text, error))
+                return false;
+            object.text = text;
+        }
+        else if (words[at] == "text-anchor")
+        {
+            int value = 0;
+            if (!ReadInt(words, at, value, error))
+                return false;
+            if (value < 0 || value > 8)
+            {
+                error = "'text-anchor' takes 0 to 8";
+                return false;
+            }
+            object.textAnchor = value;
+        }
+        else if (words[at] == "character-size")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.characterSize = value;
+        }
+        else if (words[at] == "text-color")
+        {
+            if (!ReadColor(words, at, object.textColor, error))
+                return false;
         }
         else if (words[at] == "texture")
         {
@@ -1147,6 +1180,22 @@ void ApplyColliderSettings(const ComposedObject& description, Collider& collider
 }
 
 // The fields a description sets on the object's components.
+// A TextMesh's text, anchor, character size and colour from the description.
+ColorRGBA32 TextColor(const std::vector<float>& rgba)
+{
+    const ColorRGBA c = ToColor(rgba);
+    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+void ApplyTextMeshDescription(const ComposedObject& description, TextMesh& textMesh)
+{
+    textMesh.SetStoredFields(description.text ? description.text->c_str() : "",
+                             int16_t(description.textAnchor.value_or(0)), description.characterSize.value_or(1.0f),
+                             description.textColor ? TextColor(*description.textColor)
+                                                   : ColorRGBA32(255, 255, 255, 255));
+}
+
 bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameObject, SceneAssets& assets,
                             std::string& error)
 {
@@ -1413,6 +1462,18 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
         else if (GUITexture* element = ObjectCast<GUITexture>(component);
                  element != nullptr && description.guiTextureColor)
             element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
+        else if (TextMesh* textMesh = ObjectCast<TextMesh>(component))
+            ApplyTextMeshDescription(description, *textMesh);
+        else if (GUIText* guiText = ObjectCast<GUIText>(component))
+        {
+            guiText->SetText(description.text ? description.text->c_str() : "");
+            guiText->SetAnchor(int16_t(description.textAnchor.value_or(0)));
+            if (description.textColor)
+                guiText->SetColor(TextColor(*description.textColor));
+        }
+        else if (MeshRenderer* renderer = ObjectCast<MeshRenderer>(component);
+                 renderer != nullptr && description.text && renderer->GetMaterialCount() == 0)
+            renderer->SetMaterialCount(1);
     }
     return true;
 }
@@ -2397,6 +2458,14 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     if (!WritePreloadDataFile(folder / "globalgamemanagers.assets", error) ||
         !WriteBuiltinResourceFile(builtin.string(), error))
         return false;
+    // The built-in font's licence travels with its bytes.
+    fs::copy_file(kBuiltinFontLicencePath, folder / kBuiltinFontLicenceFileName, fs::copy_options::overwrite_existing,
+                  failure);
+    if (failure)
+    {
+        error = std::string("cannot copy the built-in font's licence from ") + kBuiltinFontLicencePath;
+        return false;
+    }
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {
         if (!WriteScene(description, description.scenes[i], folder / ("level" + std::to_string(i)), error) ||

@@ -60,6 +60,14 @@ struct ComposedObject
     std::optional<float> spotAngle;
     // With a MeshRenderer: whether it receives shadows.
     std::optional<bool> receiveShadows;
+    // With a TextMesh: its text ("text"), anchor 0..8 ("text-anchor"),
+    // character size ("character-size") and colour ("text-color" r g b a);
+    // its MeshRenderer gets one empty material slot for the font's material.
+    // With a GUIText: its text, anchor and colour the same way.
+    std::optional<std::string> text;
+    std::optional<int> textAnchor;
+    std::optional<float> characterSize;
+    std::optional<std::vector<float>> textColor;
     // With a GUITexture: the colour of its 4 x 4 texture, written once per
     // scene and colour as a texture asset.
     std::optional<std::vector<float>> guiTextureColor; // r g b a

@@ -515,6 +515,39 @@ ShaderText MakeGUITextureShaderText()
     return SpriteShader("Hidden/Internal-GUITexture", "_MainTex", true, 2.0f, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
 }
 
+// Text: the vertex colour, its alpha times the glyph coverage (one-channel
+// atlases sample as alpha).
+ShaderText MakeFontShaderText()
+{
+    ShaderText text;
+    text.name = "GUI/Text Shader";
+    text.properties = {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")};
+    ShaderSubShaderText subShader;
+    subShader.tags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+    const std::string program =
+        Program(std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
+                            "out vec2 uv;\nout vec4 color;\n") +
+                    kTransform +
+                    "void main() {\n"
+                    "    uv = in_TEXCOORD0.xy;\n"
+                    "    color = in_COLOR0;\n"
+                    "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                    "}\n",
+                "uniform sampler2D _MainTex;\n"
+                "in vec2 uv;\nin vec4 color;\n"
+                "out vec4 fragColor;\n"
+                "void main() { fragColor = vec4(color.rgb, color.a * texture(_MainTex, uv).a); }\n");
+    ShaderPassText pass =
+        OnePass(program, kCompareLessEqual, false, kCullOff, kPositionChannel | kColorChannel | kTexCoord0Channel);
+    pass.state.rtBlend[0].srcBlend = SerializedShaderFloatValue(kBlendSrcAlpha);
+    pass.state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOneMinusSrcAlpha);
+    pass.state.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(kBlendSrcAlpha);
+    pass.state.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(kBlendOneMinusSrcAlpha);
+    subShader.passes.push_back(pass);
+    text.subShaders.push_back(subShader);
+    return text;
+}
+
 ShaderText MakeSpriteShaderText()
 {
     ShaderText text;

@@ -51,6 +51,8 @@ ShaderText MakeBlitCopyShaderText();
 // - "Hidden/Internal-Halo": the global "_HaloFalloff" times the colour, added;
 // - "Hidden/Internal-Flare": "_FlareTexture" times the colour, added.
 ShaderText MakeGUITextureShaderText();
+// "GUI/Text Shader", the built-in "Font.shader": vertex colour times glyph coverage.
+ShaderText MakeFontShaderText();
 // The sprite renderers' default shader ("Hidden/Internal-Sprite"): "_MainTex"
 // at the vertex's coordinate times "_RendererColor", the local x and y
 // mirrored by "_Flip", blended by alpha, depth always passing and not

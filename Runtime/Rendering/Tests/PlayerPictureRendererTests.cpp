@@ -42,6 +42,42 @@ TEST_P(PlayerPictureTest, TheGUILayerDrawsAGUITextureOverTheCameraImage)
     EXPECT_EQ(picture.wrong, 0) << FirstWrongPixel(picture);
 }
 
+// A white GUI text, pixel correct and anchored at its upper left, at the
+// middle of the screen in the built-in font (16 pixels): its first line's
+// top left corner is the screen's centre (160, 120), so its white pixels lie
+// right of x 160 and below y 120 (rows from the bottom), within one line.
+TEST_P(PlayerPictureTest, TheGUILayerDrawsAGUITextFromItsViewportPosition)
+{
+    const std::string folder = (m_Folder / "GUIText_Data").string();
+    const std::string complaint =
+        ComposeFolderFromDescription("product Picture\n"
+                                     "scene Assets/Scenes/GUIText.sorvi\n"
+                                     "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 "
+                                     "components Camera GUILayer\n"
+                                     "object Label position 0.5 0.5 0 text \"Sorvi\" text-color 1 1 1 1 "
+                                     "components GUIText\n",
+                                     folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "gui-text.png").string();
+    const std::string log = Play(png, "gui-text", {"-datafolder", folder});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    int inside = 0, outside = 0;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const uint8_t* pixel = image.At(x, row);
+            if (pixel[0] < 128)
+                continue;
+            const int y = kHeight - 1 - row;
+            ++(x >= 160 && x < 220 && y >= 99 && y < 121 ? inside : outside);
+        }
+    EXPECT_GT(inside, 30) << "the text's pixels";
+    EXPECT_EQ(outside, 0) << "pixels outside the text's line";
+}
+
 // Sprites of a 2 x 2 texture (red, green / blue, white from the bottom up)
 // under an orthographic camera of size 1: 120 pixels per unit, the screen's
 // middle at (160, 120). Each texel covers its quadrant at its pixel centres,

@@ -418,6 +418,35 @@ TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
 // script) sees the unlit orange cube and the two lit objects on its
 // background colour, and to the upper right the 2D fall: the ledge (x 2.5 to
 // 5.5, y 1.5 to 2.5) and the crate above it.
+// The sample's title: "Sorvi Sample" in white at (0, 2.5, 0), centred
+// (anchor 4) and 0.01 units per font pixel, DejaVu Sans at 16 pixels: about
+// 1.05 by 0.19 units. The camera starts at (0, 1, -10) with a 60-degree
+// field of view and, by the screenshot (at most 20 fixed steps of 0.02 s),
+// has turned by at most 12 degrees and moved at most 0.2 forward: the
+// title's projection then lies in rows 147 to 156 (from the bottom) and its
+// centre in columns 116 to 160, 22 columns wide. Its white pixels lie
+// inside that and nowhere else; the sky, the grey objects and the orange
+// cube have none.
+void ExpectTheSampleTitle(const RGBImage& image)
+{
+    int white = 0, outside = 0, left = kWidth, right = -1;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const uint8_t* pixel = image.At(x, row);
+            if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255)
+                continue;
+            const int y = kHeight - 1 - row;
+            const bool inside = y >= 147 && y <= 156 && x >= 100 && x <= 176;
+            ++(inside ? white : outside);
+            if (inside)
+                left = std::min(left, x), right = std::max(right, x);
+        }
+    EXPECT_GT(white, 10) << "the title's white text";
+    EXPECT_EQ(outside, 0) << "white pixels away from the title";
+    EXPECT_LE(right - left, 28) << "the title is about 22 columns wide";
+}
+
 // The sample's sky: along each pixel's view ray d, mix(ground, zenith,
 // d.y * 0.5 + 0.5) of the sky shader, behind the three objects (the camera at
 // (0, 1, -10) looks along +z with a 60-degree field of view). The rows above
@@ -517,6 +546,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_GT(ledge, 300) << "the ledge";
     EXPECT_GT(crate, 100) << "the crate";
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
+    ExpectTheSampleTitle(image);
 }
 
 // A script's screenshot at super-size 2 (its camera without MSAA): the cameras

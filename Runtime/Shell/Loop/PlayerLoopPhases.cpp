@@ -24,7 +24,7 @@ struct PhaseTable
     const char* phaseWriters[kPlayerLoopPhaseCount];
     const char* hookWriters[kPlayerLoopHookCount];
 };
-static_assert(kPlayerLoopSlotCount == 116);
+static_assert(kPlayerLoopSlotCount == 117);
 
 PhaseTable s_Table;
 

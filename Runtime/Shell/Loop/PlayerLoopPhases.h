@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-// The player loop's table: 107 ordered phase slots and 9 hook slots, each an
+// The player loop's table: 107 ordered phase slots and 10 hook slots, each an
 // optional function, all empty until start-up fills them. The loop calls the
 // filled phase slots once per frame in slot order (phases 32 to 44 once per
 // fixed step); hooks are called from inside some of the shell's own phases.
@@ -19,7 +19,7 @@ using PlayerLoopFunction = void (*)();
 using PlayerLoopDisplayFunction = void (*)(int displayIndex);
 
 constexpr int kPlayerLoopPhaseCount = 107;
-constexpr int kPlayerLoopHookCount = 9; // numbered 1 to 9
+constexpr int kPlayerLoopHookCount = 10; // numbered 1 to 10
 constexpr int kPlayerLoopSlotCount = kPlayerLoopPhaseCount + kPlayerLoopHookCount;
 
 // The fixed-step run of the frame.
@@ -155,7 +155,7 @@ void RunPlayerLoopPhase(PlayerLoopPhase phase);
 // Calls the filled slots from first to last, in order.
 void RunPlayerLoopPhases(PlayerLoopPhase first, PlayerLoopPhase last);
 
-// Hooks 1 to 6 and 9 (plain) and 7 and 8 (display): a write to a hook of the
+// Hooks 1 to 6, 9 and 10 (plain) and 7 and 8 (display): a write to a hook of the
 // other kind or outside the table is logged as an error and changes nothing;
 // a read of one answers null.
 void SetPlayerLoopHook(PlayerLoopHook hook, PlayerLoopFunction function, const char* callerFile = __builtin_FILE());

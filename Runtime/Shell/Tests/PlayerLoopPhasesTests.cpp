@@ -61,7 +61,7 @@ TEST_F(PlayerLoopPhasesTest, EveryPhaseAndHookSlotHoldsAndRunsItsFunction)
             RunPlayerLoopHook(hook);
         }
     }
-    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1, 1, 107, 108, 1}), s_Calls);
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1, 1, 107, 108, 1, 1}), s_Calls);
     EXPECT_EQ(0u, log.Count());
 }
 
@@ -80,8 +80,8 @@ TEST_F(PlayerLoopPhasesTest, AWriteOutsideTheTableIsLoggedAndChangesNothing)
          [] { SetPlayerLoopPhase(static_cast<PlayerLoopPhase>(kPlayerLoopPhaseCount), &RecordPhase); }},
         {"Player loop: hook 0 is not a slot of the table; the write is ignored",
          [] { SetPlayerLoopHook(static_cast<PlayerLoopHook>(0), &RecordPhase); }},
-        {"Player loop: hook 10 is not a slot of the table; the write is ignored",
-         [] { SetPlayerLoopHook(static_cast<PlayerLoopHook>(10), &RecordPhase); }},
+        {"Player loop: hook 11 is not a slot of the table; the write is ignored",
+         [] { SetPlayerLoopHook(static_cast<PlayerLoopHook>(kPlayerLoopHookCount + 1), &RecordPhase); }},
         // A hook of the other kind: hook 7 takes a display index, hook 1 does not.
         {"Player loop: hook 7 is not a slot of the table; the write is ignored",
          [] { SetPlayerLoopHook(PlayerLoopHook::kCanvasDisplay, &RecordPhase); }},
@@ -163,6 +163,8 @@ TEST_F(PlayerLoopPhasesTest, TheOwnerCheckReportsRequiredRowsLeftEmptyAndEmptyRo
     // rows filled on demand are not.
     int expected = 2;
     for (const PlayerLoopSlotRow& row : kPlayerLoopPhaseRows)
+        expected += row.need == PlayerLoopSlotNeed::kRequired && strcmp(row.owner, "Shell") != 0;
+    for (const PlayerLoopSlotRow& row : kPlayerLoopHookRows)
         expected += row.need == PlayerLoopSlotNeed::kRequired && strcmp(row.owner, "Shell") != 0;
     EXPECT_EQ(faults, expected);
     EXPECT_FALSE(has("Player loop phase 70 (ClothSimulationStart) is empty although its owner Physics3D is in the "

@@ -22,7 +22,7 @@
 #include "Tools/SerializedFile/ByteWriter.h"
 
 using ResourceTestSupport::Asset;
-using ResourceTestSupport::Font;
+using ResourceTestSupport::FontType;
 using ResourceTestSupport::LoadedLog;
 
 namespace
@@ -40,7 +40,7 @@ void WriteBuiltinFile()
     SerializedFileWriter writer;
     AddAsset<Texture2D>(writer, 10001, "Soft");
     AddAsset<Material>(writer, 10100, "Font Material");
-    AddAsset<Font>(writer, 10102, "Arial");
+    AddAssetOfType(writer, FontType(), 10102, "Arial");
     AddAsset<Texture2D>(writer, 10103, "Font Texture");
     AddBuiltinPrimitiveMeshes(writer);
     WriteResourceFile("resources/sorvi default resources", writer);
@@ -93,7 +93,7 @@ TEST(BuiltinResourceManagerTest, ResourcesResolveByNameAndClass)
         EXPECT_NE(manager.GetResource(TypeOf<Mesh>(), volume), nullptr) << volume;
 
     Object* material = manager.GetResource(TypeOf<Material>(), "Arial.ttf");
-    Object* font = manager.GetResource(TypeOf<Font>(), "Arial.ttf");
+    Object* font = manager.GetResource(FontType(), "Arial.ttf");
     Object* texture = manager.GetResource(TypeOf<Texture2D>(), "Arial.ttf");
     ASSERT_NE(material, nullptr);
     ASSERT_NE(font, nullptr);
@@ -174,7 +174,7 @@ TEST(ResourceManagerTest, PathsAreFoundInLowerCaseWithForwardSlashes)
     Object* texture = LoadResource("sounds/a", TypeOf<Texture2D>());
     ASSERT_NE(texture, nullptr);
     EXPECT_STREQ(texture->GetName(), "a texture");
-    EXPECT_EQ(LoadResource("sounds/a", TypeOf<Font>()), nullptr);
+    EXPECT_EQ(LoadResource("sounds/a", FontType()), nullptr);
     EXPECT_EQ(LoadResource("sounds", TypeOf<Mesh>()), nullptr);
 
     struct Case

@@ -34,7 +34,6 @@ namespace
 void RegisterResourceTestClasses(TypeRegistry& registry)
 {
     RegisterObjectClass<ResourceTestSupport::Asset>(registry, {9401, "ResourceTestAsset"});
-    RegisterObjectClass<ResourceTestSupport::Font>(registry, {128, "ResourceTestFont"});
 }
 
 const RegisterTestClass s_Registration(&RegisterResourceTestClasses);

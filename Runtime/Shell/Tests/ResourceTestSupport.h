@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Serialize/TransferProtocol.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
@@ -27,11 +28,12 @@ class Asset : public NamedObject
     static void (*s_OnLoaded)(Asset& asset);
 };
 
-class Font : public Asset
+// The program's own font class (128, registered by the text module), found
+// by name.
+inline const TypeDescriptor* FontType()
 {
-    SORVI_DECLARE_OBJECT_CLASS(Font, Asset)
-    Font(MemoryLabel label, ObjectCreationMode mode) : Asset(label, mode) {}
-};
+    return GetTypeRegistry()->FindByName("Font");
+}
 } // namespace ResourceTestSupport
 
 template <class TransferFunction> void ResourceTestSupport::Asset::Transfer(TransferFunction& transfer)
@@ -54,6 +56,14 @@ public:
 std::string WriteResourceFile(const std::string& name, const SerializedFileWriter& writer);
 
 // Adds a named asset of class T at the local id to the writer.
+inline void AddAssetOfType(SerializedFileWriter& writer, const TypeDescriptor* type, int64_t localID, const char* name)
+{
+    Object* asset = Object::ProduceFromType(type, 0, kMemBaseObject, kCreateObjectDefault);
+    asset->SetName(name);
+    writer.AddEngineObject(*asset, localID);
+    DestroyObjectInstance(asset);
+}
+
 template <class T> void AddAsset(SerializedFileWriter& writer, int64_t localID, const char* name)
 {
     T* asset = Object::Produce<T>();

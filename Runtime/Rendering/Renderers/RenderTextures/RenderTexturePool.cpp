@@ -13,10 +13,12 @@ namespace
 RenderTexturePool* s_Pool = nullptr;
 constexpr int kFrameMaxAge = 15;
 
+// Then the text module's frame hook (its purge of unused generated texts).
 void AgeTemporaryRenderTextures()
 {
     if (s_Pool != nullptr)
         s_Pool->Update(kFrameMaxAge);
+    RunPlayerLoopHook(PlayerLoopHook::kTextModuleFrame);
 }
 
 bool IsPowerOfTwoValue(int value)

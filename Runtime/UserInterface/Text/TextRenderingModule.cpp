@@ -1,0 +1,92 @@
+#include "Runtime/UserInterface/Text/TextRenderingModule.h"
+
+#include <new>
+
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/UserInterface/Text/Font.h"
+#include "Runtime/UserInterface/Text/GUIText.h"
+#include "Runtime/UserInterface/Text/TextMesh.h"
+
+namespace
+{
+TextRenderingInterface* s_Interface = nullptr;
+} // namespace
+
+GeneratedText* TextRenderingInterface::GetGeneratedText(const GeneratedTextKey& key)
+{
+    return ::GetGeneratedText(key);
+}
+
+Vector2f TextRenderingInterface::GetCursorPosition(const GeneratedText& text, const Rectf& rect, int32_t index)
+{
+    return text.GetCursorPosition(rect, index);
+}
+
+int32_t TextRenderingInterface::GetCursorIndex(const GeneratedText& text, const Rectf& rect, const Vector2f& point)
+{
+    return text.GetCursorIndex(rect, point);
+}
+
+void TextRenderingInterface::FlushTextGenerators()
+{
+    ::FlushTextGenerators();
+}
+
+int32_t TextRenderingInterface::CountCharactersThatFit(FontImpl& font, const uint16_t* chars, int32_t count,
+                                                       float width, int32_t size, int32_t style)
+{
+    return font.CountCharactersThatFit(chars, count, width, size, style);
+}
+
+void FlushUnusedTextGenerators()
+{
+    PurgeUnusedGeneratedTexts();
+}
+
+void FlushTextGenerators()
+{
+    DropAllGeneratedTexts();
+}
+
+bool IsPrintableCharacter(uint32_t code)
+{
+    return code >= 32;
+}
+
+void TextRenderingModule::Initialize()
+{
+    void* memory = LabelAlloc(sizeof(TextRenderingInterface), 16, kMemFont, 0, __FILE__, __LINE__);
+    s_Interface = new (memory) TextRenderingInterface();
+    SetTextRenderingInterface(s_Interface);
+    SetPlayerLoopHook(PlayerLoopHook::kTextModuleFrame, &FlushUnusedTextGenerators);
+    GetGlobalCallbacks().graphicsResourcesReleased.Register(&FlushTextGenerators);
+    GetGlobalCallbacks().graphicsCapsReady.Register(&RebuildAllDynamicFonts);
+    SetTextMeshRebuildFunction(&TextMesh::UpdateAllTextMeshes);
+}
+
+void TextRenderingModule::Cleanup()
+{
+    if (s_Interface != nullptr)
+    {
+        SetTextRenderingInterface(nullptr);
+        s_Interface->~TextRenderingInterface();
+        LabelFree(s_Interface, kMemFont);
+        s_Interface = nullptr;
+    }
+    GetGlobalCallbacks().graphicsResourcesReleased.Unregister(&FlushTextGenerators);
+    GetGlobalCallbacks().graphicsCapsReady.Unregister(&RebuildAllDynamicFonts);
+    FlushTextGenerators();
+}
+
+void RegisterTextRenderingModule(TypeRegistry& registry)
+{
+    Font::RegisterClass(registry);
+    GUIText::RegisterClass(registry);
+    TextMesh::RegisterClass(registry);
+    AddModuleInitializeStep(&TextRenderingModule::Initialize);
+    GetModuleCallbacks().cleanup.Register(&TextRenderingModule::Cleanup);
+}
