@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Runtime/Foundation/Geometry/TriangleStripper.h"
+
 namespace TerrainIndexLists
 {
 namespace
@@ -123,6 +125,37 @@ const std::vector<uint16_t>& GetTriangles(int mask)
     if (!built[m])
     {
         BuildIndexList(m, cache[m]);
+        built[m] = true;
+    }
+    return cache[m];
+}
+} // namespace TerrainIndexLists
+
+namespace TerrainIndexLists
+{
+namespace
+{
+void BuildStrip(int mask, std::vector<uint16_t>& out)
+{
+    out.clear();
+    const std::vector<uint16_t>& triangles = GetTriangles(mask);
+    TriangleStripper stripper;
+    StripResult result;
+    if (!stripper.Init(static_cast<uint32_t>(triangles.size() / 3), nullptr, triangles.data()) ||
+        !stripper.Compute(result) || result.stripCount != 1)
+        return;
+    out.assign(result.indices, result.indices + result.lengths[0]);
+}
+} // namespace
+
+const std::vector<uint16_t>& GetStrip(int mask)
+{
+    static std::array<std::vector<uint16_t>, kMaskCount> cache;
+    static std::array<bool, kMaskCount> built{};
+    const int m = mask & (kMaskCount - 1);
+    if (!built[m])
+    {
+        BuildStrip(m, cache[m]);
         built[m] = true;
     }
     return cache[m];

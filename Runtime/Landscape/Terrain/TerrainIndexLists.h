@@ -19,3 +19,10 @@ void BuildIndexList(int mask, std::vector<uint16_t>& outTriangles);
 // The list of a mask, built once for the process on first use.
 const std::vector<uint16_t>& GetTriangles(int mask);
 } // namespace TerrainIndexLists
+
+namespace TerrainIndexLists
+{
+// The list of a mask joined into one 16-bit triangle strip, built once on
+// first use; empty when the stripper cannot make exactly one strip.
+const std::vector<uint16_t>& GetStrip(int mask);
+} // namespace TerrainIndexLists

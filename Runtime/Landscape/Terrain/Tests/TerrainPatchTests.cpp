@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "Runtime/Landscape/Terrain/TerrainIndexLists.h"
+#include "Runtime/Landscape/Terrain/TerrainPatchMeshes.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/MeshIndexUtility.h"
 #include "Runtime/Landscape/Terrain/TerrainRenderer.h"
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
 
@@ -178,9 +181,8 @@ TEST_F(TerrainRendererTest, ACoarserNeighbourIsForceSplitToOneLevelApart)
     // Across the border beside the level-0 patch now lies a level-1 patch.
     EXPECT_EQ(right.FindNode(0, 0, 1)->state, QuadTreeNode::kDrawn);
     EXPECT_EQ(right.GetRoot().state, QuadTreeNode::kSplit);
-    // Its edge mask stitches the left edge toward... no: it meets finer
-    // patches, so its left edge stays full; the left terrain's level-0 patch
-    // is stitched on its right edge.
+    // The level-1 patch meets finer patches, so its left edge stays full;
+    // the left terrain's level-0 patch is stitched on its right edge.
     EXPECT_EQ(right.ComputeEdgeMask(*right.FindNode(0, 0, 1)) & 1, 1);
     EXPECT_EQ(left.ComputeEdgeMask(*left.FindNode(7, 0, 0)) & 2, 0);
     // Over both terrains, no two adjacent drawn patches are two levels apart.
@@ -274,5 +276,33 @@ TEST_F(TerrainRendererTest, PatchVerticesAreScaledHeightsWithNormalisedTextureCo
     EXPECT_FLOAT_EQ(read(last, 24, 1), 0.5f);
     EXPECT_FLOAT_EQ(read(0, 24, 0), 0.5f);
     EXPECT_NEAR(read(0, 12, 1), 1.0f, 1e-5f);
+}
+} // namespace
+
+namespace
+{
+class TerrainPatchMeshTest : public TerrainRendererTest
+{
+};
+
+TEST_F(TerrainPatchMeshTest, CreatePatchMeshesNamesEachLevelZeroPatchXFirst)
+{
+    TerrainData& data = NewTerrainData(65);
+    data.SetName("Hill");
+    TerrainRenderer renderer(data.GetInstanceID(), data.GetHeightmap().GetLevels(), Vector3f(0, 0, 0));
+    std::vector<Mesh*> meshes;
+    CreatePatchMeshes(renderer, meshes);
+    ASSERT_EQ(meshes.size(), 16u);
+    for (Mesh* mesh : meshes)
+        m_Objects.push_back(mesh);
+    EXPECT_STREQ(meshes[0]->GetName(), "Hill[0][0]");
+    EXPECT_STREQ(meshes[1]->GetName(), "Hill[1][0]");
+    EXPECT_STREQ(meshes[4]->GetName(), "Hill[0][1]");
+    EXPECT_STREQ(meshes[15]->GetName(), "Hill[3][3]");
+    EXPECT_EQ(meshes[5]->GetVertexCount(), 289u);
+    EXPECT_EQ(meshes[5]->GetSubMesh(0).topology, kPrimitiveTriangleStrip);
+    EXPECT_EQ(meshes[5]->GetHideFlags(), 61u);
+    // The strip holds the 512 full-resolution triangles.
+    EXPECT_EQ(CountTrianglesInStrip(GetStrip(15).data(), GetStrip(15).size()), 512);
 }
 } // namespace
