@@ -11,6 +11,7 @@
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/TerrainIndexLists.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Mesh/Skinning.h"
 
 namespace
 {
@@ -20,30 +21,16 @@ constexpr int kSide = TerrainIndexLists::kPatchVertexSide;
 constexpr int kVertexCount = TerrainIndexLists::kPatchVertexCount;
 constexpr uint32_t kVertexBytes = TerrainRenderer::kStride * kVertexCount;
 
-bool IsLost(const TerrainPatchBuffer* holder)
+bool IsLost(const MeshBuffer* holder)
 {
-    return holder != nullptr && holder->buffer != nullptr && holder->buffer->IsContentsLost();
+    return holder != nullptr && (holder->buffer == nullptr || holder->buffer->IsContentsLost());
 }
 
-// Creates or refills the device buffer of a holder; without a device the
-// holder keeps no device buffer.
-void UploadBuffer(TerrainPatchBuffer& holder, uint32_t target, const void* data, uint32_t bytes)
+void Release(MeshBuffer*& holder)
 {
-    GfxDevice* device = GetGfxDevice();
-    holder.size = bytes;
-    if (device == nullptr)
-        return;
-    if (holder.buffer != nullptr && holder.buffer->GetDesc().size == bytes)
-    {
-        device->UpdateBuffer(holder.buffer, data, 0);
-        return;
-    }
-    if (holder.buffer != nullptr)
-        device->DeleteBuffer(holder.buffer);
-    GfxBufferDesc desc;
-    desc.size = bytes;
-    desc.target = target;
-    holder.buffer = device->CreateBuffer(desc, data, 0);
+    if (holder != nullptr)
+        holder->Release();
+    holder = nullptr;
 }
 
 float NodeError(const Heightmap& heights, int index)
@@ -51,22 +38,6 @@ float NodeError(const Heightmap& heights, int index)
     return heights.GetPrecomputedError()[index] * heights.GetScale().y;
 }
 } // namespace
-
-void RetainPatchBuffer(TerrainPatchBuffer* holder)
-{
-    if (holder != nullptr)
-        ++holder->refCount;
-}
-
-void ReleasePatchBuffer(TerrainPatchBuffer* holder)
-{
-    if (holder == nullptr || --holder->refCount > 0)
-        return;
-    if (holder->buffer != nullptr)
-        if (GfxDevice* device = GetGfxDevice())
-            device->DeleteBuffer(holder->buffer);
-    delete holder;
-}
 
 TerrainRenderer::TerrainRenderer(int32_t terrainDataID, int levels, const Vector3f& terrainPosition)
     : m_Levels(levels), m_TerrainPosition(terrainPosition), m_TerrainDataID(terrainDataID)
@@ -340,7 +311,7 @@ int TerrainRenderer::ComputeEdgeMask(const QuadTreeNode& node)
     return mask;
 }
 
-void TerrainRenderer::ReturnToFreeList(TerrainPatchBuffer* buffer)
+void TerrainRenderer::ReturnToFreeList(MeshBuffer* buffer)
 {
     if (buffer != nullptr)
         m_FreeVertexBuffers.PushBack(buffer);
@@ -390,14 +361,11 @@ void TerrainRenderer::ReleaseGpuBuffers()
         node.indexBuffer = nullptr;
         node.flags |= QuadTreeNode::kRebuildVertices | QuadTreeNode::kChooseIndices;
     }
-    for (TerrainPatchBuffer* buffer : m_FreeVertexBuffers)
-        ReleasePatchBuffer(buffer);
+    for (MeshBuffer*& buffer : m_FreeVertexBuffers)
+        Release(buffer);
     m_FreeVertexBuffers.Clear();
-    for (TerrainPatchBuffer*& buffer : m_IndexBuffers)
-    {
-        ReleasePatchBuffer(buffer);
-        buffer = nullptr;
-    }
+    for (MeshBuffer*& buffer : m_IndexBuffers)
+        Release(buffer);
 }
 
 void TerrainRenderer::FillPatchVertices(uint8_t* positions, uint8_t* normals, uint8_t* uvs, int stride, int x, int y,
@@ -434,37 +402,50 @@ void TerrainRenderer::FillPatchVertices(uint8_t* positions, uint8_t* normals, ui
         }
 }
 
-TerrainPatchBuffer* TerrainRenderer::BuildPatchVertexBuffer(int x, int y, int level)
+MeshBuffer* TerrainRenderer::BuildPatchVertexBuffer(int x, int y, int level)
 {
-    TerrainPatchBuffer* holder = nullptr;
+    MeshBuffer* holder = nullptr;
     if (!m_FreeVertexBuffers.Empty())
     {
         holder = m_FreeVertexBuffers[0];
         m_FreeVertexBuffers.Erase(0);
-        if (holder->refCount != 1 || IsLost(holder) || holder->size != kVertexBytes)
-        {
-            ReleasePatchBuffer(holder);
-            holder = nullptr;
-        }
     }
-    if (holder == nullptr)
-        holder = new TerrainPatchBuffer();
-    // The block is filled off the stack (9248 bytes is above the stack limit).
+    GfxBufferDesc desc;
+    desc.size = kVertexBytes;
+    desc.target = kVertexTarget;
+    holder = MeshBuffer::ReuseOrCreate(holder, desc, false);
+    GfxDevice* device = GetGfxDevice();
+    if (holder == nullptr || device == nullptr)
+        return holder;
+    // 9248 bytes is above the stack scratch limit, so the block is heap scratch.
     std::vector<uint8_t> block(kVertexBytes);
     FillPatchVertices(block.data(), block.data() + kNormalOffset, block.data() + kTexCoordOffset, kStride, x, y, level);
-    UploadBuffer(*holder, kVertexTarget, block.data(), kVertexBytes);
+    device->UpdateBuffer(holder->buffer, block.data(), 0);
     return holder;
 }
 
-TerrainPatchBuffer* TerrainRenderer::GetIndexBuffer(int mask)
+MeshBuffer* TerrainRenderer::GetIndexBuffer(int mask)
 {
-    TerrainPatchBuffer*& holder = m_IndexBuffers[mask & 15];
+    MeshBuffer*& holder = m_IndexBuffers[mask & 15];
     if (holder != nullptr && !IsLost(holder))
         return holder;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return nullptr;
     const std::vector<uint16_t>& triangles = TerrainIndexLists::GetTriangles(mask);
-    if (holder == nullptr)
-        holder = new TerrainPatchBuffer();
-    UploadBuffer(*holder, kIndexTarget, triangles.data(), static_cast<uint32_t>(triangles.size() * 2));
+    const uint32_t bytes = static_cast<uint32_t>(triangles.size() * sizeof(uint16_t));
+    if (holder != nullptr && holder->buffer != nullptr)
+    {
+        device->UpdateBuffer(holder->buffer, triangles.data(), 0);
+        return holder;
+    }
+    Release(holder);
+    GfxBufferDesc desc;
+    desc.size = bytes;
+    desc.target = kIndexTarget;
+    GfxBuffer* buffer = device->CreateBuffer(desc, triangles.data(), 0);
+    if (buffer != nullptr)
+        holder = NewRefCounted<MeshBuffer>(kMemGeometry, buffer);
     return holder;
 }
 

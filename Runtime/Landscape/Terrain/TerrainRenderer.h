@@ -10,19 +10,8 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Landscape/Terrain/Heightmap.h"
 
-class GfxBuffer;
+class MeshBuffer;
 class TerrainData;
-
-// A device buffer shared by reference count: the patch vertex buffers (one
-// owner) and the per-renderer stitched index buffers (held by the draws).
-struct TerrainPatchBuffer
-{
-    GfxBuffer* buffer = nullptr;
-    int refCount = 1;
-    uint32_t size = 0;
-};
-void RetainPatchBuffer(TerrainPatchBuffer* holder);
-void ReleasePatchBuffer(TerrainPatchBuffer* holder);
 
 // One patch of one level in a terrain renderer's quadtree.
 struct QuadTreeNode
@@ -39,8 +28,8 @@ struct QuadTreeNode
         kRebuildVertices = 2,
         kChooseIndices = 4
     };
-    TerrainPatchBuffer* indexBuffer = nullptr;
-    TerrainPatchBuffer* vertexBuffer = nullptr;
+    MeshBuffer* indexBuffer = nullptr;
+    MeshBuffer* vertexBuffer = nullptr;
     int edgeMask = -1;
     float error = 1.0f;
     int state = kHidden;
@@ -111,8 +100,8 @@ public:
     // Vertices of a patch into streams of the given stride.
     void FillPatchVertices(uint8_t* positions, uint8_t* normals, uint8_t* uvs, int stride, int x, int y,
                            int level) const;
-    TerrainPatchBuffer* BuildPatchVertexBuffer(int x, int y, int level);
-    TerrainPatchBuffer* GetIndexBuffer(int mask);
+    MeshBuffer* BuildPatchVertexBuffer(int x, int y, int level);
+    MeshBuffer* GetIndexBuffer(int mask);
 
     // Neighbours for this frame (null: none).
     void SetNeighbors(TerrainRenderer* left, TerrainRenderer* right, TerrainRenderer* top, TerrainRenderer* bottom);
@@ -127,7 +116,7 @@ public:
     float GetSplatDistanceSquared() const { return m_SplatDistanceSquared; }
     const Vector3f& GetTerrainPosition() const { return m_TerrainPosition; }
     void SetTerrainPosition(const Vector3f& position);
-    const DynamicArray<TerrainPatchBuffer*>& GetFreeVertexBuffers() const { return m_FreeVertexBuffers; }
+    const DynamicArray<MeshBuffer*>& GetFreeVertexBuffers() const { return m_FreeVertexBuffers; }
     std::vector<QuadTreeNode>& GetNodes() { return m_Nodes; }
 
     Vector4f m_LightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
@@ -141,7 +130,7 @@ private:
     void ForceSplit(QuadTreeNode& node);
     QuadTreeNode* ParentOf(const QuadTreeNode& node, TerrainRenderer*& owner);
     void MarkDrawn(QuadTreeNode& node);
-    void ReturnToFreeList(TerrainPatchBuffer* buffer);
+    void ReturnToFreeList(MeshBuffer* buffer);
 
     std::array<TerrainRenderer*, 4> m_Neighbors{};
     std::vector<QuadTreeNode> m_Nodes;
@@ -152,8 +141,8 @@ private:
     float m_ErrorFactor = 0.0f;
     float m_SplatDistanceSquared = 0.0f;
     int32_t m_TerrainDataID = 0;
-    DynamicArray<TerrainPatchBuffer*> m_FreeVertexBuffers{kMemTerrain};
-    std::array<TerrainPatchBuffer*, 16> m_IndexBuffers{};
+    DynamicArray<MeshBuffer*> m_FreeVertexBuffers{kMemTerrain};
+    std::array<MeshBuffer*, 16> m_IndexBuffers{};
 };
 
 template <class Emit> void TerrainRenderer::RenderPatches(QuadTreeNode& node, Emit& emit)

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Landscape/Terrain/TerrainIndexLists.h"
 #include "Runtime/Landscape/Terrain/TerrainPatchMeshes.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
@@ -98,9 +100,16 @@ protected:
             std::make_unique<TerrainRenderer>(data.GetInstanceID(), data.GetHeightmap().GetLevels(), position));
         return *m_Renderers.back();
     }
+    void SetUp() override
+    {
+        TerrainDataTest::SetUp();
+        m_PreviousDevice = GetGfxDevice();
+        SetGfxDeviceForThread(&m_Device);
+    }
     void TearDown() override
     {
         m_Renderers.clear();
+        SetGfxDeviceForThread(m_PreviousDevice);
         TerrainDataTest::TearDown();
     }
     static std::multiset<int> DrawnLevels(TerrainRenderer& renderer)
@@ -117,6 +126,8 @@ protected:
         renderer.EnforceNeighborConstraint(renderer.GetRoot());
     }
     std::vector<std::unique_ptr<TerrainRenderer>> m_Renderers;
+    NullGfxDevice m_Device{kMemGfxDevice};
+    GfxDevice* m_PreviousDevice = nullptr;
 };
 
 TEST_F(TerrainRendererTest, MaxLODClampsToTheLevels)
@@ -228,7 +239,7 @@ TEST_F(TerrainRendererTest, ASplittingPatchReturnsItsBufferAndTheChildrenTakeFro
     Select(renderer, Vector3f(100, 50, 100), 2);
     renderer.RenderPatches(emit);
     ASSERT_EQ(emitted, 1);
-    TerrainPatchBuffer* rootBuffer = renderer.GetRoot().vertexBuffer;
+    MeshBuffer* rootBuffer = renderer.GetRoot().vertexBuffer;
     ASSERT_NE(rootBuffer, nullptr);
     EXPECT_EQ(renderer.GetRoot().edgeMask, 15);
     EXPECT_TRUE(renderer.GetFreeVertexBuffers().Empty());
