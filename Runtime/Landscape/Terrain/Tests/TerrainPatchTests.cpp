@@ -6,7 +6,9 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Landscape/Terrain/QuadTreeNodeRenderer.h"
 #include "Runtime/Landscape/Terrain/TerrainIndexLists.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 #include "Runtime/Landscape/Terrain/TerrainPatchMeshes.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshIndexUtility.h"
@@ -315,5 +317,49 @@ TEST_F(TerrainPatchMeshTest, CreatePatchMeshesNamesEachLevelZeroPatchXFirst)
     EXPECT_EQ(meshes[5]->GetHideFlags(), 61u);
     // The strip holds the 512 full-resolution triangles.
     EXPECT_EQ(CountTrianglesInStrip(GetStrip(15).data(), GetStrip(15).size()), 512);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TerrainRendererTest, NearPatchesEmitOneRendererPerSplatMaterialFarOnesTheBaseMap)
+{
+    const bool ownSet = GetRendererSet() == nullptr;
+    if (ownSet)
+        CreateRendererSet();
+    IntermediateRendererList& list = GetRendererSet()->GetIntermediateRenderers();
+    const size_t before = list.nodes.Size();
+    TerrainRenderer& renderer = MakeRenderer(65, Vector3f(10, 0, 0));
+    const int32_t splats[2] = {101, 102};
+    TerrainPatchDrawSettings settings;
+    settings.splatMaterialIDs = splats;
+    settings.splatMaterialCount = 2;
+    settings.baseMapMaterialID = 200;
+    settings.layer = 4;
+
+    // Camera in the first patch, splat distance 20: the near corner draws
+    // with both splat materials.
+    renderer.SetupForView(Vector3f(12, 0, 2), 0.3f, 60.0f, 600.0f, 0, 5.0f, 20.0f);
+    renderer.EnforceNeighborConstraint(renderer.GetRoot());
+    int near = 0, far = 0;
+    for (const QuadTreeNode& node : renderer.GetNodes())
+        if (node.state == QuadTreeNode::kDrawn)
+            ((node.flags & QuadTreeNode::kNear) ? near : far) += 1;
+    ASSERT_GT(near, 0);
+    ASSERT_GT(far, 0);
+    EXPECT_EQ(RenderTerrainPatches(renderer, settings), near * 2 + far);
+    ASSERT_EQ(list.nodes.Size(), before + size_t(near * 2 + far));
+    auto* first = static_cast<QuadTreeNodeRenderer*>(list.nodes[before].source);
+    EXPECT_EQ(first->GetLayer(), 4);
+    EXPECT_EQ(first->GetTerrainRenderer(), &renderer);
+    // Local bounds are the patch's bounds without the terrain position.
+    EXPECT_EQ(first->GetNodeData().localAABB.m_Center + Vector3f(10, 0, 0), first->GetNode()->bounds.m_Center);
+    int splatCount = 0;
+    for (size_t i = before; i < list.nodes.Size(); ++i)
+        splatCount += list.nodes[i].source->GetMaterial(0).GetInstanceID() != 200;
+    EXPECT_EQ(splatCount, near * 2);
+    list.ClearFrom(before);
+    if (ownSet)
+        DestroyRendererSet();
 }
 } // namespace
