@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
@@ -122,6 +123,7 @@ inline void RegisterTerrainTestClasses(TypeRegistry& registry)
     RegisterMissingTestClasses(registry, {{"NamedObject", &NamedObject::RegisterClass},
                                           {"Texture2D", &Texture2D::RegisterClass},
                                           {"Mesh", &Mesh::RegisterClass},
+                                          {"Material", &Material::RegisterClass},
                                           {"TerrainData", &TerrainData::RegisterClass},
                                           {"TerrainChangeProbe", &TerrainChangeProbe::RegisterClass}});
 }
