@@ -11,6 +11,8 @@
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/TerrainIndexLists.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
 
 namespace
@@ -228,6 +230,14 @@ void TerrainRenderer::SetupForView(const Vector3f& cameraPosition, float nearPla
     m_ErrorFactor = (nearPlane / std::fabs(std::tan(halfAngle) * nearPlane)) / (pixelError * 2.0f / pixelHeight);
     if (ResolveHeightmap() != nullptr)
         SelectLOD(GetRoot());
+}
+
+void TerrainRenderer::SetupForCamera(const Camera& camera, int maxLOD, float pixelError, float splatDistance)
+{
+    const Transform* transform = camera.GetTransform();
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    SetupForView(position, camera.GetNear(), camera.GetFov(), camera.GetPixelRect().height, maxLOD, pixelError,
+                 splatDistance);
 }
 
 void TerrainRenderer::MarkDrawn(QuadTreeNode& node)

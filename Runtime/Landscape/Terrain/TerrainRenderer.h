@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Landscape/Terrain/Heightmap.h"
 
+class Camera;
 class MeshBuffer;
 class TerrainData;
 
@@ -85,6 +86,9 @@ public:
     // vertical field of view (degrees) and pixel height of its view.
     void SetupForView(const Vector3f& cameraPosition, float nearPlane, float fieldOfView, float pixelHeight, int maxLOD,
                       float pixelError, float splatDistance);
+    // The same for a camera: its Transform's position, near plane, field of
+    // view and pixel rectangle.
+    void SetupForCamera(const Camera& camera, int maxLOD, float pixelError, float splatDistance);
     void EnforceNeighborConstraint(QuadTreeNode& node);
 
     // The render pass from the root: buffers made current for drawn patches

@@ -162,6 +162,24 @@ TEST_F(TerrainRendererTest, MaxLODClampsToTheLevels)
     }
 }
 
+TEST_F(TerrainRendererTest, TheErrorFactorTurnsWorldErrorIntoADistance)
+{
+    TerrainRenderer& renderer = MakeRenderer(65);
+    // 600 pixels high, 90 degrees, 5 pixels of error: 600 / (2 x 5 x tan 45).
+    renderer.SetupForView(Vector3f(0, 100, 0), 0.3f, 90.0f, 600.0f, 0, 5.0f, 3.0f);
+    EXPECT_NEAR(renderer.GetErrorFactor(), 60.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(renderer.GetSplatDistanceSquared(), 9.0f);
+    // The largest float as splat distance makes every drawn patch near.
+    renderer.SetupForView(Vector3f(0, 100, 0), 0.3f, 90.0f, 600.0f, 0, 5.0f, 3.4028235e38f);
+    for (const QuadTreeNode& node : renderer.GetNodes())
+    {
+        if (node.state == QuadTreeNode::kDrawn)
+        {
+            EXPECT_TRUE(node.flags & QuadTreeNode::kNear);
+        }
+    }
+}
+
 TEST_F(TerrainRendererTest, ACameraInsideAPatchSplitsItToMaxLevel)
 {
     TerrainRenderer& renderer = MakeRenderer(129);
