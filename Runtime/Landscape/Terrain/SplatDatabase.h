@@ -47,6 +47,9 @@ public:
     int GetLayerCount() const { return int(m_Splats.size()); }
     int GetAlphaTextureCount() const { return int(m_AlphaTextures.size()); }
     bool IsBaseMapDirty() const { return m_BaseMapDirty; }
+    bool MaterialRequiresMetallic() const { return m_MaterialRequiresMetallic; }
+    bool MaterialRequiresSmoothness() const { return m_MaterialRequiresSmoothness; }
+    void MarkBaseMapDirty() { m_BaseMapDirty = true; }
     void SetMaterialRequirements(bool metallic, bool smoothness)
     {
         m_MaterialRequiresMetallic = metallic, m_MaterialRequiresSmoothness = smoothness;

@@ -11,6 +11,8 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
@@ -120,6 +122,8 @@ inline void RegisterTerrainTestClasses(TypeRegistry& registry)
 {
     RegisterMissingTestClasses(registry, {{"NamedObject", &NamedObject::RegisterClass},
                                           {"Texture2D", &Texture2D::RegisterClass},
+                                          {"Mesh", &Mesh::RegisterClass},
+                                          {"Material", &Material::RegisterClass},
                                           {"TerrainData", &TerrainData::RegisterClass},
                                           {"TerrainChangeProbe", &TerrainChangeProbe::RegisterClass}});
 }
