@@ -290,6 +290,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_Contexts = nullptr;
         DestroyMasterGraphicsContext();
     }
+    // Textures still alive when the device ends keep their ids, not their
+    // records: those are the device's (the GL names went with its contexts).
+    if (GfxResourceIdMap* map = GetGfxResourceIdMap())
+        map->RemoveAll([](void* record) { DeleteLabelled(static_cast<GLTextureRecord*>(record), kMemGfxDevice); });
     DeleteLabelled(m_Declarations, kMemGfxDevice);
     if (GetGLDeviceState() == &m_State)
         SetGLDeviceState(nullptr);
