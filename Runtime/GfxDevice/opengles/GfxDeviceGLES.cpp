@@ -269,10 +269,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (m_Contexts != nullptr)
     {
+        // The window's context (the screen manager's, made for the window's
+        // size and mode) cannot outlive the master it shares: it goes first,
+        // while this device still hears of it.
+        if (HasMasterGraphicsContext())
+            ReleaseWindowGraphicsContext();
         InstallContextServices(nullptr);
         if (HasMasterGraphicsContext())
         {
-            SetCurrentGraphicsContext(GetMasterGraphicsContext());
             ActivateMasterGraphicsContext();
             m_Contexts->Activate(m_Api, 1);
         }
