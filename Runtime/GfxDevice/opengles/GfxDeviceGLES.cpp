@@ -274,6 +274,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         // while this device still hears of it.
         if (HasMasterGraphicsContext())
             ReleaseWindowGraphicsContext();
+        // The full-screen downscale pair is the device's own: the screen
+        // manager lets it go only at its own end, after the device's.
+        ReleaseDownscaleTargets(true);
         InstallContextServices(nullptr);
         if (HasMasterGraphicsContext())
         {
