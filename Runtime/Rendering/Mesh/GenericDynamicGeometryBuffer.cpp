@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace
@@ -43,13 +44,15 @@ public:
     }
 };
 
-// The device's end of frame closes the main side's frame of dynamic geometry;
-// the render-texture steps belong to no module of this build yet.
+// The device's end of frame closes the main side's frame of dynamic geometry
+// and deletes the skinning buffers render jobs let go of; the render-texture
+// steps belong to no module of this build yet.
 class DynamicGeometryModule final : public GfxDeviceModuleInterface
 {
 public:
     int32_t AdvanceRenderFrame() override
     {
+        DeleteOrphanedMeshBuffers();
         return static_cast<int32_t>(GenericDynamicGeometryBuffer::AdvanceMainThreadFrame());
     }
     void CreateRenderTextureMap() override {}
@@ -58,7 +61,11 @@ public:
     void DestroyGraphicsJobDevices() override {}
     void ReleaseRenderTextureResources() override {}
     void ReloadTextures() override {}
-    void ReleaseDeviceResources() override { ReleaseSkyboxBuffers(); }
+    void ReleaseDeviceResources() override
+    {
+        DeleteOrphanedMeshBuffers();
+        ReleaseSkyboxBuffers();
+    }
 };
 
 GenericBufferMaker s_GenericBufferMaker;
