@@ -22,6 +22,18 @@ public:
     void Remove(int32_t id);
     // The value of an id, or null.
     void* Find(int32_t id);
+    // Removes every entry, handing its value to f first (a back end ending
+    // with records still in the map).
+    template <class F> void RemoveAll(F&& f)
+    {
+        m_Map.ForEach(
+            [&](IntDenseHashMap::Entry& entry)
+            {
+                f(entry.value);
+                m_Map.Erase(&entry);
+            });
+        m_ShrinkCheck = true;
+    }
 
     size_t GetBucketCount() const { return m_Map.GetBucketCount(); }
     size_t GetLiveCount() const { return m_Map.GetLiveCount(); }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -401,13 +402,21 @@ int GameObject::SendMessage(const ScriptMessageID& message, MessagePayload data)
     const MessageDispatchTable& table = GetMessageDispatchTable();
     const int messageId = message.GetMessageID();
     const bool deliverable = table.IsBuilt() && messageId >= 0;
+    const int32_t id = GetInstanceID();
     int visited = 0;
     // The length is read again at every step: handlers may add or remove components.
-    for (size_t i = 0; i < m_Components.Size(); ++i, ++visited)
+    for (size_t i = 0; i < m_Components.Size(); ++i)
     {
+        ++visited;
         const ComponentPair pair = m_Components[i];
-        if (deliverable && pair.component && pair.typeIndex >= 0)
-            table.DeliverToObjectOfType(pair.component, static_cast<uint32_t>(pair.typeIndex), messageId, data);
+        if (!deliverable || !pair.component || pair.typeIndex < 0 ||
+            !table.HasHandler(static_cast<uint32_t>(pair.typeIndex), messageId))
+            continue;
+        table.DeliverToObjectOfType(pair.component, static_cast<uint32_t>(pair.typeIndex), messageId, data);
+        // A handler may have destroyed this game object: nothing of it is read
+        // after that.
+        if (FindInstanceIDInMap(id) != this)
+            break;
     }
     return visited;
 }

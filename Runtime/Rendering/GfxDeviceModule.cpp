@@ -3,17 +3,20 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Lighting/Skybox.h"
 #include "Runtime/Rendering/Mesh/GenericDynamicGeometryBuffer.h"
+#include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace
 {
-// The device's end of frame closes the main side's frame of dynamic geometry;
-// the render-texture steps belong to no module of this build yet.
+// The device's end of frame closes the main side's frame of dynamic geometry
+// and deletes the skinning buffers render jobs let go of; the render-texture
+// steps belong to no module of this build yet.
 class RenderingDeviceModule final : public GfxDeviceModuleInterface
 {
 public:
     int32_t AdvanceRenderFrame() override
     {
+        DeleteOrphanedMeshBuffers();
         return static_cast<int32_t>(GenericDynamicGeometryBuffer::AdvanceMainThreadFrame());
     }
     void CreateRenderTextureMap() override {}
@@ -22,7 +25,11 @@ public:
     void DestroyGraphicsJobDevices() override {}
     void ReleaseRenderTextureResources() override {}
     void ReloadTextures() override {}
-    void ReleaseDeviceResources() override { ReleaseSkyboxBuffers(); }
+    void ReleaseDeviceResources() override
+    {
+        DeleteOrphanedMeshBuffers();
+        ReleaseSkyboxBuffers();
+    }
 };
 
 RenderingDeviceModule s_DeviceModule;

@@ -38,6 +38,13 @@ public:
     size_t GetDeletedCount() const { return m_Deleted; }
     size_t GetLiveCount() const { return m_Entries - m_Deleted; }
     bool IsValid() const { return m_Table != nullptr; }
+    // Calls f with every live entry; f may erase the entry it is given.
+    template <class F> void ForEach(F&& f)
+    {
+        for (size_t i = 0; i < m_Buckets; ++i)
+            if (m_Table[i].key != m_EmptyKey && m_Table[i].key != m_DeletedKey)
+                f(m_Table[i]);
+    }
 
     // Smallest power of two, at least 32 and at least minimum, with count
     // strictly below half of it.

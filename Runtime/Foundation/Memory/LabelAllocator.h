@@ -41,6 +41,24 @@ public:
     // Once-per-frame work; cleanup is set by the last call at shut-down.
     virtual void FrameMaintenance(bool /*cleanup*/) {}
 
+    // A block of a label this allocator serves, taken from the C heap instead
+    // (sanitizer builds): counted here, reserved bytes included, from any thread.
+    void CountSystemHeapBlock(size_t size, size_t overhead)
+    {
+        m_UsedBytes.fetch_add(size, std::memory_order_relaxed);
+        m_OverheadBytes.fetch_add(overhead, std::memory_order_relaxed);
+        m_ReservedBytes.fetch_add(size + overhead, std::memory_order_relaxed);
+        m_AllocationCount.fetch_add(1, std::memory_order_relaxed);
+        RaisePeak();
+    }
+    void UncountSystemHeapBlock(size_t size, size_t overhead)
+    {
+        m_UsedBytes.fetch_sub(size, std::memory_order_relaxed);
+        m_OverheadBytes.fetch_sub(overhead, std::memory_order_relaxed);
+        m_ReservedBytes.fetch_sub(size + overhead, std::memory_order_relaxed);
+        m_AllocationCount.fetch_sub(1, std::memory_order_relaxed);
+    }
+
     const char* GetName() const { return m_Name; }
     int32_t GetId() const { return m_Id; }
 

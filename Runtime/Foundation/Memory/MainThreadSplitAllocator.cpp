@@ -167,27 +167,27 @@ bool MainThreadSplitAllocator::ValidatePools()
 
 size_t MainThreadSplitAllocator::GetUsedBytes() const
 {
-    return m_MainHeap->GetUsedBytes() + m_ThreadHeap->GetUsedBytes();
+    return m_MainHeap->GetUsedBytes() + m_ThreadHeap->GetUsedBytes() + LabelAllocator::GetUsedBytes();
 }
 
 size_t MainThreadSplitAllocator::GetReservedBytes() const
 {
-    return m_MainHeap->GetReservedBytes() + m_ThreadHeap->GetReservedBytes();
+    return m_MainHeap->GetReservedBytes() + m_ThreadHeap->GetReservedBytes() + LabelAllocator::GetReservedBytes();
 }
 
 size_t MainThreadSplitAllocator::GetOverheadBytes() const
 {
-    return m_MainHeap->GetOverheadBytes() + m_ThreadHeap->GetOverheadBytes();
+    return m_MainHeap->GetOverheadBytes() + m_ThreadHeap->GetOverheadBytes() + LabelAllocator::GetOverheadBytes();
 }
 
 size_t MainThreadSplitAllocator::GetPeakUsedBytes() const
 {
-    return m_MainHeap->GetPeakUsedBytes() + m_ThreadHeap->GetPeakUsedBytes();
+    return m_MainHeap->GetPeakUsedBytes() + m_ThreadHeap->GetPeakUsedBytes() + LabelAllocator::GetPeakUsedBytes();
 }
 
 size_t MainThreadSplitAllocator::GetAllocationCount() const
 {
-    return m_MainHeap->GetAllocationCount() + m_ThreadHeap->GetAllocationCount();
+    return m_MainHeap->GetAllocationCount() + m_ThreadHeap->GetAllocationCount() + LabelAllocator::GetAllocationCount();
 }
 
 size_t MainThreadSplitAllocator::GetDeferredFreeCount() const

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Memory/MemoryReporting.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/SystemHeapBlocks.h"
 #include "Runtime/Foundation/Memory/SystemMemory.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
@@ -19,6 +20,9 @@ constexpr char kOutOfMemoryText[] = "Could not allocate memory: System out of me
 constexpr char kOverviewHeading[] = "Memory overview\n\n";
 constexpr size_t kOverviewHeadingLength = sizeof(kOverviewHeading) - 1;
 constexpr size_t kOverviewLineSize = 256;
+
+// The process-wide router, built on first use.
+std::atomic<MemorySystem*> s_Router{nullptr};
 
 // Set while the calling thread writes an out-of-memory report, so that a
 // failure inside the report (the log allocates) does not report again.
@@ -179,6 +183,8 @@ void MemorySystem::CleanupThread()
 
     m_TLSAllocator = nullptr;
     m_Initialized.store(false, std::memory_order_release);
+    if (this == s_Router.load(std::memory_order_acquire))
+        ForgetSystemHeapCounters();
     for (bool& marked : m_BucketLabels)
         marked = false;
     // Last to first; an allocator leaves the list before it is destroyed, so
@@ -559,7 +565,6 @@ void* MemorySystem::CheckAllocationResult(void* p, size_t size, size_t alignment
 
 namespace
 {
-std::atomic<MemorySystem*> s_Router{nullptr};
 
 __attribute__((noinline)) MemorySystem* ConstructRouter()
 {
@@ -640,6 +645,8 @@ __attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t al
 
 void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
+    if (IsServedOnSystemHeap(label))
+        return SystemHeapAllocate(size, alignment, label, options, file, line);
     // Temporary blocks first, in a path of its own that needs no frame; a
     // thread's stack exists only once the router is initialised.
     if (label == kMemTempAlloc)
@@ -657,6 +664,8 @@ void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, 
 
 void* LabelAllocAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
 {
+    if (IsServedOnSystemHeap(label))
+        return SystemHeapAllocate(size, alignment, label, 0, file, line);
     return Router()->Allocate(size, alignment, label, 0, file, line);
 }
 
@@ -665,7 +674,8 @@ void* LabelCalloc(size_t count, size_t size, size_t alignment, MemoryLabel label
 {
     // A product that overflows is refused by the size check.
     size_t total = (size != 0 && count > SIZE_MAX / size) ? SIZE_MAX : count * size;
-    void* p = Router()->Allocate(total, alignment, label, options, file, line);
+    void* p = IsServedOnSystemHeap(label) ? SystemHeapAllocate(total, alignment, label, options, file, line)
+                                          : Router()->Allocate(total, alignment, label, options, file, line);
     if (p)
         memset(p, 0, total);
     return p;
@@ -673,11 +683,15 @@ void* LabelCalloc(size_t count, size_t size, size_t alignment, MemoryLabel label
 
 void* LabelRealloc(void* p, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
+    if (IsServedOnSystemHeap(label))
+        return SystemHeapReallocate(p, size, alignment, label, options, file, line);
     return Router()->Reallocate(p, size, alignment, label, options, file, line);
 }
 
 void LabelFree(void* p, MemoryLabel label)
 {
+    if (IsServedOnSystemHeap(label))
+        return SystemHeapFree(p);
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {

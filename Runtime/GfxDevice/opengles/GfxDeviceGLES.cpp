@@ -269,10 +269,17 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (m_Contexts != nullptr)
     {
+        // The window's context (the screen manager's, made for the window's
+        // size and mode) cannot outlive the master it shares: it goes first,
+        // while this device still hears of it.
+        if (HasMasterGraphicsContext())
+            ReleaseWindowGraphicsContext();
+        // The full-screen downscale pair is the device's own: the screen
+        // manager lets it go only at its own end, after the device's.
+        ReleaseDownscaleTargets(true);
         InstallContextServices(nullptr);
         if (HasMasterGraphicsContext())
         {
-            SetCurrentGraphicsContext(GetMasterGraphicsContext());
             ActivateMasterGraphicsContext();
             m_Contexts->Activate(m_Api, 1);
         }
@@ -290,6 +297,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_Contexts = nullptr;
         DestroyMasterGraphicsContext();
     }
+    // Textures still alive when the device ends keep their ids, not their
+    // records: those are the device's (the GL names went with its contexts).
+    if (GfxResourceIdMap* map = GetGfxResourceIdMap())
+        map->RemoveAll([](void* record) { DeleteLabelled(static_cast<GLTextureRecord*>(record), kMemGfxDevice); });
     DeleteLabelled(m_Declarations, kMemGfxDevice);
     if (GetGLDeviceState() == &m_State)
         SetGLDeviceState(nullptr);

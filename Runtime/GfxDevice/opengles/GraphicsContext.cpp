@@ -403,8 +403,13 @@ GraphicsContextHandle CreateAndActivateWindowGraphicsContext(GLContextPlatform::
     if (!handle.IsValid())
         return handle;
     DeviceOwnership ownership(true);
+    GraphicsContextHandle replaced = State().current;
     ActivateGraphicsContext(handle, false);
     State().current = handle;
+    // The window context this one replaces (a new size or mode) is held by
+    // nothing else any more.
+    if (replaced.IsValid() && !(replaced == State().master))
+        DestroyGraphicsContext(&replaced);
     return handle;
 }
 

@@ -588,6 +588,14 @@ GfxDeviceVK::~GfxDeviceVK()
     WaitForAllFrames(device);
     vkQueueWaitIdle(m_Context.queues[0]);
     RecycleCompletedFrame();
+    // The recorder of the frame that was never presented (taken at the last
+    // present) is held by nothing but this device: it goes with the queues.
+    for (VKCommandRecorder** recorder : {&m_FrameRecorder, &m_UploadRecorder})
+        if (*recorder != nullptr)
+        {
+            m_Recorders->RetirePrimaryRecorder(GetCurrentFrame(), *recorder);
+            *recorder = nullptr;
+        }
 
     ReleaseSharedBuffers();
     DestroyDynamicGeometryBuffer();

@@ -29,6 +29,9 @@ void OnTransformChangedHandler(Object* receiver, int, MessagePayload& data)
 void OnLayersChangedHandler(Object* receiver, int, MessagePayload&)
 {
     Record(receiver, "layers");
+    RecorderComponent* recorder = static_cast<RecorderComponent*>(receiver);
+    if (recorder->m_OnLayersChanged)
+        recorder->m_OnLayersChanged(*recorder);
 }
 void OnDidRemoveComponentHandler(Object* receiver, int, MessagePayload& data)
 {

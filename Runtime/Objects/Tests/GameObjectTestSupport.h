@@ -35,6 +35,8 @@ class RecorderComponent : public Component
     uint32_t m_Handled = 0;
     std::vector<uint32_t> m_ToldMasks;
     std::function<void(RecorderComponent&)> m_OnDeactivate;
+    // Called after the layers-changed message was recorded.
+    std::function<void(RecorderComponent&)> m_OnLayersChanged;
 };
 
 // Derives from the recorder, for exact-type searches.

@@ -237,6 +237,18 @@ TEST_F(GameObjectTest, SendMessageVisitsEveryEntryAndCopiesForCloning)
     EXPECT_EQ(copy->GetActiveCache(), GameObject::kActiveCacheUnknown);
 }
 
+// A handler that destroys the game object ends the walk: the second recorder
+// hears nothing and nothing of the freed game object is read.
+TEST_F(GameObjectTest, SendMessageStopsAtAHandlerThatDestroysTheGameObject)
+{
+    GameObject* object = MakeGameObject("D");
+    object->AttachComponent(*Object::Produce<RecorderComponent>());
+    RecorderOf(*object)->m_OnLayersChanged = [object](RecorderComponent&) { DestroyGameObjectTree(object); };
+    RecordedEvents().clear();
+    EXPECT_EQ(object->SendMessage(kOnLayersChanged), 2);
+    EXPECT_EQ(RecordedEvents(), (Events{"layers:D", "destroying:D", "destroying:D"}));
+}
+
 TEST_F(GameObjectTest, BinaryLayoutRoundTripsFieldsAndComponentReferences)
 {
     GameObject* source = Root("Saved");

@@ -1,11 +1,14 @@
 #include "Runtime/Rendering/Mesh/Skinning.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <vector>
 #include <emmintrin.h>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Mesh/BlendShapes.h"
@@ -434,11 +437,40 @@ MeshBuffer* NewMeshBuffer(const GfxBufferDesc& desc)
 }
 } // namespace
 
+namespace
+{
+CriticalSection s_OrphanLock;
+std::vector<GfxBuffer*> s_OrphanBuffers;
+std::atomic<bool> s_HasOrphanBuffers{false};
+} // namespace
+
 MeshBuffer::~MeshBuffer()
 {
-    if (buffer != nullptr)
-        if (GfxDevice* device = GetGfxDevice())
-            device->DeleteBuffer(buffer);
+    if (buffer == nullptr)
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        device->DeleteBuffer(buffer);
+        return;
+    }
+    CriticalSection::AutoLock lock(s_OrphanLock);
+    s_OrphanBuffers.push_back(buffer);
+    s_HasOrphanBuffers.store(true, std::memory_order_release);
+}
+
+void DeleteOrphanedMeshBuffers()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !s_HasOrphanBuffers.load(std::memory_order_acquire))
+        return;
+    std::vector<GfxBuffer*> orphans;
+    {
+        CriticalSection::AutoLock lock(s_OrphanLock);
+        orphans.swap(s_OrphanBuffers);
+        s_HasOrphanBuffers.store(false, std::memory_order_relaxed);
+    }
+    for (GfxBuffer* buffer : orphans)
+        device->DeleteBuffer(buffer);
 }
 
 MeshBuffer* MeshBuffer::ReuseOrCreate(MeshBuffer* holder, const GfxBufferDesc& desc, bool allowSmaller)

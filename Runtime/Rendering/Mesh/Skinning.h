@@ -97,7 +97,9 @@ void SetSkinningSource(const Mesh& mesh, SkinningRequest& job);
 
 // A counted holder (label Geometry) of one device buffer, the output of
 // skinning; the last release deletes the buffer through the calling
-// thread's device.
+// thread's device. A render job that drops its frame's data may hold the
+// last reference: on a thread without a device the buffer waits for
+// DeleteOrphanedMeshBuffers on the main thread.
 class MeshBuffer : public RefCounted
 {
 public:
@@ -115,3 +117,8 @@ public:
 
     GfxBuffer* buffer;
 };
+
+// Deletes, through the main thread's device, the buffers whose holders went
+// on threads without a device; called at the device's end of frame and
+// before the device goes.
+void DeleteOrphanedMeshBuffers();

@@ -720,6 +720,7 @@ TEST(GLDeviceChild, DISABLED_Scenario)
         RunSkinningCase(device);
     DeleteGfxDevice(created);
     ReportGLChildValue("masterAfterDestroy", HasMasterGraphicsContext());
+    ReportGLChildValue("recordsAfterDestroy", long(GetGfxResourceIdMap()->GetLiveCount()));
     DestroyGfxResourceIdMap();
     DestroyGLContextPlatform(platform);
 }
@@ -741,6 +742,9 @@ GLChildResult RunDevice(const std::string& what, int api, const std::string& arg
     GLChildResult result = RunGLChildTest("GLDeviceChild.DISABLED_Scenario", environment);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.GetInt("masterAfterDestroy"), 0);
+    // Textures a case leaves alive lose their records with the device.
+    if (result.Has("recordsAfterDestroy"))
+        EXPECT_EQ(result.GetInt("recordsAfterDestroy"), 0) << what;
     return result;
 }
 

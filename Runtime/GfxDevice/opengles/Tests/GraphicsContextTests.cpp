@@ -258,6 +258,21 @@ TEST_F(GraphicsContextRules, WindowContextsShareTheMasterAndGoBackToItWhenReleas
     EXPECT_EQ(platform.CountPrefix("swap"), 1);
 }
 
+TEST_F(GraphicsContextRules, AWindowContextMadeForANewModeDestroysTheOneItReplaces)
+{
+    ASSERT_NE(CreateMasterGraphicsContext(kGLContextLevelCore45), kGLContextLevelNone);
+    GraphicsContextHandle first = CreateAndActivateWindowGraphicsContext(7, 640, 480, nullptr);
+    ASSERT_TRUE(first.IsValid());
+    const std::string firstDeleted = "delete " + std::to_string(first.Get()->context);
+    GraphicsContextHandle second = CreateAndActivateWindowGraphicsContext(7, 800, 600, nullptr);
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_EQ(platform.CountPrefix(firstDeleted), 1);
+    EXPECT_TRUE(GetCurrentGraphicsContext() == second);
+    EXPECT_EQ(platform.current, second.Get()->context);
+    ReleaseWindowGraphicsContext();
+    EXPECT_TRUE(GetCurrentGraphicsContext() == GetMasterGraphicsContext());
+}
+
 TEST_F(GraphicsContextRules, StereoRequestFallsBackToAPlainFormat)
 {
     SetCommandLine({"-enable-stereoscopic3d"});

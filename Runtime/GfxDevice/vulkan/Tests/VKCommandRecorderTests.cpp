@@ -180,7 +180,9 @@ TEST_F(VulkanRecorderTest, RecycleQueueFreesCompletedFramesFromTheFront)
     VKCommandRecorder* primary = recorders.AcquirePrimaryRecorder();
     recorders.RetirePrimaryRecorder(4, primary);
     recorders.RecycleCompleted(3);
-    EXPECT_NE(recorders.AcquirePrimaryRecorder(), primary);
+    VKCommandRecorder* fresh = recorders.AcquirePrimaryRecorder();
+    EXPECT_NE(fresh, primary);
+    recorders.RetirePrimaryRecorder(5, fresh);
     recorders.RecycleCompleted(4);
     EXPECT_EQ(recorders.AcquirePrimaryRecorder(), primary);
     recorders.RetirePrimaryRecorder(4, primary);

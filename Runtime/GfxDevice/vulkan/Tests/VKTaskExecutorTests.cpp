@@ -3,6 +3,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKFakeDriver.h"
@@ -50,13 +52,28 @@ protected:
         context.queues[0] = context.queues[1] = FakeHandle<VkQueue>(0x9);
         executor = std::make_unique<VKTaskExecutor>(context, GetParam(), &presenter);
         executor->Start();
-        primary = recorders.AcquirePrimaryRecorder();
+        primary = Take(true);
         executor->SetCommandBuffer(primary);
     }
     void TearDown() override
     {
         executor->Shutdown();
         executor.reset();
+        for (const auto& [recorder, isPrimary] : taken)
+        {
+            if (isPrimary)
+                recorders.RetirePrimaryRecorder(0, recorder);
+            else
+                recorders.RetireSecondaryRecorder(0, recorder);
+        }
+    }
+    // A recorder of the test's queues, handed back to them at the end.
+    VKCommandRecorder* Take(bool isPrimary)
+    {
+        VKCommandRecorder* recorder =
+            isPrimary ? recorders.AcquirePrimaryRecorder() : recorders.AcquireSecondaryRecorder();
+        taken.emplace_back(recorder, isPrimary);
+        return recorder;
     }
     void Execute(std::initializer_list<VKCommandRecorder*> list)
     {
@@ -70,17 +87,18 @@ protected:
     VKRecorderQueues recorders{FakeDevice(), 0};
     std::unique_ptr<VKTaskExecutor> executor;
     VKCommandRecorder* primary = nullptr;
+    std::vector<std::pair<VKCommandRecorder*, bool>> taken;
 };
 } // namespace
 
 TEST_P(VulkanExecutorTest, StreamRecordsReplayInOrderIntoThePrimary)
 {
-    VKCommandRecorder* secondary = recorders.AcquireSecondaryRecorder();
+    VKCommandRecorder* secondary = Take(false);
     secondary->Begin(kRecordingSecondaryOutsidePass, VK_NULL_HANDLE, VK_NULL_HANDLE);
     const VkCommandBuffer recorded = secondary->End();
     const VkBufferCopy region = {0, 0, 16};
     secondary->CopyBuffer(FakeHandle<VkBuffer>(1), FakeHandle<VkBuffer>(2), 1, &region);
-    VKCommandRecorder* other = recorders.AcquireSecondaryRecorder();
+    VKCommandRecorder* other = Take(false);
     other->CopyBuffer(FakeHandle<VkBuffer>(1), FakeHandle<VkBuffer>(2), 0, nullptr);
     other->Begin(kRecordingSecondaryOutsidePass, VK_NULL_HANDLE, VK_NULL_HANDLE);
     other->End();
@@ -99,10 +117,10 @@ TEST_P(VulkanExecutorTest, StreamRecordsReplayInOrderIntoThePrimary)
 
 TEST_P(VulkanExecutorTest, PrimaryRecordingsAreSubmittedAsTheyAre)
 {
-    VKCommandRecorder* upload = recorders.AcquirePrimaryRecorder();
+    VKCommandRecorder* upload = Take(true);
     upload->Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
     const VkCommandBuffer u = upload->End();
-    VKCommandRecorder* main = recorders.AcquirePrimaryRecorder();
+    VKCommandRecorder* main = Take(true);
     main->Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
     const VkCommandBuffer m = main->End();
     Execute({upload, main});
@@ -115,7 +133,7 @@ TEST_P(VulkanExecutorTest, PrimaryRecordingsAreSubmittedAsTheyAre)
 
 TEST_P(VulkanExecutorTest, DeferredPassesBeginAtTheirEndWithTheRenderPassItNames)
 {
-    VKCommandRecorder* pass = recorders.AcquireSecondaryRecorder();
+    VKCommandRecorder* pass = Take(false);
     VkClearValue clear = {};
     clear.color.float32[0] = 0.25f;
     VkRenderPassBeginInfo info = {};
@@ -275,11 +293,14 @@ TEST(VulkanExecutorConcurrencyTest, FramesPassThroughTheRingInOrder)
     }
     EXPECT_EQ(fake.state.copyRegionCounts.size(), size_t(kFrames));
     executor.Shutdown();
+    for (VKCommandRecorder* recorder : streams)
+        recorders.RetireSecondaryRecorder(0, recorder);
+    recorders.RetirePrimaryRecorder(0, primary);
 }
 
 TEST_P(VulkanExecutorTest, LongRecordingListsAreReplayedWhole)
 {
-    VKCommandRecorder* secondary = recorders.AcquireSecondaryRecorder();
+    VKCommandRecorder* secondary = Take(false);
     secondary->CopyBuffer(FakeHandle<VkBuffer>(1), FakeHandle<VkBuffer>(2), 0, nullptr);
     // More pointers than a quarter of the ring holds.
     std::vector<VKCommandRecorder*> many(5000, secondary);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
@@ -179,6 +181,24 @@ TEST_F(MeshUploadTest, SkinningOutputBuffersAreReusedWhileHeldOnce)
     replaced->Release();
     shared->Release();
     EXPECT_EQ(Calls(kGfxOp_DeleteBuffer), 3);
+}
+
+// A render job that frees its frame's data may hold the last reference: its
+// thread has no device, so the buffer waits for the main thread's device.
+TEST_F(MeshUploadTest, ABufferLetGoOfOnAThreadWithoutADeviceIsDeletedByTheMainThread)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = 1;
+    MeshBuffer* holder = MeshBuffer::ReuseOrCreate(nullptr, desc, false);
+    ASSERT_NE(holder, nullptr);
+    device.ClearLog();
+    std::thread([holder] { holder->Release(); }).join();
+    EXPECT_EQ(Calls(kGfxOp_DeleteBuffer), 0);
+    DeleteOrphanedMeshBuffers();
+    EXPECT_EQ(Calls(kGfxOp_DeleteBuffer), 1);
+    DeleteOrphanedMeshBuffers();
+    EXPECT_EQ(Calls(kGfxOp_DeleteBuffer), 1);
 }
 } // namespace
 
