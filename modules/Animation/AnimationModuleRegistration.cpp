@@ -6,6 +6,7 @@
 #include "modules/Animation/AnimatorUtilityBindings.h"
 #include "modules/Animation/AnimatorRootMotionBindings.h"
 #include "modules/Animation/AnimatorParameterBindings.h"
+#include "modules/Animation/AnimatorStateBindings.h"
 #include "modules/Animation/LegacyAnimationBindings.h"
 
 void RegisterAnimationModuleArea(RegistrationLevel level)
@@ -19,4 +20,5 @@ void RegisterAnimationModuleArea(RegistrationLevel level)
     AddAnimatorRootMotionBindings();
     AddAnimatorParameterBindings();
     AddAnimationClipBindings();
+    AddAnimatorStateBindings();
 }

@@ -123,18 +123,6 @@ void Animator_SetIKRotation(ScriptingObjectPtr self, int32_t goal, const Quatern
         animator->SetIKRotation(goal, *value);
 }
 
-ScriptingObjectPtr Animator_GetBoneTransform(ScriptingObjectPtr self, int32_t humanBone)
-{
-    Animator* animator = Self(self);
-    return animator != nullptr ? GetScriptingWrapper(animator->GetBoneTransform(humanBone)) : nullptr;
-}
-
-void Animator_SetBoneLocalRotation(ScriptingObjectPtr self, int32_t humanBone, const Quaternionf* value)
-{
-    if (Animator* animator = Self(self))
-        animator->SetBoneLocalRotation(humanBone, *value);
-}
-
 void Animator_GetIKHintPosition(ScriptingObjectPtr self, int32_t hint, Vector3f* out)
 {
     Animator* animator = Self(self);
@@ -232,8 +220,6 @@ const char* const kBindingNames[] = {
     "SorviEngine.Animator::SetIKPositionInternal",
     "SorviEngine.Animator::INTERNAL_CALL_GetIKRotationInternal",
     "SorviEngine.Animator::INTERNAL_CALL_SetIKRotationInternal",
-    "SorviEngine.Animator::GetBoneTransformInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_SetBoneLocalRotationInternal",
     "SorviEngine.Animator::GetIKPositionWeightInternal",
     "SorviEngine.Animator::SetIKPositionWeightInternal",
     "SorviEngine.Animator::GetIKRotationWeightInternal",
@@ -286,8 +272,6 @@ const void* const kBindingFunctions[] = {
     Fn(&Animator_SetIKPosition),
     Fn(&Animator_GetIKRotation),
     Fn(&Animator_SetIKRotation),
-    Fn(&Animator_GetBoneTransform),
-    Fn(&Animator_SetBoneLocalRotation),
     Fn(&Animator_GetIKPositionWeight),
     Fn(&Animator_SetIKPositionWeight),
     Fn(&Animator_GetIKRotationWeight),

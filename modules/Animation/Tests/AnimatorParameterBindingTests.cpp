@@ -127,6 +127,22 @@ TEST_F(AnimatorParameterBindingTest, AnimatorParametersByHashAndTheParameterList
     animator->SetRuntimeAnimatorController(nullptr);
 }
 
+TEST_F(AnimatorParameterBindingTest, AnimatorStatusRecorderAndClipList)
+{
+    animator->SetRuntimeAnimatorController(controller);
+    ASSERT_TRUE(animator->EnsureInitialized());
+    const std::string out = Run("AnimatorStateCalls", {GetScriptingWrapper(animator)});
+    // CRC-32 of "Speed" is 0xCEE7D1F2; a list with room keeps its array and
+    // goes one version up, a short one gets an array of the clip count.
+    ExpectLines(out, {
+                         "hash -823668238 0 0",
+                         "speed 0 recorder Offline True controlled False",
+                         "layers 2 hierarchy True warnings False True avatar True bones True True",
+                         "list 1 True 1 tight 1 1 clip Idle null NullReferenceException: (null)",
+                     });
+    animator->SetRuntimeAnimatorController(nullptr);
+}
+
 TEST_F(AnimatorParameterBindingTest, ControllerPlayablesMadeByScriptsWarnOnFailedCalls)
 {
     LogEntryCapture log;

@@ -48,6 +48,42 @@ namespace GameCode
             return log.ToString();
         }
 
+        // Status, speed, recorder and the clip list of an initialised Animator.
+        public static string AnimatorStateCalls(Animator a)
+        {
+            StringBuilder log = new StringBuilder();
+            Action<string> line = text => log.Append(text).Append('\n');
+            line("hash " + Animator.StringToHash("Speed") + " " + Animator.StringToHash(null) + " " + Animator.StringToHash(""));
+            a.speed = -1f;
+            float stopped = a.speed;
+            float start = a.recorderStartTime;
+            a.recorderStartTime = 5f;
+            a.recorderStopTime = 7f;
+            line("speed " + stopped + " recorder " + a.recorderMode + " " + (a.recorderStartTime == start) + " controlled " +
+                 a.IsControlled(a.transform));
+            a.logWarnings = false;
+            bool quiet = a.logWarnings;
+            a.logWarnings = true;
+            line("layers " + a.layerCount + " hierarchy " + a.hasTransformHierarchy + " warnings " + quiet + " " + a.logWarnings +
+                 " avatar " + (a.avatar == null) + " bones " + (a.GetBoneTransform((HumanBodyBones)55) == null) + " " +
+                 (a.GetBoneTransform((HumanBodyBones)(-1)) == null));
+            var roomy = new System.Collections.Generic.List<AnimatorClipInfo>(4);
+            var array = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_items",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            var version = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_version",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            object before = array.GetValue(roomy);
+            int versionBefore = (int)version.GetValue(roomy);
+            a.GetCurrentAnimatorClipInfo(0, roomy);
+            var tight = new System.Collections.Generic.List<AnimatorClipInfo>();
+            a.GetCurrentAnimatorClipInfo(0, tight);
+            line("list " + roomy.Count + " " + ReferenceEquals(before, array.GetValue(roomy)) + " " +
+                 ((int)version.GetValue(roomy) - versionBefore) + " tight " + tight.Count + " " +
+                 ((Array)array.GetValue(tight)).Length + " clip " + (roomy.Count > 0 && roomy[0].clip != null ? roomy[0].clip.name : "none") +
+                 " null " + Raised(() => a.GetNextAnimatorClipInfo(0, null)));
+            return log.ToString();
+        }
+
         // An Animator without controller answers zeros.
         public static string BareAnimator(Animator a)
         {
