@@ -1,5 +1,6 @@
 // What the animation script module installs, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "modules/Animation/AnimationAssetBindings.h"
 #include "modules/Animation/AnimationBindings.h"
 #include "modules/Animation/AnimationClipBindings.h"
 #include "modules/Animation/AnimationEventDispatch.h"
@@ -21,4 +22,5 @@ void RegisterAnimationModuleArea(RegistrationLevel level)
     AddAnimatorParameterBindings();
     AddAnimationClipBindings();
     AddAnimatorStateBindings();
+    AddAnimationAssetBindings();
 }

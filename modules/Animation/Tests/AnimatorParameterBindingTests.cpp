@@ -143,6 +143,24 @@ TEST_F(AnimatorParameterBindingTest, AnimatorStatusRecorderAndClipList)
     animator->SetRuntimeAnimatorController(nullptr);
 }
 
+TEST_F(AnimatorParameterBindingTest, MasksAndControllerClipsFromScripts)
+{
+    LogEntryCapture log;
+    const std::string out = Run("AssetCalls", {GetScriptingWrapper(controller), GetScriptingWrapper(animator)});
+    // A body part past the last is refused with an error and reads false.
+    ExpectLines(out, {
+                         "clips 2 Idle Run",
+                         "mask head False body True last False",
+                         "human 95 0 0",
+                     });
+    EXPECT_TRUE(out.find("dead NullReferenceException") != std::string::npos) << out;
+    EXPECT_TRUE(out.find("paths ") != std::string::npos && out.find(" 2 Hips/Spine False") != std::string::npos) << out;
+    int invalid = 0;
+    for (const std::string& message : log.Messages())
+        invalid += message == "Invalid BodyPart Index";
+    EXPECT_EQ(invalid, 2);
+}
+
 TEST_F(AnimatorParameterBindingTest, ControllerPlayablesMadeByScriptsWarnOnFailedCalls)
 {
     LogEntryCapture log;

@@ -128,7 +128,7 @@ TEST_F(CoreBindingFrameTest, RegistersTheSourcesInListOrderThenTheModules)
     for (const auto& call : m_Lookup.calls)
         for (const char* unregistered :
              {"SorviEngine.AndroidJNI", "SorviEngine.ExposedPropertyResolver::", "SorviEngine.Motion::",
-              "SorviEngine.AvatarMask::", "SorviEngine.CSSLayout.Native::"})
+              "SorviEngine.CSSLayout.Native::"})
             EXPECT_NE(call.first.rfind(unregistered, 0), 0u) << call.first;
 }
 

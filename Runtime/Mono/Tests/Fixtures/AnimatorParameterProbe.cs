@@ -84,6 +84,36 @@ namespace GameCode
             return log.ToString();
         }
 
+        // The avatar mask made by a script, a controller's clip list and the
+        // human catalogue's edges.
+        public static string AssetCalls(RuntimeAnimatorController controller, Animator a)
+        {
+            StringBuilder log = new StringBuilder();
+            Action<string> line = text => log.Append(text).Append('\n');
+            AnimationClip[] clips = controller.animationClips;
+            string names = "";
+            foreach (AnimationClip clip in clips)
+                names += " " + clip.name;
+            line("clips " + clips.Length + names);
+            AvatarMask mask = new AvatarMask();
+            mask.SetHumanoidBodyPartActive(AvatarMaskBodyPart.Head, false);
+            mask.SetHumanoidBodyPartActive(AvatarMaskBodyPart.LastBodyPart, false);
+            line("mask head " + mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.Head) + " body " +
+                 mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.Body) + " last " +
+                 mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.LastBodyPart));
+            mask.AddTransformPath(a.transform);
+            int added = mask.transformCount;
+            mask.RemoveTransformPath(a.transform);
+            mask.transformCount = 2;
+            mask.SetTransformPath(1, "Hips/Spine");
+            mask.SetTransformActive(1, false);
+            line("paths " + added + " " + mask.transformCount + " " + mask.GetTransformPath(1) + " " + mask.GetTransformActive(1) +
+                 " dead " + Raised(() => mask.AddTransformPath(null)));
+            line("human " + HumanTrait.MuscleCount + " " + HumanTrait.GetMuscleDefaultMin(95) + " " + HumanTrait.GetMuscleDefaultMax(-1));
+            SorviEngine.Object.DestroyImmediate(mask);
+            return log.ToString();
+        }
+
         // An Animator without controller answers zeros.
         public static string BareAnimator(Animator a)
         {
