@@ -182,6 +182,9 @@ TEST_F(AnimatorParameterBindingTest, ControllerPlayablesMadeByScriptsWarnOnFaile
                          "never created ArgumentException: The playable passed as an argument is invalid. To create a "
                          "valid playable, please use the appropriate Create method",
                          "empty 0 0",
+                         "blank 0 0 0 0 0 0 0 False index -1",
+                         "default graph InvalidOperationException: This PlayableGraph is invalid. To create a valid "
+                         "PlayableGraph, please use the CreateGraph method.",
                      });
     auto logged = [&](const std::string& text)
     {

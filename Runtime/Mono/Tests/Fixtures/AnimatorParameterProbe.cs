@@ -186,6 +186,13 @@ namespace GameCode
             line("never created " + Raised(() => AnimatorControllerPlayable.GetFloat(none, "Speed")));
             PlayableHandle empty = graph.CreateAnimatorControllerPlayable(null);
             line("empty " + AnimatorControllerPlayable.GetParameterCount(empty) + " " + AnimatorControllerPlayable.GetFloat(empty, "Speed"));
+            // A playable without a controller cannot fill a state record: it
+            // reads all zero.
+            AnimatorStateInfo blank = AnimatorControllerPlayable.GetCurrentAnimatorStateInfo(empty, 0);
+            line("blank " + blank.shortNameHash + " " + blank.fullPathHash + " " + blank.normalizedTime + " " + blank.length + " " +
+                 blank.speed + " " + blank.speedMultiplier + " " + blank.tagHash + " " + blank.loop + " index " +
+                 AnimatorControllerPlayable.GetLayerIndex(empty, "Base"));
+            line("default graph " + Raised(() => new PlayableGraph().GetAnimationOutputCount()));
             graph.Destroy();
             return log.ToString();
         }
