@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Data/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/Animation/Human/HumanTrait.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "modules/Animation/AnimationBindings.h"
 #include "modules/Animation/AnimatorParameterBindings.h"
+#include "modules/Core/CoreBindingHelpers.h"
 
 namespace
 {
@@ -94,6 +96,54 @@ void Animator_GetAnimatorClipInfoInternal(ScriptingObjectPtr self, int32_t layer
     FillScriptClipInfoList(clips, list);
 }
 
+// What the managed AnimatorClipInfo holds: the clip's instance id and weight.
+struct ScriptClipInfo
+{
+    int32_t clip;
+    float weight;
+};
+
+// A new AnimatorClipInfo array, one record per weighted clip of the layer's
+// current or next state.
+ScriptingArrayPtr NewClipInfoArray(ScriptingObjectPtr self, int32_t layer, bool current)
+{
+    Animator* animator = Self(self);
+    if (animator == nullptr)
+        return nullptr;
+    DynamicArray<AnimatorClipInfo> clips(kMemTempAlloc);
+    animator->GetAnimatorClipInfo(layer, current, clips);
+    DynamicArray<ScriptClipInfo> records(kMemTempAlloc);
+    for (const AnimatorClipInfo& clip : clips)
+        records.PushBack(ScriptClipInfo{clip.clip.GetInstanceID(), clip.weight});
+    return NewScriptingValueArray(GetAnimationScriptingClasses().animatorClipInfo, records.Data(), records.Size());
+}
+
+ScriptingArrayPtr Animator_GetCurrentAnimatorClipInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return NewClipInfoArray(self, layer, true);
+}
+
+ScriptingArrayPtr Animator_GetNextAnimatorClipInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return NewClipInfoArray(self, layer, false);
+}
+
+int32_t ClipInfoCount(ScriptingObjectPtr self, int32_t layer, bool current)
+{
+    Animator* animator = Self(self);
+    return animator != nullptr ? animator->GetAnimatorClipInfoCount(layer, current) : 0;
+}
+
+int32_t Animator_GetCurrentAnimatorClipInfoCount(ScriptingObjectPtr self, int32_t layer)
+{
+    return ClipInfoCount(self, layer, true);
+}
+
+int32_t Animator_GetNextAnimatorClipInfoCount(ScriptingObjectPtr self, int32_t layer)
+{
+    return ClipInfoCount(self, layer, false);
+}
+
 // The clip of a clip record: loaded when needed, null when there is none.
 ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int32_t instanceID)
 {
@@ -113,6 +163,10 @@ ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int32_t instan
     X(Animator, set_recorderStartTime)                                                                                 \
     X(Animator, set_recorderStopTime)                                                                                  \
     X(Animator, INTERNAL_CALL_SetBoneLocalRotationInternal)                                                            \
+    X(Animator, GetCurrentAnimatorClipInfoCount)                                                                       \
+    X(Animator, GetNextAnimatorClipInfoCount)                                                                          \
+    X(Animator, GetCurrentAnimatorClipInfo)                                                                            \
+    X(Animator, GetNextAnimatorClipInfo)                                                                               \
     X(Animator, GetAnimatorClipInfoInternal)                                                                           \
     X(Animator, get_avatar)                                                                                            \
     X(Animator, set_avatar)                                                                                            \
