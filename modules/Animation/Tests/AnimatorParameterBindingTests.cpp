@@ -138,7 +138,7 @@ TEST_F(AnimatorParameterBindingTest, AnimatorStatusRecorderAndClipList)
                          "hash -823668238 0 0",
                          "speed 0 recorder Offline True controlled False",
                          "layers 2 hierarchy True warnings False True avatar True bones True True",
-                         "list 1 True 1 tight 1 1 clip Idle null NullReferenceException: (null)",
+                         "list 1 True 1 clip Idle tight 1 1 null NullReferenceException: (null)",
                      });
     animator->SetRuntimeAnimatorController(nullptr);
 }
@@ -233,5 +233,25 @@ TEST_F(AnimatorParameterBindingTest, OverrideControllersFromScripts)
                 : 0;
     EXPECT_EQ(refused, 1);
     animator->SetRuntimeAnimatorController(nullptr);
+}
+} // namespace
+
+#include "modules/Animation/AnimationAssetBindings.h"
+
+namespace
+{
+TEST(AnimationAssetBindingTableTest, TheMaskAndControllerNamesAreRegisteredInOrder)
+{
+    std::vector<std::string> wanted;
+    for (const char* member :
+         {"Internal_Create", "GetHumanoidBodyPartActive", "SetHumanoidBodyPartActive", "get_transformCount",
+          "set_transformCount", "Internal_AddTransformPath", "Internal_RemoveTransformPath", "GetTransformPath",
+          "SetTransformPath", "GetTransformActive", "SetTransformActive", "get_hasFeetIK"})
+        wanted.push_back(std::string("SorviEngine.AvatarMask::") + member);
+    wanted.push_back("SorviEngine.RuntimeAnimatorController::get_animationClips");
+    std::vector<std::string> names;
+    for (const char* const* name = GetAnimationAssetBindingNames(); *name != nullptr; ++name)
+        names.emplace_back(*name);
+    EXPECT_EQ(names, wanted);
 }
 } // namespace

@@ -67,19 +67,8 @@ namespace GameCode
             line("layers " + a.layerCount + " hierarchy " + a.hasTransformHierarchy + " warnings " + quiet + " " + a.logWarnings +
                  " avatar " + (a.avatar == null) + " bones " + (a.GetBoneTransform((HumanBodyBones)55) == null) + " " +
                  (a.GetBoneTransform((HumanBodyBones)(-1)) == null));
-            var roomy = new System.Collections.Generic.List<AnimatorClipInfo>(4);
-            var array = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_items",
-                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
-            var version = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_version",
-                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
-            object before = array.GetValue(roomy);
-            int versionBefore = (int)version.GetValue(roomy);
-            a.GetCurrentAnimatorClipInfo(0, roomy);
-            var tight = new System.Collections.Generic.List<AnimatorClipInfo>();
-            a.GetCurrentAnimatorClipInfo(0, tight);
-            line("list " + roomy.Count + " " + ReferenceEquals(before, array.GetValue(roomy)) + " " +
-                 ((int)version.GetValue(roomy) - versionBefore) + " tight " + tight.Count + " " +
-                 ((Array)array.GetValue(tight)).Length + " clip " + (roomy.Count > 0 && roomy[0].clip != null ? roomy[0].clip.name : "none") +
+            line("list " + FillLists(clips => a.GetCurrentAnimatorClipInfo(0, clips),
+                                     roomy => "clip " + (roomy.Count > 0 && roomy[0].clip != null ? roomy[0].clip.name : "none") + " ") +
                  " null " + Raised(() => a.GetNextAnimatorClipInfo(0, null)));
             return log.ToString();
         }
@@ -165,21 +154,9 @@ namespace GameCode
                  AnimatorControllerPlayable.GetCurrentAnimatorClipInfoCount(h, 0) + " " +
                  AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0).Length + " " +
                  AnimatorControllerPlayable.GetNextAnimatorClipInfo(h, 0).Length);
-            // A list with room keeps its array; a count and one version more.
-            var roomy = new System.Collections.Generic.List<AnimatorClipInfo>(4);
-            var array = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_items",
-                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
-            var version = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_version",
-                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
-            object before = array.GetValue(roomy);
-            int versionBefore = (int)version.GetValue(roomy);
-            AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0, roomy);
-            var tight = new System.Collections.Generic.List<AnimatorClipInfo>();
-            AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0, tight);
-            line("list " + roomy.Count + " " + ReferenceEquals(before, array.GetValue(roomy)) + " " +
-                 ((int)version.GetValue(roomy) - versionBefore) + " " + roomy[0].weight + " tight " + tight.Count + " " +
-                 ((Array)array.GetValue(tight)).Length + " null " +
-                 Raised(() => AnimatorControllerPlayable.GetNextAnimatorClipInfo(h, 0, null)));
+            line("list " + FillLists(clips => AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0, clips),
+                                     roomy => roomy[0].weight + " ") +
+                 " null " + Raised(() => AnimatorControllerPlayable.GetNextAnimatorClipInfo(h, 0, null)));
             AnimatorControllerPlayable.Play(h, Animator.StringToHash("Nowhere"));
             AnimatorControllerPlayable.CrossFade(h, Animator.StringToHash("Run"), 0.25f, 0);
             PlayableHandle none = new PlayableHandle();
@@ -242,6 +219,25 @@ namespace GameCode
         static string Name(AnimationClip clip) { return clip == null ? "null" : clip.name; }
 
         // The exception an action raises (unwrapped from a reflected call), or "nothing".
+        // Fills a list with room and an empty one: the first keeps its array
+        // and goes one version up, the second gets an array of the clip count.
+        static string FillLists(Action<System.Collections.Generic.List<AnimatorClipInfo>> fill,
+                                Func<System.Collections.Generic.List<AnimatorClipInfo>, string> first)
+        {
+            var flags = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            var array = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_items", flags);
+            var version = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_version", flags);
+            var roomy = new System.Collections.Generic.List<AnimatorClipInfo>(4);
+            object before = array.GetValue(roomy);
+            int versionBefore = (int)version.GetValue(roomy);
+            fill(roomy);
+            var tight = new System.Collections.Generic.List<AnimatorClipInfo>();
+            fill(tight);
+            return roomy.Count + " " + ReferenceEquals(before, array.GetValue(roomy)) + " " +
+                   ((int)version.GetValue(roomy) - versionBefore) + " " + first(roomy) + "tight " + tight.Count + " " +
+                   ((Array)array.GetValue(tight)).Length;
+        }
+
         internal static string Raised(Action action)
         {
             try
