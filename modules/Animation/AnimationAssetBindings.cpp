@@ -101,8 +101,8 @@ ScriptingArrayPtr RuntimeAnimatorController_get_animationClips(ScriptingObjectPt
     const DynamicArray<PPtr<AnimationClip>>& clips = controller->GetAnimationClips();
     ScriptingArrayPtr array = ScriptingArrayNew(EngineClass("SorviEngine", "AnimationClip"), clips.Size());
     for (size_t i = 0; i < clips.Size(); ++i)
-        ScriptingArraySetRef(array, i, clips[i].GetInstanceID() != 0 ? PPtrToScriptingWrapper(clips[i].GetInstanceID())
-                                                                    : nullptr);
+        ScriptingArraySetRef(
+            array, i, clips[i].GetInstanceID() != 0 ? PPtrToScriptingWrapper(clips[i].GetInstanceID()) : nullptr);
     return array;
 }
 

@@ -25,7 +25,7 @@ Animator* Self(ScriptingObjectPtr self)
     type Animator_##name(ScriptingObjectPtr self)                                                                      \
     {                                                                                                                  \
         Animator* animator = Self(self);                                                                               \
-        return animator != nullptr ? type(animator->query()) : type(fallback);                                        \
+        return animator != nullptr ? type(animator->query()) : type(fallback);                                         \
     }
 #define SORVI_ANIMATOR_SETTER(name, type, setter)                                                                      \
     void Animator_##name(ScriptingObjectPtr self, type value)                                                          \
@@ -85,8 +85,7 @@ void Animator_INTERNAL_CALL_SetBoneLocalRotationInternal(ScriptingObjectPtr self
         animator->SetBoneLocalRotation(bone, *rotation);
 }
 
-void Animator_GetAnimatorClipInfoInternal(ScriptingObjectPtr self, int32_t layer, bool current,
-                                          ScriptingObjectPtr list)
+void Animator_GetAnimatorClipInfoInternal(ScriptingObjectPtr self, int32_t layer, bool current, ScriptingObjectPtr list)
 {
     Animator* animator = Self(self);
     if (animator == nullptr || RaiseNullReferenceIfNull(list))
