@@ -40,8 +40,24 @@ SORVI_ANIMATOR_GETTER(get_recorderStopTime, float, GetRecorderStopTime, 0.0f)
 SORVI_ANIMATOR_GETTER(get_recorderMode, int32_t, GetRecorderMode, 0)
 SORVI_ANIMATOR_GETTER(get_speed, float, GetSpeed, 0.0f)
 SORVI_ANIMATOR_SETTER(set_speed, float, SetSpeed)
+SORVI_ANIMATOR_GETTER(get_isRootPositionOrRotationControlledByCurves, bool,
+                      IsRootPositionOrRotationControlledByCurves, false)
+SORVI_ANIMATOR_GETTER(get_updateMode, int32_t, GetUpdateMode, 0)
+SORVI_ANIMATOR_SETTER(set_updateMode, int32_t, SetUpdateMode)
+SORVI_ANIMATOR_SETTER(StartRecording, int32_t, StartRecording)
 SORVI_ANIMATOR_GETTER(get_logWarnings, bool, GetLogWarnings, false)
 SORVI_ANIMATOR_SETTER(set_logWarnings, bool, SetLogWarnings)
+// Plain recorder commands.
+#define SORVI_ANIMATOR_COMMAND(name)                                                                                   \
+    void Animator_##name(ScriptingObjectPtr self)                                                                      \
+    {                                                                                                                  \
+        if (Animator* animator = Self(self))                                                                           \
+            animator->name();                                                                                          \
+    }
+SORVI_ANIMATOR_COMMAND(StartPlayback)
+SORVI_ANIMATOR_COMMAND(StopPlayback)
+SORVI_ANIMATOR_COMMAND(StopRecording)
+#undef SORVI_ANIMATOR_COMMAND
 #undef SORVI_ANIMATOR_GETTER
 #undef SORVI_ANIMATOR_SETTER
 
@@ -150,11 +166,14 @@ ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int32_t instan
 }
 
 #define SORVI_ANIMATOR_STATE_BINDINGS(X)                                                                               \
+    X(Animator, get_isRootPositionOrRotationControlledByCurves)                                                        \
     X(Animator, get_hasTransformHierarchy)                                                                             \
     X(Animator, get_layerCount)                                                                                        \
     X(Animator, get_recorderStartTime)                                                                                 \
     X(Animator, get_recorderStopTime)                                                                                  \
     X(Animator, get_recorderMode)                                                                                      \
+    X(Animator, get_updateMode)                                                                                        \
+    X(Animator, set_updateMode)                                                                                        \
     X(Animator, get_speed)                                                                                             \
     X(Animator, set_speed)                                                                                             \
     X(Animator, get_logWarnings)                                                                                       \
@@ -167,6 +186,10 @@ ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int32_t instan
     X(Animator, GetCurrentAnimatorClipInfo)                                                                            \
     X(Animator, GetNextAnimatorClipInfo)                                                                               \
     X(Animator, GetAnimatorClipInfoInternal)                                                                           \
+    X(Animator, StartPlayback)                                                                                         \
+    X(Animator, StopPlayback)                                                                                          \
+    X(Animator, StartRecording)                                                                                        \
+    X(Animator, StopRecording)                                                                                         \
     X(Animator, get_avatar)                                                                                            \
     X(Animator, set_avatar)                                                                                            \
     X(Animator, GetBoneTransformInternal)                                                                              \

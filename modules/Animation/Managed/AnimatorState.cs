@@ -7,8 +7,16 @@ namespace SorviEngine
 {
     public enum AnimatorRecorderMode { Offline = 0, Playback = 1, Record = 2 }
 
+    public enum AnimatorUpdateMode { Normal = 0, AnimatePhysics = 1, UnscaledTime = 2 }
+
     public sealed partial class Animator
     {
+        public extern bool isRootPositionOrRotationControlledByCurves { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern AnimatorUpdateMode updateMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void StartPlayback();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void StopPlayback();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void StartRecording(int frameCount);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void StopRecording();
         public extern bool hasTransformHierarchy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int layerCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern float speed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }

@@ -137,6 +137,8 @@ TEST_F(AnimatorParameterBindingTest, AnimatorStatusRecorderAndClipList)
     ExpectLines(out, {
                          "hash -823668238 0 0",
                          "speed 0 recorder Offline True controlled False",
+                         "update UnscaledTime curves False",
+                         "recorder Record Playback",
                          "layers 2 hierarchy True warnings False True avatar True bones True True",
                          "list 1 True 1 clip Idle tight 1 1 null NullReferenceException: (null)",
                      });

@@ -61,6 +61,15 @@ namespace GameCode
             a.recorderStopTime = 7f;
             line("speed " + stopped + " recorder " + a.recorderMode + " " + (a.recorderStartTime == start) + " controlled " +
                  a.IsControlled(a.transform));
+            a.updateMode = AnimatorUpdateMode.UnscaledTime;
+            line("update " + a.updateMode + " curves " + a.isRootPositionOrRotationControlledByCurves);
+            a.updateMode = AnimatorUpdateMode.Normal;
+            a.StartRecording(20000);
+            AnimatorRecorderMode recording = a.recorderMode;
+            a.StopRecording();
+            a.StartPlayback();
+            line("recorder " + recording + " " + a.recorderMode);
+            a.StopPlayback();
             a.logWarnings = false;
             bool quiet = a.logWarnings;
             a.logWarnings = true;
