@@ -40,8 +40,8 @@ SORVI_ANIMATOR_GETTER(get_recorderStopTime, float, GetRecorderStopTime, 0.0f)
 SORVI_ANIMATOR_GETTER(get_recorderMode, int32_t, GetRecorderMode, 0)
 SORVI_ANIMATOR_GETTER(get_speed, float, GetSpeed, 0.0f)
 SORVI_ANIMATOR_SETTER(set_speed, float, SetSpeed)
-SORVI_ANIMATOR_GETTER(get_isRootPositionOrRotationControlledByCurves, bool,
-                      IsRootPositionOrRotationControlledByCurves, false)
+SORVI_ANIMATOR_GETTER(get_isRootPositionOrRotationControlledByCurves, bool, IsRootPositionOrRotationControlledByCurves,
+                      false)
 SORVI_ANIMATOR_GETTER(get_updateMode, int32_t, GetUpdateMode, 0)
 SORVI_ANIMATOR_SETTER(set_updateMode, int32_t, SetUpdateMode)
 SORVI_ANIMATOR_SETTER(StartRecording, int32_t, StartRecording)
