@@ -281,7 +281,7 @@ bool PlayableGraph_CreatePlayable(const PlayableGraphHandle* handle, PlayableHan
 ScriptingObjectPtr PlayableGraph_CreateScriptPlayable(const PlayableGraphHandle* handle, PlayableHandle* out,
                                                       ScriptingObjectPtr type)
 {
-    if (RaiseIfNull(type))
+    if (RaiseNullReferenceIfNull(type))
         return nullptr;
     PlayableGraph* graph = CheckedGraph(handle);
     if (graph == nullptr)

@@ -1,11 +1,13 @@
 // What the animation script module installs, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "modules/Animation/AnimationAssetBindings.h"
 #include "modules/Animation/AnimationBindings.h"
 #include "modules/Animation/AnimationClipBindings.h"
 #include "modules/Animation/AnimationEventDispatch.h"
 #include "modules/Animation/AnimatorUtilityBindings.h"
 #include "modules/Animation/AnimatorRootMotionBindings.h"
 #include "modules/Animation/AnimatorParameterBindings.h"
+#include "modules/Animation/AnimatorStateBindings.h"
 #include "modules/Animation/LegacyAnimationBindings.h"
 
 void RegisterAnimationModuleArea(RegistrationLevel level)
@@ -19,4 +21,6 @@ void RegisterAnimationModuleArea(RegistrationLevel level)
     AddAnimatorRootMotionBindings();
     AddAnimatorParameterBindings();
     AddAnimationClipBindings();
+    AddAnimatorStateBindings();
+    AddAnimationAssetBindings();
 }

@@ -347,19 +347,14 @@ template <bool Current> ScriptingArrayPtr Playable_GetClipInfo(const PlayableHan
     return playable != nullptr ? NewClipInfoArray(playable, layer, Current) : nullptr;
 }
 
+} // namespace
+
 // Fills a script's list: its item array is kept when it holds enough room
 // (replaced by one of exactly the clip count otherwise), its count becomes
-// the clip count and its version goes up by one.
-void Playable_GetClipInfoList(const PlayableHandle* h, int32_t layer, bool current, ScriptingObjectPtr list)
+// the clip count and its version goes up by one. The list's layout is read
+// from the runtime.
+void FillScriptClipInfoList(const DynamicArray<AnimatorClipInfo>& clips, ScriptingObjectPtr list)
 {
-    AnimatorControllerPlayable* playable = ControllerPlayable(h);
-    if (playable == nullptr)
-        return;
-    if (list == nullptr)
-    {
-        RaiseArgumentNullException("clips");
-        return;
-    }
     const ScriptingClassPtr listClass = ScriptingObjectGetClass(list);
     const ScriptingFieldPtr itemsField = ScriptingClassGetFieldFromName(listClass, "_items");
     const ScriptingFieldPtr sizeField = ScriptingClassGetFieldFromName(listClass, "_size");
@@ -367,8 +362,6 @@ void Playable_GetClipInfoList(const PlayableHandle* h, int32_t layer, bool curre
     const ScriptingClassPtr klass = GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "AnimatorClipInfo");
     if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr || klass == nullptr)
         return;
-    DynamicArray<AnimatorClipInfo> clips(kMemTempAlloc);
-    playable->GetAnimatorClipInfo(layer, current, clips);
     char* base = reinterpret_cast<char*>(list);
     ScriptingArrayPtr items = *reinterpret_cast<ScriptingArrayPtr*>(base + ScriptingFieldGetOffset(itemsField));
     if (items == nullptr || ScriptingArrayLength(items) < clips.Size())
@@ -383,6 +376,23 @@ void Playable_GetClipInfoList(const PlayableHandle* h, int32_t layer, bool curre
     ScriptingFieldSetValue(list, sizeField, &size);
     int32_t version = *reinterpret_cast<int32_t*>(base + ScriptingFieldGetOffset(versionField)) + 1;
     ScriptingFieldSetValue(list, versionField, &version);
+}
+
+namespace
+{
+void Playable_GetClipInfoList(const PlayableHandle* h, int32_t layer, bool current, ScriptingObjectPtr list)
+{
+    AnimatorControllerPlayable* playable = ControllerPlayable(h);
+    if (playable == nullptr)
+        return;
+    if (list == nullptr)
+    {
+        RaiseArgumentNullException("clips");
+        return;
+    }
+    DynamicArray<AnimatorClipInfo> clips(kMemTempAlloc);
+    playable->GetAnimatorClipInfo(layer, current, clips);
+    FillScriptClipInfoList(clips, list);
 }
 
 int32_t Playable_GetClipInfoCount(const PlayableHandle* h, int32_t layer, bool current)

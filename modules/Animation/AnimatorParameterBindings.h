@@ -1,5 +1,12 @@
 #pragma once
 
+#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+
 // Registers the script calls of parameters by hash and of the parameter
 // lists, of the controller playable and of the override controller.
 void AddAnimatorParameterBindings();
+
+// Writes the clips into a script's List<AnimatorClipInfo> (never null).
+void FillScriptClipInfoList(const DynamicArray<AnimatorClipInfo>& clips, ScriptingObjectPtr list);

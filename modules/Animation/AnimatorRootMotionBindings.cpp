@@ -123,18 +123,6 @@ void Animator_SetIKRotation(ScriptingObjectPtr self, int32_t goal, const Quatern
         animator->SetIKRotation(goal, *value);
 }
 
-ScriptingObjectPtr Animator_GetBoneTransform(ScriptingObjectPtr self, int32_t humanBone)
-{
-    Animator* animator = Self(self);
-    return animator != nullptr ? GetScriptingWrapper(animator->GetBoneTransform(humanBone)) : nullptr;
-}
-
-void Animator_SetBoneLocalRotation(ScriptingObjectPtr self, int32_t humanBone, const Quaternionf* value)
-{
-    if (Animator* animator = Self(self))
-        animator->SetBoneLocalRotation(humanBone, *value);
-}
-
 void Animator_GetIKHintPosition(ScriptingObjectPtr self, int32_t hint, Vector3f* out)
 {
     Animator* animator = Self(self);
@@ -205,9 +193,9 @@ const char* const kBindingNames[] = {
     "SorviEngine.Animator::INTERNAL_get_rootRotation",
     "SorviEngine.Animator::INTERNAL_set_rootRotation",
     "SorviEngine.Animator::INTERNAL_CALL_GetBodyPositionInternal",
-    "SorviEngine.Animator::INTERNAL_set_bodyPosition",
-    "SorviEngine.Animator::INTERNAL_get_bodyRotation",
-    "SorviEngine.Animator::INTERNAL_set_bodyRotation",
+    "SorviEngine.Animator::INTERNAL_CALL_SetBodyPositionInternal",
+    "SorviEngine.Animator::INTERNAL_CALL_GetBodyRotationInternal",
+    "SorviEngine.Animator::INTERNAL_CALL_SetBodyRotationInternal",
     "SorviEngine.Animator::INTERNAL_get_pivotPosition",
     "SorviEngine.Animator::INTERNAL_get_targetPosition",
     "SorviEngine.Animator::INTERNAL_get_targetRotation",
@@ -229,24 +217,22 @@ const char* const kBindingNames[] = {
     "SorviEngine.Animator::set_layersAffectMassCenter",
     "SorviEngine.Animator::ApplyBuiltinRootMotion",
     "SorviEngine.Animator::INTERNAL_CALL_GetIKPositionInternal",
-    "SorviEngine.Animator::SetIKPositionInternal",
+    "SorviEngine.Animator::INTERNAL_CALL_SetIKPositionInternal",
     "SorviEngine.Animator::INTERNAL_CALL_GetIKRotationInternal",
     "SorviEngine.Animator::INTERNAL_CALL_SetIKRotationInternal",
-    "SorviEngine.Animator::GetBoneTransformInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_SetBoneLocalRotationInternal",
     "SorviEngine.Animator::GetIKPositionWeightInternal",
     "SorviEngine.Animator::SetIKPositionWeightInternal",
     "SorviEngine.Animator::GetIKRotationWeightInternal",
     "SorviEngine.Animator::SetIKRotationWeightInternal",
     "SorviEngine.Animator::INTERNAL_CALL_GetIKHintPositionInternal",
-    "SorviEngine.Animator::SetIKHintPositionInternal",
-    "SorviEngine.Animator::GetIKHintPositionWeightInternal",
+    "SorviEngine.Animator::INTERNAL_CALL_SetIKHintPositionInternal",
+    "SorviEngine.Animator::GetHintWeightPositionInternal",
     "SorviEngine.Animator::SetIKHintPositionWeightInternal",
-    "SorviEngine.Animator::SetLookAtPositionInternal",
+    "SorviEngine.Animator::INTERNAL_CALL_SetLookAtPositionInternal",
     "SorviEngine.Animator::SetLookAtWeightInternal",
-    "SorviEngine.Animator::SetTargetInternal",
-    "SorviEngine.Animator::MatchTargetInternal",
-    "SorviEngine.Animator::InterruptMatchTargetInternal",
+    "SorviEngine.Animator::SetTarget",
+    "SorviEngine.Animator::INTERNAL_CALL_MatchTarget",
+    "SorviEngine.Animator::InterruptMatchTarget",
     nullptr,
 };
 const void* const kBindingFunctions[] = {
@@ -286,8 +272,6 @@ const void* const kBindingFunctions[] = {
     Fn(&Animator_SetIKPosition),
     Fn(&Animator_GetIKRotation),
     Fn(&Animator_SetIKRotation),
-    Fn(&Animator_GetBoneTransform),
-    Fn(&Animator_SetBoneLocalRotation),
     Fn(&Animator_GetIKPositionWeight),
     Fn(&Animator_SetIKPositionWeight),
     Fn(&Animator_GetIKRotationWeight),

@@ -276,7 +276,7 @@ void Microphone_GetDeviceCaps(ScriptingStringPtr deviceName, int32_t* minFreq, i
 ScriptingArrayPtr Microphone_get_devices()
 {
     AudioManager* manager = GetAudioManager();
-    return NewScriptingStringArray(manager != nullptr ? manager->GetRecordDevices() : std::vector<String>());
+    return ScriptingStringArrayFromVector(manager != nullptr ? manager->GetRecordDevices() : std::vector<String>());
 }
 
 #define SORVI_ZONE_PAIR(X, name, field, type)                                                                          \

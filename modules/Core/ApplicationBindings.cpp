@@ -158,7 +158,7 @@ ScriptingArrayPtr Application_GetBuildTags()
     std::vector<String> tags;
     if (settings != nullptr)
         tags.assign(settings->buildTags.begin(), settings->buildTags.end());
-    return NewScriptingStringArray(tags);
+    return ScriptingStringArrayFromVector(tags);
 }
 
 int32_t Application_get_platform()

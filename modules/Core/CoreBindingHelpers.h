@@ -23,12 +23,38 @@ inline ScriptingClassPtr EngineClass(const char* nameSpace, const char* classNam
     return GetScriptingType("SorviEngine.dll", nameSpace, className);
 }
 
-inline ScriptingArrayPtr NewScriptingStringArray(const std::vector<String>& texts)
+// A new array of the runtime's string class, element i the text of entry i.
+inline ScriptingArrayPtr ScriptingStringArrayFromVector(const std::vector<String>& texts)
 {
     const ScriptingClassCache* cache = GetScriptingClassCache();
     ScriptingArrayPtr array = ScriptingArrayNew(cache != nullptr ? cache->String : nullptr, texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
         ScriptingArraySetRef(array, i, reinterpret_cast<ScriptingObjectPtr>(NewScriptingString(texts[i])));
+    return array;
+}
+
+// The texts of a managed string array, in index order; a null array gives no
+// entries and a null element an empty text.
+inline void ScriptingStringArrayToVector(ScriptingArrayPtr array, std::vector<String>& texts)
+{
+    const uintptr_t count = array != nullptr ? ScriptingArrayLength(array) : 0;
+    texts.resize(count);
+    for (uintptr_t i = 0; i < count; ++i)
+    {
+        auto element = reinterpret_cast<ScriptingStringPtr>(ScriptingArrayGetRef(array, i));
+        texts[i] = element != nullptr ? ScriptingStringToUTF8(element) : String();
+    }
+}
+
+// A new managed array of the byte class holding a copy of the bytes; length
+// 0 when there are none.
+inline ScriptingArrayPtr CopyBytesToManagedArray(const void* bytes, size_t length, ScriptingClassPtr byteClass)
+{
+    if (bytes == nullptr)
+        length = 0;
+    ScriptingArrayPtr array = ScriptingArrayNew(byteClass, length);
+    if (length != 0 && array != nullptr)
+        std::memcpy(ScriptingArrayElementPtr(array, 0, 1), bytes, length);
     return array;
 }
 

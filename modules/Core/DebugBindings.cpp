@@ -103,7 +103,7 @@ void Debug_OpenConsoleFile()
 
 ScriptingArrayPtr CrashReport_GetReports()
 {
-    return NewScriptingStringArray(std::vector<String>());
+    return ScriptingStringArrayFromVector(std::vector<String>());
 }
 
 ScriptingStringPtr CrashReport_GetReportData(ScriptingStringPtr, double* time)

@@ -172,7 +172,7 @@ ScriptingArrayPtr Input_GetJoystickNames()
     std::vector<String> registered;
     GetJoystickNameRegistry().GetRegisteredJoystickNames(registered);
     names.insert(names.end(), registered.begin(), registered.end());
-    return NewScriptingStringArray(names);
+    return ScriptingStringArrayFromVector(names);
 }
 
 void Input_INTERNAL_get_mousePosition(Vector3f* value)

@@ -301,7 +301,7 @@ uint16_t Mathf_FloatToHalf(float value)
 // The six frustum planes into the caller's array; a shorter array is refused.
 void GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(ScriptingArrayPtr planes, const Matrix4x4f* matrix)
 {
-    if (RaiseIfNull(planes))
+    if (RaiseNullReferenceIfNull(planes))
         return;
     if (ScriptingArrayLength(planes) < 6)
     {
@@ -314,7 +314,7 @@ void GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(ScriptingArrayPtr plan
 // Every plane of the array is tested, however many there are.
 bool GeometryUtility_INTERNAL_CALL_TestPlanesAABB(ScriptingArrayPtr planes, const AABB* bounds)
 {
-    if (RaiseIfNull(planes))
+    if (RaiseNullReferenceIfNull(planes))
         return false;
     const int count = static_cast<int>(ScriptingArrayLength(planes));
     if (count == 0)
@@ -326,7 +326,7 @@ bool GeometryUtility_INTERNAL_CALL_TestPlanesAABB(ScriptingArrayPtr planes, cons
 void GeometryUtility_INTERNAL_CALL_Internal_CalculateBounds(ScriptingArrayPtr positions, const Matrix4x4f* matrix,
                                                             AABB* result)
 {
-    if (RaiseIfNull(positions))
+    if (RaiseNullReferenceIfNull(positions))
         return;
     const size_t count = ScriptingArrayLength(positions);
     const Vector3f* points =

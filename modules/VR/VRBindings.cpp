@@ -62,8 +62,8 @@ SORVI_VR_QUERY(float, VRSettings_get_renderScale, GetRenderScale(), 0.0f)
 SORVI_VR_FORWARD(VRSettings_set_renderScale, float, SetRenderScale)
 SORVI_VR_QUERY(int32_t, VRSettings_get_eyeTextureWidth, GetEyeTextureWidth(), 0)
 SORVI_VR_QUERY(int32_t, VRSettings_get_eyeTextureHeight, GetEyeTextureHeight(), 0)
-SORVI_VR_QUERY(float, VRSettings_get_renderViewportScale, GetRenderViewportScale(), 0.0f)
-SORVI_VR_FORWARD(VRSettings_set_renderViewportScale, float, SetRenderViewportScale)
+SORVI_VR_QUERY(float, VRSettings_get_renderViewportScaleInternal, GetRenderViewportScale(), 0.0f)
+SORVI_VR_FORWARD(VRSettings_set_renderViewportScaleInternal, float, SetRenderViewportScale)
 SORVI_VR_QUERY(bool, VRDevice_get_isPresent, IsPresent(), false)
 
 ScriptingStringPtr VRSettings_get_loadedDeviceName()
@@ -75,7 +75,7 @@ ScriptingArrayPtr VRSettings_get_supportedDevices()
 {
     std::vector<String> list;
     VRDevice::GetSupportedDevices(list);
-    return NewScriptingStringArray(list);
+    return ScriptingStringArrayFromVector(list);
 }
 
 void VRSettings_LoadDeviceByName(ScriptingArrayPtr names)
@@ -84,13 +84,7 @@ void VRSettings_LoadDeviceByName(ScriptingArrayPtr names)
     if (manager == nullptr)
         return;
     std::vector<String> list;
-    const uintptr_t count = names != nullptr ? ScriptingArrayLength(names) : 0;
-    for (uintptr_t i = 0; i < count; ++i)
-    {
-        auto* slot = static_cast<ScriptingStringPtr*>(ScriptingArrayElementPtr(names, i, sizeof(ScriptingStringPtr)));
-        if (slot != nullptr && *slot != nullptr)
-            list.push_back(ScriptingStringToUTF8(*slot));
-    }
+    ScriptingStringArrayToVector(names, list);
     manager->RequestLoad(list, VRSettings_get_enabled());
 }
 
@@ -112,12 +106,12 @@ float VRDevice_get_refreshRate()
     return DeviceActive() ? Device()->GetInfo().refreshRate : 0.0f;
 }
 
-void* VRDevice_GetNativePtr()
+void VRDevice_INTERNAL_CALL_GetNativePtr(void** value)
 {
-    return DeviceActive() ? Device()->GetInfo().nativePointer : nullptr;
+    *value = DeviceActive() ? Device()->GetInfo().nativePointer : nullptr;
 }
 
-void VRDevice_Recenter()
+void InputTracking_Recenter()
 {
     if (VRActiveDevice* device = Device())
         device->Recenter();
@@ -165,13 +159,19 @@ namespace
     X(VRSettings, get_showDeviceView) X(VRSettings, set_showDeviceView)                                                \
     X(VRSettings, get_renderScale) X(VRSettings, set_renderScale)                                                      \
     X(VRSettings, get_eyeTextureWidth) X(VRSettings, get_eyeTextureHeight)                                             \
-    X(VRSettings, get_renderViewportScale) X(VRSettings, set_renderViewportScale)                                      \
-    X(VRSettings, get_loadedDeviceName) X(VRSettings, get_supportedDevices) X(VRSettings, LoadDeviceByName)            \
-    X(VRDevice, get_isPresent) X(VRDevice, get_family) X(VRDevice, get_model) X(VRDevice, get_refreshRate)             \
-    X(VRDevice, GetNativePtr) X(VRDevice, Recenter)                                                                    \
+    X(VRSettings, get_renderViewportScaleInternal) X(VRSettings, set_renderViewportScaleInternal)                      \
+    X(VRSettings, get_loadedDeviceName) X(VRDevice, get_family) X(VRDevice, get_model)                                 \
+    X(VRSettings, LoadDeviceByName) X(VRSettings, get_supportedDevices)                                                \
+    X(VRDevice, get_isPresent) X(VRDevice, get_refreshRate) X(VRDevice, INTERNAL_CALL_GetNativePtr)                    \
     X(VRStats, get_gpuTimeLastFrame)                                                                                   \
     X(InputTracking, INTERNAL_CALL_GetLocalPosition) X(InputTracking, INTERNAL_CALL_GetLocalRotation)                  \
+    X(InputTracking, Recenter)                                                                                         \
     X(InputTracking, get_disablePositionalTracking) X(InputTracking, set_disablePositionalTracking)
+// The test harness's device controls: accepted and ignored by the player.
+#define SORVI_VR_TEST_MOCKS(X)                                                                                         \
+    X(Reset) X(AddTrackedDevice) X(INTERNAL_CALL_UpdateTrackedDevice) X(INTERNAL_CALL_UpdateLeftEye)                   \
+    X(INTERNAL_CALL_UpdateRightEye) X(INTERNAL_CALL_UpdateLeftHand) X(INTERNAL_CALL_UpdateRightHand)                   \
+    X(AddController) X(UpdateControllerAxis) X(UpdateControllerButton)
 // clang-format on
 #define SORVI_VR_NAME(Class, member) "SorviEngine.VR." #Class "::" #member,
 #define SORVI_VR_FUNCTION(Class, member) reinterpret_cast<const void*>(&Class##_##member),
@@ -179,15 +179,31 @@ const char* const kNames[] = {SORVI_VR_BINDINGS(SORVI_VR_NAME) nullptr};
 const void* const kFunctions[] = {SORVI_VR_BINDINGS(SORVI_VR_FUNCTION) nullptr};
 #undef SORVI_VR_NAME
 #undef SORVI_VR_FUNCTION
+
+// Every mock shares one body that reads none of its arguments.
+void IgnoreVRTestMock() {}
+#define SORVI_VR_MOCK_NAME(member) "SorviEngine.Internal.VR.VRTestMock::" #member,
+#define SORVI_VR_MOCK_FUNCTION(member) reinterpret_cast<const void*>(&IgnoreVRTestMock),
+const char* const kMockNames[] = {SORVI_VR_TEST_MOCKS(SORVI_VR_MOCK_NAME) nullptr};
+const void* const kMockFunctions[] = {SORVI_VR_TEST_MOCKS(SORVI_VR_MOCK_FUNCTION) nullptr};
+#undef SORVI_VR_MOCK_NAME
+#undef SORVI_VR_MOCK_FUNCTION
+static_assert(std::size(kMockNames) == std::size(kMockFunctions));
 static_assert(std::size(kNames) == std::size(kFunctions));
 } // namespace
 
 void RegisterVRBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
+    RegisterBindingTable(kMockNames, kMockFunctions);
 }
 
 const char* const* GetVRBindingNames()
 {
     return kNames;
+}
+
+const char* const* GetVRTestMockBindingNames()
+{
+    return kMockNames;
 }

@@ -377,6 +377,9 @@ public:
     void ApplyUpdateMode();
 
     // Speed, recording and playback.
+    // Whether parameter and layer misuse is reported to the console.
+    bool GetLogWarnings() const { return m_LogWarnings; }
+    void SetLogWarnings(bool value) { m_LogWarnings = value; }
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed);
     int32_t GetRecorderMode() const { return m_RecorderMode; }
@@ -512,6 +515,7 @@ private:
     bool m_ApplyRootMotion = false;
     bool m_LinearVelocityBlending = false;
     bool m_HasTransformHierarchy = true;
+    bool m_LogWarnings = true;
     bool m_AllowConstantClipSamplingOptimization = true;
 
     float m_Speed = 1.0f;

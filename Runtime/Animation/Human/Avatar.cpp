@@ -132,31 +132,31 @@ Axes* Avatar::AxesOfBone(int32_t bone) const
 
 float Avatar::GetAxisLength(int32_t scriptBone) const
 {
-    const Axes* axes = AxesOfBone(HumanTrait::ScriptBoneToInternal(scriptBone));
+    const Axes* axes = AxesOfBone(HumanTrait::BoneFromScriptIndex(scriptBone));
     return axes != nullptr ? axes->m_Length : 0.0f;
 }
 
 Quaternionf Avatar::GetPreRotation(int32_t scriptBone) const
 {
-    const Axes* axes = AxesOfBone(HumanTrait::ScriptBoneToInternal(scriptBone));
+    const Axes* axes = AxesOfBone(HumanTrait::BoneFromScriptIndex(scriptBone));
     return axes != nullptr ? Normalized(axes->m_PreQ) : Quaternionf::Identity();
 }
 
 Quaternionf Avatar::GetPostRotation(int32_t scriptBone) const
 {
-    const Axes* axes = AxesOfBone(HumanTrait::ScriptBoneToInternal(scriptBone));
+    const Axes* axes = AxesOfBone(HumanTrait::BoneFromScriptIndex(scriptBone));
     return axes != nullptr ? Normalized(axes->m_PostQ) : Quaternionf::Identity();
 }
 
 Vector3f Avatar::GetLimitSign(int32_t scriptBone) const
 {
-    const Axes* axes = AxesOfBone(HumanTrait::ScriptBoneToInternal(scriptBone));
+    const Axes* axes = AxesOfBone(HumanTrait::BoneFromScriptIndex(scriptBone));
     return axes != nullptr ? Vector3f(axes->m_Sgn.x, axes->m_Sgn.y, axes->m_Sgn.z) : Vector3f(1.0f, 1.0f, 1.0f);
 }
 
 Quaternionf Avatar::GetZYRoll(int32_t scriptBone, const Vector3f& uvw) const
 {
-    const Axes* axes = AxesOfBone(HumanTrait::ScriptBoneToInternal(scriptBone));
+    const Axes* axes = AxesOfBone(HumanTrait::BoneFromScriptIndex(scriptBone));
     if (axes == nullptr)
         return Quaternionf::Identity();
     const float4 angles = DenormalizeByLimit(axes->m_Limit, float4{uvw.x, uvw.y, uvw.z, 0.0f});
@@ -173,7 +173,7 @@ Quaternionf Avatar::GetZYRoll(int32_t scriptBone, const Vector3f& uvw) const
 
 Quaternionf Avatar::GetZYPostQ(int32_t scriptBone, const Quaternionf& parentRotation, const Quaternionf& rotation) const
 {
-    const Axes* axes = AxesOfBone(HumanTrait::ScriptBoneToInternal(scriptBone));
+    const Axes* axes = AxesOfBone(HumanTrait::BoneFromScriptIndex(scriptBone));
     if (axes == nullptr)
         return Quaternionf::Identity();
     const float4 parent = ToFloat4(parentRotation);

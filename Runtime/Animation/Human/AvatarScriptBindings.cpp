@@ -188,14 +188,6 @@ void StoreHandler(ScriptingObjectPtr self, HumanPoseHandler* handler)
     std::memcpy(reinterpret_cast<char*>(self) + ScriptingObjectHeaderSize(), &handler, sizeof(handler));
 }
 
-HumanPoseHandler* LiveHandler(ScriptingObjectPtr self)
-{
-    HumanPoseHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
-        RaiseNullReferenceException();
-    return handler;
-}
-
 void HumanPoseHandler_Internal_HumanPoseHandler(ScriptingObjectPtr self, ScriptingObjectPtr avatar,
                                                 ScriptingObjectPtr root)
 {
@@ -209,27 +201,30 @@ void HumanPoseHandler_Internal_HumanPoseHandler(ScriptingObjectPtr self, Scripti
     StoreHandler(self, HumanPoseHandler::Create(*nativeAvatar, *nativeRoot));
 }
 
-void HumanPoseHandler_InternalDispose(ScriptingObjectPtr self)
+void HumanPoseHandler_Dispose(ScriptingObjectPtr self)
 {
     delete HandlerOf(self);
     StoreHandler(self, nullptr);
 }
 
-// The 95 muscles of a managed array of exactly that length; null otherwise.
+// The 95 muscles from element 0 of a managed array; a shorter (or null)
+// array raises ArgumentException "muscles" before the handler is reached.
 float* MuscleArray(ScriptingArrayPtr muscles)
 {
-    if (ScriptingArrayLength(muscles) != uintptr_t(HumanPoseHandler::kMuscleCount))
+    const uintptr_t length = muscles != nullptr ? ScriptingArrayLength(muscles) : 0;
+    if (length < uintptr_t(HumanPoseHandler::kMuscleCount))
     {
-        RaiseArgumentException("Bad array size for HumanPose.muscles. Size must equal HumanTrait.MuscleCount");
+        RaiseArgumentException("muscles");
         return nullptr;
     }
     return static_cast<float*>(ScriptingArrayElementPtr(muscles, 0, sizeof(float)));
 }
 
+// A disposed handler answers false and reads or writes nothing.
 bool HumanPoseHandler_Internal_GetHumanPose(ScriptingObjectPtr self, Vector3f* bodyPosition, Quaternionf* bodyRotation,
                                             ScriptingArrayPtr muscles)
 {
-    HumanPoseHandler* handler = LiveHandler(self);
+    HumanPoseHandler* handler = HandlerOf(self);
     float* values = handler != nullptr ? MuscleArray(muscles) : nullptr;
     if (values == nullptr)
         return false;
@@ -237,13 +232,15 @@ bool HumanPoseHandler_Internal_GetHumanPose(ScriptingObjectPtr self, Vector3f* b
     return true;
 }
 
-void HumanPoseHandler_Internal_SetHumanPose(ScriptingObjectPtr self, const Vector3f* bodyPosition,
+bool HumanPoseHandler_Internal_SetHumanPose(ScriptingObjectPtr self, const Vector3f* bodyPosition,
                                             const Quaternionf* bodyRotation, ScriptingArrayPtr muscles)
 {
-    HumanPoseHandler* handler = LiveHandler(self);
+    HumanPoseHandler* handler = HandlerOf(self);
     const float* values = handler != nullptr ? MuscleArray(muscles) : nullptr;
-    if (values != nullptr)
-        handler->SetHumanPose(*bodyPosition, *bodyRotation, values);
+    if (values == nullptr)
+        return false;
+    handler->SetHumanPose(*bodyPosition, *bodyRotation, values);
+    return true;
 }
 
 #define SORVI_AVATAR_BINDINGS(X)                                                                                       \
@@ -273,9 +270,9 @@ void HumanPoseHandler_Internal_SetHumanPose(ScriptingObjectPtr self, const Vecto
     X(HumanTrait, HasCollider, HumanTrait_HasCollider)                                                                 \
     X(Animator, StringToHash, Animator_StringToHash)                                                                   \
     X(HumanPoseHandler, Internal_HumanPoseHandler, HumanPoseHandler_Internal_HumanPoseHandler)                         \
-    X(HumanPoseHandler, InternalDispose, HumanPoseHandler_InternalDispose)                                             \
-    X(HumanPoseHandler, Internal_GetHumanPose, HumanPoseHandler_Internal_GetHumanPose)                                 \
-    X(HumanPoseHandler, Internal_SetHumanPose, HumanPoseHandler_Internal_SetHumanPose)
+    X(HumanPoseHandler, Dispose, HumanPoseHandler_Dispose)                                                             \
+    X(HumanPoseHandler, INTERNAL_CALL_Internal_GetHumanPose, HumanPoseHandler_Internal_GetHumanPose)                   \
+    X(HumanPoseHandler, INTERNAL_CALL_Internal_SetHumanPose, HumanPoseHandler_Internal_SetHumanPose)
 
 #define SORVI_AVATAR_BINDING_NAME(klass, method, function) "SorviEngine." #klass "::" #method,
 #define SORVI_AVATAR_BINDING_FUNCTION(klass, method, function) reinterpret_cast<const void*>(&function),

@@ -42,7 +42,7 @@ struct NameLists
             }
         }
         for (int32_t s = 0; s < kBoneCount; ++s)
-            scriptBones[s] = bones[ScriptBoneToInternal(s)];
+            scriptBones[s] = bones[BoneFromScriptIndex(s)];
     }
 };
 
@@ -75,7 +75,7 @@ float DefaultLimit(int32_t muscle, bool maximum)
 }
 } // namespace
 
-int32_t ScriptBoneToInternal(int32_t s)
+int32_t BoneFromScriptIndex(int32_t s)
 {
     if (s < 0 || s >= kBoneCount)
         return -1;
@@ -84,7 +84,7 @@ int32_t ScriptBoneToInternal(int32_t s)
     return s == 54 ? 9 : s + 1;
 }
 
-int32_t InternalBoneToScript(int32_t bone)
+int32_t BoneToScriptIndex(int32_t bone)
 {
     if (bone < 0 || bone >= kBoneCount)
         return -1;
@@ -172,22 +172,22 @@ int32_t GetRequiredBoneCount()
 
 int32_t MuscleFromBone(int32_t scriptBone, int32_t dof)
 {
-    return MuscleFromBoneInternal(ScriptBoneToInternal(scriptBone), dof);
+    return MuscleFromBoneInternal(BoneFromScriptIndex(scriptBone), dof);
 }
 
 int32_t BoneFromMuscle(int32_t muscle)
 {
-    return InternalBoneToScript(BoneFromMuscleInternal(muscle));
+    return BoneToScriptIndex(BoneFromMuscleInternal(muscle));
 }
 
 bool RequiredBone(int32_t scriptBone)
 {
-    return IsRequiredBone(ScriptBoneToInternal(scriptBone));
+    return IsRequiredBone(BoneFromScriptIndex(scriptBone));
 }
 
 int32_t GetParentBone(int32_t scriptBone)
 {
-    return InternalBoneToScript(GetHumanParentBone(ScriptBoneToInternal(scriptBone)));
+    return BoneToScriptIndex(GetHumanParentBone(BoneFromScriptIndex(scriptBone)));
 }
 
 float GetMuscleDefaultMin(int32_t muscle)
@@ -202,6 +202,6 @@ float GetMuscleDefaultMax(int32_t muscle)
 
 bool HasCollider(const Avatar* avatar, int32_t scriptBone)
 {
-    return avatar != nullptr && avatar->HasCollider(ScriptBoneToInternal(scriptBone));
+    return avatar != nullptr && avatar->HasCollider(BoneFromScriptIndex(scriptBone));
 }
 } // namespace HumanTrait

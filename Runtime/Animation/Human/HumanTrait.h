@@ -20,8 +20,8 @@ constexpr int32_t kFirstLeftHandMuscle = 55;
 constexpr int32_t kFirstRightHandMuscle = 75;
 
 // Between the two bone orders; anything outside 0-54 gives -1.
-int32_t ScriptBoneToInternal(int32_t scriptBone);
-int32_t InternalBoneToScript(int32_t bone);
+int32_t BoneFromScriptIndex(int32_t scriptBone);
+int32_t BoneToScriptIndex(int32_t bone);
 
 // Names; an index out of range gives "".
 const char* GetMuscleName(int32_t muscle);

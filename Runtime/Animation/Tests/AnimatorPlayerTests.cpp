@@ -456,6 +456,11 @@ TEST(AnimatorPlayerTest, TheSampleCubeFollowsItsAnimatorsClip)
     EXPECT_EQ(reports.size(), 3u) << output;
     for (const Report& report : reports)
         ExpectPoseOfClip(report, description.animatorClips[0], 4.0f);
+    // The cube's script asks its Animator once for the clip it plays.
+    const std::string clipLine = "Sample: clip CubeBob weight 1\n";
+    const size_t first = output.find(clipLine);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(clipLine, first + 1), std::string::npos) << output;
 }
 #endif
 } // namespace

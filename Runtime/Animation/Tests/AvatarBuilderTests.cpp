@@ -101,10 +101,10 @@ TEST_F(AvatarBuilderTest, HumanoidAvatarHasItsSkeletonNamesAndHuman)
     EXPECT_EQ(avatar->GetHumanBoneNodeIndex(-1), -1);
     EXPECT_EQ(constant.m_HumanSkeletonIndexArray.Get()[0], 0);
     // The foot's axes measure its height above the ground.
-    EXPECT_NEAR(avatar->GetAxisLength(HumanTrait::InternalBoneToScript(kLeftFoot)), 0.05f, 1e-4f);
+    EXPECT_NEAR(avatar->GetAxisLength(HumanTrait::BoneToScriptIndex(kLeftFoot)), 0.05f, 1e-4f);
     EXPECT_TRUE(avatar->HasCollider(kHead));
     EXPECT_FALSE(avatar->HasCollider(kJaw));
-    EXPECT_TRUE(HumanTrait::HasCollider(avatar, HumanTrait::InternalBoneToScript(kHead)));
+    EXPECT_TRUE(HumanTrait::HasCollider(avatar, HumanTrait::BoneToScriptIndex(kHead)));
     String reason(kMemTest);
     EXPECT_TRUE(ValidateAvatarConstant(constant, reason)) << reason.CStr();
 }
@@ -136,7 +136,7 @@ TEST_F(AvatarBuilderTest, ParametersAndLimitsChangeInPlace)
     avatar->SetMuscleMinMax(HumanTrait::kFirstLeftHandMuscle, -1.0f, 1.0f);
     EXPECT_EQ(m_Users.avatar, before);
 
-    const Quaternionf roll = avatar->GetZYRoll(HumanTrait::InternalBoneToScript(kLeftUpperArm), Vector3f(0, 0, 0));
+    const Quaternionf roll = avatar->GetZYRoll(HumanTrait::BoneToScriptIndex(kLeftUpperArm), Vector3f(0, 0, 0));
     EXPECT_NEAR(roll.w, 1.0f, 1e-6f);
     EXPECT_EQ(avatar->GetPreRotation(-3).w, 1.0f);
     EXPECT_EQ(avatar->GetLimitSign(99).x, 1.0f);

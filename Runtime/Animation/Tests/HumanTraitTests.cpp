@@ -20,18 +20,18 @@ TEST(HumanTrait, CountsNamesAndOrders)
     EXPECT_EQ(HumanTrait::FindBoneByName("Right Thumb Intermediate"), 41);
     for (int32_t s = -1; s <= 55; ++s)
     {
-        const int32_t i = HumanTrait::ScriptBoneToInternal(s);
+        const int32_t i = HumanTrait::BoneFromScriptIndex(s);
         if (s < 0 || s > 54)
         {
             EXPECT_EQ(i, -1);
         }
         else
         {
-            EXPECT_EQ(HumanTrait::InternalBoneToScript(i), s);
+            EXPECT_EQ(HumanTrait::BoneToScriptIndex(i), s);
         }
     }
-    EXPECT_EQ(HumanTrait::InternalBoneToScript(9), 54);
-    EXPECT_EQ(HumanTrait::InternalBoneToScript(10), 9);
+    EXPECT_EQ(HumanTrait::BoneToScriptIndex(9), 54);
+    EXPECT_EQ(HumanTrait::BoneToScriptIndex(10), 9);
 }
 
 TEST(HumanTrait, BoneMuscleQueries)
@@ -42,12 +42,12 @@ TEST(HumanTrait, BoneMuscleQueries)
     EXPECT_EQ(HumanTrait::GetParentBone(0), -1);
     EXPECT_EQ(HumanTrait::GetParentBone(99), -1);
     // Script 54 is UpperChest, whose parent is Chest (script 8).
-    EXPECT_EQ(HumanTrait::GetParentBone(54), HumanTrait::InternalBoneToScript(GetHumanParentBone(kUpperChest)));
+    EXPECT_EQ(HumanTrait::GetParentBone(54), HumanTrait::BoneToScriptIndex(GetHumanParentBone(kUpperChest)));
     // Neck (script 9) hangs on UpperChest, script 54.
     EXPECT_EQ(HumanTrait::GetParentBone(9), 54);
     for (int32_t s = 24; s < 55; ++s)
     {
-        if (HumanTrait::ScriptBoneToInternal(s) >= 25)
+        if (HumanTrait::BoneFromScriptIndex(s) >= 25)
         {
             EXPECT_FALSE(HumanTrait::RequiredBone(s)) << s;
         }
@@ -64,8 +64,8 @@ TEST(HumanTrait, BoneMuscleQueries)
         EXPECT_TRUE(found) << m;
         EXPECT_LE(HumanTrait::GetMuscleDefaultMin(m), HumanTrait::GetMuscleDefaultMax(m)) << m;
     }
-    EXPECT_EQ(HumanTrait::BoneFromMuscle(55), HumanTrait::InternalBoneToScript(25));
-    EXPECT_EQ(HumanTrait::BoneFromMuscle(75), HumanTrait::InternalBoneToScript(40));
+    EXPECT_EQ(HumanTrait::BoneFromMuscle(55), HumanTrait::BoneToScriptIndex(25));
+    EXPECT_EQ(HumanTrait::BoneFromMuscle(75), HumanTrait::BoneToScriptIndex(40));
     EXPECT_EQ(HumanTrait::GetMuscleDefaultMin(-3), 0.0f);
     EXPECT_FALSE(HumanTrait::HasCollider(nullptr, 0));
 }

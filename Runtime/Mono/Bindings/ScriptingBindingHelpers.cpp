@@ -61,7 +61,7 @@ void RaiseNullReferenceException()
     RaiseText("NullReferenceException", "");
 }
 
-bool RaiseIfNull(const void* pointer)
+bool RaiseNullReferenceIfNull(const void* pointer)
 {
     if (pointer != nullptr)
         return false;

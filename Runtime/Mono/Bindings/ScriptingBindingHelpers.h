@@ -46,7 +46,7 @@ constexpr int kScriptingExceptionMessageCapacity = 5120;
 void RaiseNullReferenceException();
 void RaiseNullReferenceExceptionFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Raises NullReferenceException "(null)" for a null pointer; true when it did.
-bool RaiseIfNull(const void* pointer);
+bool RaiseNullReferenceIfNull(const void* pointer);
 void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void RaiseArgumentNullException(const char* parameterName);
 void RaiseOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));

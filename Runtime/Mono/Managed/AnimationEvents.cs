@@ -42,7 +42,10 @@ namespace SorviEngine
         float m_Weight;
 
         public float weight { get { return m_Weight; } }
+        public AnimationClip clip { get { return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null; } }
         internal int clipInstanceID { get { return m_ClipInstanceID; } }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern AnimationClip ClipInstanceToScriptingObject(int instanceID);
     }
 
     // A timed call into the scripts of the object that plays a clip.

@@ -169,24 +169,22 @@ namespace SorviEngine
             Internal_HumanPoseHandler(avatar, root);
         }
 
-        public void Dispose() { InternalDispose(); GC.SuppressFinalize(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Dispose();
 
         public void GetHumanPose(ref HumanPose humanPose)
         {
             humanPose.muscles = new float[HumanTrait.MuscleCount];
-            Internal_GetHumanPose(ref humanPose.bodyPosition, ref humanPose.bodyRotation, humanPose.muscles);
+            INTERNAL_CALL_Internal_GetHumanPose(this, out humanPose.bodyPosition, out humanPose.bodyRotation, humanPose.muscles);
         }
 
         public void SetHumanPose(ref HumanPose humanPose)
         {
-            if (humanPose.muscles == null || humanPose.muscles.Length != HumanTrait.MuscleCount)
-                throw new ArgumentException("Bad array size for HumanPose.muscles. Size must equal HumanTrait.MuscleCount");
-            Internal_SetHumanPose(ref humanPose.bodyPosition, ref humanPose.bodyRotation, humanPose.muscles);
+            INTERNAL_CALL_Internal_SetHumanPose(this, ref humanPose.bodyPosition, ref humanPose.bodyRotation, humanPose.muscles);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_HumanPoseHandler(Avatar avatar, Transform root);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalDispose();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool Internal_GetHumanPose(ref Vector3 bodyPosition, ref Quaternion bodyRotation, float[] muscles);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetHumanPose(ref Vector3 bodyPosition, ref Quaternion bodyRotation, float[] muscles);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Internal_GetHumanPose(HumanPoseHandler self, out Vector3 bodyPosition, out Quaternion bodyRotation, float[] muscles);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Internal_SetHumanPose(HumanPoseHandler self, ref Vector3 bodyPosition, ref Quaternion bodyRotation, float[] muscles);
     }
 }

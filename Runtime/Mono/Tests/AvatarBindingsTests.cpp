@@ -55,10 +55,11 @@ TEST_F(AvatarBindingsTest, BuilderMakesAvatarsAndThePoseHandlerMovesTheRig)
     EXPECT_TRUE(Has(out, "reference rotation w 1 muscles 95")) << out;
     EXPECT_TRUE(Has(out, "root stays 0,0")) << out;
     EXPECT_TRUE(Has(out, "read back within 0.01 True")) << out;
-    EXPECT_TRUE(Has(out, "bad size ArgumentException: Bad array size for HumanPose.muscles. Size must equal "
-                         "HumanTrait.MuscleCount"))
-        << out;
-    EXPECT_NE(out.find("disposed NullReferenceException"), std::string::npos) << out;
+    // 94 muscles are refused before the handler reads them; more than 95
+    // are read from element 0; a disposed handler answers nothing.
+    EXPECT_TRUE(Has(out, "bad size ArgumentException: muscles")) << out;
+    EXPECT_TRUE(Has(out, "longer nothing")) << out;
+    EXPECT_TRUE(Has(out, "disposed nothing")) << out;
     EXPECT_TRUE(Has(out, "generic handler ArgumentException: HumanPoseHandler avatar is not human")) << out;
 }
 } // namespace

@@ -8,8 +8,17 @@ public class CubeMotion : MonoBehaviour
     readonly float[] m_ReportTimes = { 0.25f, 1.0f, 2.5f };
     int m_Next;
 
+    bool m_ClipReported;
+
     void LateUpdate()
     {
+        // Once, the clip the Animator plays and its weight.
+        if (!m_ClipReported)
+        {
+            m_ClipReported = true;
+            foreach (AnimatorClipInfo info in GetComponent<Animator>().GetCurrentAnimatorClipInfo(0))
+                Debug.Log("Sample: clip " + (info.clip != null ? info.clip.name : "none") + " weight " + info.weight.ToString("R"));
+        }
         if (m_Next >= m_ReportTimes.Length || Time.time < m_ReportTimes[m_Next])
             return;
         m_Next++;

@@ -64,12 +64,12 @@ namespace SorviEngine
         public Vector3 bodyPosition
         {
             get { Vector3 v; INTERNAL_CALL_GetBodyPositionInternal(this, out v); return v; }
-            set { INTERNAL_set_bodyPosition(ref value); }
+            set { INTERNAL_CALL_SetBodyPositionInternal(this, ref value); }
         }
         public Quaternion bodyRotation
         {
-            get { Quaternion q; INTERNAL_get_bodyRotation(out q); return q; }
-            set { INTERNAL_set_bodyRotation(ref value); }
+            get { Quaternion q; INTERNAL_CALL_GetBodyRotationInternal(this, out q); return q; }
+            set { INTERNAL_CALL_SetBodyRotationInternal(this, ref value); }
         }
         public Vector3 pivotPosition { get { Vector3 v; INTERNAL_get_pivotPosition(out v); return v; } }
         public Vector3 targetPosition { get { Vector3 v; INTERNAL_get_targetPosition(out v); return v; } }
@@ -117,7 +117,7 @@ namespace SorviEngine
             INTERNAL_CALL_GetIKPositionInternal(this, (int)goal, out v);
             return v;
         }
-        public void SetIKPosition(AvatarIKGoal goal, Vector3 goalPosition) { SetIKPositionInternal((int)goal, ref goalPosition); }
+        public void SetIKPosition(AvatarIKGoal goal, Vector3 goalPosition) { INTERNAL_CALL_SetIKPositionInternal(this, (int)goal, ref goalPosition); }
         public Quaternion GetIKRotation(AvatarIKGoal goal)
         {
             Quaternion q;
@@ -145,32 +145,31 @@ namespace SorviEngine
         }
         public void SetIKHintPosition(AvatarIKHint hint, Vector3 hintPosition)
         {
-            SetIKHintPositionInternal((int)hint, ref hintPosition);
+            INTERNAL_CALL_SetIKHintPositionInternal(this, (int)hint, ref hintPosition);
         }
-        public float GetIKHintPositionWeight(AvatarIKHint hint) { return GetIKHintPositionWeightInternal((int)hint); }
+        public float GetIKHintPositionWeight(AvatarIKHint hint) { return GetHintWeightPositionInternal((int)hint); }
         public void SetIKHintPositionWeight(AvatarIKHint hint, float value)
         {
             SetIKHintPositionWeightInternal((int)hint, value);
         }
-        public void SetLookAtPosition(Vector3 lookAtPosition) { SetLookAtPositionInternal(ref lookAtPosition); }
+        public void SetLookAtPosition(Vector3 lookAtPosition) { INTERNAL_CALL_SetLookAtPositionInternal(this, ref lookAtPosition); }
         public void SetLookAtWeight(float weight, float bodyWeight = 0.0f, float headWeight = 1.0f, float eyesWeight = 0.0f,
                                     float clampWeight = 0.5f)
         {
             SetLookAtWeightInternal(weight, bodyWeight, headWeight, eyesWeight, clampWeight);
         }
 
-        public void SetTarget(AvatarTarget targetIndex, float targetNormalizedTime)
-        {
-            SetTargetInternal((int)targetIndex, targetNormalizedTime);
-        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetTarget(AvatarTarget targetIndex, float targetNormalizedTime);
         public void MatchTarget(Vector3 matchPosition, Quaternion matchRotation, AvatarTarget targetBodyPart,
                                 MatchTargetWeightMask weightMask, float startNormalizedTime,
                                 float targetNormalizedTime = 1.0f)
         {
-            MatchTargetInternal(ref matchPosition, ref matchRotation, (int)targetBodyPart, ref weightMask,
-                                startNormalizedTime, targetNormalizedTime);
+            INTERNAL_CALL_MatchTarget(this, ref matchPosition, ref matchRotation, (int)targetBodyPart, ref weightMask,
+                                      startNormalizedTime, targetNormalizedTime);
         }
-        public void InterruptMatchTarget(bool completeMatch = true) { InterruptMatchTargetInternal(completeMatch); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void InterruptMatchTarget(bool completeMatch = true);
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_deltaPosition(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_deltaRotation(out Quaternion value);
@@ -182,15 +181,15 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_rootRotation(ref Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_GetBodyPositionInternal(Animator self, out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_bodyPosition(ref Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_bodyRotation(out Quaternion value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_bodyRotation(ref Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetBodyPositionInternal(Animator self, ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetBodyRotationInternal(Animator self, out Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetBodyRotationInternal(Animator self, ref Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_pivotPosition(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_targetPosition(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_targetRotation(out Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_GetIKPositionInternal(Animator self, int goal, out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIKPositionInternal(int goal, ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetIKPositionInternal(Animator self, int goal, ref Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_GetIKRotationInternal(Animator self, int goal, out Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -204,18 +203,16 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIKRotationWeightInternal(int goal, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_GetIKHintPositionInternal(Animator self, int hint, out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIKHintPositionInternal(int hint, ref Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetIKHintPositionWeightInternal(int hint);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetIKHintPositionInternal(Animator self, int hint, ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetHintWeightPositionInternal(int hint);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIKHintPositionWeightInternal(int hint, float value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetLookAtPositionInternal(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetLookAtPositionInternal(Animator self, ref Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void SetLookAtWeightInternal(float weight, float bodyWeight, float headWeight, float eyesWeight,
                                             float clampWeight);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTargetInternal(int targetIndex, float targetNormalizedTime);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void MatchTargetInternal(ref Vector3 matchPosition, ref Quaternion matchRotation, int targetBodyPart,
-                                        ref MatchTargetWeightMask weightMask, float startNormalizedTime,
-                                        float targetNormalizedTime);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InterruptMatchTargetInternal(bool completeMatch);
+        static extern void INTERNAL_CALL_MatchTarget(Animator self, ref Vector3 matchPosition, ref Quaternion matchRotation,
+                                                     int targetBodyPart, ref MatchTargetWeightMask weightMask,
+                                                     float startNormalizedTime, float targetNormalizedTime);
     }
 }

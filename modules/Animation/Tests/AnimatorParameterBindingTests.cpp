@@ -127,6 +127,42 @@ TEST_F(AnimatorParameterBindingTest, AnimatorParametersByHashAndTheParameterList
     animator->SetRuntimeAnimatorController(nullptr);
 }
 
+TEST_F(AnimatorParameterBindingTest, AnimatorStatusRecorderAndClipList)
+{
+    animator->SetRuntimeAnimatorController(controller);
+    ASSERT_TRUE(animator->EnsureInitialized());
+    const std::string out = Run("AnimatorStateCalls", {GetScriptingWrapper(animator)});
+    // CRC-32 of "Speed" is 0xCEE7D1F2; a list with room keeps its array and
+    // goes one version up, a short one gets an array of the clip count.
+    ExpectLines(out, {
+                         "hash -823668238 0 0",
+                         "speed 0 recorder Offline True controlled False",
+                         "update UnscaledTime curves False",
+                         "recorder Record Playback",
+                         "layers 2 hierarchy True warnings False True avatar True bones True True",
+                         "list 1 True 1 clip Idle tight 1 1 null NullReferenceException: (null)",
+                     });
+    animator->SetRuntimeAnimatorController(nullptr);
+}
+
+TEST_F(AnimatorParameterBindingTest, MasksAndControllerClipsFromScripts)
+{
+    LogEntryCapture log;
+    const std::string out = Run("AssetCalls", {GetScriptingWrapper(controller), GetScriptingWrapper(animator)});
+    // A body part past the last is refused with an error and reads false.
+    ExpectLines(out, {
+                         "clips 2 Idle Run",
+                         "mask head False body True last False",
+                         "human 95 0 0",
+                     });
+    EXPECT_TRUE(out.find("dead NullReferenceException") != std::string::npos) << out;
+    EXPECT_TRUE(out.find("paths ") != std::string::npos && out.find(" 2 Hips/Spine False") != std::string::npos) << out;
+    int invalid = 0;
+    for (const std::string& message : log.Messages())
+        invalid += message == "Invalid BodyPart Index";
+    EXPECT_EQ(invalid, 2);
+}
+
 TEST_F(AnimatorParameterBindingTest, ControllerPlayablesMadeByScriptsWarnOnFailedCalls)
 {
     LogEntryCapture log;
@@ -148,6 +184,9 @@ TEST_F(AnimatorParameterBindingTest, ControllerPlayablesMadeByScriptsWarnOnFaile
                          "never created ArgumentException: The playable passed as an argument is invalid. To create a "
                          "valid playable, please use the appropriate Create method",
                          "empty 0 0",
+                         "blank 0 0 0 0 0 0 0 False index -1",
+                         "default graph InvalidOperationException: This PlayableGraph is invalid. To create a valid "
+                         "PlayableGraph, please use the CreateGraph method.",
                      });
     auto logged = [&](const std::string& text)
     {
@@ -196,5 +235,25 @@ TEST_F(AnimatorParameterBindingTest, OverrideControllersFromScripts)
                 : 0;
     EXPECT_EQ(refused, 1);
     animator->SetRuntimeAnimatorController(nullptr);
+}
+} // namespace
+
+#include "modules/Animation/AnimationAssetBindings.h"
+
+namespace
+{
+TEST(AnimationAssetBindingTableTest, TheMaskAndControllerNamesAreRegisteredInOrder)
+{
+    std::vector<std::string> wanted;
+    for (const char* member :
+         {"Internal_Create", "GetHumanoidBodyPartActive", "SetHumanoidBodyPartActive", "get_transformCount",
+          "set_transformCount", "Internal_AddTransformPath", "Internal_RemoveTransformPath", "GetTransformPath",
+          "SetTransformPath", "GetTransformActive", "SetTransformActive", "get_hasFeetIK"})
+        wanted.push_back(std::string("SorviEngine.AvatarMask::") + member);
+    wanted.push_back("SorviEngine.RuntimeAnimatorController::get_animationClips");
+    std::vector<std::string> names;
+    for (const char* const* name = GetAnimationAssetBindingNames(); *name != nullptr; ++name)
+        names.emplace_back(*name);
+    EXPECT_EQ(names, wanted);
 }
 } // namespace

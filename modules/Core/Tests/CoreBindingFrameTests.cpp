@@ -126,9 +126,8 @@ TEST_F(CoreBindingFrameTest, RegistersTheSourcesInListOrderThenTheModules)
     EXPECT_TRUE(moduleAfterCore);
 
     for (const auto& call : m_Lookup.calls)
-        for (const char* unregistered :
-             {"SorviEngine.AndroidJNI", "SorviEngine.ExposedPropertyResolver::", "SorviEngine.Motion::",
-              "SorviEngine.AvatarMask::", "SorviEngine.CSSLayout.Native::"})
+        for (const char* unregistered : {"SorviEngine.AndroidJNI", "SorviEngine.ExposedPropertyResolver::",
+                                         "SorviEngine.Motion::", "SorviEngine.CSSLayout.Native::"})
             EXPECT_NE(call.first.rfind(unregistered, 0), 0u) << call.first;
 }
 
@@ -152,5 +151,59 @@ TEST_F(CoreBindingFrameTest, StubsRaiseAndProvidedFunctionsWin)
     const void* provided = FindProvidedCoreBindingFunction("SorviEngine.Shader::EnableKeyword");
     ASSERT_NE(provided, nullptr);
     EXPECT_EQ(FunctionOf("SorviEngine.Shader::EnableKeyword"), provided);
+}
+} // namespace
+
+// The conversions every module's bindings share, over the test's runtime.
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "modules/Core/CoreBindingHelpers.h"
+
+namespace
+{
+TEST(BindingFrameHelpersTest, StringArraysCrossBothWaysWithNullElementsEmpty)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    const std::vector<String> texts = {String("first"), String(""), String("dritt\xC3\xA9")};
+    ScriptingArrayPtr array = ScriptingStringArrayFromVector(texts);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(array), 3u);
+
+    // A null element reads back as an empty text; the vector is resized to
+    // the array whatever it held before.
+    ScriptingArraySetRef(array, 1, nullptr);
+    std::vector<String> back = {String("stale"), String("stale"), String("stale"), String("stale")};
+    ScriptingStringArrayToVector(array, back);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_STREQ(back[0].CStr(), "first");
+    EXPECT_STREQ(back[1].CStr(), "");
+    EXPECT_STREQ(back[2].CStr(), "dritt\xC3\xA9");
+
+    ScriptingStringArrayToVector(nullptr, back);
+    EXPECT_TRUE(back.empty());
+}
+
+TEST(BindingFrameHelpersTest, BytesCopyIntoOneArrayAndNoBytesGiveLengthZero)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    const uint8_t bytes[] = {0, 1, 0xFE, 0xFF, 7};
+    ScriptingArrayPtr array = CopyBytesToManagedArray(bytes, sizeof(bytes), CorlibByteClass());
+    ASSERT_EQ(ScriptingArrayLength(array), sizeof(bytes));
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementPtr(array, 0, 1), bytes, sizeof(bytes)), 0);
+    EXPECT_EQ(ScriptingArrayLength(CopyBytesToManagedArray(nullptr, 12, CorlibByteClass())), 0u);
+}
+
+TEST(BindingFrameHelpersTest, ARequiredNullReferenceRaisesWithTheNullText)
+{
+    RecordingExceptions exceptions;
+    int value = 0;
+    {
+        ScopedSeamInstall<ScriptingBindingServicesInterface> install(ScriptingBindingServicesSeam(), &exceptions);
+        EXPECT_FALSE(RaiseNullReferenceIfNull(&value));
+        EXPECT_TRUE(RaiseNullReferenceIfNull(nullptr));
+    }
+    ASSERT_EQ(exceptions.raised.size(), 1u);
+    EXPECT_EQ(exceptions.raised[0].first, "NullReferenceException");
+    EXPECT_EQ(exceptions.raised[0].second, "(null)");
 }
 } // namespace

@@ -122,13 +122,55 @@ TEST_F(VRBindingsTest, TheClassesReadAndDriveTheLoadedDevice)
     EXPECT_TRUE(m_Manager.IsLoadPending());
 }
 
-TEST(VRBindingsTableTest, EveryBindingIsRegisteredUnderItsScriptClass)
+TEST_F(VRBindingsTest, TheHarnessControlsAreAcceptedAndChangeNothing)
 {
-    std::vector<std::string> classes;
-    for (const char* const* name = GetVRBindingNames(); *name != nullptr; ++name)
-        classes.push_back(std::string(*name).substr(0, std::string(*name).find("::")));
-    for (const char* wanted : {"SorviEngine.VR.VRSettings", "SorviEngine.VR.VRDevice", "SorviEngine.VR.VRStats",
-                               "SorviEngine.VR.InputTracking"})
-        EXPECT_NE(std::find(classes.begin(), classes.end(), wanted), classes.end()) << wanted;
+    EXPECT_EQ(RunCase("TestMocks"), "");
+}
+
+std::vector<std::string> Names(const char* const* names)
+{
+    std::vector<std::string> list;
+    for (; *names != nullptr; ++names)
+        list.emplace_back(*names);
+    return list;
+}
+
+TEST(VRBindingsTableTest, TheTablesRegisterTheScriptNamesInOrder)
+{
+    const std::vector<std::string> vr = {
+        "SorviEngine.VR.VRSettings::get_enabled",
+        "SorviEngine.VR.VRSettings::set_enabled",
+        "SorviEngine.VR.VRSettings::get_isDeviceActive",
+        "SorviEngine.VR.VRSettings::get_showDeviceView",
+        "SorviEngine.VR.VRSettings::set_showDeviceView",
+        "SorviEngine.VR.VRSettings::get_renderScale",
+        "SorviEngine.VR.VRSettings::set_renderScale",
+        "SorviEngine.VR.VRSettings::get_eyeTextureWidth",
+        "SorviEngine.VR.VRSettings::get_eyeTextureHeight",
+        "SorviEngine.VR.VRSettings::get_renderViewportScaleInternal",
+        "SorviEngine.VR.VRSettings::set_renderViewportScaleInternal",
+        "SorviEngine.VR.VRSettings::get_loadedDeviceName",
+        "SorviEngine.VR.VRDevice::get_family",
+        "SorviEngine.VR.VRDevice::get_model",
+        "SorviEngine.VR.VRSettings::LoadDeviceByName",
+        "SorviEngine.VR.VRSettings::get_supportedDevices",
+        "SorviEngine.VR.VRDevice::get_isPresent",
+        "SorviEngine.VR.VRDevice::get_refreshRate",
+        "SorviEngine.VR.VRDevice::INTERNAL_CALL_GetNativePtr",
+        "SorviEngine.VR.VRStats::get_gpuTimeLastFrame",
+        "SorviEngine.VR.InputTracking::INTERNAL_CALL_GetLocalPosition",
+        "SorviEngine.VR.InputTracking::INTERNAL_CALL_GetLocalRotation",
+        "SorviEngine.VR.InputTracking::Recenter",
+        "SorviEngine.VR.InputTracking::get_disablePositionalTracking",
+        "SorviEngine.VR.InputTracking::set_disablePositionalTracking",
+    };
+    EXPECT_EQ(Names(GetVRBindingNames()), vr);
+    std::vector<std::string> mocks;
+    for (const char* member :
+         {"Reset", "AddTrackedDevice", "INTERNAL_CALL_UpdateTrackedDevice", "INTERNAL_CALL_UpdateLeftEye",
+          "INTERNAL_CALL_UpdateRightEye", "INTERNAL_CALL_UpdateLeftHand", "INTERNAL_CALL_UpdateRightHand",
+          "AddController", "UpdateControllerAxis", "UpdateControllerButton"})
+        mocks.push_back(std::string("SorviEngine.Internal.VR.VRTestMock::") + member);
+    EXPECT_EQ(Names(GetVRTestMockBindingNames()), mocks);
 }
 } // namespace

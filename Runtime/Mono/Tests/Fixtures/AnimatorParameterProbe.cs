@@ -48,6 +48,70 @@ namespace GameCode
             return log.ToString();
         }
 
+        // Status, speed, recorder and the clip list of an initialised Animator.
+        public static string AnimatorStateCalls(Animator a)
+        {
+            StringBuilder log = new StringBuilder();
+            Action<string> line = text => log.Append(text).Append('\n');
+            line("hash " + Animator.StringToHash("Speed") + " " + Animator.StringToHash(null) + " " + Animator.StringToHash(""));
+            a.speed = -1f;
+            float stopped = a.speed;
+            float start = a.recorderStartTime;
+            a.recorderStartTime = 5f;
+            a.recorderStopTime = 7f;
+            line("speed " + stopped + " recorder " + a.recorderMode + " " + (a.recorderStartTime == start) + " controlled " +
+                 a.IsControlled(a.transform));
+            a.updateMode = AnimatorUpdateMode.UnscaledTime;
+            line("update " + a.updateMode + " curves " + a.isRootPositionOrRotationControlledByCurves);
+            a.updateMode = AnimatorUpdateMode.Normal;
+            a.StartRecording(20000);
+            AnimatorRecorderMode recording = a.recorderMode;
+            a.StopRecording();
+            a.StartPlayback();
+            line("recorder " + recording + " " + a.recorderMode);
+            a.StopPlayback();
+            a.logWarnings = false;
+            bool quiet = a.logWarnings;
+            a.logWarnings = true;
+            line("layers " + a.layerCount + " hierarchy " + a.hasTransformHierarchy + " warnings " + quiet + " " + a.logWarnings +
+                 " avatar " + (a.avatar == null) + " bones " + (a.GetBoneTransform((HumanBodyBones)55) == null) + " " +
+                 (a.GetBoneTransform((HumanBodyBones)(-1)) == null));
+            line("list " + FillLists(clips => a.GetCurrentAnimatorClipInfo(0, clips),
+                                     roomy => "clip " + (roomy.Count > 0 && roomy[0].clip != null ? roomy[0].clip.name : "none") + " ") +
+                 " null " + Raised(() => a.GetNextAnimatorClipInfo(0, null)));
+            return log.ToString();
+        }
+
+        // The avatar mask made by a script, a controller's clip list and the
+        // human catalogue's edges.
+        public static string AssetCalls(RuntimeAnimatorController controller, Animator a)
+        {
+            StringBuilder log = new StringBuilder();
+            Action<string> line = text => log.Append(text).Append('\n');
+            AnimationClip[] clips = controller.animationClips;
+            string names = "";
+            foreach (AnimationClip clip in clips)
+                names += " " + clip.name;
+            line("clips " + clips.Length + names);
+            AvatarMask mask = new AvatarMask();
+            mask.SetHumanoidBodyPartActive(AvatarMaskBodyPart.Head, false);
+            mask.SetHumanoidBodyPartActive(AvatarMaskBodyPart.LastBodyPart, false);
+            line("mask head " + mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.Head) + " body " +
+                 mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.Body) + " last " +
+                 mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.LastBodyPart));
+            mask.AddTransformPath(a.transform);
+            int added = mask.transformCount;
+            mask.RemoveTransformPath(a.transform);
+            mask.transformCount = 2;
+            mask.SetTransformPath(1, "Hips/Spine");
+            mask.SetTransformActive(1, false);
+            line("paths " + added + " " + mask.transformCount + " " + mask.GetTransformPath(1) + " " + mask.GetTransformActive(1) +
+                 " dead " + Raised(() => mask.AddTransformPath(null)));
+            line("human " + HumanTrait.MuscleCount + " " + HumanTrait.GetMuscleDefaultMin(95) + " " + HumanTrait.GetMuscleDefaultMax(-1));
+            SorviEngine.Object.DestroyImmediate(mask);
+            return log.ToString();
+        }
+
         // An Animator without controller answers zeros.
         public static string BareAnimator(Animator a)
         {
@@ -99,27 +163,22 @@ namespace GameCode
                  AnimatorControllerPlayable.GetCurrentAnimatorClipInfoCount(h, 0) + " " +
                  AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0).Length + " " +
                  AnimatorControllerPlayable.GetNextAnimatorClipInfo(h, 0).Length);
-            // A list with room keeps its array; a count and one version more.
-            var roomy = new System.Collections.Generic.List<AnimatorClipInfo>(4);
-            var array = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_items",
-                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
-            var version = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_version",
-                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
-            object before = array.GetValue(roomy);
-            int versionBefore = (int)version.GetValue(roomy);
-            AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0, roomy);
-            var tight = new System.Collections.Generic.List<AnimatorClipInfo>();
-            AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0, tight);
-            line("list " + roomy.Count + " " + ReferenceEquals(before, array.GetValue(roomy)) + " " +
-                 ((int)version.GetValue(roomy) - versionBefore) + " " + roomy[0].weight + " tight " + tight.Count + " " +
-                 ((Array)array.GetValue(tight)).Length + " null " +
-                 Raised(() => AnimatorControllerPlayable.GetNextAnimatorClipInfo(h, 0, null)));
+            line("list " + FillLists(clips => AnimatorControllerPlayable.GetCurrentAnimatorClipInfo(h, 0, clips),
+                                     roomy => roomy[0].weight + " ") +
+                 " null " + Raised(() => AnimatorControllerPlayable.GetNextAnimatorClipInfo(h, 0, null)));
             AnimatorControllerPlayable.Play(h, Animator.StringToHash("Nowhere"));
             AnimatorControllerPlayable.CrossFade(h, Animator.StringToHash("Run"), 0.25f, 0);
             PlayableHandle none = new PlayableHandle();
             line("never created " + Raised(() => AnimatorControllerPlayable.GetFloat(none, "Speed")));
             PlayableHandle empty = graph.CreateAnimatorControllerPlayable(null);
             line("empty " + AnimatorControllerPlayable.GetParameterCount(empty) + " " + AnimatorControllerPlayable.GetFloat(empty, "Speed"));
+            // A playable without a controller cannot fill a state record: it
+            // reads all zero.
+            AnimatorStateInfo blank = AnimatorControllerPlayable.GetCurrentAnimatorStateInfo(empty, 0);
+            line("blank " + blank.shortNameHash + " " + blank.fullPathHash + " " + blank.normalizedTime + " " + blank.length + " " +
+                 blank.speed + " " + blank.speedMultiplier + " " + blank.tagHash + " " + blank.loop + " index " +
+                 AnimatorControllerPlayable.GetLayerIndex(empty, "Base"));
+            line("default graph " + Raised(() => new PlayableGraph().GetAnimationOutputCount()));
             graph.Destroy();
             return log.ToString();
         }
@@ -169,6 +228,25 @@ namespace GameCode
         static string Name(AnimationClip clip) { return clip == null ? "null" : clip.name; }
 
         // The exception an action raises (unwrapped from a reflected call), or "nothing".
+        // Fills a list with room and an empty one: the first keeps its array
+        // and goes one version up, the second gets an array of the clip count.
+        static string FillLists(Action<System.Collections.Generic.List<AnimatorClipInfo>> fill,
+                                Func<System.Collections.Generic.List<AnimatorClipInfo>, string> first)
+        {
+            var flags = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            var array = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_items", flags);
+            var version = typeof(System.Collections.Generic.List<AnimatorClipInfo>).GetField("_version", flags);
+            var roomy = new System.Collections.Generic.List<AnimatorClipInfo>(4);
+            object before = array.GetValue(roomy);
+            int versionBefore = (int)version.GetValue(roomy);
+            fill(roomy);
+            var tight = new System.Collections.Generic.List<AnimatorClipInfo>();
+            fill(tight);
+            return roomy.Count + " " + ReferenceEquals(before, array.GetValue(roomy)) + " " +
+                   ((int)version.GetValue(roomy) - versionBefore) + " " + first(roomy) + "tight " + tight.Count + " " +
+                   ((Array)array.GetValue(tight)).Length;
+        }
+
         internal static string Raised(Action action)
         {
             try

@@ -144,7 +144,10 @@ namespace GameCode
             for (int i = 0; i < written.Length; ++i)
                 worst = Math.Max(worst, Math.Abs(read.muscles[i] - written[i]));
             Line("read back within 0.01 " + (worst < 0.01f));
-            Line("bad size " + Raised(() => { HumanPose bad = pose; bad.muscles = new float[3]; handler.SetHumanPose(ref bad); }));
+            Line("bad size " + Raised(() => { HumanPose bad = pose; bad.muscles = new float[94]; handler.SetHumanPose(ref bad); }));
+            HumanPose longer = pose;
+            longer.muscles = new float[96];
+            Line("longer " + Raised(() => handler.SetHumanPose(ref longer)));
             handler.Dispose();
             Line("disposed " + Raised(() => handler.GetHumanPose(ref read)));
             Line("generic handler " + Raised(() => new HumanPoseHandler(generic, g.transform)));

@@ -17,7 +17,7 @@ namespace GameCode
             VRSettings.enabled = true;
             VRSettings.renderScale = 2f;
             InputTracking.disablePositionalTracking = true;
-            VRDevice.Recenter();
+            InputTracking.Recenter();
             Vector3 position = InputTracking.GetLocalPosition(VRNode.LeftEye);
             Quaternion rotation = InputTracking.GetLocalRotation(VRNode.Head);
             string[,] texts = { { VRSettings.loadedDeviceName, "loadedDeviceName" }, { VRDevice.family, "family" }, { VRDevice.model, "model" } };
@@ -61,9 +61,17 @@ namespace GameCode
             if (!InputTracking.disablePositionalTracking)
                 return "disablePositionalTracking";
             InputTracking.disablePositionalTracking = false;
-            VRSettings.renderViewportScale = 0.5f;
-            if (VRSettings.renderViewportScale != 0.5f)
-                return "renderViewportScale " + VRSettings.renderViewportScale;
+            // The viewport scale is clamped to 0..1.
+            float[,] scales = { { 1.5f, 1f }, { -0.2f, 0f }, { 0.5f, 0.5f } };
+            for (int i = 0; i < scales.GetLength(0); ++i)
+            {
+                VRSettings.renderViewportScale = scales[i, 0];
+                if (VRSettings.renderViewportScale != scales[i, 1])
+                    return "renderViewportScale " + scales[i, 0] + " gave " + VRSettings.renderViewportScale;
+            }
+            Vector3 center = InputTracking.GetLocalPosition(VRNode.CenterEye), head = InputTracking.GetLocalPosition(VRNode.Head);
+            if (center.x != head.x || center.y != head.y || center.z != head.z)
+                return "head is not the centre eye";
             // Initialised enabled, the output waits for the next enable.
             VRSettings.enabled = false;
             if (VRSettings.enabled || VRSettings.isDeviceActive || VRDevice.refreshRate != 0f || VRDevice.GetNativePtr() != IntPtr.Zero)
@@ -73,12 +81,32 @@ namespace GameCode
                 return "enabled";
             if (VRDevice.refreshRate != 90f || VRStats.gpuTimeLastFrame != 0.25f || VRDevice.GetNativePtr() != new IntPtr(0x1234))
                 return "info while active";
-            VRDevice.Recenter();
+            InputTracking.Recenter();
             VRSettings.showDeviceView = false;
             if (VRSettings.showDeviceView)
                 return "showDeviceView";
             VRSettings.enabled = false;
             return Check(!VRSettings.isDeviceActive && VRDevice.refreshRate == 0f, "disabled");
+        }
+
+        // The harness's device controls are accepted and change nothing.
+        public static string TestMocks()
+        {
+            float scale = VRSettings.renderScale;
+            bool enabled = VRSettings.enabled;
+            Vector3 before = InputTracking.GetLocalPosition(VRNode.LeftEye);
+            SorviEngine.Internal.VR.VRTestMock.Reset();
+            SorviEngine.Internal.VR.VRTestMock.AddTrackedDevice(1);
+            SorviEngine.Internal.VR.VRTestMock.UpdateTrackedDevice(1, new Vector3(1f, 2f, 3f), new Quaternion(0f, 0f, 0f, 1f));
+            SorviEngine.Internal.VR.VRTestMock.UpdateLeftEye(new Vector3(5f, 0f, 0f), new Quaternion(0f, 0f, 0f, 1f));
+            SorviEngine.Internal.VR.VRTestMock.UpdateRightEye(new Vector3(5f, 0f, 0f), new Quaternion(0f, 0f, 0f, 1f));
+            SorviEngine.Internal.VR.VRTestMock.UpdateLeftHand(new Vector3(5f, 0f, 0f), new Quaternion(0f, 0f, 0f, 1f));
+            SorviEngine.Internal.VR.VRTestMock.UpdateRightHand(new Vector3(5f, 0f, 0f), new Quaternion(0f, 0f, 0f, 1f));
+            SorviEngine.Internal.VR.VRTestMock.AddController("pad");
+            SorviEngine.Internal.VR.VRTestMock.UpdateControllerAxis("pad", 0, 1f);
+            SorviEngine.Internal.VR.VRTestMock.UpdateControllerButton("pad", 0, true);
+            Vector3 after = InputTracking.GetLocalPosition(VRNode.LeftEye);
+            return Check(VRSettings.renderScale == scale && VRSettings.enabled == enabled && before.x == after.x, "mock changed state");
         }
 
         // A script load request names the devices to try next frame.

@@ -523,7 +523,7 @@ static_assert(sizeof(ScriptCombineInstance) == 72, "as the script lays it out");
 void Mesh_CombineMeshes(ScriptingObjectPtr self, ScriptingArrayPtr combine, bool mergeSubMeshes, bool useMatrices)
 {
     Mesh* mesh = MeshOf(self);
-    if (mesh == nullptr || RaiseIfNull(combine))
+    if (mesh == nullptr || RaiseNullReferenceIfNull(combine))
         return;
     const size_t count = ScriptingArrayLength(combine);
     std::vector<CombineInstance> instances(count);

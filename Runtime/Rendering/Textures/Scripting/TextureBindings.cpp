@@ -90,7 +90,7 @@ void SetColours(ScriptingObjectPtr self, ScriptingArrayPtr colours, bool (T::*se
                 Where... where)
 {
     T* texture = Native<T>(self);
-    if (texture == nullptr || RaiseIfNull(colours))
+    if (texture == nullptr || RaiseNullReferenceIfNull(colours))
         return;
     int count = 0;
     const C* values = Elements<C>(colours, count);
@@ -173,7 +173,7 @@ ScriptingArrayPtr Cubemap_GetPixels(ScriptingObjectPtr self, int face, int mip)
 void Cubemap_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colours, int face, int mip)
 {
     Cubemap* cube = Native<Cubemap>(self);
-    if (cube == nullptr || RaiseIfNull(colours))
+    if (cube == nullptr || RaiseNullReferenceIfNull(colours))
         return;
     int count = 0;
     const ColorRGBA* values = Elements<ColorRGBA>(colours, count);
@@ -758,7 +758,7 @@ void Texture2D_SetPixels(ScriptingObjectPtr self, int x, int y, int blockWidth, 
                          ScriptingArrayPtr colours, int mip)
 {
     Texture2D* texture = ReadableTexture(self);
-    if (texture == nullptr || RaiseIfNull(colours))
+    if (texture == nullptr || RaiseNullReferenceIfNull(colours))
         return;
     int count = 0;
     const ColorRGBA* values = Elements<ColorRGBA>(colours, count);
@@ -778,7 +778,7 @@ bool CheckPixels32Level(const Texture2D& texture, int mip, const char* operation
 void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colours, int mip)
 {
     Texture2D* texture = ReadableTexture(self);
-    if (texture == nullptr || !CheckPixels32Level(*texture, mip, "SetPixels32") || RaiseIfNull(colours))
+    if (texture == nullptr || !CheckPixels32Level(*texture, mip, "SetPixels32") || RaiseNullReferenceIfNull(colours))
         return;
     int count = 0;
     const ColorRGBA32* values = Elements<ColorRGBA32>(colours, count);
@@ -789,7 +789,7 @@ void Texture2D_SetBlockOfPixels32(ScriptingObjectPtr self, int x, int y, int blo
                                   ScriptingArrayPtr colours, int mip)
 {
     Texture2D* texture = ReadableTexture(self);
-    if (texture == nullptr || !CheckPixels32Level(*texture, mip, "SetPixels32") || RaiseIfNull(colours))
+    if (texture == nullptr || !CheckPixels32Level(*texture, mip, "SetPixels32") || RaiseNullReferenceIfNull(colours))
         return;
     int count = 0;
     const ColorRGBA32* values = Elements<ColorRGBA32>(colours, count);
@@ -832,7 +832,7 @@ ScriptingArrayPtr Texture2D_GetPixels32(ScriptingObjectPtr self, int mip)
 bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool markNonReadable)
 {
     Texture2D* texture = Native<Texture2D>(self);
-    if (texture == nullptr || RaiseIfNull(data))
+    if (texture == nullptr || RaiseNullReferenceIfNull(data))
         return false;
     int count = 0;
     const uint8_t* bytes = Elements<uint8_t>(data, count);
