@@ -51,33 +51,6 @@ void ParticleSystemManager::SetClock(Clock clock)
     m_Clock = clock != nullptr ? clock : &RealClock;
 }
 
-void ParticleSystemManager::SyncAll()
-{
-    if (s_Manager == nullptr)
-        return;
-    for (size_t i = 0; i < s_Manager->GetCount(); ++i)
-        s_Manager->GetSystem(i)->SyncJobs(false);
-}
-
-void ParticleSystemManager::SyncAllAndRemoveFinished()
-{
-    if (s_Manager == nullptr)
-        return;
-    SyncAll();
-    // Walk from the back: a removal moves the last system forward.
-    for (size_t i = s_Manager->GetCount(); i-- > 0;)
-    {
-        ParticleSystem& system = *s_Manager->GetSystem(i);
-        const ParticleSystemState& state = system.GetState();
-        const bool finished =
-            state.playState == kParticleSystemStopped || (state.stopEmitting && system.GetParticleCount() == 0);
-        if (!finished)
-            continue;
-        system.GetState().playState = kParticleSystemStopped;
-        system.RemoveFromManager();
-    }
-}
-
 ParticleSystemManager* GetParticleSystemManager()
 {
     return s_Manager;
