@@ -64,8 +64,8 @@ int EmissionModule::CountBursts(EmissionState& state, const EmissionModule& modu
     return total;
 }
 
-int EmissionModule::CalculateTimeEmission(EmissionState& state, int& rateCount, const EmissionModule& module,
-                                          float t0, float t1, float duration)
+int EmissionModule::CalculateTimeEmission(EmissionState& state, int& rateCount, const EmissionModule& module, float t0,
+                                          float t1, float duration)
 {
     const float r = state.random.NextFloat();
     float amount = 0.0f;
@@ -101,7 +101,8 @@ int EmissionModule::CalculateDistanceEmission(EmissionState& state, const Emissi
         return 0;
     const float r = state.random.NextFloat();
     const float v = EvaluateRate(module.rateOverDistance, Div(t, duration), r);
-    const float squared = Add(Add(Mul(velocity.x, velocity.x), Mul(velocity.y, velocity.y)), Mul(velocity.z, velocity.z));
+    const float squared =
+        Add(Add(Mul(velocity.x, velocity.x), Mul(velocity.y, velocity.y)), Mul(velocity.z, velocity.z));
     const float distance = std::sqrt(squared);
     int discarded = 0;
     return Accumulate(state, discarded, Mul(Mul(v, dt), distance), 0);

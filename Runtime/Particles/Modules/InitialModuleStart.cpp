@@ -42,6 +42,13 @@ void Draw(ParticleRandom& random, float out[4])
 }
 } // namespace
 
+bool InitialModule::ExchangeGravityWarned(bool warned)
+{
+    const bool previous = s_StrippedPhysicsWarned;
+    s_StrippedPhysicsWarned = warned;
+    return previous;
+}
+
 Vector3f InitialModule::GetGravity() const
 {
     if (gravityModifier.scalar == 0.0f)

@@ -30,15 +30,17 @@ struct InitialModule : ParticleSystemModule
     // The world gravity the particles fall with: (0, 0, 0) for a modifier
     // of 0, the physics gravity, or (0, -9.81, 0) without 3D physics.
     Vector3f GetGravity() const;
+    // The process-wide flag of the stripped-physics warning; tests put the
+    // previous value back.
+    static bool ExchangeGravityWarned(bool warned);
     // Starts the particles [first, buffer end) at the emission matrix, at the
     // given cycle time.
     void StartParticles(const ParticleSystemSettings& settings, ParticleBuffer& buffer,
                         const Matrix4x4f& emissionMatrix, size_t first, float emissionTime);
     // The first pass of every sub-step: gravity, cleared animated velocity
     // and (with rotation modules) cleared spin.
-    void UpdateModule(const ParticleSystemSettings& settings, const ParticleSystemState& state,
-                      ParticleBuffer& buffer, size_t first, size_t end, const float deltaTimes[4],
-                      bool resetSpin) const;
+    void UpdateModule(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleBuffer& buffer,
+                      size_t first, size_t end, const float deltaTimes[4], bool resetSpin) const;
 
     MinMaxCurve startLifetime;
     MinMaxCurve startSpeed;
@@ -143,8 +145,7 @@ struct ShapeModule : ParticleSystemModule
     MinMaxAABB GetBounds(const Vector3f& scale, float minimumTravel, float maximumTravel) const;
     // The direction post-processing of one group of four samples.
     void ApplySample(const ParticleSystemState& state, ParticleBuffer& buffer, const Matrix4x4f& emissionMatrix,
-                     size_t group, float position[3][4], float direction[3][4], bool randomApplied,
-                     bool withAxis);
+                     size_t group, float position[3][4], float direction[3][4], bool randomApplied, bool withAxis);
 
     int32_t type = 4;
     float radius = 1.0f;
@@ -230,8 +231,8 @@ struct EmissionModule : ParticleSystemModule
     static int CalculateTimeEmission(EmissionState& state, int& rateCount, const EmissionModule& module, float t0,
                                      float t1, float duration);
     // Particles due for dt seconds of emitter motion at the velocity.
-    static int CalculateDistanceEmission(EmissionState& state, const EmissionModule& module,
-                                         const Vector3f& velocity, float t, float dt, float duration);
+    static int CalculateDistanceEmission(EmissionState& state, const EmissionModule& module, const Vector3f& velocity,
+                                         float t, float dt, float duration);
     // The particles of the bursts whose time lies in [from, to).
     static int CountBursts(EmissionState& state, const EmissionModule& module, float from, float to);
 

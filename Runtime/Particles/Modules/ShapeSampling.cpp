@@ -144,9 +144,9 @@ struct ShapeSampler
             const Lanes r = Draw();
             for (int lane = 0; lane < 4; ++lane)
             {
-                const float length = std::sqrt(direction[0][lane] * direction[0][lane] +
-                                               direction[1][lane] * direction[1][lane] +
-                                               direction[2][lane] * direction[2][lane]);
+                const float length =
+                    std::sqrt(direction[0][lane] * direction[0][lane] + direction[1][lane] * direction[1][lane] +
+                              direction[2][lane] * direction[2][lane]);
                 const float along = length > 0.0f ? shape.length * r.v[lane] / length : 0.0f;
                 for (int a = 0; a < 3; ++a)
                     position[a][lane] += direction[a][lane] * along;
@@ -213,21 +213,48 @@ struct ShapeSampler
     {
         switch (shape.type)
         {
-        case kShapeSphere: Sphere(true, false); return 0;
-        case kShapeSphereShell: Sphere(false, false); return 0;
-        case kShapeHemisphere: Sphere(true, true); return 0;
-        case kShapeHemisphereShell: Sphere(false, true); return 0;
-        case kShapeCone: return Cone(false, false) ? 1 : 0;
-        case kShapeConeShell: return Cone(true, false) ? 1 : 0;
-        case kShapeConeVolume: Cone(false, true); return 0;
-        case kShapeConeVolumeShell: Cone(true, true); return 0;
-        case kShapeBox: Box(0); return 0;
-        case kShapeBoxShell: Box(1); return 0;
-        case kShapeBoxEdge: Box(2); return 0;
-        case kShapeCircle: Circle(false); return 0;
-        case kShapeCircleEdge: Circle(true); return 0;
-        case kShapeSingleSidedEdge: Edge(); return 0;
-        default: return -1;
+        case kShapeSphere:
+            Sphere(true, false);
+            return 0;
+        case kShapeSphereShell:
+            Sphere(false, false);
+            return 0;
+        case kShapeHemisphere:
+            Sphere(true, true);
+            return 0;
+        case kShapeHemisphereShell:
+            Sphere(false, true);
+            return 0;
+        case kShapeCone:
+            return Cone(false, false) ? 1 : 0;
+        case kShapeConeShell:
+            return Cone(true, false) ? 1 : 0;
+        case kShapeConeVolume:
+            Cone(false, true);
+            return 0;
+        case kShapeConeVolumeShell:
+            Cone(true, true);
+            return 0;
+        case kShapeBox:
+            Box(0);
+            return 0;
+        case kShapeBoxShell:
+            Box(1);
+            return 0;
+        case kShapeBoxEdge:
+            Box(2);
+            return 0;
+        case kShapeCircle:
+            Circle(false);
+            return 0;
+        case kShapeCircleEdge:
+            Circle(true);
+            return 0;
+        case kShapeSingleSidedEdge:
+            Edge();
+            return 0;
+        default:
+            return -1;
         }
     }
 };
@@ -279,8 +306,8 @@ void ShapeModule::ApplySample(const ParticleSystemState& state, ParticleBuffer& 
             d = d + (n - d) * sphericalDirectionAmount;
         }
         p = Vector3f(p.x * state.shapeScale.x, p.y * state.shapeScale.y, p.z * state.shapeScale.z);
-        const float speed = std::sqrt(
-            LengthSquared(buffer.velocity[0][i], buffer.velocity[1][i], buffer.velocity[2][i]));
+        const float speed =
+            std::sqrt(LengthSquared(buffer.velocity[0][i], buffer.velocity[1][i], buffer.velocity[2][i]));
         const Vector3f velocity = emissionMatrix.MultiplyVector3(d * speed);
         const Vector3f offset = emissionMatrix.MultiplyVector3(p);
         for (int a = 0; a < 3; ++a)

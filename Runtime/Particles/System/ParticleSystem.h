@@ -187,8 +187,7 @@ class ParticleSystem : public Component
     static void SimulateSubSteps(ParticleUpdateContext& context, ParticleBuffer& buffer, float step, int flags);
     static void IntegrateParticles(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
                                    const float deltaTimes[4], int* emissionCounter);
-    static void KillDeadParticles(size_t& count, ParticleUpdateContext& context, ParticleBuffer& buffer,
-                                  size_t first);
+    static void KillDeadParticles(size_t& count, ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first);
     static void KillParticle(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t index, size_t& count);
     static void ModulePass1(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
                             const float deltaTimes[4]);
@@ -205,11 +204,10 @@ class ParticleSystem : public Component
     // Grows the buffer for count particles (count capped by the maximum);
     // answers the first new index, on a four-particle boundary.
     static size_t AddParticleSlots(ParticleBuffer& buffer, int maxParticles, int& count, size_t& oldCount);
-    static void StartNewParticles(ParticleUpdateContext& context, const EmissionState& emission,
-                                  bool applyInheritance, const Vector3f& emitterVelocity,
-                                  const Matrix4x4f& emissionMatrix, ParticleBuffer& buffer, size_t first,
-                                  float deltaTime, float t1, int ratePart, float backlog, int& count,
-                                  bool shapeMaySetAxis);
+    static void StartNewParticles(ParticleUpdateContext& context, const EmissionState& emission, bool applyInheritance,
+                                  const Vector3f& emitterVelocity, const Matrix4x4f& emissionMatrix,
+                                  ParticleBuffer& buffer, size_t first, float deltaTime, float t1, int ratePart,
+                                  float backlog, int& count, bool shapeMaySetAxis);
     unsigned EstimateMaxParticleCount() const;
 
     // Emits count particles now (a script's Emit); the simulation decides

@@ -126,8 +126,8 @@ void ParticleSystem::UpdateBounds()
         s *= std::max({m_State.emitterScale.x, m_State.emitterScale.y, m_State.emitterScale.z});
     float pivot = 0.0f;
     if (renderer != nullptr)
-        pivot = std::max({std::fabs(renderer->m_Pivot.x), std::fabs(renderer->m_Pivot.y),
-                          std::fabs(renderer->m_Pivot.z)});
+        pivot =
+            std::max({std::fabs(renderer->m_Pivot.x), std::fabs(renderer->m_Pivot.y), std::fabs(renderer->m_Pivot.z)});
     for (int a = 0; a < 3; ++a)
     {
         bounds.m_Min[a] -= s + pivot;

@@ -30,8 +30,13 @@ size_t ParticleSystem::AddParticleSlots(ParticleBuffer& buffer, int maxParticles
     const size_t old = buffer.Count();
     const size_t maximum = size_t(std::max(maxParticles, 0));
     const size_t total = std::min(maximum, old + size_t(std::max(count, 0)));
-    // A buffer already above the maximum grants nothing.
+    // A buffer already at or above the maximum grants nothing and stays as it is.
     count = total > old ? int(std::min(size_t(count), total - old)) : 0;
+    if (count == 0)
+    {
+        oldCount = old;
+        return old;
+    }
     const size_t newCount = Round4(Round4(old) + size_t(count));
     buffer.Reserve((newCount + 31) & ~size_t(31));
     buffer.Resize(newCount);
@@ -49,11 +54,12 @@ void ParticleSystem::EmitParticles(ParticleUpdateContext& context, ParticleBuffe
     ParticleSystemState& state = *context.state;
     size_t oldCount = 0;
     const size_t first = AddParticleSlots(buffer, system.m_Modules->InitialModule_.maxNumParticles, count, oldCount);
+    if (count == 0)
+        return;
     const Matrix4x4f matrix =
         context.settings->simulationSpace != kSimulationSpaceLocal ? state.simulationMatrix : IdentityMatrix4();
-    StartNewParticles(context, state.emissionState,
-                      context.settings->simulationSpace == kSimulationSpaceWorld, state.emitterVelocity, matrix,
-                      buffer, first, deltaTime, t1, ratePart, backlog, count, true);
+    StartNewParticles(context, state.emissionState, context.settings->simulationSpace == kSimulationSpaceWorld,
+                      state.emitterVelocity, matrix, buffer, first, deltaTime, t1, ratePart, backlog, count, true);
     buffer.CompactRange(first, oldCount, size_t(count));
 }
 

@@ -16,10 +16,16 @@ double RealClock()
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetRealtimeSinceStartup() : 0.0;
 }
+
+float TimeManagerDelta()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
 } // namespace
 
 ParticleSystemManager::ParticleSystemManager(uint32_t calendarSeconds)
-    : m_SeedGenerator(calendarSeconds), m_Clock(&RealClock)
+    : m_SeedGenerator(calendarSeconds), m_Clock(&RealClock), m_DeltaSource(&TimeManagerDelta)
 {
 }
 
@@ -44,6 +50,11 @@ void ParticleSystemManager::Remove(ParticleSystem& system)
         m_Systems[index] = last;
         last->SetManagerIndex(index);
     }
+}
+
+void ParticleSystemManager::SetDeltaSource(DeltaSource source)
+{
+    m_DeltaSource = source != nullptr ? source : &TimeManagerDelta;
 }
 
 void ParticleSystemManager::SetClock(Clock clock)

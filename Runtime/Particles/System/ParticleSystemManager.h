@@ -32,6 +32,11 @@ public:
     double Now() const { return m_Clock(); }
     // Tests drive the clock; null restores the real one.
     void SetClock(Clock clock);
+    // The frame's delta time (the time manager's); tests drive it, null
+    // restores the time manager's.
+    using DeltaSource = float (*)();
+    float FrameDeltaTime() const { return m_DeltaSource(); }
+    void SetDeltaSource(DeltaSource source);
 
     float GetDeltaTime() const { return m_DeltaTime; }
     void SetDeltaTime(float deltaTime) { m_DeltaTime = deltaTime; }
@@ -54,6 +59,7 @@ private:
     DynamicArray<ParticleSystem*> m_Systems{kMemParticles};
     XorShift128 m_SeedGenerator;
     Clock m_Clock;
+    DeltaSource m_DeltaSource;
     float m_DeltaTime = 1.0f;
     uint64_t m_Frame = 0;
     bool m_RunJobsInline = false;

@@ -18,8 +18,8 @@ constexpr float kDeadAgePercent = 100.00001f;
 
 double CurrentTime()
 {
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetCurTime() : 0.0;
+    const ParticleSystemManager* manager = GetParticleSystemManager();
+    return manager != nullptr ? manager->Now() : 0.0;
 }
 
 // The state's clock advance by s: a looping system wraps (once) and counts
@@ -114,9 +114,8 @@ void ParticleSystem::UpdateStep(ParticleUpdateContext& context, float deltaTime,
         {
             float end = state.time + scaled;
             end = settings.looping ? std::fmod(end, settings.lengthInSec) : std::min(end, settings.lengthInSec);
-            const int n = EmissionModule::CalculateDistanceEmission(state.emissionState, emission,
-                                                                    state.emitterVelocity, state.time, scaled,
-                                                                    settings.lengthInSec);
+            const int n = EmissionModule::CalculateDistanceEmission(
+                state.emissionState, emission, state.emitterVelocity, state.time, scaled, settings.lengthInSec);
             EmitParticles(context, buffer, state.time, end, scaled, n, n, 0.0f);
         }
         SimulateSubSteps(context, buffer, step, flags);
@@ -183,8 +182,8 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
             if (e > 0.0f && emission.enabled)
             {
                 int ratePart = 0;
-                const int count = EmissionModule::CalculateTimeEmission(state.emissionState, ratePart, emission, t0,
-                                                                        t1, d);
+                const int count =
+                    EmissionModule::CalculateTimeEmission(state.emissionState, ratePart, emission, t0, t1, d);
                 if (!procedural)
                     EmitParticles(context, buffer, t0, t1, e, ratePart, count, backlog);
             }
@@ -202,8 +201,7 @@ void ParticleSystem::ModulePass1(ParticleUpdateContext& context, ParticleBuffer&
         return;
     const ParticleSystemModules& modules = *context.system->m_Modules;
     const bool resetSpin = modules.RotationModule_.enabled || modules.RotationBySpeedModule_.enabled;
-    modules.InitialModule_.UpdateModule(*context.settings, *context.state, buffer, first, end, deltaTimes,
-                                        resetSpin);
+    modules.InitialModule_.UpdateModule(*context.settings, *context.state, buffer, first, end, deltaTimes, resetSpin);
 }
 
 void ParticleSystem::ModulePass2(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
@@ -292,8 +290,7 @@ void ParticleSystem::KillDeadParticles(size_t& count, ParticleUpdateContext& con
     buffer.Resize(count);
 }
 
-void ParticleSystem::KillParticle(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t index,
-                                  size_t& count)
+void ParticleSystem::KillParticle(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t index, size_t& count)
 {
     (void)context;
     if (index + 1 < count)
@@ -334,8 +331,7 @@ void ParticleSystem::PrepareChannels()
     if (modules.LightsModule_.enabled && !buffer.usesLightBits)
         buffer.SetUsesLightBits(true);
     for (int stream = 0; stream < 2; ++stream)
-        if (m_CustomDataModule->enabled && m_CustomDataModule->mode[stream] != 0 &&
-            !buffer.usesCustomData[stream])
+        if (m_CustomDataModule->enabled && m_CustomDataModule->mode[stream] != 0 && !buffer.usesCustomData[stream])
             buffer.EnableCustomData(stream);
     if (!size3D && !m_State.hasSize3D)
         buffer.DisableSize3D();
@@ -362,8 +358,8 @@ void ParticleSystem::ApplyStartVelocity(ParticleBuffer& buffer, size_t first, co
     const float nt = emissionTime / m_Settings.lengthInSec;
     const float times[4] = {nt, nt, nt, nt};
     const InheritVelocityModule& inherit = m_Modules->InheritVelocityModule_;
-    const bool inheritInitial = applyInheritance && inherit.enabled &&
-                                inherit.m_Mode == InheritVelocityModule::kInheritModeInitial;
+    const bool inheritInitial =
+        applyInheritance && inherit.enabled && inherit.m_Mode == InheritVelocityModule::kInheritModeInitial;
     const bool inheritCurve = inherit.m_Curve.GetMode() == MinMaxCurve::kCurveModeCurve ||
                               inherit.m_Curve.GetMode() == MinMaxCurve::kCurveModeTwoCurves;
     for (size_t group = first; group < end; group += 4)

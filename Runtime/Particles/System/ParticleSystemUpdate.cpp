@@ -15,10 +15,10 @@
 
 namespace
 {
-float FrameDeltaTime()
+float CurrentFrameDelta()
 {
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+    const ParticleSystemManager* manager = GetParticleSystemManager();
+    return manager != nullptr ? manager->FrameDeltaTime() : 0.0f;
 }
 
 // The systems the entries of an enabled sub-emitter module start.
@@ -36,7 +36,7 @@ void GatherSubEmitters(const ParticleSystem& system, DynamicArray<ParticleSystem
 void ParticleSystemManager::UpdateAll()
 {
     ParticleSystemManager* manager = GetParticleSystemManager();
-    const float dt = FrameDeltaTime();
+    const float dt = CurrentFrameDelta();
     if (manager == nullptr || !IsPlayModeActive() || dt == 0.0f)
         return;
     manager->SetDeltaTime(dt);
@@ -63,14 +63,12 @@ void ParticleSystemManager::UpdateAll()
         if (!system->GetState().isSubEmitter)
             roots.PushBack(system);
     }
-    const TimeManager* time = GetTimeManager();
-    const double now = time != nullptr ? time->GetCurTime() : 0.0;
+    const double now = manager->Now();
     for (ParticleSystem* root : roots)
         ParticleSystem::ScheduleUpdateJobs(*root, JobGroupHandle(), false, now);
 }
 
-void ParticleSystem::ScheduleUpdateJobs(ParticleSystem& system, JobGroupHandle dependency, bool waitLeaf,
-                                        double now)
+void ParticleSystem::ScheduleUpdateJobs(ParticleSystem& system, JobGroupHandle dependency, bool waitLeaf, double now)
 {
     ParticleSystemManager* manager = GetParticleSystemManager();
     system.m_ScheduledFrame = manager != nullptr ? manager->GetFrame() : 0;
@@ -229,7 +227,7 @@ void ParticleSystem::SyncJobs(bool all)
     m_UpdateJobPending = false;
     if (!m_UpdateJobFence.IsEmpty())
         WaitForJobGroup(m_UpdateJobFence);
-    if (FrameDeltaTime() != 0.0f)
+    if (CurrentFrameDelta() != 0.0f)
         FinishUpdate();
 }
 

@@ -1,0 +1,375 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
+
+// The simulation step, the emission counts and the start pipeline of a
+// system on an active game object, stepped directly with known times.
+namespace
+{
+class ParticleSimulationTest : public ParticleSystemTest
+{
+protected:
+    // A playing system with a fixed seed, no shape and no emission unless
+    // the test asks for them.
+    ParticleSystem& MakePlaying(const char* name = "Particles")
+    {
+        ParticleSystem& system = MakeSystem(name);
+        system.SetRandomSeed(7);
+        ParticleSystemModules& modules = system.GetModules();
+        modules.ShapeModule_.enabled = false;
+        modules.EmissionModule_.enabled = false;
+        system.Play();
+        system.GetState().firstUpdatePending = false;
+        system.GetState().delayRemaining = 0.0f;
+        return system;
+    }
+    static void Step(ParticleSystem& system, float dt, int flags = 0)
+    {
+        ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
+        ParticleSystem::UpdateStep(context, dt, flags, 0);
+    }
+    static void SubSteps(ParticleSystem& system, float owed, float dt)
+    {
+        ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
+        system.GetState().accumulatedTime = owed;
+        ParticleSystem::SimulateSubSteps(context, system.GetParticles(), dt, 0);
+    }
+    static int Emit(ParticleSystem& system, int count)
+    {
+        ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
+        ParticleSystem::EmitParticles(context, system.GetParticles(), 0.0f, 0.0f, 0.0f, 0, count, 0.0f);
+        return int(system.GetParticleCount());
+    }
+};
+
+// How many float draws took a copy of the generator to reach its state.
+int DrawsBetween(XorShift128 before, const XorShift128& after)
+{
+    for (int n = 0; n < 2000; ++n, before.NextFloat())
+        if (before.x == after.x && before.y == after.y && before.z == after.z && before.w == after.w)
+            return n;
+    return -1;
+}
+
+TEST_F(ParticleSimulationTest, SubStepLengthSplitsLongFramesEvenly)
+{
+    TimeManager* previous = GetTimeManager();
+    TimeManager* time = Object::Produce<TimeManager>();
+    time->Reset();
+    GlobalManagerSlots::SetManager(kTimeManagerSlot, time);
+    time->SetMaximumParticleDeltaTime(0.1f);
+    EXPECT_NEAR(ParticleSystem::GetSubStepLength(0.25f, false), 0.083333f, 1e-6f);
+    EXPECT_EQ(ParticleSystem::GetSubStepLength(0.1f, false), 0.1f);
+    GlobalManagerSlots::SetManager(kTimeManagerSlot, previous);
+    DestroyObjectInstance(time);
+}
+
+// Each sub-step of an emitting system draws once from the emission stream,
+// so the draws count the sub-steps.
+TEST_F(ParticleSimulationTest, LargeDebtsAreCaughtUpInLongSubSteps)
+{
+    struct Case
+    {
+        float owed;
+        int lowest, highest;
+    } cases[] = {
+        {12.0f, 256, 258}, // seven of 1 s, then 250 of 0.02 s
+        {7.0f, 251, 260},  // ten of 0.2 s (eleven when the float debt stays above 5), then 0.02 s
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakePlaying();
+        system.GetModules().EmissionModule_.enabled = true;
+        SetCurveScalar(system.GetModules().EmissionModule_.rateOverTime, 0.0001f);
+        const XorShift128 before = system.GetState().emissionState.random;
+        SubSteps(system, c.owed, 0.02f);
+        const int steps = DrawsBetween(before, system.GetState().emissionState.random);
+        EXPECT_GE(steps, c.lowest) << c.owed;
+        EXPECT_LE(steps, c.highest) << c.owed;
+    }
+}
+
+TEST_F(ParticleSimulationTest, StartDelayHoldsTheClockAndEmission)
+{
+    ParticleSystem& system = MakePlaying();
+    system.GetModules().EmissionModule_.enabled = true;
+    SetCurveScalar(system.GetModules().EmissionModule_.rateOverTime, 100.0f);
+    system.GetState().delayRemaining = 2.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        SubSteps(system, 0.5f, 0.5f);
+        EXPECT_EQ(system.GetParticleCount(), 0u) << i;
+        EXPECT_EQ(system.GetTime(), 0.0f) << i;
+    }
+    SubSteps(system, 0.5f, 0.5f);
+    EXPECT_EQ(system.GetTime(), 0.5f);
+    EXPECT_EQ(system.GetParticleCount(), 50u);
+}
+
+TEST_F(ParticleSimulationTest, NonLoopingSystemStopsAtItsEnd)
+{
+    ParticleSystem& empty = MakePlaying("Empty");
+    empty.GetSettings().looping = false;
+    empty.SetTime(4.9f);
+    SubSteps(empty, 0.1f, 0.1f);
+    EXPECT_EQ(empty.GetState().playState, kParticleSystemStopped);
+
+    ParticleSystem& alive = MakePlaying("Alive");
+    alive.GetSettings().looping = false;
+    alive.GetModules().EmissionModule_.enabled = true;
+    SubSteps(alive, 0.1f, 0.1f);
+    ASSERT_GT(alive.GetParticleCount(), 0u);
+    alive.SetTime(4.95f);
+    SubSteps(alive, 0.1f, 0.1f);
+    EXPECT_EQ(alive.GetTime(), 5.0f);
+    EXPECT_TRUE(alive.GetState().stopEmitting);
+    EXPECT_EQ(alive.GetState().playState, kParticleSystemPlaying);
+}
+
+TEST_F(ParticleSimulationTest, NegativeSimulationSpeedStepsNothing)
+{
+    ParticleSystem& system = MakePlaying();
+    system.GetSettings().simulationSpeed = -1.0f;
+    const MinMaxAABB marker(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
+    system.GetState().bounds = marker;
+    Step(system, 0.1f);
+    EXPECT_EQ(system.GetTime(), 0.0f);
+    EXPECT_EQ(system.GetState().accumulatedTime, 0.0f);
+    EXPECT_EQ(system.GetState().bounds.m_Min, marker.m_Min);
+}
+
+// ---- Emission counts
+
+TEST(EmissionCountTest, RateCarriesFractionsBetweenSteps)
+{
+    EmissionModule module;
+    EmissionState state;
+    state.Restart(1);
+    const int expected[10] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 10; ++i)
+    {
+        int rate = 0;
+        EXPECT_EQ(EmissionModule::CalculateTimeEmission(state, rate, module, i * 0.016f, (i + 1) * 0.016f, 5.0f),
+                  expected[i])
+            << i;
+    }
+}
+
+TEST(EmissionCountTest, AWrappedStepCountsBothEndsOfTheLoop)
+{
+    EmissionModule module;
+    EmissionState state;
+    state.Restart(1);
+    int rate = 0;
+    const int count = EmissionModule::CalculateTimeEmission(state, rate, module, 4.9f, 0.1f, 5.0f);
+    EXPECT_NEAR(float(count) + state.accumulator, 2.0f, 1e-5f);
+}
+
+TEST(EmissionCountTest, BurstSlots)
+{
+    EmissionModule module;
+    module.cnt[0] = module.cntmax[0] = 5;
+    module.cnt[1] = module.cntmax[1] = 7;
+    module.time[1] = 0.0f;
+    module.m_BurstCount = 1;
+    EmissionState state;
+    state.Restart(3);
+    XorShift128 expected = state.random;
+    EXPECT_EQ(EmissionModule::CountBursts(state, module, 0.0f, 0.1f), 5);
+    expected.Next();
+    EXPECT_EQ(DrawsBetween(expected, state.random), 0) << "a fixed count still takes one draw";
+    EXPECT_EQ(EmissionModule::CountBursts(state, module, 0.1f, 1.0f), 0) << "the burst time lies outside";
+}
+
+TEST(EmissionCountTest, DistanceRateFollowsTheEmitterSpeed)
+{
+    EmissionModule module;
+    SetCurveScalar(module.rateOverDistance, 3.0f);
+    EmissionState state;
+    state.Restart(1);
+    EXPECT_EQ(EmissionModule::CalculateDistanceEmission(state, module, Vector3f(0, 0, 0), 0.0f, 0.5f, 5.0f), 0);
+    EXPECT_EQ(EmissionModule::CalculateDistanceEmission(state, module, Vector3f(2, 0, 0), 0.0f, 0.5f, 5.0f), 3);
+}
+
+// ---- Slots and start values
+
+TEST_F(ParticleSimulationTest, SlotsAreCappedByTheMaximum)
+{
+    ParticleSystem& system = MakePlaying();
+    system.GetModules().InitialModule_.maxNumParticles = 12;
+    ParticleBuffer& buffer = system.GetParticles();
+    GiveParticles(system, 5);
+    for (size_t i = 0; i < 5; ++i)
+        buffer.position[0][i] = 100.0f + float(i);
+    EXPECT_EQ(Emit(system, 10), 12);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(buffer.position[0][i], 100.0f + float(i));
+    for (size_t i = 5; i < 12; ++i)
+        EXPECT_EQ(buffer.agePercent[i], 0.0f) << i;
+
+    // A buffer above a lowered maximum emits nothing and keeps its particles.
+    system.GetModules().InitialModule_.maxNumParticles = 8;
+    EXPECT_EQ(Emit(system, 3), 12);
+}
+
+TEST_F(ParticleSimulationTest, StartValues)
+{
+    ParticleSystem& system = MakePlaying();
+    InitialModule& initial = system.GetModules().InitialModule_;
+    SetCurveScalar(initial.startLifetime, 0.0f);
+    SetCurveScalar(initial.startRotation, 1.0f);
+    initial.randomizeRotationDirection = 1.0f;
+    initial.startTint = 0xFFFFFF00u; // red byte 0
+    ASSERT_EQ(Emit(system, 8), 8);
+    const ParticleBuffer& buffer = system.GetParticles();
+    for (size_t i = 0; i < 8; ++i)
+    {
+        EXPECT_NEAR(buffer.invStartLifetime[i], 100000.0f, 1.0f) << i;
+        EXPECT_EQ(buffer.rotation[2][i], -1.0f) << i;
+        EXPECT_EQ(buffer.color[i].r, 0) << i;
+        EXPECT_EQ(buffer.color[i].g, 255) << i;
+    }
+}
+
+TEST_F(ParticleSimulationTest, StrippedPhysicsGravityWarnsOnceInAll)
+{
+    PhysicsInterface* physics = GetPhysicsInterface();
+    SetPhysicsInterface(nullptr);
+    const bool warned = InitialModule::ExchangeGravityWarned(false);
+    const char* const kWarning = "The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so "
+                                 "using a default value  of 9.81m/sec/sec for gravity. Disable stripping in Player "
+                                 "Settings to fix this.";
+    LogCapture log;
+    ParticleSystem& still = MakePlaying("Still");
+    Emit(still, 4);
+    Step(still, 0.1f);
+    EXPECT_EQ(log.Count(kWarning), 0u) << "a modifier of 0 never asks for gravity";
+    for (const char* name : {"First", "Second"})
+    {
+        ParticleSystem& system = MakePlaying(name);
+        SetCurveScalar(system.GetModules().InitialModule_.gravityModifier, 1.0f);
+        Emit(system, 4);
+        Step(system, 0.1f);
+        EXPECT_NEAR(system.GetParticles().velocity[1][0], -0.981f, 1e-5f) << name;
+    }
+    EXPECT_EQ(log.Count(kWarning), 1u);
+    InitialModule::ExchangeGravityWarned(warned);
+    SetPhysicsInterface(physics);
+}
+
+// ---- Shapes
+
+TEST_F(ParticleSimulationTest, DefaultConeStartsOnTheDiscWithinItsAngle)
+{
+    ParticleSystem& system = MakePlaying();
+    system.GetModules().ShapeModule_.enabled = true;
+    ASSERT_EQ(Emit(system, 200), 200);
+    const ParticleBuffer& buffer = system.GetParticles();
+    const float cosine = std::cos(25.0f * 0.01745329f);
+    for (size_t i = 0; i < 200; ++i)
+    {
+        const Vector3f p(buffer.position[0][i], buffer.position[1][i], buffer.position[2][i]);
+        const Vector3f v(buffer.velocity[0][i], buffer.velocity[1][i], buffer.velocity[2][i]);
+        EXPECT_EQ(p.z, 0.0f);
+        EXPECT_LE(p.x * p.x + p.y * p.y, 1.0f + 1e-5f);
+        EXPECT_GE(v.z / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), cosine - 1e-4f);
+    }
+}
+
+TEST_F(ParticleSimulationTest, SphereVolumeKeepsAwayFromTheCentre)
+{
+    ParticleSystem& system = MakePlaying();
+    ShapeModule& shape = system.GetModules().ShapeModule_;
+    shape.enabled = true;
+    shape.type = kShapeSphere;
+    shape.radius = 2.0f;
+    ASSERT_EQ(Emit(system, 400), 400);
+    const ParticleBuffer& buffer = system.GetParticles();
+    for (size_t i = 0; i < 400; ++i)
+    {
+        const float d =
+            std::sqrt(buffer.position[0][i] * buffer.position[0][i] + buffer.position[1][i] * buffer.position[1][i] +
+                      buffer.position[2][i] * buffer.position[2][i]);
+        EXPECT_GE(d, 0.171f * 2.0f);
+        EXPECT_LE(d, 2.0f + 1e-4f);
+    }
+}
+
+TEST(ShapeModuleTest, LoadLimitsOfRadiusAndAngle)
+{
+    ShapeModule shape;
+    shape.radius = 0.0f;
+    shape.angle = 120.0f;
+    shape.CheckConsistency();
+    EXPECT_EQ(shape.radius, 0.01f);
+    EXPECT_EQ(shape.angle, 90.0f);
+}
+
+// ---- Bounds
+
+TEST_F(ParticleSimulationTest, BoundsPadTheBufferWithTheLastParticle)
+{
+    ParticleSystem& system = MakePlaying();
+    system.GetState().proceduralInvalid = true;
+    ASSERT_EQ(Emit(system, 5), 5);
+    ParticleBuffer& buffer = system.GetParticles();
+    buffer.position[0][4] = 42.0f;
+    buffer.agePercent[4] = 17.0f;
+    system.UpdateBounds();
+    EXPECT_EQ(buffer.Count(), 5u);
+    for (size_t i = 5; i < 8; ++i)
+    {
+        EXPECT_EQ(buffer.position[0].Data()[i], 42.0f) << i;
+        EXPECT_EQ(buffer.agePercent.Data()[i], 17.0f) << i;
+    }
+}
+
+TEST_F(ParticleSimulationTest, BoundsMargins)
+{
+    ParticleSystem& system = MakePlaying();
+    system.GetState().proceduralInvalid = true;
+    InitialModule& initial = system.GetModules().InitialModule_;
+    SetCurveScalar(initial.startSize, 2.0f);
+    system.UpdateBounds();
+    EXPECT_NEAR(system.GetState().bounds.m_Max.x, 1.42f, 1e-5f);
+    EXPECT_NEAR(system.GetState().bounds.m_Min.y, -1.42f, 1e-5f);
+
+    SetCurveScalar(initial.startSize, 1.0f);
+    SetCurveScalar(initial.startSizeY, 4.0f);
+    SetCurveScalar(initial.startSizeZ, 2.0f);
+    initial.size3D = true;
+    system.PrepareChannels();
+    system.UpdateBounds();
+    EXPECT_NEAR(system.GetState().bounds.m_Max.z, 2.84f, 1e-5f);
+}
+
+TEST_F(ParticleSimulationTest, StretchedParticlesAddTheirTail)
+{
+    ParticleSystem& system = MakePlaying();
+    system.GetState().proceduralInvalid = true;
+    GameObject& gameObject = *system.GetGameObject();
+    ParticleSystemRenderer* renderer = gameObject.FindComponent<ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    renderer->m_RenderMode = 1;
+    renderer->m_LengthScale = 2.0f;
+    renderer->m_VelocityScale = 0.1f;
+    SetCurveScalar(system.GetModules().InitialModule_.startSize, 0.0f);
+    ASSERT_EQ(Emit(system, 1), 1);
+    ParticleBuffer& buffer = system.GetParticles();
+    for (int a = 0; a < 3; ++a)
+        buffer.position[a][0] = buffer.animatedVelocity[a][0] = 0.0f, buffer.velocity[a][0] = a == 2 ? 10.0f : 0.0f;
+    buffer.size[0][0] = 1.0f;
+    system.UpdateBounds();
+    EXPECT_NEAR(system.GetState().bounds.m_Min.z, -3.0f, 1e-5f);
+    EXPECT_NEAR(system.GetState().bounds.m_Max.z, 0.0f, 1e-5f);
+    renderer->m_RenderMode = 0;
+}
+} // namespace
