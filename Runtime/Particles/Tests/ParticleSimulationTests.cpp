@@ -5,6 +5,7 @@
 
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Particles/System/ParticleUpdateContext.h"
@@ -371,5 +372,139 @@ TEST_F(ParticleSimulationTest, StretchedParticlesAddTheirTail)
     EXPECT_NEAR(system.GetState().bounds.m_Min.z, -3.0f, 1e-5f);
     EXPECT_NEAR(system.GetState().bounds.m_Max.z, 0.0f, 1e-5f);
     renderer->m_RenderMode = 0;
+}
+} // namespace
+
+// ---- The per-frame update through the manager and the job system
+
+namespace
+{
+class ParticleUpdateTest : public ParticleSimulationTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSimulationTest::SetUp();
+        s_Delta = 0.1f;
+        m_Manager.SetDeltaSource([] { return s_Delta; });
+    }
+    // An emitting looping system with a fixed seed.
+    ParticleSystem& MakeEmitting(const char* name)
+    {
+        ParticleSystem& system = MakePlaying(name);
+        system.GetModules().EmissionModule_.enabled = true;
+        system.GetModules().ShapeModule_.enabled = true;
+        SetCurveScalar(system.GetModules().InitialModule_.gravityModifier, 0.0f);
+        return system;
+    }
+    static void Frame()
+    {
+        ParticleSystemManager::UpdateAll();
+        ParticleSystemManager::SyncAllAndRemoveFinished();
+    }
+    static inline float s_Delta = 0.1f;
+};
+
+TEST_F(ParticleUpdateTest, APausedFrameSchedulesNothing)
+{
+    ParticleSystem& system = MakeEmitting("Paused");
+    ASSERT_GE(system.GetManagerIndex(), 0);
+    s_Delta = 0.0f;
+    ParticleSystemManager::UpdateAll();
+    EXPECT_FALSE(system.IsUpdateJobPending());
+    ParticleSystemManager::SyncAll();
+    EXPECT_EQ(system.GetTime(), 0.0f);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleUpdateTest, ACollidingSystemHasFinishedWhenTheUpdateReturns)
+{
+    ParticleSystem& system = MakeEmitting("Colliding");
+    system.GetModules().CollisionModule_.enabled = true;
+    ParticleSystemManager::UpdateAll();
+    EXPECT_TRUE(system.IsUpdateJobPending());
+    EXPECT_NEAR(system.GetTime(), 0.1f, 1e-6f);
+    EXPECT_EQ(system.GetParticleCount(), 1u);
+    ParticleSystemManager::SyncAll();
+    EXPECT_FALSE(system.IsUpdateJobPending());
+}
+
+TEST_F(ParticleUpdateTest, AFinishedSystemLeavesTheListInTheSameFrame)
+{
+    ParticleSystem& system = MakeEmitting("Finishing");
+    system.GetModules().EmissionModule_.enabled = false;
+    Emit(system, 1);
+    system.GetParticles().agePercent[0] = 99.0f;
+    system.GetParticles().invStartLifetime[0] = 1.0f;
+    system.Stop(kStopEmitting);
+    ASSERT_GE(system.GetManagerIndex(), 0);
+    Frame();
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_EQ(system.GetManagerIndex(), -1);
+    EXPECT_EQ(system.GetState().playState, kParticleSystemStopped);
+}
+
+TEST_F(ParticleUpdateTest, InlineAndWorkerJobsGiveTheSameParticles)
+{
+    const bool created = IsJobSystemCreated();
+    if (!created)
+        InitializeJobSystem(9);
+    const auto run = [&](bool inlineJobs, const char* name)
+    {
+        m_Manager.SetRunJobsInline(inlineJobs);
+        std::vector<ParticleSystem*> systems;
+        for (int i = 0; i < 6; ++i)
+        {
+            ParticleSystem& system = MakeEmitting(name);
+            SetCurveScalar(system.GetModules().EmissionModule_.rateOverTime, 200.0f);
+            SetCurveScalar(system.GetModules().InitialModule_.gravityModifier, 0.0f);
+            systems.push_back(&system);
+        }
+        for (int frame = 0; frame < 20; ++frame)
+            Frame();
+        std::vector<float> values;
+        for (ParticleSystem* system : systems)
+        {
+            const ParticleBuffer& buffer = system->GetParticles();
+            for (size_t i = 0; i < buffer.Count(); ++i)
+                for (int a = 0; a < 3; ++a)
+                    values.push_back(buffer.position[a][i]), values.push_back(buffer.velocity[a][i]);
+            system->Stop();
+        }
+        return values;
+    };
+    const std::vector<float> inlineRun = run(true, "Inline");
+    const std::vector<float> workerRun = run(false, "Workers");
+    m_Manager.SetRunJobsInline(false);
+    EXPECT_FALSE(inlineRun.empty());
+    EXPECT_EQ(inlineRun, workerRun);
+    if (!created)
+        ShutdownJobSystem();
+}
+} // namespace
+
+namespace
+{
+// Sub-emitter entries that lead back to a system scheduled this frame stop
+// there; every system of the chain is still updated once.
+TEST_F(ParticleUpdateTest, ASubEmitterCycleBelowARootIsScheduledOnce)
+{
+    ParticleSystem& root = MakeEmitting("Root");
+    ParticleSystem& first = MakeEmitting("First");
+    ParticleSystem& second = MakeEmitting("Second");
+    const auto link = [](ParticleSystem& from, ParticleSystem& to)
+    {
+        from.GetModules().SubModule_.enabled = true;
+        from.GetModules().SubModule_.AddSubEmitter(to.GetInstanceID(), SubEmitterData::kSubEmitterBirth, 0);
+    };
+    link(root, first);
+    link(first, second);
+    link(second, first);
+    Frame();
+    EXPECT_FALSE(root.GetState().isSubEmitter);
+    EXPECT_TRUE(first.GetState().isSubEmitter);
+    EXPECT_TRUE(second.GetState().isSubEmitter);
+    EXPECT_NEAR(first.GetTime(), 0.1f, 1e-6f);
+    EXPECT_NEAR(second.GetTime(), 0.1f, 1e-6f);
 }
 } // namespace
