@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Particles/Modules/MainModules.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/Simulation/ParticleLanes.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 namespace
@@ -92,8 +93,15 @@ void InitialModule::UpdateModule(const ParticleSystemSettings& settings, const P
             }
             if (any)
                 for (int axis = 0; axis < 3; ++axis)
-                    for (size_t i = first; i < end; ++i)
-                        buffer.velocity[axis][i] += g[i & 3][axis];
+                {
+                    float* v = buffer.velocity[axis].Data();
+                    const float lanes[4] = {g[0][axis], g[1][axis], g[2][axis], g[3][axis]};
+                    if (lanes[0] == lanes[1] && lanes[0] == lanes[2] && lanes[0] == lanes[3] && (first & 3) == 0)
+                        ParticleLanes::Add(v, lanes[0], first, end);
+                    else
+                        for (size_t i = first; i < end; ++i)
+                            v[i] += lanes[i & 3];
+                }
         }
         else
         {
@@ -110,7 +118,10 @@ void InitialModule::UpdateModule(const ParticleSystemSettings& settings, const P
         }
     }
     for (int axis = 0; axis < 3; ++axis)
-        buffer.animatedVelocity[axis].Fill(first, end, 0.0f);
+        if ((first & 3) == 0)
+            ParticleLanes::Fill(buffer.animatedVelocity[axis].Data(), 0.0f, first, end);
+        else
+            buffer.animatedVelocity[axis].Fill(first, end, 0.0f);
     if (buffer.usesRotationalSpeed && resetSpin)
         for (int axis = buffer.usesRotation3D ? 0 : 2; axis < 3; ++axis)
             buffer.rotationalSpeed[axis].Fill(first, end, 0.0f);

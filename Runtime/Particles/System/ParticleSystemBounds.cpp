@@ -6,6 +6,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/Simulation/ParticleLanes.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 namespace
@@ -66,12 +67,13 @@ void ParticleSystem::UpdateBounds()
     const size_t count = buffer.Count();
     if (!m_State.supportsProcedural || m_State.proceduralInvalid)
     {
-        for (size_t i = 0; i < count; ++i)
+        // The padded lanes copy the last particle, so whole groups are read.
+        for (int a = 0; a < 3 && count > 0; ++a)
+            ParticleLanes::MinMax(buffer.position[a].Data(), (count + 3) & ~size_t(3), bounds.m_Min[a],
+                                  bounds.m_Max[a]);
+        for (size_t i = 0; i < count && renderMode == kRenderModeStretch; ++i)
         {
             const Vector3f p(buffer.position[0][i], buffer.position[1][i], buffer.position[2][i]);
-            bounds.Encapsulate(p);
-            if (renderMode != kRenderModeStretch)
-                continue;
             const Vector3f v(buffer.velocity[0][i] + buffer.animatedVelocity[0][i],
                              buffer.velocity[1][i] + buffer.animatedVelocity[1][i],
                              buffer.velocity[2][i] + buffer.animatedVelocity[2][i]);

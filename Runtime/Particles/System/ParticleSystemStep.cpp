@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/Simulation/ParticleLanes.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
 #include "Runtime/Particles/System/ParticleUpdateContext.h"
@@ -223,21 +224,34 @@ void ParticleSystem::IntegrateParticles(ParticleUpdateContext& context, Particle
     const size_t end = (count + 3) & ~size_t(3);
     float* age = buffer.agePercent.Data();
     const float* inv = buffer.invStartLifetime.Data();
-    for (size_t i = first; i < end; ++i)
+    const bool even =
+        deltaTimes[0] == deltaTimes[1] && deltaTimes[0] == deltaTimes[2] && deltaTimes[0] == deltaTimes[3];
+    const bool lanes = even && (first & 3) == 0;
+    if (lanes)
     {
-        const float dt = deltaTimes[i & 3];
-        age[i] = std::min(age[i] + inv[i] * 100.0f * dt, kDeadAgePercent);
-        if (keep && age[i] > 100.0f)
-            for (int axis = 0; axis < 3; ++axis)
-                buffer.velocity[axis][i] = buffer.animatedVelocity[axis][i] = 0.0f;
+        ParticleLanes::Age(age, inv, 100.0f * deltaTimes[0], kDeadAgePercent, first, end);
     }
+    else
+    {
+        for (size_t i = first; i < end; ++i)
+            age[i] = std::min(age[i] + inv[i] * 100.0f * deltaTimes[i & 3], kDeadAgePercent);
+    }
+    // A particle whose trail outlives it stays where it died.
+    if (keep)
+        for (size_t i = first; i < end; ++i)
+            if (age[i] > 100.0f)
+                for (int axis = 0; axis < 3; ++axis)
+                    buffer.velocity[axis][i] = buffer.animatedVelocity[axis][i] = 0.0f;
     for (int axis = 0; axis < 3; ++axis)
     {
         float* p = buffer.position[axis].Data();
         const float* v = buffer.velocity[axis].Data();
         const float* a = buffer.animatedVelocity[axis].Data();
-        for (size_t i = first; i < end; ++i)
-            p[i] += (v[i] + a[i]) * deltaTimes[i & 3];
+        if (lanes)
+            ParticleLanes::Move(p, v, a, deltaTimes[0], first, end);
+        else
+            for (size_t i = first; i < end; ++i)
+                p[i] += (v[i] + a[i]) * deltaTimes[i & 3];
     }
     if (keep || emissionCounter != nullptr)
     {
@@ -275,6 +289,22 @@ void ParticleSystem::IntegrateParticles(ParticleUpdateContext& context, Particle
 void ParticleSystem::KillDeadParticles(size_t& count, ParticleUpdateContext& context, ParticleBuffer& buffer,
                                        size_t first)
 {
+    // Most steps kill nobody: one pass finds the first dead lane.
+    const float* age = buffer.agePercent.Data();
+    if ((first & 3) == 0 && !ParticleLanes::AnyAbove(age, 100.0f, first, (count + 3) & ~size_t(3)))
+    {
+        buffer.Resize(count);
+        return;
+    }
+    size_t firstDead = first;
+    while (firstDead < count && !(age[firstDead] > 100.0f))
+        ++firstDead;
+    if (firstDead >= count)
+    {
+        buffer.Resize(count);
+        return;
+    }
+    first = firstDead & ~size_t(3);
     for (size_t group = first; group < count;)
     {
         bool removed = false;
