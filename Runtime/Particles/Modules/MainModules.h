@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
@@ -124,6 +126,16 @@ enum ParticleShapeType : int32_t
     kShapeTypeCount = 17
 };
 
+// One triangle of the emitting mesh: its area, its corners and the slot of
+// its submesh among the submeshes used. Corners keep 32 bits, so meshes with
+// 32-bit index data sample the triangles they hold.
+struct MeshTriangle
+{
+    float area;
+    uint32_t index[3];
+    uint16_t submesh;
+};
+
 // Where new particles start and in which direction they leave.
 struct ShapeModule : ParticleSystemModule
 {
@@ -140,6 +152,18 @@ struct ShapeModule : ParticleSystemModule
     // the simulation space); mesh types without mesh data leave them.
     void SampleParticles(const ParticleSystemState& state, ParticleBuffer& buffer, const Matrix4x4f& emissionMatrix,
                          size_t first, bool withAxis);
+    // The mesh to sample for the mesh types (the shape's mesh, or the mesh of
+    // its renderer) with its triangle table, vertex data and submesh colours;
+    // an unusable mesh (a submesh without triangles) leaves all empty.
+    void ResolveMeshSource();
+    // Fills the area-sorted table from the mesh; answers the total area.
+    float BuildTriangleTable(Mesh& mesh);
+    // Before an emission of the mesh types: the mesh source again when it was
+    // lost or its renderer went away.
+    void PrepareMeshData();
+    Mesh* GetShapeMesh() const { return shapeMesh; }
+    const DynamicArray<MeshTriangle>& GetTriangleTable() const { return triangleTable; }
+
     // The local box of start positions grown by the start directions times
     // the minimum and the maximum travel, scaled per axis.
     MinMaxAABB GetBounds(const Vector3f& scale, float minimumTravel, float maximumTravel) const;
@@ -169,6 +193,15 @@ struct ShapeModule : ParticleSystemModule
     float sphericalDirectionAmount = 0.0f;
 
     ParticleRandom shapeRandom;
+
+    // The mesh source of the mesh types (not serialized).
+    Mesh* shapeMesh = nullptr;
+    DynamicArray<MeshTriangle> triangleTable{kMemParticles};
+    float totalArea = 0.0f;
+    DynamicArray<ColorRGBA32> submeshColors{kMemParticles};
+    DynamicArray<Vector3f> meshPositions{kMemParticles};
+    DynamicArray<Vector3f> meshNormals{kMemParticles};
+    DynamicArray<ColorRGBA32> meshColors{kMemParticles};
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -34,6 +34,9 @@ struct ShapeSampler
     ShapeModule& shape;
     float position[3][4] = {};
     float direction[3][4] = {};
+    // The vertex colour of each lane's mesh sample, when it tints.
+    ColorRGBA32 tint[4];
+    bool tints = false;
 
     Lanes Draw()
     {
@@ -207,6 +210,100 @@ struct ShapeSampler
         }
     }
 
+    // The triangle whose running sum of areas (largest first) reaches the target.
+    size_t TriangleAt(float target) const
+    {
+        float sum = 0.0f;
+        for (size_t t = 0; t < shape.triangleTable.Size(); ++t)
+        {
+            sum += shape.triangleTable[t].area;
+            if (sum >= target)
+                return t;
+        }
+        return shape.triangleTable.Size() - 1;
+    }
+    Vector3f Blend(const DynamicArray<Vector3f>& values, const MeshTriangle& t, const float w[3]) const
+    {
+        return values[t.index[0]] * w[0] + values[t.index[1]] * w[1] + values[t.index[2]] * w[2];
+    }
+    ColorRGBA32 BlendColor(const MeshTriangle& t, const float w[3]) const
+    {
+        if (shape.meshColors.Size() != shape.meshPositions.Size())
+            return t.submesh < shape.submeshColors.Size() ? shape.submeshColors[t.submesh]
+                                                          : ColorRGBA32(255, 255, 255, 255);
+        float c[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 3; ++k)
+        {
+            const ColorRGBA32& v = shape.meshColors[t.index[k]];
+            c[0] += v.r * w[k], c[1] += v.g * w[k], c[2] += v.b * w[k], c[3] += v.a * w[k];
+        }
+        return ColorRGBA32(uint8_t(c[0] + 0.5f), uint8_t(c[1] + 0.5f), uint8_t(c[2] + 0.5f), uint8_t(c[3] + 0.5f));
+    }
+    // A point on the mesh by placement: a corner, a point of a perimeter or
+    // of a face, the triangle chosen by area for the last two.
+    bool Mesh()
+    {
+        const DynamicArray<MeshTriangle>& table = shape.triangleTable;
+        if (shape.shapeMesh == nullptr || table.Empty() || shape.meshPositions.Empty())
+            return false;
+        float weights[4][3];
+        size_t chosen[4];
+        if (shape.placementMode == 0)
+        {
+            uint32_t triangle[4], corner[4];
+            shape.shapeRandom.Next(triangle);
+            shape.shapeRandom.Next(corner);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                chosen[lane] = triangle[lane] % table.Size();
+                for (int k = 0; k < 3; ++k)
+                    weights[lane][k] = int(corner[lane] % 3u) == k ? 1.0f : 0.0f;
+            }
+        }
+        else
+        {
+            const Lanes r = Draw(), a = Draw();
+            const Lanes b = shape.placementMode == 2 ? Draw() : Lanes{};
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                chosen[lane] = TriangleAt((1.0f - r.v[lane]) * shape.totalArea);
+                float* w = weights[lane];
+                if (shape.placementMode == 1)
+                {
+                    const float t = 3.0f * (1.0f - a.v[lane]);
+                    const auto c = [](float x) { return std::fmin(1.0f, std::fmax(0.0f, x)); };
+                    w[0] = c(1.0f - t) + c(t - 2.0f);
+                    w[1] = c(t) - c(t - 1.0f);
+                    w[2] = c(t - 1.0f) - c(t - 2.0f);
+                }
+                else
+                {
+                    float u = a.v[lane], v = b.v[lane];
+                    if (u + v > 1.0f)
+                        u = 1.0f - u, v = 1.0f - v;
+                    w[0] = u, w[1] = v, w[2] = 1.0f - u - v;
+                }
+            }
+        }
+        const bool normals = shape.meshNormals.Size() == shape.meshPositions.Size();
+        tints = shape.m_UseMeshColors;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const MeshTriangle& t = table[chosen[lane]];
+            if (t.index[0] >= shape.meshPositions.Size() || t.index[1] >= shape.meshPositions.Size() ||
+                t.index[2] >= shape.meshPositions.Size())
+                return false;
+            const Vector3f n = normals ? Blend(shape.meshNormals, t, weights[lane]) : Vector3f(0.0f, 0.0f, 1.0f);
+            const Vector3f p =
+                Blend(shape.meshPositions, t, weights[lane]) * shape.m_MeshScale + n * shape.m_MeshNormalOffset;
+            for (int a = 0; a < 3; ++a)
+                position[a][lane] = p[a], direction[a][lane] = n[a];
+            if (tints)
+                tint[lane] = BlendColor(t, weights[lane]);
+        }
+        return true;
+    }
+
     // Samples one group by type; answers whether the cone applied the
     // random-direction blend itself, or -1 when the type places nothing.
     int Sample()
@@ -253,6 +350,10 @@ struct ShapeSampler
         case kShapeSingleSidedEdge:
             Edge();
             return 0;
+        case kShapeMesh:
+        case kShapeMeshRenderer:
+        case kShapeSkinnedMeshRenderer:
+            return Mesh() ? 0 : -1;
         default:
             return -1;
         }
@@ -276,6 +377,18 @@ void ShapeModule::SampleParticles(const ParticleSystemState& state, ParticleBuff
         if (result < 0)
             return;
         ApplySample(state, buffer, emissionMatrix, group, sampler.position, sampler.direction, result == 1, withAxis);
+        if (sampler.tints)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                ColorRGBA32& c = buffer.color[group + lane];
+                const ColorRGBA32& m = sampler.tint[lane];
+                const auto mul = [](uint8_t a, uint8_t b)
+                {
+                    const uint32_t p = uint32_t(a) * uint32_t(b) + 128u;
+                    return uint8_t((p + (p >> 8)) >> 8);
+                };
+                c = ColorRGBA32(mul(c.r, m.r), mul(c.g, m.g), mul(c.b, m.b), mul(c.a, m.a));
+            }
     }
 }
 

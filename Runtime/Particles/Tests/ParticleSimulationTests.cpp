@@ -9,6 +9,8 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
 // The simulation step, the emission counts and the start pipeline of a
@@ -506,5 +508,86 @@ TEST_F(ParticleUpdateTest, ASubEmitterCycleBelowARootIsScheduledOnce)
     EXPECT_TRUE(second.GetState().isSubEmitter);
     EXPECT_NEAR(first.GetTime(), 0.1f, 1e-6f);
     EXPECT_NEAR(second.GetTime(), 0.1f, 1e-6f);
+}
+} // namespace
+
+// ---- Mesh shapes
+
+namespace
+{
+const TypeSystemTestRegistration s_MeshClass(
+    [](TypeRegistry& registry) {
+        RegisterMissingTestClasses(registry, {{"Mesh", &Mesh::RegisterClass}});
+    });
+
+// Two submeshes: a small triangle near the origin and a large one at x = 10.
+Mesh& MakeTwoTriangleMesh(int secondTopology)
+{
+    Mesh& mesh = *Object::Produce<Mesh>();
+    const Vector3f positions[6] = {{0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}, {10, 0, 0}, {12, 0, 0}, {10, 2, 0}};
+    mesh.SetVertices(positions, 6);
+    mesh.SetSubMeshCount(2, false);
+    const uint32_t first[3] = {0, 1, 2}, second[3] = {3, 4, 5};
+    mesh.SetIndices32(first, 3, 0, kPrimitiveTriangles, false);
+    mesh.SetIndices32(second, secondTopology == kPrimitiveLines ? 2 : 3, 1, secondTopology, false);
+    return mesh;
+}
+
+TEST(ShapeMeshTest, ASubmeshOfLinesLeavesNoTriangleTable)
+{
+    Mesh& mesh = MakeTwoTriangleMesh(kPrimitiveLines);
+    ShapeModule shape;
+    shape.type = kShapeMesh;
+    shape.m_Mesh = &mesh;
+    shape.ResolveMeshSource();
+    EXPECT_TRUE(shape.GetTriangleTable().Empty());
+    EXPECT_EQ(shape.GetShapeMesh(), nullptr);
+    DestroyObjectInstance(&mesh);
+}
+
+TEST(ShapeMeshTest, TheTableIsSortedByAreaAndClampsTheMaterialIndex)
+{
+    Mesh& mesh = MakeTwoTriangleMesh(kPrimitiveTriangles);
+    ShapeModule shape;
+    shape.type = kShapeMesh;
+    shape.m_Mesh = &mesh;
+    shape.ResolveMeshSource();
+    ASSERT_EQ(shape.GetTriangleTable().Size(), 2u);
+    EXPECT_FLOAT_EQ(shape.GetTriangleTable()[0].area, 2.0f);
+    EXPECT_EQ(shape.GetTriangleTable()[0].index[0], 3u);
+
+    // An index past the last submesh (set by a script) samples the last one.
+    shape.m_UseMeshMaterialIndex = true;
+    shape.m_MeshMaterialIndex = 5;
+    shape.ResolveMeshSource();
+    EXPECT_EQ(shape.m_MeshMaterialIndex, 1);
+    ASSERT_EQ(shape.GetTriangleTable().Size(), 1u);
+    EXPECT_EQ(shape.GetTriangleTable()[0].index[1], 4u);
+    DestroyObjectInstance(&mesh);
+}
+
+TEST_F(ParticleSimulationTest, TrianglePlacementLandsOnTheMesh)
+{
+    Mesh& mesh = MakeTwoTriangleMesh(kPrimitiveTriangles);
+    ParticleSystem& system = MakePlaying();
+    ShapeModule& shape = system.GetModules().ShapeModule_;
+    shape.enabled = true;
+    shape.type = kShapeMesh;
+    shape.placementMode = 2;
+    shape.m_Mesh = &mesh;
+    shape.PrepareMeshData();
+    ASSERT_EQ(Emit(system, 100), 100);
+    const ParticleBuffer& buffer = system.GetParticles();
+    int onLarge = 0;
+    for (size_t i = 0; i < 100; ++i)
+    {
+        const float x = buffer.position[0][i], y = buffer.position[1][i];
+        const bool large = x >= 10.0f - 1e-4f && y >= -1e-4f && (x - 10.0f) + y <= 2.0f + 1e-4f;
+        const bool small = x >= -1e-4f && y >= -1e-4f && x + y <= 0.1f + 1e-4f;
+        EXPECT_TRUE(large || small) << x << ", " << y;
+        onLarge += large ? 1 : 0;
+    }
+    EXPECT_GT(onLarge, 90) << "area-weighted";
+    DestroyObjectInstance(&mesh);
 }
 } // namespace
