@@ -161,6 +161,9 @@ struct ShapeModule : ParticleSystemModule
     // Before an emission of the mesh types: the mesh source again when it was
     // lost or its renderer went away.
     void PrepareMeshData();
+    // The mesh data is no longer valid (the mesh changed or goes away); the
+    // next preparation resolves the source again.
+    void ClearMeshReference();
     Mesh* GetShapeMesh() const { return shapeMesh; }
     const DynamicArray<MeshTriangle>& GetTriangleTable() const { return triangleTable; }
 

@@ -127,6 +127,17 @@ float ShapeModule::BuildTriangleTable(Mesh& mesh)
     return total;
 }
 
+void ShapeModule::ClearMeshReference()
+{
+    shapeMesh = nullptr;
+    triangleTable.Clear();
+    submeshColors.Clear();
+    meshPositions.Clear();
+    meshNormals.Clear();
+    meshColors.Clear();
+    totalArea = 0.0f;
+}
+
 void ShapeModule::PrepareMeshData()
 {
     if (!IsMeshType(type))

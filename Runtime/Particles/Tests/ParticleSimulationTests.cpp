@@ -591,3 +591,23 @@ TEST_F(ParticleSimulationTest, TrianglePlacementLandsOnTheMesh)
     DestroyObjectInstance(&mesh);
 }
 } // namespace
+
+namespace
+{
+TEST(ShapeMeshTest, AChangedMeshIsTabledAgainAtTheNextPreparation)
+{
+    Mesh& mesh = MakeTwoTriangleMesh(kPrimitiveTriangles);
+    ShapeModule shape;
+    shape.type = kShapeMesh;
+    shape.m_Mesh = &mesh;
+    shape.PrepareMeshData();
+    ASSERT_EQ(shape.GetTriangleTable().Size(), 2u);
+    const uint32_t lines[2] = {3, 4};
+    mesh.SetIndices32(lines, 2, 1, kPrimitiveLines, false);
+    shape.ClearMeshReference();
+    EXPECT_TRUE(shape.GetTriangleTable().Empty());
+    shape.PrepareMeshData();
+    EXPECT_TRUE(shape.GetTriangleTable().Empty()) << "the mesh now has a submesh of lines";
+    DestroyObjectInstance(&mesh);
+}
+} // namespace
