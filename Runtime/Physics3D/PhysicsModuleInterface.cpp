@@ -63,3 +63,9 @@ Vector3f PhysicsInterface::GetRigidbodyVelocity(Component& rigidbody)
     const Rigidbody* body = ObjectCast<Rigidbody>(&rigidbody);
     return body != nullptr ? body->GetVelocity() : Vector3f();
 }
+
+Vector3f PhysicsInterface::GetGravity()
+{
+    const PhysicsManager* manager = GetPhysicsManager();
+    return manager != nullptr ? manager->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
+}

@@ -47,6 +47,7 @@
 #include "Runtime/UserInterface/Text/GUIText.h"
 #include "Runtime/UserInterface/Text/TextMesh.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
@@ -494,6 +495,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
             object.trailTime = value;
+        }
+        else if (words[at] == "particles")
+        {
+            std::vector<float> values(6);
+            if (!ReadFloats(words, at, values.data(), error, 6))
+                return false;
+            object.particles = values;
         }
         else if (words[at] == "skinned-box")
             object.skinnedBox = true;
@@ -1373,6 +1381,18 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 trail->SetWidthMultiplier(*description.lineWidth);
             if (description.trailTime)
                 trail->SetTime(*description.trailTime);
+        }
+        else if (ParticleSystem* system = ObjectCast<ParticleSystem>(component); system && description.particles)
+        {
+            const std::vector<float>& p = *description.particles;
+            system->GetSettings().lengthInSec = p[0];
+            system->GetSettings().looping = p[1] != 0.0f;
+            ParticleSystemModules& modules = system->GetModules();
+            SetCurveScalar(modules.EmissionModule_.rateOverTime, p[2]);
+            SetCurveScalar(modules.InitialModule_.startLifetime, p[3]);
+            modules.EmissionModule_.time[0] = p[4];
+            modules.EmissionModule_.cnt[0] = modules.EmissionModule_.cntmax[0] = int(p[5]);
+            modules.EmissionModule_.SetBurstCount(1);
         }
         else if (SkinnedMeshRenderer* skinned = ObjectCast<SkinnedMeshRenderer>(component))
         {

@@ -126,6 +126,9 @@ struct ComposedObject
     std::vector<float> linePoints;
     std::optional<float> lineWidth;
     std::optional<float> trailTime;
+    // With a ParticleSystem: duration, looping (0 or 1), rate over time,
+    // start lifetime, and one burst's time and count.
+    std::optional<std::vector<float>> particles;
     // With a SkinnedMeshRenderer: the two-segment skinned box (SkinnedBoxMesh
     // below), the objects (of the same scene) that are its bones, in the
     // order of its bind poses, and its root bone; drawn with "material".
@@ -345,6 +348,7 @@ struct DataFolderDescription
 //                                            [scale x y z] [texture r g b a]
 //                                            [skinned-box] [bones <object>...;] [root-bone <object>]
 //                                            [line-points n x y z...] [line-width w] [trail-time t]
+//                                            [particles duration loop rate lifetime burst-time burst-count]
 //                                            [mass m] [collider-size x y z] [collider-radius r]
 //                                            [collider-center x y z] [stereo-separation s]
 //                                            [terrain-slope n size height] [joint-motions x y z ax ay az]

@@ -194,6 +194,8 @@ public:
     virtual ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit);
     // The world velocity of a Rigidbody component; zero for another component.
     virtual Vector3f GetRigidbodyVelocity(Component& rigidbody);
+    // The scene's gravity.
+    virtual Vector3f GetGravity();
 };
 
 ModuleInterfaceSeam<AnimationInterface>& AnimationSeam();

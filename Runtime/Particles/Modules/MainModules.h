@@ -1,12 +1,21 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
 
 class Mesh;
 class MeshRenderer;
+class ParticleBuffer;
 class SkinnedMeshRenderer;
+struct EmissionState;
+struct ParticleSystemSettings;
+struct ParticleSystemState;
 
 // The start values of every new particle (the system's main module). Always
 // enabled.
@@ -19,6 +28,21 @@ struct InitialModule : ParticleSystemModule
     void ResetSeed(uint32_t seed) { random.SeedFromOne(seed); }
     // Start values a single emission applies instead of the drawn ones.
     void ResetStartOverrides();
+
+    // The world gravity the particles fall with: (0, 0, 0) for a modifier
+    // of 0, the physics gravity, or (0, -9.81, 0) without 3D physics.
+    Vector3f GetGravity() const;
+    // The process-wide flag of the stripped-physics warning; tests put the
+    // previous value back.
+    static bool ExchangeGravityWarned(bool warned);
+    // Starts the particles [first, buffer end) at the emission matrix, at the
+    // given cycle time.
+    void StartParticles(const ParticleSystemSettings& settings, ParticleBuffer& buffer,
+                        const Matrix4x4f& emissionMatrix, size_t first, float emissionTime);
+    // The first pass of every sub-step: gravity, cleared animated velocity
+    // and (with rotation modules) cleared spin.
+    void UpdateModule(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleBuffer& buffer,
+                      size_t first, size_t end, const float deltaTimes[4], bool resetSpin) const;
 
     MinMaxCurve startLifetime;
     MinMaxCurve startSpeed;
@@ -79,6 +103,39 @@ struct InitialModule : ParticleSystemModule
     }
 };
 
+// The emission shapes ("type").
+enum ParticleShapeType : int32_t
+{
+    kShapeSphere = 0,
+    kShapeSphereShell = 1,
+    kShapeHemisphere = 2,
+    kShapeHemisphereShell = 3,
+    kShapeCone = 4,
+    kShapeBox = 5,
+    kShapeMesh = 6,
+    kShapeConeShell = 7,
+    kShapeConeVolume = 8,
+    kShapeConeVolumeShell = 9,
+    kShapeCircle = 10,
+    kShapeCircleEdge = 11,
+    kShapeSingleSidedEdge = 12,
+    kShapeMeshRenderer = 13,
+    kShapeSkinnedMeshRenderer = 14,
+    kShapeBoxShell = 15,
+    kShapeBoxEdge = 16,
+    kShapeTypeCount = 17
+};
+
+// One triangle of the emitting mesh: its area, its corners and the slot of
+// its submesh among the submeshes used. Corners keep 32 bits, so meshes with
+// 32-bit index data sample the triangles they hold.
+struct MeshTriangle
+{
+    float area;
+    uint32_t index[3];
+    uint16_t submesh;
+};
+
 // Where new particles start and in which direction they leave.
 struct ShapeModule : ParticleSystemModule
 {
@@ -89,6 +146,33 @@ struct ShapeModule : ParticleSystemModule
     void CheckConsistency();
     // Lane k of the shape stream from seed + 367·k.
     void ResetSeed(uint32_t seed) { shapeRandom.SeedFromOne(seed); }
+
+    // Places the particles [first, buffer end) on the shape and turns their
+    // directions (the 3×3 part of the emission matrix takes the shape into
+    // the simulation space); mesh types without mesh data leave them.
+    void SampleParticles(const ParticleSystemState& state, ParticleBuffer& buffer, const Matrix4x4f& emissionMatrix,
+                         size_t first, bool withAxis);
+    // The mesh to sample for the mesh types (the shape's mesh, or the mesh of
+    // its renderer) with its triangle table, vertex data and submesh colours;
+    // an unusable mesh (a submesh without triangles) leaves all empty.
+    void ResolveMeshSource();
+    // Fills the area-sorted table from the mesh; answers the total area.
+    float BuildTriangleTable(Mesh& mesh);
+    // Before an emission of the mesh types: the mesh source again when it was
+    // lost or its renderer went away.
+    void PrepareMeshData();
+    // The mesh data is no longer valid (the mesh changed or goes away); the
+    // next preparation resolves the source again.
+    void ClearMeshReference();
+    Mesh* GetShapeMesh() const { return shapeMesh; }
+    const DynamicArray<MeshTriangle>& GetTriangleTable() const { return triangleTable; }
+
+    // The local box of start positions grown by the start directions times
+    // the minimum and the maximum travel, scaled per axis.
+    MinMaxAABB GetBounds(const Vector3f& scale, float minimumTravel, float maximumTravel) const;
+    // The direction post-processing of one group of four samples.
+    void ApplySample(const ParticleSystemState& state, ParticleBuffer& buffer, const Matrix4x4f& emissionMatrix,
+                     size_t group, float position[3][4], float direction[3][4], bool randomApplied, bool withAxis);
 
     int32_t type = 4;
     float radius = 1.0f;
@@ -112,6 +196,15 @@ struct ShapeModule : ParticleSystemModule
     float sphericalDirectionAmount = 0.0f;
 
     ParticleRandom shapeRandom;
+
+    // The mesh source of the mesh types (not serialized).
+    Mesh* shapeMesh = nullptr;
+    DynamicArray<MeshTriangle> triangleTable{kMemParticles};
+    float totalArea = 0.0f;
+    DynamicArray<ColorRGBA32> submeshColors{kMemParticles};
+    DynamicArray<Vector3f> meshPositions{kMemParticles};
+    DynamicArray<Vector3f> meshNormals{kMemParticles};
+    DynamicArray<ColorRGBA32> meshColors{kMemParticles};
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -168,6 +261,16 @@ struct EmissionModule : ParticleSystemModule
     void CheckConsistency();
     // The slot count kept in [0, 4], after every read and every set.
     void SetBurstCount(int count) { m_BurstCount = ClampInt(count, 0, kMaxNumBursts); }
+
+    // Particles due from loop time t0 to t1 (t0 > t1: the loop wrapped): the
+    // rate part (also in rateCount) plus the bursts.
+    static int CalculateTimeEmission(EmissionState& state, int& rateCount, const EmissionModule& module, float t0,
+                                     float t1, float duration);
+    // Particles due for dt seconds of emitter motion at the velocity.
+    static int CalculateDistanceEmission(EmissionState& state, const EmissionModule& module, const Vector3f& velocity,
+                                         float t, float dt, float duration);
+    // The particles of the bursts whose time lies in [from, to).
+    static int CountBursts(EmissionState& state, const EmissionModule& module, float from, float to);
 
     MinMaxCurve rateOverTime;
     MinMaxCurve rateOverDistance;

@@ -300,12 +300,6 @@ float ParticleSystem::GetLoopedTime(float t) const
 
 // ---- Manager
 
-void ParticleSystem::SyncJobs(bool all)
-{
-    (void)all;
-    m_UpdateJobPending = false;
-}
-
 void ParticleSystem::AddToManager()
 {
     ParticleSystemManager* manager = GetParticleSystemManager();
@@ -330,18 +324,6 @@ void ParticleSystem::RemoveFromManager()
 
 // ---- Bounds and transforms
 
-void ParticleSystem::UpdateBounds()
-{
-    MinMaxAABB bounds;
-    const size_t count = GetParticleCount();
-    for (size_t i = 0; i < count; ++i)
-        bounds.Encapsulate(
-            Vector3f(m_Particles->position[0][i], m_Particles->position[1][i], m_Particles->position[2][i]));
-    if (count == 0)
-        bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    m_State.bounds = bounds;
-}
-
 AABB ParticleSystem::GetWorldBounds() const
 {
     const AABB local = m_State.bounds.ToAABB();
@@ -350,34 +332,6 @@ AABB ParticleSystem::GetWorldBounds() const
     AABB world;
     TransformAABB(local, m_State.localToWorld, world);
     return world;
-}
-
-void ParticleSystem::UpdateTransformData()
-{
-    Transform* transform = GetTransform();
-    if (transform == nullptr)
-        return;
-    m_State.localToWorld = transform->GetLocalToWorldMatrix();
-    InvertMatrix4x4General3D(m_State.localToWorld, m_State.worldToLocal);
-    m_State.emitterRotation.FromMatrix4x4(transform->GetLocalToWorldMatrixNoScale());
-    const Vector3f one(1.0f, 1.0f, 1.0f);
-    switch (m_Settings.scalingMode)
-    {
-    case kScalingModeHierarchy:
-        m_State.emitterScale = transform->GetLossyScale();
-        m_State.shapeScale = one;
-        break;
-    case kScalingModeShape:
-        m_State.emitterScale = one;
-        m_State.shapeScale = transform->GetLossyScale();
-        break;
-    default:
-        m_State.emitterScale = transform->GetLocalScale();
-        m_State.shapeScale = one;
-        break;
-    }
-    m_State.simulationMatrix =
-        m_Settings.simulationSpace == kSimulationSpaceWorld ? IdentityMatrix4() : m_State.localToWorld;
 }
 
 // STAND-IN: ParticleSystem::DetermineSupportsProcedural: every system counts as supporting procedural mode until

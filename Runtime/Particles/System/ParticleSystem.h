@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 class ParticleBuffer;
+struct ParticleUpdateContext;
 
 enum ParticleSystemPlayState : int32_t
 {
@@ -156,11 +158,57 @@ class ParticleSystem : public Component
     // sub-emitters.
     void RestartEmission();
     bool DetermineSupportsProcedural() const;
-    // Recomputes the bounds of the particles (empty without particles).
+    // Recomputes the bounds of the particles and pads the buffer to a
+    // multiple of four with copies of the last particle.
     void UpdateBounds();
     AABB GetWorldBounds() const;
-    // The emitter matrices from the Transform.
+    // The emitter matrices from the Transform (or the shape's renderer), by
+    // scaling mode, and the custom simulation space.
     void UpdateTransformData();
+    // The main-thread refresh before a step: transform data, inverse and
+    // the rigidbody that carries the emitter.
+    void RefreshTransformState();
+    void CaptureEmitterVelocity();
+
+    // ---- Update (the per-frame update runs one job per system)
+    static void ScheduleUpdateJobs(ParticleSystem& system, JobGroupHandle dependency, bool waitLeaf, double now);
+    static void UpdateJob(void* context);
+    static void UpdateOnMainThread(ParticleSystem& system, float deltaTime, int flags, int raycastBudget);
+    void PrepareUpdateContext(ParticleUpdateContext& context);
+    // The main-thread end of an update.
+    void FinishUpdate();
+    bool IsUpdateJobPending() const { return m_UpdateJobPending; }
+    // The frame stamp of the last scheduling (a chain of sub-emitters that
+    // comes back to a scheduled system stops there).
+    uint64_t GetScheduledFrame() const { return m_ScheduledFrame; }
+
+    // ---- Simulation step
+    static void UpdateStep(ParticleUpdateContext& context, float deltaTime, int flags, int raycastBudget);
+    static void SimulateSubSteps(ParticleUpdateContext& context, ParticleBuffer& buffer, float step, int flags);
+    static void IntegrateParticles(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
+                                   const float deltaTimes[4], int* emissionCounter);
+    static void KillDeadParticles(size_t& count, ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first);
+    static void KillParticle(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t index, size_t& count);
+    static void ModulePass1(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
+                            const float deltaTimes[4]);
+    static void ModulePass2(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
+                            const float deltaTimes[4]);
+    void PrepareChannels();
+    static float GetSubStepLength(float scaledDelta, bool fixedTimeStep);
+    void ApplyStartVelocity(ParticleBuffer& buffer, size_t first, const Vector3f& emitterVelocity, float emissionTime,
+                            bool applyStartSpeed, bool applyInheritance) const;
+
+    // ---- Emission
+    static void EmitParticles(ParticleUpdateContext& context, ParticleBuffer& buffer, float t0, float t1,
+                              float deltaTime, int ratePart, int count, float backlog);
+    // Grows the buffer for count particles (count capped by the maximum);
+    // answers the first new index, on a four-particle boundary.
+    static size_t AddParticleSlots(ParticleBuffer& buffer, int maxParticles, int& count, size_t& oldCount);
+    static void StartNewParticles(ParticleUpdateContext& context, const EmissionState& emission, bool applyInheritance,
+                                  const Vector3f& emitterVelocity, const Matrix4x4f& emissionMatrix,
+                                  ParticleBuffer& buffer, size_t first, float deltaTime, float t1, int ratePart,
+                                  float backlog, int& count, bool shapeMaySetAxis);
+    unsigned EstimateMaxParticleCount() const;
 
     // Emits count particles now (a script's Emit); the simulation decides
     // their values.
@@ -212,6 +260,8 @@ private:
     CustomDataModule* m_CustomDataModule = nullptr;
     int32_t m_ManagerIndex = -1;
     bool m_UpdateJobPending = false;
+    JobGroupHandle m_UpdateJobFence;
+    uint64_t m_ScheduledFrame = 0;
 };
 
 // The renderer of a particle system ("ParticleSystemRenderer", 199).
@@ -222,6 +272,15 @@ class ParticleSystemRenderer : public Renderer
     ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererParticleSystem)
     {
     }
+
+    // The render settings the particle bounds read: render mode (0
+    // billboard, 1 stretch, 2 horizontal, 3 vertical, 4 mesh), the stretch
+    // scales, the pivot and the largest mesh extent.
+    int32_t m_RenderMode = 0;
+    float m_VelocityScale = 0.0f;
+    float m_LengthScale = 2.0f;
+    Vector3f m_Pivot{0.0f, 0.0f, 0.0f};
+    float m_MeshExtent = 0.0f;
 
     void SetParticleBounds(const AABB& bounds) { m_ParticleBounds = bounds; }
     const AABB& GetParticleBounds() const { return m_ParticleBounds; }

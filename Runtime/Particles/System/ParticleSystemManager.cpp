@@ -16,10 +16,16 @@ double RealClock()
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetRealtimeSinceStartup() : 0.0;
 }
+
+float TimeManagerDelta()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
 } // namespace
 
 ParticleSystemManager::ParticleSystemManager(uint32_t calendarSeconds)
-    : m_SeedGenerator(calendarSeconds), m_Clock(&RealClock)
+    : m_SeedGenerator(calendarSeconds), m_Clock(&RealClock), m_DeltaSource(&TimeManagerDelta)
 {
 }
 
@@ -46,36 +52,14 @@ void ParticleSystemManager::Remove(ParticleSystem& system)
     }
 }
 
+void ParticleSystemManager::SetDeltaSource(DeltaSource source)
+{
+    m_DeltaSource = source != nullptr ? source : &TimeManagerDelta;
+}
+
 void ParticleSystemManager::SetClock(Clock clock)
 {
     m_Clock = clock != nullptr ? clock : &RealClock;
-}
-
-void ParticleSystemManager::SyncAll()
-{
-    if (s_Manager == nullptr)
-        return;
-    for (size_t i = 0; i < s_Manager->GetCount(); ++i)
-        s_Manager->GetSystem(i)->SyncJobs(false);
-}
-
-void ParticleSystemManager::SyncAllAndRemoveFinished()
-{
-    if (s_Manager == nullptr)
-        return;
-    SyncAll();
-    // Walk from the back: a removal moves the last system forward.
-    for (size_t i = s_Manager->GetCount(); i-- > 0;)
-    {
-        ParticleSystem& system = *s_Manager->GetSystem(i);
-        const ParticleSystemState& state = system.GetState();
-        const bool finished =
-            state.playState == kParticleSystemStopped || (state.stopEmitting && system.GetParticleCount() == 0);
-        if (!finished)
-            continue;
-        system.GetState().playState = kParticleSystemStopped;
-        system.RemoveFromManager();
-    }
 }
 
 ParticleSystemManager* GetParticleSystemManager()

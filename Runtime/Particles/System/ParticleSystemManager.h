@@ -32,9 +32,22 @@ public:
     double Now() const { return m_Clock(); }
     // Tests drive the clock; null restores the real one.
     void SetClock(Clock clock);
+    // The frame's delta time (the time manager's); tests drive it, null
+    // restores the time manager's.
+    using DeltaSource = float (*)();
+    float FrameDeltaTime() const { return m_DeltaSource(); }
+    void SetDeltaSource(DeltaSource source);
 
     float GetDeltaTime() const { return m_DeltaTime; }
     void SetDeltaTime(float deltaTime) { m_DeltaTime = deltaTime; }
+
+    // Counts the per-frame updates; a system scheduled in the current one
+    // carries its stamp.
+    uint64_t GetFrame() const { return m_Frame; }
+    void BeginFrame() { ++m_Frame; }
+    // Tests run the update jobs on the calling thread, as without workers.
+    void SetRunJobsInline(bool inlineJobs) { m_RunJobsInline = inlineJobs; }
+    bool RunsJobsInline() const { return m_RunJobsInline; }
 
     // The per-frame update of every listed system, and the synchronisation
     // that finishes the updates and drops the systems that finished.
@@ -46,7 +59,10 @@ private:
     DynamicArray<ParticleSystem*> m_Systems{kMemParticles};
     XorShift128 m_SeedGenerator;
     Clock m_Clock;
-    float m_DeltaTime = 0.0f;
+    DeltaSource m_DeltaSource;
+    float m_DeltaTime = 1.0f;
+    uint64_t m_Frame = 0;
+    bool m_RunJobsInline = false;
 };
 
 // The process's manager, made by the class initialisation of ParticleSystem;

@@ -22,11 +22,13 @@ void OnTransformChangedHandler(Object* receiver, int, MessagePayload& data)
     static_cast<ParticleSystem*>(receiver)->OnTransformMessage(static_cast<uint32_t>(data.GetInt()));
 }
 
-// STAND-IN: ShapeModule mesh notifications: the system's jobs are synchronised; the mesh source is resolved again by
-// the shape emission
+// A modified or deleted mesh: after the system's jobs, the shape drops its
+// mesh data; the next preparation resolves and tables the mesh again.
 void OnShapeMeshChangedHandler(Object* receiver, int, MessagePayload&)
 {
-    static_cast<ParticleSystem*>(receiver)->SyncJobs(true);
+    ParticleSystem& system = *static_cast<ParticleSystem*>(receiver);
+    system.SyncJobs(true);
+    system.GetModules().ShapeModule_.ClearMeshReference();
 }
 
 void UpdateThenSync()

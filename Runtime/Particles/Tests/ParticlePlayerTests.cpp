@@ -45,6 +45,31 @@ scene Assets/Scenes/Particles.sorvi
 object Emitter script ParticleProbe components ParticleSystem
 )";
 
+// A one-second system that does not loop, with no rate and one burst of 25
+// at time 0, each particle living one second.
+const char* const kBurstGame = R"(
+product Particles
+scene Assets/Scenes/Burst.sorvi
+object Emitter script ParticleBurstProbe particles 1 0 0 1 0 25 components ParticleSystem
+)";
+
+TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)
+{
+    const fs::path built = TestBuildFolder();
+    ASSERT_TRUE(fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"));
+    TemporaryFolder folder("sorvi-particle-burst");
+    const std::string player = CopyPlayerInto(folder, "Particles");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(Compose(kBurstGame, player + "_Data", built), "");
+
+    const std::string output = RunPlayerInBatchMode(player);
+    const size_t count = output.find("ParticleBurstProbe: particles 25");
+    const size_t stopped = output.find("ParticleBurstProbe: after 1.5 s playing False");
+    EXPECT_NE(count, std::string::npos) << output;
+    EXPECT_NE(stopped, std::string::npos) << output;
+    EXPECT_LT(count, stopped) << output;
+}
+
 TEST(ParticlePlayerTest, ASceneSystemPlaysOnAwakeAndFollowsItsScript)
 {
     const fs::path built = TestBuildFolder();

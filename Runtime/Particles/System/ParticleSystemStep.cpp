@@ -1,0 +1,426 @@
+// One simulation step of a system: time advance in sub-steps, the module
+// passes, integration, deaths and emission, then the bounds.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/Simulation/ParticleLanes.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Particles/System/ParticleUpdateContext.h"
+
+namespace
+{
+// The next float above 100: a dead particle reads above 100 without growing.
+constexpr float kDeadAgePercent = 100.00001f;
+
+double CurrentTime()
+{
+    const ParticleSystemManager* manager = GetParticleSystemManager();
+    return manager != nullptr ? manager->Now() : 0.0;
+}
+
+// The state's clock advance by s: a looping system wraps (once) and counts
+// the loop, another stops at the duration.
+void AdvanceTime(ParticleSystemState& state, const ParticleSystemSettings& settings, float s)
+{
+    state.time += s;
+    const float d = settings.lengthInSec;
+    if (state.time <= d)
+        return;
+    if (settings.looping)
+    {
+        state.time -= d;
+        ++state.loopCount;
+    }
+    else
+    {
+        state.time = d;
+    }
+}
+
+bool IsDead(const ParticleBuffer& buffer, size_t index, size_t count)
+{
+    return index < count && buffer.agePercent[index] > 100.0f;
+}
+} // namespace
+
+float ParticleSystem::GetSubStepLength(float scaledDelta, bool fixedTimeStep)
+{
+    const TimeManager* time = GetTimeManager();
+    if (fixedTimeStep)
+        return IsPlayModeActive() && time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    const float maximum = time != nullptr ? time->GetMaximumParticleDeltaTime() : 0.03f;
+    if (maximum > 0.0f && scaledDelta > maximum)
+        return scaledDelta / std::ceil(scaledDelta / maximum);
+    return scaledDelta;
+}
+
+void ParticleSystem::UpdateStep(ParticleUpdateContext& context, float deltaTime, int flags, int raycastBudget)
+{
+    ParticleSystem& system = *context.system;
+    ParticleSystemState& state = *context.state;
+    const ParticleSystemSettings& settings = *context.settings;
+    ParticleBuffer& buffer = *system.m_Particles;
+    state.raycastBudget = (raycastBudget + 3) / 4 * 4;
+    if (state.firstUpdatePending)
+    {
+        state.previousEmitterPosition = state.localToWorld.GetPosition();
+        if (state.time == 0.0f && state.culledTime == 0.0)
+        {
+            const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            const float r = ParticleRandom01(settings.randomSeed, 0);
+            const float randoms[4] = {r, r, r, r};
+            float delay[4];
+            settings.startDelay.Evaluate4(times, randoms, delay);
+            state.delayRemaining = delay[0];
+        }
+        state.firstUpdatePending = false;
+    }
+    if (state.playState == kParticleSystemPlaying && double(deltaTime) > 0.0001)
+    {
+        if (settings.simulationSpace == kSimulationSpaceWorld)
+        {
+            const Vector3f position = state.localToWorld.GetPosition();
+            const Vector3f moved = position - state.previousEmitterPosition;
+            if (state.rigidbodyDriven)
+            {
+                const Vector3f bodyMoved = state.rigidbodyPosition - state.previousRigidbodyPosition;
+                state.emitterVelocity = state.rigidbodyVelocity + (moved - bodyMoved) / deltaTime;
+            }
+            else
+            {
+                state.emitterVelocity = moved / deltaTime;
+            }
+        }
+        else
+        {
+            state.emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        }
+    }
+    buffer.collisionEvents.Clear();
+    system.PrepareChannels();
+    const float scaled = std::max(settings.simulationSpeed, 0.0f) * deltaTime;
+    const float step = GetSubStepLength(scaled, (flags & kUpdateFixedTimeStep) != 0);
+    if (step < 0.00001f)
+        return;
+    if (state.playState == kParticleSystemPlaying)
+    {
+        state.accumulatedTime += scaled;
+        const EmissionModule& emission = system.m_Modules->EmissionModule_;
+        if (!state.stopEmitting && emission.enabled && emission.rateOverDistance.scalar > 0.0f)
+        {
+            float end = state.time + scaled;
+            end = settings.looping ? std::fmod(end, settings.lengthInSec) : std::min(end, settings.lengthInSec);
+            const int n = EmissionModule::CalculateDistanceEmission(
+                state.emissionState, emission, state.emitterVelocity, state.time, scaled, settings.lengthInSec);
+            EmitParticles(context, buffer, state.time, end, scaled, n, n, 0.0f);
+        }
+        SimulateSubSteps(context, buffer, step, flags);
+    }
+    system.UpdateBounds();
+    context.ReleaseUpdateData();
+}
+
+void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBuffer& buffer, float dt, int flags)
+{
+    ParticleSystem& system = *context.system;
+    ParticleSystemState& state = *context.state;
+    const ParticleSystemSettings& settings = *context.settings;
+    const float d = settings.lengthInSec;
+    const bool atCycleStart = state.time == 0.0f;
+    const bool procedural = (flags & kUpdateProcedural) != 0;
+    if (state.accumulatedTime < dt)
+        return;
+    float previous = dt, s = dt;
+    while (state.accumulatedTime >= s)
+    {
+        if (state.accumulatedTime > 10.0f)
+            s = previous > 1.0f ? previous : std::min(d, 1.0f);
+        else if (state.accumulatedTime > 5.0f)
+            s = previous > 0.2f ? previous : std::min(d, 0.2f);
+        else
+            s = dt;
+        if (state.accumulatedTime < s)
+            break;
+        previous = s;
+        const float t0 = state.time;
+        if (state.delayRemaining == 0.0f)
+            AdvanceTime(state, settings, s);
+        const float t1 = state.time;
+        const float backlog = std::max(state.accumulatedTime / s - 1.0f, 0.0f);
+        if (!settings.looping && t1 >= d)
+        {
+            state.needsRestart = state.stopEmitting = true;
+            state.stopTime = CurrentTime();
+            if (buffer.Count() == 0)
+            {
+                system.ClearParticles();
+                state.playState = kParticleSystemStopped;
+                system.UpdateBounds();
+            }
+        }
+        if (!procedural)
+        {
+            const float lanes[4] = {s, s, s, s};
+            ModulePass1(context, buffer, 0, buffer.Count(), lanes);
+            IntegrateParticles(context, buffer, 0, lanes, nullptr);
+            ModulePass2(context, buffer, 0, lanes);
+        }
+        if (!state.stopEmitting)
+        {
+            float e = s;
+            if (atCycleStart && state.delayRemaining > 0.0f)
+            {
+                state.delayRemaining -= s;
+                e = std::max(-state.delayRemaining, 0.0f);
+                state.delayRemaining = std::max(state.delayRemaining, 0.0f);
+            }
+            const EmissionModule& emission = system.m_Modules->EmissionModule_;
+            if (e > 0.0f && emission.enabled)
+            {
+                int ratePart = 0;
+                const int count =
+                    EmissionModule::CalculateTimeEmission(state.emissionState, ratePart, emission, t0, t1, d);
+                if (!procedural)
+                    EmitParticles(context, buffer, t0, t1, e, ratePart, count, backlog);
+            }
+        }
+        state.accumulatedTime -= s;
+        if (!procedural && state.accumulatedTime >= s && system.m_Modules->ExternalForcesModule_.enabled)
+            system.UpdateBounds();
+    }
+}
+
+void ParticleSystem::ModulePass1(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
+                                 const float deltaTimes[4])
+{
+    if (first == end)
+        return;
+    const ParticleSystemModules& modules = *context.system->m_Modules;
+    const bool resetSpin = modules.RotationModule_.enabled || modules.RotationBySpeedModule_.enabled;
+    modules.InitialModule_.UpdateModule(*context.settings, *context.state, buffer, first, end, deltaTimes, resetSpin);
+}
+
+void ParticleSystem::ModulePass2(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
+                                 const float deltaTimes[4])
+{
+    (void)first;
+    (void)deltaTimes;
+    // Trail data of a disabled trail module is dropped.
+    if (!context.system->m_Modules->TrailModule_.enabled && buffer.usesTrails)
+        buffer.SetUsesTrails(false);
+}
+
+void ParticleSystem::IntegrateParticles(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
+                                        const float deltaTimes[4], int* emissionCounter)
+{
+    const TrailModule& trails = context.system->m_Modules->TrailModule_;
+    const bool keep = trails.enabled && !trails.dieWithParticles;
+    size_t count = buffer.Count();
+    const size_t end = (count + 3) & ~size_t(3);
+    float* age = buffer.agePercent.Data();
+    const float* inv = buffer.invStartLifetime.Data();
+    const bool even =
+        deltaTimes[0] == deltaTimes[1] && deltaTimes[0] == deltaTimes[2] && deltaTimes[0] == deltaTimes[3];
+    const bool lanes = even && (first & 3) == 0;
+    if (lanes)
+    {
+        ParticleLanes::Age(age, inv, 100.0f * deltaTimes[0], kDeadAgePercent, first, end);
+    }
+    else
+    {
+        for (size_t i = first; i < end; ++i)
+            age[i] = std::min(age[i] + inv[i] * 100.0f * deltaTimes[i & 3], kDeadAgePercent);
+    }
+    // A particle whose trail outlives it stays where it died.
+    if (keep)
+        for (size_t i = first; i < end; ++i)
+            if (age[i] > 100.0f)
+                for (int axis = 0; axis < 3; ++axis)
+                    buffer.velocity[axis][i] = buffer.animatedVelocity[axis][i] = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        float* p = buffer.position[axis].Data();
+        const float* v = buffer.velocity[axis].Data();
+        const float* a = buffer.animatedVelocity[axis].Data();
+        if (lanes)
+            ParticleLanes::Move(p, v, a, deltaTimes[0], first, end);
+        else
+            for (size_t i = first; i < end; ++i)
+                p[i] += (v[i] + a[i]) * deltaTimes[i & 3];
+    }
+    if (keep || emissionCounter != nullptr)
+    {
+        for (size_t group = first; group < count;)
+        {
+            bool removed = false;
+            for (size_t lane = 4; lane-- > 0;)
+            {
+                const size_t i = group + lane;
+                if (!IsDead(buffer, i, count) || (keep && buffer.usesTrails && buffer.trailStore.Count(i) > 0))
+                    continue;
+                KillParticle(context, buffer, i, count);
+                if (emissionCounter != nullptr && *emissionCounter > 0)
+                    --*emissionCounter;
+                removed = true;
+            }
+            if (!removed)
+                group += 4;
+        }
+        buffer.Resize(count);
+    }
+    else
+    {
+        KillDeadParticles(count, context, buffer, first);
+    }
+    if (buffer.usesRotationalSpeed)
+    {
+        const int firstAxis = buffer.usesRotation3D ? 0 : 2;
+        for (int axis = firstAxis; axis < 3; ++axis)
+            for (size_t i = first; i < count; ++i)
+                buffer.rotation[axis][i] += buffer.rotationalSpeed[axis][i] * deltaTimes[i & 3];
+    }
+}
+
+void ParticleSystem::KillDeadParticles(size_t& count, ParticleUpdateContext& context, ParticleBuffer& buffer,
+                                       size_t first)
+{
+    // Most steps kill nobody: one pass finds the first dead lane.
+    const float* age = buffer.agePercent.Data();
+    if ((first & 3) == 0 && !ParticleLanes::AnyAbove(age, 100.0f, first, (count + 3) & ~size_t(3)))
+    {
+        buffer.Resize(count);
+        return;
+    }
+    size_t firstDead = first;
+    while (firstDead < count && !(age[firstDead] > 100.0f))
+        ++firstDead;
+    if (firstDead >= count)
+    {
+        buffer.Resize(count);
+        return;
+    }
+    first = firstDead & ~size_t(3);
+    for (size_t group = first; group < count;)
+    {
+        bool removed = false;
+        for (size_t lane = 4; lane-- > 0;)
+            if (IsDead(buffer, group + lane, count))
+            {
+                KillParticle(context, buffer, group + lane, count);
+                removed = true;
+            }
+        if (!removed)
+            group += 4;
+    }
+    buffer.Resize(count);
+}
+
+void ParticleSystem::KillParticle(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t index, size_t& count)
+{
+    (void)context;
+    if (index + 1 < count)
+        buffer.CopyParticle(index, count - 1);
+    --count;
+}
+
+void ParticleSystem::PrepareChannels()
+{
+    ParticleBuffer& buffer = *m_Particles;
+    const ParticleSystemModules& modules = *m_Modules;
+    GameObject* gameObject = GetGameObject();
+    const ParticleSystemRenderer* renderer =
+        gameObject != nullptr ? gameObject->FindComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer != nullptr && renderer->m_RenderMode == 4 && !buffer.usesAxisOfRotation)
+        buffer.EnableAxisOfRotation();
+    const bool rotation3D = modules.InitialModule_.rotation3D ||
+                            (modules.ShapeModule_.enabled && modules.ShapeModule_.alignToDirection) ||
+                            (modules.RotationModule_.enabled && modules.RotationModule_.separateAxes) ||
+                            (modules.RotationBySpeedModule_.enabled && modules.RotationBySpeedModule_.separateAxes);
+    const bool size3D = modules.InitialModule_.size3D ||
+                        (modules.SizeModule_.enabled && modules.SizeModule_.separateAxes) ||
+                        (modules.SizeBySpeedModule_.enabled && modules.SizeBySpeedModule_.separateAxes);
+    if (rotation3D && !buffer.usesRotation3D)
+        buffer.EnableRotation3D();
+    if (size3D && !buffer.usesSize3D)
+        buffer.EnableSize3D();
+    if ((modules.RotationModule_.enabled || modules.RotationBySpeedModule_.enabled) && !buffer.usesRotationalSpeed)
+        buffer.EnableRotationalSpeed();
+    const InheritVelocityModule& inherit = modules.InheritVelocityModule_;
+    if (inherit.enabled && inherit.m_Mode == InheritVelocityModule::kInheritModeInitial &&
+        (inherit.m_Curve.GetMode() == MinMaxCurve::kCurveModeCurve ||
+         inherit.m_Curve.GetMode() == MinMaxCurve::kCurveModeTwoCurves) &&
+        !buffer.usesInitialVelocity)
+        buffer.EnableInitialVelocity();
+    if (modules.TrailModule_.enabled != buffer.usesTrails)
+        buffer.SetUsesTrails(modules.TrailModule_.enabled);
+    if (modules.LightsModule_.enabled && !buffer.usesLightBits)
+        buffer.SetUsesLightBits(true);
+    for (int stream = 0; stream < 2; ++stream)
+        if (m_CustomDataModule->enabled && m_CustomDataModule->mode[stream] != 0 && !buffer.usesCustomData[stream])
+            buffer.EnableCustomData(stream);
+    if (!size3D && !m_State.hasSize3D)
+        buffer.DisableSize3D();
+    if (!rotation3D && !m_State.hasRotation3D)
+        buffer.DisableRotation3D();
+}
+
+void ParticleSystem::CaptureEmitterVelocity()
+{
+    if (m_Settings.simulationSpace != kSimulationSpaceWorld)
+    {
+        m_State.rigidbodyDriven = false;
+        return;
+    }
+    // The body that carries the emitter comes with the physics interfaces'
+    // body lookups; without one the emitter's own motion is used.
+    m_State.rigidbodyDriven = false;
+}
+
+void ParticleSystem::ApplyStartVelocity(ParticleBuffer& buffer, size_t first, const Vector3f& emitterVelocity,
+                                        float emissionTime, bool applyStartSpeed, bool applyInheritance) const
+{
+    const size_t end = (buffer.Count() + 3) & ~size_t(3);
+    const float nt = emissionTime / m_Settings.lengthInSec;
+    const float times[4] = {nt, nt, nt, nt};
+    const InheritVelocityModule& inherit = m_Modules->InheritVelocityModule_;
+    const bool inheritInitial =
+        applyInheritance && inherit.enabled && inherit.m_Mode == InheritVelocityModule::kInheritModeInitial;
+    const bool inheritCurve = inherit.m_Curve.GetMode() == MinMaxCurve::kCurveModeCurve ||
+                              inherit.m_Curve.GetMode() == MinMaxCurve::kCurveModeTwoCurves;
+    for (size_t group = first; group < end; group += 4)
+    {
+        const uint32_t* seeds = buffer.randomSeed.Data() + group;
+        if (applyStartSpeed)
+        {
+            float randoms[4], speed[4];
+            for (int lane = 0; lane < 4; ++lane)
+                randoms[lane] = ParticleRandom01(seeds[lane], 0x96AA4DE3u);
+            m_Modules->InitialModule_.startSpeed.Evaluate4(times, randoms, speed);
+            for (int axis = 0; axis < 3; ++axis)
+                for (int lane = 0; lane < 4; ++lane)
+                    buffer.velocity[axis][group + lane] *= speed[lane];
+        }
+        if (!inheritInitial)
+            continue;
+        if (inheritCurve)
+        {
+            if (buffer.usesInitialVelocity)
+                for (int lane = 0; lane < 4; ++lane)
+                    for (int axis = 0; axis < 3; ++axis)
+                        buffer.initialVelocity[axis][group + lane] = emitterVelocity[axis];
+            continue;
+        }
+        float randoms[4], k[4];
+        for (int lane = 0; lane < 4; ++lane)
+            randoms[lane] = ParticleRandom01(seeds[lane], 0x33E627u);
+        inherit.m_Curve.Evaluate4(times, randoms, k);
+        for (int axis = 0; axis < 3; ++axis)
+            for (int lane = 0; lane < 4; ++lane)
+                buffer.velocity[axis][group + lane] += k[lane] * emitterVelocity[axis];
+    }
+}

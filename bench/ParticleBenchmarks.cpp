@@ -1,0 +1,140 @@
+// One frame of 100,000 particles falling with gravity: as 10 systems of
+// 10,000 through the per-frame update on the job system, and as one system
+// of 100,000 updated on the main thread, each against a plain scalar loop
+// doing the same integration (gravity, ageing, motion) over 100,000
+// particles.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
+#include "bench/BenchSupport.h"
+
+namespace
+{
+constexpr size_t kParticles = 100000;
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Systems whose particles never die or leave: long lives, no emission.
+struct Scene
+{
+    ParticleSystemManager manager{1};
+    std::vector<ParticleSystem*> systems; // the ten of 10,000
+    ParticleSystem* single = nullptr;     // the one of 100,000
+};
+
+ParticleSystem* MakeSystem(size_t count, const char* name)
+{
+    const char* classes[] = {"Transform", "ParticleSystem", nullptr};
+    GameObject* gameObject = CreateGameObjectFromList(name, true, 0, classes);
+    ParticleSystem& system = *gameObject->FindComponent<ParticleSystem>();
+    ParticleSystemModules& modules = system.GetModules();
+    modules.EmissionModule_.enabled = false;
+    modules.ShapeModule_.enabled = false;
+    modules.InitialModule_.maxNumParticles = int(count);
+    SetCurveScalar(modules.InitialModule_.gravityModifier, 1.0f);
+    SetCurveScalar(modules.InitialModule_.startLifetime, 100000.0f);
+    system.SetRandomSeed(5);
+    system.Play();
+    ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
+    ParticleSystem::EmitParticles(context, system.GetParticles(), 0.0f, 0.0f, 0.0f, 0, int(count), 0.0f);
+    system.RemoveFromManager();
+    return &system;
+}
+
+Scene& GetScene()
+{
+    static Scene* s_Scene = []
+    {
+        SetUpEngineTestTypeSystem();
+        if (!IsJobSystemCreated())
+            InitializeJobSystem();
+        Scene* scene = new Scene;
+        ExchangeParticleSystemManager(&scene->manager);
+        scene->manager.SetDeltaSource([] { return kFrame; });
+        for (int i = 0; i < 10; ++i)
+            scene->systems.push_back(MakeSystem(kParticles / 10, "Part"));
+        scene->single = MakeSystem(kParticles, "Whole");
+        return scene;
+    }();
+    return *s_Scene;
+}
+
+void JobsOurs(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    for (ParticleSystem* system : scene.systems)
+        system->AddToManager();
+    for (auto _ : state)
+    {
+        ParticleSystemManager::UpdateAll();
+        ParticleSystemManager::SyncAll();
+    }
+    for (ParticleSystem* system : scene.systems)
+    {
+        if (system->GetParticleCount() != kParticles / 10)
+            Bench::Fail(state, "particles were lost");
+        system->RemoveFromManager();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+void MainThreadOurs(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    for (auto _ : state)
+        ParticleSystem::UpdateOnMainThread(*scene.single, kFrame, 0, 0);
+    if (scene.single->GetParticleCount() != kParticles)
+        Bench::Fail(state, "particles were lost");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+// The same per-particle work as plain arrays of structures.
+struct PlainParticle
+{
+    float position[3], velocity[3], age, invLifetime;
+};
+
+void ScalarLoop(benchmark::State& state)
+{
+    std::vector<PlainParticle> particles(kParticles);
+    for (size_t i = 0; i < kParticles; ++i)
+        particles[i] = {{0, 0, 0}, {0, 5, 0}, 0.0f, 0.00001f};
+    const float gravity[3] = {0.0f, -9.81f * kFrame, 0.0f};
+    for (auto _ : state)
+    {
+        for (PlainParticle& p : particles)
+        {
+            for (int a = 0; a < 3; ++a)
+                p.velocity[a] += gravity[a];
+            p.age = std::min(p.age + p.invLifetime * 100.0f * kFrame, 100.00001f);
+            for (int a = 0; a < 3; ++a)
+                p.position[a] += p.velocity[a] * kFrame;
+        }
+        size_t alive = 0;
+        for (const PlainParticle& p : particles)
+            alive += p.age <= 100.0f ? 1 : 0;
+        benchmark::DoNotOptimize(alive);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+const bool s_Registered = []
+{
+    const std::string jobs = "Particle update: 100,000 particles with gravity as 10 systems on the job system";
+    Bench::Register(jobs, Bench::kOurs, &JobsOurs);
+    Bench::Register(jobs, "scalar loop over 100,000 particles", &ScalarLoop, "<= 0.5");
+    Bench::MarkParallel(jobs);
+    const std::string main = "Particle update: one system of 100,000 particles with gravity on the main thread";
+    Bench::Register(main, Bench::kOurs, &MainThreadOurs);
+    Bench::Register(main, "scalar loop over 100,000 particles", &ScalarLoop, "<= 1.2");
+    return true;
+}();
+} // namespace
