@@ -13,7 +13,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Physics3D/Cloth/Cloth.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
-#include "modules/Physics/PhysicsScriptInterface.h"
+#include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace
 {

@@ -5,67 +5,6 @@ using System.Runtime.InteropServices;
 
 namespace SorviEngine
 {
-    public class Rigidbody : Component {}
-    // A collider: a trigger only reports what enters and leaves it.
-    public class Collider : Component
-    {
-        public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool isTrigger { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern Rigidbody attachedRigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public Bounds bounds { get { Bounds b; INTERNAL_get_bounds(out b); return b; } }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_bounds(out Bounds value);
-    }
-    public class BoxCollider : Collider {}
-    public class SphereCollider : Collider {}
-    public class CapsuleCollider : Collider {}
-
-    // A collider shaped by a mesh: its convex hull or its triangles.
-    public class MeshCollider : Collider
-    {
-        public extern Mesh sharedMesh { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool convex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool inflateMesh { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float skinWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-    }
-
-    // What a character controller's move touched: bit 1 its sides, 2 above, 4 below.
-    public enum CollisionFlags
-    {
-        None = 0,
-        Sides = 1,
-        CollidedSides = 1,
-        Above = 2,
-        CollidedAbove = 2,
-        Below = 4,
-        CollidedBelow = 4,
-    }
-
-    // The collider of a walking character, moved only by Move and SimpleMove.
-    public class CharacterController : Collider
-    {
-        public CollisionFlags Move(Vector3 motion) { return (CollisionFlags)INTERNAL_Move(ref motion); }
-        public bool SimpleMove(Vector3 speed) { return INTERNAL_SimpleMove(ref speed); }
-        public extern bool isGrounded { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public Vector3 velocity { get { Vector3 v; INTERNAL_get_velocity(out v); return v; } }
-        public CollisionFlags collisionFlags { get { return (CollisionFlags)INTERNAL_get_collisionFlags(); } }
-        public extern float radius { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float height { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public Vector3 center { get { Vector3 v; INTERNAL_get_center(out v); return v; } set { INTERNAL_set_center(ref value); } }
-        public extern float slopeLimit { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float stepOffset { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float skinWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float minMoveDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool detectCollisions { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool enableOverlapRecovery { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int INTERNAL_Move(ref Vector3 motion);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool INTERNAL_SimpleMove(ref Vector3 speed);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_velocity(out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int INTERNAL_get_collisionFlags();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_center(out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_center(ref Vector3 value);
-    }
-
     // A wheel of the vehicle of the body it is attached to.
     public class WheelCollider : Collider
     {

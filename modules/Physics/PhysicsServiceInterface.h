@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
@@ -8,6 +10,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 
 struct ScriptCollision;
+struct PhysicsRaycastHit;
 
 // The native component of a binding's managed object; null (with the
 // null-reference exception raised) when either is missing or of another class.
@@ -30,7 +33,7 @@ inline uint32_t ManagedValueFieldOffset(ScriptingClassPtr klass, const char* nam
 // The physics script module's object of the physics interface: the 3D
 // module's operations, and the script's Collision built from a contact
 // record (its ContactPoint array laid out as the managed struct says).
-class PhysicsScriptInterface final : public PhysicsInterface
+class PhysicsServiceInterface final : public PhysicsInterface
 {
 public:
     ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision) override;
@@ -57,14 +60,23 @@ ScriptingObjectPtr CreateScriptCollision(const ScriptCollision& collision);
 
 // The module's steps: install its interface object (after the 3D module's),
 // take it away, and register its bindings.
-void InstallPhysicsScriptInterface();
-void RemovePhysicsScriptInterface();
+void InstallPhysicsServiceInterface();
+void RemovePhysicsServiceInterface();
 void RegisterPhysicsBindings();
-// The bindings of SorviEngine.Physics and RaycastHit (PhysicsQueryBindings.cpp)
-// and of the joints (JointBindings.cpp), registered with the module's others.
-void RegisterPhysicsQueryBindings();
-void RegisterJointBindings();
-// The cloth's members (ClothBindings.cpp).
+// The module's one table (PhysicsBindings.def), null-terminated, in
+// registration order.
+const char* const* GetPhysicsBindingNames();
+// The cloth's members (ClothBindings.cpp); the wheel's and the terrain
+// collider's (PhysicsServiceInterface.cpp).
 void RegisterClothBindings();
-// The script Collider's own members (ColliderBindings.cpp).
-void RegisterColliderBindings();
+void RegisterWheelAndTerrainBindings();
+
+// What the query bindings share with the body and collider bindings
+// (PhysicsQueryBindings.cpp): the unit direction of a long enough direction;
+// a managed RaycastHit array of the hits; a single hit run into the script's
+// out argument (its collider cleared first, converted on a hit); and the
+// clearing alone.
+bool UnitQueryDirection(const Vector3f& direction, Vector3f& unit);
+ScriptingArrayPtr ConvertRaycastHits(const std::vector<PhysicsRaycastHit>& hits);
+bool ScriptHitFromQuery(void* out, bool (*run)(PhysicsRaycastHit& hit, void* context), void* context);
+void ClearScriptHitCollider(void* out);

@@ -1,4 +1,4 @@
-#include "modules/Physics/PhysicsScriptInterface.h"
+#include "modules/Physics/PhysicsServiceInterface.h"
 
 #include <cstring>
 
@@ -118,126 +118,15 @@ ScriptingObjectPtr CreateScriptCollision(const ScriptCollision& collision)
     return object;
 }
 
-ScriptingObjectPtr PhysicsScriptInterface::ConvertCollisionToScripting(const Collision& collision)
+ScriptingObjectPtr PhysicsServiceInterface::ConvertCollisionToScripting(const Collision& collision)
 {
     return CreateScriptCollision(ConvertCollisionForScript(collision));
 }
 
 namespace
 {
-PhysicsScriptInterface s_Interface;
+PhysicsServiceInterface s_Interface;
 PhysicsInterface* s_Replaced = nullptr;
-
-ScriptingObjectPtr ContactPoint_ColliderFromInstanceId(int32_t instanceID)
-{
-    return PPtrToScriptingWrapper(instanceID);
-}
-
-MeshCollider* MeshColliderOf(ScriptingObjectPtr self)
-{
-    return NativeComponentOf<MeshCollider>(self);
-}
-
-ScriptingObjectPtr MeshCollider_get_sharedMesh(ScriptingObjectPtr self)
-{
-    MeshCollider* collider = MeshColliderOf(self);
-    Mesh* mesh = collider != nullptr ? collider->GetSharedMesh() : nullptr;
-    return mesh != nullptr ? PPtrToScriptingWrapper(mesh->GetInstanceID()) : nullptr;
-}
-
-void MeshCollider_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
-{
-    Object* native = mesh != nullptr ? ScriptingObjectGetNativeObject(mesh) : nullptr;
-    if (MeshCollider* collider = MeshColliderOf(self))
-        collider->SetSharedMesh(native != nullptr ? native->GetInstanceID() : 0);
-}
-
-// The collider's value properties: a getter (the type's zero for a null
-// collider, after the exception) and a setter each.
-#define SORVI_MESH_COLLIDER_PROPERTY(property, Type, Getter, Setter)                                                   \
-    Type MeshCollider_get_##property(ScriptingObjectPtr self)                                                          \
-    {                                                                                                                  \
-        MeshCollider* collider = MeshColliderOf(self);                                                                 \
-        return collider != nullptr ? collider->Getter() : Type();                                                      \
-    }                                                                                                                  \
-    void MeshCollider_set_##property(ScriptingObjectPtr self, Type value)                                              \
-    {                                                                                                                  \
-        if (MeshCollider* collider = MeshColliderOf(self))                                                             \
-            collider->Setter(value);                                                                                   \
-    }
-SORVI_MESH_COLLIDER_PROPERTY(convex, bool, GetConvex, SetConvex)
-SORVI_MESH_COLLIDER_PROPERTY(inflateMesh, bool, GetInflateMesh, SetInflateMesh)
-SORVI_MESH_COLLIDER_PROPERTY(skinWidth, float, GetSkinWidth, SetSkinWidth)
-#undef SORVI_MESH_COLLIDER_PROPERTY
-
-CharacterController* CharacterControllerOf(ScriptingObjectPtr self)
-{
-    return NativeComponentOf<CharacterController>(self);
-}
-
-int32_t CharacterController_INTERNAL_Move(ScriptingObjectPtr self, const Vector3f* motion)
-{
-    CharacterController* controller = CharacterControllerOf(self);
-    return controller != nullptr ? int32_t(controller->Move(*motion)) : 0;
-}
-
-bool CharacterController_INTERNAL_SimpleMove(ScriptingObjectPtr self, const Vector3f* speed)
-{
-    CharacterController* controller = CharacterControllerOf(self);
-    return controller != nullptr && controller->SimpleMove(*speed);
-}
-
-bool CharacterController_get_isGrounded(ScriptingObjectPtr self)
-{
-    CharacterController* controller = CharacterControllerOf(self);
-    return controller != nullptr && controller->IsGrounded();
-}
-
-int32_t CharacterController_INTERNAL_get_collisionFlags(ScriptingObjectPtr self)
-{
-    CharacterController* controller = CharacterControllerOf(self);
-    return controller != nullptr ? int32_t(controller->GetCollisionFlags()) : 0;
-}
-
-void CharacterController_INTERNAL_get_velocity(ScriptingObjectPtr self, Vector3f* value)
-{
-    CharacterController* controller = CharacterControllerOf(self);
-    *value = controller != nullptr ? controller->GetVelocity() : Vector3f();
-}
-
-void CharacterController_INTERNAL_get_center(ScriptingObjectPtr self, Vector3f* value)
-{
-    CharacterController* controller = CharacterControllerOf(self);
-    *value = controller != nullptr ? controller->GetCenter() : Vector3f();
-}
-
-void CharacterController_INTERNAL_set_center(ScriptingObjectPtr self, const Vector3f* value)
-{
-    if (CharacterController* controller = CharacterControllerOf(self))
-        controller->SetCenter(*value);
-}
-
-// The controller's value properties, as the mesh collider's.
-#define SORVI_CHARACTER_CONTROLLER_PROPERTY(property, Type, Getter, Setter)                                            \
-    Type CharacterController_get_##property(ScriptingObjectPtr self)                                                   \
-    {                                                                                                                  \
-        CharacterController* controller = CharacterControllerOf(self);                                                 \
-        return controller != nullptr ? controller->Getter() : Type();                                                  \
-    }                                                                                                                  \
-    void CharacterController_set_##property(ScriptingObjectPtr self, Type value)                                       \
-    {                                                                                                                  \
-        if (CharacterController* controller = CharacterControllerOf(self))                                             \
-            controller->Setter(value);                                                                                 \
-    }
-SORVI_CHARACTER_CONTROLLER_PROPERTY(radius, float, GetRadius, SetRadius)
-SORVI_CHARACTER_CONTROLLER_PROPERTY(height, float, GetHeight, SetHeight)
-SORVI_CHARACTER_CONTROLLER_PROPERTY(slopeLimit, float, GetSlopeLimit, SetSlopeLimit)
-SORVI_CHARACTER_CONTROLLER_PROPERTY(stepOffset, float, GetStepOffset, SetStepOffset)
-SORVI_CHARACTER_CONTROLLER_PROPERTY(skinWidth, float, GetSkinWidth, SetSkinWidth)
-SORVI_CHARACTER_CONTROLLER_PROPERTY(minMoveDistance, float, GetMinMoveDistance, SetMinMoveDistance)
-SORVI_CHARACTER_CONTROLLER_PROPERTY(detectCollisions, bool, GetDetectCollisions, SetDetectCollisions)
-SORVI_CHARACTER_CONTROLLER_PROPERTY(enableOverlapRecovery, bool, GetEnableOverlapRecovery, SetEnableOverlapRecovery)
-#undef SORVI_CHARACTER_CONTROLLER_PROPERTY
 
 TerrainCollider* TerrainColliderOf(ScriptingObjectPtr self)
 {
@@ -329,7 +218,7 @@ void WheelCollider_ConfigureVehicleSubsteps(ScriptingObjectPtr self, float thres
 }
 } // namespace
 
-ScriptingObjectPtr PhysicsScriptInterface::CreateControllerColliderHit(const ControllerColliderHitRecord& hit)
+ScriptingObjectPtr PhysicsServiceInterface::CreateControllerColliderHit(const ControllerColliderHitRecord& hit)
 {
     const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
     if (classes.controllerColliderHit == nullptr)
@@ -351,13 +240,13 @@ ScriptingObjectPtr PhysicsScriptInterface::CreateControllerColliderHit(const Con
     return object;
 }
 
-void InstallPhysicsScriptInterface()
+void InstallPhysicsServiceInterface()
 {
     s_Replaced = GetPhysicsInterface();
     SetPhysicsInterface(&s_Interface);
 }
 
-void RemovePhysicsScriptInterface()
+void RemovePhysicsServiceInterface()
 {
     if (GetPhysicsInterface() == &s_Interface)
         SetPhysicsInterface(s_Replaced);
@@ -365,41 +254,9 @@ void RemovePhysicsScriptInterface()
     ClearPhysicsScriptingClasses();
 }
 
-void RegisterPhysicsBindings()
+void RegisterWheelAndTerrainBindings()
 {
     static const char* const kNames[] = {
-        "SorviEngine.ContactPoint::ColliderFromInstanceId",
-        "SorviEngine.MeshCollider::get_sharedMesh",
-        "SorviEngine.MeshCollider::set_sharedMesh",
-        "SorviEngine.MeshCollider::get_convex",
-        "SorviEngine.MeshCollider::set_convex",
-        "SorviEngine.MeshCollider::get_inflateMesh",
-        "SorviEngine.MeshCollider::set_inflateMesh",
-        "SorviEngine.MeshCollider::get_skinWidth",
-        "SorviEngine.MeshCollider::set_skinWidth",
-        "SorviEngine.CharacterController::INTERNAL_Move",
-        "SorviEngine.CharacterController::INTERNAL_SimpleMove",
-        "SorviEngine.CharacterController::get_isGrounded",
-        "SorviEngine.CharacterController::INTERNAL_get_collisionFlags",
-        "SorviEngine.CharacterController::INTERNAL_get_velocity",
-        "SorviEngine.CharacterController::INTERNAL_get_center",
-        "SorviEngine.CharacterController::INTERNAL_set_center",
-        "SorviEngine.CharacterController::get_radius",
-        "SorviEngine.CharacterController::set_radius",
-        "SorviEngine.CharacterController::get_height",
-        "SorviEngine.CharacterController::set_height",
-        "SorviEngine.CharacterController::get_slopeLimit",
-        "SorviEngine.CharacterController::set_slopeLimit",
-        "SorviEngine.CharacterController::get_stepOffset",
-        "SorviEngine.CharacterController::set_stepOffset",
-        "SorviEngine.CharacterController::get_skinWidth",
-        "SorviEngine.CharacterController::set_skinWidth",
-        "SorviEngine.CharacterController::get_minMoveDistance",
-        "SorviEngine.CharacterController::set_minMoveDistance",
-        "SorviEngine.CharacterController::get_detectCollisions",
-        "SorviEngine.CharacterController::set_detectCollisions",
-        "SorviEngine.CharacterController::get_enableOverlapRecovery",
-        "SorviEngine.CharacterController::set_enableOverlapRecovery",
         "SorviEngine.TerrainCollider::get_terrainData",
         "SorviEngine.TerrainCollider::set_terrainData",
         "SorviEngine.WheelCollider::get_radius",
@@ -428,38 +285,6 @@ void RegisterPhysicsBindings()
         nullptr,
     };
     static const void* const kFunctions[] = {
-        reinterpret_cast<const void*>(&ContactPoint_ColliderFromInstanceId),
-        reinterpret_cast<const void*>(&MeshCollider_get_sharedMesh),
-        reinterpret_cast<const void*>(&MeshCollider_set_sharedMesh),
-        reinterpret_cast<const void*>(&MeshCollider_get_convex),
-        reinterpret_cast<const void*>(&MeshCollider_set_convex),
-        reinterpret_cast<const void*>(&MeshCollider_get_inflateMesh),
-        reinterpret_cast<const void*>(&MeshCollider_set_inflateMesh),
-        reinterpret_cast<const void*>(&MeshCollider_get_skinWidth),
-        reinterpret_cast<const void*>(&MeshCollider_set_skinWidth),
-        reinterpret_cast<const void*>(&CharacterController_INTERNAL_Move),
-        reinterpret_cast<const void*>(&CharacterController_INTERNAL_SimpleMove),
-        reinterpret_cast<const void*>(&CharacterController_get_isGrounded),
-        reinterpret_cast<const void*>(&CharacterController_INTERNAL_get_collisionFlags),
-        reinterpret_cast<const void*>(&CharacterController_INTERNAL_get_velocity),
-        reinterpret_cast<const void*>(&CharacterController_INTERNAL_get_center),
-        reinterpret_cast<const void*>(&CharacterController_INTERNAL_set_center),
-        reinterpret_cast<const void*>(&CharacterController_get_radius),
-        reinterpret_cast<const void*>(&CharacterController_set_radius),
-        reinterpret_cast<const void*>(&CharacterController_get_height),
-        reinterpret_cast<const void*>(&CharacterController_set_height),
-        reinterpret_cast<const void*>(&CharacterController_get_slopeLimit),
-        reinterpret_cast<const void*>(&CharacterController_set_slopeLimit),
-        reinterpret_cast<const void*>(&CharacterController_get_stepOffset),
-        reinterpret_cast<const void*>(&CharacterController_set_stepOffset),
-        reinterpret_cast<const void*>(&CharacterController_get_skinWidth),
-        reinterpret_cast<const void*>(&CharacterController_set_skinWidth),
-        reinterpret_cast<const void*>(&CharacterController_get_minMoveDistance),
-        reinterpret_cast<const void*>(&CharacterController_set_minMoveDistance),
-        reinterpret_cast<const void*>(&CharacterController_get_detectCollisions),
-        reinterpret_cast<const void*>(&CharacterController_set_detectCollisions),
-        reinterpret_cast<const void*>(&CharacterController_get_enableOverlapRecovery),
-        reinterpret_cast<const void*>(&CharacterController_set_enableOverlapRecovery),
         reinterpret_cast<const void*>(&TerrainCollider_get_terrainData),
         reinterpret_cast<const void*>(&TerrainCollider_set_terrainData),
         reinterpret_cast<const void*>(&WheelCollider_get_radius),
@@ -487,8 +312,5 @@ void RegisterPhysicsBindings()
         reinterpret_cast<const void*>(&WheelCollider_ConfigureVehicleSubsteps),
     };
     RegisterBindingTable(kNames, kFunctions);
-    RegisterPhysicsQueryBindings();
-    RegisterJointBindings();
     RegisterClothBindings();
-    RegisterColliderBindings();
 }
