@@ -30,15 +30,22 @@ inline uint32_t ManagedValueFieldOffset(ScriptingClassPtr klass, const char* nam
     return field != nullptr ? uint32_t(ScriptingFieldGetOffset(field) - ScriptingObjectHeaderSize()) : 0u;
 }
 
-// The physics script module's object of the physics interface: the 3D
-// module's operations, and the script's Collision built from a contact
-// record (its ContactPoint array laid out as the managed struct says).
+class CapsuleCollider;
+
+// The 3D physics service other modules reach through GetPhysicsInterface:
+// the 3D module's operations, the script's Collision built from a contact
+// record (its ContactPoint array laid out as the managed struct says), and
+// the world-space description of a collider's shape.
 class PhysicsServiceInterface final : public PhysicsInterface
 {
 public:
     ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision) override;
     ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit) override;
+    bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description) override;
 };
+
+// The object as a CapsuleCollider, or null for any other object.
+CapsuleCollider* CapsuleColliderCast(Object* object);
 
 // The managed classes the module fills, looked up in the engine assembly on
 // first use and forgotten before each domain unload.
@@ -58,8 +65,9 @@ const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
 // managed classes.
 ScriptingObjectPtr CreateScriptCollision(const ScriptCollision& collision);
 
-// The module's steps: install its interface object (after the 3D module's),
-// take it away, and register its bindings.
+// The module's steps: install its service object (allocated under the
+// physics label, in the place of the 3D module's own), free it and install
+// null, and register its bindings.
 void InstallPhysicsServiceInterface();
 void RemovePhysicsServiceInterface();
 void RegisterPhysicsBindings();

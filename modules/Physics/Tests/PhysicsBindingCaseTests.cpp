@@ -5,13 +5,11 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "modules/Physics/Tests/PhysicsModuleTestFixture.h"
 
 namespace
 {
@@ -25,30 +23,14 @@ std::string RunCase(const char* name)
     return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr() : "null";
 }
 
-// The physics module started with a manager of the test's own in its slot;
-// stopped and the slot put back afterwards.
-class PhysicsBindingCaseTest : public ::testing::Test
+class PhysicsBindingCaseTest : public PhysicsModuleTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
-        RunDeferredCreates();
-        PhysicsManager::InitializeClass();
-        m_Previous = GlobalManagerSlots::GetManager(kPhysicsManagerSlot);
-        m_Manager = Object::Produce<PhysicsManager>();
-        GlobalManagerSlots::SetManager(kPhysicsManagerSlot, m_Manager);
+        PhysicsModuleTest::SetUp();
     }
-    void TearDown() override
-    {
-        GlobalManagerSlots::SetManager(kPhysicsManagerSlot, m_Previous);
-        DestroyObjectInstance(m_Manager);
-        PhysicsManager::CleanupClass();
-    }
-
-private:
-    PhysicsManager* m_Manager = nullptr;
-    Object* m_Previous = nullptr;
 };
 
 TEST_F(PhysicsBindingCaseTest, BodyValuesAreClampedOrRefusedWithTheirMessages)
