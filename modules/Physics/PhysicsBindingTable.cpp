@@ -41,6 +41,7 @@ void RegisterPhysicsBindings()
         return;
     }
     RegisterBindingTable(kNames, s_Functions.data());
-    RegisterWheelAndTerrainBindings();
+    RegisterWheelColliderBindings();
     RegisterClothBindings();
+    RegisterTerrainColliderBindings();
 }

@@ -13,7 +13,6 @@
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsReports.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
-#include "Runtime/Physics3D/WheelCollider.h"
 
 namespace
 {
@@ -148,76 +147,6 @@ void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr
         terrain->SetTerrainData(data != nullptr ? ScriptingObjectToInstanceID(data) : 0);
 }
 
-WheelCollider* WheelColliderOf(ScriptingObjectPtr self)
-{
-    return NativeComponentOf<WheelCollider>(self);
-}
-
-// The wheel's value properties, as the controller's.
-#define SORVI_WHEEL_PROPERTY(property, Getter, Setter)                                                                 \
-    float WheelCollider_get_##property(ScriptingObjectPtr self)                                                        \
-    {                                                                                                                  \
-        WheelCollider* wheel = WheelColliderOf(self);                                                                  \
-        return wheel != nullptr ? wheel->Getter() : 0.0f;                                                              \
-    }                                                                                                                  \
-    void WheelCollider_set_##property(ScriptingObjectPtr self, float value)                                            \
-    {                                                                                                                  \
-        if (WheelCollider* wheel = WheelColliderOf(self))                                                              \
-            wheel->Setter(value);                                                                                      \
-    }
-SORVI_WHEEL_PROPERTY(radius, GetRadius, SetRadius)
-SORVI_WHEEL_PROPERTY(suspensionDistance, GetSuspensionDistance, SetSuspensionDistance)
-SORVI_WHEEL_PROPERTY(forceAppPointDistance, GetForceAppPointDistance, SetForceAppPointDistance)
-SORVI_WHEEL_PROPERTY(mass, GetMass, SetMass)
-SORVI_WHEEL_PROPERTY(wheelDampingRate, GetWheelDampingRate, SetWheelDampingRate)
-SORVI_WHEEL_PROPERTY(motorTorque, GetMotorTorque, SetMotorTorque)
-SORVI_WHEEL_PROPERTY(brakeTorque, GetBrakeTorque, SetBrakeTorque)
-SORVI_WHEEL_PROPERTY(steerAngle, GetSteerAngle, SetSteerAngle)
-#undef SORVI_WHEEL_PROPERTY
-
-bool WheelCollider_get_isGrounded(ScriptingObjectPtr self)
-{
-    WheelCollider* wheel = WheelColliderOf(self);
-    return wheel != nullptr && wheel->IsGrounded();
-}
-
-float WheelCollider_get_rpm(ScriptingObjectPtr self)
-{
-    WheelCollider* wheel = WheelColliderOf(self);
-    return wheel != nullptr ? wheel->GetRpm() : 0.0f;
-}
-
-float WheelCollider_get_sprungMass(ScriptingObjectPtr self)
-{
-    WheelCollider* wheel = WheelColliderOf(self);
-    return wheel != nullptr ? wheel->GetSprungMass() : 0.0f;
-}
-
-void WheelCollider_INTERNAL_get_center(ScriptingObjectPtr self, Vector3f* value)
-{
-    WheelCollider* wheel = WheelColliderOf(self);
-    *value = wheel != nullptr ? wheel->GetCenter() : Vector3f();
-}
-
-void WheelCollider_INTERNAL_set_center(ScriptingObjectPtr self, const Vector3f* value)
-{
-    if (WheelCollider* wheel = WheelColliderOf(self))
-        wheel->SetCenter(*value);
-}
-
-void WheelCollider_GetWorldPose(ScriptingObjectPtr self, Vector3f* position, Quaternionf* rotation)
-{
-    *position = Vector3f();
-    *rotation = Quaternionf::Identity();
-    if (WheelCollider* wheel = WheelColliderOf(self))
-        wheel->GetWorldPose(*position, *rotation);
-}
-
-void WheelCollider_ConfigureVehicleSubsteps(ScriptingObjectPtr self, float threshold, int32_t below, int32_t above)
-{
-    if (WheelCollider* wheel = WheelColliderOf(self))
-        wheel->ConfigureVehicleSubsteps(threshold, below, above);
-}
 } // namespace
 
 ScriptingObjectPtr PhysicsServiceInterface::CreateControllerColliderHit(const ControllerColliderHitRecord& hit)
@@ -329,63 +258,16 @@ bool PhysicsServiceInterface::DescribeColliderShape(Object* object, ColliderShap
     return false;
 }
 
-void RegisterWheelAndTerrainBindings()
+void RegisterTerrainColliderBindings()
 {
     static const char* const kNames[] = {
         "SorviEngine.TerrainCollider::get_terrainData",
         "SorviEngine.TerrainCollider::set_terrainData",
-        "SorviEngine.WheelCollider::get_radius",
-        "SorviEngine.WheelCollider::set_radius",
-        "SorviEngine.WheelCollider::get_suspensionDistance",
-        "SorviEngine.WheelCollider::set_suspensionDistance",
-        "SorviEngine.WheelCollider::get_forceAppPointDistance",
-        "SorviEngine.WheelCollider::set_forceAppPointDistance",
-        "SorviEngine.WheelCollider::get_mass",
-        "SorviEngine.WheelCollider::set_mass",
-        "SorviEngine.WheelCollider::get_wheelDampingRate",
-        "SorviEngine.WheelCollider::set_wheelDampingRate",
-        "SorviEngine.WheelCollider::get_motorTorque",
-        "SorviEngine.WheelCollider::set_motorTorque",
-        "SorviEngine.WheelCollider::get_brakeTorque",
-        "SorviEngine.WheelCollider::set_brakeTorque",
-        "SorviEngine.WheelCollider::get_steerAngle",
-        "SorviEngine.WheelCollider::set_steerAngle",
-        "SorviEngine.WheelCollider::get_isGrounded",
-        "SorviEngine.WheelCollider::get_rpm",
-        "SorviEngine.WheelCollider::get_sprungMass",
-        "SorviEngine.WheelCollider::INTERNAL_get_center",
-        "SorviEngine.WheelCollider::INTERNAL_set_center",
-        "SorviEngine.WheelCollider::GetWorldPose",
-        "SorviEngine.WheelCollider::ConfigureVehicleSubsteps",
         nullptr,
     };
     static const void* const kFunctions[] = {
         reinterpret_cast<const void*>(&TerrainCollider_get_terrainData),
         reinterpret_cast<const void*>(&TerrainCollider_set_terrainData),
-        reinterpret_cast<const void*>(&WheelCollider_get_radius),
-        reinterpret_cast<const void*>(&WheelCollider_set_radius),
-        reinterpret_cast<const void*>(&WheelCollider_get_suspensionDistance),
-        reinterpret_cast<const void*>(&WheelCollider_set_suspensionDistance),
-        reinterpret_cast<const void*>(&WheelCollider_get_forceAppPointDistance),
-        reinterpret_cast<const void*>(&WheelCollider_set_forceAppPointDistance),
-        reinterpret_cast<const void*>(&WheelCollider_get_mass),
-        reinterpret_cast<const void*>(&WheelCollider_set_mass),
-        reinterpret_cast<const void*>(&WheelCollider_get_wheelDampingRate),
-        reinterpret_cast<const void*>(&WheelCollider_set_wheelDampingRate),
-        reinterpret_cast<const void*>(&WheelCollider_get_motorTorque),
-        reinterpret_cast<const void*>(&WheelCollider_set_motorTorque),
-        reinterpret_cast<const void*>(&WheelCollider_get_brakeTorque),
-        reinterpret_cast<const void*>(&WheelCollider_set_brakeTorque),
-        reinterpret_cast<const void*>(&WheelCollider_get_steerAngle),
-        reinterpret_cast<const void*>(&WheelCollider_set_steerAngle),
-        reinterpret_cast<const void*>(&WheelCollider_get_isGrounded),
-        reinterpret_cast<const void*>(&WheelCollider_get_rpm),
-        reinterpret_cast<const void*>(&WheelCollider_get_sprungMass),
-        reinterpret_cast<const void*>(&WheelCollider_INTERNAL_get_center),
-        reinterpret_cast<const void*>(&WheelCollider_INTERNAL_set_center),
-        reinterpret_cast<const void*>(&WheelCollider_GetWorldPose),
-        reinterpret_cast<const void*>(&WheelCollider_ConfigureVehicleSubsteps),
     };
     RegisterBindingTable(kNames, kFunctions);
-    RegisterClothBindings();
 }

@@ -74,10 +74,14 @@ void RegisterPhysicsBindings();
 // The module's one table (PhysicsBindings.def), null-terminated, in
 // registration order.
 const char* const* GetPhysicsBindingNames();
-// The cloth's members (ClothBindings.cpp); the wheel's and the terrain
-// collider's (PhysicsServiceInterface.cpp).
+// The cloth's table (ClothBindings.cpp), the wheel's (WheelColliderBindings.cpp)
+// and the terrain collider's (PhysicsServiceInterface.cpp), each with its
+// names in registration order.
 void RegisterClothBindings();
-void RegisterWheelAndTerrainBindings();
+const char* const* GetClothBindingNames();
+void RegisterWheelColliderBindings();
+const char* const* GetWheelColliderBindingNames();
+void RegisterTerrainColliderBindings();
 
 // What the query bindings share with the body and collider bindings
 // (PhysicsQueryBindings.cpp): the unit direction of a long enough direction;

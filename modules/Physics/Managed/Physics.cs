@@ -5,26 +5,66 @@ using System.Runtime.InteropServices;
 
 namespace SorviEngine
 {
+    // A tyre's friction over its slip: rising to the extremum, then falling to
+    // the asymptote, scaled by the stiffness.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct WheelFrictionCurve
+    {
+        float m_ExtremumSlip, m_ExtremumValue, m_AsymptoteSlip, m_AsymptoteValue, m_Stiffness;
+        public float extremumSlip { get { return m_ExtremumSlip; } set { m_ExtremumSlip = value; } }
+        public float extremumValue { get { return m_ExtremumValue; } set { m_ExtremumValue = value; } }
+        public float asymptoteSlip { get { return m_AsymptoteSlip; } set { m_AsymptoteSlip = value; } }
+        public float asymptoteValue { get { return m_AsymptoteValue; } set { m_AsymptoteValue = value; } }
+        public float stiffness { get { return m_Stiffness; } set { m_Stiffness = value; } }
+    }
+
+    // Where a wheel touches the ground, as the engine fills it.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct WheelGroundHit
+    {
+        Vector3 m_Point, m_Normal, m_ForwardDir, m_SidewaysDir;
+        float m_Force, m_ForwardSlip, m_SidewaysSlip;
+        Collider m_Collider;
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public Vector3 forwardDir { get { return m_ForwardDir; } }
+        public Vector3 sidewaysDir { get { return m_SidewaysDir; } }
+        public float force { get { return m_Force; } }
+        public float forwardSlip { get { return m_ForwardSlip; } }
+        public float sidewaysSlip { get { return m_SidewaysSlip; } }
+        public Collider collider { get { return m_Collider; } }
+    }
+
     // A wheel of the vehicle of the body it is attached to.
     public class WheelCollider : Collider
     {
         public Vector3 center { get { Vector3 v; INTERNAL_get_center(out v); return v; } set { INTERNAL_set_center(ref value); } }
         public extern float radius { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float suspensionDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public JointSpring suspensionSpring { get { JointSpring v; INTERNAL_get_suspensionSpring(out v); return v; } set { INTERNAL_set_suspensionSpring(ref value); } }
         public extern float forceAppPointDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float mass { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float wheelDampingRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public WheelFrictionCurve forwardFriction { get { WheelFrictionCurve v; INTERNAL_get_forwardFriction(out v); return v; } set { INTERNAL_set_forwardFriction(ref value); } }
+        public WheelFrictionCurve sidewaysFriction { get { WheelFrictionCurve v; INTERNAL_get_sidewaysFriction(out v); return v; } set { INTERNAL_set_sidewaysFriction(ref value); } }
         public extern float motorTorque { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float brakeTorque { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float steerAngle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool isGrounded { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float rpm { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float sprungMass { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void GetWorldPose(out Vector3 pos, out Quaternion quat);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void ConfigureVehicleSubsteps(float speedThreshold, int stepsBelowThreshold, int stepsAboveThreshold);
+        public extern float sprungMass { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetGroundHit(out WheelGroundHit hit);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void GetWorldPose(out Vector3 pos, out Quaternion quat);
+        public extern float rpm { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_center(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_center(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_suspensionSpring(out JointSpring value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_suspensionSpring(ref JointSpring value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_forwardFriction(out WheelFrictionCurve value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_forwardFriction(ref WheelFrictionCurve value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_sidewaysFriction(out WheelFrictionCurve value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_sidewaysFriction(ref WheelFrictionCurve value);
     }
 
     // One touch of a character controller's move, as the engine fills it.

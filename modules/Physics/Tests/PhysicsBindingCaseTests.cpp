@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "modules/Physics/PhysicsServiceInterface.h"
 #include "modules/Physics/Tests/PhysicsModuleTestFixture.h"
 
 namespace
@@ -59,5 +60,33 @@ TEST_F(PhysicsBindingCaseTest, AStepOffsetAboveTheHeightBecomesTheHeight)
 TEST_F(PhysicsBindingCaseTest, ADestroyedBodyRaisesExceptForAShortSweep)
 {
     EXPECT_EQ(RunCase("DestroyedBody"), "");
+}
+TEST_F(PhysicsBindingCaseTest, ClothValuesAreBoundedWithTheirMessages)
+{
+    LogCapture log;
+    EXPECT_EQ(RunCase("ClothValues"), "");
+    EXPECT_EQ(log.Count("value must be smaller than or equal to 1"), 1u);
+    EXPECT_EQ(log.Count("value must be greater than or equal to 1"), 1u);
+    EXPECT_EQ(RunCase("ClothNullColliders"), "");
+}
+
+TEST_F(PhysicsBindingCaseTest, AWheelsSteerAngleReachesItsVehicleClamped)
+{
+    EXPECT_EQ(RunCase("WheelSteering"), "");
+}
+
+TEST(PhysicsModuleTablesTest, TheClothAndWheelTablesHoldTheirNamesInOrder)
+{
+    size_t cloth = 0, wheel = 0;
+    while (GetClothBindingNames()[cloth] != nullptr)
+        ++cloth;
+    while (GetWheelColliderBindingNames()[wheel] != nullptr)
+        ++wheel;
+    EXPECT_EQ(cloth, 42u);
+    EXPECT_EQ(wheel, 30u);
+    EXPECT_STREQ(GetClothBindingNames()[0], "SorviEngine.Cloth::get_sleepThreshold");
+    EXPECT_STREQ(GetClothBindingNames()[41], "SorviEngine.Cloth::set_sphereColliders");
+    EXPECT_STREQ(GetWheelColliderBindingNames()[0], "SorviEngine.WheelCollider::INTERNAL_get_center");
+    EXPECT_STREQ(GetWheelColliderBindingNames()[29], "SorviEngine.WheelCollider::get_rpm");
 }
 } // namespace

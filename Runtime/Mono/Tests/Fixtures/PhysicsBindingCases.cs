@@ -86,5 +86,45 @@ namespace GameCode
             return "no exception";
         }
 
+        // The cloth's bounds and its integer and float-flag forms.
+        public static string ClothValues()
+        {
+            Cloth cloth = new GameObject("Sheet").AddComponent<Cloth>();
+            cloth.bendingStiffness = 2f;
+            float bending = cloth.bendingStiffness;
+            cloth.solverFrequency = 0;
+            int lowest = cloth.solverFrequency;
+            cloth.solverFrequency = 300;
+            int high = cloth.solverFrequency;
+            cloth.useContinuousCollision = 0.5f;
+            return Check(bending == 1f, "bending " + bending)
+                 + Check(lowest == 1 && high == 300, "frequency " + lowest + " " + high)
+                 + Check(cloth.useContinuousCollision == 1f, "continuous " + cloth.useContinuousCollision)
+                 + Check(!cloth.selfCollision, "selfCollision");
+        }
+
+        // A null collider array raises before the cloth is looked at.
+        public static string ClothNullColliders()
+        {
+            GameObject owner = new GameObject("Torn");
+            Cloth cloth = owner.AddComponent<Cloth>();
+            SorviEngine.Object.DestroyImmediate(owner);
+            try { cloth.capsuleColliders = null; }
+            catch (NullReferenceException e) { return Check(e.Message == "capsuleColliders array is null", "message " + e.Message); }
+            return "no exception";
+        }
+
+        // A wheel on a body: the steer angle reaches its vehicle clamped to
+        // 360 degrees; in the air it touches nothing.
+        public static string WheelSteering()
+        {
+            GameObject car = new GameObject("Car");
+            car.AddComponent<Rigidbody>();
+            WheelCollider wheel = car.AddComponent<WheelCollider>();
+            wheel.steerAngle = 400f;
+            WheelGroundHit hit;
+            return Check(Math.Abs(wheel.steerAngle - 360f) < 1e-3f, "steerAngle " + wheel.steerAngle)
+                 + Check(!wheel.GetGroundHit(out hit), "ground hit in the air");
+        }
     }
 }
