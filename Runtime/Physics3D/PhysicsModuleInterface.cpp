@@ -63,8 +63,3 @@ Vector3f PhysicsInterface::GetRigidbodyVelocity(Component& rigidbody)
     const Rigidbody* body = ObjectCast<Rigidbody>(&rigidbody);
     return body != nullptr ? body->GetVelocity() : Vector3f();
 }
-
-bool PhysicsInterface::DescribeColliderShape(Object*, ColliderShapeDescription&)
-{
-    return false;
-}

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
@@ -31,6 +33,20 @@ inline uint32_t ManagedValueFieldOffset(ScriptingClassPtr klass, const char* nam
 }
 
 class CapsuleCollider;
+class Collider;
+class Mesh;
+
+// A collider's shape in world space, for modules that copy or draw it:
+// type 0 mesh (with its mesh), 1 box, 2 sphere, 3 capsule.
+struct ColliderShapeDescription
+{
+    Collider* collider = nullptr;
+    int32_t type = 0;
+    Vector3f position;
+    Quaternionf rotation = Quaternionf::Identity();
+    Vector3f size;
+    Mesh* mesh = nullptr;
+};
 
 // The 3D physics service other modules reach through GetPhysicsInterface:
 // the 3D module's operations, the script's Collision built from a contact
@@ -41,7 +57,9 @@ class PhysicsServiceInterface final : public PhysicsInterface
 public:
     ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision) override;
     ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit) override;
-    bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description) override;
+    // Fills the description of a mesh, box, sphere or capsule collider;
+    // false for any other object.
+    bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description);
 };
 
 // The object as a CapsuleCollider, or null for any other object.

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 #include "Runtime/Foundation/Registry/Seam.h"
@@ -44,23 +43,9 @@ class VideoInterface;
 class TransportInterface;
 class ReservedModuleInterface;
 
-class Collider;
-class Object;
 class Component;
 class Mesh;
 struct Collision;
-
-// A collider's shape in world space, for modules that copy or draw it:
-// type 0 mesh (with its mesh), 1 box, 2 sphere, 3 capsule.
-struct ColliderShapeDescription
-{
-    Collider* collider = nullptr;
-    int32_t type = 0;
-    Vector3f position;
-    Quaternionf rotation = Quaternionf::Identity();
-    Vector3f size;
-    Mesh* mesh = nullptr;
-};
 
 // What a raycast hit.
 struct RaycastHit
@@ -209,9 +194,6 @@ public:
     virtual ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit);
     // The world velocity of a Rigidbody component; zero for another component.
     virtual Vector3f GetRigidbodyVelocity(Component& rigidbody);
-    // Fills the description of a mesh, box, sphere or capsule collider;
-    // false for any other object (and where no physics module describes).
-    virtual bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description);
 };
 
 ModuleInterfaceSeam<AnimationInterface>& AnimationSeam();

@@ -28,7 +28,8 @@ protected:
     ColliderShapeDescription Describe(Object* object, bool expected = true)
     {
         ColliderShapeDescription description;
-        EXPECT_EQ(GetPhysicsInterface()->DescribeColliderShape(object, description), expected);
+        PhysicsServiceInterface* service = dynamic_cast<PhysicsServiceInterface*>(GetPhysicsInterface());
+        EXPECT_TRUE(service != nullptr && service->DescribeColliderShape(object, description) == expected);
         return description;
     }
 
