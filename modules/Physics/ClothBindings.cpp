@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
@@ -13,7 +14,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Physics3D/Cloth/Cloth.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
-#include "modules/Physics/PhysicsScriptInterface.h"
+#include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace
 {
@@ -22,9 +23,46 @@ Cloth* ClothOf(ScriptingObjectPtr self)
     return NativeComponentOf<Cloth>(self);
 }
 
-ScriptingClassPtr EngineClass(const char* name)
+// The cloth's cache of managed value types, filled on first use and
+// forgotten before each domain unload.
+struct ClothScriptingClasses
 {
-    return GetScriptingClassByName("SorviEngine.dll", "SorviEngine", name);
+    ScriptingClassPtr clothSkinningCoefficient = nullptr;
+    ScriptingClassPtr clothSphereColliderPair = nullptr;
+};
+ClothScriptingClasses* s_ClothClasses = nullptr;
+bool s_ClothCallbacksRegistered = false;
+
+void FillClothScriptingClasses()
+{
+    if (s_ClothClasses == nullptr)
+        s_ClothClasses = NewLabelledObject<ClothScriptingClasses>(kMemScriptManager);
+    if (s_ClothClasses == nullptr)
+        return;
+    s_ClothClasses->clothSkinningCoefficient =
+        GetScriptingType("SorviEngine.dll", "SorviEngine", "ClothSkinningCoefficient");
+    s_ClothClasses->clothSphereColliderPair =
+        GetScriptingType("SorviEngine.dll", "SorviEngine", "ClothSphereColliderPair");
+}
+
+void ClearClothScriptingClasses()
+{
+    DeleteLabelledObject(s_ClothClasses, kMemScriptManager);
+}
+
+const ClothScriptingClasses& GetClothScriptingClasses()
+{
+    if (s_ClothClasses == nullptr)
+    {
+        FillClothScriptingClasses();
+        if (!s_ClothCallbacksRegistered)
+        {
+            s_ClothCallbacksRegistered = true;
+            RegisterScriptingClassCacheCallbacks(&FillClothScriptingClasses, &ClearClothScriptingClasses);
+        }
+    }
+    static const ClothScriptingClasses s_None;
+    return s_ClothClasses != nullptr ? *s_ClothClasses : s_None;
 }
 
 template <class T> T* NativeOf(ScriptingObjectPtr object)
@@ -66,20 +104,48 @@ SORVI_CLOTH_VALUE(bendingStiffness, float, GetBendingStiffness, SetBendingStiffn
 SORVI_CLOTH_VALUE(damping, float, GetDamping, SetDamping)
 SORVI_CLOTH_VALUE(friction, float, GetFriction, SetFriction)
 SORVI_CLOTH_VALUE(collisionMassScale, float, GetCollisionMassScale, SetCollisionMassScale)
-SORVI_CLOTH_VALUE(solverFrequency, float, GetSolverFrequency, SetSolverFrequency)
 SORVI_CLOTH_VALUE(sleepThreshold, float, GetSleepThreshold, SetSleepThreshold)
 SORVI_CLOTH_VALUE(useGravity, bool, GetUseGravity, SetUseGravity)
-SORVI_CLOTH_VALUE(useContinuousCollision, bool, GetUseContinuousCollision, SetUseContinuousCollision)
-SORVI_CLOTH_VALUE(useVirtualParticles, bool, GetUseVirtualParticles, SetUseVirtualParticles)
+SORVI_CLOTH_VALUE(enabled, bool, GetEnabled, SetEnabled)
 SORVI_CLOTH_VALUE(worldAccelerationScale, float, GetWorldAccelerationScale, SetWorldAccelerationScale)
 SORVI_CLOTH_VALUE(worldVelocityScale, float, GetWorldVelocityScale, SetWorldVelocityScale)
 SORVI_CLOTH_VECTOR(externalAcceleration, GetExternalAcceleration, SetExternalAcceleration)
 SORVI_CLOTH_VECTOR(randomAcceleration, GetRandomAcceleration, SetRandomAcceleration)
 
-// Self collision is not simulated: reads false, ignores writes.
-bool Cloth_get_selfCollision(ScriptingObjectPtr self)
+// The frequency crosses as an integer: the argument taken as a float, the
+// stored value truncated.
+int32_t Cloth_get_solverFrequency(ScriptingObjectPtr self)
 {
-    ClothOf(self);
+    Cloth* cloth = ClothOf(self);
+    return cloth != nullptr ? int32_t(cloth->GetSolverFrequency()) : 0;
+}
+
+void Cloth_set_solverFrequency(ScriptingObjectPtr self, int32_t value)
+{
+    if (Cloth* cloth = ClothOf(self))
+        cloth->SetSolverFrequency(float(value));
+}
+
+// Two switches cross as floats: 0 or 1 read, any nonzero value sets.
+#define SORVI_CLOTH_FLOAT_FLAG(property, Getter, Setter)                                                               \
+    float Cloth_get_##property(ScriptingObjectPtr self)                                                                \
+    {                                                                                                                  \
+        Cloth* cloth = ClothOf(self);                                                                                  \
+        return cloth != nullptr && cloth->Getter() ? 1.0f : 0.0f;                                                      \
+    }                                                                                                                  \
+    void Cloth_set_##property(ScriptingObjectPtr self, float value)                                                    \
+    {                                                                                                                  \
+        if (Cloth* cloth = ClothOf(self))                                                                              \
+            cloth->Setter(value != 0.0f);                                                                              \
+    }
+SORVI_CLOTH_FLOAT_FLAG(useContinuousCollision, GetUseContinuousCollision, SetUseContinuousCollision)
+SORVI_CLOTH_FLOAT_FLAG(useVirtualParticles, GetUseVirtualParticles, SetUseVirtualParticles)
+#undef SORVI_CLOTH_FLOAT_FLAG
+
+// Self collision is not simulated: reads false, ignores writes, without an
+// instance check.
+bool Cloth_get_selfCollision(ScriptingObjectPtr)
+{
     return false;
 }
 
@@ -90,7 +156,7 @@ ScriptingArrayPtr Cloth_get_coefficients(ScriptingObjectPtr self)
     Cloth* cloth = ClothOf(self);
     if (cloth == nullptr)
         return nullptr;
-    const ScriptingClassPtr klass = EngineClass("ClothSkinningCoefficient");
+    const ScriptingClassPtr klass = GetClothScriptingClasses().clothSkinningCoefficient;
     const auto& values = cloth->GetCoefficients();
     ScriptingArrayPtr array = klass != nullptr ? ScriptingArrayNew(klass, values.size()) : nullptr;
     if (array == nullptr)
@@ -109,7 +175,7 @@ void Cloth_set_coefficients(ScriptingObjectPtr self, ScriptingArrayPtr array)
     Cloth* cloth = ClothOf(self);
     if (cloth == nullptr)
         return;
-    const ScriptingClassPtr klass = EngineClass("ClothSkinningCoefficient");
+    const ScriptingClassPtr klass = GetClothScriptingClasses().clothSkinningCoefficient;
     const size_t count = klass != nullptr ? ScriptingArrayLength(array) : 0;
     const int size = klass != nullptr ? ScriptingClassArrayElementSize(klass) : 0;
     std::vector<ClothConstrainCoefficients> values(count);
@@ -134,7 +200,7 @@ struct PairLayout
 const PairLayout* GetPairLayout()
 {
     static PairLayout layout;
-    const ScriptingClassPtr klass = EngineClass("ClothSphereColliderPair");
+    const ScriptingClassPtr klass = GetClothScriptingClasses().clothSphereColliderPair;
     if (klass == nullptr)
         return nullptr;
     if (layout.klass != klass)
@@ -165,17 +231,18 @@ ScriptingArrayPtr Cloth_get_sphereColliders(ScriptingObjectPtr self)
     return array;
 }
 
+// A null array raises before the instance is checked.
 void Cloth_set_sphereColliders(ScriptingObjectPtr self, ScriptingArrayPtr array)
 {
-    Cloth* cloth = ClothOf(self);
-    if (cloth == nullptr)
-        return;
-    const PairLayout* layout = GetPairLayout();
-    if (array == nullptr || layout == nullptr)
+    if (array == nullptr)
     {
-        cloth->SetSphereColliders(nullptr);
+        RaiseNullReferenceExceptionFormat("sphereColliders array is null");
         return;
     }
+    Cloth* cloth = ClothOf(self);
+    const PairLayout* layout = GetPairLayout();
+    if (cloth == nullptr || layout == nullptr)
+        return;
     std::vector<ClothSphereColliderPair> pairs(ScriptingArrayLength(array));
     for (size_t i = 0; i < pairs.size(); ++i)
     {
@@ -192,7 +259,7 @@ void Cloth_set_sphereColliders(ScriptingObjectPtr self, ScriptingArrayPtr array)
 ScriptingArrayPtr Cloth_get_capsuleColliders(ScriptingObjectPtr self)
 {
     Cloth* cloth = ClothOf(self);
-    const ScriptingClassPtr klass = EngineClass("CapsuleCollider");
+    const ScriptingClassPtr klass = GetScriptingType("SorviEngine.dll", "SorviEngine", "CapsuleCollider");
     if (cloth == nullptr || klass == nullptr)
         return nullptr;
     const auto& capsules = cloth->GetCapsuleColliders();
@@ -204,14 +271,14 @@ ScriptingArrayPtr Cloth_get_capsuleColliders(ScriptingObjectPtr self)
 
 void Cloth_set_capsuleColliders(ScriptingObjectPtr self, ScriptingArrayPtr array)
 {
+    if (array == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("capsuleColliders array is null");
+        return;
+    }
     Cloth* cloth = ClothOf(self);
     if (cloth == nullptr)
         return;
-    if (array == nullptr)
-    {
-        cloth->SetCapsuleColliders(nullptr);
-        return;
-    }
     std::vector<PPtr<CapsuleCollider>> capsules(ScriptingArrayLength(array));
     for (size_t i = 0; i < capsules.size(); ++i)
         capsules[i] = NativeOf<CapsuleCollider>(ScriptingArrayGetRef(array, i));
@@ -245,62 +312,75 @@ void Cloth_SetEnabledFading(ScriptingObjectPtr self, bool enabled, float interpo
         cloth->SetEnabledFading(enabled, interpolationTime);
 }
 
-void Cloth_ClearTransformMotion(ScriptingObjectPtr self)
+void Cloth_INTERNAL_CALL_ClearTransformMotion(ScriptingObjectPtr self)
 {
     if (Cloth* cloth = ClothOf(self))
         cloth->ClearTransformMotion();
 }
 } // namespace
 
+// The cloth's table, in registration order.
 #define SORVI_CLOTH_BINDINGS(X)                                                                                        \
-    X(get_stretchingStiffness)                                                                                         \
-    X(set_stretchingStiffness)                                                                                         \
-    X(get_bendingStiffness)                                                                                            \
-    X(set_bendingStiffness)                                                                                            \
-    X(get_damping)                                                                                                     \
-    X(set_damping)                                                                                                     \
-    X(get_friction)                                                                                                    \
-    X(set_friction)                                                                                                    \
-    X(get_collisionMassScale)                                                                                          \
-    X(set_collisionMassScale)                                                                                          \
-    X(get_solverFrequency)                                                                                             \
-    X(set_solverFrequency)                                                                                             \
     X(get_sleepThreshold)                                                                                              \
     X(set_sleepThreshold)                                                                                              \
-    X(get_useGravity)                                                                                                  \
-    X(set_useGravity)                                                                                                  \
-    X(get_useContinuousCollision)                                                                                      \
-    X(set_useContinuousCollision)                                                                                      \
-    X(get_useVirtualParticles)                                                                                         \
-    X(set_useVirtualParticles)                                                                                         \
-    X(get_worldAccelerationScale)                                                                                      \
-    X(set_worldAccelerationScale)                                                                                      \
-    X(get_worldVelocityScale)                                                                                          \
-    X(set_worldVelocityScale)                                                                                          \
-    X(get_selfCollision)                                                                                               \
-    X(set_selfCollision)                                                                                               \
+    X(get_bendingStiffness)                                                                                            \
+    X(set_bendingStiffness)                                                                                            \
+    X(get_stretchingStiffness)                                                                                         \
+    X(set_stretchingStiffness)                                                                                         \
+    X(get_damping)                                                                                                     \
+    X(set_damping)                                                                                                     \
     X(INTERNAL_get_externalAcceleration)                                                                               \
     X(INTERNAL_set_externalAcceleration)                                                                               \
     X(INTERNAL_get_randomAcceleration)                                                                                 \
     X(INTERNAL_set_randomAcceleration)                                                                                 \
-    X(get_coefficients)                                                                                                \
-    X(set_coefficients)                                                                                                \
-    X(get_sphereColliders)                                                                                             \
-    X(set_sphereColliders)                                                                                             \
-    X(get_capsuleColliders)                                                                                            \
-    X(set_capsuleColliders)                                                                                            \
+    X(get_useGravity)                                                                                                  \
+    X(set_useGravity)                                                                                                  \
+    X(get_selfCollision)                                                                                               \
+    X(set_selfCollision)                                                                                               \
+    X(get_enabled)                                                                                                     \
+    X(set_enabled)                                                                                                     \
     X(get_vertices)                                                                                                    \
     X(get_normals)                                                                                                     \
+    X(get_friction)                                                                                                    \
+    X(set_friction)                                                                                                    \
+    X(get_collisionMassScale)                                                                                          \
+    X(set_collisionMassScale)                                                                                          \
+    X(get_useContinuousCollision)                                                                                      \
+    X(set_useContinuousCollision)                                                                                      \
+    X(get_useVirtualParticles)                                                                                         \
+    X(set_useVirtualParticles)                                                                                         \
+    X(INTERNAL_CALL_ClearTransformMotion)                                                                              \
+    X(get_coefficients)                                                                                                \
+    X(set_coefficients)                                                                                                \
+    X(get_worldVelocityScale)                                                                                          \
+    X(set_worldVelocityScale)                                                                                          \
+    X(get_worldAccelerationScale)                                                                                      \
+    X(set_worldAccelerationScale)                                                                                      \
     X(SetEnabledFading)                                                                                                \
-    X(ClearTransformMotion)
+    X(get_solverFrequency)                                                                                             \
+    X(set_solverFrequency)                                                                                             \
+    X(get_capsuleColliders)                                                                                            \
+    X(set_capsuleColliders)                                                                                            \
+    X(get_sphereColliders)                                                                                             \
+    X(set_sphereColliders)
+
+namespace
+{
+#define SORVI_CLOTH_NAME(member) "SorviEngine.Cloth::" #member,
+const char* const kClothNames[] = {SORVI_CLOTH_BINDINGS(SORVI_CLOTH_NAME) nullptr};
+#undef SORVI_CLOTH_NAME
+} // namespace
+
+const char* const* GetClothBindingNames()
+{
+    return kClothNames;
+}
 
 void RegisterClothBindings()
 {
-#define SORVI_CLOTH_NAME(member) "SorviEngine.Cloth::" #member,
 #define SORVI_CLOTH_FUNCTION(member) reinterpret_cast<const void*>(&Cloth_##member),
-    static const char* const kNames[] = {SORVI_CLOTH_BINDINGS(SORVI_CLOTH_NAME) nullptr};
+    static const char* const* kNames = GetClothBindingNames();
     static const void* const kFunctions[] = {SORVI_CLOTH_BINDINGS(SORVI_CLOTH_FUNCTION)};
 #undef SORVI_CLOTH_FUNCTION
-#undef SORVI_CLOTH_NAME
     RegisterBindingTable(kNames, kFunctions);
 }

@@ -2,7 +2,7 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "modules/Physics/PhysicsScriptInterface.h"
+#include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace
 {
@@ -10,9 +10,9 @@ namespace
 // takes the place of that module's and leaves before it.
 void RegisterPhysicsScriptModule(TypeRegistry&)
 {
-    AddModuleInitializeStep(&InstallPhysicsScriptInterface);
+    AddModuleInitializeStep(&InstallPhysicsServiceInterface);
     AddModuleScriptBindingsStep(&RegisterPhysicsBindings);
-    GetModuleCallbacks().cleanup.Register(&RemovePhysicsScriptInterface);
+    GetModuleCallbacks().cleanup.Register(&RemovePhysicsServiceInterface);
 }
 } // namespace
 

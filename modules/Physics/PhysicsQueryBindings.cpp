@@ -4,6 +4,10 @@
 // field at the managed struct's offsets, the reference through the
 // collector's write barrier.
 
+#define SORVI_PHYSICS_FUNCTION_PhysicsQuery(function) SORVI_PHYSICS_TAKE(function)
+#include "modules/Physics/PhysicsBindingTable.h"
+
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,15 +21,15 @@
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsQuery.h"
-#include "modules/Physics/PhysicsScriptInterface.h"
+#include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace
 {
 // The float nearest to 1e-5: a shorter direction queries nothing.
 constexpr float kMinQueryDirectionLength = 1e-5f;
+} // namespace
 
-// The unit direction, or false when the direction is too short to query.
-bool UnitDirection(const Vector3f& direction, Vector3f& unit)
+bool UnitQueryDirection(const Vector3f& direction, Vector3f& unit)
 {
     const float length = float(std::sqrt(double(direction.x) * direction.x + double(direction.y) * direction.y +
                                          double(direction.z) * direction.z));
@@ -33,6 +37,13 @@ bool UnitDirection(const Vector3f& direction, Vector3f& unit)
         return false;
     unit = Vector3f(direction.x / length, direction.y / length, direction.z / length);
     return true;
+}
+
+namespace
+{
+bool UnitDirection(const Vector3f& direction, Vector3f& unit)
+{
+    return UnitQueryDirection(direction, unit);
 }
 
 PhysicsQuery* Query()
@@ -95,6 +106,8 @@ ScriptingArrayPtr NewHitArray(size_t count)
     return klass != nullptr ? ScriptingArrayNew(klass, count) : nullptr;
 }
 
+} // namespace
+
 ScriptingArrayPtr ConvertRaycastHits(const std::vector<PhysicsRaycastHit>& hits)
 {
     const HitLayout* layout = GetHitLayout();
@@ -105,6 +118,27 @@ ScriptingArrayPtr ConvertRaycastHits(const std::vector<PhysicsRaycastHit>& hits)
         WriteHit(ScriptingArrayElementPtr(array, i, layout->elementSize), hits[i], *layout);
     return array;
 }
+
+bool ScriptHitFromQuery(void* out, bool (*run)(PhysicsRaycastHit&, void*), void* context)
+{
+    const HitLayout* layout = GetHitLayout();
+    if (layout != nullptr)
+        ClearHitCollider(out, *layout);
+    PhysicsRaycastHit hit;
+    if (layout == nullptr || !run(hit, context))
+        return false;
+    WriteHit(out, hit, *layout);
+    return true;
+}
+
+void ClearScriptHitCollider(void* out)
+{
+    if (const HitLayout* layout = GetHitLayout())
+        ClearHitCollider(out, *layout);
+}
+
+namespace
+{
 
 // A single query's hit into the script's out argument.
 template <class Run> bool SingleHit(void* out, Run&& run)
@@ -478,116 +512,15 @@ float Physics_get_unusedSetting()
 }
 
 void Physics_set_unusedSetting(float) {}
+
+ScriptingObjectPtr ContactPoint_ColliderFromInstanceId(int32_t instanceID)
+{
+    return PPtrToScriptingWrapper(instanceID);
+}
+
+const void* const kFunctions[] = {
+#include "modules/Physics/PhysicsBindings.def"
+};
 } // namespace
 
-void RegisterPhysicsQueryBindings()
-{
-    static const char* const kNames[] = {
-        "SorviEngine.Physics::INTERNAL_CALL_Internal_Raycast",
-        "SorviEngine.Physics::INTERNAL_CALL_Internal_RaycastTest",
-        "SorviEngine.Physics::INTERNAL_CALL_RaycastAll",
-        "SorviEngine.Physics::INTERNAL_CALL_RaycastNonAlloc",
-        "SorviEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast",
-        "SorviEngine.Physics::INTERNAL_CALL_CapsuleCastAll",
-        "SorviEngine.Physics::INTERNAL_CALL_CapsuleCastNonAlloc",
-        "SorviEngine.Physics::INTERNAL_CALL_Internal_BoxCast",
-        "SorviEngine.Physics::INTERNAL_CALL_BoxCastAll",
-        "SorviEngine.Physics::INTERNAL_CALL_BoxCastNonAlloc",
-        "SorviEngine.Physics::INTERNAL_CALL_OverlapSphere",
-        "SorviEngine.Physics::INTERNAL_CALL_OverlapSphereNonAlloc",
-        "SorviEngine.Physics::INTERNAL_CALL_OverlapCapsule",
-        "SorviEngine.Physics::INTERNAL_CALL_OverlapCapsuleNonAlloc",
-        "SorviEngine.Physics::INTERNAL_CALL_OverlapBox",
-        "SorviEngine.Physics::INTERNAL_CALL_OverlapBoxNonAlloc",
-        "SorviEngine.Physics::INTERNAL_CALL_CheckSphere",
-        "SorviEngine.Physics::INTERNAL_CALL_CheckCapsule",
-        "SorviEngine.Physics::INTERNAL_CALL_CheckBox",
-        "SorviEngine.Physics::INTERNAL_CALL_ComputePenetration",
-        "SorviEngine.Physics::INTERNAL_CALL_ClosestPoint",
-        "SorviEngine.Physics::IgnoreCollision",
-        "SorviEngine.Physics::IgnoreLayerCollision",
-        "SorviEngine.Physics::GetIgnoreLayerCollision",
-        "SorviEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord",
-        "SorviEngine.Physics::INTERNAL_get_gravity",
-        "SorviEngine.Physics::INTERNAL_set_gravity",
-        "SorviEngine.Physics::get_defaultContactOffset",
-        "SorviEngine.Physics::set_defaultContactOffset",
-        "SorviEngine.Physics::get_bounceThreshold",
-        "SorviEngine.Physics::set_bounceThreshold",
-        "SorviEngine.Physics::get_defaultSolverIterations",
-        "SorviEngine.Physics::set_defaultSolverIterations",
-        "SorviEngine.Physics::get_defaultSolverVelocityIterations",
-        "SorviEngine.Physics::set_defaultSolverVelocityIterations",
-        "SorviEngine.Physics::get_sleepThreshold",
-        "SorviEngine.Physics::set_sleepThreshold",
-        "SorviEngine.Physics::get_queriesHitTriggers",
-        "SorviEngine.Physics::set_queriesHitTriggers",
-        "SorviEngine.Physics::get_queriesHitBackfaces",
-        "SorviEngine.Physics::set_queriesHitBackfaces",
-        "SorviEngine.Physics::get_minPenetrationForPenalty",
-        "SorviEngine.Physics::set_minPenetrationForPenalty",
-        "SorviEngine.Physics::get_penetrationPenaltyForce",
-        "SorviEngine.Physics::set_penetrationPenaltyForce",
-        "SorviEngine.Physics::get_maxAngularVelocity",
-        "SorviEngine.Physics::set_maxAngularVelocity",
-        "SorviEngine.Physics::get_sleepVelocity",
-        "SorviEngine.Physics::set_sleepVelocity",
-        "SorviEngine.Physics::get_sleepAngularVelocity",
-        "SorviEngine.Physics::set_sleepAngularVelocity",
-        nullptr,
-    };
-    static const void* const kFunctions[] = {
-        reinterpret_cast<const void*>(&Physics_Internal_Raycast),
-        reinterpret_cast<const void*>(&Physics_Internal_RaycastTest),
-        reinterpret_cast<const void*>(&Physics_RaycastAll),
-        reinterpret_cast<const void*>(&Physics_RaycastNonAlloc),
-        reinterpret_cast<const void*>(&Physics_Internal_CapsuleCast),
-        reinterpret_cast<const void*>(&Physics_CapsuleCastAll),
-        reinterpret_cast<const void*>(&Physics_CapsuleCastNonAlloc),
-        reinterpret_cast<const void*>(&Physics_Internal_BoxCast),
-        reinterpret_cast<const void*>(&Physics_BoxCastAll),
-        reinterpret_cast<const void*>(&Physics_BoxCastNonAlloc),
-        reinterpret_cast<const void*>(&Physics_OverlapSphere),
-        reinterpret_cast<const void*>(&Physics_OverlapSphereNonAlloc),
-        reinterpret_cast<const void*>(&Physics_OverlapCapsule),
-        reinterpret_cast<const void*>(&Physics_OverlapCapsuleNonAlloc),
-        reinterpret_cast<const void*>(&Physics_OverlapBox),
-        reinterpret_cast<const void*>(&Physics_OverlapBoxNonAlloc),
-        reinterpret_cast<const void*>(&Physics_CheckSphere),
-        reinterpret_cast<const void*>(&Physics_CheckCapsule),
-        reinterpret_cast<const void*>(&Physics_CheckBox),
-        reinterpret_cast<const void*>(&Physics_ComputePenetration),
-        reinterpret_cast<const void*>(&Physics_ClosestPoint),
-        reinterpret_cast<const void*>(&Physics_IgnoreCollision),
-        reinterpret_cast<const void*>(&Physics_IgnoreLayerCollision),
-        reinterpret_cast<const void*>(&Physics_GetIgnoreLayerCollision),
-        reinterpret_cast<const void*>(&RaycastHit_CalculateRaycastTexCoord),
-        reinterpret_cast<const void*>(&Physics_get_gravity),
-        reinterpret_cast<const void*>(&Physics_set_gravity),
-        reinterpret_cast<const void*>(&Physics_get_defaultContactOffset),
-        reinterpret_cast<const void*>(&Physics_set_defaultContactOffset),
-        reinterpret_cast<const void*>(&Physics_get_bounceThreshold),
-        reinterpret_cast<const void*>(&Physics_set_bounceThreshold),
-        reinterpret_cast<const void*>(&Physics_get_defaultSolverIterations),
-        reinterpret_cast<const void*>(&Physics_set_defaultSolverIterations),
-        reinterpret_cast<const void*>(&Physics_get_defaultSolverVelocityIterations),
-        reinterpret_cast<const void*>(&Physics_set_defaultSolverVelocityIterations),
-        reinterpret_cast<const void*>(&Physics_get_sleepThreshold),
-        reinterpret_cast<const void*>(&Physics_set_sleepThreshold),
-        reinterpret_cast<const void*>(&Physics_get_queriesHitTriggers),
-        reinterpret_cast<const void*>(&Physics_set_queriesHitTriggers),
-        reinterpret_cast<const void*>(&Physics_get_queriesHitBackfaces),
-        reinterpret_cast<const void*>(&Physics_set_queriesHitBackfaces),
-        reinterpret_cast<const void*>(&Physics_get_unusedSetting),
-        reinterpret_cast<const void*>(&Physics_set_unusedSetting),
-        reinterpret_cast<const void*>(&Physics_get_unusedSetting),
-        reinterpret_cast<const void*>(&Physics_set_unusedSetting),
-        reinterpret_cast<const void*>(&Physics_get_unusedSetting),
-        reinterpret_cast<const void*>(&Physics_set_unusedSetting),
-        reinterpret_cast<const void*>(&Physics_get_unusedSetting),
-        reinterpret_cast<const void*>(&Physics_set_unusedSetting),
-        reinterpret_cast<const void*>(&Physics_get_unusedSetting),
-        reinterpret_cast<const void*>(&Physics_set_unusedSetting),
-    };
-    RegisterBindingTable(kNames, kFunctions);
-}
+const PhysicsBindingFunctions kPhysicsQueryBindings = {kFunctions, std::size(kFunctions)};

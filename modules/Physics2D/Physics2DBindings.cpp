@@ -93,6 +93,96 @@ bool Physics2D_IsTouchingLayers(ScriptingObjectPtr collider, int32_t layerMask)
 #undef SORVI_PHYSICS2D_GIZMO_COLOR
 #undef SORVI_PHYSICS2D_GIZMO
 
+// ---- SorviEngine.Physics2D settings ------------------------------------------
+
+// The solver's tuning floats by their script names; each setter clamps.
+#define SORVI_PHYSICS2D_TUNINGS(X)                                                                                     \
+    X(velocityThreshold, kVelocityThreshold)                                                                           \
+    X(maxLinearCorrection, kMaxLinearCorrection)                                                                       \
+    X(maxAngularCorrection, kMaxAngularCorrection)                                                                     \
+    X(maxTranslationSpeed, kMaxTranslationSpeed)                                                                       \
+    X(maxRotationSpeed, kMaxRotationSpeed)                                                                             \
+    X(minPenetrationForPenalty, kMinPenetrationForPenalty)                                                             \
+    X(baumgarteScale, kBaumgarteScale)                                                                                 \
+    X(baumgarteTOIScale, kBaumgarteTOIScale)                                                                           \
+    X(timeToSleep, kTimeToSleep)                                                                                       \
+    X(linearSleepTolerance, kLinearSleepTolerance)                                                                     \
+    X(angularSleepTolerance, kAngularSleepTolerance)
+
+#define SORVI_PHYSICS2D_TUNING(property, which)                                                                        \
+    float Physics2D_get_##property()                                                                                   \
+    {                                                                                                                  \
+        const Physics2DSettings* settings = GetPhysics2DSettings();                                                    \
+        return settings != nullptr ? settings->GetTuning(Physics2DSettings::which) : 0.0f;                             \
+    }                                                                                                                  \
+    void Physics2D_set_##property(float value)                                                                         \
+    {                                                                                                                  \
+        if (Physics2DSettings* settings = GetPhysics2DSettings())                                                      \
+            settings->SetTuning(Physics2DSettings::which, value);                                                      \
+    }
+SORVI_PHYSICS2D_TUNINGS(SORVI_PHYSICS2D_TUNING)
+#undef SORVI_PHYSICS2D_TUNING
+
+// The other settings, read and written through the settings object.
+#define SORVI_PHYSICS2D_SETTINGS(X)                                                                                    \
+    X(velocityIterations, int32_t, GetVelocityIterations, SetVelocityIterations)                                       \
+    X(positionIterations, int32_t, GetPositionIterations, SetPositionIterations)                                       \
+    X(queriesHitTriggers, bool, GetQueriesHitTriggers, SetQueriesHitTriggers)                                          \
+    X(queriesStartInColliders, bool, GetQueriesStartInColliders, SetQueriesStartInColliders)                           \
+    X(changeStopsCallbacks, bool, GetChangeStopsCallbacks, SetChangeStopsCallbacks)                                    \
+    X(contactArrowScale, float, GetContactArrowScale, SetContactArrowScale)
+
+#define SORVI_PHYSICS2D_SETTING(property, Type, Getter, Setter)                                                        \
+    Type Physics2D_get_##property()                                                                                    \
+    {                                                                                                                  \
+        const Physics2DSettings* settings = GetPhysics2DSettings();                                                    \
+        return settings != nullptr ? Type(settings->Getter()) : Type();                                                \
+    }                                                                                                                  \
+    void Physics2D_set_##property(Type value)                                                                          \
+    {                                                                                                                  \
+        if (Physics2DSettings* settings = GetPhysics2DSettings())                                                      \
+            settings->Setter(value);                                                                                   \
+    }
+SORVI_PHYSICS2D_SETTINGS(SORVI_PHYSICS2D_SETTING)
+#undef SORVI_PHYSICS2D_SETTING
+
+void Physics2D_INTERNAL_get_gravity(Vector2f* value)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    *value = settings != nullptr ? settings->GetGravity() : Vector2f();
+}
+
+void Physics2D_INTERNAL_set_gravity(const Vector2f* value)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettings())
+        settings->SetGravity(*value);
+}
+
+// The layer matrix: the settings object refuses layers outside 0 to 31.
+void Physics2D_IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettings())
+        settings->IgnoreLayerCollision(layer1, layer2, ignore);
+}
+
+bool Physics2D_GetIgnoreLayerCollision(int32_t layer1, int32_t layer2)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    return settings != nullptr && settings->GetIgnoreLayerCollision(layer1, layer2);
+}
+
+void Physics2D_SetLayerCollisionMask(int32_t layer, int32_t mask)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettings())
+        settings->SetLayerCollisionMask(layer, uint32_t(mask));
+}
+
+int32_t Physics2D_GetLayerCollisionMask(int32_t layer)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    return settings != nullptr ? int32_t(settings->GetLayerCollisionMask(layer)) : 0;
+}
+
 // ---- SorviEngine.Collider2D and SorviEngine.Rigidbody2D --------------------
 
 Rigidbody2D* RigidbodyOf(ScriptingObjectPtr wrapper)
@@ -169,6 +259,16 @@ template <class T> T* ComponentOf(ScriptingObjectPtr self)
 #undef SORVI_EFFECTOR_READ_ONLY
 
 const char* const kNames[] = {
+#define SORVI_PHYSICS2D_PAIR_NAMES(property, ...)                                                                      \
+    "SorviEngine.Physics2D::get_" #property, "SorviEngine.Physics2D::set_" #property,
+    SORVI_PHYSICS2D_SETTINGS(SORVI_PHYSICS2D_PAIR_NAMES) SORVI_PHYSICS2D_TUNINGS(SORVI_PHYSICS2D_PAIR_NAMES)
+#undef SORVI_PHYSICS2D_PAIR_NAMES
+        "SorviEngine.Physics2D::INTERNAL_get_gravity",
+    "SorviEngine.Physics2D::INTERNAL_set_gravity",
+    "SorviEngine.Physics2D::IgnoreLayerCollision",
+    "SorviEngine.Physics2D::GetIgnoreLayerCollision",
+    "SorviEngine.Physics2D::SetLayerCollisionMask",
+    "SorviEngine.Physics2D::GetLayerCollisionMask",
     "SorviEngine.Physics2D::IgnoreCollision",
     "SorviEngine.Physics2D::GetIgnoreCollision",
     "SorviEngine.Physics2D::IsTouching",
@@ -194,6 +294,16 @@ const char* const kNames[] = {
     nullptr,
 };
 const void* const kFunctions[] = {
+#define SORVI_PHYSICS2D_PAIR_FUNCTIONS(property, ...)                                                                  \
+    reinterpret_cast<const void*>(&Physics2D_get_##property), reinterpret_cast<const void*>(&Physics2D_set_##property),
+    SORVI_PHYSICS2D_SETTINGS(SORVI_PHYSICS2D_PAIR_FUNCTIONS) SORVI_PHYSICS2D_TUNINGS(SORVI_PHYSICS2D_PAIR_FUNCTIONS)
+#undef SORVI_PHYSICS2D_PAIR_FUNCTIONS
+        reinterpret_cast<const void*>(&Physics2D_INTERNAL_get_gravity),
+    reinterpret_cast<const void*>(&Physics2D_INTERNAL_set_gravity),
+    reinterpret_cast<const void*>(&Physics2D_IgnoreLayerCollision),
+    reinterpret_cast<const void*>(&Physics2D_GetIgnoreLayerCollision),
+    reinterpret_cast<const void*>(&Physics2D_SetLayerCollisionMask),
+    reinterpret_cast<const void*>(&Physics2D_GetLayerCollisionMask),
     reinterpret_cast<const void*>(&Physics2D_IgnoreCollision),
     reinterpret_cast<const void*>(&Physics2D_GetIgnoreCollision),
     reinterpret_cast<const void*>(&Physics2D_IsTouching),

@@ -481,8 +481,8 @@ TEST(Physics3DPlayerTest, AScriptSetsAndReadsTheClothsMembers)
     static const char* const kExpected[] = {
         "stretchLow=0 ",        "stretchHigh=1 ",      "bending=0 ",     "damping=1 ",
         "friction=0.25 ",       "massScale=0 ",        "frequency=1 ",   "sleep=0 ",
-        "inertia=0.25 ",        "drag=0.75 ",          "gravity=False ", "swept=False ",
-        "virtual=False ",       "self=False ",         "external=2 ",    "random=4 ",
+        "inertia=0.25 ",        "drag=0.75 ",          "gravity=False ", "swept=1 ",
+        "virtual=0 ",           "self=False ",         "external=2 ",    "random=4 ",
         "particles=12 ",        "vertices=12 ",        "normals=12 ",    "fixed=4 ",
         "afterWrongLength=12 ", "sphereDistance=0.5 ", "pairs=1 ",       "pairFirst=True ",
         "pairSecond=True ",     "capsule=True ",

@@ -5,65 +5,34 @@ using System.Runtime.InteropServices;
 
 namespace SorviEngine
 {
-    public class Rigidbody : Component {}
-    // A collider: a trigger only reports what enters and leaves it.
-    public class Collider : Component
+    // A tyre's friction over its slip: rising to the extremum, then falling to
+    // the asymptote, scaled by the stiffness.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct WheelFrictionCurve
     {
-        public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool isTrigger { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern Rigidbody attachedRigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public Bounds bounds { get { Bounds b; INTERNAL_get_bounds(out b); return b; } }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_bounds(out Bounds value);
-    }
-    public class BoxCollider : Collider {}
-    public class SphereCollider : Collider {}
-    public class CapsuleCollider : Collider {}
-
-    // A collider shaped by a mesh: its convex hull or its triangles.
-    public class MeshCollider : Collider
-    {
-        public extern Mesh sharedMesh { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool convex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool inflateMesh { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float skinWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        float m_ExtremumSlip, m_ExtremumValue, m_AsymptoteSlip, m_AsymptoteValue, m_Stiffness;
+        public float extremumSlip { get { return m_ExtremumSlip; } set { m_ExtremumSlip = value; } }
+        public float extremumValue { get { return m_ExtremumValue; } set { m_ExtremumValue = value; } }
+        public float asymptoteSlip { get { return m_AsymptoteSlip; } set { m_AsymptoteSlip = value; } }
+        public float asymptoteValue { get { return m_AsymptoteValue; } set { m_AsymptoteValue = value; } }
+        public float stiffness { get { return m_Stiffness; } set { m_Stiffness = value; } }
     }
 
-    // What a character controller's move touched: bit 1 its sides, 2 above, 4 below.
-    public enum CollisionFlags
+    // Where a wheel touches the ground, as the engine fills it.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct WheelGroundHit
     {
-        None = 0,
-        Sides = 1,
-        CollidedSides = 1,
-        Above = 2,
-        CollidedAbove = 2,
-        Below = 4,
-        CollidedBelow = 4,
-    }
-
-    // The collider of a walking character, moved only by Move and SimpleMove.
-    public class CharacterController : Collider
-    {
-        public CollisionFlags Move(Vector3 motion) { return (CollisionFlags)INTERNAL_Move(ref motion); }
-        public bool SimpleMove(Vector3 speed) { return INTERNAL_SimpleMove(ref speed); }
-        public extern bool isGrounded { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public Vector3 velocity { get { Vector3 v; INTERNAL_get_velocity(out v); return v; } }
-        public CollisionFlags collisionFlags { get { return (CollisionFlags)INTERNAL_get_collisionFlags(); } }
-        public extern float radius { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float height { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public Vector3 center { get { Vector3 v; INTERNAL_get_center(out v); return v; } set { INTERNAL_set_center(ref value); } }
-        public extern float slopeLimit { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float stepOffset { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float skinWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float minMoveDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool detectCollisions { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool enableOverlapRecovery { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int INTERNAL_Move(ref Vector3 motion);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool INTERNAL_SimpleMove(ref Vector3 speed);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_velocity(out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int INTERNAL_get_collisionFlags();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_center(out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_center(ref Vector3 value);
+        Vector3 m_Point, m_Normal, m_ForwardDir, m_SidewaysDir;
+        float m_Force, m_ForwardSlip, m_SidewaysSlip;
+        Collider m_Collider;
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public Vector3 forwardDir { get { return m_ForwardDir; } }
+        public Vector3 sidewaysDir { get { return m_SidewaysDir; } }
+        public float force { get { return m_Force; } }
+        public float forwardSlip { get { return m_ForwardSlip; } }
+        public float sidewaysSlip { get { return m_SidewaysSlip; } }
+        public Collider collider { get { return m_Collider; } }
     }
 
     // A wheel of the vehicle of the body it is attached to.
@@ -72,20 +41,30 @@ namespace SorviEngine
         public Vector3 center { get { Vector3 v; INTERNAL_get_center(out v); return v; } set { INTERNAL_set_center(ref value); } }
         public extern float radius { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float suspensionDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public JointSpring suspensionSpring { get { JointSpring v; INTERNAL_get_suspensionSpring(out v); return v; } set { INTERNAL_set_suspensionSpring(ref value); } }
         public extern float forceAppPointDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float mass { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float wheelDampingRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public WheelFrictionCurve forwardFriction { get { WheelFrictionCurve v; INTERNAL_get_forwardFriction(out v); return v; } set { INTERNAL_set_forwardFriction(ref value); } }
+        public WheelFrictionCurve sidewaysFriction { get { WheelFrictionCurve v; INTERNAL_get_sidewaysFriction(out v); return v; } set { INTERNAL_set_sidewaysFriction(ref value); } }
         public extern float motorTorque { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float brakeTorque { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float steerAngle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool isGrounded { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float rpm { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float sprungMass { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void GetWorldPose(out Vector3 pos, out Quaternion quat);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void ConfigureVehicleSubsteps(float speedThreshold, int stepsBelowThreshold, int stepsAboveThreshold);
+        public extern float sprungMass { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetGroundHit(out WheelGroundHit hit);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void GetWorldPose(out Vector3 pos, out Quaternion quat);
+        public extern float rpm { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_center(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_center(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_suspensionSpring(out JointSpring value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_suspensionSpring(ref JointSpring value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_forwardFriction(out WheelFrictionCurve value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_forwardFriction(ref WheelFrictionCurve value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_sidewaysFriction(out WheelFrictionCurve value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_sidewaysFriction(ref WheelFrictionCurve value);
     }
 
     // One touch of a character controller's move, as the engine fills it.

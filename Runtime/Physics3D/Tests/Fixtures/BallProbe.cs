@@ -267,7 +267,7 @@ public class ClothSettingsProbe : MonoBehaviour
         Add("friction", cloth.friction);
         cloth.collisionMassScale = -1.0f;
         Add("massScale", cloth.collisionMassScale);
-        cloth.solverFrequency = 0.5f;
+        cloth.solverFrequency = 0;
         Add("frequency", cloth.solverFrequency);
         cloth.sleepThreshold = -1.0f;
         Add("sleep", cloth.sleepThreshold);
@@ -277,9 +277,9 @@ public class ClothSettingsProbe : MonoBehaviour
         Add("drag", cloth.worldVelocityScale);
         cloth.useGravity = false;
         Add("gravity", cloth.useGravity);
-        cloth.useContinuousCollision = false;
+        cloth.useContinuousCollision = 0.5f;
         Add("swept", cloth.useContinuousCollision);
-        cloth.useVirtualParticles = false;
+        cloth.useVirtualParticles = 0f;
         Add("virtual", cloth.useVirtualParticles);
         cloth.selfCollision = true;
         Add("self", cloth.selfCollision);
@@ -303,8 +303,10 @@ public class ClothSettingsProbe : MonoBehaviour
         cloth.coefficients = coefficients;
         Add("sphereDistance", cloth.coefficients[coefficients.Length - 1].collisionSphereDistance);
 
-        cloth.capsuleColliders = null;
-        cloth.sphereColliders = null;
+        try { cloth.capsuleColliders = null; }
+        catch (System.NullReferenceException e) { Add("nullCapsules", e.Message); }
+        try { cloth.sphereColliders = null; }
+        catch (System.NullReferenceException e) { Add("nullSpheres", e.Message); }
         SphereCollider sphere = GameObject.Find("Ball").GetComponent<SphereCollider>();
         cloth.sphereColliders = new ClothSphereColliderPair[] { new ClothSphereColliderPair(sphere, sphere) };
         ClothSphereColliderPair[] pairs = cloth.sphereColliders;

@@ -1,0 +1,95 @@
+// The 3D physics service: its installation and the world-space description
+// of collider shapes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "modules/Physics/PhysicsServiceInterface.h"
+#include "modules/Physics/Tests/PhysicsModuleTestFixture.h"
+
+namespace
+{
+class PhysicsServiceTest : public PhysicsModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsModuleTest::SetUp();
+        m_Previous = GetPhysicsInterface();
+        InstallPhysicsServiceInterface();
+    }
+    void TearDown() override
+    {
+        RemovePhysicsServiceInterface();
+        SetPhysicsInterface(m_Previous);
+        PhysicsModuleTest::TearDown();
+    }
+    ColliderShapeDescription Describe(Object* object, bool expected = true)
+    {
+        ColliderShapeDescription description;
+        PhysicsServiceInterface* service = dynamic_cast<PhysicsServiceInterface*>(GetPhysicsInterface());
+        EXPECT_TRUE(service != nullptr && service->DescribeColliderShape(object, description) == expected);
+        return description;
+    }
+
+private:
+    PhysicsInterface* m_Previous = nullptr;
+};
+
+void ExpectVector(const Vector3f& actual, const Vector3f& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+
+TEST_F(PhysicsServiceTest, TheServiceIsInstalledOnlyBetweenStartAndStop)
+{
+    EXPECT_NE(dynamic_cast<PhysicsServiceInterface*>(GetPhysicsInterface()), nullptr);
+    RemovePhysicsServiceInterface();
+    EXPECT_EQ(GetPhysicsInterface(), nullptr);
+    InstallPhysicsServiceInterface();
+    EXPECT_NE(GetPhysicsInterface(), nullptr);
+}
+
+TEST_F(PhysicsServiceTest, ASphereTakesItsLargestScale)
+{
+    SphereCollider& sphere = Add<SphereCollider>(Make(Vector3f(1.0f, 3.0f, 2.0f)));
+    sphere.SetRadius(0.5f);
+    const ColliderShapeDescription description = Describe(&sphere);
+    EXPECT_EQ(description.type, 2);
+    EXPECT_EQ(description.collider, &sphere);
+    ExpectVector(description.size, Vector3f(3.0f, 3.0f, 3.0f));
+}
+
+TEST_F(PhysicsServiceTest, ACapsuleAlongXTurnsItsUpAxisOntoX)
+{
+    CapsuleCollider& capsule = Add<CapsuleCollider>(Make(Vector3f(1.0f, 1.0f, 1.0f)));
+    capsule.SetRadius(0.5f);
+    capsule.SetHeight(2.0f);
+    capsule.SetDirection(0);
+    const ColliderShapeDescription description = Describe(&capsule);
+    EXPECT_EQ(description.type, 3);
+    ExpectVector(description.size, Vector3f(1.0f, 2.0f, 1.0f));
+    ExpectVector(RotateVectorByQuat(description.rotation, Vector3f(0.0f, 1.0f, 0.0f)), Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(CapsuleColliderCast(&capsule), &capsule);
+}
+
+TEST_F(PhysicsServiceTest, ABoxIsTwiceItsScaledHalfExtents)
+{
+    BoxCollider& box = Add<BoxCollider>(Make(Vector3f(2.0f, 1.0f, 1.0f)));
+    const ColliderShapeDescription description = Describe(&box);
+    EXPECT_EQ(description.type, 1);
+    ExpectVector(description.size, Vector3f(2.0f, 1.0f, 1.0f));
+}
+
+TEST_F(PhysicsServiceTest, OtherObjectsAndMeshlessMeshCollidersAreNotDescribed)
+{
+    GameObject& plain = Make(Vector3f(1.0f, 1.0f, 1.0f));
+    Describe(plain.FindComponent<Transform>(), false);
+    Describe(nullptr, false);
+    Describe(&Add<MeshCollider>(Make(Vector3f(1.0f, 1.0f, 1.0f))), false);
+    EXPECT_EQ(CapsuleColliderCast(plain.FindComponent<Transform>()), nullptr);
+}
+} // namespace
