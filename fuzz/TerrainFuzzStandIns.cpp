@@ -32,44 +32,6 @@ Shader* Shader::GetDependency(const char*)
     return nullptr;
 }
 
-Material* Material::CreateCopy(Material&, uint32_t)
-{
-    return nullptr;
-}
-
-Shader* Material::GetShader() const
-{
-    return nullptr;
-}
-
-void Material::SetShader(Shader*) {}
-
-bool Material::HasProperty(FastPropertyName)
-{
-    return false;
-}
-
-float Material::GetFloat(FastPropertyName)
-{
-    return 0.0f;
-}
-
-ColorRGBA Material::GetColor(FastPropertyName)
-{
-    return ColorRGBA();
-}
-
-Texture* Material::GetTexture(FastPropertyName)
-{
-    return nullptr;
-}
-
-void Material::SetColor(FastPropertyName, const ColorRGBA&) {}
-
-void Material::SetFloat(FastPropertyName, float) {}
-
-void Material::SetMatrix(FastPropertyName, const Matrix4x4f&) {}
-
 // No engine shut-down runs here.
 GlobalCallbackList<>& GetAfterDestroyAllObjectsCallbacks()
 {
