@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
+#include "Runtime/Shell/Window/Displays.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/UserInterface/Canvas.h"
 
 bool CompareCanvasOrder(const Canvas& a, const Canvas& b)
@@ -27,25 +29,17 @@ bool CompareCanvasOrder(const Canvas& a, const Canvas& b)
     return a.GetInstanceID() < b.GetInstanceID();
 }
 
-namespace
-{
-const CanvasDisplays* s_Displays = nullptr;
-}
-
-void SetCanvasDisplays(const CanvasDisplays* displays)
-{
-    s_Displays = displays;
-}
-
 Vector2f GetTargetDisplaySize(int display)
 {
-    if (s_Displays == nullptr)
+    if (display > 0 && display < GetDisplayCount())
+    {
+        const DisplayInfo* info = GetDisplayInfo(display);
+        return Vector2f(float(info->renderingWidth), float(info->renderingHeight));
+    }
+    WindowsScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
         return Vector2f(0, 0);
-    int width = 0, height = 0;
-    if (display > 0 && display < s_Displays->GetDisplayCount() &&
-        s_Displays->GetDisplayRenderingSize(display, width, height))
-        return Vector2f(float(width), float(height));
-    return Vector2f(float(s_Displays->GetScreenWidth()), float(s_Displays->GetScreenHeight()));
+    return Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
 }
 
 bool ClipRectsMatch(const Rectf& a, const Rectf& b)

@@ -19,22 +19,9 @@ struct CanvasDrawInstruction
 // The order in which the canvas manager sorts its canvases: true when a goes before b.
 bool CompareCanvasOrder(const Canvas& a, const Canvas& b);
 
-// The display facts the canvas code reads from the player shell: the number of
-// displays found at start-up, the rendering size of display n and the current
-// size of the player's window or screen. The shell installs them.
-class CanvasDisplays
-{
-public:
-    virtual ~CanvasDisplays() = default;
-    virtual int GetDisplayCount() const = 0;
-    virtual bool GetDisplayRenderingSize(int display, int& outWidth, int& outHeight) const = 0;
-    virtual int GetScreenWidth() const = 0;
-    virtual int GetScreenHeight() const = 0;
-};
-void SetCanvasDisplays(const CanvasDisplays* displays);
-
-// The size of the display a canvas renders to: display n when it exists and is
-// not 0, otherwise the screen (zero while no shell has installed its displays).
+// The size of the display a canvas renders to: the rendering size of display
+// n when it exists and is not 0, otherwise the size of the player's window or
+// screen (zero while the shell has made no screen manager).
 Vector2f GetTargetDisplaySize(int display);
 
 // Whether two clip rectangles match within 0.000001 on x, y, width and height; NaN never matches.

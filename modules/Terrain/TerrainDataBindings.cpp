@@ -4,6 +4,7 @@
 
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/ModuleRegistration.h"

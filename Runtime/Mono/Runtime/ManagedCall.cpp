@@ -10,7 +10,9 @@
 namespace
 {
 constexpr uint32_t kExceptionLogMode = 0x20104;
-ScriptingExceptionLogSink s_LogSink = nullptr;
+constinit LogCoreScriptingExceptionLog s_LogCore;
+constinit Seam<ScriptingExceptionLogInterface> s_ExceptionLogSeam("Mono", "ScriptingExceptionLogInterface",
+                                                                  SeamNeed::kOptional, s_LogCore);
 
 const Object* ContextObject(int32_t instanceID)
 {
@@ -253,17 +255,17 @@ void LogScriptingException(ScriptingExceptionPtr exception, int32_t contextInsta
     String message = prefix != nullptr ? String(prefix) + info.message : info.message;
     LogEntry entry{message.CStr(), info.stackTrace.CStr(), info.rawStackTrace.CStr(),        0, info.file.CStr(),
                    info.line,      kExceptionLogMode,      ContextObject(contextInstanceID), 0, 0};
-    if (s_LogSink != nullptr)
-        s_LogSink(entry);
-    else
-        DispatchLogEntry(entry);
+    s_ExceptionLogSeam->Log(entry);
 }
 
-ScriptingExceptionLogSink SetScriptingExceptionLogSink(ScriptingExceptionLogSink sink)
+void LogCoreScriptingExceptionLog::Log(const LogEntry& entry)
 {
-    ScriptingExceptionLogSink previous = s_LogSink;
-    s_LogSink = sink;
-    return previous;
+    DispatchLogEntry(entry);
+}
+
+Seam<ScriptingExceptionLogInterface>& ScriptingExceptionLogSeam()
+{
+    return s_ExceptionLogSeam;
 }
 
 ScriptingObjectPtr ScriptingObjectNewAndConstruct(ScriptingClassPtr klass)

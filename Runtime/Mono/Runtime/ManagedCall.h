@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 
 // One prepared call from engine code into a managed method: up to 12
@@ -90,9 +91,23 @@ private:
 
 struct LogEntry;
 // Where exception entries go: the log core's dispatch unless a test
-// observes them (null restores the log core).
-using ScriptingExceptionLogSink = void (*)(const LogEntry& entry);
-ScriptingExceptionLogSink SetScriptingExceptionLogSink(ScriptingExceptionLogSink sink);
+// installs an observer on the seam.
+class ScriptingExceptionLogInterface
+{
+public:
+    virtual void Log(const LogEntry& entry) = 0;
+
+protected:
+    ~ScriptingExceptionLogInterface() = default;
+};
+
+class LogCoreScriptingExceptionLog final : public ScriptingExceptionLogInterface
+{
+public:
+    void Log(const LogEntry& entry) override;
+};
+
+Seam<ScriptingExceptionLogInterface>& ScriptingExceptionLogSeam();
 
 // One exception-kind log entry (mode 0x20104) for a managed exception, with
 // the engine object of the instance id as context.

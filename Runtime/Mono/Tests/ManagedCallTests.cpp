@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,11 @@ struct LoggedException
 };
 std::vector<LoggedException> s_Logged;
 
-void RecordException(const LogEntry& entry)
+class ExceptionRecorder final : public ScriptingExceptionLogInterface
 {
-    s_Logged.push_back({entry.message, entry.stackTrace, entry.file, entry.line, entry.mode, entry.context});
-}
+public:
+    void Log(const LogEntry& entry) override { s_Logged.push_back({entry.message, entry.stackTrace, entry.file, entry.line, entry.mode, entry.context}); }
+};
 
 class ManagedCallTest : public ::testing::Test
 {
@@ -42,13 +44,14 @@ protected:
     {
         ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
         s_Logged.clear();
-        m_PreviousSink = SetScriptingExceptionLogSink(&RecordException);
+        m_RecorderInstall.emplace(ScriptingExceptionLogSeam(), &m_Recorder);
     }
-    void TearDown() override { SetScriptingExceptionLogSink(m_PreviousSink); }
+    void TearDown() override { m_RecorderInstall.reset(); }
 
     static ScriptingClassPtr Probe() { return GetScriptingType("Game.dll", "GameCode", "Probe"); }
 
-    ScriptingExceptionLogSink m_PreviousSink = nullptr;
+    ExceptionRecorder m_Recorder;
+    std::optional<ScopedSeamInstall<ScriptingExceptionLogInterface>> m_RecorderInstall;
 };
 
 TEST_F(ManagedCallTest, StaticMethodRunsAndReturnsItsValue)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,11 @@ struct LoggedException
 };
 std::vector<LoggedException> s_Exceptions;
 
-void RecordException(const LogEntry& entry)
+class ExceptionRecorder final : public ScriptingExceptionLogInterface
 {
-    s_Exceptions.push_back({entry.message, entry.context});
-}
+public:
+    void Log(const LogEntry& entry) override { s_Exceptions.push_back({entry.message, entry.context}); }
+};
 
 class MonoBehaviourTest : public ::testing::Test
 {
@@ -49,12 +51,13 @@ protected:
     void SetUp() override
     {
         s_Exceptions.clear();
-        m_PreviousSink = SetScriptingExceptionLogSink(&RecordException);
+        m_RecorderInstall.emplace(ScriptingExceptionLogSeam(), &m_Recorder);
     }
-    void TearDown() override { SetScriptingExceptionLogSink(m_PreviousSink); }
+    void TearDown() override { m_RecorderInstall.reset(); }
 
     BehaviourTestWorld world;
-    ScriptingExceptionLogSink m_PreviousSink = nullptr;
+    ExceptionRecorder m_Recorder;
+    std::optional<ScopedSeamInstall<ScriptingExceptionLogInterface>> m_RecorderInstall;
 };
 
 // A rect transform made, then deactivated, raises the managed

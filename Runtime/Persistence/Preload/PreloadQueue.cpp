@@ -9,21 +9,9 @@
 
 namespace
 {
-int64_t SystemTicks()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-int64_t SystemTicksPerSecond()
-{
-    return 1000000000;
-}
-
-const PreloadClock kSystemClock = {&SystemTicks, &SystemTicksPerSecond};
-std::atomic<const PreloadClock*> s_Clock{&kSystemClock};
-// The frequency of the installed clock, queried once per clock.
-std::atomic<int64_t> s_TicksPerSecond{0};
+constinit SystemPreloadClock s_SystemClock;
+constinit Seam<PreloadClockInterface> s_ClockSeam("Persistence", "PreloadClockInterface", SeamNeed::kOptional,
+                                                  s_SystemClock);
 
 // Stack reserve of the preload thread.
 constexpr size_t kPreloadThreadStackSize = 0x20000;
@@ -35,32 +23,27 @@ constexpr uint32_t kWaitLoopSleepMilliseconds = 9;
 PreloadQueue* s_PreloadQueue = nullptr;
 } // namespace
 
-const PreloadClock& GetSystemPreloadClock()
+int64_t SystemPreloadClock::GetTimeTicks()
 {
-    return kSystemClock;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-const PreloadClock* SetPreloadClock(const PreloadClock* clock)
+Seam<PreloadClockInterface>& PreloadClockSeam()
 {
-    s_TicksPerSecond.store(0, std::memory_order_relaxed);
-    return s_Clock.exchange(clock != nullptr ? clock : &kSystemClock);
+    return s_ClockSeam;
 }
 
 int64_t GetTimeTicks()
 {
-    return s_Clock.load(std::memory_order_acquire)->getTimeTicks();
+    return s_ClockSeam->GetTimeTicks();
 }
 
 int64_t ElapsedNanoseconds(int64_t ticks)
 {
-    int64_t frequency = s_TicksPerSecond.load(std::memory_order_relaxed);
-    if (frequency == 0)
-    {
-        frequency = s_Clock.load(std::memory_order_acquire)->getTicksPerSecond();
-        if (frequency <= 0)
-            return 0;
-        s_TicksPerSecond.store(frequency, std::memory_order_relaxed);
-    }
+    const int64_t frequency = s_ClockSeam->GetTicksPerSecond();
+    if (frequency <= 0)
+        return 0;
     if (frequency == 1000000000)
         return ticks;
     // Whole seconds and the remainder apart, so large tick counts do not overflow.

@@ -10,18 +10,27 @@
 class Object;
 
 // The clock the queue measures its budgets and timings with: performance
-// counter ticks and their frequency. Tests install a clock they move by hand.
-struct PreloadClock
+// counter ticks and their frequency. The machine's monotonic clock in
+// nanosecond ticks by default; tests install a clock they move by hand.
+class PreloadClockInterface
 {
-    int64_t (*getTimeTicks)();
-    // Ticks per second; queried once per installed clock.
-    int64_t (*getTicksPerSecond)();
+public:
+    virtual int64_t GetTimeTicks() = 0;
+    // Ticks per second.
+    virtual int64_t GetTicksPerSecond() = 0;
+
+protected:
+    ~PreloadClockInterface() = default;
 };
-// The machine's monotonic clock in nanosecond ticks.
-const PreloadClock& GetSystemPreloadClock();
-// Installs the clock used by GetTimeTicks and ElapsedNanoseconds (null
-// restores the system clock); returns the previous one.
-const PreloadClock* SetPreloadClock(const PreloadClock* clock);
+
+class SystemPreloadClock final : public PreloadClockInterface
+{
+public:
+    int64_t GetTimeTicks() override;
+    int64_t GetTicksPerSecond() override { return 1000000000; }
+};
+
+Seam<PreloadClockInterface>& PreloadClockSeam();
 int64_t GetTimeTicks();
 // Tick difference to nanoseconds.
 int64_t ElapsedNanoseconds(int64_t ticks);

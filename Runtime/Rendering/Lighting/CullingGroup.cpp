@@ -195,9 +195,7 @@ int32_t CullingGroupJobCount(int32_t totalSpheres, int32_t workerCount)
     return std::max(1, std::min({2 * workerCount + 2, (totalSpheres + 255) / 256, 16}));
 }
 
-namespace
-{
-void SendEventsToScript(CullingGroup& group, const CullingGroupEvent* events, int32_t count)
+void ScriptCullingGroupEventSink::SendEvents(CullingGroup& group, const CullingGroupEvent* events, int32_t count)
 {
     if (GetMonoManager() == nullptr)
         return;
@@ -213,7 +211,11 @@ void SendEventsToScript(CullingGroup& group, const CullingGroupEvent* events, in
     call.Invoke(&exception);
 }
 
-CullingGroupEventSink s_EventSink = &SendEventsToScript;
+namespace
+{
+constinit ScriptCullingGroupEventSink s_ScriptSink;
+constinit Seam<CullingGroupEventSinkInterface> s_EventSinkSeam("Rendering", "CullingGroupEventSinkInterface",
+                                                               SeamNeed::kOptional, s_ScriptSink);
 
 // Groups the finalizer found undisposed, freed on the main thread.
 CriticalSection s_QueuedLock;
@@ -253,11 +255,9 @@ struct EvaluationJobs
 };
 } // namespace
 
-CullingGroupEventSink SetCullingGroupEventSink(CullingGroupEventSink sink)
+Seam<CullingGroupEventSinkInterface>& CullingGroupEventSinkSeam()
 {
-    CullingGroupEventSink previous = s_EventSink;
-    s_EventSink = sink != nullptr ? sink : &SendEventsToScript;
-    return previous;
+    return s_EventSinkSeam;
 }
 
 CullingGroup* CullingGroup::Create(ScriptingObjectPtr managed)
@@ -391,7 +391,7 @@ void EvaluateCullingGroups(const CullingGroupVisibilityTest& test, int32_t camer
         if (cameraInstanceId == 0 || group->GetTargetCamera() != cameraInstanceId)
             continue;
         group->DeliverEvents(first, second);
-        s_EventSink(*group, first.data(), int32_t(first.size()));
-        s_EventSink(*group, second.data(), int32_t(second.size()));
+        s_EventSinkSeam->SendEvents(*group, first.data(), int32_t(first.size()));
+        s_EventSinkSeam->SendEvents(*group, second.data(), int32_t(second.size()));
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -149,9 +150,24 @@ size_t GetEnabledCullingGroupCount();
 CullingGroup* GetEnabledCullingGroup(size_t index);
 
 // Where delivered events go: the engine assembly's CullingGroup.SendEvents
-// (group's managed object, first record, record count) unless replaced.
-using CullingGroupEventSink = void (*)(CullingGroup& group, const CullingGroupEvent* events, int32_t count);
-CullingGroupEventSink SetCullingGroupEventSink(CullingGroupEventSink sink);
+// (group's managed object, first record, record count) unless a test
+// installs a recorder on the seam.
+class CullingGroupEventSinkInterface
+{
+public:
+    virtual void SendEvents(CullingGroup& group, const CullingGroupEvent* events, int32_t count) = 0;
+
+protected:
+    ~CullingGroupEventSinkInterface() = default;
+};
+
+class ScriptCullingGroupEventSink final : public CullingGroupEventSinkInterface
+{
+public:
+    void SendEvents(CullingGroup& group, const CullingGroupEvent* events, int32_t count) override;
+};
+
+Seam<CullingGroupEventSinkInterface>& CullingGroupEventSinkSeam();
 
 // One camera's evaluation of every enabled group: jobs over all spheres
 // (after the fence), then the events of the groups that target the camera.

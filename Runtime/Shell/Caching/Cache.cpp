@@ -17,7 +17,8 @@
 
 namespace
 {
-CachingClock s_Clock = nullptr;
+constinit SystemCachingClock s_SystemClock;
+constinit Seam<CachingClockInterface> s_ClockSeam("Shell", "CachingClockInterface", SeamNeed::kOptional, s_SystemClock);
 
 // Serialises folder creation under the caching root.
 CriticalSection& GetFolderCreationLock()
@@ -60,17 +61,20 @@ bool WriteCacheTextFile(const String& path, const String& text)
     return file.Close() && wrote;
 }
 
-void SetCachingClock(CachingClock clock)
+uint64_t SystemCachingClock::Now()
 {
-    s_Clock = clock;
+    const time_t now = time(nullptr);
+    return now < 0 ? 0 : uint64_t(now);
+}
+
+Seam<CachingClockInterface>& CachingClockSeam()
+{
+    return s_ClockSeam;
 }
 
 uint64_t GetCachingTime()
 {
-    if (s_Clock)
-        return s_Clock();
-    const time_t now = time(nullptr);
-    return now < 0 ? 0 : uint64_t(now);
+    return s_ClockSeam->Now();
 }
 
 String GetCachingRoot()

@@ -5,16 +5,31 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 class FileLocator;
 
-// Seconds since 1970 as the caches see them. Tests install their own clock;
-// null restores the system clock.
-using CachingClock = uint64_t (*)();
-void SetCachingClock(CachingClock clock);
+// Seconds since 1970 as the caches see them: the system clock, which tests
+// replace through the seam.
+class CachingClockInterface
+{
+public:
+    virtual uint64_t Now() = 0;
+
+protected:
+    ~CachingClockInterface() = default;
+};
+
+class SystemCachingClock final : public CachingClockInterface
+{
+public:
+    uint64_t Now() override;
+};
+
+Seam<CachingClockInterface>& CachingClockSeam();
 uint64_t GetCachingTime();
 
 // "<LocalLow>/Sorvi/WebPlayer/Cache", or "Web Player/Cache" when only that

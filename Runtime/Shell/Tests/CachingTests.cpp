@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,11 @@ String TestLocalLow()
 {
     return String(s_LocalLow.c_str());
 }
-uint64_t TestClock()
+class TestClock final : public CachingClockInterface
 {
-    return s_Now;
-}
+public:
+    uint64_t Now() override { return s_Now; }
+};
 
 void WriteText(const fs::path& path, const std::string& text)
 {
@@ -49,7 +51,7 @@ protected:
         m_Folders.localLowFolder = &TestLocalLow;
         m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
         s_Now = 1700000000;
-        SetCachingClock(&TestClock);
+        m_ClockInstall.emplace(CachingClockSeam(), &m_Clock);
         m_Root = fs::path(m_Folder.Path()) / "Sorvi/WebPlayer/Cache";
     }
     void TearDown() override
@@ -58,7 +60,7 @@ protected:
         if (Cache* current = GetCachingManager().GetCurrentCache())
             current->WaitUntilIndexed();
         DestroyCacheList();
-        SetCachingClock(nullptr);
+        m_ClockInstall.reset();
         ApplicationFolderSeam().Install(m_PreviousFolders);
     }
 
@@ -75,6 +77,8 @@ protected:
     fs::path m_Root;
     TestApplicationFolders m_Folders;
     ApplicationFolderInterface* m_PreviousFolders = nullptr;
+    TestClock m_Clock;
+    std::optional<ScopedSeamInstall<CachingClockInterface>> m_ClockInstall;
 };
 
 TEST_F(CachingTest, ExpirationDelayIsCappedWithItsMessage)

@@ -1,9 +1,13 @@
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
+#include "Runtime/Shell/Window/DisplayBackend.h"
+#include "Runtime/Shell/Window/Displays.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/UserInterface/CanvasGroup.h"
 #include "Runtime/UserInterface/CanvasUtility.h"
 #include "Runtime/UserInterface/Tests/CanvasTestSupport.h"
@@ -18,19 +22,6 @@ void RegisterCanvasClasses(TypeRegistry& registry)
 }
 const TypeSystemTestRegistration s_Registration(&RegisterCanvasClasses);
 
-class TwoDisplays : public CanvasDisplays
-{
-public:
-    int GetDisplayCount() const override { return 2; }
-    bool GetDisplayRenderingSize(int display, int& w, int& h) const override
-    {
-        w = 1000 + display;
-        h = 500 + display;
-        return true;
-    }
-    int GetScreenWidth() const override { return 640; }
-    int GetScreenHeight() const override { return 480; }
-};
 } // namespace
 
 TEST_F(CanvasTest, OverlayCanvasOrderAndInheritedSettings)
@@ -81,14 +72,27 @@ TEST_F(CanvasTest, GroupAlphaIsClampedAfterLoading)
 
 TEST(CanvasUtilityTest, TargetDisplaySizes)
 {
-    EXPECT_EQ(Vector2f(0, 0), GetTargetDisplaySize(1)); // no shell displays yet
-    const TwoDisplays displays;
-    SetCanvasDisplays(&displays);
-    EXPECT_EQ(Vector2f(640, 480), GetTargetDisplaySize(0));
+    ASSERT_EQ(nullptr, GetScreenManager());
+    EXPECT_EQ(Vector2f(0, 0), GetTargetDisplaySize(1)); // no displays or screen yet
+    HeadlessDisplayBackend backend;
+    for (int i = 0; i < 2; ++i)
+    {
+        HeadlessDisplayBackend::Monitor monitor;
+        monitor.description = MonitorDescription{"display" + std::to_string(i), 1000 * i, 0, 1000 + i, 500 + i};
+        monitor.current = DisplayModeDescription{1000 + i, 500 + i};
+        monitor.modes.push_back(monitor.current);
+        backend.monitors.push_back(monitor);
+    }
+    EnumerateDisplays(backend);
     EXPECT_EQ(Vector2f(1001, 501), GetTargetDisplaySize(1));
-    EXPECT_EQ(Vector2f(640, 480), GetTargetDisplaySize(7));
-    EXPECT_EQ(Vector2f(640, 480), GetTargetDisplaySize(-1));
-    SetCanvasDisplays(nullptr);
+    EXPECT_EQ(Vector2f(0, 0), GetTargetDisplaySize(0)); // the screen, not made yet
+    CreateScreenManager();
+    const Vector2f screen(float(GetScreenManager()->GetWidth()), float(GetScreenManager()->GetHeight()));
+    EXPECT_EQ(screen, GetTargetDisplaySize(0));
+    EXPECT_EQ(screen, GetTargetDisplaySize(7));
+    EXPECT_EQ(screen, GetTargetDisplaySize(-1));
+    DestroyScreenManager();
+    ClearDisplays();
 }
 
 TEST(CanvasUtilityTest, ClipRectsMatchWithinAMillionth)

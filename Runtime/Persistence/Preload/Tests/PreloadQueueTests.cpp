@@ -335,16 +335,17 @@ TEST(AsyncOperationTest, MarkDoneCompletesWithoutAQueue)
 
 TEST(PreloadClockTest, TicksOfAnyFrequencyConvertToNanoseconds)
 {
-    struct TenMegahertz
+    struct TenMegahertz final : PreloadClockInterface
     {
-        static int64_t Ticks() { return 0; }
-        static int64_t Frequency() { return 10000000; }
+        int64_t GetTimeTicks() override { return 0; }
+        int64_t GetTicksPerSecond() override { return 10000000; }
     };
-    const PreloadClock clock = {&TenMegahertz::Ticks, &TenMegahertz::Frequency};
-    const PreloadClock* previous = SetPreloadClock(&clock);
-    EXPECT_EQ(ElapsedNanoseconds(15), 1500);
-    // A day of ticks stays exact and does not overflow.
-    EXPECT_EQ(ElapsedNanoseconds(int64_t(864000000000)), int64_t(86400) * 1000000000);
-    SetPreloadClock(previous);
+    {
+        TenMegahertz clock;
+        const ScopedSeamInstall<PreloadClockInterface> install(PreloadClockSeam(), &clock);
+        EXPECT_EQ(ElapsedNanoseconds(15), 1500);
+        // A day of ticks stays exact and does not overflow.
+        EXPECT_EQ(ElapsedNanoseconds(int64_t(864000000000)), int64_t(86400) * 1000000000);
+    }
     EXPECT_EQ(ElapsedNanoseconds(1234), 1234);
 }

@@ -10,22 +10,18 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 
 // A clock the tests move by hand, in nanosecond ticks.
-class ManualPreloadClock
+class ManualPreloadClock final : public PreloadClockInterface
 {
 public:
-    ManualPreloadClock();
-    ~ManualPreloadClock();
-    ManualPreloadClock(const ManualPreloadClock&) = delete;
-    ManualPreloadClock& operator=(const ManualPreloadClock&) = delete;
+    ManualPreloadClock() : m_Install(PreloadClockSeam(), this) {}
 
     static void AdvanceMilliseconds(int64_t ms) { s_Ticks.fetch_add(ms * 1000000, std::memory_order_relaxed); }
+    int64_t GetTimeTicks() override { return s_Ticks.load(std::memory_order_relaxed); }
+    int64_t GetTicksPerSecond() override { return 1000000000; }
 
 private:
-    static int64_t Ticks() { return s_Ticks.load(std::memory_order_relaxed); }
-    static int64_t TicksPerSecond() { return 1000000000; }
     static inline std::atomic<int64_t> s_Ticks{0};
-    const PreloadClock m_Clock = {&Ticks, &TicksPerSecond};
-    const PreloadClock* m_Previous;
+    ScopedSeamInstall<PreloadClockInterface> m_Install;
 };
 
 // An operation whose every step is scripted by the test and recorded in a

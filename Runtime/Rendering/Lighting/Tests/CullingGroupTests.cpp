@@ -119,10 +119,15 @@ struct SentCall
 };
 std::vector<SentCall> s_Sent;
 
-void RecordEvents(CullingGroup& group, const CullingGroupEvent* events, int32_t count)
+class EventRecorder final : public CullingGroupEventSinkInterface
 {
-    s_Sent.push_back({&group, std::vector<CullingGroupEvent>(events, events + count)});
-}
+public:
+    void SendEvents(CullingGroup& group, const CullingGroupEvent* events, int32_t count) override
+    {
+        s_Sent.push_back({&group, std::vector<CullingGroupEvent>(events, events + count)});
+    }
+};
+EventRecorder s_Recorder;
 
 // The engine side: the list of enabled groups, one camera's evaluation over
 // all their spheres (cut into jobs across groups) and the events of the
@@ -132,7 +137,7 @@ TEST(CullingGroupTest, EnabledGroupsAreEvaluatedPerCameraAndTheTargetsGetTheirEv
     RunDeferredCreates();
     ASSERT_NE(GetCullingModuleArray(), nullptr);
     const size_t before = GetEnabledCullingGroupCount();
-    const CullingGroupEventSink previous = SetCullingGroupEventSink(&RecordEvents);
+    const ScopedSeamInstall<CullingGroupEventSinkInterface> recorder(CullingGroupEventSinkSeam(), &s_Recorder);
     s_Sent.clear();
 
     // 300 spheres in front of the camera's single plane (z > 0) and one behind.
@@ -192,7 +197,6 @@ TEST(CullingGroupTest, EnabledGroupsAreEvaluatedPerCameraAndTheTargetsGetTheirEv
     CullingGroup::Dispose(a);
     CullingGroup::Dispose(b);
     EXPECT_EQ(GetEnabledCullingGroupCount(), before);
-    SetCullingGroupEventSink(previous);
 }
 
 // With occlusion the backend decides visibility (here: spheres of even index
@@ -214,7 +218,7 @@ public:
 TEST(CullingGroupTest, WithOcclusionTheBackendTestsTheSpheres)
 {
     RunDeferredCreates();
-    const CullingGroupEventSink previous = SetCullingGroupEventSink(&RecordEvents);
+    const ScopedSeamInstall<CullingGroupEventSinkInterface> recorder(CullingGroupEventSinkSeam(), &s_Recorder);
     std::vector<Vector4f> spheres(4, Vector4f(0, 0, -5, 1));
     CullingGroup* group = CullingGroup::Create(nullptr);
     group->SetBoundingSpheres(spheres.data(), 4, nullptr);
@@ -226,7 +230,6 @@ TEST(CullingGroupTest, WithOcclusionTheBackendTestsTheSpheres)
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(group->GetCurrentState(i), i % 2 == 0 ? kCullingGroupVisible : 0) << i;
     CullingGroup::Dispose(group);
-    SetCullingGroupEventSink(previous);
     s_Sent.clear();
 }
 } // namespace
