@@ -4,6 +4,7 @@
 
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -101,7 +102,7 @@ void TerrainData_Internal_SetHeights(ScriptingObjectPtr self, int32_t xBase, int
                                      int32_t height, ScriptingArrayPtr values)
 {
     Heightmap* heights = HeightmapOf(self);
-    if (heights == nullptr || RaiseIfNull(values))
+    if (heights == nullptr || RaiseNullReferenceIfNull(values))
         return;
     if (!heights->IsBlockInside(xBase, yBase, width, height) ||
         ScriptingArrayLength(values) < uintptr_t(width) * uintptr_t(height))
