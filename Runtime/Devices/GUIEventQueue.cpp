@@ -90,15 +90,13 @@ void FillMouseEvent(int display, InputEventRecord& out)
     }
     out.pressure = 1.0f;
     out.clickCount = 1;
-    if (const TouchTracker* touches = GetActiveTouchTracker())
+    const ActiveTouchesInterface& touches = ActiveTouchesSeam().Get();
+    const int count = touches.CountActiveTouches();
+    for (int i = 0; i < count; ++i)
     {
-        const int count = touches->CountActiveTouches();
-        for (int i = 0; i < count; ++i)
-        {
-            Touch touch;
-            if (touches->GetTouch(i, touch) && touch.tapCount > out.clickCount)
-                out.clickCount = touch.tapCount;
-        }
+        Touch touch;
+        if (touches.GetTouch(i, touch) && touch.tapCount > out.clickCount)
+            out.clickCount = touch.tapCount;
     }
 }
 

@@ -8,7 +8,6 @@
 
 namespace
 {
-TouchTracker* s_ActiveTracker = nullptr;
 
 // 0.4 cm in pixels.
 constexpr float kTapRadiusCentimetres = 0.4f;
@@ -28,15 +27,7 @@ float SquaredDistance(const float* a, float x, float y)
 }
 } // namespace
 
-TouchTracker* GetActiveTouchTracker()
-{
-    return s_ActiveTracker;
-}
-
-void SetActiveTouchTracker(TouchTracker* tracker)
-{
-    s_ActiveTracker = tracker;
-}
+SORVI_DEFINE_SEAM(ActiveTouchesSeam, ActiveTouchesInterface, NullActiveTouchesInterface, Devices, NullInPlayer)
 
 // Each tracker keeps the radius of its own density.
 TouchTracker::TouchTracker(float dpi, bool singleTouchOnly)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 enum TouchPhase
 {
     kTouchBegan = 0,
@@ -107,7 +109,22 @@ private:
     float m_PreviousMousePosition[2] = {};
 };
 
-// The tracker of the device layer, which the GUI's click counts read; null
-// when the device layer has none.
-TouchTracker* GetActiveTouchTracker();
-void SetActiveTouchTracker(TouchTracker* tracker);
+// The touches of the device layer's tracker, which the GUI's click counts
+// read. The desktop player has no touch device and keeps the null answer (no
+// touches); tests install theirs with ScopedSeamInstall.
+class ActiveTouchesInterface
+{
+public:
+    virtual ~ActiveTouchesInterface() = default;
+    virtual int CountActiveTouches() const = 0;
+    virtual bool GetTouch(int index, Touch& out) const = 0;
+};
+
+class NullActiveTouchesInterface final : public ActiveTouchesInterface
+{
+public:
+    int CountActiveTouches() const override { return 0; }
+    bool GetTouch(int, Touch&) const override { return false; }
+};
+
+Seam<ActiveTouchesInterface>& ActiveTouchesSeam();

@@ -46,7 +46,6 @@ protected:
     {
         Queue().Clear();
         SetGUIScreenHeightFunction(nullptr);
-        SetActiveTouchTracker(nullptr);
     }
 
     static GUIEventQueue& Queue() { return GetGUIEventManager(); }
@@ -160,10 +159,23 @@ TEST_F(GUIEventQueueTest, TinyMovesQueueNothingAndHeldButtonsDrag)
     EXPECT_EQ(Queue().At(2).position[0], std::numeric_limits<float>::max());
 }
 
+// The tracker's touches, as the device layer would hand them to the GUI.
+class TrackerTouches final : public ActiveTouchesInterface
+{
+public:
+    explicit TrackerTouches(const TouchTracker& tracker) : m_Tracker(tracker) {}
+    int CountActiveTouches() const override { return m_Tracker.CountActiveTouches(); }
+    bool GetTouch(int index, Touch& out) const override { return m_Tracker.GetTouch(index, out); }
+
+private:
+    const TouchTracker& m_Tracker;
+};
+
 TEST_F(GUIEventQueueTest, TheClickCountIsTheHighestTapCountOfTheActiveTouches)
 {
     TouchTracker tracker(96.0f, false);
-    SetActiveTouchTracker(&tracker);
+    TrackerTouches touches(tracker);
+    ScopedSeamInstall<ActiveTouchesInterface> installTouches(ActiveTouchesSeam(), &touches);
     const uint64_t t = 5000000;
     tracker.AddTouchEvent(1, 10.0f, 10.0f, kTouchBegan, t);
     tracker.AddTouchEvent(2, 500.0f, 10.0f, kTouchBegan, t);

@@ -4,25 +4,12 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
-namespace
-{
-CrunchDecoder* s_CrunchDecoder = nullptr;
-} // namespace
-
-void SetCrunchDecoder(CrunchDecoder* decoder)
-{
-    s_CrunchDecoder = decoder;
-}
-
-CrunchDecoder* GetCrunchDecoder()
-{
-    return s_CrunchDecoder;
-}
+SORVI_DEFINE_SEAM(CrunchDecoderSeam, CrunchDecoderInterface, NullCrunchDecoderInterface, Rendering, NullInPlayer)
 
 uint8_t* UnpackCrunchedTexture(const uint8_t* data, uint32_t& size, TextureFormat& format, int mipCount, int width,
                                int height, int imageCount, MemoryLabel label)
 {
-    CrunchDecoder* decoder = s_CrunchDecoder;
+    CrunchDecoderInterface* decoder = CrunchDecoderSeam().Installed();
     CrunchTextureInfo info;
     void* context = nullptr;
     if (decoder != nullptr && data != nullptr)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 
 // What the crunched-texture decoder reports of a crunched file.
@@ -19,12 +20,13 @@ struct CrunchTextureInfo
     uint32_t format = 0; // 0 DXT1, 1 DXT3, 2 DXT5
 };
 
-// The decoder of crunched texture files. None is built in: without one
-// installed every crunched texture fails to unpack (and is not uploaded).
-class CrunchDecoder
+// The decoder of crunched texture files. This build has none: no area installs
+// one, so the player keeps the null decoder and every crunched texture fails to
+// unpack (and is not uploaded); tests install theirs with ScopedSeamInstall.
+class CrunchDecoderInterface
 {
 public:
-    virtual ~CrunchDecoder() = default;
+    virtual ~CrunchDecoderInterface() = default;
     // A context for the data, or null.
     virtual void* BeginUnpack(const void* data, uint32_t size) = 0;
     virtual bool GetTextureInfo(const void* data, uint32_t size, CrunchTextureInfo& info) = 0;
@@ -37,9 +39,18 @@ public:
     virtual bool EndUnpack(void* context) = 0;
 };
 
-// Null uninstalls.
-void SetCrunchDecoder(CrunchDecoder* decoder);
-CrunchDecoder* GetCrunchDecoder();
+// No decoder: nothing unpacks.
+class NullCrunchDecoderInterface final : public CrunchDecoderInterface
+{
+public:
+    void* BeginUnpack(const void*, uint32_t) override { return nullptr; }
+    bool GetTextureInfo(const void*, uint32_t, CrunchTextureInfo&) override { return false; }
+    bool UnpackLevel(void*, void**, uint32_t, uint32_t, uint32_t, uint32_t) override { return false; }
+    uint32_t GetBytesPerBlock(uint32_t) override { return 0; }
+    bool EndUnpack(void*) override { return false; }
+};
+
+Seam<CrunchDecoderInterface>& CrunchDecoderSeam();
 
 // Unpacks crunched data into plain DXT blocks: imageCount images, each the full
 // chain of width x height in the unpacked format, of which the first mipCount

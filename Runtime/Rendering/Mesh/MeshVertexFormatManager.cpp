@@ -65,15 +65,6 @@ VertexDeclaration* CreateDeviceDeclaration(uint32_t channels, const VertexChanne
     return device->GetVertexDeclaration(request);
 }
 
-VertexDeclarationFactory MakeDeviceDeclarationFactory()
-{
-    VertexDeclarationFactory factory;
-    factory.create = &CreateDeviceDeclaration;
-    return factory;
-}
-
-VertexDeclarationFactory s_DeclarationFactory = MakeDeviceDeclarationFactory();
-
 DeferredStaticRecord s_ManagerRecord = MakeDeferredStaticRecord(kMemDefault, "Managers", "MeshVertexFormatManager");
 [[maybe_unused]] const int s_ManagerRow = RegisterDeferredStaticRecord<MeshVertexFormatManager>(s_ManagerRecord);
 
@@ -127,16 +118,19 @@ MeshVertexFormatManager::~MeshVertexFormatManager()
 {
     for (auto& entry : m_Formats)
     {
-        if (s_DeclarationFactory.destroy != nullptr)
-            for (const MeshVertexFormat::Declaration& d : entry.second->declarations)
-                s_DeclarationFactory.destroy(d.declaration);
+        for (const MeshVertexFormat::Declaration& d : entry.second->declarations)
+            VertexDeclarationFactorySeam()->Destroy(d.declaration);
         delete entry.second;
     }
 }
 
-void SetVertexDeclarationFactory(const VertexDeclarationFactory& factory)
+SORVI_DEFINE_SEAM(VertexDeclarationFactorySeam, VertexDeclarationFactoryInterface,
+                  NullVertexDeclarationFactoryInterface, Rendering, NullInPlayer)
+
+VertexDeclaration* NullVertexDeclarationFactoryInterface::Create(uint32_t channels, const VertexChannelLayout& layout,
+                                                                 const VertexChannelLayout* extraStream)
 {
-    s_DeclarationFactory = factory.create != nullptr ? factory : MakeDeviceDeclarationFactory();
+    return CreateDeviceDeclaration(channels, layout, extraStream);
 }
 
 namespace
@@ -184,8 +178,8 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t requestedChan
     if (hit != nullptr)
         return hit;
 
-    VertexDeclaration* created =
-        s_DeclarationFactory.create != nullptr ? s_DeclarationFactory.create(channels, layout, extraStream) : nullptr;
+    VertexDeclarationFactoryInterface& factory = VertexDeclarationFactorySeam().Get();
+    VertexDeclaration* created = factory.Create(channels, layout, extraStream);
     if (created == nullptr)
         return nullptr;
     for (;;)
@@ -202,8 +196,8 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t requestedChan
     else
         declarations.insert(found, Declaration{key, created});
     lock.store(0, std::memory_order_release);
-    if (result != created && s_DeclarationFactory.destroy != nullptr)
-        s_DeclarationFactory.destroy(created);
+    if (result != created)
+        factory.Destroy(created);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 #include "Runtime/Rendering/Mesh/VertexData.h"
 
@@ -23,16 +24,28 @@ uint32_t ComputeDefaultChannelLayout(uint32_t channelMask, VertexChannelLayout& 
 
 class VertexDeclaration;
 
-// How device vertex declarations are made and destroyed; the player keeps the
-// default, which asks the current device and destroys nothing (that device
-// keeps the declarations it hands out); tests replace it.
-struct VertexDeclarationFactory
+// How device vertex declarations are made and destroyed. The player installs
+// none and keeps the null factory, which asks the current device and destroys
+// nothing (that device keeps the declarations it hands out); tests install
+// theirs with ScopedSeamInstall.
+class VertexDeclarationFactoryInterface
 {
-    VertexDeclaration* (*create)(uint32_t channels, const VertexChannelLayout& layout,
-                                 const VertexChannelLayout* extraStream) = nullptr;
-    void (*destroy)(VertexDeclaration* declaration) = nullptr;
+public:
+    virtual ~VertexDeclarationFactoryInterface() = default;
+    virtual VertexDeclaration* Create(uint32_t channels, const VertexChannelLayout& layout,
+                                      const VertexChannelLayout* extraStream) = 0;
+    virtual void Destroy(VertexDeclaration* declaration) = 0;
 };
-void SetVertexDeclarationFactory(const VertexDeclarationFactory& factory);
+
+class NullVertexDeclarationFactoryInterface final : public VertexDeclarationFactoryInterface
+{
+public:
+    VertexDeclaration* Create(uint32_t channels, const VertexChannelLayout& layout,
+                              const VertexChannelLayout* extraStream) override;
+    void Destroy(VertexDeclaration*) override {}
+};
+
+Seam<VertexDeclarationFactoryInterface>& VertexDeclarationFactorySeam();
 
 // The shared description of one vertex layout, with the device declarations
 // made for it, one per requested channel set. Formats are compared by pointer.

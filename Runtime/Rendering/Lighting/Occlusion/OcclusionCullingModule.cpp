@@ -19,7 +19,6 @@
 namespace
 {
 OcclusionCullingBackend* s_Module = nullptr; // the backend this module created
-OcclusionRuntime* s_Runtime = nullptr;       // what start-up builds the backend over
 
 constexpr int32_t kOcclusionCullingSettingsID = 29;
 
@@ -85,7 +84,7 @@ void MergeLists(int32_t* dst, int32_t& count, int32_t capacity, size_t universe,
 class RuntimeOcclusionBackend final : public OcclusionCullingBackend
 {
 public:
-    explicit RuntimeOcclusionBackend(OcclusionRuntime& runtime) : m_Runtime(runtime) {}
+    explicit RuntimeOcclusionBackend(OcclusionRuntimeInterface& runtime) : m_Runtime(runtime) {}
 
     const void* LoadData(const uint8_t* bytes, size_t size) override
     {
@@ -362,7 +361,7 @@ private:
     // The state of one query, in temporary job memory, over the cull's data and portals.
     struct QueryState
     {
-        QueryState(OcclusionRuntime& runtime, const SceneCullSetup& setup) : runtime(runtime)
+        QueryState(OcclusionRuntimeInterface& runtime, const SceneCullSetup& setup) : runtime(runtime)
         {
             block = Allocate(runtime.GetQueryStateSize(), kMemTempJobAlloc);
             if (block != nullptr)
@@ -379,7 +378,7 @@ private:
         }
         QueryState(const QueryState&) = delete;
         QueryState& operator=(const QueryState&) = delete;
-        OcclusionRuntime& runtime;
+        OcclusionRuntimeInterface& runtime;
         void* block = nullptr;
     };
 
@@ -389,11 +388,11 @@ private:
         return p != nullptr ? new (p) T() : nullptr;
     }
 
-    OcclusionRuntime& m_Runtime;
+    OcclusionRuntimeInterface& m_Runtime;
 };
 } // namespace
 
-void CreateOcclusionCullingModule(OcclusionRuntime& runtime)
+void CreateOcclusionCullingModule(OcclusionRuntimeInterface& runtime)
 {
     DestroyOcclusionCullingModule();
     void* block = Allocate(sizeof(RuntimeOcclusionBackend), kMemCulling);
@@ -417,20 +416,13 @@ void DestroyOcclusionCullingModule()
     s_Module = nullptr;
 }
 
-void SetOcclusionRuntime(OcclusionRuntime* runtime)
-{
-    s_Runtime = runtime;
-}
-
-OcclusionRuntime* GetOcclusionRuntime()
-{
-    return s_Runtime;
-}
+SORVI_DEFINE_SEAM(OcclusionRuntimeSeam, OcclusionRuntimeInterface, NullOcclusionRuntimeInterface, Rendering,
+                  NullInPlayer)
 
 void InitializeOcclusionCullingModule()
 {
-    if (s_Runtime != nullptr)
-        CreateOcclusionCullingModule(*s_Runtime);
+    if (OcclusionRuntimeInterface* runtime = OcclusionRuntimeSeam().Installed())
+        CreateOcclusionCullingModule(*runtime);
 }
 
 void CleanupOcclusionCullingModule()

@@ -2,14 +2,16 @@
 
 #include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Rendering/Lighting/Scene/OcclusionCullingBackend.h"
 
 // What the backend uses of the occlusion runtime, which computes the queries.
-// STAND-IN: OcclusionRuntime: the occlusion runtime itself is not in the engine; only callers' fakes implement it
-class OcclusionRuntime
+// STAND-IN: OcclusionRuntimeInterface: the occlusion runtime itself is not in the engine; no area installs one, so
+// the player keeps the null runtime and has no occlusion culling; only tests install theirs
+class OcclusionRuntimeInterface
 {
 public:
-    virtual ~OcclusionRuntime() = default;
+    virtual ~OcclusionRuntimeInterface() = default;
     // A copy of the blob on the system heap (16-byte aligned, the distance to
     // the allocation start in the word before it), or none.
     virtual const void* BuildData(const uint8_t* bytes, size_t size) = 0;
@@ -48,17 +50,57 @@ public:
                                    const void* light, const float (*boxes)[2][3], int boxCount) = 0;
 };
 
+// No runtime: no data, nothing to query, every box visible.
+class NullOcclusionRuntimeInterface final : public OcclusionRuntimeInterface
+{
+public:
+    const void* BuildData(const uint8_t*, size_t) override { return nullptr; }
+    int GetDataStatus(const void*) const override { return 1; }
+    int GetStaticObjectCount(const void*) const override { return 0; }
+    int GetStaticObjectID(const void*, int) const override { return -1; }
+    int GetPortalCount(const void*) const override { return 0; }
+    int GetPortalID(const void*, int) const override { return -1; }
+    int GetCellCount(const void*) const override { return 0; }
+    size_t GetWorkspaceSize() const override { return 0; }
+    void InitWorkspace(void*) override {}
+    size_t GetObjectVisibilitySize() const override { return 0; }
+    void InitObjectVisibility(OcclusionObjectVisibility*) override {}
+    void MergeObjectVisibility(OcclusionObjectVisibility*, const OcclusionObjectVisibility*) override {}
+    bool IsBoxVisible(const OcclusionObjectVisibility*, const Vector3f&, const Vector3f&) const override
+    {
+        return true;
+    }
+    size_t GetQueryStateSize() const override { return 0; }
+    void InitQueryState(void*, const void*, const uint32_t*, uint32_t) override {}
+    void CleanupQueryState(void*) override {}
+    int QueryCamera(void*, uint32_t, OcclusionVisibilityBuffer*, const Plane*, int, const float*, const Vector3f&,
+                    float, int, int, int) override
+    {
+        return 5;
+    }
+    int QueryLights(void*, int32_t*, int count, const OcclusionIndexList*, const float (*)[4]) override
+    {
+        return count;
+    }
+    void QueryStaticObjects(void*, const OcclusionObjectVisibility*, OcclusionIndexList&, int, int) override {}
+    int QueryShadowCasters(void*, void*, const OcclusionVisibilityBuffer*, const void*, const float (*)[2][3],
+                           int boxCount) override
+    {
+        return boxCount;
+    }
+};
+
+// The runtime the module's start-up builds its backend over; none installed
+// leaves the engine without occlusion culling.
+Seam<OcclusionRuntimeInterface>& OcclusionRuntimeSeam();
+
 class TypeRegistry;
 
 // The occlusion module: creation of the backend over a runtime (installed as
 // the interface) and its destruction.
-void CreateOcclusionCullingModule(OcclusionRuntime& runtime);
+void CreateOcclusionCullingModule(OcclusionRuntimeInterface& runtime);
 void DestroyOcclusionCullingModule();
 
-// The runtime the module's start-up builds its backend over; none (the
-// default) leaves the engine without occlusion culling.
-void SetOcclusionRuntime(OcclusionRuntime* runtime);
-OcclusionRuntime* GetOcclusionRuntime();
 // The module's start-up and shutdown entries: the backend over the provided
 // runtime (nothing without one), and its removal.
 void InitializeOcclusionCullingModule();

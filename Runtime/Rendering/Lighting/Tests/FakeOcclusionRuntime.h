@@ -16,7 +16,7 @@ struct FakeOcclusionRecord
     int merges = 0;
 };
 
-class FakeOcclusionRuntime : public OcclusionRuntime
+class FakeOcclusionRuntime : public OcclusionRuntimeInterface
 {
 public:
     int status = 0;

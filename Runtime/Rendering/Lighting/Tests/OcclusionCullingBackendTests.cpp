@@ -284,13 +284,14 @@ TEST(OcclusionCullingModuleTest, RegistrationAddsTheSettingsClassAndTheLifecycle
     // Without a runtime start-up installs nothing; with one, the backend until cleanup.
     InitializeOcclusionCullingModule();
     EXPECT_EQ(GetOcclusionCullingInterface(), nullptr);
-    FakeOcclusionRuntime runtime;
-    SetOcclusionRuntime(&runtime);
-    InitializeOcclusionCullingModule();
-    EXPECT_NE(GetOcclusionCullingInterface(), nullptr);
-    CleanupOcclusionCullingModule();
-    EXPECT_EQ(GetOcclusionCullingInterface(), nullptr);
-    SetOcclusionRuntime(nullptr);
+    {
+        FakeOcclusionRuntime runtime;
+        ScopedSeamInstall<OcclusionRuntimeInterface> installRuntime(OcclusionRuntimeSeam(), &runtime);
+        InitializeOcclusionCullingModule();
+        EXPECT_NE(GetOcclusionCullingInterface(), nullptr);
+        CleanupOcclusionCullingModule();
+        EXPECT_EQ(GetOcclusionCullingInterface(), nullptr);
+    }
 
     callbacks.scriptBindings.Unregister(&RegisterOcclusionCullingBindings);
     callbacks.initialize.Unregister(&InitializeOcclusionCullingModule);

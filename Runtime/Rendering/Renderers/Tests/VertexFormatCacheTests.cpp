@@ -39,6 +39,17 @@ void DestroyCounted(VertexDeclaration*)
     ++s_Destroyed;
 }
 
+class CountingDeclarationFactory final : public VertexDeclarationFactoryInterface
+{
+public:
+    VertexDeclaration* Create(uint32_t channels, const VertexChannelLayout& layout,
+                              const VertexChannelLayout* extraStream) override
+    {
+        return CreateCounted(channels, layout, extraStream);
+    }
+    void Destroy(VertexDeclaration* declaration) override { DestroyCounted(declaration); }
+};
+
 class VertexFormatCacheTest : public ::testing::Test
 {
 protected:
@@ -48,9 +59,9 @@ protected:
         s_Destroyed = 0;
         s_WaitingCreators = 0;
         s_RaceCreators = false;
-        SetVertexDeclarationFactory({&CreateCounted, &DestroyCounted});
     }
-    void TearDown() override { SetVertexDeclarationFactory({}); }
+    CountingDeclarationFactory m_Factory;
+    ScopedSeamInstall<VertexDeclarationFactoryInterface> m_InstallFactory{VertexDeclarationFactorySeam(), &m_Factory};
     VertexFormatCache m_Cache;
 };
 } // namespace

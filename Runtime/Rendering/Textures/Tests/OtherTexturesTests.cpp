@@ -431,7 +431,7 @@ namespace
 {
 // A decoder of six 64² DXT1 faces with seven levels that fills every level of
 // face j with the byte j + 1.
-class SixFaceCrunchDecoder : public CrunchDecoder
+class SixFaceCrunchDecoder : public CrunchDecoderInterface
 {
 public:
     void* BeginUnpack(const void*, uint32_t) override { return this; }
@@ -476,7 +476,7 @@ TEST_F(OtherTexturesTest, CrunchedCubemapUploadsSixUnpackedFaces)
     CubeCapturingDevice cubeDevice;
     SetGfxDeviceForThread(&cubeDevice);
     SixFaceCrunchDecoder decoder;
-    SetCrunchDecoder(&decoder);
+    ScopedSeamInstall<CrunchDecoderInterface> installDecoder(CrunchDecoderSeam(), &decoder);
     Owned<Cubemap> cube = Make<Cubemap>();
     ASSERT_TRUE(cube->InitTexture(64, 64, kTexFormatCrunchedDXT1, Texture2D::kFlagMipChain, 6, -1));
     const std::vector<uint8_t> crunched(300, 0x5A);
@@ -498,6 +498,5 @@ TEST_F(OtherTexturesTest, CrunchedCubemapUploadsSixUnpackedFaces)
     const std::vector<std::string> messages = log.Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ("Decrunching failed.", messages.back());
-    SetCrunchDecoder(nullptr);
     SetGfxDeviceForThread(&device);
 }
