@@ -34,7 +34,10 @@ std::vector<LoggedException> s_Logged;
 class ExceptionRecorder final : public ScriptingExceptionLogInterface
 {
 public:
-    void Log(const LogEntry& entry) override { s_Logged.push_back({entry.message, entry.stackTrace, entry.file, entry.line, entry.mode, entry.context}); }
+    void Log(const LogEntry& entry) override
+    {
+        s_Logged.push_back({entry.message, entry.stackTrace, entry.file, entry.line, entry.mode, entry.context});
+    }
 };
 
 class ManagedCallTest : public ::testing::Test
