@@ -2,6 +2,7 @@
 // built-in resources exist, and objects made from code are not awoken (the
 // materials they make are MaterialFuzzStandIns.cpp's).
 
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 
