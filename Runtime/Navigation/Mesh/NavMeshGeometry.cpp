@@ -22,8 +22,7 @@ bool PointInPolygonXZ(const Vector3f& p, const Vector3f* v, int count)
     bool inside = false;
     for (int i = 0, j = count - 1; i < count; j = i++)
     {
-        if (((v[i].z > p.z) != (v[j].z > p.z)) &&
-            (p.x < (v[j].x - v[i].x) * (p.z - v[i].z) / (v[j].z - v[i].z) + v[i].x))
+        if (CrossesEdgeXZ(p, v[i], v[j]))
             inside = !inside;
     }
     return inside;

@@ -29,6 +29,18 @@ inline float SegmentDistanceSqrXZ(const Vector3f& p, const Vector3f& a, const Ve
 }
 float SegmentDistanceSqr(const Vector3f& p, const Vector3f& a, const Vector3f& b, float& t);
 
+// Whether the ray from p towards +x crosses the edge from vi to vj on the x–z
+// plane: p.x < vi.x + (vj.x - vi.x) (p.z - vi.z) / (vj.z - vi.z), multiplied
+// through by the edge's z span so no division is needed.
+inline bool CrossesEdgeXZ(const Vector3f& p, const Vector3f& vi, const Vector3f& vj)
+{
+    if ((vi.z > p.z) == (vj.z > p.z))
+        return false;
+    const float dz = vj.z - vi.z;
+    const float lhs = (p.x - vi.x) * dz, rhs = (vj.x - vi.x) * (p.z - vi.z);
+    return dz > 0.0f ? lhs < rhs : lhs > rhs;
+}
+
 // Even-odd crossing test on the x–z plane.
 bool PointInPolygonXZ(const Vector3f& p, const Vector3f* vertices, int count);
 

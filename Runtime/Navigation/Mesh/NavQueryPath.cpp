@@ -85,8 +85,9 @@ void NavQuery::ExpandLink(NavNode* current, PolygonRef parentRef, const Expansio
         Vector3f left, right;
         if (source.polygon != nullptr && polygon != nullptr)
         {
-            if (!GetGroundPortal(*m_Mesh, *source.tile, *source.polygon, n, left, right))
-                return;
+            // A new node is reached through the first of the source's links to
+            // it, the one a portal look-up by target would find.
+            GetLinkPortal(*source.tile, *source.polygon, link, left, right);
             left = TileToWorld(*source.tile, left);
             right = TileToWorld(*source.tile, right);
         }

@@ -149,7 +149,7 @@ Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPol
     {
         const Vector3f& vi = tile.vertices[polygon.vertices[i]];
         const Vector3f& vj = tile.vertices[polygon.vertices[j]];
-        if (((vi.z > p.z) != (vj.z > p.z)) && (p.x < (vj.x - vi.x) * (p.z - vi.z) / (vj.z - vi.z) + vi.x))
+        if (CrossesEdgeXZ(p, vi, vj))
             inside = !inside;
         float t;
         const float d = SegmentDistanceSqrXZ(p, vj, vi, t);
@@ -167,6 +167,21 @@ Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPol
                        Lerp3(tile.vertices[polygon.vertices[bestEdge]], tile.vertices[polygon.vertices[next]], bestT));
 }
 
+void GetLinkPortal(const NavMeshTile& tile, const NavMeshPolygon& polygon, const NavMeshLink& link, Vector3f& outLeft,
+                   Vector3f& outRight)
+{
+    const int count = polygon.vertexCount;
+    const int e = link.edge < count ? link.edge : link.edge % count;
+    outLeft = tile.vertices[polygon.vertices[e]];
+    outRight = tile.vertices[polygon.vertices[e + 1 == count ? 0 : e + 1]];
+    if (link.side != kNoPortalSide && (link.portionMin != 0 || link.portionMax != 255))
+    {
+        const Vector3f a = outLeft;
+        outLeft = Lerp3(a, outRight, link.portionMin / 255.0f);
+        outRight = Lerp3(a, outRight, link.portionMax / 255.0f);
+    }
+}
+
 bool GetGroundPortal(const TiledNavMesh& mesh, const NavMeshTile& tile, const NavMeshPolygon& polygon, PolygonRef to,
                      Vector3f& outLeft, Vector3f& outRight)
 {
@@ -176,16 +191,7 @@ bool GetGroundPortal(const TiledNavMesh& mesh, const NavMeshTile& tile, const Na
     {
         if (link->target != to)
             continue;
-        const int count = polygon.vertexCount;
-        const int e = link->edge < count ? link->edge : link->edge % count;
-        outLeft = tile.vertices[polygon.vertices[e]];
-        outRight = tile.vertices[polygon.vertices[e + 1 == count ? 0 : e + 1]];
-        if (link->side != kNoPortalSide && (link->portionMin != 0 || link->portionMax != 255))
-        {
-            const Vector3f a = outLeft;
-            outLeft = Lerp3(a, outRight, link->portionMin / 255.0f);
-            outRight = Lerp3(a, outRight, link->portionMax / 255.0f);
-        }
+        GetLinkPortal(tile, polygon, *link, outLeft, outRight);
         return true;
     }
     return false;

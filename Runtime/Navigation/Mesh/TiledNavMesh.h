@@ -310,6 +310,9 @@ Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPol
 // of its links to `to` (tile-local); false when none links there.
 bool GetGroundPortal(const TiledNavMesh& mesh, const NavMeshTile& tile, const NavMeshPolygon& polygon, PolygonRef to,
                      Vector3f& outLeft, Vector3f& outRight);
+// The portal of one of the ground polygon's own links (tile-local).
+void GetLinkPortal(const NavMeshTile& tile, const NavMeshPolygon& polygon, const NavMeshLink& link, Vector3f& outLeft,
+                   Vector3f& outRight);
 
 // Closest point of the polygon's detail triangles to a tile-local point.
 Vector3f ClosestPointOnDetailTriangles(const NavMeshTile& tile, int polygonIndex, const Vector3f& localPoint);
