@@ -34,8 +34,7 @@ SORVI_PHYSICS2D_GETTER(Collider2D, shapeCount, int32_t, c->GetShapeCount())
 SORVI_PHYSICS2D_STRUCT_GETTER(Collider2D, bounds, AABB, c->GetBounds())
 SORVI_PHYSICS2D_GETTER(Collider2D, errorState, int32_t, c->GetErrorState())
 SORVI_PHYSICS2D_GETTER(Collider2D, compositeCapable, bool, c->IsCompositeCapable())
-SORVI_PHYSICS2D_PROPERTY(Collider2D, sharedMaterial, ScriptingObjectPtr,
-                         Wrapper2DOf(c->GetSharedMaterial().Resolve()),
+SORVI_PHYSICS2D_PROPERTY(Collider2D, sharedMaterial, ScriptingObjectPtr, Wrapper2DOf(c->GetSharedMaterial().Resolve()),
                          c->SetSharedMaterial(Native2DObjectOf<PhysicsMaterial2D>(v)))
 SORVI_PHYSICS2D_GETTER(Collider2D, friction, float, c->GetFriction())
 SORVI_PHYSICS2D_GETTER(Collider2D, bounciness, float, c->GetBounciness())
@@ -142,10 +141,8 @@ SORVI_PHYSICS2D_STRUCT_PROPERTY(CapsuleCollider2D, size, Vector2f, c->GetSize(),
 SORVI_PHYSICS2D_PROPERTY(CapsuleCollider2D, direction, int32_t, c->GetDirection(), c->SetDirection(v))
 
 SORVI_PHYSICS2D_PROPERTY(CompositeCollider2D, geometryType, int32_t, c->GetGeometryType(), c->SetGeometryType(v))
-SORVI_PHYSICS2D_PROPERTY(CompositeCollider2D, generationType, int32_t, c->GetGenerationType(),
-                         c->SetGenerationType(v))
-SORVI_PHYSICS2D_PROPERTY(CompositeCollider2D, vertexDistance, float, c->GetVertexDistance(),
-                         c->SetVertexDistance(v))
+SORVI_PHYSICS2D_PROPERTY(CompositeCollider2D, generationType, int32_t, c->GetGenerationType(), c->SetGenerationType(v))
+SORVI_PHYSICS2D_PROPERTY(CompositeCollider2D, vertexDistance, float, c->GetVertexDistance(), c->SetVertexDistance(v))
 
 void CompositeCollider2D_INTERNAL_CALL_GenerateGeometry(ScriptingObjectPtr self)
 {

@@ -61,8 +61,7 @@ SORVI_PHYSICS2D_PROPERTY(PhysicsMaterial2D, bounciness, float, c->GetBounciness(
 SORVI_PHYSICS2D_PROPERTY(PhysicsMaterial2D, friction, float, c->GetFriction(), c->SetFriction(v))
 
 SORVI_PHYSICS2D_STRUCT_PROPERTY(ConstantForce2D, force, Vector2f, c->GetForce(), c->SetForce(v))
-SORVI_PHYSICS2D_STRUCT_PROPERTY(ConstantForce2D, relativeForce, Vector2f, c->GetRelativeForce(),
-                                c->SetRelativeForce(v))
+SORVI_PHYSICS2D_STRUCT_PROPERTY(ConstantForce2D, relativeForce, Vector2f, c->GetRelativeForce(), c->SetRelativeForce(v))
 SORVI_PHYSICS2D_PROPERTY(ConstantForce2D, torque, float, c->GetTorque(), c->SetTorque(v))
 
 const void* const kFunctions[] = {

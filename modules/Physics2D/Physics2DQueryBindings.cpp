@@ -55,8 +55,8 @@ void FillPhysics2DScriptingClasses()
     c.raycastHit2D = GetScriptingType(kEngineAssembly, "SorviEngine", "RaycastHit2D");
     if (ScriptingClassPtr hit = c.raycastHit2D)
     {
-        c.hit = {Offset(hit, "m_Centroid"),         Offset(hit, "m_Point"),    Offset(hit, "m_Normal"),
-                 Offset(hit, "m_Distance"),         Offset(hit, "m_Fraction"), Offset(hit, "m_Collider"),
+        c.hit = {Offset(hit, "m_Centroid"),          Offset(hit, "m_Point"),    Offset(hit, "m_Normal"),
+                 Offset(hit, "m_Distance"),          Offset(hit, "m_Fraction"), Offset(hit, "m_Collider"),
                  ScriptingClassArrayElementSize(hit)};
     }
     if (c.contactPoint2D != nullptr)
@@ -226,8 +226,7 @@ using Filter = const void*;
 SORVI_PHYSICS2D_CAST(Linecast, (const Vector2f* start, const Vector2f* end), (*start, *end))
 SORVI_PHYSICS2D_CAST(Raycast, (const Vector2f* origin, const Vector2f* direction, float distance),
                      (*origin, *direction, distance))
-SORVI_PHYSICS2D_CAST(CircleCast,
-                     (const Vector2f* origin, float radius, const Vector2f* direction, float distance),
+SORVI_PHYSICS2D_CAST(CircleCast, (const Vector2f* origin, float radius, const Vector2f* direction, float distance),
                      (*origin, radius, *direction, distance))
 SORVI_PHYSICS2D_CAST(BoxCast,
                      (const Vector2f* origin, const Vector2f* size, float angle, const Vector2f* direction,
@@ -239,8 +238,7 @@ SORVI_PHYSICS2D_CAST(CapsuleCast,
                      (*origin, *size, capsuleDirection, angle, *direction, distance))
 #undef SORVI_PHYSICS2D_CAST
 
-void Physics2D_INTERNAL_CALL_Internal_GetRayIntersection(const Ray* ray, float distance, int32_t layerMask,
-                                                         void* hit)
+void Physics2D_INTERNAL_CALL_Internal_GetRayIntersection(const Ray* ray, float distance, int32_t layerMask, void* hit)
 {
     QueryHits2D hits;
     Physics2DQueries::GetRayIntersection(*ray, distance, layerMask, hits);
@@ -287,8 +285,7 @@ int32_t Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc(const Ray* ray, Scrip
 
 SORVI_PHYSICS2D_OVERLAP(OverlapPoint, (const Vector2f* point), (*point))
 SORVI_PHYSICS2D_OVERLAP(OverlapCircle, (const Vector2f* point, float radius), (*point, radius))
-SORVI_PHYSICS2D_OVERLAP(OverlapBox, (const Vector2f* point, const Vector2f* size, float angle),
-                        (*point, *size, angle))
+SORVI_PHYSICS2D_OVERLAP(OverlapBox, (const Vector2f* point, const Vector2f* size, float angle), (*point, *size, angle))
 SORVI_PHYSICS2D_OVERLAP(OverlapArea, (const Vector2f* pointA, const Vector2f* pointB), (*pointA, *pointB))
 SORVI_PHYSICS2D_OVERLAP(OverlapCapsule,
                         (const Vector2f* point, const Vector2f* size, int32_t capsuleDirection, float angle),
@@ -322,8 +319,7 @@ template <class T> bool ContactArguments(ScriptingObjectPtr object, const char* 
 }
 
 template <class Body, class Query>
-int32_t ContactsInto(ScriptingObjectPtr object, const char* name, Filter filter, ScriptingArrayPtr results,
-                     Query query)
+int32_t ContactsInto(ScriptingObjectPtr object, const char* name, Filter filter, ScriptingArrayPtr results, Query query)
 {
     if (!ContactArguments<Body>(object, name, results))
         return 0;
@@ -354,9 +350,10 @@ int32_t ContactCollidersInto(ScriptingObjectPtr object, const char* name, Filter
 int32_t Physics2D_INTERNAL_CALL_GetColliderContacts(ScriptingObjectPtr collider, Filter filter,
                                                     ScriptingArrayPtr results)
 {
-    return ContactsInto<Collider2D>(collider, "collider", filter, results,
-                                    [](Physics2DContactListener& l, Collider2D& c, const QueryFilter2D& f,
-                                       Collision2DContact* out, size_t n) { return l.GetColliderContacts(c, f, out, n); });
+    return ContactsInto<Collider2D>(
+        collider, "collider", filter, results,
+        [](Physics2DContactListener& l, Collider2D& c, const QueryFilter2D& f, Collision2DContact* out, size_t n)
+        { return l.GetColliderContacts(c, f, out, n); });
 }
 
 int32_t Physics2D_INTERNAL_CALL_GetRigidbodyContacts(ScriptingObjectPtr rigidbody, Filter filter,

@@ -36,8 +36,7 @@ SORVI_PHYSICS2D_STRUCT_PROPERTY(Rigidbody2D, velocity, Vector2f, c->GetVelocity(
 SORVI_PHYSICS2D_PROPERTY(Rigidbody2D, angularVelocity, float, c->GetAngularVelocity(), c->SetAngularVelocity(v))
 SORVI_PHYSICS2D_PROPERTY(Rigidbody2D, useAutoMass, bool, c->GetUseAutoMass(), c->SetUseAutoMass(v))
 SORVI_PHYSICS2D_PROPERTY(Rigidbody2D, mass, float, c->GetMass(), c->SetMass(v))
-SORVI_PHYSICS2D_PROPERTY(Rigidbody2D, sharedMaterial, ScriptingObjectPtr,
-                         Wrapper2DOf(c->GetSharedMaterial().Resolve()),
+SORVI_PHYSICS2D_PROPERTY(Rigidbody2D, sharedMaterial, ScriptingObjectPtr, Wrapper2DOf(c->GetSharedMaterial().Resolve()),
                          c->SetSharedMaterial(Native2DObjectOf<PhysicsMaterial2D>(v)))
 SORVI_PHYSICS2D_STRUCT_PROPERTY(Rigidbody2D, centerOfMass, Vector2f, c->GetCenterOfMass(), c->SetCenterOfMass(v))
 SORVI_PHYSICS2D_STRUCT_GETTER(Rigidbody2D, worldCenterOfMass, Vector2f, c->GetWorldCenterOfMass())
