@@ -69,18 +69,6 @@ bool Collider2D_INTERNAL_CALL_OverlapPoint(ScriptingObjectPtr self, const Vector
     return c != nullptr && c->OverlapPoint(*point);
 }
 
-// The collider's own shapes cast into the script's array (its length is the
-// capacity).
-template <class Run> int32_t CastInto(ScriptingArrayPtr results, Run run)
-{
-    const size_t capacity = results != nullptr ? ScriptingArrayLength(results) : 0;
-    if (capacity == 0)
-        return 0;
-    QueryHits2D hits(capacity);
-    hits.resize(run(hits.data(), capacity));
-    return HitsIntoRaycastHit2DArray(results, hits.data(), hits.size());
-}
-
 int32_t Collider2D_INTERNAL_CALL_Internal_Raycast(ScriptingObjectPtr self, const Vector2f* direction, float distance,
                                                   Filter filter, ScriptingArrayPtr results)
 {
@@ -88,7 +76,8 @@ int32_t Collider2D_INTERNAL_CALL_Internal_Raycast(ScriptingObjectPtr self, const
     if (c == nullptr)
         return 0;
     const QueryFilter2D f = ReadQueryFilter2D(filter);
-    return CastInto(results, [&](QueryHit2D* out, size_t n) { return c->Raycast(*direction, distance, f, out, n); });
+    return CastIntoRaycastHit2DArray(results, [&](QueryHit2D* out, size_t n)
+                                     { return c->Raycast(*direction, distance, f, out, n); });
 }
 
 // The sibling colliders on the same body are passed over by the collider's
@@ -101,7 +90,8 @@ int32_t Collider2D_INTERNAL_CALL_Internal_Cast(ScriptingObjectPtr self, const Ve
     if (c == nullptr)
         return 0;
     const QueryFilter2D f = ReadQueryFilter2D(filter);
-    return CastInto(results, [&](QueryHit2D* out, size_t n) { return c->Cast(*direction, distance, f, out, n); });
+    return CastIntoRaycastHit2DArray(results, [&](QueryHit2D* out, size_t n)
+                                     { return c->Cast(*direction, distance, f, out, n); });
 }
 
 // ---- The subclasses ----------------------------------------------------------------

@@ -27,19 +27,9 @@ void StoreClamped(float& field, float value, float low, float high)
         field = std::clamp(value, low, high);
 }
 
-#define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter)                                                        \
-    Type Class##_get_##property(ScriptingObjectPtr self)                                                               \
-    {                                                                                                                  \
-        Class* e = Native2DComponentOf<Class>(self);                                                                   \
-        return e != nullptr ? Type(getter) : Type();                                                                   \
-    }
+#define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) SORVI_PHYSICS2D_GETTER(Class, property, Type, getter)
 #define SORVI_EFFECTOR_PROPERTY(Class, property, Type, getter, setter)                                                 \
-    SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter)                                                            \
-    void Class##_set_##property(ScriptingObjectPtr self, Type v)                                                       \
-    {                                                                                                                  \
-        if (Class* e = Native2DComponentOf<Class>(self))                                                               \
-            setter;                                                                                                    \
-    }
+    SORVI_PHYSICS2D_PROPERTY(Class, property, Type, getter, setter)
 #include "modules/Physics2D/EffectorProperties.def"
 #undef SORVI_EFFECTOR_PROPERTY
 #undef SORVI_EFFECTOR_READ_ONLY

@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -69,6 +70,17 @@ QueryFilter2D ReadQueryFilter2D(const void* managedFilter);
 void WriteRaycastHit2D(void* target, const QueryHit2D& hit);
 ScriptingArrayPtr ConvertRaycastHits2D(const QueryHits2D& hits);
 int32_t HitsIntoRaycastHit2DArray(ScriptingArrayPtr results, const QueryHit2D* hits, size_t count);
+// A body's or collider's own cast into the script's array, its length the
+// capacity: run(hits, capacity) writes the hits and returns their count.
+template <class Run> int32_t CastIntoRaycastHit2DArray(ScriptingArrayPtr results, Run run)
+{
+    const size_t capacity = results != nullptr ? ScriptingArrayLength(results) : 0;
+    if (capacity == 0)
+        return 0;
+    QueryHits2D hits(capacity);
+    hits.resize(run(hits.data(), capacity));
+    return HitsIntoRaycastHit2DArray(results, hits.data(), hits.size());
+}
 // A single cast: the first hit into the script's out value when there is one.
 void FirstHitInto(void* out, const QueryHits2D& hits);
 

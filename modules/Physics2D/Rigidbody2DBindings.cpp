@@ -120,24 +120,14 @@ bool Rigidbody2D_INTERNAL_CALL_OverlapPoint(ScriptingObjectPtr self, const Vecto
     return c != nullptr && c->OverlapPoint(*point);
 }
 
-// The body's colliders cast into the script's array (its length is the capacity).
-template <class Run> int32_t CastInto(ScriptingArrayPtr results, Run run)
-{
-    const size_t capacity = results != nullptr ? ScriptingArrayLength(results) : 0;
-    if (capacity == 0)
-        return 0;
-    QueryHits2D hits(capacity);
-    hits.resize(run(hits.data(), capacity));
-    return HitsIntoRaycastHit2DArray(results, hits.data(), hits.size());
-}
-
 int32_t Rigidbody2D_INTERNAL_CALL_Cast(ScriptingObjectPtr self, const Vector2f* direction, ScriptingArrayPtr results,
                                        float distance)
 {
     const Body* c = Native2DComponentOf<Body>(self);
     if (c == nullptr)
         return 0;
-    return CastInto(results, [&](QueryHit2D* out, size_t n) { return c->Cast(*direction, distance, out, n); });
+    return CastIntoRaycastHit2DArray(results,
+                                     [&](QueryHit2D* out, size_t n) { return c->Cast(*direction, distance, out, n); });
 }
 
 int32_t Rigidbody2D_INTERNAL_CALL_Internal_Cast(ScriptingObjectPtr self, const Vector2f* direction, float distance,
@@ -147,7 +137,8 @@ int32_t Rigidbody2D_INTERNAL_CALL_Internal_Cast(ScriptingObjectPtr self, const V
     if (c == nullptr)
         return 0;
     const QueryFilter2D f = ReadQueryFilter2D(filter);
-    return CastInto(results, [&](QueryHit2D* out, size_t n) { return c->Cast(*direction, distance, f, out, n); });
+    return CastIntoRaycastHit2DArray(results, [&](QueryHit2D* out, size_t n)
+                                     { return c->Cast(*direction, distance, f, out, n); });
 }
 
 void Rigidbody2D_INTERNAL_CALL_AddForce(ScriptingObjectPtr self, const Vector2f* force, int32_t mode)
