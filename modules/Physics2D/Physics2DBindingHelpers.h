@@ -48,6 +48,8 @@ struct Physics2DScriptingClasses
         uint32_t centroid = 0, point = 0, normal = 0, distance = 0, fraction = 0, collider = 0;
         int elementSize = 0;
     } hit;
+    // The ContactPoint2D element size, 0 unless its fields lie as the native
+    // record's do.
     int contactPointSize = 0;
     ScriptingClassPtr contactFilter2D = nullptr;
     struct FilterLayout

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -37,6 +38,36 @@ uint32_t Offset(ScriptingClassPtr klass, const char* name)
     ScriptingFieldPtr field = klass != nullptr ? ScriptingClassGetFieldFromName(klass, name) : nullptr;
     return field != nullptr ? uint32_t(ScriptingFieldGetOffset(field) - ScriptingObjectHeaderSize()) : 0u;
 }
+// The contact records cross as whole blocks, so the managed ContactPoint2D
+// must lay its fields where the native record has them (the managed names are
+// those of the receiving side).
+bool ContactPointMatchesNative(ScriptingClassPtr klass)
+{
+    struct Field
+    {
+        const char* name;
+        size_t offset;
+    };
+    static const Field kFields[] = {
+        {"m_Point", offsetof(Collision2DContact, point)},
+        {"m_Normal", offsetof(Collision2DContact, normal)},
+        {"m_RelativeVelocity", offsetof(Collision2DContact, relativeVelocity)},
+        {"m_Separation", offsetof(Collision2DContact, separation)},
+        {"m_NormalImpulse", offsetof(Collision2DContact, normalImpulse)},
+        {"m_TangentImpulse", offsetof(Collision2DContact, tangentImpulse)},
+        {"m_Collider", offsetof(Collision2DContact, otherCollider)},
+        {"m_OtherCollider", offsetof(Collision2DContact, collider)},
+        {"m_Rigidbody", offsetof(Collision2DContact, otherRigidbody)},
+        {"m_OtherRigidbody", offsetof(Collision2DContact, rigidbody)},
+        {"m_Enabled", offsetof(Collision2DContact, enabled)},
+    };
+    if (ScriptingClassArrayElementSize(klass) != int(sizeof(Collision2DContact)))
+        return false;
+    for (const Field& field : kFields)
+        if (ScriptingClassGetFieldFromName(klass, field.name) == nullptr || Offset(klass, field.name) != field.offset)
+            return false;
+    return true;
+}
 } // namespace
 
 void FillPhysics2DScriptingClasses()
@@ -59,7 +90,7 @@ void FillPhysics2DScriptingClasses()
                  Offset(hit, "m_Distance"),          Offset(hit, "m_Fraction"), Offset(hit, "m_Collider"),
                  ScriptingClassArrayElementSize(hit)};
     }
-    if (c.contactPoint2D != nullptr)
+    if (c.contactPoint2D != nullptr && ContactPointMatchesNative(c.contactPoint2D))
         c.contactPointSize = ScriptingClassArrayElementSize(c.contactPoint2D);
     c.contactFilter2D = GetScriptingType(kEngineAssembly, "SorviEngine", "ContactFilter2D");
     if (ScriptingClassPtr f = c.contactFilter2D)
