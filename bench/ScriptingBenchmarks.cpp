@@ -1,6 +1,9 @@
 // Script bindings: Transform.position read and written from C# a million
 // times, against a plain internal call copying the same 12 bytes in the same
-// loop.
+// loop; Rigidbody.AddForce from C# a million times against a plain internal
+// call taking the same arguments; and Physics2D.RaycastNonAlloc from C#
+// along a row of 100 box colliders against the 2D adapter's own ray cast of
+// the same world.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +25,15 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Shell/Objects/AddComponent.h"
+#include "modules/Physics/PhysicsServiceInterface.h"
+#include "modules/Physics2D/Physics2DBindings.h"
 #include "bench/BenchSupport.h"
 
 namespace
@@ -38,6 +50,18 @@ void PlainSet(ScriptingObjectPtr, const Vector3f* value)
 {
     std::memcpy(&s_PlainValue, value, sizeof(Vector3f));
 }
+
+// The plain peer of AddForce: the same arguments, the force accumulated.
+Vector3f s_PlainForce;
+int32_t s_PlainMode = 0;
+void PlainAddForce(ScriptingObjectPtr, const Vector3f* force, int32_t mode)
+{
+    s_PlainForce += *force;
+    s_PlainMode = mode;
+}
+
+constexpr int kRayCount = 10000;
+constexpr int kRowColliders = 100;
 
 std::string s_DataFolder;
 String BenchDataFolder()
@@ -75,7 +99,34 @@ struct ScriptWorld
     ScriptingObjectPtr plain = nullptr;
     ScriptingMethod transformLoop;
     ScriptingMethod plainLoop;
+    ScriptingObjectPtr rigidbody = nullptr;
+    ScriptingObjectPtr plainForce = nullptr;
+    ScriptingMethod addForceLoop;
+    ScriptingMethod plainAddForceLoop;
+    ScriptingMethod raycastLoop;
 };
+
+// A Rigidbody on a game object of the 3D world, and a row of box colliders
+// of the 2D world along the x axis, one unit apart.
+ScriptingObjectPtr MakePhysicsScene()
+{
+    PhysicsManager::InitializeClass();
+    PhysicsManager* physics = Object::Produce<PhysicsManager>();
+    GlobalManagerSlots::SetManager(kPhysicsManagerSlot, physics);
+    InstallPhysics2DManager();
+    GetPhysics2DWorld()->CreateWorld(Vector2f(0.0f, -9.81f));
+    for (int i = 0; i < kRowColliders; ++i)
+    {
+        GameObject* box = CreateGameObjectWithTransform("Box");
+        box->GetTransform()->SetPosition(Vector3f(float(i), 0.0f, 0.0f));
+        String error;
+        AddComponent(*box, TypeOf<BoxCollider2D>(), nullptr, &error);
+    }
+    GameObject* body = CreateGameObjectWithTransform("Body");
+    String error;
+    Component* rigidbody = AddComponent(*body, TypeOf<Rigidbody>(), nullptr, &error);
+    return rigidbody != nullptr ? GetScriptingWrapper(rigidbody) : nullptr;
+}
 
 // The runtime with the engine assembly and the benchmark's assembly, a game
 // object, and the two loops; started once.
@@ -120,6 +171,10 @@ ScriptWorld& GetScriptWorld()
         }
         ScriptingAddInternalCall("BenchCode.PlainValue::INTERNAL_get_value", reinterpret_cast<const void*>(&PlainGet));
         ScriptingAddInternalCall("BenchCode.PlainValue::INTERNAL_set_value", reinterpret_cast<const void*>(&PlainSet));
+        ScriptingAddInternalCall("BenchCode.PlainForce::INTERNAL_CALL_AddForce",
+                                 reinterpret_cast<const void*>(&PlainAddForce));
+        RegisterPhysicsBindings();
+        RegisterPhysics2DBindings();
         MonoManager* manager = Object::Produce<MonoManager>();
         GlobalManagerSlots::SetManager(kMonoManagerSlot, manager);
         manager->SetAssemblyNames({"SorviEngine.dll", "", "BindingBench.dll"});
@@ -133,12 +188,25 @@ ScriptWorld& GetScriptWorld()
             return made;
         }
         made.transform = GetScriptingWrapper(gameObject->GetTransform());
+        made.rigidbody = MakePhysicsScene();
+        ScriptingClassPtr forceClass = GetScriptingType("BindingBench.dll", "BenchCode", "PlainForce");
+        made.plainForce = forceClass != nullptr ? ScriptingObjectNew(forceClass) : nullptr;
+        if (made.rigidbody == nullptr || made.plainForce == nullptr)
+        {
+            made.error = "the physics objects were not made";
+            return made;
+        }
+        SORVI_MONO.mono_gchandle_new(made.plainForce, 1);
+        made.addForceLoop = FindScriptingMethodByName(loops, "AddForce", 2);
+        made.plainAddForceLoop = FindScriptingMethodByName(loops, "PlainAddForce", 2);
+        made.raycastLoop = FindScriptingMethodByName(loops, "Raycast2D", 1);
         made.plain = ScriptingObjectNew(plainClass);
         // Kept alive for the whole program.
         SORVI_MONO.mono_gchandle_new(made.plain, 1);
         made.transformLoop = FindScriptingMethodByName(loops, "TransformPosition", 2);
         made.plainLoop = FindScriptingMethodByName(loops, "PlainCopy", 2);
-        made.ready = !made.transformLoop.IsNull() && !made.plainLoop.IsNull();
+        made.ready = !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
+                     !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull();
         if (!made.ready)
             made.error = "the loops were not found";
         return made;
@@ -146,7 +214,9 @@ ScriptWorld& GetScriptWorld()
     return world;
 }
 
-void RunLoop(benchmark::State& state, bool ours)
+// One script loop per iteration: the method with its object (none when
+// null) and the count.
+void RunScriptLoop(benchmark::State& state, const ScriptingMethod& method, ScriptingObjectPtr object, int count)
 {
     ScriptWorld& world = GetScriptWorld();
     if (!world.ready)
@@ -156,9 +226,10 @@ void RunLoop(benchmark::State& state, bool ours)
     }
     for (auto _ : state)
     {
-        ManagedCall call(ours ? world.transformLoop : world.plainLoop);
-        call.AddObject(ours ? world.transform : world.plain);
-        call.AddInt(kLoopCount);
+        ManagedCall call(method);
+        if (object != nullptr)
+            call.AddObject(object);
+        call.AddInt(count);
         ScriptingExceptionPtr exception = nullptr;
         benchmark::DoNotOptimize(call.Invoke(&exception));
         if (exception != nullptr)
@@ -167,7 +238,41 @@ void RunLoop(benchmark::State& state, bool ours)
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kLoopCount);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void RunLoop(benchmark::State& state, bool ours)
+{
+    ScriptWorld& world = GetScriptWorld();
+    RunScriptLoop(state, ours ? world.transformLoop : world.plainLoop, ours ? world.transform : world.plain,
+                  kLoopCount);
+}
+
+// The adapter's own ray cast of the same row: every fixture on the ray is
+// kept, as the script's query keeps every collider.
+float CountHit(void* userData, b2Fixture*, const Vector2f&, const Vector2f&, float)
+{
+    ++*static_cast<int*>(userData);
+    return 1.0f;
+}
+
+void RunAdapterRaycasts(benchmark::State& state)
+{
+    ScriptWorld& world = GetScriptWorld();
+    if (!world.ready)
+    {
+        Bench::Fail(state, world.error);
+        return;
+    }
+    b2World* box2d = GetPhysics2DWorld()->GetWorld();
+    for (auto _ : state)
+    {
+        int hits = 0;
+        for (int i = 0; i < kRayCount; ++i)
+            Physics2DBox2D::RayCastWorld(box2d, Vector2f(-1.0f, 0.0f), Vector2f(999.0f, 0.0f), &CountHit, &hits);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kRayCount);
 }
 
 const bool s_Registered = []
@@ -176,6 +281,20 @@ const bool s_Registered = []
     Bench::Register(name, Bench::kOurs, [](benchmark::State& state) { RunLoop(state, true); });
     Bench::Register(
         name, "plain internal call copying 12 bytes", [](benchmark::State& state) { RunLoop(state, false); }, "<= 1.2");
+    const char* force = "Rigidbody.AddForce from C#, 1e6 times";
+    Bench::Register(force, Bench::kOurs,
+                    [](benchmark::State& state)
+                    { RunScriptLoop(state, GetScriptWorld().addForceLoop, GetScriptWorld().rigidbody, kLoopCount); });
+    Bench::Register(
+        force, "plain internal call with the same arguments",
+        [](benchmark::State& state)
+        { RunScriptLoop(state, GetScriptWorld().plainAddForceLoop, GetScriptWorld().plainForce, kLoopCount); },
+        "<= 1.2");
+    const char* rays = "Physics2D.RaycastNonAlloc from C# over 100 colliders, 1e4 rays";
+    Bench::Register(rays, Bench::kOurs,
+                    [](benchmark::State& state)
+                    { RunScriptLoop(state, GetScriptWorld().raycastLoop, nullptr, kRayCount); });
+    Bench::Register(rays, "the 2D adapter's own ray cast", &RunAdapterRaycasts, "<= 1.2");
     return true;
 }();
 } // namespace

@@ -443,7 +443,60 @@ void RelativeJoint2D::SetAngularOffset(float degrees)
         SetJointValue(m_Joint, kJointAngularOffset, degrees * kDegreesToRadians);
 }
 
+namespace
+{
+// The value clamped into the field and handed to the live joint.
+void StoreJointValue(float& field, float value, float high, b2Joint* live, JointValue2D kind)
+{
+    field = std::clamp(value, 0.0f, high);
+    if (live != nullptr)
+        SetJointValue(live, kind, field);
+}
+} // namespace
+
+void RelativeJoint2D::SetMaxForce(float force)
+{
+    if (std::isnan(force))
+        return (void)AcceptFinite(force, "maxForce");
+    StoreJointValue(m_MaxForce, force, kBound, m_Joint, kJointMaxForce);
+}
+
+void RelativeJoint2D::SetMaxTorque(float torque)
+{
+    if (std::isnan(torque))
+        return (void)AcceptFinite(torque, "maxTorque");
+    StoreJointValue(m_MaxTorque, torque, kBound, m_Joint, kJointMaxTorque);
+}
+
+void RelativeJoint2D::SetCorrectionScale(float scale)
+{
+    if (std::isnan(scale))
+        return (void)AcceptFinite(scale, "correctionScale");
+    StoreJointValue(m_CorrectionScale, scale, 1.0f, m_Joint, kJointCorrectionFactor);
+}
+
 // ---- TargetJoint2D ---------------------------------------------------------
+
+void TargetJoint2D::SetMaxForce(float force)
+{
+    if (std::isnan(force))
+        return (void)AcceptFinite(force, "maxForce");
+    StoreJointValue(m_MaxForce, force, kBound, m_Joint, kJointMaxForce);
+}
+
+void TargetJoint2D::SetDampingRatio(float ratio)
+{
+    if (std::isnan(ratio))
+        return (void)AcceptFinite(ratio, "dampingRatio");
+    StoreJointValue(m_DampingRatio, ratio, 1.0f, m_Joint, kJointDampingRatio);
+}
+
+void TargetJoint2D::SetFrequency(float frequency)
+{
+    if (std::isnan(frequency))
+        return (void)AcceptFinite(frequency, "frequency");
+    StoreJointValue(m_Frequency, frequency, kBound, m_Joint, kJointFrequency);
+}
 
 void TargetJoint2D::Reset()
 {
@@ -859,6 +912,11 @@ void SliderJoint2D::SetLimits(const JointTranslationLimits2D& limits)
         return;
     EnableJointLimit(m_Joint, true);
     SetJointLimits(m_Joint, m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation);
+}
+
+float SliderJoint2D::GetReferenceAngle() const
+{
+    return m_Joint != nullptr ? GetJointValue(m_Joint, kJointReferenceAngle) * kRadiansToDegrees : 0.0f;
 }
 
 int SliderJoint2D::GetLimitState() const

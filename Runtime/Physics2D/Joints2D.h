@@ -90,6 +90,7 @@ class SpringJoint2D : public AnchoredJoint2D
     void SetFrequency(float frequency);
     float GetDampingRatio() const { return m_DampingRatio; }
     void SetDampingRatio(float ratio);
+    bool GetAutoConfigureDistance() const { return m_AutoConfigureDistance; }
     void SetAutoConfigureDistance(bool value) { m_AutoConfigureDistance = value; }
 
 private:
@@ -141,7 +142,15 @@ class RelativeJoint2D : public Joint2D
     // Where the joint drives the own body's origin; (0, 0) without a live joint.
     Vector2f GetTarget() const;
     void SetAngularOffset(float degrees);
+    bool GetAutoConfigureOffset() const { return m_AutoConfigureOffset; }
     void SetAutoConfigureOffset(bool value) { m_AutoConfigureOffset = value; }
+    float GetMaxForce() const { return m_MaxForce; }
+    float GetMaxTorque() const { return m_MaxTorque; }
+    float GetCorrectionScale() const { return m_CorrectionScale; }
+    // Clamped to 0..1000000 (the correction scale to 0..1), then given to the live joint.
+    void SetMaxForce(float force);
+    void SetMaxTorque(float torque);
+    void SetCorrectionScale(float scale);
 
 private:
     float m_MaxForce = 10000.0f;
@@ -161,7 +170,16 @@ class TargetJoint2D : public Joint2D
     const Vector2f& GetTarget() const { return m_Target; }
     void SetTarget(const Vector2f& target);
     void SetAnchor(const Vector2f& anchor);
+    const Vector2f& GetAnchor() const { return m_Anchor; }
+    bool GetAutoConfigureTarget() const { return m_AutoConfigureTarget; }
     void SetAutoConfigureTarget(bool value) { m_AutoConfigureTarget = value; }
+    float GetMaxForce() const { return m_MaxForce; }
+    float GetDampingRatio() const { return m_DampingRatio; }
+    float GetFrequency() const { return m_Frequency; }
+    // Clamped to 0..1000000 (the damping ratio to 0..1), then given to the live joint.
+    void SetMaxForce(float force);
+    void SetDampingRatio(float ratio);
+    void SetFrequency(float frequency);
 
 private:
     Vector2f m_Anchor;
@@ -207,10 +225,15 @@ class SliderJoint2D : public AnchoredJoint2D
     void DestroyJoint(bool resetReferenceAngle) override;
     float GetAngle() const { return m_Angle; }
     void SetAngle(float degrees);
+    bool GetAutoConfigureAngle() const { return m_AutoConfigureAngle; }
     void SetAutoConfigureAngle(bool value) { m_AutoConfigureAngle = value; }
+    bool GetUseMotor() const { return m_UseMotor; }
     void SetUseMotor(bool value);
+    const JointMotor2D& GetMotor() const { return m_Motor; }
     void SetMotor(const JointMotor2D& motor);
+    bool GetUseLimits() const { return m_UseLimits; }
     void SetUseLimits(bool value);
+    float GetReferenceAngle() const;
     const JointTranslationLimits2D& GetLimits() const { return m_TranslationLimits; }
     void SetLimits(const JointTranslationLimits2D& limits);
     int GetLimitState() const;
@@ -232,7 +255,9 @@ private:
 class WheelJoint2D : public AnchoredJoint2D
 {
     SORVI_JOINT2D_CLASS(WheelJoint2D, AnchoredJoint2D)
+    bool GetUseMotor() const { return m_UseMotor; }
     void SetUseMotor(bool value);
+    const JointMotor2D& GetMotor() const { return m_Motor; }
     void SetMotor(const JointMotor2D& motor);
     const JointSuspension2D& GetSuspension() const { return m_Suspension; }
     void SetSuspension(const JointSuspension2D& suspension);

@@ -1,6 +1,8 @@
-// The script side of the binding benchmark: the same loop of a million
+// The script side of the binding benchmarks: the same loop of a million
 // reads and writes of a 12-byte value, through Transform.position and
-// through a plain internal call that only copies the bytes.
+// through a plain internal call that only copies the bytes; a million
+// Rigidbody.AddForce calls against a plain internal call with the same
+// arguments; and 2D ray casts into a reused hit array.
 using System.Runtime.CompilerServices;
 using SorviEngine;
 
@@ -15,8 +17,43 @@ namespace BenchCode
         public Vector3 value { get { Vector3 v; INTERNAL_get_value(out v); return v; } set { INTERNAL_set_value(ref value); } }
     }
 
+    public class PlainForce
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void INTERNAL_CALL_AddForce(PlainForce self, ref Vector3 force, ForceMode mode);
+        public void AddForce(Vector3 force, ForceMode mode = ForceMode.Force) { INTERNAL_CALL_AddForce(this, ref force, mode); }
+    }
+
     public static class Loops
     {
+        public static int AddForce(Rigidbody body, int count)
+        {
+            Vector3 force = new Vector3 { x = 0f, y = 1e-6f, z = 0f };
+            for (int i = 0; i < count; ++i)
+                body.AddForce(force, ForceMode.Force);
+            return count;
+        }
+
+        public static int PlainAddForce(PlainForce plain, int count)
+        {
+            Vector3 force = new Vector3 { x = 0f, y = 1e-6f, z = 0f };
+            for (int i = 0; i < count; ++i)
+                plain.AddForce(force, ForceMode.Force);
+            return count;
+        }
+
+        // Rays along the row of colliders; the hits written, summed.
+        public static int Raycast2D(int count)
+        {
+            RaycastHit2D[] results = new RaycastHit2D[128];
+            Vector2 origin = new Vector2 { x = -1f, y = 0f };
+            Vector2 direction = new Vector2 { x = 1f, y = 0f };
+            int hits = 0;
+            for (int i = 0; i < count; ++i)
+                hits += Physics2D.RaycastNonAlloc(origin, direction, results, 1000f);
+            return hits;
+        }
+
         public static float TransformPosition(Transform transform, int count)
         {
             float sum = 0;

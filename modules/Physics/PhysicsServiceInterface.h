@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "modules/Physics/PhysicsServiceOperations.h"
 
 struct ScriptCollision;
 struct PhysicsRaycastHit;
@@ -59,7 +60,12 @@ public:
     ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit) override;
     // Fills the description of a mesh, box, sphere or capsule collider;
     // false for any other object.
-    bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description);
+    static bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description);
+    // The service's operations in slot order (PhysicsServiceOperations.def).
+    const PhysicsServiceOperation* GetOperations() const { return m_Operations; }
+
+private:
+    const PhysicsServiceOperation* m_Operations = GetPhysicsServiceOperations();
 };
 
 // The object as a CapsuleCollider, or null for any other object.

@@ -93,3 +93,64 @@ TEST_F(PhysicsServiceTest, OtherObjectsAndMeshlessMeshCollidersAreNotDescribed)
     EXPECT_EQ(CapsuleColliderCast(plain.FindComponent<Transform>()), nullptr);
 }
 } // namespace
+
+namespace
+{
+// Other modules call the service by slot: each slot keeps its operation.
+TEST(PhysicsServiceOperationsTest, TheSlotsKeepTheirOrder)
+{
+    static const char* const kExpected[] = {
+        "Raycast",
+        "DescribeColliderShape",
+        "CollectColliders",
+        "SetRigidbodyState",
+        "GetRigidbodyState",
+        "GetRigidbodyVelocity",
+        "GetGravity",
+        "GetIsKinematic",
+        "SetCapsuleColliderHeight",
+        "ConvertCollision",
+        "GetColliderReference",
+        "GetAttachedRigidbodyReference",
+        "OverlapBox",
+        "OverlapSphere",
+        "ReleaseQueryResult",
+        "GetSceneGeneration",
+        "ReleaseOverlapResult",
+        "ReleaseSweepResult",
+        "FilteredRaycast",
+        "FreeBlock",
+    };
+    static_assert(std::size(kExpected) == kPhysicsServiceOperationCount);
+    const PhysicsServiceOperation* operations = GetPhysicsServiceOperations();
+    for (size_t slot = 0; slot < kPhysicsServiceOperationCount; ++slot)
+    {
+        EXPECT_STREQ(operations[slot].name, kExpected[slot]) << slot;
+        EXPECT_NE(operations[slot].function, nullptr) << slot;
+    }
+    EXPECT_EQ(operations[1].function, reinterpret_cast<const void*>(&PhysicsServiceOperations::DescribeColliderShape));
+    EXPECT_EQ(operations[19].function, reinterpret_cast<const void*>(&PhysicsServiceOperations::FreeBlock));
+}
+} // namespace
+
+TEST_F(PhysicsServiceTest, TheSlotsReachTheBodiesAndColliders)
+{
+    GameObject& root = Make(Vector3f(1.0f, 1.0f, 1.0f));
+    CapsuleCollider& capsule = Add<CapsuleCollider>(root);
+    BoxCollider& box = Add<BoxCollider>(root);
+    box.SetEnabled(false);
+    std::vector<Collider*> colliders;
+    PhysicsServiceOperations::CollectColliders(root, true, colliders, false);
+    EXPECT_EQ(colliders, std::vector<Collider*>{&capsule});
+    colliders.clear();
+    PhysicsServiceOperations::CollectColliders(root, true, colliders, true);
+    EXPECT_EQ(colliders.size(), 2u);
+
+    PhysicsServiceOperations::SetCapsuleColliderHeight(capsule, 3.0f);
+    EXPECT_EQ(capsule.GetHeight(), 3.0f);
+    Collider* reference = nullptr;
+    PhysicsServiceOperations::GetColliderReference(&root, reference);
+    EXPECT_EQ(reference, nullptr);
+    PhysicsServiceOperations::GetColliderReference(&capsule, reference);
+    EXPECT_EQ(reference, &capsule);
+}

@@ -1,16 +1,19 @@
-// The 2D physics settings bindings run from scripts over a settings object
-// of the test's own.
+// The 2D physics bindings run from scripts over a 2D world and a settings
+// object of the test's own; what a script makes is destroyed after its case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
 
 namespace
 {
@@ -24,19 +27,68 @@ std::string RunCase(const char* name)
     return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr() : "null";
 }
 
-TEST(Physics2DSettingsBindingTest, SettingsClampAndLayersPast31AreRefused)
+std::vector<Object*> ObjectsOf(const TypeDescriptor* type)
 {
-    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
-    Object* previous = GlobalManagerSlots::GetManager(kPhysics2DSettingsSlot);
-    Physics2DSettings* settings = Object::Produce<Physics2DSettings>();
-    settings->Reset();
-    GlobalManagerSlots::SetManager(kPhysics2DSettingsSlot, settings);
+    DynamicArray<Object*> found;
+    Object::FindObjectsOfType(type, found);
+    return std::vector<Object*>(found.Data(), found.Data() + found.Size());
+}
+
+class Physics2DBindingTest : public Physics2DTest
+{
+protected:
+    void SetUp() override
     {
-        LogCapture log;
-        EXPECT_EQ(RunCase("Settings"), "");
-        EXPECT_EQ(log.Count("Failed IgnoreLayerCollision : layer numbers must be between 0 and 31"), 1u);
+        ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+        Physics2DTest::SetUp();
+        m_Settings->Reset();
+        m_Before = ObjectsOf(TypeOf<GameObject>());
+        m_MaterialsBefore = ObjectsOf(TypeOf<PhysicsMaterial2D>());
     }
-    GlobalManagerSlots::SetManager(kPhysics2DSettingsSlot, previous);
-    DestroyObjectInstance(settings);
+    void TearDown() override
+    {
+        for (Object* object : ObjectsOf(TypeOf<GameObject>()))
+            if (std::find(m_Before.begin(), m_Before.end(), object) == m_Before.end())
+                DestroyObjectHierarchy(*static_cast<GameObject*>(object));
+        for (Object* object : ObjectsOf(TypeOf<PhysicsMaterial2D>()))
+            if (std::find(m_MaterialsBefore.begin(), m_MaterialsBefore.end(), object) == m_MaterialsBefore.end())
+                DestroyObjectInstance(object);
+        Physics2DTest::TearDown();
+    }
+
+private:
+    std::vector<Object*> m_Before, m_MaterialsBefore;
+};
+
+TEST_F(Physics2DBindingTest, SettingsClampAndLayersPast31AreRefused)
+{
+    LogCapture log;
+    EXPECT_EQ(RunCase("Settings"), "");
+    EXPECT_EQ(log.Count("Failed IgnoreLayerCollision : layer numbers must be between 0 and 31"), 1u);
+}
+
+TEST_F(Physics2DBindingTest, QueriesFillTheScriptsArraysOnlyAsFarAsTheyFit)
+{
+    EXPECT_EQ(RunCase("Queries"), "");
+    EXPECT_EQ(RunCase("Contacts"), "");
+}
+
+TEST_F(Physics2DBindingTest, MissingPathsRaiseAndPrimitivesNeedThreeSides)
+{
+    LogCapture log;
+    EXPECT_EQ(RunCase("Paths"), "");
+    EXPECT_EQ(log.Count("Cannot create a 2D polygon primitive collider with less than two sides."), 1u);
+}
+
+TEST_F(Physics2DBindingTest, AStaticBodyRefusesVelocityAndValuesClamp)
+{
+    LogCapture log;
+    EXPECT_EQ(RunCase("Bodies"), "");
+    EXPECT_EQ(log.Count("Cannot use 'velocity' on a static body."), 1u);
+}
+
+TEST_F(Physics2DBindingTest, JointsEffectorsAndMaterialsStoreClampedValues)
+{
+    EXPECT_EQ(RunCase("Components"), "");
 }
 } // namespace
