@@ -1,5 +1,5 @@
 // The script bindings of avatars: SorviEngine.Avatar, AvatarBuilder,
-// HumanTrait and HumanPoseHandler, and the Animator's name hash. The avatar
+// HumanTrait and HumanPoseHandler. The avatar
 // mask's table is not part of the player's script interface.
 #include "Runtime/Animation/Human/AvatarScriptBindings.h"
 
@@ -13,7 +13,6 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
@@ -165,13 +164,6 @@ bool HumanTrait_HasCollider(ScriptingObjectPtr avatar, int32_t bone)
     return native != nullptr && HumanTrait::HasCollider(native, bone);
 }
 
-// ---- Animator ---------------------------------------------------------------
-
-uint32_t Animator_StringToHash(ScriptingStringPtr name)
-{
-    return name != nullptr ? ComputeCRC32OfString(ScriptingStringToEngineString(name).CStr()) : 0;
-}
-
 // ---- HumanPoseHandler -------------------------------------------------------
 
 // The handler lives in the script object's first field.
@@ -268,7 +260,6 @@ bool HumanPoseHandler_Internal_SetHumanPose(ScriptingObjectPtr self, const Vecto
     X(HumanTrait, GetMuscleDefaultMin, HumanTrait::GetMuscleDefaultMin)                                                \
     X(HumanTrait, GetMuscleDefaultMax, HumanTrait::GetMuscleDefaultMax)                                                \
     X(HumanTrait, HasCollider, HumanTrait_HasCollider)                                                                 \
-    X(Animator, StringToHash, Animator_StringToHash)                                                                   \
     X(HumanPoseHandler, Internal_HumanPoseHandler, HumanPoseHandler_Internal_HumanPoseHandler)                         \
     X(HumanPoseHandler, Dispose, HumanPoseHandler_Dispose)                                                             \
     X(HumanPoseHandler, INTERNAL_CALL_Internal_GetHumanPose, HumanPoseHandler_Internal_GetHumanPose)                   \
