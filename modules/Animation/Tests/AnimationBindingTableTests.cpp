@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Human/AvatarScriptBindings.h"
 #include "modules/Animation/AnimationClipBindings.h"
 #include "modules/Animation/AnimatorBindingTable.h"
 #include "modules/Animation/AnimatorParameterBindings.h"
@@ -232,5 +233,28 @@ TEST(AnimatorBindingTableTest, TheClipAndControllerPlayableTablesFollowTheirList
     for (std::string& name : playable)
         name = "SorviEngine.Experimental.Director.AnimatorControllerPlayable::" + name;
     EXPECT_EQ(Registered(GetControllerPlayableBindingNames()), playable);
+}
+
+TEST(AvatarBindingTableTest, TheAvatarHumanTraitPoseHandlerAndBuilderNamesAreRegisteredInOrder)
+{
+    std::vector<std::string> wanted;
+    const auto add = [&](const char* klass, std::initializer_list<const char*> members)
+    {
+        for (const char* member : members)
+            wanted.push_back(std::string("SorviEngine.") + klass + "::" + member);
+    };
+    add("Avatar", {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
+                   "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ",
+                   "INTERNAL_CALL_GetZYRoll", "INTERNAL_CALL_GetLimitSign"});
+    add("HumanTrait", {"get_MuscleCount", "get_BoneCount", "MuscleFromBone", "BoneFromMuscle", "RequiredBone",
+                       "get_RequiredBoneCount", "GetMuscleDefaultMin", "GetMuscleDefaultMax", "GetParentBone",
+                       "HasCollider", "get_MuscleName", "get_BoneName"});
+    add("HumanPoseHandler", {"Internal_HumanPoseHandler", "Dispose", "INTERNAL_CALL_Internal_GetHumanPose",
+                             "INTERNAL_CALL_Internal_SetHumanPose"});
+    add("AvatarBuilder", {"INTERNAL_CALL_BuildHumanAvatarMono", "BuildGenericAvatar"});
+    std::vector<std::string> names;
+    for (const char* const* name = GetAvatarScriptBindingNames(); *name != nullptr; ++name)
+        names.emplace_back(*name);
+    EXPECT_EQ(names, wanted);
 }
 } // namespace
