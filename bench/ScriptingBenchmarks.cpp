@@ -1,12 +1,15 @@
 // Script bindings: Transform.position read and written from C# a million
 // times, against a plain internal call copying the same 12 bytes in the same
-// loop.
+// loop; and Animator.SetFloat by hash a million times on an Animator running
+// a controller, against a plain internal call taking the same arguments.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Tools/SerializedFile/AnimatorControllerWriter.h"
 #include "bench/BenchSupport.h"
 
 namespace
@@ -37,6 +41,12 @@ void PlainGet(ScriptingObjectPtr, Vector3f* value)
 void PlainSet(ScriptingObjectPtr, const Vector3f* value)
 {
     std::memcpy(&s_PlainValue, value, sizeof(Vector3f));
+}
+
+float s_PlainFloat = 0.0f;
+void PlainSetFloatID(ScriptingObjectPtr, int32_t, float value)
+{
+    s_PlainFloat = value;
 }
 
 std::string s_DataFolder;
@@ -75,7 +85,32 @@ struct ScriptWorld
     ScriptingObjectPtr plain = nullptr;
     ScriptingMethod transformLoop;
     ScriptingMethod plainLoop;
+    ScriptingObjectPtr animator = nullptr;
+    ScriptingObjectPtr plainAnimator = nullptr;
+    ScriptingMethod animatorLoop;
+    ScriptingMethod plainAnimatorLoop;
 };
+
+// An Animator running a one-state controller with the float "Speed".
+Animator* MakeAnimator()
+{
+    ComposedController description;
+    description.name = "Bench";
+    description.parameters = {{"Speed", 1, 0.0f}};
+    ComposedControllerLayer layer;
+    layer.states = {{"Idle", -1}};
+    description.layers = {layer};
+    AnimatorController* controller = BuildAnimatorController(description);
+    GameObject* gameObject = CreateGameObjectWithTransform("Walker");
+    if (controller == nullptr || gameObject == nullptr)
+        return nullptr;
+    controller->OnCreatedOrLoaded(kAwakeModeDefault);
+    Animator* animator = Object::Produce<Animator>();
+    gameObject->AttachComponent(*animator);
+    animator->OnCreatedOrLoaded(kAwakeModeDefault);
+    animator->SetRuntimeAnimatorController(controller);
+    return animator->EnsureInitialized() ? animator : nullptr;
+}
 
 // The runtime with the engine assembly and the benchmark's assembly, a game
 // object, and the two loops; started once.
@@ -120,6 +155,8 @@ ScriptWorld& GetScriptWorld()
         }
         ScriptingAddInternalCall("BenchCode.PlainValue::INTERNAL_get_value", reinterpret_cast<const void*>(&PlainGet));
         ScriptingAddInternalCall("BenchCode.PlainValue::INTERNAL_set_value", reinterpret_cast<const void*>(&PlainSet));
+        ScriptingAddInternalCall("BenchCode.PlainAnimator::SetFloatID",
+                                 reinterpret_cast<const void*>(&PlainSetFloatID));
         MonoManager* manager = Object::Produce<MonoManager>();
         GlobalManagerSlots::SetManager(kMonoManagerSlot, manager);
         manager->SetAssemblyNames({"SorviEngine.dll", "", "BindingBench.dll"});
@@ -138,7 +175,20 @@ ScriptWorld& GetScriptWorld()
         SORVI_MONO.mono_gchandle_new(made.plain, 1);
         made.transformLoop = FindScriptingMethodByName(loops, "TransformPosition", 2);
         made.plainLoop = FindScriptingMethodByName(loops, "PlainCopy", 2);
-        made.ready = !made.transformLoop.IsNull() && !made.plainLoop.IsNull();
+        Animator* animator = MakeAnimator();
+        ScriptingClassPtr plainAnimatorClass = GetScriptingType("BindingBench.dll", "BenchCode", "PlainAnimator");
+        if (animator == nullptr || plainAnimatorClass == nullptr)
+        {
+            made.error = "the Animator could not be made";
+            return made;
+        }
+        made.animator = GetScriptingWrapper(animator);
+        made.plainAnimator = ScriptingObjectNew(plainAnimatorClass);
+        SORVI_MONO.mono_gchandle_new(made.plainAnimator, 1);
+        made.animatorLoop = FindScriptingMethodByName(loops, "AnimatorSetFloat", 2);
+        made.plainAnimatorLoop = FindScriptingMethodByName(loops, "PlainSetFloat", 2);
+        made.ready = !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.animatorLoop.IsNull() &&
+                     !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
             made.error = "the loops were not found";
         return made;
@@ -146,7 +196,8 @@ ScriptWorld& GetScriptWorld()
     return world;
 }
 
-void RunLoop(benchmark::State& state, bool ours)
+// The loop method on its object, a million times per iteration.
+void RunLoop(benchmark::State& state, ScriptingMethod ScriptWorld::*loop, ScriptingObjectPtr ScriptWorld::*object)
 {
     ScriptWorld& world = GetScriptWorld();
     if (!world.ready)
@@ -156,8 +207,8 @@ void RunLoop(benchmark::State& state, bool ours)
     }
     for (auto _ : state)
     {
-        ManagedCall call(ours ? world.transformLoop : world.plainLoop);
-        call.AddObject(ours ? world.transform : world.plain);
+        ManagedCall call(world.*loop);
+        call.AddObject(world.*object);
         call.AddInt(kLoopCount);
         ScriptingExceptionPtr exception = nullptr;
         benchmark::DoNotOptimize(call.Invoke(&exception));
@@ -173,9 +224,20 @@ void RunLoop(benchmark::State& state, bool ours)
 const bool s_Registered = []
 {
     const char* name = "Transform.position get and set from C#, 1e6 times";
-    Bench::Register(name, Bench::kOurs, [](benchmark::State& state) { RunLoop(state, true); });
+    Bench::Register(name, Bench::kOurs,
+                    [](benchmark::State& state)
+                    { RunLoop(state, &ScriptWorld::transformLoop, &ScriptWorld::transform); });
     Bench::Register(
-        name, "plain internal call copying 12 bytes", [](benchmark::State& state) { RunLoop(state, false); }, "<= 1.2");
+        name, "plain internal call copying 12 bytes",
+        [](benchmark::State& state) { RunLoop(state, &ScriptWorld::plainLoop, &ScriptWorld::plain); }, "<= 1.2");
+    const char* setFloat = "Animator.SetFloat by hash from C#, 1e6 times";
+    Bench::Register(setFloat, Bench::kOurs,
+                    [](benchmark::State& state)
+                    { RunLoop(state, &ScriptWorld::animatorLoop, &ScriptWorld::animator); });
+    Bench::Register(
+        setFloat, "plain internal call of the same arguments",
+        [](benchmark::State& state) { RunLoop(state, &ScriptWorld::plainAnimatorLoop, &ScriptWorld::plainAnimator); },
+        "<= 1.2");
     return true;
 }();
 } // namespace

@@ -1,6 +1,8 @@
-// The script side of the binding benchmark: the same loop of a million
+// The script side of the binding benchmarks: the same loop of a million
 // reads and writes of a 12-byte value, through Transform.position and
-// through a plain internal call that only copies the bytes.
+// through a plain internal call that only copies the bytes; and a million
+// Animator.SetFloat calls by hash against a plain internal call taking the
+// same arguments.
 using System.Runtime.CompilerServices;
 using SorviEngine;
 
@@ -15,8 +17,31 @@ namespace BenchCode
         public Vector3 value { get { Vector3 v; INTERNAL_get_value(out v); return v; } set { INTERNAL_set_value(ref value); } }
     }
 
+    public class PlainAnimator
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetFloatID(int id, float value);
+        public void SetFloat(int id, float value) { SetFloatID(id, value); }
+    }
+
     public static class Loops
     {
+        public static int AnimatorSetFloat(Animator animator, int count)
+        {
+            int speed = Animator.StringToHash("Speed");
+            for (int i = 0; i < count; ++i)
+                animator.SetFloat(speed, i * 0.001f);
+            return speed;
+        }
+
+        public static int PlainSetFloat(PlainAnimator plain, int count)
+        {
+            int speed = Animator.StringToHash("Speed");
+            for (int i = 0; i < count; ++i)
+                plain.SetFloat(speed, i * 0.001f);
+            return speed;
+        }
+
         public static float TransformPosition(Transform transform, int count)
         {
             float sum = 0;
