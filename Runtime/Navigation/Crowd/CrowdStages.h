@@ -1,0 +1,21 @@
+#pragma once
+
+// The per-agent stages of the crowd's update, run over job ranges: each
+// range writes only its own agents and uses only its own query.
+#include "Runtime/Navigation/Crowd/AgentCrowd.h"
+
+struct CrowdStageContext
+{
+    AgentSlot* agents;
+    AreaFilter* filters;
+    OffMeshLinkTraversal* traversals;
+    float deltaTime;
+};
+
+// The box searched around an agent or its target.
+Vector3f CrowdSearchExtents(float radius);
+
+void CheckPathValidity(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);
+void CheckAutoRepath(CrowdStageContext& context, const CrowdJobRange& range);
+void UpdateCornersAndVisibility(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);
+void MoveCorridorsAndCorners(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);
