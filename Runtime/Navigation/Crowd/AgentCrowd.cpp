@@ -13,13 +13,6 @@ namespace
 {
 constexpr uint32_t kSaltMask = 0xFFFFu;
 
-CrowdHandle MakeHandle(uint32_t kind, int32_t index, uint32_t salt)
-{
-    const uint32_t low = uint32_t(index) * 16u + kind;
-    const uint32_t high = salt * 16u + (uint32_t(index) >> 28);
-    return (uint64_t(high) << 32) | low;
-}
-
 uint32_t AdvanceCrowdSalt(uint32_t salt)
 {
     const uint32_t next = (salt + 1) & kSaltMask;
@@ -39,6 +32,13 @@ int32_t Resolve(CrowdHandle handle, uint32_t kind, int32_t capacity, uint32_t (*
 }
 
 } // namespace
+
+CrowdHandle MakeCrowdHandle(uint32_t kind, int32_t index, uint32_t salt)
+{
+    const uint32_t low = uint32_t(index) * 16u + kind;
+    const uint32_t high = salt * 16u + (uint32_t(index) >> 28);
+    return (uint64_t(high) << 32) | low;
+}
 
 int ComputeJobCount(int32_t activeAgents, int workerThreads)
 {
@@ -142,7 +142,13 @@ bool AgentCrowd::SetAgentCapacity(int32_t capacity)
     if (m_FirstFreeAgent >= old)
         m_FirstFreeAgent = old;
     m_AgentCapacity = capacity;
+    RecreateGrid();
     return true;
+}
+
+void AgentCrowd::RecreateGrid()
+{
+    m_Grid.Init((m_AgentCapacity + m_ObstacleCapacity) * 8);
 }
 
 bool AgentCrowd::SetObstacleCapacity(int32_t capacity)
@@ -160,6 +166,7 @@ bool AgentCrowd::SetObstacleCapacity(int32_t capacity)
     if (m_FirstFreeObstacle >= old)
         m_FirstFreeObstacle = old;
     m_ObstacleCapacity = capacity;
+    RecreateGrid();
     return true;
 }
 
@@ -226,7 +233,7 @@ CrowdHandle AgentCrowd::AddAgent(const Vector3f& position, int32_t areaMask, int
     agent.requestedTarget = nearest;
     agent.flags = kAgentActive;
     agent.params = params;
-    return MakeHandle(kCrowdHandleAgent, index, salt);
+    return MakeCrowdHandle(kCrowdHandleAgent, index, salt);
 }
 
 void AgentCrowd::RemoveAgent(CrowdHandle handle)
@@ -505,7 +512,7 @@ CrowdHandle AgentCrowd::AddObstacle()
     obstacle = CrowdObstacle();
     obstacle.salt = salt;
     obstacle.kind = kObstacleCapsule;
-    return MakeHandle(kCrowdHandleObstacle, index, salt);
+    return MakeCrowdHandle(kCrowdHandleObstacle, index, salt);
 }
 
 void AgentCrowd::RemoveObstacle(CrowdHandle handle)

@@ -12,13 +12,22 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Navigation/Crowd/CrowdPaths.h"
+#include "Runtime/Navigation/Crowd/NeighbourGrid.h"
 #include "Runtime/Navigation/Mesh/NavQuery.h"
 
 class NavMeshHeightSampler;
 struct CrowdStageContext;
 
 // bits 0-3 kind, 4-35 slot index, 36-51 salt; 0 is no handle.
-using CrowdHandle = uint64_t;
+CrowdHandle MakeCrowdHandle(uint32_t kind, int32_t index, uint32_t salt);
+inline uint32_t CrowdHandleKind(CrowdHandle handle)
+{
+    return uint32_t(handle & 0xF);
+}
+inline int32_t CrowdHandleIndex(CrowdHandle handle)
+{
+    return int32_t((handle >> 4) & 0xFFFFFFFFu);
+}
 constexpr uint32_t kCrowdHandleAgent = 1;
 constexpr uint32_t kCrowdHandleObstacle = 2;
 
@@ -240,6 +249,7 @@ public:
     // The jobs of the last update's passes (0 when it stopped early).
     int GetLastJobCount() const { return m_LastJobCount; }
     int32_t GetActiveAgentCount() const { return m_ActiveAgentCount; }
+    const NeighbourGrid& GetGrid() const { return m_Grid; }
 
     float avoidancePredictionTime = 2.0f;
     int32_t pathfindingIterationsPerFrame = 100;
@@ -262,6 +272,9 @@ private:
     void OptimizePathTopologyOfOne(float deltaTime);
     bool SnapHeight(Vector3f& point) const;
     void ResetToIdle(int32_t slot);
+    void RecreateGrid();
+    void ComputeGridCellSize();
+    void InsertIntoGrid();
 
     int32_t m_AgentCapacity = 0;
     int32_t m_FirstFreeAgent = 0;
@@ -281,6 +294,7 @@ private:
     DynamicArray<int32_t> m_ActiveObstacles{kMemAI};
     PathRequestSlot m_RequestSlot;
     AvoidanceSettings m_Avoidance[kCrowdAvoidanceSettingsCount];
+    NeighbourGrid m_Grid;
     std::set<PolygonRef> m_OccupiedLinks;
     uint32_t m_CurrentRequestID = 0;
     NavQuery* m_Query = nullptr;

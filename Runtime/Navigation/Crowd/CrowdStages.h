@@ -3,6 +3,7 @@
 // The per-agent stages of the crowd's update, run over job ranges: each
 // range writes only its own agents and uses only its own query.
 #include "Runtime/Navigation/Crowd/AgentCrowd.h"
+#include "Runtime/Navigation/Crowd/NeighbourGrid.h"
 
 struct CrowdStageContext
 {
@@ -10,6 +11,9 @@ struct CrowdStageContext
     AreaFilter* filters;
     OffMeshLinkTraversal* traversals;
     float deltaTime;
+    const CrowdObstacle* obstacles;
+    const NeighbourGrid* grid;
+    float predictionTime;
 };
 
 // The box searched around an agent or its target.
@@ -18,4 +22,5 @@ Vector3f CrowdSearchExtents(float radius);
 void CheckPathValidity(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);
 void CheckAutoRepath(CrowdStageContext& context, const CrowdJobRange& range);
 void UpdateCornersAndVisibility(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);
+void UpdateNeighboursAndBoundary(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);
 void MoveCorridorsAndCorners(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);

@@ -73,6 +73,16 @@ void AgentCrowd::Update(float deltaTime)
         }
     ProcessPathRequests();
     OptimizePathTopologyOfOne(deltaTime);
+    ComputeGridCellSize();
+    InsertIntoGrid();
+
+    RunPass(
+        [](AgentCrowd& crowd, const CrowdJobRange& range, NavQuery& query)
+        {
+            CrowdStageContext context = crowd.StageContext();
+            UpdateNeighboursAndBoundary(context, range, query);
+        },
+        ranges, jobCount);
 
     RunPass(
         [](AgentCrowd& crowd, const CrowdJobRange& range, NavQuery& query)
@@ -93,5 +103,6 @@ void AgentCrowd::Update(float deltaTime)
 
 CrowdStageContext AgentCrowd::StageContext()
 {
-    return CrowdStageContext{m_Agents.data(), m_Filters.Data(), m_Traversals.Data(), m_StepDelta};
+    return CrowdStageContext{m_Agents.data(),    m_Filters.Data(), m_Traversals.Data(),    m_StepDelta,
+                             m_Obstacles.Data(), &m_Grid,          avoidancePredictionTime};
 }
