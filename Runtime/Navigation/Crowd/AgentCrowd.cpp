@@ -127,6 +127,7 @@ bool AgentCrowd::SetAgentCapacity(int32_t capacity)
         return false;
     const int32_t old = m_AgentCapacity;
     if (!m_Traversals.Resize(size_t(capacity)) || !m_Filters.Resize(size_t(capacity)) ||
+        !m_PreviousPositions.Resize(size_t(capacity)) || !m_PreviousVelocities.Resize(size_t(capacity)) ||
         !m_ActiveAgents.Reserve(size_t(capacity)) || !m_RequestQueue.Reserve(size_t(capacity)))
         return false;
     m_Agents.resize(size_t(capacity));
@@ -241,7 +242,7 @@ void AgentCrowd::RemoveAgent(CrowdHandle handle)
     const int32_t index = ResolveAgent(handle);
     if (index < 0)
         return;
-    FinishOffMeshLink(index);
+    FinishOffMeshLink(index, false);
     AgentSlot& agent = m_Agents[size_t(index)];
     agent.flags &= uint8_t(~kAgentActive);
     agent.corridor.pathLength = 0;
@@ -270,18 +271,6 @@ void AgentCrowd::DropRequestOf(int32_t slot)
             break;
         }
     agent.targetState = kTargetNone;
-}
-
-void AgentCrowd::FinishOffMeshLink(int32_t slot)
-{
-    OffMeshLinkTraversal& traversal = m_Traversals[size_t(slot)];
-    if (traversal.link == 0)
-        return;
-    m_OccupiedLinks.erase(traversal.link);
-    traversal.link = 0;
-    AgentSlot& agent = m_Agents[size_t(slot)];
-    if (agent.state == kAgentStateOnLink || agent.state == kAgentStateEnteringLink)
-        agent.state = kAgentStateWalking;
 }
 
 void AgentCrowd::UpdateAgentParams(CrowdHandle handle, const AgentParameters& params)

@@ -220,6 +220,8 @@ public:
     void SetAgentStopped(CrowdHandle handle, bool stopped);
     bool IsAgentStopped(CrowdHandle handle) const;
     void SetAgentLinkRef(CrowdHandle handle, PolygonRef link);
+    // Ends a crossing, the agent placed at the link's end.
+    void CompleteOffMeshLink(CrowdHandle handle);
     bool IsOffMeshLinkOccupied(PolygonRef link) const { return m_OccupiedLinks.count(link) != 0; }
     AgentSlot* GetAgent(CrowdHandle handle);
     const AgentSlot* GetAgent(CrowdHandle handle) const;
@@ -263,7 +265,13 @@ private:
     void MarkPathStale(int32_t slot);
     void DropRequestOf(int32_t slot);
     void FreeRequestSlot();
-    void FinishOffMeshLink(int32_t slot);
+    void FinishOffMeshLink(int32_t slot, bool placeAtEnd);
+    void ResolveCollisions();
+    void TriggerOffMeshLinks(float deltaTime);
+    void AnimateOffMeshLinks(float deltaTime);
+    // The positions and velocities neighbours read during a pass that also
+    // changes them, kept from its start.
+    void SnapshotKinematics();
     void ProcessPathRequests();
     void DeliverPath(int32_t slot, uint32_t status);
     // One parallel pass of a stage over the job ranges, waited for.
@@ -287,6 +295,8 @@ private:
     std::vector<AgentSlot> m_Agents;
     DynamicArray<OffMeshLinkTraversal> m_Traversals{kMemAI};
     DynamicArray<AreaFilter> m_Filters{kMemAI};
+    DynamicArray<Vector3f> m_PreviousPositions{kMemAI};
+    DynamicArray<Vector3f> m_PreviousVelocities{kMemAI};
     DynamicArray<PolygonRef> m_ScratchPath{kMemAI};
     DynamicArray<CrowdObstacle> m_Obstacles{kMemAI};
     DynamicArray<int32_t> m_RequestQueue{kMemAI};

@@ -85,7 +85,7 @@ void AgentCrowd::ResetMoveTarget(CrowdHandle handle)
     const int32_t index = ResolveAgent(handle);
     if (index < 0)
         return;
-    FinishOffMeshLink(index);
+    FinishOffMeshLink(index, false);
     AgentSlot& agent = m_Agents[size_t(index)];
     agent.flags &= uint8_t(~(kAgentRequestQueued | kAgentStopped | kAgentHasTarget | kAgentReplan));
     agent.cornerCount = 0;

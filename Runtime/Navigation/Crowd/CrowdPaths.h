@@ -43,6 +43,8 @@ struct AgentCorridor
     bool OptimizeTopology(NavQuery& query, const AreaFilter& filter);
     void MovePosition(const Vector3f& point, NavQuery& query, const AreaFilter& filter);
     bool MoveTargetIfSamePolygon(PolygonRef polygon, const Vector3f& point);
+    // The corridor continues from the link, its position at the link's end.
+    bool MoveOverOffMeshLink(PolygonRef link, const Vector3f& from, Vector3f& start, Vector3f& end);
     void MergeStartMoved(const PolygonRef* visited, int32_t visitedCount);
     void MergeStartShortcut(const PolygonRef* visited, int32_t visitedCount);
 };

@@ -14,6 +14,11 @@ struct CrowdStageContext
     const CrowdObstacle* obstacles;
     const NeighbourGrid* grid;
     float predictionTime;
+    // By slot, as they were when the pass began.
+    const Vector3f* previousPositions;
+    const Vector3f* previousVelocities;
+    const NavMeshHeightSampler* heights;
+    const AvoidanceSettings* avoidance;
 };
 
 // The box searched around an agent or its target.
@@ -23,4 +28,9 @@ void CheckPathValidity(CrowdStageContext& context, const CrowdJobRange& range, N
 void CheckAutoRepath(CrowdStageContext& context, const CrowdJobRange& range);
 void UpdateCornersAndVisibility(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);
 void UpdateNeighboursAndBoundary(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);
+void ComputeDesiredVelocity(CrowdStageContext& context, const CrowdJobRange& range);
+void ComputeAvoidanceVelocity(CrowdStageContext& context, const CrowdJobRange& range);
+void IntegrateAgents(CrowdStageContext& context, const CrowdJobRange& range);
+void SnapAgentHeights(CrowdStageContext& context, const CrowdJobRange& range);
+void ComputeActualVelocities(CrowdStageContext& context, const CrowdJobRange& range);
 void MoveCorridorsAndCorners(CrowdStageContext& context, const CrowdJobRange& range, NavQuery& query);

@@ -84,25 +84,69 @@ void AgentCrowd::Update(float deltaTime)
         },
         ranges, jobCount);
 
+    SnapshotKinematics();
     RunPass(
         [](AgentCrowd& crowd, const CrowdJobRange& range, NavQuery& query)
         {
             CrowdStageContext context = crowd.StageContext();
             UpdateCornersAndVisibility(context, range, query);
+            ComputeDesiredVelocity(context, range);
         },
         ranges, jobCount);
+
+    SnapshotKinematics();
+    RunPass(
+        [](AgentCrowd& crowd, const CrowdJobRange& range, NavQuery&)
+        {
+            CrowdStageContext context = crowd.StageContext();
+            ComputeAvoidanceVelocity(context, range);
+            IntegrateAgents(context, range);
+        },
+        ranges, jobCount);
+
+    ResolveCollisions();
 
     RunPass(
         [](AgentCrowd& crowd, const CrowdJobRange& range, NavQuery& query)
         {
             CrowdStageContext context = crowd.StageContext();
             MoveCorridorsAndCorners(context, range, query);
+            SnapAgentHeights(context, range);
+        },
+        ranges, jobCount);
+
+    TriggerOffMeshLinks(deltaTime);
+    AnimateOffMeshLinks(deltaTime);
+
+    RunPass(
+        [](AgentCrowd& crowd, const CrowdJobRange& range, NavQuery&)
+        {
+            CrowdStageContext context = crowd.StageContext();
+            ComputeActualVelocities(context, range);
         },
         ranges, jobCount);
 }
 
+void AgentCrowd::SnapshotKinematics()
+{
+    for (int32_t slot : m_ActiveAgents)
+    {
+        m_PreviousPositions[size_t(slot)] = m_Agents[size_t(slot)].position;
+        m_PreviousVelocities[size_t(slot)] = m_Agents[size_t(slot)].velocity;
+    }
+}
+
 CrowdStageContext AgentCrowd::StageContext()
 {
-    return CrowdStageContext{m_Agents.data(),    m_Filters.Data(), m_Traversals.Data(),    m_StepDelta,
-                             m_Obstacles.Data(), &m_Grid,          avoidancePredictionTime};
+    return CrowdStageContext{m_Agents.data(),
+                             m_Filters.Data(),
+                             m_Traversals.Data(),
+                             m_StepDelta,
+                             m_Obstacles.Data(),
+                             &m_Grid,
+                             avoidancePredictionTime,
+                             m_PreviousPositions.Data(),
+                             m_PreviousVelocities.Data(),
+                             m_Heights,
+                             m_Avoidance};
 }
