@@ -1,8 +1,10 @@
 // Path searches with corners over a maze floor of 8 x 8 tiles, ours against
-// Detour on the same tiles. Raw Recast builds each tile's polygon and detail
+// Detour on the same tiles; and 500 agents crossing an open floor of 10 x 10
+// tiles, our crowd against DetourCrowd on the same tiles. Raw Recast builds each tile's polygon and detail
 // mesh once; the tests' tile writer turns them into our blobs and
 // dtCreateNavMeshData into Detour's. Both find the polygon path and its
 // corners between the same polygon pairs, with 4096 search nodes.
+#include <recastnavigation/DetourCrowd.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Navigation/Crowd/AgentCrowd.h"
 #include "Runtime/Navigation/Mesh/NavQuery.h"
 #include "Runtime/Navigation/Mesh/TiledNavMesh.h"
 #include "Tools/Navigation/TileBlobWriter.h"
@@ -416,11 +420,173 @@ void SearchDetour(benchmark::State& state)
     }
 }
 
+// ---- crowds -------------------------------------------------------------------
+
+constexpr int kFloorTiles = 10; // 100 x 100 units
+constexpr int kCrowdAgents = 500;
+constexpr int kCrowdUpdates = 300;
+constexpr int kCrowdWorkers = 8;
+constexpr float kCrowdStep = 1.0f / 30.0f;
+
+// Both meshes of the open floor.
+struct OpenFloor
+{
+    TiledNavMesh ours;
+    std::vector<std::vector<uint8_t>> blobs;
+    dtNavMesh* detour = nullptr;
+    bool built = false;
+
+    OpenFloor()
+    {
+        rcContext context(false);
+        Geometry g;
+        const float size = kFloorTiles * kTileWorld;
+        const float f[4][3] = {{0, 0, 0}, {0, 0, size}, {size, 0, size}, {size, 0, 0}};
+        g.Quad(f[0], f[1], f[2], f[3]);
+        NavMeshBuildSettings settings;
+        settings.cellSize = kCellSize;
+        settings.tileSize = kTileCells;
+        const int32_t surface = ours.CreateSurface(kFloorTiles * kFloorTiles, settings, Vector3f(), Quaternionf());
+        detour = dtAllocNavMesh();
+        dtNavMeshParams params;
+        std::memset(&params, 0, sizeof params);
+        params.tileWidth = params.tileHeight = kTileWorld;
+        params.maxTiles = kFloorTiles * kFloorTiles;
+        params.maxPolys = 1 << 14;
+        if (dtStatusFailed(detour->init(&params)))
+            return;
+        blobs.reserve(kFloorTiles * kFloorTiles);
+        for (int ty = 0; ty < kFloorTiles; ++ty)
+            for (int tx = 0; tx < kFloorTiles; ++tx)
+            {
+                const RecastTile tile = BuildRecastTile(context, g, tx, ty);
+                const bool ok = tile.mesh->npolys > 0 && AddBoth(tile, tx, ty, surface);
+                rcFreePolyMesh(tile.mesh);
+                rcFreePolyMeshDetail(tile.detail);
+                if (!ok)
+                    return;
+            }
+        built = true;
+    }
+    ~OpenFloor() { dtFreeNavMesh(detour); }
+
+    bool AddBoth(const RecastTile& tile, int tx, int ty, int32_t surface)
+    {
+        blobs.push_back(WriteTileBlob(ToOurTile(tile, tx, ty)));
+        if (NavStatusFailed(ours.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface, nullptr)))
+            return false;
+        const auto [data, size] = ToDetourTile(tile, tx, ty);
+        return data != nullptr && !dtStatusFailed(detour->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr));
+    }
+};
+
+OpenFloor& GetOpenFloor()
+{
+    static OpenFloor floor;
+    return floor;
+}
+
+// Agent i starts on a grid in the floor's west half and walks to the mirror
+// point in the east half.
+Point CrowdStart(int i)
+{
+    return Point{{5.0f + float(i % 20) * 2.0f, 0.0f, 5.0f + float(i / 20) * 3.6f}};
+}
+
+Point CrowdTarget(int i)
+{
+    const Point start = CrowdStart(i);
+    return Point{{100.0f - start.p[0], 0.0f, 100.0f - start.p[2]}};
+}
+
+void CrowdOurs(benchmark::State& state)
+{
+    OpenFloor& floor = GetOpenFloor();
+    if (!floor.built)
+        return Bench::Fail(state, "the floor could not be built");
+    if (!IsJobSystemCreated())
+    {
+        InitializeJobSystem(kCrowdWorkers + 1);
+        Bench::AtEnd([] { ShutdownJobSystem(); });
+    }
+    AgentParameters params;
+    params.radius = 0.5f;
+    params.maxSpeed = 3.5f;
+    params.maxAcceleration = 8.0f;
+    params.updateFlags = kCrowdUpdateAvoidance | kCrowdUpdateAutoBraking;
+    params.obstacleAvoidanceType = 1;
+    for (auto _ : state)
+    {
+        AgentCrowd crowd;
+        crowd.Init(4);
+        crowd.InitQueries(&floor.ours, nullptr, kNodes);
+        for (int i = 0; i < kCrowdAgents; ++i)
+        {
+            const Point from = CrowdStart(i), to = CrowdTarget(i);
+            const CrowdHandle agent = crowd.AddAgent(Vector3f(from.p[0], 0, from.p[2]), -1, 0, params);
+            if (agent == 0 || !crowd.RequestMoveTarget(agent, Vector3f(to.p[0], 0, to.p[2])))
+                return Bench::Fail(state, "an agent could not be placed");
+        }
+        crowd.pathfindingIterationsPerFrame = 1 << 20; // every path at once, as DetourCrowd's queue gives them
+        const auto start = std::chrono::steady_clock::now();
+        for (int update = 0; update < kCrowdUpdates; ++update)
+            crowd.Update(kCrowdStep);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+void CrowdDetour(benchmark::State& state)
+{
+    OpenFloor& floor = GetOpenFloor();
+    if (!floor.built)
+        return Bench::Fail(state, "the floor could not be built");
+    dtCrowdAgentParams params;
+    std::memset(&params, 0, sizeof params);
+    params.radius = 0.5f;
+    params.height = 2.0f;
+    params.maxAcceleration = 8.0f;
+    params.maxSpeed = 3.5f;
+    params.collisionQueryRange = params.radius * 12.0f;
+    params.pathOptimizationRange = params.radius * 30.0f;
+    params.separationWeight = 2.0f;
+    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    params.obstacleAvoidanceType = 1;
+    const float extents[3] = {10, 7.5f, 10};
+    for (auto _ : state)
+    {
+        std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd(dtAllocCrowd(), dtFreeCrowd);
+        if (!crowd->init(kCrowdAgents, params.radius, floor.detour))
+            return Bench::Fail(state, "DetourCrowd did not start");
+        const dtNavMeshQuery* query = crowd->getNavMeshQuery();
+        for (int i = 0; i < kCrowdAgents; ++i)
+        {
+            const Point from = CrowdStart(i), to = CrowdTarget(i);
+            const int agent = crowd->addAgent(from.p, &params);
+            dtPolyRef target = 0;
+            float nearest[3];
+            query->findNearestPoly(to.p, extents, crowd->getFilter(0), &target, nearest);
+            if (agent < 0 || target == 0 || !crowd->requestMoveTarget(agent, target, nearest))
+                return Bench::Fail(state, "a DetourCrowd agent could not be placed");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int update = 0; update < kCrowdUpdates; ++update)
+            crowd->update(kCrowdStep, nullptr);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
 const bool s_Registered = []
 {
     const std::string name = "Navigation: 1000 path searches with corners, maze floor of 8 x 8 tiles";
     Bench::Register(name, Bench::kOurs, &SearchOurs, "", true);
     Bench::Register(name, "Detour dtNavMeshQuery", &SearchDetour, "<= 1.2", true);
+    const std::string crowd = "Navigation: 500 agents crossing a 100 x 100 floor for 300 updates, 8 workers";
+    Bench::Register(crowd, Bench::kOurs, &CrowdOurs, "", true);
+    Bench::Register(crowd, "DetourCrowd dtCrowd (6 neighbours, one thread)", &CrowdDetour, "<= 1.5", true);
+    Bench::MarkParallel(crowd);
     return true;
 }();
 } // namespace

@@ -88,14 +88,14 @@ struct CrowdNeighbour
     float timeToReach;
 };
 
-enum CrowdTargetState : uint8_t
+enum AgentTargetState : uint8_t
 {
     kTargetNone = 0,
     kTargetRequesting = 1,
     kTargetWaitingForPath = 2,
 };
 
-enum CrowdAgentState : uint8_t
+enum AgentMotionState : uint8_t
 {
     kAgentStateIdle = 0,
     kAgentStateWalking = 1,
