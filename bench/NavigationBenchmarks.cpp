@@ -256,6 +256,41 @@ std::pair<unsigned char*, int> ToDetourTile(const RecastTile& tile, int tx, int 
     return {data, size};
 }
 
+// A surface of our mesh and Detour's mesh for this many tiles of kTileWorld;
+// -1 when Detour's cannot start.
+int32_t StartBothMeshes(int tileCount, TiledNavMesh& ours, dtNavMesh* detour)
+{
+    NavMeshBuildSettings settings;
+    settings.cellSize = kCellSize;
+    settings.tileSize = kTileCells;
+    const int32_t surface = ours.CreateSurface(tileCount, settings, Vector3f(), Quaternionf());
+    dtNavMeshParams params;
+    std::memset(&params, 0, sizeof params);
+    params.tileWidth = params.tileHeight = kTileWorld;
+    params.maxTiles = tileCount;
+    params.maxPolys = 1 << 14;
+    return dtStatusFailed(detour->init(&params)) ? -1 : surface;
+}
+
+// One Recast tile of the geometry added to both meshes (an empty tile to
+// neither).
+bool AddRecastTile(rcContext& context, const Geometry& g, int tx, int ty, int32_t surface, TiledNavMesh& ours,
+                   std::vector<std::vector<uint8_t>>& blobs, dtNavMesh* detour)
+{
+    const RecastTile tile = BuildRecastTile(context, g, tx, ty);
+    bool ok = true;
+    if (tile.mesh->npolys > 0)
+    {
+        blobs.push_back(WriteTileBlob(ToOurTile(tile, tx, ty)));
+        ok = !NavStatusFailed(ours.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface, nullptr));
+        const auto [data, size] = ok ? ToDetourTile(tile, tx, ty) : std::pair<unsigned char*, int>{nullptr, 0};
+        ok = ok && data != nullptr && !dtStatusFailed(detour->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr));
+    }
+    rcFreePolyMesh(tile.mesh);
+    rcFreePolyMeshDetail(tile.detail);
+    return ok;
+}
+
 struct Point
 {
     float p[3];
@@ -274,36 +309,17 @@ struct Maze
     {
         rcContext context(false);
         const Geometry g = MakeMaze();
-        NavMeshBuildSettings settings;
-        settings.cellSize = kCellSize;
-        settings.tileSize = kTileCells;
-        const int32_t surface = ours.CreateSurface(kTiles * kTiles, settings, Vector3f(), Quaternionf());
         detour = dtAllocNavMesh();
-        dtNavMeshParams params;
-        std::memset(&params, 0, sizeof params);
-        params.tileWidth = params.tileHeight = kTileWorld;
-        params.maxTiles = kTiles * kTiles;
-        params.maxPolys = 1 << 14;
-        if (dtStatusFailed(detour->init(&params)))
+        const int32_t surface = StartBothMeshes(kTiles * kTiles, ours, detour);
+        if (surface < 0)
             return;
         blobs.reserve(kTiles * kTiles);
         for (int ty = 0; ty < kTiles; ++ty)
         {
             for (int tx = 0; tx < kTiles; ++tx)
             {
-                const RecastTile tile = BuildRecastTile(context, g, tx, ty);
-                if (tile.mesh->npolys > 0)
-                {
-                    blobs.push_back(WriteTileBlob(ToOurTile(tile, tx, ty)));
-                    if (NavStatusFailed(
-                            ours.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface, nullptr)))
-                        return;
-                    const auto [data, size] = ToDetourTile(tile, tx, ty);
-                    if (data == nullptr || dtStatusFailed(detour->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr)))
-                        return;
-                }
-                rcFreePolyMesh(tile.mesh);
-                rcFreePolyMeshDetail(tile.detail);
+                if (!AddRecastTile(context, g, tx, ty, surface, ours, blobs, detour))
+                    return;
             }
         }
         Bench::Random random(28105);
@@ -443,41 +459,18 @@ struct OpenFloor
         const float size = kFloorTiles * kTileWorld;
         const float f[4][3] = {{0, 0, 0}, {0, 0, size}, {size, 0, size}, {size, 0, 0}};
         g.Quad(f[0], f[1], f[2], f[3]);
-        NavMeshBuildSettings settings;
-        settings.cellSize = kCellSize;
-        settings.tileSize = kTileCells;
-        const int32_t surface = ours.CreateSurface(kFloorTiles * kFloorTiles, settings, Vector3f(), Quaternionf());
         detour = dtAllocNavMesh();
-        dtNavMeshParams params;
-        std::memset(&params, 0, sizeof params);
-        params.tileWidth = params.tileHeight = kTileWorld;
-        params.maxTiles = kFloorTiles * kFloorTiles;
-        params.maxPolys = 1 << 14;
-        if (dtStatusFailed(detour->init(&params)))
+        const int32_t surface = StartBothMeshes(kFloorTiles * kFloorTiles, ours, detour);
+        if (surface < 0)
             return;
         blobs.reserve(kFloorTiles * kFloorTiles);
         for (int ty = 0; ty < kFloorTiles; ++ty)
             for (int tx = 0; tx < kFloorTiles; ++tx)
-            {
-                const RecastTile tile = BuildRecastTile(context, g, tx, ty);
-                const bool ok = tile.mesh->npolys > 0 && AddBoth(tile, tx, ty, surface);
-                rcFreePolyMesh(tile.mesh);
-                rcFreePolyMeshDetail(tile.detail);
-                if (!ok)
+                if (!AddRecastTile(context, g, tx, ty, surface, ours, blobs, detour))
                     return;
-            }
         built = true;
     }
     ~OpenFloor() { dtFreeNavMesh(detour); }
-
-    bool AddBoth(const RecastTile& tile, int tx, int ty, int32_t surface)
-    {
-        blobs.push_back(WriteTileBlob(ToOurTile(tile, tx, ty)));
-        if (NavStatusFailed(ours.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface, nullptr)))
-            return false;
-        const auto [data, size] = ToDetourTile(tile, tx, ty);
-        return data != nullptr && !dtStatusFailed(detour->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr));
-    }
 };
 
 OpenFloor& GetOpenFloor()

@@ -525,34 +525,32 @@ void AgentCrowd::SetObstacleMotion(CrowdHandle handle, const Vector3f& position,
     m_Obstacles[size_t(index)].velocity = velocity;
 }
 
-void AgentCrowd::SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX,
-                                    const Vector3f& axisY, const Vector3f& axisZ)
+void AgentCrowd::SetObstacleShape(CrowdHandle handle, int32_t kind, const Vector3f& size, const Vector3f& axisX,
+                                  const Vector3f& axisY, const Vector3f& axisZ)
 {
     const int32_t index = ResolveObstacle(handle);
     if (index < 0)
         return;
     CrowdObstacle& obstacle = m_Obstacles[size_t(index)];
-    obstacle.kind = kObstacleCapsule;
+    obstacle.kind = kind;
     obstacle.size = size;
     obstacle.axisX = axisX;
     obstacle.axisY = axisY;
     obstacle.axisZ = axisZ;
-    obstacle.boundsExtents = CapsuleBoundsExtents(size, axisX, axisY, axisZ);
+    obstacle.boundsExtents = kind == kObstacleCapsule ? CapsuleBoundsExtents(size, axisX, axisY, axisZ)
+                                                      : BoxBoundsExtents(size, axisX, axisY, axisZ);
+}
+
+void AgentCrowd::SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX,
+                                    const Vector3f& axisY, const Vector3f& axisZ)
+{
+    SetObstacleShape(handle, kObstacleCapsule, size, axisX, axisY, axisZ);
 }
 
 void AgentCrowd::SetObstacleBox(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
                                 const Vector3f& axisZ)
 {
-    const int32_t index = ResolveObstacle(handle);
-    if (index < 0)
-        return;
-    CrowdObstacle& obstacle = m_Obstacles[size_t(index)];
-    obstacle.kind = kObstacleBox;
-    obstacle.size = size;
-    obstacle.axisX = axisX;
-    obstacle.axisY = axisY;
-    obstacle.axisZ = axisZ;
-    obstacle.boundsExtents = BoxBoundsExtents(size, axisX, axisY, axisZ);
+    SetObstacleShape(handle, kObstacleBox, size, axisX, axisY, axisZ);
 }
 
 const CrowdObstacle* AgentCrowd::GetObstacle(CrowdHandle handle) const

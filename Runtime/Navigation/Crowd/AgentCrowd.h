@@ -280,6 +280,8 @@ private:
     void OptimizePathTopologyOfOne(float deltaTime);
     bool SnapHeight(Vector3f& point) const;
     void ResetToIdle(int32_t slot);
+    void SetObstacleShape(CrowdHandle handle, int32_t kind, const Vector3f& size, const Vector3f& axisX,
+                          const Vector3f& axisY, const Vector3f& axisZ);
     void RecreateGrid();
     void ComputeGridCellSize();
     void InsertIntoGrid();

@@ -98,23 +98,35 @@ float ComputePathLengthToEnd(const Vector3f& position, const AgentCorridor& corr
     return length;
 }
 
-void AgentCorridor::MergeStartMoved(const PolygonRef* visited, int32_t visitedCount)
+namespace
 {
-    int32_t furthestPath = -1, furthestVisited = -1;
-    for (int32_t i = pathLength - 1; i >= 0 && furthestPath < 0; --i)
-        for (int32_t j = visitedCount - 1; j >= 0; --j)
+// The furthest path index that the visited list holds, searched from both
+// ends backward; the highest visited index holding it, or with lowestVisited
+// the lowest one. False when they share nothing.
+bool FurthestShared(const DynamicArray<PolygonRef>& path, int32_t pathLength, const PolygonRef* visited,
+                    int32_t visitedCount, bool lowestVisited, int32_t& pathIndex, int32_t& visitedIndex)
+{
+    for (int32_t i = pathLength - 1; i >= 0; --i)
+    {
+        visitedIndex = -1;
+        for (int32_t j = visitedCount - 1; j >= 0 && (visitedIndex < 0 || lowestVisited); --j)
             if (path[size_t(i)] == visited[j])
-            {
-                furthestPath = i;
-                furthestVisited = j;
-                break;
-            }
-    if (furthestPath < 0)
-        return;
-    DynamicArray<PolygonRef> merged(kMemTempAlloc);
-    for (int32_t j = visitedCount - 1; j >= furthestVisited; --j)
-        merged.PushBack(visited[j]);
-    for (int32_t i = furthestPath + 1; i < pathLength; ++i)
+                visitedIndex = j;
+        if (visitedIndex >= 0)
+        {
+            pathIndex = i;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+// The new start followed by the path from index `from`, cut to the storage.
+void AgentCorridor::ReplaceStart(const DynamicArray<PolygonRef>& start, int32_t from)
+{
+    DynamicArray<PolygonRef> merged(start);
+    for (int32_t i = from; i < pathLength; ++i)
         merged.PushBack(path[size_t(i)]);
     const int32_t kept = std::min(int32_t(merged.Size()), int32_t(path.Size()));
     for (int32_t i = 0; i < kept; ++i)
@@ -122,27 +134,26 @@ void AgentCorridor::MergeStartMoved(const PolygonRef* visited, int32_t visitedCo
     pathLength = kept;
 }
 
+void AgentCorridor::MergeStartMoved(const PolygonRef* visited, int32_t visitedCount)
+{
+    int32_t furthestPath = -1, furthestVisited = -1;
+    if (!FurthestShared(path, pathLength, visited, visitedCount, false, furthestPath, furthestVisited))
+        return;
+    DynamicArray<PolygonRef> start(kMemTempAlloc);
+    for (int32_t j = visitedCount - 1; j >= furthestVisited; --j)
+        start.PushBack(visited[j]);
+    ReplaceStart(start, furthestPath + 1);
+}
+
 void AgentCorridor::MergeStartShortcut(const PolygonRef* visited, int32_t visitedCount)
 {
     int32_t furthestPath = -1, furthestVisited = -1;
-    for (int32_t i = pathLength - 1; i >= 0 && furthestPath < 0; --i)
-        for (int32_t j = visitedCount - 1; j >= 0; --j)
-            if (path[size_t(i)] == visited[j])
-            {
-                furthestPath = i;
-                furthestVisited = j;
-            }
-    if (furthestPath < 0 || furthestVisited < 1)
+    if (!FurthestShared(path, pathLength, visited, visitedCount, true, furthestPath, furthestVisited) ||
+        furthestVisited < 1)
         return;
-    DynamicArray<PolygonRef> merged(kMemTempAlloc);
-    for (int32_t j = 0; j < furthestVisited; ++j)
-        merged.PushBack(visited[j]);
-    for (int32_t i = furthestPath; i < pathLength; ++i)
-        merged.PushBack(path[size_t(i)]);
-    const int32_t kept = std::min(int32_t(merged.Size()), int32_t(path.Size()));
-    for (int32_t i = 0; i < kept; ++i)
-        path[size_t(i)] = merged[size_t(i)];
-    pathLength = kept;
+    DynamicArray<PolygonRef> start(kMemTempAlloc);
+    start.Append(visited, size_t(furthestVisited));
+    ReplaceStart(start, furthestPath);
 }
 
 void AgentCorridor::OptimizeVisibility(const Vector3f& point, const NavQuery& query, const AreaFilter& filter)

@@ -47,6 +47,7 @@ struct AgentCorridor
     bool MoveOverOffMeshLink(PolygonRef link, const Vector3f& from, Vector3f& start, Vector3f& end);
     void MergeStartMoved(const PolygonRef* visited, int32_t visitedCount);
     void MergeStartShortcut(const PolygonRef* visited, int32_t visitedCount);
+    void ReplaceStart(const DynamicArray<PolygonRef>& start, int32_t from);
 };
 
 // The summed distance to the end through the corners; +infinity while the
