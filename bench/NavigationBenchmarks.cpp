@@ -1,8 +1,10 @@
 // Path searches with corners over a maze floor of 8 x 8 tiles, ours against
-// Detour on the same tiles. Raw Recast builds each tile's polygon and detail
+// Detour on the same tiles; and 500 agents crossing an open floor of 10 x 10
+// tiles, our crowd against DetourCrowd on the same tiles. Raw Recast builds each tile's polygon and detail
 // mesh once; the tests' tile writer turns them into our blobs and
 // dtCreateNavMeshData into Detour's. Both find the polygon path and its
 // corners between the same polygon pairs, with 4096 search nodes.
+#include <recastnavigation/DetourCrowd.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Navigation/Crowd/AgentCrowd.h"
 #include "Runtime/Navigation/Mesh/NavQuery.h"
 #include "Runtime/Navigation/Mesh/TiledNavMesh.h"
 #include "Tools/Navigation/TileBlobWriter.h"
@@ -252,6 +256,41 @@ std::pair<unsigned char*, int> ToDetourTile(const RecastTile& tile, int tx, int 
     return {data, size};
 }
 
+// A surface of our mesh and Detour's mesh for this many tiles of kTileWorld;
+// -1 when Detour's cannot start.
+int32_t StartBothMeshes(int tileCount, TiledNavMesh& ours, dtNavMesh* detour)
+{
+    NavMeshBuildSettings settings;
+    settings.cellSize = kCellSize;
+    settings.tileSize = kTileCells;
+    const int32_t surface = ours.CreateSurface(tileCount, settings, Vector3f(), Quaternionf());
+    dtNavMeshParams params;
+    std::memset(&params, 0, sizeof params);
+    params.tileWidth = params.tileHeight = kTileWorld;
+    params.maxTiles = tileCount;
+    params.maxPolys = 1 << 14;
+    return dtStatusFailed(detour->init(&params)) ? -1 : surface;
+}
+
+// One Recast tile of the geometry added to both meshes (an empty tile to
+// neither).
+bool AddRecastTile(rcContext& context, const Geometry& g, int tx, int ty, int32_t surface, TiledNavMesh& ours,
+                   std::vector<std::vector<uint8_t>>& blobs, dtNavMesh* detour)
+{
+    const RecastTile tile = BuildRecastTile(context, g, tx, ty);
+    bool ok = true;
+    if (tile.mesh->npolys > 0)
+    {
+        blobs.push_back(WriteTileBlob(ToOurTile(tile, tx, ty)));
+        ok = !NavStatusFailed(ours.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface, nullptr));
+        const auto [data, size] = ok ? ToDetourTile(tile, tx, ty) : std::pair<unsigned char*, int>{nullptr, 0};
+        ok = ok && data != nullptr && !dtStatusFailed(detour->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr));
+    }
+    rcFreePolyMesh(tile.mesh);
+    rcFreePolyMeshDetail(tile.detail);
+    return ok;
+}
+
 struct Point
 {
     float p[3];
@@ -270,36 +309,17 @@ struct Maze
     {
         rcContext context(false);
         const Geometry g = MakeMaze();
-        NavMeshBuildSettings settings;
-        settings.cellSize = kCellSize;
-        settings.tileSize = kTileCells;
-        const int32_t surface = ours.CreateSurface(kTiles * kTiles, settings, Vector3f(), Quaternionf());
         detour = dtAllocNavMesh();
-        dtNavMeshParams params;
-        std::memset(&params, 0, sizeof params);
-        params.tileWidth = params.tileHeight = kTileWorld;
-        params.maxTiles = kTiles * kTiles;
-        params.maxPolys = 1 << 14;
-        if (dtStatusFailed(detour->init(&params)))
+        const int32_t surface = StartBothMeshes(kTiles * kTiles, ours, detour);
+        if (surface < 0)
             return;
         blobs.reserve(kTiles * kTiles);
         for (int ty = 0; ty < kTiles; ++ty)
         {
             for (int tx = 0; tx < kTiles; ++tx)
             {
-                const RecastTile tile = BuildRecastTile(context, g, tx, ty);
-                if (tile.mesh->npolys > 0)
-                {
-                    blobs.push_back(WriteTileBlob(ToOurTile(tile, tx, ty)));
-                    if (NavStatusFailed(
-                            ours.AddTile(blobs.back().data(), int32_t(blobs.back().size()), 0, surface, nullptr)))
-                        return;
-                    const auto [data, size] = ToDetourTile(tile, tx, ty);
-                    if (data == nullptr || dtStatusFailed(detour->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr)))
-                        return;
-                }
-                rcFreePolyMesh(tile.mesh);
-                rcFreePolyMeshDetail(tile.detail);
+                if (!AddRecastTile(context, g, tx, ty, surface, ours, blobs, detour))
+                    return;
             }
         }
         Bench::Random random(28105);
@@ -416,11 +436,150 @@ void SearchDetour(benchmark::State& state)
     }
 }
 
+// ---- crowds -------------------------------------------------------------------
+
+constexpr int kFloorTiles = 10; // 100 x 100 units
+constexpr int kCrowdAgents = 500;
+constexpr int kCrowdUpdates = 300;
+constexpr int kCrowdWorkers = 8;
+constexpr float kCrowdStep = 1.0f / 30.0f;
+
+// Both meshes of the open floor.
+struct OpenFloor
+{
+    TiledNavMesh ours;
+    std::vector<std::vector<uint8_t>> blobs;
+    dtNavMesh* detour = nullptr;
+    bool built = false;
+
+    OpenFloor()
+    {
+        rcContext context(false);
+        Geometry g;
+        const float size = kFloorTiles * kTileWorld;
+        const float f[4][3] = {{0, 0, 0}, {0, 0, size}, {size, 0, size}, {size, 0, 0}};
+        g.Quad(f[0], f[1], f[2], f[3]);
+        detour = dtAllocNavMesh();
+        const int32_t surface = StartBothMeshes(kFloorTiles * kFloorTiles, ours, detour);
+        if (surface < 0)
+            return;
+        blobs.reserve(kFloorTiles * kFloorTiles);
+        for (int ty = 0; ty < kFloorTiles; ++ty)
+            for (int tx = 0; tx < kFloorTiles; ++tx)
+                if (!AddRecastTile(context, g, tx, ty, surface, ours, blobs, detour))
+                    return;
+        built = true;
+    }
+    ~OpenFloor() { dtFreeNavMesh(detour); }
+};
+
+OpenFloor& GetOpenFloor()
+{
+    static OpenFloor floor;
+    return floor;
+}
+
+// Agent i starts on a grid in the floor's west half and walks to the mirror
+// point in the east half.
+Point CrowdStart(int i)
+{
+    return Point{{5.0f + float(i % 20) * 2.0f, 0.0f, 5.0f + float(i / 20) * 3.6f}};
+}
+
+Point CrowdTarget(int i)
+{
+    const Point start = CrowdStart(i);
+    return Point{{100.0f - start.p[0], 0.0f, 100.0f - start.p[2]}};
+}
+
+void CrowdOurs(benchmark::State& state)
+{
+    OpenFloor& floor = GetOpenFloor();
+    if (!floor.built)
+        return Bench::Fail(state, "the floor could not be built");
+    if (!IsJobSystemCreated())
+    {
+        InitializeJobSystem(kCrowdWorkers + 1);
+        Bench::AtEnd([] { ShutdownJobSystem(); });
+    }
+    AgentParameters params;
+    params.radius = 0.5f;
+    params.maxSpeed = 3.5f;
+    params.maxAcceleration = 8.0f;
+    params.updateFlags = kCrowdUpdateAvoidance | kCrowdUpdateAutoBraking;
+    params.obstacleAvoidanceType = 1;
+    for (auto _ : state)
+    {
+        AgentCrowd crowd;
+        crowd.Init(4);
+        crowd.InitQueries(&floor.ours, nullptr, kNodes);
+        for (int i = 0; i < kCrowdAgents; ++i)
+        {
+            const Point from = CrowdStart(i), to = CrowdTarget(i);
+            const CrowdHandle agent = crowd.AddAgent(Vector3f(from.p[0], 0, from.p[2]), -1, 0, params);
+            if (agent == 0 || !crowd.RequestMoveTarget(agent, Vector3f(to.p[0], 0, to.p[2])))
+                return Bench::Fail(state, "an agent could not be placed");
+        }
+        crowd.pathfindingIterationsPerFrame = 1 << 20; // every path at once, as DetourCrowd's queue gives them
+        const auto start = std::chrono::steady_clock::now();
+        for (int update = 0; update < kCrowdUpdates; ++update)
+            crowd.Update(kCrowdStep);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+void CrowdDetour(benchmark::State& state)
+{
+    OpenFloor& floor = GetOpenFloor();
+    if (!floor.built)
+        return Bench::Fail(state, "the floor could not be built");
+    dtCrowdAgentParams params;
+    std::memset(&params, 0, sizeof params);
+    params.radius = 0.5f;
+    params.height = 2.0f;
+    params.maxAcceleration = 8.0f;
+    params.maxSpeed = 3.5f;
+    params.collisionQueryRange = params.radius * 12.0f;
+    params.pathOptimizationRange = params.radius * 30.0f;
+    params.separationWeight = 2.0f;
+    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    params.obstacleAvoidanceType = 1;
+    const float extents[3] = {10, 7.5f, 10};
+    for (auto _ : state)
+    {
+        std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd(dtAllocCrowd(), dtFreeCrowd);
+        if (!crowd->init(kCrowdAgents, params.radius, floor.detour))
+            return Bench::Fail(state, "DetourCrowd did not start");
+        const dtNavMeshQuery* query = crowd->getNavMeshQuery();
+        for (int i = 0; i < kCrowdAgents; ++i)
+        {
+            const Point from = CrowdStart(i), to = CrowdTarget(i);
+            const int agent = crowd->addAgent(from.p, &params);
+            dtPolyRef target = 0;
+            float nearest[3];
+            query->findNearestPoly(to.p, extents, crowd->getFilter(0), &target, nearest);
+            if (agent < 0 || target == 0 || !crowd->requestMoveTarget(agent, target, nearest))
+                return Bench::Fail(state, "a DetourCrowd agent could not be placed");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int update = 0; update < kCrowdUpdates; ++update)
+            crowd->update(kCrowdStep, nullptr);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
 const bool s_Registered = []
 {
     const std::string name = "Navigation: 1000 path searches with corners, maze floor of 8 x 8 tiles";
     Bench::Register(name, Bench::kOurs, &SearchOurs, "", true);
     Bench::Register(name, "Detour dtNavMeshQuery", &SearchDetour, "<= 1.2", true);
+    const std::string crowd = "Navigation: 500 agents crossing a 100 x 100 floor for 300 updates, 8 workers";
+    Bench::Register(crowd, Bench::kOurs, &CrowdOurs, "", true);
+    Bench::Register(crowd, "DetourCrowd dtCrowd (6 neighbours, one thread)", &CrowdDetour, "<= 1.5", true);
+    Bench::MarkParallel(crowd);
     return true;
 }();
 } // namespace

@@ -3,13 +3,16 @@
 // loop; Rigidbody.AddForce from C# a million times against a plain internal
 // call taking the same arguments; and Physics2D.RaycastNonAlloc from C#
 // along a row of 100 box colliders against the 2D adapter's own ray cast of
-// the same world.
+// the same world; and Animator.SetFloat by hash a million times on an Animator
+// running a controller, against a plain internal call taking the same arguments.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -34,6 +37,7 @@
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 #include "modules/Physics2D/Physics2DBindings.h"
+#include "Tools/SerializedFile/AnimatorControllerWriter.h"
 #include "bench/BenchSupport.h"
 
 namespace
@@ -62,6 +66,12 @@ void PlainAddForce(ScriptingObjectPtr, const Vector3f* force, int32_t mode)
 
 constexpr int kRayCount = 10000;
 constexpr int kRowColliders = 100;
+
+float s_PlainFloat = 0.0f;
+void PlainSetFloatID(ScriptingObjectPtr, int32_t, float value)
+{
+    s_PlainFloat = value;
+}
 
 std::string s_DataFolder;
 String BenchDataFolder()
@@ -104,6 +114,10 @@ struct ScriptWorld
     ScriptingMethod addForceLoop;
     ScriptingMethod plainAddForceLoop;
     ScriptingMethod raycastLoop;
+    ScriptingObjectPtr animator = nullptr;
+    ScriptingObjectPtr plainAnimator = nullptr;
+    ScriptingMethod animatorLoop;
+    ScriptingMethod plainAnimatorLoop;
 };
 
 // A Rigidbody on a game object of the 3D world, and a row of box colliders
@@ -126,6 +140,27 @@ ScriptingObjectPtr MakePhysicsScene()
     String error;
     Component* rigidbody = AddComponent(*body, TypeOf<Rigidbody>(), nullptr, &error);
     return rigidbody != nullptr ? GetScriptingWrapper(rigidbody) : nullptr;
+}
+
+// An Animator running a one-state controller with the float "Speed".
+Animator* MakeAnimator()
+{
+    ComposedController description;
+    description.name = "Bench";
+    description.parameters = {{"Speed", 1, 0.0f}};
+    ComposedControllerLayer layer;
+    layer.states = {{"Idle", -1}};
+    description.layers = {layer};
+    AnimatorController* controller = BuildAnimatorController(description);
+    GameObject* gameObject = CreateGameObjectWithTransform("Walker");
+    if (controller == nullptr || gameObject == nullptr)
+        return nullptr;
+    controller->OnCreatedOrLoaded(kAwakeModeDefault);
+    Animator* animator = Object::Produce<Animator>();
+    gameObject->AttachComponent(*animator);
+    animator->OnCreatedOrLoaded(kAwakeModeDefault);
+    animator->SetRuntimeAnimatorController(controller);
+    return animator->EnsureInitialized() ? animator : nullptr;
 }
 
 // The runtime with the engine assembly and the benchmark's assembly, a game
@@ -175,6 +210,8 @@ ScriptWorld& GetScriptWorld()
                                  reinterpret_cast<const void*>(&PlainAddForce));
         RegisterPhysicsBindings();
         RegisterPhysics2DBindings();
+        ScriptingAddInternalCall("BenchCode.PlainAnimator::SetFloatID",
+                                 reinterpret_cast<const void*>(&PlainSetFloatID));
         MonoManager* manager = Object::Produce<MonoManager>();
         GlobalManagerSlots::SetManager(kMonoManagerSlot, manager);
         manager->SetAssemblyNames({"SorviEngine.dll", "", "BindingBench.dll"});
@@ -205,8 +242,21 @@ ScriptWorld& GetScriptWorld()
         SORVI_MONO.mono_gchandle_new(made.plain, 1);
         made.transformLoop = FindScriptingMethodByName(loops, "TransformPosition", 2);
         made.plainLoop = FindScriptingMethodByName(loops, "PlainCopy", 2);
+        Animator* animator = MakeAnimator();
+        ScriptingClassPtr plainAnimatorClass = GetScriptingType("BindingBench.dll", "BenchCode", "PlainAnimator");
+        if (animator == nullptr || plainAnimatorClass == nullptr)
+        {
+            made.error = "the Animator could not be made";
+            return made;
+        }
+        made.animator = GetScriptingWrapper(animator);
+        made.plainAnimator = ScriptingObjectNew(plainAnimatorClass);
+        SORVI_MONO.mono_gchandle_new(made.plainAnimator, 1);
+        made.animatorLoop = FindScriptingMethodByName(loops, "AnimatorSetFloat", 2);
+        made.plainAnimatorLoop = FindScriptingMethodByName(loops, "PlainSetFloat", 2);
         made.ready = !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
-                     !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull();
+                     !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() &&
+                     !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
             made.error = "the loops were not found";
         return made;
@@ -295,6 +345,15 @@ const bool s_Registered = []
                     [](benchmark::State& state)
                     { RunScriptLoop(state, GetScriptWorld().raycastLoop, nullptr, kRayCount); });
     Bench::Register(rays, "the 2D adapter's own ray cast", &RunAdapterRaycasts, "<= 1.2");
+    const char* setFloat = "Animator.SetFloat by hash from C#, 1e6 times";
+    Bench::Register(setFloat, Bench::kOurs,
+                    [](benchmark::State& state)
+                    { RunScriptLoop(state, GetScriptWorld().animatorLoop, GetScriptWorld().animator, kLoopCount); });
+    Bench::Register(
+        setFloat, "plain internal call of the same arguments",
+        [](benchmark::State& state)
+        { RunScriptLoop(state, GetScriptWorld().plainAnimatorLoop, GetScriptWorld().plainAnimator, kLoopCount); },
+        "<= 1.2");
     return true;
 }();
 } // namespace

@@ -2,7 +2,9 @@
 // reads and writes of a 12-byte value, through Transform.position and
 // through a plain internal call that only copies the bytes; a million
 // Rigidbody.AddForce calls against a plain internal call with the same
-// arguments; and 2D ray casts into a reused hit array.
+// arguments; 2D ray casts into a reused hit array; and a million
+// Animator.SetFloat calls by hash against a plain internal call taking the
+// same arguments.
 using System.Runtime.CompilerServices;
 using SorviEngine;
 
@@ -22,6 +24,13 @@ namespace BenchCode
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void INTERNAL_CALL_AddForce(PlainForce self, ref Vector3 force, ForceMode mode);
         public void AddForce(Vector3 force, ForceMode mode = ForceMode.Force) { INTERNAL_CALL_AddForce(this, ref force, mode); }
+    }
+
+    public class PlainAnimator
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetFloatID(int id, float value);
+        public void SetFloat(int id, float value) { SetFloatID(id, value); }
     }
 
     public static class Loops
@@ -52,6 +61,22 @@ namespace BenchCode
             for (int i = 0; i < count; ++i)
                 hits += Physics2D.RaycastNonAlloc(origin, direction, results, 1000f);
             return hits;
+        }
+
+        public static int AnimatorSetFloat(Animator animator, int count)
+        {
+            int speed = Animator.StringToHash("Speed");
+            for (int i = 0; i < count; ++i)
+                animator.SetFloat(speed, i * 0.001f);
+            return speed;
+        }
+
+        public static int PlainSetFloat(PlainAnimator plain, int count)
+        {
+            int speed = Animator.StringToHash("Speed");
+            for (int i = 0; i < count; ++i)
+                plain.SetFloat(speed, i * 0.001f);
+            return speed;
         }
 
         public static float TransformPosition(Transform transform, int count)

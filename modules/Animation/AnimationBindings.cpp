@@ -1,6 +1,7 @@
-// The script calls of the animation classes whose bodies are shared answers
-// of the clip and of the legacy Animation component.
+// The script calls of the legacy Animation component's settings and of the
+// Animator's avatar queries, settings, parameters by name and controller.
 #include "modules/Animation/AnimationBindings.h"
+#include "modules/Animation/AnimatorBindingTable.h"
 
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -22,18 +24,6 @@ namespace
 template <class T> T* Self(ScriptingObjectPtr self)
 {
     return LiveScriptObject<T>(self);
-}
-
-bool Motion_IsLegacy(ScriptingObjectPtr self)
-{
-    Motion* motion = Self<Motion>(self);
-    return motion != nullptr && motion->IsLegacy();
-}
-
-bool Motion_IsHumanMotion(ScriptingObjectPtr self)
-{
-    AnimationClip* clip = Self<AnimationClip>(self);
-    return clip != nullptr && clip->IsHumanMotion();
 }
 
 int32_t Animation_GetCullingType(ScriptingObjectPtr self)
@@ -97,15 +87,10 @@ void Animator_Rebind(ScriptingObjectPtr self, bool writeDefaultValues)
 }
 
 // Parameters by name: hashed, set or read, failures handed to the reporter.
-uint32_t HashOf(ScriptingStringPtr name)
-{
-    return name != nullptr ? ComputeCRC32OfString(ScriptingStringToEngineString(name).CStr()) : 0;
-}
-
 template <class Call> void ReportedCall(ScriptingObjectPtr self, ScriptingStringPtr name, Call call)
 {
     if (Animator* animator = Self<Animator>(self))
-        if (const int32_t result = call(*animator, HashOf(name)); result != kParameterDone)
+        if (const int32_t result = call(*animator, ScriptingStringToHash(name)); result != kParameterDone)
             animator->ReportParameterResult(result, ScriptingStringToEngineString(name).CStr());
 }
 
@@ -155,16 +140,6 @@ void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr nam
     ReportedCall(self, name, [&](Animator& a, uint32_t id) { return a.ResetTrigger(id); });
 }
 
-void Animator_GetAnimatorStateInfo(ScriptingObjectPtr self, int32_t layer, bool next, AnimatorStateInfo* info)
-{
-    Animator* animator = Self<Animator>(self);
-    if (info == nullptr)
-        return;
-    *info = AnimatorStateInfo();
-    if (animator != nullptr)
-        animator->GetAnimatorStateInfo(layer, next ? 1 : 0, *info);
-}
-
 bool Animator_IsInTransition(ScriptingObjectPtr self, int32_t layer)
 {
     Animator* animator = Self<Animator>(self);
@@ -181,12 +156,6 @@ void Animator_SetLayerWeight(ScriptingObjectPtr self, int32_t layer, float weigh
 {
     if (Animator* animator = Self<Animator>(self))
         animator->SetLayerWeight(layer, weight);
-}
-
-void Animator_CrossFade(ScriptingObjectPtr self, int32_t stateID, float duration, int32_t layer, float time)
-{
-    if (Animator* animator = Self<Animator>(self))
-        animator->CrossFade(layer, uint32_t(stateID), time, duration, false);
 }
 
 ScriptingObjectPtr Animator_GetRuntimeAnimatorController(ScriptingObjectPtr self)
@@ -219,119 +188,67 @@ void Animator_Update(ScriptingObjectPtr self, float deltaTime)
         animator->Update(deltaTime);
 }
 
-ScriptingObjectPtr Animator_Internal_GetBehaviour(ScriptingObjectPtr self, ScriptingObjectPtr type)
-{
-    Animator* animator = Self<Animator>(self);
-    if (animator != nullptr && type == nullptr)
-        RaiseNullReferenceExceptionFormat("(null)");
-    return animator != nullptr && type != nullptr ? animator->GetBehaviour(ScriptingClassFromSystemType(type))
-                                                  : nullptr;
-}
-
-// A new array of the asked class holding the matching behaviours in order.
-ScriptingArrayPtr Animator_Internal_GetBehaviours(ScriptingObjectPtr self, ScriptingObjectPtr type)
-{
-    Animator* animator = Self<Animator>(self);
-    if (animator == nullptr)
-        return nullptr;
-    if (type == nullptr)
-    {
-        RaiseNullReferenceExceptionFormat("(null)");
-        return nullptr;
-    }
-    const ScriptingClassPtr element = ScriptingClassFromSystemType(type);
-    DynamicArray<ScriptingObjectPtr> found(kMemTempAlloc);
-    animator->GetBehaviours(element, found);
-    ScriptingArrayPtr array = ScriptingArrayNew(element, found.Size());
-    for (size_t i = 0; i < found.Size(); ++i)
-        ScriptingArraySetRef(array, i, found[i]);
-    return array;
-}
-
 const char* const kBindingNames[] = {
-    "SorviEngine.AnimationClip::get_legacy",
-    "SorviEngine.AnimationClip::get_humanMotion",
     "SorviEngine.Animation::get_cullingType",
     "SorviEngine.Animation::get_animatePhysics",
-    "SorviEngine.Animator::get_isOptimizable",
-    "SorviEngine.Animator::get_isHuman",
-    "SorviEngine.Animator::get_hasRootMotion",
-    "SorviEngine.Animator::get_humanScale",
-    "SorviEngine.Animator::get_leftFeetBottomHeight",
-    "SorviEngine.Animator::get_rightFeetBottomHeight",
-    "SorviEngine.Animator::get_avatarRoot",
-    "SorviEngine.Animator::get_cullingMode",
-    "SorviEngine.Animator::set_cullingMode",
-    "SorviEngine.Animator::get_fireEvents",
-    "SorviEngine.Animator::set_fireEvents",
-    "SorviEngine.Animator::get_playbackTime",
-    "SorviEngine.Animator::set_playbackTime",
-    "SorviEngine.Animator::Rebind",
-    "SorviEngine.Animator::Internal_GetBehaviour",
-    "SorviEngine.Animator::Internal_GetBehaviours",
-    "SorviEngine.Animator::SetFloatString",
-    "SorviEngine.Animator::GetFloatString",
-    "SorviEngine.Animator::SetBoolString",
-    "SorviEngine.Animator::GetBoolString",
-    "SorviEngine.Animator::SetIntegerString",
-    "SorviEngine.Animator::GetIntegerString",
-    "SorviEngine.Animator::SetTriggerString",
-    "SorviEngine.Animator::ResetTriggerString",
-    "SorviEngine.Animator::GetAnimatorStateInfoInternal",
-    "SorviEngine.Animator::IsInTransition",
-    "SorviEngine.Animator::GetLayerWeight",
-    "SorviEngine.Animator::SetLayerWeight",
-    "SorviEngine.Animator::CrossFadeInternal",
-    "SorviEngine.Animator::Update",
-    "SorviEngine.Animator::get_runtimeAnimatorController",
-    "SorviEngine.Animator::set_runtimeAnimatorController",
     nullptr,
 };
 const void* const kBindingFunctions[] = {
-    reinterpret_cast<const void*>(&Motion_IsLegacy),
-    reinterpret_cast<const void*>(&Motion_IsHumanMotion),
     reinterpret_cast<const void*>(&Animation_GetCullingType),
     reinterpret_cast<const void*>(&Animation_GetAnimatePhysics),
-    reinterpret_cast<const void*>(&Animator_IsOptimizable),
-    reinterpret_cast<const void*>(&Animator_IsHuman),
-    reinterpret_cast<const void*>(&Animator_HasRootMotion),
-    reinterpret_cast<const void*>(&Animator_HumanScale),
-    reinterpret_cast<const void*>(&Animator_LeftFeetBottomHeight),
-    reinterpret_cast<const void*>(&Animator_RightFeetBottomHeight),
-    reinterpret_cast<const void*>(&Animator_AvatarRoot),
-    reinterpret_cast<const void*>(&Animator_CullingMode),
-    reinterpret_cast<const void*>(&Animator_SetCullingMode),
-    reinterpret_cast<const void*>(&Animator_FireEvents),
-    reinterpret_cast<const void*>(&Animator_SetFireEvents),
-    reinterpret_cast<const void*>(&Animator_PlaybackTime),
-    reinterpret_cast<const void*>(&Animator_SetPlaybackTime),
-    reinterpret_cast<const void*>(&Animator_Rebind),
-    reinterpret_cast<const void*>(&Animator_Internal_GetBehaviour),
-    reinterpret_cast<const void*>(&Animator_Internal_GetBehaviours),
-    reinterpret_cast<const void*>(&Animator_SetFloatString),
-    reinterpret_cast<const void*>(&Animator_GetFloatString),
-    reinterpret_cast<const void*>(&Animator_SetBoolString),
-    reinterpret_cast<const void*>(&Animator_GetBoolString),
-    reinterpret_cast<const void*>(&Animator_SetIntegerString),
-    reinterpret_cast<const void*>(&Animator_GetIntegerString),
-    reinterpret_cast<const void*>(&Animator_SetTriggerString),
-    reinterpret_cast<const void*>(&Animator_ResetTriggerString),
-    reinterpret_cast<const void*>(&Animator_GetAnimatorStateInfo),
-    reinterpret_cast<const void*>(&Animator_IsInTransition),
-    reinterpret_cast<const void*>(&Animator_GetLayerWeight),
-    reinterpret_cast<const void*>(&Animator_SetLayerWeight),
-    reinterpret_cast<const void*>(&Animator_CrossFade),
-    reinterpret_cast<const void*>(&Animator_Update),
-    reinterpret_cast<const void*>(&Animator_GetRuntimeAnimatorController),
-    reinterpret_cast<const void*>(&Animator_SetRuntimeAnimatorController),
     nullptr,
 };
+
+#define SORVI_ANIMATOR_SETTING_BINDINGS(X)                                                                             \
+    X(get_isOptimizable, Animator_IsOptimizable)                                                                       \
+    X(get_isHuman, Animator_IsHuman)                                                                                   \
+    X(get_hasRootMotion, Animator_HasRootMotion)                                                                       \
+    X(get_humanScale, Animator_HumanScale)                                                                             \
+    X(get_leftFeetBottomHeight, Animator_LeftFeetBottomHeight)                                                         \
+    X(get_rightFeetBottomHeight, Animator_RightFeetBottomHeight)                                                       \
+    X(get_avatarRoot, Animator_AvatarRoot)                                                                             \
+    X(get_cullingMode, Animator_CullingMode)                                                                           \
+    X(set_cullingMode, Animator_SetCullingMode)                                                                        \
+    X(get_fireEvents, Animator_FireEvents)                                                                             \
+    X(set_fireEvents, Animator_SetFireEvents)                                                                          \
+    X(get_playbackTime, Animator_PlaybackTime)                                                                         \
+    X(set_playbackTime, Animator_SetPlaybackTime)                                                                      \
+    X(Rebind, Animator_Rebind)                                                                                         \
+    X(SetFloatString, Animator_SetFloatString)                                                                         \
+    X(GetFloatString, Animator_GetFloatString)                                                                         \
+    X(SetBoolString, Animator_SetBoolString)                                                                           \
+    X(GetBoolString, Animator_GetBoolString)                                                                           \
+    X(SetIntegerString, Animator_SetIntegerString)                                                                     \
+    X(GetIntegerString, Animator_GetIntegerString)                                                                     \
+    X(SetTriggerString, Animator_SetTriggerString)                                                                     \
+    X(ResetTriggerString, Animator_ResetTriggerString)                                                                 \
+    X(IsInTransition, Animator_IsInTransition)                                                                         \
+    X(GetLayerWeight, Animator_GetLayerWeight)                                                                         \
+    X(SetLayerWeight, Animator_SetLayerWeight)                                                                         \
+    X(Update, Animator_Update)                                                                                         \
+    X(get_runtimeAnimatorController, Animator_GetRuntimeAnimatorController)                                            \
+    X(set_runtimeAnimatorController, Animator_SetRuntimeAnimatorController)
+
+#define SORVI_ANIMATOR_SETTING_ENTRY(method, function) {#method, AnimatorBindingFunction(&function)},
+const AnimatorBinding kAnimatorBindings[] = {
+    SORVI_ANIMATOR_SETTING_BINDINGS(SORVI_ANIMATOR_SETTING_ENTRY){nullptr, nullptr}};
+#undef SORVI_ANIMATOR_SETTING_ENTRY
 
 void RegisterAnimationBindings()
 {
     RegisterBindingTable(kBindingNames, kBindingFunctions);
 }
 } // namespace
+
+uint32_t ScriptingStringToHash(ScriptingStringPtr name)
+{
+    return name != nullptr ? ComputeCRC32OfUTF16(ScriptingStringChars(name), size_t(ScriptingStringLength(name))) : 0;
+}
+
+const AnimatorBinding* GetAnimatorSettingBindings()
+{
+    return kAnimatorBindings;
+}
 
 void AddAnimationBindings()
 {

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Data/AnimationEvent.h"
+#include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
@@ -191,8 +194,44 @@ void SetEventsInternal(ScriptingObjectPtr self, ScriptingArrayPtr array)
     clip->SetEvents(events.data(), events.size());
 }
 
+void AddEventInternal(ScriptingObjectPtr self, ScriptingObjectPtr managedEvent)
+{
+    AnimationClip* clip = LiveScriptObject<AnimationClip>(self);
+    if (clip == nullptr)
+        return;
+    if (managedEvent == nullptr)
+    {
+        RaiseNullReferenceException();
+        return;
+    }
+    AnimationEvent event;
+    ReadManagedAnimationEvent(managedEvent, event);
+    clip->AddEventInternal(event);
+}
+void SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr gameObject, float time)
+{
+    AnimationClip* clip = LiveScriptObject<AnimationClip>(self);
+    if (clip == nullptr)
+        return;
+    if (GameObject* target = LiveScriptObject<GameObject>(gameObject))
+        ::SampleAnimation(*target, *clip, time, clip->GetWrapMode());
+}
+
+bool GetLegacy(ScriptingObjectPtr self)
+{
+    AnimationClip* clip = Clip(self);
+    return clip != nullptr && clip->IsLegacy();
+}
+
+bool GetHumanMotion(ScriptingObjectPtr self)
+{
+    AnimationClip* clip = Clip(self);
+    return clip != nullptr && clip->IsHumanMotion();
+}
+
 #define SORVI_CLIP_BINDINGS(X)                                                                                         \
     X(Internal_CreateAnimationClip, Internal_CreateAnimationClip)                                                      \
+    X(SampleAnimation, SampleAnimation)                                                                                \
     X(get_length, GetLength)                                                                                           \
     X(get_startTime, GetStartTime)                                                                                     \
     X(get_stopTime, GetStopTime)                                                                                       \
@@ -200,7 +239,9 @@ void SetEventsInternal(ScriptingObjectPtr self, ScriptingArrayPtr array)
     X(set_frameRate, SetFrameRate)                                                                                     \
     X(get_wrapMode, GetWrapMode)                                                                                       \
     X(set_wrapMode, SetWrapMode)                                                                                       \
+    X(get_legacy, GetLegacy)                                                                                           \
     X(set_legacy, SetLegacy)                                                                                           \
+    X(get_humanMotion, GetHumanMotion)                                                                                 \
     X(get_empty, GetEmpty)                                                                                             \
     X(SetCurve, SetCurve)                                                                                              \
     X(INTERNAL_CALL_EnsureQuaternionContinuity, EnsureQuaternionContinuity)                                            \
@@ -208,6 +249,7 @@ void SetEventsInternal(ScriptingObjectPtr self, ScriptingArrayPtr array)
     X(INTERNAL_get_localBounds, GetLocalBounds)                                                                        \
     X(INTERNAL_set_localBounds, SetLocalBounds)                                                                        \
     X(GetEventsInternal, GetEventsInternal)                                                                            \
+    X(AddEventInternal, AddEventInternal)                                                                              \
     X(SetEventsInternal, SetEventsInternal)
 
 #define SORVI_CLIP_BINDING_NAME(method, function) "SorviEngine.AnimationClip::" #method,
@@ -226,4 +268,9 @@ void RegisterClipBindings()
 void AddAnimationClipBindings()
 {
     AddModuleScriptBindingsStep(&RegisterClipBindings);
+}
+
+const char* const* GetAnimationClipBindingNames()
+{
+    return kBindingNames;
 }

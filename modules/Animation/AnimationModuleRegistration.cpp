@@ -4,8 +4,8 @@
 #include "modules/Animation/AnimationBindings.h"
 #include "modules/Animation/AnimationClipBindings.h"
 #include "modules/Animation/AnimationEventDispatch.h"
+#include "modules/Animation/AnimatorBindingTable.h"
 #include "modules/Animation/AnimatorUtilityBindings.h"
-#include "modules/Animation/AnimatorRootMotionBindings.h"
 #include "modules/Animation/AnimatorParameterBindings.h"
 #include "modules/Animation/AnimatorStateBindings.h"
 #include "modules/Animation/LegacyAnimationBindings.h"
@@ -18,7 +18,7 @@ void RegisterAnimationModuleArea(RegistrationLevel level)
     AddAnimationBindings();
     AddLegacyAnimationBindings();
     AddAnimatorUtilityBindings();
-    AddAnimatorRootMotionBindings();
+    AddAnimatorBindingTable();
     AddAnimatorParameterBindings();
     AddAnimationClipBindings();
     AddAnimatorStateBindings();

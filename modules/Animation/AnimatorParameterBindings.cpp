@@ -10,21 +10,16 @@
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Animator/AnimatorOverrideController.h"
 #include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Playables/PlayableBindings.h"
 #include "Runtime/Playables/PlayableGraph.h"
 #include "modules/Animation/AnimationBindings.h"
+#include "modules/Animation/AnimatorBindingTable.h"
 
 namespace
 {
-uint32_t HashOf(ScriptingStringPtr name)
-{
-    return name != nullptr ? ComputeCRC32OfString(ScriptingStringToEngineString(name).CStr()) : 0;
-}
-
 // ---- Animator: parameters by hash, curves, damping, the parameter list ------
 
 // Failed parameter calls of the Animator stay silent: scripts probe
@@ -72,7 +67,7 @@ bool Animator_IsParameterControlledByCurveID(ScriptingObjectPtr self, int32_t id
 
 bool Animator_IsParameterControlledByCurveString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    return Animator_IsParameterControlledByCurveID(self, int32_t(HashOf(name)));
+    return Animator_IsParameterControlledByCurveID(self, int32_t(ScriptingStringToHash(name)));
 }
 
 void Animator_SetFloatIDDamp(ScriptingObjectPtr self, int32_t id, float value, float dampTime, float deltaTime)
@@ -83,7 +78,7 @@ void Animator_SetFloatIDDamp(ScriptingObjectPtr self, int32_t id, float value, f
 void Animator_SetFloatStringDamp(ScriptingObjectPtr self, ScriptingStringPtr name, float value, float dampTime,
                                  float deltaTime)
 {
-    Animator_SetFloatIDDamp(self, int32_t(HashOf(name)), value, dampTime, deltaTime);
+    Animator_SetFloatIDDamp(self, int32_t(ScriptingStringToHash(name)), value, dampTime, deltaTime);
 }
 
 AnimatorControllerPlayable* FirstControllerPlayable(const Animator& animator)
@@ -152,7 +147,7 @@ AnimatorControllerPlayable* ControllerPlayable(const PlayableHandle* handle)
 template <class Call> void ReportedOnPlayable(const PlayableHandle* handle, ScriptingStringPtr name, Call call)
 {
     if (AnimatorControllerPlayable* playable = ControllerPlayable(handle))
-        if (const int32_t result = call(*playable, HashOf(name)); result != kParameterDone)
+        if (const int32_t result = call(*playable, ScriptingStringToHash(name)); result != kParameterDone)
             playable->ReportParameterResult(result, ScriptingStringToEngineString(name).CStr());
 }
 
@@ -437,6 +432,11 @@ template <bool Fixed> void Playable_Play(const PlayableHandle* h, int32_t stateI
     Playable_CrossFade<Fixed>(h, stateID, 0.0f, layer, time);
 }
 
+int32_t Playable_StringToHash(ScriptingStringPtr name)
+{
+    return int32_t(ScriptingStringToHash(name));
+}
+
 // Made in the graph, its handle written out, then given its controller (which
 // is also its source asset).
 bool Graph_CreateAnimatorControllerPlayable(const PlayableGraphHandle* graphHandle, ScriptingObjectPtr controller,
@@ -565,21 +565,8 @@ ScriptingObjectPtr Override_GetOverrideClip(ScriptingObjectPtr self, ScriptingOb
     return nullptr;
 }
 
-#define SORVI_PARAMETER_BINDINGS(X)                                                                                    \
-    X("Animator::SetFloatID", Animator_SetFloatID)                                                                     \
-    X("Animator::GetFloatID", Animator_GetFloatID)                                                                     \
-    X("Animator::SetIntegerID", Animator_SetIntegerID)                                                                 \
-    X("Animator::GetIntegerID", Animator_GetIntegerID)                                                                 \
-    X("Animator::SetBoolID", Animator_SetBoolID)                                                                       \
-    X("Animator::GetBoolID", Animator_GetBoolID)                                                                       \
-    X("Animator::SetTriggerID", Animator_SetTriggerID)                                                                 \
-    X("Animator::ResetTriggerID", Animator_ResetTriggerID)                                                             \
-    X("Animator::IsParameterControlledByCurveID", Animator_IsParameterControlledByCurveID)                             \
-    X("Animator::IsParameterControlledByCurveString", Animator_IsParameterControlledByCurveString)                     \
-    X("Animator::SetFloatIDDamp", Animator_SetFloatIDDamp)                                                             \
-    X("Animator::SetFloatStringDamp", Animator_SetFloatStringDamp)                                                     \
-    X("Animator::get_parameters", Animator_GetParameters)                                                              \
-    X("Animator::get_parameterCount", Animator_GetParameterCount)                                                      \
+// The controller playable's calls, in their registered order.
+#define SORVI_CONTROLLER_PLAYABLE_BINDINGS(X)                                                                          \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetFloatString", Playable_SetFloatString)       \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetFloatString", Playable_GetFloatString)       \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_SetBoolString", Playable_SetBoolString)         \
@@ -601,10 +588,7 @@ ScriptingObjectPtr Override_GetOverrideClip(ScriptingObjectPtr self, ScriptingOb
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_ResetTriggerID", Playable_ResetTriggerID)       \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_IsParameterControlledByCurveID",                \
       Playable_IsParameterControlledByCurve<int32_t>)                                                                  \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetParameterCountInternal",                     \
-      Playable_GetParameterCount)                                                                                      \
-    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetParametersArrayInternal",                    \
-      Playable_GetParametersArray)                                                                                     \
+    X("Experimental.Director.AnimatorControllerPlayable::StringToHash", Playable_StringToHash)                         \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetAnimatorControllerInternal",                 \
       Playable_GetAnimatorController)                                                                                  \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetLayerCountInternal", Playable_GetLayerCount) \
@@ -637,6 +621,12 @@ ScriptingObjectPtr Override_GetOverrideClip(ScriptingObjectPtr self, ScriptingOb
       Playable_CrossFade<true>)                                                                                        \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_PlayInternal", Playable_Play<false>)            \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_PlayInFixedTimeInternal", Playable_Play<true>)  \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetParameterCountInternal",                     \
+      Playable_GetParameterCount)                                                                                      \
+    X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetParametersArrayInternal",                    \
+      Playable_GetParametersArray)
+
+#define SORVI_PARAMETER_BINDINGS(X)                                                                                    \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBehaviourInternal", Playable_GetBehaviour)   \
     X("Experimental.Director.AnimatorControllerPlayable::INTERNAL_CALL_GetBehavioursInternal", Playable_GetBehaviours) \
     X("Experimental.Director.AnimationPlayableGraphExtensions::INTERNAL_CALL_"                                         \
@@ -656,16 +646,48 @@ ScriptingObjectPtr Override_GetOverrideClip(ScriptingObjectPtr self, ScriptingOb
 
 #define SORVI_PARAMETER_BINDING_NAME(name, function) "SorviEngine." name,
 #define SORVI_PARAMETER_BINDING_FUNCTION(name, function) reinterpret_cast<const void*>(&function),
+const char* const kPlayableBindingNames[] = {SORVI_CONTROLLER_PLAYABLE_BINDINGS(SORVI_PARAMETER_BINDING_NAME) nullptr};
+const void* const kPlayableBindingFunctions[] = {
+    SORVI_CONTROLLER_PLAYABLE_BINDINGS(SORVI_PARAMETER_BINDING_FUNCTION) nullptr};
 const char* const kBindingNames[] = {SORVI_PARAMETER_BINDINGS(SORVI_PARAMETER_BINDING_NAME) nullptr};
 const void* const kBindingFunctions[] = {SORVI_PARAMETER_BINDINGS(SORVI_PARAMETER_BINDING_FUNCTION) nullptr};
 #undef SORVI_PARAMETER_BINDING_FUNCTION
 #undef SORVI_PARAMETER_BINDING_NAME
 
+const AnimatorBinding kAnimatorBindings[] = {
+    {"SetFloatID", AnimatorBindingFunction(&Animator_SetFloatID)},
+    {"GetFloatID", AnimatorBindingFunction(&Animator_GetFloatID)},
+    {"SetIntegerID", AnimatorBindingFunction(&Animator_SetIntegerID)},
+    {"GetIntegerID", AnimatorBindingFunction(&Animator_GetIntegerID)},
+    {"SetBoolID", AnimatorBindingFunction(&Animator_SetBoolID)},
+    {"GetBoolID", AnimatorBindingFunction(&Animator_GetBoolID)},
+    {"SetTriggerID", AnimatorBindingFunction(&Animator_SetTriggerID)},
+    {"ResetTriggerID", AnimatorBindingFunction(&Animator_ResetTriggerID)},
+    {"IsParameterControlledByCurveID", AnimatorBindingFunction(&Animator_IsParameterControlledByCurveID)},
+    {"IsParameterControlledByCurveString", AnimatorBindingFunction(&Animator_IsParameterControlledByCurveString)},
+    {"SetFloatIDDamp", AnimatorBindingFunction(&Animator_SetFloatIDDamp)},
+    {"SetFloatStringDamp", AnimatorBindingFunction(&Animator_SetFloatStringDamp)},
+    {"get_parameters", AnimatorBindingFunction(&Animator_GetParameters)},
+    {"get_parameterCount", AnimatorBindingFunction(&Animator_GetParameterCount)},
+    {nullptr, nullptr},
+};
+
 void RegisterParameterBindings()
 {
+    RegisterBindingTable(kPlayableBindingNames, kPlayableBindingFunctions);
     RegisterBindingTable(kBindingNames, kBindingFunctions);
 }
 } // namespace
+
+const char* const* GetControllerPlayableBindingNames()
+{
+    return kPlayableBindingNames;
+}
+
+const AnimatorBinding* GetAnimatorParameterBindings()
+{
+    return kAnimatorBindings;
+}
 
 void AddAnimatorParameterBindings()
 {

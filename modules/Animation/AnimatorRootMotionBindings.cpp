@@ -1,12 +1,10 @@
 // The script calls of the Animator's root motion, avatar root, human IK
 // goals and target matching.
-#include "modules/Animation/AnimatorRootMotionBindings.h"
-
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
-#include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "modules/Animation/AnimationBindings.h"
+#include "modules/Animation/AnimatorBindingTable.h"
 
 namespace
 {
@@ -183,119 +181,61 @@ template <class F> const void* Fn(F* function)
     return reinterpret_cast<const void*>(function);
 }
 
-const char* const kBindingNames[] = {
-    "SorviEngine.Animator::INTERNAL_get_deltaPosition",
-    "SorviEngine.Animator::INTERNAL_get_deltaRotation",
-    "SorviEngine.Animator::INTERNAL_get_velocity",
-    "SorviEngine.Animator::INTERNAL_get_angularVelocity",
-    "SorviEngine.Animator::INTERNAL_get_rootPosition",
-    "SorviEngine.Animator::INTERNAL_set_rootPosition",
-    "SorviEngine.Animator::INTERNAL_get_rootRotation",
-    "SorviEngine.Animator::INTERNAL_set_rootRotation",
-    "SorviEngine.Animator::INTERNAL_CALL_GetBodyPositionInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_SetBodyPositionInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_GetBodyRotationInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_SetBodyRotationInternal",
-    "SorviEngine.Animator::INTERNAL_get_pivotPosition",
-    "SorviEngine.Animator::INTERNAL_get_targetPosition",
-    "SorviEngine.Animator::INTERNAL_get_targetRotation",
-    "SorviEngine.Animator::get_applyRootMotion",
-    "SorviEngine.Animator::set_applyRootMotion",
-    "SorviEngine.Animator::get_linearVelocityBlending",
-    "SorviEngine.Animator::set_linearVelocityBlending",
-    "SorviEngine.Animator::get_allowConstantClipSamplingOptimization",
-    "SorviEngine.Animator::set_allowConstantClipSamplingOptimization",
-    "SorviEngine.Animator::get_gravityWeight",
-    "SorviEngine.Animator::get_pivotWeight",
-    "SorviEngine.Animator::get_isInitialized",
-    "SorviEngine.Animator::get_isMatchingTarget",
-    "SorviEngine.Animator::get_feetPivotActive",
-    "SorviEngine.Animator::set_feetPivotActive",
-    "SorviEngine.Animator::get_stabilizeFeet",
-    "SorviEngine.Animator::set_stabilizeFeet",
-    "SorviEngine.Animator::get_layersAffectMassCenter",
-    "SorviEngine.Animator::set_layersAffectMassCenter",
-    "SorviEngine.Animator::ApplyBuiltinRootMotion",
-    "SorviEngine.Animator::INTERNAL_CALL_GetIKPositionInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_SetIKPositionInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_GetIKRotationInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_SetIKRotationInternal",
-    "SorviEngine.Animator::GetIKPositionWeightInternal",
-    "SorviEngine.Animator::SetIKPositionWeightInternal",
-    "SorviEngine.Animator::GetIKRotationWeightInternal",
-    "SorviEngine.Animator::SetIKRotationWeightInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_GetIKHintPositionInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_SetIKHintPositionInternal",
-    "SorviEngine.Animator::GetHintWeightPositionInternal",
-    "SorviEngine.Animator::SetIKHintPositionWeightInternal",
-    "SorviEngine.Animator::INTERNAL_CALL_SetLookAtPositionInternal",
-    "SorviEngine.Animator::SetLookAtWeightInternal",
-    "SorviEngine.Animator::SetTarget",
-    "SorviEngine.Animator::INTERNAL_CALL_MatchTarget",
-    "SorviEngine.Animator::InterruptMatchTarget",
-    nullptr,
+const AnimatorBinding kAnimatorBindings[] = {
+    {"INTERNAL_get_deltaPosition", Fn(&Animator_GetDeltaPosition)},
+    {"INTERNAL_get_deltaRotation", Fn(&Animator_GetDeltaRotation)},
+    {"INTERNAL_get_velocity", Fn(&Animator_GetVelocity)},
+    {"INTERNAL_get_angularVelocity", Fn(&Animator_GetAngularVelocity)},
+    {"INTERNAL_get_rootPosition", Fn(&Animator_GetRootPosition)},
+    {"INTERNAL_set_rootPosition", Fn(&Animator_SetRootPosition)},
+    {"INTERNAL_get_rootRotation", Fn(&Animator_GetRootRotation)},
+    {"INTERNAL_set_rootRotation", Fn(&Animator_SetRootRotation)},
+    {"INTERNAL_CALL_GetBodyPositionInternal", Fn(&Animator_GetBodyPosition)},
+    {"INTERNAL_CALL_SetBodyPositionInternal", Fn(&Animator_SetBodyPosition)},
+    {"INTERNAL_CALL_GetBodyRotationInternal", Fn(&Animator_GetBodyRotation)},
+    {"INTERNAL_CALL_SetBodyRotationInternal", Fn(&Animator_SetBodyRotation)},
+    {"INTERNAL_get_pivotPosition", Fn(&Animator_GetPivotPosition)},
+    {"INTERNAL_get_targetPosition", Fn(&Animator_GetTargetPosition)},
+    {"INTERNAL_get_targetRotation", Fn(&Animator_GetTargetRotation)},
+    {"get_applyRootMotion", Fn(&Animator_GetApplyRootMotion)},
+    {"set_applyRootMotion", Fn(&Animator_SetApplyRootMotion)},
+    {"get_linearVelocityBlending", Fn(&Animator_GetLinearVelocityBlending)},
+    {"set_linearVelocityBlending", Fn(&Animator_SetLinearVelocityBlending)},
+    {"get_allowConstantClipSamplingOptimization", Fn(&Animator_GetAllowConstantClipSampling)},
+    {"set_allowConstantClipSamplingOptimization", Fn(&Animator_SetAllowConstantClipSampling)},
+    {"get_gravityWeight", Fn(&Animator_GetGravityWeight)},
+    {"get_pivotWeight", Fn(&Animator_GetPivotWeight)},
+    {"get_isInitialized", Fn(&Animator_IsInitialized)},
+    {"get_isMatchingTarget", Fn(&Animator_IsMatchingTarget)},
+    {"get_feetPivotActive", Fn(&Animator_GetFeetPivotActive)},
+    {"set_feetPivotActive", Fn(&Animator_SetFeetPivotActive)},
+    {"get_stabilizeFeet", Fn(&Animator_GetStabilizeFeet)},
+    {"set_stabilizeFeet", Fn(&Animator_SetStabilizeFeet)},
+    {"get_layersAffectMassCenter", Fn(&Animator_GetLayersAffectMassCenter)},
+    {"set_layersAffectMassCenter", Fn(&Animator_SetLayersAffectMassCenter)},
+    {"ApplyBuiltinRootMotion", Fn(&Animator_ApplyBuiltinRootMotion)},
+    {"INTERNAL_CALL_GetIKPositionInternal", Fn(&Animator_GetIKPosition)},
+    {"INTERNAL_CALL_SetIKPositionInternal", Fn(&Animator_SetIKPosition)},
+    {"INTERNAL_CALL_GetIKRotationInternal", Fn(&Animator_GetIKRotation)},
+    {"INTERNAL_CALL_SetIKRotationInternal", Fn(&Animator_SetIKRotation)},
+    {"GetIKPositionWeightInternal", Fn(&Animator_GetIKPositionWeight)},
+    {"SetIKPositionWeightInternal", Fn(&Animator_SetIKPositionWeight)},
+    {"GetIKRotationWeightInternal", Fn(&Animator_GetIKRotationWeight)},
+    {"SetIKRotationWeightInternal", Fn(&Animator_SetIKRotationWeight)},
+    {"INTERNAL_CALL_GetIKHintPositionInternal", Fn(&Animator_GetIKHintPosition)},
+    {"INTERNAL_CALL_SetIKHintPositionInternal", Fn(&Animator_SetIKHintPosition)},
+    {"GetHintWeightPositionInternal", Fn(&Animator_GetIKHintPositionWeight)},
+    {"SetIKHintPositionWeightInternal", Fn(&Animator_SetIKHintPositionWeight)},
+    {"INTERNAL_CALL_SetLookAtPositionInternal", Fn(&Animator_SetLookAtPosition)},
+    {"SetLookAtWeightInternal", Fn(&Animator_SetLookAtWeight)},
+    {"SetTarget", Fn(&Animator_SetTarget)},
+    {"INTERNAL_CALL_MatchTarget", Fn(&Animator_MatchTarget)},
+    {"InterruptMatchTarget", Fn(&Animator_InterruptMatchTarget)},
+    {nullptr, nullptr},
 };
-const void* const kBindingFunctions[] = {
-    Fn(&Animator_GetDeltaPosition),
-    Fn(&Animator_GetDeltaRotation),
-    Fn(&Animator_GetVelocity),
-    Fn(&Animator_GetAngularVelocity),
-    Fn(&Animator_GetRootPosition),
-    Fn(&Animator_SetRootPosition),
-    Fn(&Animator_GetRootRotation),
-    Fn(&Animator_SetRootRotation),
-    Fn(&Animator_GetBodyPosition),
-    Fn(&Animator_SetBodyPosition),
-    Fn(&Animator_GetBodyRotation),
-    Fn(&Animator_SetBodyRotation),
-    Fn(&Animator_GetPivotPosition),
-    Fn(&Animator_GetTargetPosition),
-    Fn(&Animator_GetTargetRotation),
-    Fn(&Animator_GetApplyRootMotion),
-    Fn(&Animator_SetApplyRootMotion),
-    Fn(&Animator_GetLinearVelocityBlending),
-    Fn(&Animator_SetLinearVelocityBlending),
-    Fn(&Animator_GetAllowConstantClipSampling),
-    Fn(&Animator_SetAllowConstantClipSampling),
-    Fn(&Animator_GetGravityWeight),
-    Fn(&Animator_GetPivotWeight),
-    Fn(&Animator_IsInitialized),
-    Fn(&Animator_IsMatchingTarget),
-    Fn(&Animator_GetFeetPivotActive),
-    Fn(&Animator_SetFeetPivotActive),
-    Fn(&Animator_GetStabilizeFeet),
-    Fn(&Animator_SetStabilizeFeet),
-    Fn(&Animator_GetLayersAffectMassCenter),
-    Fn(&Animator_SetLayersAffectMassCenter),
-    Fn(&Animator_ApplyBuiltinRootMotion),
-    Fn(&Animator_GetIKPosition),
-    Fn(&Animator_SetIKPosition),
-    Fn(&Animator_GetIKRotation),
-    Fn(&Animator_SetIKRotation),
-    Fn(&Animator_GetIKPositionWeight),
-    Fn(&Animator_SetIKPositionWeight),
-    Fn(&Animator_GetIKRotationWeight),
-    Fn(&Animator_SetIKRotationWeight),
-    Fn(&Animator_GetIKHintPosition),
-    Fn(&Animator_SetIKHintPosition),
-    Fn(&Animator_GetIKHintPositionWeight),
-    Fn(&Animator_SetIKHintPositionWeight),
-    Fn(&Animator_SetLookAtPosition),
-    Fn(&Animator_SetLookAtWeight),
-    Fn(&Animator_SetTarget),
-    Fn(&Animator_MatchTarget),
-    Fn(&Animator_InterruptMatchTarget),
-    nullptr,
-};
-static_assert(sizeof(kBindingNames) == sizeof(kBindingFunctions), "one function per binding name");
-
-void RegisterAnimatorRootMotionBindings()
-{
-    RegisterBindingTable(kBindingNames, kBindingFunctions);
-}
 } // namespace
 
-void AddAnimatorRootMotionBindings()
+const AnimatorBinding* GetAnimatorRootMotionBindings()
 {
-    AddModuleScriptBindingsStep(&RegisterAnimatorRootMotionBindings);
+    return kAnimatorBindings;
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "modules/Animation/AnimationBindings.h"
+#include "modules/Animation/AnimatorBindingTable.h"
 #include "modules/Animation/AnimatorParameterBindings.h"
 #include "modules/Core/CoreBindingHelpers.h"
 
@@ -166,42 +167,43 @@ ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int32_t instan
 }
 
 #define SORVI_ANIMATOR_STATE_BINDINGS(X)                                                                               \
-    X(Animator, get_isRootPositionOrRotationControlledByCurves)                                                        \
-    X(Animator, get_hasTransformHierarchy)                                                                             \
-    X(Animator, get_layerCount)                                                                                        \
-    X(Animator, get_recorderStartTime)                                                                                 \
-    X(Animator, get_recorderStopTime)                                                                                  \
-    X(Animator, get_recorderMode)                                                                                      \
-    X(Animator, get_updateMode)                                                                                        \
-    X(Animator, set_updateMode)                                                                                        \
-    X(Animator, get_speed)                                                                                             \
-    X(Animator, set_speed)                                                                                             \
-    X(Animator, get_logWarnings)                                                                                       \
-    X(Animator, set_logWarnings)                                                                                       \
-    X(Animator, set_recorderStartTime)                                                                                 \
-    X(Animator, set_recorderStopTime)                                                                                  \
-    X(Animator, INTERNAL_CALL_SetBoneLocalRotationInternal)                                                            \
-    X(Animator, GetCurrentAnimatorClipInfoCount)                                                                       \
-    X(Animator, GetNextAnimatorClipInfoCount)                                                                          \
-    X(Animator, GetCurrentAnimatorClipInfo)                                                                            \
-    X(Animator, GetNextAnimatorClipInfo)                                                                               \
-    X(Animator, GetAnimatorClipInfoInternal)                                                                           \
-    X(Animator, StartPlayback)                                                                                         \
-    X(Animator, StopPlayback)                                                                                          \
-    X(Animator, StartRecording)                                                                                        \
-    X(Animator, StopRecording)                                                                                         \
-    X(Animator, get_avatar)                                                                                            \
-    X(Animator, set_avatar)                                                                                            \
-    X(Animator, GetBoneTransformInternal)                                                                              \
-    X(Animator, IsControlled)                                                                                          \
-    X(AnimatorClipInfo, ClipInstanceToScriptingObject)
+    X(get_isRootPositionOrRotationControlledByCurves)                                                                  \
+    X(get_hasTransformHierarchy)                                                                                       \
+    X(get_layerCount)                                                                                                  \
+    X(get_recorderStartTime)                                                                                           \
+    X(get_recorderStopTime)                                                                                            \
+    X(get_recorderMode)                                                                                                \
+    X(get_updateMode)                                                                                                  \
+    X(set_updateMode)                                                                                                  \
+    X(get_speed)                                                                                                       \
+    X(set_speed)                                                                                                       \
+    X(get_logWarnings)                                                                                                 \
+    X(set_logWarnings)                                                                                                 \
+    X(set_recorderStartTime)                                                                                           \
+    X(set_recorderStopTime)                                                                                            \
+    X(INTERNAL_CALL_SetBoneLocalRotationInternal)                                                                      \
+    X(GetCurrentAnimatorClipInfoCount)                                                                                 \
+    X(GetNextAnimatorClipInfoCount)                                                                                    \
+    X(GetCurrentAnimatorClipInfo)                                                                                      \
+    X(GetNextAnimatorClipInfo)                                                                                         \
+    X(GetAnimatorClipInfoInternal)                                                                                     \
+    X(StartPlayback)                                                                                                   \
+    X(StopPlayback)                                                                                                    \
+    X(StartRecording)                                                                                                  \
+    X(StopRecording)                                                                                                   \
+    X(get_avatar)                                                                                                      \
+    X(set_avatar)                                                                                                      \
+    X(GetBoneTransformInternal)                                                                                        \
+    X(IsControlled)
 
-#define SORVI_ANIMATOR_STATE_NAME(klass, method) "SorviEngine." #klass "::" #method,
-#define SORVI_ANIMATOR_STATE_FUNCTION(klass, method) reinterpret_cast<const void*>(&klass##_##method),
-const char* const kBindingNames[] = {SORVI_ANIMATOR_STATE_BINDINGS(SORVI_ANIMATOR_STATE_NAME) nullptr};
-const void* const kBindingFunctions[] = {SORVI_ANIMATOR_STATE_BINDINGS(SORVI_ANIMATOR_STATE_FUNCTION) nullptr};
-#undef SORVI_ANIMATOR_STATE_NAME
-#undef SORVI_ANIMATOR_STATE_FUNCTION
+#define SORVI_ANIMATOR_STATE_ENTRY(method) {#method, AnimatorBindingFunction(&Animator_##method)},
+const AnimatorBinding kAnimatorBindings[] = {
+    SORVI_ANIMATOR_STATE_BINDINGS(SORVI_ANIMATOR_STATE_ENTRY){nullptr, nullptr}};
+#undef SORVI_ANIMATOR_STATE_ENTRY
+
+const char* const kBindingNames[] = {"SorviEngine.AnimatorClipInfo::ClipInstanceToScriptingObject", nullptr};
+const void* const kBindingFunctions[] = {reinterpret_cast<const void*>(&AnimatorClipInfo_ClipInstanceToScriptingObject),
+                                         nullptr};
 
 void RegisterAnimatorStateBindings()
 {
@@ -209,12 +211,12 @@ void RegisterAnimatorStateBindings()
 }
 } // namespace
 
+const AnimatorBinding* GetAnimatorStateBindings()
+{
+    return kAnimatorBindings;
+}
+
 void AddAnimatorStateBindings()
 {
     AddModuleScriptBindingsStep(&RegisterAnimatorStateBindings);
-}
-
-const char* const* GetAnimatorStateBindingNames()
-{
-    return kBindingNames;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-// Registers the script calls of the Animator's status, recorder, avatar and
-// human bones, its clip information into a list, and AnimatorClipInfo's
-// clip look-up.
+// Registers AnimatorClipInfo's clip look-up; the Animator's status,
+// recorder, avatar, human bone and clip information calls join the
+// Animator's table (AnimatorBindingTable.h).
 void AddAnimatorStateBindings();
-// The registered names, null-terminated.
-const char* const* GetAnimatorStateBindingNames();

@@ -347,20 +347,6 @@ template <class T> T ManagedField(ScriptingObjectPtr object, const char* name, T
     return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(object) + ScriptingFieldGetOffset(field));
 }
 
-void AnimationClip_AddEventInternal(ScriptingObjectPtr self, ScriptingObjectPtr managedEvent)
-{
-    AnimationClip* clip = LiveScriptObject<AnimationClip>(self);
-    if (clip == nullptr)
-        return;
-    if (managedEvent == nullptr)
-    {
-        RaiseNullReferenceException();
-        return;
-    }
-    AnimationEvent event;
-    ReadManagedAnimationEvent(managedEvent, event);
-    clip->AddEventInternal(event);
-}
 } // namespace
 
 void ReadManagedAnimationEvent(ScriptingObjectPtr managedEvent, AnimationEvent& event)
@@ -377,15 +363,6 @@ void ReadManagedAnimationEvent(ScriptingObjectPtr managedEvent, AnimationEvent& 
 
 namespace
 {
-
-void AnimationClip_SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr gameObject, float time)
-{
-    AnimationClip* clip = LiveScriptObject<AnimationClip>(self);
-    if (clip == nullptr)
-        return;
-    if (GameObject* target = LiveScriptObject<GameObject>(gameObject))
-        SampleAnimation(*target, *clip, time, clip->GetWrapMode());
-}
 
 #define SORVI_LEGACY_BINDINGS(X)                                                                                       \
     X(Animation, get_clip, Animation_GetClip)                                                                          \
@@ -444,9 +421,7 @@ void AnimationClip_SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr g
     X(AnimationState, get_name, AnimationState_GetName)                                                                \
     X(AnimationState, set_name, AnimationState_SetName)                                                                \
     X(AnimationState, get_blendMode, AnimationState_GetBlendMode)                                                      \
-    X(AnimationState, set_blendMode, AnimationState_SetBlendMode)                                                      \
-    X(AnimationClip, AddEventInternal, AnimationClip_AddEventInternal)                                                 \
-    X(AnimationClip, SampleAnimation, AnimationClip_SampleAnimation)
+    X(AnimationState, set_blendMode, AnimationState_SetBlendMode)
 
 #define SORVI_LEGACY_NAME(klass, name, function) "SorviEngine." #klass "::" #name,
 #define SORVI_LEGACY_FUNCTION(klass, name, function) reinterpret_cast<const void*>(&function),

@@ -325,6 +325,9 @@ public:
     // playable of the bound playables (the own one first); a ParameterResult.
     // Without any: 64 (no playable), -1 for the layer weight and index.
     void CollectControllerPlayables(DynamicArray<AnimatorControllerPlayable*>& list) const;
+    // The own controller playable when it is the one playable bound (the
+    // usual case, and one no script can add inputs to); null otherwise.
+    AnimatorControllerPlayable* GetSoleControllerPlayable() const;
     int32_t SetFloat(uint32_t id, float value);
     int32_t GetFloat(uint32_t id, float& value) const;
     int32_t SetInteger(uint32_t id, int32_t value);

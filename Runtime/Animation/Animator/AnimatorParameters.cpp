@@ -5,15 +5,35 @@
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 
+namespace
+{
+AnimationPlayable* BoundAnimationPlayable(Playable* bound)
+{
+    return bound == nullptr                             ? nullptr
+           : bound->GetKind() == kAnimationPlayableKind ? static_cast<AnimationPlayable*>(bound)
+                                                        : FindAnimationInput(*bound, 0);
+}
+} // namespace
+
+AnimatorControllerPlayable* Animator::GetSoleControllerPlayable() const
+{
+    return m_ControllerPlayable != nullptr && m_BoundPlayables.Size() == 1 &&
+                   BoundAnimationPlayable(m_BoundPlayables[0].playable) == m_ControllerPlayable
+               ? m_ControllerPlayable
+               : nullptr;
+}
+
 void Animator::CollectControllerPlayables(DynamicArray<AnimatorControllerPlayable*>& list) const
 {
+    if (AnimatorControllerPlayable* sole = GetSoleControllerPlayable())
+    {
+        list.PushBack(sole);
+        return;
+    }
     DynamicArray<AnimationPlayable*> found(kMemTempAlloc);
     for (const BoundPlayable& bound : m_BoundPlayables)
     {
-        AnimationPlayable* playable = bound.playable == nullptr ? nullptr
-                                      : bound.playable->GetKind() == kAnimationPlayableKind
-                                          ? static_cast<AnimationPlayable*>(bound.playable)
-                                          : FindAnimationInput(*bound.playable, 0);
+        AnimationPlayable* playable = BoundAnimationPlayable(bound.playable);
         if (playable != nullptr)
             playable->CollectControllerPlayables(found);
     }
@@ -46,6 +66,8 @@ namespace
 {
 template <class Call> int32_t ForwardToFirst(const Animator& animator, Call call)
 {
+    if (AnimatorControllerPlayable* sole = animator.GetSoleControllerPlayable())
+        return call(*sole);
     DynamicArray<AnimatorControllerPlayable*> list(kMemTempAlloc);
     animator.CollectControllerPlayables(list);
     return list.Empty() ? int32_t(kParameterNoPlayable) : call(*list[0]);
@@ -57,6 +79,8 @@ template <class Call> int32_t ForwardToEvery(const Animator& animator, Call call
 {
     if (animator.GetBoundPlayables().Empty())
         return kParameterNoPlayable;
+    if (AnimatorControllerPlayable* sole = animator.GetSoleControllerPlayable())
+        return call(*sole);
     DynamicArray<AnimatorControllerPlayable*> list(kMemTempAlloc);
     animator.CollectControllerPlayables(list);
     int32_t result = 0;

@@ -1,5 +1,5 @@
 // The script bindings of avatars: SorviEngine.Avatar, AvatarBuilder,
-// HumanTrait and HumanPoseHandler, and the Animator's name hash. The avatar
+// HumanTrait and HumanPoseHandler. The avatar
 // mask's table is not part of the player's script interface.
 #include "Runtime/Animation/Human/AvatarScriptBindings.h"
 
@@ -13,7 +13,6 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
@@ -165,27 +164,30 @@ bool HumanTrait_HasCollider(ScriptingObjectPtr avatar, int32_t bone)
     return native != nullptr && HumanTrait::HasCollider(native, bone);
 }
 
-// ---- Animator ---------------------------------------------------------------
-
-uint32_t Animator_StringToHash(ScriptingStringPtr name)
-{
-    return name != nullptr ? ComputeCRC32OfString(ScriptingStringToEngineString(name).CStr()) : 0;
-}
-
 // ---- HumanPoseHandler -------------------------------------------------------
 
-// The handler lives in the script object's first field.
+// The handler lives in the script object's m_Ptr field, at the offset Mono
+// gives it (an object field's offset counts the object header).
+char* HandlerSlot(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        return nullptr;
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(self), "m_Ptr");
+    return field != nullptr ? reinterpret_cast<char*>(self) + ScriptingFieldGetOffset(field) : nullptr;
+}
+
 HumanPoseHandler* HandlerOf(ScriptingObjectPtr self)
 {
     HumanPoseHandler* handler = nullptr;
-    if (self != nullptr)
-        std::memcpy(&handler, reinterpret_cast<const char*>(self) + ScriptingObjectHeaderSize(), sizeof(handler));
+    if (const char* slot = HandlerSlot(self))
+        std::memcpy(&handler, slot, sizeof(handler));
     return handler;
 }
 
 void StoreHandler(ScriptingObjectPtr self, HumanPoseHandler* handler)
 {
-    std::memcpy(reinterpret_cast<char*>(self) + ScriptingObjectHeaderSize(), &handler, sizeof(handler));
+    if (char* slot = HandlerSlot(self))
+        std::memcpy(slot, &handler, sizeof(handler));
 }
 
 void HumanPoseHandler_Internal_HumanPoseHandler(ScriptingObjectPtr self, ScriptingObjectPtr avatar,
@@ -254,25 +256,24 @@ bool HumanPoseHandler_Internal_SetHumanPose(ScriptingObjectPtr self, const Vecto
     X(Avatar, INTERNAL_CALL_GetZYPostQ, Avatar_GetZYPostQ)                                                             \
     X(Avatar, INTERNAL_CALL_GetZYRoll, Avatar_GetZYRoll)                                                               \
     X(Avatar, INTERNAL_CALL_GetLimitSign, Avatar_GetLimitSign)                                                         \
-    X(AvatarBuilder, INTERNAL_CALL_BuildHumanAvatarMono, AvatarBuilder_BuildHumanAvatarMono)                           \
-    X(AvatarBuilder, BuildGenericAvatar, AvatarBuilder_BuildGenericAvatar)                                             \
     X(HumanTrait, get_MuscleCount, HumanTrait::GetMuscleCount)                                                         \
-    X(HumanTrait, get_MuscleName, HumanTrait_get_MuscleName)                                                           \
     X(HumanTrait, get_BoneCount, HumanTrait::GetBoneCount)                                                             \
-    X(HumanTrait, get_BoneName, HumanTrait_get_BoneName)                                                               \
-    X(HumanTrait, get_RequiredBoneCount, HumanTrait::GetRequiredBoneCount)                                             \
     X(HumanTrait, MuscleFromBone, HumanTrait::MuscleFromBone)                                                          \
     X(HumanTrait, BoneFromMuscle, HumanTrait::BoneFromMuscle)                                                          \
     X(HumanTrait, RequiredBone, HumanTrait::RequiredBone)                                                              \
-    X(HumanTrait, GetParentBone, HumanTrait::GetParentBone)                                                            \
+    X(HumanTrait, get_RequiredBoneCount, HumanTrait::GetRequiredBoneCount)                                             \
     X(HumanTrait, GetMuscleDefaultMin, HumanTrait::GetMuscleDefaultMin)                                                \
     X(HumanTrait, GetMuscleDefaultMax, HumanTrait::GetMuscleDefaultMax)                                                \
+    X(HumanTrait, GetParentBone, HumanTrait::GetParentBone)                                                            \
     X(HumanTrait, HasCollider, HumanTrait_HasCollider)                                                                 \
-    X(Animator, StringToHash, Animator_StringToHash)                                                                   \
+    X(HumanTrait, get_MuscleName, HumanTrait_get_MuscleName)                                                           \
+    X(HumanTrait, get_BoneName, HumanTrait_get_BoneName)                                                               \
     X(HumanPoseHandler, Internal_HumanPoseHandler, HumanPoseHandler_Internal_HumanPoseHandler)                         \
     X(HumanPoseHandler, Dispose, HumanPoseHandler_Dispose)                                                             \
     X(HumanPoseHandler, INTERNAL_CALL_Internal_GetHumanPose, HumanPoseHandler_Internal_GetHumanPose)                   \
-    X(HumanPoseHandler, INTERNAL_CALL_Internal_SetHumanPose, HumanPoseHandler_Internal_SetHumanPose)
+    X(HumanPoseHandler, INTERNAL_CALL_Internal_SetHumanPose, HumanPoseHandler_Internal_SetHumanPose)                   \
+    X(AvatarBuilder, INTERNAL_CALL_BuildHumanAvatarMono, AvatarBuilder_BuildHumanAvatarMono)                           \
+    X(AvatarBuilder, BuildGenericAvatar, AvatarBuilder_BuildGenericAvatar)
 
 #define SORVI_AVATAR_BINDING_NAME(klass, method, function) "SorviEngine." #klass "::" #method,
 #define SORVI_AVATAR_BINDING_FUNCTION(klass, method, function) reinterpret_cast<const void*>(&function),
@@ -329,4 +330,9 @@ void AvatarBuilder::ConvertHumanDescription(const ScriptHumanDescription& script
 void AddAvatarScriptBindings()
 {
     AddModuleScriptBindingsStep(&RegisterAvatarBindings);
+}
+
+const char* const* GetAvatarScriptBindingNames()
+{
+    return kBindingNames;
 }

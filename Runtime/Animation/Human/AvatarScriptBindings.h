@@ -51,3 +51,6 @@ void ConvertHumanDescription(const ScriptHumanDescription& script, HumanDescript
 
 // Hands the avatar bindings to the module's binding registration.
 void AddAvatarScriptBindings();
+// The registered names (Avatar, HumanTrait, HumanPoseHandler, AvatarBuilder),
+// null-terminated.
+const char* const* GetAvatarScriptBindingNames();

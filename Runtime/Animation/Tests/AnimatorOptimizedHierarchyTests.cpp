@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -498,31 +499,48 @@ protected:
             largest = std::max(largest, std::fabs(m));
         return largest;
     }
+    // An Animator on G with the avatar, running a one-state controller of a
+    // clip of the curves (m_Clip); `uninitialised` looks at the Animator
+    // once its objects are active, before it is set up. Null on failure.
+    Animator* AnimateWith(Avatar* avatar, const char* state, const std::vector<ComposedClipCurve>& curves,
+                          const std::function<void(Animator&)>& uninitialised = nullptr)
+    {
+        m_Clip = Object::Produce<AnimationClip>();
+        m_Assets.push_back(m_Clip);
+        std::string error;
+        AnimatorController* controller =
+            WriteAnimatorClip(*m_Clip, curves, false, error) ? SingleStateController(state, m_Clip) : nullptr;
+        if (controller == nullptr)
+        {
+            ADD_FAILURE() << "no controller: " << error;
+            return nullptr;
+        }
+        m_Assets.push_back(controller);
+        Animator* animator = Object::Produce<Animator>();
+        m_ByName.at("G")->AttachComponent(*animator);
+        for (GameObject* go : m_Objects)
+            go->Activate();
+        if (uninitialised)
+            uninitialised(*animator);
+        animator->OnCreatedOrLoaded(kAwakeModeDefault);
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(controller);
+        return animator;
+    }
     std::vector<Object*> m_Assets;
+    AnimationClip* m_Clip = nullptr;
 };
 
 TEST_F(HumanSampleClipTest, TheClipsHumanPoseIsRetargetedOntoTheBones)
 {
     Avatar* avatar = BuildHumanoid();
     GameObject* prop = Make("Prop", m_ByName.at("G"), Vector3f(0, 0, 0));
-    AnimationClip* clip = Object::Produce<AnimationClip>();
-    m_Assets.push_back(clip);
-    std::vector<ComposedClipCurve> curves{{"Prop", "localPosition.x", MakeComposedCurve({{0.0f, 0.0f}, {1.0f, 3.0f}})}};
-    std::string error;
-    ASSERT_TRUE(WriteAnimatorClip(*clip, curves, false, error)) << error;
-    AnimatorController* controller = SingleStateController("Pose", clip);
-    ASSERT_NE(controller, nullptr);
-    m_Assets.push_back(controller);
-    Animator* animator = Object::Produce<Animator>();
-    m_ByName.at("G")->AttachComponent(*animator);
-    for (GameObject* go : m_Objects)
-        go->Activate();
-    animator->OnCreatedOrLoaded(kAwakeModeDefault);
-    animator->SetAvatar(avatar);
-    animator->SetRuntimeAnimatorController(controller);
+    Animator* animator =
+        AnimateWith(avatar, "Pose", {{"Prop", "localPosition.x", MakeComposedCurve({{0.0f, 0.0f}, {1.0f, 3.0f}})}});
+    ASSERT_NE(animator, nullptr);
 
     ASSERT_GT(LargestMuscle(*avatar), 0.05f) << "the built T pose is not the pose of zero muscles";
-    EXPECT_TRUE(animator->SampleClip(*clip, 1.0f));
+    EXPECT_TRUE(animator->SampleClip(*m_Clip, 1.0f));
     EXPECT_NEAR(prop->GetTransform()->GetLocalPosition().x, 3.0f, 1e-5f);
     EXPECT_LT(LargestMuscle(*avatar), 0.01f);
 
@@ -540,22 +558,10 @@ TEST_F(HumanSampleClipTest, TheClipsHumanPoseIsRetargetedOntoTheBones)
 TEST_F(HumanSampleClipTest, BoneTransformsComeFromAHumanAvatarOnly)
 {
     Avatar* human = BuildHumanoid();
-    AnimationClip* clip = Object::Produce<AnimationClip>();
-    m_Assets.push_back(clip);
-    std::vector<ComposedClipCurve> curves{{"", "localPosition.x", MakeComposedCurve({{0.0f, 0.0f}, {1.0f, 0.0f}})}};
-    std::string error;
-    ASSERT_TRUE(WriteAnimatorClip(*clip, curves, false, error)) << error;
-    AnimatorController* controller = SingleStateController("Stand", clip);
-    ASSERT_NE(controller, nullptr);
-    m_Assets.push_back(controller);
-    Animator* animator = Object::Produce<Animator>();
-    m_ByName.at("G")->AttachComponent(*animator);
-    for (GameObject* go : m_Objects)
-        go->Activate();
-    EXPECT_EQ(animator->GetBoneTransform(kHips), nullptr);
-    animator->OnCreatedOrLoaded(kAwakeModeDefault);
-    animator->SetAvatar(human);
-    animator->SetRuntimeAnimatorController(controller);
+    Animator* animator =
+        AnimateWith(human, "Stand", {{"", "localPosition.x", MakeComposedCurve({{0.0f, 0.0f}, {1.0f, 0.0f}})}},
+                    [](Animator& early) { EXPECT_EQ(early.GetBoneTransform(kHips), nullptr); });
+    ASSERT_NE(animator, nullptr);
     ASSERT_TRUE(animator->IsInitialized());
     EXPECT_EQ(animator->GetBoneTransform(kHips), T("Hips"));
     EXPECT_EQ(animator->GetBoneTransform(kLeftUpperArm), T("LeftUpperArm"));

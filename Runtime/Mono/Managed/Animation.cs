@@ -75,24 +75,63 @@ namespace SorviEngine
         public AnimatorStateInfo GetCurrentAnimatorStateInfo(int layerIndex)
         {
             AnimatorStateInfo info;
-            GetAnimatorStateInfoInternal(layerIndex, false, out info);
+            GetCurrentAnimatorStateInfo(layerIndex, out info);
             return info;
         }
         public AnimatorStateInfo GetNextAnimatorStateInfo(int layerIndex)
         {
             AnimatorStateInfo info;
-            GetAnimatorStateInfoInternal(layerIndex, true, out info);
+            GetNextAnimatorStateInfo(layerIndex, out info);
+            return info;
+        }
+        public AnimatorTransitionInfo GetAnimatorTransitionInfo(int layerIndex)
+        {
+            AnimatorTransitionInfo info;
+            GetAnimatorTransitionInfo(layerIndex, out info);
             return info;
         }
         public void Play(string stateName, int layer = -1, float normalizedTime = float.NegativeInfinity)
         {
-            CrossFadeInternal(StringToHash(stateName), 0.0f, layer, normalizedTime);
+            Play(StringToHash(stateName), layer, normalizedTime);
+        }
+        public void PlayInFixedTime(string stateName, int layer = -1, float fixedTime = float.NegativeInfinity)
+        {
+            PlayInFixedTime(StringToHash(stateName), layer, fixedTime);
         }
         public void CrossFade(string stateName, float transitionDuration, int layer = -1,
                               float normalizedTime = float.NegativeInfinity)
         {
-            CrossFadeInternal(StringToHash(stateName), transitionDuration, layer, normalizedTime);
+            CrossFade(StringToHash(stateName), transitionDuration, layer, normalizedTime);
         }
+        public void CrossFadeInFixedTime(string stateName, float transitionDuration, int layer = -1,
+                                         float fixedTime = 0.0f)
+        {
+            CrossFadeInFixedTime(StringToHash(stateName), transitionDuration, layer, fixedTime);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Play(int stateNameHash, int layer = -1, float normalizedTime = float.NegativeInfinity);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void PlayInFixedTime(int stateNameHash, int layer = -1, float fixedTime = float.NegativeInfinity);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CrossFade(int stateNameHash, float transitionDuration, int layer = -1,
+                                     float normalizedTime = float.NegativeInfinity);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CrossFadeInFixedTime(int stateNameHash, float transitionDuration, int layer = -1,
+                                                float fixedTime = 0.0f);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string GetLayerName(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetLayerIndex(string layerName);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasState(int layerIndex, int stateID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string ResolveHash(int hash);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsBoneTransform(Transform transform);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string GetStats();
+        internal bool CheckIfInIKPass() { return CheckIfInIKPassInternal(); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool CheckIfInIKPassInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetCurrentAnimatorStateInfo(int layerIndex, out AnimatorStateInfo info);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetNextAnimatorStateInfo(int layerIndex, out AnimatorStateInfo info);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetAnimatorTransitionInfo(int layerIndex, out AnimatorTransitionInfo info);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsInTransition(int layerIndex);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetLayerWeight(int layerIndex);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetLayerWeight(int layerIndex, float weight);
@@ -105,10 +144,6 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetIntegerString(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTriggerString(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void ResetTriggerString(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void GetAnimatorStateInfoInternal(int layerIndex, bool next, out AnimatorStateInfo info);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void CrossFadeInternal(int stateNameHash, float transitionDuration, int layer, float normalizedTime);
     }
 
     // What an Animator runs: a controller asset or an override of one.

@@ -145,6 +145,7 @@ namespace SorviEngine.Experimental.Director
     // A controller running inside a script's graph; failed parameter calls warn.
     public partial class AnimatorControllerPlayable
     {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int StringToHash(string name);
         public static RuntimeAnimatorController GetAnimatorController(PlayableHandle h)
         {
             return INTERNAL_CALL_GetAnimatorControllerInternal(ref h);

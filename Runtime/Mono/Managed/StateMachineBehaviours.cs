@@ -45,20 +45,20 @@ namespace SorviEngine
         // The first behaviour of the running controllers that is a T.
         public T GetBehaviour<T>() where T : StateMachineBehaviour
         {
-            return Internal_GetBehaviour(typeof(T)) as T;
+            return GetBehaviour(typeof(T)) as T;
         }
 
         // Every behaviour of the running controllers that is a T.
         public T[] GetBehaviours<T>() where T : StateMachineBehaviour
         {
-            ScriptableObject[] found = Internal_GetBehaviours(typeof(T));
+            ScriptableObject[] found = GetBehaviours(typeof(T));
             T[] result = new T[found.Length];
             for (int i = 0; i < found.Length; ++i)
                 result[i] = (T)found[i];
             return result;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern ScriptableObject Internal_GetBehaviour(Type type);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern ScriptableObject[] Internal_GetBehaviours(Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern ScriptableObject GetBehaviour(Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern ScriptableObject[] GetBehaviours(Type type);
     }
 }

@@ -59,6 +59,9 @@ TEST_F(AvatarBindingsTest, BuilderMakesAvatarsAndThePoseHandlerMovesTheRig)
     // are read from element 0; a disposed handler answers nothing.
     EXPECT_TRUE(Has(out, "bad size ArgumentException: muscles")) << out;
     EXPECT_TRUE(Has(out, "longer nothing")) << out;
+    // The native handler sits in the managed m_Ptr field and leaves it on
+    // Dispose.
+    EXPECT_TRUE(Has(out, "handler field held True cleared True")) << out;
     EXPECT_TRUE(Has(out, "disposed nothing")) << out;
     EXPECT_TRUE(Has(out, "generic handler ArgumentException: HumanPoseHandler avatar is not human")) << out;
 }

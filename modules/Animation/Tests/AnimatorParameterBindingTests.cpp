@@ -145,6 +145,29 @@ TEST_F(AnimatorParameterBindingTest, AnimatorStatusRecorderAndClipList)
     animator->SetRuntimeAnimatorController(nullptr);
 }
 
+TEST_F(AnimatorParameterBindingTest, AnimatorLayersStatesAndGoToRequests)
+{
+    {
+        LogEntryCapture log;
+        EXPECT_EQ(Run("BareLayerCalls", {GetScriptingWrapper(animator)}), "bare 0 -1 False [] 0 False");
+    }
+    animator->SetRuntimeAnimatorController(controller);
+    ASSERT_TRUE(animator->EnsureInitialized());
+    const std::string out = Run("AnimatorLayerCalls", {GetScriptingWrapper(animator)});
+    ExpectLines(out, {
+                         "layers Upper 1 -1 -1",
+                         "has True False True False resolve Run",
+                         "current True next 0 0 0 0 False transition 0 False 0",
+                         "played True",
+                         "fading True True 0.2",
+                         "fixed True False",
+                         "fixed fade True",
+                         "bones False False behaviours True 0",
+                         "stats True",
+                     });
+    animator->SetRuntimeAnimatorController(nullptr);
+}
+
 TEST_F(AnimatorParameterBindingTest, MasksAndControllerClipsFromScripts)
 {
     LogEntryCapture log;

@@ -120,6 +120,51 @@ namespace GameCode
                    a.parameters.Length + " " + a.IsParameterControlledByCurve(1);
         }
 
+        // Layers, states and go-to requests of an initialised Animator whose
+        // base layer holds Idle and Run and whose layer "Upper" holds Wave.
+        public static string AnimatorLayerCalls(Animator a)
+        {
+            StringBuilder log = new StringBuilder();
+            Action<string> line = text => log.Append(text).Append('\n');
+            int idle = Animator.StringToHash("Idle");
+            int run = Animator.StringToHash("Run");
+            line("layers " + a.GetLayerName(1) + " " + a.GetLayerIndex("Upper") + " " + a.GetLayerIndex("Lower") + " " +
+                 a.GetLayerIndex(null));
+            line("has " + a.HasState(0, idle) + " " + a.HasState(0, Animator.StringToHash("Wave")) + " " + a.HasState(1, Animator.StringToHash("Wave")) +
+                 " " + a.HasState(7, idle) + " resolve " + a.ResolveHash(run));
+            a.Update(0.0f);
+            AnimatorStateInfo next = a.GetNextAnimatorStateInfo(0);
+            AnimatorTransitionInfo none = a.GetAnimatorTransitionInfo(0);
+            line("current " + (a.GetCurrentAnimatorStateInfo(0).shortNameHash == idle) + " next " + next.shortNameHash + " " +
+                 next.fullPathHash + " " + next.length + " " + next.speed + " " + next.loop + " transition " +
+                 none.fullPathHash + " " + none.anyState + " " + none.normalizedTime);
+            a.Play(run, 0, 0.0f);
+            a.Update(0.0f);
+            line("played " + (a.GetCurrentAnimatorStateInfo(0).shortNameHash == run));
+            a.CrossFade("Idle", 0.5f, 0, 0.0f);
+            a.Update(0.1f);
+            a.Update(0.1f);
+            line("fading " + a.IsInTransition(0) + " " + (a.GetNextAnimatorStateInfo(0).shortNameHash == idle) + " " +
+                 a.GetAnimatorTransitionInfo(0).normalizedTime);
+            a.PlayInFixedTime("Run", 0, 0.0f);
+            a.Update(0.0f);
+            line("fixed " + (a.GetCurrentAnimatorStateInfo(0).shortNameHash == run) + " " + a.IsInTransition(0));
+            a.CrossFadeInFixedTime("Idle", 1.0f, 0, 0.0f);
+            a.Update(0.25f);
+            line("fixed fade " + a.IsInTransition(0));
+            line("bones " + a.IsBoneTransform(a.transform) + " " + a.IsBoneTransform(null) + " behaviours " +
+                 (a.GetBehaviour<StateMachineBehaviour>() == null) + " " + a.GetBehaviours<StateMachineBehaviour>().Length);
+            line("stats " + a.GetStats().StartsWith("Clip Count: 2\n"));
+            return log.ToString();
+        }
+
+        public static string BareLayerCalls(Animator a)
+        {
+            return "bare " + a.GetLayerName(0).Length + " " + a.GetLayerIndex("Base") + " " + a.HasState(0, 1) + " [" +
+                   a.ResolveHash(1) + "] " + a.GetCurrentAnimatorStateInfo(0).shortNameHash + " " +
+                   a.GetAnimatorTransitionInfo(0).anyState;
+        }
+
         public static string PlayableCalls(RuntimeAnimatorController controller)
         {
             StringBuilder log = new StringBuilder();

@@ -148,7 +148,11 @@ namespace GameCode
             HumanPose longer = pose;
             longer.muscles = new float[96];
             Line("longer " + Raised(() => handler.SetHumanPose(ref longer)));
+            System.Reflection.FieldInfo ptr = typeof(HumanPoseHandler).GetField(
+                "m_Ptr", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            bool held = (IntPtr)ptr.GetValue(handler) != IntPtr.Zero;
             handler.Dispose();
+            Line("handler field held " + held + " cleared " + ((IntPtr)ptr.GetValue(handler) == IntPtr.Zero));
             Line("disposed " + Raised(() => handler.GetHumanPose(ref read)));
             Line("generic handler " + Raised(() => new HumanPoseHandler(generic, g.transform)));
             Clean();
