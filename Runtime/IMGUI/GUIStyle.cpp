@@ -85,7 +85,7 @@ bool HasBackground(const GUIStyleState& state)
 }
 } // namespace
 
-SORVI_DEFINE_SEAM(GUITextSeam, GUITextInterface, NullGUITextInterface, IMGUI, OptionalUntil(UserInterface))
+SORVI_DEFINE_SEAM(GUITextSeam, GUITextInterface, NullGUITextInterface, IMGUI, NullInPlayer)
 
 int32_t GetGUIStyleFont(const GUIStyleData& style)
 {
