@@ -69,6 +69,15 @@ struct GUIDispatcher
 
 GUIDispatcher* s_Dispatcher = nullptr;
 
+bool EndGUIThroughManagedCode(ScriptingObjectPtr exception, int32_t instanceID)
+{
+    if (GUIManagedCalls::EndGUIFromException(exception))
+        return true;
+    LogScriptingException(exception, instanceID, nullptr);
+    return false;
+}
+GUIExceptionEndFunction s_ExceptionEnd = &EndGUIThroughManagedCode;
+
 class IMGUIModuleInterface final : public IMGUIInterface
 {
 public:
@@ -390,18 +399,22 @@ bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag,
     }
     else
     {
-        const bool exitSignal = GUIManagedCalls::EndGUIFromException(exception);
+        const bool exitSignal = s_ExceptionEnd(exception, instanceID);
         context.clip.Clear();
         context.FreeTexts();
         --context.guiDepth;
         context.currentIdList = nullptr;
         if (!exitSignal)
-        {
-            LogScriptingException(exception, instanceID, nullptr);
             return false;
-        }
     }
     return context.event->type == kUsed;
+}
+
+GUIExceptionEndFunction SetGUIExceptionEndFunction(GUIExceptionEndFunction function)
+{
+    GUIExceptionEndFunction previous = s_ExceptionEnd;
+    s_ExceptionEnd = function != nullptr ? function : &EndGUIThroughManagedCode;
+    return previous;
 }
 
 void BeginGUIContainer(int32_t key)

@@ -30,6 +30,13 @@ using GUICallBody = std::function<ScriptingObjectPtr()>;
 bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag, int32_t skinMode,
                 int32_t instanceID, const GUICallBody& body);
 
+// How a GUI call that threw ends: true when the exception was the GUI
+// library's exit signal; otherwise the exception has been reported. By
+// default through the managed EndGUIFromException and the scripting log;
+// the setter answers the previous one.
+using GUIExceptionEndFunction = bool (*)(ScriptingObjectPtr exception, int32_t instanceID);
+GUIExceptionEndFunction SetGUIExceptionEndFunction(GUIExceptionEndFunction function);
+
 // Containers of GUI code outside scripts and windows.
 void BeginGUIContainer(int32_t key);
 void EndGUIContainer();

@@ -86,10 +86,8 @@ void GUIManagedCalls::CallWindowDelegate(GUIWindowRecord& window)
     if (method == nullptr)
         return;
     float width = window.rect.width, height = window.rect.height;
-    int32_t skinMode = 0;
-    void* arguments[] = {window.windowFunction, &window.id,     &window.ownerValue, window.skin,
-                         &window.forceRect,     &width,         &height,            window.style};
-    (void)skinMode;
+    void* arguments[] = {window.windowFunction, &window.id, &window.ownerValue, window.skin,
+                         &window.forceRect,     &width,     &height,            window.style};
     if (ScriptingObjectPtr exception = Invoke(method, arguments))
         if (!EndGUIFromException(exception))
             LogScriptingException(exception, 0, nullptr);

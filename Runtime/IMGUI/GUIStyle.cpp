@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Objects/PPtr.h"
@@ -86,6 +87,19 @@ bool HasBackground(const GUIStyleState& state)
 } // namespace
 
 SORVI_DEFINE_SEAM(GUITextSeam, GUITextInterface, NullGUITextInterface, IMGUI, NullInPlayer)
+
+GUIContentData MakeGUIContent(const std::u16string& text, const std::u16string& tooltip, bool isNull)
+{
+    GUIContentData content;
+    if (isNull)
+    {
+        WarningString("GUIContent is null. Use GUIContent.none.");
+        return content;
+    }
+    content.text = text;
+    content.tooltip = tooltip;
+    return content;
+}
 
 int32_t GetGUIStyleFont(const GUIStyleData& style)
 {

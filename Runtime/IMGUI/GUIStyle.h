@@ -57,6 +57,10 @@ struct GUIContentData
     int32_t image = 0; // instance id of the texture, 0 none
 };
 
+// The content a binding hands over as its parts; a null content logs the
+// warning "GUIContent is null. Use GUIContent.none." and is empty.
+GUIContentData MakeGUIContent(const std::u16string& text, const std::u16string& tooltip, bool isNull);
+
 // What the text layer lays out for the GUI: the text in a style's settings.
 struct GUITextRequest
 {

@@ -2,7 +2,6 @@
 // flags, control ids, styles, the native controls and windows.
 #include "modules/IMGUI/IMGUIBindings.h"
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -33,18 +32,9 @@ std::u16string ToUTF16(ScriptingStringPtr text)
     return std::u16string(reinterpret_cast<const char16_t*>(chars), size_t(ScriptingStringLength(text)));
 }
 
-// The native copy of a content given as its parts; a null content warns.
 GUIContentData ContentOf(ScriptingStringPtr text, ScriptingStringPtr tooltip, bool isNull)
 {
-    GUIContentData content;
-    if (isNull)
-    {
-        WarningString("GUIContent is null. Use GUIContent.none.");
-        return content;
-    }
-    content.text = ToUTF16(text);
-    content.tooltip = ToUTF16(tooltip);
-    return content;
+    return MakeGUIContent(ToUTF16(text), ToUTF16(tooltip), isNull);
 }
 
 void* Event_Internal_Create(int32_t displayIndex)
