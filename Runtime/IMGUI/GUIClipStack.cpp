@@ -217,9 +217,9 @@ void GUIClipStack::SetTransform(InputEventRecord& event, const Matrix4x4f& objec
     Apply(event, top);
     m_VisibleRect = clipRect;
     top.clipTextureTransform = Multiply(Inverse(objectTransform), clipTransform);
-    top.scale = (ColumnLength(clipTransform, 0) + ColumnLength(clipTransform, 1) + ColumnLength(clipTransform, 2) -
-                 1.0f) /
-                2.0f;
+    top.scale =
+        (ColumnLength(clipTransform, 0) + ColumnLength(clipTransform, 1) + ColumnLength(clipTransform, 2) - 1.0f) /
+        2.0f;
     SetGUIClipTextureMatrix(clipRect, top.clipTextureTransform);
 }
 

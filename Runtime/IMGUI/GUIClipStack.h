@@ -11,14 +11,14 @@ struct InputEventRecord;
 // One pushed clip.
 struct GUIClipEntry
 {
-    Rectf physicalRect;      // visible part in absolute GUI coordinates, cut to the parent's
-    Rectf screenRect;        // as pushed, in the parent's coordinates
-    Vector2f scrollOffset;   // content origin relative to physicalRect's corner
+    Rectf physicalRect;    // visible part in absolute GUI coordinates, cut to the parent's
+    Rectf screenRect;      // as pushed, in the parent's coordinates
+    Vector2f scrollOffset; // content origin relative to physicalRect's corner
     Vector2f globalScrollOffset;
     Vector2f renderOffset;
     Matrix4x4f matrix;
     Matrix4x4f clipTextureTransform;
-    float scale = 1.0f;      // average scale of matrix, a resolution factor for text
+    float scale = 1.0f; // average scale of matrix, a resolution factor for text
 };
 
 // The nested clip rectangles of a display with the GUI matrix. It keeps the

@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr int32_t kMouseDown = 0, kMouseUp = 1, kMouseDrag = 3, kKeyDown = 4, kRepaint = 7, kLayout = 8,
-                  kIgnore = 11, kUsed = 12;
+constexpr int32_t kMouseDown = 0, kMouseUp = 1, kMouseDrag = 3, kKeyDown = 4, kRepaint = 7, kLayout = 8, kIgnore = 11,
+                  kUsed = 12;
 
 bool IsFocusable(int32_t focusType)
 {
@@ -253,8 +253,7 @@ int32_t GetEventTypeForControl(const InputEventRecord& event, int32_t controlId)
     if ((type >= 0 && type <= 3) || type == 20 || type == 21)
         return context.enabled && (inside || hot == controlId) ? type : kIgnore;
     if (type >= 4 && type <= 6)
-        return context.enabled && (inside || hot == controlId || controlId == context.keyboardControl) ? type
-                                                                                                      : kIgnore;
+        return context.enabled && (inside || hot == controlId || controlId == context.keyboardControl) ? type : kIgnore;
     return type;
 }
 

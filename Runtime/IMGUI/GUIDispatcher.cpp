@@ -19,8 +19,7 @@
 
 namespace
 {
-constexpr int32_t kMouseDown = 0, kMouseUp = 1, kMouseMove = 2, kKeyDown = 4, kRepaint = 7, kLayout = 8,
-                  kUsed = 12;
+constexpr int32_t kMouseDown = 0, kMouseUp = 1, kMouseMove = 2, kKeyDown = 4, kRepaint = 7, kLayout = 8, kUsed = 12;
 
 struct DispatchEntry
 {
@@ -182,8 +181,7 @@ bool DispatchFrontToBack(GUIContext& context, int32_t displayIndex, bool hasModa
     const std::vector<DispatchEntry> entries = d.dispatchList;
     for (size_t i = 0; i < entries.size() && !eaten; ++i)
     {
-        const bool windowsNow =
-            !windowsDone && (hasModal || i + 1 == entries.size() || entries[i].depth > 0);
+        const bool windowsNow = !windowsDone && (hasModal || i + 1 == entries.size() || entries[i].depth > 0);
         if (windowsNow)
             BeginWindows(context, true, !hasModal);
         eaten = context.event->type == kUsed || CallEntry(entries[i], displayIndex);
@@ -378,8 +376,8 @@ void DoGUIEvent(InputEventRecord& incoming, bool frontToBack)
     PopGUIDisplay();
 }
 
-bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag, int32_t skinMode,
-                int32_t instanceID, const GUICallBody& body)
+bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag, int32_t skinMode, int32_t instanceID,
+                const GUICallBody& body)
 {
     GUIContext* found = GetGUIContext(displayIndex);
     if (found == nullptr)

@@ -27,8 +27,8 @@ void DoGUIEvent(InputEventRecord& event, bool frontToBack);
 // runs the body (which answers the exception it caught, or null) between
 // BeginGUI and EndGUI; true when the event ended as used.
 using GUICallBody = std::function<ScriptingObjectPtr()>;
-bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag, int32_t skinMode,
-                int32_t instanceID, const GUICallBody& body);
+bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag, int32_t skinMode, int32_t instanceID,
+                const GUICallBody& body);
 
 // How a GUI call that threw ends: true when the exception was the GUI
 // library's exit signal; otherwise the exception has been reported. By

@@ -86,8 +86,9 @@ void GUIManagedCalls::CallWindowDelegate(GUIWindowRecord& window)
     if (method == nullptr)
         return;
     float width = window.rect.width, height = window.rect.height;
-    void* arguments[] = {window.windowFunction, &window.id, &window.ownerValue, window.skin,
-                         &window.forceRect,     &width,     &height,            window.style};
+    void* arguments[] = {
+        window.windowFunction, &window.id, &window.ownerValue, window.skin, &window.forceRect, &width, &height,
+        window.style};
     if (ScriptingObjectPtr exception = Invoke(method, arguments))
         if (!EndGUIFromException(exception))
             LogScriptingException(exception, 0, nullptr);

@@ -16,8 +16,8 @@ struct GUIWindowList;
 struct GUISharedState
 {
     int32_t nextControlId = 1;
-    int32_t hotControl = 0;    // the control that owns the mouse; 0 none
-    bool hoverAllowed = true;  // controls outside windows may show their hover state
+    int32_t hotControl = 0;   // the control that owns the mouse; 0 none
+    bool hoverAllowed = true; // controls outside windows may show their hover state
 };
 
 // A control name's entry: the control and the window it lies in (-1 outside windows).

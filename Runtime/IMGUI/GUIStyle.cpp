@@ -63,8 +63,8 @@ GUITextRequest TextRequest(const GUIContext& context, const GUIStyleData& style,
         request.wrapWidth = padded.width;
         const Vector2f image = ImageSize(content.image);
         if (style.m_ImagePosition == kImageLeft && image.x > 0.0f && image.y > 0.0f)
-            request.wrapWidth -= RoundGUI(
-                image.x * std::clamp(std::min(padded.width / image.x, padded.height / image.y), 0.0f, 1.0f));
+            request.wrapWidth -=
+                RoundGUI(image.x * std::clamp(std::min(padded.width / image.x, padded.height / image.y), 0.0f, 1.0f));
     }
     return request;
 }
@@ -86,7 +86,7 @@ bool HasBackground(const GUIStyleState& state)
 }
 } // namespace
 
-SORVI_DEFINE_SEAM(GUITextSeam, GUITextInterface, NullGUITextInterface, IMGUI, NullInPlayer)
+SORVI_DEFINE_SEAM(GUITextSeam, GUITextInterface, NullGUITextInterface, IMGUI, OptionalUntil(UserInterface))
 
 GUIContentData MakeGUIContent(const std::u16string& text, const std::u16string& tooltip, bool isNull)
 {
@@ -169,8 +169,8 @@ GUIContentLayout LayOutGUIContent(const Rectf& q, Vector2f image, Vector2f text,
         cw = ch = 0.0f;
         break;
     }
-    static const float kAnchors[9][2] = {{0, 0}, {0.5f, 0}, {1, 0}, {0, 0.5f}, {0.5f, 0.5f},
-                                         {1, 0.5f}, {0, 1}, {0.5f, 1}, {1, 1}};
+    static const float kAnchors[9][2] = {{0, 0},    {0.5f, 0}, {1, 0},    {0, 0.5f}, {0.5f, 0.5f},
+                                         {1, 0.5f}, {0, 1},    {0.5f, 1}, {1, 1}};
     const float fx = alignment >= 0 && alignment < 9 ? kAnchors[alignment][0] : 0.0f;
     const float fy = alignment >= 0 && alignment < 9 ? kAnchors[alignment][1] : 0.0f;
     const float ox = RoundGUI((q.width - cw) * fx + q.x + offset.x);
@@ -220,7 +220,8 @@ Vector2f CalcGUIStyleSize(GUIContext& context, const GUIStyleData& style, const 
 {
     if (style.m_FixedWidth != 0.0f && style.m_FixedHeight != 0.0f)
         return Vector2f(style.m_FixedWidth, style.m_FixedHeight);
-    const Vector2f t = MeasureText(context, style, content, GetPaddedRect(style, Rectf()), MeasuringColor(context, style));
+    const Vector2f t =
+        MeasureText(context, style, content, GetPaddedRect(style, Rectf()), MeasuringColor(context, style));
     Vector2f i = style.m_ImagePosition != kTextOnly ? ImageSize(content.image) : Vector2f(0.0f, 0.0f);
     const float mw = maximum.x, mh = maximum.y;
     Vector2f size;

@@ -39,7 +39,7 @@ TEST_F(GUIControlsTest, ButtonsGetTheSameIdsInLayoutAndRepaintAndAnInsertedOneAN
     RepaintDisplay(0);
     ASSERT_EQ(ids.size(), 6u);
     EXPECT_EQ(ids[0], ids[3]);
-    EXPECT_EQ(ids[1], ids[4]);  // the inserted one takes the second's place and id
+    EXPECT_EQ(ids[1], ids[4]); // the inserted one takes the second's place and id
     EXPECT_EQ(ids[2], ids[5]);
     EXPECT_GT(ids[2], ids[1]); // the later one has a new id
 }
@@ -68,8 +68,7 @@ TEST_F(GUIControlsTest, TabWrapsFromTheLastControlOfTheLastScriptToTheFirstOfThe
 {
     std::vector<int32_t> firstIds, secondIds;
     FakeGUIBehaviour first(
-        [&](GUIContext& c)
-        {
+        [&](GUIContext& c) {
             firstIds = {GetControlID(c, 1, kKeyboardFocus), GetControlID(c, 1, kKeyboardFocus)};
         });
     FakeGUIBehaviour second([&](GUIContext& c) { secondIds = {GetControlID(c, 1, kKeyboardFocus)}; });

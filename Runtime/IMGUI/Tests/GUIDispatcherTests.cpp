@@ -10,8 +10,7 @@
 
 namespace
 {
-constexpr int32_t kMouseDown = 0, kMouseUp = 1, kMouseMove = 2, kKeyDown = 4, kRepaint = 7, kLayout = 8,
-                  kUsed = 12;
+constexpr int32_t kMouseDown = 0, kMouseUp = 1, kMouseMove = 2, kKeyDown = 4, kRepaint = 7, kLayout = 8, kUsed = 12;
 
 class GUIDispatchTest : public ::testing::Test
 {
@@ -130,9 +129,7 @@ TEST_F(GUIDispatchTest, AThrowingOnGUILeavesTheClipStackEmptyAndTheDepthBalanced
 {
     FakeGUIBehaviour behaviour(
         [](GUIContext& context)
-        {
-            context.clip.Push(*context.event, Rectf(0, 0, 10, 10), Vector2f(0, 0), Vector2f(0, 0), false);
-        });
+        { context.clip.Push(*context.event, Rectf(0, 0, 10, 10), Vector2f(0, 0), Vector2f(0, 0), false); });
     behaviour.throws = true;
     InputEventRecord repaint = MakeGUIEvent(kRepaint);
     DoGUIEvent(repaint, false);

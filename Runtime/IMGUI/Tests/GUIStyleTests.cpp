@@ -135,8 +135,8 @@ TEST(GUIContentLayout, AnchorsPlaceTheContentAndRoundOddLeftoversUp)
         Rectf text;
     };
     const Case cases[] = {
-        {0, Rectf(0, 0, 10, 10)},    {4, Rectf(46, 46, 10, 10)}, {8, Rectf(91, 91, 10, 10)},
-        {2, Rectf(91, 0, 10, 10)},   {6, Rectf(0, 91, 10, 10)},  {42, Rectf(0, 0, 10, 10)},
+        {0, Rectf(0, 0, 10, 10)},  {4, Rectf(46, 46, 10, 10)}, {8, Rectf(91, 91, 10, 10)},
+        {2, Rectf(91, 0, 10, 10)}, {6, Rectf(0, 91, 10, 10)},  {42, Rectf(0, 0, 10, 10)},
     };
     for (const Case& c : cases)
     {
