@@ -5,9 +5,11 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/IMGUI/GUIControls.h"
+#include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
@@ -78,6 +80,14 @@ Vector2f MeasureText(const GUIContext& context, const GUIStyleData& style, const
     if (!GUITextSeam()->MeasureText(TextRequest(context, style, content, padded, color), size))
         return Vector2f(0.0f, 0.0f);
     return size;
+}
+
+// The clip material; the GUI-texture material (null) while the built-in
+// resources carry no clip shader.
+Material* ClipMaterial()
+{
+    Material* material = GetGUIClipMaterial();
+    return material != nullptr && material->GetShader() != nullptr ? material : nullptr;
 }
 
 bool HasBackground(const GUIStyleState& state)
@@ -376,7 +386,7 @@ void DrawGUIStyle(GUIContext& context, const GUIStyleData& style, const Rectf& r
         const Rectf grown(d.x - float(o.left), d.y - float(o.top), d.width + float(o.left + o.right),
                           d.height + float(o.top + o.bottom));
         DrawGUITextureBordered(grown, background, b.left, b.right, b.top, b.bottom,
-                               ColorRGBA32(ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)), nullptr, -1);
+                               ColorRGBA32(ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)), ClipMaterial(), -1);
     }
     ColorRGBA tint = Times(context.color, context.contentColor);
     ColorRGBA textColor = Times(state.m_TextColor, tint);
@@ -391,8 +401,8 @@ void DrawGUIStyle(GUIContext& context, const GUIStyleData& style, const Rectf& r
         GUITextSeam()->DrawText(TextRequest(context, style, content, q, textColor), layout.textRect);
     if (layout.imageRect.width > 0.0f)
         DrawGUITextureBordered(layout.imageRect, ResolveTexture(content.image), 0, 0, 0, 0,
-                               ColorRGBA32(ToByte(tint.r), ToByte(tint.g), ToByte(tint.b), ToByte(tint.a)), nullptr,
-                               -1);
+                               ColorRGBA32(ToByte(tint.r), ToByte(tint.g), ToByte(tint.b), ToByte(tint.a)),
+                               ClipMaterial(), -1);
 }
 
 void DrawGUIStyleControl(GUIContext& context, const GUIStyleData& style, const Rectf& rect,

@@ -56,7 +56,8 @@ public:
         Font* font = ObjectCast<Font>(ResolvePPtr(request.font));
         Material* material = font != nullptr ? font->GetMaterial() : nullptr;
         ShaderGlobalState* context = GetShaderGlobalState();
-        GeneratedText* text = device != nullptr && material != nullptr && context != nullptr ? Generate(request) : nullptr;
+        GeneratedText* text =
+            device != nullptr && material != nullptr && context != nullptr ? Generate(request) : nullptr;
         Mesh* mesh = text != nullptr ? text->GetMesh() : nullptr;
         if (mesh == nullptr || mesh->GetTotalPrimitiveCount() == 0)
             return;
