@@ -456,6 +456,12 @@ float GetGUILastInputTime(int32_t displayIndex)
     return s_Dispatcher->lastInputTime[displayIndex];
 }
 
+float GetGUICursorFlashSpeed()
+{
+    constexpr float kCaretBlinkMilliseconds = 530.0f;
+    return 1000.0f / kCaretBlinkMilliseconds;
+}
+
 const InputEventRecord* GetGUILastEvent(int32_t displayIndex)
 {
     if (s_Dispatcher == nullptr || displayIndex < 0 || displayIndex >= kGUIDisplayCount)

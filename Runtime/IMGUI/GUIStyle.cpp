@@ -14,7 +14,6 @@
 
 namespace
 {
-NullGUITextInterface s_NullText;
 int32_t s_DefaultFont = 0;
 constexpr int32_t kImageLeft = 0, kImageAbove = 1, kImageOnly = 2, kTextOnly = 3;
 

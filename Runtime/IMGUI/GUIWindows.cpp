@@ -293,30 +293,32 @@ void FocusWindow(GUIContext& context, int32_t id)
         list->focusedWindow = id;
 }
 
-void BringWindowToFront(GUIContext& context, int32_t id)
+namespace
+{
+// Moves the window (not the modal one) before every other window (front) or
+// behind them (back), never at a depth on the other side of 0.
+void RestackWindow(GUIContext& context, int32_t id, bool front)
 {
     GUIWindowList* list = context.windows;
     GUIWindowRecord* window = list != nullptr ? list->Find(id) : nullptr;
     if (window == nullptr || window == list->modalWindow)
         return;
-    int32_t smallest = 0;
+    int32_t edge = 0;
     for (const GUIWindowRecord* w : list->windows)
-        smallest = std::min(smallest, w->depth);
-    window->depth = smallest - 1;
+        edge = front ? std::min(edge, w->depth) : std::max(edge, w->depth);
+    window->depth = front ? edge - 1 : edge + 1;
     list->needsSort = true;
+}
+} // namespace
+
+void BringWindowToFront(GUIContext& context, int32_t id)
+{
+    RestackWindow(context, id, true);
 }
 
 void BringWindowToBack(GUIContext& context, int32_t id)
 {
-    GUIWindowList* list = context.windows;
-    GUIWindowRecord* window = list != nullptr ? list->Find(id) : nullptr;
-    if (window == nullptr || window == list->modalWindow)
-        return;
-    int32_t largest = 0;
-    for (const GUIWindowRecord* w : list->windows)
-        largest = std::max(largest, w->depth);
-    window->depth = largest + 1;
-    list->needsSort = true;
+    RestackWindow(context, id, false);
 }
 
 void MoveWindow(GUIContext& context, int32_t id, const Rectf& rect)

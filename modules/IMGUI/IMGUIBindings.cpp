@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/IMGUI/GUIControls.h"
+#include "Runtime/IMGUI/GUIDispatcher.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
@@ -186,6 +187,91 @@ void GUI_INTERNAL_CALL_DragWindow(const Rectf* rect)
     DragWindow(GetCurrentGUIContext(), *rect);
 }
 
+// The context's tints.
+void GUI_INTERNAL_get_color(ColorRGBA* out)
+{
+    *out = GetCurrentGUIContext().color;
+}
+void GUI_INTERNAL_set_color(const ColorRGBA* value)
+{
+    GetCurrentGUIContext().color = *value;
+}
+void GUI_INTERNAL_get_backgroundColor(ColorRGBA* out)
+{
+    *out = GetCurrentGUIContext().backgroundColor;
+}
+void GUI_INTERNAL_set_backgroundColor(const ColorRGBA* value)
+{
+    GetCurrentGUIContext().backgroundColor = *value;
+}
+void GUI_INTERNAL_get_contentColor(ColorRGBA* out)
+{
+    *out = GetCurrentGUIContext().contentColor;
+}
+void GUI_INTERNAL_set_contentColor(const ColorRGBA* value)
+{
+    GetCurrentGUIContext().contentColor = *value;
+}
+void GUI_FocusWindow(int32_t id)
+{
+    FocusWindow(GetCurrentGUIContext(), id);
+}
+void GUI_BringWindowToFront(int32_t id)
+{
+    BringWindowToFront(GetCurrentGUIContext(), id);
+}
+void GUI_BringWindowToBack(int32_t id)
+{
+    BringWindowToBack(GetCurrentGUIContext(), id);
+}
+
+int32_t GUIUtility_GetPermanentControlID()
+{
+    return GetGUISharedState().nextControlId++;
+}
+int32_t GUIUtility_Internal_GetGUIDepth()
+{
+    return GetCurrentGUIContext().guiDepth;
+}
+bool GUIUtility_get_hasModalWindow()
+{
+    return HasModalWindow(GetCurrentGUIContext());
+}
+float GUISettings_Internal_GetCursorFlashSpeed()
+{
+    return GetGUICursorFlashSpeed();
+}
+float GUIStyle_Internal_GetCursorFlashOffset()
+{
+    return GetGUILastInputTime(GetCurrentGUIContext().displayIndex);
+}
+
+// The clip stack of the current context.
+void GUIClip_INTERNAL_CALL_Internal_Push(const Rectf* screenRect, const Vector2f* scrollOffset,
+                                         const Vector2f* renderOffset, bool resetOffset)
+{
+    GUIContext& context = GetCurrentGUIContext();
+    context.clip.Push(*context.event, *screenRect, *scrollOffset, *renderOffset, resetOffset);
+}
+void GUIClip_Internal_Pop()
+{
+    GUIContext& context = GetCurrentGUIContext();
+    context.clip.Pop(*context.event);
+}
+void GUIClip_INTERNAL_CALL_GetMatrix(Matrix4x4f* out)
+{
+    *out = GetCurrentGUIContext().clip.GetMatrix();
+}
+void GUIClip_INTERNAL_CALL_SetMatrix(const Matrix4x4f* matrix)
+{
+    GUIContext& context = GetCurrentGUIContext();
+    context.clip.SetMatrix(*context.event, *matrix);
+}
+void GUIClip_INTERNAL_get_visibleRect(Rectf* out)
+{
+    *out = GetCurrentGUIContext().clip.GetVisibleRect();
+}
+
 void* GUIStyle_Init()
 {
     return new GUIStyleData;
@@ -256,6 +342,25 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
     X(GUI, INTERNAL_CALL_Internal_DoWindow)                                                                            \
     X(GUI, INTERNAL_CALL_Internal_DoModalWindow)                                                                       \
     X(GUI, INTERNAL_CALL_DragWindow)                                                                                   \
+    X(GUI, INTERNAL_get_color)                                                                                         \
+    X(GUI, INTERNAL_set_color)                                                                                         \
+    X(GUI, INTERNAL_get_backgroundColor)                                                                               \
+    X(GUI, INTERNAL_set_backgroundColor)                                                                               \
+    X(GUI, INTERNAL_get_contentColor)                                                                                  \
+    X(GUI, INTERNAL_set_contentColor)                                                                                  \
+    X(GUI, FocusWindow)                                                                                                \
+    X(GUI, BringWindowToFront)                                                                                         \
+    X(GUI, BringWindowToBack)                                                                                          \
+    X(GUIUtility, GetPermanentControlID)                                                                               \
+    X(GUIUtility, Internal_GetGUIDepth)                                                                                \
+    X(GUIUtility, get_hasModalWindow)                                                                                  \
+    X(GUISettings, Internal_GetCursorFlashSpeed)                                                                       \
+    X(GUIStyle, Internal_GetCursorFlashOffset)                                                                         \
+    X(GUIClip, INTERNAL_CALL_Internal_Push)                                                                            \
+    X(GUIClip, Internal_Pop)                                                                                           \
+    X(GUIClip, INTERNAL_CALL_GetMatrix)                                                                                \
+    X(GUIClip, INTERNAL_CALL_SetMatrix)                                                                                \
+    X(GUIClip, INTERNAL_get_visibleRect)                                                                               \
     X(GUIStyle, Init)                                                                                                  \
     X(GUIStyle, Cleanup)                                                                                               \
     X(GUIStyle, Internal_GetFontSize)                                                                                  \

@@ -7,6 +7,7 @@
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/Tests/GUITestSupport.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {
@@ -191,5 +192,36 @@ TEST_F(GUIDispatchTest, WithoutBehavioursAnEventIsLeftUnchanged)
     DoGUIEvent(press, true);
     EXPECT_EQ(press.type, kMouseDown);
     EXPECT_FALSE(GetGUIUsedLastEvent());
+}
+} // namespace
+
+namespace
+{
+TEST(GUICursorFlash, BlinksAtTheSystemCaretRateOf530Milliseconds)
+{
+    EXPECT_FLOAT_EQ(GetGUICursorFlashSpeed(), 1000.0f / 530.0f);
+}
+} // namespace
+
+namespace
+{
+// A locked cursor is nowhere: no control is under it.
+TEST(GUIDispatchCursorLock, ARepaintWithTheCursorLockedSeesTheMouseFarAway)
+{
+    GUIModuleScope module;
+    const bool made = GetScreenManager() == nullptr;
+    if (made)
+        CreateScreenManager();
+    const int32_t previous = GetScreenManager()->cursorLockState;
+    GetScreenManager()->cursorLockState = 1;
+    Vector2f seen(0, 0);
+    FakeGUIBehaviour behaviour([&](GUIContext& c) { seen = Vector2f(c.event->position[0], c.event->position[1]); });
+    InputEventRecord repaint = MakeGUIEvent(7, 15, 25);
+    DoGUIEvent(repaint, false);
+    GetScreenManager()->cursorLockState = previous;
+    if (made)
+        DestroyScreenManager();
+    EXPECT_EQ(seen.x, -10000.0f);
+    EXPECT_EQ(seen.y, -10000.0f);
 }
 } // namespace

@@ -59,6 +59,9 @@ namespace SorviEngine
         public static int hotControl { get { return Internal_GetHotControl(); } set { Internal_SetHotControl(value); } }
         public static int keyboardControl { get { return Internal_GetKeyboardControl(); } set { Internal_SetKeyboardControl(value); } }
         public static int GetControlID(int hint, FocusType focus) { return Internal_GetControlID(hint, (int)focus); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
+        public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int Internal_GetGUIDepth();
 
         static void BeginGUI(int skinMode, int instanceID, int useGUILayout) { GUI.skin = null; }
         static void EndGUI(int layoutType) {}
@@ -135,6 +138,8 @@ namespace SorviEngine
         public void SetBorder(int left, int right, int top, int bottom) { Internal_SetOffset(m_Ptr, 0, left, right, top, bottom); }
         public Vector2 CalcSize(GUIContent content) { Vector2 size; Internal_CalcSize(m_Ptr, content == null ? null : content.text, content == null, out size); return size; }
 
+        public static float cursorFlashOffset { get { return Internal_GetCursorFlashOffset(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashOffset();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr Init();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Cleanup(IntPtr ptr);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetFontSize(IntPtr ptr);
@@ -145,6 +150,30 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetBackground(IntPtr ptr, int state, Texture2D background);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetOffset(IntPtr ptr, int which, int left, int right, int top, int bottom);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CalcSize(IntPtr ptr, string text, bool isNull, out Vector2 size);
+    }
+
+    public sealed class GUISettings
+    {
+        public float cursorFlashSpeed { get { return Internal_GetCursorFlashSpeed(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashSpeed();
+    }
+
+    // The clip rectangles of the GUI and its matrix.
+    internal sealed class GUIClip
+    {
+        internal static void Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset)
+        {
+            INTERNAL_CALL_Internal_Push(ref screenRect, ref scrollOffset, ref renderOffset, resetOffset);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_Pop();
+        internal static void Pop() { Internal_Pop(); }
+        internal static Matrix4x4 GetMatrix() { Matrix4x4 m; INTERNAL_CALL_GetMatrix(out m); return m; }
+        internal static void SetMatrix(Matrix4x4 m) { INTERNAL_CALL_SetMatrix(ref m); }
+        public static Rect visibleRect { get { Rect r; INTERNAL_get_visibleRect(out r); return r; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Push(ref Rect screenRect, ref Vector2 scrollOffset, ref Vector2 renderOffset, bool resetOffset);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetMatrix(out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMatrix(ref Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_visibleRect(out Rect value);
     }
 
     // The styles of the GUI's controls.
@@ -183,6 +212,22 @@ namespace SorviEngine
             set { s_Skin = value; }
         }
         static GUISkin DefaultSkin() { if (s_DefaultSkin == null) s_DefaultSkin = GUISkin.CreateDefault(); return s_DefaultSkin; }
+
+        public static Color color { get { Color c; INTERNAL_get_color(out c); return c; } set { INTERNAL_set_color(ref value); } }
+        public static Color backgroundColor { get { Color c; INTERNAL_get_backgroundColor(out c); return c; } set { INTERNAL_set_backgroundColor(ref value); } }
+        public static Color contentColor { get { Color c; INTERNAL_get_contentColor(out c); return c; } set { INTERNAL_set_contentColor(ref value); } }
+        public static Matrix4x4 matrix { get { return GUIClip.GetMatrix(); } set { GUIClip.SetMatrix(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusWindow(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToFront(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToBack(int windowID);
+        public static void BeginGroup(Rect position) { GUIClip.Push(position, new Vector2(), new Vector2(), false); }
+        public static void EndGroup() { GUIClip.Pop(); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_color(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_color(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_backgroundColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_backgroundColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_contentColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_contentColor(ref Color value);
 
         public static bool changed { get { return Internal_GetChanged(); } set { Internal_SetChanged(value); } }
         public static bool enabled { get { return Internal_GetEnabled(); } set { Internal_SetEnabled(value); } }
