@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/UserInterface/Text/GUITextLayer.h"
 #include "Runtime/UserInterface/Text/TextRenderingModule.h"
 
 void RegisterUserInterfaceArea(RegistrationLevel level)
@@ -8,4 +9,5 @@ void RegisterUserInterfaceArea(RegistrationLevel level)
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleClassRegistration(&RegisterTextRenderingModule);
+    InstallGUITextLayer();
 }

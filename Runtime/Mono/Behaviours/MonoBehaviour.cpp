@@ -52,6 +52,7 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behav
 
 MonoBehaviour::~MonoBehaviour()
 {
+    m_GUINode.RemoveFromList();
     ReleaseAudioCustomFilter();
     if (m_ScriptCache != nullptr)
         m_ScriptCache->Release();
@@ -516,10 +517,19 @@ void MonoBehaviour::AddToManager()
     if (cache.HasMethod(kSlotLateUpdate))
         if (BehaviourManager* list = GetLateBehaviourManager())
             list->AddBehaviour(m_LateUpdateNode, cache.executionOrder);
-    // The GUI module's list is joined by the module itself; without it the
-    // method is never called.
-    if (cache.HasMethod(kSlotGUI) && GetIMGUIInterface() == nullptr)
-        PrintfConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    // OnGUI runs from the GUI module's dispatch; without the module it is
+    // never called.
+    if (cache.HasMethod(kSlotGUI))
+    {
+        if (IMGUIInterface* gui = GetIMGUIInterface())
+        {
+            m_GUIDisplayMask = uint32_t(gui->GetTargetDisplays(GetClass()));
+            gui->RegisterBehaviour(m_GUINode);
+        }
+        else
+            PrintfConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is "
+                          "stripped.\n");
+    }
     const int32_t id = GetInstanceID();
     if (!m_DidAwake)
     {
@@ -535,12 +545,22 @@ void MonoBehaviour::AddToManager()
     }
 }
 
+bool MonoBehaviour::CallGUI(int32_t layoutFlag, int32_t skinMode, int32_t displayIndex)
+{
+    IMGUIInterface* gui = GetIMGUIInterface();
+    if (gui == nullptr || m_ScriptCache == nullptr || !m_ScriptCache->HasMethod(kSlotGUI) || !IsInstanceAlive())
+        return false;
+    return gui->DoGUI(displayIndex, m_GUIIdList, layoutFlag, skinMode, m_ScriptCache->GetMethod(kSlotGUI).method,
+                      GetInstanceID());
+}
+
 void MonoBehaviour::RemoveFromManager()
 {
     ApplyAudioCustomFilterBypass(true);
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
+    m_GUINode.RemoveFromList();
     if (EditModeBlocked() || GetInstance() == nullptr)
         return;
     const int32_t id = GetInstanceID();

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Utilities/IMGUIInterface.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
@@ -18,8 +19,8 @@ struct MonoScriptCache;
 // OnEnable, Start, Update, FixedUpdate, LateUpdate, OnDisable, OnDestroy and
 // the messages of the dispatch table); without one it hosts a scriptable
 // object.
-// STAND-IN: MonoBehaviour: no OnGUI pass, OnRenderObject list or image filters
-class MonoBehaviour : public Behaviour
+// STAND-IN: MonoBehaviour: no OnRenderObject list or image filters
+class MonoBehaviour : public Behaviour, public GUIBehaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
     SORVI_DECLARE_OBJECT_SERIALIZE()
@@ -127,6 +128,14 @@ class MonoBehaviour : public Behaviour
     // The audio module let go of the filter (it is going away).
     void ForgetAudioCustomFilter() { m_AudioCustomFilter = nullptr; }
 
+    // The GUI dispatch's side: OnGUI through the GUI module, the behaviour's
+    // control ids and the displays its OnGUI targets.
+    bool CallGUI(int32_t layoutFlag, int32_t skinMode, int32_t displayIndex) override;
+    ControlIdList& GetGUIIdList() override { return m_GUIIdList; }
+    int32_t GetGUIInstanceID() const override { return GetInstanceID(); }
+    bool GetGUIUseLayout() const override { return m_UseGUILayout; }
+    uint32_t GetGUIDisplayMask() const override { return m_GUIDisplayMask; }
+
     static void RegisterClass(TypeRegistry& registry);
 
 private:
@@ -156,6 +165,9 @@ private:
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
     void* m_AudioCustomFilter = nullptr;
+    GUIBehaviourNode m_GUINode{this};
+    ControlIdList m_GUIIdList;
+    uint32_t m_GUIDisplayMask = 1;
 };
 
 // The wrapper of the object of an id for a managed field transfer: with the

@@ -304,6 +304,13 @@ namespace
 {
 TEST_F(MonoBehaviourTest, OnGUIWithoutTheGUIModuleIsReportedAtEachJoin)
 {
+    // The module stripped for this test: its interface is away.
+    struct WithoutGUIModule
+    {
+        IMGUIInterface* previous = GetIMGUIInterface();
+        WithoutGUIModule() { SetIMGUIInterface(nullptr); }
+        ~WithoutGUIModule() { SetIMGUIInterface(previous); }
+    } stripped;
     testing::internal::CaptureStdout();
     MonoBehaviour* behaviour = world.Add("HasGUI");
     behaviour->SetEnabled(false);

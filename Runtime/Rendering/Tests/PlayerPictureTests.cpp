@@ -425,11 +425,25 @@ TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
 // has turned by at most 12 degrees and moved at most 0.2 forward: the
 // title's projection then lies in rows 147 to 156 (from the bottom) and its
 // centre in columns 116 to 160, 22 columns wide. Its white pixels lie
-// inside that and nowhere else; the sky, the grey objects and the orange
-// cube have none.
+// inside that and, beside the GUI's corner, nowhere else; the sky, the grey
+// objects and the orange cube have none.
+// The sample's OnGUI in the upper left corner (window pixels from the top):
+// the button "Press" at (10, 10, 120, 30) and the label "Sorvi Sample" at
+// (10, 45, 200, 20), their text white; y counts from the bottom.
+bool InSampleGUI(int x, int y)
+{
+    const int top = kHeight - 1 - y;
+    return x >= 10 && x < 210 && top >= 10 && top < 65;
+}
+bool InSampleButton(int x, int y)
+{
+    const int top = kHeight - 1 - y;
+    return x >= 10 && x < 130 && top >= 10 && top < 40;
+}
+
 void ExpectTheSampleTitle(const RGBImage& image)
 {
-    int white = 0, outside = 0, left = kWidth, right = -1;
+    int white = 0, outside = 0, left = kWidth, right = -1, button = 0, label = 0;
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x)
         {
@@ -437,6 +451,11 @@ void ExpectTheSampleTitle(const RGBImage& image)
             if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255)
                 continue;
             const int y = kHeight - 1 - row;
+            if (InSampleGUI(x, y))
+            {
+                ++(InSampleButton(x, y) ? button : label);
+                continue;
+            }
             const bool inside = y >= 147 && y <= 156 && x >= 100 && x <= 176;
             ++(inside ? white : outside);
             if (inside)
@@ -445,6 +464,8 @@ void ExpectTheSampleTitle(const RGBImage& image)
     EXPECT_GT(white, 10) << "the title's white text";
     EXPECT_EQ(outside, 0) << "white pixels away from the title";
     EXPECT_LE(right - left, 28) << "the title is about 22 columns wide";
+    EXPECT_GT(button, 10) << "the GUI button's text inside its rect";
+    EXPECT_GT(label, 10) << "the GUI label's text";
 }
 
 // The sample's sky: along each pixel's view ray d, mix(ground, zenith,
@@ -531,8 +552,8 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             crate += fall && y >= 160 && !isSky;
             // Only sky above the objects and the ball falling from 3 up, and
             // beside the objects above the ground.
-            const bool clear =
-                (y >= 175 || (y >= 105 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) && !fall;
+            const bool clear = (y >= 175 || (y >= 105 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) &&
+                               !fall && !InSampleGUI(x, y);
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +

@@ -1,7 +1,7 @@
 #include "Runtime/Shell/Linux/Clipboard.h"
 
-// The X11 selection clipboard's, which is not built yet.
-SORVI_DEFINE_SEAM(ClipboardSeam, ClipboardInterface, NullClipboardInterface, Shell, OptionalUntil(IMGUI))
+// The X11 selection clipboard's; the player has no backend for it yet and keeps it empty.
+SORVI_DEFINE_SEAM(ClipboardSeam, ClipboardInterface, NullClipboardInterface, Shell, NullInPlayer)
 
 void SetClipboardText(const String& text)
 {

@@ -230,6 +230,21 @@ protected:
     }
     std::string Log() const { return ReadFileText(m_Folder.Path() + "/player.log"); }
 
+    // The bundled sample in a small window.
+    std::unique_ptr<WindowedPlayer> StartSampleWindow(const std::string& sample)
+    {
+        return Start(
+            {"-datafolder", sample, "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
+    }
+    // The sample's window once it shows, with the XTest extension checked (0 without it).
+    Window WaitForXTestWindow(XConnection& x, WindowedPlayer& player)
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        const bool xtest = XTestQueryExtension(x.Get(), &eventBase, &errorBase, &major, &minor);
+        EXPECT_TRUE(xtest);
+        return xtest ? WaitForWindow(x, player, "Sorvi Sample") : 0;
+    }
+
     // Waits for the player's window to show and its frames to run: the window
     // is viewable and the first scene has loaded (its unused assets were
     // unloaded), which comes after the start-up resolution switch.
@@ -345,13 +360,10 @@ TEST_F(PlayerWindowTest, ASpaceKeyPressedOnTheWindowReachesTheSampleScript)
 {
     const std::string sample = BuiltPlayerPath() + "_Data";
     ASSERT_TRUE(fs::exists(sample)) << sample;
-    auto player =
-        Start({"-datafolder", sample, "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
+    auto player = StartSampleWindow(sample);
     XConnection x(m_Xvfb.Display());
     ASSERT_NE(x.Get(), nullptr);
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(x.Get(), &eventBase, &errorBase, &major, &minor));
-    const Window window = WaitForWindow(x, *player, "Sorvi Sample");
+    const Window window = WaitForXTestWindow(x, *player);
     ASSERT_NE(window, 0u);
     XSetInputFocus(x.Get(), window, RevertToParent, CurrentTime);
     const KeyCode space = XKeysymToKeycode(x.Get(), XK_space);
@@ -368,6 +380,54 @@ TEST_F(PlayerWindowTest, ASpaceKeyPressedOnTheWindowReachesTheSampleScript)
             return !player->Running() || Log().find("Sample: space pressed") != std::string::npos;
         });
     EXPECT_TRUE(seen && player->Running()) << player->Output() << Log();
+    player->Signal(SIGTERM);
+    EXPECT_EQ(player->Wait(), 0) << player->Output();
+}
+
+// The bundled sample's OnGUI button: the pointer moved onto it and clicked
+// reaches the GUI event phase, and the button answers once; a click beside
+// it adds nothing.
+TEST_F(PlayerWindowTest, AClickOnTheSampleButtonReachesItsOnGUI)
+{
+    const std::string sample = BuiltPlayerPath() + "_Data";
+    ASSERT_TRUE(fs::exists(sample)) << sample;
+    auto player = StartSampleWindow(sample);
+    XConnection x(m_Xvfb.Display());
+    ASSERT_NE(x.Get(), nullptr);
+    const Window window = WaitForXTestWindow(x, *player);
+    ASSERT_NE(window, 0u);
+    // A click at a point of the window (pixels from its top-left corner).
+    auto clickAt = [&](int wx, int wy)
+    {
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(x.Get(), window, DefaultRootWindow(x.Get()), wx, wy, &rx, &ry, &child);
+        XTestFakeMotionEvent(x.Get(), DefaultScreen(x.Get()), rx, ry, CurrentTime);
+        XSync(x.Get(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        XTestFakeButtonEvent(x.Get(), 1, True, CurrentTime);
+        XSync(x.Get(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        XTestFakeButtonEvent(x.Get(), 1, False, CurrentTime);
+        XSync(x.Get(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    auto presses = [&]
+    {
+        const std::string log = Log();
+        size_t count = 0;
+        for (size_t at = log.find("Sample: button pressed"); at != std::string::npos;
+             at = log.find("Sample: button pressed", at + 1))
+            ++count;
+        return count;
+    };
+    clickAt(50, 25);
+    EXPECT_TRUE(Eventually([&] { return !player->Running() || presses() > 0; })) << player->Output() << Log();
+    EXPECT_EQ(presses(), 1u) << Log();
+    clickAt(250, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(presses(), 1u) << Log();
+    EXPECT_TRUE(player->Running());
     player->Signal(SIGTERM);
     EXPECT_EQ(player->Wait(), 0) << player->Output();
 }

@@ -1,6 +1,7 @@
 // The sample game's behaviour: turns the camera a little each frame, a
-// status line every second of game time, a reaction to the space key, and,
-// in batch mode, a quit after a few seconds.
+// status line every second of game time, a reaction to the space key, a
+// label and a button on screen, and, in batch mode, a quit after a few
+// seconds.
 using SorviEngine;
 
 public class SampleStatus : MonoBehaviour
@@ -23,6 +24,13 @@ public class SampleStatus : MonoBehaviour
             Debug.Log("Sample: space pressed");
         if (Application.isBatchMode && Time.time >= kBatchRunSeconds)
             Application.Quit();
+    }
+
+    void OnGUI()
+    {
+        GUI.Label(new Rect(10, 45, 200, 20), "Sorvi Sample");
+        if (GUI.Button(new Rect(10, 10, 120, 30), "Press"))
+            Debug.Log("Sample: button pressed");
     }
 
     void OnApplicationQuit()

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "Runtime/Foundation/Memory/ListNode.h"
+#include "Runtime/Foundation/Utilities/IMGUIInterface.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Shell/Loop/InputEventRecord.h"
+
+// Turns the queued input events into OnGUI calls once a frame and repaints
+// each display after its cameras.
+
+// The GUI module's start and clean-up: the interface, the frame slots, the
+// dispatcher and the 8 contexts.
+void IMGUIModuleInitialize();
+void IMGUIModuleCleanup();
+
+// The event phase: every queued event of the frame, front to back.
+void ProcessGUIEvents();
+// The repaint of one display, back to front.
+void RepaintDisplay(int32_t displayIndex);
+// One dispatch; the event's final type (12 when used) is written back.
+void DoGUIEvent(InputEventRecord& event, bool frontToBack);
+
+// The GUI call of one script: begins the clip stack, resets the context,
+// runs the body (which answers the exception it caught, or null) between
+// BeginGUI and EndGUI; true when the event ended as used.
+using GUICallBody = std::function<ScriptingObjectPtr()>;
+bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag, int32_t skinMode, int32_t instanceID,
+                const GUICallBody& body);
+
+// How a GUI call that threw ends: true when the exception was the GUI
+// library's exit signal; otherwise the exception has been reported. By
+// default through the managed EndGUIFromException and the scripting log;
+// the setter answers the previous one.
+using GUIExceptionEndFunction = bool (*)(ScriptingObjectPtr exception, int32_t instanceID);
+GUIExceptionEndFunction SetGUIExceptionEndFunction(GUIExceptionEndFunction function);
+
+// Containers of GUI code outside scripts and windows.
+void BeginGUIContainer(int32_t key);
+void EndGUIContainer();
+
+// Behaviours registered for dispatch, and the per-display facts the
+// bindings read.
+void RegisterGUIBehaviour(GUIBehaviourNode& node);
+bool GetGUIUsedLastEvent();
+void SetDidGUIWindowsEatLastEvent(bool value);
+bool GetDidGUIWindowsEatLastEvent(int32_t displayIndex);
+float GetGUILastInputTime(int32_t displayIndex);
+// The text cursor's blinks per second: 1000 over the system caret blink
+// time (530 ms here).
+float GetGUICursorFlashSpeed();
+const InputEventRecord* GetGUILastEvent(int32_t displayIndex);

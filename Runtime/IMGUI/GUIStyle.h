@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Registry/Seam.h"
+
+struct GUIContext;
+
+// One visual state of a style: its background texture (an instance id, 0
+// none) and its text colour.
+struct GUIStyleState
+{
+    int32_t m_Background = 0;
+    ColorRGBA m_TextColor{0, 0, 0, 1};
+};
+
+struct RectOffset
+{
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The native record of a script's GUIStyle.
+struct GUIStyleData
+{
+    std::string m_Name;
+    GUIStyleState states[8]; // normal, hover, active, focused, then the four on-states
+    RectOffset offsets[4];   // border, margin, padding, overflow
+    int32_t m_Font = 0;
+    int32_t m_Alignment = 0;
+    bool m_WordWrap = false;
+    bool m_RichText = true;
+    int32_t m_TextClipping = 0;
+    int32_t m_ImagePosition = 0;
+    Vector2f m_ContentOffset;
+    Vector2f clipOffset;
+    float m_FixedWidth = 0.0f;
+    float m_FixedHeight = 0.0f;
+    int32_t m_FontSize = 0;
+    int32_t m_FontStyle = 0;
+    bool m_StretchWidth = true;
+    bool m_StretchHeight = false;
+
+    const RectOffset& Border() const { return offsets[0]; }
+    const RectOffset& Padding() const { return offsets[2]; }
+    const RectOffset& Overflow() const { return offsets[3]; }
+};
+
+// The native copy of a script's GUIContent.
+struct GUIContentData
+{
+    std::u16string text;
+    std::u16string tooltip;
+    int32_t image = 0; // instance id of the texture, 0 none
+};
+
+// The content a binding hands over as its parts; a null content logs the
+// warning "GUIContent is null. Use GUIContent.none." and is empty.
+GUIContentData MakeGUIContent(const std::u16string& text, const std::u16string& tooltip, bool isNull);
+
+// What the text layer lays out for the GUI: the text in a style's settings.
+struct GUITextRequest
+{
+    const std::u16string* text = nullptr;
+    int32_t font = 0; // the style font's instance id
+    int32_t anchor = 0;
+    bool richText = true;
+    ColorRGBA color{1, 1, 1, 1};
+    float pixelsPerPoint = 1.0f;
+    int32_t fontSize = 0;
+    int32_t fontStyle = 0;
+    float wrapWidth = 0.0f; // 0: no wrapping
+};
+
+// The text layer as the GUI reaches it; the text module above installs it.
+class GUITextInterface
+{
+public:
+    // The laid-out text's size; false when there is no text record.
+    virtual bool MeasureText(const GUITextRequest& request, Vector2f& size) = 0;
+    // The font's line spacing and its own size; false without the font.
+    virtual bool GetFontMetrics(int32_t font, float& lineSpacing, int32_t& fontSize) = 0;
+    // The built-in default font's instance id, 0 when it cannot be loaded.
+    virtual int32_t GetBuiltinFont() = 0;
+    // Draws the laid-out text in the rect with the clip-text material.
+    virtual void DrawText(const GUITextRequest& request, const Rectf& rect) = 0;
+
+protected:
+    ~GUITextInterface() = default;
+};
+
+class NullGUITextInterface final : public GUITextInterface
+{
+public:
+    bool MeasureText(const GUITextRequest&, Vector2f&) override { return false; }
+    bool GetFontMetrics(int32_t, float&, int32_t&) override { return false; }
+    int32_t GetBuiltinFont() override { return 0; }
+    void DrawText(const GUITextRequest&, const Rectf&) override {}
+};
+
+Seam<GUITextInterface>& GUITextSeam();
+
+// The style's font: its own, else the default font, else the built-in one.
+int32_t GetGUIStyleFont(const GUIStyleData& style);
+void SetGUIStyleDefaultFont(int32_t font);
+
+Rectf GetPaddedRect(const GUIStyleData& style, const Rectf& r);
+float RoundGUI(float v);
+
+// Where the content goes inside a content rect.
+struct GUIContentLayout
+{
+    Rectf imageRect;
+    Rectf textRect;
+    Vector2f contentSize;
+};
+GUIContentLayout LayOutGUIContent(const Rectf& q, Vector2f image, Vector2f text, int32_t imagePosition,
+                                  int32_t alignment, const Vector2f& offset);
+
+// Measuring.
+Vector2f CalcGUIStyleSize(GUIContext& context, const GUIStyleData& style, const GUIContentData& content,
+                          Vector2f maximum = Vector2f(0.0f, 0.0f));
+float CalcGUIStyleHeight(GUIContext& context, const GUIStyleData& style, const GUIContentData& content, float width);
+Vector2f CalcGUIStyleMinMaxWidth(GUIContext& context, const GUIStyleData& style, const GUIContentData& content);
+float GetGUIStyleLineHeight(const GUIStyleData& style);
+
+// Which of the eight states draws.
+const GUIStyleState& SelectGUIStyleState(const GUIStyleData& style, bool enabled, bool hover, bool active, bool on,
+                                         bool keyboardFocus);
+// The rect a style draws into: fixed sizes applied, edges rounded.
+Rectf GetGUIStyleDrawRect(const GUIStyleData& style, const Rectf& r);
+
+// Drawing, during repaint events.
+void DrawGUIStyle(GUIContext& context, const GUIStyleData& style, const Rectf& rect, const GUIContentData& content,
+                  bool hover, bool active, bool on, bool keyboardFocus);
+void DrawGUIStyleControl(GUIContext& context, const GUIStyleData& style, const Rectf& rect,
+                         const GUIContentData& content, int32_t controlId, bool on);

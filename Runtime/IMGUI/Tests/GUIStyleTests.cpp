@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+
+namespace
+{
+// A text layer whose every text is 300 units wide and one 16-unit line
+// high, wrapped to its wrap width, in a font of size 16.
+class FixedWidthText final : public GUITextInterface
+{
+public:
+    bool MeasureText(const GUITextRequest& request, Vector2f& size) override
+    {
+        lastRequest = request;
+        const float width = 300.0f;
+        if (request.wrapWidth > 0.0f && request.wrapWidth < width)
+            size = Vector2f(request.wrapWidth, 16.0f * std::ceil(width / request.wrapWidth));
+        else
+            size = Vector2f(width, 16.0f);
+        return true;
+    }
+    bool GetFontMetrics(int32_t font, float& lineSpacing, int32_t& fontSize) override
+    {
+        if (font != kFont)
+            return false;
+        lineSpacing = 16.0f;
+        fontSize = 16;
+        return true;
+    }
+    int32_t GetBuiltinFont() override { return kFont; }
+    void DrawText(const GUITextRequest&, const Rectf&) override {}
+
+    static constexpr int32_t kFont = 77;
+    GUITextRequest lastRequest;
+};
+
+class GUIStyleTest : public ::testing::Test
+{
+protected:
+    FixedWidthText m_Text;
+    ScopedSeamInstall<GUITextInterface> m_Install{GUITextSeam(), &m_Text};
+    GUIContext m_Context;
+    GUIStyleData m_Style;
+    GUIContentData m_Content;
+
+    void SetUp() override
+    {
+        m_Context.shared = &GetGUISharedState();
+        m_Content.text = u"some text";
+        m_Style.offsets[2] = RectOffset{4, 6, 1, 2};
+    }
+};
+
+TEST_F(GUIStyleTest, MinMaxWidthWithWordWrapIsThirtyTwoToTheTextWidthPlusPadding)
+{
+    struct Case
+    {
+        bool wordWrap;
+        Vector2f expected;
+    };
+    for (const Case& c : {Case{true, Vector2f(42, 310)}, Case{false, Vector2f(310, 310)}})
+    {
+        m_Style.m_WordWrap = c.wordWrap;
+        const Vector2f minMax = CalcGUIStyleMinMaxWidth(m_Context, m_Style, m_Content);
+        EXPECT_EQ(minMax.x, c.expected.x) << c.wordWrap;
+        EXPECT_EQ(minMax.y, c.expected.y) << c.wordWrap;
+        EXPECT_EQ(m_Text.lastRequest.wrapWidth, 0.0f);
+    }
+    m_Style.m_FixedWidth = 50;
+    EXPECT_EQ(CalcGUIStyleMinMaxWidth(m_Context, m_Style, m_Content).x, 50.0f);
+}
+
+TEST_F(GUIStyleTest, AFontSizeAbove500MeasuresLinesAs500)
+{
+    struct Case
+    {
+        int32_t fontSize;
+        float lineHeight;
+    };
+    for (const Case& c : {Case{0, 16}, Case{32, 32}, Case{1000, 500}})
+    {
+        m_Style.m_FontSize = c.fontSize;
+        EXPECT_EQ(GetGUIStyleLineHeight(m_Style), c.lineHeight) << c.fontSize;
+    }
+}
+
+TEST_F(GUIStyleTest, SizesAddThePaddingAndEmptyContentIsOneLineHigh)
+{
+    EXPECT_EQ(CalcGUIStyleSize(m_Context, m_Style, m_Content).x, 310.0f);
+    EXPECT_EQ(CalcGUIStyleSize(m_Context, m_Style, m_Content).y, 19.0f);
+    const GUIContentData empty;
+    EXPECT_EQ(CalcGUIStyleSize(m_Context, m_Style, empty).x, 10.0f);
+    EXPECT_EQ(CalcGUIStyleSize(m_Context, m_Style, empty).y, 19.0f);
+    m_Style.m_WordWrap = true;
+    EXPECT_EQ(CalcGUIStyleHeight(m_Context, m_Style, m_Content, 160.0f), 16.0f * 2 + 3);
+    m_Style.m_FixedWidth = 80;
+    EXPECT_EQ(CalcGUIStyleHeight(m_Context, m_Style, m_Content, 160.0f), 35.0f); // the height still measured
+}
+
+TEST_F(GUIStyleTest, WithoutATextLayerNothingMeasures)
+{
+    ScopedSeamInstall<GUITextInterface> none(GUITextSeam(), nullptr);
+    EXPECT_EQ(GetGUIStyleLineHeight(m_Style), 0.0f);
+    EXPECT_EQ(CalcGUIStyleMinMaxWidth(m_Context, m_Style, m_Content).y, 10.0f);
+}
+
+TEST(GUIStyleDrawRect, RoundsTheEdgesNotTheSize)
+{
+    GUIStyleData style;
+    const Rectf d = GetGUIStyleDrawRect(style, Rectf(10.4f, 0.6f, 20.2f, 5.0f));
+    EXPECT_EQ(d, Rectf(10, 1, 21, 5));
+    style.m_FixedWidth = 7;
+    EXPECT_EQ(GetGUIStyleDrawRect(style, Rectf(10.4f, 0, 20.2f, 5)).width, 7.0f);
+}
+
+TEST(GUIContentLayout, AnImageLeftOfTheTextShrinksToTheHeightWithTheTextOneUnitRight)
+{
+    const GUIContentLayout layout =
+        LayOutGUIContent(Rectf(0, 0, 200, 20), Vector2f(64, 64), Vector2f(50, 16), 0, 0, Vector2f(0, 0));
+    EXPECT_EQ(layout.imageRect, Rectf(0, 0, 20, 20));
+    EXPECT_EQ(layout.textRect, Rectf(21, 2, 50, 16));
+    EXPECT_EQ(layout.contentSize.x, 70.0f);
+}
+
+TEST(GUIContentLayout, AnchorsPlaceTheContentAndRoundOddLeftoversUp)
+{
+    struct Case
+    {
+        int32_t alignment;
+        Rectf text;
+    };
+    const Case cases[] = {
+        {0, Rectf(0, 0, 10, 10)},  {4, Rectf(46, 46, 10, 10)}, {8, Rectf(91, 91, 10, 10)},
+        {2, Rectf(91, 0, 10, 10)}, {6, Rectf(0, 91, 10, 10)},  {42, Rectf(0, 0, 10, 10)},
+    };
+    for (const Case& c : cases)
+    {
+        const GUIContentLayout layout =
+            LayOutGUIContent(Rectf(0, 0, 101, 101), Vector2f(0, 0), Vector2f(10, 10), 3, c.alignment, Vector2f(0, 0));
+        EXPECT_EQ(layout.textRect, c.text) << c.alignment;
+    }
+}
+
+TEST(GUIContentLayout, ImageAboveAndImageOnly)
+{
+    GUIContentLayout above =
+        LayOutGUIContent(Rectf(0, 0, 100, 100), Vector2f(20, 20), Vector2f(40, 10), 1, 0, Vector2f(0, 0));
+    EXPECT_EQ(above.imageRect, Rectf(10, 0, 20, 20));
+    EXPECT_EQ(above.textRect, Rectf(0, 20, 40, 10));
+    GUIContentLayout only =
+        LayOutGUIContent(Rectf(0, 0, 10, 100), Vector2f(20, 20), Vector2f(40, 10), 2, 0, Vector2f(0, 0));
+    EXPECT_EQ(only.imageRect, Rectf(0, 0, 10, 10));
+    EXPECT_EQ(only.textRect, Rectf());
+}
+
+TEST(GUIContentCopy, ANullContentWarnsAndIsEmpty)
+{
+    LogEntryCapture log;
+    const GUIContentData content = MakeGUIContent(u"text", u"tip", true);
+    EXPECT_TRUE(content.text.empty());
+    EXPECT_TRUE(content.tooltip.empty());
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_NE(log.Messages()[0].find("GUIContent is null. Use GUIContent.none."), std::string::npos);
+    EXPECT_EQ(MakeGUIContent(u"text", u"tip", false).tooltip, u"tip");
+}
+} // namespace

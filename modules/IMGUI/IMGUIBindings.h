@@ -1,0 +1,7 @@
+#pragma once
+
+// The immediate-mode GUI's script bindings.
+namespace IMGUIModule
+{
+void RegisterBindings();
+} // namespace IMGUIModule
