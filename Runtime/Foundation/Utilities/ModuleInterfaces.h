@@ -44,6 +44,7 @@ class TransportInterface;
 class ReservedModuleInterface;
 
 class Component;
+class GameObject;
 class Mesh;
 struct Collision;
 
@@ -194,6 +195,9 @@ public:
     virtual ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit);
     // The world velocity of a Rigidbody component; zero for another component.
     virtual Vector3f GetRigidbodyVelocity(Component& rigidbody);
+    // The Rigidbody on the game object, else on its nearest ancestor with
+    // one, and its kinematic flag; null when there is none.
+    virtual Component* FindRigidbodyInParents(GameObject& gameObject, bool& kinematic);
     // The scene's gravity.
     virtual Vector3f GetGravity();
 };

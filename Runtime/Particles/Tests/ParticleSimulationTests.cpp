@@ -6,7 +6,9 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Particles/System/ParticleUpdateContext.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
@@ -304,6 +306,66 @@ TEST_F(ParticleSimulationTest, SphereVolumeKeepsAwayFromTheCentre)
         EXPECT_GE(d, 0.171f * 2.0f);
         EXPECT_LE(d, 2.0f + 1e-4f);
     }
+}
+
+// ---- The body that carries the emitter
+
+// The physics module's answer: one body (the carrier's transform stands in
+// for it) with a kinematic flag the test sets, moving at (0, 0, 34).
+class OneBody final : public PhysicsInterface
+{
+public:
+    Component* FindRigidbodyInParents(GameObject&, bool& isKinematic) override
+    {
+        isKinematic = kinematic;
+        return body;
+    }
+    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(0.0f, 0.0f, 34.0f); }
+    Component* body = nullptr;
+    bool kinematic = false;
+};
+
+TEST_F(ParticleSimulationTest, ANonKinematicRigidbodyAboveAWorldSystemDrivesIt)
+{
+    const char* classes[] = {"Transform", nullptr};
+    GameObject* carrier = CreateGameObjectFromList("Carrier", true, 0, classes);
+    m_Objects.push_back(carrier);
+    carrier->GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    ParticleSystem& system = MakeSystem("Particles", carrier->GetTransform());
+    OneBody bodies;
+    bodies.body = carrier->GetTransform();
+    ScopedSeamInstall<PhysicsInterface, ModuleInterfaceSeam> install(PhysicsSeam(), &bodies);
+    struct Case
+    {
+        int space;
+        bool kinematic;
+        bool driven;
+    } const cases[] = {
+        {kSimulationSpaceWorld, false, true},
+        {kSimulationSpaceWorld, true, false},
+        {kSimulationSpaceLocal, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        system.GetSettings().simulationSpace = c.space;
+        bodies.kinematic = c.kinematic;
+        system.GetState().firstUpdatePending = true;
+        system.CaptureEmitterVelocity();
+        EXPECT_EQ(system.GetState().rigidbodyDriven, c.driven) << c.space << c.kinematic;
+    }
+    // The first update takes the body's position as its previous one too.
+    system.GetSettings().simulationSpace = kSimulationSpaceWorld;
+    bodies.kinematic = false;
+    system.GetState().firstUpdatePending = true;
+    system.CaptureEmitterVelocity();
+    EXPECT_EQ(system.GetState().rigidbodyVelocity, Vector3f(0.0f, 0.0f, 34.0f));
+    EXPECT_EQ(system.GetState().previousRigidbodyPosition, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(system.GetState().rigidbodyPosition, Vector3f(1.0f, 2.0f, 3.0f));
+    system.GetState().firstUpdatePending = false;
+    carrier->GetTransform()->SetPosition(Vector3f(4.0f, 2.0f, 3.0f));
+    system.CaptureEmitterVelocity();
+    EXPECT_EQ(system.GetState().previousRigidbodyPosition, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(system.GetState().rigidbodyPosition, Vector3f(4.0f, 2.0f, 3.0f));
 }
 
 TEST(ShapeModuleTest, LoadLimitsOfRadiusAndAngle)
