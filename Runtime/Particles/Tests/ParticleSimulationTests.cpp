@@ -414,6 +414,21 @@ TEST_F(ParticleSimulationTest, BoundsMargins)
     system.PrepareChannels();
     system.UpdateBounds();
     EXPECT_NEAR(system.GetState().bounds.m_Max.z, 2.84f, 1e-5f);
+
+    // The size modules scale the margin by the largest size their curves give.
+    initial.size3D = false;
+    SetCurveScalar(initial.startSize, 2.0f);
+    system.PrepareChannels();
+    SizeModule& size = system.GetModules().SizeModule_;
+    size.enabled = true;
+    SetCurveConstant(size.curve, 0.5f);
+    system.UpdateBounds();
+    EXPECT_NEAR(system.GetState().bounds.m_Max.x, 0.71f, 1e-5f);
+    SizeBySpeedModule& bySpeed = system.GetModules().SizeBySpeedModule_;
+    bySpeed.enabled = true;
+    SetCurveConstant(bySpeed.curve, 3.0f);
+    system.UpdateBounds();
+    EXPECT_NEAR(system.GetState().bounds.m_Max.x, 2.13f, 1e-5f);
 }
 
 TEST_F(ParticleSimulationTest, StretchedParticlesAddTheirTail)
