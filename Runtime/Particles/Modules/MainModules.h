@@ -156,6 +156,9 @@ struct ShapeModule : ParticleSystemModule
     // its renderer) with its triangle table, vertex data and submesh colours;
     // an unusable mesh (a submesh without triangles) leaves all empty.
     void ResolveMeshSource();
+    // The used submeshes' colours from the renderer's materials ("_Color",
+    // else "_TintColor"); white for a submesh without a material.
+    void UpdateMeshColors();
     // Fills the area-sorted table from the mesh; answers the total area.
     float BuildTriangleTable(Mesh& mesh);
     // Before an emission of the mesh types: the mesh source again when it was

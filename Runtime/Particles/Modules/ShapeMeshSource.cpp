@@ -7,6 +7,8 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
 {
@@ -37,7 +39,50 @@ void AppendTriangles(const DynamicArray<uint32_t>& indices, int topology, Dynami
         out.PushBack(odd ? b : c);
     }
 }
+uint8_t ColorByte(float v)
+{
+    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return uint8_t(v * 255.0f + 0.5f);
+}
+
+FastPropertyName PropertyId(const char* name)
+{
+    FastPropertyName id;
+    id.Init(name);
+    return id;
+}
 } // namespace
+
+void ShapeModule::UpdateMeshColors()
+{
+    if (!m_UseMeshColors || submeshColors.Empty())
+        return;
+    const Renderer* renderer = nullptr;
+    if (type == kShapeMeshRenderer)
+        renderer = m_MeshRenderer.Resolve();
+    else if (type == kShapeSkinnedMeshRenderer)
+        renderer = m_SkinnedMeshRenderer.Resolve();
+    static const FastPropertyName kColor = PropertyId("_Color"), kTintColor = PropertyId("_TintColor");
+    const size_t first = m_UseMeshMaterialIndex ? size_t(m_MeshMaterialIndex) : 0;
+    for (size_t slot = 0; slot < submeshColors.Size(); ++slot)
+    {
+        const int index = int(first + slot);
+        Material* material = renderer != nullptr && index < renderer->GetMaterialCount()
+                                 ? renderer->GetMaterial(index).Resolve()
+                                 : nullptr;
+        if (material == nullptr)
+        {
+            submeshColors[slot] = ColorRGBA32(255, 255, 255, 255);
+            continue;
+        }
+        const FastPropertyName* id =
+            material->HasProperty(kColor) ? &kColor : (material->HasProperty(kTintColor) ? &kTintColor : nullptr);
+        if (id == nullptr)
+            continue;
+        const ColorRGBA c = material->GetColor(*id);
+        submeshColors[slot] = ColorRGBA32(ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(c.a));
+    }
+}
 
 void ShapeModule::ResolveMeshSource()
 {
@@ -76,6 +121,7 @@ void ShapeModule::ResolveMeshSource()
         for (size_t v = 0; v < meshPositions.Size(); ++v)
             meshNormals.PushBack(normals[v]);
     shapeMesh->GetColors32(meshColors);
+    UpdateMeshColors();
 }
 
 float ShapeModule::BuildTriangleTable(Mesh& mesh)
