@@ -175,6 +175,7 @@ float ShapeModule::BuildTriangleTable(Mesh& mesh)
 
 void ShapeModule::ClearMeshReference()
 {
+    ReleaseEmissionReferences();
     shapeMesh = nullptr;
     triangleTable.Clear();
     submeshColors.Clear();
@@ -186,7 +187,7 @@ void ShapeModule::ClearMeshReference()
 
 void ShapeModule::PrepareMeshData()
 {
-    if (!IsMeshType(type))
+    if (!IsMeshType(type) || shapeMeshDataHeld)
         return;
     const bool rendererLost = (type == kShapeMeshRenderer && m_MeshRenderer.Resolve() == nullptr) ||
                               (type == kShapeSkinnedMeshRenderer && m_SkinnedMeshRenderer.Resolve() == nullptr);
@@ -194,4 +195,36 @@ void ShapeModule::PrepareMeshData()
         shapeMesh = nullptr;
     if (shapeMesh == nullptr || (type == kShapeMesh && m_Mesh.Resolve() != shapeMesh))
         ResolveMeshSource();
+    if (shapeMesh == nullptr)
+        return;
+    shapeMeshDataHeld = true;
+    UpdateMeshColors();
+    if (type == kShapeSkinnedMeshRenderer)
+        if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.Resolve())
+            BakeSkinnedVertices(*renderer);
+}
+
+void ShapeModule::BakeSkinnedVertices(SkinnedMeshRenderer& renderer)
+{
+    // The renderer poses its mesh into a scratch mesh; a skin the CPU does
+    // not pose (none, or skinned on the GPU) leaves the mesh's own vertices.
+    Mesh* posed = Object::Produce<Mesh>();
+    if (posed == nullptr)
+        return;
+    renderer.BakeMesh(*posed);
+    posed->ExtractPositions(bakedPositions);
+    if (bakedPositions.Size() != meshPositions.Size())
+        bakedPositions.Clear();
+    const ChannelCursor<Vector3f> normals = posed->GetNormalCursor();
+    if (!bakedPositions.Empty() && normals.pointer != nullptr)
+        for (size_t v = 0; v < bakedPositions.Size(); ++v)
+            bakedNormals.PushBack(normals[v]);
+    DestroyObjectInstance(posed);
+}
+
+void ShapeModule::ReleaseEmissionReferences()
+{
+    shapeMeshDataHeld = false;
+    bakedPositions.Clear();
+    bakedNormals.Clear();
 }

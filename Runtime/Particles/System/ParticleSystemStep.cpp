@@ -125,6 +125,10 @@ void ParticleSystem::UpdateStep(ParticleUpdateContext& context, float deltaTime,
         SimulateSubSteps(context, buffer, step, flags);
     }
     system.UpdateBounds();
+    // The shapes' mesh data taken for this step (the sub-emitters' first).
+    for (ParticleSystem* sub : context.subEmitters)
+        sub->m_Modules->ShapeModule_.ReleaseEmissionReferences();
+    system.m_Modules->ShapeModule_.ReleaseEmissionReferences();
     context.ReleaseUpdateData();
 }
 

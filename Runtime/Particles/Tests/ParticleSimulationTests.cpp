@@ -671,6 +671,28 @@ TEST_F(ParticleSimulationTest, TrianglePlacementLandsOnTheMesh)
 
 namespace
 {
+TEST_F(ParticleSimulationTest, TheStepReleasesTheMeshDataItsShapeTook)
+{
+    Mesh& first = MakeTwoTriangleMesh(kPrimitiveTriangles);
+    Mesh& second = MakeTwoTriangleMesh(kPrimitiveLines);
+    ParticleSystem& system = MakePlaying();
+    ShapeModule& shape = system.GetModules().ShapeModule_;
+    shape.enabled = true;
+    shape.type = kShapeMesh;
+    shape.m_Mesh = &first;
+    shape.PrepareMeshData();
+    ASSERT_EQ(shape.GetTriangleTable().Size(), 2u);
+    shape.m_Mesh = &second;
+    shape.PrepareMeshData();
+    EXPECT_EQ(shape.GetTriangleTable().Size(), 2u) << "held until the step ends";
+    Step(system, 0.1f);
+    EXPECT_FALSE(shape.shapeMeshDataHeld);
+    shape.PrepareMeshData();
+    EXPECT_TRUE(shape.GetTriangleTable().Empty()) << "the next step sees the new mesh";
+    DestroyObjectInstance(&first);
+    DestroyObjectInstance(&second);
+}
+
 TEST(ShapeMeshTest, AChangedMeshIsTabledAgainAtTheNextPreparation)
 {
     Mesh& mesh = MakeTwoTriangleMesh(kPrimitiveTriangles);
