@@ -202,16 +202,6 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
     }
 }
 
-void ParticleSystem::ModulePass1(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
-                                 const float deltaTimes[4])
-{
-    if (first == end)
-        return;
-    const ParticleSystemModules& modules = *context.system->m_Modules;
-    const bool resetSpin = modules.RotationModule_.enabled || modules.RotationBySpeedModule_.enabled;
-    modules.InitialModule_.UpdateModule(*context.settings, *context.state, buffer, first, end, deltaTimes, resetSpin);
-}
-
 void ParticleSystem::ModulePass2(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
                                  const float deltaTimes[4])
 {
