@@ -17,14 +17,15 @@ constexpr uint32_t kColorBySpeedSeedOffset = 0x40EB95E4u;
 
 // Colours ×= the gradient at the times the given function gives per group.
 template <class Times>
-void MultiplyColors(const MinMaxGradient& gradient, uint32_t offset, const ParticleBuffer& buffer,
-                    ColorRGBA32* colors, const Times& times)
+void MultiplyColors(const MinMaxGradient& gradient, uint32_t offset, const ParticleBuffer& buffer, ColorRGBA32* colors,
+                    const Times& times)
 {
     const int16_t mode = gradient.minMaxState;
-    const bool packed = mode == MinMaxGradient::kGradientModeGradient || mode == MinMaxGradient::kGradientModeTwoGradients;
+    const bool packed =
+        mode == MinMaxGradient::kGradientModeGradient || mode == MinMaxGradient::kGradientModeTwoGradients;
     const PackedGradient maxTable(gradient.maxGradient);
     const PackedGradient minTable(mode == MinMaxGradient::kGradientModeTwoGradients ? gradient.minGradient
-                                                                                     : gradient.maxGradient);
+                                                                                    : gradient.maxGradient);
     for (size_t group = 0; group < ModuleLanes::GroupEnd(buffer.Count()); group += 4)
     {
         float t[4], r[4];

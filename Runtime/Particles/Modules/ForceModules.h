@@ -162,8 +162,8 @@ void NoiseDerivative1D(const float c0[4], float frequency, float d0[4], float d1
 void NoiseDerivative2D(const float c0[4], const float c1[4], float frequency, float d0[4], float d1[4]);
 void NoiseDerivative3D(const float c0[4], const float c1[4], const float c2[4], float frequency, float d0[4],
                        float d1[4]);
-void FractalNoise(int dimensions, const float c0[4], const float c1[4], const float c2[4], float frequency,
-                  int octaves, float octaveMultiplier, float octaveScale, float d0[4], float d1[4]);
+void FractalNoise(int dimensions, const float c0[4], const float c1[4], const float c2[4], float frequency, int octaves,
+                  float octaveMultiplier, float octaveScale, float d0[4], float d1[4]);
 // Three floats in [0, 1] from a generator seeded with the system's seed.
 void NoiseSampleOffset(uint32_t seed, float out[3]);
 

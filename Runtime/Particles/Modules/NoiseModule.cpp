@@ -36,9 +36,9 @@ float FadeSlope(float u)
 void Gradient(int dimensions, int hash, float g[3])
 {
     static const float k2D[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
-    static const float k3D[16][3] = {{1, 1, 0},  {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
-                                     {1, 0, -1}, {-1, 0, -1}, {0, 1, 1}, {0, -1, 1},  {0, 1, -1}, {0, -1, -1},
-                                     {1, 1, 0},  {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+    static const float k3D[16][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
+                                     {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1},
+                                     {1, 1, 0},  {-1, 1, 0},  {0, -1, 1}, {0, -1, -1}};
     g[0] = g[1] = g[2] = 0.0f;
     if (dimensions == 1)
         g[0] = (hash & 1) == 0 ? 1.0f : -1.0f;
@@ -95,8 +95,8 @@ void LatticeDerivative(int dimensions, const float point[3], float frequency, fl
     d1 = dimensions > 1 ? d1 * kScale[dimensions] * frequency : 0.0f;
 }
 
-void Derivative4(int dimensions, const float c0[4], const float c1[4], const float c2[4], float frequency,
-                 float d0[4], float d1[4])
+void Derivative4(int dimensions, const float c0[4], const float c1[4], const float c2[4], float frequency, float d0[4],
+                 float d1[4])
 {
     for (int lane = 0; lane < 4; ++lane)
     {
@@ -112,7 +112,6 @@ float RefinedReciprocal(float x)
     y = y * (2.0f - x * y);
     return std::isnan(y) ? estimate : y;
 }
-
 
 } // namespace
 
@@ -151,8 +150,8 @@ void NoiseDerivative3D(const float c0[4], const float c1[4], const float c2[4], 
     Derivative4(3, c0, c1, c2, frequency, d0, d1);
 }
 
-void FractalNoise(int dimensions, const float c0[4], const float c1[4], const float c2[4], float frequency,
-                  int octaves, float octaveMultiplier, float octaveScale, float d0[4], float d1[4])
+void FractalNoise(int dimensions, const float c0[4], const float c1[4], const float c2[4], float frequency, int octaves,
+                  float octaveMultiplier, float octaveScale, float d0[4], float d1[4])
 {
     Derivative4(dimensions, c0, c1, c2, frequency, d0, d1);
     float amplitude = 1.0f, total = 1.0f;
@@ -220,7 +219,8 @@ void NoiseModule::ScheduleNoiseJobs(ParticleBuffer& buffer, const ParticleSystem
     DynamicArray<JobArrayEntry> jobs(kMemTempAlloc);
     data.Reserve(ranges.Size());
     for (const NoiseJobRange& range : ranges)
-        data.PushBack({this, &buffer, range.first, range.end, {offset[0] * 100.0f, offset[1] * 100.0f, offset[2] * 100.0f}, 0});
+        data.PushBack(
+            {this, &buffer, range.first, range.end, {offset[0] * 100.0f, offset[1] * 100.0f, offset[2] * 100.0f}, 0});
     for (NoiseJobData& job : data)
         jobs.PushBack({kJobs[quality][separateAxes ? 1 : 0], &job});
     JobGroupHandle fence;
@@ -258,13 +258,12 @@ template <int Dimensions, bool SeparateAxes> void NoiseModule::NoiseJob(const No
             for (int lane = 0; lane < 4; ++lane)
                 p[a][lane] = buffer.position[a][group + size_t(lane)] + job.offset[a];
         float u0[4], u1[4], v0[4], v1[4], w0[4], w1[4], c0[4], c1[4];
-        const auto sample = [&](const float* a, float add, const float* b, float addB, const float* c, float* d0,
-                                float* d1)
+        const auto sample =
+            [&](const float* a, float add, const float* b, float addB, const float* c, float* d0, float* d1)
         {
             for (int lane = 0; lane < 4; ++lane)
                 c0[lane] = a[lane] + add, c1[lane] = b[lane] + addB;
-            FractalNoise(Dimensions, c0, c1, c, f, module.octaves, module.octaveMultiplier, module.octaveScale, d0,
-                         d1);
+            FractalNoise(Dimensions, c0, c1, c, f, module.octaves, module.octaveMultiplier, module.octaveScale, d0, d1);
         };
         sample(p[2], s, p[1], 0.0f, p[0], u0, u1);
         float shifted[4];

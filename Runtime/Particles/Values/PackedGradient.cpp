@@ -116,28 +116,28 @@ void MinMaxGradient::EvaluateColor32x4(const float times[4], const float randoms
 {
     switch (minMaxState)
     {
-        case kGradientModeColor:
-            std::fill(out, out + 4, ToColor32(maxColor));
-            return;
-        case kGradientModeGradient:
-            EvaluateGradient4(maxGradient, times, out);
-            return;
-        case kGradientModeTwoColors:
-            for (int lane = 0; lane < 4; ++lane)
-                out[lane] = LerpColor32(ToColor32(minColor), ToColor32(maxColor), BlendFactor(randoms[lane]));
-            return;
-        case kGradientModeTwoGradients:
-        {
-            ColorRGBA32 lo[4];
-            EvaluateGradient4(minGradient, times, lo);
-            EvaluateGradient4(maxGradient, times, out);
-            for (int lane = 0; lane < 4; ++lane)
-                out[lane] = LerpColor32(lo[lane], out[lane], BlendFactor(randoms[lane]));
-            return;
-        }
-        default:
-            EvaluateGradient4(maxGradient, randoms, out);
-            return;
+    case kGradientModeColor:
+        std::fill(out, out + 4, ToColor32(maxColor));
+        return;
+    case kGradientModeGradient:
+        EvaluateGradient4(maxGradient, times, out);
+        return;
+    case kGradientModeTwoColors:
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = LerpColor32(ToColor32(minColor), ToColor32(maxColor), BlendFactor(randoms[lane]));
+        return;
+    case kGradientModeTwoGradients:
+    {
+        ColorRGBA32 lo[4];
+        EvaluateGradient4(minGradient, times, lo);
+        EvaluateGradient4(maxGradient, times, out);
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = LerpColor32(lo[lane], out[lane], BlendFactor(randoms[lane]));
+        return;
+    }
+    default:
+        EvaluateGradient4(maxGradient, randoms, out);
+        return;
     }
 }
 
