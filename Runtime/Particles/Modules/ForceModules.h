@@ -232,3 +232,13 @@ struct NoiseModule : ParticleSystemModule
         transfer.Transfer(remapEnabled, "remapEnabled");
     }
 };
+
+// One noise job: its particle range of the buffer and the system's offset
+// in noise space.
+struct NoiseJobData
+{
+    const NoiseModule* module;
+    ParticleBuffer* buffer;
+    size_t first, end;
+    float offset[3];
+};

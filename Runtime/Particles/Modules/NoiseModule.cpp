@@ -115,15 +115,6 @@ float RefinedReciprocal(float x)
 
 } // namespace
 
-struct NoiseJobData
-{
-    const NoiseModule* module;
-    ParticleBuffer* buffer;
-    size_t first, end;
-    float offset[3];
-    int dimensions;
-};
-
 namespace
 {
 template <int Dimensions, bool SeparateAxes> void RunNoiseJob(void* userData)
@@ -220,7 +211,7 @@ void NoiseModule::ScheduleNoiseJobs(ParticleBuffer& buffer, const ParticleSystem
     data.Reserve(ranges.Size());
     for (const NoiseJobRange& range : ranges)
         data.PushBack(
-            {this, &buffer, range.first, range.end, {offset[0] * 100.0f, offset[1] * 100.0f, offset[2] * 100.0f}, 0});
+            {this, &buffer, range.first, range.end, {offset[0] * 100.0f, offset[1] * 100.0f, offset[2] * 100.0f}});
     for (NoiseJobData& job : data)
         jobs.PushBack({kJobs[quality][separateAxes ? 1 : 0], &job});
     JobGroupHandle fence;
@@ -295,3 +286,10 @@ template <int Dimensions, bool SeparateAxes> void NoiseModule::NoiseJob(const No
                 buffer.animatedVelocity[a].Data()[group + lane] += strength[a][lane] * n[a][lane];
     }
 }
+
+template void NoiseModule::NoiseJob<1, false>(const NoiseJobData&);
+template void NoiseModule::NoiseJob<1, true>(const NoiseJobData&);
+template void NoiseModule::NoiseJob<2, false>(const NoiseJobData&);
+template void NoiseModule::NoiseJob<2, true>(const NoiseJobData&);
+template void NoiseModule::NoiseJob<3, false>(const NoiseJobData&);
+template void NoiseModule::NoiseJob<3, true>(const NoiseJobData&);

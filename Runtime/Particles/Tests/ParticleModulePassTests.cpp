@@ -92,9 +92,10 @@ TEST_F(ModulePassTest, PassOneRunsTheModulesInTheirFixedOrderAfterClearingTheAni
 {
     DynamicArray<const char*> names(kMemTempAlloc);
     ParticleSystem::GetModulePass1Order(names);
-    const std::vector<std::string> expected = {
-        "InitialModule", "RotationModule",       "VelocityModule",      "NoiseModule",           "InheritVelocityModule",
-        "ForceModule",   "ExternalForcesModule", "ClampVelocityModule", "RotationBySpeedModule", "CustomDataModule"};
+    const std::vector<std::string> expected = {"InitialModule",        "RotationModule",        "VelocityModule",
+                                               "NoiseModule",          "InheritVelocityModule", "ForceModule",
+                                               "ExternalForcesModule", "ClampVelocityModule",   "RotationBySpeedModule",
+                                               "CustomDataModule"};
     ASSERT_EQ(names.Size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(names[i], expected[i]) << i;
@@ -652,10 +653,8 @@ TEST(ColorBySpeedModuleTest, RangesLoadStrictlyIncreasing)
 
 TEST(PackedColourTest, LerpAndMultiplyStayInBytes)
 {
-    EXPECT_EQ(LerpColor32(ColorRGBA32(0, 255, 10, 0), ColorRGBA32(255, 0, 10, 255), 255),
-              ColorRGBA32(254, 1, 10, 254));
-    EXPECT_EQ(LerpColor32(ColorRGBA32(0, 255, 10, 0), ColorRGBA32(255, 0, 10, 255), 0),
-              ColorRGBA32(0, 255, 10, 0));
+    EXPECT_EQ(LerpColor32(ColorRGBA32(0, 255, 10, 0), ColorRGBA32(255, 0, 10, 255), 255), ColorRGBA32(254, 1, 10, 254));
+    EXPECT_EQ(LerpColor32(ColorRGBA32(0, 255, 10, 0), ColorRGBA32(255, 0, 10, 255), 0), ColorRGBA32(0, 255, 10, 0));
     EXPECT_EQ(MultiplyColor32(ColorRGBA32(255, 0, 128, 77), ColorRGBA32(255, 255, 128, 255)),
               ColorRGBA32(255, 0, 64, 77));
 }
