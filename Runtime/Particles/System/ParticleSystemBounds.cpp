@@ -120,6 +120,18 @@ void ParticleSystem::UpdateBounds()
             bounds.m_Min[a] += std::min(fall[a], 0.0f);
             bounds.m_Max[a] += std::max(fall[a], 0.0f);
         }
+        // How far the velocity curves and the forces can carry a particle.
+        MinMaxAABB carried[2];
+        int carriers = 0;
+        if (m_Modules->VelocityModule_.enabled)
+            carried[carriers++] = m_Modules->VelocityModule_.GetBoundsOffset(m_State.worldToLocal, lifetime);
+        if (m_Modules->ForceModule_.enabled)
+            carried[carriers++] = m_Modules->ForceModule_.GetBounds(m_State.worldToLocal, lifetime);
+        for (int k = 0; k < carriers; ++k)
+        {
+            bounds.m_Min += carried[k].m_Min;
+            bounds.m_Max += carried[k].m_Max;
+        }
         if (renderMode == kRenderModeStretch)
         {
             const float size = RangeMaximum(initial.size3D ? initial.startSizeY : initial.startSize);

@@ -504,6 +504,28 @@ TEST(VelocityModuleTest, BoundsOffsetSpansTheCurvesRange)
     EXPECT_FLOAT_EQ(box.m_Max.x, 6.0f);
 }
 
+TEST_F(ModulePassTest, AProceduralSystemsBoundsHoldWhatVelocityAndForcesCarry)
+{
+    ParticleSystem& system = MakePlaying();
+    InitialModule& initial = system.GetModules().InitialModule_;
+    SetCurveConstant(initial.startLifetime, 2.0f);
+    SetCurveConstant(initial.startSpeed, 0.0f);
+    SetCurveConstant(initial.startSize, 0.0f);
+    system.UpdateBounds();
+    const MinMaxAABB still = system.GetState().bounds;
+    VelocityModule& velocity = system.GetModules().VelocityModule_;
+    velocity.enabled = true;
+    SetTwoConstants(velocity.x, -1.0f, 3.0f);
+    ForceModule& force = system.GetModules().ForceModule_;
+    force.enabled = true;
+    SetCurveConstant(force.y, 1.0f);
+    system.UpdateBounds();
+    // x: [−1, 3] × 2 s; y: 1/2 × 2² of the force.
+    EXPECT_FLOAT_EQ(system.GetState().bounds.m_Min.x, still.m_Min.x - 2.0f);
+    EXPECT_FLOAT_EQ(system.GetState().bounds.m_Max.x, still.m_Max.x + 6.0f);
+    EXPECT_FLOAT_EQ(system.GetState().bounds.m_Max.y, still.m_Max.y + 2.0f);
+}
+
 // ---- Rotation and size
 
 TEST_F(ModulePassTest, RotationSpinsByItsCurveAndTheFlipShare)
