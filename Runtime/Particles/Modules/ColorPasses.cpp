@@ -60,15 +60,6 @@ void MultiplyQueried(ColorRGBA32& c, const ColorRGBA32& g)
     c = ColorRGBA32(channel(c.r, g.r), channel(c.g, g.g), channel(c.b, g.b), channel(c.a, g.a));
 }
 
-struct SpeedToTime
-{
-    float scale, offset;
-    explicit SpeedToTime(const Vector2f& range)
-        : scale(float(1.0 / (double(range.y) - double(range.x)))), offset(-range.x * scale)
-    {
-    }
-    float At(float speed) const { return std::clamp(speed * scale + offset, 0.0f, 1.0f); }
-};
 } // namespace
 
 void ColorModule::UpdateColors(const ParticleBuffer& buffer, ColorRGBA32* colors) const
@@ -88,23 +79,22 @@ void ColorModule::ApplyToParticle(const Particle& particle, ColorRGBA32& color) 
 
 void ColorBySpeedModule::UpdateColors(const ParticleBuffer& buffer, ColorRGBA32* colors) const
 {
-    const SpeedToTime map(range);
+    const ModuleLanes::SpeedToTime map(range);
     MultiplyColors(gradient, kColorBySpeedSeedOffset, buffer, colors,
                    [&](size_t group, float t[4])
                    {
                        for (int lane = 0; lane < 4; ++lane)
                        {
                            const size_t i = group + size_t(lane);
-                           const Vector3f v =
-                               ModuleLanes::Get(buffer.velocity, i) + ModuleLanes::Get(buffer.animatedVelocity, i);
-                           t[lane] = map.At(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+                           t[lane] = map.At(ModuleLanes::Get(buffer.velocity, i) +
+                                            ModuleLanes::Get(buffer.animatedVelocity, i));
                        }
                    });
 }
 
 void ColorBySpeedModule::ApplyToParticle(const Particle& particle, ColorRGBA32& color) const
 {
-    const SpeedToTime map(range);
+    const ModuleLanes::SpeedToTime map(range);
     const Vector3f v = particle.velocity + particle.animatedVelocity;
     const double speed = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
     const float t = map.At(float(speed));

@@ -23,20 +23,6 @@ constexpr uint32_t kSizeBySpeedSeedOffset = 0xF3857F6Fu;
 constexpr uint32_t kCustomVectorSeedOffset = 1940387763u + 8u;
 constexpr uint32_t kCustomColorSeedOffset = 1940387770u;
 
-// The speed of particle i mapped through a range into [0, 1].
-struct SpeedMapping
-{
-    float scale, offset;
-    explicit SpeedMapping(const Vector2f& range)
-        : scale(float(1.0 / (double(range.y) - double(range.x)))), offset(-range.x * scale)
-    {
-    }
-    float operator()(const Vector3f& v) const
-    {
-        return std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * scale + offset, 0.0f, 1.0f);
-    }
-};
-
 Vector3f TotalVelocity(const ParticleBuffer& buffer, size_t i)
 {
     return ModuleLanes::Get(buffer.velocity, i) + ModuleLanes::Get(buffer.animatedVelocity, i);
@@ -122,12 +108,12 @@ void RotationBySpeedModule::Update(const ParticleSystemSettings& settings, const
                                    ParticleBuffer& buffer, float flipThreshold, size_t first, size_t end) const
 {
     (void)settings, (void)state;
-    const SpeedMapping map(range);
+    const ModuleLanes::SpeedToTime map(range);
     AddSpin(x, y, curve, separateAxes, kRotationBySpeedSeedOffset, flipThreshold, buffer, first, end,
             [&](size_t group, float t[4])
             {
                 for (int lane = 0; lane < 4; ++lane)
-                    t[lane] = map(TotalVelocity(buffer, group + size_t(lane)));
+                    t[lane] = map.At(TotalVelocity(buffer, group + size_t(lane)));
             });
 }
 
@@ -150,19 +136,19 @@ void SizeModule::ComputeParticleSize(const Particle& particle, bool size3D, floa
 
 void SizeBySpeedModule::ApplyToRenderSizes(const ParticleBuffer& buffer, float* const sizes[3]) const
 {
-    const SpeedMapping map(range);
+    const ModuleLanes::SpeedToTime map(range);
     ScaleSizes(curve, y, z, separateAxes, kSizeBySpeedSeedOffset, buffer, sizes,
                [&](size_t group, float t[4])
                {
                    for (int lane = 0; lane < 4; ++lane)
-                       t[lane] = map(TotalVelocity(buffer, group + size_t(lane)));
+                       t[lane] = map.At(TotalVelocity(buffer, group + size_t(lane)));
                });
 }
 
 void SizeBySpeedModule::EvaluateParticle(const Particle& particle, bool size3D, float* size) const
 {
-    const SpeedMapping map(range);
-    ScaleOneSize(curve, y, z, separateAxes, size3D, map(particle.velocity + particle.animatedVelocity),
+    const ModuleLanes::SpeedToTime map(range);
+    ScaleOneSize(curve, y, z, separateAxes, size3D, map.At(particle.velocity + particle.animatedVelocity),
                  ParticleRandom01(particle.randomSeed, kSizeBySpeedSeedOffset), size);
 }
 

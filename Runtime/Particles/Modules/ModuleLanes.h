@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
@@ -56,6 +58,27 @@ inline size_t GroupEnd(size_t end)
 // 1/|v| by a refined reciprocal square-root estimate, capped at the largest
 // float.
 float InverseLength(float squared);
+
+// 1 / x by a reciprocal estimate refined by two Newton steps; the estimate
+// itself when the refinement gives no number.
+float RefinedReciprocal(float x);
+
+// A speed mapped through a range (x to 0, y to 1), clamped to [0, 1]; the
+// scale computed in double.
+struct SpeedToTime
+{
+    float scale, offset;
+    explicit SpeedToTime(const Vector2f& range)
+        : scale(float(1.0 / (double(range.y) - double(range.x)))), offset(-range.x * scale)
+    {
+    }
+    float At(float speed) const
+    {
+        const float t = speed * scale + offset;
+        return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    }
+    float At(const Vector3f& v) const { return At(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)); }
+};
 } // namespace ModuleLanes
 
 // The 3x3 matrix that takes a module's values into the simulation space:

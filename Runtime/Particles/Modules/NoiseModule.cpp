@@ -105,14 +105,6 @@ void Derivative4(int dimensions, const float c0[4], const float c1[4], const flo
     }
 }
 
-float RefinedReciprocal(float x)
-{
-    const float estimate = 1.0f / x;
-    float y = estimate * (2.0000005f - x * estimate);
-    y = y * (2.0f - x * y);
-    return std::isnan(y) ? estimate : y;
-}
-
 } // namespace
 
 namespace
@@ -224,7 +216,7 @@ template <int Dimensions, bool SeparateAxes> void NoiseModule::NoiseJob(const No
     const NoiseModule& module = *job.module;
     ParticleBuffer& buffer = *job.buffer;
     const float f = std::max(module.frequency, 0.00001f);
-    const float damping = module.damping ? RefinedReciprocal(f) : 1.0f;
+    const float damping = module.damping ? ModuleLanes::RefinedReciprocal(f) : 1.0f;
     const float s = module.scrollOffset;
     const MinMaxCurve* const strengths[3] = {&module.strength, SeparateAxes ? &module.strengthY : &module.strength,
                                              SeparateAxes ? &module.strengthZ : &module.strength};

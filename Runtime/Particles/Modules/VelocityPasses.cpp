@@ -28,6 +28,19 @@ bool InWorld(const ParticleSystemSettings& settings)
     return settings.simulationSpace == kSimulationSpaceWorld;
 }
 
+// The matrix into the simulation space of a module's values (world or not).
+struct ModuleSpace
+{
+    Matrix3x3f m;
+    bool transform;
+    ModuleSpace(const ParticleSystemSettings& settings, const ParticleSystemState& state, bool valuesInWorld)
+        : transform(
+              ComputeModuleSpaceTransform(m, InWorld(settings), valuesInWorld, state.localToWorld, state.worldToLocal))
+    {
+    }
+    Vector3f operator()(const Vector3f& v) const { return transform ? m.MultiplyVector3(v) : v; }
+};
+
 // Three curves at four ages, each axis by its own mode, with the random of
 // each axis.
 struct AxisValues
@@ -41,14 +54,6 @@ struct AxisValues
     Vector3f Lane(int lane) const { return Vector3f(v[0][lane], v[1][lane], v[2][lane]); }
 };
 
-float RefinedReciprocal(float x)
-{
-    const float estimate = 1.0f / x;
-    float y = estimate * (2.0000005f - x * estimate);
-    y = y * (2.0f - x * y);
-    return std::isnan(y) ? estimate : y;
-}
-
 // The excess above a limit reduced by the damping share; the sign kept.
 float ClampTowards(float v, float limit, float damp)
 {
@@ -59,6 +64,14 @@ float ClampTowards(float v, float limit, float damp)
     return v < 0.0f ? -clamped : clamped;
 }
 } // namespace
+
+float ModuleLanes::RefinedReciprocal(float x)
+{
+    const float estimate = 1.0f / x;
+    float y = estimate * (2.0000005f - x * estimate);
+    y = y * (2.0f - x * y);
+    return std::isnan(y) ? estimate : y;
+}
 
 float ModuleLanes::InverseLength(float squared)
 {
@@ -83,9 +96,7 @@ bool ComputeModuleSpaceTransform(Matrix3x3f& out, bool systemInWorld, bool value
 void VelocityModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                             ParticleBuffer& buffer, size_t first, size_t end) const
 {
-    Matrix3x3f m;
-    const bool transform =
-        ComputeModuleSpaceTransform(m, InWorld(settings), inWorldSpace, state.localToWorld, state.worldToLocal);
+    const ModuleSpace space(settings, state, inWorldSpace);
     const MinMaxCurve* const curves[3] = {&x, &y, &z};
     for (size_t group = first; group < GroupEnd(end); group += 4)
     {
@@ -99,7 +110,7 @@ void VelocityModule::Update(const ParticleSystemSettings& settings, const Partic
         for (int lane = 0; lane < 4; ++lane)
         {
             const Vector3f v = values.Lane(lane);
-            ModuleLanes::Add(buffer.animatedVelocity, group + size_t(lane), transform ? m.MultiplyVector3(v) : v);
+            ModuleLanes::Add(buffer.animatedVelocity, group + size_t(lane), space(v));
         }
     }
 }
@@ -157,9 +168,7 @@ void InheritVelocityModule::Update(const ParticleSystemSettings& settings, const
 void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                          ParticleBuffer& buffer, size_t first, size_t end, const float deltaTimes[4])
 {
-    Matrix3x3f m;
-    const bool transform =
-        ComputeModuleSpaceTransform(m, InWorld(settings), inWorldSpace, state.localToWorld, state.worldToLocal);
+    const ModuleSpace space(settings, state, inWorldSpace);
     const MinMaxCurve* const curves[3] = {&x, &y, &z};
     for (size_t group = first; group < GroupEnd(end); group += 4)
     {
@@ -183,10 +192,7 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
         values.Evaluate(curves, t, randoms);
         for (int lane = 0; lane < 4; ++lane)
         {
-            Vector3f f = values.Lane(lane);
-            if (transform)
-                f = m.MultiplyVector3(f);
-            ModuleLanes::Add(buffer.velocity, group + size_t(lane), f * deltaTimes[lane]);
+            ModuleLanes::Add(buffer.velocity, group + size_t(lane), space(values.Lane(lane)) * deltaTimes[lane]);
         }
     }
 }
@@ -194,9 +200,7 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
 void ForceModule::IntegrateNewParticles(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                                         ParticleBuffer& buffer, size_t first, size_t end) const
 {
-    Matrix3x3f m;
-    const bool transform =
-        ComputeModuleSpaceTransform(m, InWorld(settings), inWorldSpace, state.localToWorld, state.worldToLocal);
+    const ModuleSpace space(settings, state, inWorldSpace);
     const MinMaxCurve* const curves[3] = {&x, &y, &z};
     const auto constant = [](const MinMaxCurve& c)
     { return c.GetMode() == MinMaxCurve::kCurveModeConstant || c.GetMode() == MinMaxCurve::kCurveModeTwoConstants; };
@@ -224,7 +228,7 @@ void ForceModule::IntegrateNewParticles(const ParticleSystemSettings& settings, 
         const float* const randoms[3] = {d2, d1, d0};
         float lifetime[4];
         for (int lane = 0; lane < 4; ++lane)
-            lifetime[lane] = RefinedReciprocal(buffer.invStartLifetime[group + size_t(lane)]);
+            lifetime[lane] = ModuleLanes::RefinedReciprocal(buffer.invStartLifetime[group + size_t(lane)]);
         Vector3f dv[4], dp[4];
         if (allConstant)
         {
@@ -257,8 +261,8 @@ void ForceModule::IntegrateNewParticles(const ParticleSystemSettings& settings, 
         for (int lane = 0; lane < 4; ++lane)
         {
             const size_t i = group + size_t(lane);
-            ModuleLanes::Add(buffer.velocity, i, transform ? m.MultiplyVector3(dv[lane]) : dv[lane]);
-            ModuleLanes::Add(buffer.position, i, transform ? m.MultiplyVector3(dp[lane]) : dp[lane]);
+            ModuleLanes::Add(buffer.velocity, i, space(dv[lane]));
+            ModuleLanes::Add(buffer.position, i, space(dp[lane]));
         }
     }
 }
