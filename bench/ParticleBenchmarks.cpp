@@ -138,3 +138,65 @@ const bool s_Registered = []
     return true;
 }();
 } // namespace
+
+// The noise pass (3D, two octaves) over 100,000 particles: in jobs of at
+// most 500 on the job system, against the same pass as one range on the
+// calling thread.
+namespace
+{
+struct NoiseScene
+{
+    ParticleSystem* system = nullptr;
+    NoiseModule noise;
+};
+
+NoiseScene& GetNoiseScene()
+{
+    static NoiseScene* s_Scene = []
+    {
+        GetScene();
+        NoiseScene* scene = new NoiseScene;
+        scene->system = MakeSystem(kParticles, "Noisy");
+        ParticleBuffer& buffer = scene->system->GetParticles();
+        for (size_t i = 0; i < buffer.Count(); ++i)
+            for (int a = 0; a < 3; ++a)
+                buffer.position[a][i] = float((i * 7 + size_t(a) * 13) % 1000) * 0.01f;
+        scene->noise.enabled = true;
+        scene->noise.quality = 2;
+        scene->noise.octaves = 2;
+        return scene;
+    }();
+    return *s_Scene;
+}
+
+void NoiseJobsOurs(benchmark::State& state)
+{
+    NoiseScene& scene = GetNoiseScene();
+    ParticleBuffer& buffer = scene.system->GetParticles();
+    for (auto _ : state)
+        scene.noise.ScheduleNoiseJobs(buffer, scene.system->GetSettings(), 0, buffer.Count());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+void NoiseSingleThread(benchmark::State& state)
+{
+    NoiseScene& scene = GetNoiseScene();
+    ParticleBuffer& buffer = scene.system->GetParticles();
+    float offset[3];
+    NoiseSampleOffset(scene.system->GetSettings().randomSeed, offset);
+    const NoiseJobData whole{
+        &scene.noise, &buffer, 0, buffer.Count(), {offset[0] * 100.0f, offset[1] * 100.0f, offset[2] * 100.0f}};
+    for (auto _ : state)
+        NoiseModule::NoiseJob<3, false>(whole);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+const bool s_NoiseRegistered = []
+{
+    const std::string noise = "Particle noise: 100,000 particles, 3D, 2 octaves, in jobs";
+    Bench::Register(noise, Bench::kOurs, &NoiseJobsOurs);
+    Bench::Register(noise, "the same pass single-threaded", &NoiseSingleThread, "<= 0.5");
+    Bench::MarkParallel(noise);
+    return true;
+}();
+} // namespace

@@ -1,5 +1,7 @@
 #include "Runtime/Physics3D/PhysicsModuleInterface.h"
 
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
@@ -62,6 +64,22 @@ Vector3f PhysicsInterface::GetRigidbodyVelocity(Component& rigidbody)
 {
     const Rigidbody* body = ObjectCast<Rigidbody>(&rigidbody);
     return body != nullptr ? body->GetVelocity() : Vector3f();
+}
+
+Component* PhysicsInterface::FindRigidbodyInParents(GameObject& gameObject, bool& kinematic)
+{
+    kinematic = false;
+    for (Transform* t = gameObject.GetTransform(); t != nullptr; t = t->GetParent())
+    {
+        GameObject* owner = t->GetGameObject();
+        Rigidbody* body = owner != nullptr ? owner->FindComponent<Rigidbody>() : nullptr;
+        if (body != nullptr)
+        {
+            kinematic = body->GetIsKinematic();
+            return body;
+        }
+    }
+    return nullptr;
 }
 
 Vector3f PhysicsInterface::GetGravity()

@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-namespace
-{
 // The reference permutation; indices wrap at 256 by doubling it.
-constexpr unsigned char kPermutation[256] = {
+const unsigned char kImprovedNoisePermutation[256] = {
     151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
     8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
     117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
@@ -18,6 +16,10 @@ constexpr unsigned char kPermutation[256] = {
     242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
     181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
     67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
+
+namespace
+{
+const unsigned char (&kPermutation)[256] = kImprovedNoisePermutation;
 
 int Perm(int i)
 {

@@ -44,6 +44,7 @@ class TransportInterface;
 class ReservedModuleInterface;
 
 class Component;
+class GameObject;
 class Mesh;
 struct Collision;
 
@@ -194,8 +195,35 @@ public:
     virtual ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit);
     // The world velocity of a Rigidbody component; zero for another component.
     virtual Vector3f GetRigidbodyVelocity(Component& rigidbody);
+    // The Rigidbody on the game object, else on its nearest ancestor with
+    // one, and its kinematic flag; null when there is none.
+    virtual Component* FindRigidbodyInParents(GameObject& gameObject, bool& kinematic);
     // The scene's gravity.
     virtual Vector3f GetGravity();
+};
+
+// One active wind zone as the particle wind pass reads it: its world
+// position and forward axis (the third column of its local-to-world
+// matrix, scale included), its mode (0 directional, 1 spherical), radius,
+// main force and pulse.
+struct WindZoneSample
+{
+    Vector3f position;
+    Vector3f forward;
+    int32_t mode = 0;
+    float radius = 0.0f;
+    float windMain = 0.0f;
+    float pulseMagnitude = 0.0f;
+    float pulseFrequency = 0.0f;
+};
+
+// The scene's active wind zones, in list order, from the module that keeps
+// them; a player without one has no wind.
+class WindInterface
+{
+public:
+    virtual ~WindInterface() = default;
+    virtual void GetActiveWindZones(std::vector<WindZoneSample>& out) = 0;
 };
 
 ModuleInterfaceSeam<AnimationInterface>& AnimationSeam();

@@ -2,6 +2,11 @@
 
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
+class ParticleBuffer;
+struct Particle;
+struct ParticleSystemSettings;
+struct ParticleSystemState;
+
 // The modules that sample a curve or gradient at the particle's speed mapped
 // from "range" (x maps to 0, y to 1) into [0, 1].
 
@@ -10,6 +15,9 @@ struct SizeBySpeedModule : ParticleSystemModule
     SizeBySpeedModule();
     void Reset();
     void CheckConsistency() { LowerRangeStart(range); }
+    // Render sizes ×= max(0, curve at the mapped speed).
+    void ApplyToRenderSizes(const ParticleBuffer& buffer, float* const sizes[3]) const;
+    void EvaluateParticle(const Particle& particle, bool size3D, float* size) const;
 
     MinMaxCurve curve;
     MinMaxCurve y;
@@ -35,6 +43,9 @@ struct RotationBySpeedModule : ParticleSystemModule
     RotationBySpeedModule();
     void Reset();
     void CheckConsistency() { RaiseRangeEnd(range); }
+    // rotationalSpeed += the curves' angular speed at the mapped speed.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleBuffer& buffer,
+                float flipThreshold, size_t first, size_t end) const;
 
     MinMaxCurve x;
     MinMaxCurve y;
@@ -60,6 +71,9 @@ struct ColorBySpeedModule : ParticleSystemModule
     ColorBySpeedModule();
     void Reset();
     void CheckConsistency() { LowerRangeStart(range); }
+    // Output colours ×= the gradient at the mapped speed.
+    void UpdateColors(const ParticleBuffer& buffer, ColorRGBA32* colors) const;
+    void ApplyToParticle(const Particle& particle, ColorRGBA32& color) const;
 
     MinMaxGradient gradient;
     Vector2f range{0.0f, 1.0f};

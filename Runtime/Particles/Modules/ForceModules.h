@@ -1,7 +1,30 @@
 #pragma once
 
+#include <utility>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
+
+class ParticleBuffer;
+struct ParticleSystemSettings;
+struct ParticleSystemState;
+struct ParticleUpdateContext;
+struct WindZoneSample;
+
+// One wind zone for one update, in world space: position, forward axis,
+// mode, radius and the main force with its pulse applied (36 bytes).
+struct WindZoneRecord
+{
+    Vector3f position;
+    Vector3f direction;
+    int32_t mode = 0;
+    float radius = 0.0f;
+    float strength = 0.0f;
+};
+static_assert(sizeof(WindZoneRecord) == 36, "nine words");
 
 // The modules that change a particle's velocity: inherited emitter velocity,
 // forces, wind, the speed limit and noise.
@@ -17,6 +40,11 @@ struct InheritVelocityModule : ParticleSystemModule
     InheritVelocityModule();
     void Reset();
     void CheckConsistency();
+    // Adds the inherited share of the emitter's current velocity (mode
+    // current) or of its velocity at birth (a curve in mode initial) to the
+    // animated velocity; world-space systems only.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleBuffer& buffer,
+                size_t first, size_t end) const;
 
     int32_t m_Mode = kInheritModeInitial;
     MinMaxCurve m_Curve;
@@ -35,6 +63,15 @@ struct ForceModule : ParticleSystemModule
     ForceModule();
     void Reset();
     void ResetSeed(uint32_t seed) { random.SeedFromOne(seed); }
+    // velocity += force × dt, the force taken into the simulation space.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleBuffer& buffer,
+                size_t first, size_t end, const float deltaTimes[4]);
+    // The force integrated over the age of particles born within a step:
+    // velocity by the integral, position by the double integral.
+    void IntegrateNewParticles(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                               ParticleBuffer& buffer, size_t first, size_t end) const;
+    // The displacement box the force can give over the longest lifetime.
+    MinMaxAABB GetBounds(const Matrix4x4f& matrix, float maxLifetime) const;
 
     MinMaxCurve x;
     MinMaxCurve y;
@@ -63,6 +100,17 @@ struct ExternalForcesModule : ParticleSystemModule
     ExternalForcesModule();
     void Reset();
 
+    // The update's wind records, on the main thread before the simulation
+    // job; released after it.
+    static void GatherWindZones(ParticleUpdateContext& context);
+    static void ReleaseWindZones(ParticleUpdateContext& context);
+    static WindZoneRecord MakeWindZoneRecord(const WindZoneSample& zone, double pulseTime);
+    // Adds each zone's push to the velocity: along a directional zone's
+    // axis, towards a spherical zone's centre (fading to 0 at its radius).
+    void Update(const ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
+                const float deltaTimes[4]) const;
+    static bool SphereTouchesBox(const Vector3f& centre, float radius, const MinMaxAABB& box);
+
     float multiplier = 1.0f;
 
     static const char* GetTypeString() { return "ExternalForcesModule"; }
@@ -79,6 +127,10 @@ struct ClampVelocityModule : ParticleSystemModule
     ClampVelocityModule();
     void Reset();
     void CheckConsistency();
+    // Removes the damped share of the excess of velocity + animated velocity
+    // over the limit and stores the result into the velocity.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleBuffer& buffer,
+                size_t first, size_t end, const float deltaTimes[4]) const;
 
     MinMaxCurve x;
     MinMaxCurve y;
@@ -103,6 +155,24 @@ struct ClampVelocityModule : ParticleSystemModule
     }
 };
 
+// The lattice gradient noise's rates of change along its first two inputs
+// at four points (0 for the second in one dimension), scaled by the
+// frequency; and their octave sum, divided by the sum of the amplitudes.
+void NoiseDerivative1D(const float c0[4], float frequency, float d0[4], float d1[4]);
+void NoiseDerivative2D(const float c0[4], const float c1[4], float frequency, float d0[4], float d1[4]);
+void NoiseDerivative3D(const float c0[4], const float c1[4], const float c2[4], float frequency, float d0[4],
+                       float d1[4]);
+void FractalNoise(int dimensions, const float c0[4], const float c1[4], const float c2[4], float frequency, int octaves,
+                  float octaveMultiplier, float octaveScale, float d0[4], float d1[4]);
+// Three floats in [0, 1] from a generator seeded with the system's seed.
+void NoiseSampleOffset(uint32_t seed, float out[3]);
+
+struct NoiseJobData;
+struct NoiseJobRange
+{
+    size_t first, end;
+};
+
 // Curl noise added to the animated velocity.
 struct NoiseModule : ParticleSystemModule
 {
@@ -110,6 +180,16 @@ struct NoiseModule : ParticleSystemModule
     void Reset();
     void CheckConsistency();
     void ResetScrollOffset() { scrollOffset = 0.0f; }
+    // Scrolls the field by the scroll speed, then adds the curl noise to the
+    // animated velocity of [first, end) through jobs, waited for. A quality
+    // outside 0..2 logs an error and moves nothing.
+    void Update(ParticleBuffer& buffer, const ParticleSystemSettings& settings, size_t first, size_t end, float time,
+                const float deltaTimes[4]);
+    void ScheduleNoiseJobs(ParticleBuffer& buffer, const ParticleSystemSettings& settings, size_t first,
+                           size_t end) const;
+    template <int Dimensions, bool SeparateAxes> static void NoiseJob(const NoiseJobData& job);
+    // The jobs' ranges: at most 500 particles each, whole groups of four.
+    static void SplitIntoJobs(size_t first, size_t end, DynamicArray<NoiseJobRange>& ranges);
 
     MinMaxCurve strength;
     MinMaxCurve strengthY;
@@ -151,4 +231,14 @@ struct NoiseModule : ParticleSystemModule
         transfer.Transfer(remapZ, "remapZ");
         transfer.Transfer(remapEnabled, "remapEnabled");
     }
+};
+
+// One noise job: its particle range of the buffer and the system's offset
+// in noise space.
+struct NoiseJobData
+{
+    const NoiseModule* module;
+    ParticleBuffer* buffer;
+    size_t first, end;
+    float offset[3];
 };

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Particles/Modules/MainModules.h"
+#include "Runtime/Particles/Modules/ModuleLanes.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/Simulation/ParticleLanes.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -13,16 +14,6 @@ namespace
 {
 // The one warning of a process without 3D physics.
 bool s_StrippedPhysicsWarned = false;
-
-// 1 / x by a reciprocal estimate refined by two Newton steps; the estimate
-// itself when the refinement gives no number.
-float RefinedReciprocal(float x)
-{
-    const float estimate = 1.0f / x;
-    float y = estimate * (2.0000005f - x * estimate);
-    y = y * (2.0f - x * y);
-    return std::isnan(y) ? estimate : y;
-}
 
 // round(c × t / 255) for bytes.
 uint8_t TintChannel(uint8_t c, uint8_t t)
@@ -164,7 +155,8 @@ void InitialModule::StartParticles(const ParticleSystemSettings& settings, Parti
         Draw(random, r);
         startLifetime.Evaluate4(times, r, value);
         for (int lane = 0; lane < 4; ++lane)
-            buffer.invStartLifetime[group + lane] = RefinedReciprocal(value[lane] > 0.00001f ? value[lane] : 0.00001f);
+            buffer.invStartLifetime[group + lane] =
+                ModuleLanes::RefinedReciprocal(value[lane] > 0.00001f ? value[lane] : 0.00001f);
         Draw(random, r);
         startSize.Evaluate4(times, r, value);
         float sizes[3][4];

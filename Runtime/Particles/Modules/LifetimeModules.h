@@ -1,14 +1,26 @@
 #pragma once
 
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ParticleBuffer;
+struct ParticleSystemSettings;
+struct ParticleSystemState;
 
 // The modules that follow a particle's normalised age: size, rotation,
 // colour, texture-sheet frame and velocity over the lifetime.
+
+struct Particle;
 
 struct SizeModule : ParticleSystemModule
 {
     SizeModule();
     void Reset();
+    // Render sizes (x, or x, y, z for 3D sizes) ×= max(0, curve at the age).
+    void ApplyToRenderSizes(const ParticleBuffer& buffer, float* const sizes[3]) const;
+    // The same for one script particle's size (1 or 3 floats).
+    void ComputeParticleSize(const Particle& particle, bool size3D, float* size) const;
 
     MinMaxCurve curve;
     MinMaxCurve y;
@@ -32,6 +44,10 @@ struct RotationModule : ParticleSystemModule
 {
     RotationModule();
     void Reset();
+    // rotationalSpeed += the curves' angular speed at each particle's age,
+    // reversed for the particles the flip threshold turns.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleBuffer& buffer,
+                float flipThreshold, size_t first, size_t end) const;
 
     MinMaxCurve x;
     MinMaxCurve y;
@@ -54,6 +70,10 @@ struct ColorModule : ParticleSystemModule
 {
     ColorModule();
     void Reset();
+    // Output colours ×= the gradient at each particle's age.
+    void UpdateColors(const ParticleBuffer& buffer, ColorRGBA32* colors) const;
+    // One script particle's colour ×= the gradient at its age.
+    void ApplyToParticle(const Particle& particle, ColorRGBA32& color) const;
 
     MinMaxGradient gradient;
 
@@ -107,6 +127,12 @@ struct VelocityModule : ParticleSystemModule
 {
     VelocityModule();
     void Reset();
+    // Adds the curves' velocity at each particle's age to its animated
+    // velocity, taken into the simulation space.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleBuffer& buffer,
+                size_t first, size_t end) const;
+    // The box the curves can carry a particle over the time span.
+    MinMaxAABB GetBoundsOffset(const Matrix4x4f& matrix, float span) const;
 
     MinMaxCurve x;
     MinMaxCurve y;

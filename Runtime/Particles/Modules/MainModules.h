@@ -156,11 +156,18 @@ struct ShapeModule : ParticleSystemModule
     // its renderer) with its triangle table, vertex data and submesh colours;
     // an unusable mesh (a submesh without triangles) leaves all empty.
     void ResolveMeshSource();
+    // The used submeshes' colours from the renderer's materials ("_Color",
+    // else "_TintColor"); white for a submesh without a material.
+    void UpdateMeshColors();
     // Fills the area-sorted table from the mesh; answers the total area.
     float BuildTriangleTable(Mesh& mesh);
     // Before an emission of the mesh types: the mesh source again when it was
     // lost or its renderer went away.
     void PrepareMeshData();
+    // Drops what PrepareMeshData took, so the next emission sees the mesh's
+    // (and the skin's) current data.
+    void ReleaseEmissionReferences();
+    void BakeSkinnedVertices(SkinnedMeshRenderer& renderer);
     // The mesh data is no longer valid (the mesh changed or goes away); the
     // next preparation resolves the source again.
     void ClearMeshReference();
@@ -205,6 +212,19 @@ struct ShapeModule : ParticleSystemModule
     DynamicArray<Vector3f> meshPositions{kMemParticles};
     DynamicArray<Vector3f> meshNormals{kMemParticles};
     DynamicArray<ColorRGBA32> meshColors{kMemParticles};
+    // Taken for one step or emission and released after it: whether the
+    // mesh data is held, and a skinned renderer's posed vertices.
+    bool shapeMeshDataHeld = false;
+    DynamicArray<Vector3f> bakedPositions{kMemParticles};
+    DynamicArray<Vector3f> bakedNormals{kMemParticles};
+
+    // The positions and normals a mesh shape samples: the posed ones while
+    // held, else the mesh's own.
+    const DynamicArray<Vector3f>& SamplePositions() const
+    {
+        return bakedPositions.Empty() ? meshPositions : bakedPositions;
+    }
+    const DynamicArray<Vector3f>& SampleNormals() const { return bakedPositions.Empty() ? meshNormals : bakedNormals; }
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

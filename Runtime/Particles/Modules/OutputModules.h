@@ -5,6 +5,7 @@
 #include "Runtime/Particles/Values/ParticleRandom.h"
 
 class Light;
+class ParticleBuffer;
 
 // The modules whose results leave the particle buffer: particle lights,
 // trails and the two custom-data streams.
@@ -114,6 +115,9 @@ struct CustomDataModule : ParticleSystemModule
     virtual ~CustomDataModule() = default;
     void Reset();
     void CheckConsistency();
+    // Writes the vector components or the colour of each stream in use at
+    // each particle's age; a stream in mode 0 keeps what it holds.
+    void Update(ParticleBuffer& buffer, size_t first, size_t end) const;
 
     int32_t mode[kStreamCount];
     int32_t vectorComponentCount[kStreamCount];

@@ -7,6 +7,8 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
 {
@@ -37,7 +39,50 @@ void AppendTriangles(const DynamicArray<uint32_t>& indices, int topology, Dynami
         out.PushBack(odd ? b : c);
     }
 }
+uint8_t ColorByte(float v)
+{
+    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return uint8_t(v * 255.0f + 0.5f);
+}
+
+FastPropertyName PropertyId(const char* name)
+{
+    FastPropertyName id;
+    id.Init(name);
+    return id;
+}
 } // namespace
+
+void ShapeModule::UpdateMeshColors()
+{
+    if (!m_UseMeshColors || submeshColors.Empty())
+        return;
+    const Renderer* renderer = nullptr;
+    if (type == kShapeMeshRenderer)
+        renderer = m_MeshRenderer.Resolve();
+    else if (type == kShapeSkinnedMeshRenderer)
+        renderer = m_SkinnedMeshRenderer.Resolve();
+    static const FastPropertyName kColor = PropertyId("_Color"), kTintColor = PropertyId("_TintColor");
+    const size_t first = m_UseMeshMaterialIndex ? size_t(m_MeshMaterialIndex) : 0;
+    for (size_t slot = 0; slot < submeshColors.Size(); ++slot)
+    {
+        const int index = int(first + slot);
+        Material* material = renderer != nullptr && index < renderer->GetMaterialCount()
+                                 ? renderer->GetMaterial(index).Resolve()
+                                 : nullptr;
+        if (material == nullptr)
+        {
+            submeshColors[slot] = ColorRGBA32(255, 255, 255, 255);
+            continue;
+        }
+        const FastPropertyName* id =
+            material->HasProperty(kColor) ? &kColor : (material->HasProperty(kTintColor) ? &kTintColor : nullptr);
+        if (id == nullptr)
+            continue;
+        const ColorRGBA c = material->GetColor(*id);
+        submeshColors[slot] = ColorRGBA32(ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(c.a));
+    }
+}
 
 void ShapeModule::ResolveMeshSource()
 {
@@ -76,6 +121,7 @@ void ShapeModule::ResolveMeshSource()
         for (size_t v = 0; v < meshPositions.Size(); ++v)
             meshNormals.PushBack(normals[v]);
     shapeMesh->GetColors32(meshColors);
+    UpdateMeshColors();
 }
 
 float ShapeModule::BuildTriangleTable(Mesh& mesh)
@@ -129,6 +175,7 @@ float ShapeModule::BuildTriangleTable(Mesh& mesh)
 
 void ShapeModule::ClearMeshReference()
 {
+    ReleaseEmissionReferences();
     shapeMesh = nullptr;
     triangleTable.Clear();
     submeshColors.Clear();
@@ -140,7 +187,7 @@ void ShapeModule::ClearMeshReference()
 
 void ShapeModule::PrepareMeshData()
 {
-    if (!IsMeshType(type))
+    if (!IsMeshType(type) || shapeMeshDataHeld)
         return;
     const bool rendererLost = (type == kShapeMeshRenderer && m_MeshRenderer.Resolve() == nullptr) ||
                               (type == kShapeSkinnedMeshRenderer && m_SkinnedMeshRenderer.Resolve() == nullptr);
@@ -148,4 +195,36 @@ void ShapeModule::PrepareMeshData()
         shapeMesh = nullptr;
     if (shapeMesh == nullptr || (type == kShapeMesh && m_Mesh.Resolve() != shapeMesh))
         ResolveMeshSource();
+    if (shapeMesh == nullptr)
+        return;
+    shapeMeshDataHeld = true;
+    UpdateMeshColors();
+    if (type == kShapeSkinnedMeshRenderer)
+        if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.Resolve())
+            BakeSkinnedVertices(*renderer);
+}
+
+void ShapeModule::BakeSkinnedVertices(SkinnedMeshRenderer& renderer)
+{
+    // The renderer poses its mesh into a scratch mesh; a skin the CPU does
+    // not pose (none, or skinned on the GPU) leaves the mesh's own vertices.
+    Mesh* posed = Object::Produce<Mesh>();
+    if (posed == nullptr)
+        return;
+    renderer.BakeMesh(*posed);
+    posed->ExtractPositions(bakedPositions);
+    if (bakedPositions.Size() != meshPositions.Size())
+        bakedPositions.Clear();
+    const ChannelCursor<Vector3f> normals = posed->GetNormalCursor();
+    if (!bakedPositions.Empty() && normals.pointer != nullptr)
+        for (size_t v = 0; v < bakedPositions.Size(); ++v)
+            bakedNormals.PushBack(normals[v]);
+    DestroyObjectInstance(posed);
+}
+
+void ShapeModule::ReleaseEmissionReferences()
+{
+    shapeMeshDataHeld = false;
+    bakedPositions.Clear();
+    bakedNormals.Clear();
 }

@@ -35,7 +35,7 @@ struct ShapeSampler
     float position[3][4] = {};
     float direction[3][4] = {};
     // The vertex colour of each lane's mesh sample, when it tints.
-    ColorRGBA32 tint[4];
+    ColorRGBA32 tint[4]{};
     bool tints = false;
 
     Lanes Draw()
@@ -244,7 +244,7 @@ struct ShapeSampler
     bool Mesh()
     {
         const DynamicArray<MeshTriangle>& table = shape.triangleTable;
-        if (shape.shapeMesh == nullptr || table.Empty() || shape.meshPositions.Empty())
+        if (shape.shapeMesh == nullptr || table.Empty() || shape.SamplePositions().Empty())
             return false;
         float weights[4][3];
         size_t chosen[4];
@@ -285,17 +285,17 @@ struct ShapeSampler
                 }
             }
         }
-        const bool normals = shape.meshNormals.Size() == shape.meshPositions.Size();
+        const DynamicArray<Vector3f>& positions = shape.SamplePositions();
+        const DynamicArray<Vector3f>& normalValues = shape.SampleNormals();
+        const bool normals = normalValues.Size() == positions.Size();
         tints = shape.m_UseMeshColors;
         for (int lane = 0; lane < 4; ++lane)
         {
             const MeshTriangle& t = table[chosen[lane]];
-            if (t.index[0] >= shape.meshPositions.Size() || t.index[1] >= shape.meshPositions.Size() ||
-                t.index[2] >= shape.meshPositions.Size())
+            if (t.index[0] >= positions.Size() || t.index[1] >= positions.Size() || t.index[2] >= positions.Size())
                 return false;
-            const Vector3f n = normals ? Blend(shape.meshNormals, t, weights[lane]) : Vector3f(0.0f, 0.0f, 1.0f);
-            const Vector3f p =
-                Blend(shape.meshPositions, t, weights[lane]) * shape.m_MeshScale + n * shape.m_MeshNormalOffset;
+            const Vector3f n = normals ? Blend(normalValues, t, weights[lane]) : Vector3f(0.0f, 0.0f, 1.0f);
+            const Vector3f p = Blend(positions, t, weights[lane]) * shape.m_MeshScale + n * shape.m_MeshNormalOffset;
             for (int a = 0; a < 3; ++a)
                 position[a][lane] = p[a], direction[a][lane] = n[a];
             if (tints)

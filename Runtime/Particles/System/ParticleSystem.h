@@ -189,6 +189,8 @@ class ParticleSystem : public Component
                                    const float deltaTimes[4], int* emissionCounter);
     static void KillDeadParticles(size_t& count, ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first);
     static void KillParticle(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t index, size_t& count);
+    // The per-step modules of pass 1, in their fixed order, by name.
+    static void GetModulePass1Order(DynamicArray<const char*>& names);
     static void ModulePass1(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
                             const float deltaTimes[4]);
     static void ModulePass2(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,

@@ -19,6 +19,18 @@ float RangeMaximum(const MinMaxCurve& curve)
     return std::max(curve.FindMinMax().second, 0.0f);
 }
 
+// The largest size a size module's curves give (x alone unless the sizes
+// are 3D); 1 for a disabled module.
+template <class SizeCurves> float SizeCurveFactor(const SizeCurves& module, bool size3D)
+{
+    if (!module.enabled)
+        return 1.0f;
+    float factor = RangeMaximum(module.curve);
+    if (size3D)
+        factor = std::max({factor, RangeMaximum(module.y), RangeMaximum(module.z)});
+    return factor;
+}
+
 // 1/|v| by a refined reciprocal square root; 0 for a particle at rest.
 float InverseLength(float squared)
 {
@@ -108,6 +120,18 @@ void ParticleSystem::UpdateBounds()
             bounds.m_Min[a] += std::min(fall[a], 0.0f);
             bounds.m_Max[a] += std::max(fall[a], 0.0f);
         }
+        // How far the velocity curves and the forces can carry a particle.
+        MinMaxAABB carried[2];
+        int carriers = 0;
+        if (m_Modules->VelocityModule_.enabled)
+            carried[carriers++] = m_Modules->VelocityModule_.GetBoundsOffset(m_State.worldToLocal, lifetime);
+        if (m_Modules->ForceModule_.enabled)
+            carried[carriers++] = m_Modules->ForceModule_.GetBounds(m_State.worldToLocal, lifetime);
+        for (int k = 0; k < carriers; ++k)
+        {
+            bounds.m_Min += carried[k].m_Min;
+            bounds.m_Max += carried[k].m_Max;
+        }
         if (renderMode == kRenderModeStretch)
         {
             const float size = RangeMaximum(initial.size3D ? initial.startSizeY : initial.startSize);
@@ -121,6 +145,8 @@ void ParticleSystem::UpdateBounds()
     if (buffer.usesSize3D)
         s = std::max({s, RangeMaximum(initial.startSizeY), RangeMaximum(initial.startSizeZ)});
     s *= 0.71f;
+    s *= SizeCurveFactor(m_Modules->SizeModule_, buffer.usesSize3D);
+    s *= SizeCurveFactor(m_Modules->SizeBySpeedModule_, buffer.usesSize3D);
     s = std::max(s, m_State.maxScriptParticleSize);
     if (renderMode == kRenderModeMesh && renderer->m_MeshExtent != 0.0f)
         s *= renderer->m_MeshExtent;

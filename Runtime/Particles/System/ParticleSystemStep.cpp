@@ -5,7 +5,10 @@
 
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/Simulation/ParticleLanes.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -122,6 +125,10 @@ void ParticleSystem::UpdateStep(ParticleUpdateContext& context, float deltaTime,
         SimulateSubSteps(context, buffer, step, flags);
     }
     system.UpdateBounds();
+    // The shapes' mesh data taken for this step (the sub-emitters' first).
+    for (ParticleSystem* sub : context.subEmitters)
+        sub->m_Modules->ShapeModule_.ReleaseEmissionReferences();
+    system.m_Modules->ShapeModule_.ReleaseEmissionReferences();
     context.ReleaseUpdateData();
 }
 
@@ -193,16 +200,6 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
         if (!procedural && state.accumulatedTime >= s && system.m_Modules->ExternalForcesModule_.enabled)
             system.UpdateBounds();
     }
-}
-
-void ParticleSystem::ModulePass1(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
-                                 const float deltaTimes[4])
-{
-    if (first == end)
-        return;
-    const ParticleSystemModules& modules = *context.system->m_Modules;
-    const bool resetSpin = modules.RotationModule_.enabled || modules.RotationBySpeedModule_.enabled;
-    modules.InitialModule_.UpdateModule(*context.settings, *context.state, buffer, first, end, deltaTimes, resetSpin);
 }
 
 void ParticleSystem::ModulePass2(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
@@ -371,14 +368,41 @@ void ParticleSystem::PrepareChannels()
 
 void ParticleSystem::CaptureEmitterVelocity()
 {
-    if (m_Settings.simulationSpace != kSimulationSpaceWorld)
-    {
-        m_State.rigidbodyDriven = false;
-        return;
-    }
-    // The body that carries the emitter comes with the physics interfaces'
-    // body lookups; without one the emitter's own motion is used.
     m_State.rigidbodyDriven = false;
+    GameObject* gameObject = GetGameObject();
+    if (m_Settings.simulationSpace != kSimulationSpaceWorld || gameObject == nullptr)
+        return;
+    // A 3D body wins, kinematic or not; only without one is a 2D body asked.
+    Component* body = nullptr;
+    bool kinematic = false;
+    if (PhysicsInterface* physics = GetPhysicsInterface())
+        body = physics->FindRigidbodyInParents(*gameObject, kinematic);
+    if (body != nullptr)
+    {
+        if (kinematic)
+            return;
+        m_State.rigidbodyVelocity = GetPhysicsInterface()->GetRigidbodyVelocity(*body);
+    }
+    else if (Physics2DInterface* physics2D = GetPhysics2DInterface())
+    {
+        Rigidbody2D* body2D = nullptr;
+        for (Transform* t = gameObject->GetTransform(); t != nullptr && body2D == nullptr; t = t->GetParent())
+            if (GameObject* owner = t->GetGameObject())
+                body2D = owner->FindComponent<Rigidbody2D>();
+        if (body2D == nullptr || physics2D->IsRigidbodyKinematic(*body2D))
+            return;
+        Vector2f velocity;
+        physics2D->GetRigidbodyVelocity(velocity, *body2D);
+        m_State.rigidbodyVelocity = Vector3f(velocity.x, velocity.y, 0.0f);
+        body = body2D;
+    }
+    if (body == nullptr)
+        return;
+    m_State.rigidbodyDriven = true;
+    const Transform* transform = body->GetGameObject() != nullptr ? body->GetGameObject()->GetTransform() : nullptr;
+    const Vector3f p = transform != nullptr ? transform->GetLocalToWorldMatrix().GetPosition() : Vector3f();
+    m_State.previousRigidbodyPosition = m_State.firstUpdatePending ? p : m_State.rigidbodyPosition;
+    m_State.rigidbodyPosition = p;
 }
 
 void ParticleSystem::ApplyStartVelocity(ParticleBuffer& buffer, size_t first, const Vector3f& emitterVelocity,

@@ -137,6 +137,8 @@ void ParticleSystem::UpdateOnMainThread(ParticleSystem& system, float deltaTime,
 void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
 {
     GatherSubEmitters(*this, context.subEmitters);
+    if (m_Modules->ExternalForcesModule_.enabled)
+        ExternalForcesModule::GatherWindZones(context);
     if (m_Modules->ShapeModule_.enabled)
         m_Modules->ShapeModule_.PrepareMeshData();
 }

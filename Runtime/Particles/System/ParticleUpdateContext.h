@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Particles/Modules/ForceModules.h"
 
 class ParticleSystem;
 struct ParticleSystemSettings;
@@ -26,7 +27,13 @@ struct ParticleUpdateContext
     ParticleSystemSettings* settings;
     ParticleSystemState* state;
     DynamicArray<ParticleSystem*> subEmitters{kMemTempJobAlloc};
+    // The wind zones of this update (gathered when the system feels wind).
+    DynamicArray<WindZoneRecord> windZones{kMemTempJobAlloc};
 
     // Releases the per-update data.
-    void ReleaseUpdateData() { subEmitters.ClearDealloc(); }
+    void ReleaseUpdateData()
+    {
+        subEmitters.ClearDealloc();
+        ExternalForcesModule::ReleaseWindZones(*this);
+    }
 };

@@ -6,7 +6,9 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Particles/System/ParticleUpdateContext.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
@@ -17,41 +19,6 @@
 // system on an active game object, stepped directly with known times.
 namespace
 {
-class ParticleSimulationTest : public ParticleSystemTest
-{
-protected:
-    // A playing system with a fixed seed, no shape and no emission unless
-    // the test asks for them.
-    ParticleSystem& MakePlaying(const char* name = "Particles")
-    {
-        ParticleSystem& system = MakeSystem(name);
-        system.SetRandomSeed(7);
-        ParticleSystemModules& modules = system.GetModules();
-        modules.ShapeModule_.enabled = false;
-        modules.EmissionModule_.enabled = false;
-        system.Play();
-        system.GetState().firstUpdatePending = false;
-        system.GetState().delayRemaining = 0.0f;
-        return system;
-    }
-    static void Step(ParticleSystem& system, float dt, int flags = 0)
-    {
-        ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
-        ParticleSystem::UpdateStep(context, dt, flags, 0);
-    }
-    static void SubSteps(ParticleSystem& system, float owed, float dt)
-    {
-        ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
-        system.GetState().accumulatedTime = owed;
-        ParticleSystem::SimulateSubSteps(context, system.GetParticles(), dt, 0);
-    }
-    static int Emit(ParticleSystem& system, int count)
-    {
-        ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
-        ParticleSystem::EmitParticles(context, system.GetParticles(), 0.0f, 0.0f, 0.0f, 0, count, 0.0f);
-        return int(system.GetParticleCount());
-    }
-};
 
 // How many float draws took a copy of the generator to reach its state.
 int DrawsBetween(XorShift128 before, const XorShift128& after)
@@ -306,6 +273,66 @@ TEST_F(ParticleSimulationTest, SphereVolumeKeepsAwayFromTheCentre)
     }
 }
 
+// ---- The body that carries the emitter
+
+// The physics module's answer: one body (the carrier's transform stands in
+// for it) with a kinematic flag the test sets, moving at (0, 0, 34).
+class OneBody final : public PhysicsInterface
+{
+public:
+    Component* FindRigidbodyInParents(GameObject&, bool& isKinematic) override
+    {
+        isKinematic = kinematic;
+        return body;
+    }
+    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(0.0f, 0.0f, 34.0f); }
+    Component* body = nullptr;
+    bool kinematic = false;
+};
+
+TEST_F(ParticleSimulationTest, ANonKinematicRigidbodyAboveAWorldSystemDrivesIt)
+{
+    const char* classes[] = {"Transform", nullptr};
+    GameObject* carrier = CreateGameObjectFromList("Carrier", true, 0, classes);
+    m_Objects.push_back(carrier);
+    carrier->GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    ParticleSystem& system = MakeSystem("Particles", carrier->GetTransform());
+    OneBody bodies;
+    bodies.body = carrier->GetTransform();
+    ScopedSeamInstall<PhysicsInterface, ModuleInterfaceSeam> install(PhysicsSeam(), &bodies);
+    struct Case
+    {
+        int space;
+        bool kinematic;
+        bool driven;
+    } const cases[] = {
+        {kSimulationSpaceWorld, false, true},
+        {kSimulationSpaceWorld, true, false},
+        {kSimulationSpaceLocal, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        system.GetSettings().simulationSpace = c.space;
+        bodies.kinematic = c.kinematic;
+        system.GetState().firstUpdatePending = true;
+        system.CaptureEmitterVelocity();
+        EXPECT_EQ(system.GetState().rigidbodyDriven, c.driven) << c.space << c.kinematic;
+    }
+    // The first update takes the body's position as its previous one too.
+    system.GetSettings().simulationSpace = kSimulationSpaceWorld;
+    bodies.kinematic = false;
+    system.GetState().firstUpdatePending = true;
+    system.CaptureEmitterVelocity();
+    EXPECT_EQ(system.GetState().rigidbodyVelocity, Vector3f(0.0f, 0.0f, 34.0f));
+    EXPECT_EQ(system.GetState().previousRigidbodyPosition, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(system.GetState().rigidbodyPosition, Vector3f(1.0f, 2.0f, 3.0f));
+    system.GetState().firstUpdatePending = false;
+    carrier->GetTransform()->SetPosition(Vector3f(4.0f, 2.0f, 3.0f));
+    system.CaptureEmitterVelocity();
+    EXPECT_EQ(system.GetState().previousRigidbodyPosition, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(system.GetState().rigidbodyPosition, Vector3f(4.0f, 2.0f, 3.0f));
+}
+
 TEST(ShapeModuleTest, LoadLimitsOfRadiusAndAngle)
 {
     ShapeModule shape;
@@ -352,6 +379,21 @@ TEST_F(ParticleSimulationTest, BoundsMargins)
     system.PrepareChannels();
     system.UpdateBounds();
     EXPECT_NEAR(system.GetState().bounds.m_Max.z, 2.84f, 1e-5f);
+
+    // The size modules scale the margin by the largest size their curves give.
+    initial.size3D = false;
+    SetCurveScalar(initial.startSize, 2.0f);
+    system.PrepareChannels();
+    SizeModule& size = system.GetModules().SizeModule_;
+    size.enabled = true;
+    SetCurveConstant(size.curve, 0.5f);
+    system.UpdateBounds();
+    EXPECT_NEAR(system.GetState().bounds.m_Max.x, 0.71f, 1e-5f);
+    SizeBySpeedModule& bySpeed = system.GetModules().SizeBySpeedModule_;
+    bySpeed.enabled = true;
+    SetCurveConstant(bySpeed.curve, 3.0f);
+    system.UpdateBounds();
+    EXPECT_NEAR(system.GetState().bounds.m_Max.x, 2.13f, 1e-5f);
 }
 
 TEST_F(ParticleSimulationTest, StretchedParticlesAddTheirTail)
@@ -594,6 +636,28 @@ TEST_F(ParticleSimulationTest, TrianglePlacementLandsOnTheMesh)
 
 namespace
 {
+TEST_F(ParticleSimulationTest, TheStepReleasesTheMeshDataItsShapeTook)
+{
+    Mesh& first = MakeTwoTriangleMesh(kPrimitiveTriangles);
+    Mesh& second = MakeTwoTriangleMesh(kPrimitiveLines);
+    ParticleSystem& system = MakePlaying();
+    ShapeModule& shape = system.GetModules().ShapeModule_;
+    shape.enabled = true;
+    shape.type = kShapeMesh;
+    shape.m_Mesh = &first;
+    shape.PrepareMeshData();
+    ASSERT_EQ(shape.GetTriangleTable().Size(), 2u);
+    shape.m_Mesh = &second;
+    shape.PrepareMeshData();
+    EXPECT_EQ(shape.GetTriangleTable().Size(), 2u) << "held until the step ends";
+    Step(system, 0.1f);
+    EXPECT_FALSE(shape.shapeMeshDataHeld);
+    shape.PrepareMeshData();
+    EXPECT_TRUE(shape.GetTriangleTable().Empty()) << "the next step sees the new mesh";
+    DestroyObjectInstance(&first);
+    DestroyObjectInstance(&second);
+}
+
 TEST(ShapeMeshTest, AChangedMeshIsTabledAgainAtTheNextPreparation)
 {
     Mesh& mesh = MakeTwoTriangleMesh(kPrimitiveTriangles);

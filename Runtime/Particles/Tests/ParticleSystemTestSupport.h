@@ -9,6 +9,7 @@
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Particles/System/ParticleUpdateContext.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 
 // Systems on active game objects with a manager of the test's own: a fixed
@@ -53,4 +54,41 @@ protected:
     ParticleSystemManager m_Manager{kSeedTime};
     ParticleSystemManager* m_Previous = nullptr;
     std::vector<GameObject*> m_Objects;
+};
+
+// A playing system stepped directly with known times.
+class ParticleSimulationTest : public ParticleSystemTest
+{
+protected:
+    // A playing system with a fixed seed, no shape and no emission unless
+    // the test asks for them.
+    ParticleSystem& MakePlaying(const char* name = "Particles")
+    {
+        ParticleSystem& system = MakeSystem(name);
+        system.SetRandomSeed(7);
+        ParticleSystemModules& modules = system.GetModules();
+        modules.ShapeModule_.enabled = false;
+        modules.EmissionModule_.enabled = false;
+        system.Play();
+        system.GetState().firstUpdatePending = false;
+        system.GetState().delayRemaining = 0.0f;
+        return system;
+    }
+    static void Step(ParticleSystem& system, float dt, int flags = 0)
+    {
+        ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
+        ParticleSystem::UpdateStep(context, dt, flags, 0);
+    }
+    static void SubSteps(ParticleSystem& system, float owed, float dt)
+    {
+        ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
+        system.GetState().accumulatedTime = owed;
+        ParticleSystem::SimulateSubSteps(context, system.GetParticles(), dt, 0);
+    }
+    static int Emit(ParticleSystem& system, int count)
+    {
+        ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
+        ParticleSystem::EmitParticles(context, system.GetParticles(), 0.0f, 0.0f, 0.0f, 0, count, 0.0f);
+        return int(system.GetParticleCount());
+    }
 };

@@ -52,6 +52,11 @@ public:
     // modes but random colour, "minGradient" with two gradients, "minColor"
     // and "maxColor". Version 1 stored the colours packed in 32 bits (red in
     // the lowest byte); a packed colour not stored reads as white.
+    // Byte colours at four times: the colour, the gradient, a random blend of
+    // the two colours or gradients, or the gradient at the random time.
+    void EvaluateColor32x4(const float times[4], const float randoms[4], ColorRGBA32 out[4]) const;
+    ColorRGBA32 EvaluateColor32(float time, float random) const;
+
     static const char* GetTypeString() { return "MinMaxGradient"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

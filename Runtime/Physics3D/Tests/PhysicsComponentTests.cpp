@@ -404,3 +404,25 @@ TEST_F(PhysicsComponentTest, OldBodiesFreezeRotationAsConstraintsAndOthersAskThe
     EXPECT_EQ(physics.GetRigidbodyVelocity(*ball.FindComponent<SphereCollider>()), Vector3f());
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsComponentTest, TheInterfaceFindsTheNearestBodyAboveAndItsKinematicFlag)
+{
+    GameObject& carrier = Make(Vector3f(0, 10, 0), Vector3f(1, 1, 1));
+    Rigidbody& body = Add<Rigidbody>(carrier);
+    GameObject& rider = Make(Vector3f(0, 11, 0), Vector3f(1, 1, 1));
+    GameObject& loose = Make(Vector3f(5, 0, 0), Vector3f(1, 1, 1));
+    rider.GetTransform()->SetParent(carrier.GetTransform(), true);
+    PhysicsInterface physics;
+    bool kinematic = true;
+    EXPECT_EQ(physics.FindRigidbodyInParents(rider, kinematic), &body);
+    EXPECT_FALSE(kinematic);
+    body.SetIsKinematic(true);
+    EXPECT_EQ(physics.FindRigidbodyInParents(carrier, kinematic), &body);
+    EXPECT_TRUE(kinematic);
+    EXPECT_EQ(physics.FindRigidbodyInParents(loose, kinematic), nullptr);
+    EXPECT_FALSE(kinematic);
+    rider.GetTransform()->SetParent(nullptr, true);
+}
+} // namespace
