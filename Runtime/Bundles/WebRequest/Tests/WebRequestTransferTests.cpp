@@ -572,4 +572,34 @@ TEST_F(WebRequestTransferTest, ShutdownAbortsRequestsInProgress)
     request->Release();
     buffer->Release();
 }
+
+TEST_F(WebRequestTransferTest, ConfigurationIsRefusedOnceSentAndCreationBeforeTheModule)
+{
+    LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", ""); });
+    SorviWebRequest* request = NewGet(server.Url());
+    EXPECT_EQ(request->SetRequestHeader("X-Sorvi-Version", "script"), kWebRequestResultSystemHeader);
+    EXPECT_EQ(request->SetRedirectLimit(129), kWebRequestResultInvalidRedirectLimit);
+    ASSERT_EQ(request->Begin(), kWebRequestResultOK);
+    EXPECT_EQ(request->Begin(), kWebRequestResultAlreadyTransmitted);
+    EXPECT_EQ(request->SetUrl("http://elsewhere/"), kWebRequestResultCannotModify);
+    EXPECT_EQ(request->SetMethod(kWebRequestMethodPost), kWebRequestResultCannotModify);
+    EXPECT_EQ(request->SetRequestHeader("X-Late", "1"), kWebRequestResultCannotModify);
+    EXPECT_FALSE(request->IsModifiable());
+    RunUntilDone(request);
+    while (request->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    EXPECT_EQ(request->GetState(), kWebRequestStateDone);
+    EXPECT_EQ(server.Requests().at(0).method, "GET");
+    EXPECT_EQ(server.Requests().at(0).Header("x-sorvi-version"), "5.6.0b4");
+    EXPECT_EQ(request->GetResponseHeaderNames().size(), 2u); // Content-Length and Connection
+    request->Release();
+
+    WebRequestModule::Shutdown();
+    {
+        LogCapture log;
+        EXPECT_EQ(SorviWebRequest::Create(), nullptr);
+        EXPECT_EQ(log.Count("Cannot create web request without initializing the system"), 1u);
+    }
+    WebRequestModule::Initialize();
+}
 } // namespace
