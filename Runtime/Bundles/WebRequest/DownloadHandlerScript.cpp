@@ -14,7 +14,6 @@ DownloadHandlerScript::DownloadHandlerScript()
 
 DownloadHandlerScript::~DownloadHandlerScript()
 {
-    WebRequestModule::RemoveScriptHandler(this);
     LabelFree(m_Ring, kMemWebRequest);
 }
 
@@ -30,11 +29,12 @@ void DownloadHandlerScript::OnBindScriptingObject(void* object)
     WebRequestModule::AddScriptHandler(this);
 }
 
+// Any thread (a wrapper may be finalised off the main thread): the next
+// pump sees the abort and takes the handler off the list.
 void DownloadHandlerScript::OnUnbindScriptingObject()
 {
     SetScriptingObject(nullptr);
     SetAborted();
-    WebRequestModule::RemoveScriptHandler(this);
 }
 
 size_t DownloadHandlerScript::OnReceiveData(const void* data, size_t length)

@@ -31,7 +31,7 @@ public:
     // Null object: logs the warning and unbinds. Otherwise joins the
     // module's script handler list.
     void OnBindScriptingObject(void* object) override;
-    // Aborts and leaves the script handler list.
+    // Aborts; the handler leaves the script handler list at its next pump.
     void OnUnbindScriptingObject() override;
     // Waits for ring space while the ring is full; 0 once aborted.
     size_t OnReceiveData(const void* data, size_t length) override;

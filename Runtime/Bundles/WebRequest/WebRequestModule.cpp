@@ -79,16 +79,22 @@ size_t WebRequestModule::GetLiveRequestCount()
     return LiveList().size();
 }
 
+// The list holds a reference on each handler, so none goes while listed.
 void WebRequestModule::AddScriptHandler(DownloadHandlerScript* handler)
 {
-    if (std::find(s_ScriptHandlers.begin(), s_ScriptHandlers.end(), handler) == s_ScriptHandlers.end())
-        s_ScriptHandlers.push_back(handler);
+    if (std::find(s_ScriptHandlers.begin(), s_ScriptHandlers.end(), handler) != s_ScriptHandlers.end())
+        return;
+    handler->Retain();
+    s_ScriptHandlers.push_back(handler);
 }
 
 void WebRequestModule::RemoveScriptHandler(DownloadHandlerScript* handler)
 {
-    s_ScriptHandlers.erase(std::remove(s_ScriptHandlers.begin(), s_ScriptHandlers.end(), handler),
-                           s_ScriptHandlers.end());
+    auto it = std::find(s_ScriptHandlers.begin(), s_ScriptHandlers.end(), handler);
+    if (it == s_ScriptHandlers.end())
+        return;
+    s_ScriptHandlers.erase(it);
+    handler->Release();
 }
 
 size_t WebRequestModule::GetScriptHandlerCount()
@@ -98,13 +104,9 @@ size_t WebRequestModule::GetScriptHandlerCount()
 
 void WebRequestModule::PumpScriptHandlers()
 {
-    // A copy: a script called by the pump may bind or unbind handlers.
+    // A copy: a script called by the pump may bind handlers.
     const std::vector<DownloadHandlerScript*> handlers = s_ScriptHandlers;
     for (DownloadHandlerScript* handler : handlers)
-    {
-        if (std::find(s_ScriptHandlers.begin(), s_ScriptHandlers.end(), handler) == s_ScriptHandlers.end())
-            continue;
         if (handler->Pump())
             RemoveScriptHandler(handler);
-    }
 }
