@@ -71,6 +71,69 @@ ScriptingArrayPtr NewByteArray(const uint8_t* bytes, size_t count)
     return array;
 }
 
+// The managed methods script handlers and redirects call: the four
+// overridable methods of the managed DownloadHandler and the static
+// "RedirectTo". Built on first use on the main thread, dropped before the
+// scripting domain unloads and rebuilt after it reloads; an entry stays
+// empty where the assembly lacks the method (or no runtime is loaded).
+class DownloadHandlerMethodCache
+{
+public:
+    enum Entry
+    {
+        kReceiveData,
+        kGetProgress,
+        kCompleteContent,
+        kReceiveContentLength,
+        kRedirectTo,
+        kEntryCount
+    };
+
+    static ScriptingMethodHandle Get(Entry entry)
+    {
+        if (!s_Built)
+            Build();
+        return s_Methods[entry];
+    }
+    static void Register() { RegisterScriptingClassCacheCallbacks(&Build, &Clear); }
+
+private:
+    static void Build()
+    {
+        struct Lookup
+        {
+            const char* nameSpace;
+            const char* className;
+            const char* method;
+            int parameters;
+        };
+        static constexpr Lookup kLookups[kEntryCount] = {
+            {kNamespace, "DownloadHandler", "ReceiveData", 2},
+            {kNamespace, "DownloadHandler", "GetProgress", 0},
+            {kNamespace, "DownloadHandler", "CompleteContent", 0},
+            {kNamespace, "DownloadHandler", "ReceiveContentLength", 1},
+            {"SorviEngineInternal", "WebRequestUtils", "RedirectTo", 2},
+        };
+        for (int i = 0; i < kEntryCount; ++i)
+        {
+            ScriptingClassPtr klass = GetScriptingClassByName(kAssembly, kLookups[i].nameSpace, kLookups[i].className);
+            s_Methods[i] = klass != nullptr
+                               ? FindScriptingMethodByName(klass, kLookups[i].method, kLookups[i].parameters).method
+                               : nullptr;
+        }
+        s_Built = true;
+    }
+    static void Clear()
+    {
+        for (ScriptingMethodHandle& method : s_Methods)
+            method = nullptr;
+        s_Built = false;
+    }
+
+    static inline ScriptingMethodHandle s_Methods[kEntryCount] = {};
+    static inline bool s_Built = false;
+};
+
 // A script handler calling the overrides of its managed object.
 class ManagedDownloadHandlerScript final : public DownloadHandlerScript
 {
@@ -166,17 +229,16 @@ private:
     // The managed class's overrides of the base class's four methods.
     void BindOverrides(ScriptingObjectPtr target)
     {
-        static constexpr const char* kNames[kMethodCount] = {"ReceiveData", "GetProgress", "ReceiveContentLength",
-                                                             "CompleteContent"};
-        static constexpr int kParameters[kMethodCount] = {2, 0, 1, 0};
-        ScriptingClassPtr base = GetScriptingType(kAssembly, kNamespace, "DownloadHandler");
-        for (int i = 0; i < kMethodCount && base != nullptr; ++i)
+        static constexpr DownloadHandlerMethodCache::Entry kEntries[kMethodCount] = {
+            DownloadHandlerMethodCache::kReceiveData, DownloadHandlerMethodCache::kGetProgress,
+            DownloadHandlerMethodCache::kReceiveContentLength, DownloadHandlerMethodCache::kCompleteContent};
+        for (int i = 0; i < kMethodCount; ++i)
         {
-            const ScriptingMethod declared = FindScriptingMethodByName(base, kNames[i], kParameters[i]);
-            if (declared.IsNull())
+            ScriptingMethodHandle declared = DownloadHandlerMethodCache::Get(kEntries[i]);
+            if (declared == nullptr)
                 continue;
-            const ScriptingMethod actual = ScriptingObjectGetVirtualMethod(target, declared.method);
-            m_Methods[i] = actual.method != declared.method ? actual.method : nullptr;
+            const ScriptingMethod actual = ScriptingObjectGetVirtualMethod(target, declared);
+            m_Methods[i] = actual.method != declared ? actual.method : nullptr;
         }
     }
     ScriptingObjectPtr Invoke(Method method, ScriptingObjectPtr target, void** arguments)
@@ -394,14 +456,12 @@ ScriptingStringPtr Handler_InternalGetText(ScriptingObjectPtr self)
 String ManagedRedirectTo(const String& url, const String& location)
 {
     // Without the scripting runtime (engine services, tests) the engine resolves alone.
-    ScriptingClassPtr utilities = GetScriptingClassByName(kAssembly, "SorviEngineInternal", "WebRequestUtils");
-    const ScriptingMethod method =
-        utilities != nullptr ? FindScriptingMethodByName(utilities, "RedirectTo", 2) : ScriptingMethod();
-    if (method.IsNull())
+    ScriptingMethodHandle method = DownloadHandlerMethodCache::Get(DownloadHandlerMethodCache::kRedirectTo);
+    if (method == nullptr)
         return ResolveUrlReference(url, location);
     void* arguments[] = {ScriptingStringNewUTF8(url.CStr()), ScriptingStringNewUTF8(location.CStr())};
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = ScriptingMethodInvoke(method.method, nullptr, arguments, &exception);
+    ScriptingObjectPtr result = ScriptingMethodInvoke(method, nullptr, arguments, &exception);
     if (exception != nullptr)
     {
         LogScriptingException(exception, 0, "SorviWebRequest redirect failed: ");
@@ -468,6 +528,7 @@ namespace WebRequestBindings
 void RegisterBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
+    DownloadHandlerMethodCache::Register();
 }
 
 void InstallManagedRedirects()
