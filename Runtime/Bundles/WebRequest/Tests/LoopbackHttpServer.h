@@ -23,6 +23,20 @@
 #include <thread>
 #include <vector>
 
+// A TCP socket bound to 127.0.0.1 on a free port, which port receives.
+inline int BindLoopbackSocket(int& port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return s;
+}
+
 struct RecordedRequest
 {
     std::string method;
@@ -75,14 +89,7 @@ public:
             SSL_CTX_use_certificate_file(m_Tls, certificate.c_str(), SSL_FILETYPE_PEM);
             SSL_CTX_use_PrivateKey_file(m_Tls, key.c_str(), SSL_FILETYPE_PEM);
         }
-        m_Listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_Port = ntohs(address.sin_port);
+        m_Listener = BindLoopbackSocket(m_Port);
         listen(m_Listener, 16);
         m_Thread = std::thread([this] { Accept(); });
     }

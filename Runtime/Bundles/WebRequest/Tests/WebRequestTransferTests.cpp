@@ -53,15 +53,9 @@ private:
 // A port nothing listens on: bound, then closed.
 int RefusedPort()
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
+    int port = 0;
+    close(BindLoopbackSocket(port));
+    return port;
 }
 
 // A script handler whose script records what it was given.
