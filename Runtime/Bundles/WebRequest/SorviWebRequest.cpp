@@ -329,7 +329,8 @@ void SorviWebRequest::RedirectVerbStep(SorviWebRequest* request)
     request->SetResult(request->m_Transfer.FreeHeaderList());
 }
 
-// Ends early, failing the request, when the handler can no longer drain.
+// False when the handler was abandoned with data still waiting: nothing
+// will drain it then, and the request fails.
 bool SorviWebRequest::WaitForPendingData()
 {
     while (m_DownloadHandler->HasPendingData())
@@ -338,7 +339,7 @@ bool SorviWebRequest::WaitForPendingData()
             return false;
         ThreadSleep(0.01);
     }
-    return !m_DownloadHandler->IsAbandoned() || !IsWebRequestSuccess(GetResult());
+    return true;
 }
 
 void SorviWebRequest::FinishStep(SorviWebRequest* request)

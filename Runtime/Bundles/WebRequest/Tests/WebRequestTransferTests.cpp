@@ -533,6 +533,26 @@ TEST_F(WebRequestTransferTest, ScriptHandlerRefusingDataOrAbortedEndsTheRequest)
         ThreadSleep(0.001);
     stalled->Release();
     idle->Release();
+
+    // The whole body waits in the ring when the handler is unbound: the
+    // last step stops waiting for it.
+    LoopbackHttpServer small([](const RecordedRequest&) { return HttpResponse(200, "OK", "abc"); });
+    SorviWebRequest* waiting = NewGet(small.Url());
+    RecordingScriptHandler* unbound = NewWebRequestHandler<RecordingScriptHandler>();
+    waiting->SetDownloadHandler(unbound);
+    unbound->OnBindScriptingObject(unbound);
+    WebRequestModule::RemoveScriptHandler(unbound);
+    ASSERT_EQ(waiting->Begin(), 0);
+    while (small.Requests().empty() || !unbound->HasPendingData())
+        ThreadSleep(0.001);
+    unbound->OnUnbindScriptingObject();
+    RunUntilDone(waiting);
+    EXPECT_EQ(waiting->GetErrorCode(), kWebRequestResultWriteError);
+    EXPECT_EQ(unbound->receiveCalls, 0);
+    while (waiting->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    waiting->Release();
+    unbound->Release();
 }
 
 TEST_F(WebRequestTransferTest, ShutdownAbortsRequestsInProgress)
