@@ -12,8 +12,8 @@
 #include "Tools/Testing/PlayerRunSupport.h"
 
 // The player itself, started on a folder the composer program made: its
-// script fetches a page from the test's server with a buffer handler and
-// again through a script handler of its own.
+// script fetches a page from the test's server, through a redirect, with a
+// buffer handler and again through a script handler of its own.
 namespace
 {
 namespace fs = std::filesystem;
@@ -71,7 +71,14 @@ private:
 TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
 {
     const std::string page(70000, 'p');
-    LoopbackHttpServer server([&page](const RecordedRequest&) { return HttpResponse(200, "OK", page); });
+    // The page moved: the engine assembly resolves the relative "Location".
+    LoopbackHttpServer server(
+        [&page](const RecordedRequest& r)
+        {
+            if (r.target == "/page.html")
+                return HttpResponse(302, "Found", "", "Location: moved/../final.html\r\n");
+            return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
+        });
 
     const fs::path built = TestBuildFolder();
     ASSERT_TRUE(fs::exists(built / "Player" / "FetchProbe" / "Assembly-CSharp.dll"));
@@ -90,6 +97,6 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
     }
     EXPECT_NE(output.find("Fetched 200 70000"), std::string::npos) << output;
     EXPECT_NE(output.find("Streamed 200 70000 bytes, completed True"), std::string::npos) << output;
-    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests().size(), 4u);
 }
 } // namespace
