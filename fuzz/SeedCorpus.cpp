@@ -157,6 +157,19 @@ bool WriteTextSeeds()
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
 
     n = 0;
+    for (const std::string& seed : {"HTTP/1.1 200 OK\r\n", "Content-Type: text/html\r\n", "X-Empty:\r\n", "   \r\n",
+                                    "Set-Cookie:  a=1  \r\nSet-Cookie: b=2\r\n", "no colon here\n", ":\r\n"})
+        ok &= WriteSeed("http_header_line", n++, TextBytes(seed));
+    n = 0;
+    // Comment flag, name, NUL, value.
+    const auto header = [](char flag, const std::string& name, const std::string& value)
+    { return std::string(1, flag) + name + std::string(1, '\0') + value; };
+    for (const std::string& seed :
+         {header(0, "X-Name", "plain"), header(1, "X", "a (b (c))"), header(0, "Q", "\"esc \\\" q\""),
+          header(0, "F", "a\r\n b"), header(0, "Bad Name", "v"), header(0, "User-Agent", "me")})
+        ok &= WriteSeed("http_header_value", n++, TextBytes(seed));
+
+    n = 0;
     for (const std::string& seed : {"<b>word</b>", "<color=#f00>red</color>", "<size=20><i>x</i></size>",
                                     "<quad size=20 x=0.5 y=0 width=0.5 height=1>", "<material=9>m</material>",
                                     "<b><i>x</b></i>", "<color='red'>q</color>", "</color=red>"})

@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
+#include "Runtime/Bundles/WebRequest/CurlTransfer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
@@ -97,6 +98,8 @@ double WWWCurl::Now()
 WWWCurl* WWWCurl::Create(const char* url, const void* postData, int postLength, const WWWHeaders& headers,
                          bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
 {
+    // The legacy download holds no count of libcurl's users: once initialised, libcurl stays.
+    CurlGlobalInit();
     WWWHeaders withVersion = headers;
     if (url != nullptr && strlen(url) > 3 && strncmp(url, "http", 4) == 0)
         SetHeader(withVersion, "X-Sorvi-Version", StartupGlobals::kEngineVersionText);

@@ -104,6 +104,25 @@ void CompressInto(Texture2D& texture, DynamicArray<uint8_t>& temporary, bool hig
                          temporary.Data() + CalculateMipChainSize(width, height, kTexFormatRGBA32, level),
                          data->GetLevelData(0, level), format == kTexFormatDXT5, highQuality);
 }
+// PNG or JPEG bytes into the texture; false for bytes that are neither.
+bool DecodeImage(Texture2D& texture, const uint8_t* data, size_t size, bool compress, DynamicArray<uint8_t>& temporary)
+{
+    bool loaded = false;
+    if (data != nullptr && size > 0)
+    {
+        if (data[0] == 0xFF)
+            loaded = LoadWithReader<JpegImageReader>(texture, data, size, kTexFormatRGB24, compress, temporary);
+        if (!loaded && data[0] == 0x89)
+            loaded = LoadWithReader<PngImageReader>(texture, data, size, kTexFormatARGB32, compress, temporary);
+    }
+    return loaded;
+}
+
+void MarkNonReadable(Texture2D& texture)
+{
+    texture.SetIsReadable(false);
+    texture.SetDataDiscarded(true);
+}
 } // namespace
 
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode,
@@ -113,14 +132,7 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
         compressionMode = 0;
     const bool compress = compressionMode != 0;
     DynamicArray<uint8_t> temporary(kMemTempAlloc);
-    bool loaded = false;
-    if (data != nullptr && size > 0)
-    {
-        if (data[0] == 0xFF)
-            loaded = LoadWithReader<JpegImageReader>(texture, data, size, kTexFormatRGB24, compress, temporary);
-        if (!loaded && data[0] == 0x89)
-            loaded = LoadWithReader<PngImageReader>(texture, data, size, kTexFormatARGB32, compress, temporary);
-    }
+    const bool loaded = DecodeImage(texture, data, size, compress, temporary);
     if (!loaded)
     {
         WarningStringObject("Image data could not be decoded as PNG or JPEG; a placeholder image was loaded instead",
@@ -137,10 +149,7 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
         CompressInto(texture, temporary, compressionMode == 2);
     }
     if (markNonReadable)
-    {
-        texture.SetIsReadable(false);
-        texture.SetDataDiscarded(true);
-    }
+        MarkNonReadable(texture);
     return true;
 }
 
@@ -161,11 +170,15 @@ Texture2D* CreateTextureFromImageData(const uint8_t* data, size_t size, bool mar
     if (texture == nullptr)
         return nullptr;
     texture->Reset();
-    if (!LoadImageIntoTexture(*texture, data, size, 0, markNonReadable))
+    // A download that is no image gets no texture, not the placeholder.
+    DynamicArray<uint8_t> temporary(kMemTempAlloc);
+    if (!DecodeImage(*texture, data, size, false, temporary))
     {
         DestroyObjectInstance(texture);
         return nullptr;
     }
+    if (markNonReadable)
+        MarkNonReadable(*texture);
     return texture;
 }
 

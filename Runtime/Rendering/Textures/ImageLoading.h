@@ -13,7 +13,8 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
                           bool markNonReadable);
 // LoadImageIntoTexture, then the upload (without mipmaps for DXT formats).
 bool LoadImageAndApply(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode, bool markNonReadable);
-// A new texture, without an instance id, holding the decoded image; null on failure.
+// A new texture, without an instance id, holding the decoded image; null on
+// failure and for bytes that are not PNG or JPEG.
 Texture2D* CreateTextureFromImageData(const uint8_t* data, size_t size, bool markNonReadable);
 // Gives a texture from CreateTextureFromImageData its instance id, uploads it and wakes it.
 void FinishDownloadedTexture(Texture2D& texture);

@@ -52,6 +52,7 @@ class FixedErrorHandler : public DownloadHandler
 {
 public:
     explicit FixedErrorHandler(int32_t code) : m_Code(code) {}
+    size_t OnReceiveData(const void*, size_t length) override { return length; }
     int32_t GetErrorCode() override { return m_Code; }
 
 private:
@@ -235,7 +236,7 @@ TEST_F(WebRequestStepsConcurrencyTest, AbortedTransferKeepsTheAbortCodeWhateverT
     FixedErrorHandler handler(0);
     SorviWebRequest* request = NewRequest();
     request->SetDownloadHandler(&handler);
-    request->GetTransfer().abort.store(1);
+    request->GetTransfer().Abort();
     request->PushStep(FinishStep);
     request->PushStep(TransferStep);
     Send(request);

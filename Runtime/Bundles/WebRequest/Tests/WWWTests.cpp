@@ -15,6 +15,7 @@
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleStreamLoader.h"
+#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -32,14 +33,7 @@ public:
 
     explicit ScriptedServer(std::vector<std::string> responses) : m_Responses(std::move(responses))
     {
-        m_Listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_Port = ntohs(address.sin_port);
+        m_Listener = BindLoopbackSocket(m_Port);
         listen(m_Listener, 4);
         m_Thread = std::thread([this] { Serve(); });
     }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Strings/String.h"
+
+// HTTP header names and values of a request or of one response, in insertion
+// order. Names compare without regard to ASCII letter case.
+class HttpHeaderMap
+{
+public:
+    using Entry = std::pair<String, String>;
+
+    // Always succeeds (0): a new name is added; an existing one has its value
+    // replaced, or (replace false) gets "," and the value appended.
+    int32_t SetRaw(const String& name, const String& value, bool replace);
+    // SetRaw after the checks a script's header must pass: 32 for an empty
+    // or invalid name, 33 for an invalid value (comments refused), 34 for a
+    // name the engine sets itself.
+    int32_t SetChecked(const String& name, const String& value, bool replace);
+    // The value of name, or null.
+    const String* Find(const char* name) const;
+
+    // One line as libcurl delivers it: the status line and the blank line are
+    // skipped; header values are collected without validation.
+    void ParseHeaderLine(const char* line, size_t length);
+    void ParseHeaderBlock(const char* text, size_t length);
+
+    const std::vector<Entry>& Entries() const { return m_Entries; }
+    bool Empty() const { return m_Entries.empty(); }
+    size_t Size() const { return m_Entries.size(); }
+
+private:
+    std::vector<Entry> m_Entries;
+};
+
+// Request header names the engine sets itself; compared case-sensitively.
+extern const char* const kSystemHeaders[19];
+
+// Bytes "!" to "~" other than the separators; an empty name passes.
+bool IsValidHeaderName(const char* name, size_t length);
+// Quoted strings, optional comments and folded lines as HTTP allows them.
+bool IsValidHeaderValue(const char* value, size_t length, bool allowComments);

@@ -1,0 +1,102 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Tools/Testing/PlayerRunSupport.h"
+
+// The player itself, started on a folder the composer program made: its
+// script fetches a page from the test's server, through a redirect, with a
+// buffer handler and again through a script handler of its own.
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const kGame = R"(
+product Fetch
+scene Assets/Scenes/Fetch.sorvi
+object Probe script FetchProbe
+)";
+
+// The composer program's complaint about the description (empty when it
+// composed the folder).
+std::string Compose(const fs::path& folder, const fs::path& built)
+{
+    const fs::path file = folder.string() + ".game", log = folder.string() + ".compose.txt";
+    std::ofstream(file) << kGame;
+    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file.string() + "' '" +
+                                folder.string() + "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" +
+                                (built / "Player" / "FetchProbe" / "Assembly-CSharp.dll").string() + "' > '" +
+                                log.string() + "' 2>&1";
+    if (std::system(command.c_str()) == 0)
+        return "";
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().empty() ? "sorvi-compose failed" : text.str();
+}
+
+// Sets a variable for the player runs of its life, then puts back what was there.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const char* value) : m_Name(name)
+    {
+        if (const char* old = getenv(name))
+            m_Old = std::make_pair(true, std::string(old));
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_Old.first)
+            setenv(m_Name, m_Old.second.c_str(), 1);
+        else
+            unsetenv(m_Name);
+    }
+
+private:
+    const char* m_Name;
+    std::pair<bool, std::string> m_Old{false, std::string()};
+};
+
+TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
+{
+    const std::string page(70000, 'p');
+    // The page moved: the engine assembly resolves the relative "Location".
+    LoopbackHttpServer server(
+        [&page](const RecordedRequest& r)
+        {
+            if (r.target == "/page.html")
+                return HttpResponse(302, "Found", "", "Location: moved/../final.html\r\n");
+            return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
+        });
+
+    const fs::path built = TestBuildFolder();
+    ASSERT_TRUE(fs::exists(built / "Player" / "FetchProbe" / "Assembly-CSharp.dll"));
+    TemporaryFolder folder("sorvi-webrequest-player");
+    const std::string player = CopyPlayerInto(folder, "Fetch");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(Compose(player + "_Data", built), "");
+
+    std::string output;
+    {
+        // A proxy would send the request elsewhere.
+        ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
+        ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
+        ScopedVariable url("SORVI_FETCH_URL", server.Url("/page.html").c_str());
+        output = RunPlayerInBatchMode(player);
+    }
+    EXPECT_NE(output.find("Fetched 200 70000"), std::string::npos) << output;
+    EXPECT_NE(output.find("Streamed 200 70000 bytes, completed True"), std::string::npos) << output;
+    EXPECT_EQ(server.Requests().size(), 4u);
+}
+} // namespace

@@ -1,0 +1,619 @@
+// Requests against a loopback server: hops, redirects, bodies, handlers and
+// the refusals of the transfer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Bundles/AssetBundleStreamLoader.h"
+#include "Runtime/Bundles/WebRequest/DownloadHandlerAssetBundle.h"
+#include "Runtime/Bundles/WebRequest/DownloadHandlerBuffer.h"
+#include "Runtime/Bundles/WebRequest/DownloadHandlerScript.h"
+#include "Runtime/Bundles/WebRequest/SorviWebRequest.h"
+#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/Bundles/WebRequest/UploadHandlerRaw.h"
+#include "Runtime/Bundles/WebRequest/WebRequestModule.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Tools/Testing/TemporaryFolder.h"
+
+namespace
+{
+constexpr const char* kProxyVariables[] = {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",   "no_proxy",   "NO_PROXY"};
+
+// Clears the proxy variables for the suite and puts them back after it.
+class ProxyVariablesCleared
+{
+public:
+    ProxyVariablesCleared()
+    {
+        for (const char* name : kProxyVariables)
+        {
+            const char* value = getenv(name);
+            m_Saved.emplace_back(name, value != nullptr ? std::string(value) : std::string("\x01"));
+            unsetenv(name);
+        }
+    }
+    ~ProxyVariablesCleared()
+    {
+        for (const auto& [name, value] : m_Saved)
+            if (value != "\x01")
+                setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_Saved;
+};
+
+// A port nothing listens on: bound, then closed.
+int RefusedPort()
+{
+    int port = 0;
+    close(BindLoopbackSocket(port));
+    return port;
+}
+
+// A script handler whose script records what it was given.
+class RecordingScriptHandler : public DownloadHandlerScript
+{
+public:
+    bool refuse = false;
+    int receiveCalls = 0;
+    bool completed = false;
+    std::string bytes;
+    std::vector<int> framesWithData;
+    int frame = 0;
+
+protected:
+    CallResult CallReceiveData(const uint8_t* data, uint32_t count) override
+    {
+        ++receiveCalls;
+        if (framesWithData.empty() || framesWithData.back() != frame)
+            framesWithData.push_back(frame);
+        bytes.append(reinterpret_cast<const char*>(data), count);
+        return refuse ? CallResult::kStop : CallResult::kContinue;
+    }
+    CallResult CallCompleteContent() override
+    {
+        completed = true;
+        return CallResult::kContinue;
+    }
+};
+
+class WebRequestTransferTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CurrentThread::SetAsMainThread();
+        s_OwnsJobSystem = !IsJobSystemCreated();
+        if (s_OwnsJobSystem)
+            InitializeJobSystem(2);
+        s_Proxies = new ProxyVariablesCleared();
+        WebRequestModule::Initialize();
+    }
+    static void TearDownTestSuite()
+    {
+        WebRequestModule::Shutdown();
+        SetPlayerLoopPhase(PlayerLoopPhase::kWebRequestUpdate, nullptr);
+        delete s_Proxies;
+        if (s_OwnsJobSystem)
+            ShutdownJobSystem();
+    }
+    void TearDown() override { EXPECT_EQ(WebRequestModule::GetLiveRequestCount(), 0u); }
+
+    static SorviWebRequest* NewGet(const std::string& url)
+    {
+        SorviWebRequest* request = SorviWebRequest::Create();
+        request->SetUrl(String(url.c_str()));
+        return request;
+    }
+
+    // One frame of what the player loop does for requests.
+    static void Frame()
+    {
+        WebRequestModule::PumpScriptHandlers();
+        GetBackgroundJobScheduler()->RunQueuedCallbacks();
+        ThreadSleep(0.002);
+    }
+    // Frames until the request is done; the number of frames it took.
+    static int RunUntilDone(SorviWebRequest* request, int maxFrames = 5000)
+    {
+        int frames = 0;
+        while (!request->IsDone() && frames < maxFrames)
+        {
+            Frame();
+            ++frames;
+        }
+        // The completion callbacks queued by the last step.
+        GetBackgroundJobScheduler()->RunQueuedCallbacks();
+        EXPECT_TRUE(request->IsDone());
+        return frames;
+    }
+    // Sends and runs to the end.
+    static void Perform(SorviWebRequest* request)
+    {
+        ASSERT_EQ(request->Begin(), kWebRequestResultOK);
+        RunUntilDone(request);
+        // The step chain's reference goes with its last run.
+        while (request->GetRefCount() > 1)
+            ThreadSleep(0.001);
+    }
+
+    static inline bool s_OwnsJobSystem = false;
+    static inline ProxyVariablesCleared* s_Proxies = nullptr;
+};
+
+TEST_F(WebRequestTransferTest, RequestWithoutHandlersEndsDoneWithTheFinalHopsCodeAndHeaders)
+{
+    LoopbackHttpServer server(
+        [](const RecordedRequest& r)
+        {
+            if (r.target == "/old")
+                return HttpResponse(301, "Moved", "", "Location: /mid\r\n");
+            if (r.target == "/mid")
+                return HttpResponse(302, "Found", "", "Location: /final\r\n");
+            return HttpResponse(200, "OK", "done", "X-Twice: a\r\nX-Twice: b\r\n");
+        });
+    SorviWebRequest* request = NewGet(server.Url("/old"));
+    request->SetMethod(kWebRequestMethodPost);
+    UploadHandlerRaw* upload = NewWebRequestHandler<UploadHandlerRaw>("abc", 3u);
+    request->SetUploadHandler(upload);
+    upload->Release();
+    Perform(request);
+
+    EXPECT_EQ(request->GetState(), kWebRequestStateDone);
+    EXPECT_EQ(request->GetResponseCode(), 200);
+    EXPECT_EQ(request->GetHopCount(), 3u);
+    ASSERT_NE(request->GetResponseHeader("x-twice"), nullptr);
+    EXPECT_STREQ(request->GetResponseHeader("x-twice")->CStr(), "a,b");
+    const std::vector<RecordedRequest> sent = server.Requests();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].body, "abc");
+    EXPECT_EQ(sent[0].Header("content-type"), "application/octet-stream");
+    EXPECT_EQ(sent[0].Header("x-sorvi-version"), "5.6.0b4");
+    EXPECT_EQ(sent[0].Header("user-agent"), "SorviPlayer/5.6.0b4 (SorviWebRequest/1.0, libcurl/7.46.0-DEV)");
+    // After the 301 the method stays without its body; the 302 makes a GET.
+    EXPECT_EQ(sent[1].method, "POST");
+    EXPECT_EQ(sent[1].body, "");
+    EXPECT_EQ(sent[2].method, "GET");
+    EXPECT_EQ(sent[2].target, "/final");
+    request->Release();
+}
+
+TEST_F(WebRequestTransferTest, TransferFailuresBecomeTheirResultCodes)
+{
+    struct Case
+    {
+        std::string url;
+        int32_t expected;
+    } cases[] = {
+        {"http://127.0.0.1:" + std::to_string(RefusedPort()) + "/", kWebRequestResultCannotConnect},
+        {"file:///etc/hostname", kWebRequestResultUnsupportedProtocol},
+        {"", kWebRequestResultMalformedUrl},
+    };
+    for (const Case& c : cases)
+    {
+        SorviWebRequest* request = NewGet(c.url);
+        Perform(request);
+        EXPECT_EQ(request->GetState(), kWebRequestStateFailed) << c.url;
+        EXPECT_EQ(request->GetErrorCode(), c.expected) << c.url;
+        EXPECT_STREQ(request->GetErrorText(), GetWebRequestResultMessage(c.expected));
+        request->Release();
+    }
+}
+
+TEST_F(WebRequestTransferTest, TlsPeerIsVerifiedAgainstTheCAGiven)
+{
+    TemporaryFolder folder("sorvi-webrequest-tls");
+    const std::string certificate = folder / "server.pem", key = folder / "server.key";
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+                                key + " -out " + certificate + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", "secret"); }, certificate,
+                              key);
+
+    SorviWebRequest* untrusted = NewGet(server.Url());
+    Perform(untrusted);
+    EXPECT_EQ(untrusted->GetErrorCode(), kWebRequestResultSSLCACertificate);
+    EXPECT_STREQ(untrusted->GetErrorText(), "SSL CA certificate error");
+    untrusted->Release();
+
+    SorviWebRequest* trusted = NewGet(server.Url());
+    trusted->GetTransfer().SetCAFile(String(certificate.c_str()));
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    trusted->SetDownloadHandler(buffer);
+    Perform(trusted);
+    EXPECT_EQ(trusted->GetState(), kWebRequestStateDone);
+    EXPECT_EQ(trusted->GetResponseCode(), 200);
+    const std::vector<uint8_t> body = buffer->CopyData();
+    EXPECT_EQ(std::string(body.begin(), body.end()), "secret");
+    trusted->Release();
+    buffer->Release();
+}
+
+TEST_F(WebRequestTransferTest, RedirectStatusesAndTheirBodies)
+{
+    LoopbackHttpServer server(
+        [](const RecordedRequest& r)
+        {
+            if (r.target == "/307")
+                return HttpResponse(307, "Temporary", "", "Location: /echo\r\n");
+            if (r.target == "/302")
+                return HttpResponse(302, "Found", "redirect body", "Location: /page\r\n");
+            if (r.target == "/304")
+                return std::string("HTTP/1.1 304 Not Modified\r\nConnection: close\r\n\r\n");
+            if (r.target == "/306")
+                return HttpResponse(306, "Switch", "unused", "Location: /page\r\n");
+            if (r.target == "/echo")
+                return HttpResponse(200, "OK", r.method + ":" + r.body);
+            return HttpResponse(200, "OK", "final body");
+        });
+
+    // 307 keeps both the method and the body.
+    SorviWebRequest* put = NewGet(server.Url("/307"));
+    put->SetMethod(kWebRequestMethodPut);
+    UploadHandlerRaw* upload = NewWebRequestHandler<UploadHandlerRaw>("payload", 7u);
+    put->SetUploadHandler(upload);
+    upload->Release();
+    DownloadHandlerBuffer* echo = NewWebRequestHandler<DownloadHandlerBuffer>();
+    put->SetDownloadHandler(echo);
+    Perform(put);
+    const std::vector<uint8_t> echoed = echo->CopyData();
+    EXPECT_EQ(std::string(echoed.begin(), echoed.end()), "PUT:payload");
+    EXPECT_EQ(put->GetHopCount(), 2u);
+    put->Release();
+    echo->Release();
+
+    // 304 and 306 are final.
+    for (int code : {304, 306})
+    {
+        SorviWebRequest* request = NewGet(server.Url("/" + std::to_string(code)));
+        Perform(request);
+        EXPECT_EQ(request->GetState(), kWebRequestStateDone);
+        EXPECT_EQ(request->GetResponseCode(), code);
+        EXPECT_EQ(request->GetHopCount(), 1u);
+        request->Release();
+    }
+
+    // The 302's body never reaches the handler, which is not receiving
+    // while the redirect is resolved.
+    SorviWebRequest* get = NewGet(server.Url("/302"));
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    get->SetDownloadHandler(buffer);
+    ASSERT_EQ(get->Begin(), 0);
+    bool receivingDuringRedirect = false;
+    while (!get->IsDone())
+    {
+        if (get->GetHopCount() == 1 && get->GetResponseCode() == 302)
+            receivingDuringRedirect |= buffer->IsReceiving();
+        Frame();
+    }
+    EXPECT_FALSE(receivingDuringRedirect);
+    EXPECT_TRUE(buffer->IsReceiving());
+    const std::vector<uint8_t> body = buffer->CopyData();
+    EXPECT_EQ(std::string(body.begin(), body.end()), "final body");
+    while (get->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    get->Release();
+    buffer->Release();
+}
+
+TEST_F(WebRequestTransferTest, RedirectToAnotherSchemeIsRefused)
+{
+    LoopbackHttpServer server([](const RecordedRequest&)
+                              { return HttpResponse(307, "Temporary", "", "Location: ftp://127.0.0.1/\r\n"); });
+    SorviWebRequest* request = NewGet(server.Url());
+    Perform(request);
+    EXPECT_EQ(request->GetErrorCode(), kWebRequestResultUnsupportedProtocol);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    request->Release();
+}
+
+TEST_F(WebRequestTransferTest, UploadBodiesAndTheirFraming)
+{
+    LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", ""); });
+
+    SorviWebRequest* put = NewGet(server.Url());
+    put->SetMethod(kWebRequestMethodPut);
+    Perform(put);
+    EXPECT_EQ(put->GetState(), kWebRequestStateDone);
+    put->Release();
+
+    SorviWebRequest* post = NewGet(server.Url());
+    post->SetMethod(kWebRequestMethodPost);
+    post->SetRequestHeader("Content-Type", "text/plain");
+    const std::string payload(100000, 'x');
+    UploadHandlerRaw* upload = NewWebRequestHandler<UploadHandlerRaw>(payload.data(), uint32_t(payload.size()));
+    post->SetUploadHandler(upload);
+    upload->Release();
+    Perform(post);
+    post->Release();
+
+    SorviWebRequest* verbless = NewGet(server.Url());
+    verbless->SetCustomMethod("");
+    Perform(verbless);
+    EXPECT_EQ(verbless->GetErrorCode(), kWebRequestResultInvalidMethod);
+    verbless->Release();
+
+    const std::vector<RecordedRequest> sent = server.Requests();
+    ASSERT_EQ(sent.size(), 2u);
+    // Without an upload handler a PUT sends an empty body, announcing no continue.
+    EXPECT_EQ(sent[0].method, "PUT");
+    EXPECT_EQ(sent[0].Header("content-length"), "0");
+    EXPECT_FALSE(sent[0].Has("expect"));
+    EXPECT_EQ(sent[1].Header("transfer-encoding"), "chunked");
+    EXPECT_EQ(sent[1].Header("expect"), "100-continue");
+    EXPECT_EQ(sent[1].Header("content-type"), "text/plain");
+    EXPECT_EQ(sent[1].body, payload);
+}
+
+TEST_F(WebRequestTransferTest, ErrorStatusFillsTheBufferAndAnUndecodableImageLeavesNoTexture)
+{
+    LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(404, "Not Found", "no such page"); });
+    SorviWebRequest* request = NewGet(server.Url("/missing"));
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    request->SetDownloadHandler(buffer);
+    Perform(request);
+    EXPECT_EQ(request->GetState(), kWebRequestStateDone);
+    EXPECT_EQ(request->GetResponseCode(), 404);
+    const std::vector<uint8_t> body = buffer->CopyData();
+    EXPECT_EQ(std::string(body.begin(), body.end()), "no such page");
+    EXPECT_TRUE(buffer->IsDone());
+    EXPECT_EQ(buffer->GetProgress(), 1.0f);
+    request->Release();
+    buffer->Release();
+
+    SorviWebRequest* image = NewGet(server.Url("/image.png"));
+    DownloadHandlerTexture* texture = NewWebRequestHandler<DownloadHandlerTexture>(true);
+    image->SetDownloadHandler(texture);
+    EXPECT_FALSE(texture->IsDone());
+    EXPECT_EQ(texture->GetTexture(), nullptr);
+    Perform(image);
+    EXPECT_EQ(image->GetState(), kWebRequestStateDone);
+    EXPECT_TRUE(texture->IsDone());
+    EXPECT_EQ(texture->GetTexture(), nullptr);
+    image->Release();
+    texture->Release();
+}
+
+TEST_F(WebRequestTransferTest, LyingContentLengthReservesNoMoreThanTheCap)
+{
+    LoopbackHttpServer server(
+        [](const RecordedRequest&)
+        { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 4000000000\r\nConnection: close\r\n\r\nshort"); });
+    SorviWebRequest* request = NewGet(server.Url());
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    request->SetDownloadHandler(buffer);
+    Perform(request);
+    EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
+    EXPECT_LE(buffer->GetDataCapacity(), DownloadHandlerBuffer::kMaxReservation);
+    EXPECT_EQ(buffer->GetDataLength(), 5u);
+    EXPECT_FALSE(buffer->IsDone());
+    request->Release();
+    buffer->Release();
+}
+
+// A loader whose bundle the fake cache holds.
+class CachedLoader : public AssetBundleStreamLoader
+{
+public:
+    explicit CachedLoader(const String& name) : AssetBundleStreamLoader(name) { SetCacheFolderName("cached-bundle"); }
+};
+
+AssetBundleStreamLoader* MakeCachedLoader(const String& name)
+{
+    return new CachedLoader(name);
+}
+
+bool OpenCachedBundle(AssetBundleStreamLoader& loader)
+{
+    return loader.GetCacheFolderName() == "cached-bundle";
+}
+
+TEST_F(WebRequestTransferTest, AssetBundleFromTheCacheOrFromAnEmptyBody)
+{
+    LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", ""); });
+
+    SetAssetBundleStreamLoaderMaker(&MakeCachedLoader);
+    DownloadHandlerAssetBundle::SetCacheOpener(&OpenCachedBundle);
+    SorviWebRequest* cached = NewGet(server.Url("/b.sorvi3d"));
+    DownloadHandlerAssetBundle* fromCache = NewWebRequestHandler<DownloadHandlerAssetBundle>(String("b.sorvi3d"), 0u);
+    cached->SetDownloadHandler(fromCache);
+    Perform(cached);
+    SetAssetBundleStreamLoaderMaker(nullptr);
+    DownloadHandlerAssetBundle::SetCacheOpener(nullptr);
+    EXPECT_EQ(cached->GetState(), kWebRequestStateDone);
+    EXPECT_EQ(cached->GetResponseCode(), 0);
+    EXPECT_EQ(cached->GetHopCount(), 0u);
+    EXPECT_TRUE(fromCache->IsDone());
+    EXPECT_EQ(server.Requests().size(), 0u);
+    cached->Release();
+    fromCache->Release();
+
+    LogCapture log;
+    SorviWebRequest* empty = NewGet(server.Url("/b.sorvi3d"));
+    DownloadHandlerAssetBundle* bundle = NewWebRequestHandler<DownloadHandlerAssetBundle>(String("b.sorvi3d"), 0u);
+    empty->SetDownloadHandler(bundle);
+    Perform(empty);
+    EXPECT_EQ(empty->GetErrorCode(), kWebRequestResultNoResponseData);
+    EXPECT_EQ(log.Count("Asset Bundle download is complete, but no data have been received"), 1u);
+    EXPECT_EQ(bundle->GetAssetBundle(), nullptr);
+    empty->Release();
+    bundle->Release();
+}
+
+TEST_F(WebRequestTransferTest, AssetBundleThatFailsAfterDataReportsUnknownError)
+{
+    LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", "not an archive"); });
+    LogCapture log;
+    SorviWebRequest* request = NewGet(server.Url("/b.sorvi3d"));
+    DownloadHandlerAssetBundle* bundle = NewWebRequestHandler<DownloadHandlerAssetBundle>(String("b.sorvi3d"), 0u);
+    request->SetDownloadHandler(bundle);
+    Perform(request);
+    EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
+    EXPECT_NE(request->GetErrorCode(), kWebRequestResultOK);
+    EXPECT_EQ(bundle->GetStage(), DownloadHandlerAssetBundle::kStageFailed);
+    bool logged = false;
+    for (const std::string& message : log.Messages())
+        logged |= message.rfind("Error while downloading Asset Bundle: ", 0) == 0;
+    EXPECT_TRUE(logged);
+    request->Release();
+    bundle->Release();
+}
+
+TEST_F(WebRequestTransferTest, ScriptHandlerGetsTheBodyOverSeveralFramesInOrder)
+{
+    std::string body(200 * 1024, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7 + i / 251);
+    LoopbackHttpServer server([&body](const RecordedRequest&) { return HttpResponse(200, "OK", body); });
+    SorviWebRequest* request = NewGet(server.Url());
+    RecordingScriptHandler* handler = NewWebRequestHandler<RecordingScriptHandler>();
+    handler->OnBindScriptingObject(handler);
+    request->SetDownloadHandler(handler);
+    ASSERT_EQ(request->Begin(), 0);
+    while (!request->IsDone())
+    {
+        ++handler->frame;
+        Frame();
+    }
+    EXPECT_EQ(request->GetState(), kWebRequestStateDone);
+    EXPECT_TRUE(handler->bytes == body);
+    EXPECT_GT(handler->framesWithData.size(), 1u);
+    EXPECT_TRUE(handler->completed);
+    // The completed handler leaves the list at its next pump.
+    Frame();
+    EXPECT_EQ(WebRequestModule::GetScriptHandlerCount(), 0u);
+    while (request->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    request->Release();
+    handler->Release();
+}
+
+TEST_F(WebRequestTransferTest, ScriptHandlerRefusingDataOrAbortedEndsTheRequest)
+{
+    const std::string body(1024 * 1024, 'z');
+    LoopbackHttpServer server([&body](const RecordedRequest&) { return HttpResponse(200, "OK", body); });
+
+    SorviWebRequest* refused = NewGet(server.Url());
+    RecordingScriptHandler* refusing = NewWebRequestHandler<RecordingScriptHandler>();
+    refusing->refuse = true;
+    refusing->OnBindScriptingObject(refusing);
+    refused->SetDownloadHandler(refusing);
+    Perform(refused);
+    EXPECT_EQ(refused->GetErrorCode(), kWebRequestResultWriteError);
+    EXPECT_STREQ(refused->GetErrorText(), "Unable to write data");
+    EXPECT_EQ(refusing->receiveCalls, 1);
+    refused->Release();
+    refusing->Release();
+
+    // Never pumped, the ring fills; unbinding then ends the request.
+    SorviWebRequest* stalled = NewGet(server.Url());
+    RecordingScriptHandler* idle = NewWebRequestHandler<RecordingScriptHandler>();
+    stalled->SetDownloadHandler(idle);
+    idle->OnBindScriptingObject(idle);
+    WebRequestModule::RemoveScriptHandler(idle);
+    ASSERT_EQ(stalled->Begin(), 0);
+    while (!idle->HasPendingData() || stalled->GetDownloadedBytes() != 0)
+        ThreadSleep(0.001);
+    ThreadSleep(0.05);
+    EXPECT_FALSE(stalled->IsDone());
+    idle->OnUnbindScriptingObject();
+    RunUntilDone(stalled);
+    EXPECT_EQ(stalled->GetErrorCode(), kWebRequestResultWriteError);
+    while (stalled->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    stalled->Release();
+    idle->Release();
+
+    // The whole body waits in the ring when the handler is unbound: the
+    // last step stops waiting for it.
+    LoopbackHttpServer small([](const RecordedRequest&) { return HttpResponse(200, "OK", "abc"); });
+    SorviWebRequest* waiting = NewGet(small.Url());
+    RecordingScriptHandler* unbound = NewWebRequestHandler<RecordingScriptHandler>();
+    waiting->SetDownloadHandler(unbound);
+    unbound->OnBindScriptingObject(unbound);
+    WebRequestModule::RemoveScriptHandler(unbound);
+    ASSERT_EQ(waiting->Begin(), 0);
+    while (small.Requests().empty() || !unbound->HasPendingData())
+        ThreadSleep(0.001);
+    unbound->OnUnbindScriptingObject();
+    RunUntilDone(waiting);
+    EXPECT_EQ(waiting->GetErrorCode(), kWebRequestResultWriteError);
+    EXPECT_EQ(unbound->receiveCalls, 0);
+    while (waiting->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    waiting->Release();
+    unbound->Release();
+}
+
+TEST_F(WebRequestTransferTest, ShutdownAbortsRequestsInProgress)
+{
+    LoopbackHttpServer server(LoopbackHttpServer::StreamingResponder(
+                                  [](const RecordedRequest&, const LoopbackHttpServer::Writer& write)
+                                  {
+                                      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n";
+                                      write(head.data(), head.size());
+                                      const std::string chunk(4096, 'w');
+                                      for (int i = 0; i < 5000 && write(chunk.data(), chunk.size()); ++i)
+                                          ThreadSleep(0.001);
+                                  }),
+                              "", "");
+    SorviWebRequest* request = NewGet(server.Url());
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    request->SetDownloadHandler(buffer);
+    ASSERT_EQ(request->Begin(), 0);
+    while (buffer->GetDataLength() == 0)
+        ThreadSleep(0.001);
+    WebRequestModule::Shutdown();
+    RunUntilDone(request);
+    WebRequestModule::Initialize();
+    // Whichever callback notices the flag first: progress (17) or write (11).
+    EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
+    EXPECT_TRUE(request->GetErrorCode() == kWebRequestResultAborted ||
+                request->GetErrorCode() == kWebRequestResultWriteError)
+        << request->GetErrorCode();
+    while (request->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    request->Release();
+    buffer->Release();
+}
+
+TEST_F(WebRequestTransferTest, ConfigurationIsRefusedOnceSentAndCreationBeforeTheModule)
+{
+    LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", ""); });
+    SorviWebRequest* request = NewGet(server.Url());
+    EXPECT_EQ(request->SetRequestHeader("X-Sorvi-Version", "script"), kWebRequestResultSystemHeader);
+    EXPECT_EQ(request->SetRedirectLimit(129), kWebRequestResultInvalidRedirectLimit);
+    ASSERT_EQ(request->Begin(), kWebRequestResultOK);
+    EXPECT_EQ(request->Begin(), kWebRequestResultAlreadyTransmitted);
+    EXPECT_EQ(request->SetUrl("http://elsewhere/"), kWebRequestResultCannotModify);
+    EXPECT_EQ(request->SetMethod(kWebRequestMethodPost), kWebRequestResultCannotModify);
+    EXPECT_EQ(request->SetRequestHeader("X-Late", "1"), kWebRequestResultCannotModify);
+    EXPECT_FALSE(request->IsModifiable());
+    RunUntilDone(request);
+    while (request->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    EXPECT_EQ(request->GetState(), kWebRequestStateDone);
+    EXPECT_EQ(server.Requests().at(0).method, "GET");
+    EXPECT_EQ(server.Requests().at(0).Header("x-sorvi-version"), "5.6.0b4");
+    EXPECT_EQ(request->GetResponseHeaderNames().size(), 2u); // Content-Length and Connection
+    request->Release();
+
+    WebRequestModule::Shutdown();
+    {
+        LogCapture log;
+        EXPECT_EQ(SorviWebRequest::Create(), nullptr);
+        EXPECT_EQ(log.Count("Cannot create web request without initializing the system"), 1u);
+    }
+    WebRequestModule::Initialize();
+}
+} // namespace

@@ -1,0 +1,12 @@
+// What the web request script module installs, level by level (see AreaRegistry.h).
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "modules/WebRequest/WebRequestBindings.h"
+
+void RegisterWebRequestModuleArea(RegistrationLevel level)
+{
+    if (level != RegistrationLevel::kCore)
+        return;
+    AddModuleScriptBindingsStep(&WebRequestBindings::RegisterBindings);
+    WebRequestBindings::InstallManagedRedirects();
+}
