@@ -2,6 +2,7 @@
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleManifest.h"
+#include "Runtime/Bundles/AssetBundleSeams.h"
 #include "Runtime/Bundles/UserListInstall.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -16,6 +17,7 @@ void RegisterBundlesArea(RegistrationLevel level)
         break;
     case RegistrationLevel::kServices:
         InstallUserLists();
+        InstallAssetBundleSeams();
         break;
     case RegistrationLevel::kScene:
         InstallDownloadStreamPhase();
