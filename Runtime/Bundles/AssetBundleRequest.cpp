@@ -161,7 +161,9 @@ AssetBundleRequest::AssetBundleRequest(MemoryLabel label, AssetBundle* bundle, c
         m_BundleName = bundle->m_AssetBundleName;
     }
     GetAssetBundleManager().AddRequest(this);
-    if (bundle == nullptr || ObjectCast<AssetBundle>(Object::FindByInstanceID(m_BundleInstanceID)) == nullptr)
+    // Still loaded: the object lives and holds its archive.
+    if (bundle == nullptr || ObjectCast<AssetBundle>(Object::FindByInstanceID(m_BundleInstanceID)) == nullptr ||
+        bundle->m_ArchiveStorage == nullptr)
     {
         m_BundleGone = true;
         return;
