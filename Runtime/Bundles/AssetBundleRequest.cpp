@@ -65,44 +65,54 @@ void GatherAssets(const std::vector<AssetBundleContainerEntry>& entries, const T
 }
 } // namespace
 
+namespace
+{
+AssetBundleEntryRange EntriesOf(std::pair<const AssetBundleContainerEntry*, const AssetBundleContainerEntry*> range)
+{
+    AssetBundleEntryRange entries;
+    for (const AssetBundleContainerEntry* entry = range.first; entry != range.second; ++entry)
+        entries.push_back(entry);
+    return entries;
+}
+} // namespace
+
 AssetBundleEntryRange AllEntries(const AssetBundle& bundle)
 {
     const AssetBundleContainerEntry* base = bundle.m_Container.data();
-    return {base, base + bundle.m_Container.size()};
+    return EntriesOf({base, base + bundle.m_Container.size()});
 }
 
 AssetBundleEntryRange FindEntries(const AssetBundle& bundle, const String& name)
 {
     const String key = NormalizedKey(name);
-    AssetBundleEntryRange range = bundle.m_Container.EqualRange(key);
-    if (range.first != range.second)
-        return range;
-    const AssetBundleEntryRange none{nullptr, nullptr};
-    if (key.Find("/") != String::npos)
-        return none;
-    // A file name without folder and extension.
-    auto named = bundle.m_NameLookup.equal_range(std::string(key.CStr()));
-    for (auto it = named.first; it != named.second; ++it)
+    AssetBundleEntryRange entries = EntriesOf(bundle.m_Container.EqualRange(key));
+    if (!entries.empty() || key.Find("/") != String::npos)
+        return entries;
+    // A file name without folder and extension: every entry of that name.
+    if (bundle.m_NameLookup.count(std::string(key.CStr())) != 0)
+    {
         for (const AssetBundleContainerEntry& entry : bundle.m_Container)
-            if (entry.second.asset == it->second.asset)
-                return bundle.m_Container.EqualRange(entry.first);
+            if (GetContainerKeyFileName(entry.first) == key)
+                entries.push_back(&entry);
+        return entries;
+    }
     if (key.Find(".") == String::npos)
-        return none;
+        return entries;
     // A file name with its extension, in any letter case.
     for (const AssetBundleContainerEntry& entry : bundle.m_Container)
     {
         const String last = GetLastPathNameComponent(entry.first);
         if (last.Length() == name.Length() && strcasecmp(last.CStr(), name.CStr()) == 0)
-            return bundle.m_Container.EqualRange(NormalizedKey(entry.first));
+            return EntriesOf(bundle.m_Container.EqualRange(NormalizedKey(entry.first)));
     }
-    return none;
+    return entries;
 }
 
 void SelectEntries(const AssetBundle& bundle, AssetBundleEntryRange entries, const TypeDescriptor* type, bool single,
                    AssetBundleSelection& selection)
 {
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    for (const AssetBundleContainerEntry* entry = entries.first; entry != entries.second; ++entry)
+    for (const AssetBundleContainerEntry* entry : entries)
     {
         const int32_t id = entry->second.asset.GetInstanceID();
         bool byClass = type == nullptr;

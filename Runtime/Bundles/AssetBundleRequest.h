@@ -10,8 +10,8 @@
 
 struct TypeDescriptor;
 
-// A range of container entries, [first, last).
-using AssetBundleEntryRange = std::pair<const AssetBundleContainerEntry*, const AssetBundleContainerEntry*>;
+// Container entries, in key order.
+using AssetBundleEntryRange = std::vector<const AssetBundleContainerEntry*>;
 
 // The container entries a name finds: its key (backslashes made forward
 // slashes, lower case), else for a name without '/' the entries whose file

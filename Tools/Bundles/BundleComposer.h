@@ -53,3 +53,21 @@ struct ComposedArchiveNode
 // A current-format archive of the nodes, their bytes one after another.
 std::vector<uint8_t> ComposeBundleArchive(const std::vector<ComposedArchiveNode>& nodes,
                                           ComposedBundleCompression compression, uint32_t chunkSize = 131072);
+
+// A bundle of a composed data folder ("bundle <path> <name> prefab <Name>
+// material <Name> ..."): each prefab a game object with its Transform under
+// "assets/<name>/<prefab>.prefab", each material an empty Material under
+// "assets/<name>/<material>.mat", in one LZ4-chunked archive at the path
+// inside the data folder.
+struct ComposedBundle
+{
+    std::string path;
+    std::string name;
+    std::vector<std::string> prefabs;
+    std::vector<std::string> materials;
+};
+
+// Reads a "bundle" statement; the complaint says what is wrong.
+void ParseBundleStatement(const std::vector<std::string>& words, std::vector<ComposedBundle>& bundles,
+                          std::string& complaint);
+bool WriteComposedBundles(const std::vector<ComposedBundle>& bundles, const std::string& folder, std::string& error);

@@ -53,7 +53,7 @@ public:
 std::vector<std::string> Keys(AssetBundleEntryRange range)
 {
     std::vector<std::string> keys;
-    for (const AssetBundleContainerEntry* entry = range.first; entry != range.second; ++entry)
+    for (const AssetBundleContainerEntry* entry : range)
         keys.push_back(entry->first.CStr());
     return keys;
 }
@@ -159,13 +159,15 @@ class AssetBundleAssetTest : public AssetBundleLoadFixture
 
 TEST_F(AssetBundleAssetTest, FindEntriesTakesKeysFileNamesAndNamesWithExtensionsInAnyCase)
 {
-    MadeBundle made("tex", {"assets/tex/rock.png", "assets/tex/pair.png", "assets/tex/pair.png", "assets/b.txt"},
-                    false);
+    MadeBundle made(
+        "tex",
+        {"assets/tex/rock.png", "assets/tex/pair.png", "assets/tex/pair.png", "assets/b.txt", "assets/mat/rock.mat"},
+        false);
     const AssetBundle& bundle = *made.bundle;
     using Strings = std::vector<std::string>;
     EXPECT_EQ(Keys(FindEntries(bundle, String("assets/tex/rock.png"))), Strings{"assets/tex/rock.png"});
     EXPECT_EQ(Keys(FindEntries(bundle, String("Assets\\Tex\\Rock.PNG"))), Strings{"assets/tex/rock.png"});
-    EXPECT_EQ(Keys(FindEntries(bundle, String("Rock"))), Strings{"assets/tex/rock.png"});
+    EXPECT_EQ(Keys(FindEntries(bundle, String("Rock"))), (Strings{"assets/mat/rock.mat", "assets/tex/rock.png"}));
     EXPECT_EQ(Keys(FindEntries(bundle, String("rock.png"))), Strings{"assets/tex/rock.png"});
     EXPECT_EQ(Keys(FindEntries(bundle, String("ROCK.png"))), Strings{"assets/tex/rock.png"});
     EXPECT_TRUE(Keys(FindEntries(bundle, String("tex/rock.png"))).empty());
