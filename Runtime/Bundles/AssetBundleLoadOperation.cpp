@@ -418,7 +418,9 @@ bool AssetBundleStreamLoadOperation::FinishConversion()
         }
         m_ExpectedCRC = 0; // checked
     }
-    return OpenArchive(data, 0) == 0;
+    if (!CommitToCache())
+        return false;
+    return OpenArchive(AppendPathName(m_DataFolderPath, "__data"), 0) == 0;
 }
 
 bool AssetBundleStreamLoadOperation::PrepareMemoryTarget(const ArchiveNodes& nodes)
@@ -438,7 +440,7 @@ bool AssetBundleStreamLoadOperation::PrepareMemoryTarget(const ArchiveNodes& nod
 
 bool AssetBundleStreamLoadOperation::HeaderReady(ArchiveConverter& converter, ArchiveStorageReader& reader)
 {
-    if (!PrepareMemoryTarget(reader.GetNodes()))
+    if (!PrepareCacheTarget(converter) && !PrepareMemoryTarget(reader.GetNodes()))
     {
         SetError(kAssetBundleLoadCacheFailure);
         return false;

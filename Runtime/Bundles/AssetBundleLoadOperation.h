@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Persistence/Archive/ArchiveConverter.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 
@@ -126,6 +127,12 @@ public:
     bool HeaderReady(ArchiveConverter& converter, ArchiveStorageReader& reader) override;
     bool DirectoryReady(ArchiveConverter& converter, ArchiveStorageReader& reader) override;
 
+    // The cache side: a temporary cache folder for the converted archive,
+    // its move into place as the entry, and the opening of an entry.
+    bool PrepareCacheTarget(ArchiveConverter& converter);
+    bool CommitToCache();
+    bool LoadFromCache();
+
 protected:
     bool FinishConversion();
     bool PrepareMemoryTarget(const ArchiveNodes& nodes);
@@ -154,6 +161,25 @@ public:
 private:
     String m_Path;
     uint64_t m_Offset;
+};
+
+// The load of the legacy download's cached bundle: the cache entry of its URL
+// and version, opened on the preload queue.
+class AssetBundleCachedLoadOperation : public AssetBundleStreamLoadOperation
+{
+public:
+    AssetBundleCachedLoadOperation(MemoryLabel label, const String& url, const Hash128& version);
+
+    // Names the entry and queues the opening (one reference for the queue).
+    void StartCachedLoad();
+    void Perform() override;
+
+    const String& GetURL() const { return m_URL; }
+    const Hash128& GetVersion() const { return m_Version; }
+
+private:
+    String m_URL;
+    Hash128 m_Version;
 };
 
 // True when a name of the archive's node table may be mounted: not empty,
