@@ -1,10 +1,11 @@
 // SorviEngine.AssetBundle and its two requests: loading bundles from files
-// and memory, and their assets by name.
+// and memory, and their assets by name; SorviEngine.AssetBundleManifest.
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
+#include "Runtime/Bundles/AssetBundleManifest.h"
 #include "Runtime/Bundles/AssetBundleRequest.h"
 #include "Runtime/Bundles/AssetBundleUnload.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
@@ -299,4 +300,55 @@ ScriptingArrayPtr AssetBundleRequest_get_allAssets(ScriptingObjectPtr self)
     std::vector<Object*> assets;
     request->GetAssets(assets);
     return ObjectArray(assets, RequestedClass(self));
+}
+
+namespace
+{
+AssetBundleManifest* ManifestOf(ScriptingObjectPtr self)
+{
+    AssetBundleManifest* manifest = ObjectCast<AssetBundleManifest>(ScriptingObjectGetNativeObject(self));
+    if (manifest == nullptr)
+        RaiseNullReferenceException();
+    return manifest;
+}
+} // namespace
+
+ScriptingArrayPtr AssetBundleManifest_GetAllAssetBundles(ScriptingObjectPtr self)
+{
+    std::vector<String> names;
+    if (AssetBundleManifest* manifest = ManifestOf(self))
+        manifest->GetAllAssetBundles(names);
+    return ScriptingStringArrayFromVector(names);
+}
+
+ScriptingArrayPtr AssetBundleManifest_GetAllAssetBundlesWithVariant(ScriptingObjectPtr self)
+{
+    std::vector<String> names;
+    if (AssetBundleManifest* manifest = ManifestOf(self))
+        manifest->GetAllAssetBundlesWithVariant(names);
+    return ScriptingStringArrayFromVector(names);
+}
+
+ScriptingArrayPtr AssetBundleManifest_GetDirectDependencies(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    std::vector<String> names;
+    if (AssetBundleManifest* manifest = ManifestOf(self))
+        manifest->GetDirectDependencies(ScriptingStringToEngineString(name), names);
+    return ScriptingStringArrayFromVector(names);
+}
+
+ScriptingArrayPtr AssetBundleManifest_GetAllDependencies(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    std::vector<String> names;
+    if (AssetBundleManifest* manifest = ManifestOf(self))
+        manifest->GetAllDependencies(ScriptingStringToEngineString(name), names);
+    return ScriptingStringArrayFromVector(names);
+}
+
+void AssetBundleManifest_INTERNAL_CALL_GetAssetBundleHash(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                          Hash128* value)
+{
+    AssetBundleManifest* manifest = ManifestOf(self);
+    if (manifest != nullptr && value != nullptr)
+        *value = manifest->GetAssetBundleHash(ScriptingStringToEngineString(name));
 }

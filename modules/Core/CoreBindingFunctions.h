@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 
 // The core bindings this module implements, named in CoreBindings.def.
@@ -211,6 +212,12 @@ ScriptingObjectPtr AssetBundleCreateRequest_get_assetBundle(ScriptingObjectPtr s
 void AssetBundleCreateRequest_DisableCompatibilityChecks(ScriptingObjectPtr self);
 ScriptingObjectPtr AssetBundleRequest_get_asset(ScriptingObjectPtr self);
 ScriptingArrayPtr AssetBundleRequest_get_allAssets(ScriptingObjectPtr self);
+ScriptingArrayPtr AssetBundleManifest_GetAllAssetBundles(ScriptingObjectPtr self);
+ScriptingArrayPtr AssetBundleManifest_GetAllAssetBundlesWithVariant(ScriptingObjectPtr self);
+ScriptingArrayPtr AssetBundleManifest_GetDirectDependencies(ScriptingObjectPtr self, ScriptingStringPtr name);
+ScriptingArrayPtr AssetBundleManifest_GetAllDependencies(ScriptingObjectPtr self, ScriptingStringPtr name);
+void AssetBundleManifest_INTERNAL_CALL_GetAssetBundleHash(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                          Hash128* value);
 
 // SorviEngine.WeakListenerBindings, SorviEngine.SorviEventQueueSystem
 void WeakListenerBindings_InvokeCallbacks(ScriptingObjectPtr target, intptr_t methodsHandle,

@@ -98,3 +98,27 @@ namespace SorviEngine
         public extern Object[] allAssets { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }
+
+namespace SorviEngine
+{
+    // The bundles of one build: names, hashes and dependencies.
+    public sealed partial class AssetBundleManifest : Object
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern string[] GetAllAssetBundles();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern string[] GetAllAssetBundlesWithVariant();
+        public Hash128 GetAssetBundleHash(string assetBundleName)
+        {
+            Hash128 value;
+            INTERNAL_CALL_GetAssetBundleHash(this, assetBundleName, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetAssetBundleHash(AssetBundleManifest self, string assetBundleName, out Hash128 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern string[] GetDirectDependencies(string assetBundleName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern string[] GetAllDependencies(string assetBundleName);
+    }
+}
