@@ -139,12 +139,16 @@ std::vector<uint8_t> ComposeAssetBundleFile(const ComposedBundleFile& descriptio
 }
 
 std::vector<uint8_t> ComposeBundleArchive(const std::vector<ComposedArchiveNode>& nodes,
-                                          ComposedBundleCompression compression, uint32_t chunkSize)
+                                          ComposedBundleCompression compression, uint32_t chunkSize,
+                                          std::vector<std::vector<uint8_t>>* storedBlocks)
 {
     std::vector<uint8_t> data;
     for (const ComposedArchiveNode& node : nodes)
         data.insert(data.end(), node.bytes.begin(), node.bytes.end());
     const std::vector<StoredBlock> blocks = MakeBlocks(data, compression, chunkSize);
+    if (storedBlocks != nullptr)
+        for (const StoredBlock& block : blocks)
+            storedBlocks->push_back(block.stored);
 
     BigEndianBytes directory;
     for (int i = 0; i < 16; ++i)

@@ -50,9 +50,11 @@ struct ComposedArchiveNode
     std::vector<uint8_t> bytes;
 };
 
-// A current-format archive of the nodes, their bytes one after another.
+// A current-format archive of the nodes, their bytes one after another; the
+// blocks as stored go to storedBlocks when given.
 std::vector<uint8_t> ComposeBundleArchive(const std::vector<ComposedArchiveNode>& nodes,
-                                          ComposedBundleCompression compression, uint32_t chunkSize = 131072);
+                                          ComposedBundleCompression compression, uint32_t chunkSize = 131072,
+                                          std::vector<std::vector<uint8_t>>* storedBlocks = nullptr);
 
 // A bundle of a composed data folder ("bundle <path> <name> prefab <Name>
 // material <Name> ..."): each prefab a game object with its Transform under
