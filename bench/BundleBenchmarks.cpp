@@ -95,9 +95,9 @@ void DecodeLz4(benchmark::State& state)
         size_t at = 0;
         for (const std::vector<uint8_t>& block : bundle.blocks)
         {
-            const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
-                                              reinterpret_cast<char*>(out.data() + at), int(block.size()),
-                                              int(out.size() - at));
+            const int n =
+                LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
+                                    reinterpret_cast<char*>(out.data() + at), int(block.size()), int(out.size() - at));
             if (n < 0)
             {
                 Bench::Fail(state, "LZ4 refused a block");
@@ -116,8 +116,7 @@ void DecodeLzma(benchmark::State& state)
     const BenchBundle& bundle = Bundles().lzma;
     std::vector<uint8_t> out(bundle.uncompressedSize);
     const std::vector<uint8_t>& block = bundle.blocks.front();
-    ISzAlloc alloc = {[](ISzAllocPtr, size_t n) { return std::malloc(n); },
-                      [](ISzAllocPtr, void* p) { std::free(p); }};
+    ISzAlloc alloc = {[](void*, size_t n) { return std::malloc(n); }, [](void*, void* p) { std::free(p); }};
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
