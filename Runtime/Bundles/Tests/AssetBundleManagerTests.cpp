@@ -261,4 +261,25 @@ TEST_F(AssetBundleAssetTest, ScenesOfALoadedSceneBundleNameTheirArchiveFile)
     EXPECT_STREQ(filePath.CStr(), "archive:/BuildPlayer-Level1/BuildPlayer-Level1");
     EXPECT_TRUE(GetSerializedFileRegistry().IsExplicitStream(filePath));
 }
+TEST_F(AssetBundleAssetTest, PreloadRangesOutsideTheTableAreClippedWithOneWarningPerEntry)
+{
+    MadeBundle made("broken", {"assets/a.txt", "assets/b.txt"}, false);
+    AssetBundle& bundle = *made.bundle;
+    bundle.m_Container[0].second.preloadIndex = 1;
+    bundle.m_Container[0].second.preloadSize = 5; // runs past the table's 2 entries
+    bundle.m_Container[1].second.preloadIndex = -3;
+    {
+        LogEntryCapture log;
+        bundle.RebuildLookups();
+        ASSERT_EQ(log.Count(), 2u);
+        EXPECT_EQ(log.Entries()[0].message, "AssetBundle 'broken' has an invalid preload range for 'assets/a.txt'.");
+        EXPECT_EQ(log.Entries()[1].message, "AssetBundle 'broken' has an invalid preload range for 'assets/b.txt'.");
+    }
+    std::vector<int32_t> ids;
+    bundle.AppendPreloadRange(bundle.m_Container[0].second, ids);
+    EXPECT_EQ(ids, std::vector<int32_t>{bundle.m_PreloadTable[1].GetInstanceID()});
+    ids.clear();
+    bundle.AppendPreloadRange(bundle.m_Container[1].second, ids); // wholly before the table
+    EXPECT_TRUE(ids.empty());
+}
 } // namespace
