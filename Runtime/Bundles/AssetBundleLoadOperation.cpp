@@ -538,6 +538,21 @@ void AssetBundleFileLoadOperation::Perform()
 
 // ---- The loads of the bindings ------------------------------------------------
 
+namespace
+{
+// Makes the bundle on the calling thread (logging a failure) and lets the
+// operation go: both its references end here.
+AssetBundle* FinishSynchronousLoad(AssetBundleLoadOperation* operation)
+{
+    if (!operation->ConvertToAssetBundle())
+        operation->LogErrorIfFailed();
+    AssetBundle* bundle = operation->GetAssetBundle();
+    operation->Release();
+    operation->Release();
+    return bundle;
+}
+} // namespace
+
 AssetBundle* LoadAssetBundleFromFile(const String& path, uint32_t crc, uint64_t offset)
 {
     AssetBundleFileLoadOperation* operation = NewRefCounted<AssetBundleFileLoadOperation>(kMemFile, path, offset);
@@ -546,12 +561,7 @@ AssetBundle* LoadAssetBundleFromFile(const String& path, uint32_t crc, uint64_t 
     operation->SetExpectedCRC(crc);
     if (operation->OpenArchive(path, offset) == 1)
         operation->ConvertFile();
-    if (!operation->ConvertToAssetBundle())
-        operation->LogErrorIfFailed();
-    AssetBundle* bundle = operation->GetAssetBundle();
-    operation->Release();
-    operation->Release();
-    return bundle;
+    return FinishSynchronousLoad(operation);
 }
 
 AssetBundle* LoadAssetBundleFromMemory(const void* data, size_t size, uint32_t crc)
@@ -564,12 +574,7 @@ AssetBundle* LoadAssetBundleFromMemory(const void* data, size_t size, uint32_t c
     operation->SetBlockingFeed(true);
     if (operation->Feed(data, size))
         operation->FinishDecompression();
-    if (!operation->ConvertToAssetBundle())
-        operation->LogErrorIfFailed();
-    AssetBundle* bundle = operation->GetAssetBundle();
-    operation->Release();
-    operation->Release();
-    return bundle;
+    return FinishSynchronousLoad(operation);
 }
 
 AssetBundleFileLoadOperation* LoadAssetBundleFromFileAsync(const String& path, uint32_t crc, uint64_t offset)

@@ -189,7 +189,7 @@ void AssetBundleManager::RegisterAssetBundle(AssetBundle* bundle)
     if (!bundle->m_IsStreamedSceneAssetBundle)
     {
         const String name(bundle->GetAssetBundleName());
-        auto place = std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name, &ByName);
+        auto place = NamePlace(name);
         if (place != m_BundlesByName.end() && place->first == name)
             place->second = bundle;
         else
@@ -216,7 +216,7 @@ void AssetBundleManager::UnregisterAssetBundle(AssetBundle* bundle)
     if (!bundle->m_IsStreamedSceneAssetBundle)
     {
         const String name(bundle->GetAssetBundleName());
-        auto place = std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name, &ByName);
+        auto place = NamePlace(name);
         if (place != m_BundlesByName.end() && place->first == name)
             m_BundlesByName.erase(place);
     }
@@ -239,6 +239,11 @@ bool AssetBundleManager::IsRegistered(const AssetBundle* bundle)
         if (m_ScenesByPath.Find(path) == bundle)
             return true;
     return false;
+}
+
+AssetBundleManager::NameEntries::iterator AssetBundleManager::NamePlace(const String& name)
+{
+    return std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name, &ByName);
 }
 
 AssetBundle* AssetBundleManager::FindByNameLocked(const String& name) const

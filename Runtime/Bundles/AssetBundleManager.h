@@ -95,8 +95,11 @@ private:
     AssetBundle* FindContainingLocked(int32_t instanceID, AssetBundle* hint, const std::vector<String>& dependencies,
                                       std::vector<int32_t>& preload);
     AssetBundle* FindByNameLocked(const String& name) const;
+    using NameEntries = std::vector<std::pair<String, AssetBundle*>>;
+    // The first entry not before the name.
+    NameEntries::iterator NamePlace(const String& name);
 
-    std::vector<std::pair<String, AssetBundle*>> m_BundlesByName; // sorted by bytes
+    NameEntries m_BundlesByName; // sorted by bytes
     std::unordered_set<AssetBundleRequest*> m_Requests;
     BundleNameTable m_ScenesByPath;
     BundleNameTable m_ScenesByName;

@@ -19,12 +19,18 @@
 
 namespace
 {
+// The native object of the wrapper; a missing one raises a null reference.
+template <class T> T* NativeOf(ScriptingObjectPtr self)
+{
+    T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
+    if (object == nullptr)
+        RaiseNullReferenceException();
+    return object;
+}
+
 AssetBundle* BundleOf(ScriptingObjectPtr self)
 {
-    AssetBundle* bundle = ObjectCast<AssetBundle>(ScriptingObjectGetNativeObject(self));
-    if (bundle == nullptr)
-        RaiseNullReferenceException();
-    return bundle;
+    return NativeOf<AssetBundle>(self);
 }
 
 // A bundle for the asset bindings: not one of scenes.
@@ -90,11 +96,7 @@ ScriptingArrayPtr ObjectArray(const std::vector<Object*>& objects, ScriptingClas
     for (Object* object : objects)
         if (ScriptingObjectPtr wrapper = WrapperOfClass(object, klass))
             wrappers.push_back(wrapper);
-    ScriptingArrayPtr array =
-        ScriptingArrayNew(GetScriptingType("SorviEngine.dll", "SorviEngine", "Object"), wrappers.size());
-    for (size_t i = 0; i < wrappers.size(); ++i)
-        ScriptingArraySetRef(array, i, wrappers[i]);
-    return array;
+    return EngineObjectArray(wrappers);
 }
 
 std::vector<Object*> LoadNamed(AssetBundle& bundle, ScriptingStringPtr name, ScriptingClassPtr klass, bool single)
@@ -306,10 +308,7 @@ namespace
 {
 AssetBundleManifest* ManifestOf(ScriptingObjectPtr self)
 {
-    AssetBundleManifest* manifest = ObjectCast<AssetBundleManifest>(ScriptingObjectGetNativeObject(self));
-    if (manifest == nullptr)
-        RaiseNullReferenceException();
-    return manifest;
+    return NativeOf<AssetBundleManifest>(self);
 }
 } // namespace
 
