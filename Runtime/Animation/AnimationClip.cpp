@@ -197,7 +197,7 @@ void AnimationClip::BeforeDestroy()
     Super::BeforeDestroy();
 }
 
-UserList* AnimationClip::GetUsers()
+BackLinkedList* AnimationClip::GetUsers()
 {
     return m_Users.Get();
 }

@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 
-class UserList;
+class BackLinkedList;
 
 // The legacy states playing a clip; their type belongs to the legacy
 // animation module, which fills and reads the list.
@@ -138,7 +138,7 @@ class AnimationClip : public Motion
     AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
     AttachedLegacyStates& GetAttachedStates() { return m_AttachedStates; }
     // The clip's user list (null while no user lists exist).
-    UserList* GetUsers();
+    BackLinkedList* GetUsers();
 
 private:
     template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);

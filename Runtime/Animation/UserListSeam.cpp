@@ -8,7 +8,7 @@ AssetUserList::~AssetUserList()
         UserListSeam()->DestroyUserList(m_List);
 }
 
-UserList* AssetUserList::Get()
+BackLinkedList* AssetUserList::Get()
 {
     if (m_List == nullptr)
         m_List = UserListSeam()->CreateUserList(m_Owner);
@@ -17,7 +17,7 @@ UserList* AssetUserList::Get()
 
 void AssetUserList::Send(const ScriptMessageID& message)
 {
-    if (UserList* list = Get())
+    if (BackLinkedList* list = Get())
         UserListSeam()->SendMessage(list, message);
 }
 

@@ -4,24 +4,24 @@
 
 class Object;
 class ScriptMessageID;
-class UserList;
+class BackLinkedList;
 
 // The user lists of animation assets (the objects told when a clip or a
-// controller changes), kept by the asset-bundle area's UserList. Without it
+// controller changes), kept by the asset-bundle area's BackLinkedList. Without it
 // an asset has no users and its notifications go nowhere.
 class UserListInterface
 {
 public:
     // A new, empty list owned by owner; null when there are no lists.
-    virtual UserList* CreateUserList(Object* owner) = 0;
+    virtual BackLinkedList* CreateUserList(Object* owner) = 0;
     // Unlinks and frees the list; null does nothing.
-    virtual void DestroyUserList(UserList* list) = 0;
+    virtual void DestroyUserList(BackLinkedList* list) = 0;
     // Delivers the message to every user of the list.
-    virtual void SendMessage(UserList* list, const ScriptMessageID& message) = 0;
+    virtual void SendMessage(BackLinkedList* list, const ScriptMessageID& message) = 0;
     // Links two lists to each other.
-    virtual void LinkBoth(UserList* a, UserList* b) = 0;
+    virtual void LinkBoth(BackLinkedList* a, BackLinkedList* b) = 0;
     // Unlinks every link of the list.
-    virtual void Clear(UserList* list) = 0;
+    virtual void Clear(BackLinkedList* list) = 0;
 
 protected:
     ~UserListInterface() = default;
@@ -30,23 +30,23 @@ protected:
 class NullUserListInterface final : public UserListInterface
 {
 public:
-    UserList* CreateUserList(Object* owner) override
+    BackLinkedList* CreateUserList(Object* owner) override
     {
         (void)owner;
         return nullptr;
     }
-    void DestroyUserList(UserList* list) override { (void)list; }
-    void SendMessage(UserList* list, const ScriptMessageID& message) override
+    void DestroyUserList(BackLinkedList* list) override { (void)list; }
+    void SendMessage(BackLinkedList* list, const ScriptMessageID& message) override
     {
         (void)list;
         (void)message;
     }
-    void LinkBoth(UserList* a, UserList* b) override
+    void LinkBoth(BackLinkedList* a, BackLinkedList* b) override
     {
         (void)a;
         (void)b;
     }
-    void Clear(UserList* list) override { (void)list; }
+    void Clear(BackLinkedList* list) override { (void)list; }
 };
 
 Seam<UserListInterface>& UserListSeam();
@@ -62,12 +62,12 @@ public:
     AssetUserList& operator=(const AssetUserList&) = delete;
 
     // Null while no user lists exist.
-    UserList* Get();
+    BackLinkedList* Get();
     void Send(const ScriptMessageID& message);
     // Unlinks every user (the list itself stays).
     void Clear();
 
 private:
     Object* m_Owner;
-    UserList* m_List = nullptr;
+    BackLinkedList* m_List = nullptr;
 };

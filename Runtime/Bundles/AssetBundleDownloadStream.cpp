@@ -1,6 +1,6 @@
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 
-#include "Runtime/Bundles/AssetBundleStreamLoader.h"
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
@@ -71,13 +71,16 @@ AssetBundleDownloadStream::AssetBundleDownloadStream(const String& url, const Ha
                                                      bool useCache)
     : m_Error(kMemFile)
 {
-    m_Loader = CreateAssetBundleStreamLoader(url);
-    // Without a current cache the bundle can only be kept in memory.
-    const Cache* cache = useCache ? GetCachingManager().GetCurrentCache() : nullptr;
-    if (cache != nullptr)
-        m_Loader->SetCacheFolderName(GetVersionFolderName(*cache, url, version));
-    m_Loader->SetExpectedCRC(crc);
-    m_Loader->SetThreaded(true);
+    m_Loader = AssetBundleStreamLoadMakerSeam()->MakeStreamLoadOperation(url);
+    if (m_Loader)
+    {
+        // Without a current cache the bundle can only be kept in memory.
+        const Cache* cache = useCache ? GetCachingManager().GetCurrentCache() : nullptr;
+        if (cache != nullptr)
+            m_Loader->SetCacheEntryPath(GetVersionFolderName(*cache, url, version));
+        m_Loader->SetExpectedCRC(crc);
+        m_Loader->SetBlockingFeed(true);
+    }
     CriticalSection::AutoLock lock(DownloadStreamList::Lock());
     m_References = 1;
     DownloadStreamList::Append(this);
@@ -96,18 +99,18 @@ void AssetBundleDownloadStream::Feed(const void* bytes, int length, bool last)
 {
     if (!m_Loader)
         return;
-    if (!m_Loader->AcceptBlock(bytes, length < 0 ? 0 : size_t(length)) && !m_Failed.load())
+    if (!m_Loader->Feed(bytes, length < 0 ? 0 : size_t(length)) && !m_Failed.load())
     {
-        m_Error = m_Loader->GetErrorText();
+        m_Error = m_Loader->GetErrorMessage();
         m_Failed.store(true);
     }
     if (!m_Failed.load() && last)
     {
-        if (m_Loader->Complete())
-            m_Cached.store(!m_Loader->GetCacheFolderName().Empty());
+        if (m_Loader->FinishDecompression())
+            m_Cached.store(!m_Loader->GetCacheEntryPath().Empty());
         else
         {
-            m_Error = m_Loader->GetErrorText();
+            m_Error = m_Loader->GetErrorMessage();
             m_Failed.store(true);
         }
     }
@@ -194,8 +197,8 @@ int32_t AssetBundleDownloadStream::TakeAssetBundle()
         return m_Result;
     if (m_Failed.load() || !m_Loader)
         return 0;
-    m_Loader->Finish();
-    if (Object* bundle = ResolvePPtr(m_Loader->GetObjectReference()))
+    m_Loader->Complete();
+    if (Object* bundle = ResolvePPtr(m_Loader->GetResult()))
         m_Result = bundle->GetInstanceID();
     m_Loader->Release();
     m_Loader = nullptr;

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 
-class AssetBundleStreamLoader;
+class AssetBundleStreamLoadOperation;
 
 // Turns the bytes of a legacy download that carries an archive into an
 // asset bundle while the download runs: each block goes to a stream loader,
@@ -67,7 +67,7 @@ private:
     std::atomic<bool> m_Cached{false};
     std::atomic<bool> m_Aborted{false};
     String m_Error;
-    AssetBundleStreamLoader* m_Loader = nullptr;
+    AssetBundleStreamLoadOperation* m_Loader = nullptr;
     int32_t m_Result = 0;
 };
 

@@ -1,7 +1,12 @@
 #include "Runtime/Bundles/AssetBundleManifest.h"
 
 #include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
@@ -91,4 +96,101 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(AssetBundleManifest)
 void AssetBundleManifest::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<AssetBundleManifest>(registry, {290, "AssetBundleManifest"});
+}
+
+namespace
+{
+const char* TextOf(const InternedString& name)
+{
+    return name.CStr() != nullptr ? name.CStr() : "";
+}
+
+// Byte order, a shorter name first when it begins the other.
+void SortByBytes(std::vector<String>& names)
+{
+    std::sort(names.begin(), names.end(),
+              [](const String& a, const String& b) { return std::strcmp(a.CStr(), b.CStr()) < 0; });
+}
+} // namespace
+
+int32_t AssetBundleManifest::GetIndexOfName(const String& name) const
+{
+    std::string key(name.CStr(), name.Length());
+    for (char& c : key)
+        c = c == '\\' ? '/' : char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const AssetBundleIndexPair<InternedString>& entry : m_AssetBundleNames)
+        if (key == TextOf(entry.second))
+            return entry.first;
+    return -1;
+}
+
+String AssetBundleManifest::NameOfIndex(int32_t index)
+{
+    return String(TextOf(m_AssetBundleNames.GetOrInsert(index)));
+}
+
+Hash128 AssetBundleManifest::GetAssetBundleHash(const String& name)
+{
+    const int32_t index = GetIndexOfName(name);
+    if (index == -1)
+    {
+        WarningString(
+            FormatString("AssetBundle with name \"%s\" doesn't exist in the AssetBundleManifest.", name.CStr()));
+        return Hash128();
+    }
+    return m_AssetBundleInfos.GetOrInsert(index).hash.value;
+}
+
+void AssetBundleManifest::GetDirectDependencies(const String& name, std::vector<String>& out)
+{
+    out.clear();
+    const int32_t index = GetIndexOfName(name);
+    if (index == -1)
+        return;
+    const AssetBundleIndexSet dependencies = m_AssetBundleInfos.GetOrInsert(index).dependencies;
+    for (int32_t dependency : dependencies)
+        out.push_back(NameOfIndex(dependency));
+    SortByBytes(out);
+}
+
+void AssetBundleManifest::GetAllDependencies(const String& name, std::vector<String>& out)
+{
+    out.clear();
+    const int32_t start = GetIndexOfName(name);
+    if (start == -1)
+        return;
+    std::set<int32_t> reached;
+    std::vector<int32_t> pending = {start};
+    while (!pending.empty())
+    {
+        const int32_t index = pending.back();
+        pending.pop_back();
+        const AssetBundleInfo* info = m_AssetBundleInfos.Find(index);
+        if (info == nullptr)
+            continue;
+        for (auto it = info->dependencies.rbegin(); it != info->dependencies.rend(); ++it)
+            if (reached.insert(*it).second)
+                pending.push_back(*it);
+    }
+    reached.erase(start);
+    for (int32_t index : reached)
+        out.push_back(NameOfIndex(index));
+    SortByBytes(out);
+}
+
+void AssetBundleManifest::GetAllAssetBundles(std::vector<String>& out) const
+{
+    out.clear();
+    for (const AssetBundleIndexPair<InternedString>& entry : m_AssetBundleNames)
+        out.push_back(String(TextOf(entry.second)));
+    SortByBytes(out);
+}
+
+void AssetBundleManifest::GetAllAssetBundlesWithVariant(std::vector<String>& out)
+{
+    out.clear();
+    const AssetBundleIndexSet variants = m_AssetBundlesWithVariant;
+    for (int32_t index : variants)
+        out.push_back(NameOfIndex(index));
+    SortByBytes(out);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Strings/InternedString.h"
+#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
@@ -104,7 +106,21 @@ class AssetBundleManifest : public NamedObject
 
     static void RegisterClass(TypeRegistry& registry);
 
+    // The queries of scripts; every list comes back sorted by bytes.
+    // The index of the name (lower-cased, backslashes made forward slashes), or -1.
+    int32_t GetIndexOfName(const String& name) const;
+    // The named bundle's hash; an unknown name warns and answers zeros.
+    Hash128 GetAssetBundleHash(const String& name);
+    void GetDirectDependencies(const String& name, std::vector<String>& out);
+    // Every bundle reachable through dependencies, the bundle itself never.
+    void GetAllDependencies(const String& name, std::vector<String>& out);
+    void GetAllAssetBundles(std::vector<String>& out) const;
+    void GetAllAssetBundlesWithVariant(std::vector<String>& out);
+
 private:
+    // The name of an index; one without inserts an empty name.
+    String NameOfIndex(int32_t index);
+
     AssetBundleIndexMap<InternedString> m_AssetBundleNames;
     AssetBundleIndexSet m_AssetBundlesWithVariant;
     AssetBundleIndexMap<AssetBundleInfo> m_AssetBundleInfos;

@@ -1,6 +1,7 @@
 #include "Runtime/Bundles/AssetBundleStartupObjects.h"
 
 #include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleManager.h"
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 
 namespace

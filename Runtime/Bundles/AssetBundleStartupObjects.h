@@ -5,5 +5,4 @@ class AssetBundleManager;
 // The asset-bundle manager's record ("AssetBundle" / "AssetBundleManager",
 // label Manager). Its deferred start-up row builds the manager late (order 1);
 // code that needs the manager before then builds it on first use.
-// STAND-IN: AssetBundleManager: no bundle bookkeeping; only a record built on demand
 AssetBundleManager* GetAssetBundleManagerInstance(bool create);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleManager.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -11,29 +12,17 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
 {
-// Deletes a temporary file the engine made for a bundle: one file, never a
-// folder and never what lies inside one.
-void DeleteTemporaryBundleFile(const String& path)
+// A converted archive's memory folder goes with its bundle, and with it the
+// bundle's user of the memory file system.
+void DeleteMemoryFolder(const String& path)
 {
-    FileLocator locator(path.CStr());
-    if (!locator.Exists())
-        return;
-    if (locator.IsDirectory())
-    {
-        ErrorString(String("Not deleting '") + path + "' after unloading its asset bundle: it is a folder.");
-        return;
-    }
-    if (!locator.Delete(false))
+    if (!DeletePath(path.CStr(), true))
         ErrorString(String("Could not delete '") + path + "' after unloading its asset bundle.");
-}
-
-// A memory file made for the bundle kept the memory file system mounted.
-void ReleaseFileSystemReference(const String& path)
-{
     if (path.Find("mem:/") == 0)
         GetFileSystem().ReleaseMemoryHandler();
 }
@@ -87,7 +76,6 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     const std::vector<String> files = GetSerializedFilePaths(*storage);
     const String dataPath = bundle->m_DataFolderPath;
     const bool cached = bundle->m_DataFolderIsCached;
-    const bool temporaryFile = bundle->m_DataFolderIsTemporaryFile;
 
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
     for (const String& path : files)
@@ -108,9 +96,6 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
         return;
     if (cached)
         GetCachingManager().ReleaseEntry(dataPath);
-    else if (temporaryFile)
-    {
-        DeleteTemporaryBundleFile(dataPath);
-        ReleaseFileSystemReference(dataPath);
-    }
+    else
+        DeleteMemoryFolder(dataPath);
 }

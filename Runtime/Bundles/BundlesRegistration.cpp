@@ -2,6 +2,7 @@
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleManifest.h"
+#include "Runtime/Bundles/AssetBundleSeams.h"
 #include "Runtime/Bundles/UserListInstall.h"
 #include "Runtime/Bundles/WebRequest/WebRequestModule.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
@@ -18,6 +19,7 @@ void RegisterBundlesArea(RegistrationLevel level)
     case RegistrationLevel::kServices:
         InstallUserLists();
         WebRequestModule::Install();
+        InstallAssetBundleSeams();
         break;
     case RegistrationLevel::kScene:
         InstallDownloadStreamPhase();

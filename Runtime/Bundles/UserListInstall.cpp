@@ -3,30 +3,30 @@
 #include <new>
 
 #include "Runtime/Animation/UserListSeam.h"
-#include "Runtime/Bundles/UserList.h"
+#include "Runtime/Bundles/Support/BackLinkedList.h"
 
 namespace
 {
-// The animation assets' user lists are this area's UserList.
+// The animation assets' user lists are this area's back-linked lists.
 class BundlesUserLists final : public UserListInterface
 {
 public:
-    UserList* CreateUserList(Object* owner) override { return new (std::nothrow) UserList(owner); }
-    void DestroyUserList(UserList* list) override { delete list; }
-    void SendMessage(UserList* list, const ScriptMessageID& message) override
+    BackLinkedList* CreateUserList(Object* owner) override { return new (std::nothrow) BackLinkedList(owner); }
+    void DestroyUserList(BackLinkedList* list) override { delete list; }
+    void SendMessage(BackLinkedList* list, const ScriptMessageID& message) override
     {
         if (list != nullptr)
-            list->SendMessage(message);
+            BackLinkedList::NotifyLinked(*list, message);
     }
-    void LinkBoth(UserList* a, UserList* b) override
+    void LinkBoth(BackLinkedList* a, BackLinkedList* b) override
     {
         if (a != nullptr && b != nullptr)
-            UserList::LinkBoth(*a, *b);
+            BackLinkedList::LinkList(*a, *b);
     }
-    void Clear(UserList* list) override
+    void Clear(BackLinkedList* list) override
     {
         if (list != nullptr)
-            list->Clear();
+            BackLinkedList::Clear(*list);
     }
 };
 

@@ -2279,6 +2279,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             ParseTerrainStatement(words, description.terrains, complaint);
         else if (word == "pack")
             description.packed = true;
+        else if (word == "bundle")
+            ParseBundleStatement(words, description.bundles, complaint);
         else if (word == "vsync")
         {
             if (words.size() != 2 || words[1].size() != 1 || words[1][0] < '0' || words[1][0] > '9')
@@ -2508,5 +2510,7 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
             }
         }
     }
-    return !description.packed || Pack(folder, error);
+    if (description.packed && !Pack(folder, error))
+        return false;
+    return WriteComposedBundles(description.bundles, folder.string(), error);
 }

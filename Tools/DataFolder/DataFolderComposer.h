@@ -9,6 +9,7 @@
 #include "Tools/SerializedFile/AnimationClipWriter.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 #include "Tools/SerializedFile/MixerWriter.h"
+#include "Tools/Bundles/BundleComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 
 // Our composer of player data folders, for tests and the sample game. It
@@ -287,6 +288,8 @@ struct DataFolderDescription
     // Terrain data assets (TerrainComposer.h), written into every scene
     // file whose objects take them.
     std::vector<ComposedTerrain> terrains;
+    // Asset bundles written beside the data, never packed.
+    std::vector<ComposedBundle> bundles;
     // Files copied into Managed/ under their own names and listed, after the
     // engine assembly, in the scripting manager.
     std::vector<std::string> assemblies;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Bundles/Support/AudioSupport.h"
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -475,8 +475,7 @@ ScriptingStringPtr SystemInfo_get_deviceModel()
 
 bool SystemInfo_get_supportsAudio()
 {
-    const AudioManager* audio = GetAudioManager();
-    return audio != nullptr && !audio->IsAudioDisabled() && audio->GetFMODSystem() != nullptr;
+    return IsAudioSupported();
 }
 
 ScriptingStringPtr SystemInfo_get_graphicsDeviceName()

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 
 // The core bindings this module implements, named in CoreBindings.def.
@@ -187,6 +188,36 @@ ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingStringP
                                                                 bool additive, bool mustCompleteNextFrame);
 ScriptingObjectPtr SceneManager_UnloadSceneNameIndexInternal(ScriptingStringPtr sceneName, int32_t buildIndex,
                                                              bool immediately, bool* outSuccess);
+
+// SorviEngine.AssetBundle, AssetBundleCreateRequest and AssetBundleRequest
+ScriptingObjectPtr AssetBundle_LoadFromFileAsync(ScriptingStringPtr path, uint32_t crc, uint64_t offset);
+ScriptingObjectPtr AssetBundle_LoadFromFile(ScriptingStringPtr path, uint32_t crc, uint64_t offset);
+ScriptingObjectPtr AssetBundle_LoadFromMemoryAsync(ScriptingArrayPtr binary, uint32_t crc);
+ScriptingObjectPtr AssetBundle_LoadFromMemory(ScriptingArrayPtr binary, uint32_t crc);
+bool AssetBundle_get_isStreamedSceneAssetBundle(ScriptingObjectPtr self);
+ScriptingObjectPtr AssetBundle_get_mainAsset(ScriptingObjectPtr self);
+ScriptingObjectPtr AssetBundle_LoadAsset_Internal(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                  ScriptingObjectPtr type);
+ScriptingObjectPtr AssetBundle_LoadAssetAsync_Internal(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                       ScriptingObjectPtr type);
+ScriptingArrayPtr AssetBundle_LoadAssetWithSubAssets_Internal(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                              ScriptingObjectPtr type);
+ScriptingObjectPtr AssetBundle_LoadAssetWithSubAssetsAsync_Internal(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                                    ScriptingObjectPtr type);
+bool AssetBundle_Contains(ScriptingObjectPtr self, ScriptingStringPtr name);
+ScriptingArrayPtr AssetBundle_GetAllAssetNames(ScriptingObjectPtr self);
+ScriptingArrayPtr AssetBundle_GetAllScenePaths(ScriptingObjectPtr self);
+void AssetBundle_Unload(ScriptingObjectPtr self, bool unloadAllLoadedObjects);
+ScriptingObjectPtr AssetBundleCreateRequest_get_assetBundle(ScriptingObjectPtr self);
+void AssetBundleCreateRequest_DisableCompatibilityChecks(ScriptingObjectPtr self);
+ScriptingObjectPtr AssetBundleRequest_get_asset(ScriptingObjectPtr self);
+ScriptingArrayPtr AssetBundleRequest_get_allAssets(ScriptingObjectPtr self);
+ScriptingArrayPtr AssetBundleManifest_GetAllAssetBundles(ScriptingObjectPtr self);
+ScriptingArrayPtr AssetBundleManifest_GetAllAssetBundlesWithVariant(ScriptingObjectPtr self);
+ScriptingArrayPtr AssetBundleManifest_GetDirectDependencies(ScriptingObjectPtr self, ScriptingStringPtr name);
+ScriptingArrayPtr AssetBundleManifest_GetAllDependencies(ScriptingObjectPtr self, ScriptingStringPtr name);
+void AssetBundleManifest_INTERNAL_CALL_GetAssetBundleHash(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                          Hash128* value);
 
 // SorviEngine.WeakListenerBindings, SorviEngine.SorviEventQueueSystem
 void WeakListenerBindings_InvokeCallbacks(ScriptingObjectPtr target, intptr_t methodsHandle,

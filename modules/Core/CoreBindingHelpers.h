@@ -23,6 +23,15 @@ inline ScriptingClassPtr EngineClass(const char* nameSpace, const char* classNam
     return GetScriptingType("SorviEngine.dll", nameSpace, className);
 }
 
+// A new SorviEngine.Object[] of the wrappers, in order.
+inline ScriptingArrayPtr EngineObjectArray(const std::vector<ScriptingObjectPtr>& wrappers)
+{
+    ScriptingArrayPtr array = ScriptingArrayNew(EngineClass("SorviEngine", "Object"), wrappers.size());
+    for (size_t i = 0; array != nullptr && i < wrappers.size(); ++i)
+        ScriptingArraySetRef(array, i, wrappers[i]);
+    return array;
+}
+
 // A new array of the runtime's string class, element i the text of entry i.
 inline ScriptingArrayPtr ScriptingStringArrayFromVector(const std::vector<String>& texts)
 {

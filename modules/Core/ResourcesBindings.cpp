@@ -13,6 +13,7 @@
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Shell/Objects/ResourceManager.h"
 #include "modules/Core/CoreBindingFunctions.h"
+#include "modules/Core/CoreBindingHelpers.h"
 
 namespace
 {
@@ -66,11 +67,7 @@ ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr 
     for (Object* object : found)
         if (ScriptingObjectPtr wrapper = WrapperOfClass(object, klass))
             wrappers.push_back(wrapper);
-    ScriptingArrayPtr array =
-        ScriptingArrayNew(GetScriptingType("SorviEngine.dll", "SorviEngine", "Object"), wrappers.size());
-    for (size_t i = 0; i < wrappers.size(); ++i)
-        ScriptingArraySetRef(array, i, wrappers[i]);
-    return array;
+    return EngineObjectArray(wrappers);
 }
 
 ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, ScriptingStringPtr path)

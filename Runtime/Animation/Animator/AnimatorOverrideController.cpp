@@ -51,7 +51,7 @@ void AnimatorOverrideController::LinkToBase(RuntimeAnimatorController* base)
 {
     m_BaseLink.Clear();
     if (base != nullptr)
-        if (UserList* link = m_BaseLink.Get())
+        if (BackLinkedList* link = m_BaseLink.Get())
             UserListSeam()->LinkBoth(base->GetUsers(), link);
 }
 

@@ -58,7 +58,7 @@ void Animator::CreateAvatarData()
     // avatar drops it (each rebuild links anew).
     m_AvatarUsers.Clear();
     if (avatar != nullptr)
-        if (UserList* users = m_AvatarUsers.Get())
+        if (BackLinkedList* users = m_AvatarUsers.Get())
             UserListSeam()->LinkBoth(avatar->GetUsers(), users);
     m_AvatarMemory = CreateAvatarMemory(constant, m_BlobAllocator);
     m_AvatarInput = CreateAvatarEvalInput(m_BlobAllocator);

@@ -370,7 +370,7 @@ void Animator::CreateControllerPlayable()
     if (AnimationPlayableOutput* output = HandleTarget<AnimationPlayableOutput>(m_Output))
         output->SetSourcePlayable(m_ControllerPlayable);
     m_ControllerPlayable->SetController(controller);
-    if (UserList* users = m_AssetUsers.Get())
+    if (BackLinkedList* users = m_AssetUsers.Get())
         UserListSeam()->LinkBoth(controller->GetUsers(), users);
     if (IsAddedToManager())
         graph->Play();

@@ -33,7 +33,7 @@ void RuntimeAnimatorController::BeforeDestroy()
 void RuntimeAnimatorController::RegisterAsClipUser()
 {
     m_ClipLinks.Clear();
-    UserList* links = m_ClipLinks.Get();
+    BackLinkedList* links = m_ClipLinks.Get();
     if (links == nullptr)
         return;
     for (int32_t id : CopyAnimationClipIDs())

@@ -52,8 +52,8 @@ public:
     // The instance ids of the clip list, in order.
     virtual DynamicArray<int32_t> CopyAnimationClipIDs() = 0;
 
-    UserList* GetUsers() { return m_Users.Get(); }
-    UserList* GetClipLinks() { return m_ClipLinks.Get(); }
+    BackLinkedList* GetUsers() { return m_Users.Get(); }
+    BackLinkedList* GetClipLinks() { return m_ClipLinks.Get(); }
     void NotifyUsers();
 
 protected:

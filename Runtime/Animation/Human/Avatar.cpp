@@ -35,7 +35,7 @@ Avatar::~Avatar()
     m_Blob.Release();
 }
 
-UserList* Avatar::GetUsers()
+BackLinkedList* Avatar::GetUsers()
 {
     return m_Users.Get();
 }

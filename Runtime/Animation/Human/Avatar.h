@@ -56,7 +56,7 @@ class Avatar : public NamedObject
     bool HasCollider(int32_t bone) const;
 
     // The avatar's user list (null while no user lists exist).
-    UserList* GetUsers();
+    BackLinkedList* GetUsers();
 
 private:
     // The axes of an internal-order bone, null without node or axes.

@@ -52,7 +52,7 @@ AvatarMask::AvatarMask(MemoryLabel label, ObjectCreationMode mode) : NamedObject
 
 AvatarMask::~AvatarMask() {}
 
-UserList* AvatarMask::GetUsers()
+BackLinkedList* AvatarMask::GetUsers()
 {
     return m_Users.Get();
 }

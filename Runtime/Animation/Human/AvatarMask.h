@@ -59,7 +59,7 @@ class AvatarMask : public NamedObject
     const TransferVector<TransformMaskElement>& GetElements() const { return m_Elements; }
     uint32_t GetBodyPartValue(int32_t index) const { return m_Mask[index]; }
     // The mask's user list (null while no user lists exist).
-    UserList* GetUsers();
+    BackLinkedList* GetUsers();
 
 private:
     void NotifyUsers();

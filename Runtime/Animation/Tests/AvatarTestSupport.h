@@ -36,8 +36,8 @@ inline AnimatorController* SingleStateController(const char* name, AnimationClip
 class CountingUserLists final : public UserListInterface
 {
 public:
-    UserList* CreateUserList(Object*) override { return reinterpret_cast<UserList*>(&m_Token); }
-    void SendMessage(UserList*, const ScriptMessageID& message) override
+    BackLinkedList* CreateUserList(Object*) override { return reinterpret_cast<BackLinkedList*>(&m_Token); }
+    void SendMessage(BackLinkedList*, const ScriptMessageID& message) override
     {
         if (&message == &kOnDidModifyMotion)
             ++motion;
@@ -52,13 +52,13 @@ private:
 
 public:
     // The rest answers as while nothing is installed.
-    void DestroyUserList(UserList* list) override { (void)list; }
-    void LinkBoth(UserList* a, UserList* b) override
+    void DestroyUserList(BackLinkedList* list) override { (void)list; }
+    void LinkBoth(BackLinkedList* a, BackLinkedList* b) override
     {
         (void)a;
         (void)b;
     }
-    void Clear(UserList* list) override { (void)list; }
+    void Clear(BackLinkedList* list) override { (void)list; }
 };
 
 // Which optional bones a test humanoid has.

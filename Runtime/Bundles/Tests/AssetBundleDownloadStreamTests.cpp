@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
-#include "Runtime/Bundles/AssetBundleStreamLoader.h"
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -26,54 +26,54 @@ struct LoaderLog
 };
 LoaderLog s_Log;
 
-class FakeStreamLoader : public AssetBundleStreamLoader
+class FakeStreamLoader : public AssetBundleStreamLoadOperation
 {
 public:
-    explicit FakeStreamLoader(const String& name) : AssetBundleStreamLoader(name) {}
+    FakeStreamLoader(MemoryLabel label, const String& name) : AssetBundleStreamLoadOperation(label, name) {}
     ~FakeStreamLoader() override { ++s_Log.destroyed; }
 
-    bool AcceptBlock(const void*, size_t) override
+    bool Feed(const void*, size_t) override
     {
         ++s_Log.blocks;
-        if (HasFailed())
+        if (GetErrorCode() != kAssetBundleLoadNone)
             return false;
         if (s_Log.refuseBlocks)
         {
-            Fail(kErrorDecompression);
+            SetError(kAssetBundleLoadDecompressionFailure);
             return false;
         }
         return true;
     }
-    bool Complete() override
+    bool FinishDecompression() override
     {
         ++s_Log.completes;
         if (s_Log.dropCacheFolder)
-            SetCacheFolderName(String());
+            SetCacheEntryPath(String());
         if (s_Log.failComplete)
-            Fail(kErrorDecompression);
+            SetError(kAssetBundleLoadDecompressionFailure);
         return !s_Log.failComplete;
     }
-    void Finish() override
+    void Complete() override
     {
         ++s_Log.finishes;
-        SetObjectReference(s_Log.producedID);
+        m_Result.store(s_Log.producedID);
         Release();
     }
 };
 
-AssetBundleStreamLoader* MakeFakeLoader(const String& name)
+class FakeLoaderMaker final : public AssetBundleStreamLoadMakerInterface
 {
-    return new FakeStreamLoader(name);
-}
+public:
+    AssetBundleStreamLoadOperation* MakeStreamLoadOperation(const String& name) override
+    {
+        return NewRefCounted<FakeStreamLoader>(kMemFile, name);
+    }
+};
 
 class DownloadStreamTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_Log = LoaderLog();
-        SetAssetBundleStreamLoaderMaker(&MakeFakeLoader);
-    }
+    void SetUp() override { s_Log = LoaderLog(); }
     void TearDown() override
     {
         // Streams that use the cache start the caching manager: join its
@@ -81,8 +81,10 @@ protected:
         if (Cache* cache = GetCachingManager().GetCurrentCache())
             cache->WaitUntilIndexed();
         DestroyDownloadStreamList();
-        SetAssetBundleStreamLoaderMaker(nullptr);
     }
+
+    FakeLoaderMaker m_Maker;
+    ScopedSeamInstall<AssetBundleStreamLoadMakerInterface> m_Install{AssetBundleStreamLoadMakerSeam(), &m_Maker};
 
     // A stream as the download holds it: constructed, then its own reference.
     static AssetBundleDownloadStream* Download(bool useCache = false)

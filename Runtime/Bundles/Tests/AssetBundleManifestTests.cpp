@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
@@ -223,5 +224,78 @@ TEST_F(AssetBundleManifestTest, StoredLayoutWithoutTheVariantSetKeepsTheOneInMem
     // A repeated dependency is held once.
     ASSERT_EQ(info->dependencies.size(), 1u);
     EXPECT_EQ(info->dependencies[0], 2);
+}
+// Bundles "base", "shared/Tex", "level10", "level2" and "cycle-a"/"cycle-b",
+// each with its dependencies.
+class AssetBundleManifestQueryTest : public AssetBundleManifestTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetBundleManifestTest::SetUp();
+        const char* names[] = {"base", "shared/tex", "level10", "level2", "cycle-a", "cycle-b"};
+        for (int i = 0; i < 6; ++i)
+            m_Manifest->GetNames().GetOrInsert(i) = InternedString(names[i], kMemTempAlloc);
+        m_Manifest->GetBundlesWithVariant().Insert(3);
+        m_Manifest->GetBundlesWithVariant().Insert(2);
+        Depend(2, {1, 0});
+        Depend(3, {2, 7}); // 7 has no name
+        Depend(1, {0});
+        Depend(4, {5});
+        Depend(5, {4});
+        m_Manifest->GetInfos().GetOrInsert(2).hash.value.bytes[0] = 0x5A;
+    }
+    void Depend(int32_t index, std::initializer_list<int32_t> dependencies)
+    {
+        for (int32_t dependency : dependencies)
+            m_Manifest->GetInfos().GetOrInsert(index).dependencies.Insert(dependency);
+    }
+    static std::vector<std::string> Texts(const std::vector<String>& names)
+    {
+        std::vector<std::string> texts;
+        for (const String& name : names)
+            texts.push_back(name.CStr());
+        return texts;
+    }
+    using Strings = std::vector<std::string>;
+};
+
+TEST_F(AssetBundleManifestQueryTest, ListsAreSortedByBytesAndNamesAreFoundInAnyCase)
+{
+    std::vector<String> out;
+    m_Manifest->GetAllAssetBundles(out);
+    EXPECT_EQ(Texts(out), (Strings{"base", "cycle-a", "cycle-b", "level10", "level2", "shared/tex"}));
+    m_Manifest->GetAllAssetBundlesWithVariant(out);
+    EXPECT_EQ(Texts(out), (Strings{"level10", "level2"}));
+    EXPECT_EQ(m_Manifest->GetIndexOfName(String("Shared\\TEX")), 1);
+    m_Manifest->GetDirectDependencies(String("LEVEL10"), out);
+    EXPECT_EQ(Texts(out), (Strings{"base", "shared/tex"}));
+    m_Manifest->GetDirectDependencies(String("missing"), out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(AssetBundleManifestQueryTest, AllDependenciesReachEveryBundleOnceAndNeverTheBundleItself)
+{
+    std::vector<String> out;
+    m_Manifest->GetAllDependencies(String("level2"), out);
+    EXPECT_EQ(Texts(out), (Strings{"", "base", "level10", "shared/tex"})); // index 7 has an empty name
+    m_Manifest->GetAllDependencies(String("cycle-a"), out);
+    EXPECT_EQ(Texts(out), (Strings{"cycle-b"}));
+    m_Manifest->GetAllDependencies(String("nothing"), out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(AssetBundleManifestQueryTest, HashesOfUnknownNamesWarnAndNamedBundlesWithoutInfoAnswerZeros)
+{
+    EXPECT_EQ(m_Manifest->GetAssetBundleHash(String("Level10")).bytes[0], 0x5A);
+    {
+        LogEntryCapture log;
+        EXPECT_EQ(m_Manifest->GetAssetBundleHash(String("base")), Hash128());
+        EXPECT_EQ(log.Count(), 0u);
+    }
+    LogEntryCapture log;
+    EXPECT_EQ(m_Manifest->GetAssetBundleHash(String("Nope")), Hash128());
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "AssetBundle with name \"Nope\" doesn't exist in the AssetBundleManifest.");
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleManager.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
 #include "Runtime/Bundles/AssetBundleUnload.h"
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
@@ -167,49 +168,24 @@ TEST_F(AssetBundleUnloadTest, AnUnloadedBundleIsOnlyUnregisteredAndReported)
     DestroyObjectInstance(bundle);
 }
 
-TEST_F(AssetBundleUnloadTest, OnlyATemporaryFileOfTheEngineIsDeleted)
+TEST_F(AssetBundleUnloadTest, AMemoryFolderGoesWithItsBundleAndACacheEntryStays)
 {
-    struct Case
+    for (bool cached : {false, true})
     {
-        const char* label;
-        bool cached;
-        bool temporaryFile;
-        bool folder;
-        bool deleted;
-    };
-    const Case cases[] = {
-        {"temporary", false, true, false, true},
-        {"ordinary", false, false, false, false},
-        {"folder", false, true, true, false},
-        {"cached", true, false, false, false},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.label);
-        const std::string path = std::string("mem:/data/") + c.label;
-        if (c.folder)
-        {
-            ASSERT_TRUE(CreateDirectoryIfMissing(path.c_str()));
-            ASSERT_TRUE(CreateFileIfMissing((path + "/__data").c_str()));
-        }
-        else
-        {
-            ASSERT_TRUE(CreateFileIfMissing(path.c_str()));
-        }
-        AssetBundle* bundle = LoadBundle(c.label);
+        SCOPED_TRACE(cached ? "cached" : "memory");
+        const std::string path = std::string("mem:/data/") + (cached ? "cached" : "memory");
+        ASSERT_TRUE(CreateDirectoryRecursive(String(path.c_str())));
+        ASSERT_TRUE(CreateFileIfMissing((path + "/__data").c_str()));
+        AssetBundle* bundle = LoadBundle(cached ? "c" : "m");
         bundle->m_DataFolderPath = String(path.c_str());
-        bundle->m_DataFolderIsCached = c.cached;
-        bundle->m_DataFolderIsTemporaryFile = c.temporaryFile;
-        if (c.cached)
+        bundle->m_DataFolderIsCached = cached;
+        if (cached)
             GetCachingManager().MarkEntryInUse(bundle->m_DataFolderPath);
-        if (c.temporaryFile)
-            GetFileSystem().AcquireMemoryHandler(); // the memory file made for the bundle
+        else
+            GetFileSystem().AcquireMemoryHandler(); // the memory folder's user
         UnloadAssetBundle(bundle, true);
-        EXPECT_EQ(Exists(path), !c.deleted);
-        if (c.folder)
-        {
-            EXPECT_TRUE(Exists(path + "/__data"));
-        }
+        EXPECT_EQ(Exists(path), cached);
+        EXPECT_EQ(Exists(path + "/__data"), cached);
         EXPECT_FALSE(GetCachingManager().IsEntryInUse(String(path.c_str())));
     }
 }

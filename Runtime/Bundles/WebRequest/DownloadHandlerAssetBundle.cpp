@@ -1,43 +1,34 @@
 #include "Runtime/Bundles/WebRequest/DownloadHandlerAssetBundle.h"
 
 #include "Runtime/Bundles/AssetBundle.h"
-#include "Runtime/Bundles/AssetBundleStreamLoader.h"
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
 
-namespace
-{
-bool FindNothingCached(AssetBundleStreamLoader&)
-{
-    return false;
-}
-std::atomic<DownloadHandlerAssetBundle::CacheOpener> s_CacheOpener{&FindNothingCached};
-} // namespace
-
 DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const String& url, uint32_t crc)
-    : m_Loader(CreateAssetBundleStreamLoader(url)), m_LoaderReferences(2)
+    : m_Loader(AssetBundleStreamLoadMakerSeam()->MakeStreamLoadOperation(url))
 {
+    if (m_Loader == nullptr)
+        return;
+    m_LoaderReferences = 2;
     m_Loader->SetExpectedCRC(crc);
     // Blocking input: decompression consumes the bytes while they arrive.
-    m_Loader->SetThreaded(true);
+    m_Loader->SetBlockingFeed(true);
 }
 
 DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const String& url, const Hash128& hash, uint32_t crc)
     : DownloadHandlerAssetBundle(url, crc)
 {
-    if (const Cache* cache = GetCachingManager().GetCurrentCache())
-        m_Loader->SetCacheFolderName(GetVersionFolderName(*cache, url, hash));
+    const Cache* cache = GetCachingManager().GetCurrentCache();
+    if (m_Loader != nullptr && cache != nullptr)
+        m_Loader->SetCacheEntryPath(GetVersionFolderName(*cache, url, hash));
 }
 
 DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()
 {
     DestroyLoader();
-}
-
-void DownloadHandlerAssetBundle::SetCacheOpener(CacheOpener opener)
-{
-    s_CacheOpener.store(opener != nullptr ? opener : &FindNothingCached);
 }
 
 void DownloadHandlerAssetBundle::DestroyLoader()
@@ -49,13 +40,15 @@ void DownloadHandlerAssetBundle::DestroyLoader()
 
 void DownloadHandlerAssetBundle::Fail(const char* format)
 {
-    ErrorString(FormatString(format, m_Loader->GetErrorText().CStr()));
+    ErrorString(FormatString(format, m_Loader->GetErrorMessage().CStr()));
     m_Stage.store(kStageFailed);
 }
 
 int32_t DownloadHandlerAssetBundle::PrepareForTransfer()
 {
-    if (m_Loader != nullptr && !m_Loader->GetCacheFolderName().Empty() && s_CacheOpener.load()(*m_Loader))
+    // A cached bundle is opened from its entry; a damaged entry is deleted
+    // and the bundle downloaded again.
+    if (m_Loader != nullptr && !m_Loader->GetCacheEntryPath().Empty() && m_Loader->LoadFromCache())
     {
         m_Stage.store(kStageComplete);
         return 1;
@@ -71,7 +64,7 @@ size_t DownloadHandlerAssetBundle::OnReceiveData(const void* data, size_t length
         return 0;
     if (stage != kStageDownloading)
         return length;
-    if (!m_Loader->AcceptBlock(data, length))
+    if (!m_Loader->Feed(data, length))
     {
         Fail("Error while downloading Asset Bundle: %s");
         return 0;
@@ -89,7 +82,7 @@ void DownloadHandlerAssetBundle::OnCompleteContent()
         ErrorString("Asset Bundle download is complete, but no data have been received");
         m_Stage.store(kStageFailed);
     }
-    else if (m_Loader->Complete())
+    else if (m_Loader->FinishDecompression())
         m_Stage.store(kStageComplete);
     else
         Fail("Error while downloading Asset Bundle: %s");
@@ -131,16 +124,17 @@ AssetBundle* DownloadHandlerAssetBundle::GetAssetBundle()
         return m_Bundle;
     if (m_Stage.load() != kStageComplete)
         return nullptr;
-    // Finish registers the bundle and drops one of our references.
-    m_Loader->Finish();
+    // Complete makes the bundle (logging a failure) and drops one of our
+    // references.
+    m_Loader->Complete();
     --m_LoaderReferences;
-    m_Bundle = dynamic_cast<AssetBundle*>(Object::FindByInstanceID(m_Loader->GetObjectReference()));
-    if (!m_Loader->HasFailed())
+    m_Bundle = dynamic_cast<AssetBundle*>(ResolvePPtr(m_Loader->GetResult()));
+    if (m_Loader->GetErrorCode() == 0)
     {
         m_Stage.store(kStageTaken);
         return m_Bundle;
     }
     m_Stage.store(kStageFailed);
-    ErrorString(FormatString("Error while getting Asset Bundle: %s", m_Loader->GetErrorText().CStr()));
+    ErrorString(FormatString("Error while getting Asset Bundle: %s", m_Loader->GetErrorMessage().CStr()));
     return m_Bundle;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleManager.h"
 #include "Runtime/Bundles/AssetBundleStartupObjects.h"
 #include "Runtime/Bundles/WebRequest/WebRequestLists.h"
 #include "Runtime/Devices/DevicesStartupObjects.h"

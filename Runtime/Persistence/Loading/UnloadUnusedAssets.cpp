@@ -365,9 +365,8 @@ void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker)
     marker.Mark(instanceID);
 }
 
-// Not installed yet although Bundles is built: the player answers null here.
 SORVI_DEFINE_SEAM(MarkAssetBundleObjectsSeam, MarkAssetBundleObjectsInterface, NullMarkAssetBundleObjectsInterface,
-                  Persistence, NullInPlayer)
+                  Persistence, kRequired)
 SORVI_DEFINE_SEAM(MarkScriptReachableObjectsSeam, MarkScriptReachableObjectsInterface,
                   NullMarkScriptReachableObjectsInterface, Persistence, OptionalUntil(Mono))
 

@@ -85,9 +85,8 @@ void ReportFileNotLoaded(SerializedFileRegistry& registry, const String& path, c
 SORVI_DEFINE_SEAM(SceneLoadPlayerSeam, SceneLoadPlayerInterface, NullSceneLoadPlayerInterface, Persistence, kRequired)
 SORVI_DEFINE_SEAM(SceneLoadInputTimeSeam, SceneLoadInputTimeInterface, NullSceneLoadInputTimeInterface, Persistence,
                   kRequired)
-// Not installed yet although Bundles is built: the player answers null here.
 SORVI_DEFINE_SEAM(SceneLoadAssetBundleSeam, SceneLoadAssetBundleInterface, NullSceneLoadAssetBundleInterface,
-                  Persistence, NullInPlayer)
+                  Persistence, kRequired)
 SORVI_DEFINE_SEAM(SceneLoadAudioSeam, SceneLoadAudioInterface, NullSceneLoadAudioInterface, Persistence,
                   OptionalUntil(Audio))
 

@@ -123,9 +123,8 @@ void RemoveSceneHook(void* scene)
 
 SORVI_DEFINE_SEAM(SceneManagerPlayerSeam, SceneManagerPlayerInterface, NullSceneManagerPlayerInterface, Persistence,
                   kRequired)
-// Not installed yet although Bundles is built: the player answers null here.
 SORVI_DEFINE_SEAM(SceneManagerAssetBundleSeam, SceneManagerAssetBundleInterface, NullSceneManagerAssetBundleInterface,
-                  Persistence, NullInPlayer)
+                  Persistence, kRequired)
 SORVI_DEFINE_SEAM(SceneManagerScriptSeam, SceneManagerScriptInterface, NullSceneManagerScriptInterface, Persistence,
                   kRequired)
 

@@ -14,7 +14,7 @@
 
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
-#include "Runtime/Bundles/AssetBundleStreamLoader.h"
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
@@ -349,32 +349,36 @@ struct StreamLoaderLog
 };
 StreamLoaderLog s_StreamLog;
 
-class RecordingStreamLoader : public AssetBundleStreamLoader
+class RecordingStreamLoader : public AssetBundleStreamLoadOperation
 {
 public:
-    explicit RecordingStreamLoader(const String& name) : AssetBundleStreamLoader(name) {}
+    RecordingStreamLoader(MemoryLabel label, const String& name) : AssetBundleStreamLoadOperation(label, name) {}
     ~RecordingStreamLoader() override { ++s_StreamLog.destroyed; }
-    bool AcceptBlock(const void* bytes, size_t length) override
+    bool Feed(const void* bytes, size_t length) override
     {
         s_StreamLog.bytes.append(static_cast<const char*>(bytes), length);
         return true;
     }
-    bool Complete() override
+    bool FinishDecompression() override
     {
         ++s_StreamLog.completes;
         return true;
     }
-    void Finish() override
+    void Complete() override
     {
-        SetObjectReference(s_StreamLog.producedID);
+        m_Result.store(s_StreamLog.producedID);
         Release();
     }
 };
 
-AssetBundleStreamLoader* MakeRecordingLoader(const String& name)
+class RecordingLoaderMaker final : public AssetBundleStreamLoadMakerInterface
 {
-    return new RecordingStreamLoader(name);
-}
+public:
+    AssetBundleStreamLoadOperation* MakeStreamLoadOperation(const String& name) override
+    {
+        return NewRefCounted<RecordingStreamLoader>(kMemFile, name);
+    }
+};
 
 std::string Response(const char* status, const std::string& body)
 {
@@ -388,16 +392,20 @@ class WWWBundleStreamTest : public ::testing::Test
 {
 protected:
     void SetUp() override { s_StreamLog = StreamLoaderLog(); }
-    void TearDown() override
-    {
-        SetAssetBundleStreamLoaderMaker(nullptr);
-        DestroyDownloadStreamList();
-    }
+    void TearDown() override { DestroyDownloadStreamList(); }
+
+    RecordingLoaderMaker m_Maker;
 };
 
-TEST_F(WWWBundleStreamTest, ArchiveBodyFeedsTheStreamWhichIsDoneAfterThePublishingPass)
+// The download streams of these tests feed the recording loader.
+class WWWRecordedBundleStreamTest : public WWWBundleStreamTest
 {
-    SetAssetBundleStreamLoaderMaker(&MakeRecordingLoader);
+protected:
+    ScopedSeamInstall<AssetBundleStreamLoadMakerInterface> m_Install{AssetBundleStreamLoadMakerSeam(), &m_Maker};
+};
+
+TEST_F(WWWRecordedBundleStreamTest, ArchiveBodyFeedsTheStreamWhichIsDoneAfterThePublishingPass)
+{
     ScriptedServer server({Response("200 OK", kArchiveBody)});
     WWWCurl* www = WWWCurl::Create(server.Url("/b.sorvi3d").c_str(), nullptr, -1, {});
     while (!www->IsDownloadFinished())
@@ -420,9 +428,8 @@ TEST_F(WWWBundleStreamTest, ArchiveBodyFeedsTheStreamWhichIsDoneAfterThePublishi
     DestroyObjectInstance(bundle);
 }
 
-TEST_F(WWWBundleStreamTest, AnObjectThatIsNoAssetBundleIsNotHandedOut)
+TEST_F(WWWRecordedBundleStreamTest, AnObjectThatIsNoAssetBundleIsNotHandedOut)
 {
-    SetAssetBundleStreamLoaderMaker(&MakeRecordingLoader);
     ScriptedServer server({Response("200 OK", kArchiveBody)});
     WWWCurl* www = WWWCurl::Create(server.Url("/t.sorvi3d").c_str(), nullptr, -1, {});
     www->BlockUntilDone(); // publishes the stream
@@ -434,9 +441,8 @@ TEST_F(WWWBundleStreamTest, AnObjectThatIsNoAssetBundleIsNotHandedOut)
     DestroyObjectInstance(text);
 }
 
-TEST_F(WWWBundleStreamTest, PlainBodiesGetNoStreamAndFailedArchivesEndTheirStream)
+TEST_F(WWWRecordedBundleStreamTest, PlainBodiesGetNoStreamAndFailedArchivesEndTheirStream)
 {
-    SetAssetBundleStreamLoaderMaker(&MakeRecordingLoader);
     // "SorviFS" without its terminator in the first bytes is no signature.
     ScriptedServer server({Response("200 OK", "SorviFSx and more"), Response("404 Not Found", kArchiveBody)});
     WWWCurl* plain = WWWCurl::Create(server.Url("/a").c_str(), nullptr, -1, {});
@@ -460,14 +466,13 @@ TEST_F(WWWBundleStreamTest, PlainBodiesGetNoStreamAndFailedArchivesEndTheirStrea
 
 TEST_F(WWWBundleStreamTest, AStreamFailureBecomesTheDownloadsErrorWithItsUrl)
 {
-    // The engine's own loader refuses streamed bundles.
+    // The engine's own loader refuses a body that is no archive.
     ScriptedServer server({Response("200 OK", kArchiveBody)});
     const std::string url = server.Url("/c.sorvi3d");
     WWWCurl* www = WWWCurl::Create(url.c_str(), nullptr, -1, {});
     www->BlockUntilDone();
     EXPECT_TRUE(www->IsDone());
-    EXPECT_EQ(www->GetError().CStr(),
-              "The AssetBundle '" + url + "' can't be loaded because of internal error. URL: " + url);
+    EXPECT_EQ(www->GetError().CStr(), "Failed to decompress data for the AssetBundle '" + url + "'. URL: " + url);
     EXPECT_EQ(www->GetAssetBundle(), nullptr);
     www->Release();
     EXPECT_EQ(GetListedDownloadStreamCount(), 0);

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "Runtime/Bundles/AssetBundleStreamLoader.h"
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Bundles/WebRequest/DownloadHandlerAssetBundle.h"
 #include "Runtime/Bundles/WebRequest/DownloadHandlerBuffer.h"
 #include "Runtime/Bundles/WebRequest/DownloadHandlerScript.h"
@@ -401,35 +402,38 @@ TEST_F(WebRequestTransferTest, LyingContentLengthReservesNoMoreThanTheCap)
     buffer->Release();
 }
 
-// A loader whose bundle the fake cache holds.
-class CachedLoader : public AssetBundleStreamLoader
+// A stream load whose bundle the cache holds: its entry opens without a
+// transfer.
+class CachedStreamLoad : public AssetBundleStreamLoadOperation
 {
 public:
-    explicit CachedLoader(const String& name) : AssetBundleStreamLoader(name) { SetCacheFolderName("cached-bundle"); }
+    CachedStreamLoad(MemoryLabel label, const String& name) : AssetBundleStreamLoadOperation(label, name)
+    {
+        SetCacheEntryPath("cached-bundle");
+    }
+    bool LoadFromCache() override { return true; }
 };
 
-AssetBundleStreamLoader* MakeCachedLoader(const String& name)
+class CachedStreamLoadMaker final : public AssetBundleStreamLoadMakerInterface
 {
-    return new CachedLoader(name);
-}
-
-bool OpenCachedBundle(AssetBundleStreamLoader& loader)
-{
-    return loader.GetCacheFolderName() == "cached-bundle";
-}
+public:
+    AssetBundleStreamLoadOperation* MakeStreamLoadOperation(const String& name) override
+    {
+        return NewRefCounted<CachedStreamLoad>(kMemFile, name);
+    }
+};
 
 TEST_F(WebRequestTransferTest, AssetBundleFromTheCacheOrFromAnEmptyBody)
 {
     LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", ""); });
 
-    SetAssetBundleStreamLoaderMaker(&MakeCachedLoader);
-    DownloadHandlerAssetBundle::SetCacheOpener(&OpenCachedBundle);
+    CachedStreamLoadMaker maker;
+    std::optional<ScopedSeamInstall<AssetBundleStreamLoadMakerInterface>> install;
+    install.emplace(AssetBundleStreamLoadMakerSeam(), &maker);
     SorviWebRequest* cached = NewGet(server.Url("/b.sorvi3d"));
     DownloadHandlerAssetBundle* fromCache = NewWebRequestHandler<DownloadHandlerAssetBundle>(String("b.sorvi3d"), 0u);
     cached->SetDownloadHandler(fromCache);
     Perform(cached);
-    SetAssetBundleStreamLoaderMaker(nullptr);
-    DownloadHandlerAssetBundle::SetCacheOpener(nullptr);
     EXPECT_EQ(cached->GetState(), kWebRequestStateDone);
     EXPECT_EQ(cached->GetResponseCode(), 0);
     EXPECT_EQ(cached->GetHopCount(), 0u);
@@ -437,6 +441,7 @@ TEST_F(WebRequestTransferTest, AssetBundleFromTheCacheOrFromAnEmptyBody)
     EXPECT_EQ(server.Requests().size(), 0u);
     cached->Release();
     fromCache->Release();
+    install.reset();
 
     LogCapture log;
     SorviWebRequest* empty = NewGet(server.Url("/b.sorvi3d"));

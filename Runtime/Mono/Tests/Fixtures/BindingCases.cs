@@ -68,8 +68,8 @@ namespace GameCode
     {
         public static string StubRaisesNotImplemented()
         {
-            return Check.Raises(() => Check.CallHidden(typeof(AssetBundle), "GetAllAssetNames"), "SorviException",
-                                "binding not implemented: SorviEngine.AssetBundle::GetAllAssetNames");
+            return Check.Raises(() => Check.CallHidden(typeof(AssetBundle), "Load"), "SorviException",
+                                "binding not implemented: SorviEngine.AssetBundle::Load");
         }
         public static string DestroyedObjectRaisesEmptyNullReference()
         {

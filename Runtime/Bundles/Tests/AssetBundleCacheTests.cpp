@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
+#include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Shell/Caching/Cache.h"
+#include "Runtime/Shell/Caching/CachingManager.h"
+#include "Tools/Testing/TemporaryFolder.h"
+#include "Tools/Testing/TestApplicationFolders.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string s_LocalLow;
+
+String TestLocalLow()
+{
+    return String(s_LocalLow.c_str());
+}
+
+class FixedClock final : public CachingClockInterface
+{
+public:
+    uint64_t Now() override { return 1700000000; }
+};
+
+// A caching root in a fresh folder with a current cache of the given size.
+class AssetBundleCacheTest : public AssetBundleLoadFixture
+{
+protected:
+    void SetUp() override
+    {
+        AssetBundleLoadFixture::SetUp();
+        s_LocalLow = m_Folder.Path();
+        m_Folders.localLowFolder = &TestLocalLow;
+        m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
+        m_ClockInstall.emplace(CachingClockSeam(), &m_Clock);
+        ASSERT_TRUE(GetCachingManager().SetCache(String("Bundles"), 1 << 30, false));
+        GetCachingManager().GetCurrentCache()->WaitUntilIndexed();
+    }
+    void TearDown() override
+    {
+        AssetBundleLoadFixture::TearDown();
+        if (Cache* current = GetCachingManager().GetCurrentCache())
+            current->WaitUntilIndexed();
+        DestroyCacheList();
+        m_ClockInstall.reset();
+        ApplicationFolderSeam().Install(m_PreviousFolders);
+    }
+
+    static String EntryName()
+    {
+        return GetVersionFolderName(*GetCachingManager().GetCurrentCache(), String(kURL), Hash128());
+    }
+    static String EntryFolder() { return GetCachingManager().GetCurrentCache()->GetFolderPath(EntryName(), false); }
+
+    // A download's stream load of the archive, cached under the URL.
+    AssetBundle* StreamLoad(const std::vector<uint8_t>& archive)
+    {
+        AssetBundleStreamLoadOperation* operation =
+            NewRefCounted<AssetBundleStreamLoadOperation>(kMemFile, String(kURL));
+        operation->SetCacheEntryPath(EntryName());
+        operation->SetBlockingFeed(true);
+        EXPECT_TRUE(operation->Feed(archive.data(), archive.size()));
+        EXPECT_TRUE(operation->FinishDecompression());
+        operation->Complete();
+        AssetBundle* bundle = Keep(operation->GetAssetBundle());
+        operation->Release();
+        return bundle;
+    }
+
+    static constexpr const char* kURL = "http://host/props.sorvi3d";
+    TemporaryFolder m_Folder;
+    TestApplicationFolders m_Folders;
+    ApplicationFolderInterface* m_PreviousFolders = nullptr;
+    FixedClock m_Clock;
+    std::optional<ScopedSeamInstall<CachingClockInterface>> m_ClockInstall;
+};
+
+TEST_F(AssetBundleCacheTest, ACachedStreamLoadWritesAnEntryThatLoadsAgainWithoutConversion)
+{
+    const std::vector<uint8_t> archive = ComposeTextBundle({}, ComposedBundleCompression::kLzmaStreamed);
+    AssetBundle* bundle = StreamLoad(archive);
+    ASSERT_NE(bundle, nullptr);
+    const String entry = EntryFolder();
+    EXPECT_TRUE(bundle->m_DataFolderIsCached);
+    EXPECT_STREQ(bundle->m_DataFolderPath.CStr(), entry.CStr());
+    EXPECT_TRUE(IsFileCreated(entry + "/__data"));
+    EXPECT_TRUE(IsFileCreated(entry + "/__info"));
+    EXPECT_FALSE(IsFileCreated(entry + "/__lock"));
+    EXPECT_TRUE(GetCachingManager().IsEntryInUse(entry));
+    UnloadAssetBundle(bundle, true);
+    EXPECT_FALSE(GetCachingManager().IsEntryInUse(entry));
+    EXPECT_TRUE(IsFileCreated(entry + "/__data")); // kept for the next load
+
+    AssetBundleCachedLoadOperation* cached =
+        NewRefCounted<AssetBundleCachedLoadOperation>(kMemFile, String(kURL), Hash128());
+    cached->SetCacheEntryPath(EntryName());
+    EXPECT_TRUE(cached->LoadFromCache());
+    EXPECT_EQ(cached->GetDecompressedSize(), 0u); // no converter ran
+    EXPECT_TRUE(cached->ConvertToAssetBundle());
+    AssetBundle* again = Keep(cached->GetAssetBundle());
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(Asset(*again, "assets/text/rock.txt"), nullptr);
+    cached->Release();
+    cached->Release();
+}
+
+TEST_F(AssetBundleCacheTest, ADamagedHeaderDeletesTheEntryWithoutAnError)
+{
+    const std::vector<uint8_t> archive = ComposeTextBundle({}, ComposedBundleCompression::kLzmaStreamed);
+    AssetBundle* bundle = StreamLoad(archive);
+    ASSERT_NE(bundle, nullptr);
+    UnloadAssetBundle(bundle, true);
+    const String entry = EntryFolder();
+    std::ofstream(std::string(entry.CStr()) + "/__info") << "7\n";
+
+    AssetBundleCachedLoadOperation* cached =
+        NewRefCounted<AssetBundleCachedLoadOperation>(kMemFile, String(kURL), Hash128());
+    cached->StartCachedLoad();
+    GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ(cached->GetResult(), 0);
+    EXPECT_EQ(cached->GetErrorCode(), kAssetBundleLoadNone);
+    EXPECT_FALSE(IsFileOrDirectoryCreated(entry));
+    cached->Release();
+}
+
+TEST_F(AssetBundleCacheTest, AFullCacheWarnsAndTheBundleStillLoadsFromMemory)
+{
+    GetCachingManager().GetCurrentCache()->SetMaximumAvailableDiskSpace(16);
+    LogEntryCapture log;
+    AssetBundle* bundle = StreamLoad(ComposeTextBundle({}, ComposedBundleCompression::kLzmaStreamed));
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->m_DataFolderPath.Find("mem:/"), 0u);
+    EXPECT_FALSE(bundle->m_DataFolderIsCached);
+    bool warned = false;
+    for (const LogEntryCapture::Entry& entry : log.Entries())
+        warned |= entry.message == "Not enough space in cache to write file.";
+    EXPECT_TRUE(warned);
+    EXPECT_FALSE(IsFileOrDirectoryCreated(EntryFolder()));
+}
+} // namespace

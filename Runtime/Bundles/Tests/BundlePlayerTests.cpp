@@ -1,0 +1,61 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Tools/Testing/PlayerRunSupport.h"
+
+// The player itself loads an asset bundle of its data folder: a script asks
+// for it asynchronously, takes the prefab and the material out of it and
+// makes a copy of the prefab.
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const kGame = R"(
+product Props
+bundle bundles/props.sorvi3d props prefab Crate material Crate
+scene Assets/Scenes/Props.sorvi
+object Loader script BundleProbe
+)";
+
+TEST(BundlePlayerTest, AScriptLoadsABundleOfTheDataFolderAndCopiesItsPrefab)
+{
+    const fs::path built = TestBuildFolder();
+    const fs::path scripts = built / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    ASSERT_TRUE(fs::exists(scripts));
+    TemporaryFolder folder("sorvi-bundles");
+    const std::string player = CopyPlayerInto(folder, "Props");
+    ASSERT_FALSE(player.empty());
+    const std::string data = player + "_Data", file = player + ".game", log = player + ".compose.txt";
+    std::ofstream(file) << kGame;
+    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file + "' '" + data +
+                                "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" + scripts.string() +
+                                "' > '" + log + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << (std::stringstream() << std::ifstream(log).rdbuf()).str();
+    ASSERT_TRUE(fs::exists(data + "/bundles/props.sorvi3d"));
+
+    const std::string output = RunPlayerInBatchMode(player);
+    EXPECT_NE(output.find("BundleProbe: bundle props gave Crate, made Crate(Clone), material Crate, names "
+                          "assets/props/crate.mat assets/props/crate.prefab"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
+}
+
+// The bundled sample, as the build composes it beside the player, does the same.
+TEST(BundlePlayerTest, TheSampleGameLoadsItsBundle)
+{
+    const fs::path sample = TestBuildFolder() / "Player" / "SorviPlayer_Data";
+    ASSERT_TRUE(fs::exists(sample / "bundles" / "props.sorvi3d")) << sample;
+    TemporaryFolder folder("sorvi-bundle-sample");
+    const std::string player = CopyPlayerInto(folder, "Sample");
+    ASSERT_FALSE(player.empty());
+    fs::copy(sample, player + "_Data", fs::copy_options::recursive);
+    const std::string output = RunPlayerInBatchMode(player);
+    EXPECT_NE(output.find("Sample: bundle props gave Crate"), std::string::npos) << output;
+}
+} // namespace

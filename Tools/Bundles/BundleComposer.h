@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Object;
+
+// Our composer of asset bundles for tests and the sample game: the bundle's
+// serialized file (its AssetBundle object and the assets' objects) and the
+// archive around it, stored, in LZ4 chunks or as one LZMA stream.
+
+// An asset: its container key and its objects, the first being the asset
+// itself and all of them its preload range.
+struct ComposedBundleAsset
+{
+    std::string key;
+    std::vector<Object*> objects;
+};
+
+struct ComposedBundleFile
+{
+    std::string bundleName;
+    std::vector<ComposedBundleAsset> assets;
+    // The index of the main asset in assets, or -1.
+    int mainAsset = -1;
+    // A scene bundle: the keys are scene paths.
+    bool scenes = false;
+    uint32_t runtimeCompatibility = 1;
+    // The AssetBundle object at local id 1; without it the objects start at 1 too.
+    bool withBundleObject = true;
+    std::vector<std::string> dependencies;
+};
+
+// The serialized file: the AssetBundle object at local id 1, then every
+// asset's objects (each once) from local id 2 on, in the order given.
+std::vector<uint8_t> ComposeAssetBundleFile(const ComposedBundleFile& bundle);
+
+enum class ComposedBundleCompression
+{
+    kStored,
+    kLz4Chunked,
+    kLzmaStreamed,
+};
+
+struct ComposedArchiveNode
+{
+    std::string name;
+    uint32_t flags = 4; // a serialized file
+    std::vector<uint8_t> bytes;
+};
+
+// A current-format archive of the nodes, their bytes one after another; the
+// blocks as stored go to storedBlocks when given.
+std::vector<uint8_t> ComposeBundleArchive(const std::vector<ComposedArchiveNode>& nodes,
+                                          ComposedBundleCompression compression, uint32_t chunkSize = 131072,
+                                          std::vector<std::vector<uint8_t>>* storedBlocks = nullptr);
+
+// A bundle of a composed data folder ("bundle <path> <name> prefab <Name>
+// material <Name> ..."): each prefab a game object with its Transform under
+// "assets/<name>/<prefab>.prefab", each material an empty Material under
+// "assets/<name>/<material>.mat", in one LZ4-chunked archive at the path
+// inside the data folder.
+struct ComposedBundle
+{
+    std::string path;
+    std::string name;
+    std::vector<std::string> prefabs;
+    std::vector<std::string> materials;
+};
+
+// Reads a "bundle" statement; the complaint says what is wrong.
+void ParseBundleStatement(const std::vector<std::string>& words, std::vector<ComposedBundle>& bundles,
+                          std::string& complaint);
+bool WriteComposedBundles(const std::vector<ComposedBundle>& bundles, const std::string& folder, std::string& error);
