@@ -378,13 +378,30 @@ void TerrainRenderer::ReleaseGpuBuffers()
         Release(buffer);
 }
 
+void TerrainRenderer::FillPatchPositions(const Heightmap& heights, uint8_t* positions, int stride, int x, int y,
+                                         int level)
+{
+    const int s = 1 << level;
+    const Vector3f scale = heights.GetScale();
+    const float heightScale = scale.y / Heightmap::kMaxSample;
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+        {
+            const int sx = s * (16 * x + i);
+            const int sy = s * (16 * y + j);
+            const float position[3] = {static_cast<float>(sx) * scale.x,
+                                       static_cast<float>(heights.GetSample(sx, sy)) * heightScale,
+                                       static_cast<float>(sy) * scale.z};
+            std::memcpy(positions + static_cast<size_t>(kSide * i + j) * stride, position, sizeof(position));
+        }
+}
+
 void TerrainRenderer::FillPatchVertices(uint8_t* positions, uint8_t* normals, uint8_t* uvs, int stride, int x, int y,
                                         int level) const
 {
     const Heightmap& heights = *ResolveHeightmap();
+    FillPatchPositions(heights, positions, stride, x, y, level);
     const int s = 1 << level;
-    const Vector3f scale = heights.GetScale();
-    const float heightScale = scale.y / Heightmap::kMaxSample;
     const float uStep = static_cast<float>(s) / static_cast<float>(heights.GetWidth() - 1);
     const float vStep = static_cast<float>(s) / static_cast<float>(heights.GetHeight() - 1);
     const float uBase = 16.0f * static_cast<float>(x) * uStep;
@@ -392,16 +409,10 @@ void TerrainRenderer::FillPatchVertices(uint8_t* positions, uint8_t* normals, ui
     for (int i = 0; i < kSide; ++i)
         for (int j = 0; j < kSide; ++j)
         {
-            const int sx = s * (16 * x + i);
-            const int sy = s * (16 * y + j);
             const size_t offset = static_cast<size_t>(kSide * i + j) * stride;
-            const float position[3] = {static_cast<float>(sx) * scale.x,
-                                       static_cast<float>(heights.GetSample(sx, sy)) * heightScale,
-                                       static_cast<float>(sy) * scale.z};
-            std::memcpy(positions + offset, position, sizeof(position));
             if (normals != nullptr)
             {
-                const Vector3f n = heights.ComputeSampleNormalAcrossNeighbors(sx, sy, *this);
+                const Vector3f n = heights.ComputeSampleNormalAcrossNeighbors(s * (16 * x + i), s * (16 * y + j), *this);
                 std::memcpy(normals + offset, &n, sizeof(float) * 3);
             }
             if (uvs != nullptr)

@@ -101,7 +101,9 @@ public:
     void ReleaseSubtreeBuffers(QuadTreeNode& node);
     void ReleaseGpuBuffers();
 
-    // Vertices of a patch into streams of the given stride.
+    // Positions of a patch (terrain-local) into a stream of the given stride.
+    static void FillPatchPositions(const Heightmap& heights, uint8_t* positions, int stride, int x, int y, int level);
+    // Vertices of a patch into streams of the given stride; null streams are skipped.
     void FillPatchVertices(uint8_t* positions, uint8_t* normals, uint8_t* uvs, int stride, int x, int y,
                            int level) const;
     MeshBuffer* BuildPatchVertexBuffer(int x, int y, int level);
