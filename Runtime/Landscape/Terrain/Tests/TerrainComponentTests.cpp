@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Landscape/Details/DetailRenderer.h"
+#include "Runtime/Landscape/Terrain/DetailDatabase.h"
 #include "Runtime/Landscape/Terrain/Terrain.h"
 #include "Runtime/Landscape/Terrain/TerrainManager.h"
 #include "Runtime/Landscape/Terrain/TerrainRenderer.h"
@@ -265,5 +266,33 @@ TEST_F(TerrainComponentTest, SecondLayoutTerrainsTakeTheirMaterialTypeFromTheTem
         // Unstored settings keep their defaults.
         EXPECT_EQ(loaded->m_TreeDistance, 5000.0f);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(TerrainComponentTest, TheDetailCachesEmptyOnlyWhenTheDensityChanges)
+{
+    Terrain& terrain = MakeTerrain(65);
+    TerrainData& data = *terrain.GetTerrainData();
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.SetDetailResolution(4, 8);
+    DetailPrototype grass;
+    grass.prototypeTexture = &SolidTexture(4, ColorRGBA32(0, 200, 0, 255));
+    grass.renderMode = 1;
+    details.SetDetailPrototypes({grass});
+    const std::vector<int> map(32 * 32, 2);
+    details.SetDetailLayer(0, 0, 32, 32, 0, map.data());
+    Camera& camera = MakeCamera(Vector3f(32, 5, 32));
+    terrain.SetDetailObjectDensity(0.5f);
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    DetailRenderer& renderer = *terrain.GetRenderers(camera, false)->details;
+    ASSERT_EQ(renderer.GetCache(1).size(), 16u); // every patch is within 80 units
+    EXPECT_NE(renderer.GetCache(1).begin()->second.mesh, nullptr);
+    terrain.SetDetailObjectDensity(0.5f);
+    EXPECT_EQ(renderer.GetCache(1).size(), 16u);
+    terrain.SetDetailObjectDensity(0.6f);
+    for (int mode = 0; mode < DetailRenderer::kModeCount; ++mode)
+        EXPECT_TRUE(renderer.GetCache(mode).empty()) << mode;
 }
 } // namespace
