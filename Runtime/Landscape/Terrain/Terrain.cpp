@@ -125,8 +125,12 @@ template <class TransferFunction> void Terrain::Transfer(TransferFunction& trans
 
 void Terrain::AddToManager()
 {
-    if (TerrainManager* manager = GetTerrainManager())
-        manager->AddActiveTerrain(this);
+    // Without the terrain module (a tool writing scenes) nothing draws, so
+    // no materials are made either.
+    TerrainManager* manager = GetTerrainManager();
+    if (manager == nullptr)
+        return;
+    manager->AddActiveTerrain(this);
     m_Registered = true;
     const PPtr<Material> materialTemplate = m_MaterialType == 3 ? m_MaterialTemplate : PPtr<Material>();
     m_SplatMaterials = std::make_unique<SplatMaterials>(m_TerrainData, materialTemplate,
@@ -138,6 +142,8 @@ void Terrain::AddToManager()
 
 void Terrain::RemoveFromManager()
 {
+    if (!m_Registered)
+        return;
     if (TerrainManager* manager = GetTerrainManager())
         manager->RemoveActiveTerrain(this);
     m_Registered = false;

@@ -12,6 +12,7 @@
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/TerrainPatchMeshes.h"
 #include "Runtime/Landscape/Terrain/TerrainRenderer.h"
+#include "Runtime/Landscape/Terrain/Tree.h"
 #include "Runtime/Landscape/Terrain/TreeRenderer.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -376,6 +377,7 @@ void RegisterTerrainModule(TypeRegistry& registry)
 {
     TerrainData::RegisterClass(registry);
     Terrain::RegisterClass(registry);
+    Tree::RegisterClass(registry);
     AddModuleInitializeStep(&InstallTerrainManager);
     GetModuleCallbacks().cleanup.Register(&RemoveTerrainManager);
 }
