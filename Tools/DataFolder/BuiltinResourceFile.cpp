@@ -146,7 +146,7 @@ struct TerrainShaderEntry
     const char* name;
     const char* addPass; // a splat first pass: its add pass and base map
     const char* baseMap;
-    int kind;            // 0 splat first pass, 1 add pass, 2 diffuse, 3 detail, 4 billboard detail
+    int kind; // 0 splat first pass, 1 add pass, 2 diffuse, 3 detail, 4 billboard detail
 };
 constexpr TerrainShaderEntry kTerrainShaders[kTerrainShaderCount] = {
     {"Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse", 0},
@@ -178,7 +178,10 @@ ShaderText MakeTerrainShaderText(const TerrainShaderEntry& entry)
 }
 } // namespace
 
-#define SORVI_TERRAIN_SHADER(i) {kTerrainShaders[i].name, kFirstTerrainShaderLocalID + i}
+#define SORVI_TERRAIN_SHADER(i)                                                                                        \
+    {                                                                                                                  \
+        kTerrainShaders[i].name, kFirstTerrainShaderLocalID + i                                                        \
+    }
 const BuiltinNamedShader kBuiltinNamedShaders[26] = {
     {"Hidden/BlitCopy", kBlitCopyLocalID},
     {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},

@@ -785,8 +785,8 @@ std::vector<SerializedProperty> SplatProperties()
         MakeShaderProperty("_Control", kSerializedPropTexture, 0, 0, 0, 0, "black")};
     for (const char* stem : {"_Splat", "_Normal"})
         for (int k = 0; k < 4; ++k)
-            properties.push_back(MakeShaderProperty((stem + std::to_string(k)).c_str(), kSerializedPropTexture, 0, 0,
-                                                    0, 0, stem == std::string("_Splat") ? "white" : "bump"));
+            properties.push_back(MakeShaderProperty((stem + std::to_string(k)).c_str(), kSerializedPropTexture, 0, 0, 0,
+                                                    0, stem == std::string("_Splat") ? "white" : "bump"));
     properties.push_back(MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white"));
     properties.push_back(MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1));
     return properties;
@@ -795,8 +795,8 @@ std::vector<SerializedProperty> SplatProperties()
 // One lit pass reading the position, the normal and the first texture coordinate.
 ShaderPassText TexturedLitPass(const std::string& program, bool colour, bool billboard, float culling)
 {
-    const uint32_t channels = kPositionChannel | (1u << 1) | kTexCoord0Channel | (colour ? kColorChannel : 0u) |
-                              (billboard ? (1u << 7) : 0u);
+    const uint32_t channels =
+        kPositionChannel | (1u << 1) | kTexCoord0Channel | (colour ? kColorChannel : 0u) | (billboard ? (1u << 7) : 0u);
     ShaderPassText pass = OnePass(program, kCompareLessEqual, true, culling, channels);
     pass.state.m_Tags.Add("LightMode", "ForwardBase");
     pass.stages[kShaderStageVertex].front().channels = {{0, 0}, {1, 1}};
@@ -834,15 +834,15 @@ ShaderText MakeTerrainAddPassShaderText(const char* name)
 
 ShaderText MakeDiffuseShaderText(const char* name)
 {
-    const std::string program = Program(TexturedLitVertex(false, false),
-                                        std::string("uniform sampler2D _MainTex;\nuniform vec4 _MainTex_ST;\n"
-                                                    "uniform vec4 _Color;\n") +
-                                            kLightAlbedo +
-                                            "void main() {\n"
-                                            "    vec3 albedo = texture(_MainTex, uv * _MainTex_ST.xy + "
-                                            "_MainTex_ST.zw).rgb * _Color.rgb;\n"
-                                            "    fragColor = vec4(Lit(albedo), _Color.a);\n"
-                                            "}\n");
+    const std::string program =
+        Program(TexturedLitVertex(false, false), std::string("uniform sampler2D _MainTex;\nuniform vec4 _MainTex_ST;\n"
+                                                             "uniform vec4 _Color;\n") +
+                                                     kLightAlbedo +
+                                                     "void main() {\n"
+                                                     "    vec3 albedo = texture(_MainTex, uv * _MainTex_ST.xy + "
+                                                     "_MainTex_ST.zw).rgb * _Color.rgb;\n"
+                                                     "    fragColor = vec4(Lit(albedo), _Color.a);\n"
+                                                     "}\n");
     return OneSubShader(name,
                         {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
                          MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
@@ -851,14 +851,14 @@ ShaderText MakeDiffuseShaderText(const char* name)
 
 ShaderText MakeDetailShaderText(const char* name, bool billboard)
 {
-    const std::string program = Program(TexturedLitVertex(true, billboard),
-                                        std::string("uniform sampler2D _MainTex;\nuniform float _Cutoff;\n") +
-                                            kLightAlbedo +
-                                            "void main() {\n"
-                                            "    vec4 albedo = texture(_MainTex, uv) * color;\n"
-                                            "    if (albedo.a < _Cutoff) discard;\n"
-                                            "    fragColor = vec4(Lit(albedo.rgb), 1.0);\n"
-                                            "}\n");
+    const std::string program =
+        Program(TexturedLitVertex(true, billboard),
+                std::string("uniform sampler2D _MainTex;\nuniform float _Cutoff;\n") + kLightAlbedo +
+                    "void main() {\n"
+                    "    vec4 albedo = texture(_MainTex, uv) * color;\n"
+                    "    if (albedo.a < _Cutoff) discard;\n"
+                    "    fragColor = vec4(Lit(albedo.rgb), 1.0);\n"
+                    "}\n");
     return OneSubShader(name,
                         {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white"),
                          MakeShaderProperty("_Cutoff", kSerializedPropFloat, 0.5f)},

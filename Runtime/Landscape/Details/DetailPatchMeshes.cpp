@@ -17,10 +17,10 @@ namespace DetailPatchMeshes
 {
 namespace
 {
-constexpr uint8_t kDither[8][8] = {
-    {1, 49, 13, 61, 4, 52, 16, 64},   {33, 17, 45, 29, 36, 20, 48, 32}, {9, 57, 5, 53, 12, 60, 8, 56},
-    {41, 25, 37, 21, 44, 28, 40, 24}, {3, 51, 15, 63, 2, 50, 14, 62},   {35, 19, 47, 31, 34, 18, 46, 30},
-    {11, 59, 7, 55, 10, 58, 6, 54},   {43, 27, 39, 23, 42, 26, 38, 22}};
+constexpr uint8_t kDither[8][8] = {{1, 49, 13, 61, 4, 52, 16, 64}, {33, 17, 45, 29, 36, 20, 48, 32},
+                                   {9, 57, 5, 53, 12, 60, 8, 56},  {41, 25, 37, 21, 44, 28, 40, 24},
+                                   {3, 51, 15, 63, 2, 50, 14, 62}, {35, 19, 47, 31, 34, 18, 46, 30},
+                                   {11, 59, 7, 55, 10, 58, 6, 54}, {43, 27, 39, 23, 42, 26, 38, 22}};
 
 // The four-word xorshift generator, seeded per sample.
 struct SampleRandom
@@ -109,8 +109,8 @@ void PlaceInstance(const PatchInputs& in, const DetailPrototype& p, SampleRandom
     {
         const ColorRGBA32 source = i < p.colors.size() ? p.colors[i] : ColorRGBA32(255, 255, 255, 255);
         const auto mix = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(((a + 1) * b) >> 8); };
-        out.colours.push_back(ColorRGBA32(mix(tint.r, source.r), mix(tint.g, source.g), mix(tint.b, source.b),
-                                          mix(tint.a, source.a)));
+        out.colours.push_back(
+            ColorRGBA32(mix(tint.r, source.r), mix(tint.g, source.g), mix(tint.b, source.b), mix(tint.a, source.a)));
         out.uv0.push_back(i < p.uvs.size() ? p.uvs[i] : Vector2f(0, 0));
         out.uv1.push_back(Vector2f(u, v));
         if (in.mode == 0)
@@ -192,8 +192,7 @@ int InstanceCount(int dither, int density, float densityScale)
     return static_cast<int>((double(dither) - 0.5) * 0.015625 + double(density) * double(densityScale));
 }
 
-GeometryCount CountPatchGeometry(const DetailDatabase& database, const DetailPatch& patch, int mode,
-                                 float densityScale)
+GeometryCount CountPatchGeometry(const DetailDatabase& database, const DetailPatch& patch, int mode, float densityScale)
 {
     GeometryCount total;
     const int samples = database.GetPatchSamples();

@@ -134,8 +134,8 @@ CachedDetailPatch& DetailRenderer::GetOrCreatePatch(TerrainData& data, int x, in
     CachedDetailPatch& entry = m_Caches[mode][y * details.GetPatchCount() + x];
     if (!entry.built)
     {
-        entry.mesh = DetailPatchMeshes::BuildDetailPatchMesh(details, data.GetHeightmap(), x, y, m_TerrainSize, mode,
-                                                             density);
+        entry.mesh =
+            DetailPatchMeshes::BuildDetailPatchMesh(details, data.GetHeightmap(), x, y, m_TerrainSize, mode, density);
         entry.empty = entry.mesh == nullptr;
         entry.x = x, entry.y = y;
         entry.built = true;
@@ -242,11 +242,15 @@ void DetailRenderer::Render(Camera& camera, float viewDistance, int layer, float
         sheet->Release();
     }
 
-    if (collectPatches)
-        for (PatchCache& cache : m_Caches)
-            for (auto it = cache.begin(); it != cache.end();)
-                if (it->second.lastUsedFrame < m_FrameCounter)
-                    Erase(cache, it++);
-                else
-                    ++it;
+    // Collecting: the patches this pass did not reach are dropped.
+    if (!collectPatches)
+        return;
+    for (PatchCache& cache : m_Caches)
+        for (auto it = cache.begin(); it != cache.end();)
+        {
+            if (it->second.lastUsedFrame < m_FrameCounter)
+                Erase(cache, it++);
+            else
+                ++it;
+        }
 }

@@ -133,9 +133,9 @@ void Terrain::AddToManager()
     manager->AddActiveTerrain(this);
     m_Registered = true;
     const PPtr<Material> materialTemplate = m_MaterialType == 3 ? m_MaterialTemplate : PPtr<Material>();
-    m_SplatMaterials = std::make_unique<SplatMaterials>(m_TerrainData, materialTemplate,
-                                                        GetTerrainShaderNames(m_MaterialType),
-                                                        m_LegacySpecular.GetPacked(), m_LegacyShininess);
+    m_SplatMaterials =
+        std::make_unique<SplatMaterials>(m_TerrainData, materialTemplate, GetTerrainShaderNames(m_MaterialType),
+                                         m_LegacySpecular.GetPacked(), m_LegacyShininess);
     if (TerrainData* data = GetTerrainData())
         data->AddUser(GetGameObject());
 }

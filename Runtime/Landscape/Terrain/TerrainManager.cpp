@@ -141,8 +141,8 @@ void TerrainManager::CullAndDrawTerrains(Camera& camera, uint32_t cullingMask)
             const float splatDistance = terrain->m_RenderFlags == Terrain::kRenderHeightmap
                                             ? std::numeric_limits<float>::max()
                                             : terrain->m_SplatMapDistance;
-            renderers->patches->SetupForCamera(camera, terrain->m_HeightmapMaximumLOD,
-                                               terrain->m_HeightmapPixelError, splatDistance);
+            renderers->patches->SetupForCamera(camera, terrain->m_HeightmapMaximumLOD, terrain->m_HeightmapPixelError,
+                                               splatDistance);
         }
     }
     LinkNeighbors(collected, camera, cullingMask);
@@ -191,8 +191,8 @@ void TerrainManager::LinkNeighbors(const std::vector<Terrain*>& collected, Camer
             }
             sides[side] = theirs->patches;
         }
-        self->SetNeighbors(sides[Terrain::kNeighborLeft], sides[Terrain::kNeighborRight],
-                           sides[Terrain::kNeighborTop], sides[Terrain::kNeighborBottom]);
+        self->SetNeighbors(sides[Terrain::kNeighborLeft], sides[Terrain::kNeighborRight], sides[Terrain::kNeighborTop],
+                           sides[Terrain::kNeighborBottom]);
         linked.push_back(self);
     }
     for (TerrainRenderer* renderer : linked)

@@ -67,6 +67,12 @@ const Heightmap* TerrainRenderer::ResolveHeightmap() const
 
 void TerrainRenderer::InitNodes()
 {
+    m_LevelStart.assign(static_cast<size_t>(m_Levels) + 1, 0);
+    for (int level = 1; level <= m_Levels; ++level)
+    {
+        const int side = (1 << m_Levels) >> (level - 1);
+        m_LevelStart[static_cast<size_t>(level)] = m_LevelStart[static_cast<size_t>(level) - 1] + side * side;
+    }
     const Heightmap* heights = ResolveHeightmap();
     if (heights == nullptr)
     {
@@ -158,10 +164,7 @@ QuadTreeNode* TerrainRenderer::FindNodeWithOwner(int x, int y, int level, Terrai
         const int n = 1 << (at->m_Levels - level);
         if (x >= 0 && x < n && y >= 0 && y < n)
         {
-            const Heightmap* heights = at->ResolveHeightmap();
-            if (heights == nullptr)
-                return nullptr;
-            const int index = heights->GetPatchIndex(x, y, level);
+            const int index = at->NodeIndex(x, y, level);
             if (index < 0 || static_cast<size_t>(index) >= at->m_Nodes.size())
                 return nullptr;
             owner = at;
@@ -201,8 +204,14 @@ QuadTreeNode* TerrainRenderer::GetNeighborNode(const QuadTreeNode& node, int dir
 
 QuadTreeNode& TerrainRenderer::GetChild(const QuadTreeNode& node, int i)
 {
-    const Heightmap* heights = ResolveHeightmap();
-    return m_Nodes[heights->GetPatchIndex(node.x * 2 + (i & 1), node.y * 2 + (i >> 1), node.level - 1)];
+    return m_Nodes[NodeIndex(node.x * 2 + (i & 1), node.y * 2 + (i >> 1), node.level - 1)];
+}
+
+int TerrainRenderer::NodeIndex(int x, int y, int level) const
+{
+    // The heightmap's patch order: level by level from the finest, rows of
+    // (1 << (levels - level)) patches.
+    return m_LevelStart[static_cast<size_t>(level)] + y * ((1 << m_Levels) >> level) + x;
 }
 
 void TerrainRenderer::SetSubtreeState(QuadTreeNode& node, int state)
@@ -412,7 +421,8 @@ void TerrainRenderer::FillPatchVertices(uint8_t* positions, uint8_t* normals, ui
             const size_t offset = static_cast<size_t>(kSide * i + j) * stride;
             if (normals != nullptr)
             {
-                const Vector3f n = heights.ComputeSampleNormalAcrossNeighbors(s * (16 * x + i), s * (16 * y + j), *this);
+                const Vector3f n =
+                    heights.ComputeSampleNormalAcrossNeighbors(s * (16 * x + i), s * (16 * y + j), *this);
                 std::memcpy(normals + offset, &n, sizeof(float) * 3);
             }
             if (uvs != nullptr)

@@ -79,6 +79,9 @@ public:
     QuadTreeNode* FindNodeWithOwner(int x, int y, int level, TerrainRenderer*& owner);
     QuadTreeNode* GetNeighborNode(const QuadTreeNode& node, int direction, TerrainRenderer*& owner);
     QuadTreeNode& GetChild(const QuadTreeNode& node, int i);
+    // The index of patch (x, y) of a level in the node array (the
+    // heightmap's patch order for this renderer's levels).
+    int NodeIndex(int x, int y, int level) const;
     QuadTreeNode& GetRoot() { return m_Nodes.back(); }
     void SetSubtreeState(QuadTreeNode& node, int state);
 
@@ -140,6 +143,8 @@ private:
 
     std::array<TerrainRenderer*, 4> m_Neighbors{};
     std::vector<QuadTreeNode> m_Nodes;
+    // The index of each level's first node.
+    std::vector<int> m_LevelStart;
     int m_Levels = 0;
     Vector3f m_TerrainPosition;
     Vector3f m_CameraPosition;

@@ -17,10 +17,16 @@ public:
     void Reset() {}
     // A tree was added at the end of the instance list.
     void InjectTree(int index) { (void)index; }
-    void RemoveTrees(const Vector3f& position, float radius, int prototype) { (void)position, (void)radius, (void)prototype; }
+    void RemoveTrees(const Vector3f& position, float radius, int prototype)
+    {
+        (void)position, (void)radius, (void)prototype;
+    }
     void SetLODBiasMultiplier(float multiplier) { m_LODBiasMultiplier = multiplier; }
     float GetLODBiasMultiplier() const { return m_LODBiasMultiplier; }
-    void SetRealtimeLightmap(int index, float value) { m_RealtimeLightmapIndex = index, m_RealtimeLightmapValue = value; }
+    void SetRealtimeLightmap(int index, float value)
+    {
+        m_RealtimeLightmapIndex = index, m_RealtimeLightmapValue = value;
+    }
     // Draws nothing yet; counts the passes that asked.
     void Render() { ++m_RenderCount; }
     int GetRenderCount() const { return m_RenderCount; }

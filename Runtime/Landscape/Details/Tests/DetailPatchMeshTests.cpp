@@ -78,8 +78,8 @@ TEST_F(DetailPatchMeshTest, ALargePrototypeIsCutAtTheVertexLimitWithAWarning)
     EXPECT_LE(mesh->GetVertexCount(), kMaxVertices);
     EXPECT_EQ(mesh->GetVertexCount() % 200, 0u);
     // Another mode finds no object.
-    EXPECT_EQ(BuildDetailPatchMesh(data.GetDetailDatabase(), data.GetHeightmap(), 0, 0,
-                                   data.GetHeightmap().GetSize(), 2, 1.0f),
+    EXPECT_EQ(BuildDetailPatchMesh(data.GetDetailDatabase(), data.GetHeightmap(), 0, 0, data.GetHeightmap().GetSize(),
+                                   2, 1.0f),
               nullptr);
 }
 

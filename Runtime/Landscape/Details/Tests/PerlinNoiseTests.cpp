@@ -56,10 +56,10 @@ TEST(PerlinNoiseTest, BothNoisesKeepTheirValuesOverTheSharedPermutation)
         float x, y;
         uint32_t scripting, terrain;
     } cases[] = {
-        {0.25f, 0.75f, 0x3F1F2F89u, 0xBD9F0000u},    {1.3f, 2.6f, 0x3F6AF510u, 0x3E711C46u},
-        {17.125f, 40.5f, 0x3ED7F2FEu, 0x3E9CEB00u},  {100.7f, 3.2f, 0x3ECA044Au, 0xBEAB03C1u},
-        {255.9f, 0.1f, 0x3F17753Du, 0xBDE87947u},    {-3.3f, 12.8f, 0x3E4752ECu, 0xBE373FD8u},
-        {0.5f, 0.5f, 0x3F0CB013u, 0xBE800000u},      {511.2f, 300.7f, 0x3F261A0Au, 0xBE56B074u},
+        {0.25f, 0.75f, 0x3F1F2F89u, 0xBD9F0000u},   {1.3f, 2.6f, 0x3F6AF510u, 0x3E711C46u},
+        {17.125f, 40.5f, 0x3ED7F2FEu, 0x3E9CEB00u}, {100.7f, 3.2f, 0x3ECA044Au, 0xBEAB03C1u},
+        {255.9f, 0.1f, 0x3F17753Du, 0xBDE87947u},   {-3.3f, 12.8f, 0x3E4752ECu, 0xBE373FD8u},
+        {0.5f, 0.5f, 0x3F0CB013u, 0xBE800000u},     {511.2f, 300.7f, 0x3F261A0Au, 0xBE56B074u},
     };
     for (const auto& c : cases)
     {
