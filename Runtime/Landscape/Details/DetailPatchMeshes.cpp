@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -22,26 +23,12 @@ constexpr uint8_t kDither[8][8] = {{1, 49, 13, 61, 4, 52, 16, 64}, {33, 17, 45, 
                                    {3, 51, 15, 63, 2, 50, 14, 62}, {35, 19, 47, 31, 34, 18, 46, 30},
                                    {11, 59, 7, 55, 10, 58, 6, 54}, {43, 27, 39, 23, 42, 26, 38, 22}};
 
-// The four-word xorshift generator, seeded per sample.
-struct SampleRandom
+// A draw of the per-sample generator in 0..1: divided (not multiplied by
+// the reciprocal), as the placement is specified.
+float Uniform(Rand& random)
 {
-    uint32_t x, y, z, w;
-    explicit SampleRandom(uint32_t seed)
-    {
-        x = seed;
-        y = x * 1812433253u + 1u;
-        z = y * 1812433253u + 1u;
-        w = z * 1812433253u + 1u;
-    }
-    uint32_t Next()
-    {
-        const uint32_t t = x ^ (x << 11);
-        x = y, y = z, z = w;
-        w = w ^ (w >> 19) ^ t ^ (t >> 8);
-        return w;
-    }
-    float Uniform() { return static_cast<float>(Next() & 0x7FFFFFu) / 8388607.0f; }
-};
+    return static_cast<float>(random.Get() & 0x7FFFFFu) / 8388607.0f;
+}
 
 uint8_t ColourByte(float c)
 {
@@ -79,8 +66,7 @@ struct PatchInputs
     float densityScale;
 };
 
-void PlaceInstance(const PatchInputs& in, const DetailPrototype& p, SampleRandom& random, float u, float v,
-                   PatchArrays& out)
+void PlaceInstance(const PatchInputs& in, const DetailPrototype& p, Rand& random, float u, float v, PatchArrays& out)
 {
     const Vector3f position(u * in.size.x, in.heights.GetInterpolatedHeight(u, v), v * in.size.z);
     const float noise = PerlinNoise2D(position.x * p.noiseSpread, position.z * p.noiseSpread);
@@ -97,7 +83,7 @@ void PlaceInstance(const PatchInputs& in, const DetailPrototype& p, SampleRandom
     float cosA = 1.0f, sinA = 0.0f, width = 0.0f, height = 0.0f;
     if (in.mode != 0)
     {
-        const float angle = random.Uniform() * 6.283185f;
+        const float angle = Uniform(random) * 6.283185f;
         // The quaternion (0, sin(a/2), 0, cos(a/2)) as a turn about +Y.
         cosA = std::cos(angle), sinA = std::sin(angle);
         width = p.maxWidth * t + p.minWidth * (1 - t);
@@ -163,7 +149,7 @@ void FillPatch(const PatchInputs& in, const GeometryCount& count, PatchArrays& o
                 const int e = sample < patch.numberOfObjects.size() ? patch.numberOfObjects[sample] : 0;
                 if (e == 0)
                     continue;
-                SampleRandom random(static_cast<uint32_t>(sample) + static_cast<uint32_t>(n * in.x + in.y) * 1013u);
+                Rand random(static_cast<uint32_t>(sample) + static_cast<uint32_t>(n * in.x + in.y) * 1013u);
                 const float uBase = float(q) / float(n * samples) + float(in.x) / float(n);
                 const float vBase = float(r) / float(n * samples) + float(in.y) / float(n);
                 const uint32_t room = (kMaxVertices - static_cast<uint32_t>(out.positions.size())) / pv;
@@ -173,8 +159,8 @@ void FillPatch(const PatchInputs& in, const GeometryCount& count, PatchArrays& o
                     // Never past the counted totals (a later layer may have been cut).
                     if (out.positions.size() + pv > count.vertices || out.indices.size() + pi > count.indices)
                         return;
-                    const float u = random.Uniform() * inv + uBase;
-                    const float v = random.Uniform() * inv + vBase;
+                    const float u = Uniform(random) * inv + uBase;
+                    const float v = Uniform(random) * inv + vBase;
                     PlaceInstance(in, *p, random, u, v, out);
                 }
             }

@@ -218,11 +218,6 @@ TEST_F(TerrainComponentTest, ATerrainGameObjectHasNoColliderWithoutTheTerrainPhy
 }
 } // namespace
 
-#include "Runtime/Foundation/Serialize/MemoryCaches.h"
-#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
-#include "Tools/SerializedFile/ByteWriter.h"
-#include "Tools/SerializedFile/TypeTreeBuilder.h"
-
 namespace
 {
 // Stored terrains of the second layout chose custom or legacy diffuse by
@@ -253,13 +248,7 @@ TEST_F(TerrainComponentTest, SecondLayoutTerrainsTakeTheirMaterialTypeFromTheTem
         data.WriteI64(0);
         Terrain* loaded = Object::Produce<Terrain>();
         m_Objects.push_back(loaded);
-        const TypeTree& stored = tree.Finish();
-        BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
-        TypeTreeReadTransfer reader;
-        reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
-        reader.GetCachedReader().InitRead(cache, 0, data.Size());
-        loaded->TransferTypeTreeRead(reader);
-        EXPECT_FALSE(reader.IsCorrupt());
+        EXPECT_TRUE(ReadStoredObject(*loaded, tree, data));
         EXPECT_EQ(loaded->GetMaterialType(), c.expected);
         EXPECT_EQ(loaded->GetLegacyShininess(), 0.5f);
         EXPECT_EQ(loaded->GetMaterialTemplate(), c.templateID != 0 ? custom : nullptr);
