@@ -44,7 +44,7 @@ void HandleTerrainFlags(Component& terrain, int flags)
 
 void InstallTerrainManager()
 {
-    TerrainComponentHooks& hooks = Manager().GetComponentHooks();
+    TerrainComponentHooks& hooks = GetTerrainComponentHooks();
     hooks.terrainType = TypeOf<Terrain>();
     hooks.handleFlags = &HandleTerrainFlags;
     SetTerrainInterface(&Manager());
@@ -54,6 +54,7 @@ void RemoveTerrainManager()
 {
     if (GetTerrainInterface() == &Manager())
         SetTerrainInterface(nullptr);
+    GetTerrainComponentHooks() = TerrainComponentHooks();
 }
 
 bool InMask(const Terrain& terrain, uint32_t cullingMask)
@@ -285,11 +286,6 @@ bool TerrainManager::CollectTerrainPatchMeshesInBox(Object* terrainData, const V
     TerrainRenderer renderer(data->GetInstanceID(), data->GetHeightmap().GetLevels(), position);
     CollectPatchMeshDataInBounds(renderer, out, box);
     return true;
-}
-
-TerrainComponentHooks& GetTerrainComponentHooks()
-{
-    return Manager().GetComponentHooks();
 }
 
 bool TerrainManager::SampleNavMeshHeight(Object*, const NavMeshTerrainSource&, const Vector3f&, float&) const

@@ -62,14 +62,10 @@ public:
     bool SampleHeightAtWorldPosition(Object* terrainData, const Vector3f& terrainPosition,
                                      const Vector3f& worldPosition, float& outHeight) const;
 
-    // How terrain data reaches the terrain components of its users.
-    TerrainComponentHooks& GetComponentHooks() { return m_ComponentHooks; }
-
 private:
     // Pass 2: this frame's neighbours linked, then the constraint enforced.
     void LinkNeighbors(const std::vector<Terrain*>& collected, Camera& camera, uint32_t cullingMask);
 
-    TerrainComponentHooks m_ComponentHooks;
     DynamicArray<Terrain*> m_ActiveTerrains{kMemRenderer};
 };
 
