@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/Cloth/ClothModule.h"
+#include "Runtime/Physics3D/TerrainPhysicsModule.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
@@ -10,4 +11,5 @@ void RegisterPhysics3DArea(RegistrationLevel level)
         return;
     AddModuleClassRegistration(&RegisterPhysicsModule);
     AddModuleClassRegistration(&RegisterClothModule);
+    AddModuleClassRegistration(&RegisterTerrainPhysicsModule);
 }

@@ -128,9 +128,6 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     wheelCollider.initCallback = &WheelCollider::InitializeClass;
     RegisterObjectClass<WheelCollider>(registry, wheelCollider);
     RegisterObjectClass<ConfigurableJoint>(registry, {153, "ConfigurableJoint"});
-    ObjectClassInfo terrainCollider{154, "TerrainCollider"};
-    terrainCollider.initCallback = &TerrainCollider::InitializeClass;
-    RegisterObjectClass<TerrainCollider>(registry, terrainCollider);
 }
 
 // The module's registration: its classes, then its lifecycle steps.

@@ -138,7 +138,51 @@ bool AddBuiltinFont(SerializedFileWriter& writer, BuiltinFontObjects& objects, s
 }
 } // namespace
 
-const BuiltinNamedShader kBuiltinNamedShaders[15] = {
+namespace
+{
+// The terrain shaders in local-id order from kFirstTerrainShaderLocalID.
+struct TerrainShaderEntry
+{
+    const char* name;
+    const char* addPass; // a splat first pass: its add pass and base map
+    const char* baseMap;
+    int kind; // 0 splat first pass, 1 add pass, 2 diffuse, 3 detail, 4 billboard detail
+};
+constexpr TerrainShaderEntry kTerrainShaders[kTerrainShaderCount] = {
+    {"Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse", 0},
+    {"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", nullptr, nullptr, 1},
+    {"Diffuse", nullptr, nullptr, 2},
+    {"Nature/Terrain/Standard", "Hidden/TerrainEngine/Splatmap/Standard-AddPass", "Diffuse", 0},
+    {"Hidden/TerrainEngine/Splatmap/Standard-AddPass", nullptr, nullptr, 1},
+    {"Nature/Terrain/Specular", "Hidden/TerrainEngine/Splatmap/Specular-AddPass",
+     "Hidden/TerrainEngine/Splatmap/Specular-Base", 0},
+    {"Hidden/TerrainEngine/Splatmap/Specular-AddPass", nullptr, nullptr, 1},
+    {"Hidden/TerrainEngine/Splatmap/Specular-Base", nullptr, nullptr, 2},
+    {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass", nullptr, nullptr, 4},
+    {"Hidden/TerrainEngine/Details/Vertexlit", nullptr, nullptr, 3},
+    {"Hidden/TerrainEngine/Details/WavingDoublePass", nullptr, nullptr, 3}};
+
+ShaderText MakeTerrainShaderText(const TerrainShaderEntry& entry)
+{
+    switch (entry.kind)
+    {
+    case 0:
+        return MakeTerrainSplatShaderText(entry.name, entry.addPass, entry.baseMap);
+    case 1:
+        return MakeTerrainAddPassShaderText(entry.name);
+    case 2:
+        return MakeDiffuseShaderText(entry.name);
+    default:
+        return MakeDetailShaderText(entry.name, entry.kind == 4);
+    }
+}
+} // namespace
+
+#define SORVI_TERRAIN_SHADER(i)                                                                                        \
+    {                                                                                                                  \
+        kTerrainShaders[i].name, kFirstTerrainShaderLocalID + i                                                        \
+    }
+const BuiltinNamedShader kBuiltinNamedShaders[26] = {
     {"Hidden/BlitCopy", kBlitCopyLocalID},
     {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
     {kHaloShaderName, kHaloShaderLocalID},
@@ -153,7 +197,19 @@ const BuiltinNamedShader kBuiltinNamedShaders[15] = {
     {"Hidden/CubeBlend", kCubeBlendShaderLocalID},
     {"Hidden/CubeBlur", kCubeBlurShaderLocalID},
     {"Hidden/CubeCopy", kCubeCopyShaderLocalID},
-    {kMotionVectorsShaderName, kMotionVectorsShaderLocalID}};
+    {kMotionVectorsShaderName, kMotionVectorsShaderLocalID},
+    SORVI_TERRAIN_SHADER(0),
+    SORVI_TERRAIN_SHADER(1),
+    SORVI_TERRAIN_SHADER(2),
+    SORVI_TERRAIN_SHADER(3),
+    SORVI_TERRAIN_SHADER(4),
+    SORVI_TERRAIN_SHADER(5),
+    SORVI_TERRAIN_SHADER(6),
+    SORVI_TERRAIN_SHADER(7),
+    SORVI_TERRAIN_SHADER(8),
+    SORVI_TERRAIN_SHADER(9),
+    SORVI_TERRAIN_SHADER(10)};
+#undef SORVI_TERRAIN_SHADER
 
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
@@ -174,6 +230,9 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     AddShaderObject(writer, MakeCubeBlurShaderText(), kCubeBlurShaderLocalID);
     AddShaderObject(writer, MakeCubeCopyShaderText(), kCubeCopyShaderLocalID);
     AddShaderObject(writer, MakeMotionVectorsShaderText(), kMotionVectorsShaderLocalID);
+    for (int i = 0; i < kTerrainShaderCount; ++i)
+        AddShaderObject(writer, WithVulkanPrograms(MakeTerrainShaderText(kTerrainShaders[i])),
+                        kFirstTerrainShaderLocalID + i);
     // The sprites' default material: its shader is the one above.
     Shader* spriteShader = Object::Produce<Shader>();
     writer.MapInstanceID(spriteShader->GetInstanceID(), kSpriteShaderLocalID);

@@ -49,7 +49,7 @@ struct BuiltinNamedShader
     const char* name;
     int64_t localID;
 };
-extern const BuiltinNamedShader kBuiltinNamedShaders[15];
+extern const BuiltinNamedShader kBuiltinNamedShaders[26];
 // The shaders of the deferred paths, each named by the graphics settings
 // where it has a setting, and the cube filters of the reflection probes.
 constexpr int64_t kDeferredShadingShaderLocalID = 10777;
@@ -62,6 +62,11 @@ constexpr int64_t kCubeBlurShaderLocalID = 10783;
 constexpr int64_t kCubeCopyShaderLocalID = 10784;
 constexpr int64_t kMotionVectorsShaderLocalID = 10785;
 constexpr const char* kMotionVectorsShaderName = "Hidden/Internal-MotionVectors";
+// The terrain engine's shaders: the splat first passes of the three material
+// types, their add passes and base-map shaders, and the three detail shaders
+// (the standard and specular triples draw with the diffuse programs).
+constexpr int64_t kFirstTerrainShaderLocalID = 10786;
+constexpr int kTerrainShaderCount = 11;
 constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 constexpr const char* kPrePassLightingShaderName = "Hidden/Internal-PrePassLighting";
 constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";

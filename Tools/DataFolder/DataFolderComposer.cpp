@@ -36,6 +36,10 @@
 #include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
+#include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Landscape/Terrain/Terrain.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Physics3D/Cloth/Cloth.h"
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
@@ -1736,6 +1740,9 @@ bool GiveAvatars(const ComposedScene& scene, const std::vector<GameObject*>& mad
 bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene, const fs::path& path,
                 std::string& error)
 {
+    // A scene is written here, not drawn: its terrains join no terrain
+    // manager (and make no materials) while their objects exist.
+    ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> noTerrainManager(TerrainSeam(), nullptr);
     FileComposer file;
     std::vector<GameObject*> made;
     int64_t nextID = 1;
@@ -1861,7 +1868,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {
         TerrainCollider* collider = made[i]->FindComponent<TerrainCollider>();
-        if (collider == nullptr || scene.objects[i].terrainData.empty())
+        Terrain* drawn = made[i]->FindComponent<Terrain>();
+        if ((collider == nullptr && drawn == nullptr) || scene.objects[i].terrainData.empty())
             continue;
         const auto findObject = [&](const std::string& name)
         {
@@ -1876,7 +1884,10 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
                 DestroyObjectHierarchy(*gameObject);
             return false;
         }
-        collider->SetTerrainData(data->GetInstanceID());
+        if (collider != nullptr)
+            collider->SetTerrainData(data->GetInstanceID());
+        if (drawn != nullptr)
+            drawn->SetTerrainData(PPtr<TerrainData>(data));
     }
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {

@@ -107,7 +107,7 @@ struct ComposedObject
     // the samples per side, the size along x and z, the height at the far x
     // edge), written once per object.
     std::optional<std::vector<float>> terrainSlope;
-    // With a TerrainCollider: one of the description's terrains by name.
+    // With a TerrainCollider or a Terrain: one of the description's terrains by name.
     std::string terrainData;
     // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of
     // these four colours (bottom left, bottom right, top left, top right;

@@ -20,7 +20,7 @@ struct ColorRGBA;
 //   terrain-detail <name> color r g b a                         (a grass layer of a solid texture)
 //   terrain-tree-prototype <name> <object>                      (a tree kind: an object of the scene)
 //   terrain-tree <name> <prototype> <x> <z> [scale <w> <h>]     (a tree, seated on the ground)
-// Objects take one with "terrain-data <name>" (a TerrainCollider's data).
+// Objects take one with "terrain-data <name>" (the data of their TerrainCollider and Terrain).
 struct ComposedTerrain
 {
     struct Layer

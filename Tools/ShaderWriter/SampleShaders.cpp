@@ -718,3 +718,149 @@ ShaderText MakeCustomRenderTextureShaderText(const char* name, const char* fragm
     text.subShaders.push_back(subShader);
     return text;
 }
+
+namespace
+{
+// The lit vertex stage with the first texture coordinate (and, for detail
+// objects, the vertex colour; for billboards the stand-up by the tangent).
+std::string TexturedLitVertex(bool colour, bool billboard)
+{
+    std::string inputs = "in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nin vec4 in_TEXCOORD0;\n";
+    if (colour)
+        inputs += "in vec4 in_COLOR0;\n";
+    if (billboard)
+        inputs += "in vec4 in_TANGENT0;\nuniform vec4 _CameraRight;\nuniform vec4 _CameraUp;\n";
+    const std::string local = billboard ? "vec4(in_POSITION0.xyz + _CameraRight.xyz * in_TANGENT0.x + "
+                                          "_CameraUp.xyz * in_TANGENT0.y, 1.0)"
+                                        : "vec4(in_POSITION0.xyz, 1.0)";
+    return inputs + "out vec3 worldNormal;\nout vec3 worldPosition;\nout vec2 uv;\nout vec4 color;\n" + kTransform +
+           "void main() {\n"
+           "    worldNormal = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
+           "    vec4 world = ObjectToWorld(" +
+           local +
+           ");\n"
+           "    worldPosition = world.xyz;\n"
+           "    uv = in_TEXCOORD0.xy;\n"
+           "    color = " +
+           (colour ? "in_COLOR0" : "vec4(1.0)") +
+           ";\n"
+           "    gl_Position = WorldToClip(world);\n"
+           "}\n";
+}
+
+// The fragment stage's lighting of an albedo: ambient plus the main light.
+constexpr char kLightAlbedo[] = "uniform vec4 _WorldSpaceLightPos0;\n"
+                                "uniform vec4 _LightColor0;\n"
+                                "uniform vec4 glstate_lightmodel_ambient;\n"
+                                "in vec3 worldNormal;\n"
+                                "in vec3 worldPosition;\n"
+                                "in vec2 uv;\n"
+                                "in vec4 color;\n"
+                                "out vec4 fragColor;\n"
+                                "vec3 Lit(vec3 albedo) {\n"
+                                "    float diffuse = max(0.0, dot(normalize(worldNormal), "
+                                "normalize(_WorldSpaceLightPos0.xyz)));\n"
+                                "    return albedo * (glstate_lightmodel_ambient.rgb + _LightColor0.rgb * diffuse);\n"
+                                "}\n";
+
+std::string SplatProgram()
+{
+    std::string fragment = std::string("uniform sampler2D _Control;\n") + kLightAlbedo;
+    std::string blend = "    vec4 weights = texture(_Control, uv);\n    vec3 albedo = vec3(0.0);\n";
+    for (int k = 0; k < 4; ++k)
+    {
+        const std::string splat = "_Splat" + std::to_string(k);
+        fragment += "uniform sampler2D " + splat + ";\nuniform vec4 " + splat + "_ST;\n";
+        blend += "    albedo += weights[" + std::to_string(k) + "] * texture(" + splat + ", uv * " + splat +
+                 "_ST.xy + " + splat + "_ST.zw).rgb;\n";
+    }
+    return Program(TexturedLitVertex(false, false),
+                   fragment + "void main() {\n" + blend + "    fragColor = vec4(Lit(albedo), 1.0);\n}\n");
+}
+
+// The splat passes' properties: the weights, four layers and their normal maps.
+std::vector<SerializedProperty> SplatProperties()
+{
+    std::vector<SerializedProperty> properties = {
+        MakeShaderProperty("_Control", kSerializedPropTexture, 0, 0, 0, 0, "black")};
+    for (const char* stem : {"_Splat", "_Normal"})
+        for (int k = 0; k < 4; ++k)
+            properties.push_back(MakeShaderProperty((stem + std::to_string(k)).c_str(), kSerializedPropTexture, 0, 0, 0,
+                                                    0, stem == std::string("_Splat") ? "white" : "bump"));
+    properties.push_back(MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white"));
+    properties.push_back(MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1));
+    return properties;
+}
+
+// One lit pass reading the position, the normal and the first texture coordinate.
+ShaderPassText TexturedLitPass(const std::string& program, bool colour, bool billboard, float culling)
+{
+    const uint32_t channels =
+        kPositionChannel | (1u << 1) | kTexCoord0Channel | (colour ? kColorChannel : 0u) | (billboard ? (1u << 7) : 0u);
+    ShaderPassText pass = OnePass(program, kCompareLessEqual, true, culling, channels);
+    pass.state.m_Tags.Add("LightMode", "ForwardBase");
+    pass.stages[kShaderStageVertex].front().channels = {{0, 0}, {1, 1}};
+    return pass;
+}
+
+ShaderText OneSubShader(const char* name, std::vector<SerializedProperty> properties, ShaderPassText pass)
+{
+    ShaderText text;
+    text.name = name;
+    text.properties = std::move(properties);
+    ShaderSubShaderText subShader;
+    subShader.tags = {{"RenderType", "Opaque"}};
+    subShader.passes.push_back(std::move(pass));
+    text.subShaders.push_back(std::move(subShader));
+    return text;
+}
+} // namespace
+
+ShaderText MakeTerrainSplatShaderText(const char* name, const char* addPass, const char* baseMap)
+{
+    ShaderText text = OneSubShader(name, SplatProperties(), TexturedLitPass(SplatProgram(), false, false, kCullBack));
+    text.dependencies = {{"AddPassShader", addPass}, {"BaseMapShader", baseMap}};
+    return text;
+}
+
+ShaderText MakeTerrainAddPassShaderText(const char* name)
+{
+    ShaderPassText pass = TexturedLitPass(SplatProgram(), false, false, kCullBack);
+    pass.state.zWrite = SerializedShaderFloatValue(0.0f);
+    pass.state.rtBlend[0].srcBlend = pass.state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOne);
+    pass.state.rtBlend[0].srcBlendAlpha = pass.state.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(kBlendOne);
+    return OneSubShader(name, SplatProperties(), pass);
+}
+
+ShaderText MakeDiffuseShaderText(const char* name)
+{
+    const std::string program =
+        Program(TexturedLitVertex(false, false), std::string("uniform sampler2D _MainTex;\nuniform vec4 _MainTex_ST;\n"
+                                                             "uniform vec4 _Color;\n") +
+                                                     kLightAlbedo +
+                                                     "void main() {\n"
+                                                     "    vec3 albedo = texture(_MainTex, uv * _MainTex_ST.xy + "
+                                                     "_MainTex_ST.zw).rgb * _Color.rgb;\n"
+                                                     "    fragColor = vec4(Lit(albedo), _Color.a);\n"
+                                                     "}\n");
+    return OneSubShader(name,
+                        {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
+                         MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
+                        TexturedLitPass(program, false, false, kCullBack));
+}
+
+ShaderText MakeDetailShaderText(const char* name, bool billboard)
+{
+    const std::string program =
+        Program(TexturedLitVertex(true, billboard),
+                std::string("uniform sampler2D _MainTex;\nuniform float _Cutoff;\n") + kLightAlbedo +
+                    "void main() {\n"
+                    "    vec4 albedo = texture(_MainTex, uv) * color;\n"
+                    "    if (albedo.a < _Cutoff) discard;\n"
+                    "    fragColor = vec4(Lit(albedo.rgb), 1.0);\n"
+                    "}\n");
+    return OneSubShader(name,
+                        {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white"),
+                         MakeShaderProperty("_Cutoff", kSerializedPropFloat, 0.5f)},
+                        TexturedLitPass(program, true, billboard, kCullOff));
+}

@@ -77,6 +77,19 @@ ShaderText MakeLensFlareShaderText();
 // quad's vertices through the device matrices, no culling, depth always passing.
 ShaderText MakeClearShaderText();
 
+// The terrain engine's shaders, found by name (lit by the ambient and the
+// main light): a splat pass ("Nature/Terrain/..." first passes and the
+// "...-AddPass" passes, added onto the first) blends the four layer textures
+// "_Splat0".."_Splat3" (tiled by their "_ST") by the weights of "_Control";
+// the first pass names its add pass and its base-map shader as dependencies.
+// "Diffuse" draws "_MainTex" times "_Color". The detail shaders draw
+// "_MainTex" times the vertex colour, cut out below "_Cutoff"; the billboard
+// one stands each vertex up along "_CameraRight" and "_CameraUp" by its tangent.
+ShaderText MakeTerrainSplatShaderText(const char* name, const char* addPass, const char* baseMap);
+ShaderText MakeTerrainAddPassShaderText(const char* name);
+ShaderText MakeDiffuseShaderText(const char* name);
+ShaderText MakeDetailShaderText(const char* name, bool billboard);
+
 // A custom render texture update shader: no vertex buffers, 6 vertices per
 // update zone made from the vertex id (zone = id / 6) out of the arrays
 // "CustomRenderTextureCenters" and "CustomRenderTextureSizesAndRotations" (16

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-// The reference permutation; indices wrap at 256 by doubling it.
-const unsigned char kImprovedNoisePermutation[256] = {
+const unsigned char kPerlinPermutation[256] = {
     151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
     8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
     117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
@@ -19,11 +18,9 @@ const unsigned char kImprovedNoisePermutation[256] = {
 
 namespace
 {
-const unsigned char (&kPermutation)[256] = kImprovedNoisePermutation;
-
 int Perm(int i)
 {
-    return kPermutation[i & 255];
+    return PerlinPermutation(i);
 }
 
 float Fade(float t)

@@ -34,6 +34,7 @@ class PhysicsInterface;
 class Physics2DInterface;
 class RaycastInterface;
 class TerrainInterface;
+class TerrainPhysicsInterface;
 class WindInterface;
 class TextRenderingInterface;
 class OcclusionCullingBackend; // published as the occlusion culling interface
@@ -46,7 +47,18 @@ class ReservedModuleInterface;
 class Component;
 class GameObject;
 class Mesh;
+class Object;
 struct Collision;
+
+// What the terrain physics module offers terrain code that does not depend
+// on physics: a terrain collider for a game object, given the terrain data
+// (or null); the new collider, or null when it could not be added.
+class TerrainPhysicsInterface
+{
+public:
+    virtual ~TerrainPhysicsInterface() = default;
+    virtual Component* AddTerrainCollider(GameObject& gameObject, Object* terrainData) = 0;
+};
 
 // What a raycast hit.
 struct RaycastHit
@@ -262,6 +274,9 @@ void SetRaycastInterface(RaycastInterface* object);
 ModuleInterfaceSeam<TerrainInterface>& TerrainSeam();
 TerrainInterface* GetTerrainInterface();
 void SetTerrainInterface(TerrainInterface* object);
+ModuleInterfaceSeam<TerrainPhysicsInterface>& TerrainPhysicsSeam();
+TerrainPhysicsInterface* GetTerrainPhysicsInterface();
+void SetTerrainPhysicsInterface(TerrainPhysicsInterface* object);
 ModuleInterfaceSeam<WindInterface>& WindSeam();
 WindInterface* GetWindInterface();
 void SetWindInterface(WindInterface* object);

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Math/Vector3.h"
 
+class Camera;
 class GameObject;
 class Heightmap;
 class LODGroupManager;
@@ -99,4 +100,15 @@ public:
     // list already holds the global manager, so an added manager's table
     // index is its position in the list.
     virtual void AppendLODManagers(std::vector<LODGroupManager*>& managers) { (void)managers; }
+    // Camera culling's terrain step: every active terrain whose layer is in
+    // the mask hands this camera its patch renderers (before the camera's
+    // intermediate renderers are culled).
+    virtual void CullAndDrawTerrains(Camera& camera, uint32_t cullingMask) { (void)camera, (void)cullingMask; }
+    // A "Terrain" game object drawing the data (a terrain collider beside it
+    // when the terrain physics module runs); null without the module.
+    virtual GameObject* CreateTerrainGameObject(Object* terrainData)
+    {
+        (void)terrainData;
+        return nullptr;
+    }
 };

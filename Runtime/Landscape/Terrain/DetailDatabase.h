@@ -52,6 +52,8 @@ public:
 
     TransferVector<DetailPatch>& GetPatches() { return m_Patches; }
     TransferVector<DetailPrototype>& GetDetailPrototypes() { return m_DetailPrototypes; }
+    const TransferVector<DetailPatch>& GetPatches() const { return m_Patches; }
+    const TransferVector<DetailPrototype>& GetDetailPrototypes() const { return m_DetailPrototypes; }
     TransferVector<PPtr<Texture2D>>& GetPreloadTextureAtlasData() { return m_PreloadTextureAtlasData; }
     int GetPatchCount() const { return m_PatchCount; }
     int GetPatchSamples() const { return m_PatchSamples; }

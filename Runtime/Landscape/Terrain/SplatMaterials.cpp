@@ -335,3 +335,12 @@ bool SplatMaterials::AnyPassHas(const char* property) const
             return true;
     return false;
 }
+
+void SplatMaterials::SetLegacySettings(uint32_t specularColor, float shininess)
+{
+    if (specularColor == m_LegacySpecularColor && shininess == m_LegacyShininess)
+        return;
+    m_LegacySpecularColor = specularColor;
+    m_LegacyShininess = shininess;
+    Update();
+}

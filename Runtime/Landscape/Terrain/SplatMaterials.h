@@ -43,6 +43,9 @@ public:
     SplatMaterials& operator=(const SplatMaterials&) = delete;
 
     void SetMaterialSettings(int materialType, PPtr<Material> materialTemplate);
+    // A changed specular colour or shininess is taken and the materials updated.
+    void SetLegacySettings(uint32_t specularColor, float shininess);
+    PPtr<TerrainData> GetTerrainDataReference() const { return m_TerrainData; }
     void Update();
     void GetPassMaterials(std::vector<Material*>& out) const;
     Material* GetPassMaterial(int i) const { return m_PassMaterials[i]; }

@@ -11,6 +11,13 @@
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
 
+TerrainComponentHooks& GetTerrainComponentHooks()
+{
+    // Filled by the terrain module when it starts (empty without it).
+    static TerrainComponentHooks hooks;
+    return hooks;
+}
+
 TerrainData::TerrainData(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, m_TreeDatabase),
       m_Heightmap(this)

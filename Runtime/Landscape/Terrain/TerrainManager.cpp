@@ -1,8 +1,26 @@
 #include "Runtime/Landscape/Terrain/TerrainManager.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Landscape/Details/DetailRenderer.h"
+#include "Runtime/Landscape/Terrain/QuadTreeNodeRenderer.h"
+#include "Runtime/Landscape/Terrain/SplatMaterials.h"
+#include "Runtime/Landscape/Terrain/Terrain.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Landscape/Terrain/TerrainPatchMeshes.h"
+#include "Runtime/Landscape/Terrain/TerrainRenderer.h"
+#include "Runtime/Landscape/Terrain/Tree.h"
+#include "Runtime/Landscape/Terrain/TreeRenderer.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 
 namespace
 {
@@ -19,8 +37,16 @@ TerrainData* AsTerrainData(Object* object)
     return ObjectCast<TerrainData>(object);
 }
 
+void HandleTerrainFlags(Component& terrain, int flags)
+{
+    static_cast<Terrain&>(terrain).HandleTerrainChanged(flags);
+}
+
 void InstallTerrainManager()
 {
+    TerrainComponentHooks& hooks = GetTerrainComponentHooks();
+    hooks.terrainType = TypeOf<Terrain>();
+    hooks.handleFlags = &HandleTerrainFlags;
     SetTerrainInterface(&Manager());
 }
 
@@ -28,12 +54,238 @@ void RemoveTerrainManager()
 {
     if (GetTerrainInterface() == &Manager())
         SetTerrainInterface(nullptr);
+    GetTerrainComponentHooks() = TerrainComponentHooks();
+}
+
+bool InMask(const Terrain& terrain, uint32_t cullingMask)
+{
+    const GameObject* go = terrain.GetGameObject();
+    return go != nullptr && (cullingMask & (1u << go->GetLayer())) != 0;
+}
+
+bool DrawsHeightmap(const Terrain& terrain)
+{
+    return (terrain.m_RenderFlags & Terrain::kRenderHeightmap) != 0 && terrain.m_DrawHeightmap;
+}
+
+// The warnings of a neighbour whose level count differs, by side.
+constexpr const char* kNeighborMismatch[4] = {
+    "Left neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+    "Top neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+    "Right neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+    "Bottom neighbor of the terrain has a different heightmap resolution. Stop neighboring."};
+
+void DrawPatches(Terrain& terrain, TerrainCameraRenderers& renderers, Camera& camera)
+{
+    SplatMaterials* materials = terrain.GetSplatMaterials();
+    std::vector<Material*> passes;
+    if (materials != nullptr)
+        materials->GetPassMaterials(passes);
+    std::vector<int32_t> passIDs;
+    for (Material* material : passes)
+        passIDs.push_back(material->GetInstanceID());
+    TerrainPatchDrawSettings settings;
+    settings.camera = &camera;
+    settings.layer = static_cast<int>(terrain.GetGameObject()->GetLayer());
+    settings.castShadows = terrain.m_CastShadows;
+    settings.reflectionProbeUsage = terrain.m_ReflectionProbeUsage;
+    settings.probeAnchorID = terrain.m_ReflectionProbeUsage > 0 ? terrain.GetTransform()->GetInstanceID() : 0;
+    settings.splatMaterialIDs = passIDs.data();
+    settings.splatMaterialCount = static_cast<int>(passIDs.size());
+    Material* baseMap = materials != nullptr ? materials->GetBaseMapMaterial() : nullptr;
+    settings.baseMapMaterialID = baseMap != nullptr ? baseMap->GetInstanceID() : 0;
+    RenderTerrainPatches(*renderers.patches, settings);
 }
 } // namespace
 
-TerrainComponentHooks& GetTerrainComponentHooks()
+TerrainManager* GetTerrainManager()
 {
-    return Manager().GetComponentHooks();
+    return dynamic_cast<TerrainManager*>(GetTerrainInterface());
+}
+
+void TerrainManager::AddActiveTerrain(Terrain* terrain)
+{
+    if (std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), terrain) == m_ActiveTerrains.end())
+        m_ActiveTerrains.PushBack(terrain);
+}
+
+void TerrainManager::RemoveActiveTerrain(Terrain* terrain)
+{
+    Terrain** at = std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), terrain);
+    if (at != m_ActiveTerrains.end())
+        m_ActiveTerrains.Erase(size_t(at - m_ActiveTerrains.begin()));
+}
+
+void TerrainManager::CullAndDrawTerrains(Camera& camera, uint32_t cullingMask)
+{
+    std::vector<Terrain*> collected;
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!InMask(*terrain, cullingMask))
+            continue;
+        terrain->UpdateLastPosition(terrain->GetPosition());
+        terrain->ExpireRenderers();
+        terrain->ApplyPendingChanges();
+        TerrainCameraRenderers* renderers = terrain->GetRenderers(camera, true);
+        TerrainData* data = terrain->GetTerrainData();
+        if (renderers == nullptr || data == nullptr)
+            continue;
+        const Vector3f size = data->GetHeightmap().GetSize();
+        if (size.x == 0.0f || size.z == 0.0f)
+            continue;
+        collected.push_back(terrain);
+        if (data->GetSplatDatabase().IsBaseMapDirty())
+            data->GetSplatDatabase().GenerateBaseMap(false);
+        if (DrawsHeightmap(*terrain))
+        {
+            // The height field alone may use its splat materials at any distance.
+            const float splatDistance = terrain->m_RenderFlags == Terrain::kRenderHeightmap
+                                            ? std::numeric_limits<float>::max()
+                                            : terrain->m_SplatMapDistance;
+            renderers->patches->SetupForCamera(camera, terrain->m_HeightmapMaximumLOD, terrain->m_HeightmapPixelError,
+                                               splatDistance);
+        }
+    }
+    LinkNeighbors(collected, camera, cullingMask);
+    for (Terrain* terrain : collected)
+    {
+        TerrainCameraRenderers* renderers = terrain->GetRenderers(camera, false);
+        if (renderers == nullptr)
+            continue;
+        if (DrawsHeightmap(*terrain))
+            DrawPatches(*terrain, *renderers, camera);
+        const bool foliage = terrain->m_DrawTreesAndFoliage;
+        const int layer = static_cast<int>(terrain->GetGameObject()->GetLayer());
+        if ((terrain->m_RenderFlags & Terrain::kRenderDetails) && foliage && terrain->m_DetailObjectDistance > 0.001f)
+            renderers->details->Render(camera, terrain->m_DetailObjectDistance, layer,
+                                       terrain->GetDetailObjectDensity(), terrain->m_CollectDetailPatches);
+        if ((terrain->m_RenderFlags & Terrain::kRenderTrees) && foliage && terrain->m_TreeDistance > 0.001f)
+        {
+            // No realtime global illumination keeps terrain lightmaps yet.
+            renderers->trees->SetRealtimeLightmap(-1, 0.0f);
+            renderers->trees->Render();
+        }
+    }
+}
+
+void TerrainManager::LinkNeighbors(const std::vector<Terrain*>& collected, Camera& camera, uint32_t cullingMask)
+{
+    std::vector<TerrainRenderer*> linked;
+    for (Terrain* terrain : collected)
+    {
+        if (!DrawsHeightmap(*terrain))
+            continue;
+        TerrainRenderer* self = terrain->GetRenderers(camera, false)->patches;
+        TerrainRenderer* sides[4] = {};
+        for (int side = 0; side < 4; ++side)
+        {
+            Terrain* neighbor = PPtr<Terrain>::FromInstanceID(terrain->GetNeighbor(side)).Resolve();
+            if (neighbor == nullptr || !DrawsHeightmap(*neighbor) || !InMask(*neighbor, cullingMask))
+                continue;
+            TerrainCameraRenderers* theirs = neighbor->GetRenderers(camera, false);
+            if (theirs == nullptr)
+                continue;
+            if (theirs->patches->GetLevels() != self->GetLevels())
+            {
+                LogMessageOnce(String(kNeighborMismatch[side]), kLogModeWarningEntry, terrain);
+                continue;
+            }
+            sides[side] = theirs->patches;
+        }
+        self->SetNeighbors(sides[Terrain::kNeighborLeft], sides[Terrain::kNeighborRight], sides[Terrain::kNeighborTop],
+                           sides[Terrain::kNeighborBottom]);
+        linked.push_back(self);
+    }
+    for (TerrainRenderer* renderer : linked)
+        renderer->EnforceNeighborConstraint(renderer->GetRoot());
+}
+
+GameObject* TerrainManager::CreateTerrainGameObject(Object* terrainData)
+{
+    GameObject* go = CreateGameObject("Terrain", "Transform", "Terrain", nullptr);
+    if (go == nullptr)
+        return nullptr;
+    TerrainData* data = AsTerrainData(terrainData);
+    if (Terrain* terrain = go->FindComponent<Terrain>())
+        terrain->SetTerrainData(PPtr<TerrainData>(data));
+    if (TerrainPhysicsInterface* physics = GetTerrainPhysicsInterface())
+        physics->AddTerrainCollider(*go, data);
+    return go;
+}
+
+void TerrainManager::ReleaseTerrainPatchBuffers()
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        for (const TerrainCameraRenderers& record : terrain->GetCameraRenderers())
+            record.patches->ReleaseGpuBuffers();
+}
+
+Material* TerrainManager::GetBaseMapMaterial(const Terrain& terrain) const
+{
+    const SplatMaterials* materials = terrain.GetSplatMaterials();
+    return materials != nullptr ? materials->GetBaseMapMaterial() : nullptr;
+}
+
+AABB TerrainManager::GetTerrainBounds(const Terrain& terrain) const
+{
+    return terrain.GetWorldBounds();
+}
+
+Mesh* TerrainManager::GetTerrainQuadMesh(Terrain& terrain) const
+{
+    return terrain.GetQuadMesh();
+}
+
+void TerrainManager::ShiftTerrainLightmapIndices(int bakedFrom, int bakedShift, int realtimeFrom, int realtimeShift)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        const int baked = terrain->GetLightmapIndex();
+        if (baked >= bakedFrom && baked < 65534)
+            terrain->SetLightmapIndex(baked + bakedShift);
+        const int realtime = terrain->GetRealtimeLightmapIndex();
+        if (realtime >= realtimeFrom && realtime < 65534)
+            terrain->SetRealtimeLightmapIndex(realtime + realtimeShift);
+    }
+}
+
+void TerrainManager::ResetTerrainLightmaps()
+{
+    DynamicArray<Object*> terrains(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<Terrain>(), terrains);
+    const Vector4f identity(1.0f, 1.0f, 0.0f, 0.0f);
+    for (Object* object : terrains)
+    {
+        Terrain* terrain = static_cast<Terrain*>(object);
+        if (terrain->IsPersistent())
+            continue;
+        terrain->SetLightmapIndex(65535);
+        terrain->SetRealtimeLightmapIndex(65535);
+        terrain->SetLightmapScaleOffset(identity);
+        terrain->SetRealtimeLightmapScaleOffset(identity);
+    }
+}
+
+bool TerrainManager::CreateTerrainPatchMeshes(Object* terrainData, const Vector3f& position,
+                                              std::vector<Mesh*>& out) const
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    TerrainRenderer renderer(data->GetInstanceID(), data->GetHeightmap().GetLevels(), position);
+    CreatePatchMeshes(renderer, out);
+    return true;
+}
+
+bool TerrainManager::CollectTerrainPatchMeshesInBox(Object* terrainData, const Vector3f& position, const AABB& box,
+                                                    std::vector<MeshSharedState*>& out) const
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    TerrainRenderer renderer(data->GetInstanceID(), data->GetHeightmap().GetLevels(), position);
+    CollectPatchMeshDataInBounds(renderer, out, box);
+    return true;
 }
 
 bool TerrainManager::SampleNavMeshHeight(Object*, const NavMeshTerrainSource&, const Vector3f&, float&) const
@@ -120,6 +372,8 @@ TerrainTreeView TerrainManager::GetTreeInstance(Object& terrainData, size_t inde
 void RegisterTerrainModule(TypeRegistry& registry)
 {
     TerrainData::RegisterClass(registry);
+    Terrain::RegisterClass(registry);
+    Tree::RegisterClass(registry);
     AddModuleInitializeStep(&InstallTerrainManager);
     GetModuleCallbacks().cleanup.Register(&RemoveTerrainManager);
 }

@@ -1,13 +1,22 @@
 #pragma once
 
+#include <vector>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 
+class Material;
+class Mesh;
+class MeshSharedState;
+class Terrain;
 class TypeRegistry;
 
-// The terrain module's object behind the terrain interface.
-// STAND-IN: TerrainManager: only the height field and tree services of terrain colliders; no terrains are culled or
-// drawn
+// The terrain module's object behind the terrain interface: the list of
+// active terrains (in the order they joined, which is the order of the
+// per-camera pass), the per-camera pass itself and the services other
+// modules reach terrains through.
 class TerrainManager final : public TerrainInterface
 {
 public:
@@ -25,17 +34,43 @@ public:
     // Terrains draw no trees yet, so they bring no LOD managers of their own.
     void AppendLODManagers(std::vector<LODGroupManager*>& managers) override { (void)managers; }
 
+    void CullAndDrawTerrains(Camera& camera, uint32_t cullingMask) override;
+    GameObject* CreateTerrainGameObject(Object* terrainData) override;
+
+    void AddActiveTerrain(Terrain* terrain);
+    void RemoveActiveTerrain(Terrain* terrain);
+    Terrain* GetFirstActiveTerrain() const { return m_ActiveTerrains.Empty() ? nullptr : m_ActiveTerrains[0]; }
+    const DynamicArray<Terrain*>& GetActiveTerrains() const { return m_ActiveTerrains; }
+    // Every patch renderer of every active terrain gives its device buffers back.
+    void ReleaseTerrainPatchBuffers();
+    Material* GetBaseMapMaterial(const Terrain& terrain) const;
+    AABB GetTerrainBounds(const Terrain& terrain) const;
+    Mesh* GetTerrainQuadMesh(Terrain& terrain) const;
+    // Baked indices at or above bakedFrom (and below 65534) move by
+    // bakedShift, realtime ones at or above realtimeFrom by realtimeShift.
+    void ShiftTerrainLightmapIndices(int bakedFrom, int bakedShift, int realtimeFrom, int realtimeShift);
+    // Every live terrain that is not stored in a file loses its lightmaps.
+    void ResetTerrainLightmaps();
+    // The finest patches of a terrain data object at a position, as meshes
+    // or as bare mesh data in a box; false for another object.
+    bool CreateTerrainPatchMeshes(Object* terrainData, const Vector3f& position, std::vector<Mesh*>& out) const;
+    bool CollectTerrainPatchMeshesInBox(Object* terrainData, const Vector3f& position, const AABB& box,
+                                        std::vector<MeshSharedState*>& out) const;
+
     // The ground height under a world position of a terrain at terrainPosition:
     // false for an object that is not terrain data or a point beside the map.
     bool SampleHeightAtWorldPosition(Object* terrainData, const Vector3f& terrainPosition,
                                      const Vector3f& worldPosition, float& outHeight) const;
 
-    // How terrain data reaches the terrain components of its users.
-    TerrainComponentHooks& GetComponentHooks() { return m_ComponentHooks; }
-
 private:
-    TerrainComponentHooks m_ComponentHooks;
+    // Pass 2: this frame's neighbours linked, then the constraint enforced.
+    void LinkNeighbors(const std::vector<Terrain*>& collected, Camera& camera, uint32_t cullingMask);
+
+    DynamicArray<Terrain*> m_ActiveTerrains{kMemRenderer};
 };
+
+// The installed manager, or null while the terrain module is not running.
+TerrainManager* GetTerrainManager();
 
 // The module's registration: TerrainData, and the manager installed while
 // the modules run.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/TerrainIndexLists.h"
@@ -43,6 +44,7 @@ Mesh* BuildPatchMesh(int x, int y, int level, TerrainRenderer& renderer)
     const std::vector<uint16_t>& strip = TerrainIndexLists::GetStrip(15);
     mesh->SetIndices16(strip.data(), strip.size(), 0, kPrimitiveTriangleStrip, false);
     mesh->SetBounds(heights->GetPatchBounds(x, y, level));
+    mesh->UploadMeshData();
     return mesh;
 }
 
@@ -61,4 +63,41 @@ void CreatePatchMeshes(TerrainRenderer& renderer, std::vector<Mesh*>& out)
                 mesh->SetName(name);
                 out.push_back(mesh);
             }
+}
+
+MeshSharedState* BuildPatchMeshData(int x, int y, int level, const Heightmap& heights, const AABB& bounds)
+{
+    MeshSharedState* shared = new MeshSharedState(kMemVertexData, kMemVertexData);
+    constexpr uint32_t kPositionOnly = 1u << kShaderChannelPosition;
+    if (!shared->vertexData.Resize(kVertexCount, kPositionOnly, ~kPositionOnly, GetSingleStreamMasks(),
+                                   GetDefaultChannelFormats()))
+        return shared;
+    TerrainRenderer::FillPatchPositions(heights, shared->vertexData.GetChannelPointer(kShaderChannelPosition),
+                                        static_cast<int>(shared->vertexData.GetChannelStride(kShaderChannelPosition)),
+                                        x, y, level);
+    const std::vector<uint16_t>& strip = TerrainIndexLists::GetStrip(15);
+    shared->indexBuffer.Resize(strip.size() * sizeof(uint16_t));
+    std::memcpy(shared->indexBuffer.Data(), strip.data(), strip.size() * sizeof(uint16_t));
+    SubMesh sub;
+    sub.indexCount = static_cast<uint32_t>(strip.size());
+    sub.topology = kPrimitiveTriangleStrip;
+    sub.vertexCount = kVertexCount;
+    sub.localAABB = bounds;
+    shared->subMeshes.PushBack(sub);
+    return shared;
+}
+
+void CollectPatchMeshDataInBounds(TerrainRenderer& renderer, std::vector<MeshSharedState*>& out, const AABB& box)
+{
+    const Heightmap* heights = renderer.ResolveHeightmap();
+    if (heights == nullptr)
+        return;
+    const int n = 1 << renderer.GetLevels();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const QuadTreeNode* node = renderer.FindNode(x, y, 0);
+            if (node != nullptr && IntersectAABBAABB(node->bounds, box))
+                out.push_back(BuildPatchMeshData(x, y, 0, *heights, node->bounds));
+        }
 }

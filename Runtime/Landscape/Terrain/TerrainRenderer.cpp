@@ -67,6 +67,12 @@ const Heightmap* TerrainRenderer::ResolveHeightmap() const
 
 void TerrainRenderer::InitNodes()
 {
+    m_LevelStart.assign(static_cast<size_t>(m_Levels) + 1, 0);
+    for (int level = 1; level <= m_Levels; ++level)
+    {
+        const int side = (1 << m_Levels) >> (level - 1);
+        m_LevelStart[static_cast<size_t>(level)] = m_LevelStart[static_cast<size_t>(level) - 1] + side * side;
+    }
     const Heightmap* heights = ResolveHeightmap();
     if (heights == nullptr)
     {
@@ -158,10 +164,7 @@ QuadTreeNode* TerrainRenderer::FindNodeWithOwner(int x, int y, int level, Terrai
         const int n = 1 << (at->m_Levels - level);
         if (x >= 0 && x < n && y >= 0 && y < n)
         {
-            const Heightmap* heights = at->ResolveHeightmap();
-            if (heights == nullptr)
-                return nullptr;
-            const int index = heights->GetPatchIndex(x, y, level);
+            const int index = at->NodeIndex(x, y, level);
             if (index < 0 || static_cast<size_t>(index) >= at->m_Nodes.size())
                 return nullptr;
             owner = at;
@@ -201,8 +204,14 @@ QuadTreeNode* TerrainRenderer::GetNeighborNode(const QuadTreeNode& node, int dir
 
 QuadTreeNode& TerrainRenderer::GetChild(const QuadTreeNode& node, int i)
 {
-    const Heightmap* heights = ResolveHeightmap();
-    return m_Nodes[heights->GetPatchIndex(node.x * 2 + (i & 1), node.y * 2 + (i >> 1), node.level - 1)];
+    return m_Nodes[NodeIndex(node.x * 2 + (i & 1), node.y * 2 + (i >> 1), node.level - 1)];
+}
+
+int TerrainRenderer::NodeIndex(int x, int y, int level) const
+{
+    // The heightmap's patch order: level by level from the finest, rows of
+    // (1 << (levels - level)) patches.
+    return m_LevelStart[static_cast<size_t>(level)] + y * ((1 << m_Levels) >> level) + x;
 }
 
 void TerrainRenderer::SetSubtreeState(QuadTreeNode& node, int state)
@@ -378,13 +387,30 @@ void TerrainRenderer::ReleaseGpuBuffers()
         Release(buffer);
 }
 
+void TerrainRenderer::FillPatchPositions(const Heightmap& heights, uint8_t* positions, int stride, int x, int y,
+                                         int level)
+{
+    const int s = 1 << level;
+    const Vector3f scale = heights.GetScale();
+    const float heightScale = scale.y / Heightmap::kMaxSample;
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+        {
+            const int sx = s * (16 * x + i);
+            const int sy = s * (16 * y + j);
+            const float position[3] = {static_cast<float>(sx) * scale.x,
+                                       static_cast<float>(heights.GetSample(sx, sy)) * heightScale,
+                                       static_cast<float>(sy) * scale.z};
+            std::memcpy(positions + static_cast<size_t>(kSide * i + j) * stride, position, sizeof(position));
+        }
+}
+
 void TerrainRenderer::FillPatchVertices(uint8_t* positions, uint8_t* normals, uint8_t* uvs, int stride, int x, int y,
                                         int level) const
 {
     const Heightmap& heights = *ResolveHeightmap();
+    FillPatchPositions(heights, positions, stride, x, y, level);
     const int s = 1 << level;
-    const Vector3f scale = heights.GetScale();
-    const float heightScale = scale.y / Heightmap::kMaxSample;
     const float uStep = static_cast<float>(s) / static_cast<float>(heights.GetWidth() - 1);
     const float vStep = static_cast<float>(s) / static_cast<float>(heights.GetHeight() - 1);
     const float uBase = 16.0f * static_cast<float>(x) * uStep;
@@ -392,16 +418,11 @@ void TerrainRenderer::FillPatchVertices(uint8_t* positions, uint8_t* normals, ui
     for (int i = 0; i < kSide; ++i)
         for (int j = 0; j < kSide; ++j)
         {
-            const int sx = s * (16 * x + i);
-            const int sy = s * (16 * y + j);
             const size_t offset = static_cast<size_t>(kSide * i + j) * stride;
-            const float position[3] = {static_cast<float>(sx) * scale.x,
-                                       static_cast<float>(heights.GetSample(sx, sy)) * heightScale,
-                                       static_cast<float>(sy) * scale.z};
-            std::memcpy(positions + offset, position, sizeof(position));
             if (normals != nullptr)
             {
-                const Vector3f n = heights.ComputeSampleNormalAcrossNeighbors(sx, sy, *this);
+                const Vector3f n =
+                    heights.ComputeSampleNormalAcrossNeighbors(s * (16 * x + i), s * (16 * y + j), *this);
                 std::memcpy(normals + offset, &n, sizeof(float) * 3);
             }
             if (uvs != nullptr)

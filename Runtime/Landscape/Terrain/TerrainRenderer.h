@@ -79,6 +79,9 @@ public:
     QuadTreeNode* FindNodeWithOwner(int x, int y, int level, TerrainRenderer*& owner);
     QuadTreeNode* GetNeighborNode(const QuadTreeNode& node, int direction, TerrainRenderer*& owner);
     QuadTreeNode& GetChild(const QuadTreeNode& node, int i);
+    // The index of patch (x, y) of a level in the node array (the
+    // heightmap's patch order for this renderer's levels).
+    int NodeIndex(int x, int y, int level) const;
     QuadTreeNode& GetRoot() { return m_Nodes.back(); }
     void SetSubtreeState(QuadTreeNode& node, int state);
 
@@ -101,7 +104,9 @@ public:
     void ReleaseSubtreeBuffers(QuadTreeNode& node);
     void ReleaseGpuBuffers();
 
-    // Vertices of a patch into streams of the given stride.
+    // Positions of a patch (terrain-local) into a stream of the given stride.
+    static void FillPatchPositions(const Heightmap& heights, uint8_t* positions, int stride, int x, int y, int level);
+    // Vertices of a patch into streams of the given stride; null streams are skipped.
     void FillPatchVertices(uint8_t* positions, uint8_t* normals, uint8_t* uvs, int stride, int x, int y,
                            int level) const;
     MeshBuffer* BuildPatchVertexBuffer(int x, int y, int level);
@@ -138,6 +143,8 @@ private:
 
     std::array<TerrainRenderer*, 4> m_Neighbors{};
     std::vector<QuadTreeNode> m_Nodes;
+    // The index of each level's first node.
+    std::vector<int> m_LevelStart;
     int m_Levels = 0;
     Vector3f m_TerrainPosition;
     Vector3f m_CameraPosition;

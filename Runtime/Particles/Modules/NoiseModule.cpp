@@ -19,7 +19,7 @@ constexpr size_t kMaxParticlesPerJob = 500;
 
 int Perm(int i)
 {
-    return kImprovedNoisePermutation[i & 255];
+    return PerlinPermutation(i);
 }
 
 float Fade(float u)

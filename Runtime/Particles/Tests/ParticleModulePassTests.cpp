@@ -429,7 +429,7 @@ TEST(NoiseKernelTest, TheDerivativeMatchesTheNoiseSlope)
     NoiseDerivative1D(c0, 1.0f, d0, d1);
     for (int lane = 0; lane < 4; ++lane)
     {
-        const float g = (kImprovedNoisePermutation[lane] & 1) == 0 ? 1.0f : -1.0f;
+        const float g = (kPerlinPermutation[lane] & 1) == 0 ? 1.0f : -1.0f;
         EXPECT_EQ(d0[lane], 2.0f * g) << lane;
         EXPECT_EQ(d1[lane], 0.0f);
     }

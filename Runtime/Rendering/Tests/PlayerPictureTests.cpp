@@ -468,6 +468,46 @@ void ExpectTheSampleTitle(const RGBImage& image)
     EXPECT_GT(label, 10) << "the GUI label's text";
 }
 
+// The sample's hills (a terrain 40 x 6 x 40 at (-20, -3, 5) of one layer,
+// heights 0.3 + 0.12 sin(12 u) cos(9 v)) are drawn with their splat layer's
+// grass green (0.3, 0.62, 0.2), lit: around the projected centre of the far
+// left patch (5 units square, centre (-17.5, 42.5) at height 6 h - 3) the
+// pixels keep the layer's hue, and the sky starts above the hills' top.
+template <class Sky> void ExpectTheSampleHills(const RGBImage& image, int turn, const Sky& sky)
+{
+    const double u = 2.5 / 40.0, v = 37.5 / 40.0;
+    const double centreX = -17.5, centreZ = 42.5;
+    const double centreY = 6.0 * (0.3 + 0.12 * std::sin(u * 12.0) * std::cos(v * 9.0)) - 3.0;
+    const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
+    const double aspect = double(kWidth) / double(kHeight);
+    const double ahead = centreZ + 10.0;
+    const int px = int((centreX / ahead / (halfHeight * aspect) + 1.0) * 0.5 * kWidth) + turn;
+    const int py = int(((centreY - 1.0) / ahead / halfHeight + 1.0) * 0.5 * kHeight);
+    int grass = 0;
+    for (int y = py - 2; y <= py + 2; ++y)
+        for (int x = px - 2; x <= px + 2; ++x)
+        {
+            if (x < 0 || x >= kWidth || y < 0 || y >= kHeight)
+                continue;
+            const uint8_t* pixel = image.At(x, kHeight - 1 - y);
+            const double g = pixel[1];
+            grass += g > 60 && std::abs(pixel[0] / g - 0.3 / 0.62) < 0.12 && std::abs(pixel[2] / g - 0.2 / 0.62) < 0.12;
+        }
+    EXPECT_GE(grass, 20) << "the hills' grass around (" << px << ", " << py << ")";
+    // The hills' highest point lies below the camera: straight above the
+    // patch, from the horizon up, only sky.
+    int skyAbove = 0;
+    for (int y = kHeight / 2 + 2; y < kHeight / 2 + 20; ++y)
+    {
+        const uint8_t* pixel = image.At(px, kHeight - 1 - y);
+        bool isSky = true;
+        for (int c = 0; c < 3; ++c)
+            isSky = isSky && std::abs(int(pixel[c]) - sky(px, y, c)) <= 2;
+        skyAbove += isSky;
+    }
+    EXPECT_EQ(skyAbove, 18) << "sky above the hills at column " << px;
+}
+
 // The sample's sky: along each pixel's view ray d, mix(ground, zenith,
 // d.y * 0.5 + 0.5) of the sky shader, behind the three objects (the camera at
 // (0, 1, -10) looks along +z with a 60-degree field of view). The rows above
@@ -551,9 +591,11 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             ledge += fall && y < 158 && !isSky;
             crate += fall && y >= 160 && !isSky;
             // Only sky above the objects and the ball falling from 3 up, and
-            // beside the objects above the ground.
-            const bool clear = (y >= 175 || (y >= 105 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) &&
-                               !fall && !InSampleGUI(x, y);
+            // beside the objects above the hills (whose tops stay below the
+            // camera, so below the horizon at row 120).
+            const bool clear =
+                (y >= 175 || (y >= 122 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) && !fall &&
+                !InSampleGUI(x, y);
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
@@ -568,6 +610,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_GT(crate, 100) << "the crate";
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
     ExpectTheSampleTitle(image);
+    ExpectTheSampleHills(image, turn, sky);
 }
 
 // A script's screenshot at super-size 2 (its camera without MSAA): the cameras

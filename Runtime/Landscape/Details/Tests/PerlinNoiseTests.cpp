@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Landscape/Details/PerlinNoise.h"
 
 namespace
@@ -28,5 +32,39 @@ TEST(PerlinNoiseTest, IsMirroredAndRepeatsEvery256Units)
         EXPECT_NEAR(PerlinNoise2D(p.x, p.y + 256.0f), n, 1e-4f);
     }
     EXPECT_NE(PerlinNoise2D(0.25f, 0.75f), PerlinNoise2D(1.25f, 0.75f));
+}
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Both noises read the one permutation table; these are their results from
+// before they shared it (the terrain noise's agree with the published
+// reference implementation at z = 0 to within float rounding).
+TEST(PerlinNoiseTest, BothNoisesKeepTheirValuesOverTheSharedPermutation)
+{
+    const int start[6] = {151, 160, 137, 91, 90, 15};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(PerlinPermutation(i), start[i]);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(PerlinPermutation(i + 256), PerlinPermutation(i)) << i;
+    const struct
+    {
+        float x, y;
+        uint32_t scripting, terrain;
+    } cases[] = {
+        {0.25f, 0.75f, 0x3F1F2F89u, 0xBD9F0000u},   {1.3f, 2.6f, 0x3F6AF510u, 0x3E711C46u},
+        {17.125f, 40.5f, 0x3ED7F2FEu, 0x3E9CEB00u}, {100.7f, 3.2f, 0x3ECA044Au, 0xBEAB03C1u},
+        {255.9f, 0.1f, 0x3F17753Du, 0xBDE87947u},   {-3.3f, 12.8f, 0x3E4752ECu, 0xBE373FD8u},
+        {0.5f, 0.5f, 0x3F0CB013u, 0xBE800000u},     {511.2f, 300.7f, 0x3F261A0Au, 0xBE56B074u},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Bits(PerlinNoise(c.x, c.y)), c.scripting) << c.x << "," << c.y;
+        EXPECT_EQ(Bits(PerlinNoise2D(c.x, c.y)), c.terrain) << c.x << "," << c.y;
+    }
 }
 } // namespace

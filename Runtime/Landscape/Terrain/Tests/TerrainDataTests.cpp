@@ -23,13 +23,7 @@ protected:
     {
         TerrainData* loaded = Object::Produce<TerrainData>();
         m_Objects.push_back(loaded);
-        const TypeTree& stored = tree.Finish();
-        BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
-        TypeTreeReadTransfer reader;
-        reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
-        reader.GetCachedReader().InitRead(cache, 0, data.Size());
-        loaded->TransferTypeTreeRead(reader);
-        EXPECT_FALSE(reader.IsCorrupt());
+        EXPECT_TRUE(ReadStoredObject(*loaded, tree, data));
         loaded->CheckConsistency();
         return *loaded;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <set>
 #include <vector>
@@ -335,6 +336,34 @@ TEST_F(TerrainPatchMeshTest, CreatePatchMeshesNamesEachLevelZeroPatchXFirst)
     EXPECT_EQ(meshes[5]->GetHideFlags(), 61u);
     // The strip holds the 512 full-resolution triangles.
     EXPECT_EQ(CountTrianglesInStrip(GetStrip(15).data(), GetStrip(15).size()), 512);
+}
+
+TEST_F(TerrainPatchMeshTest, PatchMeshDataInABoxHoldsOnlyTheMeetingPatchesPositionsAndTheStrip)
+{
+    // 65 samples: 4 x 4 level-0 patches of 16 units; the terrain sits at x = 100.
+    TerrainRenderer& renderer = MakeRenderer(65, Vector3f(100, 0, 0));
+    std::vector<MeshSharedState*> found;
+    // Meets patches x 0..1 of row 1 (z 16..32) only.
+    CollectPatchMeshDataInBounds(renderer, found, AABB(Vector3f(114, 5, 24), Vector3f(4, 50, 2)));
+    ASSERT_EQ(found.size(), 2u);
+    const MeshSharedState& second = *found[1];
+    EXPECT_EQ(second.vertexData.GetVertexCount(), 289u);
+    EXPECT_EQ(second.vertexData.GetChannelMask(), 1u);
+    ASSERT_EQ(second.subMeshes.Size(), 1u);
+    EXPECT_EQ(second.subMeshes[0].topology, kPrimitiveTriangleStrip);
+    EXPECT_EQ(second.subMeshes[0].indexCount, GetStrip(15).size());
+    EXPECT_EQ(second.indexBuffer.Size(), GetStrip(15).size() * 2);
+    // The bounds are the node's world bounds; the positions stay terrain-local.
+    EXPECT_FLOAT_EQ(second.subMeshes[0].localAABB.m_Center.x, 124.0f);
+    Vector3f first;
+    std::memcpy(&first, second.vertexData.GetChannelPointer(0), sizeof(first));
+    EXPECT_FLOAT_EQ(first.x, 16.0f);
+    EXPECT_FLOAT_EQ(first.z, 16.0f);
+    for (MeshSharedState* shared : found)
+        shared->Release();
+    found.clear();
+    CollectPatchMeshDataInBounds(renderer, found, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    EXPECT_TRUE(found.empty());
 }
 } // namespace
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -16,6 +18,8 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 // The terrain tests' fixtures: terrain data assets made the way scripts make
 // them, textures of one colour, and a component that records the change
@@ -51,6 +55,19 @@ class TerrainChangeProbe : public Component
                                          ":" + std::to_string(data.GetInt()));
     }
 };
+
+// Reads stored bytes laid out by a type tree into an object, as a loader
+// guided by the stored tree does; false when the reader found them corrupt.
+inline bool ReadStoredObject(Object& object, TypeTreeBuilder& tree, const ByteWriter& data)
+{
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    object.TransferTypeTreeRead(reader);
+    return !reader.IsCorrupt();
+}
 
 class TerrainDataTest : public ::testing::Test
 {

@@ -10,7 +10,9 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
@@ -340,6 +342,9 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     }
     EvaluateCullingGroups(groupTest, camera.GetInstanceID());
 
+    // Terrains hand the camera their patches before its renderers are listed.
+    if (TerrainInterface* terrains = GetTerrainInterface())
+        terrains->CullAndDrawTerrains(camera, scene.camera.cullingMask);
     UpdateRenderersForRendering();
     if (set != nullptr)
     {

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Landscape/Details/DetailRenderer.h"
+#include "Runtime/Landscape/Terrain/DetailDatabase.h"
+#include "Runtime/Landscape/Terrain/Terrain.h"
+#include "Runtime/Landscape/Terrain/TerrainManager.h"
+#include "Runtime/Landscape/Terrain/TerrainRenderer.h"
+#include "Runtime/Landscape/Terrain/TreeRenderer.h"
+#include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+
+namespace
+{
+void RegisterTerrainComponentClasses(TypeRegistry& registry)
+{
+    RegisterTerrainTestClasses(registry);
+    RegisterMissingTestClasses(registry, {{"Camera", &Camera::RegisterClass}, {"Terrain", &Terrain::RegisterClass}});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterTerrainComponentClasses);
+
+// Terrains on game objects, registered with a manager of the test's own
+// (installed for the test), drawn on the null device for one camera.
+class TerrainComponentTest : public TerrainDataTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainDataTest::SetUp();
+        m_OwnsPropertyNames = !PropertyNameRegistryExists();
+        if (m_OwnsPropertyNames)
+            CreatePropertyNameRegistry();
+        m_PreviousDevice = GetGfxDevice();
+        SetGfxDeviceForThread(&m_Device);
+        GetTerrainComponentHooks().terrainType = TypeOf<Terrain>();
+        GetTerrainComponentHooks().handleFlags = [](Component& terrain, int flags)
+        { static_cast<Terrain&>(terrain).HandleTerrainChanged(flags); };
+    }
+    void TearDown() override
+    {
+        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+            if (Terrain* terrain = (*it)->FindComponent<Terrain>())
+                terrain->RemoveFromManager();
+        TerrainDataTest::TearDown();
+        SetGfxDeviceForThread(m_PreviousDevice);
+        if (m_OwnsPropertyNames)
+            DestroyPropertyNameRegistry();
+    }
+    Terrain& MakeTerrain(int resolution, const Vector3f& position = Vector3f(0, 0, 0), const char* name = "Terrain")
+    {
+        TerrainData& data = NewTerrainData(resolution);
+        data.GetHeightmap().SetSize(Vector3f(float(resolution - 1), 10.0f, float(resolution - 1)));
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        m_GameObjects.push_back(go);
+        go->GetTransform()->SetPosition(position);
+        Terrain* terrain = static_cast<Terrain*>(AddComponent(*go, TypeOf<Terrain>(), nullptr, nullptr));
+        terrain->SetTerrainData(PPtr<TerrainData>(&data));
+        if (!terrain->IsRegistered())
+            terrain->AddToManager();
+        return *terrain;
+    }
+    Camera& MakeCamera(const Vector3f& position)
+    {
+        GameObject* go = CreateGameObject("Camera", "Transform", nullptr);
+        m_GameObjects.push_back(go);
+        go->GetTransform()->SetPosition(position);
+        return *static_cast<Camera*>(AddComponent(*go, TypeOf<Camera>(), nullptr, nullptr));
+    }
+
+    TerrainManager m_Manager;
+    ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> m_Install{TerrainSeam(), &m_Manager};
+    NullGfxDevice m_Device{kMemGfxDevice};
+    GfxDevice* m_PreviousDevice = nullptr;
+    bool m_OwnsPropertyNames = false;
+};
+
+TEST_F(TerrainComponentTest, RecordsExpireAfterOneHundredUnusedFramesAndNeverForACameraThatCannotSeeTheLayer)
+{
+    Terrain& terrain = MakeTerrain(65);
+    Camera& camera = MakeCamera(Vector3f(10, 50, 10));
+    TerrainCameraRenderers* record = terrain.GetRenderers(camera, true);
+    ASSERT_NE(record, nullptr);
+    const uint32_t used = record->lastUsedFrame;
+    EXPECT_EQ(terrain.GetRenderers(camera, true), record);
+    terrain.ExpireRenderers(used + 100);
+    EXPECT_EQ(terrain.GetCameraRenderers().Size(), 1u);
+    terrain.ExpireRenderers(used + 101);
+    EXPECT_EQ(terrain.GetCameraRenderers().Size(), 0u);
+
+    camera.SetCullingMask(~1u); // the terrain is on layer 0
+    EXPECT_EQ(terrain.GetRenderers(camera, true), nullptr);
+    EXPECT_EQ(terrain.GetCameraRenderers().Size(), 0u);
+}
+
+TEST_F(TerrainComponentTest, DensityIsClampedAndOnlyAChangeReloadsTheDetails)
+{
+    Terrain& terrain = MakeTerrain(33);
+    Camera& camera = MakeCamera(Vector3f(0, 20, 0));
+    DetailRenderer* details = terrain.GetRenderers(camera, true)->details;
+    terrain.SetDetailObjectDensity(1.5f);
+    EXPECT_EQ(terrain.GetDetailObjectDensity(), 1.0f);
+    EXPECT_EQ(details->GetReloadCount(), 0); // 1 was already stored
+    terrain.SetDetailObjectDensity(-0.2f);
+    EXPECT_EQ(terrain.GetDetailObjectDensity(), 0.0f);
+    EXPECT_EQ(details->GetReloadCount(), 1);
+}
+
+TEST_F(TerrainComponentTest, EverythingFlushesAtOnceOtherChangesWaitForThePass)
+{
+    Terrain& terrain = MakeTerrain(33);
+    Camera& camera = MakeCamera(Vector3f(0, 20, 0));
+    TerrainData& data = *terrain.GetTerrainData();
+    for (int flags : {kTerrainChangedHeightmap, kTerrainChangedTreeInstances, kTerrainChangedDelayedHeightmapUpdate})
+    {
+        SCOPED_TRACE(flags);
+        ASSERT_NE(terrain.GetRenderers(camera, true), nullptr);
+        data.NotifyUsers(flags);
+        EXPECT_EQ(terrain.GetCameraRenderers().Size(), 1u);
+        EXPECT_EQ(terrain.GetPendingChangeFlags(), flags);
+        terrain.ApplyPendingChanges();
+        EXPECT_EQ(terrain.GetPendingChangeFlags(), 0);
+    }
+    data.NotifyUsers(kTerrainChangedEverything);
+    EXPECT_EQ(terrain.GetCameraRenderers().Size(), 0u);
+}
+
+TEST_F(TerrainComponentTest, TheRealtimeScaleOffsetReachesTheRenderersInsideTheDynamicUVs)
+{
+    Terrain& terrain = MakeTerrain(33);
+    Camera& camera = MakeCamera(Vector3f(0, 20, 0));
+    TerrainCameraRenderers& record = *terrain.GetRenderers(camera, true);
+    terrain.SetDynamicUVScaleOffset(Vector4f(0.5f, 0.25f, 0.1f, 0.2f));
+    terrain.SetRealtimeLightmapScaleOffset(Vector4f(2, 2, 0.5f, 0.5f));
+    const Vector4f pushed = record.patches->m_RealtimeLightmapScaleOffset;
+    EXPECT_FLOAT_EQ(pushed.x, 1.0f);
+    EXPECT_FLOAT_EQ(pushed.y, 0.5f);
+    EXPECT_FLOAT_EQ(pushed.z, 0.7f);
+    EXPECT_FLOAT_EQ(pushed.w, 0.9f);
+    EXPECT_FLOAT_EQ(record.details->GetLightmapScaleOffset(1).z, 0.7f);
+    // The index pair: baked in the low half, realtime in the high half.
+    terrain.SetLightmapIndex(3);
+    terrain.SetRealtimeLightmapIndex(5);
+    EXPECT_EQ(record.patches->m_LightmapIndex, 3);
+    EXPECT_EQ(record.patches->m_RealtimeLightmapIndex, 5);
+    EXPECT_EQ(record.details->GetLightmapIndices(), 0x00050003u);
+}
+
+TEST_F(TerrainComponentTest, TheHeightFieldAloneUsesItsSplatsAtAnyDistance)
+{
+    Terrain& terrain = MakeTerrain(65);
+    Camera& camera = MakeCamera(Vector3f(10, 50, 10));
+    terrain.m_RenderFlags = Terrain::kRenderHeightmap;
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    TerrainRenderer& patches = *terrain.GetRenderers(camera, false)->patches;
+    EXPECT_EQ(patches.GetSplatDistanceSquared(), std::numeric_limits<float>::infinity());
+    terrain.m_RenderFlags = Terrain::kRenderAll;
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    EXPECT_FLOAT_EQ(patches.GetSplatDistanceSquared(), 1000.0f * 1000.0f);
+}
+
+TEST_F(TerrainComponentTest, TreesAreDrawnOnlyBeyondATreeDistanceOfOneThousandth)
+{
+    Terrain& terrain = MakeTerrain(33);
+    Camera& camera = MakeCamera(Vector3f(0, 20, 0));
+    terrain.m_TreeDistance = 0.001f;
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    TreeRenderer& trees = *terrain.GetRenderers(camera, false)->trees;
+    EXPECT_EQ(trees.GetRenderCount(), 0);
+    terrain.m_TreeDistance = 0.0011f;
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    EXPECT_EQ(trees.GetRenderCount(), 1);
+}
+
+TEST_F(TerrainComponentTest, AMovedTerrainGetsNewRenderersAtItsNewPosition)
+{
+    Terrain& terrain = MakeTerrain(33);
+    Camera& camera = MakeCamera(Vector3f(0, 20, 0));
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    ASSERT_EQ(terrain.GetCameraRenderers().Size(), 1u);
+    terrain.GetGameObject()->GetTransform()->SetPosition(Vector3f(100, 0, 0));
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    ASSERT_EQ(terrain.GetCameraRenderers().Size(), 1u);
+    EXPECT_EQ(terrain.GetCameraRenderers()[0].patches->GetTerrainPosition().x, 100.0f);
+}
+
+TEST_F(TerrainComponentTest, NeighboursOfDifferentResolutionsAreWarnedOfOnceAndNotLinked)
+{
+    Terrain& small = MakeTerrain(513, Vector3f(0, 0, 0), "Small");
+    Terrain& large = MakeTerrain(1025, Vector3f(-1024, 0, 0), "Large");
+    small.SetNeighbors(large.GetInstanceID(), 0, 0, 0);
+    Camera& camera = MakeCamera(Vector3f(10, 50, 10));
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+        m_Manager.CullAndDrawTerrains(camera, ~0u);
+    EXPECT_EQ(log.Count("Left neighbor of the terrain has a different heightmap resolution. Stop neighboring."), 1u);
+    EXPECT_EQ(small.GetRenderers(camera, false)->patches->GetNeighbor(TerrainRenderer::kDirLeft), nullptr);
+}
+
+TEST_F(TerrainComponentTest, ATerrainGameObjectHasNoColliderWithoutTheTerrainPhysicsModule)
+{
+    ScopedSeamInstall<TerrainPhysicsInterface, ModuleInterfaceSeam> noPhysics(TerrainPhysicsSeam(), nullptr);
+    TerrainData& data = NewTerrainData(33);
+    GameObject* go = m_Manager.CreateTerrainGameObject(&data);
+    ASSERT_NE(go, nullptr);
+    m_GameObjects.push_back(go);
+    EXPECT_STREQ(go->GetName(), "Terrain");
+    ASSERT_EQ(go->GetComponentCount(), 2u);
+    Terrain* terrain = go->FindComponent<Terrain>();
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->GetTerrainData(), &data);
+}
+} // namespace
+
+namespace
+{
+// Stored terrains of the second layout chose custom or legacy diffuse by
+// their template; the third layout keeps its stored material type.
+TEST_F(TerrainComponentTest, SecondLayoutTerrainsTakeTheirMaterialTypeFromTheTemplate)
+{
+    Material* custom = Object::Produce<Material>();
+    m_Objects.push_back(custom);
+    const struct
+    {
+        int16_t version;
+        int32_t templateID;
+        int expected;
+    } cases[] = {{2, custom->GetInstanceID(), 3}, {2, 0, 1}, {3, 0, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version * 100 + c.expected);
+        TypeTreeBuilder tree("Terrain");
+        tree.Version(c.version);
+        tree.Field("m_MaterialType", "int", 4);
+        tree.Field("m_LegacyShininess", "float", 4);
+        tree.PPtr("m_MaterialTemplate", "Material");
+        ByteWriter data;
+        data.WriteI32(2);
+        data.WriteFloat(0.5f);
+        // In memory the file id field carries the instance id.
+        data.WriteI32(c.templateID);
+        data.WriteI64(0);
+        Terrain* loaded = Object::Produce<Terrain>();
+        m_Objects.push_back(loaded);
+        EXPECT_TRUE(ReadStoredObject(*loaded, tree, data));
+        EXPECT_EQ(loaded->GetMaterialType(), c.expected);
+        EXPECT_EQ(loaded->GetLegacyShininess(), 0.5f);
+        EXPECT_EQ(loaded->GetMaterialTemplate(), c.templateID != 0 ? custom : nullptr);
+        // Unstored settings keep their defaults.
+        EXPECT_EQ(loaded->m_TreeDistance, 5000.0f);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(TerrainComponentTest, TheDetailCachesEmptyOnlyWhenTheDensityChanges)
+{
+    Terrain& terrain = MakeTerrain(65);
+    TerrainData& data = *terrain.GetTerrainData();
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.SetDetailResolution(4, 8);
+    DetailPrototype grass;
+    grass.prototypeTexture = &SolidTexture(4, ColorRGBA32(0, 200, 0, 255));
+    grass.renderMode = 1;
+    details.SetDetailPrototypes({grass});
+    const std::vector<int> map(32 * 32, 2);
+    details.SetDetailLayer(0, 0, 32, 32, 0, map.data());
+    Camera& camera = MakeCamera(Vector3f(32, 5, 32));
+    terrain.SetDetailObjectDensity(0.5f);
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    DetailRenderer& renderer = *terrain.GetRenderers(camera, false)->details;
+    ASSERT_EQ(renderer.GetCache(1).size(), 16u); // every patch is within 80 units
+    EXPECT_NE(renderer.GetCache(1).begin()->second.mesh, nullptr);
+    terrain.SetDetailObjectDensity(0.5f);
+    EXPECT_EQ(renderer.GetCache(1).size(), 16u);
+    terrain.SetDetailObjectDensity(0.6f);
+    for (int mode = 0; mode < DetailRenderer::kModeCount; ++mode)
+        EXPECT_TRUE(renderer.GetCache(mode).empty()) << mode;
+}
+} // namespace
