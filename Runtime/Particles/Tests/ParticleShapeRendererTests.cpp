@@ -10,6 +10,9 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 // Shapes that emit from a renderer's mesh: the skinned renderer's posed
@@ -20,7 +23,9 @@ const TypeSystemTestRegistration s_RendererClasses(
     [](TypeRegistry& registry) {
         RegisterMissingTestClasses(registry, {{"Mesh", &Mesh::RegisterClass},
                                               {"Renderer", &Renderer::RegisterClass},
-                                              {"SkinnedMeshRenderer", &SkinnedMeshRenderer::RegisterClass}});
+                                              {"SkinnedMeshRenderer", &SkinnedMeshRenderer::RegisterClass},
+                                              {"Shader", &Shader::RegisterClass},
+                                              {"Material", &Material::RegisterClass}});
     });
 
 class ParticleShapeRendererTest : public ParticleSimulationTest
@@ -31,12 +36,17 @@ protected:
         ParticleSimulationTest::SetUp();
         m_Saved = GetGfxDevice();
         SetGfxDeviceForThread(&m_Null);
+        m_OwnGlobals = GetShaderGlobalState() == nullptr;
+        if (m_OwnGlobals)
+            CreateShaderGlobalState(false);
     }
     void TearDown() override
     {
         ParticleSimulationTest::TearDown();
-        for (Mesh* mesh : m_Meshes)
-            DestroyObjectInstance(mesh);
+        for (Object* object : m_Assets)
+            DestroyObjectInstance(object);
+        if (m_OwnGlobals)
+            DestroyShaderGlobalState();
         SetGfxDeviceForThread(m_Saved);
     }
     GameObject& MakeObject(const char* name, const char* component = nullptr)
@@ -46,10 +56,19 @@ protected:
         m_Objects.push_back(gameObject);
         return *gameObject;
     }
-    Mesh& Keep(Mesh* mesh)
+    template <class T> T& Keep(T* object)
     {
-        m_Meshes.push_back(mesh);
-        return *mesh;
+        m_Assets.push_back(object);
+        return *object;
+    }
+    // A material whose shader declares the given colour properties.
+    Material& ColoredMaterial(std::initializer_list<std::pair<const char*, ColorRGBA>> colors)
+    {
+        ShaderText text = MakeSimpleShaderText("Test/Colored", "v", "f");
+        for (const auto& [name, c] : colors)
+            text.properties.push_back(MakeShaderProperty(name, kSerializedPropColor, c.r, c.g, c.b, c.a));
+        Shader& shader = Keep(LoadTestShader(text));
+        return Keep(Material::CreateMaterial(&shader, 0));
     }
     // A unit quad in the xy plane whose lower edge follows bone 0 and upper
     // edge bone 1, both bound where they start.
@@ -82,7 +101,8 @@ protected:
 
     NullGfxDevice m_Null{kMemGfxDevice};
     GfxDevice* m_Saved = nullptr;
-    std::vector<Mesh*> m_Meshes;
+    bool m_OwnGlobals = false;
+    std::vector<Object*> m_Assets;
 };
 
 TEST_F(ParticleShapeRendererTest, ASkinnedRendererShapeEmitsFromThePosedVertices)
@@ -123,5 +143,53 @@ TEST_F(ParticleShapeRendererTest, ASkinnedRendererShapeEmitsFromThePosedVertices
     }
     EXPECT_GT(highest, 1.0f);
     shape.ReleaseEmissionReferences();
+}
+
+TEST_F(ParticleShapeRendererTest, SubmeshColorsComeFromTheRenderersMaterials)
+{
+    Mesh& mesh = SkinnedQuad();
+    mesh.SetSubMeshCount(2, false);
+    const uint32_t lower[3] = {0, 1, 2}, upper[3] = {0, 2, 3};
+    mesh.SetIndices32(lower, 3, 0, kPrimitiveTriangles, false);
+    mesh.SetIndices32(upper, 3, 1, kPrimitiveTriangles, false);
+    SkinnedMeshRenderer& renderer = *MakeObject("Skin", "SkinnedMeshRenderer").FindComponent<SkinnedMeshRenderer>();
+    renderer.SetMesh(&mesh);
+    Material& both = ColoredMaterial({{"_TintColor", ColorRGBA(0, 0, 1, 1)}, {"_Color", ColorRGBA(1, 0, 0, 1)}});
+    Material& tint = ColoredMaterial({{"_TintColor", ColorRGBA(0, 1, 0, 0.5f)}});
+    renderer.SetMaterialCount(2);
+    renderer.SetMaterialAtIndex(both.GetInstanceID(), 0);
+    renderer.SetMaterialAtIndex(tint.GetInstanceID(), 1);
+
+    ShapeModule shape;
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.m_SkinnedMeshRenderer = &renderer;
+    shape.ResolveMeshSource();
+    const ColorRGBA32 white(255, 255, 255, 255), red(255, 0, 0, 255), green(0, 255, 0, 128);
+    ASSERT_EQ(shape.submeshColors.Size(), 2u);
+    EXPECT_EQ(shape.submeshColors[0], red) << "_Color before _TintColor";
+    EXPECT_EQ(shape.submeshColors[1], green);
+
+    // One used submesh takes the colour of its own material.
+    shape.m_UseMeshMaterialIndex = true;
+    shape.m_MeshMaterialIndex = 1;
+    shape.ResolveMeshSource();
+    ASSERT_EQ(shape.submeshColors.Size(), 1u);
+    EXPECT_EQ(shape.submeshColors[0], green);
+
+    // A submesh past the renderer's materials is white.
+    shape.m_UseMeshMaterialIndex = false;
+    renderer.SetMaterialCount(1);
+    shape.ResolveMeshSource();
+    ASSERT_EQ(shape.submeshColors.Size(), 2u);
+    EXPECT_EQ(shape.submeshColors[0], red);
+    EXPECT_EQ(shape.submeshColors[1], white);
+
+    // The plain mesh shape has no renderer: white throughout.
+    shape.type = kShapeMesh;
+    shape.m_Mesh = &mesh;
+    shape.ResolveMeshSource();
+    ASSERT_EQ(shape.submeshColors.Size(), 2u);
+    EXPECT_EQ(shape.submeshColors[0], white);
+    EXPECT_EQ(shape.submeshColors[1], white);
 }
 } // namespace
