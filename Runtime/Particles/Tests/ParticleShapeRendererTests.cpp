@@ -20,7 +20,8 @@
 namespace
 {
 const TypeSystemTestRegistration s_RendererClasses(
-    [](TypeRegistry& registry) {
+    [](TypeRegistry& registry)
+    {
         RegisterMissingTestClasses(registry, {{"Mesh", &Mesh::RegisterClass},
                                               {"Renderer", &Renderer::RegisterClass},
                                               {"SkinnedMeshRenderer", &SkinnedMeshRenderer::RegisterClass},
