@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
@@ -35,8 +33,6 @@ protected:
     void SetUp() override
     {
         ParticleSimulationTest::SetUp();
-        m_Saved = GetGfxDevice();
-        SetGfxDeviceForThread(&m_Null);
         m_OwnGlobals = GetShaderGlobalState() == nullptr;
         if (m_OwnGlobals)
             CreateShaderGlobalState(false);
@@ -48,7 +44,6 @@ protected:
             DestroyObjectInstance(object);
         if (m_OwnGlobals)
             DestroyShaderGlobalState();
-        SetGfxDeviceForThread(m_Saved);
     }
     GameObject& MakeObject(const char* name, const char* component = nullptr)
     {
@@ -100,8 +95,6 @@ protected:
         return bone;
     }
 
-    NullGfxDevice m_Null{kMemGfxDevice};
-    GfxDevice* m_Saved = nullptr;
     bool m_OwnGlobals = false;
     std::vector<Object*> m_Assets;
 };
