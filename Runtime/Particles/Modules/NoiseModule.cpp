@@ -1,7 +1,7 @@
 // Curl noise: three gradient-noise potentials with analytic derivatives,
 // summed over octaves, sampled at each particle's position; their curl is
 // added to the animated velocity. Large systems run as jobs of at most 500
-// particles.
+// particles; smaller ranges run on the calling thread.
 #include <algorithm>
 #include <cmath>
 
@@ -194,18 +194,31 @@ void NoiseModule::ScheduleNoiseJobs(ParticleBuffer& buffer, const ParticleSystem
     static const Job kJobs[3][2] = {{&RunNoiseJob<1, false>, &RunNoiseJob<1, true>},
                                     {&RunNoiseJob<2, false>, &RunNoiseJob<2, true>},
                                     {&RunNoiseJob<3, false>, &RunNoiseJob<3, true>}};
+    float sample[3];
+    NoiseSampleOffset(settings.randomSeed, sample);
+    NoiseJobData shared{this, &buffer, first, end, {sample[0] * 100.0f, sample[1] * 100.0f, sample[2] * 100.0f}};
+    const Job job = kJobs[quality][separateAxes ? 1 : 0];
+    // Below one job's worth (the emission's groups of four among them) the
+    // range runs here: the same job body, without a job group per call.
+    if (end - first < kMaxParticlesPerJob)
+    {
+        job(&shared);
+        return;
+    }
     DynamicArray<NoiseJobRange> ranges(kMemTempAlloc);
     SplitIntoJobs(first, end, ranges);
-    float offset[3];
-    NoiseSampleOffset(settings.randomSeed, offset);
     DynamicArray<NoiseJobData> data(kMemTempAlloc);
     DynamicArray<JobArrayEntry> jobs(kMemTempAlloc);
     data.Reserve(ranges.Size());
     for (const NoiseJobRange& range : ranges)
-        data.PushBack(
-            {this, &buffer, range.first, range.end, {offset[0] * 100.0f, offset[1] * 100.0f, offset[2] * 100.0f}});
-    for (NoiseJobData& job : data)
-        jobs.PushBack({kJobs[quality][separateAxes ? 1 : 0], &job});
+    {
+        NoiseJobData part = shared;
+        part.first = range.first;
+        part.end = range.end;
+        data.PushBack(part);
+    }
+    for (NoiseJobData& entry : data)
+        jobs.PushBack({job, &entry});
     JobGroupHandle fence;
     SubmitJobArray(fence, jobs.Data(), int(jobs.Size()));
     WaitForJobGroup(fence);

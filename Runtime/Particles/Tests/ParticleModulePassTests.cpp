@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -337,9 +338,9 @@ class NoiseTest : public ModulePassTest
 protected:
     // Particles spread over a few units, with the noise on and its
     // strength 1, undamped.
-    ParticleSystem& MakeNoisy(const char* name, uint32_t seed = 7)
+    ParticleSystem& MakeNoisy(const char* name, uint32_t seed = 7, size_t count = 8)
     {
-        ParticleSystem& system = MakeResting(8, name);
+        ParticleSystem& system = MakeResting(count, name);
         system.SetRandomSeed(seed);
         ParticleBuffer& buffer = system.GetParticles();
         for (size_t i = 0; i < buffer.Count(); ++i)
@@ -418,6 +419,31 @@ TEST_F(NoiseTest, OneDimensionalNoiseReadsOneCoordinatePerAxis)
             else
                 EXPECT_EQ(shifted[axis], base[axis]) << "axis " << axis << " moved " << moved;
     }
+}
+
+// Ranges below one job run on the calling thread (the emission passes its
+// groups of four); they give what the jobs give for the same particles.
+TEST_F(NoiseTest, RangesRunHereMatchTheJobsOnWorkers)
+{
+    const bool created = IsJobSystemCreated();
+    if (!created)
+        InitializeJobSystem(4);
+    ParticleSystem& jobs = MakeNoisy("Jobs", 7, 1000);
+    ParticleSystem& here = MakeNoisy("Here", 7, 1000);
+    ASSERT_EQ(jobs.GetParticleCount(), 1000u);
+    Pass1(jobs, 0.02f);
+    ParticleUpdateContext context(here, here.GetSettings(), here.GetState());
+    const float lanes[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+    here.PrepareChannels();
+    const size_t ranges[][2] = {{0, 4}, {4, 500}, {500, 996}, {996, 1000}};
+    for (const auto& range : ranges)
+        ParticleSystem::ModulePass1(context, here.GetParticles(), range[0], range[1], lanes);
+    context.ReleaseUpdateData();
+    ASSERT_NE(Animated(jobs, 999), Vector3f(0.0f, 0.0f, 0.0f));
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(Animated(here, i), Animated(jobs, i)) << "particle " << i;
+    if (!created)
+        ShutdownJobSystem();
 }
 
 TEST(NoiseKernelTest, TheDerivativeMatchesTheNoiseSlope)

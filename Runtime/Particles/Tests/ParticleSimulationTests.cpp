@@ -500,8 +500,10 @@ TEST_F(ParticleUpdateTest, InlineAndWorkerJobsGiveTheSameParticles)
         for (int i = 0; i < 6; ++i)
         {
             ParticleSystem& system = MakeEmitting(name);
-            SetCurveScalar(system.GetModules().EmissionModule_.rateOverTime, 200.0f);
+            // Enough particles for the noise to run both here and in jobs.
+            SetCurveScalar(system.GetModules().EmissionModule_.rateOverTime, 400.0f);
             SetCurveScalar(system.GetModules().InitialModule_.gravityModifier, 0.0f);
+            system.GetModules().NoiseModule_.enabled = true;
             systems.push_back(&system);
         }
         for (int frame = 0; frame < 20; ++frame)
