@@ -2,6 +2,7 @@
 // and results that do not depend on the number of job workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -193,5 +194,69 @@ TEST(CrowdSteeringConcurrencyTest, AnOccupiedLinkMakesTheNextAgentWaitAndManualC
     EXPECT_EQ(crowd.GetAgent(manual)->position, end);
     EXPECT_EQ(crowd.GetAgent(manual)->state, kAgentStateWalking);
     EXPECT_FALSE(crowd.IsOffMeshLinkOccupied(crowd.GetAgentLinkTraversal(manual)->link));
+}
+// An automatic crossing: from where the agent stood to the link start over
+// the approach, then along the link at twice the agent's speed, frozen while
+// the agent is stopped, and walking again past the link end.
+TEST(CrowdSteeringConcurrencyTest, AnAnimatedCrossingApproachesCrossesAndEnds)
+{
+    Islands islands;
+    ASSERT_NE(islands.t.mesh.AddOffMeshLink(islands.Link(), 0.5f, 0.4f), 0u);
+    AgentCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4));
+    ASSERT_TRUE(crowd.InitQueries(&islands.t.mesh, nullptr, 4096));
+    const AgentParameters params = Walker(kCrowdUpdateAutoTraverseLinks);
+    const CrowdHandle agent = crowd.AddAgent(Vector3f(7, 0, 5), -1, 0, params);
+    ASSERT_TRUE(crowd.RequestMoveTarget(agent, Vector3f(25, 0, 5)));
+    const float dt = 0.05f, step = 2.0f * params.maxSpeed * dt;
+    for (int update = 0; update < 100 && crowd.GetAgent(agent)->state != kAgentStateOnLink; ++update)
+        crowd.Update(dt);
+    ASSERT_EQ(crowd.GetAgent(agent)->state, kAgentStateOnLink);
+    const OffMeshLinkTraversal link = *crowd.GetAgentLinkTraversal(agent);
+    ASSERT_NEAR(link.length, Magnitude(link.end - link.start), 1e-4f);
+    const float approach = std::min(0.15f * link.length, 2.25f * params.radius);
+    float progress = step;
+    bool sawApproach = false, sawCrossing = false, sawFrozen = false;
+    for (int update = 0; update < 100 && progress < link.length; ++update)
+    {
+        const AgentSlot* slot = crowd.GetAgent(agent);
+        ASSERT_EQ(slot->state, kAgentStateOnLink) << update;
+        EXPECT_NEAR(crowd.GetAgentLinkTraversal(agent)->progress, progress, 1e-4f);
+        Vector3f expected, direction;
+        if (progress < approach)
+        {
+            const float u = progress / approach;
+            expected = link.entry * (1.0f - u) + link.start * u;
+            direction = Normalize(link.start - link.entry);
+            sawApproach = true;
+        }
+        else
+        {
+            const float u = (progress - approach) / (link.length - approach);
+            expected = link.start * (1.0f - u) + link.end * u;
+            direction = Normalize(link.end - link.start);
+            sawCrossing = true;
+        }
+        EXPECT_NEAR(Magnitude(slot->position - expected), 0.0f, 1e-3f) << update;
+        EXPECT_NEAR(Magnitude(slot->velocity - direction * params.maxSpeed), 0.0f, 1e-3f) << update;
+        if (sawCrossing && !sawFrozen)
+        {
+            sawFrozen = true;
+            const Vector3f held = slot->position;
+            crowd.SetAgentStopped(agent, true);
+            crowd.Update(dt);
+            EXPECT_EQ(crowd.GetAgent(agent)->position, held);
+            EXPECT_NEAR(crowd.GetAgentLinkTraversal(agent)->progress, progress, 1e-4f);
+            crowd.SetAgentStopped(agent, false);
+        }
+        crowd.Update(dt);
+        progress += step;
+    }
+    EXPECT_TRUE(sawApproach);
+    EXPECT_TRUE(sawCrossing);
+    const AgentSlot* slot = crowd.GetAgent(agent);
+    EXPECT_EQ(slot->state, kAgentStateWalking);
+    EXPECT_FALSE(crowd.IsOffMeshLinkOccupied(link.link));
+    EXPECT_GE(slot->position.x, link.end.x - 1e-3f);
 }
 } // namespace
