@@ -259,4 +259,49 @@ TEST(CrowdSteeringConcurrencyTest, AnAnimatedCrossingApproachesCrossesAndEnds)
     EXPECT_FALSE(crowd.IsOffMeshLinkOccupied(link.link));
     EXPECT_GE(slot->position.x, link.end.x - 1e-3f);
 }
+// An agent overlapping an obstacle is pushed straight away from it; one that
+// only touches it stays where it is.
+TEST(CrowdSteeringConcurrencyTest, OverlappedObstaclesPushTheAgentAwayAndTouchingOnesDoNot)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t kind;
+        float offset; // of the obstacle along +x; its extents are 0.5
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"overlapped box", kObstacleBox, 0.8f, true},
+        {"touched box", kObstacleBox, 1.0f, false},
+        {"overlapped capsule", kObstacleCapsule, 0.8f, true},
+        {"box further away", kObstacleBox, 1.5f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Floor floor(1, 1);
+        AgentCrowd& crowd = floor.crowd;
+        const Vector3f start(5, 0, 5);
+        const CrowdHandle agent = floor.Add(start, Walker(kCrowdUpdateAvoidance));
+        const CrowdHandle obstacle = crowd.AddObstacle();
+        const Vector3f extents(0.5f, 1.0f, 0.5f), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+        if (c.kind == kObstacleBox)
+            crowd.SetObstacleBox(obstacle, extents, x, y, z);
+        else
+            crowd.SetObstacleCapsule(obstacle, extents, x, y, z);
+        crowd.SetObstacleMotion(obstacle, start + Vector3f(c.offset, 0, 0), Vector3f());
+        crowd.Update(0.0f);
+        const Vector3f moved = crowd.GetAgent(agent)->position - start;
+        if (c.pushed)
+        {
+            // Four passes, each taking 0.7 of the depth left (0.2 at first).
+            EXPECT_NEAR(moved.x, -0.2f * (1.0f - 0.3f * 0.3f * 0.3f * 0.3f), 1e-3f);
+            EXPECT_NEAR(moved.z, 0.0f, 1e-5f);
+        }
+        else
+        {
+            EXPECT_EQ(moved, Vector3f());
+        }
+    }
+}
 } // namespace
