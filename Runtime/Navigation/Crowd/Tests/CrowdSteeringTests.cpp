@@ -304,4 +304,30 @@ TEST(CrowdSteeringConcurrencyTest, OverlappedObstaclesPushTheAgentAwayAndTouchin
         }
     }
 }
+// A path handed to the agent goes round two sides of an open tile; walking
+// it, the agent cuts the corner: the corridor is shortened along the clear
+// line to the end, which becomes the only corner.
+TEST(CrowdSteeringConcurrencyTest, AClearLineToTheEndShortensTheCorridor)
+{
+    Floor floor(1, 1);
+    AgentCrowd& crowd = floor.crowd;
+    NavQuery query(&floor.t.mesh, 4096);
+    const auto cell = [&](int x, int z)
+    { return NearestPolygon(query, Vector3f(2.5f * float(x) + 1.25f, 0, 2.5f * float(z) + 1.25f)); };
+    const std::vector<PolygonRef> around = {cell(0, 0), cell(1, 0), cell(2, 0), cell(3, 0),
+                                            cell(3, 1), cell(3, 2), cell(3, 3)};
+    const PolygonRef turn = cell(3, 0);
+    const Vector3f start(1.25f, 0, 1.25f), end(8.75f, 0, 8.75f);
+    const CrowdHandle agent = floor.Add(start, Walker());
+    crowd.SetAgentPath(agent, start, end, around.data(), int32_t(around.size()), false);
+    ASSERT_EQ(crowd.GetAgent(agent)->state, kAgentStateWalking);
+    ASSERT_EQ(crowd.GetAgent(agent)->cornerCount, 2);
+    crowd.Update(0.0f);
+    const AgentSlot* slot = crowd.GetAgent(agent);
+    EXPECT_EQ(slot->cornerCount, 1);
+    EXPECT_NEAR(Magnitude(slot->cornerPoints[0] - end), 0.0f, 1e-4f);
+    EXPECT_EQ(slot->corridor.Last(), around.back());
+    for (int32_t i = 0; i < slot->corridor.pathLength; ++i)
+        EXPECT_NE(slot->corridor.path[size_t(i)], turn);
+}
 } // namespace
