@@ -349,6 +349,45 @@ TEST_P(AgentCrowdConcurrencyTest, AGivenPathIsTakenOnlyWhenItReachesTheAgent)
     }
 }
 
+// Automatic repath asks for the stored target again when a stale partial
+// corridor has brought the agent near its end; without the flag, or with a
+// current corridor, the agent keeps the corridor it has.
+TEST_P(AgentCrowdConcurrencyTest, AutomaticRepathAsksAgainAtTheEndOfAStalePartialCorridor)
+{
+    // A partial corridor short of a gap; area cost changes make it stale.
+    struct Case
+    {
+        uint8_t updateFlags;
+        bool stale;
+        bool asksAgain;
+    };
+    for (const Case& c : {Case{kCrowdUpdateAutoRepath, true, true}, Case{kCrowdUpdateAutoRepath, false, false},
+                          Case{0, true, false}})
+    {
+        SCOPED_TRACE(testing::Message() << int(c.updateFlags) << " stale " << c.stale);
+        CrowdWorld world;
+        AgentCrowd& crowd = world.crowd;
+        ASSERT_TRUE(NavStatusSucceeded(world.t.mesh.RemoveTile(world.tiles[3], world.surface, nullptr, nullptr)));
+        const CrowdHandle agent = world.Add(Vector3f(1, 0, 5), c.updateFlags);
+        ASSERT_TRUE(crowd.RequestMoveTarget(agent, Vector3f(45, 0, 5)));
+        // Within a radius of the end, before reaching it.
+        const AgentSlot* slot = crowd.GetAgent(agent);
+        for (int update = 0; update < 300 && (slot->targetState != kTargetNone ||
+                                              SqrMagnitude(slot->position - slot->corridor.target) >= 0.16f);
+             ++update)
+            crowd.Update(0.05f);
+        ASSERT_NE(slot->corridor.flags & kCorridorPartial, 0);
+        ASSERT_LT(SqrMagnitude(slot->position - slot->corridor.target), 0.16f);
+        ASSERT_GT(slot->cornerCount, 0);
+        if (c.stale)
+            crowd.SetAgentAreaCost(agent, 3, 2.0f);
+        // No search budget: a new request stays visible after the update.
+        crowd.pathfindingIterationsPerFrame = 0;
+        crowd.Update(0.05f);
+        EXPECT_EQ(crowd.GetAgent(agent)->targetState != kTargetNone, c.asksAgain);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, AgentCrowdConcurrencyTest, ::testing::Values(0, 1, 8),
                          [](const ::testing::TestParamInfo<int>& info)
                          { return std::to_string(info.param) + "Workers"; });
