@@ -361,8 +361,8 @@ TEST_P(AgentCrowdConcurrencyTest, AutomaticRepathAsksAgainAtTheEndOfAStalePartia
         bool stale;
         bool asksAgain;
     };
-    for (const Case& c : {Case{kCrowdUpdateAutoRepath, true, true}, Case{kCrowdUpdateAutoRepath, false, false},
-                          Case{0, true, false}})
+    for (const Case& c :
+         {Case{kCrowdUpdateAutoRepath, true, true}, Case{kCrowdUpdateAutoRepath, false, false}, Case{0, true, false}})
     {
         SCOPED_TRACE(testing::Message() << int(c.updateFlags) << " stale " << c.stale);
         CrowdWorld world;
