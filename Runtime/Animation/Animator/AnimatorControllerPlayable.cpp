@@ -734,7 +734,7 @@ void AnimatorControllerPlayable::Evaluate(const AnimationEvaluationConstant& con
 
 // --- parameters -------------------------------------------------------------
 
-int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, uint32_t& type, uint32_t& index) const
+inline int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, ParameterEntry& found) const
 {
     if (!IsInitialized())
         return kParameterNotInitialized;
@@ -742,17 +742,16 @@ int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, uint32_t& type, u
     const int32_t entry = FindValueIndexById(parameters, id);
     if (entry < 0)
         return kParameterMissing;
-    type = parameters->m_ValueArray[entry].m_Type;
-    index = parameters->m_ValueArray[entry].m_Index;
+    found.entry = uint32_t(entry);
+    found.type = parameters->m_ValueArray[entry].m_Type;
+    found.index = parameters->m_ValueArray[entry].m_Index;
     return kParameterDone;
 }
 
-bool AnimatorControllerPlayable::IsCurveDriven(uint32_t id) const
+// Reads the entry found by FindParameter instead of searching again.
+inline bool AnimatorControllerPlayable::IsCurveDriven(const ParameterEntry& found) const
 {
-    if (m_ParameterCurveMap == nullptr)
-        return false;
-    const int32_t entry = FindValueIndexById(m_Constant->m_Values.Get(), id);
-    return entry >= 0 && uint32_t(entry) < m_ParameterCount && m_ParameterCurveMap[entry] != -1;
+    return m_ParameterCurveMap != nullptr && found.entry < m_ParameterCount && m_ParameterCurveMap[found.entry] != -1;
 }
 
 namespace
@@ -786,16 +785,16 @@ template <class T> int32_t AnimatorControllerPlayable::AccessParameter(uint32_t 
 {
     if (read != nullptr)
         *read = T();
-    uint32_t type = 0, index = 0;
-    const int32_t found = FindParameter(id, type, index);
+    ParameterEntry entry;
+    const int32_t found = FindParameter(id, entry);
     if (found != kParameterDone)
         return found;
-    if (write != nullptr && IsCurveDriven(id))
+    if (write != nullptr && IsCurveDriven(entry))
         return kParameterControlledByCurve;
     ValueArray& values = *m_Memory->m_Values;
-    if (!ParameterSlots<T>::Accepts(type) || index >= ParameterSlots<T>::Count(values))
+    if (!ParameterSlots<T>::Accepts(entry.type) || entry.index >= ParameterSlots<T>::Count(values))
         return kParameterTypeMismatch;
-    T& slot = ParameterSlots<T>::Values(values)[index];
+    T& slot = ParameterSlots<T>::Values(values)[entry.index];
     if (read != nullptr)
         *read = slot;
     if (write != nullptr)
@@ -835,11 +834,11 @@ int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 
 int32_t AnimatorControllerPlayable::IsParameterControlledByCurve(uint32_t id) const
 {
-    uint32_t type = 0, index = 0;
-    const int32_t found = FindParameter(id, type, index);
+    ParameterEntry entry;
+    const int32_t found = FindParameter(id, entry);
     if (found != kParameterDone)
         return found;
-    return IsCurveDriven(id) ? kParameterControlledByCurve : kParameterDone;
+    return IsCurveDriven(entry) ? kParameterControlledByCurve : kParameterDone;
 }
 
 // The controller is each warning's context.

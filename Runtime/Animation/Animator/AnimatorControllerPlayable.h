@@ -166,11 +166,19 @@ private:
     void BuildInput(uint32_t machine, float delta, StateMachineInput& input, StateMachineControllerContext& context);
     void SyncClipPlayables();
     void GoToState(int32_t layer, uint32_t stateID, float time, float duration, float offset, bool fixed);
-    int32_t FindParameter(uint32_t id, uint32_t& type, uint32_t& index) const;
+    // Where a parameter sits: its entry in the constant, its stored type and
+    // its slot among the values of that type.
+    struct ParameterEntry
+    {
+        uint32_t entry = 0;
+        uint32_t type = 0;
+        uint32_t index = 0;
+    };
+    int32_t FindParameter(uint32_t id, ParameterEntry& found) const;
     // Reads into read and writes from write (either may be null) the
     // parameter of script type T (float, int32_t or bool) with this id.
     template <class T> int32_t AccessParameter(uint32_t id, T* read, const T* write) const;
-    bool IsCurveDriven(uint32_t id) const;
+    bool IsCurveDriven(const ParameterEntry& found) const;
     const StateMachineConstant* LayerMachine(int32_t layer) const;
     StateMachineMemory* LayerMemory(int32_t layer) const;
     AnimationClip* ResolveClip(int32_t clipIndex) const;

@@ -17,8 +17,10 @@ AnimationPlayable* BoundAnimationPlayable(Playable* bound)
 
 AnimatorControllerPlayable* Animator::GetSoleControllerPlayable() const
 {
+    // The controller bound directly is the common case: no look at its kind.
     return m_ControllerPlayable != nullptr && m_BoundPlayables.Size() == 1 &&
-                   BoundAnimationPlayable(m_BoundPlayables[0].playable) == m_ControllerPlayable
+                   (m_BoundPlayables[0].playable == m_ControllerPlayable ||
+                    BoundAnimationPlayable(m_BoundPlayables[0].playable) == m_ControllerPlayable)
                ? m_ControllerPlayable
                : nullptr;
 }

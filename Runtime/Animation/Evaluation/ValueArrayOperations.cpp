@@ -256,16 +256,6 @@ void DestroyValueBlob(ValueArrayMask* mask, BlobAllocator& allocator)
     DestroyValueArrayMask(mask, allocator);
 }
 
-int32_t FindValueIndexById(const ValueArrayConstant* constant, uint32_t id)
-{
-    if (constant == nullptr || constant->m_ValueArray.IsNull())
-        return -1;
-    for (uint32_t i = 0; i < constant->m_Count; ++i)
-        if (constant->m_ValueArray.Get()[i].m_ID == id)
-            return int32_t(i);
-    return -1;
-}
-
 // --- copies -------------------------------------------------------------------
 
 void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)

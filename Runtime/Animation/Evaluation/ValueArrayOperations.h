@@ -41,7 +41,17 @@ void DestroyValueBlob(ValueArrayConstant* constant, BlobAllocator& allocator);
 void DestroyValueBlob(ValueArrayMask* mask, BlobAllocator& allocator);
 
 // The index of the first element with the id; -1 for none or a null constant.
-int32_t FindValueIndexById(const ValueArrayConstant* constant, uint32_t id);
+// Inline: scripts reach parameters through it on every call by hash.
+inline int32_t FindValueIndexById(const ValueArrayConstant* constant, uint32_t id)
+{
+    if (constant == nullptr || constant->m_ValueArray.IsNull())
+        return -1;
+    const ValueConstant* elements = constant->m_ValueArray.Get();
+    for (uint32_t i = 0; i < constant->m_Count; ++i)
+        if (elements[i].m_ID == id)
+            return int32_t(i);
+    return -1;
+}
 
 // Copies.
 void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);

@@ -252,6 +252,142 @@ TEST_P(AgentCrowdConcurrencyTest, ACorridorThatLosesAPolygonIsRepairedToTheNextS
     EXPECT_NE(slot->corridor.flags & kCorridorValid, 0);
 }
 
+// Two rows of tiles; the corridor runs along row 0 to its last tile. When
+// the last two go, the repair searches to the polygon nearest the target, in
+// row 1.
+TEST_P(AgentCrowdConcurrencyTest, ACorridorThatLosesItsTailIsRepairedToThePolygonNearestTheTarget)
+{
+    CrowdWorld world(5, 2);
+    AgentCrowd& crowd = world.crowd;
+    const CrowdHandle agent = world.Add(Vector3f(1, 0, 5));
+    ASSERT_TRUE(crowd.RequestMoveTarget(agent, Vector3f(45, 0, 5)));
+    for (int update = 0; update < 5; ++update)
+        crowd.Update(0.0f);
+    ASSERT_EQ(crowd.GetAgent(agent)->corridor.pathLength, 5);
+    for (int tile : {3, 4})
+        ASSERT_TRUE(
+            NavStatusSucceeded(world.t.mesh.RemoveTile(world.tiles[size_t(tile)], world.surface, nullptr, nullptr)));
+    crowd.Update(0.0f);
+    const AgentSlot* slot = crowd.GetAgent(agent);
+    ASSERT_NE(slot->corridor.flags & kCorridorValid, 0);
+    EXPECT_EQ(slot->corridor.First(), world.tiles[0]);
+    EXPECT_EQ(slot->corridor.Last(), world.tiles[9]);
+    EXPECT_NEAR(slot->corridor.target.x, 45.0f, 1e-4f);
+    EXPECT_NEAR(slot->corridor.target.z, 10.0f, 1e-4f);
+}
+
+// A target beyond a gap: the search ends short of it, and the corridor is
+// partial, its target the closest point of the last polygon reached.
+TEST_P(AgentCrowdConcurrencyTest, AnUnreachableTargetGivesAPartialCorridor)
+{
+    CrowdWorld world;
+    AgentCrowd& crowd = world.crowd;
+    ASSERT_TRUE(NavStatusSucceeded(world.t.mesh.RemoveTile(world.tiles[3], world.surface, nullptr, nullptr)));
+    const CrowdHandle agent = world.Add(Vector3f(1, 0, 5));
+    ASSERT_TRUE(crowd.RequestMoveTarget(agent, Vector3f(45, 0, 7)));
+    for (int update = 0; update < 5; ++update)
+        crowd.Update(0.0f);
+    const AgentSlot* slot = crowd.GetAgent(agent);
+    EXPECT_EQ(slot->targetState, kTargetNone);
+    EXPECT_EQ(slot->corridor.pathLength, 3);
+    EXPECT_EQ(slot->corridor.Last(), world.tiles[2]);
+    EXPECT_NE(slot->corridor.flags & kCorridorPartial, 0);
+    EXPECT_NEAR(slot->corridor.target.x, 30.0f, 1e-4f);
+    EXPECT_NEAR(slot->corridor.target.z, 7.0f, 1e-4f);
+}
+
+// A path handed to the agent (in tile 0): empty, one that holds the agent's
+// polygon, one that holds it but crosses a removed tile, one that starts
+// further on and is moved back to the agent, and one that cannot be.
+TEST_P(AgentCrowdConcurrencyTest, AGivenPathIsTakenOnlyWhenItReachesTheAgent)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> tiles;
+        Vector3f start;
+        int removedTile; // -1 for none
+        bool walks;
+    };
+    const Case cases[] = {
+        {"empty", {}, Vector3f(1, 0, 5), -1, false},
+        {"through the agent", {0, 1, 2}, Vector3f(1, 0, 5), -1, true},
+        {"across a removed tile", {0, 1, 2, 3, 4}, Vector3f(1, 0, 5), 3, false},
+        {"moved back to the agent", {2, 3, 4}, Vector3f(25, 0, 5), -1, true},
+        {"cut off from the agent", {2, 3, 4}, Vector3f(25, 0, 5), 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CrowdWorld world;
+        AgentCrowd& crowd = world.crowd;
+        const CrowdHandle agent = world.Add(Vector3f(1, 0, 5));
+        const PolygonRef own = crowd.GetAgent(agent)->corridor.First();
+        std::vector<PolygonRef> path;
+        for (int tile : c.tiles)
+            path.push_back(world.tiles[size_t(tile)]);
+        if (c.removedTile >= 0)
+            ASSERT_TRUE(NavStatusSucceeded(
+                world.t.mesh.RemoveTile(world.tiles[size_t(c.removedTile)], world.surface, nullptr, nullptr)));
+        const Vector3f end(c.tiles.empty() ? 1.0f : 10.0f * float(c.tiles.back()) + 5.0f, 0, 5);
+        crowd.SetAgentPath(agent, c.start, end, path.data(), int32_t(path.size()), false);
+        const AgentSlot* slot = crowd.GetAgent(agent);
+        EXPECT_EQ(slot->state, c.walks ? kAgentStateWalking : kAgentStateIdle);
+        EXPECT_EQ(slot->corridor.First(), own);
+        if (c.walks)
+        {
+            EXPECT_EQ(slot->corridor.Last(), path.back());
+            EXPECT_NE(slot->corridor.flags & kCorridorValid, 0);
+            EXPECT_NEAR(slot->requestedTarget.x, end.x, 1e-4f);
+            EXPECT_GT(slot->cornerCount, 0);
+        }
+        else
+        {
+            EXPECT_EQ(slot->corridor.pathLength, 1);
+            EXPECT_EQ(slot->corridor.flags & kCorridorValid, 0);
+        }
+    }
+}
+
+// Automatic repath asks for the stored target again when a stale partial
+// corridor has brought the agent near its end; without the flag, or with a
+// current corridor, the agent keeps the corridor it has.
+TEST_P(AgentCrowdConcurrencyTest, AutomaticRepathAsksAgainAtTheEndOfAStalePartialCorridor)
+{
+    // A partial corridor short of a gap; area cost changes make it stale.
+    struct Case
+    {
+        uint8_t updateFlags;
+        bool stale;
+        bool asksAgain;
+    };
+    for (const Case& c :
+         {Case{kCrowdUpdateAutoRepath, true, true}, Case{kCrowdUpdateAutoRepath, false, false}, Case{0, true, false}})
+    {
+        SCOPED_TRACE(testing::Message() << int(c.updateFlags) << " stale " << c.stale);
+        CrowdWorld world;
+        AgentCrowd& crowd = world.crowd;
+        ASSERT_TRUE(NavStatusSucceeded(world.t.mesh.RemoveTile(world.tiles[3], world.surface, nullptr, nullptr)));
+        const CrowdHandle agent = world.Add(Vector3f(1, 0, 5), c.updateFlags);
+        ASSERT_TRUE(crowd.RequestMoveTarget(agent, Vector3f(45, 0, 5)));
+        // Within a radius of the end, before reaching it.
+        const AgentSlot* slot = crowd.GetAgent(agent);
+        for (int update = 0; update < 300 && (slot->targetState != kTargetNone ||
+                                              SqrMagnitude(slot->position - slot->corridor.target) >= 0.16f);
+             ++update)
+            crowd.Update(0.05f);
+        ASSERT_NE(slot->corridor.flags & kCorridorPartial, 0);
+        ASSERT_LT(SqrMagnitude(slot->position - slot->corridor.target), 0.16f);
+        ASSERT_GT(slot->cornerCount, 0);
+        if (c.stale)
+            crowd.SetAgentAreaCost(agent, 3, 2.0f);
+        // No search budget: a new request stays visible after the update.
+        crowd.pathfindingIterationsPerFrame = 0;
+        crowd.Update(0.05f);
+        EXPECT_EQ(crowd.GetAgent(agent)->targetState != kTargetNone, c.asksAgain);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, AgentCrowdConcurrencyTest, ::testing::Values(0, 1, 8),
                          [](const ::testing::TestParamInfo<int>& info)
                          { return std::to_string(info.param) + "Workers"; });

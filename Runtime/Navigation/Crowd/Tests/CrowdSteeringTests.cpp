@@ -2,6 +2,7 @@
 // and results that do not depend on the number of job workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -193,5 +194,140 @@ TEST(CrowdSteeringConcurrencyTest, AnOccupiedLinkMakesTheNextAgentWaitAndManualC
     EXPECT_EQ(crowd.GetAgent(manual)->position, end);
     EXPECT_EQ(crowd.GetAgent(manual)->state, kAgentStateWalking);
     EXPECT_FALSE(crowd.IsOffMeshLinkOccupied(crowd.GetAgentLinkTraversal(manual)->link));
+}
+// An automatic crossing: from where the agent stood to the link start over
+// the approach, then along the link at twice the agent's speed, frozen while
+// the agent is stopped, and walking again past the link end.
+TEST(CrowdSteeringConcurrencyTest, AnAnimatedCrossingApproachesCrossesAndEnds)
+{
+    Islands islands;
+    ASSERT_NE(islands.t.mesh.AddOffMeshLink(islands.Link(), 0.5f, 0.4f), 0u);
+    AgentCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4));
+    ASSERT_TRUE(crowd.InitQueries(&islands.t.mesh, nullptr, 4096));
+    const AgentParameters params = Walker(kCrowdUpdateAutoTraverseLinks);
+    const CrowdHandle agent = crowd.AddAgent(Vector3f(7, 0, 5), -1, 0, params);
+    ASSERT_TRUE(crowd.RequestMoveTarget(agent, Vector3f(25, 0, 5)));
+    const float dt = 0.05f, step = 2.0f * params.maxSpeed * dt;
+    for (int update = 0; update < 100 && crowd.GetAgent(agent)->state != kAgentStateOnLink; ++update)
+        crowd.Update(dt);
+    ASSERT_EQ(crowd.GetAgent(agent)->state, kAgentStateOnLink);
+    const OffMeshLinkTraversal link = *crowd.GetAgentLinkTraversal(agent);
+    ASSERT_NEAR(link.length, Magnitude(link.end - link.start), 1e-4f);
+    const float approach = std::min(0.15f * link.length, 2.25f * params.radius);
+    float progress = step;
+    bool sawApproach = false, sawCrossing = false, sawFrozen = false;
+    for (int update = 0; update < 100 && progress < link.length; ++update)
+    {
+        const AgentSlot* slot = crowd.GetAgent(agent);
+        ASSERT_EQ(slot->state, kAgentStateOnLink) << update;
+        EXPECT_NEAR(crowd.GetAgentLinkTraversal(agent)->progress, progress, 1e-4f);
+        Vector3f expected, direction;
+        if (progress < approach)
+        {
+            const float u = progress / approach;
+            expected = link.entry * (1.0f - u) + link.start * u;
+            direction = Normalize(link.start - link.entry);
+            sawApproach = true;
+        }
+        else
+        {
+            const float u = (progress - approach) / (link.length - approach);
+            expected = link.start * (1.0f - u) + link.end * u;
+            direction = Normalize(link.end - link.start);
+            sawCrossing = true;
+        }
+        EXPECT_NEAR(Magnitude(slot->position - expected), 0.0f, 1e-3f) << update;
+        EXPECT_NEAR(Magnitude(slot->velocity - direction * params.maxSpeed), 0.0f, 1e-3f) << update;
+        if (sawCrossing && !sawFrozen)
+        {
+            sawFrozen = true;
+            const Vector3f held = slot->position;
+            crowd.SetAgentStopped(agent, true);
+            crowd.Update(dt);
+            EXPECT_EQ(crowd.GetAgent(agent)->position, held);
+            EXPECT_NEAR(crowd.GetAgentLinkTraversal(agent)->progress, progress, 1e-4f);
+            crowd.SetAgentStopped(agent, false);
+        }
+        crowd.Update(dt);
+        progress += step;
+    }
+    EXPECT_TRUE(sawApproach);
+    EXPECT_TRUE(sawCrossing);
+    const AgentSlot* slot = crowd.GetAgent(agent);
+    EXPECT_EQ(slot->state, kAgentStateWalking);
+    EXPECT_FALSE(crowd.IsOffMeshLinkOccupied(link.link));
+    EXPECT_GE(slot->position.x, link.end.x - 1e-3f);
+}
+// An agent overlapping an obstacle is pushed straight away from it; one that
+// only touches it stays where it is.
+TEST(CrowdSteeringConcurrencyTest, OverlappedObstaclesPushTheAgentAwayAndTouchingOnesDoNot)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t kind;
+        float offset; // of the obstacle along +x; its extents are 0.5
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"overlapped box", kObstacleBox, 0.8f, true},
+        {"touched box", kObstacleBox, 1.0f, false},
+        {"overlapped capsule", kObstacleCapsule, 0.8f, true},
+        {"box further away", kObstacleBox, 1.5f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Floor floor(1, 1);
+        AgentCrowd& crowd = floor.crowd;
+        const Vector3f start(5, 0, 5);
+        const CrowdHandle agent = floor.Add(start, Walker(kCrowdUpdateAvoidance));
+        const CrowdHandle obstacle = crowd.AddObstacle();
+        const Vector3f extents(0.5f, 1.0f, 0.5f), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+        if (c.kind == kObstacleBox)
+            crowd.SetObstacleBox(obstacle, extents, x, y, z);
+        else
+            crowd.SetObstacleCapsule(obstacle, extents, x, y, z);
+        crowd.SetObstacleMotion(obstacle, start + Vector3f(c.offset, 0, 0), Vector3f());
+        crowd.Update(0.0f);
+        const Vector3f moved = crowd.GetAgent(agent)->position - start;
+        if (c.pushed)
+        {
+            // Four passes, each taking 0.7 of the depth left (0.2 at first).
+            EXPECT_NEAR(moved.x, -0.2f * (1.0f - 0.3f * 0.3f * 0.3f * 0.3f), 1e-3f);
+            EXPECT_NEAR(moved.z, 0.0f, 1e-5f);
+        }
+        else
+        {
+            EXPECT_EQ(moved, Vector3f());
+        }
+    }
+}
+// A path handed to the agent goes round two sides of an open tile; walking
+// it, the agent cuts the corner: the corridor is shortened along the clear
+// line to the end, which becomes the only corner.
+TEST(CrowdSteeringConcurrencyTest, AClearLineToTheEndShortensTheCorridor)
+{
+    Floor floor(1, 1);
+    AgentCrowd& crowd = floor.crowd;
+    NavQuery query(&floor.t.mesh, 4096);
+    const auto cell = [&](int x, int z)
+    { return NearestPolygon(query, Vector3f(2.5f * float(x) + 1.25f, 0, 2.5f * float(z) + 1.25f)); };
+    const std::vector<PolygonRef> around = {cell(0, 0), cell(1, 0), cell(2, 0), cell(3, 0),
+                                            cell(3, 1), cell(3, 2), cell(3, 3)};
+    const PolygonRef turn = cell(3, 0);
+    const Vector3f start(1.25f, 0, 1.25f), end(8.75f, 0, 8.75f);
+    const CrowdHandle agent = floor.Add(start, Walker());
+    crowd.SetAgentPath(agent, start, end, around.data(), int32_t(around.size()), false);
+    ASSERT_EQ(crowd.GetAgent(agent)->state, kAgentStateWalking);
+    ASSERT_EQ(crowd.GetAgent(agent)->cornerCount, 2);
+    crowd.Update(0.0f);
+    const AgentSlot* slot = crowd.GetAgent(agent);
+    EXPECT_EQ(slot->cornerCount, 1);
+    EXPECT_NEAR(Magnitude(slot->cornerPoints[0] - end), 0.0f, 1e-4f);
+    EXPECT_EQ(slot->corridor.Last(), around.back());
+    for (int32_t i = 0; i < slot->corridor.pathLength; ++i)
+        EXPECT_NE(slot->corridor.path[size_t(i)], turn);
 }
 } // namespace

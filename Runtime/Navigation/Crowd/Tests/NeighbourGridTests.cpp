@@ -1,6 +1,8 @@
 // The proximity grid and the neighbours agents find through it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Runtime/Navigation/Crowd/AgentCrowd.h"
 #include "Runtime/Navigation/Crowd/NeighbourGrid.h"
 #include "Runtime/Navigation/Mesh/Tests/NavMeshTestSupport.h"
@@ -76,3 +78,28 @@ TEST(CrowdNeighboursConcurrencyTest, LessImportantAgentsAreNotNeighboursOfMoreIm
     EXPECT_LE(second->neighbours[0].timeToReach, second->neighbours[1].timeToReach);
 }
 } // namespace
+
+// An agent that cannot move next to standing neighbours closes on none of
+// them: no neighbour, and no division by a closing speed of 0.
+TEST(CrowdNeighboursConcurrencyTest, NoClosingSpeedMeansNoNeighbour)
+{
+    TestNavMesh t;
+    const int32_t surface = t.CreateSurface();
+    t.AddOrFail(GridTileAt(0, 0, 1, 1, 10.0f), surface);
+    AgentCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4));
+    ASSERT_TRUE(crowd.InitQueries(&t.mesh, nullptr, 4096));
+    AgentParameters still;
+    still.updateFlags = kCrowdUpdateAvoidance;
+    still.obstacleAvoidanceType = 1;
+    still.maxSpeed = 0.0f;
+    AgentParameters moving = still;
+    moving.maxSpeed = 3.5f;
+    const CrowdHandle a = crowd.AddAgent(Vector3f(4, 0, 5), -1, 0, still);
+    const CrowdHandle b = crowd.AddAgent(Vector3f(6, 0, 5), -1, 0, moving);
+    crowd.Update(0.0f);
+    EXPECT_EQ(crowd.GetAgent(a)->neighbourCount, 0);
+    ASSERT_EQ(crowd.GetAgent(b)->neighbourCount, 1);
+    EXPECT_EQ(crowd.GetAgent(b)->neighbours[0].handle, a);
+    EXPECT_TRUE(std::isfinite(crowd.GetAgent(b)->neighbours[0].timeToReach));
+}
