@@ -1060,7 +1060,6 @@ void Rigidbody::WakeUp()
 
 // ---- forces ---------------------------------------------------------------------
 
-
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
     if (!TakesForce(force))
