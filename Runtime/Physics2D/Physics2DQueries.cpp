@@ -78,7 +78,11 @@ struct Query
 
     Collider2D* Accept(b2Fixture* fixture) const
     {
-        Collider2D* collider = static_cast<Collider2D*>(GetFixtureUserData(fixture));
+        return Accept(fixture, static_cast<Collider2D*>(GetFixtureUserData(fixture)));
+    }
+    // The same for a fixture whose collider the caller has already read.
+    Collider2D* Accept(b2Fixture* fixture, Collider2D* collider) const
+    {
         if (collider == nullptr || collider == ignoredCollider)
             return nullptr;
         if (ignoredBody != nullptr && GetFixtureBody(fixture) == ignoredBody)
@@ -297,7 +301,7 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
     Collider2D* owner = static_cast<Collider2D*>(GetFixtureUserData(fixture));
     if (owner != nullptr && owner == run.query->ignoredCollider)
         return 1.0f;
-    Collider2D* collider = run.query->Accept(fixture);
+    Collider2D* collider = run.query->Accept(fixture, owner);
     if (collider == nullptr || !run.query->filter.IsFilteringNormalAngle(normal))
         return -1.0f;
     QueryHit2D hit;
@@ -476,15 +480,8 @@ void QueryFilter2D::Normalize()
         std::swap(minNormalAngle, maxNormalAngle);
 }
 
-bool QueryFilter2D::IsFilteringDepth(float z) const
+bool QueryFilter2D::IsFilteringAngle(const Vector2f& normal) const
 {
-    return z >= minDepth && z <= maxDepth;
-}
-
-bool QueryFilter2D::IsFilteringNormalAngle(const Vector2f& normal) const
-{
-    if (!useNormalAngle)
-        return true;
     const float angle = WrapDegrees(std::atan2(normal.y, normal.x) * 57.29578f);
     return angle >= minNormalAngle && angle <= maxNormalAngle;
 }
