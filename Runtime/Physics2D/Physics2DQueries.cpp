@@ -78,7 +78,11 @@ struct Query
 
     Collider2D* Accept(b2Fixture* fixture) const
     {
-        Collider2D* collider = static_cast<Collider2D*>(GetFixtureUserData(fixture));
+        return Accept(fixture, static_cast<Collider2D*>(GetFixtureUserData(fixture)));
+    }
+    // The same for a fixture whose collider the caller has already read.
+    Collider2D* Accept(b2Fixture* fixture, Collider2D* collider) const
+    {
         if (collider == nullptr || collider == ignoredCollider)
             return nullptr;
         if (ignoredBody != nullptr && GetFixtureBody(fixture) == ignoredBody)
@@ -95,24 +99,147 @@ struct Query
     }
 };
 
-// Keeps the nearer of two hits on one collider.
-void KeepNearest(QueryHits2D& hits, const QueryHit2D& hit, bool byDistance)
+// The hits of one query, at most one per collider: a collider met again
+// keeps the nearer hit (the first of equal ones) in the place of its first.
+// Past a few hits the place is found through an address table, not by a
+// search of the list. The table is the thread's own and outlives the query;
+// each query stamps its entries with a new generation, so older ones read as
+// empty and the table is never cleared, only grown.
+class NearestHits
 {
-    for (QueryHit2D& kept : hits)
-    {
-        if (kept.collider != hit.collider)
-            continue;
-        if (byDistance ? hit.distance < kept.distance : hit.fraction < kept.fraction)
-            kept = hit;
-        return;
-    }
-    hits.push_back(hit);
-}
+public:
+    NearestHits(QueryHits2D& out, bool byDistance) : m_Out(out), m_ByDistance(byDistance) {}
 
+    void Keep(const QueryHit2D& hit)
+    {
+        const size_t found = Find(hit.collider);
+        if (found == kNone)
+        {
+            m_Out.push_back(hit);
+            if (m_Table == nullptr ? m_Out.size() > kSearchedHits : 2 * m_Out.size() > m_Mask)
+                Rebuild();
+            else if (m_Table != nullptr)
+                Insert(m_Out.size() - 1);
+            return;
+        }
+        QueryHit2D& kept = m_Out[found];
+        if (m_ByDistance ? hit.distance < kept.distance : hit.fraction < kept.fraction)
+            kept = hit;
+    }
+
+private:
+    static constexpr size_t kNone = ~size_t(0);
+    static constexpr size_t kSearchedHits = 8;
+
+    struct Slot
+    {
+        const Collider2D* collider = nullptr;
+        uint32_t index = 0;
+        uint32_t generation = 0; // the slot is empty unless it is the query's
+    };
+    struct Table
+    {
+        std::vector<Slot> slots;
+        uint32_t generation = 0;
+    };
+    static Table& ThreadTable()
+    {
+        static thread_local Table table;
+        return table;
+    }
+    size_t Home(const Collider2D* collider) const
+    {
+        const uint64_t bits = reinterpret_cast<uintptr_t>(collider);
+        return size_t((bits >> 4) * 0x9E3779B97F4A7C15ull >> 32) & m_Mask;
+    }
+    size_t Find(const Collider2D* collider) const
+    {
+        if (m_Table == nullptr)
+        {
+            for (size_t i = 0; i < m_Out.size(); ++i)
+                if (m_Out[i].collider == collider)
+                    return i;
+            return kNone;
+        }
+        const Slot* slots = m_Table->slots.data();
+        for (size_t slot = Home(collider);; slot = (slot + 1) & m_Mask)
+        {
+            if (slots[slot].generation != m_Generation)
+                return kNone;
+            if (slots[slot].collider == collider)
+                return slots[slot].index;
+        }
+    }
+    void Insert(size_t index)
+    {
+        Slot* slots = m_Table->slots.data();
+        const Collider2D* collider = m_Out[index].collider;
+        size_t slot = Home(collider);
+        while (slots[slot].generation == m_Generation)
+            slot = (slot + 1) & m_Mask;
+        slots[slot] = {collider, uint32_t(index), m_Generation};
+    }
+    // A fresh generation in a table of at least four slots per hit.
+    void Rebuild()
+    {
+        m_Table = &ThreadTable();
+        std::vector<Slot>& slots = m_Table->slots;
+        if (slots.size() < 4 * m_Out.size())
+        {
+            size_t size = 256;
+            while (size < 4 * m_Out.size())
+                size *= 2;
+            slots.assign(size, Slot());
+            m_Table->generation = 0;
+        }
+        if (++m_Table->generation == 0)
+        {
+            std::fill(slots.begin(), slots.end(), Slot());
+            m_Table->generation = 1;
+        }
+        m_Generation = m_Table->generation;
+        m_Mask = slots.size() - 1;
+        for (size_t i = 0; i < m_Out.size(); ++i)
+            Insert(i);
+    }
+
+    QueryHits2D& m_Out;
+    bool m_ByDistance;
+    Table* m_Table = nullptr; // null while the list is searched
+    uint32_t m_Generation = 0;
+    size_t m_Mask = 0;
+};
+
+// Ordered by fraction, equal fractions in the order found; a list already in
+// order (as a single hit or a short row often is) is left as it is. Longer
+// lists sort small (fraction, place) keys, the place breaking ties, and move
+// each hit once, through buffers the thread keeps.
 void SortByFraction(QueryHits2D& hits)
 {
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; });
+    const auto nearer = [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; };
+    if (std::is_sorted(hits.begin(), hits.end(), nearer))
+        return;
+    static thread_local std::vector<std::pair<float, uint32_t>> keys;
+    static thread_local QueryHits2D sorted;
+    keys.resize(hits.size());
+    bool ordered = true; // no NaN, so the keys sort by a strict order
+    for (size_t i = 0; i < hits.size(); ++i)
+    {
+        keys[i] = {hits[i].fraction, uint32_t(i)};
+        ordered = ordered && !std::isnan(hits[i].fraction);
+    }
+    if (!ordered)
+    {
+        std::stable_sort(hits.begin(), hits.end(), nearer);
+        return;
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b)
+              { return a.first < b.first || (!(b.first < a.first) && a.second < b.second); });
+    sorted.resize(hits.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        sorted[i] = hits[keys[i].second];
+    hits.swap(sorted);
 }
 
 void SortByDepth(QueryColliders2D& colliders)
@@ -165,7 +292,7 @@ struct RayRun
 {
     const Query* query;
     Vector2f start;
-    QueryHits2D* out;
+    NearestHits* out;
 };
 
 float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal, float fraction)
@@ -174,7 +301,7 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
     Collider2D* owner = static_cast<Collider2D*>(GetFixtureUserData(fixture));
     if (owner != nullptr && owner == run.query->ignoredCollider)
         return 1.0f;
-    Collider2D* collider = run.query->Accept(fixture);
+    Collider2D* collider = run.query->Accept(fixture, owner);
     if (collider == nullptr || !run.query->filter.IsFilteringNormalAngle(normal))
         return -1.0f;
     QueryHit2D hit;
@@ -184,13 +311,14 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
     const float dx = point.x - run.start.x, dy = point.y - run.start.y;
     hit.distance = fraction == 0.0f ? 0.0f : std::sqrt(dx * dx + dy * dy);
     hit.collider = collider;
-    KeepNearest(*run.out, hit, false);
+    run.out->Keep(hit);
     return 1.0f;
 }
 
 void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool startInside, QueryHits2D& out)
 {
     out.clear();
+    NearestHits nearest(out, false);
     const Vector2f line(end.x - start.x, end.y - start.y);
     const float lengthSquared = line.x * line.x + line.y * line.y;
     if (startInside || QueriesStartInColliders())
@@ -204,12 +332,12 @@ void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool
             hit.centroid = hit.point = start;
             hit.normal = normal;
             hit.collider = collider;
-            KeepNearest(out, hit, false);
+            nearest.Keep(hit);
         }
     }
     if (lengthSquared > 0.0f)
     {
-        RayRun run{&query, start, &out};
+        RayRun run{&query, start, &nearest};
         RayCastWorld(World(), start, end, &VisitRay, &run);
     }
     SortByFraction(out);
@@ -235,7 +363,7 @@ bool VisitCastCandidate(void* userData, b2Fixture* fixture)
 
 // Hits of the shape swept from start to end, unsorted and one per collider.
 void CollectShapeCast(const Query& query, const ShapeDescription2D& shape, const Vector2f& start, const Vector2f& end,
-                      float angle, bool byDistance, QueryHits2D& out)
+                      float angle, NearestHits& out)
 {
     Vector2f lowA, highA, lowB, highB;
     GetQueryShapeBounds(shape, start, angle, lowA, highA);
@@ -259,7 +387,7 @@ void CollectShapeCast(const Query& query, const ShapeDescription2D& shape, const
         const float dx = cast.centroid.x - start.x, dy = cast.centroid.y - start.y;
         hit.distance = std::sqrt(dx * dx + dy * dy);
         hit.collider = collider;
-        KeepNearest(out, hit, byDistance);
+        out.Keep(hit);
     }
 }
 
@@ -294,7 +422,8 @@ void ShapeCast(const ShapeDescription2D& shape, const Vector2f& origin, float an
     filter.Normalize();
     Query query;
     query.filter = filter;
-    CollectShapeCast(query, shape, origin, end, angle, false, out);
+    NearestHits nearest(out, false);
+    CollectShapeCast(query, shape, origin, end, angle, nearest);
     SortByFraction(out);
     Unbound(out, unbounded);
 }
@@ -351,15 +480,8 @@ void QueryFilter2D::Normalize()
         std::swap(minNormalAngle, maxNormalAngle);
 }
 
-bool QueryFilter2D::IsFilteringDepth(float z) const
+bool QueryFilter2D::IsFilteringAngle(const Vector2f& normal) const
 {
-    return z >= minDepth && z <= maxDepth;
-}
-
-bool QueryFilter2D::IsFilteringNormalAngle(const Vector2f& normal) const
-{
-    if (!useNormalAngle)
-        return true;
     const float angle = WrapDegrees(std::atan2(normal.y, normal.x) * 57.29578f);
     return angle >= minNormalAngle && angle <= maxNormalAngle;
 }
@@ -550,11 +672,12 @@ void CastCollider(const Collider2D& collider, const Vector2f& direction, float d
     Query query;
     query.filter = filter;
     query.ignoredCollider = &collider;
+    NearestHits nearest(out, true);
     for (size_t i = 0; i < fixtures.Size(); ++i)
     {
         ShapeDescription2D shape;
         if (GetFixtureQueryShape(fixtures[i], shape))
-            CollectShapeCast(query, shape, start, end, angle, true, out);
+            CollectShapeCast(query, shape, start, end, angle, nearest);
     }
     SortByFraction(out);
     Unbound(out, unbounded);

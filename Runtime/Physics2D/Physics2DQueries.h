@@ -26,8 +26,12 @@ struct QueryFilter2D
     // Infinities become the largest floats, angles wrap into [0, 360) and
     // each range is ordered.
     void Normalize();
-    bool IsFilteringDepth(float z) const;
-    bool IsFilteringNormalAngle(const Vector2f& normal) const;
+    // Inline: each is asked of every fixture a query meets.
+    bool IsFilteringDepth(float z) const { return z >= minDepth && z <= maxDepth; }
+    bool IsFilteringNormalAngle(const Vector2f& normal) const { return !useNormalAngle || IsFilteringAngle(normal); }
+
+private:
+    bool IsFilteringAngle(const Vector2f& normal) const;
 };
 
 // One hit of a ray or shape cast: for shape casts the centroid is the cast

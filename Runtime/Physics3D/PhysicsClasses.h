@@ -221,9 +221,13 @@ private:
         kPoseSetFromTransform = 1,
     };
     bool HasLiveActor() const;
-    // In the world, not kinematic and the vector not zero.
-    bool TakesForce(const Vector3f& vector) const;
-    PxForceMode::Enum ForceForKit(Vector3f& force, int mode) const;
+    // In the world, not kinematic and the vector not zero. Inline: it opens
+    // every force call from scripts.
+    bool TakesForce(const Vector3f& vector) const
+    {
+        return IsInWorld() && !(vector.x == 0.0f && vector.y == 0.0f && vector.z == 0.0f) &&
+               (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) == 0;
+    }
     void ApplySettingsToActor();
     void TakePoseFromTransform();
     void SetKitMass(float mass);

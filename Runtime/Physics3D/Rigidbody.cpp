@@ -23,11 +23,6 @@ constexpr float kMinInertia = 1.1920929e-7f; // 2^-23
 constexpr uint32_t kChangedScaleOrLoad = kTransformScaleChanged;
 constexpr uint32_t kKeepKinematicPose = 0x20;
 
-bool IsZero(const Vector3f& v)
-{
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
 float ClampMass(float mass)
 {
     // A NaN passes unchanged; the kit refuses it and keeps its mass.
@@ -53,6 +48,17 @@ PxForceMode::Enum KitForceMode(int mode)
     default:
         return PxForceMode::eFORCE;
     }
+}
+
+// Velocity change and acceleration reach the kit as impulse and force of the
+// vector times the stored mass.
+PxForceMode::Enum ForceForKit(Vector3f& force, int mode, float mass)
+{
+    const PxForceMode::Enum kit = KitForceMode(mode);
+    if (kit != PxForceMode::eVELOCITY_CHANGE && kit != PxForceMode::eACCELERATION)
+        return kit;
+    force = force * mass;
+    return kit == PxForceMode::eVELOCITY_CHANGE ? PxForceMode::eIMPULSE : PxForceMode::eFORCE;
 }
 
 bool IsUnitQuaternion(const Quaternionf& q)
@@ -1054,28 +1060,12 @@ void Rigidbody::WakeUp()
 
 // ---- forces ---------------------------------------------------------------------
 
-bool Rigidbody::TakesForce(const Vector3f& vector) const
-{
-    return IsInWorld() && !IsZero(vector) && (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) == 0;
-}
-
-// Velocity change and acceleration reach the kit as impulse and force of the
-// vector times the stored mass.
-PxForceMode::Enum Rigidbody::ForceForKit(Vector3f& force, int mode) const
-{
-    const PxForceMode::Enum kit = KitForceMode(mode);
-    if (kit != PxForceMode::eVELOCITY_CHANGE && kit != PxForceMode::eACCELERATION)
-        return kit;
-    force = force * m_Mass;
-    return kit == PxForceMode::eVELOCITY_CHANGE ? PxForceMode::eIMPULSE : PxForceMode::eFORCE;
-}
-
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
     if (!TakesForce(force))
         return;
     Vector3f scaled = force;
-    const PxForceMode::Enum kit = ForceForKit(scaled, mode);
+    const PxForceMode::Enum kit = ForceForKit(scaled, mode, m_Mass);
     m_Actor->addForce(ToKit(scaled), kit);
 }
 
@@ -1084,7 +1074,7 @@ void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
     if (!TakesForce(force))
         return;
     Vector3f scaled = force;
-    const PxForceMode::Enum kit = ForceForKit(scaled, mode);
+    const PxForceMode::Enum kit = ForceForKit(scaled, mode, m_Mass);
     PxRigidBodyExt::addLocalForceAtLocalPos(*m_Actor, ToKit(scaled), m_Actor->getCMassLocalPose().p, kit);
 }
 
@@ -1105,7 +1095,7 @@ void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& positi
     if (!TakesForce(force))
         return;
     Vector3f scaled = force;
-    const PxForceMode::Enum kit = ForceForKit(scaled, mode);
+    const PxForceMode::Enum kit = ForceForKit(scaled, mode, m_Mass);
     PxRigidBodyExt::addForceAtPos(*m_Actor, ToKit(scaled), ToKit(position), kit);
 }
 

@@ -83,6 +83,30 @@ template <class Run> int32_t CastIntoRaycastHit2DArray(ScriptingArrayPtr results
     hits.resize(run(hits.data(), capacity));
     return HitsIntoRaycastHit2DArray(results, hits.data(), hits.size());
 }
+// A query's hit list lent from the thread's own for the length of one
+// binding call, so repeated queries reuse its memory; a query started while
+// one is running simply gets a fresh list.
+class ScratchHits2D
+{
+public:
+    ScratchHits2D() { hits.swap(Pool()); }
+    ~ScratchHits2D()
+    {
+        hits.clear();
+        hits.swap(Pool());
+    }
+    ScratchHits2D(const ScratchHits2D&) = delete;
+    ScratchHits2D& operator=(const ScratchHits2D&) = delete;
+
+    QueryHits2D hits;
+
+private:
+    static QueryHits2D& Pool()
+    {
+        static thread_local QueryHits2D pool;
+        return pool;
+    }
+};
 // A single cast: the first hit into the script's out value when there is one.
 void FirstHitInto(void* out, const QueryHits2D& hits);
 

@@ -148,16 +148,47 @@ QueryFilter2D ReadQueryFilter2D(const void* managedFilter)
     return filter;
 }
 
-void WriteRaycastHit2D(void* target, const QueryHit2D& hit)
+namespace
 {
-    const Physics2DScriptingClasses::HitLayout& l = GetPhysics2DScriptingClasses().hit;
-    char* base = static_cast<char*>(target);
+// The collider's wrapper into a hit's slot. A slot that already holds it (a
+// results array used again) is left alone: wrappers and engine objects pair
+// one to one, so a wrapper naming this collider is its wrapper, and storing
+// an unchanged reference needs no lookup and no write barrier.
+void StoreCollider(char* slot, Collider2D* collider)
+{
+    ScriptingObjectPtr present = nullptr;
+    std::memcpy(&present, slot, sizeof(present));
+    if (present == nullptr ? collider == nullptr
+                           : collider != nullptr && ScriptingObjectGetNativeObject(present) == collider)
+        return;
+    ScriptingStoreReference(slot, Wrapper2DOf(collider));
+}
+
+void WriteHit(char* base, const Physics2DScriptingClasses::HitLayout& l, const QueryHit2D& hit)
+{
     std::memcpy(base + l.centroid, &hit.centroid, sizeof(hit.centroid));
     std::memcpy(base + l.point, &hit.point, sizeof(hit.point));
     std::memcpy(base + l.normal, &hit.normal, sizeof(hit.normal));
     std::memcpy(base + l.distance, &hit.distance, sizeof(hit.distance));
     std::memcpy(base + l.fraction, &hit.fraction, sizeof(hit.fraction));
-    ScriptingStoreReference(base + l.collider, Wrapper2DOf(hit.collider));
+    StoreCollider(base + l.collider, hit.collider);
+}
+
+// The hits into consecutive elements from the first one's address on.
+void WriteHits(ScriptingArrayPtr array, const QueryHit2D* hits, size_t count)
+{
+    if (count == 0)
+        return;
+    const Physics2DScriptingClasses::HitLayout& l = GetPhysics2DScriptingClasses().hit;
+    char* element = static_cast<char*>(ScriptingArrayElementPtr(array, 0, l.elementSize));
+    for (size_t i = 0; i < count; ++i, element += l.elementSize)
+        WriteHit(element, l, hits[i]);
+}
+} // namespace
+
+void WriteRaycastHit2D(void* target, const QueryHit2D& hit)
+{
+    WriteHit(static_cast<char*>(target), GetPhysics2DScriptingClasses().hit, hit);
 }
 
 ScriptingArrayPtr ConvertRaycastHits2D(const QueryHits2D& hits)
@@ -166,8 +197,8 @@ ScriptingArrayPtr ConvertRaycastHits2D(const QueryHits2D& hits)
     if (classes.raycastHit2D == nullptr)
         return nullptr;
     ScriptingArrayPtr array = ScriptingArrayNew(classes.raycastHit2D, hits.size());
-    for (size_t i = 0; array != nullptr && i < hits.size(); ++i)
-        WriteRaycastHit2D(ScriptingArrayElementPtr(array, i, classes.hit.elementSize), hits[i]);
+    if (array != nullptr)
+        WriteHits(array, hits.data(), hits.size());
     return array;
 }
 
@@ -177,8 +208,7 @@ int32_t HitsIntoRaycastHit2DArray(ScriptingArrayPtr results, const QueryHit2D* h
     if (results == nullptr || classes.raycastHit2D == nullptr)
         return 0;
     const size_t written = std::min(count, size_t(ScriptingArrayLength(results)));
-    for (size_t i = 0; i < written; ++i)
-        WriteRaycastHit2D(ScriptingArrayElementPtr(results, i, classes.hit.elementSize), hits[i]);
+    WriteHits(results, hits, written);
     return int32_t(written);
 }
 
@@ -235,20 +265,23 @@ using Filter = const void*;
 #define SORVI_PHYSICS2D_CAST(Name, Parameters, Arguments)                                                              \
     void Physics2D_INTERNAL_CALL_Internal_##Name(SORVI_UNPACK Parameters, Filter filter, void* hit)                    \
     {                                                                                                                  \
-        QueryHits2D hits;                                                                                              \
+        ScratchHits2D scratch;                                                                                         \
+        QueryHits2D& hits = scratch.hits;                                                                              \
         Physics2DQueries::Name(SORVI_UNPACK Arguments, ReadQueryFilter2D(filter), hits);                               \
         FirstHitInto(hit, hits);                                                                                       \
     }                                                                                                                  \
     ScriptingArrayPtr Physics2D_INTERNAL_CALL_Internal_##Name##All(SORVI_UNPACK Parameters, Filter filter)             \
     {                                                                                                                  \
-        QueryHits2D hits;                                                                                              \
+        ScratchHits2D scratch;                                                                                         \
+        QueryHits2D& hits = scratch.hits;                                                                              \
         Physics2DQueries::Name(SORVI_UNPACK Arguments, ReadQueryFilter2D(filter), hits);                               \
         return ConvertRaycastHits2D(hits);                                                                             \
     }                                                                                                                  \
     int32_t Physics2D_INTERNAL_CALL_Internal_##Name##NonAlloc(SORVI_UNPACK Parameters, Filter filter,                  \
                                                               ScriptingArrayPtr results)                               \
     {                                                                                                                  \
-        QueryHits2D hits;                                                                                              \
+        ScratchHits2D scratch;                                                                                         \
+        QueryHits2D& hits = scratch.hits;                                                                              \
         Physics2DQueries::Name(SORVI_UNPACK Arguments, ReadQueryFilter2D(filter), hits);                               \
         return HitsIntoRaycastHit2DArray(results, hits.data(), hits.size());                                           \
     }
@@ -271,14 +304,16 @@ SORVI_PHYSICS2D_CAST(CapsuleCast,
 
 void Physics2D_INTERNAL_CALL_Internal_GetRayIntersection(const Ray* ray, float distance, int32_t layerMask, void* hit)
 {
-    QueryHits2D hits;
+    ScratchHits2D scratch;
+    QueryHits2D& hits = scratch.hits;
     Physics2DQueries::GetRayIntersection(*ray, distance, layerMask, hits);
     FirstHitInto(hit, hits);
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_GetRayIntersectionAll(const Ray* ray, float distance, int32_t layerMask)
 {
-    QueryHits2D hits;
+    ScratchHits2D scratch;
+    QueryHits2D& hits = scratch.hits;
     Physics2DQueries::GetRayIntersection(*ray, distance, layerMask, hits);
     return ConvertRaycastHits2D(hits);
 }
@@ -286,7 +321,8 @@ ScriptingArrayPtr Physics2D_INTERNAL_CALL_GetRayIntersectionAll(const Ray* ray, 
 int32_t Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc(const Ray* ray, ScriptingArrayPtr results, float distance,
                                                            int32_t layerMask)
 {
-    QueryHits2D hits;
+    ScratchHits2D scratch;
+    QueryHits2D& hits = scratch.hits;
     Physics2DQueries::GetRayIntersection(*ray, distance, layerMask, hits);
     return HitsIntoRaycastHit2DArray(results, hits.data(), hits.size());
 }

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
@@ -53,6 +54,37 @@ TEST_F(Physics2DQueryTest, RaysReportEveryColliderInOrder)
     QueryHit2D one[1];
     EXPECT_EQ(q::CopyLimited(hits, one, 1), 1u);
     EXPECT_EQ(q::CopyLimited(hits, one, 0), 0u);
+}
+
+// Many colliders made far to near, and a zigzag edge the ray crosses six
+// times: each collider once, the edge at its nearest crossing, all by distance.
+TEST_F(Physics2DQueryTest, ALongRayKeepsTheNearestHitOfEachColliderInOrder)
+{
+    std::vector<BoxCollider2D*> boxes;
+    EdgeCollider2D* zigzag = nullptr;
+    for (int i = 11; i >= 0; --i)
+    {
+        boxes.push_back(&MakeBox("Box", Vector3f(20.0f + 2.0f * float(i), 0.0f, 0.0f)));
+        if (i == 8)
+        {
+            zigzag = &Add<EdgeCollider2D>(Make("Zigzag"));
+            std::vector<Vector2f> points;
+            for (int k = 0; k < 7; ++k)
+                points.emplace_back(0.5f + float(k), k % 2 == 0 ? 1.0f : -1.0f);
+            ASSERT_TRUE(zigzag->SetPoints(points.data(), int(points.size())));
+        }
+    }
+    QueryHits2D hits;
+    q::Raycast(Vector2f(-2.0f, 0.0f), Vector2f(1.0f, 0.0f), 50.0f, QueryFilter2D(), hits);
+    ASSERT_EQ(hits.size(), 13u);
+    EXPECT_EQ(hits[0].collider, zigzag);
+    EXPECT_NEAR(hits[0].distance, 3.0f, 1e-4f);
+    for (size_t i = 1; i < hits.size(); ++i)
+    {
+        EXPECT_EQ(hits[i].collider, boxes[boxes.size() - i]) << i;
+        EXPECT_NEAR(hits[i].point.x, 19.5f + 2.0f * float(i - 1), 1e-4f) << i;
+        EXPECT_LT(hits[i - 1].fraction, hits[i].fraction) << i;
+    }
 }
 
 TEST_F(Physics2DQueryTest, ARayStartingInsideHitsItFirst)

@@ -853,7 +853,7 @@ void KitRigidDynamic::addForce(const PxVec3& force, PxForceMode::Enum mode, bool
     const PxVec3 dv = slot == 0 ? force * getInvMass() : force;
     (AtOnce(mode) ? m_LinearAtOnce : m_LinearPerSecond)[slot] += dv;
     if (autowake)
-        m_Body->activate(true);
+        WakeForForce();
 }
 
 void KitRigidDynamic::addTorque(const PxVec3& torque, PxForceMode::Enum mode, bool autowake)
@@ -866,7 +866,7 @@ void KitRigidDynamic::addTorque(const PxVec3& torque, PxForceMode::Enum mode, bo
     const PxVec3 dw = slot == 0 ? ApplyInverseInertia(torque) : torque;
     (AtOnce(mode) ? m_AngularAtOnce : m_AngularPerSecond)[slot] += dw;
     if (autowake)
-        m_Body->activate(true);
+        WakeForForce();
 }
 
 void KitRigidDynamic::clearForce(PxForceMode::Enum mode)

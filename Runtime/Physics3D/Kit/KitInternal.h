@@ -300,6 +300,13 @@ public:
 
     // The inverse world inertia applied to a world vector.
     PxVec3 ApplyInverseInertia(const PxVec3& v) const;
+    // A forced activation changes nothing on a body already awake with its
+    // sleep timer at zero, so the call into the simulation is spared for it.
+    void WakeForForce()
+    {
+        if (m_Body->getActivationState() != ACTIVE_TAG || m_Body->getDeactivationTime() != 0)
+            m_Body->activate(true);
+    }
     void ApplySleepThreshold();
 };
 
