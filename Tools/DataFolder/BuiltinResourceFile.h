@@ -50,6 +50,11 @@ struct BuiltinNamedShader
     int64_t localID;
 };
 extern const BuiltinNamedShader kBuiltinNamedShaders[15];
+// The immediate-mode GUI's blit, clip and clip-text shaders, found by name.
+constexpr int64_t kGUIBlitShaderLocalID = 10795;
+constexpr int64_t kGUIClipShaderLocalID = 10796;
+constexpr int64_t kGUIClipTextShaderLocalID = 10797;
+extern const BuiltinNamedShader kBuiltinGUIShaders[3];
 // The shaders of the deferred paths, each named by the graphics settings
 // where it has a setting, and the cube filters of the reflection probes.
 constexpr int64_t kDeferredShadingShaderLocalID = 10777;
