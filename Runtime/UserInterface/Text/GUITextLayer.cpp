@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Mesh/DrawRoutines.h"
@@ -52,14 +51,13 @@ public:
         return font != nullptr ? font->GetInstanceID() : 0;
     }
 
-    // The text's mesh in the GUI's clip-text material (white, the font's
-    // texture; the font's own material while that shader is missing), moved
-    // to the rect's anchored offset; the colour is in the vertices.
+    // The text's mesh in the font's material, moved to the rect's anchored
+    // offset; the colour is in the vertices.
     void DrawText(const GUITextRequest& request, const Rectf& rect) override
     {
         GfxDevice* device = GetGfxDevice();
         Font* font = ObjectCast<Font>(ResolvePPtr(request.font));
-        Material* material = font != nullptr ? ClipTextMaterial(*font) : nullptr;
+        Material* material = font != nullptr ? font->GetMaterial() : nullptr;
         ShaderGlobalState* context = GetShaderGlobalState();
         GeneratedText* text =
             device != nullptr && material != nullptr && context != nullptr ? Generate(request) : nullptr;
@@ -83,20 +81,6 @@ public:
     }
 
 private:
-    static Material* ClipTextMaterial(Font& font)
-    {
-        Material* material = GetGUIClipTextMaterial();
-        if (material == nullptr || material->GetShader() == nullptr)
-            return font.GetMaterial();
-        FastPropertyName color, texture;
-        color.Init("_Color");
-        texture.Init("_MainTex");
-        material->SetColor(color, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
-        if (Texture* atlas = font.GetTexture())
-            material->SetTexture(texture, atlas);
-        return material;
-    }
-
     static GeneratedText* Generate(const GUITextRequest& request)
     {
         Font* font = ObjectCast<Font>(ResolvePPtr(request.font));
