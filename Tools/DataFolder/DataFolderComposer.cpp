@@ -1548,9 +1548,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
     // The engine's shaders found by name live in the built-in resource file:
     // unloaded stand-ins here, written as references into it.
     std::vector<Shader*> builtinShaders;
-    std::vector<BuiltinNamedShader> namedShaders(std::begin(kBuiltinNamedShaders), std::end(kBuiltinNamedShaders));
-    namedShaders.insert(namedShaders.end(), std::begin(kBuiltinGUIShaders), std::end(kBuiltinGUIShaders));
-    for (const BuiltinNamedShader& named : namedShaders)
+    for (const BuiltinNamedShader& named : kBuiltinNamedShaders)
     {
         Shader* standIn = Object::Produce<Shader>();
         standIn->SetName(named.name);
