@@ -396,12 +396,29 @@ void DrawGUIStyle(GUIContext& context, const GUIStyleData& style, const Rectf& r
     const Vector2f image = style.m_ImagePosition != kTextOnly ? ImageSize(content.image) : Vector2f(0.0f, 0.0f);
     const GUIContentLayout layout =
         LayOutGUIContent(q, image, text, style.m_ImagePosition, style.m_Alignment, style.m_ContentOffset);
+    // A clipping style whose content overflows its padded rect is cut there
+    // (moved by the clip and content offsets), within what is visible.
+    const bool cut = style.m_TextClipping != 0 && (layout.contentSize.x > q.width || layout.contentSize.y > q.height);
+    if (cut)
+    {
+        const Rectf box(q.x + style.clipOffset.x + style.m_ContentOffset.x,
+                        q.y + style.clipOffset.y + style.m_ContentOffset.y, q.width, q.height);
+        const float left = std::max(box.x, visible.x), top = std::max(box.y, visible.y);
+        const float right = std::min(box.x + box.width, visible.x + visible.width);
+        const float bottom = std::min(box.y + box.height, visible.y + visible.height);
+        if (!(right > left) || !(bottom > top))
+            return;
+        SetGUIClipTextureMatrix(Rectf(left, top, right - left, bottom - top),
+                                context.clip.GetTopClipTextureTransform());
+    }
     if (layout.textRect.width > 0.0f)
         GUITextSeam()->DrawText(TextRequest(context, style, content, q, textColor), layout.textRect);
     if (layout.imageRect.width > 0.0f)
         DrawGUITextureBordered(layout.imageRect, ResolveTexture(content.image), 0, 0, 0, 0,
                                ColorRGBA32(ToByte(tint.r), ToByte(tint.g), ToByte(tint.b), ToByte(tint.a)),
                                ClipMaterial(), -1);
+    if (cut)
+        SetGUIClipTextureMatrix(visible, context.clip.GetTopClipTextureTransform());
 }
 
 void DrawGUIStyleControl(GUIContext& context, const GUIStyleData& style, const Rectf& rect,

@@ -211,12 +211,26 @@ const BuiltinNamedShader kBuiltinNamedShaders[26] = {
     SORVI_TERRAIN_SHADER(10)};
 #undef SORVI_TERRAIN_SHADER
 
+const BuiltinNamedShader kBuiltinGUIShaders[3] = {{"Hidden/Internal-GUITextureBlit", kGUIBlitShaderLocalID},
+                                                  {"Hidden/Internal-GUITextureClip", kGUIClipShaderLocalID},
+                                                  {"Hidden/Internal-GUITextureClipText", kGUIClipTextShaderLocalID}};
+
+namespace
+{
+void AddBuiltinGUIShaders(SerializedFileWriter& writer)
+{
+    for (GUIShaderKind kind : {GUIShaderKind::kBlit, GUIShaderKind::kClip, GUIShaderKind::kClipText})
+        AddShaderObject(writer, WithVulkanPrograms(MakeGUIShaderText(kind)), kBuiltinGUIShaders[int(kind)].localID);
+}
+} // namespace
+
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
     SerializedFileWriter writer;
     AddShaderObject(writer, WithVulkanPrograms(MakeErrorShaderText()), kBuiltinErrorShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeBlitCopyShaderText()), kBlitCopyLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeGUITextureShaderText()), kGUITextureShaderLocalID);
+    AddBuiltinGUIShaders(writer);
     AddShaderObject(writer, WithVulkanPrograms(MakeHaloShaderText()), kHaloShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeLensFlareShaderText()), kLensFlareShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeSpriteShaderText()), kSpriteShaderLocalID);

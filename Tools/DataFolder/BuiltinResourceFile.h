@@ -67,6 +67,12 @@ constexpr const char* kMotionVectorsShaderName = "Hidden/Internal-MotionVectors"
 // (the standard and specular triples draw with the diffuse programs).
 constexpr int64_t kFirstTerrainShaderLocalID = 10786;
 constexpr int kTerrainShaderCount = 11;
+// The immediate-mode GUI's blit, clip and clip-text shaders, after the
+// terrain block.
+constexpr int64_t kGUIBlitShaderLocalID = kFirstTerrainShaderLocalID + kTerrainShaderCount;
+constexpr int64_t kGUIClipShaderLocalID = kGUIBlitShaderLocalID + 1;
+constexpr int64_t kGUIClipTextShaderLocalID = kGUIBlitShaderLocalID + 2;
+extern const BuiltinNamedShader kBuiltinGUIShaders[3];
 constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 constexpr const char* kPrePassLightingShaderName = "Hidden/Internal-PrePassLighting";
 constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";

@@ -313,15 +313,15 @@ ShaderPassText OnePass(const std::string& program, float zTest, bool zWrite, flo
 
 // A sprite shader: one pass, depth always passing and not written, no culling,
 // blended with the given factors.
-ShaderText SpriteShader(const char* name, const char* texture, bool scaleAndOffset, float colorScale, float source,
-                        float destination)
+ShaderText SpriteShaderOf(const char* name, const char* texture, const std::string& program, float source,
+                          float destination)
 {
     ShaderText text;
     text.name = name;
     text.properties = {MakeShaderProperty(texture, kSerializedPropTexture, 0, 0, 0, 0, "white")};
     ShaderSubShaderText subShader;
-    ShaderPassText pass = OnePass(SpriteProgram(texture, scaleAndOffset, colorScale), kCompareAlways, false, kCullOff,
-                                  kPositionChannel | kColorChannel | kTexCoord0Channel);
+    ShaderPassText pass =
+        OnePass(program, kCompareAlways, false, kCullOff, kPositionChannel | kColorChannel | kTexCoord0Channel);
     pass.state.rtBlend[0].srcBlend = SerializedShaderFloatValue(source);
     pass.state.rtBlend[0].destBlend = SerializedShaderFloatValue(destination);
     pass.state.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(source);
@@ -329,6 +329,12 @@ ShaderText SpriteShader(const char* name, const char* texture, bool scaleAndOffs
     subShader.passes.push_back(pass);
     text.subShaders.push_back(subShader);
     return text;
+}
+
+ShaderText SpriteShader(const char* name, const char* texture, bool scaleAndOffset, float colorScale, float source,
+                        float destination)
+{
+    return SpriteShaderOf(name, texture, SpriteProgram(texture, scaleAndOffset, colorScale), source, destination);
 }
 
 ShaderText ColorShader(const char* name, const std::string& program, bool normals, const char* lightMode)
@@ -348,6 +354,39 @@ ShaderText ColorShader(const char* name, const std::string& program, bool normal
     subShader.passes.push_back(pass);
     text.subShaders.push_back(subShader);
     return text;
+}
+
+// The GUI's programs: "_MainTex" times the vertex colour; with the clip, the
+// alpha also times the clip texture ("_GUIClipTexture") at the world position
+// through sorvi_GUIClipTextureMatrix; text takes only the texture's alpha
+// (glyph coverage) and is tinted by "_Color".
+std::string GUIProgram(bool clip, bool text)
+{
+    const std::string clipIn = clip ? "in vec2 clipUV;\nuniform sampler2D _GUIClipTexture;\n" : "";
+    const std::string coverage = clip ? " * texture(_GUIClipTexture, clipUV).a" : "";
+    const std::string colour =
+        text ? "vec4(color.rgb * _Color.rgb, color.a * _Color.a * texture(_MainTex, uv).a" + coverage + ")"
+             : "texture(_MainTex, uv) * color * vec4(1.0, 1.0, 1.0, 1.0" + coverage + ")";
+    return Program(std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
+                               "out vec2 uv;\nout vec4 color;\n") +
+                       kTransform +
+                       (clip ? "out vec2 clipUV;\nuniform vec4 hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[4];\n" : "") +
+                       "void main() {\n"
+                       "    uv = in_TEXCOORD0.xy;\n"
+                       "    color = in_COLOR0;\n"
+                       "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n" +
+                       (clip ? "    clipUV = (hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[0] * world.x +\n"
+                               "              hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[1] * world.y +\n"
+                               "              hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[2] * world.z +\n"
+                               "              hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[3] * world.w).xy;\n"
+                             : "") +
+                       "    gl_Position = WorldToClip(world);\n"
+                       "}\n",
+                   "uniform sampler2D _MainTex;\n" + std::string(text ? "uniform vec4 _Color;\n" : "") + clipIn +
+                       "in vec2 uv;\nin vec4 color;\n"
+                       "out vec4 fragColor;\n"
+                       "void main() { fragColor = " +
+                       colour + "; }\n");
 }
 } // namespace
 
@@ -863,4 +902,16 @@ ShaderText MakeDetailShaderText(const char* name, bool billboard)
                         {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white"),
                          MakeShaderProperty("_Cutoff", kSerializedPropFloat, 0.5f)},
                         TexturedLitPass(program, true, billboard, kCullOff));
+}
+
+ShaderText MakeGUIShaderText(GUIShaderKind kind)
+{
+    static const char* const kNames[3] = {"Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
+                                          "Hidden/Internal-GUITextureClipText"};
+    const bool text = kind == GUIShaderKind::kClipText;
+    ShaderText shader = SpriteShaderOf(kNames[int(kind)], "_MainTex", GUIProgram(kind != GUIShaderKind::kBlit, text),
+                                       kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    if (text)
+        shader.properties.push_back(MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1));
+    return shader;
 }

@@ -51,6 +51,19 @@ ShaderText MakeBlitCopyShaderText();
 // - "Hidden/Internal-Halo": the global "_HaloFalloff" times the colour, added;
 // - "Hidden/Internal-Flare": "_FlareTexture" times the colour, added.
 ShaderText MakeGUITextureShaderText();
+// The immediate-mode GUI's shaders, each SpriteShader's pass state (blended
+// by alpha) over "_MainTex" (white by default) times the vertex colour:
+// "Hidden/Internal-GUITextureBlit" as it is, "Hidden/Internal-GUITextureClip"
+// with the alpha cut by "_GUIClipTexture" at sorvi_GUIClipTextureMatrix times
+// the world position, "Hidden/Internal-GUITextureClipText" the same with only
+// the texture's alpha (glyph coverage), tinted by "_Color".
+enum class GUIShaderKind
+{
+    kBlit,
+    kClip,
+    kClipText
+};
+ShaderText MakeGUIShaderText(GUIShaderKind kind);
 // "GUI/Text Shader", the built-in "Font.shader": vertex colour times glyph coverage.
 ShaderText MakeFontShaderText();
 // The sprite renderers' default shader ("Hidden/Internal-Sprite"): "_MainTex"

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIDispatcher.h"
+#include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
 {
@@ -187,6 +189,17 @@ void GUI_INTERNAL_CALL_DragWindow(const Rectf* rect)
     DragWindow(GetCurrentGUIContext(), *rect);
 }
 
+// The GUI's blit material and its clip material (the blend material of
+// scripts), made on first use.
+ScriptingObjectPtr GUI_get_blitMaterial()
+{
+    return GetScriptingWrapper(GetGUIBlitMaterial());
+}
+ScriptingObjectPtr GUI_get_blendMaterial()
+{
+    return GetScriptingWrapper(GetGUIClipMaterial());
+}
+
 // The context's tints.
 void GUI_INTERNAL_get_color(ColorRGBA* out)
 {
@@ -342,6 +355,8 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
     X(GUI, INTERNAL_CALL_Internal_DoWindow)                                                                            \
     X(GUI, INTERNAL_CALL_Internal_DoModalWindow)                                                                       \
     X(GUI, INTERNAL_CALL_DragWindow)                                                                                   \
+    X(GUI, get_blitMaterial)                                                                                           \
+    X(GUI, get_blendMaterial)                                                                                          \
     X(GUI, INTERNAL_get_color)                                                                                         \
     X(GUI, INTERNAL_set_color)                                                                                         \
     X(GUI, INTERNAL_get_backgroundColor)                                                                               \

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/Tests/GUITestSupport.h"
 
 namespace
 {
@@ -33,10 +34,11 @@ public:
         return true;
     }
     int32_t GetBuiltinFont() override { return kFont; }
-    void DrawText(const GUITextRequest&, const Rectf&) override {}
+    void DrawText(const GUITextRequest&, const Rectf&) override { ++draws; }
 
     static constexpr int32_t kFont = 77;
     GUITextRequest lastRequest;
+    int draws = 0;
 };
 
 class GUIStyleTest : public ::testing::Test
@@ -107,6 +109,33 @@ TEST_F(GUIStyleTest, WithoutATextLayerNothingMeasures)
     ScopedSeamInstall<GUITextInterface> none(GUITextSeam(), nullptr);
     EXPECT_EQ(GetGUIStyleLineHeight(m_Style), 0.0f);
     EXPECT_EQ(CalcGUIStyleMinMaxWidth(m_Context, m_Style, m_Content).y, 10.0f);
+}
+
+// The 300-unit text overflows a 100-unit box: a clipping style whose clip
+// offset moves the cut wholly out of the visible 400 by 300 draws nothing,
+// an overflowing style or a cut still on screen draws the text.
+TEST_F(GUIStyleTest, OverflowingTextInAClippingStyleIsCutAtItsBox)
+{
+    InputEventRecord event = MakeGUIEvent(7) /* repaint */;
+    m_Context.event = &event;
+    m_Context.clip.BeginOnGUI(event);
+    m_Context.clip.Push(event, Rectf(0, 0, 400, 300), Vector2f(0, 0), Vector2f(0, 0), false);
+    struct Case
+    {
+        int32_t clipping;
+        float clipOffsetX;
+        int draws;
+    };
+    for (const Case& c : {Case{0, -1000.0f, 1}, Case{1, -1000.0f, 0}, Case{1, -50.0f, 1}, Case{1, 0.0f, 1}})
+    {
+        m_Style.m_TextClipping = c.clipping;
+        m_Style.clipOffset = Vector2f(c.clipOffsetX, 0.0f);
+        m_Text.draws = 0;
+        DrawGUIStyle(m_Context, m_Style, Rectf(10, 10, 100, 20), m_Content, false, false, false, false);
+        EXPECT_EQ(m_Text.draws, c.draws) << c.clipping << " " << c.clipOffsetX;
+    }
+    m_Context.clip.Pop(event);
+    m_Context.clip.EndOnGUI(event);
 }
 
 TEST(GUIStyleDrawRect, RoundsTheEdgesNotTheSize)

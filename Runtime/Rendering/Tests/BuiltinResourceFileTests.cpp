@@ -1,7 +1,9 @@
 // The built-in resource file our composer writes into data folders, read back
 // through the built-in table and the serialized-file registry as the player
 // reads it.
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +82,9 @@ TEST_F(BuiltinResourceFileTest, TheTableFindsWhatTheComposerWrites)
     EXPECT_LT(soft->GetPixel(0, 31, 16).a, 0.01f);
 
     // The shaders found by name sit at their own ids of the same file.
-    for (const BuiltinNamedShader& named : kBuiltinNamedShaders)
+    std::vector<BuiltinNamedShader> shaders(std::begin(kBuiltinNamedShaders), std::end(kBuiltinNamedShaders));
+    shaders.insert(shaders.end(), std::begin(kBuiltinGUIShaders), std::end(kBuiltinGUIShaders));
+    for (const BuiltinNamedShader& named : shaders)
     {
         const int32_t id = GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(
             BuiltinResourceManager::kResourcePath, named.localID);

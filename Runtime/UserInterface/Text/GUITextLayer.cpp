@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -45,6 +46,8 @@ public:
     int32_t GetBuiltinFont() override
     {
         Font* font = GetDefaultFont();
+        if (font == nullptr)
+            LogString("Couldn't load default font or font material!");
         return font != nullptr ? font->GetInstanceID() : 0;
     }
 
