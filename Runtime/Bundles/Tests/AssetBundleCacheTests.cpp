@@ -8,7 +8,9 @@
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Utilities/Compression.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Shell/Caching/Cache.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
@@ -56,18 +58,21 @@ protected:
         ApplicationFolderSeam().Install(m_PreviousFolders);
     }
 
-    static String EntryName()
+    static String EntryName(const char* url = kURL)
     {
-        return GetVersionFolderName(*GetCachingManager().GetCurrentCache(), String(kURL), Hash128());
+        return GetVersionFolderName(*GetCachingManager().GetCurrentCache(), String(url), Hash128());
     }
-    static String EntryFolder() { return GetCachingManager().GetCurrentCache()->GetFolderPath(EntryName(), false); }
+    static String EntryFolder(const char* url = kURL)
+    {
+        return GetCachingManager().GetCurrentCache()->GetFolderPath(EntryName(url), false);
+    }
 
     // A download's stream load of the archive, cached under the URL.
-    AssetBundle* StreamLoad(const std::vector<uint8_t>& archive)
+    AssetBundle* StreamLoad(const std::vector<uint8_t>& archive, const char* url = kURL)
     {
         AssetBundleStreamLoadOperation* operation =
-            NewRefCounted<AssetBundleStreamLoadOperation>(kMemFile, String(kURL));
-        operation->SetCacheEntryPath(EntryName());
+            NewRefCounted<AssetBundleStreamLoadOperation>(kMemFile, String(url));
+        operation->SetCacheEntryPath(EntryName(url));
         operation->SetBlockingFeed(true);
         EXPECT_TRUE(operation->Feed(archive.data(), archive.size()));
         EXPECT_TRUE(operation->FinishDecompression());
@@ -112,6 +117,69 @@ TEST_F(AssetBundleCacheTest, ACachedStreamLoadWritesAnEntryThatLoadsAgainWithout
     ASSERT_NE(Asset(*again, "assets/text/rock.txt"), nullptr);
     cached->Release();
     cached->Release();
+}
+
+// With compression on, a cached entry is kept in LZ4 chunks (converted when
+// the download is not in them already, copied unchanged when it is); with it
+// off, as one stored stream. Either way the entry loads again from the cache.
+TEST_F(AssetBundleCacheTest, TheCompressionSettingPicksTheBlocksOfACachedEntry)
+{
+    struct Case
+    {
+        const char* url;
+        ComposedBundleCompression download;
+        bool compressed;
+    };
+    const Case cases[] = {{"http://host/a.sorvi3d", ComposedBundleCompression::kLzmaStreamed, true},
+                          {"http://host/b.sorvi3d", ComposedBundleCompression::kLz4Chunked, true},
+                          {"http://host/c.sorvi3d", ComposedBundleCompression::kLzmaStreamed, false}};
+    const bool wasCompressed = GetCachingManager().GetCompressionEnabled();
+    BundleTexts texts;
+    texts.assets = {"rock", "tree", "rock-large", "tree-large", "rock-small", "tree-small"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        GetCachingManager().SetCompressionEnabled(c.compressed);
+        const std::vector<uint8_t> archive = ComposeTextBundle(texts, c.download);
+        AssetBundle* bundle = StreamLoad(archive, c.url);
+        ASSERT_NE(bundle, nullptr);
+        ASSERT_TRUE(bundle->m_DataFolderIsCached);
+        UnloadAssetBundle(bundle, true);
+        const String data = EntryFolder(c.url) + "/__data";
+
+        ArchiveStorageReader* reader = NewRefCounted<ArchiveStorageReader>(kMemFile);
+        EXPECT_EQ(reader->OpenArchivePath(data.CStr(), 0), 0);
+        bool lz4 = false;
+        for (const ArchiveBlock& block : reader->GetBlocks())
+        {
+            if (c.compressed)
+                EXPECT_TRUE(block.flags == kCompressionLz4 || block.flags == kCompressionNone) << block.flags;
+            else
+                EXPECT_EQ(block.flags, 0x40u); // one stored stream
+            lz4 |= block.GetKind() == kCompressionLz4;
+        }
+        EXPECT_EQ(lz4, c.compressed);
+        reader->Close();
+        reader->Release();
+        if (c.download == ComposedBundleCompression::kLz4Chunked)
+        {
+            std::ifstream in(data.CStr(), std::ios::binary);
+            EXPECT_TRUE(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}) == archive);
+        }
+
+        AssetBundleCachedLoadOperation* cached =
+            NewRefCounted<AssetBundleCachedLoadOperation>(kMemFile, String(c.url), Hash128());
+        cached->SetCacheEntryPath(EntryName(c.url));
+        EXPECT_TRUE(cached->LoadFromCache());
+        EXPECT_TRUE(cached->ConvertToAssetBundle());
+        AssetBundle* again = Keep(cached->GetAssetBundle());
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(Asset(*again, "assets/text/tree-large.txt"), nullptr);
+        cached->Release();
+        cached->Release();
+        UnloadAssetBundle(again, true);
+    }
+    GetCachingManager().SetCompressionEnabled(wasCompressed);
 }
 
 TEST_F(AssetBundleCacheTest, ADamagedHeaderDeletesTheEntryWithoutAnError)

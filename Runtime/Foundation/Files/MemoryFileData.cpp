@@ -40,7 +40,7 @@ void ChunkedMemoryFileData::FreeChunksFrom(size_t index)
         m_Chunks.Resize(index);
 }
 
-uint8_t* ChunkedMemoryFileData::ChunkAt(size_t index, bool create)
+uint8_t* ChunkedMemoryFileData::ChunkAt(size_t index, bool create, bool overwritten)
 {
     if (index >= m_Chunks.Size())
     {
@@ -50,7 +50,7 @@ uint8_t* ChunkedMemoryFileData::ChunkAt(size_t index, bool create)
     if (!m_Chunks[index] && create)
     {
         void* chunk = LabelAlloc(m_ChunkSize, kDataAlignment, GetLabel(), 0, __FILE__, __LINE__);
-        if (chunk)
+        if (chunk && !overwritten)
             memset(chunk, 0, m_ChunkSize);
         m_Chunks[index] = static_cast<uint8_t*>(chunk);
     }
@@ -126,7 +126,12 @@ uint64_t ChunkedMemoryFileData::Write(uint64_t offset, uint64_t size, const void
     if (size == 0)
         return 0;
     const uint64_t lastChunk = (offset + size - 1) / m_ChunkSize;
-    if (lastChunk >= SIZE_MAX / sizeof(uint8_t*) || !m_Chunks.Reserve(size_t(lastChunk) + 1))
+    if (lastChunk >= SIZE_MAX / sizeof(uint8_t*))
+        return 0;
+    // The chunk table grows by doubling: a file written piece by piece is
+    // not moved on every write.
+    const size_t needed = size_t(lastChunk) + 1;
+    if (needed > m_Chunks.Capacity() && !m_Chunks.Reserve(std::max(needed, m_Chunks.Capacity() * 2)))
         return 0;
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     uint64_t done = 0;
@@ -135,7 +140,8 @@ uint64_t ChunkedMemoryFileData::Write(uint64_t offset, uint64_t size, const void
         const uint64_t position = offset + done;
         const size_t within = size_t(position % m_ChunkSize);
         const size_t piece = size_t(std::min<uint64_t>(m_ChunkSize - within, size - done));
-        uint8_t* chunk = ChunkAt(size_t(position / m_ChunkSize), true);
+        // A chunk the write fills whole is not cleared first.
+        uint8_t* chunk = ChunkAt(size_t(position / m_ChunkSize), true, piece == m_ChunkSize);
         if (!chunk)
             break;
         memcpy(chunk + within, in + done, piece);

@@ -68,7 +68,7 @@ protected:
     ~ChunkedMemoryFileData() override;
 
 private:
-    uint8_t* ChunkAt(size_t index, bool create);
+    uint8_t* ChunkAt(size_t index, bool create, bool overwritten = false);
     void FreeChunksFrom(size_t index);
 
     CriticalSection m_Lock;
