@@ -915,27 +915,21 @@ void GfxDeviceVK::PresentFrame()
 // ---------------------------------------------------------------------------
 // The screen manager's switches
 
-bool VulkanSetResolution(const SwapChainParams* window, int32_t values[3])
+bool GfxDeviceVK::SetWindowSwapChain(const SwapChainParams* window, int32_t* values)
 {
     for (int i = 0; i < 3; ++i)
         values[i] = 4;
-    GfxDeviceVK* device = GetCoreGfxDeviceVK();
-    if (device == nullptr)
-        return false;
     // A headless window has nothing to present on: the frames render into
     // the back buffer's records only.
     if (window == nullptr)
         return true;
-    device->InitializeOrResetSwapChain(*window);
-    return device->GetSwapChain()->GetImageCount() > 0;
+    InitializeOrResetSwapChain(*window);
+    return m_SwapChain->GetImageCount() > 0;
 }
 
-bool VulkanResizeSwapChain(int32_t width, int32_t height)
+bool GfxDeviceVK::ResizeWindowSwapChain(int32_t width, int32_t height)
 {
-    GfxDeviceVK* device = GetCoreGfxDeviceVK();
-    if (device == nullptr || device->GetSwapChain()->GetHandle() == VK_NULL_HANDLE)
-        return false;
-    return device->ResizeSwapChain(width, height);
+    return m_SwapChain->GetHandle() != VK_NULL_HANDLE && ResizeSwapChain(width, height);
 }
 
 // ---------------------------------------------------------------------------

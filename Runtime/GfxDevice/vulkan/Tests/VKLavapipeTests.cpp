@@ -1130,7 +1130,9 @@ void PresentThroughTheDevice()
     params.samples = getenv("SORVI_VK_SAMPLES") != nullptr ? atoi(getenv("SORVI_VK_SAMPLES")) : 1;
     TestImageServices services;
     ScopedSeamInstall<GfxImageServicesInterface> install(GfxImageServicesSeam(), &services);
-    ReportGLChildValue("reset", device.InitializeOrResetSwapChain(params) ? 1 : 0);
+    // The screen manager's switch and resizes, through the device operations.
+    int32_t perPixel[3] = {};
+    ReportGLChildValue("reset", made->SetWindowSwapChain(&params, perPixel) && perPixel[2] == 4 ? 1 : 0);
     ReportGLChildValue("images", device.GetSwapChain()->GetImageCount());
     RenderSurfaceVK& back = device.GetBackBufferColor();
     ReportGLChildValue("backSamples", back.ownImage != nullptr ? int(back.ownImage->samples) : 1);
@@ -1150,12 +1152,12 @@ void PresentThroughTheDevice()
     // A new height mirrors the rectangle set before against it.
     XResizeWindow(display, window, 640, 240);
     XSync(display, False);
-    device.ResizeSwapChain(640, 240);
+    made->ResizeWindowSwapChain(640, 240);
     ReportGLChildValue("resizedHeight", device.GetBackBufferColorSurface().object->height);
     ReportGLChildValue("resizedViewportY", device.GetPendingDrawState().viewport.y);
     XResizeWindow(display, window, 640, 480);
     XSync(display, False);
-    device.ResizeSwapChain(640, 480);
+    made->ResizeWindowSwapChain(640, 480);
     for (int frame = 0; frame < 2; ++frame)
     {
         SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, -1, 0);
