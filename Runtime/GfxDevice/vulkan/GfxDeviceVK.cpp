@@ -605,6 +605,10 @@ GfxDeviceVK::~GfxDeviceVK()
     m_VertexDeclarations->ReleaseAll();
     ReleaseSurfaceImages(m_BackColor);
     ReleaseSurfaceImages(m_BackDepth);
+    // Textures still alive when the device ends keep their ids, not their
+    // records: those are the device's.
+    if (m_ImageManager != nullptr)
+        m_ImageManager->DeleteAllTextures();
     // The swap chain goes first: its image objects are released into the
     // queue, which is drained before the managers that made the rest go.
     DestroyDeviceObject(m_SwapChain);

@@ -934,11 +934,15 @@ void TransfersThroughTheDevice(VKContext&)
     device.DestroyRenderSurface(&depth);
     device.DestroyRenderSurface(&mipped);
     device.DestroyRenderSurface(&grab);
-    for (DeviceTextureId id : {rows, rgb, single, chain, empty})
+    // The mip chain stays alive: its record goes with the device.
+    for (DeviceTextureId id : {rows, rgb, single, empty})
         device.DeleteTexture(id);
     device.Finish();
+    const size_t recordsBefore = GetGfxResourceIdMap()->GetLiveCount();
     made->~GfxDevice();
     LabelFree(made, kMemGfxDevice);
+    ReportGLChildValue("recordsBeforeDestroy", long(recordsBefore));
+    ReportGLChildValue("recordsAfterDestroy", long(GetGfxResourceIdMap()->GetLiveCount()));
     if (ownMap)
         DestroyGfxResourceIdMap();
     ShutdownJobSystem();
@@ -1575,6 +1579,9 @@ TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsO
         EXPECT_EQ(r.GetInt("mippedMips"), 5);
         EXPECT_EQ(r.GetInt("mipBlits"), 4);
         EXPECT_EQ(r.GetInt("rebound"), 1);
+        // A texture alive when the device ends loses its record with it.
+        EXPECT_GE(r.GetInt("recordsBeforeDestroy"), 1);
+        EXPECT_EQ(r.GetInt("recordsAfterDestroy"), 0);
     }
 }
 
