@@ -75,7 +75,8 @@ public:
     bool ResizeSwapChain(int type, int32_t width, int32_t height) override
     {
         GfxDevice* device = RealDevice();
-        return type == kGfxApiVulkan && IsCreated() && device != nullptr && device->ResizeWindowSwapChain(width, height);
+        return type == kGfxApiVulkan && IsCreated() && device != nullptr &&
+               device->ResizeWindowSwapChain(width, height);
     }
     // Back to the master context: the window's own context is dropped (a
     // switch makes a new one for the window's new state).

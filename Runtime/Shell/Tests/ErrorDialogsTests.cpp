@@ -26,10 +26,7 @@ void ReadDialogOptions()
 class ErrorDialogsFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_ExitCode = -1;
-    }
+    void SetUp() override { s_ExitCode = -1; }
     void TearDown() override
     {
         SetNoDialogs(false);

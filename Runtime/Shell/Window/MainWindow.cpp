@@ -38,7 +38,6 @@ bool HasXDisplay()
     return display != nullptr && display[0] != 0;
 }
 
-
 // The monitors and the screen manager, made once before the first window
 // unless engine initialisation made them already; batch mode leaves the
 // window system alone.

@@ -644,7 +644,8 @@ TEST(GLDeviceChild, DISABLED_Scenario)
     const bool defaultPlatform = std::string(Env("SORVI_GL_BACKEND")) == "default";
     GLContextPlatform* platform = defaultPlatform ? nullptr : CreateEGLContextPlatform();
     ASSERT_TRUE(defaultPlatform || platform != nullptr);
-    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(), platform);
+    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(),
+                                                                                      platform);
     ResetGfxDeviceSelection();
     ParseGfxDeviceCommandLine();
     const std::string what = Env("SORVI_GL_CASE");

@@ -1041,7 +1041,8 @@ TEST(GLProgramChild, DISABLED_Scenario)
     SetupGLChildCommandLine();
     GLContextPlatform* platform = CreateEGLContextPlatform();
     ASSERT_NE(platform, nullptr);
-    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(), platform);
+    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(),
+                                                                                      platform);
     ResetGfxDeviceSelection();
     ParseGfxDeviceCommandLine();
     ChildPropertyNames names;

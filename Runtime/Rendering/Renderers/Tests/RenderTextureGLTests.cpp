@@ -30,7 +30,8 @@ TEST(RenderTextureGLChild, DISABLED_Scenario)
     SetupGLChildCommandLine();
     GLContextPlatform* platform = CreateEGLContextPlatform();
     ASSERT_NE(platform, nullptr);
-    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(), platform);
+    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(),
+                                                                                      platform);
     ResetGfxDeviceSelection();
     CreateGfxResourceIdMap();
     GfxDevice* device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
