@@ -38,7 +38,8 @@ Vector2f TextRenderingModuleInterface::GetCursorPosition(const GeneratedText& te
     return text.GetCursorPosition(rect, index);
 }
 
-int32_t TextRenderingModuleInterface::GetCursorIndex(const GeneratedText& text, const Rectf& rect, const Vector2f& point)
+int32_t TextRenderingModuleInterface::GetCursorIndex(const GeneratedText& text, const Rectf& rect,
+                                                     const Vector2f& point)
 {
     return text.GetCursorIndex(rect, point);
 }
@@ -49,7 +50,7 @@ void TextRenderingModuleInterface::FlushTextGenerators()
 }
 
 int32_t TextRenderingModuleInterface::CountCharactersThatFit(FontImpl& font, const uint16_t* chars, int32_t count,
-                                                       float width, int32_t size, int32_t style)
+                                                             float width, int32_t size, int32_t style)
 {
     return font.CountCharactersThatFit(chars, count, width, size, style);
 }
