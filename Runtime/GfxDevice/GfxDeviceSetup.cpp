@@ -102,42 +102,20 @@ bool ApiInRange(GraphicsApiKind api)
     return api >= 0 && api < kGfxApiKindCount;
 }
 
-bool SystemGraphicsJobs()
-{
-    const PlayerSettings* settings = GetPlayerSettings();
-    return settings != nullptr && settings->graphicsJobs;
-}
-
-void SystemEnableGraphicsJobs()
-{
-    if (PlayerSettings* settings = GetPlayerSettings())
-        settings->graphicsJobs = true;
-}
-
-bool SystemGraphicsApis(const int32_t** apis, size_t* count)
-{
-    const BuildSettings* build = GetBuildSettings();
-    if (GetPlayerSettings() == nullptr || build == nullptr)
-        return false;
-    *apis = build->m_GraphicsAPIs.Data();
-    *count = build->m_GraphicsAPIs.Size();
-    return true;
-}
-
-const GfxDeviceHost kSystemHost = {GetProcessorCount, IsInteractiveRun, SystemGraphicsApis, SystemGraphicsJobs,
-                                   SystemEnableGraphicsJobs};
-GfxDeviceHost s_Host = kSystemHost;
+constinit SystemGfxDeviceHost s_SystemHost;
+constinit Seam<GfxDeviceHostInterface> s_HostSeam("GfxDevice", "GfxDeviceHostInterface", SeamNeed::kOptional,
+                                                  s_SystemHost);
 
 bool GraphicsJobsOn()
 {
-    return s_Host.graphicsJobs();
+    return s_HostSeam->GetGraphicsJobs();
 }
 
 bool BuildListHas(GraphicsApiKind api)
 {
     const int32_t* apis = nullptr;
     size_t count = 0;
-    if (!s_Host.graphicsApis(&apis, &count))
+    if (!s_HostSeam->GetGraphicsApis(&apis, &count))
         return false;
     for (size_t i = 0; i < count; ++i)
         if (apis[i] == api)
@@ -227,24 +205,51 @@ void ApplyGfxDeviceCommandLine()
         ParseGfxDeviceCommandLine();
 }
 
+int SystemGfxDeviceHost::GetProcessorCount()
+{
+    return ::GetProcessorCount();
+}
+
+bool SystemGfxDeviceHost::IsInteractiveRun()
+{
+    return ::IsInteractiveRun();
+}
+
+bool SystemGfxDeviceHost::GetGraphicsApis(const int32_t** apis, size_t* count)
+{
+    const BuildSettings* build = GetBuildSettings();
+    if (GetPlayerSettings() == nullptr || build == nullptr)
+        return false;
+    *apis = build->m_GraphicsAPIs.Data();
+    *count = build->m_GraphicsAPIs.Size();
+    return true;
+}
+
+bool SystemGfxDeviceHost::GetGraphicsJobs()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->graphicsJobs;
+}
+
+void SystemGfxDeviceHost::EnableGraphicsJobs()
+{
+    if (PlayerSettings* settings = GetPlayerSettings())
+        settings->graphicsJobs = true;
+}
+
+Seam<GfxDeviceHostInterface>& GfxDeviceHostSeam()
+{
+    return s_HostSeam;
+}
+
 bool IsGfxGraphicsJobsEnabled()
 {
-    return s_Host.graphicsJobs != nullptr && s_Host.graphicsJobs();
+    return s_HostSeam->GetGraphicsJobs();
 }
 
 int GetGfxProcessorCount()
 {
-    return s_Host.processorCount != nullptr ? s_Host.processorCount() : 1;
-}
-
-void SetGfxDeviceHost(const GfxDeviceHost& host)
-{
-    s_Host = host;
-}
-
-void ResetGfxDeviceHost()
-{
-    s_Host = kSystemHost;
+    return s_HostSeam->GetProcessorCount();
 }
 
 uint32_t ComputeGfxThreadingFlags(const GfxDeviceSelection& selection, int processorCount, bool interactive)
@@ -338,7 +343,7 @@ GfxDevice* CreateGfxDeviceFromPlayerList(uint32_t flags)
 {
     const int32_t* apis = nullptr;
     size_t count = 0;
-    if (!s_Host.graphicsApis(&apis, &count))
+    if (!s_HostSeam->GetGraphicsApis(&apis, &count))
         return nullptr;
     const bool jobs = GraphicsJobsOn();
     for (size_t i = 0; i < count; ++i)
@@ -401,11 +406,11 @@ GfxDevice* ChooseAndCreate(uint32_t& flags)
 GfxDevice* InitializeGfxDevice(uint32_t flags)
 {
     if (HasCommandLineArgument("force-gfx-jobs"))
-        s_Host.enableGraphicsJobs();
+        s_HostSeam->EnableGraphicsJobs();
     const bool secondary = (flags & kGfxCreateSecondary) != 0;
     if (!secondary)
         s_BeforeDeviceCallbacks.Invoke();
-    flags |= ComputeGfxThreadingFlags(s_Selection, s_Host.processorCount(), s_Host.interactiveRun());
+    flags |= ComputeGfxThreadingFlags(s_Selection, s_HostSeam->GetProcessorCount(), s_HostSeam->IsInteractiveRun());
 
     GfxDevice* device = ChooseAndCreate(flags);
     if (device == nullptr)

@@ -52,24 +52,40 @@ void ParseGfxDeviceCommandLine();
 // otherwise ParseGfxDeviceCommandLine.
 void ApplyGfxDeviceCommandLine();
 
-// What device selection reads of the process. The defaults read the system,
-// the command line and the player and build settings; tests install their own.
-struct GfxDeviceHost
+// What device selection reads of the process. The system host reads the
+// machine, the command line and the player and build settings; tests install
+// their own for their scope.
+class GfxDeviceHostInterface
 {
-    int (*processorCount)();
-    bool (*interactiveRun)();
+public:
+    virtual int GetProcessorCount() = 0;
+    virtual bool IsInteractiveRun() = 0;
     // The build's list of graphics APIs; false when the player or the build
     // settings do not exist.
-    bool (*graphicsApis)(const int32_t** apis, size_t* count);
-    bool (*graphicsJobs)();
-    void (*enableGraphicsJobs)();
+    virtual bool GetGraphicsApis(const int32_t** apis, size_t* count) = 0;
+    // The player setting graphicsJobs, and turning it on.
+    virtual bool GetGraphicsJobs() = 0;
+    virtual void EnableGraphicsJobs() = 0;
+
+protected:
+    ~GfxDeviceHostInterface() = default;
 };
-void SetGfxDeviceHost(const GfxDeviceHost& host);
+
+class SystemGfxDeviceHost final : public GfxDeviceHostInterface
+{
+public:
+    int GetProcessorCount() override;
+    bool IsInteractiveRun() override;
+    bool GetGraphicsApis(const int32_t** apis, size_t* count) override;
+    bool GetGraphicsJobs() override;
+    void EnableGraphicsJobs() override;
+};
+
+Seam<GfxDeviceHostInterface>& GfxDeviceHostSeam();
 // The player setting graphicsJobs, as the host answers it.
 bool IsGfxGraphicsJobsEnabled();
 // The machine's processor count, as the host answers it.
 int GetGfxProcessorCount();
-void ResetGfxDeviceHost();
 
 // The threading bits of step 3 of InitializeGfxDevice, for a processor count
 // and interactive flag (exposed so they can be checked on their own).

@@ -241,6 +241,25 @@ struct GfxNativeDeviceHandles
     uint32_t queueFamilyIndex = 0;
 };
 
+// What the player shell hands over for the back buffer of a device that
+// presents through a swap chain of its own; the Vulkan device keeps it so that
+// its swap chain can re-create itself.
+struct SwapChainParams
+{
+    // The X11 Display* and Window the player renders into.
+    void* display = nullptr;
+    unsigned long window = 0;
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t shellValue = 0;
+    uint8_t shellFlags[2] = {};
+    // 0: no vertical sync.
+    int32_t vSyncCount = 0;
+    int32_t samples = 1;
+};
+
 using NativePluginCallback = void (*)(int32_t eventID);
 using NativePluginCallbackWithData = void (*)(void* userData);
 using DynamicBatchJobFunction = void (*)(void* jobData, unsigned index);

@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
-#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
@@ -19,13 +18,23 @@ namespace
 {
 constexpr uint32_t kClearColorDepthStencil = 7;
 
-// What the Vulkan device is handed for a switch: the window's X11 handles and
-// the sizes, or nothing for a headless window.
-bool SetVulkanResolution(const DeviceResolutionRequest& request, int32_t values[3])
+// The device itself (behind a threaded client too), or null: the downscale
+// and swap-chain steps are never recorded, the caller owns the device.
+GfxDevice* RealDevice()
 {
+    return IsGfxDeviceCreated() ? GetRealGfxDevice() : nullptr;
+}
+
+// What a device with a swap chain of its own is handed for a switch: the
+// window's X11 handles and the sizes, or nothing for a headless window.
+bool SetSwapChainResolution(const DeviceResolutionRequest& request, int32_t values[3])
+{
+    GfxDevice* device = RealDevice();
+    if (device == nullptr)
+        return false;
     PlatformWindow* window = request.window;
     if (window == nullptr || window->GetNativeWindow() == 0 || window->GetNativeDisplay() == nullptr)
-        return VulkanSetResolution(nullptr, values);
+        return device->SetWindowSwapChain(nullptr, values);
     SwapChainParams params;
     params.display = window->GetNativeDisplay();
     params.window = static_cast<unsigned long>(window->GetNativeWindow());
@@ -39,14 +48,7 @@ bool SetVulkanResolution(const DeviceResolutionRequest& request, int32_t values[
     params.vSyncCount = request.vSyncCount;
     // The shell's window always asks for one sample.
     params.samples = 1;
-    return VulkanSetResolution(&params, values);
-}
-
-// The device itself (behind a threaded client too), or null: the downscale
-// steps are never recorded, the caller owns the device.
-GfxDevice* RealDevice()
-{
-    return IsGfxDeviceCreated() ? GetRealGfxDevice() : nullptr;
+    return device->SetWindowSwapChain(&params, values);
 }
 
 class GfxScreenDevice : public ScreenDeviceInterface
@@ -64,14 +66,17 @@ public:
         if (IsCreated())
             GetGfxDeviceOrMain()->ReleaseThreadOwnership();
     }
-    // The Vulkan device's swap chain on the window.
+    // The swap chain on the window of a device that presents through one of
+    // its own (the Vulkan device).
     bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3]) override
     {
-        return type == kGfxApiVulkan && IsCreated() && SetVulkanResolution(request, values);
+        return type == kGfxApiVulkan && IsCreated() && SetSwapChainResolution(request, values);
     }
     bool ResizeSwapChain(int type, int32_t width, int32_t height) override
     {
-        return type == kGfxApiVulkan && IsCreated() && VulkanResizeSwapChain(width, height);
+        GfxDevice* device = RealDevice();
+        return type == kGfxApiVulkan && IsCreated() && device != nullptr &&
+               device->ResizeWindowSwapChain(width, height);
     }
     // Back to the master context: the window's own context is dropped (a
     // switch makes a new one for the window's new state).

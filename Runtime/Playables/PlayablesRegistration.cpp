@@ -23,6 +23,9 @@ void RegisterPlayablesArea(RegistrationLevel level)
     {
     case RegistrationLevel::kCore:
         CreatePlayableGraphRegistry();
+        // At engine shut-down, once every object is gone: the graphs still
+        // alive, and those posted for destruction, go with the registry.
+        GetModuleCallbacks().cleanup.Register(&DestroyPlayableGraphRegistry);
         ProvidePlayableBindings();
         AddAnimationPlayableBindings();
         RegisterScriptingClassCacheCallbacks(&KeepCallbackTable, &DropCallbackTable);

@@ -191,7 +191,7 @@ ScriptingObjectPtr Application_RequestUserAuthorization(int32_t)
     AsyncOperation* operation =
         new (LabelAlloc(sizeof(FinishedOperation), alignof(FinishedOperation), kMemFile, 0, __FILE__, __LINE__))
             FinishedOperation();
-    std::memcpy(reinterpret_cast<char*>(wrapper) + ScriptingObjectHeaderSize(), &operation, sizeof(operation));
+    ScriptingObjectWriteField(wrapper, "m_Ptr", operation);
     return wrapper;
 }
 

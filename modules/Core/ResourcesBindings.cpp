@@ -109,7 +109,7 @@ ScriptingObjectPtr Resources_LoadAsync(ScriptingStringPtr path, ScriptingObjectP
         operation->Release();
         return nullptr;
     }
-    std::memcpy(reinterpret_cast<char*>(request) + ScriptingObjectHeaderSize(), &operation, sizeof(operation));
+    ScriptingObjectWriteField(request, "m_Ptr", operation);
     if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, "m_Path"))
         ScriptingFieldSetValue(request, field, path);
     if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, "m_Type"))

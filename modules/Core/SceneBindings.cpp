@@ -267,7 +267,7 @@ namespace
 AsyncOperation* OperationOf(ScriptingObjectPtr self)
 {
     // The record's address is in the engine pointer field, as an engine object's is.
-    AsyncOperation* operation = reinterpret_cast<AsyncOperation*>(ScriptingObjectGetNativeObject(self));
+    AsyncOperation* operation = ScriptingObjectReadField<AsyncOperation*>(self, "m_Ptr");
     if (operation == nullptr)
         RaiseNullReferenceExceptionFormat("GetRef");
     return operation;
@@ -278,8 +278,7 @@ void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
 {
     if (AsyncOperation* operation = OperationOf(self))
     {
-        void* none = nullptr;
-        std::memcpy(reinterpret_cast<char*>(self) + ScriptingObjectHeaderSize(), &none, sizeof(none));
+        ScriptingObjectWriteField<void*>(self, "m_Ptr", nullptr);
         operation->Release();
     }
 }
@@ -340,7 +339,7 @@ ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation)
         operation->Release();
         return nullptr;
     }
-    std::memcpy(reinterpret_cast<char*>(wrapper) + ScriptingObjectHeaderSize(), &operation, sizeof(operation));
+    ScriptingObjectWriteField(wrapper, "m_Ptr", operation);
     return wrapper;
 }
 

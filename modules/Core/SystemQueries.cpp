@@ -2,57 +2,57 @@
 
 #include "Runtime/Shell/System/SystemInfo.h"
 
-String SystemQueriesInterface::GetOperatingSystem()
+String LinuxSystemQueries::GetOperatingSystem()
 {
     return GetOperatingSystemName();
 }
 
-String SystemQueriesInterface::GetProcessorType()
+String LinuxSystemQueries::GetProcessorType()
 {
     return GetProcessorName();
 }
 
-int SystemQueriesInterface::GetProcessorFrequencyMHz()
+int LinuxSystemQueries::GetProcessorFrequencyMHz()
 {
     return ::GetProcessorFrequencyMHz();
 }
 
-int SystemQueriesInterface::GetProcessorCount()
+int LinuxSystemQueries::GetProcessorCount()
 {
     return ::GetProcessorCount();
 }
 
-int SystemQueriesInterface::GetSystemMemoryMB()
+int LinuxSystemQueries::GetSystemMemoryMB()
 {
     return GetPhysicalMemoryMB();
 }
 
-float SystemQueriesInterface::GetBatteryLevel()
+float LinuxSystemQueries::GetBatteryLevel()
 {
     return ::GetBatteryLevel();
 }
 
-int SystemQueriesInterface::GetBatteryStatus()
+int LinuxSystemQueries::GetBatteryStatus()
 {
     return ::GetBatteryStatus();
 }
 
-String SystemQueriesInterface::GetDeviceUniqueIdentifier()
+String LinuxSystemQueries::GetDeviceUniqueIdentifier()
 {
     return ::GetDeviceUniqueIdentifier();
 }
 
-String SystemQueriesInterface::GetDeviceName()
+String LinuxSystemQueries::GetDeviceName()
 {
     return ::GetDeviceName();
 }
 
-String SystemQueriesInterface::GetDeviceModel()
+String LinuxSystemQueries::GetDeviceModel()
 {
     return ::GetDeviceModel();
 }
 
-int SystemQueriesInterface::GetSystemLanguage()
+int LinuxSystemQueries::GetSystemLanguage()
 {
     return ::GetSystemLanguage();
 }

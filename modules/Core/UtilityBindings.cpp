@@ -41,11 +41,10 @@ Vector3f OnUnitSphere()
     const float rho = std::sqrt(1.0f - z * z);
     return Vector3f(rho * std::cos(angle), rho * std::sin(angle), z);
 }
-// The ping record in the managed Ping's first field.
+// The ping record in the managed Ping's field m_Ptr.
 PingRecord** PingSlot(ScriptingObjectPtr self)
 {
-    return self != nullptr ? reinterpret_cast<PingRecord**>(reinterpret_cast<char*>(self) + ScriptingObjectHeaderSize())
-                           : nullptr;
+    return static_cast<PingRecord**>(ScriptingObjectFieldAddress(self, "m_Ptr"));
 }
 
 PingRecord* PingOf(ScriptingObjectPtr self)

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 namespace FMOD
 {
 // Result codes. 0 is success.
@@ -646,12 +648,27 @@ using MEMORY_FREECALLBACK = void (*)(void* ptr, unsigned type);
 RESULT Memory_Initialize(void* poolmem, int poollen, MEMORY_ALLOCCALLBACK useralloc, MEMORY_REALLOCCALLBACK userrealloc,
                          MEMORY_FREECALLBACK userfree, unsigned memtypeflags);
 
-// The driver list of the ALSA output: names of the PCM devices ALSA's hints
-// list for playback. Tests replace it (the previous lister is returned).
-using DriverLister = int (*)(char names[][256], int capacity);
-DriverLister SetDriverLister(DriverLister lister);
-// The same for the capture devices of recording.
-DriverLister SetRecordDriverLister(DriverLister lister);
+// The driver lists of the ALSA output: each fills up to capacity names and
+// answers how many. By default the PCM devices ALSA's hints list for playback
+// and for capture; tests install their lists for their scope.
+class DriverListerInterface
+{
+public:
+    virtual int ListPlaybackDrivers(char names[][256], int capacity) = 0;
+    virtual int ListRecordDrivers(char names[][256], int capacity) = 0;
+
+protected:
+    ~DriverListerInterface() = default;
+};
+
+class AlsaDriverLister final : public DriverListerInterface
+{
+public:
+    int ListPlaybackDrivers(char names[][256], int capacity) override;
+    int ListRecordDrivers(char names[][256], int capacity) override;
+};
+
+Seam<DriverListerInterface>& DriverListerSeam();
 // A driver's GUID: a hash of its name.
 GUID DriverGuidFromName(const char* name);
 } // namespace FMOD

@@ -258,18 +258,9 @@ int HintLister(char names[][256], int capacity, const char* wanted)
     return count;
 }
 
-int AlsaHintLister(char names[][256], int capacity)
-{
-    return HintLister(names, capacity, "Output");
-}
-
-int AlsaCaptureHintLister(char names[][256], int capacity)
-{
-    return HintLister(names, capacity, "Input");
-}
-
-std::atomic<DriverLister> g_DriverLister{AlsaHintLister};
-std::atomic<DriverLister> g_RecordDriverLister{AlsaCaptureHintLister};
+constinit AlsaDriverLister s_AlsaDriverLister;
+constinit Seam<DriverListerInterface> s_DriverListerSeam("Audio", "DriverListerInterface", SeamNeed::kOptional,
+                                                         s_AlsaDriverLister);
 } // namespace
 
 std::unique_ptr<Output> CreateSilentOutput(bool realTime)
@@ -287,24 +278,29 @@ std::unique_ptr<Output> CreateAlsaOutput()
     return std::make_unique<AlsaOutput>();
 }
 
-int ListDrivers(char names[][256], int capacity)
+int AlsaDriverLister::ListPlaybackDrivers(char names[][256], int capacity)
 {
-    return g_DriverLister.load()(names, capacity);
+    return HintLister(names, capacity, "Output");
 }
 
-DriverLister SetDriverLister(DriverLister lister)
+int AlsaDriverLister::ListRecordDrivers(char names[][256], int capacity)
 {
-    return g_DriverLister.exchange(lister != nullptr ? lister : AlsaHintLister);
+    return HintLister(names, capacity, "Input");
+}
+
+Seam<DriverListerInterface>& DriverListerSeam()
+{
+    return s_DriverListerSeam;
+}
+
+int ListDrivers(char names[][256], int capacity)
+{
+    return s_DriverListerSeam->ListPlaybackDrivers(names, capacity);
 }
 
 int ListRecordDrivers(char names[][256], int capacity)
 {
-    return g_RecordDriverLister.load()(names, capacity);
-}
-
-DriverLister SetRecordDriverLister(DriverLister lister)
-{
-    return g_RecordDriverLister.exchange(lister != nullptr ? lister : AlsaCaptureHintLister);
+    return s_DriverListerSeam->ListRecordDrivers(names, capacity);
 }
 
 uint64_t DriverListHash()

@@ -613,7 +613,7 @@ TEST_F(AudioComponentTest, RolloffScaleStretchesTheLogarithmicFalloff)
 
 TEST_F(AudioComponentTest, RecordDevicesAreNamedApartAndRecordIntoAClip)
 {
-    const FMOD::DriverLister previous = FMOD::SetRecordDriverLister(&FakeRecordDrivers);
+    const KitTest::DriverListOverride driverList(nullptr, &FakeRecordDrivers);
     g_RecordCount = 2;
     EXPECT_EQ((std::vector<String>{String("null"), String("null 1")}), m_Manager->GetRecordDevices());
     EXPECT_EQ(1, m_Manager->GetRecordDeviceIndex(String("null 1")));
@@ -636,7 +636,6 @@ TEST_F(AudioComponentTest, RecordDevicesAreNamedApartAndRecordIntoAClip)
     EXPECT_EQ(882000u, clip->m_Sound->GetLengthPCM() * unsigned(clip->m_BitsPerSample / 8));
     m_Manager->GetFMODSystem()->recordStop(0);
     m_Clips.push_back(clip);
-    FMOD::SetRecordDriverLister(previous);
 }
 
 TEST_F(AudioComponentTest, FedClipsQueueBelowTheLimitAndTakeTheirTypeFromTheUrl)

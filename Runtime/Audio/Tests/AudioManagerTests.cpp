@@ -138,16 +138,18 @@ TEST_F(AudioManagerTest, DisabledAudioCreatesNoKitSystem)
 TEST_F(AudioManagerTest, FailingOutputFallsBackToTheNullOutput)
 {
     // An explicit device the machine does not have.
-    const FMOD::DriverLister previous = FMOD::SetDriverLister(
-        [](char names[][256], int)
-        {
-            std::strcpy(names[0], "no-such-device-for-the-manager-test");
-            return 1;
-        });
-    AudioManager::SetOutputTypeOverride(FMOD::OUTPUTTYPE_ALSA);
     LogCapture log;
-    m_Manager->AwakeFromLoad();
-    FMOD::SetDriverLister(previous);
+    {
+        const KitTest::DriverListOverride driverList(
+            [](char names[][256], int)
+            {
+                std::strcpy(names[0], "no-such-device-for-the-manager-test");
+                return 1;
+            },
+            nullptr);
+        AudioManager::SetOutputTypeOverride(FMOD::OUTPUTTYPE_ALSA);
+        m_Manager->AwakeFromLoad();
+    }
     ASSERT_NE(nullptr, m_Manager->GetFMODSystem());
     EXPECT_EQ(1u, log.Count("FMOD failed to initialize the output device, attempting to initialize the null output."));
     int output = -1;

@@ -40,75 +40,35 @@ public:
                                      float& outHeight) const = 0;
 
     // The height field of a terrain data object; null for another object.
-    virtual Heightmap* GetHeightmap(Object* terrainData) const
-    {
-        (void)terrainData;
-        return nullptr;
-    }
+    virtual Heightmap* GetHeightmap(Object* terrainData) const = 0;
     // The heightmap's physics height field, built on first request from its
     // samples; null when it cannot be built.
-    virtual PxHeightField* GetHeightField(Heightmap& heightmap)
-    {
-        (void)heightmap;
-        return nullptr;
-    }
+    virtual PxHeightField* GetHeightField(Heightmap& heightmap) = 0;
     // ((width - 1) x scale.x, scale.y, (height - 1) x scale.z).
-    virtual Vector3f GetTerrainSize(const Heightmap& heightmap) const
-    {
-        (void)heightmap;
-        return Vector3f(0.0f, 0.0f, 0.0f);
-    }
+    virtual Vector3f GetTerrainSize(const Heightmap& heightmap) const = 0;
     // The size of one sample step in x and z, and the height of a sample
     // value of 1 in y.
-    virtual Vector3f GetHeightmapScale(const Heightmap& heightmap) const
-    {
-        (void)heightmap;
-        return Vector3f(1.0f, 1.0f, 1.0f);
-    }
+    virtual Vector3f GetHeightmapScale(const Heightmap& heightmap) const = 0;
     // The sentinel of the heightmap's list of terrain colliders; a collider
     // links its own node there and the heightmap tells the list when its
     // samples change.
-    virtual ListNode* GetHeightmapColliders(Heightmap& heightmap)
-    {
-        (void)heightmap;
-        return nullptr;
-    }
+    virtual ListNode* GetHeightmapColliders(Heightmap& heightmap) = 0;
     // The tree prototypes of a terrain data object and their prefabs (null
     // for a prefab that resolves to nothing).
-    virtual size_t GetTreePrototypeCount(Object& terrainData) const
-    {
-        (void)terrainData;
-        return 0;
-    }
-    virtual GameObject* GetTreePrototypePrefab(Object& terrainData, size_t index) const
-    {
-        (void)terrainData, (void)index;
-        return nullptr;
-    }
+    virtual size_t GetTreePrototypeCount(Object& terrainData) const = 0;
+    virtual GameObject* GetTreePrototypePrefab(Object& terrainData, size_t index) const = 0;
     // The placed trees of a terrain data object, in their stored order.
-    virtual size_t GetTreeInstanceCount(Object& terrainData) const
-    {
-        (void)terrainData;
-        return 0;
-    }
-    virtual TerrainTreeView GetTreeInstance(Object& terrainData, size_t index) const
-    {
-        (void)terrainData, (void)index;
-        return TerrainTreeView();
-    }
+    virtual size_t GetTreeInstanceCount(Object& terrainData) const = 0;
+    virtual TerrainTreeView GetTreeInstance(Object& terrainData, size_t index) const = 0;
     // Adds the terrains' own LOD managers to the list a camera consults; the
     // list already holds the global manager, so an added manager's table
     // index is its position in the list.
-    virtual void AppendLODManagers(std::vector<LODGroupManager*>& managers) { (void)managers; }
+    virtual void AppendLODManagers(std::vector<LODGroupManager*>& managers) = 0;
     // Camera culling's terrain step: every active terrain whose layer is in
     // the mask hands this camera its patch renderers (before the camera's
     // intermediate renderers are culled).
-    virtual void CullAndDrawTerrains(Camera& camera, uint32_t cullingMask) { (void)camera, (void)cullingMask; }
+    virtual void CullAndDrawTerrains(Camera& camera, uint32_t cullingMask) = 0;
     // A "Terrain" game object drawing the data (a terrain collider beside it
     // when the terrain physics module runs); null without the module.
-    virtual GameObject* CreateTerrainGameObject(Object* terrainData)
-    {
-        (void)terrainData;
-        return nullptr;
-    }
+    virtual GameObject* CreateTerrainGameObject(Object* terrainData) = 0;
 };

@@ -70,6 +70,18 @@ bool TestApis(const int32_t** apis, size_t* count)
     return true;
 }
 
+// The machine of the selection cases: their processor count and build list,
+// the command line's interactive flag, graphics jobs off.
+class CaseHost final : public GfxDeviceHostInterface
+{
+public:
+    int GetProcessorCount() override { return s_Processors; }
+    bool IsInteractiveRun() override { return ::IsInteractiveRun(); }
+    bool GetGraphicsApis(const int32_t** apis, size_t* count) override { return TestApis(apis, count); }
+    bool GetGraphicsJobs() override { return false; }
+    void EnableGraphicsJobs() override {}
+};
+
 // Records every device creation and makes none.
 GfxDevice* RecordTry(GraphicsApiKind api, uint32_t flags)
 {
@@ -107,13 +119,10 @@ protected:
         s_Processors = 4;
         s_BuildApis = {kGfxApiD3D11};
         s_Tries.clear();
-        SetGfxDeviceHost(
-            GfxDeviceHost{[] { return s_Processors; }, IsInteractiveRun, TestApis, [] { return false; }, [] {}});
     }
     void TearDown() override
     {
         DestroyGfxDevice();
-        ResetGfxDeviceHost();
         ResetGfxDeviceSelection();
         SetupCommandLine(1, kNoArguments);
     }
@@ -128,6 +137,8 @@ protected:
 
     std::vector<std::string> m_Texts;
     std::vector<const char*> m_Argv;
+    CaseHost m_Host;
+    ScopedSeamInstall<GfxDeviceHostInterface> m_HostInstall{GfxDeviceHostSeam(), &m_Host};
 };
 
 // A VR device that writes down its render-thread events.

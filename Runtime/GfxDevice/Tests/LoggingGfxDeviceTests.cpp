@@ -78,7 +78,8 @@ TEST(LoggingGfxDeviceTest, ForwardsToItsTargetAndReturnsItsAnswers)
 
 TEST(LoggingGfxDeviceTest, OperationTableFollowsTheSlotOrder)
 {
-    EXPECT_EQ(kGfxOperationCount, 242);
+    EXPECT_EQ(kGfxOperationCount, 244);
+    EXPECT_EQ(kGfxOp_SetWindowSwapChain, 242);
     EXPECT_EQ(kGfxOp_CompletePendingGeometryJobs, 234);
     EXPECT_STREQ(GetGfxDeviceOperationName(0), "~GfxDevice");
     EXPECT_STREQ(GetGfxDeviceOperationName(kGfxOp_Clear), "Clear");

@@ -8,7 +8,8 @@
 
 namespace
 {
-GLContextPlatform* s_Platform = nullptr;
+constinit ModuleInterfaceSeam<GLContextPlatform> s_PlatformSeam("GfxDevice", "GLContextPlatform", SeamNeed::kOptional);
+// The player's default platform, once made.
 GLContextPlatform* s_Installed = nullptr;
 } // namespace
 
@@ -23,21 +24,22 @@ bool ExtensionListHasName(const char* list, const char* name)
     return false;
 }
 
+ModuleInterfaceSeam<GLContextPlatform>& GLContextPlatformSeam()
+{
+    return s_PlatformSeam;
+}
+
 GLContextPlatform* GetGLContextPlatform()
 {
-    return s_Platform;
-}
-void SetGLContextPlatform(GLContextPlatform* platform)
-{
-    s_Platform = platform;
+    return s_PlatformSeam.Installed();
 }
 
 void DestroyGLContextPlatform(GLContextPlatform* platform)
 {
     if (platform == nullptr)
         return;
-    if (s_Platform == platform)
-        s_Platform = nullptr;
+    if (s_PlatformSeam.Installed() == platform)
+        s_PlatformSeam.Install(nullptr);
     if (s_Installed == platform)
         s_Installed = nullptr;
     delete platform;
@@ -47,7 +49,7 @@ GLContextPlatform* InstallDefaultGLContextPlatform()
 {
     if (s_Installed != nullptr)
     {
-        s_Platform = s_Installed;
+        s_PlatformSeam.Install(s_Installed);
         return s_Installed;
     }
     const char* eglPlatform = getenv("EGL_PLATFORM");
@@ -59,7 +61,7 @@ GLContextPlatform* InstallDefaultGLContextPlatform()
     if (platform == nullptr)
         platform = CreateEGLContextPlatform();
     s_Installed = platform;
-    s_Platform = platform;
+    s_PlatformSeam.Install(platform);
     return platform;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 // The window-system side of OpenGL contexts, the one narrow interface the
@@ -83,10 +84,12 @@ bool ExtensionListHasName(const char* list, const char* name);
 // driver at exit gains nothing but leaves what it still holds unreachable.
 void KeepDriverModulesLoaded();
 
-// The platform the context code uses; null until one is installed.
+// The platform the context code uses, read through Installed(): null until one
+// is installed, and the context code then installs the player's default.
+// Tests install a platform of their choice for their scope (and keep it alive
+// while contexts exist).
+ModuleInterfaceSeam<GLContextPlatform>& GLContextPlatformSeam();
 GLContextPlatform* GetGLContextPlatform();
-// Installs a platform (the caller keeps it alive while contexts exist).
-void SetGLContextPlatform(GLContextPlatform* platform);
 
 // The two implementations. A null result means the window system is not
 // available (no EGL display, no X server).

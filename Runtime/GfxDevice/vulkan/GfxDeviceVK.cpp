@@ -605,6 +605,10 @@ GfxDeviceVK::~GfxDeviceVK()
     m_VertexDeclarations->ReleaseAll();
     ReleaseSurfaceImages(m_BackColor);
     ReleaseSurfaceImages(m_BackDepth);
+    // Textures still alive when the device ends keep their ids, not their
+    // records: those are the device's.
+    if (m_ImageManager != nullptr)
+        m_ImageManager->DeleteAllTextures();
     // The swap chain goes first: its image objects are released into the
     // queue, which is drained before the managers that made the rest go.
     DestroyDeviceObject(m_SwapChain);
@@ -915,27 +919,21 @@ void GfxDeviceVK::PresentFrame()
 // ---------------------------------------------------------------------------
 // The screen manager's switches
 
-bool VulkanSetResolution(const SwapChainParams* window, int32_t values[3])
+bool GfxDeviceVK::SetWindowSwapChain(const SwapChainParams* window, int32_t* values)
 {
     for (int i = 0; i < 3; ++i)
         values[i] = 4;
-    GfxDeviceVK* device = GetCoreGfxDeviceVK();
-    if (device == nullptr)
-        return false;
     // A headless window has nothing to present on: the frames render into
     // the back buffer's records only.
     if (window == nullptr)
         return true;
-    device->InitializeOrResetSwapChain(*window);
-    return device->GetSwapChain()->GetImageCount() > 0;
+    InitializeOrResetSwapChain(*window);
+    return m_SwapChain->GetImageCount() > 0;
 }
 
-bool VulkanResizeSwapChain(int32_t width, int32_t height)
+bool GfxDeviceVK::ResizeWindowSwapChain(int32_t width, int32_t height)
 {
-    GfxDeviceVK* device = GetCoreGfxDeviceVK();
-    if (device == nullptr || device->GetSwapChain()->GetHandle() == VK_NULL_HANDLE)
-        return false;
-    return device->ResizeSwapChain(width, height);
+    return m_SwapChain->GetHandle() != VK_NULL_HANDLE && ResizeSwapChain(width, height);
 }
 
 // ---------------------------------------------------------------------------

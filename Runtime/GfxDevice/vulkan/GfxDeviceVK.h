@@ -65,7 +65,7 @@ struct VKDrawState
 // What the Vulkan device is handed by the player it runs in, which it never
 // reads itself: the player setting graphicsJobs (jobs then record on worker
 // contexts, one per processor and one more) and the machine's processor
-// count. The window comes with each screen switch (VulkanSetResolution).
+// count. The window comes with each screen switch (SetWindowSwapChain).
 struct VKDevicePlatform
 {
     bool graphicsJobs = false;
@@ -377,14 +377,6 @@ void RecordVKGraphicsJob(void* data);
 
 // The process's core Vulkan device while one exists.
 GfxDeviceVK* GetCoreGfxDeviceVK();
-
-// The screen manager's mode switch on the Vulkan device, handed the player
-// window's handles and sizes (null for a headless window, which presents
-// nothing): the swap chain made or re-made for them; the three per-pixel
-// values are 4. False when no swap chain could be made on the window.
-bool VulkanSetResolution(const SwapChainParams* window, int32_t values[3]);
-// A user resize of the window: the swap chain takes the new size.
-bool VulkanResizeSwapChain(int32_t width, int32_t height);
 
 // Brings up the Vulkan context and makes the device; null (the caller falls
 // back to the next API) when Vulkan is not available.

@@ -568,3 +568,15 @@ void VKImageManager::DeleteTexture(int32_t textureId)
     texture->~VKTexture();
     LabelFree(texture, kMemGfxDevice);
 }
+
+void VKImageManager::DeleteAllTextures()
+{
+    if (GfxResourceIdMap* map = GetGfxResourceIdMap())
+        map->RemoveAll(
+            [](void* record)
+            {
+                VKTexture* texture = static_cast<VKTexture*>(record);
+                texture->~VKTexture();
+                LabelFree(texture, kMemGfxDevice);
+            });
+}

@@ -186,6 +186,9 @@ public:
     VKTexture* GetTexture(int32_t textureId);
     VKTexture* FindTexture(int32_t textureId);
     void DeleteTexture(int32_t textureId);
+    // The device ends: the records of the textures still alive go (their
+    // images into the release queue); the textures keep their ids.
+    void DeleteAllTextures();
 
     VkDevice GetDevice() const { return m_Device; }
     VKBufferManager* GetBufferManager() const { return m_BufferManager; }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/vulkan/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
@@ -11,24 +12,6 @@
 class DeferredReleaseQueue;
 class VKImage;
 struct VKContext;
-
-// What the player shell hands over for the back buffer; kept so that the
-// swap chain can re-create itself.
-struct SwapChainParams
-{
-    // The X11 Display* and Window the player renders into.
-    void* display = nullptr;
-    unsigned long window = 0;
-    int32_t windowWidth = 0;
-    int32_t windowHeight = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t shellValue = 0;
-    uint8_t shellFlags[2] = {};
-    // 0: no vertical sync.
-    int32_t vSyncCount = 0;
-    int32_t samples = 1;
-};
 
 // The swap chain of the player window with one image object per swap-chain
 // image, so that the back buffer is a render target like any other.

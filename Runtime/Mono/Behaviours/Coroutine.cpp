@@ -31,12 +31,10 @@ bool IsInstanceOf(ScriptingClassPtr klass, ScriptingClassPtr test)
 }
 
 // The native record behind a managed SorviEngine.Coroutine or AsyncOperation
-// (its first field).
+// (its field m_Ptr).
 void* NativePointerOf(ScriptingObjectPtr object)
 {
-    void* pointer = nullptr;
-    memcpy(&pointer, reinterpret_cast<const char*>(object) + ScriptingObjectHeaderSize(), sizeof(pointer));
-    return pointer;
+    return ScriptingObjectReadField<void*>(object, "m_Ptr");
 }
 
 void ContinueFromAsyncOperation(Object* object, void* coroutine)
@@ -137,8 +135,7 @@ void Coroutine::ProcessCurrent()
     ScriptingClassPtr klass = ScriptingObjectGetClass(value);
     if (IsInstanceOf(klass, common.WaitForSeconds))
     {
-        float seconds = 0.0f;
-        memcpy(&seconds, reinterpret_cast<const char*>(value) + ScriptingObjectHeaderSize(), sizeof(seconds));
+        const float seconds = ScriptingObjectReadField<float>(value, "m_Seconds");
         if (std::isnan(seconds))
             LogMessage("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.", 0,
                        "", 0, kLogModeErrorEntry, behaviour);
@@ -338,7 +335,7 @@ ScriptingObjectPtr NewCoroutineWrapper(Coroutine* coroutine)
 {
     ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCommonScriptingClasses().Coroutine);
     if (wrapper != nullptr)
-        memcpy(reinterpret_cast<char*>(wrapper) + ScriptingObjectHeaderSize(), &coroutine, sizeof(coroutine));
+        ScriptingObjectWriteField(wrapper, "m_Ptr", coroutine);
     return wrapper;
 }
 

@@ -453,6 +453,14 @@ ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object)
     return SORVI_MONO.mono_object_get_class(object);
 }
 
+void* ScriptingObjectFieldAddress(ScriptingObjectPtr object, const char* name)
+{
+    if (object == nullptr)
+        return nullptr;
+    ScriptingFieldPtr field = SORVI_MONO.mono_class_get_field_from_name(SORVI_MONO.mono_object_get_class(object), name);
+    return field != nullptr ? reinterpret_cast<char*>(object) + SORVI_MONO.mono_field_get_offset(field) : nullptr;
+}
+
 void* ScriptingObjectUnbox(ScriptingObjectPtr object)
 {
     return SORVI_MONO.mono_object_unbox(object);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
@@ -122,6 +123,27 @@ bool ScriptingFieldHasAttribute(ScriptingClassPtr klass, ScriptingFieldPtr field
 constexpr size_t ScriptingObjectHeaderSize()
 {
     return 2 * sizeof(void*);
+}
+// The address of the named field inside a managed object, at the offset the
+// runtime gives for the object's class (fields of its base classes too); null
+// for a null object or a class without the field.
+void* ScriptingObjectFieldAddress(ScriptingObjectPtr object, const char* name);
+// A field of plain data (an IntPtr, a number) read and written there: the read
+// answers a zero value without the field, the write false. References are
+// stored through ScriptingFieldSetValue instead, so the collector sees them.
+template <class T> T ScriptingObjectReadField(ScriptingObjectPtr object, const char* name)
+{
+    T value{};
+    if (const void* address = ScriptingObjectFieldAddress(object, name))
+        std::memcpy(&value, address, sizeof(value));
+    return value;
+}
+template <class T> bool ScriptingObjectWriteField(ScriptingObjectPtr object, const char* name, const T& value)
+{
+    void* address = ScriptingObjectFieldAddress(object, name);
+    if (address != nullptr)
+        std::memcpy(address, &value, sizeof(value));
+    return address != nullptr;
 }
 ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass);
 ScriptingObjectPtr ScriptingObjectNewConstructed(ScriptingClassPtr klass, ScriptingExceptionPtr* exception);

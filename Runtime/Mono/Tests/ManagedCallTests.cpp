@@ -113,6 +113,38 @@ TEST_F(ManagedCallTest, ThrownExceptionIsOneExceptionEntryWithTheContext)
     DestroyObjectInstance(context);
 }
 
+// A field is reached at the runtime's offset for the object's class, not at
+// the end of the object header: the pointer after another field (inherited
+// too) is written where managed code reads it, and the field before it keeps
+// its value.
+TEST_F(ManagedCallTest, FieldsAreReachedAtTheRuntimesOffsets)
+{
+    ScriptingClassPtr base = GetScriptingType("Game.dll", "GameCode", "PointerAfterAnotherField");
+    ASSERT_NE(base, nullptr);
+    for (const char* name : {"PointerAfterAnotherField", "InheritedPointer"})
+    {
+        SCOPED_TRACE(name);
+        ScriptingClassPtr klass = GetScriptingType("Game.dll", "GameCode", name);
+        ScriptingObjectPtr object = ScriptingObjectNewAndConstruct(klass);
+        ASSERT_NE(object, nullptr);
+        EXPECT_NE(ScriptingObjectFieldAddress(object, "m_Ptr"),
+                  reinterpret_cast<char*>(object) + ScriptingObjectHeaderSize());
+        EXPECT_TRUE(ScriptingObjectWriteField<intptr_t>(object, "m_Ptr", 0x1234));
+        EXPECT_EQ(ScriptingObjectReadField<intptr_t>(object, "m_Ptr"), 0x1234);
+        ScriptingExceptionPtr exception = nullptr;
+        for (const auto& [method, expected] : {std::pair<const char*, int64_t>{"Pointer", 0x1234}, {"Before", 5}})
+        {
+            ScriptingObjectPtr boxed =
+                ScriptingMethodInvoke(FindScriptingMethodByName(base, method, 0).method, object, nullptr, &exception);
+            ASSERT_EQ(exception, nullptr);
+            EXPECT_EQ(*static_cast<int64_t*>(ScriptingObjectUnbox(boxed)), expected) << method;
+        }
+        EXPECT_EQ(ScriptingObjectFieldAddress(object, "m_Missing"), nullptr);
+        EXPECT_FALSE(ScriptingObjectWriteField<intptr_t>(object, "m_Missing", 1));
+    }
+    EXPECT_EQ(ScriptingObjectFieldAddress(nullptr, "m_Ptr"), nullptr);
+}
+
 TEST_F(ManagedCallTest, ConstructorsRunAndAThrowingOneIsLogged)
 {
     ScriptingClassPtr constructed = GetScriptingType("Game.dll", "GameCode", "Constructed");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Utilities/Tests/AbsentTerrainsTestSupport.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Navigation/NavMeshHeightSampler.h"
@@ -35,7 +36,7 @@ NavMeshTerrainSource TerrainAt(float height, int32_t instanceID = 0)
 }
 
 // A terrain module that reports, for every record, the height stored in its first word.
-class FakeTerrains : public TerrainInterface
+class FakeTerrains : public AbsentTerrains
 {
 public:
     bool SampleNavMeshHeight(Object* terrain, const NavMeshTerrainSource& source, const Vector3f& point,

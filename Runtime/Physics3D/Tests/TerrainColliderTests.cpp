@@ -84,6 +84,9 @@ public:
     GameObject* GetTreePrototypePrefab(Object& data, size_t index) const override { return Find(data).prefabs[index]; }
     size_t GetTreeInstanceCount(Object& data) const override { return Find(data).trees.size(); }
     TerrainTreeView GetTreeInstance(Object& data, size_t index) const override { return Find(data).trees[index]; }
+    void AppendLODManagers(std::vector<LODGroupManager*>&) override {}
+    void CullAndDrawTerrains(Camera&, uint32_t) override {}
+    GameObject* CreateTerrainGameObject(Object*) override { return nullptr; }
 
 private:
     static FakeTerrain& Of(const Heightmap& heightmap)

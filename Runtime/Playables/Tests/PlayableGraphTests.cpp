@@ -1,10 +1,12 @@
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Playables/Tests/PlayableTestSupport.h"
+#include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
@@ -196,6 +198,32 @@ TEST_F(PlayableWiringTest, OutputsRefusePlayablesOfAnotherKind)
     EXPECT_EQ(graph->GetOutputCountOfKind(kScriptOutputKind), 1);
     EXPECT_EQ(graph->GetOutputOfKind(kScriptOutputKind, 0), output);
     EXPECT_EQ(graph->GetOutputOfKind(kScriptOutputKind, 1), nullptr);
+}
+
+// The engine's shut-down runs the modules' clean-up list: a graph posted for
+// destruction in the last frame, and one still playing, go with the registry
+// instead of staying reachable at exit.
+struct CountedPlayable final : Playable
+{
+    CountedPlayable() : Playable(kScriptPlayableKind) {}
+    ~CountedPlayable() override { ++destroyed; }
+    static inline int destroyed = 0;
+};
+
+TEST(PlayableShutdownDeathTest, TheCleanUpListDestroysTheRegistryWithItsGraphs)
+{
+    EXPECT_EXIT(
+        {
+            PlayableGraphRegistry& registry = *GetPlayableGraphRegistry();
+            const PlayableGraphHandle posted = registry.CreateGraphHandle();
+            const PlayableGraphHandle alive = registry.CreateGraphHandle();
+            HandleTarget<PlayableGraph>(posted)->AdoptPlayable(new CountedPlayable);
+            HandleTarget<PlayableGraph>(alive)->AdoptPlayable(new CountedPlayable);
+            registry.PostGraphDestroy(posted);
+            GetModuleCallbacks().cleanup.Invoke();
+            _exit(GetPlayableGraphRegistry() == nullptr && CountedPlayable::destroyed == 2 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PlayablePlayerLoop, TheTenPhasesAreInstalled)

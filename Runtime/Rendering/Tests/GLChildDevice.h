@@ -20,11 +20,8 @@ class GLChildDevice
 public:
     GLChildDevice()
     {
-        SetupGLChildCommandLine();
-        m_Platform = CreateEGLContextPlatform();
         if (m_Platform == nullptr)
             return;
-        SetGLContextPlatform(m_Platform);
         ResetGfxDeviceSelection();
         CreateGfxResourceIdMap();
         m_Device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
@@ -48,7 +45,6 @@ public:
         if (m_Platform != nullptr)
         {
             DestroyGfxResourceIdMap();
-            SetGLContextPlatform(nullptr);
             DestroyGLContextPlatform(m_Platform);
         }
     }
@@ -60,7 +56,14 @@ public:
     ShaderGlobalState* Context() const { return m_Context; }
 
 private:
-    GLContextPlatform* m_Platform = nullptr;
+    static GLContextPlatform* CreatePlatform()
+    {
+        SetupGLChildCommandLine();
+        return CreateEGLContextPlatform();
+    }
+
+    GLContextPlatform* m_Platform = CreatePlatform();
+    ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> m_PlatformInstall{GLContextPlatformSeam(), m_Platform};
     GfxDevice* m_Device = nullptr;
     ShaderGlobalState* m_Context = nullptr;
 };

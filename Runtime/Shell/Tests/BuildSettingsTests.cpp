@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/Terminator.h"
+#include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -30,12 +30,11 @@ void RecordExit(int exitCode)
 class ExitRecorder
 {
 public:
-    ExitRecorder() : m_Previous(SetTerminateHandler(&RecordExit)) { s_ExitCode = -1; }
-    ~ExitRecorder() { SetTerminateHandler(m_Previous); }
+    ExitRecorder() { s_ExitCode = -1; }
     int ExitCode() const { return s_ExitCode; }
 
 private:
-    TerminateHandler m_Previous;
+    ScopedTerminateRedirect m_Exit{&RecordExit};
 };
 
 class BuildSettingsTest : public ::testing::Test

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Foundation/Utilities/Terminator.h"
+#include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 #include "Runtime/Shell/Startup/ProcessCommandLine.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
@@ -26,20 +26,15 @@ void ReadDialogOptions()
 class ErrorDialogsFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_ExitCode = -1;
-        m_Previous = SetTerminateHandler(RecordExit);
-    }
+    void SetUp() override { s_ExitCode = -1; }
     void TearDown() override
     {
-        SetTerminateHandler(m_Previous);
         SetNoDialogs(false);
         static const char* const kNoArguments[] = {""};
         SetupCommandLine(1, kNoArguments);
     }
 
-    TerminateHandler m_Previous = nullptr;
+    ScopedTerminateRedirect m_Exit{&RecordExit};
 };
 
 TEST_F(ErrorDialogsFixture, FatalErrorWithoutDialogsShowsNothingAndEndsWithOne)

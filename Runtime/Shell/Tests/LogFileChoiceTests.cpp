@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Foundation/Utilities/Terminator.h"
+#include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 #include "Runtime/Shell/Crash/LogFileChoice.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
@@ -21,16 +21,8 @@ int s_ExitCode = -100;
 class LogFileChoiceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Previous = SetTerminateHandler([](int code) { s_ExitCode = code; });
-        s_ExitCode = -100;
-    }
-    void TearDown() override
-    {
-        SetTerminateHandler(m_Previous);
-        SetLogFilePath(nullptr);
-    }
+    void SetUp() override { s_ExitCode = -100; }
+    void TearDown() override { SetLogFilePath(nullptr); }
 
     String Choose(std::vector<std::string> options)
     {
@@ -41,7 +33,7 @@ protected:
 
     ScopedEnvironment m_NoOverride{"SORVI_LOG_FILE", nullptr};
     TemporaryFolder m_Data;
-    TerminateHandler m_Previous = nullptr;
+    ScopedTerminateRedirect m_Exit{[](int code) { s_ExitCode = code; }};
     TestCommandLine m_CommandLine;
 };
 

@@ -15,13 +15,18 @@ namespace
 {
 HeadlessPlatformWindow* s_Made = nullptr;
 
-PlatformWindow* MakeHeadless()
+// Headless windows whose parent is 1111 x 555.
+class HeadlessWindowFactory final : public PlatformWindowFactoryInterface
 {
-    s_Made = new HeadlessPlatformWindow();
-    s_Made->parentWidth = 1111;
-    s_Made->parentHeight = 555;
-    return s_Made;
-}
+public:
+    PlatformWindow* MakeWindow() override
+    {
+        s_Made = new HeadlessPlatformWindow();
+        s_Made->parentWidth = 1111;
+        s_Made->parentHeight = 555;
+        return s_Made;
+    }
+};
 
 // Player settings in their slot, a headless main window and a screen of one
 // 1920 x 1080 monitor.
@@ -37,13 +42,11 @@ protected:
         m_Screen.device.type = kScreenRendererOpenGLCore;
         EnumerateDisplays(m_Screen.backend);
         CreateScreenManager();
-        SetPlatformWindowFactory(&MakeHeadless);
         ClearPlayerMessages();
     }
     void TearDown() override
     {
         DestroyMainWindow();
-        SetPlatformWindowFactory(nullptr);
         ClearPlayerMessages();
         GetPlayerState() = PlayerState();
         GlobalManagerSlots::SetManager(kPlayerSettingsSlot, nullptr);
@@ -60,6 +63,9 @@ protected:
     }
 
     ScreenFixture m_Screen;
+    HeadlessWindowFactory m_WindowFactory;
+    ScopedSeamInstall<PlatformWindowFactoryInterface> m_WindowFactoryInstall{PlatformWindowFactorySeam(),
+                                                                             &m_WindowFactory};
     TestCommandLine m_CommandLine;
     PlayerSettings* m_Settings = nullptr;
 };

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Foundation/Utilities/Terminator.h"
+#include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 #include "Runtime/Shell/Startup/PlayerCommandLine.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
@@ -37,16 +37,8 @@ public:
 class PlayerCommandLineTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Previous = SetTerminateHandler(&RecordExit);
-        s_ExitCode = -100;
-    }
-    void TearDown() override
-    {
-        SetTerminateHandler(m_Previous);
-        SetNoDialogs(false);
-    }
+    void SetUp() override { s_ExitCode = -100; }
+    void TearDown() override { SetNoDialogs(false); }
 
     bool Parse(std::vector<std::string> options)
     {
@@ -55,7 +47,7 @@ protected:
         return ParsePlayerCommandLine();
     }
 
-    TerminateHandler m_Previous = nullptr;
+    ScopedTerminateRedirect m_Exit{&RecordExit};
     CountingGraphics m_Graphics;
     ScopedSeamInstall<PlayerGraphicsInterface> m_GraphicsInstall{PlayerGraphicsSeam(), &m_Graphics};
     TestCommandLine m_CommandLine;

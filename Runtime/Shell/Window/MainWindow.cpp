@@ -23,7 +23,9 @@
 
 namespace
 {
-PlatformWindowFactory s_Factory = nullptr;
+constinit SystemPlatformWindowFactory s_SystemWindowFactory;
+constinit Seam<PlatformWindowFactoryInterface> s_WindowFactorySeam("Shell", "PlatformWindowFactoryInterface",
+                                                                   SeamNeed::kOptional, s_SystemWindowFactory);
 std::unique_ptr<PlatformWindow> s_WindowObject;
 std::unique_ptr<HeadlessPlatformWindow> s_BatchModeScreenWindow;
 PlatformWindow* s_MainWindow = nullptr;
@@ -36,15 +38,6 @@ bool HasXDisplay()
     return display != nullptr && display[0] != 0;
 }
 
-PlatformWindow* MakeWindow()
-{
-    if (s_Factory != nullptr)
-        return s_Factory();
-    if (HasXDisplay())
-        return new X11Window();
-    return new HeadlessPlatformWindow();
-}
-
 // The monitors and the screen manager, made once before the first window
 // unless engine initialisation made them already; batch mode leaves the
 // window system alone.
@@ -52,7 +45,7 @@ void PrepareScreen(bool windowSystem = true)
 {
     if (GetDisplayCount() == 0)
     {
-        if (windowSystem && s_Factory == nullptr && HasXDisplay())
+        if (windowSystem && s_WindowFactorySeam.Installed() == nullptr && HasXDisplay())
         {
             static X11DisplayBackend backend;
             if (backend.IsOpen())
@@ -227,9 +220,16 @@ int ContinueMessage(PlatformWindow* window, const PlatformWindowMessage& message
 }
 } // namespace
 
-void SetPlatformWindowFactory(PlatformWindowFactory factory)
+PlatformWindow* SystemPlatformWindowFactory::MakeWindow()
 {
-    s_Factory = factory;
+    if (HasXDisplay())
+        return new X11Window();
+    return new HeadlessPlatformWindow();
+}
+
+Seam<PlatformWindowFactoryInterface>& PlatformWindowFactorySeam()
+{
+    return s_WindowFactorySeam;
 }
 
 PlatformWindow* GetMainWindow()
@@ -259,7 +259,7 @@ bool CreateMainWindow()
     const bool embedded = HasCommandLineArgument("parentHWND");
     if (embedded)
         ApplyParentOption(desc);
-    s_WindowObject.reset(MakeWindow());
+    s_WindowObject.reset(s_WindowFactorySeam->MakeWindow());
     if (embedded)
     {
         ApplyParentSize(*s_WindowObject, desc);

@@ -38,21 +38,10 @@ Mesh* CreateTextMeshObject()
     mesh->SetHideFlags(61);
     return mesh;
 }
-
-RenderedFrameSource s_FrameSource = nullptr;
 } // namespace
-
-RenderedFrameSource SetRenderedFrameSource(RenderedFrameSource source)
-{
-    const RenderedFrameSource previous = s_FrameSource;
-    s_FrameSource = source;
-    return previous;
-}
 
 int32_t CurrentRenderedFrame()
 {
-    if (s_FrameSource != nullptr)
-        return s_FrameSource();
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetRenderedFrameCount() : 0;
 }

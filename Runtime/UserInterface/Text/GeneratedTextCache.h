@@ -12,11 +12,8 @@ class Font;
 class FontImpl;
 class Mesh;
 
-// The time manager's rendered-frame count (0 without a time manager), or
-// what a source set in its place answers (tests; null restores it).
+// The time manager's rendered-frame count (0 without a time manager).
 int32_t CurrentRenderedFrame();
-using RenderedFrameSource = int32_t (*)();
-RenderedFrameSource SetRenderedFrameSource(RenderedFrameSource source);
 
 // The settings a laid-out text is requested by.
 struct GeneratedTextKey

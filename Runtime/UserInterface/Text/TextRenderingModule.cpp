@@ -13,31 +13,44 @@
 
 namespace
 {
-TextRenderingInterface* s_Interface = nullptr;
+// The module's answers: the generated text cache and the fonts.
+class TextRenderingModuleInterface final : public TextRenderingInterface
+{
+public:
+    GeneratedText* GetGeneratedText(const GeneratedTextKey& key) override;
+    Vector2f GetCursorPosition(const GeneratedText& text, const Rectf& rect, int32_t index) override;
+    int32_t GetCursorIndex(const GeneratedText& text, const Rectf& rect, const Vector2f& point) override;
+    void FlushTextGenerators() override;
+    int32_t CountCharactersThatFit(FontImpl& font, const uint16_t* chars, int32_t count, float width, int32_t size,
+                                   int32_t style) override;
+};
+
+TextRenderingModuleInterface* s_Interface = nullptr;
 } // namespace
 
-GeneratedText* TextRenderingInterface::GetGeneratedText(const GeneratedTextKey& key)
+GeneratedText* TextRenderingModuleInterface::GetGeneratedText(const GeneratedTextKey& key)
 {
     return ::GetGeneratedText(key);
 }
 
-Vector2f TextRenderingInterface::GetCursorPosition(const GeneratedText& text, const Rectf& rect, int32_t index)
+Vector2f TextRenderingModuleInterface::GetCursorPosition(const GeneratedText& text, const Rectf& rect, int32_t index)
 {
     return text.GetCursorPosition(rect, index);
 }
 
-int32_t TextRenderingInterface::GetCursorIndex(const GeneratedText& text, const Rectf& rect, const Vector2f& point)
+int32_t TextRenderingModuleInterface::GetCursorIndex(const GeneratedText& text, const Rectf& rect,
+                                                     const Vector2f& point)
 {
     return text.GetCursorIndex(rect, point);
 }
 
-void TextRenderingInterface::FlushTextGenerators()
+void TextRenderingModuleInterface::FlushTextGenerators()
 {
     ::FlushTextGenerators();
 }
 
-int32_t TextRenderingInterface::CountCharactersThatFit(FontImpl& font, const uint16_t* chars, int32_t count,
-                                                       float width, int32_t size, int32_t style)
+int32_t TextRenderingModuleInterface::CountCharactersThatFit(FontImpl& font, const uint16_t* chars, int32_t count,
+                                                             float width, int32_t size, int32_t style)
 {
     return font.CountCharactersThatFit(chars, count, width, size, style);
 }
@@ -59,8 +72,8 @@ bool IsPrintableCharacter(uint32_t code)
 
 void TextRenderingModule::Initialize()
 {
-    void* memory = LabelAlloc(sizeof(TextRenderingInterface), 16, kMemFont, 0, __FILE__, __LINE__);
-    s_Interface = new (memory) TextRenderingInterface();
+    void* memory = LabelAlloc(sizeof(TextRenderingModuleInterface), 16, kMemFont, 0, __FILE__, __LINE__);
+    s_Interface = new (memory) TextRenderingModuleInterface();
     SetTextRenderingInterface(s_Interface);
     SetPlayerLoopHook(PlayerLoopHook::kTextModuleFrame, &FlushUnusedTextGenerators);
     GetGlobalCallbacks().graphicsResourcesReleased.Register(&FlushTextGenerators);
@@ -73,7 +86,7 @@ void TextRenderingModule::Cleanup()
     if (s_Interface != nullptr)
     {
         SetTextRenderingInterface(nullptr);
-        s_Interface->~TextRenderingInterface();
+        s_Interface->~TextRenderingModuleInterface();
         LabelFree(s_Interface, kMemFont);
         s_Interface = nullptr;
     }

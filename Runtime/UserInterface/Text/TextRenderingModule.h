@@ -13,12 +13,12 @@ class TextRenderingInterface
 {
 public:
     virtual ~TextRenderingInterface() = default;
-    virtual GeneratedText* GetGeneratedText(const GeneratedTextKey& key);
-    virtual Vector2f GetCursorPosition(const GeneratedText& text, const Rectf& rect, int32_t index);
-    virtual int32_t GetCursorIndex(const GeneratedText& text, const Rectf& rect, const Vector2f& point);
-    virtual void FlushTextGenerators();
+    virtual GeneratedText* GetGeneratedText(const GeneratedTextKey& key) = 0;
+    virtual Vector2f GetCursorPosition(const GeneratedText& text, const Rectf& rect, int32_t index) = 0;
+    virtual int32_t GetCursorIndex(const GeneratedText& text, const Rectf& rect, const Vector2f& point) = 0;
+    virtual void FlushTextGenerators() = 0;
     virtual int32_t CountCharactersThatFit(FontImpl& font, const uint16_t* chars, int32_t count, float width,
-                                           int32_t size, int32_t style);
+                                           int32_t size, int32_t style) = 0;
 };
 
 // Registers Font, GUIText and TextMesh and the module's initialise and

@@ -17,11 +17,16 @@ namespace
 class FakeSystemQueries final : public SystemQueriesInterface
 {
 public:
+    String GetOperatingSystem() override { return "Test OS"; }
+    String GetProcessorType() override { return "Test CPU"; }
     int GetProcessorFrequencyMHz() override { return 3400; }
     int GetProcessorCount() override { return 12; }
     int GetSystemMemoryMB() override { return 15923; }
     float GetBatteryLevel() override { return -1.0f; }
     int GetBatteryStatus() override { return 0; }
+    String GetDeviceUniqueIdentifier() override { return "test-id"; }
+    String GetDeviceName() override { return "test-host"; }
+    String GetDeviceModel() override { return "Test Model"; }
     int GetSystemLanguage() override { return 10; }
 };
 

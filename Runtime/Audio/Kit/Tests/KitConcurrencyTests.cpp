@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Runtime/Audio/Kit/Kit.h"
+#include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
 
 using namespace FMOD;
 
@@ -109,7 +110,7 @@ void RunWhileEditing(System* system, uint64_t frames)
 
 TEST(KitConcurrencyTest, AlsaNullDeviceRunsTheRealTimeMixer)
 {
-    const DriverLister previous = SetDriverLister(NullDeviceOnly);
+    const KitTest::DriverListOverride driverList(NullDeviceOnly, nullptr);
     System* system = nullptr;
     System_Create(&system);
     system->setOutput(OUTPUTTYPE_ALSA);
@@ -129,7 +130,6 @@ TEST(KitConcurrencyTest, AlsaNullDeviceRunsTheRealTimeMixer)
     EXPECT_EQ(OUTPUTTYPE_ALSA, output);
     RunWhileEditing(system, 4096);
     system->release();
-    SetDriverLister(previous);
 }
 
 TEST(KitConcurrencyTest, SilentRealTimeOutputMixesOnItsThread)
@@ -146,12 +146,13 @@ TEST(KitConcurrencyTest, SilentRealTimeOutputMixesOnItsThread)
 TEST(KitConcurrencyTest, AutodetectFallsBackToTheSilentOutput)
 {
     // No device at all: the kit still runs, silently and in real time.
-    const DriverLister previous = SetDriverLister(
+    const KitTest::DriverListOverride driverList(
         [](char names[][256], int)
         {
             std::strcpy(names[0], "no-such-device-for-the-kit-test");
             return 1;
-        });
+        },
+        nullptr);
     System* system = nullptr;
     System_Create(&system);
     system->setDSPBufferSize(256, 4);
@@ -164,7 +165,6 @@ TEST(KitConcurrencyTest, AutodetectFallsBackToTheSilentOutput)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_GE(Clock(system), start + 1024);
     system->release();
-    SetDriverLister(previous);
 }
 
 namespace
@@ -184,7 +184,7 @@ TEST(KitConcurrencyTest, DeviceListChangeIsReportedByUpdate)
 {
     g_ListedDevices = 1;
     g_DeviceListChanges = 0;
-    const DriverLister previous = SetDriverLister(GrowingDeviceList);
+    const KitTest::DriverListOverride driverList(GrowingDeviceList, nullptr);
     System* system = nullptr;
     System_Create(&system);
     system->setOutput(OUTPUTTYPE_ALSA);
@@ -204,12 +204,11 @@ TEST(KitConcurrencyTest, DeviceListChangeIsReportedByUpdate)
         system->update();
     EXPECT_EQ(1, g_DeviceListChanges);
     system->release();
-    SetDriverLister(previous);
 }
 
 TEST(KitConcurrencyTest, RecordingFromAlsaNullCaptureFillsTheSample)
 {
-    const DriverLister previous = SetRecordDriverLister(NullDeviceOnly);
+    const KitTest::DriverListOverride driverList(nullptr, NullDeviceOnly);
     System* system = nullptr;
     System_Create(&system);
     system->setOutput(OUTPUTTYPE_NOSOUND_NRT);
@@ -249,5 +248,4 @@ TEST(KitConcurrencyTest, RecordingFromAlsaNullCaptureFillsTheSample)
     EXPECT_FALSE(recording);
     EXPECT_EQ(ERR_INVALID_PARAM, system->recordStart(3, sound, false));
     system->release();
-    SetRecordDriverLister(previous);
 }

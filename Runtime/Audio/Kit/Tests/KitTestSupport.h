@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Audio/Kit/Kit.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 
 namespace KitTest
 {
@@ -24,6 +25,32 @@ struct WavFile
     std::vector<float> values;
 };
 bool ReadWav(const std::string& path, WavFile* out);
+
+// Lists the given drivers instead of ALSA's for the scope's lifetime; a null
+// list keeps ALSA's for that direction.
+class DriverListOverride final : public FMOD::DriverListerInterface
+{
+public:
+    using List = int (*)(char names[][256], int capacity);
+    DriverListOverride(List playback, List record)
+        : m_Playback(playback), m_Record(record), m_Install(FMOD::DriverListerSeam(), this)
+    {
+    }
+    int ListPlaybackDrivers(char names[][256], int capacity) override
+    {
+        return m_Playback != nullptr ? m_Playback(names, capacity) : m_Alsa.ListPlaybackDrivers(names, capacity);
+    }
+    int ListRecordDrivers(char names[][256], int capacity) override
+    {
+        return m_Record != nullptr ? m_Record(names, capacity) : m_Alsa.ListRecordDrivers(names, capacity);
+    }
+
+private:
+    List m_Playback;
+    List m_Record;
+    FMOD::AlsaDriverLister m_Alsa;
+    ScopedSeamInstall<FMOD::DriverListerInterface> m_Install;
+};
 
 // An initialised system with a non-real-time output (none, or the WAV
 // writer into `path`), 48 kHz stereo, blocks of 1024 frames.

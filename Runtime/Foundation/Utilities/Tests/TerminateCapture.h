@@ -2,8 +2,21 @@
 
 #include "Runtime/Foundation/Utilities/Terminator.h"
 
-// Replaces the process terminator for the lifetime of the object and records
-// each request to end the process instead of ending it.
+// Hands every request to end the process to the function instead, for the
+// lifetime of the object.
+class ScopedTerminateRedirect final : public TerminatorInterface
+{
+public:
+    explicit ScopedTerminateRedirect(void (*record)(int exitCode)) : m_Record(record) {}
+    void Terminate(int exitCode) override { m_Record(exitCode); }
+
+private:
+    void (*m_Record)(int exitCode);
+    ScopedSeamInstall<TerminatorInterface> m_Install{TerminatorSeam(), this};
+};
+
+// Records each request to end the process instead of ending it, for the
+// lifetime of the object.
 class TerminateCapture
 {
 public:
@@ -11,9 +24,7 @@ public:
     {
         s_Calls = 0;
         s_LastExitCode = 0;
-        m_Previous = SetTerminateHandler(&Record);
     }
-    ~TerminateCapture() { SetTerminateHandler(m_Previous); }
     TerminateCapture(const TerminateCapture&) = delete;
     TerminateCapture& operator=(const TerminateCapture&) = delete;
 
@@ -29,5 +40,5 @@ private:
 
     static inline int s_Calls = 0;
     static inline int s_LastExitCode = 0;
-    TerminateHandler m_Previous;
+    ScopedTerminateRedirect m_Redirect{&Record};
 };

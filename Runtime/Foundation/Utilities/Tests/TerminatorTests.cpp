@@ -8,18 +8,16 @@
 
 namespace
 {
-TEST(TerminatorTest, ReplacedHandlerObservesTheCodeAndIsRestored)
+TEST(TerminatorTest, AnInstalledTerminatorObservesTheCodeAndTheProcessOneIsPutBack)
 {
-    TerminateHandler before = SetTerminateHandler(nullptr);
-    SetTerminateHandler(before);
+    EXPECT_EQ(TerminatorSeam().Installed(), nullptr);
     {
         TerminateCapture capture;
         TerminateProcess(42);
         EXPECT_EQ(capture.Calls(), 1);
         EXPECT_EQ(capture.LastExitCode(), 42);
     }
-    TerminateHandler after = SetTerminateHandler(before);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(TerminatorSeam().Installed(), nullptr);
 }
 
 TEST(TerminatorDeathTest, DefaultHandlerEndsTheProcessWithTheCodeAndKeepsOutput)
@@ -29,7 +27,7 @@ TEST(TerminatorDeathTest, DefaultHandlerEndsTheProcessWithTheCodeAndKeepsOutput)
             // Fully buffered, so the text only appears if the handler flushes.
             static char buffer[256];
             setvbuf(stderr, buffer, _IOFBF, sizeof(buffer));
-            SetTerminateHandler(nullptr);
+            TerminatorSeam().Install(nullptr);
             fprintf(stderr, "buffered before exit");
             TerminateProcess(3);
         },

@@ -70,7 +70,8 @@ TEST(GLContextChild, DISABLED_Scenario)
     const std::string backend = Env("SORVI_GL_BACKEND");
     GLContextPlatform* platform = backend == "glx" ? CreateGLXContextPlatform() : CreateEGLContextPlatform();
     ASSERT_NE(platform, nullptr) << "no " << backend << " window system";
-    SetGLContextPlatform(platform);
+    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(),
+                                                                                      platform);
     const GLContextLevel requested = atoi(Env("SORVI_GL_LEVEL"));
     GLContextLevel level = CreateMasterGraphicsContext(requested);
     ReportGLChildValue("obtained", level);

@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/FixedGfxDeviceHost.h"
 #include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -643,7 +644,8 @@ TEST(GLDeviceChild, DISABLED_Scenario)
     const bool defaultPlatform = std::string(Env("SORVI_GL_BACKEND")) == "default";
     GLContextPlatform* platform = defaultPlatform ? nullptr : CreateEGLContextPlatform();
     ASSERT_TRUE(defaultPlatform || platform != nullptr);
-    SetGLContextPlatform(platform);
+    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(),
+                                                                                      platform);
     ResetGfxDeviceSelection();
     ParseGfxDeviceCommandLine();
     const std::string what = Env("SORVI_GL_CASE");
@@ -651,7 +653,7 @@ TEST(GLDeviceChild, DISABLED_Scenario)
     {
         // The player's headless device: it installs EGL itself and ends it.
         const long before = CountProcessThreads();
-        InstallOpenGLCoreBuildHost();
+        const FixedGfxDeviceHost host({kGfxApiOpenGLCore});
         GfxDevice* device = InitializeGfxDevice(0);
         ASSERT_NE(device, nullptr);
         device->BeginFrame();
@@ -665,7 +667,7 @@ TEST(GLDeviceChild, DISABLED_Scenario)
     if (what == "select")
     {
         // The device layer's own choice, from the command line, for a build of OpenGL Core.
-        InstallOpenGLCoreBuildHost();
+        const FixedGfxDeviceHost host({kGfxApiOpenGLCore});
         GfxDevice* device = InitializeGfxDevice(0);
         ASSERT_NE(device, nullptr);
         ReportGLChildValue("renderer", device->GetRenderer());
@@ -683,9 +685,7 @@ TEST(GLDeviceChild, DISABLED_Scenario)
         ReportGLChildValue("platform", GetGLContextPlatform()->GetName());
         DestroyGfxDevice();
         ReportGLChildValue("masterAfterDestroy", HasMasterGraphicsContext());
-        platform = GetGLContextPlatform();
-        SetGLContextPlatform(nullptr);
-        DestroyGLContextPlatform(platform);
+        DestroyGLContextPlatform(GetGLContextPlatform());
         return;
     }
     CreateGfxResourceIdMap();

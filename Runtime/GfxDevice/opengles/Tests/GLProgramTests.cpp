@@ -1041,7 +1041,8 @@ TEST(GLProgramChild, DISABLED_Scenario)
     SetupGLChildCommandLine();
     GLContextPlatform* platform = CreateEGLContextPlatform();
     ASSERT_NE(platform, nullptr);
-    SetGLContextPlatform(platform);
+    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(),
+                                                                                      platform);
     ResetGfxDeviceSelection();
     ParseGfxDeviceCommandLine();
     ChildPropertyNames names;
@@ -1082,7 +1083,6 @@ TEST(GLProgramChild, DISABLED_Scenario)
         RunCacheCase(device);
     DeleteGfxDevice(created);
     DestroyGfxResourceIdMap();
-    SetGLContextPlatform(nullptr);
     DestroyGLContextPlatform(platform);
     DestroyBuiltinShaderParamNames();
     DestroyLogMessageOnceSet();

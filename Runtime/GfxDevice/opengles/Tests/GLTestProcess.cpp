@@ -129,20 +129,3 @@ void ReportGLChildValue(const char* key, long long value)
 {
     ReportGLChildValue(key, std::to_string(value));
 }
-
-void InstallOpenGLCoreBuildHost()
-{
-    GfxDeviceHost host;
-    host.processorCount = [] { return 1; };
-    host.interactiveRun = [] { return false; };
-    host.graphicsApis = [](const int32_t** apis, size_t* count)
-    {
-        static const int32_t kApis[] = {kGfxApiOpenGLCore};
-        *apis = kApis;
-        *count = 1;
-        return true;
-    };
-    host.graphicsJobs = [] { return false; };
-    host.enableGraphicsJobs = [] {};
-    SetGfxDeviceHost(host);
-}

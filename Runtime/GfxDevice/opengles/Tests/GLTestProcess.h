@@ -37,7 +37,3 @@ void SetupGLChildCommandLine();
 // Prints one result line of a child scenario.
 void ReportGLChildValue(const char* key, const std::string& value);
 void ReportGLChildValue(const char* key, long long value);
-
-// Makes the device layer see one processor, a non-interactive run and a build
-// carrying OpenGL core shaders only (undone by ResetGfxDeviceHost).
-void InstallOpenGLCoreBuildHost();

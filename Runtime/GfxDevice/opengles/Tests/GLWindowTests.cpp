@@ -13,6 +13,7 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/FixedGfxDeviceHost.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
@@ -101,7 +102,8 @@ TEST(GLWindowChild, DISABLED_Scenario)
     XSetErrorHandler(CountXError);
     ResetGfxDeviceSelection();
     ParseGfxDeviceCommandLine();
-    InstallOpenGLCoreBuildHost();
+    // One processor, a non-interactive run and a build of OpenGL core shaders only.
+    const FixedGfxDeviceHost host({kGfxApiOpenGLCore});
 
     CreateScreenManager();
     X11Window window;
@@ -159,7 +161,6 @@ TEST(GLWindowChild, DISABLED_Scenario)
     DestroyScreenManager();
     window.Destroy();
     ReportGLChildValue("xErrors", s_XErrors);
-    ResetGfxDeviceHost();
 }
 
 TEST(GLWindow, TheDeviceDrawsPresentsAndCapturesOnThePlayerWindow)

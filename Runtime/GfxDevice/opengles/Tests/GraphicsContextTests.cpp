@@ -124,13 +124,11 @@ protected:
     {
         SetCommandLine({});
         ResetGraphicsContextStateForTests();
-        SetGLContextPlatform(&platform);
         s_LegacyVersion = "4.5 (Compatibility Profile) Mesa";
     }
     void TearDown() override
     {
         DestroyMasterGraphicsContext();
-        SetGLContextPlatform(nullptr);
         SetCommandLine({});
         ResetGraphicsContextStateForTests();
     }
@@ -142,6 +140,7 @@ protected:
     }
 
     ScriptedPlatform platform;
+    ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform{GLContextPlatformSeam(), &platform};
     DeviceLessServices services;
     ScopedSeamInstall<GraphicsContextServicesInterface> installedServices{GraphicsContextServicesSeam(), &services};
 

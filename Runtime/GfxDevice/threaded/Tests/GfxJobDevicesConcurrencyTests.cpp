@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
+#include "Runtime/GfxDevice/Tests/FixedGfxDeviceHost.h"
 #include "Runtime/GfxDevice/threaded/Tests/ThreadedTestSupport.h"
 
 namespace
@@ -34,20 +36,15 @@ void RunDrawJob(GraphicsJobRecord* record, void*)
         job->done->store(true);
 }
 
-bool GraphicsJobsOn()
-{
-    return true;
-}
-
 class GfxJobDevicesConcurrencyTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         InitializeJobSystem(4);
-        GfxDeviceHost host{[] { return 4; }, [] { return false; }, nullptr, &GraphicsJobsOn, [] {}};
-        host.graphicsApis = [](const int32_t**, size_t*) { return false; };
-        SetGfxDeviceHost(host);
+        m_Host.emplace();
+        m_Host->processorCount = 4;
+        m_Host->graphicsJobs = true;
         m_Client = MakeClient(kGfxCreateThreaded);
         ASSERT_NE(m_Client, nullptr);
         m_Real = ScopedTestRealDevice::Last();
@@ -57,10 +54,11 @@ protected:
     void TearDown() override
     {
         DeleteGfxDevice(m_Client);
-        ResetGfxDeviceHost();
+        m_Host.reset();
         ShutdownJobSystem();
     }
 
+    std::optional<FixedGfxDeviceHost> m_Host;
     ScopedTestRealDevice m_Creator;
     ThreadedGfxDevice* m_Client = nullptr;
     TestRealDevice* m_Real = nullptr;
@@ -138,7 +136,7 @@ TEST_F(GfxJobDevicesConcurrencyTest, UploadsOnJobRingsArriveIntact)
 
 TEST_F(GfxJobDevicesConcurrencyTest, WithoutGraphicsJobsTheBaseRunsTheJobsHere)
 {
-    ResetGfxDeviceHost();
+    m_Host->graphicsJobs = false;
     DrawJob job;
     job.vertexCount = 9;
     GraphicsJobRecord* records[1] = {&job};

@@ -934,11 +934,15 @@ void TransfersThroughTheDevice(VKContext&)
     device.DestroyRenderSurface(&depth);
     device.DestroyRenderSurface(&mipped);
     device.DestroyRenderSurface(&grab);
-    for (DeviceTextureId id : {rows, rgb, single, chain, empty})
+    // The mip chain stays alive: its record goes with the device.
+    for (DeviceTextureId id : {rows, rgb, single, empty})
         device.DeleteTexture(id);
     device.Finish();
+    const size_t recordsBefore = GetGfxResourceIdMap()->GetLiveCount();
     made->~GfxDevice();
     LabelFree(made, kMemGfxDevice);
+    ReportGLChildValue("recordsBeforeDestroy", long(recordsBefore));
+    ReportGLChildValue("recordsAfterDestroy", long(GetGfxResourceIdMap()->GetLiveCount()));
     if (ownMap)
         DestroyGfxResourceIdMap();
     ShutdownJobSystem();
@@ -1130,7 +1134,9 @@ void PresentThroughTheDevice()
     params.samples = getenv("SORVI_VK_SAMPLES") != nullptr ? atoi(getenv("SORVI_VK_SAMPLES")) : 1;
     TestImageServices services;
     ScopedSeamInstall<GfxImageServicesInterface> install(GfxImageServicesSeam(), &services);
-    ReportGLChildValue("reset", device.InitializeOrResetSwapChain(params) ? 1 : 0);
+    // The screen manager's switch and resizes, through the device operations.
+    int32_t perPixel[3] = {};
+    ReportGLChildValue("reset", made->SetWindowSwapChain(&params, perPixel) && perPixel[2] == 4 ? 1 : 0);
     ReportGLChildValue("images", device.GetSwapChain()->GetImageCount());
     RenderSurfaceVK& back = device.GetBackBufferColor();
     ReportGLChildValue("backSamples", back.ownImage != nullptr ? int(back.ownImage->samples) : 1);
@@ -1150,12 +1156,12 @@ void PresentThroughTheDevice()
     // A new height mirrors the rectangle set before against it.
     XResizeWindow(display, window, 640, 240);
     XSync(display, False);
-    device.ResizeSwapChain(640, 240);
+    made->ResizeWindowSwapChain(640, 240);
     ReportGLChildValue("resizedHeight", device.GetBackBufferColorSurface().object->height);
     ReportGLChildValue("resizedViewportY", device.GetPendingDrawState().viewport.y);
     XResizeWindow(display, window, 640, 480);
     XSync(display, False);
-    device.ResizeSwapChain(640, 480);
+    made->ResizeWindowSwapChain(640, 480);
     for (int frame = 0; frame < 2; ++frame)
     {
         SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, -1, 0);
@@ -1573,6 +1579,9 @@ TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsO
         EXPECT_EQ(r.GetInt("mippedMips"), 5);
         EXPECT_EQ(r.GetInt("mipBlits"), 4);
         EXPECT_EQ(r.GetInt("rebound"), 1);
+        // A texture alive when the device ends loses its record with it.
+        EXPECT_GE(r.GetInt("recordsBeforeDestroy"), 1);
+        EXPECT_EQ(r.GetInt("recordsAfterDestroy"), 0);
     }
 }
 

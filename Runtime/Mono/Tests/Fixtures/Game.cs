@@ -12,6 +12,15 @@ namespace GameCode
     {
         public int value = 7;
     }
+    // A native pointer that is not the first field, and a class that inherits it.
+    public class PointerAfterAnotherField
+    {
+        internal long m_Before = 5;
+        internal IntPtr m_Ptr;
+        public long Before() { return m_Before; }
+        public long Pointer() { return m_Ptr.ToInt64(); }
+    }
+    public class InheritedPointer : PointerAfterAnotherField {}
     public class ThrowingConstructor
     {
         public ThrowingConstructor() { throw new ArgumentException("no construction"); }

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Utilities/Tests/AbsentTerrainsTestSupport.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
@@ -421,7 +422,7 @@ TEST_F(CameraCullingTest, LightCullingCallbacksRunWithoutLightsAndStereoCullsKee
 namespace
 {
 // A terrain module that brings one LOD manager of its own.
-class LODTerrains final : public TerrainInterface
+class LODTerrains final : public AbsentTerrains
 {
 public:
     bool SampleNavMeshHeight(Object*, const NavMeshTerrainSource&, const Vector3f&, float&) const override

@@ -30,7 +30,8 @@ TEST(RenderTextureGLChild, DISABLED_Scenario)
     SetupGLChildCommandLine();
     GLContextPlatform* platform = CreateEGLContextPlatform();
     ASSERT_NE(platform, nullptr);
-    SetGLContextPlatform(platform);
+    const ScopedSeamInstall<GLContextPlatform, ModuleInterfaceSeam> installedPlatform(GLContextPlatformSeam(),
+                                                                                      platform);
     ResetGfxDeviceSelection();
     CreateGfxResourceIdMap();
     GfxDevice* device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
@@ -64,7 +65,6 @@ TEST(RenderTextureGLChild, DISABLED_Scenario)
     SetGfxDeviceForThread(nullptr);
     DeleteGfxDevice(device);
     DestroyGfxResourceIdMap();
-    SetGLContextPlatform(nullptr);
     DestroyGLContextPlatform(platform);
 }
 

@@ -1,5 +1,6 @@
 // The layout pass, rich-text markup, the script text generator and the
 // generated-text cache, over static fonts of known advances.
+#include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/UserInterface/Text/TextGenerator.h"
 #include "Runtime/UserInterface/Text/TextMeshGenerator.h"
@@ -237,20 +238,34 @@ TEST_F(TextLayoutTest, SizeOverridesOfStaticFontsWarnOnceWhenTheRecordIsMade)
     EXPECT_EQ(log.Count("Font size and style overrides are only supported for dynamic fonts."), 1u);
 }
 
+namespace
+{
+void RegisterTimeManagerClass(TypeRegistry& registry)
+{
+    TimeManager::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_TimeManagerClass(&RegisterTimeManagerClass);
+} // namespace
+
 TEST_F(TextLayoutTest, RecordsUnusedForSixFramesArePurged)
 {
-    ScopedRenderedFrame frame;
+    // The purge counts the time manager's rendered frames.
+    ManualClock clock;
+    ManagerInSlot<TimeManager> time{kTimeManagerSlot};
+    time->SetClock(clock.Get());
     Font* font = MakeStaticFont({10});
     const std::vector<uint16_t> old = UTF16("A"), kept = UTF16("AA");
-    frame.Set(100);
+    const int32_t first = time->GetRenderedFrameCount();
     GeneratedText* unused = GetGeneratedText(KeyFor(*font, old, 0, 0));
     const int32_t meshID = unused->GetMesh()->GetInstanceID();
-    for (int f = 100; f <= 106; ++f)
+    for (int f = 0; f <= 6; ++f)
     {
-        frame.Set(f);
+        ASSERT_EQ(time->GetRenderedFrameCount(), first + f);
         GetGeneratedText(KeyFor(*font, kept, 0, 0));
         PurgeUnusedGeneratedTexts();
-        EXPECT_EQ(GetGeneratedTextCount(), f == 106 ? 1u : 2u) << f;
+        EXPECT_EQ(GetGeneratedTextCount(), f == 6 ? 1u : 2u) << f;
+        clock.now += 0.02;
+        time->Update();
     }
     EXPECT_EQ(Object::FindByInstanceID(meshID), nullptr);
 }

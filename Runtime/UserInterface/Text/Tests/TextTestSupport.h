@@ -100,17 +100,3 @@ protected:
     std::vector<Object*> m_Objects;
     bool m_StartedTextModule = false;
 };
-
-// Sets the rendered-frame count for a test and restores the source after.
-class ScopedRenderedFrame
-{
-public:
-    ScopedRenderedFrame() { m_Previous = SetRenderedFrameSource(&Current); }
-    ~ScopedRenderedFrame() { SetRenderedFrameSource(m_Previous); }
-    void Set(int32_t frame) { s_Frame = frame; }
-
-private:
-    static int32_t Current() { return s_Frame; }
-    static inline int32_t s_Frame = 0;
-    RenderedFrameSource m_Previous = nullptr;
-};
