@@ -593,9 +593,8 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             // Only sky above the objects and the ball falling from 3 up, and
             // beside the objects above the hills (whose tops stay below the
             // camera, so below the horizon at row 120).
-            const bool clear =
-                (y >= 175 || (y >= 122 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) && !fall &&
-                !InSampleGUI(x, y);
+            const bool clear = (y >= 175 || (y >= 122 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) &&
+                               !fall && !InSampleGUI(x, y);
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
