@@ -68,14 +68,9 @@ struct GUIDispatcher
 
 GUIDispatcher* s_Dispatcher = nullptr;
 
-bool EndGUIThroughManagedCode(ScriptingObjectPtr exception, int32_t instanceID)
-{
-    if (GUIManagedCalls::EndGUIFromException(exception))
-        return true;
-    LogScriptingException(exception, instanceID, nullptr);
-    return false;
-}
-GUIExceptionEndFunction s_ExceptionEnd = &EndGUIThroughManagedCode;
+constinit ManagedGUIExceptionEnd s_ManagedExceptionEnd;
+constinit Seam<GUIExceptionEndInterface> s_ExceptionEndSeam("IMGUI", "GUIExceptionEndInterface", SeamNeed::kOptional,
+                                                            s_ManagedExceptionEnd);
 
 class IMGUIModuleInterface final : public IMGUIInterface
 {
@@ -397,7 +392,7 @@ bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag,
     }
     else
     {
-        const bool exitSignal = s_ExceptionEnd(exception, instanceID);
+        const bool exitSignal = s_ExceptionEndSeam->EndGUIFromException(exception, instanceID);
         context.clip.Clear();
         context.FreeTexts();
         --context.guiDepth;
@@ -408,11 +403,17 @@ bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag,
     return context.event->type == kUsed;
 }
 
-GUIExceptionEndFunction SetGUIExceptionEndFunction(GUIExceptionEndFunction function)
+bool ManagedGUIExceptionEnd::EndGUIFromException(ScriptingObjectPtr exception, int32_t instanceID)
 {
-    GUIExceptionEndFunction previous = s_ExceptionEnd;
-    s_ExceptionEnd = function != nullptr ? function : &EndGUIThroughManagedCode;
-    return previous;
+    if (GUIManagedCalls::EndGUIFromException(exception))
+        return true;
+    LogScriptingException(exception, instanceID, nullptr);
+    return false;
+}
+
+Seam<GUIExceptionEndInterface>& GUIExceptionEndSeam()
+{
+    return s_ExceptionEndSeam;
 }
 
 void BeginGUIContainer(int32_t key)

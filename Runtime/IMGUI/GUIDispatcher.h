@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Runtime/Foundation/Memory/ListNode.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/IMGUIInterface.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Shell/Loop/InputEventRecord.h"
@@ -31,11 +32,25 @@ bool RunGUICall(int32_t displayIndex, ControlIdList& idList, int32_t layoutFlag,
                 const GUICallBody& body);
 
 // How a GUI call that threw ends: true when the exception was the GUI
-// library's exit signal; otherwise the exception has been reported. By
-// default through the managed EndGUIFromException and the scripting log;
-// the setter answers the previous one.
-using GUIExceptionEndFunction = bool (*)(ScriptingObjectPtr exception, int32_t instanceID);
-GUIExceptionEndFunction SetGUIExceptionEndFunction(GUIExceptionEndFunction function);
+// library's exit signal; otherwise the exception has been reported. The
+// default goes through the managed EndGUIFromException and the scripting
+// log; tests install their own through the seam.
+class GUIExceptionEndInterface
+{
+public:
+    virtual bool EndGUIFromException(ScriptingObjectPtr exception, int32_t instanceID) = 0;
+
+protected:
+    ~GUIExceptionEndInterface() = default;
+};
+
+class ManagedGUIExceptionEnd final : public GUIExceptionEndInterface
+{
+public:
+    bool EndGUIFromException(ScriptingObjectPtr exception, int32_t instanceID) override;
+};
+
+Seam<GUIExceptionEndInterface>& GUIExceptionEndSeam();
 
 // Containers of GUI code outside scripts and windows.
 void BeginGUIContainer(int32_t key);

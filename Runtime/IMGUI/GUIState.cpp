@@ -12,7 +12,10 @@ struct GUIContexts
     GUISharedState shared;
     GUIContext contexts[kGUIDisplayCount];
 };
-std::unique_ptr<GUIContexts> s_Contexts;
+// Made by the module's initialise step and freed by its clean-up, not at
+// exit: the contexts own records that a static destructor would drop
+// without freeing.
+GUIContexts* s_Contexts = nullptr;
 GUIContext s_Detached; // answers the bindings before the module starts
 
 int32_t s_DisplayStack[kGUIDisplayStackSize];
@@ -45,7 +48,7 @@ void CreateGUIContexts()
 {
     if (s_Contexts)
         return;
-    s_Contexts = std::make_unique<GUIContexts>();
+    s_Contexts = new GUIContexts;
     for (int i = 0; i < kGUIDisplayCount; ++i)
     {
         GUIContext& context = s_Contexts->contexts[i];
@@ -71,7 +74,8 @@ void DestroyGUIContexts()
         delete context.namedControls;
         DestroyGUIWindowList(context.windows);
     }
-    s_Contexts.reset();
+    delete s_Contexts;
+    s_Contexts = nullptr;
     s_DisplayTop = -1;
 }
 

@@ -60,12 +60,10 @@ public:
         if (m_Started)
             IMGUIModuleInitialize();
         GetGUIEventManager().Clear();
-        m_PreviousEnd = SetGUIExceptionEndFunction(&CountException);
         s_Exceptions = 0;
     }
     ~GUIModuleScope()
     {
-        SetGUIExceptionEndFunction(m_PreviousEnd);
         GetGUIEventManager().Clear();
         if (m_Started)
             IMGUIModuleCleanup();
@@ -73,14 +71,20 @@ public:
     static int Exceptions() { return s_Exceptions; }
 
 private:
-    static bool CountException(ScriptingObjectPtr, int32_t)
+    // Counts the GUI calls that threw, reporting none.
+    class CountingExceptionEnd final : public GUIExceptionEndInterface
     {
-        ++s_Exceptions;
-        return false;
-    }
+    public:
+        bool EndGUIFromException(ScriptingObjectPtr, int32_t) override
+        {
+            ++s_Exceptions;
+            return false;
+        }
+    };
     static inline int s_Exceptions = 0;
     bool m_Started = false;
-    GUIExceptionEndFunction m_PreviousEnd = nullptr;
+    CountingExceptionEnd m_CountingEnd;
+    ScopedSeamInstall<GUIExceptionEndInterface> m_EndInstall{GUIExceptionEndSeam(), &m_CountingEnd};
 };
 
 // An event record of the display.
