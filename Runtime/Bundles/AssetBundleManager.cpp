@@ -157,6 +157,14 @@ bool BundleNameTable::Erase(const String& key, const AssetBundle* onlyIf)
     return true;
 }
 
+bool BundleNameTable::MapsTo(const AssetBundle* bundle) const
+{
+    for (const Slot& slot : m_Slots)
+        if (slot.bundle == bundle && bundle != nullptr)
+            return true;
+    return false;
+}
+
 AssetBundle* BundleNameTable::Find(const String& key) const
 {
     if (IsReservedKey(key))
@@ -230,15 +238,13 @@ void AssetBundleManager::UnregisterAssetBundle(AssetBundle* bundle)
 bool AssetBundleManager::IsRegistered(const AssetBundle* bundle)
 {
     ReadWriteLock::AutoReadLock lock(m_Lock);
+    // Addresses only: the bundle may already be gone.
+    if (bundle == nullptr)
+        return false;
     for (const auto& entry : m_BundlesByName)
         if (entry.second == bundle)
             return true;
-    if (bundle == nullptr || !bundle->m_IsStreamedSceneAssetBundle)
-        return false;
-    for (const String& path : ScenePathsOf(*bundle))
-        if (m_ScenesByPath.Find(path) == bundle)
-            return true;
-    return false;
+    return m_ScenesByPath.MapsTo(bundle);
 }
 
 AssetBundleManager::NameEntries::iterator AssetBundleManager::NamePlace(const String& name)

@@ -32,6 +32,8 @@ public:
     // Removes the key when it maps to the bundle (any bundle when null).
     bool Erase(const String& key, const AssetBundle* onlyIf);
     AssetBundle* Find(const String& key) const;
+    // Whether some key maps to the bundle (compared by address only).
+    bool MapsTo(const AssetBundle* bundle) const;
     size_t Size() const { return m_Count; }
     size_t SlotCount() const { return m_Slots.size(); }
 

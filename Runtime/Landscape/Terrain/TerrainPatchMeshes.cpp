@@ -67,7 +67,7 @@ void CreatePatchMeshes(TerrainRenderer& renderer, std::vector<Mesh*>& out)
 
 MeshSharedState* BuildPatchMeshData(int x, int y, int level, const Heightmap& heights, const AABB& bounds)
 {
-    MeshSharedState* shared = new MeshSharedState(kMemVertexData, kMemVertexData);
+    MeshSharedState* shared = NewRefCounted<MeshSharedState>(kMemVertexData, kMemVertexData);
     constexpr uint32_t kPositionOnly = 1u << kShaderChannelPosition;
     if (!shared->vertexData.Resize(kVertexCount, kPositionOnly, ~kPositionOnly, GetSingleStreamMasks(),
                                    GetDefaultChannelFormats()))

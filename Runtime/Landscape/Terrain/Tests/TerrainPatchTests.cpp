@@ -111,9 +111,11 @@ protected:
     }
     void TearDown() override
     {
+        // The objects go while this device is current: their meshes hand
+        // their buffers back to it.
         m_Renderers.clear();
-        SetGfxDeviceForThread(m_PreviousDevice);
         TerrainDataTest::TearDown();
+        SetGfxDeviceForThread(m_PreviousDevice);
     }
     static std::multiset<int> DrawnLevels(TerrainRenderer& renderer)
     {
