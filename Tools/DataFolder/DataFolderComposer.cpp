@@ -1614,6 +1614,9 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         if (quality != nullptr && description.vSyncCount >= 0)
             for (QualitySetting& level : quality->GetLevels())
                 level.vSyncCount = description.vSyncCount;
+        if (quality != nullptr && description.anisotropicTextures >= 0)
+            for (QualitySetting& level : quality->GetLevels())
+                level.anisotropicTextures = description.anisotropicTextures;
         if (quality != nullptr && description.realtimeReflectionProbes)
             for (QualitySetting& level : quality->GetLevels())
                 level.realtimeReflectionProbes = true;
@@ -2298,6 +2301,13 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                 complaint = "'vsync' takes a count from 0 to 9";
             else
                 description.vSyncCount = words[1][0] - '0';
+        }
+        else if (word == "anisotropic-textures")
+        {
+            if (words.size() != 2 || words[1].size() != 1 || words[1][0] < '0' || words[1][0] > '2')
+                complaint = "'anisotropic-textures' takes 0 (off), 1 (per texture) or 2 (forced on)";
+            else
+                description.anisotropicTextures = words[1][0] - '0';
         }
         else if (word == "maximum-timestep")
         {

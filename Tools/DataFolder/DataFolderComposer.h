@@ -304,6 +304,9 @@ struct DataFolderDescription
     bool packed = false; // everything but Managed/ and app.info goes into data.sorvi3d
     // The vertical-sync count of every quality level; -1 keeps the defaults.
     int vSyncCount = -1;
+    // The anisotropic texture mode of every quality level (0 off, 1 per
+    // texture, 2 forced on); -1 keeps the defaults.
+    int anisotropicTextures = -1;
     // The time manager's largest frame step in seconds; 0 keeps the default.
     float maximumTimestep = 0.0f;
     // Shadows on every quality level (all shadows allowed): the resolution

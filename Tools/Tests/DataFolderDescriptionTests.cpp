@@ -111,6 +111,8 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"maximum-timestep 0\n", "line 1: 'maximum-timestep' takes a number of seconds above 0, at most 10"},
         {"maximum-timestep fast\n", "line 1: 'maximum-timestep' takes a number of seconds above 0, at most 10"},
         {"maximum-timestep\n", "line 1: 'maximum-timestep' takes a number of seconds above 0, at most 10"},
+        {"anisotropic-textures 3\n", "line 1: 'anisotropic-textures' takes 0 (off), 1 (per texture) or 2 (forced on)"},
+        {"anisotropic-textures\n", "line 1: 'anisotropic-textures' takes 0 (off), 1 (per texture) or 2 (forced on)"},
         {"scene S\nlegacy-curve C . Material _Color.a 0 1\n", "line 2: 'legacy-curve' names an unknown object 'C'"},
         {"scene S\nobject C\nlegacy-curve C . Material _Color.a 0\n",
          "line 3: 'legacy-curve' takes an object, a path, a class, an attribute and time value pairs"},
