@@ -103,8 +103,21 @@ void ComputeSkinningMatricesFromAnimator(SkinningJob* job)
     LabelFree(job, kMemTempJobAlloc);
 }
 
-bool AnimationModuleInterface::GetBoneIndices(const Avatar* avatar, bool hasTransformHierarchy, const uint32_t* hashes,
-                                              uint32_t count, int16_t* nodes)
+namespace
+{
+// The animation module's answers to the modules that use it.
+class AnimationModuleOperations final : public AnimationModuleInterface
+{
+public:
+    bool GetBoneIndices(const Avatar* avatar, bool hasTransformHierarchy, const uint32_t* hashes, uint32_t count,
+                        int16_t* nodes) override;
+    void RegisterCustomBinding(const TypeDescriptor* type, int32_t index,
+                               AnimationCustomBindingHandler* handler) override;
+};
+} // namespace
+
+bool AnimationModuleOperations::GetBoneIndices(const Avatar* avatar, bool hasTransformHierarchy, const uint32_t* hashes,
+                                               uint32_t count, int16_t* nodes)
 {
     const AvatarConstant* constant = avatar != nullptr ? avatar->GetAsset() : nullptr;
     const Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
@@ -126,14 +139,14 @@ bool AnimationModuleInterface::GetBoneIndices(const Avatar* avatar, bool hasTran
     return true;
 }
 
-void AnimationModuleInterface::RegisterCustomBinding(const TypeDescriptor* type, int32_t index,
-                                                     AnimationCustomBindingHandler* handler)
+void AnimationModuleOperations::RegisterCustomBinding(const TypeDescriptor* type, int32_t index,
+                                                      AnimationCustomBindingHandler* handler)
 {
     GetGenericAnimationBindingCache().RegisterCustomHandler(type, index, handler);
 }
 
 AnimationModuleInterface& GetAnimationModuleInterface()
 {
-    static AnimationModuleInterface instance;
+    static AnimationModuleOperations instance;
     return instance;
 }

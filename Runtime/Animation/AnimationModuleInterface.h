@@ -74,9 +74,9 @@ public:
     // its hierarchy or its avatar has no skeleton, and false with an error
     // at the first bone the skeleton lacks.
     virtual bool GetBoneIndices(const Avatar* avatar, bool hasTransformHierarchy, const uint32_t* hashes,
-                                uint32_t count, int16_t* nodes);
+                                uint32_t count, int16_t* nodes) = 0;
     virtual void RegisterCustomBinding(const TypeDescriptor* type, int32_t index,
-                                       AnimationCustomBindingHandler* handler);
+                                       AnimationCustomBindingHandler* handler) = 0;
 };
 
 AnimationModuleInterface& GetAnimationModuleInterface();

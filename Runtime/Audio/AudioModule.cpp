@@ -22,25 +22,60 @@
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
-void AudioInterface::SetPause(bool pause)
+namespace
+{
+// The installed table, with the script filters alive while it is.
+class AudioModuleInterface final : public AudioInterface
+{
+public:
+    void SetPause(bool pause) override;
+    void SetApplicationPause(bool pause) override;
+    void FixedUpdate() override;
+    void Update() override;
+    // This player plays no movies: their hooks do nothing and make nothing.
+    void MovieUpdate() override {}
+    void MovieLateUpdate() override {}
+    void* CreateMovieAudio(void*) override { return nullptr; }
+    void MovieAudioPause(void*, bool) override {}
+    void MovieAudioStop(void*) override {}
+    void* CreateMovieAudioObject(void*) override { return nullptr; }
+    // Clips are made by the asset loaders, not from raw data here.
+    void* CreateAudioClipFromData(void*) override { return nullptr; }
+    bool IsSupportedStreamExtension(const char* fileName) override;
+    void* GetOrCreateCustomFilterDSP(void* filter) override;
+    void* CreateCustomFilter(void* behaviour) override;
+    void DestroyCustomFilter(void* filter) override;
+    void* GetCustomFilterDSP(void* filter) override;
+    void SetDSPBypass(void* dsp, bool bypass) override;
+    void AwakeFromLoad() override;
+    bool SelectOutputDevice(const uint8_t* guid) override;
+    void SetPreferredRecordDevice(const uint8_t* guid) override;
+    int GetOutputDriverCount() override;
+    bool IsAudioDisabled() override;
+
+    std::vector<AudioCustomFilter*> customFilters;
+};
+} // namespace
+
+void AudioModuleInterface::SetPause(bool pause)
 {
     if (AudioManager* manager = GetAudioManager())
         manager->SetPause(pause);
 }
 
-void AudioInterface::SetApplicationPause(bool pause)
+void AudioModuleInterface::SetApplicationPause(bool pause)
 {
     if (AudioManager* manager = GetAudioManager())
         manager->SetApplicationPause(pause);
 }
 
-void AudioInterface::FixedUpdate()
+void AudioModuleInterface::FixedUpdate()
 {
     if (AudioManager* manager = GetAudioManager())
         manager->FixedUpdate();
 }
 
-void AudioInterface::Update()
+void AudioModuleInterface::Update()
 {
     if (AudioManager* manager = GetAudioManager())
         manager->Update();
@@ -48,7 +83,7 @@ void AudioInterface::Update()
         sounds->Update();
 }
 
-void AudioInterface::SetDSPBypass(void* dsp, bool bypass)
+void AudioModuleInterface::SetDSPBypass(void* dsp, bool bypass)
 {
     if (dsp == nullptr)
         return;
@@ -63,36 +98,36 @@ void AudioInterface::SetDSPBypass(void* dsp, bool bypass)
     CheckFMODResult(static_cast<FMOD::DSP*>(dsp)->setBypass(bypass));
 }
 
-void* AudioInterface::CreateCustomFilter(void* behaviour)
+void* AudioModuleInterface::CreateCustomFilter(void* behaviour)
 {
     if (behaviour == nullptr)
         return nullptr;
     return AudioCustomFilter::Create(*static_cast<MonoBehaviour*>(behaviour));
 }
 
-void* AudioInterface::GetOrCreateCustomFilterDSP(void* filter)
+void* AudioModuleInterface::GetOrCreateCustomFilterDSP(void* filter)
 {
     return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetOrCreateDSP() : nullptr;
 }
 
-void* AudioInterface::GetCustomFilterDSP(void* filter)
+void* AudioModuleInterface::GetCustomFilterDSP(void* filter)
 {
     return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetDSP() : nullptr;
 }
 
-void AudioInterface::DestroyCustomFilter(void* filter)
+void AudioModuleInterface::DestroyCustomFilter(void* filter)
 {
     if (filter != nullptr)
         DeleteLabelled(static_cast<AudioCustomFilter*>(filter), kMemAudio);
 }
 
-void AudioInterface::AwakeFromLoad()
+void AudioModuleInterface::AwakeFromLoad()
 {
     if (AudioManager* manager = GetAudioManager())
         manager->AwakeFromLoad();
 }
 
-bool AudioInterface::IsSupportedStreamExtension(const char* fileName)
+bool AudioModuleInterface::IsSupportedStreamExtension(const char* fileName)
 {
     return ::IsSupportedStreamExtension(fileName);
 }
@@ -108,7 +143,7 @@ FMOD::GUID ToGuid(const uint8_t* bytes)
 }
 } // namespace
 
-bool AudioInterface::SelectOutputDevice(const uint8_t* guid)
+bool AudioModuleInterface::SelectOutputDevice(const uint8_t* guid)
 {
     AudioManager* manager = GetAudioManager();
     if (manager == nullptr)
@@ -117,7 +152,7 @@ bool AudioInterface::SelectOutputDevice(const uint8_t* guid)
     return manager->SetOutputDevice(guid != nullptr ? &device : nullptr);
 }
 
-void AudioInterface::SetPreferredRecordDevice(const uint8_t* guid)
+void AudioModuleInterface::SetPreferredRecordDevice(const uint8_t* guid)
 {
     AudioManager* manager = GetAudioManager();
     if (manager == nullptr)
@@ -126,7 +161,7 @@ void AudioInterface::SetPreferredRecordDevice(const uint8_t* guid)
     manager->SetPreferredRecordDevice(guid != nullptr ? &device : nullptr);
 }
 
-int AudioInterface::GetOutputDriverCount()
+int AudioModuleInterface::GetOutputDriverCount()
 {
     AudioManager* manager = GetAudioManager();
     FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
@@ -136,7 +171,7 @@ int AudioInterface::GetOutputDriverCount()
     return count;
 }
 
-bool AudioInterface::IsAudioDisabled()
+bool AudioModuleInterface::IsAudioDisabled()
 {
     AudioManager* manager = GetAudioManager();
     return manager == nullptr || manager->IsAudioDisabled();
@@ -144,12 +179,6 @@ bool AudioInterface::IsAudioDisabled()
 
 namespace
 {
-// The installed table, with the script filters alive while it is.
-class AudioModuleInterface : public AudioInterface
-{
-public:
-    std::vector<AudioCustomFilter*> customFilters;
-};
 AudioModuleInterface* s_Installed = nullptr;
 
 void AudioFixedUpdatePhase()

@@ -66,7 +66,7 @@ void ConstantForce::FixedUpdate()
     body->AddRelativeTorque(m_RelativeTorque);
 }
 
-void PhysicsInterface::SetCapsuleColliderHeight(Component& collider, float height)
+void PhysicsModuleInterface::SetCapsuleColliderHeight(Component& collider, float height)
 {
     if (CapsuleCollider* capsule = ObjectCast<CapsuleCollider>(&collider))
         capsule->SetHeight(height);
@@ -74,7 +74,7 @@ void PhysicsInterface::SetCapsuleColliderHeight(Component& collider, float heigh
 
 namespace
 {
-PhysicsInterface s_PhysicsInterface;
+PhysicsModuleInterface s_PhysicsInterface;
 
 void InstallPhysicsInterfaceCallback()
 {

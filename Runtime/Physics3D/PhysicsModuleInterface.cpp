@@ -14,7 +14,7 @@ constexpr int kTriangleMeshKind = 0;
 constexpr int kConvexMeshKind = 1;
 } // namespace
 
-PhysicsMeshHandle PhysicsInterface::CreatePhysicsMesh(Mesh& mesh, int kind)
+PhysicsMeshHandle PhysicsModuleInterface::CreatePhysicsMesh(Mesh& mesh, int kind)
 {
     if (kind != kTriangleMeshKind && kind != kConvexMeshKind)
         return nullptr;
@@ -23,7 +23,7 @@ PhysicsMeshHandle PhysicsInterface::CreatePhysicsMesh(Mesh& mesh, int kind)
     return CreatePhysXMesh(mesh, kind == kConvexMeshKind, false, identity, 0, 0);
 }
 
-PhysicsMeshHandle PhysicsInterface::CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size)
+PhysicsMeshHandle PhysicsModuleInterface::CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size)
 {
     PxPhysics* physics = GetPhysicsObject();
     if (physics == nullptr || data == nullptr || size == 0 || size > UINT32_MAX)
@@ -38,35 +38,35 @@ PhysicsMeshHandle PhysicsInterface::CreatePhysicsMeshFromBaked(int kind, const v
     return nullptr;
 }
 
-void PhysicsInterface::ReleasePhysicsMeshKind0(PhysicsMeshHandle handle)
+void PhysicsModuleInterface::ReleasePhysicsMeshKind0(PhysicsMeshHandle handle)
 {
     if (handle != nullptr)
         static_cast<PxTriangleMesh*>(handle)->release();
 }
 
-void PhysicsInterface::ReleasePhysicsMeshKind1(PhysicsMeshHandle handle)
+void PhysicsModuleInterface::ReleasePhysicsMeshKind1(PhysicsMeshHandle handle)
 {
     if (handle != nullptr)
         static_cast<PxConvexMesh*>(handle)->release();
 }
 
-ScriptingObjectPtr PhysicsInterface::CreateControllerColliderHit(const ControllerColliderHitRecord&)
+ScriptingObjectPtr PhysicsModuleInterface::CreateControllerColliderHit(const ControllerColliderHitRecord&)
 {
     return nullptr;
 }
 
-ScriptingObjectPtr PhysicsInterface::ConvertCollisionToScripting(const Collision&)
+ScriptingObjectPtr PhysicsModuleInterface::ConvertCollisionToScripting(const Collision&)
 {
     return nullptr;
 }
 
-Vector3f PhysicsInterface::GetRigidbodyVelocity(Component& rigidbody)
+Vector3f PhysicsModuleInterface::GetRigidbodyVelocity(Component& rigidbody)
 {
     const Rigidbody* body = ObjectCast<Rigidbody>(&rigidbody);
     return body != nullptr ? body->GetVelocity() : Vector3f();
 }
 
-Component* PhysicsInterface::FindRigidbodyInParents(GameObject& gameObject, bool& kinematic)
+Component* PhysicsModuleInterface::FindRigidbodyInParents(GameObject& gameObject, bool& kinematic)
 {
     kinematic = false;
     for (Transform* t = gameObject.GetTransform(); t != nullptr; t = t->GetParent())
@@ -82,7 +82,7 @@ Component* PhysicsInterface::FindRigidbodyInParents(GameObject& gameObject, bool
     return nullptr;
 }
 
-Vector3f PhysicsInterface::GetGravity()
+Vector3f PhysicsModuleInterface::GetGravity()
 {
     const PhysicsManager* manager = GetPhysicsManager();
     return manager != nullptr ? manager->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);

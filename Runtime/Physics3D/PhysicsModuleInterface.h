@@ -4,7 +4,22 @@
 
 // The 3D physics module's object of PhysicsInterface (declared with the
 // module interfaces, reached through GetPhysicsInterface, null while the
-// module is not initialised).
+// module is not initialised). The script objects are left to the physics
+// script module, whose object derives from this one: here they are null.
+class PhysicsModuleInterface : public PhysicsInterface
+{
+public:
+    void SetCapsuleColliderHeight(Component& collider, float height) override;
+    PhysicsMeshHandle CreatePhysicsMesh(Mesh& mesh, int kind) override;
+    PhysicsMeshHandle CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size) override;
+    void ReleasePhysicsMeshKind0(PhysicsMeshHandle handle) override;
+    void ReleasePhysicsMeshKind1(PhysicsMeshHandle handle) override;
+    ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision) override;
+    ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit) override;
+    Vector3f GetRigidbodyVelocity(Component& rigidbody) override;
+    Component* FindRigidbodyInParents(GameObject& gameObject, bool& kinematic) override;
+    Vector3f GetGravity() override;
+};
 
 // The module's initialise and cleanup steps: install and remove its
 // interface object (the physics script module puts its own in its place,

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Physics3D/PhysicsModuleInterface.h"
 
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
@@ -53,7 +54,7 @@ struct ColliderShapeDescription
 // the 3D module's operations, the script's Collision built from a contact
 // record (its ContactPoint array laid out as the managed struct says), and
 // the world-space description of a collider's shape.
-class PhysicsServiceInterface final : public PhysicsInterface
+class PhysicsServiceInterface final : public PhysicsModuleInterface
 {
 public:
     ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision) override;

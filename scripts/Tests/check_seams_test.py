@@ -2,8 +2,9 @@
 """Tests of scripts/check-seams: the tree passes, and in small fixture trees a
 required seam without a production install fails, an optional one is listed
 but passes until its area is built, installs in tests do not count, and an
-interface method that is not pure fails; an implementation that misses a
-method of a pure interface does not compile."""
+interface method that is not pure fails (a seam's, a module slot's or a
+hand-made seam's); an implementation that misses a method of a pure
+interface does not compile."""
 import os
 import subprocess
 import sys
@@ -152,6 +153,48 @@ class FixtureTest(unittest.TestCase):
                 self.assertEqual("Runtime/Foundation/Registry/Time.h:6: TimeInterface::Frame is not pure: "
                                  "its absent answer belongs in NullTimeInterface" in out, code == 1, out)
 
+
+    def test_module_slot_and_hand_made_seam_interfaces_must_be_pure(self):
+        slot = """\
+            template <class T> class ModuleInterfaceSeam;
+            class VideoInterface
+            {{
+            public:
+                virtual ~VideoInterface() = default;
+                {}
+            }};
+            ModuleInterfaceSeam<VideoInterface>& VideoSeam();
+            """
+        hand_made = """\
+            class ClockInterface
+            {{
+            public:
+                virtual ~ClockInterface() = default;
+                {}
+            }};
+            """
+        made = ('constinit Seam<ClockInterface> s_ClockSeam("Shell", "ClockInterface", SeamNeed::kOptional,\n'
+                '                                           s_SystemClock);\n')
+        cases = [
+            # (name, file, text, method, exit code, message)
+            ("pure slot", "Runtime/Foundation/Utilities/Slots.h", slot, "virtual void Update() = 0;", 0, None),
+            ("slot with a body", "Runtime/Foundation/Utilities/Slots.h", slot, "virtual void Update() {}", 1,
+             "Runtime/Foundation/Utilities/Slots.h:6: VideoInterface::Update is not pure: its absent answer "
+             "belongs in the empty VideoSeam slot"),
+            ("pure hand-made", "Runtime/Shell/Clock.h", hand_made, "virtual double Now() = 0;", 0, None),
+            ("hand-made without = 0", "Runtime/Shell/Clock.h", hand_made, "virtual double Now();", 1,
+             "Runtime/Shell/Clock.h:5: ClockInterface::Now is not pure: its absent answer belongs in s_SystemClock"),
+        ]
+        for name, path, text, method, code, message in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp)
+                write(temp, path, text.format(method))
+                if path == "Runtime/Shell/Clock.h":
+                    write(temp, "Runtime/Shell/Clock.cpp", made)
+                got, out = run_check(temp)
+                self.assertEqual(got, code, out)
+                if message:
+                    self.assertIn(message, out)
 
     def test_an_unreadable_definition_fails(self):
         with tempfile.TemporaryDirectory() as temp:

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "Tools/Testing/IdlePhysicsInterface.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -927,7 +928,7 @@ TEST_F(AudioComponentTest, AWaitingVoiceSendsItsSettingsInOrderBeforeItIsUnpause
 namespace
 {
 // The physics module's answer for every body: a steady velocity.
-class SteadyBodies final : public PhysicsInterface
+class SteadyBodies final : public IdlePhysicsInterface
 {
 public:
     Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(0.0f, 0.0f, 34.0f); }

@@ -102,28 +102,28 @@ class AudioInterface
 {
 public:
     virtual ~AudioInterface() = default;
-    virtual void SetPause(bool pause);            // 0
-    virtual void SetApplicationPause(bool pause); // 1
-    virtual void FixedUpdate();                   // 2: listeners, then sources
-    virtual void Update();                        // 3: the manager, then the sound manager
-    virtual void MovieUpdate() {}                 // 4 to 8: movie playback hooks
-    virtual void MovieLateUpdate() {}             //
-    virtual void* CreateMovieAudio(void*) { return nullptr; }
-    virtual void MovieAudioPause(void*, bool) {}                     //
-    virtual void MovieAudioStop(void*) {}                            //
-    virtual void* CreateMovieAudioObject(void*) { return nullptr; }  // 9
-    virtual void* CreateAudioClipFromData(void*) { return nullptr; } // 10
-    virtual bool IsSupportedStreamExtension(const char* fileName);   // 11
-    virtual void* GetOrCreateCustomFilterDSP(void* filter);          // 12: the filter's DSP, created when missing
-    virtual void* CreateCustomFilter(void* behaviour);               // 13: a MonoBehaviour's new filter
-    virtual void DestroyCustomFilter(void* filter);                  // 14: stops its source, releases its DSP
-    virtual void* GetCustomFilterDSP(void* filter);                  // 15: the DSP as it stands, or null
-    virtual void SetDSPBypass(void* dsp, bool bypass);               // 16: a kit DSP unit
-    virtual void AwakeFromLoad();                                    // 17
-    virtual bool SelectOutputDevice(const uint8_t* guid);            // 18: 16 bytes, or null (the default); success
-    virtual void SetPreferredRecordDevice(const uint8_t* guid);      // 19: 16 bytes, or null
-    virtual int GetOutputDriverCount();                              // 20
-    virtual bool IsAudioDisabled();                                  // 21
+    virtual void SetPause(bool pause) = 0;            // 0
+    virtual void SetApplicationPause(bool pause) = 0; // 1
+    virtual void FixedUpdate() = 0;                   // 2: listeners, then sources
+    virtual void Update() = 0;                        // 3: the manager, then the sound manager
+    virtual void MovieUpdate() = 0;                   // 4 to 8: movie playback hooks
+    virtual void MovieLateUpdate() = 0;
+    virtual void* CreateMovieAudio(void* movie) = 0;
+    virtual void MovieAudioPause(void* audio, bool pause) = 0;
+    virtual void MovieAudioStop(void* audio) = 0;
+    virtual void* CreateMovieAudioObject(void* movie) = 0;             // 9
+    virtual void* CreateAudioClipFromData(void* data) = 0;             // 10
+    virtual bool IsSupportedStreamExtension(const char* fileName) = 0; // 11
+    virtual void* GetOrCreateCustomFilterDSP(void* filter) = 0;        // 12: the filter's DSP, created when missing
+    virtual void* CreateCustomFilter(void* behaviour) = 0;             // 13: a MonoBehaviour's new filter
+    virtual void DestroyCustomFilter(void* filter) = 0;                // 14: stops its source, releases its DSP
+    virtual void* GetCustomFilterDSP(void* filter) = 0;                // 15: the DSP as it stands, or null
+    virtual void SetDSPBypass(void* dsp, bool bypass) = 0;             // 16: a kit DSP unit
+    virtual void AwakeFromLoad() = 0;                                  // 17
+    virtual bool SelectOutputDevice(const uint8_t* guid) = 0;          // 18: 16 bytes, or null (the default); success
+    virtual void SetPreferredRecordDevice(const uint8_t* guid) = 0;    // 19: 16 bytes, or null
+    virtual int GetOutputDriverCount() = 0;                            // 20
+    virtual bool IsAudioDisabled() = 0;                                // 21
 };
 
 // The raycast service of the 3D physics module; called from job worker threads.
@@ -136,36 +136,20 @@ public:
     // collider on the mask's layers; the count appended. bothSides asks for
     // hits on the back faces of meshes too.
     virtual size_t CollideParticlesWithWorld(const ParticleCollisionInput& particles, uint32_t layerMask,
-                                             bool bothSides, std::vector<ParticleCollisionRecord>& out)
-    {
-        (void)particles, (void)layerMask, (void)bothSides, (void)out;
-        return 0;
-    }
+                                             bool bothSides, std::vector<ParticleCollisionRecord>& out) = 0;
     // The same against the given colliders only (by instance id).
     virtual size_t CollideParticlesWithColliders(const ParticleCollisionInput& particles, const int32_t* colliders,
                                                  size_t colliderCount, bool bothSides,
-                                                 std::vector<ParticleCollisionRecord>& out)
-    {
-        (void)particles, (void)colliders, (void)colliderCount, (void)bothSides, (void)out;
-        return 0;
-    }
+                                                 std::vector<ParticleCollisionRecord>& out) = 0;
     // True on a hit within maxDistance along the unit direction, against the
     // layers of the mask; the hit is written then.
     virtual bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,
                          int32_t flags, RaycastHit* hit) = 0;
     // Appends every hit of the ray; the count appended.
     virtual size_t RaycastAll(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,
-                              int32_t flags, std::vector<RaycastHit>& out)
-    {
-        (void)origin, (void)direction, (void)maxDistance, (void)layerMask, (void)flags, (void)out;
-        return 0;
-    }
+                              int32_t flags, std::vector<RaycastHit>& out) = 0;
     // The instance id of the game object of the hit collider's rigidbody, else of the collider; 0 without one.
-    virtual int32_t GetHitGameObject(const RaycastHit& hit)
-    {
-        (void)hit;
-        return 0;
-    }
+    virtual int32_t GetHitGameObject(const RaycastHit& hit) = 0;
 };
 
 // An opaque physics mesh made by the 3D physics module from a Mesh.
@@ -189,29 +173,29 @@ class PhysicsInterface
 public:
     virtual ~PhysicsInterface() = default;
     // Sets a CapsuleCollider's full height; nothing for another component.
-    virtual void SetCapsuleColliderHeight(Component& collider, float height);
+    virtual void SetCapsuleColliderHeight(Component& collider, float height) = 0;
     // Creates a physics mesh of kind 0 or 1 (the module's two physics mesh
     // forms) from the mesh with the module's default creation parameters;
     // null when it cannot.
-    virtual PhysicsMeshHandle CreatePhysicsMesh(Mesh& mesh, int kind);
+    virtual PhysicsMeshHandle CreatePhysicsMesh(Mesh& mesh, int kind) = 0;
     // The same from bytes the module cooked earlier and the mesh stored.
-    virtual PhysicsMeshHandle CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size);
-    virtual void ReleasePhysicsMeshKind0(PhysicsMeshHandle handle);
-    virtual void ReleasePhysicsMeshKind1(PhysicsMeshHandle handle);
+    virtual PhysicsMeshHandle CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size) = 0;
+    virtual void ReleasePhysicsMeshKind0(PhysicsMeshHandle handle) = 0;
+    virtual void ReleasePhysicsMeshKind1(PhysicsMeshHandle handle) = 0;
     // The script's Collision of the contact record a collision message
     // carries, as seen from the side being delivered; null where no physics
     // script module builds one.
-    virtual ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision);
+    virtual ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision) = 0;
     // The script's ControllerColliderHit of a touch; null where no physics
     // script module builds one.
-    virtual ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit);
+    virtual ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit) = 0;
     // The world velocity of a Rigidbody component; zero for another component.
-    virtual Vector3f GetRigidbodyVelocity(Component& rigidbody);
+    virtual Vector3f GetRigidbodyVelocity(Component& rigidbody) = 0;
     // The Rigidbody on the game object, else on its nearest ancestor with
     // one, and its kinematic flag; null when there is none.
-    virtual Component* FindRigidbodyInParents(GameObject& gameObject, bool& kinematic);
+    virtual Component* FindRigidbodyInParents(GameObject& gameObject, bool& kinematic) = 0;
     // The scene's gravity.
-    virtual Vector3f GetGravity();
+    virtual Vector3f GetGravity() = 0;
 };
 
 // One active wind zone as the particle wind pass reads it: its world

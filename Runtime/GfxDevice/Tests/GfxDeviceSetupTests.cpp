@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Tools/Testing/InactiveVRDevice.h"
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Devices/VR/VRGraphicsDevice.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -142,7 +143,7 @@ protected:
 };
 
 // A VR device that writes down its render-thread events.
-class EventRecordingVRDevice final : public VRDeviceInterface
+class EventRecordingVRDevice final : public InactiveVRDevice
 {
 public:
     void OnRenderThreadEvent(int event, uint32_t value) override { events.emplace_back(event, value); }

@@ -15,7 +15,14 @@
 
 namespace
 {
-ParticleSystemInterface* s_Interface = nullptr;
+// What lower code asks of the particle module.
+class ParticleSystemOperations final : public ParticleSystemInterface
+{
+public:
+    void SyncAll() override { ParticleSystemManager::SyncAll(); }
+};
+
+ParticleSystemOperations* s_Interface = nullptr;
 
 void OnTransformChangedHandler(Object* receiver, int, MessagePayload& data)
 {
@@ -40,7 +47,7 @@ void UpdateThenSync()
 void InstallParticleSystemInterface()
 {
     if (s_Interface == nullptr)
-        s_Interface = NewLabelledObject<ParticleSystemInterface>(kMemParticles);
+        s_Interface = NewLabelledObject<ParticleSystemOperations>(kMemParticles);
     SetParticleSystemInterface(s_Interface);
 }
 
@@ -50,11 +57,6 @@ void ReleaseParticleSystemInterface()
     DeleteLabelledObject(s_Interface, kMemParticles);
 }
 } // namespace
-
-void ParticleSystemInterface::SyncAll()
-{
-    ParticleSystemManager::SyncAll();
-}
 
 void ParticleSystem::InitializeClass()
 {

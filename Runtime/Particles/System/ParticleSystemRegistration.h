@@ -9,7 +9,7 @@ class ParticleSystemInterface
 public:
     virtual ~ParticleSystemInterface() = default;
     // Waits for every listed system's update and finishes it.
-    virtual void SyncAll();
+    virtual void SyncAll() = 0;
 };
 
 // Registers ParticleSystem (198) with its class initialisation and clean-up,

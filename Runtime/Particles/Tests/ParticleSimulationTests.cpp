@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tools/Testing/IdlePhysicsInterface.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
@@ -277,7 +278,7 @@ TEST_F(ParticleSimulationTest, SphereVolumeKeepsAwayFromTheCentre)
 
 // The physics module's answer: one body (the carrier's transform stands in
 // for it) with a kinematic flag the test sets, moving at (0, 0, 34).
-class OneBody final : public PhysicsInterface
+class OneBody final : public IdlePhysicsInterface
 {
 public:
     Component* FindRigidbodyInParents(GameObject&, bool& isKinematic) override

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Physics3D/PhysicsModuleInterface.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/RootMotionData.h"
@@ -399,7 +400,7 @@ TEST_F(PhysicsComponentTest, OldBodiesFreezeRotationAsConstraintsAndOthersAskThe
 
     // The physics interface answers a body's velocity, and zero for others.
     body.SetVelocity(Vector3f(1, 2, 3));
-    PhysicsInterface physics;
+    PhysicsModuleInterface physics;
     EXPECT_EQ(physics.GetRigidbodyVelocity(body), Vector3f(1, 2, 3));
     EXPECT_EQ(physics.GetRigidbodyVelocity(*ball.FindComponent<SphereCollider>()), Vector3f());
 }
@@ -414,7 +415,7 @@ TEST_F(PhysicsComponentTest, TheInterfaceFindsTheNearestBodyAboveAndItsKinematic
     GameObject& rider = Make(Vector3f(0, 11, 0), Vector3f(1, 1, 1));
     GameObject& loose = Make(Vector3f(5, 0, 0), Vector3f(1, 1, 1));
     rider.GetTransform()->SetParent(carrier.GetTransform(), true);
-    PhysicsInterface physics;
+    PhysicsModuleInterface physics;
     bool kinematic = true;
     EXPECT_EQ(physics.FindRigidbodyInParents(rider, kinematic), &body);
     EXPECT_FALSE(kinematic);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Physics3D/PhysicsModuleInterface.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
@@ -188,6 +189,6 @@ public:
 
 private:
     std::vector<Mesh*> m_Meshes;
-    PhysicsInterface m_Interface;
+    PhysicsModuleInterface m_Interface;
     PhysicsInterface* m_Previous;
 };

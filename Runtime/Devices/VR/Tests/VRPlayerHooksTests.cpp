@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Testing/InactiveVRDevice.h"
 #include "Runtime/Devices/VR/Tests/VRFakeAudio.h"
 #include "Runtime/Devices/VR/Tests/VRFakeGraphicsDevice.h"
 #include "Runtime/Devices/VR/Tests/VRFakeRendering.h"
@@ -233,7 +234,7 @@ TEST_F(VRPlayerHooksTest, TheStartupSceneIsTheDevicesSplashWhenItWantsOne)
 namespace
 {
 // A device that refuses one pause state and notes what it hears.
-class PauseDevice final : public VRDeviceInterface
+class PauseDevice final : public InactiveVRDevice
 {
 public:
     bool AllowPause(int pauseState) override { return pauseState != refused; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Testing/InactiveVRDevice.h"
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Devices/VR/VRSplashScreen.h"
@@ -106,7 +107,7 @@ private:
 };
 
 // A device that accepts the overlay when asked to.
-class OverlayDevice final : public VRDeviceInterface
+class OverlayDevice final : public InactiveVRDevice
 {
 public:
     bool SetOverlay(void*, const Rectf&, const Vector3f&) override { return accept; }

@@ -2,6 +2,7 @@
 // process of its own over EGL without a display.
 #include <gtest/gtest.h>
 
+#include "Tools/Testing/InactiveVRDevice.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 
 #include <cstdlib>
@@ -231,7 +232,7 @@ RenderTargetSetup SetupOf(RenderSurface* color, RenderSurface* depth)
 }
 
 // A VR device that makes no eye texture itself and counts what it is asked.
-class EyeSurfaceCounter final : public VRDeviceInterface
+class EyeSurfaceCounter final : public InactiveVRDevice
 {
 public:
     bool CreateEyeSurface(void*, void*, const VREyeSurfaceDescription& d, bool*, void* native) override

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Testing/InactiveVRDevice.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
@@ -313,7 +314,7 @@ TEST_F(GraphicsContextRules, DestroyingTheCurrentWindowContextMakesTheMasterCurr
 namespace
 {
 // A VR device that may ask for a stereo swap chain.
-class StereoVRDevice final : public VRDeviceInterface
+class StereoVRDevice final : public InactiveVRDevice
 {
 public:
     bool UsesStereoBackBuffer() override { return stereo; }

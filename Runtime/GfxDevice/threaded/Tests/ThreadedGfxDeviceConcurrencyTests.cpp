@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Testing/InactiveVRDevice.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
@@ -435,7 +436,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, SkinSourceTravelsByValueAndTheWorkersDe
 }
 
 // A VR device that paces frames itself, or not.
-class FakeVRDevice : public VRDeviceInterface
+class FakeVRDevice : public InactiveVRDevice
 {
 public:
     bool DevicePacesFrames() override { return paces; }
@@ -469,7 +470,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, AVRDeviceThatPacesFramesLetsTheClientRu
 
 // A VR device that writes down each render-thread event with the thread it
 // ran on.
-class RenderThreadVRDevice : public VRDeviceInterface
+class RenderThreadVRDevice : public InactiveVRDevice
 {
 public:
     struct Event

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Testing/InactiveVRDevice.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -66,7 +67,7 @@ void RecordingForward(RenderPassContext& context, const DynamicArray<VisibleObje
 }
 
 // A VR device that records the camera and eye calls it receives.
-class RecordingVRDevice : public VRDeviceInterface
+class RecordingVRDevice : public InactiveVRDevice
 {
 public:
     bool IsActive() override { return true; }

@@ -278,6 +278,21 @@ public:
         lastMask = layerMask;
         return (layerMask & blockingLayers) != 0;
     }
+    size_t RaycastAll(const Vector3f&, const Vector3f&, float, uint32_t, int32_t, std::vector<RaycastHit>&) override
+    {
+        return 0;
+    }
+    int32_t GetHitGameObject(const RaycastHit&) override { return 0; }
+    size_t CollideParticlesWithWorld(const ParticleCollisionInput&, uint32_t, bool,
+                                     std::vector<ParticleCollisionRecord>&) override
+    {
+        return 0;
+    }
+    size_t CollideParticlesWithColliders(const ParticleCollisionInput&, const int32_t*, size_t, bool,
+                                         std::vector<ParticleCollisionRecord>&) override
+    {
+        return 0;
+    }
     uint32_t blockingLayers = 0;
     Vector3f lastOrigin, lastDirection;
     float lastDistance = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Testing/IdlePhysicsInterface.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
@@ -18,7 +19,7 @@ void RegisterMesh(TypeRegistry& registry)
 const TypeSystemTestRegistration s_Registration(&RegisterMesh);
 
 // Records the physics module's calls and hands out distinct handles.
-class RecordingPhysics : public PhysicsInterface
+class RecordingPhysics : public IdlePhysicsInterface
 {
 public:
     PhysicsMeshHandle CreatePhysicsMesh(Mesh&, int kind) override
