@@ -18,6 +18,19 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shell/Objects/DestroyObjects.h"
 
+// The word after the header until the engine assembly says otherwise.
+size_t s_ScriptingNativePointerOffset = ScriptingObjectHeaderSize();
+
+bool ResolveScriptingNativePointerOffset(ScriptingClassPtr engineObjectClass)
+{
+    ScriptingFieldPtr field =
+        engineObjectClass != nullptr ? ScriptingClassGetFieldFromName(engineObjectClass, "m_CachedPtr") : nullptr;
+    if (field == nullptr)
+        return false;
+    s_ScriptingNativePointerOffset = ScriptingFieldGetOffset(field);
+    return true;
+}
+
 int32_t ScriptingObjectToInstanceID(ScriptingObjectPtr wrapper)
 {
     Object* object = ScriptingObjectGetNativeObject(wrapper);

@@ -9,8 +9,16 @@ class Object;
 struct TypeDescriptor;
 
 // The pairing of engine objects with their managed wrappers. A wrapper's
-// first field (the word right after the object header) holds the address of
-// its engine object; 0 means none.
+// SorviEngine.Object field m_CachedPtr holds the address of its engine
+// object; 0 means none.
+
+// The offset of m_CachedPtr inside a wrapper (the object header included),
+// as the runtime lays out the engine assembly's SorviEngine.Object; read
+// again each time the engine assembly loads.
+extern size_t s_ScriptingNativePointerOffset;
+// Reads the offset from the loaded SorviEngine.Object class; false (the
+// offset kept) when the class has no such field.
+bool ResolveScriptingNativePointerOffset(ScriptingClassPtr engineObjectClass);
 
 // The engine object behind a wrapper, or null. Inline: it is on the path of
 // every internal call.
@@ -19,7 +27,7 @@ inline Object* ScriptingObjectGetNativeObject(ScriptingObjectPtr wrapper)
     if (wrapper == nullptr)
         return nullptr;
     Object* object = nullptr;
-    std::memcpy(&object, reinterpret_cast<const char*>(wrapper) + ScriptingObjectHeaderSize(), sizeof(object));
+    std::memcpy(&object, reinterpret_cast<const char*>(wrapper) + s_ScriptingNativePointerOffset, sizeof(object));
     return object;
 }
 // The instance id behind the wrapper; 0 for null or no engine object.

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
 #include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -381,6 +382,7 @@ int MonoManager::ReloadAllAssemblies()
 void MonoManager::AfterAssembliesLoaded()
 {
     ScriptingClassPtr engineObject = ScriptingClassFromName(GetEngineImage(), "SorviEngine", "Object");
+    ResolveScriptingNativePointerOffset(engineObject);
     RefreshScriptingClassCaches(m_ClassCache,
                                 engineObject != nullptr ? ScriptingClassGetImage(engineObject) : GetEngineImage());
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
