@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -346,11 +348,16 @@ bool WriteArchiveSeeds()
     ok &= WriteSeed("archive", n++, MakeLegacyArchive(stream, false, 3));
     ok &= WriteSeed("archive", n++, MakeLegacyArchive(stream, true, 3));
     ok &= WriteSeed("archive", n++, MakeLegacyArchive(stream, false, 1));
-    // Every seed must open as an archive.
+    // Every seed must open as an archive. A bundle loaded from memory is an
+    // archive's bytes: its target starts from the same seeds.
     for (int i = 0; i < n; ++i)
     {
+        const std::string path = folder + "/seed-" + std::to_string(i);
         ReaderHolder reader;
-        ok &= reader->OpenArchivePath((folder + "/seed-" + std::to_string(i)).c_str(), 0) == 0;
+        ok &= reader->OpenArchivePath(path.c_str(), 0) == 0;
+        std::ifstream in(path, std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ok &= !bytes.empty() && WriteSeed("asset_bundle_memory", i, bytes);
     }
     return ok;
 }
