@@ -30,17 +30,18 @@ public:
     void EndEye(int) override {}
     void RenderDeviceView(Camera&) override {}
     bool IsRenderingAllowed() override { return true; }
-    Matrix4x4f GetEyeToWorldMatrix(Camera&, int) override 
+    Matrix4x4f GetEyeToWorldMatrix(Camera&, int) override
     {
         Matrix4x4f m;
         return m.SetIdentity();
     }
-    Matrix4x4f GetProjectionMatrix(Camera&, int) override 
+    Matrix4x4f GetProjectionMatrix(Camera&, int) override
     {
         Matrix4x4f m;
         return m.SetIdentity();
     }
-    void GetCullingMatrices(Camera&, Matrix4x4f& view, Matrix4x4f& projection, float& separation) override {
+    void GetCullingMatrices(Camera&, Matrix4x4f& view, Matrix4x4f& projection, float& separation) override
+    {
         view.SetIdentity();
         projection.SetIdentity();
         separation = 0.0f;
