@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Objects/NamedObject.h"
 
 class TypeRegistry;
@@ -15,14 +16,6 @@ class NavMeshProjectSettings : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(NavMeshProjectSettings, GlobalGameManager)
     NavMeshProjectSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
-};
-
-// Baked navigation mesh data ("NavMeshData", 238).
-// STAND-IN: NavMeshData: no baked navigation data; registered class only
-class NavMeshData : public NamedObject
-{
-    SORVI_DECLARE_OBJECT_CLASS(NavMeshData, NamedObject)
-    NavMeshData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
 
 // "NavMeshAgent", 195.
