@@ -264,10 +264,11 @@ bool FillTileWriteParams(int32_t agentTypeID, int32_t tileX, int32_t tileY, cons
 {
     if (polyMesh == nullptr || detailMesh == nullptr)
         return false;
-    // Recast's flags are 16 bits and its detail triangles bytes: widened to the writer's forms.
+    // Recast keeps 16-bit flags: each polygon's flags are its area's bit,
+    // made here. Detail triangles are bytes there: widened.
     std::vector<uint32_t> flags(size_t(std::max(polyMesh->npolys, 0)));
     for (size_t i = 0; i < flags.size(); ++i)
-        flags[i] = polyMesh->flags != nullptr ? polyMesh->flags[i] : 0;
+        flags[i] = polyMesh->areas != nullptr && polyMesh->areas[i] < 32 ? 1u << polyMesh->areas[i] : 0;
     std::vector<uint16_t> triangles(size_t(std::max(detailMesh->ntris, 0)) * 4);
     for (size_t i = 0; i < triangles.size(); ++i)
         triangles[i] = detailMesh->tris[i];

@@ -48,8 +48,9 @@ bool WriteTileData(const TileWriteParams& params, DynamicArray<uint8_t>& out);
 // A 72-byte blob of a tile without polygons: only its magic, version,
 // place and agent type.
 void WriteEmptyTile(DynamicArray<uint8_t>& out, int32_t tileX, int32_t tileY, int32_t agentTypeID);
-// Widens one tile's Recast meshes into the writer's parameters and writes the
-// tile's blob; false when either mesh is missing or the writer refuses.
+// Widens one tile's Recast meshes (polygon areas already area indices) into
+// the writer's parameters, each polygon flagged with its area's bit, and
+// writes the tile's blob; false when either mesh is missing or the writer refuses.
 bool FillTileWriteParams(int32_t agentTypeID, int32_t tileX, int32_t tileY, const rcPolyMesh* polyMesh,
                          const rcPolyMeshDetail* detailMesh, NavMeshTileData& tile);
 } // namespace RuntimeNavMeshBuilder
