@@ -16,6 +16,14 @@
 #include "Runtime/Navigation/NavMeshData.h"
 
 class MeshSharedState;
+class Transform;
+
+// What CollectSources gathers: physics colliders, or (any other value) rendered meshes.
+enum SourceGeometry
+{
+    kRendererGeometry = 0,
+    kColliderGeometry = 1,
+};
 
 enum BuildSourceShape
 {
@@ -108,6 +116,12 @@ void InstallRecastAllocator();
 // (negative: none fails).
 void SetRecastAllocationFailureAfter(int32_t count);
 
+// Gathers sources below root (or from the whole scene) that pass the layer
+// mask, the markups and, with useBounds, the bounds. False only when collider
+// geometry is asked for without a physics module.
+bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transform* root, bool useBounds,
+                    int32_t geometry, int32_t defaultArea, const NavMeshBuildMarkup* markups, int32_t markupCount,
+                    DynamicArray<NavMeshBuildSource>& results);
 // Copies the data's placement and its tiles' hashes into the context.
 void CaptureDataState(TileBuildContext& context, const NavMeshData& data);
 void PrepareSources(TileBuildContext& context, const NavMeshBuildSource* sources, int32_t count,
