@@ -39,6 +39,7 @@
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
+#include "Runtime/Navigation/NavMeshData.h"
 #include "Tools/Navigation/TileBlobWriter.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -569,6 +570,39 @@ bool WriteNavTileBlobSeeds()
     const std::vector<uint8_t> steps = WriteTileBlob(stair);
     return WriteSeed("nav_tile_blob", 0, Bytes(grid.begin(), grid.end())) &&
            WriteSeed("nav_tile_blob", 1, Bytes(steps.begin(), steps.end()));
+}
+
+// A navigation data asset of two grid tiles, written by itself, behind the
+// target's plain binary and guided selectors.
+bool WriteNavMeshDataSeeds()
+{
+    NavMeshData data(kMemBaseObject, kCreateObjectDefault);
+    data.SetName("Seed");
+    for (int x = 0; x < 2; ++x)
+    {
+        const std::vector<uint8_t> blob = WriteTileBlob(MakeGridTile(2, 2, 5.0f, Vector3f(x * 10.0f, 0, 0), x, 0));
+        NavMeshTileData tile;
+        tile.m_MeshData.Assign(blob.data(), blob.size());
+        tile.m_Hash.bytes[0] = uint8_t(x + 1);
+        data.GetNavMeshTiles().push_back(tile);
+    }
+    AutoOffMeshLinkData link;
+    link.m_End = Vector3f(1, 0, 1);
+    data.GetOffMeshLinks().push_back(link);
+    DynamicArray<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(written, 0);
+        data.TransferBinaryWrite(writer);
+    }
+    bool ok = true;
+    int n = 0;
+    for (uint8_t form : {0, 2, 3})
+    {
+        Bytes seed = {form};
+        seed.insert(seed.end(), written.begin(), written.end());
+        ok &= WriteSeed("nav_mesh_data", n++, seed);
+    }
+    return ok;
 }
 
 // A manager's block behind its selector byte.
@@ -1219,7 +1253,7 @@ int main(int argc, char** argv)
                     WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
                     WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
                     WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds() &&
-                    WriteNavTileBlobSeeds() && WriteTerrainDataSeeds() && WriteFontSeeds();
+                    WriteNavTileBlobSeeds() && WriteNavMeshDataSeeds() && WriteTerrainDataSeeds() && WriteFontSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

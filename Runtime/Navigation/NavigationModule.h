@@ -2,28 +2,14 @@
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Objects/NamedObject.h"
 
 class TypeRegistry;
 
 // The navigation classes as the module registers them; their data and
 // behaviour come with the navigation subsystem.
-
-// Project settings of areas and agent types ("NavMeshProjectSettings", 126).
-// STAND-IN: NavMeshProjectSettings: no areas or agent types; registered class only
-class NavMeshProjectSettings : public GlobalGameManager
-{
-    SORVI_DECLARE_OBJECT_CLASS(NavMeshProjectSettings, GlobalGameManager)
-    NavMeshProjectSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
-};
-
-// Baked navigation mesh data ("NavMeshData", 238).
-// STAND-IN: NavMeshData: no baked navigation data; registered class only
-class NavMeshData : public NamedObject
-{
-    SORVI_DECLARE_OBJECT_CLASS(NavMeshData, NamedObject)
-    NavMeshData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-};
 
 // "NavMeshAgent", 195.
 // STAND-IN: NavMeshAgent: no steering, paths or crowd membership; registered class only
@@ -34,14 +20,6 @@ class NavMeshAgent : public Behaviour
     // Joining the navigation system comes with the navigation subsystem.
     void AddToManager() override {}
     void RemoveFromManager() override {}
-};
-
-// The scene's navigation settings ("NavMeshSettings", 196).
-// STAND-IN: NavMeshSettings: no navigation settings or loading of navigation data; registered class only
-class NavMeshSettings : public LevelGameManager
-{
-    SORVI_DECLARE_OBJECT_CLASS(NavMeshSettings, LevelGameManager)
-    NavMeshSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 };
 
 // "OffMeshLink", 191.

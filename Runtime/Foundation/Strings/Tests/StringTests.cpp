@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Foundation/Strings/CompareStrings.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 namespace
@@ -267,5 +268,13 @@ TEST(StringTest, ResizeAndSubstr)
     String path("a\\b\\c");
     path.ConvertToForwardSlashes();
     EXPECT_STREQ(path.CStr(), "a/b/c");
+}
+TEST(StringTest, CompareStringsOrdersByUnsignedBytesThenLength)
+{
+    EXPECT_LT(CompareStrings(String("abc"), String("abd")), 0);
+    EXPECT_EQ(CompareStrings(String("ab"), String("abc")), -1);
+    EXPECT_EQ(CompareStrings(String("abc"), String("abc")), 0);
+    // A byte above 127 sorts after every ASCII byte.
+    EXPECT_GT(CompareStrings(String("\xE9"), String("z")), 0);
 }
 } // namespace

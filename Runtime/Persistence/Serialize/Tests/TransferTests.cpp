@@ -13,6 +13,8 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/StreamingInfo.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Utilities/Hash128Transfer.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 
 // Never registered: its pointers name "[UNREGISTERED]".
 class SampleTarget;
@@ -164,6 +166,37 @@ TEST(BinaryTransferTest, SwappedReaderReversesWholeValues)
     EXPECT_EQ(word, 0x0A0B0C0Du);
     EXPECT_EQ(half, 0x1122);
     EXPECT_TRUE(transfer.HasOption(kTransferOptionSwapEndian));
+}
+
+TEST(BinaryTransferTest, Hash128BytesAreNeverSwapped)
+{
+    Hash128 hash;
+    for (int i = 0; i < 16; ++i)
+        hash.bytes[i] = uint8_t(i);
+    DynamicArray<uint8_t> stored = Write(hash);
+    ASSERT_EQ(stored.Size(), 16u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(stored[i], i);
+    Hash128 native, swapped;
+    EXPECT_TRUE(Read(native, stored));
+    SwappedBinaryReadTransfer transfer(stored.Data(), stored.Size(), 0, kMemTest);
+    transfer.Transfer(swapped, "value");
+    EXPECT_EQ(native, hash);
+    EXPECT_EQ(swapped, hash);
+}
+
+TEST(BinaryTransferTest, GrowingArrayTakesExactlyTheStoredCount)
+{
+    DynamicArray<Vector3f> three(kMemTest);
+    three.Resize(3);
+    three[2] = Vector3f(1, 2, 3);
+    DynamicArray<uint8_t> stored = Write(three);
+    DynamicArray<Vector3f> read(kMemTest);
+    read.Reserve(1);
+    ASSERT_TRUE(Read(read, stored));
+    EXPECT_EQ(read.Size(), 3u);
+    EXPECT_EQ(read.Capacity(), 3u);
+    EXPECT_EQ(read[2].z, 3.0f);
 }
 
 TEST(BinaryTransferTest, ReadsPastTheDataYieldZerosAndReportOnce)

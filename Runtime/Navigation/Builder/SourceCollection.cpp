@@ -1,0 +1,174 @@
+// Gathering build sources from the scene (main thread).
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/RendererUpdater.h"
+
+namespace
+{
+// Markup results keyed by transform instance id, sorted; every transform
+// visited on the way to a hit is cached with the result found.
+template <class Value> class MarkupTable
+{
+public:
+    explicit MarkupTable(Value fallback) : m_Default(fallback) {}
+
+    void Set(int32_t key, Value value)
+    {
+        auto it = Find(key);
+        if (it != m_Entries.end() && it->first == key)
+            it->second = value;
+        else
+            m_Entries.insert(it, {key, value});
+    }
+
+    Value Resolve(Transform* transform)
+    {
+        std::vector<int32_t> visited;
+        Value result = m_Default;
+        for (Transform* t = transform; t != nullptr; t = t->GetParent())
+        {
+            const int32_t id = t->GetInstanceID();
+            auto it = Find(id);
+            if (it != m_Entries.end() && it->first == id)
+            {
+                result = it->second;
+                break;
+            }
+            visited.push_back(id);
+        }
+        for (int32_t id : visited)
+            Set(id, result);
+        return result;
+    }
+
+private:
+    typename std::vector<std::pair<int32_t, Value>>::iterator Find(int32_t key)
+    {
+        return std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
+                                [](const std::pair<int32_t, Value>& e, int32_t k) { return e.first < k; });
+    }
+
+    std::vector<std::pair<int32_t, Value>> m_Entries;
+    Value m_Default;
+};
+
+// Boxes that only touch do not intersect.
+bool StrictlyIntersect(const AABB& a, const AABB& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(a.m_Center[i] - b.m_Center[i]) < a.m_Extent[i] + b.m_Extent[i]))
+            return false;
+    return true;
+}
+
+struct Collector
+{
+    int32_t layerMask;
+    AABB bounds;
+    bool useBounds;
+    MarkupTable<bool> excluded{false};
+    MarkupTable<int32_t> areas;
+    DynamicArray<NavMeshBuildSource>& results;
+
+    Collector(int32_t mask, const AABB& b, bool use, int32_t defaultArea, DynamicArray<NavMeshBuildSource>& out)
+        : layerMask(mask), bounds(b), useBounds(use), areas(defaultArea), results(out)
+    {
+    }
+
+    // The layer, exclusion and bounds tests; the area on success.
+    bool Accept(GameObject& gameObject, const AABB* worldBounds, int32_t& area)
+    {
+        if ((uint32_t(layerMask) & (1u << (gameObject.GetLayer() % 32))) == 0)
+            return false;
+        Transform* transform = gameObject.GetTransform();
+        if (excluded.Resolve(transform))
+            return false;
+        area = areas.Resolve(transform);
+        return !useBounds || worldBounds == nullptr || StrictlyIntersect(*worldBounds, bounds);
+    }
+
+    void AddRenderer(MeshRenderer& renderer)
+    {
+        if (!renderer.GetEnabled() || renderer.GetGameObject() == nullptr)
+            return;
+        Mesh* mesh = renderer.GetSharedMesh();
+        if (mesh == nullptr)
+            return;
+        const AABB world = useBounds ? renderer.GetWorldAABB() : AABB();
+        int32_t area = 0;
+        if (!Accept(*renderer.GetGameObject(), &world, area))
+            return;
+        NavMeshBuildSource source;
+        source.transform = renderer.GetGameObject()->GetTransform()->GetLocalToWorldMatrix();
+        source.shape = kShapeMesh;
+        source.area = area;
+        source.sourceObjectID = mesh->GetInstanceID();
+        source.componentID = renderer.GetInstanceID();
+        results.PushBack(source);
+    }
+
+    // A game object's mesh renderers in component order, then its children depth first.
+    void VisitRenderers(GameObject& gameObject)
+    {
+        if (!gameObject.IsSelfActive())
+            return;
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component* component = gameObject.GetComponentAtIndex(i);
+            if (component != nullptr && component->GetType() == TypeOf<MeshRenderer>())
+                AddRenderer(static_cast<MeshRenderer&>(*component));
+        }
+        Transform* transform = gameObject.GetTransform();
+        for (size_t c = 0; transform != nullptr && c < transform->GetChildrenCount(); ++c)
+            if (GameObject* child = transform->GetChild(c)->GetGameObject())
+                VisitRenderers(*child);
+    }
+};
+} // namespace
+
+namespace RuntimeNavMeshBuilder
+{
+// STAND-IN: CollectSources: collider geometry and terrains are not gathered; the physics and terrain interfaces do not describe colliders or list terrains yet
+bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transform* root, bool useBounds,
+                    int32_t geometry, int32_t defaultArea, const NavMeshBuildMarkup* markups, int32_t markupCount,
+                    DynamicArray<NavMeshBuildSource>& results)
+{
+    results.Clear();
+    results.ShrinkToFit();
+    Collector collector(layerMask, includedWorldBounds, useBounds, defaultArea, results);
+    for (int32_t i = 0; i < markupCount; ++i)
+    {
+        if (markups[i].excluded != 0)
+            collector.excluded.Set(markups[i].rootTransformID, true);
+        if (markups[i].overridesArea != 0)
+            collector.areas.Set(markups[i].rootTransformID, markups[i].area);
+    }
+    if (geometry == kColliderGeometry)
+        return GetPhysicsInterface() != nullptr;
+    if (root != nullptr)
+    {
+        if (GameObject* gameObject = root->GetGameObject())
+            collector.VisitRenderers(*gameObject);
+        return true;
+    }
+    RendererSet* set = GetRendererSet();
+    if (set == nullptr)
+        return true;
+    if (RendererUpdater* updater = GetRendererUpdater())
+        updater->UpdateAll(set);
+    for (int32_t i = 0; i < set->GetNodeCount(); ++i)
+        if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(set->GetNodes()[i].source))
+            collector.AddRenderer(*renderer);
+    return true;
+}
+} // namespace RuntimeNavMeshBuilder

@@ -1,0 +1,126 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
+#include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
+
+namespace
+{
+void RegisterRendererClasses(TypeRegistry& registry)
+{
+    RegisterMissingTestClasses(registry,
+                               {{"Renderer", &Renderer::RegisterClass}, {"MeshRenderer", &MeshRenderer::RegisterClass}});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterRendererClasses);
+
+// A 20 x 20 floor facing up, as a mesh.
+MeshTestSupport::MeshPtr FloorMesh()
+{
+    MeshTestSupport::MeshPtr mesh = MeshTestSupport::NewMesh();
+    const Vector3f positions[4] = {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetVertices(positions, 4);
+    mesh->SetTrianglesImpl(indices, 6, -1, true);
+    return mesh;
+}
+
+NavMeshBuildSource MeshSource(const Mesh& mesh)
+{
+    NavMeshBuildSource s;
+    s.transform.SetIdentity();
+    s.shape = kShapeMesh;
+    s.sourceObjectID = mesh.GetInstanceID();
+    return s;
+}
+
+const AABB kBounds(Vector3f(0, 0, 0), Vector3f(50, 50, 50));
+
+TEST(BuildSourceTest, MeshSourcesBuildAndAnUnreadableMeshIsLoggedByName)
+{
+    MeshTestSupport::MeshPtr floor = FloorMesh();
+    MeshTestSupport::MeshPtr locked = FloorMesh();
+    locked->SetName("Locked");
+    locked->SetIsReadable(false);
+    const NavMeshBuildSource sources[2] = {MeshSource(*locked), MeshSource(*floor)};
+    NavMeshData* data = Object::Produce<NavMeshData>();
+    LogCapture log;
+    NavMeshBuildSettings settings;
+    EXPECT_TRUE(RuntimeNavMeshBuilder::UpdateNavMeshData(*data, settings, sources, 2, kBounds));
+    EXPECT_EQ(log.Count("RuntimeNavMeshBuilder. Source Mesh does not allow read access: Locked"), 1u);
+    // The floor straddles the origin: one quarter in each of four tiles.
+    ASSERT_EQ(data->GetNavMeshTiles().size(), 4u);
+    for (const NavMeshTileData& tile : data->GetNavMeshTiles())
+        EXPECT_GT(tile.m_MeshData.Size(), 72u);
+    // The prepared record holds a reference on the mesh data until released.
+    TileBuildContext* context = TileBuildContext::Create();
+    RuntimeNavMeshBuilder::PrepareSources(*context, sources, 2, Vector3f(), Quaternionf::Identity(), kBounds);
+    ASSERT_EQ(context->sources.Size(), 1u);
+    EXPECT_EQ(context->sources[0].meshData, &floor->GetSharedState());
+    TileBuildContext::Destroy(context);
+    DestroyObjectInstance(data);
+}
+
+struct SourceCollectionTest : ::testing::Test
+{
+    std::vector<GameObject*> objects;
+    MeshTestSupport::MeshPtr mesh = FloorMesh();
+
+    GameObject* Add(const char* name, GameObject* parent, bool renderer)
+    {
+        GameObject* go = renderer ? CreateGameObject(name, "Transform", "MeshRenderer", nullptr)
+                                  : CreateGameObject(name, "Transform", nullptr);
+        objects.push_back(go);
+        if (parent != nullptr)
+            go->GetTransform()->SetParent(parent->GetTransform(), false);
+        if (renderer)
+            go->FindComponent<MeshRenderer>()->SetMesh(mesh.get());
+        return go;
+    }
+    void TearDown() override { DestroyTestObjects(objects); }
+};
+
+TEST_F(SourceCollectionTest, MarkupsLayersAndEnabledFlagsDecideWhichRenderersAreCollected)
+{
+    GameObject* root = Add("Root", nullptr, false);
+    GameObject* excludedParent = Add("Excluded", root, false);
+    GameObject* areaChild = Add("AreaChild", excludedParent, false);
+    Add("UnderBoth", areaChild, true);
+    GameObject* areaOnly = Add("AreaOnly", root, false);
+    GameObject* marked = Add("Marked", areaOnly, true);
+    GameObject* plain = Add("Plain", root, true);
+    GameObject* otherLayer = Add("OtherLayer", root, true);
+    otherLayer->SetLayer(5);
+    GameObject* disabled = Add("Disabled", root, true);
+    disabled->FindComponent<MeshRenderer>()->SetEnabled(false);
+
+    // The child's markup sets only the area: exclusion still comes from the parent.
+    const NavMeshBuildMarkup markups[3] = {
+        {0, 0, 1, excludedParent->GetTransform()->GetInstanceID()},
+        {1, 4, 0, areaChild->GetTransform()->GetInstanceID()},
+        {1, 3, 0, areaOnly->GetTransform()->GetInstanceID()},
+    };
+    DynamicArray<NavMeshBuildSource> results(kMemTest);
+    ASSERT_TRUE(RuntimeNavMeshBuilder::CollectSources(~(1 << 5), kBounds, root->GetTransform(), false,
+                                                      kRendererGeometry, 7, markups, 3, results));
+    ASSERT_EQ(results.Size(), 2u);
+    EXPECT_EQ(results[0].componentID, marked->FindComponent<MeshRenderer>()->GetInstanceID());
+    EXPECT_EQ(results[0].area, 3);
+    EXPECT_EQ(results[0].shape, kShapeMesh);
+    EXPECT_EQ(results[0].sourceObjectID, mesh->GetInstanceID());
+    EXPECT_EQ(results[1].componentID, plain->FindComponent<MeshRenderer>()->GetInstanceID());
+    EXPECT_EQ(results[1].area, 7);
+
+    // Layer 37 is bit 5 taken modulo 32: collected only with that bit set.
+    ASSERT_TRUE(RuntimeNavMeshBuilder::CollectSources(1 << 5, kBounds, root->GetTransform(), false, kRendererGeometry,
+                                                      0, markups, 3, results));
+    ASSERT_EQ(results.Size(), 1u);
+    EXPECT_EQ(results[0].componentID, otherLayer->FindComponent<MeshRenderer>()->GetInstanceID());
+}
+} // namespace
