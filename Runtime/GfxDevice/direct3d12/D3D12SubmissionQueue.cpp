@@ -1,0 +1,253 @@
+#include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
+
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+
+namespace
+{
+constexpr size_t kRingSize = 65536;
+} // namespace
+
+D3D12SubmissionQueue::D3D12SubmissionQueue(bool threaded, D3D12Fence* frameFence, D3D12Fence* copyFence)
+    : m_Threaded(threaded), m_FrameFence(frameFence), m_CopyFence(copyFence)
+{
+    m_Barriers.reserve(512);
+    if (!m_Threaded)
+        return;
+    m_Ring = new CommandRingBuffer(CommandRingBuffer::kModeThreaded, kRingSize, kMemGfxDevice);
+    m_Thread.SetName("D3D12 Submission Thread");
+    m_Thread.Run(&ThreadMain, this);
+}
+
+D3D12SubmissionQueue::~D3D12SubmissionQueue()
+{
+    if (m_Threaded)
+    {
+        if (!m_Quit)
+            Quit();
+        m_Thread.WaitForExit();
+        delete m_Ring;
+    }
+    m_FixUps.Recycle(~0ull);
+    for (D3D12CommandContext* context : m_FixUps.GetFree())
+        delete context;
+}
+
+void* D3D12SubmissionQueue::ThreadMain(void* self)
+{
+    D3D12SubmissionQueue* queue = static_cast<D3D12SubmissionQueue*>(self);
+    while (queue->DecodeCommand())
+    {
+    }
+    return nullptr;
+}
+
+bool D3D12SubmissionQueue::DecodeCommand()
+{
+    uint32_t id = 0;
+    m_Ring->ReadValueType(id);
+    switch (id)
+    {
+    case kD3D12CommandExecuteContexts:
+    {
+        uint64_t value = 0;
+        uint32_t count = 0;
+        m_Ring->ReadValueType(value);
+        m_Ring->ReadValueType(count);
+        std::vector<D3D12CommandContext*> contexts(count);
+        for (D3D12CommandContext*& context : contexts)
+            m_Ring->ReadValueType(context);
+        m_Ring->ReleaseReads();
+        RunExecuteContexts(value, contexts.data(), count);
+        return true;
+    }
+    case kD3D12CommandSignalFence:
+    case kD3D12CommandSetCopyFenceValue:
+    {
+        uint64_t value = 0;
+        m_Ring->ReadValueType(value);
+        m_Ring->ReleaseReads();
+        if (id == kD3D12CommandSignalFence)
+            SignalFrameFence(value);
+        else
+            m_PendingCopyFenceValue = value;
+        return true;
+    }
+    case kD3D12CommandNothing:
+    {
+        uint32_t words[2];
+        m_Ring->ReadValueType(words);
+        m_Ring->ReleaseReads();
+        return true;
+    }
+    case kD3D12CommandQuit:
+        m_Ring->ReleaseReads();
+        return false;
+    default:
+        // An id this thread does not know is consumed and ignored.
+        m_Ring->ReleaseReads();
+        return true;
+    }
+}
+
+void D3D12SubmissionQueue::ExecuteContexts(uint64_t value, D3D12CommandContext* const* contexts, uint32_t count)
+{
+    if (count == 0)
+        return;
+    if (!m_Threaded)
+    {
+        RunExecuteContexts(value, contexts, count);
+        return;
+    }
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandExecuteContexts));
+    m_Ring->WriteValueType(value);
+    m_Ring->WriteValueType(count);
+    for (uint32_t i = 0; i < count; ++i)
+        m_Ring->WriteValueType(contexts[i]);
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::SignalFence(uint64_t value)
+{
+    if (!m_Threaded)
+    {
+        SignalFrameFence(value);
+        return;
+    }
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandSignalFence));
+    m_Ring->WriteValueType(value);
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::SetCopyFenceValue(uint64_t value)
+{
+    if (!m_Threaded)
+    {
+        m_PendingCopyFenceValue = value;
+        return;
+    }
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandSetCopyFenceValue));
+    m_Ring->WriteValueType(value);
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::AppendInert(uint32_t id)
+{
+    if (!m_Threaded)
+        return;
+    m_Ring->WriteValueType(id);
+    if (id == kD3D12CommandNothing)
+    {
+        const uint32_t words[2] = {0, 0};
+        m_Ring->WriteValueType(words);
+    }
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::Quit()
+{
+    if (!m_Threaded || m_Quit)
+        return;
+    m_Quit = true;
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandQuit));
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::SignalFrameFence(uint64_t value)
+{
+    if (!IsD3D12DeviceLost() && m_FrameFence != nullptr)
+        m_FrameFence->Signal(GetD3D12DirectQueue(), value);
+}
+
+void D3D12SubmissionQueue::RegisterResourceState(ID3D12Resource* resource, D3D12_RESOURCE_STATES state)
+{
+    std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
+    if (m_Threaded)
+        lock.lock();
+    m_States[resource] = static_cast<uint16_t>(state);
+}
+
+void D3D12SubmissionQueue::EraseResourceState(ID3D12Resource* resource)
+{
+    std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
+    if (m_Threaded)
+        lock.lock();
+    m_States.erase(resource);
+}
+
+bool D3D12SubmissionQueue::GetResourceState(ID3D12Resource* resource, uint16_t& state)
+{
+    std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
+    if (m_Threaded)
+        lock.lock();
+    auto found = m_States.find(resource);
+    if (found == m_States.end())
+        return false;
+    state = found->second;
+    return true;
+}
+
+D3D12CommandContext* D3D12SubmissionQueue::FixUpContext(D3D12CommandContext& context, D3D12CommandContext* carrier)
+{
+    m_Barriers.clear();
+    {
+        std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
+        if (m_Threaded)
+            lock.lock();
+        for (const auto& [resource, tracked] : context.GetTrackedStates())
+        {
+            auto global = m_States.find(resource);
+            if (global == m_States.end())
+                continue;
+            if (global->second != tracked.first)
+                m_Barriers.push_back(MakeTransitionBarrier(resource, static_cast<D3D12_RESOURCE_STATES>(global->second),
+                                                           static_cast<D3D12_RESOURCE_STATES>(tracked.first)));
+            global->second = tracked.current;
+        }
+    }
+    if (m_Barriers.empty())
+        return carrier;
+    if (carrier == nullptr)
+    {
+        carrier = m_FixUps.Take();
+        if (carrier != nullptr)
+            carrier->Reset();
+        else
+            carrier = new D3D12CommandContext();
+    }
+    carrier->RecordBarriers(m_Barriers.data(), static_cast<uint32_t>(m_Barriers.size()));
+    return carrier;
+}
+
+void D3D12SubmissionQueue::RunExecuteContexts(uint64_t value, D3D12CommandContext* const* contexts, uint32_t count)
+{
+    if (IsD3D12DeviceLost())
+        return;
+    ID3D12CommandQueue* direct = GetD3D12DirectQueue();
+    if (m_PendingCopyFenceValue != 0 && m_CopyFence != nullptr)
+    {
+        if (m_CopyFence->GetCompletedValue() < m_PendingCopyFenceValue)
+            direct->Wait(m_CopyFence->GetFence(), m_PendingCopyFenceValue);
+        m_PendingCopyFenceValue = 0;
+    }
+    D3D12CommandContext* first = FixUpContext(*contexts[0], nullptr);
+    for (uint32_t i = 1; i < count; ++i)
+        FixUpContext(*contexts[i], contexts[i - 1]);
+    std::vector<ID3D12CommandList*> lists;
+    lists.reserve(count + 1);
+    if (first != nullptr)
+    {
+        first->Close();
+        lists.push_back(first->GetCommandList());
+        m_FixUps.Push(value, first);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        contexts[i]->Close();
+        lists.push_back(contexts[i]->GetCommandList());
+    }
+    m_LastListCount = static_cast<uint32_t>(lists.size());
+    direct->ExecuteCommandLists(m_LastListCount, lists.data());
+    // Fix-up contexts of submissions that have completed come back.
+    if (m_FrameFence != nullptr)
+        m_FixUps.Recycle(m_FrameFence->GetCompletedValue());
+}

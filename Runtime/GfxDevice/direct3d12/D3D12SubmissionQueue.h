@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Fence.h"
+
+// Items that come back once the fence value they were pushed with has
+// completed (the fix-up contexts here, the copy lists of the upload context).
+template <class T> class FenceRecycler
+{
+public:
+    void Push(uint64_t value, T* item) { m_Pending.emplace_back(value, item); }
+    // Moves every item whose value has completed onto the free stack; all
+    // ones moves everything.
+    void Recycle(uint64_t completed)
+    {
+        size_t done = 0;
+        while (done < m_Pending.size() && m_Pending[done].first <= completed)
+            m_Free.push_back(m_Pending[done++].second);
+        m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(done));
+    }
+    // A free item, or null (the caller makes one).
+    T* Take()
+    {
+        if (m_Free.empty())
+            return nullptr;
+        T* item = m_Free.back();
+        m_Free.pop_back();
+        return item;
+    }
+    std::vector<T*>& GetFree() { return m_Free; }
+    size_t GetPendingCount() const { return m_Pending.size(); }
+
+private:
+    std::vector<T*> m_Free;
+    std::vector<std::pair<uint64_t, T*>> m_Pending;
+};
+
+// Commands of the submission thread's ring.
+enum D3D12SubmissionCommand : uint32_t
+{
+    kD3D12CommandWaitForJobs = 10001,
+    kD3D12CommandExecuteContexts = 10002,
+    kD3D12CommandExecuteWithStates = 10003,
+    kD3D12CommandReleaseObject = 10004,
+    kD3D12CommandPresent = 10005,
+    kD3D12CommandNothing = 10006,
+    kD3D12CommandReturnContextDevice = 10007,
+    kD3D12CommandSignalFence = 10008,
+    kD3D12CommandSetCopyFenceValue = 10009,
+    kD3D12CommandUpdateTileMappings = 10010,
+    kD3D12CommandUnmapTileRegion = 10011,
+    kD3D12CommandQuit = 10012,
+};
+
+// Every command list reaches the direct queue through this queue: at once on
+// the calling thread, or on the "D3D12 Submission Thread" in ring order. It
+// keeps the device-wide resource states and inserts, at submission, the
+// barriers that take each resource from its state to the state a context
+// first needed. Once the device is lost, submissions and signals return at
+// once.
+class D3D12SubmissionQueue
+{
+public:
+    D3D12SubmissionQueue(bool threaded, D3D12Fence* frameFence, D3D12Fence* copyFence);
+    ~D3D12SubmissionQueue();
+    D3D12SubmissionQueue(const D3D12SubmissionQueue&) = delete;
+    D3D12SubmissionQueue& operator=(const D3D12SubmissionQueue&) = delete;
+
+    bool IsThreaded() const { return m_Threaded; }
+    Thread& GetThread() { return m_Thread; }
+
+    void ExecuteContexts(uint64_t frameFenceValue, D3D12CommandContext* const* contexts, uint32_t count);
+    void SignalFence(uint64_t value);
+    void SetCopyFenceValue(uint64_t value);
+    // Appends a command the thread ignores (10006, or an id it does not know).
+    void AppendInert(uint32_t id);
+    // Ends the thread after everything appended before.
+    void Quit();
+
+    void RegisterResourceState(ID3D12Resource* resource, D3D12_RESOURCE_STATES state);
+    void EraseResourceState(ID3D12Resource* resource);
+    // False for a resource that is not registered.
+    bool GetResourceState(ID3D12Resource* resource, uint16_t& state);
+
+    uint64_t GetPendingCopyFenceValue() const { return m_PendingCopyFenceValue; }
+    // How many lists the last ExecuteCommandLists call carried.
+    uint32_t GetLastListCount() const { return m_LastListCount; }
+
+private:
+    static void* ThreadMain(void* self);
+    bool DecodeCommand();
+    void RunExecuteContexts(uint64_t value, D3D12CommandContext* const* contexts, uint32_t count);
+    D3D12CommandContext* FixUpContext(D3D12CommandContext& context, D3D12CommandContext* carrier);
+    void SignalFrameFence(uint64_t value);
+
+    bool m_Threaded;
+    CommandRingBuffer* m_Ring = nullptr;
+    Thread m_Thread;
+    bool m_Quit = false;
+    D3D12Fence* m_FrameFence;
+    D3D12Fence* m_CopyFence;
+    uint64_t m_PendingCopyFenceValue = 0;
+    FenceRecycler<D3D12CommandContext> m_FixUps;
+    std::unordered_map<ID3D12Resource*, uint16_t> m_States;
+    std::mutex m_StatesLock;
+    std::vector<D3D12_RESOURCE_BARRIER> m_Barriers;
+    uint32_t m_LastListCount = 0;
+};
