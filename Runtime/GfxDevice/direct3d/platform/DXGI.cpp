@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,21 @@ public:
         if (left == 0)
             delete this;
         return left;
+    }
+
+protected:
+    // Hands out this object when the identifier is one of its interfaces.
+    HRESULT Answer(REFIID iid, void** out, std::initializer_list<const GUID*> interfaces)
+    {
+        for (const GUID* candidate : interfaces)
+            if (SameIid(iid, *candidate))
+            {
+                AddRef();
+                *out = static_cast<Base*>(this);
+                return S_OK;
+            }
+        *out = nullptr;
+        return E_NOINTERFACE;
     }
 
 private:
@@ -118,14 +134,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (SameIid(iid, SORVI_IID(IDXGIOutput)) || SameIid(iid, SORVI_IID(IUnknown)))
-        {
-            AddRef();
-            *out = static_cast<IDXGIOutput*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return Answer(iid, out, {&SORVI_IID(IDXGIOutput), &SORVI_IID(IUnknown)});
     }
     HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC* desc) override
     {
@@ -153,15 +162,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (SameIid(iid, SORVI_IID(IDXGIAdapter3)) || SameIid(iid, SORVI_IID(IDXGIAdapter)) ||
-            SameIid(iid, SORVI_IID(IUnknown)))
-        {
-            AddRef();
-            *out = static_cast<IDXGIAdapter3*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return Answer(iid, out, {&SORVI_IID(IDXGIAdapter3), &SORVI_IID(IDXGIAdapter), &SORVI_IID(IUnknown)});
     }
 
     HRESULT STDMETHODCALLTYPE EnumOutputs(UINT index, IDXGIOutput** output) override
@@ -265,15 +266,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (SameIid(iid, SORVI_IID(IDXGIFactory5)) || SameIid(iid, SORVI_IID(IDXGIFactory4)) ||
-            SameIid(iid, SORVI_IID(IUnknown)))
-        {
-            AddRef();
-            *out = static_cast<IDXGIFactory5*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return Answer(iid, out, {&SORVI_IID(IDXGIFactory5), &SORVI_IID(IDXGIFactory4), &SORVI_IID(IUnknown)});
     }
 
     HRESULT STDMETHODCALLTYPE EnumAdapters(UINT index, IDXGIAdapter** adapter) override
