@@ -60,6 +60,30 @@ bool D3D12SubmissionQueue::DecodeCommand()
         RunExecuteContexts(value, contexts.data(), count);
         return true;
     }
+    case kD3D12CommandExecuteWithStates:
+    {
+        uint64_t value = 0;
+        ID3D12CommandList* list = nullptr;
+        uint32_t count = 0;
+        m_Ring->ReadValueType(value);
+        m_Ring->ReadValueType(list);
+        m_Ring->ReadValueType(count);
+        std::vector<StateEntry> entries(count);
+        for (StateEntry& entry : entries)
+            m_Ring->ReadValueType(entry);
+        m_Ring->ReleaseReads();
+        RunExecuteWithStates(value, list, entries.data(), count);
+        return true;
+    }
+    case kD3D12CommandWaitForJobs:
+    {
+        JobGroupHandle jobs;
+        m_Ring->ReadValueType(jobs);
+        m_Ring->ReleaseReads();
+        if (!jobs.IsEmpty())
+            WaitForJobGroup(jobs);
+        return true;
+    }
     case kD3D12CommandSignalFence:
     case kD3D12CommandSetCopyFenceValue:
     {
@@ -104,6 +128,37 @@ void D3D12SubmissionQueue::ExecuteContexts(uint64_t value, D3D12CommandContext* 
     for (uint32_t i = 0; i < count; ++i)
         m_Ring->WriteValueType(contexts[i]);
     m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::ExecuteWithStates(uint64_t value, ID3D12CommandList* list, const StateEntry* entries,
+                                             uint32_t count)
+{
+    if (!m_Threaded)
+    {
+        RunExecuteWithStates(value, list, entries, count);
+        return;
+    }
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandExecuteWithStates));
+    m_Ring->WriteValueType(value);
+    m_Ring->WriteValueType(list);
+    m_Ring->WriteValueType(count);
+    for (uint32_t i = 0; i < count; ++i)
+        m_Ring->WriteValueType(entries[i]);
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::WaitForJobs(JobGroupHandle& jobs)
+{
+    if (!m_Threaded)
+    {
+        if (!jobs.IsEmpty())
+            WaitForJobGroup(jobs);
+        return;
+    }
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandWaitForJobs));
+    m_Ring->WriteValueType(jobs);
+    m_Ring->SubmitWrites();
+    jobs.Clear();
 }
 
 void D3D12SubmissionQueue::SignalFence(uint64_t value)
@@ -186,6 +241,52 @@ bool D3D12SubmissionQueue::GetResourceState(ID3D12Resource* resource, uint16_t& 
     return true;
 }
 
+D3D12CommandContext* D3D12SubmissionQueue::TakeFixUpContext()
+{
+    D3D12CommandContext* context = m_FixUps.Take();
+    if (context == nullptr)
+        return new D3D12CommandContext();
+    context->Reset();
+    return context;
+}
+
+void D3D12SubmissionQueue::RunExecuteWithStates(uint64_t value, ID3D12CommandList* list, const StateEntry* entries,
+                                                uint32_t count)
+{
+    if (IsD3D12DeviceLost())
+        return;
+    m_Barriers.clear();
+    {
+        std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
+        if (m_Threaded)
+            lock.lock();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            auto global = m_States.find(entries[i].resource);
+            if (global == m_States.end())
+                continue;
+            if (global->second != entries[i].before)
+                m_Barriers.push_back(MakeTransitionBarrier(entries[i].resource,
+                                                           static_cast<D3D12_RESOURCE_STATES>(global->second),
+                                                           static_cast<D3D12_RESOURCE_STATES>(entries[i].before)));
+            global->second = static_cast<uint16_t>(entries[i].after);
+        }
+    }
+    ID3D12CommandList* lists[2] = {nullptr, list};
+    uint32_t first = 1;
+    if (!m_Barriers.empty())
+    {
+        D3D12CommandContext* fixUp = TakeFixUpContext();
+        fixUp->RecordBarriers(m_Barriers.data(), static_cast<uint32_t>(m_Barriers.size()));
+        fixUp->Close();
+        m_FixUps.Push(value, fixUp);
+        lists[0] = fixUp->GetCommandList();
+        first = 0;
+    }
+    m_LastListCount = 2 - first;
+    GetD3D12DirectQueue()->ExecuteCommandLists(m_LastListCount, lists + first);
+}
+
 D3D12CommandContext* D3D12SubmissionQueue::FixUpContext(D3D12CommandContext& context, D3D12CommandContext* carrier)
 {
     m_Barriers.clear();
@@ -207,13 +308,7 @@ D3D12CommandContext* D3D12SubmissionQueue::FixUpContext(D3D12CommandContext& con
     if (m_Barriers.empty())
         return carrier;
     if (carrier == nullptr)
-    {
-        carrier = m_FixUps.Take();
-        if (carrier != nullptr)
-            carrier->Reset();
-        else
-            carrier = new D3D12CommandContext();
-    }
+        carrier = TakeFixUpContext();
     carrier->RecordBarriers(m_Barriers.data(), static_cast<uint32_t>(m_Barriers.size()));
     return carrier;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Fence.h"
@@ -78,6 +79,17 @@ public:
     Thread& GetThread() { return m_Thread; }
 
     void ExecuteContexts(uint64_t frameFenceValue, D3D12CommandContext* const* contexts, uint32_t count);
+    // One recorded list with the states its resources go from and to.
+    struct StateEntry
+    {
+        ID3D12Resource* resource;
+        uint32_t before;
+        uint32_t after;
+    };
+    void ExecuteWithStates(uint64_t frameFenceValue, ID3D12CommandList* list, const StateEntry* entries,
+                           uint32_t count);
+    // Threaded: the thread waits and the caller's handle is emptied at once.
+    void WaitForJobs(JobGroupHandle& jobs);
     void SignalFence(uint64_t value);
     void SetCopyFenceValue(uint64_t value);
     // Appends a command the thread ignores (10006, or an id it does not know).
@@ -98,6 +110,8 @@ private:
     static void* ThreadMain(void* self);
     bool DecodeCommand();
     void RunExecuteContexts(uint64_t value, D3D12CommandContext* const* contexts, uint32_t count);
+    void RunExecuteWithStates(uint64_t value, ID3D12CommandList* list, const StateEntry* entries, uint32_t count);
+    D3D12CommandContext* TakeFixUpContext();
     D3D12CommandContext* FixUpContext(D3D12CommandContext& context, D3D12CommandContext* carrier);
     void SignalFrameFence(uint64_t value);
 

@@ -146,6 +146,41 @@ TEST(D3D12SubmissionChild, DISABLED_Scenario)
             ReportGLChildValue("thread", name);
         }
         ClearAndReadBack(queue, frame);
+        {
+            // A recorded list with its states: the registered buffer is
+            // brought to the list's before-state by a fix-up list first; the
+            // unregistered one is left alone.
+            ID3D12Resource* registered = MakeReadback();
+            ID3D12Resource* unknown = MakeReadback();
+            queue.RegisterResourceState(registered, D3D12_RESOURCE_STATE_COPY_DEST);
+            D3D12CommandContext work;
+            work.GetCommandList();
+            work.Close();
+            const D3D12SubmissionQueue::StateEntry entries[2] = {
+                {registered, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_COPY_DEST},
+                {unknown, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_COPY_DEST}};
+            uint64_t value = frame.NextValue();
+            queue.ExecuteWithStates(value, work.GetCommandList(), entries, 2);
+            queue.SignalFence(value);
+            frame.Wait(value);
+            ReportGLChildValue("statesListsInPlace", queue.GetLastListCount());
+            queue.RegisterResourceState(registered, D3D12_RESOURCE_STATE_COPY_SOURCE);
+            work.Reset();
+            work.GetCommandList();
+            work.Close();
+            value = frame.NextValue();
+            queue.ExecuteWithStates(value, work.GetCommandList(), entries, 2);
+            JobGroupHandle none;
+            queue.WaitForJobs(none);
+            queue.SignalFence(value);
+            frame.Wait(value);
+            ReportGLChildValue("statesListsFixed", queue.GetLastListCount());
+            uint16_t state = 0;
+            ReportGLChildValue("unknownState", queue.GetResourceState(unknown, state) ? 1 : 0);
+            queue.EraseResourceState(registered);
+            registered->Release();
+            unknown->Release();
+        }
     }
     CleanupD3D12();
     EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
@@ -175,6 +210,9 @@ TEST(D3D12SubmissionTest, StatesAreFixedUpAtSubmissionThreadedAndDirectAlike)
         EXPECT_EQ(r.Get("finalState"), std::to_string(D3D12_RESOURCE_STATE_RENDER_TARGET));
         EXPECT_NE(r.Get("completed"), "0");
         EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+        EXPECT_EQ(r.Get("statesListsInPlace"), "1");
+        EXPECT_EQ(r.Get("statesListsFixed"), "2");
+        EXPECT_EQ(r.Get("unknownState"), "0");
         pixels[i] = r.Get("pixel");
     }
     EXPECT_EQ(pixels[0], "ff0080ff");
