@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
 
 D3D12_RESOURCE_BARRIER MakeTransitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
                                              D3D12_RESOURCE_STATES after, UINT subresource)
@@ -106,4 +107,59 @@ void D3D12CommandContext::TrackResourceStateDeferred(ID3D12Resource* resource, D
     D3D12_RESOURCE_STATES before = D3D12_RESOURCE_STATE_COMMON;
     if (ChangeState(resource, state, before))
         barriers.push_back(MakeTransitionBarrier(resource, before, state));
+}
+
+D3D12GraphicsContext::~D3D12GraphicsContext()
+{
+    if (m_ViewBlock.HoldsBlock() && GetDescriptorAllocator(0) != nullptr)
+        GetDescriptorAllocator(0)->Free(m_ViewBlock);
+    if (m_SamplerBlock.HoldsBlock() && GetDescriptorAllocator(1) != nullptr)
+        GetDescriptorAllocator(1)->Free(m_SamplerBlock);
+}
+
+void D3D12GraphicsContext::ResetBindings()
+{
+    D3D12CommandContext::ResetBindings();
+    m_ViewHeaps[0] = m_ViewHeaps[1] = nullptr;
+}
+
+D3D12CpuViewHeap* D3D12GraphicsContext::GetViewHeap(int kind, uint32_t count, D3D12FrameRecord& frame,
+                                                    D3D12FrameRecord& freeRecord)
+{
+    D3D12CpuViewHeap* current = m_ViewHeaps[kind];
+    if (current != nullptr && current->capacity - current->used >= count)
+        return current;
+    current = freeRecord.PopViewHeap(kind);
+    if (current == nullptr)
+    {
+        const D3D12_DESCRIPTOR_HEAP_TYPE type =
+            kind == 0 ? D3D12_DESCRIPTOR_HEAP_TYPE_RTV : D3D12_DESCRIPTOR_HEAP_TYPE_DSV;
+        current = new D3D12CpuViewHeap();
+        current->capacity = kind == 0 ? 512 : 128;
+        const D3D12_DESCRIPTOR_HEAP_DESC desc = {type, current->capacity, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        if (FAILED(GetD3D12Device()->CreateDescriptorHeap(&desc, SORVI_IID(ID3D12DescriptorHeap),
+                                                          reinterpret_cast<void**>(&current->heap))))
+        {
+            delete current;
+            return nullptr;
+        }
+        current->increment = g_D3D12DescriptorIncrements[type];
+        current->heap->GetCPUDescriptorHandleForHeapStart(&current->cpuStart);
+    }
+    current->Reset();
+    m_ViewHeaps[kind] = current;
+    frame.PushViewHeap(kind, current);
+    return current;
+}
+
+D3D12CpuViewHeap* D3D12GraphicsContext::GetRenderTargetViewHeap(uint32_t count, D3D12FrameRecord& frame,
+                                                                D3D12FrameRecord& freeRecord)
+{
+    return GetViewHeap(0, count, frame, freeRecord);
+}
+
+D3D12CpuViewHeap* D3D12GraphicsContext::GetDepthStencilViewHeap(uint32_t count, D3D12FrameRecord& frame,
+                                                                D3D12FrameRecord& freeRecord)
+{
+    return GetViewHeap(1, count, frame, freeRecord);
 }

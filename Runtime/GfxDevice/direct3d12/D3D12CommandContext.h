@@ -69,3 +69,32 @@ private:
 D3D12_RESOURCE_BARRIER MakeTransitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
                                              D3D12_RESOURCE_STATES after,
                                              UINT subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);
+
+// The device's recording context: descriptor blocks of its own and the view
+// heaps it makes render-target and depth-stencil views in.
+class D3D12GraphicsContext final : public D3D12CommandContext
+{
+public:
+    ~D3D12GraphicsContext() override;
+
+    bool IsPlainContext() const override { return false; }
+    // Also forgets the current view heaps: each stays on the list of the frame
+    // it was taken in, so a later recording takes its own.
+    void ResetBindings() override;
+
+    // The current heap when it has room for count more views; otherwise one
+    // from the free record (or a new one), which the frame keeps until its
+    // fence has passed.
+    D3D12CpuViewHeap* GetRenderTargetViewHeap(uint32_t count, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord);
+    D3D12CpuViewHeap* GetDepthStencilViewHeap(uint32_t count, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord);
+
+    D3D12BlockAllocation& GetViewBlock() { return m_ViewBlock; }
+    D3D12BlockAllocation& GetSamplerBlock() { return m_SamplerBlock; }
+
+private:
+    D3D12CpuViewHeap* GetViewHeap(int kind, uint32_t count, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord);
+
+    D3D12BlockAllocation m_ViewBlock;
+    D3D12BlockAllocation m_SamplerBlock;
+    D3D12CpuViewHeap* m_ViewHeaps[2] = {};
+};

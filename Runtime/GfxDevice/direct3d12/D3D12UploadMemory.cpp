@@ -140,17 +140,39 @@ D3D12UploadBuffer* D3D12FrameRecord::PopUploadBuffer()
     return buffer;
 }
 
+void D3D12FrameRecord::PushViewHeap(int kind, D3D12CpuViewHeap* heap)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    viewHeaps[kind].push_back(heap);
+}
+
+D3D12CpuViewHeap* D3D12FrameRecord::PopViewHeap(int kind)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (viewHeaps[kind].empty())
+        return nullptr;
+    D3D12CpuViewHeap* heap = viewHeaps[kind].back();
+    viewHeaps[kind].pop_back();
+    return heap;
+}
+
 void D3D12FrameRecord::Drain(D3D12FrameRecord& freeRecord)
 {
     std::vector<D3D12UploadBuffer*> buffers;
     std::vector<IUnknown*> objects;
+    std::vector<D3D12CpuViewHeap*> heaps[2];
     {
         std::lock_guard<std::mutex> guard(lock);
         buffers.swap(uploadBuffers);
         objects.swap(releases);
+        heaps[0].swap(viewHeaps[0]);
+        heaps[1].swap(viewHeaps[1]);
     }
     for (D3D12UploadBuffer* buffer : buffers)
         freeRecord.PushUploadBuffer(buffer);
+    for (int kind = 0; kind < 2; ++kind)
+        for (D3D12CpuViewHeap* heap : heaps[kind])
+            freeRecord.PushViewHeap(kind, heap);
     for (IUnknown* object : objects)
         object->Release();
 }
@@ -161,6 +183,12 @@ void D3D12FrameRecord::DestroyAll()
     Drain(none);
     for (D3D12UploadBuffer* buffer : none.uploadBuffers)
         DestroyUploadBuffer(buffer);
+    for (std::vector<D3D12CpuViewHeap*>& heaps : none.viewHeaps)
+        for (D3D12CpuViewHeap* heap : heaps)
+        {
+            heap->heap->Release();
+            delete heap;
+        }
 }
 
 D3D12UploadBuffer* GetUploadBuffer(D3D12FrameRecord& freeRecord)

@@ -64,6 +64,19 @@ public:
 D3D12UploadBuffer* CreateUploadBuffer(uint32_t capacity);
 void DestroyUploadBuffer(D3D12UploadBuffer* buffer);
 
+// A CPU-only heap for the views a context makes while binding targets:
+// 512 render-target views or 128 depth-stencil views.
+struct D3D12CpuViewHeap
+{
+    ID3D12DescriptorHeap* heap = nullptr;
+    uint32_t increment = 0;
+    D3D12_CPU_DESCRIPTOR_HANDLE cpuStart = {};
+    uint32_t used = 0;
+    uint32_t capacity = 0;
+
+    void Reset() { used = 0; }
+};
+
 // What a frame in flight holds until its fence has passed, and the device's
 // record of free items. Pushes may come from several recording threads.
 struct D3D12FrameRecord
@@ -71,10 +84,14 @@ struct D3D12FrameRecord
     std::mutex lock;
     std::vector<D3D12UploadBuffer*> uploadBuffers;
     std::vector<IUnknown*> releases;
+    // Render-target view heaps [0] and depth-stencil view heaps [1].
+    std::vector<D3D12CpuViewHeap*> viewHeaps[2];
 
     void PushUploadBuffer(D3D12UploadBuffer* buffer);
     void PushRelease(IUnknown* object);
     D3D12UploadBuffer* PopUploadBuffer();
+    void PushViewHeap(int kind, D3D12CpuViewHeap* heap);
+    D3D12CpuViewHeap* PopViewHeap(int kind);
     // Hands the frame's upload buffers back to the free record and releases
     // what waited for the frame (its fence has passed).
     void Drain(D3D12FrameRecord& freeRecord);

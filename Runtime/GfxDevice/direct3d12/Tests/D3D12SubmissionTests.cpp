@@ -137,6 +137,31 @@ TEST(D3D12SubmissionChild, DISABLED_Scenario)
             context.Close();
             resource->Release();
         }
+        {
+            // View heaps: a request that does not fit replaces the heap; the
+            // old one comes back only once its frame has been drained.
+            D3D12FrameRecord frameRecord;
+            D3D12FrameRecord freeRecord;
+            D3D12GraphicsContext context;
+            D3D12CpuViewHeap* first = context.GetRenderTargetViewHeap(8, frameRecord, freeRecord);
+            first->used = 510;
+            D3D12CpuViewHeap* same = context.GetRenderTargetViewHeap(2, frameRecord, freeRecord);
+            D3D12CpuViewHeap* second = context.GetRenderTargetViewHeap(3, frameRecord, freeRecord);
+            ReportGLChildValue("viewHeaps", std::to_string(first->capacity) + " " + std::to_string(same == first) +
+                                                " " + std::to_string(second != first));
+            // The next recording (after the frame completed) takes a heap of
+            // the free record, never the one the last recording left current.
+            context.GetCommandList();
+            context.Close();
+            context.Reset();
+            frameRecord.Drain(freeRecord);
+            D3D12CpuViewHeap* third = context.GetRenderTargetViewHeap(1, frameRecord, freeRecord);
+            ReportGLChildValue("viewHeapReused", third == first || third == second ? 1 : 0);
+            ReportGLChildValue("depthViews", context.GetDepthStencilViewHeap(1, frameRecord, freeRecord)->capacity);
+            frameRecord.Drain(freeRecord);
+            freeRecord.DestroyAll();
+            context.Close();
+        }
         D3D12SubmissionQueue queue(!HasCommandLineArgument("force-gfx-direct"), &frame, &copyFence);
         if (queue.IsThreaded())
         {
@@ -210,6 +235,9 @@ TEST(D3D12SubmissionTest, StatesAreFixedUpAtSubmissionThreadedAndDirectAlike)
         EXPECT_EQ(r.Get("finalState"), std::to_string(D3D12_RESOURCE_STATE_RENDER_TARGET));
         EXPECT_NE(r.Get("completed"), "0");
         EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+        EXPECT_EQ(r.Get("viewHeaps"), "512 1 1");
+        EXPECT_EQ(r.Get("viewHeapReused"), "1");
+        EXPECT_EQ(r.Get("depthViews"), "128");
         EXPECT_EQ(r.Get("statesListsInPlace"), "1");
         EXPECT_EQ(r.Get("statesListsFixed"), "2");
         EXPECT_EQ(r.Get("unknownState"), "0");
