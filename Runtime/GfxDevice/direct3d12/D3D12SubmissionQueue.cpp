@@ -213,27 +213,30 @@ void D3D12SubmissionQueue::SignalFrameFence(uint64_t value)
         m_FrameFence->Signal(GetD3D12DirectQueue(), value);
 }
 
-void D3D12SubmissionQueue::RegisterResourceState(ID3D12Resource* resource, D3D12_RESOURCE_STATES state)
+std::unique_lock<std::mutex> D3D12SubmissionQueue::LockStates()
 {
+    // Without a thread nobody else reads the states.
     std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
     if (m_Threaded)
         lock.lock();
+    return lock;
+}
+
+void D3D12SubmissionQueue::RegisterResourceState(ID3D12Resource* resource, D3D12_RESOURCE_STATES state)
+{
+    std::unique_lock<std::mutex> lock = LockStates();
     m_States[resource] = static_cast<uint16_t>(state);
 }
 
 void D3D12SubmissionQueue::EraseResourceState(ID3D12Resource* resource)
 {
-    std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
-    if (m_Threaded)
-        lock.lock();
+    std::unique_lock<std::mutex> lock = LockStates();
     m_States.erase(resource);
 }
 
 bool D3D12SubmissionQueue::GetResourceState(ID3D12Resource* resource, uint16_t& state)
 {
-    std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
-    if (m_Threaded)
-        lock.lock();
+    std::unique_lock<std::mutex> lock = LockStates();
     auto found = m_States.find(resource);
     if (found == m_States.end())
         return false;
@@ -257,9 +260,7 @@ void D3D12SubmissionQueue::RunExecuteWithStates(uint64_t value, ID3D12CommandLis
         return;
     m_Barriers.clear();
     {
-        std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
-        if (m_Threaded)
-            lock.lock();
+        std::unique_lock<std::mutex> lock = LockStates();
         for (uint32_t i = 0; i < count; ++i)
         {
             auto global = m_States.find(entries[i].resource);
@@ -291,9 +292,7 @@ D3D12CommandContext* D3D12SubmissionQueue::FixUpContext(D3D12CommandContext& con
 {
     m_Barriers.clear();
     {
-        std::unique_lock<std::mutex> lock(m_StatesLock, std::defer_lock);
-        if (m_Threaded)
-            lock.lock();
+        std::unique_lock<std::mutex> lock = LockStates();
         for (const auto& [resource, tracked] : context.GetTrackedStates())
         {
             auto global = m_States.find(resource);

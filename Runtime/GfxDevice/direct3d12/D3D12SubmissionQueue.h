@@ -114,6 +114,7 @@ private:
     D3D12CommandContext* TakeFixUpContext();
     D3D12CommandContext* FixUpContext(D3D12CommandContext& context, D3D12CommandContext* carrier);
     void SignalFrameFence(uint64_t value);
+    std::unique_lock<std::mutex> LockStates();
 
     bool m_Threaded;
     CommandRingBuffer* m_Ring = nullptr;
