@@ -121,8 +121,10 @@ bool CreateQueues()
     for (int i = 0; i < 2; ++i)
     {
         desc.Type = types[i];
-        const HRESULT result = s_Module.device->CreateCommandQueue(&desc, SORVI_IID(ID3D12CommandQueue),
-                                                                   reinterpret_cast<void**>(queues[i]));
+        HRESULT result = s_Module.device->CreateCommandQueue(&desc, SORVI_IID(ID3D12CommandQueue),
+                                                             reinterpret_cast<void**>(queues[i]));
+        if (SUCCEEDED(result))
+            result = D3D12DeviceAnswersSeam().Get().CommandQueueResult(types[i]);
         if (FAILED(result))
             return FailWith("d3d12: failed to create a command queue (0x%08x).\n", result);
     }

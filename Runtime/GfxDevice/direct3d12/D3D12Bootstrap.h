@@ -52,11 +52,14 @@ IDXGIAdapter* FindDXGIAdapter(int32_t index);
 IDXGIOutput* FindDXGIOutput(int32_t index, IDXGIAdapter* adapter);
 
 // What a test puts in place of a device answer (a driver that refuses the
-// feature-level query). S_OK keeps the device's own answer.
+// feature-level query, a queue it cannot make). S_OK keeps the device's own
+// answer.
 class D3D12DeviceAnswersInterface
 {
 public:
     virtual HRESULT FeatureLevelQueryResult() = 0;
+    // What creating the queue of this type answers instead of success.
+    virtual HRESULT CommandQueueResult(D3D12_COMMAND_LIST_TYPE type) = 0;
 
 protected:
     ~D3D12DeviceAnswersInterface() = default;
@@ -66,6 +69,7 @@ class NullD3D12DeviceAnswersInterface final : public D3D12DeviceAnswersInterface
 {
 public:
     HRESULT FeatureLevelQueryResult() override { return S_OK; }
+    HRESULT CommandQueueResult(D3D12_COMMAND_LIST_TYPE) override { return S_OK; }
 };
 
 Seam<D3D12DeviceAnswersInterface>& D3D12DeviceAnswersSeam();

@@ -22,6 +22,17 @@ class RefusedFeatureLevels final : public D3D12DeviceAnswersInterface
 {
 public:
     HRESULT FeatureLevelQueryResult() override { return E_FAIL; }
+    HRESULT CommandQueueResult(D3D12_COMMAND_LIST_TYPE) override { return S_OK; }
+};
+
+class RefusedCopyQueue final : public D3D12DeviceAnswersInterface
+{
+public:
+    HRESULT FeatureLevelQueryResult() override { return S_OK; }
+    HRESULT CommandQueueResult(D3D12_COMMAND_LIST_TYPE type) override
+    {
+        return type == D3D12_COMMAND_LIST_TYPE_COPY ? E_OUTOFMEMORY : S_OK;
+    }
 };
 
 // A budget of 1000 MiB with 900 MiB in use.
@@ -116,10 +127,15 @@ TEST(D3D12LavapipeChild, DISABLED_Scenario)
     ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
     FailingD3D12Library failing;
     RefusedFeatureLevels refused;
+    RefusedCopyQueue noCopyQueue;
     ScopedSeamInstall<D3D12LibraryInterface> installLibrary(
         D3D12LibrarySeam(), strcmp(scenario, "nolib") == 0 ? &failing : D3D12LibrarySeam().Installed());
-    ScopedSeamInstall<D3D12DeviceAnswersInterface> installAnswers(
-        D3D12DeviceAnswersSeam(), strcmp(scenario, "levels") == 0 ? &refused : D3D12DeviceAnswersSeam().Installed());
+    D3D12DeviceAnswersInterface* answers = D3D12DeviceAnswersSeam().Installed();
+    if (strcmp(scenario, "levels") == 0)
+        answers = &refused;
+    else if (strcmp(scenario, "queues") == 0)
+        answers = &noCopyQueue;
+    ScopedSeamInstall<D3D12DeviceAnswersInterface> installAnswers(D3D12DeviceAnswersSeam(), answers);
     const bool initialized = InitializeD3D12();
     ReportGLChildValue("initialized", initialized ? 1 : 0);
     ReportGLChildValue("messengers", hook.created);
@@ -211,6 +227,7 @@ TEST_F(D3D12BootstrapTest, EachFailureLogsItsLineCleansUpAndAnswers)
         {"device", "-gpu 1", "d3d12: could not find an adapter (0x8000ffff).\n", false},
         {"device", "-force-d3d12-debug", "d3d12: D3D12GetDebugInterface not found.\n", false},
         {"levels", "", "d3d12: failed to get the feature level (0x80004005). Defaulting to 11.0.\n", true},
+        {"queues", "", "d3d12: failed to create a command queue (0x8007000e).\n", false},
     };
     for (const FailureCase& c : cases)
     {
