@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 
 namespace
@@ -22,9 +23,7 @@ D3D12SubmissionQueue::~D3D12SubmissionQueue()
 {
     if (m_Threaded)
     {
-        if (!m_Quit)
-            Quit();
-        m_Thread.WaitForExit();
+        Quit();
         delete m_Ring;
     }
     m_FixUps.Recycle(~0ull);
@@ -96,6 +95,46 @@ bool D3D12SubmissionQueue::DecodeCommand()
             m_PendingCopyFenceValue = value;
         return true;
     }
+    case kD3D12CommandReleaseObject:
+    {
+        RefCounted* object = nullptr;
+        m_Ring->ReadValueType(object);
+        m_Ring->ReleaseReads();
+        object->Release();
+        return true;
+    }
+    case kD3D12CommandPresent:
+    {
+        D3D12PresentTarget* target = nullptr;
+        uint32_t words[2];
+        m_Ring->ReadValueType(target);
+        m_Ring->ReadValueType(words);
+        m_Ring->ReleaseReads();
+        RunPresent(target);
+        return true;
+    }
+    case kD3D12CommandReturnContextDevice:
+    {
+        GfxDevice* contextDevice = nullptr;
+        m_Ring->ReadValueType(contextDevice);
+        m_Ring->ReleaseReads();
+        RunReturnContextDevice(contextDevice);
+        return true;
+    }
+    case kD3D12CommandUpdateTileMappings:
+        return DecodeTileMappings();
+    case kD3D12CommandUnmapTileRegion:
+    {
+        ID3D12Resource* resource = nullptr;
+        D3D12_TILED_RESOURCE_COORDINATE coordinate;
+        D3D12_TILE_REGION_SIZE size;
+        m_Ring->ReadValueType(resource);
+        m_Ring->ReadValueType(coordinate);
+        m_Ring->ReadValueType(size);
+        m_Ring->ReleaseReads();
+        RunUnmapTileRegion(resource, coordinate, size);
+        return true;
+    }
     case kD3D12CommandNothing:
     {
         uint32_t words[2];
@@ -111,6 +150,43 @@ bool D3D12SubmissionQueue::DecodeCommand()
         m_Ring->ReleaseReads();
         return true;
     }
+}
+
+template <typename T> void D3D12SubmissionQueue::WriteArray(const T* items, uint32_t count)
+{
+    if (count != 0)
+        memcpy(m_Ring->GetWriteDataPointer(sizeof(T) * count, alignof(T)), items, sizeof(T) * count);
+}
+
+template <typename T> const T* D3D12SubmissionQueue::ReadArray(uint32_t count)
+{
+    if (count == 0)
+        return nullptr;
+    return static_cast<const T*>(m_Ring->GetReadDataPointer(sizeof(T) * count, alignof(T)));
+}
+
+bool D3D12SubmissionQueue::DecodeTileMappings()
+{
+    ID3D12Resource* resource = nullptr;
+    ID3D12Heap* heap = nullptr;
+    uint32_t regionCount = 0;
+    uint32_t rangeCount = 0;
+    uint32_t flags = 0;
+    m_Ring->ReadValueType(resource);
+    m_Ring->ReadValueType(regionCount);
+    const D3D12_TILED_RESOURCE_COORDINATE* coordinates = ReadArray<D3D12_TILED_RESOURCE_COORDINATE>(regionCount);
+    const D3D12_TILE_REGION_SIZE* sizes = ReadArray<D3D12_TILE_REGION_SIZE>(regionCount);
+    m_Ring->ReadValueType(heap);
+    m_Ring->ReadValueType(rangeCount);
+    const D3D12_TILE_RANGE_FLAGS* rangeFlags = ReadArray<D3D12_TILE_RANGE_FLAGS>(rangeCount);
+    const uint32_t* offsets = ReadArray<uint32_t>(rangeCount);
+    const uint32_t* tileCounts = ReadArray<uint32_t>(rangeCount);
+    m_Ring->ReadValueType(flags);
+    // The arrays are read in place: the space is released after the call.
+    RunUpdateTileMappings(resource, regionCount, coordinates, sizes, heap, rangeCount, rangeFlags, offsets, tileCounts,
+                          static_cast<D3D12_TILE_MAPPING_FLAGS>(flags));
+    m_Ring->ReleaseReads();
+    return true;
 }
 
 void D3D12SubmissionQueue::ExecuteContexts(uint64_t value, D3D12CommandContext* const* contexts, uint32_t count)
@@ -185,6 +261,92 @@ void D3D12SubmissionQueue::SetCopyFenceValue(uint64_t value)
     m_Ring->SubmitWrites();
 }
 
+void D3D12SubmissionQueue::ReleaseOnQueue(RefCounted* object)
+{
+    if (!m_Threaded)
+    {
+        object->Release();
+        return;
+    }
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandReleaseObject));
+    m_Ring->WriteValueType(object);
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::PresentOnQueue(D3D12PresentTarget* target, uint32_t word0, uint32_t word1)
+{
+    if (!m_Threaded)
+    {
+        RunPresent(target);
+        return;
+    }
+    const uint32_t words[2] = {word0, word1};
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandPresent));
+    m_Ring->WriteValueType(target);
+    m_Ring->WriteValueType(words);
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::SetContextDeviceReturn(ContextDeviceReturn handler, void* owner)
+{
+    m_ContextDeviceReturn = handler;
+    m_ContextDeviceOwner = owner;
+}
+
+void D3D12SubmissionQueue::FinishContextOnQueue(GfxDevice* contextDevice)
+{
+    if (!m_Threaded)
+    {
+        RunReturnContextDevice(contextDevice);
+        return;
+    }
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandReturnContextDevice));
+    m_Ring->WriteValueType(contextDevice);
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::UpdateTileMappings(ID3D12Resource* resource, uint32_t regionCount,
+                                              const D3D12_TILED_RESOURCE_COORDINATE* coordinates,
+                                              const D3D12_TILE_REGION_SIZE* sizes, ID3D12Heap* heap,
+                                              uint32_t rangeCount, const D3D12_TILE_RANGE_FLAGS* rangeFlags,
+                                              const uint32_t* heapRangeOffsets, const uint32_t* rangeTileCounts,
+                                              D3D12_TILE_MAPPING_FLAGS flags)
+{
+    if (!m_Threaded)
+    {
+        RunUpdateTileMappings(resource, regionCount, coordinates, sizes, heap, rangeCount, rangeFlags, heapRangeOffsets,
+                              rangeTileCounts, flags);
+        return;
+    }
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandUpdateTileMappings));
+    m_Ring->WriteValueType(resource);
+    m_Ring->WriteValueType(regionCount);
+    WriteArray(coordinates, regionCount);
+    WriteArray(sizes, regionCount);
+    m_Ring->WriteValueType(heap);
+    m_Ring->WriteValueType(rangeCount);
+    WriteArray(rangeFlags, rangeCount);
+    WriteArray(heapRangeOffsets, rangeCount);
+    WriteArray(rangeTileCounts, rangeCount);
+    m_Ring->WriteValueType(static_cast<uint32_t>(flags));
+    m_Ring->SubmitWrites();
+}
+
+void D3D12SubmissionQueue::UnmapTileRegion(ID3D12Resource* resource, const D3D12_TILED_RESOURCE_COORDINATE& coordinate,
+                                           const D3D12_TILE_REGION_SIZE& size)
+{
+    if (!m_Threaded)
+    {
+        RunUnmapTileRegion(resource, coordinate, size);
+        return;
+    }
+    m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandUnmapTileRegion));
+    m_Ring->WriteValueType(resource);
+    m_Ring->WriteValueType(coordinate);
+    m_Ring->WriteValueType(size);
+    m_Ring->SubmitWrites();
+}
+
 void D3D12SubmissionQueue::AppendInert(uint32_t id)
 {
     if (!m_Threaded)
@@ -205,12 +367,59 @@ void D3D12SubmissionQueue::Quit()
     m_Quit = true;
     m_Ring->WriteValueType(static_cast<uint32_t>(kD3D12CommandQuit));
     m_Ring->SubmitWrites();
+    m_Thread.WaitForExit(true);
+}
+
+ID3D12CommandQueue* D3D12SubmissionQueue::GetDirect()
+{
+    return m_DirectQueue != nullptr ? m_DirectQueue : GetD3D12DirectQueue();
 }
 
 void D3D12SubmissionQueue::SignalFrameFence(uint64_t value)
 {
     if (!IsD3D12DeviceLost() && m_FrameFence != nullptr)
-        m_FrameFence->Signal(GetD3D12DirectQueue(), value);
+        m_FrameFence->Signal(GetDirect(), value);
+}
+
+void D3D12SubmissionQueue::RunPresent(D3D12PresentTarget* target)
+{
+    // A lost device presents nothing more.
+    if (!IsD3D12DeviceLost())
+        target->Present();
+    if (m_FrameFence != nullptr)
+        m_FixUps.Recycle(m_FrameFence->GetCompletedValue());
+}
+
+void D3D12SubmissionQueue::RunReturnContextDevice(GfxDevice* contextDevice)
+{
+    if (m_ContextDeviceReturn != nullptr)
+        m_ContextDeviceReturn(m_ContextDeviceOwner, contextDevice);
+}
+
+void D3D12SubmissionQueue::RunUpdateTileMappings(ID3D12Resource* resource, uint32_t regionCount,
+                                                 const D3D12_TILED_RESOURCE_COORDINATE* coordinates,
+                                                 const D3D12_TILE_REGION_SIZE* sizes, ID3D12Heap* heap,
+                                                 uint32_t rangeCount, const D3D12_TILE_RANGE_FLAGS* rangeFlags,
+                                                 const uint32_t* heapRangeOffsets, const uint32_t* rangeTileCounts,
+                                                 D3D12_TILE_MAPPING_FLAGS flags)
+{
+    if (IsD3D12DeviceLost())
+        return;
+    // vkd3d's declaration of this call has no heap argument (its queue maps
+    // no tiles), so the heap is carried but not passed; the offsets and
+    // counts are taken without const and only read.
+    (void)heap;
+    GetDirect()->UpdateTileMappings(resource, regionCount, coordinates, sizes, rangeCount, rangeFlags,
+                                    const_cast<UINT*>(heapRangeOffsets), const_cast<UINT*>(rangeTileCounts), flags);
+}
+
+void D3D12SubmissionQueue::RunUnmapTileRegion(ID3D12Resource* resource,
+                                              const D3D12_TILED_RESOURCE_COORDINATE& coordinate,
+                                              const D3D12_TILE_REGION_SIZE& size)
+{
+    const D3D12_TILE_RANGE_FLAGS rangeFlag = D3D12_TILE_RANGE_FLAG_NULL;
+    RunUpdateTileMappings(resource, 1, &coordinate, &size, nullptr, 1, &rangeFlag, nullptr, nullptr,
+                          D3D12_TILE_MAPPING_FLAG_NONE);
 }
 
 std::unique_lock<std::mutex> D3D12SubmissionQueue::LockStates()
@@ -285,7 +494,7 @@ void D3D12SubmissionQueue::RunExecuteWithStates(uint64_t value, ID3D12CommandLis
         first = 0;
     }
     m_LastListCount = 2 - first;
-    GetD3D12DirectQueue()->ExecuteCommandLists(m_LastListCount, lists + first);
+    GetDirect()->ExecuteCommandLists(m_LastListCount, lists + first);
 }
 
 D3D12CommandContext* D3D12SubmissionQueue::FixUpContext(D3D12CommandContext& context, D3D12CommandContext* carrier)
@@ -316,7 +525,7 @@ void D3D12SubmissionQueue::RunExecuteContexts(uint64_t value, D3D12CommandContex
 {
     if (IsD3D12DeviceLost())
         return;
-    ID3D12CommandQueue* direct = GetD3D12DirectQueue();
+    ID3D12CommandQueue* direct = GetDirect();
     if (m_PendingCopyFenceValue != 0 && m_CopyFence != nullptr)
     {
         if (m_CopyFence->GetCompletedValue() < m_PendingCopyFenceValue)

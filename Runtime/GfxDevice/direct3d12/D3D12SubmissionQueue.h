@@ -12,6 +12,19 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Fence.h"
 
+class GfxDevice;
+class RefCounted;
+
+// What the queue presents: a swap chain.
+class D3D12PresentTarget
+{
+public:
+    virtual void Present() = 0;
+
+protected:
+    ~D3D12PresentTarget() = default;
+};
+
 // Items that come back once the fence value they were pushed with has
 // completed (the fix-up contexts here, the copy lists of the upload context).
 template <class T> class FenceRecycler
@@ -92,9 +105,33 @@ public:
     void WaitForJobs(JobGroupHandle& jobs);
     void SignalFence(uint64_t value);
     void SetCopyFenceValue(uint64_t value);
+    // Drops one reference of the object in submission order.
+    void ReleaseOnQueue(RefCounted* object);
+    // Presents after everything submitted before, then recycles the fix-up
+    // contexts whose frames have completed. The two words are carried along
+    // but not read.
+    void PresentOnQueue(D3D12PresentTarget* target, uint32_t word0, uint32_t word1);
+    // Hands a graphics-job context device back to its owner (through the
+    // handler below) once everything it recorded has been submitted.
+    using ContextDeviceReturn = void (*)(void* owner, GfxDevice* contextDevice);
+    void SetContextDeviceReturn(ContextDeviceReturn handler, void* owner);
+    void FinishContextOnQueue(GfxDevice* contextDevice);
+    // The direct queue's call of that name with these regions and ranges.
+    void UpdateTileMappings(ID3D12Resource* resource, uint32_t regionCount,
+                            const D3D12_TILED_RESOURCE_COORDINATE* coordinates, const D3D12_TILE_REGION_SIZE* sizes,
+                            ID3D12Heap* heap, uint32_t rangeCount, const D3D12_TILE_RANGE_FLAGS* rangeFlags,
+                            const uint32_t* heapRangeOffsets, const uint32_t* rangeTileCounts,
+                            D3D12_TILE_MAPPING_FLAGS flags);
+    // Maps one region to no heap.
+    void UnmapTileRegion(ID3D12Resource* resource, const D3D12_TILED_RESOURCE_COORDINATE& coordinate,
+                         const D3D12_TILE_REGION_SIZE& size);
+    // The queue that receives the work; the device's direct queue unless
+    // another was given.
+    void UseDirectQueue(ID3D12CommandQueue* queue) { m_DirectQueue = queue; }
+
     // Appends a command the thread ignores (10006, or an id it does not know).
     void AppendInert(uint32_t id);
-    // Ends the thread after everything appended before.
+    // Ends the thread after everything appended before and waits for it.
     void Quit();
 
     void RegisterResourceState(ID3D12Resource* resource, D3D12_RESOURCE_STATES state);
@@ -114,6 +151,19 @@ private:
     D3D12CommandContext* TakeFixUpContext();
     D3D12CommandContext* FixUpContext(D3D12CommandContext& context, D3D12CommandContext* carrier);
     void SignalFrameFence(uint64_t value);
+    void RunPresent(D3D12PresentTarget* target);
+    void RunReturnContextDevice(GfxDevice* contextDevice);
+    void RunUpdateTileMappings(ID3D12Resource* resource, uint32_t regionCount,
+                               const D3D12_TILED_RESOURCE_COORDINATE* coordinates, const D3D12_TILE_REGION_SIZE* sizes,
+                               ID3D12Heap* heap, uint32_t rangeCount, const D3D12_TILE_RANGE_FLAGS* rangeFlags,
+                               const uint32_t* heapRangeOffsets, const uint32_t* rangeTileCounts,
+                               D3D12_TILE_MAPPING_FLAGS flags);
+    void RunUnmapTileRegion(ID3D12Resource* resource, const D3D12_TILED_RESOURCE_COORDINATE& coordinate,
+                            const D3D12_TILE_REGION_SIZE& size);
+    bool DecodeTileMappings();
+    template <typename T> void WriteArray(const T* items, uint32_t count);
+    template <typename T> const T* ReadArray(uint32_t count);
+    ID3D12CommandQueue* GetDirect();
     std::unique_lock<std::mutex> LockStates();
 
     bool m_Threaded;
@@ -128,4 +178,7 @@ private:
     std::mutex m_StatesLock;
     std::vector<D3D12_RESOURCE_BARRIER> m_Barriers;
     uint32_t m_LastListCount = 0;
+    ID3D12CommandQueue* m_DirectQueue = nullptr;
+    ContextDeviceReturn m_ContextDeviceReturn = nullptr;
+    void* m_ContextDeviceOwner = nullptr;
 };
