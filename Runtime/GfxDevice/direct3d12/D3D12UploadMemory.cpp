@@ -122,12 +122,18 @@ void D3D12FrameRecord::PushUploadBuffer(D3D12UploadBuffer* buffer)
     uploadBuffers.push_back(buffer);
 }
 
-void D3D12FrameRecord::PushRelease(IUnknown* object)
+D3D12ReleaseHandlers& GetD3D12ReleaseHandlers()
+{
+    static D3D12ReleaseHandlers handlers;
+    return handlers;
+}
+
+void D3D12FrameRecord::ReleaseLater(void* object, D3D12ReleaseKind kind)
 {
     if (object == nullptr)
         return;
     std::lock_guard<std::mutex> guard(lock);
-    releases.push_back(object);
+    releases.push_back({kind, object});
 }
 
 D3D12UploadBuffer* D3D12FrameRecord::PopUploadBuffer()
@@ -159,7 +165,7 @@ D3D12CpuViewHeap* D3D12FrameRecord::PopViewHeap(int kind)
 void D3D12FrameRecord::Drain(D3D12FrameRecord& freeRecord)
 {
     std::vector<D3D12UploadBuffer*> buffers;
-    std::vector<IUnknown*> objects;
+    std::vector<D3D12DeferredRelease> objects;
     std::vector<D3D12CpuViewHeap*> heaps[2];
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -173,8 +179,14 @@ void D3D12FrameRecord::Drain(D3D12FrameRecord& freeRecord)
     for (int kind = 0; kind < 2; ++kind)
         for (D3D12CpuViewHeap* heap : heaps[kind])
             freeRecord.PushViewHeap(kind, heap);
-    for (IUnknown* object : objects)
-        object->Release();
+    const D3D12ReleaseHandlers& handlers = GetD3D12ReleaseHandlers();
+    for (const D3D12DeferredRelease& release : objects)
+    {
+        if (release.kind < kD3D12ReleaseKindCount && handlers.handlers[release.kind] != nullptr)
+            handlers.handlers[release.kind](release.object);
+        else if (release.kind == kD3D12ReleaseComObject)
+            static_cast<IUnknown*>(release.object)->Release();
+    }
 }
 
 void D3D12FrameRecord::DestroyAll()

@@ -77,18 +77,45 @@ struct D3D12CpuViewHeap
     void Reset() { used = 0; }
 };
 
+// What a deferred release destroys once its frame has completed.
+enum D3D12ReleaseKind : uint32_t
+{
+    kD3D12ReleaseGpuProgram = 0,     // a graphics program: its pipeline states leave the cache, then it is deleted
+    kD3D12ReleaseComObject = 1,      // a COM object: Release
+    kD3D12ReleaseComputeProgram = 2, // a compute program: it leaves the compute cache, then it is freed
+    kD3D12ReleaseKindCount
+};
+struct D3D12DeferredRelease
+{
+    uint32_t kind;
+    void* object;
+};
+// How the drain destroys each kind. The device installs its program kinds
+// (and, for COM objects, the resource-state erasure before the Release) when
+// it is made and puts the previous ones back when it goes; without a handler
+// a COM object is released and a program is left alone.
+using D3D12ReleaseHandler = void (*)(void* object);
+struct D3D12ReleaseHandlers
+{
+    D3D12ReleaseHandler handlers[kD3D12ReleaseKindCount] = {};
+};
+D3D12ReleaseHandlers& GetD3D12ReleaseHandlers();
+
 // What a frame in flight holds until its fence has passed, and the device's
 // record of free items. Pushes may come from several recording threads.
 struct D3D12FrameRecord
 {
     std::mutex lock;
     std::vector<D3D12UploadBuffer*> uploadBuffers;
-    std::vector<IUnknown*> releases;
+    std::vector<D3D12DeferredRelease> releases;
     // Render-target view heaps [0] and depth-stencil view heaps [1].
     std::vector<D3D12CpuViewHeap*> viewHeaps[2];
 
     void PushUploadBuffer(D3D12UploadBuffer* buffer);
-    void PushRelease(IUnknown* object);
+    void PushRelease(IUnknown* object) { ReleaseLater(object, kD3D12ReleaseComObject); }
+    // Destroys the object, as its kind says, once the frame has completed; a
+    // null object is ignored.
+    void ReleaseLater(void* object, D3D12ReleaseKind kind);
     D3D12UploadBuffer* PopUploadBuffer();
     void PushViewHeap(int kind, D3D12CpuViewHeap* heap);
     D3D12CpuViewHeap* PopViewHeap(int kind);

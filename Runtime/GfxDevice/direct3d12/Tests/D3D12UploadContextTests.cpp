@@ -41,7 +41,9 @@ TEST(D3D12UploadContextChild, DISABLED_Scenario)
         const D3D12UploadAllocation large = uploads.AllocateUpload(4718592, 256);
         ReportGLChildValue("largeRing", uploads.GetRingSize());
         ReportGLChildValue("largeOffset", static_cast<long long>(large.offset));
-        ReportGLChildValue("oldRingDeferred", frame.releases.size() == 1 && frame.releases[0] == oldRing ? 1 : 0);
+        ReportGLChildValue(
+            "oldRingDeferred",
+            frame.releases.size() == 1 && frame.releases[0].object == static_cast<IUnknown*>(oldRing) ? 1 : 0);
         // A full ring whose regions were never copied from is simply reused.
         const D3D12UploadAllocation again = uploads.AllocateUpload(4718592, 256);
         ReportGLChildValue("reusedUnrecorded", static_cast<long long>(again.offset));
