@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadMemory.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
@@ -18,6 +19,79 @@ std::string Place(const D3D12UploadOwner& owner, const D3D12UploadAllocation& a)
     else if (owner.current != nullptr && a.resource == owner.current->resource)
         kind = "buffer";
     return std::string(kind) + " " + std::to_string(a.offset);
+}
+// A device stand-in: one frame record, counters, and the last draw.
+class GeometryHost final : public D3D12DynamicGeometryHost
+{
+public:
+    D3D12FrameRecord frame;
+    D3D12FrameRecord freeRecord;
+    uint32_t uploads[2] = {0, 0};
+    uint32_t bytes[2] = {0, 0};
+    D3D12_VERTEX_BUFFER_VIEW vertices = {};
+    bool indexed = false;
+    D3D12_INDEX_BUFFER_VIEW indices = {};
+    std::vector<DrawBuffersRange> ranges;
+
+    D3D12FrameRecord& GetCurrentFrameRecord() override { return frame; }
+    D3D12FrameRecord& GetFreeRecord() override { return freeRecord; }
+    void CountDynamicUpload(bool index, uint32_t size) override
+    {
+        ++uploads[index];
+        bytes[index] += size;
+    }
+    void DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW* views, uint32_t, const D3D12_INDEX_BUFFER_VIEW* index,
+                             const DrawBuffersRange* draws, int32_t count, VertexDeclaration*, uint32_t) override
+    {
+        vertices = views[0];
+        indexed = index != nullptr;
+        if (index != nullptr)
+            indices = *index;
+        ranges.assign(draws, draws + count);
+    }
+};
+
+// Chunks of generated geometry in the frame's upload memory, drawn from their
+// GPU addresses; an odd frame leaves the even frame's chunks readable.
+void RunDynamicGeometry()
+{
+    GeometryHost host;
+    {
+        D3D12DynamicGeometryBuffer buffer(host);
+        buffer.BeginFrame(2);
+        DynamicGeometryChunkHandle even;
+        ReportGLChildValue(
+            "chunk",
+            buffer.GetChunk(32, 100, 60, 0, &even) && even.vertexData != nullptr && even.indexData != nullptr ? 1 : 0);
+        buffer.ReleaseChunk(even, 90, 54);
+        const D3D12ChunkRecord* record = D3D12DynamicGeometryBuffer::GetChunkRecord(even, false);
+        ReportGLChildValue("record", std::to_string(record->vertexBytes) + " " + std::to_string(record->indexBytes) +
+                                         " " + std::to_string(record->vertexAddress % 1024) + " " +
+                                         std::to_string(record->indexAddress % 1024));
+        ReportGLChildValue("counted", std::to_string(host.uploads[0]) + " " + std::to_string(host.bytes[0]) + " " +
+                                          std::to_string(host.uploads[1]) + " " + std::to_string(host.bytes[1]));
+        const DynamicGeometryDrawRange range = {32, 320, 20, 12, 30};
+        buffer.DrawChunk(even, 1, 1, nullptr, &range, 1);
+        ReportGLChildValue(
+            "drawn", std::to_string(host.vertices.SizeInBytes) + " " + std::to_string(host.vertices.StrideInBytes) +
+                         " " + std::to_string(host.indexed) + " " + std::to_string(host.indices.Format) + " " +
+                         std::to_string(host.ranges[0].baseVertex) + " " + std::to_string(host.ranges[0].indexCount));
+        // A chunk too large for a scratch block goes to a 1 MiB buffer.
+        DynamicGeometryChunkHandle large;
+        buffer.GetChunk(16, 0x1000 + 1, 0, 0, &large);
+        ReportGLChildValue("largeInBuffer", buffer.GetUploadOwner().current != nullptr &&
+                                                    large.vertexData >= buffer.GetUploadOwner().current->cpu
+                                                ? 1
+                                                : 0);
+        buffer.BeginFrame(3);
+        ReportGLChildValue("evenKept", D3D12DynamicGeometryBuffer::GetChunkRecord(even, false) == record ? 1 : 0);
+        ReportGLChildValue("evenValid", buffer.IsHandleValid(even) ? 1 : 0);
+        ReportGLChildValue("forgotBuffer", buffer.GetUploadOwner().current == nullptr ? 1 : 0);
+        buffer.BeginFrame(4);
+        ReportGLChildValue("evenCleared", D3D12DynamicGeometryBuffer::GetChunkRecord(even, false) == nullptr ? 1 : 0);
+    }
+    host.frame.Drain(host.freeRecord);
+    host.freeRecord.DestroyAll();
 }
 } // namespace
 
@@ -64,6 +138,7 @@ TEST(D3D12UploadMemoryChild, DISABLED_Scenario)
         freeRecord.PushUploadBuffer(reused);
         freeRecord.DestroyAll();
         GetScratchAllocator().Free(owner.scratch);
+        RunDynamicGeometry();
         DestroyScratchAllocator();
     }
     CleanupD3D12();
@@ -87,5 +162,14 @@ TEST(D3D12UploadMemoryTest, RequestsGoToScratchBlocksUploadBuffersOrBuffersOfThe
     EXPECT_EQ(r.Get("releases"), "1");
     EXPECT_EQ(r.Get("staging"), std::to_string(5 << 20));
     EXPECT_EQ(r.Get("reused"), "1");
+    EXPECT_EQ(r.Get("chunk"), "1");
+    EXPECT_EQ(r.Get("record"), "2880 108 0 0"); // the used counts; both parts 1024-aligned
+    EXPECT_EQ(r.Get("counted"), "1 3200 1 120");
+    EXPECT_EQ(r.Get("drawn"), "2880 32 1 57 10 30"); // byte offset 320 / stride 32
+    EXPECT_EQ(r.Get("largeInBuffer"), "1");
+    EXPECT_EQ(r.Get("evenKept"), "1");
+    EXPECT_EQ(r.Get("evenValid"), "0");
+    EXPECT_EQ(r.Get("forgotBuffer"), "1");
+    EXPECT_EQ(r.Get("evenCleared"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
