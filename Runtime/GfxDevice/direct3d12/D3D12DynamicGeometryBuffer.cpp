@@ -1,30 +1,15 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 
 namespace
 {
-// The records of every buffer of the process: chunks of even and odd frames
-// and the frameless ones. Deques keep their elements in place while they grow
-// at the end, so a record's address holds until its frame is reset.
-struct RecordLists
+DynamicGeometryRecordLists<D3D12ChunkRecord>& Lists()
 {
-    CriticalSection lock;
-    std::deque<D3D12ChunkRecord> lists[3];
-};
-
-RecordLists& Lists()
-{
-    static RecordLists* lists = new RecordLists();
+    static auto* lists = new DynamicGeometryRecordLists<D3D12ChunkRecord>();
     return *lists;
-}
-
-int ListOf(int32_t frame)
-{
-    return frame < 0 ? 2 : int(frame & 1);
 }
 } // namespace
 
@@ -42,19 +27,7 @@ D3D12DynamicGeometryBuffer::~D3D12DynamicGeometryBuffer()
 
 D3D12ChunkRecord* D3D12DynamicGeometryBuffer::GetChunkRecord(const DynamicGeometryChunkHandle& handle, bool create)
 {
-    if (handle.sequence < 0)
-        return nullptr;
-    RecordLists& lists = Lists();
-    CriticalSection::AutoLock lock(lists.lock);
-    std::deque<D3D12ChunkRecord>& list = lists.lists[ListOf(handle.frameTag)];
-    const size_t index = size_t(handle.sequence);
-    if (index >= list.size())
-    {
-        if (!create)
-            return nullptr;
-        list.resize(index + 1);
-    }
-    return &list[index];
+    return Lists().Get(handle, create);
 }
 
 bool D3D12DynamicGeometryBuffer::IsHandleValid(const DynamicGeometryChunkHandle& handle) const
@@ -70,29 +43,16 @@ void D3D12DynamicGeometryBuffer::AllocateShared(D3D12UploadAllocation& out, uint
     AllocateUploadMemory(m_Owner, m_Host.GetCurrentFrameRecord(), m_Host.GetFreeRecord(), out, size, alignment);
 }
 
-uint8_t* D3D12DynamicGeometryBuffer::AllocateVertices(uint32_t size, const DynamicGeometryChunkHandle& handle)
+uint8_t* D3D12DynamicGeometryBuffer::AllocatePart(uint32_t size, const DynamicGeometryChunkHandle& handle, bool indices)
 {
     D3D12UploadAllocation allocation;
     AllocateShared(allocation, size, kAlignment);
     D3D12ChunkRecord* record = GetChunkRecord(handle, true);
     if (record == nullptr || allocation.cpu == nullptr)
         return nullptr;
-    record->vertexAddress = allocation.gpu;
-    record->vertexBytes = size;
-    m_Host.CountDynamicUpload(false, size);
-    return allocation.cpu;
-}
-
-uint8_t* D3D12DynamicGeometryBuffer::AllocateIndices(uint32_t size, const DynamicGeometryChunkHandle& handle)
-{
-    D3D12UploadAllocation allocation;
-    AllocateShared(allocation, size, kAlignment);
-    D3D12ChunkRecord* record = GetChunkRecord(handle, true);
-    if (record == nullptr || allocation.cpu == nullptr)
-        return nullptr;
-    record->indexAddress = allocation.gpu;
-    record->indexBytes = size;
-    m_Host.CountDynamicUpload(true, size);
+    (indices ? record->indexAddress : record->vertexAddress) = allocation.gpu;
+    (indices ? record->indexBytes : record->vertexBytes) = size;
+    m_Host.CountDynamicUpload(indices, size);
     return allocation.cpu;
 }
 
@@ -103,16 +63,10 @@ bool D3D12DynamicGeometryBuffer::GetChunk(int32_t vertexStride, int32_t maxVerti
         return false;
     handle->vertexData = nullptr;
     handle->indexData = nullptr;
-    if (vertexStride < 0 || maxVertices < 0 || maxIndices < 0 ||
-        uint64_t(vertexStride) * uint64_t(maxVertices) > 0x7FFFFFFFu || maxIndices > 0x3FFFFFFF)
+    if (!IsValidDynamicChunkRequest(vertexStride, maxVertices, maxIndices))
         return false;
     if (handle->sequence == -1 || !IsHandleValid(*handle))
-    {
-        RecordLists& lists = Lists();
-        CriticalSection::AutoLock lock(lists.lock);
-        handle->frameTag = m_Frame;
-        handle->sequence = int32_t(lists.lists[ListOf(m_Frame)].size());
-    }
+        Lists().Assign(*handle, m_Frame);
     D3D12ChunkRecord* record = GetChunkRecord(*handle, true);
     if (record == nullptr)
         return false;
@@ -190,12 +144,7 @@ void D3D12DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& han
 
 void D3D12DynamicGeometryBuffer::BeginFrame(int32_t frame)
 {
-    {
-        RecordLists& lists = Lists();
-        CriticalSection::AutoLock lock(lists.lock);
-        lists.lists[ListOf(frame)].clear();
-        lists.lists[2].clear();
-    }
+    Lists().BeginFrame(frame);
     m_Frame = frame;
     CriticalSection::AutoLock lock(m_UploadLock);
     m_Owner.current = nullptr;

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/DynamicGeometryRecords.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadMemory.h"
 
 // What a chunk handle stands for: where its bytes went and how many it holds.
@@ -62,11 +63,19 @@ public:
     static D3D12ChunkRecord* GetChunkRecord(const DynamicGeometryChunkHandle& handle, bool create);
     // Upload memory for a chunk, shared by every recording thread.
     void AllocateShared(D3D12UploadAllocation& out, uint32_t size, uint32_t alignment);
-    uint8_t* AllocateVertices(uint32_t size, const DynamicGeometryChunkHandle& handle);
-    uint8_t* AllocateIndices(uint32_t size, const DynamicGeometryChunkHandle& handle);
+    uint8_t* AllocateVertices(uint32_t size, const DynamicGeometryChunkHandle& handle)
+    {
+        return AllocatePart(size, handle, false);
+    }
+    uint8_t* AllocateIndices(uint32_t size, const DynamicGeometryChunkHandle& handle)
+    {
+        return AllocatePart(size, handle, true);
+    }
     const D3D12UploadOwner& GetUploadOwner() const { return m_Owner; }
 
 private:
+    uint8_t* AllocatePart(uint32_t size, const DynamicGeometryChunkHandle& handle, bool indices);
+
     D3D12DynamicGeometryHost& m_Host;
     D3D12UploadOwner m_Owner;
     CriticalSection m_UploadLock;
