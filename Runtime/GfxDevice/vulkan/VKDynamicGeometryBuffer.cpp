@@ -1,11 +1,10 @@
 #include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
 
 #include <algorithm>
-#include <deque>
 
-#include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/DynamicGeometryRecords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -17,24 +16,10 @@ constexpr uint32_t kStreamedMode = 2;
 constexpr int32_t kTopologyTriangles = 0;
 constexpr int32_t kTopologyQuads = 2;
 
-// The record lists of every buffer of the process: frames of even and odd
-// number and the frameless one. Deques keep their elements in place while
-// they grow at the end, so a record's address holds until its frame is reset.
-struct RecordLists
+DynamicGeometryRecordLists<VKChunkRecord>& Lists()
 {
-    CriticalSection lock;
-    std::deque<VKChunkRecord> lists[3];
-};
-
-RecordLists& Lists()
-{
-    static RecordLists* lists = new RecordLists();
+    static auto* lists = new DynamicGeometryRecordLists<VKChunkRecord>();
     return *lists;
-}
-
-int ListOf(int32_t frame)
-{
-    return frame < 0 ? 2 : int(frame & 1);
 }
 
 uint32_t NextPowerOfTwo(uint32_t value)
@@ -65,19 +50,7 @@ DynamicGeometryBufferVK::~DynamicGeometryBufferVK()
 
 VKChunkRecord* DynamicGeometryBufferVK::GetChunkRecord(const DynamicGeometryChunkHandle& handle, bool create)
 {
-    if (handle.sequence < 0)
-        return nullptr;
-    RecordLists& lists = Lists();
-    CriticalSection::AutoLock lock(lists.lock);
-    std::deque<VKChunkRecord>& list = lists.lists[ListOf(handle.frameTag)];
-    const size_t index = size_t(handle.sequence);
-    if (index >= list.size())
-    {
-        if (!create)
-            return nullptr;
-        list.resize(index + 1);
-    }
-    return &list[index];
+    return Lists().Get(handle, create);
 }
 
 bool DynamicGeometryBufferVK::IsHandleValid(const DynamicGeometryChunkHandle& handle) const
@@ -146,16 +119,10 @@ bool DynamicGeometryBufferVK::GetChunk(int32_t vertexStride, int32_t maxVertices
         return false;
     handle->vertexData = nullptr;
     handle->indexData = nullptr;
-    if (vertexStride < 0 || maxVertices < 0 || maxIndices < 0 ||
-        uint64_t(vertexStride) * uint64_t(maxVertices) > 0x7FFFFFFFu || maxIndices > 0x3FFFFFFF)
+    if (!IsValidDynamicChunkRequest(vertexStride, maxVertices, maxIndices))
         return false;
     if (handle->sequence == -1 || !IsHandleValid(*handle))
-    {
-        RecordLists& lists = Lists();
-        CriticalSection::AutoLock lock(lists.lock);
-        handle->frameTag = m_Frame;
-        handle->sequence = int32_t(lists.lists[ListOf(m_Frame)].size());
-    }
+        Lists().Assign(*handle, m_Frame);
     VKChunkRecord* record = GetChunkRecord(*handle, true);
     if (record == nullptr)
         return false;
@@ -300,12 +267,7 @@ void DynamicGeometryBufferVK::DrawChunk(const DynamicGeometryChunkHandle& handle
 
 void DynamicGeometryBufferVK::BeginFrame(int32_t frame)
 {
-    {
-        RecordLists& lists = Lists();
-        CriticalSection::AutoLock lock(lists.lock);
-        lists.lists[ListOf(frame)].clear();
-        lists.lists[2].clear();
-    }
+    Lists().BeginFrame(frame);
     m_Frame = frame;
     if (m_VertexBufferIndex != -1)
         m_VertexBufferIndex = 0;

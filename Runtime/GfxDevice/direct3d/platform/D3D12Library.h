@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+
+// "d3d12.dll" and "dxgi.dll" as the Direct3D devices load them. "d3d12.dll"
+// is vkd3d (libvkd3d.so.1, opened at run time and never linked) under the
+// entry points of our own below; "dxgi.dll" is our DXGI layer over the
+// Vulkan loader (DXGI.h). A machine without the library simply has no
+// Direct3D 12. The debug layer (D3D12GetDebugInterface) does not exist here.
+constexpr const char* kVkd3dLibraryName = "libvkd3d.so.1";
+
+// The library handle, or null; null for a name other than the two.
+void* LoadPlatformLibrary(const char* name);
+// An export of a loaded library, or null.
+void* GetPlatformProcAddress(void* library, const char* name);
+void FreePlatformLibrary(void* library);
+
+typedef HRESULT(STDMETHODCALLTYPE* PFN_D3D12_CREATE_DEVICE_ENTRY)(IUnknown* adapter, D3D_FEATURE_LEVEL minimum,
+                                                                  REFIID iid, void** device);
+typedef HRESULT(STDMETHODCALLTYPE* PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY)(const D3D12_ROOT_SIGNATURE_DESC* desc,
+                                                                             D3D_ROOT_SIGNATURE_VERSION version,
+                                                                             ID3DBlob** blob, ID3DBlob** errors);
+typedef HRESULT(STDMETHODCALLTYPE* PFN_CREATE_DXGI_FACTORY2_ENTRY)(UINT flags, REFIID iid, void** factory);
+
+// How vkd3d's library is opened and its exports found (dlopen and dlsym);
+// tests substitute one that fails.
+class D3D12LibraryInterface
+{
+public:
+    virtual void* Open(const char* name) = 0;
+    virtual void* Resolve(void* library, const char* symbol) = 0;
+    virtual void Close(void* library) = 0;
+
+protected:
+    ~D3D12LibraryInterface() = default;
+};
+
+class SystemD3D12LibraryInterface final : public D3D12LibraryInterface
+{
+public:
+    void* Open(const char* name) override;
+    void* Resolve(void* library, const char* symbol) override;
+    void Close(void* library) override;
+};
+
+Seam<D3D12LibraryInterface>& D3D12LibrarySeam();
+
+// What may be added to the Vulkan instance vkd3d makes: the validation layer
+// and a debug messenger of tests that fail on validation messages.
+class D3D12VulkanHookInterface
+{
+public:
+    // True to enable "VK_LAYER_KHRONOS_validation".
+    virtual bool WantsValidation() = 0;
+    // Extensions to add, and a structure to chain to the create info.
+    virtual void ExtendInstance(DynamicArray<const char*>& extensions, const void** next) = 0;
+    virtual void InstanceCreated(VkInstance instance, PFN_vkGetInstanceProcAddr resolve) = 0;
+    // Called before the instance goes (what InstanceCreated made goes first).
+    virtual void InstanceDestroying(VkInstance instance, PFN_vkGetInstanceProcAddr resolve) = 0;
+
+protected:
+    ~D3D12VulkanHookInterface() = default;
+};
+
+class NullD3D12VulkanHookInterface final : public D3D12VulkanHookInterface
+{
+public:
+    bool WantsValidation() override { return false; }
+    void ExtendInstance(DynamicArray<const char*>&, const void**) override {}
+    void InstanceCreated(VkInstance, PFN_vkGetInstanceProcAddr) override {}
+    void InstanceDestroying(VkInstance, PFN_vkGetInstanceProcAddr) override {}
+};
+
+Seam<D3D12VulkanHookInterface>& D3D12VulkanHookSeam();

@@ -1,0 +1,48 @@
+#include "Runtime/GfxDevice/direct3d12/D3D12BufferResource.h"
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
+
+D3D12_RESOURCE_DESC GetBufferResourceDesc(uint32_t size, uint32_t targetFlags, int32_t mode)
+{
+    D3D12_RESOURCE_DESC desc = {};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    desc.Width = size;
+    desc.Height = 1;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.Format = DXGI_FORMAT_UNKNOWN;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    if (mode == 3)
+        desc.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    if ((targetFlags & 3) != 0 || mode == 3)
+        desc.Flags |= D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE;
+    return desc;
+}
+
+bool CreateBufferResource(D3D12BufferResource& buffer)
+{
+    const D3D12_RESOURCE_DESC desc = GetBufferResourceDesc(buffer.size, buffer.targetFlags, buffer.mode);
+    const bool upload = buffer.mode == 1 || buffer.mode == 2;
+    D3D12_HEAP_PROPERTIES heap = {};
+    GetD3D12HeapProperties(heap, desc, upload ? D3D12_HEAP_TYPE_UPLOAD : D3D12_HEAP_TYPE_DEFAULT);
+    const D3D12_RESOURCE_STATES state =
+        buffer.mode == 1 ? D3D12_RESOURCE_STATE_GENERIC_READ : D3D12_RESOURCE_STATE_COMMON;
+    const HRESULT result = GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                                                     SORVI_IID(ID3D12Resource),
+                                                                     reinterpret_cast<void**>(&buffer.resource));
+    if (FAILED(result))
+    {
+        PrintfConsole("d3d12: failed to create a buffer of size %d [0x%X]\n", static_cast<int>(buffer.size),
+                      static_cast<unsigned>(result));
+        buffer.resource = nullptr;
+        buffer.gpuAddress = 0;
+        return false;
+    }
+    SetDebugNameFormat(buffer.resource, "Buffer-%i-%i", static_cast<int>(buffer.targetFlags),
+                       static_cast<int>(buffer.size));
+    buffer.gpuAddress = buffer.resource->GetGPUVirtualAddress();
+    return true;
+}

@@ -1,0 +1,60 @@
+#include "Runtime/GfxDevice/direct3d12/D3D12Fence.h"
+
+#include <atomic>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+
+namespace
+{
+std::atomic<bool> s_DeviceLost{false};
+} // namespace
+
+bool IsD3D12DeviceLost()
+{
+    return s_DeviceLost.load(std::memory_order_acquire);
+}
+
+void ClearD3D12DeviceLost()
+{
+    s_DeviceLost.store(false, std::memory_order_release);
+}
+
+D3D12Fence::D3D12Fence(uint64_t initialValue) : m_NextValue(initialValue)
+{
+    ID3D12Device* device = GetD3D12Device();
+    if (device != nullptr)
+        device->CreateFence(initialValue, D3D12_FENCE_FLAG_NONE, SORVI_IID(ID3D12Fence),
+                            reinterpret_cast<void**>(&m_Fence));
+}
+
+D3D12Fence::~D3D12Fence()
+{
+    if (m_Fence != nullptr)
+        m_Fence->Release();
+}
+
+void D3D12Fence::Signal(ID3D12CommandQueue* queue, uint64_t value)
+{
+    if (queue != nullptr && m_Fence != nullptr)
+        queue->Signal(m_Fence, value);
+}
+
+uint64_t D3D12Fence::GetCompletedValue() const
+{
+    return m_Fence != nullptr ? m_Fence->GetCompletedValue() : 0;
+}
+
+uint64_t D3D12Fence::Wait(uint64_t value)
+{
+    uint64_t completed = GetCompletedValue();
+    if (completed >= value || m_Fence == nullptr || IsD3D12DeviceLost())
+        return completed;
+    m_Fence->SetEventOnCompletion(value, &m_Event);
+    D3D12EventWaitSeam().Get().WaitForEvent(m_Event, IsD3D12WarpDevice() ? kD3D12WarpFenceTimeout : kD3D12FenceTimeout);
+    completed = GetCompletedValue();
+    if (completed < value && !s_DeviceLost.exchange(true, std::memory_order_acq_rel))
+        PrintfConsole("D3D12Fence::Wait(%llu) error: got %llu. Possible device removal.\n",
+                      static_cast<unsigned long long>(value), static_cast<unsigned long long>(completed));
+    return completed;
+}

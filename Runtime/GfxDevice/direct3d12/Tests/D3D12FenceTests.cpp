@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Fence.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+
+namespace
+{
+// A clock on which every wait runs out its whole time at once.
+class ExpiringWait final : public D3D12EventWaitInterface
+{
+public:
+    bool WaitForEvent(D3D12Event&, uint32_t milliseconds) override
+    {
+        ++waits;
+        elapsed += milliseconds;
+        return false;
+    }
+    int waits = 0;
+    uint32_t elapsed = 0;
+};
+} // namespace
+
+TEST(D3D12FenceTest, NextValueCarriesIntoTheHighWord)
+{
+    // Without a device the fence has no object, but its values still count.
+    D3D12Fence fence(0xFFFFFFFFull);
+    EXPECT_EQ(fence.NextValue(), 0x100000000ull);
+    EXPECT_EQ(fence.NextValue(), 0x100000001ull);
+    EXPECT_EQ(fence.Wait(5), 0u);
+}
+
+TEST(D3D12FenceChild, DISABLED_Scenario)
+{
+    SetupGLChildCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    ASSERT_TRUE(InitializeD3D12());
+    {
+        // Work that completes: the real event wakes the wait.
+        D3D12Fence frame(0);
+        const uint64_t value = frame.NextValue();
+        frame.Signal(GetD3D12DirectQueue(), value);
+        ReportGLChildValue("signalled", static_cast<long long>(frame.Wait(value)));
+
+        ExpiringWait clock;
+        ScopedSeamInstall<D3D12EventWaitInterface> installClock(D3D12EventWaitSeam(), &clock);
+        D3D12Fence done(7);
+        ReportGLChildValue("completed", static_cast<long long>(done.Wait(5)));
+        ReportGLChildValue("completedWaits", clock.waits);
+
+        D3D12Fence never(0);
+        ReportGLChildValue("timedOut", static_cast<long long>(never.Wait(5)));
+        ReportGLChildValue("elapsed", clock.elapsed);
+        ReportGLChildValue("lost", IsD3D12DeviceLost() ? 1 : 0);
+        // Lost: later waits return at once and report nothing more.
+        ReportGLChildValue("again", static_cast<long long>(never.Wait(6)));
+        ReportGLChildValue("waits", clock.waits);
+    }
+    ClearD3D12DeviceLost();
+    CleanupD3D12();
+    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+}
+
+TEST(D3D12FenceTest, WaitsReturnTheCompletedValueAndATimeoutMarksTheDeviceLostOnce)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12FenceChild.DISABLED_Scenario", D3D12Environment("fence"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("signalled"), "1");
+    EXPECT_EQ(r.Get("completed"), "7");
+    EXPECT_EQ(r.Get("completedWaits"), "0");
+    EXPECT_EQ(r.Get("timedOut"), "0");
+    EXPECT_EQ(r.Get("elapsed"), "3000");
+    EXPECT_EQ(r.Get("lost"), "1");
+    EXPECT_EQ(r.Get("again"), "0");
+    EXPECT_EQ(r.Get("waits"), "1");
+    const std::string line = "D3D12Fence::Wait(5) error: got 0. Possible device removal.\n";
+    const size_t first = r.output.find(line);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Possible device removal", first + line.size()), std::string::npos);
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
+
+// What the Direct3D 12 tests on lavapipe share. Each case runs in a child
+// process of its own (vkd3d and the loader keep process-wide state), with
+// lavapipe pinned; the child switches the validation layer on through the
+// device's instance hook and counts every validation warning or error.
+inline constexpr char kD3D12LavapipeIcd[] = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+inline constexpr char kD3D12ValidationManifest[] = "/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json";
+
+inline bool D3D12LavapipeInstalled()
+{
+    return access(kD3D12LavapipeIcd, R_OK) == 0 && access(kD3D12ValidationManifest, R_OK) == 0 &&
+           access("/usr/lib/x86_64-linux-gnu/libvkd3d.so.1", R_OK) == 0;
+}
+
+// Skips a test whose machine lacks what it needs, unless the run demands it.
+#define SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE()                                                                            \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!D3D12LavapipeInstalled())                                                                                 \
+        {                                                                                                              \
+            if (getenv("SORVI_REQUIRE_DISPLAY") != nullptr)                                                            \
+                FAIL() << "lavapipe, the validation layer or vkd3d is missing";                                        \
+            GTEST_SKIP() << "lavapipe, the validation layer or vkd3d is not installed";                                \
+        }                                                                                                              \
+    } while (0)
+
+inline std::vector<std::string> D3D12Environment(const std::string& scenario, const std::string& arguments = "")
+{
+    return {std::string("VK_ICD_FILENAMES=") + kD3D12LavapipeIcd, "SORVI_D3D12_SCENARIO=" + scenario,
+            "SORVI_GL_ARGS=" + arguments};
+}
+
+// The validation layer and a messenger on vkd3d's instance.
+class D3D12ValidationHook final : public D3D12VulkanHookInterface
+{
+public:
+    bool WantsValidation() override { return true; }
+    void ExtendInstance(DynamicArray<const char*>& extensions, const void** next) override
+    {
+        extensions.PushBack(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+        m_Info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+        m_Info.messageSeverity =
+            VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+        m_Info.messageType =
+            VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT;
+        m_Info.pfnUserCallback = &Callback;
+        *next = &m_Info;
+    }
+    void InstanceCreated(VkInstance instance, PFN_vkGetInstanceProcAddr resolve) override
+    {
+        auto create =
+            reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(resolve(instance, "vkCreateDebugUtilsMessengerEXT"));
+        if (create != nullptr && create(instance, &m_Info, nullptr, &m_Messenger) == VK_SUCCESS)
+            ++created;
+    }
+    void InstanceDestroying(VkInstance instance, PFN_vkGetInstanceProcAddr resolve) override
+    {
+        auto destroy =
+            reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(resolve(instance, "vkDestroyDebugUtilsMessengerEXT"));
+        if (destroy != nullptr && m_Messenger != VK_NULL_HANDLE)
+            destroy(instance, m_Messenger, nullptr);
+        m_Messenger = VK_NULL_HANDLE;
+    }
+
+    static VkBool32 VKAPI_CALL Callback(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebugUtilsMessageTypeFlagsEXT type,
+                                        const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
+    {
+        if ((type & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) == 0)
+            return VK_FALSE;
+        ++messages;
+        ReportGLChildValue("validation", data->pMessage != nullptr ? data->pMessage : "");
+        return VK_FALSE;
+    }
+
+    static inline std::atomic<int> messages{0};
+    int created = 0;
+
+private:
+    VkDebugUtilsMessengerCreateInfoEXT m_Info = {};
+    VkDebugUtilsMessengerEXT m_Messenger = VK_NULL_HANDLE;
+};
