@@ -1,8 +1,8 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
-#include "Runtime/Net/MasterServerInterface.h"
-#include "Runtime/Net/NScreenBridge.h"
-#include "Runtime/Net/NetworkManager.h"
-#include "Runtime/Net/NetworkView.h"
+#include "Runtime/Net/Legacy/MasterServerInterface.h"
+#include "Runtime/Net/Cluster/NScreenBridge.h"
+#include "Runtime/Net/Legacy/NetworkManager.h"
+#include "Runtime/Net/Legacy/NetworkView.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
