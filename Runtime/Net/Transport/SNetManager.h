@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Runtime/Net/Transport/SNetConfig.h"
+
+// The xorshift128 generator of session ids and packet counters. Its four
+// words are seeded once from the system's random source (a clock seed would
+// let a stranger guess sessions); tests give their own seed.
+class SNetRandom
+{
+public:
+    SNetRandom();
+    explicit SNetRandom(const uint32_t (&seed)[4]);
+    uint32_t Next();
+    // Odd, never 0.
+    uint16_t NextSession() { return static_cast<uint16_t>(Next() | 1); }
+
+private:
+    uint32_t m_X, m_Y, m_Z, m_W;
+};
+
+// The transport's clock: CLOCK_MONOTONIC in ms, cut to 32 bits.
+uint32_t SNetNowMs();
+
+struct SNetManagerState;
+
+// The message transport: hosts bound to UDP ports, connections between them,
+// channels by kind. One reactor thread owns the sockets and protocol state;
+// the caller's thread queues requests and collects events.
+class SNetManager
+{
+public:
+    explicit SNetManager(const SNetGlobalConfig& config);
+    ~SNetManager();
+    SNetManager(const SNetManager&) = delete;
+    SNetManager& operator=(const SNetManager&) = delete;
+
+    bool IsStarted() const;
+    const SNetGlobalConfig& GetConfig() const;
+    uint16_t GetMaxPacketSize() const;
+
+    int AddHost(const SNetHostTopology& topology, const char* ip, int port);
+    bool RemoveHost(int hostId);
+    // The port a host's socket is bound to, -1 for a bad host.
+    int GetHostPort(int hostId) const;
+
+    int Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error);
+    void Disconnect(int hostId, int connectionId, uint8_t* error);
+
+    bool QueueMessageForSending(int hostId, int connectionId, int channelId, const void* buffer, int size,
+                                uint8_t* error);
+    bool SendQueuedMessages(int hostId, int connectionId, uint8_t* error);
+    bool Send(int hostId, int connectionId, int channelId, const void* buffer, int size, uint8_t* error);
+
+    SNetEventType Receive(int* hostId, int* connectionId, int* channelId, void* buffer, int bufferSize,
+                          int* receivedSize, uint8_t* error);
+    SNetEventType ReceiveFromHost(int hostId, int* connectionId, int* channelId, void* buffer, int bufferSize,
+                                  int* receivedSize, uint8_t* error);
+
+    uint32_t GetMaxAllowedBandwidth(int hostId, int connectionId, uint8_t* error);
+    int GetCurrentRTT(int hostId, int connectionId, uint8_t* error);
+    int GetAckBufferCount(int hostId, int connectionId, uint8_t* error);
+
+    // Tests: the seed of session ids and packet counters.
+    void SeedRandom(const uint32_t (&seed)[4]);
+
+private:
+    std::unique_ptr<SNetManagerState> m_State;
+};
+
+// The process-wide instance scripts use; null between Shutdown and Init.
+SNetManager* GetSNetManager();
+void SNetInit(const SNetGlobalConfig* config = nullptr);
+void SNetShutdown();
+bool SNetIsStarted();
+// The pause callback: the transport starts again with its config and no hosts.
+void SNetOnApplicationPause();
+// The error text operations before Init raise in the calling script.
+extern const char* const kSNetNotInitialisedMessage;
