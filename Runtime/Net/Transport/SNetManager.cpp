@@ -1187,6 +1187,26 @@ bool SNetManager::RemoveHost(int hostId)
     return true;
 }
 
+void SNetManager::ReceiveDatagram(int hostId, const void* data, size_t size, const void* fromAddress,
+                                  unsigned fromLength)
+{
+    std::vector<int> toNotify;
+    {
+        std::lock_guard<std::mutex> guard(m_State->lock);
+        if (hostId < 0 || hostId >= kSNetHostTableSize || m_State->hosts[hostId] == nullptr ||
+            fromLength > sizeof(sockaddr_storage))
+            return;
+        sockaddr_storage from = {};
+        memcpy(&from, fromAddress, fromLength);
+        m_State->HandleDatagram(hostId, *m_State->hosts[hostId], static_cast<const uint8_t*>(data), size, from,
+                                fromLength, SNetNowMs());
+        toNotify.swap(m_State->notify);
+    }
+    if (m_State->config.OnEventAvailable != nullptr)
+        for (int id : toNotify)
+            m_State->config.OnEventAvailable(id);
+}
+
 int SNetManager::GetHostPort(int hostId) const
 {
     std::lock_guard<std::mutex> guard(m_State->lock);
@@ -1433,7 +1453,8 @@ SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* c
                 *error = ErrMessageTooLong; // kept for the next call
                 return EventData;
             }
-            memcpy(buffer, event.data.data(), event.data.size());
+            if (!event.data.empty())
+                memcpy(buffer, event.data.data(), event.data.size());
         }
         else if (type == EventConnect)
             c.state = kSlotConnected;

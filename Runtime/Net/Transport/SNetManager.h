@@ -66,6 +66,10 @@ public:
     int GetCurrentRTT(int hostId, int connectionId, uint8_t* error);
     int GetAckBufferCount(int hostId, int connectionId, uint8_t* error);
 
+    // The receive path of a host for one datagram from an address, as the
+    // reactor runs it (also the way fuzzing and tests feed datagrams).
+    void ReceiveDatagram(int hostId, const void* data, size_t size, const void* fromAddress, unsigned fromLength);
+
     // Tests: the seed of session ids and packet counters.
     void SeedRandom(const uint32_t (&seed)[4]);
 
