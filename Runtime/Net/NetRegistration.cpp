@@ -3,6 +3,7 @@
 #include "Runtime/Net/Cluster/NScreenBridge.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
 #include "Runtime/Net/Legacy/NetworkView.h"
+#include "Runtime/Net/Transport/SNetPlayerHooks.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
@@ -14,4 +15,5 @@ void RegisterNetArea(RegistrationLevel level)
     ProvideCoreClassRegistration(kCoreClassNetworkManager, &NetworkManager::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassMasterServerInterface, &MasterServerInterface::RegisterClass);
     AddModuleClassRegistration(&RegisterNScreenBridgeModule);
+    InstallSNetPlayerHooks();
 }

@@ -15,6 +15,9 @@
 #include "Runtime/Net/Legacy/Sockets.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
+#include "Runtime/Net/Transport/SNetPlayerHooks.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
 
 namespace
 {
@@ -367,5 +370,36 @@ TEST(SNetRandomTest, InjectedSeedsGiveTheXorshiftSequenceAndOddSessions)
     EXPECT_EQ(random.Next(), 3701687786u); // Marsaglia's published first value
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(random.NextSession() & 1, 1);
+}
+} // namespace
+
+namespace
+{
+TEST(SNetPlayerHooksTest, ThePhaseAndPauseActOnlyOnTheProcessWideInstance)
+{
+    const PlayerLoopFunction saved = GetPlayerLoopPhase(PlayerLoopPhase::kNetworkTransportUpdate);
+    InstallSNetPlayerHooks();
+    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kNetworkTransportUpdate), &SNetTransportUpdatePhase);
+
+    // A private instance is left alone by a pause.
+    SNetManager own{SNetGlobalConfig()};
+    const int host = own.AddHost(SNetHostTopology(ConfigWith({0}), 1), "127.0.0.1", 0);
+    SNetPlayerPaused(true);
+    EXPECT_GT(own.GetHostPort(host), 0);
+    EXPECT_FALSE(SNetIsStarted());
+
+    SNetInit();
+    ASSERT_GE(GetSNetManager()->AddHost(SNetHostTopology(ConfigWith({0}), 1), "127.0.0.1", 0), 0);
+    SNetTransportUpdatePhase(); // no networking assembly: nothing is called
+    EXPECT_EQ(GetSNetStaticUpdateCallCount(), 0);
+    SNetPlayerPaused(false);
+    EXPECT_GT(GetSNetManager()->GetHostPort(0), 0);
+    SNetPlayerPaused(true);
+    EXPECT_TRUE(SNetIsStarted());
+    EXPECT_EQ(GetSNetManager()->GetHostPort(0), -1);
+    SNetShutdown();
+
+    GetPlayerPauseCallbacks().Unregister(&SNetPlayerPaused);
+    SetPlayerLoopPhase(PlayerLoopPhase::kNetworkTransportUpdate, saved);
 }
 } // namespace
