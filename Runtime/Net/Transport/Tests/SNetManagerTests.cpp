@@ -15,6 +15,7 @@
 #include "Runtime/Net/Legacy/Sockets.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
+#include "Runtime/Net/Transport/Tests/SNetTestSupport.h"
 #include "Runtime/Net/Transport/SNetPlayerHooks.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
@@ -68,43 +69,6 @@ public:
 
 private:
     int m_Descriptor = -1;
-};
-
-// Collects console lines while it lives.
-class ConsoleLines
-{
-public:
-    ConsoleLines()
-    {
-        fflush(stdout);
-        m_File = tmpfile();
-        m_Saved = dup(STDOUT_FILENO);
-        dup2(fileno(m_File), STDOUT_FILENO);
-    }
-    ~ConsoleLines()
-    {
-        fflush(stdout);
-        dup2(m_Saved, STDOUT_FILENO);
-        close(m_Saved);
-        fclose(m_File);
-    }
-    std::string Text()
-    {
-        fflush(stdout);
-        std::string text;
-        const long end = ftell(m_File);
-        rewind(m_File);
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), m_File)) > 0)
-            text.append(buffer, n);
-        fseek(m_File, end, SEEK_SET);
-        return text;
-    }
-
-private:
-    FILE* m_File;
-    int m_Saved;
 };
 
 struct Received
@@ -172,7 +136,7 @@ TEST(SNetManagerTest, ConnectToASilentPeerSendsNineRequestsThenTimesOut)
     config.ConnectTimeout = 50;
     const int host = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
     ASSERT_GE(host, 0);
-    ConsoleLines console;
+    ConsoleText console;
     uint8_t error = 0;
     const int connection = manager.Connect(host, "127.0.0.1", peer.Port(), 0, &error);
     ASSERT_GT(connection, 0);
@@ -222,7 +186,7 @@ TEST(SNetManagerTest, DifferentChannelListsRefuseTheConnection)
     SNetManager b{SNetGlobalConfig()};
     const int hostA = a.AddHost(SNetHostTopology(ConfigWith({0}), 1), "127.0.0.1", 0);
     const int hostB = b.AddHost(SNetHostTopology(ConfigWith({0, 3}), 1), "127.0.0.1", 0);
-    ConsoleLines console;
+    ConsoleText console;
     uint8_t error = 0;
     a.Connect(hostA, "127.0.0.1", b.GetHostPort(hostB), 0, &error);
     const Received refused = WaitEvent(a);
@@ -318,7 +282,7 @@ TEST(SNetManagerTest, ShortDatagramsAndMalformedPingsAreDropped)
     SNetManager manager{SNetGlobalConfig()};
     const int host = manager.AddHost(SNetHostTopology(ConfigWith({0}), 2), "127.0.0.1", 0);
     TestSocket stranger;
-    ConsoleLines console;
+    ConsoleText console;
     stranger.SendTo(manager.GetHostPort(host), {0, 0, 1, 0, 0});
     std::vector<uint8_t> ping(26, 0);
     ping[2] = kSNetPing;

@@ -16,6 +16,7 @@
 #include "Runtime/Net/Legacy/Sockets.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
+#include "Runtime/Net/Transport/Tests/SNetTestSupport.h"
 
 namespace
 {
@@ -54,41 +55,6 @@ Bytes ReceiveWithin(int descriptor, int milliseconds, sockaddr_in* from = nullpt
         *from = source;
     return n > 0 ? Bytes(buffer, buffer + n) : Bytes();
 }
-
-// Captures the console while it lives.
-class ConsoleText
-{
-public:
-    ConsoleText()
-    {
-        fflush(stdout);
-        m_File = tmpfile();
-        m_Saved = dup(STDOUT_FILENO);
-        dup2(fileno(m_File), STDOUT_FILENO);
-    }
-    ~ConsoleText()
-    {
-        fflush(stdout);
-        dup2(m_Saved, STDOUT_FILENO);
-        close(m_Saved);
-        fclose(m_File);
-    }
-    std::string Text()
-    {
-        fflush(stdout);
-        std::string text;
-        rewind(m_File);
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), m_File)) > 0)
-            text.append(buffer, n);
-        return text;
-    }
-
-private:
-    FILE* m_File;
-    int m_Saved;
-};
 
 SNetEventType WaitFor(SNetManager& manager, SNetEventType wanted, Bytes* data = nullptr, int* channel = nullptr,
                       int milliseconds = 4000)
