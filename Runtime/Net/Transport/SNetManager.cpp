@@ -1,6 +1,8 @@
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetManagerState.h"
 
+#include <utility>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -532,31 +534,79 @@ SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelI
     return EventNothing;
 }
 
-uint32_t SNetManager::GetMaxAllowedBandwidth(int hostId, int connectionId, uint8_t* error)
+namespace
+{
+// A statistic of a connected connection; 0 with the error otherwise.
+template <typename Read>
+auto ConnectedStatistic(SNetManagerState& state, int hostId, int connectionId, uint8_t* error, Read read)
+    -> decltype(read(std::declval<Connection&>()))
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
-    Connection* c = host != nullptr ? m_State->ConnectionOf(*host, connectionId, error, true) : nullptr;
-    return c != nullptr ? c->bucket.allowedRate : 0;
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
+    return c != nullptr ? read(*c) : decltype(read(*c))();
+}
+} // namespace
+
+uint32_t SNetManager::GetMaxAllowedBandwidth(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return c.bucket.allowedRate; });
 }
 
 int SNetManager::GetCurrentRTT(int hostId, int connectionId, uint8_t* error)
 {
-    *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
-    Connection* c = host != nullptr ? m_State->ConnectionOf(*host, connectionId, error, true) : nullptr;
-    return c != nullptr ? c->rtt : 0;
+    return ConnectedStatistic(*m_State, hostId, connectionId, error, [](Connection& c) { return c.rtt; });
 }
 
 int SNetManager::GetAckBufferCount(int hostId, int connectionId, uint8_t* error)
 {
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return static_cast<int>(c.inFlight.size()); });
+}
+
+int SNetManager::GetIncomingPacketLossCount(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return static_cast<int>(c.lost); });
+}
+
+int SNetManager::GetIncomingPacketCount(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return static_cast<int>(c.received); });
+}
+
+int SNetManager::GetOutgoingPacketNetworkLossPercent(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return static_cast<int>(c.peerLossPercent); });
+}
+
+int SNetManager::GetIncomingMessageQueueSize(int hostId, uint8_t* error)
+{
     *error = ErrNone;
     std::lock_guard<std::mutex> guard(m_State->lock);
     Host* host = m_State->HostOf(hostId, error);
-    Connection* c = host != nullptr ? m_State->ConnectionOf(*host, connectionId, error, true) : nullptr;
-    return c != nullptr ? static_cast<int>(c->inFlight.size()) : 0;
+    return host != nullptr ? static_cast<int>(host->events.size()) : 0;
+}
+
+int SNetManager::GetOutgoingMessageQueueSize(int hostId, uint8_t* error)
+{
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    Host* host = m_State->HostOf(hostId, error);
+    size_t queued = 0;
+    if (host != nullptr)
+        for (const Connection& c : host->connections)
+            queued += c.sendQueue.size();
+    return static_cast<int>(queued);
+}
+
+int32_t SNetManager::GetNetworkTimestamp()
+{
+    return static_cast<int32_t>(SNetNowMs());
 }
 
 namespace

@@ -65,6 +65,19 @@ public:
     uint32_t GetMaxAllowedBandwidth(int hostId, int connectionId, uint8_t* error);
     int GetCurrentRTT(int hostId, int connectionId, uint8_t* error);
     int GetAckBufferCount(int hostId, int connectionId, uint8_t* error);
+    // Packets found missing in the packet-id sequence, and those plus the received ones.
+    int GetIncomingPacketLossCount(int hostId, int connectionId, uint8_t* error);
+    int GetIncomingPacketCount(int hostId, int connectionId, uint8_t* error);
+    // The loss of our packets the peer reported in its last ping.
+    int GetOutgoingPacketNetworkLossPercent(int hostId, int connectionId, uint8_t* error);
+    int GetOutgoingPacketOverflowLossPercent(int hostId, int connectionId, uint8_t* error)
+    {
+        return GetOutgoingPacketNetworkLossPercent(hostId, connectionId, error);
+    }
+    // Events waiting for Receive, and messages waiting in the send queues.
+    int GetIncomingMessageQueueSize(int hostId, uint8_t* error);
+    int GetOutgoingMessageQueueSize(int hostId, uint8_t* error);
+    static int32_t GetNetworkTimestamp();
 
     // The receive path of a host for one datagram from an address, as the
     // reactor runs it (also the way fuzzing and tests feed datagrams).

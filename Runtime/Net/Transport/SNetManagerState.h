@@ -128,6 +128,8 @@ struct Connection
     int rtt = 0;
     int smallestRtt = -1;
     uint32_t received = 0, lost = 0;
+    uint8_t peerLossPercent = 0;
+    uint32_t receivedAtLastPing = 0, lostAtLastPing = 0;
     SNetPacketIdWindow packets;
     SNetReliableWindow reliableIn;
     uint16_t reliableOut = 0;

@@ -314,10 +314,11 @@ SNetPacketIdWindow::Result SNetPacketIdWindow::Accept(uint16_t packetId, int* lo
     *lost = 0;
     if (!started)
     {
+        // Ids before the first one count as received: they never belonged
+        // to this connection and must not be reported lost.
         started = true;
         newest = packetId;
-        memset(bits, 0, sizeof(bits));
-        bits[0] = 1;
+        memset(bits, 0xFF, sizeof(bits));
         return kAccepted;
     }
     const uint16_t ahead = static_cast<uint16_t>(packetId - newest);

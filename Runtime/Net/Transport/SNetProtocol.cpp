@@ -1,5 +1,6 @@
 #include "Runtime/Net/Transport/SNetManagerState.h"
 
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -115,7 +116,8 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.ackRepeat = 0;
     c.rtt = 0;
     c.smallestRtt = -1;
-    c.received = c.lost = 0;
+    c.received = c.lost = c.receivedAtLastPing = c.lostAtLastPing = 0;
+    c.peerLossPercent = 0;
     c.lastPacketAt = now - 1500;
     c.addressLength = 0;
     c.peerId = 0;
@@ -168,8 +170,13 @@ void SNetManagerState::SendPing(Host& host, Connection& c, uint32_t now)
 {
     uint8_t ping[kSNetPingSize];
     const uint32_t delay = c.peerPingClock != 0 ? now - c.peerPingArrival : 0;
+    const uint32_t received = c.received - c.receivedAtLastPing;
+    const uint32_t lost = c.lost - c.lostAtLastPing;
+    c.receivedAtLastPing = c.received;
+    c.lostAtLastPing = c.lost;
+    const uint8_t lossPercent = static_cast<uint8_t>(received != 0 ? lost * 100 / received : 0);
     WriteSNetPing(ping, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), c.peerId},
-                  {now, c.peerPingClock, delay, 0, 0, c.peerSession});
+                  {now, c.peerPingClock, delay, 0, lossPercent, c.peerSession});
     SendRaw(host, c, ping, sizeof(ping));
 }
 
@@ -506,6 +513,7 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         if (c.smallestRtt < 0 || c.rtt <= c.smallestRtt)
             c.smallestRtt = c.rtt;
     }
+    c.peerLossPercent = ping.lossPercent;
     c.peerPingClock = ping.clock;
     c.peerPingArrival = now;
     c.bucket.Adjust(ping.overflowPercent, c.config->OverflowDropThreshold);
@@ -719,6 +727,7 @@ void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNet
 
 void SNetManagerState::Run()
 {
+    pthread_setname_np(pthread_self(), "SNET");
     std::vector<uint8_t> buffer(config.MaxPacketSize + 1u);
     const int tick = static_cast<int>(config.ThreadAwakeTimeout == 0 ? 1 : config.ThreadAwakeTimeout);
     const bool polling = config.ReactorModel == 1 || config.ReactorModel == 2;

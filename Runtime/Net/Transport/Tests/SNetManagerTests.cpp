@@ -248,6 +248,12 @@ TEST(SNetManagerTest, MessagesTravelAndDisconnectReachesBothEnds)
     const Received whole = WaitEvent(pair.b);
     EXPECT_EQ(whole.data, big);
 
+    EXPECT_GT(pair.b.GetIncomingPacketCount(pair.hostB, pair.connectionB, &error), 0);
+    EXPECT_EQ(pair.b.GetIncomingPacketLossCount(pair.hostB, pair.connectionB, &error), 0);
+    EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 0);
+    EXPECT_EQ(pair.a.GetIncomingPacketCount(pair.hostA, 3, &error), 0);
+    EXPECT_EQ(error, ErrConnection);
+
     pair.a.Disconnect(pair.hostA, pair.connectionA, &error);
     const Received local = WaitEvent(pair.a);
     EXPECT_EQ(local.type, EventDisconnect);

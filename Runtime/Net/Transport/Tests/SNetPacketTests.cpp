@@ -190,13 +190,14 @@ TEST(SNetWindowTest, PacketIdsCountLossesAndRefuseRepeats)
     int lost = 0;
     EXPECT_EQ(window.Accept(65530, &lost), SNetPacketIdWindow::kAccepted);
     EXPECT_EQ(window.Accept(2, &lost), SNetPacketIdWindow::kAccepted); // wraps
+    EXPECT_EQ(lost, 0);                                                // ids before the first are not lost
     EXPECT_EQ(window.Accept(65535, &lost), SNetPacketIdWindow::kAccepted);
     EXPECT_EQ(window.Accept(65535, &lost), SNetPacketIdWindow::kDuplicate);
     EXPECT_EQ(window.Accept(2 + 513, &lost), SNetPacketIdWindow::kTooFarAhead);
     EXPECT_EQ(lost, -1);
-    // Moving 512 ahead pushes the whole old window out; 3 of its ids arrived.
+    // Moving 512 ahead pushes the whole window out: the six ids between 65530 and 2 that never came are lost.
     EXPECT_EQ(window.Accept(2 + 512, &lost), SNetPacketIdWindow::kAccepted);
-    EXPECT_EQ(lost, 512 - 3);
+    EXPECT_EQ(lost, 6);
 }
 
 TEST(SNetWindowTest, ReliableIdsMoveTheWindowOnlyWhenTheOldOnesArrived)
