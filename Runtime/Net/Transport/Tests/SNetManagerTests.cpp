@@ -85,7 +85,7 @@ Received WaitEvent(SNetManager& manager, int milliseconds = 3000)
     Received r;
     std::vector<uint8_t> buffer(70000);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end)
+    for (bool first = true; first || std::chrono::steady_clock::now() < end; first = false)
     {
         r.type = manager.Receive(&r.host, &r.connection, &r.channel, buffer.data(), static_cast<int>(buffer.size()),
                                  &r.size, &r.error);
@@ -95,7 +95,8 @@ Received WaitEvent(SNetManager& manager, int milliseconds = 3000)
                 r.data.assign(buffer.begin(), buffer.begin() + r.size);
             return r;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (milliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return r;
 }
@@ -140,7 +141,19 @@ TEST(SNetManagerTest, ConnectToASilentPeerSendsNineRequestsThenTimesOut)
     uint8_t error = 0;
     const int connection = manager.Connect(host, "127.0.0.1", peer.Port(), 0, &error);
     ASSERT_GT(connection, 0);
-    const std::vector<std::vector<uint8_t>> requests = peer.Collect(800);
+    // Requests are gathered until the connection gives up, however slow the machine is.
+    std::vector<std::vector<uint8_t>> requests;
+    Received closed;
+    for (int i = 0; i < 10000 && closed.type == EventNothing; ++i)
+    {
+        for (std::vector<uint8_t>& datagram : peer.Collect(1))
+            requests.push_back(std::move(datagram));
+        closed = WaitEvent(manager, 0);
+    }
+    for (std::vector<uint8_t>& datagram : peer.Collect(20))
+        requests.push_back(std::move(datagram));
+    EXPECT_EQ(closed.type, EventDisconnect);
+    EXPECT_EQ(closed.error, ErrTimeout);
     ASSERT_EQ(requests.size(), 9u);
     for (const std::vector<uint8_t>& request : requests)
     {
@@ -149,9 +162,6 @@ TEST(SNetManagerTest, ConnectToASilentPeerSendsNineRequestsThenTimesOut)
         EXPECT_EQ(std::vector<uint8_t>(request.begin() + 11, request.end()),
                   (std::vector<uint8_t>{1, 0, 2, 0, 0x30, 0xBF, 0x5E, 0x3E}));
     }
-    const Received closed = WaitEvent(manager);
-    EXPECT_EQ(closed.type, EventDisconnect);
-    EXPECT_EQ(closed.error, ErrTimeout);
     EXPECT_NE(console.Text().find(
                   "Log: cannot connect after {10} attempt address {127.0.0.1:" + std::to_string(peer.Port()) + "}\n"),
               std::string::npos);
@@ -159,8 +169,8 @@ TEST(SNetManagerTest, ConnectToASilentPeerSendsNineRequestsThenTimesOut)
     config.MaxConnectionAttempt = 1;
     const int single = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
     manager.Connect(single, "127.0.0.1", peer.Port(), 0, &error);
-    EXPECT_TRUE(peer.Collect(200).empty());
     EXPECT_EQ(WaitEvent(manager).error, ErrTimeout);
+    EXPECT_TRUE(peer.Collect(20).empty());
 }
 
 TEST(SNetManagerTest, AddressesMustBeNumeric)
