@@ -1,6 +1,8 @@
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetManagerState.h"
 
+#include <netdb.h>
+
 #include <utility>
 
 #include <arpa/inet.h>
@@ -64,6 +66,21 @@ uint32_t SNetRandom::Next()
 }
 
 using namespace SNet;
+
+namespace
+{
+// A statistic of a connected connection; 0 with the error otherwise.
+template <typename Read>
+auto ConnectedStatistic(SNetManagerState& state, int hostId, int connectionId, uint8_t* error, Read read)
+    -> decltype(read(std::declval<Connection&>()))
+{
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
+    return c != nullptr ? read(*c) : decltype(read(*c))();
+}
+} // namespace
 
 SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_unique<SNetManagerState>())
 {
@@ -253,6 +270,12 @@ int SNetManager::GetHostPort(int hostId) const
     return GetBoundPort(m_State->hosts[hostId]->descriptor);
 }
 
+namespace
+{
+int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
+                    int exceptionConnectionId, uint8_t* error);
+} // namespace
+
 int SNetManager::Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error)
 {
     SNetManagerState& state = *m_State;
@@ -276,6 +299,16 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
         *error = ErrWrongOperation;
         return 0;
     }
+    return StartConnecting(state, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
+}
+
+namespace
+{
+// Takes the free slot a connect call asks for and hands it to the reactor.
+int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
+                    int exceptionConnectionId, uint8_t* error)
+{
+    Host* host = &hostRecord;
     const int specials = static_cast<int>(host->topology.SpecialConnectionConfigs.size());
     Connection* slot = nullptr;
     if (exceptionConnectionId > specials)
@@ -307,10 +340,80 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
     }
     state.ResetConnection(*slot, SNetNowMs());
     slot->address = target;
-    slot->addressLength = static_cast<unsigned>(length);
+    slot->addressLength = length;
     slot->state = kSlotConnecting;
     state.Wake();
     return slot->id;
+}
+} // namespace
+
+int SNetManager::ConnectEndPoint(int hostId, const void* address, int length, int exceptionConnectionId, uint8_t* error)
+{
+    SNetManagerState& state = *m_State;
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    if (host == nullptr)
+        return 0;
+    // Script socket-address bytes name IPv6 by family 23.
+    uint16_t family = 0;
+    if (address != nullptr && length >= 2)
+        memcpy(&family, address, sizeof(family));
+    const bool v4 = family == kSocketFamilyIPv4 && length >= static_cast<int>(sizeof(sockaddr_in));
+    const bool v6 =
+        (family == kSocketFamilyIPv6 || family == AF_INET6) && length >= static_cast<int>(sizeof(sockaddr_in6));
+    if (!v4 && !v6)
+    {
+        LogWarning("Invalid sockaddr object");
+        *error = ErrWrongOperation;
+        return 0;
+    }
+    sockaddr_storage target = {};
+    unsigned targetLength = 0;
+    if (v4)
+    {
+        memcpy(&target, address, sizeof(sockaddr_in));
+        targetLength = sizeof(sockaddr_in);
+        if (host->family == AF_INET6)
+        {
+            // An IPv4 peer of a dual-stack host goes by its mapped address.
+            const sockaddr_in v4Address = reinterpret_cast<const sockaddr_in&>(target);
+            sockaddr_in6 mapped = {};
+            mapped.sin6_family = AF_INET6;
+            mapped.sin6_port = v4Address.sin_port;
+            mapped.sin6_addr.s6_addr[10] = mapped.sin6_addr.s6_addr[11] = 0xFF;
+            memcpy(&mapped.sin6_addr.s6_addr[12], &v4Address.sin_addr, 4);
+            memcpy(&target, &mapped, sizeof(mapped));
+            targetLength = sizeof(mapped);
+        }
+    }
+    else
+    {
+        memcpy(&target, address, sizeof(sockaddr_in6));
+        reinterpret_cast<sockaddr_in6&>(target).sin6_family = AF_INET6;
+        targetLength = sizeof(sockaddr_in6);
+    }
+    return StartConnecting(state, *host, target, targetLength, exceptionConnectionId, error);
+}
+
+int SNetManager::ConnectWithSimulator(int, const char*, int, int, uint8_t* error)
+{
+    LogError("network simulation allowed only for editor or developer build or in debug mode only");
+    *error = ErrWrongOperation;
+    return 0;
+}
+
+String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, uint8_t* error)
+{
+    *port = 0;
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [port](Connection& c)
+                              {
+                                  char host[NI_MAXHOST] = {};
+                                  SocketAddressToHostPort(reinterpret_cast<const sockaddr*>(&c.address),
+                                                          c.addressLength, host, sizeof(host), port);
+                                  return String(host);
+                              });
 }
 
 void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
@@ -533,21 +636,6 @@ SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelI
     }
     return EventNothing;
 }
-
-namespace
-{
-// A statistic of a connected connection; 0 with the error otherwise.
-template <typename Read>
-auto ConnectedStatistic(SNetManagerState& state, int hostId, int connectionId, uint8_t* error, Read read)
-    -> decltype(read(std::declval<Connection&>()))
-{
-    *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
-    return c != nullptr ? read(*c) : decltype(read(*c))();
-}
-} // namespace
 
 uint32_t SNetManager::GetMaxAllowedBandwidth(int hostId, int connectionId, uint8_t* error)
 {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Net/Transport/SNetConfig.h"
 
 // The xorshift128 generator of session ids and packet counters. Its four
@@ -50,7 +51,13 @@ public:
     int GetHostPort(int hostId) const;
 
     int Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error);
+    // Socket-address bytes of family 2 (IPv4) or 23 (IPv6).
+    int ConnectEndPoint(int hostId, const void* address, int length, int exceptionConnectionId, uint8_t* error);
+    // There is no network simulator: logs and refuses.
+    int ConnectWithSimulator(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error);
     void Disconnect(int hostId, int connectionId, uint8_t* error);
+    // The peer's numeric address and port.
+    String GetConnectionInfo(int hostId, int connectionId, int* port, uint8_t* error);
 
     bool QueueMessageForSending(int hostId, int connectionId, int channelId, const void* buffer, int size,
                                 uint8_t* error);

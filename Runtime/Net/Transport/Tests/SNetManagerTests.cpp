@@ -188,6 +188,11 @@ TEST(SNetManagerTest, AddressesMustBeNumeric)
     EXPECT_EQ(error, ErrNoResources);
     EXPECT_EQ(manager.Connect(99, "127.0.0.1", 9, 0, &error), 0);
     EXPECT_EQ(error, ErrHost);
+    const uint8_t tooShort[4] = {2, 0, 0, 9};
+    EXPECT_EQ(manager.ConnectEndPoint(host, tooShort, sizeof(tooShort), 0, &error), 0);
+    EXPECT_EQ(error, ErrWrongOperation);
+    EXPECT_EQ(manager.ConnectWithSimulator(host, "127.0.0.1", 9, 0, &error), 0);
+    EXPECT_EQ(error, ErrWrongOperation);
 }
 
 TEST(SNetManagerTest, DifferentChannelListsRefuseTheConnection)
@@ -258,6 +263,9 @@ TEST(SNetManagerTest, MessagesTravelAndDisconnectReachesBothEnds)
     const Received whole = WaitEvent(pair.b);
     EXPECT_EQ(whole.data, big);
 
+    int port = 0;
+    EXPECT_EQ(pair.b.GetConnectionInfo(pair.hostB, pair.connectionB, &port, &error), "127.0.0.1");
+    EXPECT_EQ(port, pair.a.GetHostPort(pair.hostA));
     EXPECT_GT(pair.b.GetIncomingPacketCount(pair.hostB, pair.connectionB, &error), 0);
     EXPECT_EQ(pair.b.GetIncomingPacketLossCount(pair.hostB, pair.connectionB, &error), 0);
     EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 0);
@@ -381,5 +389,31 @@ TEST(SNetPlayerHooksTest, ThePhaseAndPauseActOnlyOnTheProcessWideInstance)
 
     GetPlayerPauseCallbacks().Unregister(&SNetPlayerPaused);
     SetPlayerLoopPhase(PlayerLoopPhase::kNetworkTransportUpdate, saved);
+}
+} // namespace
+
+namespace
+{
+TEST(SNetManagerTest, ScriptSocketAddressBytesConnectOverIPv6)
+{
+    SNetManager a{SNetGlobalConfig()};
+    SNetManager b{SNetGlobalConfig()};
+    const SNetConnectionConfig config = ConfigWith({0});
+    const int hostA = a.AddHost(SNetHostTopology(config, 1), "::1", 0);
+    const int hostB = b.AddHost(SNetHostTopology(config, 1), "::1", 0);
+    if (hostA < 0 || hostB < 0)
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    // Family 23 as scripts write it, then the IPv6 socket address fields.
+    sockaddr_in6 target = {};
+    target.sin6_port = htons(static_cast<uint16_t>(b.GetHostPort(hostB)));
+    target.sin6_addr = in6addr_loopback;
+    uint8_t bytes[sizeof(target)];
+    memcpy(bytes, &target, sizeof(target));
+    bytes[0] = kSocketFamilyIPv6;
+    bytes[1] = 0;
+    uint8_t error = 0;
+    ASSERT_GT(a.ConnectEndPoint(hostA, bytes, sizeof(bytes), 0, &error), 0);
+    EXPECT_EQ(WaitEvent(a).type, EventConnect);
+    EXPECT_EQ(WaitEvent(b).type, EventConnect);
 }
 } // namespace
