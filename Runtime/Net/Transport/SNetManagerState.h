@@ -209,6 +209,10 @@ struct SNetManagerState
     void HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                       unsigned fromLength, uint32_t now);
     void HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size, uint32_t now);
+    // Counts a packet id in the duplicate window; false when the packet is
+    // dropped (a repeat) or the connection closed (a jump past the window).
+    bool CountPacket(int hostId, Host& host, Connection& c, uint16_t packetId, const char* duplicateLine,
+                     const char* jumpLine);
     void Complete(int hostId, Host& host, Connection& c, uint16_t packetId);
     void Deliver(int hostId, Host& host, Connection& c, const SNetParsedMessage& message);
     void DeliverPayload(int hostId, Host& host, Connection& c, uint8_t channel, const uint8_t* data, size_t size,

@@ -366,6 +366,27 @@ void SNetManagerState::Tick(uint32_t now)
     }
 }
 
+bool SNetManagerState::CountPacket(int hostId, Host& host, Connection& c, uint16_t packetId, const char* duplicateLine,
+                                   const char* jumpLine)
+{
+    int lost = 0;
+    switch (c.packets.Accept(packetId, &lost))
+    {
+    case SNetPacketIdWindow::kDuplicate:
+        PrintfConsole(duplicateLine, c.id);
+        return false;
+    case SNetPacketIdWindow::kTooFarAhead:
+        PrintfConsole(jumpLine, c.id);
+        Teardown(hostId, host, c, ErrBadMessage);
+        return false;
+    case SNetPacketIdWindow::kAccepted:
+        break;
+    }
+    c.received += static_cast<uint32_t>(lost + 1);
+    c.lost += static_cast<uint32_t>(lost);
+    return true;
+}
+
 void SNetManagerState::HandleDatagram(int hostId, Host& host, const uint8_t* data, size_t size,
                                       const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
@@ -482,21 +503,9 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         return;
     }
     // A ping: counted first, then checked.
-    int lost = 0;
-    switch (c.packets.Accept(routing.packetId, &lost))
-    {
-    case SNetPacketIdWindow::kDuplicate:
-        PrintfConsole("Warning: Packet has been already received, connection {%d}\n", c.id);
+    if (!CountPacket(hostId, host, c, routing.packetId, "Warning: Packet has been already received, connection {%d}\n",
+                     "Warning: From ping lost enormous amount of packet, connection {%d} will be closed\n"))
         return;
-    case SNetPacketIdWindow::kTooFarAhead:
-        PrintfConsole("Warning: From ping lost enormous amount of packet, connection {%d} will be closed\n", c.id);
-        Teardown(hostId, host, c, ErrBadMessage);
-        return;
-    case SNetPacketIdWindow::kAccepted:
-        break;
-    }
-    c.received += static_cast<uint32_t>(lost + 1);
-    c.lost += static_cast<uint32_t>(lost);
     SNetPingFields ping;
     if (!ReadSNetPing(data, size, &ping))
     {
@@ -548,21 +557,9 @@ void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const u
         return;
     }
     const uint16_t packetId = ReadBE16(data + 2);
-    int lost = 0;
-    switch (c.packets.Accept(packetId, &lost))
-    {
-    case SNetPacketIdWindow::kDuplicate:
-        PrintfConsole("Log: Packet has been already received, connection {%d}\n", c.id);
+    if (!CountPacket(hostId, host, c, packetId, "Log: Packet has been already received, connection {%d}\n",
+                     "Warning: lost enormous amount of packet, connection {%d} will be closed\n"))
         return;
-    case SNetPacketIdWindow::kTooFarAhead:
-        PrintfConsole("Warning: lost enormous amount of packet, connection {%d} will be closed\n", c.id);
-        Teardown(hostId, host, c, ErrBadMessage);
-        return;
-    case SNetPacketIdWindow::kAccepted:
-        break;
-    }
-    c.received += static_cast<uint32_t>(lost + 1);
-    c.lost += static_cast<uint32_t>(lost);
     c.lastPacketAt = now;
     if (size - kSNetUserHeaderSize > host.largestPacket)
     {
