@@ -692,6 +692,31 @@ int SNetManager::GetOutgoingMessageQueueSize(int hostId, uint8_t* error)
     return static_cast<int>(queued);
 }
 
+void SNetManager::NotifyConnectionSendable(int hostId, int connectionId, uint8_t* error)
+{
+    ConnectedStatistic(*m_State, hostId, connectionId, error,
+                       [](Connection& c)
+                       {
+                           c.notifySendable = true;
+                           return 0;
+                       });
+}
+
+uint64_t SNetManager::GetIncomingPacketCountForAllHosts() const
+{
+    return m_State->datagramsReceived.load(std::memory_order_relaxed);
+}
+
+void SNetManager::SetPacketStat(int direction, int statId, int messageCount, int byteCount)
+{
+    (void)byteCount;
+    if ((direction == 0 || direction == 1) && statId >= 0 && statId < 255)
+    {
+        std::lock_guard<std::mutex> guard(m_State->lock);
+        m_State->packetStats[direction][statId] = messageCount;
+    }
+}
+
 int32_t SNetManager::GetNetworkTimestamp()
 {
     return static_cast<int32_t>(SNetNowMs());

@@ -85,6 +85,12 @@ public:
     int GetIncomingMessageQueueSize(int hostId, uint8_t* error);
     int GetOutgoingMessageQueueSize(int hostId, uint8_t* error);
     static int32_t GetNetworkTimestamp();
+    // Arms the one OnConnectionSendable call for when the send queue has room.
+    void NotifyConnectionSendable(int hostId, int connectionId, uint8_t* error);
+    // Datagrams every host received.
+    uint64_t GetIncomingPacketCountForAllHosts() const;
+    // Stored for the statistics tables; nothing in the transport reads them.
+    void SetPacketStat(int direction, int statId, int messageCount, int byteCount);
 
     // The receive path of a host for one datagram from an address, as the
     // reactor runs it (also the way fuzzing and tests feed datagrams).

@@ -114,6 +114,7 @@ struct Connection
     bool connectArmed = false;
     uint32_t connectAt = 0;
     bool pingArmed = false;
+    bool notifySendable = false;
     uint32_t pingAt = 0;
     bool sendArmed = false;
     uint32_t sendAt = 0;
@@ -190,6 +191,10 @@ struct SNetManagerState
     std::atomic<bool> quit{false};
     std::thread reactor;
     std::vector<int> notify;
+    // Connections whose send queue has room again, called back outside the lock.
+    std::vector<std::pair<int, int>> sendable;
+    std::atomic<uint64_t> datagramsReceived{0};
+    int32_t packetStats[2][255] = {};
 
     // Everything below runs with the lock held.
     Host* HostOf(int hostId, uint8_t* error);

@@ -338,6 +338,11 @@ void SNetManagerState::Tick(uint32_t now)
                 }
                 SendPing(*host, c, now);
                 c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
+                if (c.notifySendable && c.sendQueue.size() < c.config->MaxSentMessageQueueSize)
+                {
+                    c.notifySendable = false;
+                    sendable.emplace_back(hostId, c.id);
+                }
             }
             bool resend = false;
             for (InFlightGroup& entry : c.inFlight)
@@ -390,6 +395,7 @@ bool SNetManagerState::CountPacket(int hostId, Host& host, Connection& c, uint16
 void SNetManagerState::HandleDatagram(int hostId, Host& host, const uint8_t* data, size_t size,
                                       const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
+    datagramsReceived.fetch_add(1, std::memory_order_relaxed);
     if (size <= 5)
     {
         PrintfConsole("Warning: Received packet has size less than Packet header, possible hack attack\n");
@@ -736,6 +742,7 @@ void SNetManagerState::Run()
         const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
                                   : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
         std::vector<int> toNotify;
+        std::vector<std::pair<int, int>> toCallBack;
         {
             std::lock_guard<std::mutex> guard(lock);
             for (int i = 0; i < count; ++i)
@@ -780,9 +787,14 @@ void SNetManagerState::Run()
                 nextTick = now + static_cast<uint32_t>(tick);
             }
             toNotify.swap(notify);
+            toCallBack.swap(sendable);
         }
         for (int hostId : toNotify)
             if (config.OnEventAvailable != nullptr)
                 config.OnEventAvailable(hostId);
+        for (const std::pair<int, int>& connection : toCallBack)
+            if (config.OnConnectionSendable != nullptr)
+                config.OnConnectionSendable(connection.first, connection.second);
+        toCallBack.clear();
     }
 }

@@ -10,6 +10,12 @@
 namespace
 {
 std::atomic<int> s_EventsAnnounced{0};
+std::atomic<int> s_SendableCalls{0};
+
+void CountSendable(int, int)
+{
+    s_SendableCalls.fetch_add(1, std::memory_order_relaxed);
+}
 
 void CountEvent(int)
 {
@@ -29,6 +35,7 @@ TEST(SNetConcurrencyTest, SendersReceiversAndHostRemovalShareTheManagers)
     SNetGlobalConfig global;
     global.ThreadAwakeTimeout = 2;
     global.OnEventAvailable = &CountEvent;
+    global.OnConnectionSendable = &CountSendable;
     SNetManager a(global);
     SNetManager b(global);
     SNetConnectionConfig config;
@@ -75,6 +82,7 @@ TEST(SNetConcurrencyTest, SendersReceiversAndHostRemovalShareTheManagers)
             }
         });
     sender.join();
+    a.NotifyConnectionSendable(hostA, connection, &error);
     for (int i = 0; i < 5000 && delivered.load() < kMessages; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GE(delivered.load(), kMessages); // every reliable one, and the unreliable ones that made it
@@ -89,5 +97,9 @@ TEST(SNetConcurrencyTest, SendersReceiversAndHostRemovalShareTheManagers)
     stop.store(true);
     receiver.join();
     EXPECT_GT(s_EventsAnnounced.load(), 0);
+    for (int i = 0; i < 3000 && s_SendableCalls.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(s_SendableCalls.load(), 1); // once, on the next ping
+    EXPECT_GT(b.GetIncomingPacketCountForAllHosts(), 0u);
 }
 } // namespace

@@ -227,7 +227,9 @@ TEST(SNetManagerTest, MessagesTravelAndDisconnectReachesBothEnds)
         const uint8_t body[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3)};
         ASSERT_TRUE(pair.a.QueueMessageForSending(pair.hostA, pair.connectionA, 1 + (i & 1), body, 2, &error));
         if (i % 4 == 3)
+        {
             ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
+        }
     }
     std::vector<int> plain, ordered;
     while (plain.size() + ordered.size() < 20)
