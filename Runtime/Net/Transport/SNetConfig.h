@@ -126,6 +126,17 @@ struct SNetConnectionConfig
     SNetConnectionConfig Resolved() const;
 };
 
+// The network conditions a simulated connection would have; only stored,
+// the transport has no simulator.
+struct SNetSimulatorConfig
+{
+    int32_t OutMinDelay = 0;
+    int32_t OutAvgDelay = 0;
+    int32_t InMinDelay = 0;
+    int32_t InAvgDelay = 0;
+    float PacketLossPercentage = 0.0f;
+};
+
 struct SNetHostTopology
 {
     explicit SNetHostTopology(const SNetConnectionConfig& defaultConfig, uint16_t defaultConnectionCount)
