@@ -336,6 +336,18 @@ template <int (SNetManager::*Query)(int, uint8_t*)> int Transport_HostStat(int h
     return manager != nullptr ? (manager->*Query)(hostId, error) : 0;
 }
 
+int Transport_GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTime, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr ? manager->GetRemoteDelayTimeMS(hostId, connectionId, remoteTime, error) : 0;
+}
+
+int Transport_ReceiveRelayEventFromHost(int hostId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr ? manager->ReceiveRelayEventFromHost(hostId, error) : EventNothing;
+}
+
 int Transport_GetIncomingPacketCountForAllHosts()
 {
     SNetManager* manager = ManagerOrRaise();
@@ -425,6 +437,8 @@ const Binding kBindings[] = {
     BINDING(TRANSPORT "GetAckBufferCount", (Transport_ConnectionStat<int, &SNetManager::GetAckBufferCount>)),
     BINDING(TRANSPORT "GetIncomingMessageQueueSize", Transport_HostStat<&SNetManager::GetIncomingMessageQueueSize>),
     BINDING(TRANSPORT "GetOutgoingMessageQueueSize", Transport_HostStat<&SNetManager::GetOutgoingMessageQueueSize>),
+    BINDING(TRANSPORT "GetRemoteDelayTimeMS", Transport_GetRemoteDelayTimeMS),
+    BINDING(TRANSPORT "ReceiveRelayEventFromHost", Transport_ReceiveRelayEventFromHost),
     BINDING(TRANSPORT "GetIncomingPacketCountForAllHosts", Transport_GetIncomingPacketCountForAllHosts),
     BINDING(TRANSPORT "GetNetworkTimestamp", Transport_GetNetworkTimestamp),
     BINDING(TRANSPORT "SetPacketStat", Transport_SetPacketStat),

@@ -648,6 +648,32 @@ int SNetManager::GetCurrentRTT(int hostId, int connectionId, uint8_t* error)
     return ConnectedStatistic(*m_State, hostId, connectionId, error, [](Connection& c) { return c.rtt; });
 }
 
+int SNetManager::GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTimeStamp, uint8_t* error)
+{
+    const uint32_t now = SNetNowMs();
+    int delay = ConnectedStatistic(*m_State, hostId, connectionId, error,
+                                   [&](Connection& c)
+                                   {
+                                       if (c.smallestRtt < 0)
+                                       {
+                                           *error = ErrWrongOperation;
+                                           return 0;
+                                       }
+                                       const uint32_t local = static_cast<uint32_t>(remoteTimeStamp) +
+                                                              static_cast<uint32_t>(c.peerClockOffset);
+                                       return static_cast<int>(static_cast<int32_t>(now - local));
+                                   });
+    return delay > 0 ? delay : 0;
+}
+
+SNetEventType SNetManager::ReceiveRelayEventFromHost(int hostId, uint8_t* error)
+{
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    m_State->HostOf(hostId, error);
+    return EventNothing;
+}
+
 int SNetManager::GetAckBufferCount(int hostId, int connectionId, uint8_t* error)
 {
     return ConnectedStatistic(*m_State, hostId, connectionId, error,

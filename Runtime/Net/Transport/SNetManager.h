@@ -81,6 +81,12 @@ public:
     {
         return GetOutgoingPacketNetworkLossPercent(hostId, connectionId, error);
     }
+    // How long ago, in ms, the peer's clock showed remoteTimeStamp, by the
+    // clock offset of the smallest round trip; 0 when not in the past.
+    // ErrWrongOperation before the first round-trip measurement.
+    int GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTimeStamp, uint8_t* error);
+    // The host's own relay connection; without a relay server it has no events.
+    SNetEventType ReceiveRelayEventFromHost(int hostId, uint8_t* error);
     // Events waiting for Receive, and messages waiting in the send queues.
     int GetIncomingMessageQueueSize(int hostId, uint8_t* error);
     int GetOutgoingMessageQueueSize(int hostId, uint8_t* error);

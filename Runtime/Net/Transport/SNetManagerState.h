@@ -128,6 +128,8 @@ struct Connection
     uint32_t peerPingArrival = 0;
     int rtt = 0;
     int smallestRtt = -1;
+    // Local clock minus the peer's, taken at the smallest round trip.
+    int32_t peerClockOffset = 0;
     uint32_t received = 0, lost = 0;
     uint8_t peerLossPercent = 0;
     uint32_t receivedAtLastPing = 0, lostAtLastPing = 0;

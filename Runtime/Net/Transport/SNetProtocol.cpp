@@ -526,7 +526,10 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         const int64_t sample = static_cast<int64_t>(now) - ping.echo - ping.delay;
         c.rtt = sample > 0 ? static_cast<int>(sample) : 0;
         if (c.smallestRtt < 0 || c.rtt <= c.smallestRtt)
+        {
             c.smallestRtt = c.rtt;
+            c.peerClockOffset = static_cast<int32_t>(now - ping.clock - static_cast<uint32_t>(c.rtt / 2));
+        }
     }
     c.peerLossPercent = ping.lossPercent;
     c.peerPingClock = ping.clock;

@@ -142,6 +142,11 @@ namespace GameCode
             string address = NetworkTransport.GetConnectionInfo(b, incoming, out port, out network, out node, out error);
             if (address != "127.0.0.1" || port != portA || error != 0)
                 return "info " + address + ":" + port;
+            int delay = NetworkTransport.GetRemoteDelayTimeMS(b, incoming, NetworkTransport.GetNetworkTimestamp() + 1000, out error);
+            if (delay != 0 || (error != 0 && error != 8))
+                return "remote delay " + delay + " " + error;
+            if (NetworkTransport.ReceiveRelayEventFromHost(b, out error) != 3 || error != 0)
+                return "relay event " + error;
             NetworkTransport.Shutdown();
             return NetworkTransport.IsStarted() ? "still started" : "";
         }

@@ -281,6 +281,38 @@ TEST(SNetManagerTest, MessagesTravelAndDisconnectReachesBothEnds)
     EXPECT_EQ(WaitEvent(pair.b).type, EventDisconnect);
 }
 
+// Both managers read the same clock, so a stamp of the peer's clock d ms ago
+// comes back as about d once a round trip has set the clock offset (the
+// handshake's pings usually have by the time both ends report the connection).
+TEST(SNetManagerTest, RemoteDelayTranslatesThePeersClock)
+{
+    ConnectedPair pair(ConfigWith({0}));
+    ASSERT_TRUE(pair.connected);
+    uint8_t error = 0;
+    const int32_t stamp = SNetManager::GetNetworkTimestamp() - 200;
+    int delay = pair.a.GetRemoteDelayTimeMS(pair.hostA, pair.connectionA, stamp, &error);
+    for (int i = 0; i < 3000 && error == ErrWrongOperation; ++i, usleep(1000))
+        delay =
+            pair.a.GetRemoteDelayTimeMS(pair.hostA, pair.connectionA, SNetManager::GetNetworkTimestamp() - 200, &error);
+    ASSERT_EQ(error, ErrNone);
+    const int slack = pair.a.GetCurrentRTT(pair.hostA, pair.connectionA, &error) + 20;
+    EXPECT_NEAR(delay, 200, slack);
+    EXPECT_EQ(
+        pair.a.GetRemoteDelayTimeMS(pair.hostA, pair.connectionA, SNetManager::GetNetworkTimestamp() + 1000, &error),
+        0);
+    EXPECT_EQ(error, ErrNone);
+    pair.a.GetRemoteDelayTimeMS(pair.hostA, 3, stamp, &error);
+    EXPECT_EQ(error, ErrConnection);
+    pair.a.GetRemoteDelayTimeMS(9, pair.connectionA, stamp, &error);
+    EXPECT_EQ(error, ErrHost);
+
+    // No relay server serves these hosts: nothing arrives, a bad host is refused.
+    EXPECT_EQ(pair.a.ReceiveRelayEventFromHost(pair.hostA, &error), EventNothing);
+    EXPECT_EQ(error, ErrNone);
+    EXPECT_EQ(pair.a.ReceiveRelayEventFromHost(9, &error), EventNothing);
+    EXPECT_EQ(error, ErrHost);
+}
+
 TEST(SNetManagerTest, QueueingChecksSizesAndChannels)
 {
     ConnectedPair pair(ConfigWith({0, 4}));
