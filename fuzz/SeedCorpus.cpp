@@ -41,6 +41,7 @@
 #include "Tools/Shaders/ShaderWriter.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Tools/Navigation/TileBlobWriter.h"
+#include "Runtime/Net/Transport/SNetPacket.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
@@ -1236,6 +1237,40 @@ bool WriteAnimationClipSeeds()
            WriteSeed("animation_clip", 2, refusedSeed);
 }
 
+// One datagram of each kind for the transport target: a mode byte, then
+// length-prefixed datagrams (user packets get the target's ids written in).
+bool WriteSNetDatagramSeeds()
+{
+    auto seed = [](uint8_t mode, std::initializer_list<Bytes> datagrams)
+    {
+        Bytes bytes = {mode};
+        for (const Bytes& datagram : datagrams)
+        {
+            bytes.push_back(static_cast<uint8_t>(datagram.size()));
+            bytes.insert(bytes.end(), datagram.begin(), datagram.end());
+        }
+        return bytes;
+    };
+    uint8_t ping[kSNetPingSize];
+    WriteSNetPing(ping, {2, 0x1235, 1, 1}, {1000, 0, 0, 0, 0, 0});
+    uint8_t disconnect[kSNetDisconnectSize];
+    WriteSNetDisconnect(disconnect, {0, 0x1235, 1, 1}, 0);
+    uint8_t request[kSNetConnectRequestSize];
+    WriteSNetConnectRequest(request, {3, 0x1235, 1, 0}, 1, 0);
+    // Unreliable, fragment 0 of 2, sequenced, then a combined item; with acks a reliable group.
+    const Bytes plain = {0, 1, 0, 3, 0, 0, 0, 2, 'a', 'b', 1, 4, 1, 0, 2, 'f', 2, 2, 1, 's', 254, 0, 4, 1, 'x', 1, 'y'};
+    const Bytes acked = {0, 1, 0, 4, 0, 0, 0, 1, 0, 0, 0, 1, 255, 6, 0, 1, 3, 2, 'r', 'r'};
+    const Bytes relayReply = {0, 0, 5, 0, 0, 1, 0, 2, 0, 2};
+    Bytes broadcast = {0, 0, 9, 0x61, 0xA8};
+    broadcast.resize(52, 0);
+    return WriteSeed("snet_datagram", 0, seed(0, {Bytes(ping, ping + sizeof(ping)), plain})) &&
+           WriteSeed("snet_datagram", 1, seed(1, {Bytes(ping, ping + sizeof(ping)), acked})) &&
+           WriteSeed("snet_datagram", 2, seed(3, {Bytes(ping, ping + sizeof(ping)), acked})) &&
+           WriteSeed("snet_datagram", 3, seed(0, {Bytes(disconnect, disconnect + sizeof(disconnect))})) &&
+           WriteSeed("snet_datagram", 4, seed(0, {Bytes(request, request + sizeof(request)), relayReply, broadcast})) &&
+           WriteSeed("snet_datagram", 5, seed(4, {Bytes{0, 0, 1, 0, 0}}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1245,15 +1280,44 @@ int main(int argc, char** argv)
     }
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
-    const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
-                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
-                    WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
-                    WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
-                    WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
-                    WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
-                    WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
-                    WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds() &&
-                    WriteNavTileBlobSeeds() && WriteNavMeshDataSeeds() && WriteTerrainDataSeeds() && WriteFontSeeds();
+    // Every target's writer, one per line.
+    bool (*const writers[])() = {
+        &WriteTextSeeds,
+        &WriteSpirvSeeds,
+        &WriteCompressedSeeds,
+        &WriteArchiveSeeds,
+        &WriteTypeTreeSeeds,
+        &WriteSerializedFileSeeds,
+        &WriteGuidedTransferSeeds,
+        &WriteMeshSeeds,
+        &WriteSyncStateSeeds,
+        &WriteBlockDecoderSeeds,
+        &WriteStackTraceSeeds,
+        &WriteImageSeeds,
+        &WriteImageSizeSeeds,
+        &WriteTextureSeeds,
+        &WriteShaderBlobSeeds,
+        &WriteNativeInputSeeds,
+        &WriteTextureArraySeeds,
+        &WritePluginMachineSeeds,
+        &WriteSoundSeeds,
+        &WriteMixerConstantSeeds,
+        &WriteAnimationBlobSeeds,
+        &WriteAssemblyImageSeeds,
+        &WriteAvatarBlobSeeds,
+        &WriteAnimationClipSeeds,
+        &WriteParticleValueSeeds,
+        &WriteParticleSystemSeeds,
+        &WriteCookedMeshSeeds,
+        &WriteNavTileBlobSeeds,
+        &WriteNavMeshDataSeeds,
+        &WriteTerrainDataSeeds,
+        &WriteFontSeeds,
+        &WriteSNetDatagramSeeds,
+    };
+    bool ok = true;
+    for (bool (*write)() : writers)
+        ok = write() && ok;
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

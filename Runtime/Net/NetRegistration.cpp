@@ -1,8 +1,9 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
-#include "Runtime/Net/MasterServerInterface.h"
-#include "Runtime/Net/NScreenBridge.h"
-#include "Runtime/Net/NetworkManager.h"
-#include "Runtime/Net/NetworkView.h"
+#include "Runtime/Net/Legacy/MasterServerInterface.h"
+#include "Runtime/Net/Cluster/NScreenBridge.h"
+#include "Runtime/Net/Legacy/NetworkManager.h"
+#include "Runtime/Net/Legacy/NetworkView.h"
+#include "Runtime/Net/Transport/SNetPlayerHooks.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
@@ -14,4 +15,5 @@ void RegisterNetArea(RegistrationLevel level)
     ProvideCoreClassRegistration(kCoreClassNetworkManager, &NetworkManager::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassMasterServerInterface, &MasterServerInterface::RegisterClass);
     AddModuleClassRegistration(&RegisterNScreenBridgeModule);
+    InstallSNetPlayerHooks();
 }

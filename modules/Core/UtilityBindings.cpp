@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
-#include "Runtime/Net/Ping.h"
+#include "Runtime/Net/Legacy/Ping.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TextAsset.h"
@@ -42,15 +42,15 @@ Vector3f OnUnitSphere()
     return Vector3f(rho * std::cos(angle), rho * std::sin(angle), z);
 }
 // The ping record in the managed Ping's field m_Ptr.
-PingRecord** PingSlot(ScriptingObjectPtr self)
+Ping** PingSlot(ScriptingObjectPtr self)
 {
-    return static_cast<PingRecord**>(ScriptingObjectFieldAddress(self, "m_Ptr"));
+    return static_cast<Ping**>(ScriptingObjectFieldAddress(self, "m_Ptr"));
 }
 
-PingRecord* PingOf(ScriptingObjectPtr self)
+Ping* PingOf(ScriptingObjectPtr self)
 {
-    PingRecord** slot = PingSlot(self);
-    PingRecord* ping = slot != nullptr ? *slot : nullptr;
+    Ping** slot = PingSlot(self);
+    Ping* ping = slot != nullptr ? *slot : nullptr;
     if (ping == nullptr)
         RaiseNullReferenceExceptionFormat("GetRef");
     return ping;
@@ -301,31 +301,31 @@ ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self)
 
 void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr address)
 {
-    if (PingRecord** slot = PingSlot(self))
+    if (Ping** slot = PingSlot(self))
         *slot = StartPing(ScriptingStringToEngineString(address));
 }
 
 bool Ping_get_isDone(ScriptingObjectPtr self)
 {
-    PingRecord** slot = PingSlot(self);
+    Ping** slot = PingSlot(self);
     return slot != nullptr && *slot != nullptr && (*slot)->IsDone();
 }
 
 int32_t Ping_get_time(ScriptingObjectPtr self)
 {
-    PingRecord* ping = PingOf(self);
+    Ping* ping = PingOf(self);
     return ping != nullptr ? ping->GetTime() : 0;
 }
 
 ScriptingStringPtr Ping_get_ip(ScriptingObjectPtr self)
 {
-    PingRecord* ping = PingOf(self);
+    Ping* ping = PingOf(self);
     return ping != nullptr ? NewScriptingString(ping->GetAddress()) : nullptr;
 }
 
 void Ping_DestroyPing(ScriptingObjectPtr self)
 {
-    PingRecord** slot = PingSlot(self);
+    Ping** slot = PingSlot(self);
     if (slot == nullptr || *slot == nullptr)
         return;
     DestroyPing(*slot);

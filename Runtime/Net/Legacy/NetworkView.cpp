@@ -1,4 +1,4 @@
-#include "Runtime/Net/NetworkView.h"
+#include "Runtime/Net/Legacy/NetworkView.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
 

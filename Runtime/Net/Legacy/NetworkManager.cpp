@@ -1,4 +1,4 @@
-#include "Runtime/Net/NetworkManager.h"
+#include "Runtime/Net/Legacy/NetworkManager.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
 

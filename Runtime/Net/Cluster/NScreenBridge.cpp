@@ -1,4 +1,4 @@
-#include "Runtime/Net/NScreenBridge.h"
+#include "Runtime/Net/Cluster/NScreenBridge.h"
 
 #include <cstdlib>
 

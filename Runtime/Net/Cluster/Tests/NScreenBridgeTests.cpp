@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
-#include "Runtime/Net/NScreenBridge.h"
+#include "Runtime/Net/Cluster/NScreenBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Net/MasterServerInterface.h"
+#include "Runtime/Net/Legacy/MasterServerInterface.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
 

@@ -1,0 +1,154 @@
+// Cases of the transport bindings: each answers "" when every check holds,
+// else the first failed check.
+using System;
+using System.Threading;
+using SorviEngine.Networking;
+
+namespace GameCode
+{
+    public static class NetworkTransportBindingCases
+    {
+        const string kNotStarted = "Before using the library you should call Init() and do not forget to call Shutdown() afterwards";
+
+        static string Raised(Action call, string what)
+        {
+            try
+            {
+                call();
+            }
+            catch (NullReferenceException e)
+            {
+                return e.Message == kNotStarted ? "" : what + ": " + e.Message;
+            }
+            return what + " did not raise";
+        }
+
+        // Every operation but Init, Shutdown and IsStarted needs a started transport.
+        public static string BeforeInit()
+        {
+            if (NetworkTransport.IsStarted())
+                return "started";
+            byte error;
+            int host, connection, channel, size;
+            Action[] calls = {
+                () => NetworkTransport.GetMaxPacketSize(),
+                () => NetworkTransport.Connect(0, "127.0.0.1", 9, 0, out error),
+                () => NetworkTransport.Receive(out host, out connection, out channel, new byte[8], 8, out size, out error),
+                () => NetworkTransport.AddHost(new HostTopologyInternal(new ConnectionConfigInternal(), 1), 0),
+                () => NetworkTransport.GetCurrentRTT(0, 1, out error),
+                () => NetworkTransport.GetNetworkTimestamp(),
+            };
+            for (int i = 0; i < calls.Length; ++i)
+            {
+                string failed = Raised(calls[i], "call " + i);
+                if (failed != "")
+                    return failed;
+            }
+            NetworkTransport.Shutdown();
+            return "";
+        }
+
+        public static string Configs()
+        {
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            for (int i = 0; i < 254; ++i)
+                if (config.AddChannel(i % 11) != i)
+                    return "channel " + i;
+            if (config.AddChannel(0) != 0 || config.ChannelCount != 254)
+                return "255th channel";
+            if (config.GetChannel(5) != 5)
+                return "kind of channel 5";
+            try
+            {
+                config.PacketSize = 29;
+                return "packet size 29 taken";
+            }
+            catch (ArgumentException e)
+            {
+                if (e.Message != "PacketSize is too small")
+                    return "packet size message " + e.Message;
+            }
+            config.Dispose();
+            return "";
+        }
+
+        static int AddHostOnFreePort(HostTopologyInternal topology, out int port)
+        {
+            int first = 20000 + new Random().Next(30000);
+            for (port = first; port < first + 200; ++port)
+            {
+                int host = NetworkTransport.AddHost(topology, port, "127.0.0.1");
+                if (host >= 0)
+                    return host;
+            }
+            return -1;
+        }
+
+        static int Wait(int hostId, int type, byte[] buffer, out int connection, out int size)
+        {
+            byte error;
+            int channel;
+            for (int round = 0; round < 400; ++round)
+            {
+                int received = NetworkTransport.ReceiveFromHost(hostId, out connection, out channel, buffer, buffer.Length, out size, out error);
+                if (received == type)
+                    return error;
+                if (received != 3)
+                    return 100 + received;
+                Thread.Sleep(5);
+            }
+            connection = 0;
+            size = 0;
+            return 200;
+        }
+
+        // Two hosts of one started transport connect, and a message goes
+        // across; a too small buffer keeps it for the next call.
+        public static string Loopback()
+        {
+            GlobalConfigInternal global = new GlobalConfigInternal();
+            global.MaxPacketSize = 1500;
+            NetworkTransport.Init(global);
+            if (!NetworkTransport.IsStarted() || NetworkTransport.GetMaxPacketSize() != 1500)
+                return "not started with the config";
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            config.AddChannel(3);
+            HostTopologyInternal topology = new HostTopologyInternal(config, 2);
+            int portA, portB;
+            int a = AddHostOnFreePort(topology, out portA);
+            int b = AddHostOnFreePort(topology, out portB);
+            if (a < 0 || b < 0)
+                return "hosts " + a + " " + b;
+            byte error;
+            int outgoing = NetworkTransport.Connect(a, "127.0.0.1", portB, 0, out error);
+            if (outgoing == 0 || error != 0)
+                return "connect " + error;
+            byte[] buffer = new byte[64];
+            int incoming, size, code;
+            if ((code = Wait(b, 1, buffer, out incoming, out size)) != 0)
+                return "accept " + code;
+            if ((code = Wait(a, 1, buffer, out outgoing, out size)) != 0)
+                return "connected " + code;
+            byte[] message = { 1, 2, 3, 4, 5 };
+            if (!NetworkTransport.Send(a, outgoing, 0, message, message.Length, out error))
+                return "send " + error;
+            if ((code = Wait(b, 0, new byte[2], out incoming, out size)) != 7 || size != 5)
+                return "small buffer " + code + " " + size;
+            if ((code = Wait(b, 0, buffer, out incoming, out size)) != 0 || size != 5 || buffer[4] != 5)
+                return "message " + code + " " + size;
+            int port;
+            ulong network;
+            ushort node;
+            string address = NetworkTransport.GetConnectionInfo(b, incoming, out port, out network, out node, out error);
+            if (address != "127.0.0.1" || port != portA || error != 0)
+                return "info " + address + ":" + port;
+            int delay = NetworkTransport.GetRemoteDelayTimeMS(b, incoming, NetworkTransport.GetNetworkTimestamp() + 1000, out error);
+            if (delay != 0 || (error != 0 && error != 8))
+                return "remote delay " + delay + " " + error;
+            if (NetworkTransport.ReceiveRelayEventFromHost(b, out error) != 3 || error != 0)
+                return "relay event " + error;
+            NetworkTransport.Shutdown();
+            return NetworkTransport.IsStarted() ? "still started" : "";
+        }
+    }
+}

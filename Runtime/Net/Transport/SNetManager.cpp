@@ -1,0 +1,787 @@
+#include "Runtime/Net/Transport/SNetManager.h"
+#include "Runtime/Net/Transport/SNetManagerState.h"
+
+#include <netdb.h>
+
+#include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Net/Legacy/Sockets.h"
+#include "Runtime/Net/Transport/SNetPacket.h"
+
+const char* const kSNetNotInitialisedMessage =
+    "Before using the library you should call Init() and do not forget to call Shutdown() afterwards";
+
+uint32_t SNetNowMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 +
+                                 static_cast<uint64_t>(now.tv_nsec) / 1000000);
+}
+
+SNetRandom::SNetRandom()
+{
+    uint32_t seed[4] = {};
+    if (getrandom(seed, sizeof(seed), 0) != static_cast<ssize_t>(sizeof(seed)))
+    {
+        // The system's source refused: spread the clock as a last resort.
+        seed[0] = SNetNowMs() ^ static_cast<uint32_t>(time(nullptr));
+        for (int i = 1; i < 4; ++i)
+            seed[i] = seed[i - 1] * 1812433253u + 1;
+    }
+    *this = SNetRandom(seed);
+}
+
+SNetRandom::SNetRandom(const uint32_t (&seed)[4]) : m_X(seed[0]), m_Y(seed[1]), m_Z(seed[2]), m_W(seed[3])
+{
+    if ((m_X | m_Y | m_Z | m_W) == 0)
+        m_W = 1; // xorshift never leaves the all-zero state
+}
+
+uint32_t SNetRandom::Next()
+{
+    const uint32_t s = m_X ^ (m_X << 11);
+    m_X = m_Y;
+    m_Y = m_Z;
+    m_Z = m_W;
+    m_W = m_W ^ (m_W >> 19) ^ s ^ (s >> 8);
+    return m_W;
+}
+
+using namespace SNet;
+
+namespace
+{
+// A statistic of a connected connection; 0 with the error otherwise.
+template <typename Read>
+auto ConnectedStatistic(SNetManagerState& state, int hostId, int connectionId, uint8_t* error, Read read)
+    -> decltype(read(std::declval<Connection&>()))
+{
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
+    return c != nullptr ? read(*c) : decltype(read(*c))();
+}
+} // namespace
+
+SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_unique<SNetManagerState>())
+{
+    SNetManagerState& state = *m_State;
+    state.config = config;
+    if (state.config.ReactorModel > 2)
+        state.config.ReactorModel = 0;
+    state.epoll = epoll_create1(EPOLL_CLOEXEC);
+    state.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (state.epoll < 0 || state.wake < 0)
+    {
+        LogError(FormatString("Network initialization failed; error={%d}", errno));
+        return;
+    }
+    epoll_event event = {};
+    event.events = EPOLLIN;
+    event.data.u32 = kSNetHostTableSize;
+    epoll_ctl(state.epoll, EPOLL_CTL_ADD, state.wake, &event);
+    state.started = true;
+    state.reactor = std::thread([&state] { state.Run(); });
+}
+
+SNetManager::~SNetManager()
+{
+    SNetManagerState& state = *m_State;
+    state.quit.store(true, std::memory_order_release);
+    if (state.reactor.joinable())
+    {
+        state.Wake();
+        state.reactor.join();
+    }
+    for (Host*& host : state.hosts)
+    {
+        if (host != nullptr)
+            close(host->descriptor);
+        delete host;
+        host = nullptr;
+    }
+    if (state.wake >= 0)
+        close(state.wake);
+    if (state.epoll >= 0)
+        close(state.epoll);
+}
+
+bool SNetManager::IsStarted() const
+{
+    return m_State->started;
+}
+
+const SNetGlobalConfig& SNetManager::GetConfig() const
+{
+    return m_State->config;
+}
+
+uint16_t SNetManager::GetMaxPacketSize() const
+{
+    return m_State->config.MaxPacketSize;
+}
+
+void SNetManager::SeedRandom(const uint32_t (&seed)[4])
+{
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    m_State->random = SNetRandom(seed);
+}
+
+int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int port)
+{
+    SNetManagerState& state = *m_State;
+    if (topology.TotalConnections() <= 1)
+    {
+        LogError("maximum hosts connections cannot be 0");
+        return -1;
+    }
+    const uint16_t maximum = state.config.MaxPacketSize;
+    bool tooLarge = false;
+    if (topology.DefaultConfig.PacketSize > maximum)
+    {
+        LogWarning(FormatString("Topology default config PacketSize {%d} is greater than global config MaxPacketSize "
+                                "{%d} and will be decreased to {%d}",
+                                topology.DefaultConfig.PacketSize, maximum, maximum));
+        tooLarge = true;
+    }
+    for (size_t i = 0; i < topology.SpecialConnectionConfigs.size(); ++i)
+        if (topology.SpecialConnectionConfigs[i].PacketSize > maximum)
+        {
+            LogWarning(FormatString("Topology exception config {%d} PacketSize {%d} is greater than global config "
+                                    "MaxPacketSize {%d} and will be decreased to {%d}",
+                                    static_cast<int>(i), topology.SpecialConnectionConfigs[i].PacketSize, maximum,
+                                    maximum));
+            tooLarge = true;
+        }
+    if (tooLarge)
+        return -1;
+    std::lock_guard<std::mutex> guard(state.lock);
+    int slot = -1;
+    for (int i = 0; i < kSNetHostTableSize && slot < 0; ++i)
+        if (state.hosts[i] == nullptr)
+            slot = i;
+    if (slot < 0)
+    {
+        LogError(FormatString("maximum hosts cannot exceed {%d}", kSNetHostTableSize));
+        return -1;
+    }
+    int family = 0;
+    const int descriptor = CreateDualModeSocket(ip, port, &family);
+    if (descriptor < 0)
+    {
+        LogError(FormatString("Cannot open socket on ip {%s} and port {%d}; check please your network, most "
+                              "probably port has been already occupied",
+                              ip != nullptr ? ip : "", port));
+        return -1;
+    }
+    if (topology.DefaultConfig.UdpSocketReceiveBufferMaxSize != 0)
+    {
+        const int bytes = static_cast<int>(topology.DefaultConfig.UdpSocketReceiveBufferMaxSize);
+        if (setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) != 0)
+            LogError("Cannot increase udp recv buffer");
+    }
+    Host* host = new Host(topology);
+    host->descriptor = descriptor;
+    host->family = family;
+    host->connections.resize(static_cast<size_t>(topology.TotalConnections()));
+    const uint32_t now = SNetNowMs();
+    for (size_t id = 0; id < host->connections.size(); ++id)
+    {
+        Connection& c = host->connections[id];
+        c.id = static_cast<int>(id);
+        c.config = &host->topology.ConfigOf(static_cast<int>(id));
+        c.session = state.random.NextSession();
+        state.ResetConnection(c, now);
+        if (c.config->PacketSize > host->largestPacket)
+            host->largestPacket = c.config->PacketSize;
+    }
+    state.hosts[slot] = host;
+    epoll_event event = {};
+    event.events = EPOLLIN;
+    event.data.u32 = static_cast<uint32_t>(slot);
+    epoll_ctl(state.epoll, EPOLL_CTL_ADD, descriptor, &event);
+    state.Wake();
+    return slot;
+}
+
+bool SNetManager::RemoveHost(int hostId)
+{
+    SNetManagerState& state = *m_State;
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (hostId < 0 || hostId >= kSNetHostTableSize || state.hosts[hostId] == nullptr)
+    {
+        LogError(FormatString("host id {%d} out of bound or host has been already removed", hostId));
+        return false;
+    }
+    // The reactor holds the lock whenever it touches a host, so the host is
+    // released here once no thread can still see it.
+    Host* host = state.hosts[hostId];
+    epoll_ctl(state.epoll, EPOLL_CTL_DEL, host->descriptor, nullptr);
+    close(host->descriptor);
+    state.hosts[hostId] = nullptr;
+    delete host;
+    return true;
+}
+
+void SNetManager::ReceiveDatagram(int hostId, const void* data, size_t size, const void* fromAddress,
+                                  unsigned fromLength)
+{
+    std::vector<int> toNotify;
+    {
+        std::lock_guard<std::mutex> guard(m_State->lock);
+        if (hostId < 0 || hostId >= kSNetHostTableSize || m_State->hosts[hostId] == nullptr ||
+            fromLength > sizeof(sockaddr_storage))
+            return;
+        sockaddr_storage from = {};
+        memcpy(&from, fromAddress, fromLength);
+        m_State->HandleDatagram(hostId, *m_State->hosts[hostId], static_cast<const uint8_t*>(data), size, from,
+                                fromLength, SNetNowMs());
+        toNotify.swap(m_State->notify);
+    }
+    if (m_State->config.OnEventAvailable != nullptr)
+        for (int id : toNotify)
+            m_State->config.OnEventAvailable(id);
+}
+
+int SNetManager::GetHostPort(int hostId) const
+{
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    if (hostId < 0 || hostId >= kSNetHostTableSize || m_State->hosts[hostId] == nullptr)
+        return -1;
+    return GetBoundPort(m_State->hosts[hostId]->descriptor);
+}
+
+namespace
+{
+int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
+                    int exceptionConnectionId, uint8_t* error);
+} // namespace
+
+int SNetManager::Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error)
+{
+    SNetManagerState& state = *m_State;
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    if (host == nullptr)
+        return 0;
+    if (address == nullptr || *address == 0)
+    {
+        LogError(FormatString("Wrong ip address {} or port {%d}", port));
+        *error = ErrWrongOperation;
+        return 0;
+    }
+    sockaddr_storage target = {};
+    const int length = ResolveSocketAddress(
+        address, port, host->family == AF_INET6 ? kSocketFamilyIPv6 : kSocketFamilyIPv4, &target, sizeof(target));
+    if (length < 0)
+    {
+        LogError(FormatString("Wrong ip address {%s} or port {%d}", address, port));
+        *error = ErrWrongOperation;
+        return 0;
+    }
+    return StartConnecting(state, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
+}
+
+namespace
+{
+// Takes the free slot a connect call asks for and hands it to the reactor.
+int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
+                    int exceptionConnectionId, uint8_t* error)
+{
+    Host* host = &hostRecord;
+    const int specials = static_cast<int>(host->topology.SpecialConnectionConfigs.size());
+    Connection* slot = nullptr;
+    if (exceptionConnectionId > specials)
+    {
+        LogError(FormatString("connection Id {%d} greater then registered amount of connection exceptions",
+                              exceptionConnectionId));
+        *error = ErrConnection;
+        return 0;
+    }
+    if (exceptionConnectionId > 0)
+    {
+        slot = &host->connections[static_cast<size_t>(exceptionConnectionId)];
+        if (slot->state != kSlotFree)
+        {
+            LogError(FormatString(" Connection {%d} has been already in use", exceptionConnectionId));
+            *error = ErrConnection;
+            return 0;
+        }
+    }
+    else
+        for (size_t id = static_cast<size_t>(specials) + 1; id < host->connections.size() && slot == nullptr; ++id)
+            if (host->connections[id].state == kSlotFree)
+                slot = &host->connections[id];
+    if (slot == nullptr)
+    {
+        LogWarning("No free connection");
+        *error = ErrNoResources;
+        return 0;
+    }
+    state.ResetConnection(*slot, SNetNowMs());
+    slot->address = target;
+    slot->addressLength = length;
+    slot->state = kSlotConnecting;
+    state.Wake();
+    return slot->id;
+}
+} // namespace
+
+int SNetManager::ConnectEndPoint(int hostId, const void* address, int length, int exceptionConnectionId, uint8_t* error)
+{
+    SNetManagerState& state = *m_State;
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    if (host == nullptr)
+        return 0;
+    // Script socket-address bytes name IPv6 by family 23.
+    uint16_t family = 0;
+    if (address != nullptr && length >= 2)
+        memcpy(&family, address, sizeof(family));
+    const bool v4 = family == kSocketFamilyIPv4 && length >= static_cast<int>(sizeof(sockaddr_in));
+    const bool v6 =
+        (family == kSocketFamilyIPv6 || family == AF_INET6) && length >= static_cast<int>(sizeof(sockaddr_in6));
+    if (!v4 && !v6)
+    {
+        LogWarning("Invalid sockaddr object");
+        *error = ErrWrongOperation;
+        return 0;
+    }
+    sockaddr_storage target = {};
+    unsigned targetLength = 0;
+    if (v4)
+    {
+        memcpy(&target, address, sizeof(sockaddr_in));
+        targetLength = sizeof(sockaddr_in);
+        if (host->family == AF_INET6)
+        {
+            // An IPv4 peer of a dual-stack host goes by its mapped address.
+            const sockaddr_in v4Address = reinterpret_cast<const sockaddr_in&>(target);
+            sockaddr_in6 mapped = {};
+            mapped.sin6_family = AF_INET6;
+            mapped.sin6_port = v4Address.sin_port;
+            mapped.sin6_addr.s6_addr[10] = mapped.sin6_addr.s6_addr[11] = 0xFF;
+            memcpy(&mapped.sin6_addr.s6_addr[12], &v4Address.sin_addr, 4);
+            memcpy(&target, &mapped, sizeof(mapped));
+            targetLength = sizeof(mapped);
+        }
+    }
+    else
+    {
+        memcpy(&target, address, sizeof(sockaddr_in6));
+        reinterpret_cast<sockaddr_in6&>(target).sin6_family = AF_INET6;
+        targetLength = sizeof(sockaddr_in6);
+    }
+    return StartConnecting(state, *host, target, targetLength, exceptionConnectionId, error);
+}
+
+int SNetManager::ConnectWithSimulator(int, const char*, int, int, uint8_t* error)
+{
+    LogError("network simulation allowed only for editor or developer build or in debug mode only");
+    *error = ErrWrongOperation;
+    return 0;
+}
+
+String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, uint8_t* error)
+{
+    *port = 0;
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [port](Connection& c)
+                              {
+                                  char host[NI_MAXHOST] = {};
+                                  SocketAddressToHostPort(reinterpret_cast<const sockaddr*>(&c.address),
+                                                          c.addressLength, host, sizeof(host), port);
+                                  return String(host);
+                              });
+}
+
+void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
+{
+    SNetManagerState& state = *m_State;
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
+    if (c == nullptr)
+        return;
+    c->state = kSlotDisconnectRequested;
+    state.Wake();
+}
+
+bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int channelId, const void* buffer, int size,
+                                         uint8_t* error)
+{
+    SNetManagerState& state = *m_State;
+    *error = ErrNone;
+    if (size >= static_cast<int>(kSNetMaxMessageSize) + 1)
+    {
+        LogError(FormatString("Max message size cannot be greater than %d", kSNetMaxMessageSize));
+        *error = ErrMessageTooLong;
+        return false;
+    }
+    if (size <= 0)
+    {
+        LogError("Cannot send message of 0 bytes length");
+        *error = ErrBadMessage;
+        return false;
+    }
+    if (buffer == nullptr)
+    {
+        LogError("Data buffer is not initialized");
+        *error = ErrWrongOperation;
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, false) : nullptr;
+    if (c == nullptr)
+        return false;
+    if (channelId < 0 || channelId >= static_cast<int>(c->channels.size()))
+    {
+        LogError(FormatString("Wrong channelId {%d} for connectionId {%d}", channelId, connectionId));
+        *error = ErrChannel;
+        return false;
+    }
+    if (c->state != kSlotConnected)
+    {
+        LogWarning(FormatString("Attempt to send to not connected connection {%d}", connectionId));
+        *error = ErrConnection;
+        return false;
+    }
+    ChannelState& channel = c->channels[static_cast<size_t>(channelId)];
+    const SNetConnectionConfig& config = *c->config;
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    const int room = static_cast<int>(config.MaxSentMessageQueueSize) - static_cast<int>(c->sendQueue.size());
+    if (!(channel.flags & kSNetQosFragmented))
+    {
+        const int limit = config.PacketSize - 30;
+        if (size > limit || size >= 32768)
+        {
+            LogWarning(FormatString("Channel {%d} for connection {%d} does not support fragmented messages; MTU: "
+                                    "{%d}, message length: {%d}, max length {%d} ",
+                                    channelId, connectionId, config.PacketSize, size, limit));
+            *error = ErrMessageTooLong;
+            return false;
+        }
+        if (channel.flags & kSNetQosStateUpdate)
+            for (QueuedMessage& queued : c->sendQueue)
+                if (queued.channel == channelId)
+                {
+                    queued.body.assign(bytes, bytes + size); // only the newest state goes
+                    return true;
+                }
+        if (room <= 0)
+        {
+            PrintfConsole("no free events for message in the queue");
+            *error = ErrNoResources;
+            return false;
+        }
+        QueuedMessage message;
+        message.channel = static_cast<uint8_t>(channelId);
+        message.body.assign(bytes, bytes + size);
+        c->sendQueue.push_back(std::move(message));
+        return true;
+    }
+    const int fragmentSize = config.FragmentSize != 0 ? config.FragmentSize : 1;
+    const int fragments = (size + fragmentSize - 1) / fragmentSize;
+    if (fragments > config.MaxSentMessageQueueSize)
+    {
+        LogWarning(FormatString("Number of fragments {%d} is greater than maximum allowed {%d}", fragments,
+                                config.MaxSentMessageQueueSize));
+        *error = ErrMessageTooLong;
+        return false;
+    }
+    if (fragments > kSNetMaxFragments || fragments > room)
+    {
+        LogError("no free events for long message in the event queue");
+        *error = ErrNoResources;
+        return false;
+    }
+    channel.fragmentSetOut = static_cast<uint8_t>(channel.fragmentSetOut == 255 ? 1 : channel.fragmentSetOut + 1);
+    for (int index = 0; index < fragments; ++index)
+    {
+        QueuedMessage message;
+        message.channel = static_cast<uint8_t>(channelId);
+        const int begin = index * fragmentSize;
+        const int end = std::min(size, begin + fragmentSize);
+        message.body.assign(bytes + begin, bytes + end);
+        message.fragmentSet = channel.fragmentSetOut;
+        message.fragmentIndex = static_cast<uint8_t>(index);
+        message.fragmentCount = static_cast<uint8_t>(fragments);
+        c->sendQueue.push_back(std::move(message));
+    }
+    return true;
+}
+
+bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* error)
+{
+    SNetManagerState& state = *m_State;
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
+    if (c == nullptr)
+        return false;
+    if (c->config->SendDelay > 0)
+    {
+        if (!c->sendArmed)
+        {
+            c->sendArmed = true;
+            c->sendAt = SNetNowMs() + c->config->SendDelay;
+        }
+        return true;
+    }
+    c->flushNow = true;
+    state.Wake();
+    return true;
+}
+
+bool SNetManager::Send(int hostId, int connectionId, int channelId, const void* buffer, int size, uint8_t* error)
+{
+    return QueueMessageForSending(hostId, connectionId, channelId, buffer, size, error) &&
+           SendQueuedMessages(hostId, connectionId, error);
+}
+
+SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* channelId, void* buffer, int bufferSize,
+                                           int* receivedSize, uint8_t* error)
+{
+    SNetManagerState& state = *m_State;
+    *error = ErrNone;
+    *receivedSize = 0;
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    if (host == nullptr)
+        return EventNothing;
+    while (!host->events.empty())
+    {
+        Event& event = host->events.front();
+        Connection& c = host->connections[static_cast<size_t>(event.connection)];
+        if (event.session != c.session)
+        {
+            PrintfConsole("Log: Dropping evnt belonging wrong session\n");
+            host->events.pop_front();
+            continue;
+        }
+        *connectionId = event.connection;
+        *channelId = event.channel;
+        const SNetEventType type = event.type;
+        if (type == EventData)
+        {
+            *receivedSize = static_cast<int>(event.data.size());
+            if (bufferSize < *receivedSize)
+            {
+                *error = ErrMessageTooLong; // kept for the next call
+                return EventData;
+            }
+            if (!event.data.empty())
+                memcpy(buffer, event.data.data(), event.data.size());
+        }
+        else if (type == EventConnect)
+            c.state = kSlotConnected;
+        else if (type == EventDisconnect)
+        {
+            *error = c.closeReason;
+            c.closeReason = 0;
+            c.session = state.random.NextSession();
+            c.state = kSlotFree;
+        }
+        host->events.pop_front();
+        return type;
+    }
+    return EventNothing;
+}
+
+SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelId, void* buffer, int bufferSize,
+                                   int* receivedSize, uint8_t* error)
+{
+    *error = ErrNone;
+    *receivedSize = 0;
+    for (int step = 1; step <= kSNetHostTableSize; ++step)
+    {
+        const int candidate = (m_State->receiveCursor + step) % kSNetHostTableSize;
+        {
+            std::lock_guard<std::mutex> guard(m_State->lock);
+            if (m_State->hosts[candidate] == nullptr || m_State->hosts[candidate]->events.empty())
+                continue;
+        }
+        const SNetEventType type =
+            ReceiveFromHost(candidate, connectionId, channelId, buffer, bufferSize, receivedSize, error);
+        if (type != EventNothing)
+        {
+            *hostId = candidate;
+            m_State->receiveCursor = candidate;
+            return type;
+        }
+    }
+    return EventNothing;
+}
+
+uint32_t SNetManager::GetMaxAllowedBandwidth(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return c.bucket.allowedRate; });
+}
+
+int SNetManager::GetCurrentRTT(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error, [](Connection& c) { return c.rtt; });
+}
+
+int SNetManager::GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTimeStamp, uint8_t* error)
+{
+    const uint32_t now = SNetNowMs();
+    int delay = ConnectedStatistic(*m_State, hostId, connectionId, error,
+                                   [&](Connection& c)
+                                   {
+                                       if (c.smallestRtt < 0)
+                                       {
+                                           *error = ErrWrongOperation;
+                                           return 0;
+                                       }
+                                       const uint32_t local = static_cast<uint32_t>(remoteTimeStamp) +
+                                                              static_cast<uint32_t>(c.peerClockOffset);
+                                       return static_cast<int>(static_cast<int32_t>(now - local));
+                                   });
+    return delay > 0 ? delay : 0;
+}
+
+SNetEventType SNetManager::ReceiveRelayEventFromHost(int hostId, uint8_t* error)
+{
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    m_State->HostOf(hostId, error);
+    return EventNothing;
+}
+
+int SNetManager::GetAckBufferCount(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return static_cast<int>(c.inFlight.size()); });
+}
+
+int SNetManager::GetIncomingPacketLossCount(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return static_cast<int>(c.lost); });
+}
+
+int SNetManager::GetIncomingPacketCount(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return static_cast<int>(c.received); });
+}
+
+int SNetManager::GetOutgoingPacketNetworkLossPercent(int hostId, int connectionId, uint8_t* error)
+{
+    return ConnectedStatistic(*m_State, hostId, connectionId, error,
+                              [](Connection& c) { return static_cast<int>(c.peerLossPercent); });
+}
+
+int SNetManager::GetIncomingMessageQueueSize(int hostId, uint8_t* error)
+{
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    Host* host = m_State->HostOf(hostId, error);
+    return host != nullptr ? static_cast<int>(host->events.size()) : 0;
+}
+
+int SNetManager::GetOutgoingMessageQueueSize(int hostId, uint8_t* error)
+{
+    *error = ErrNone;
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    Host* host = m_State->HostOf(hostId, error);
+    size_t queued = 0;
+    if (host != nullptr)
+        for (const Connection& c : host->connections)
+            queued += c.sendQueue.size();
+    return static_cast<int>(queued);
+}
+
+void SNetManager::NotifyConnectionSendable(int hostId, int connectionId, uint8_t* error)
+{
+    ConnectedStatistic(*m_State, hostId, connectionId, error,
+                       [](Connection& c)
+                       {
+                           c.notifySendable = true;
+                           return 0;
+                       });
+}
+
+uint64_t SNetManager::GetIncomingPacketCountForAllHosts() const
+{
+    return m_State->datagramsReceived.load(std::memory_order_relaxed);
+}
+
+void SNetManager::SetPacketStat(int direction, int statId, int messageCount, int byteCount)
+{
+    (void)byteCount;
+    if ((direction == 0 || direction == 1) && statId >= 0 && statId < 255)
+    {
+        std::lock_guard<std::mutex> guard(m_State->lock);
+        m_State->packetStats[direction][statId] = messageCount;
+    }
+}
+
+int32_t SNetManager::GetNetworkTimestamp()
+{
+    return static_cast<int32_t>(SNetNowMs());
+}
+
+namespace
+{
+SNetManager* s_Manager = nullptr;
+} // namespace
+
+SNetManager* GetSNetManager()
+{
+    return s_Manager;
+}
+
+void SNetInit(const SNetGlobalConfig* config)
+{
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = new SNetManager(config != nullptr ? *config : SNetGlobalConfig());
+}
+
+void SNetShutdown()
+{
+    delete s_Manager;
+    s_Manager = nullptr;
+}
+
+bool SNetIsStarted()
+{
+    return s_Manager != nullptr && s_Manager->IsStarted();
+}
+
+void SNetOnApplicationPause()
+{
+    if (!SNetIsStarted())
+        return;
+    LogWarning("Application has been suspended, all multiplayer features will re-init");
+    const SNetGlobalConfig config = s_Manager->GetConfig();
+    SNetShutdown();
+    SNetInit(&config);
+}

@@ -1,0 +1,228 @@
+#pragma once
+
+// The transport's shared state: hosts, connections, their channels and
+// events. The manager's operations and the reactor's protocol work both
+// run on it with its lock held.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Net/Transport/SNetManager.h"
+#include "Runtime/Net/Transport/SNetPacket.h"
+
+namespace SNet
+{
+// Slot states of a connection.
+enum SlotState : int
+{
+    kSlotFree = 1,
+    kSlotTaken = 0,
+    kSlotConnecting = 4,
+    kSlotAccepted = 20,
+    kSlotConnectedUnreported = 8,
+    kSlotConnected = 12,
+    kSlotDisconnectRequested = 2,
+    kSlotClosed = 3,
+};
+
+constexpr int kOrderingWindow = 66;
+constexpr uint8_t kStateChannel = 255;
+
+inline void LogError(const String& text)
+{
+    LogMessage(text.CStr(), 0, __FILE__, __LINE__, kLogModeErrorEntry);
+}
+
+inline void LogWarning(const String& text)
+{
+    LogMessage(text.CStr(), 0, __FILE__, __LINE__, kLogModeWarningEntry);
+}
+
+inline bool IsNewer8(uint8_t s, uint8_t r)
+{
+    return (r < s && s - r < 128) || (s < r && r - s >= 128);
+}
+
+struct QueuedMessage
+{
+    uint8_t channel = 0;
+    std::vector<uint8_t> body; // payload
+    uint8_t fragmentSet = 0, fragmentIndex = 0, fragmentCount = 0;
+};
+
+struct InFlightGroup
+{
+    uint16_t id;
+    std::vector<uint8_t> bytes; // the whole item, written again unchanged
+    uint32_t resendAt;
+    uint32_t timeout;
+};
+
+struct FragmentSet
+{
+    uint8_t count = 0;
+    int received = 0;
+    size_t bytes = 0;
+    std::vector<std::vector<uint8_t>> parts;
+    std::vector<bool> have;
+};
+
+struct ChannelState
+{
+    uint8_t kind = 0;
+    uint8_t flags = 0;
+    uint8_t sequenceOut = 0;
+    uint8_t newestIn = 0;
+    uint8_t fragmentSetOut = 0;
+    uint8_t expected = 1; // reliable sequenced
+    std::map<uint8_t, std::vector<uint8_t>> ordering;
+    std::map<uint8_t, FragmentSet> reassembly;
+};
+
+struct Event
+{
+    SNetEventType type;
+    int connection;
+    uint8_t channel;
+    uint16_t session;
+    uint8_t reason;
+    std::vector<uint8_t> data;
+};
+
+struct Connection
+{
+    int id = 0;
+    int state = kSlotFree;
+    uint16_t session = 0;
+    uint16_t peerSession = 0;
+    uint16_t peerId = 0;
+    uint8_t closeReason = 0;
+    int protocol = 2;
+    const SNetConnectionConfig* config = nullptr;
+    sockaddr_storage address = {};
+    unsigned addressLength = 0;
+    int attemptsLeft = 0;
+    bool connectArmed = false;
+    uint32_t connectAt = 0;
+    bool pingArmed = false;
+    bool notifySendable = false;
+    uint32_t pingAt = 0;
+    bool sendArmed = false;
+    uint32_t sendAt = 0;
+    bool flushNow = false;
+    bool ackArmed = false;
+    uint32_t ackAt = 0;
+    int ackRepeat = 0;
+    uint32_t lastPacketAt = 0;
+    uint16_t packetCounter = 0;
+    uint32_t peerPingClock = 0;
+    uint32_t peerPingArrival = 0;
+    int rtt = 0;
+    int smallestRtt = -1;
+    // Local clock minus the peer's, taken at the smallest round trip.
+    int32_t peerClockOffset = 0;
+    uint32_t received = 0, lost = 0;
+    uint8_t peerLossPercent = 0;
+    uint32_t receivedAtLastPing = 0, lostAtLastPing = 0;
+    SNetPacketIdWindow packets;
+    SNetReliableWindow reliableIn;
+    uint16_t reliableOut = 0;
+    std::deque<InFlightGroup> inFlight;
+    SNetBandwidthBucket bucket;
+    std::deque<QueuedMessage> sendQueue;
+    std::vector<ChannelState> channels;
+
+    int WindowBits() const { return config->AckWindowKind == 2 ? 64 : 32; }
+    size_t HeaderSize() const { return config->AckWindowKind == 0 ? 6 : config->AckWindowKind == 1 ? 12 : 16; }
+};
+
+// The user packet header with the acknowledgement block of the connection's
+// window; the packet counter moves on.
+inline void WriteUserHeader(Connection& c, uint8_t* packet)
+{
+    WriteBE16(packet, c.peerId);
+    WriteBE16(packet + 2, ++c.packetCounter);
+    WriteBE16(packet + 4, c.session);
+    if (c.config->AckWindowKind == 0)
+        return;
+    WriteBE16(packet + 6, c.reliableIn.newest);
+    if (c.config->AckWindowKind == 1)
+        WriteBE32(packet + 8, static_cast<uint32_t>(c.reliableIn.mask));
+    else
+    {
+        WriteLE32(packet + 8, static_cast<uint32_t>(c.reliableIn.mask));
+        WriteLE32(packet + 12, static_cast<uint32_t>(c.reliableIn.mask >> 32));
+    }
+}
+
+struct Host
+{
+    explicit Host(const SNetHostTopology& t) : topology(t) {}
+    SNetHostTopology topology;
+    int descriptor = -1;
+    int family = AF_INET;
+    uint16_t largestPacket = 0;
+    std::vector<Connection> connections;
+    std::deque<Event> events;
+};
+} // namespace SNet
+
+struct SNetManagerState
+{
+    using Host = SNet::Host;
+    using Connection = SNet::Connection;
+    using Event = SNet::Event;
+
+    SNetGlobalConfig config;
+    bool started = false;
+    std::mutex lock;
+    Host* hosts[kSNetHostTableSize] = {};
+    int receiveCursor = 0;
+    SNetRandom random;
+    int epoll = -1;
+    int wake = -1;
+    std::atomic<bool> quit{false};
+    std::thread reactor;
+    std::vector<int> notify;
+    // Connections whose send queue has room again, called back outside the lock.
+    std::vector<std::pair<int, int>> sendable;
+    std::atomic<uint64_t> datagramsReceived{0};
+    int32_t packetStats[2][255] = {};
+
+    // Everything below runs with the lock held.
+    Host* HostOf(int hostId, uint8_t* error);
+    Connection* ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected);
+    void Wake();
+    void ResetConnection(Connection& c, uint32_t now);
+    void PushEvent(int hostId, Host& host, Event event);
+    void Teardown(int hostId, Host& host, Connection& c, uint8_t reason);
+    void SendRaw(Host& host, const Connection& c, const uint8_t* data, size_t size);
+    void SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size);
+    void SendPing(Host& host, Connection& c, uint32_t now);
+    void ConnectAttempt(int hostId, Host& host, Connection& c, uint32_t now);
+    void Flush(int hostId, Host& host, Connection& c, uint32_t now, bool force);
+    void Tick(uint32_t now);
+    void HandleDatagram(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
+                        unsigned fromLength, uint32_t now);
+    void HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
+                      unsigned fromLength, uint32_t now);
+    void HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size, uint32_t now);
+    // Counts a packet id in the duplicate window; false when the packet is
+    // dropped (a repeat) or the connection closed (a jump past the window).
+    bool CountPacket(int hostId, Host& host, Connection& c, uint16_t packetId, const char* duplicateLine,
+                     const char* jumpLine);
+    void Complete(int hostId, Host& host, Connection& c, uint16_t packetId);
+    void Deliver(int hostId, Host& host, Connection& c, const SNetParsedMessage& message);
+    void DeliverPayload(int hostId, Host& host, Connection& c, uint8_t channel, const uint8_t* data, size_t size,
+                        bool combined);
+    void Run();
+};

@@ -1,0 +1,803 @@
+#include "Runtime/Net/Transport/SNetManagerState.h"
+
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Net/Legacy/Sockets.h"
+
+using namespace SNet;
+
+namespace
+{
+// Delivers what a user packet holds and applies the reliable window to groups.
+class Delivery final : public SNetMessageVisitor
+{
+public:
+    Delivery(SNetManagerState& state, int hostId, Host& host, Connection& c)
+        : m_State(state), m_HostId(hostId), m_Host(host), m_Connection(c)
+    {
+    }
+    bool OnReliableGroup(uint16_t id) override { return Examine(id); }
+    bool OnMessage(const SNetParsedMessage& message) override
+    {
+        if (message.hasReliableId && !message.inGroup && !Examine(message.reliableId))
+            return true;
+        m_State.Deliver(m_HostId, m_Host, m_Connection, message);
+        return m_Connection.state != kSlotClosed;
+    }
+
+private:
+    bool Examine(uint16_t id)
+    {
+        m_Connection.ackRepeat = 3;
+        if (!m_Connection.ackArmed)
+        {
+            m_Connection.ackArmed = true;
+            m_Connection.ackAt = SNetNowMs() + m_Connection.config->AckDelay / 2;
+        }
+        const uint16_t newest = m_Connection.reliableIn.newest;
+        switch (m_Connection.reliableIn.Accept(id))
+        {
+        case SNetReliableWindow::kAccepted:
+            return true;
+        case SNetReliableWindow::kOldNotAcknowledged:
+            PrintfConsole("Warning: not all old messages was acknowledged\n");
+            return false;
+        case SNetReliableWindow::kTooYoung:
+            PrintfConsole("Warning: receive reliable message younger than window size last was {%d} incoming is {%d}\n",
+                          newest, id);
+            return false;
+        case SNetReliableWindow::kTooOld:
+            PrintfConsole("Warning: receive reliable message older then window size\n");
+            return false;
+        case SNetReliableWindow::kDuplicate:
+            break;
+        }
+        return false;
+    }
+
+    SNetManagerState& m_State;
+    int m_HostId;
+    Host& m_Host;
+    Connection& m_Connection;
+};
+} // namespace
+
+Host* SNetManagerState::HostOf(int hostId, uint8_t* error)
+{
+    if (hostId < 0 || hostId >= kSNetHostTableSize)
+    {
+        LogError(FormatString("host id out of bound id {%d} max id should be greater 0 and less than {%d}", hostId,
+                              kSNetHostTableSize));
+        *error = ErrHost;
+        return nullptr;
+    }
+    if (hosts[hostId] == nullptr)
+    {
+        LogError(FormatString("host id {%d} has been already deleted", hostId));
+        *error = ErrHost;
+        return nullptr;
+    }
+    return hosts[hostId];
+}
+
+Connection* SNetManagerState::ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected)
+{
+    if (connectionId <= 0 || connectionId >= static_cast<int>(host.connections.size()))
+    {
+        *error = ErrConnection;
+        return nullptr;
+    }
+    Connection& c = host.connections[static_cast<size_t>(connectionId)];
+    if (mustBeConnected && c.state != kSlotConnected)
+    {
+        *error = ErrConnection;
+        return nullptr;
+    }
+    return &c;
+}
+
+void SNetManagerState::Wake()
+{
+    const uint64_t one = 1;
+    (void)!write(wake, &one, sizeof(one));
+}
+
+void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
+{
+    c.attemptsLeft = c.config->MaxConnectionAttempt;
+    c.connectArmed = c.pingArmed = c.sendArmed = c.ackArmed = false;
+    c.ackRepeat = 0;
+    c.rtt = 0;
+    c.smallestRtt = -1;
+    c.received = c.lost = c.receivedAtLastPing = c.lostAtLastPing = 0;
+    c.peerLossPercent = 0;
+    c.lastPacketAt = now - 1500;
+    c.addressLength = 0;
+    c.peerId = 0;
+    c.peerSession = 0;
+    c.packets.Reset();
+    c.packetCounter = static_cast<uint16_t>(random.Next());
+    c.reliableIn.Reset(c.config->AckWindowKind == 2 ? 64 : 32);
+    c.reliableOut = 0;
+    c.inFlight.clear();
+    c.sendQueue.clear();
+    c.bucket.Setup(c.config->InitialBandwidth, c.config->BandwidthPeakFactor, now, true);
+    c.protocol = 2;
+    c.channels.assign(c.config->Channels.size(), ChannelState());
+    for (size_t i = 0; i < c.channels.size(); ++i)
+    {
+        c.channels[i].kind = c.config->Channels[i] < kSNetQosKindCount ? c.config->Channels[i] : 0;
+        c.channels[i].flags = SNetQosTable[c.channels[i].kind].flags;
+    }
+}
+
+void SNetManagerState::PushEvent(int hostId, Host& host, Event event)
+{
+    host.events.push_back(std::move(event));
+    notify.push_back(hostId);
+}
+
+void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t reason)
+{
+    if (c.state == kSlotClosed || c.state == kSlotFree)
+        return;
+    const uint16_t session = c.session;
+    ResetConnection(c, SNetNowMs());
+    c.closeReason = reason;
+    c.state = kSlotClosed;
+    PushEvent(hostId, host, {EventDisconnect, c.id, kStateChannel, session, reason, {}});
+}
+
+void SNetManagerState::SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size)
+{
+    if (sendto(host.descriptor, data, size, MSG_NOSIGNAL, to, length) < 0 && errno != EAGAIN && errno != EINTR)
+        PrintfConsole("Error: sent failed\n");
+}
+
+void SNetManagerState::SendRaw(Host& host, const Connection& c, const uint8_t* data, size_t size)
+{
+    SendRawTo(host, reinterpret_cast<const sockaddr*>(&c.address), c.addressLength, data, size);
+}
+
+void SNetManagerState::SendPing(Host& host, Connection& c, uint32_t now)
+{
+    uint8_t ping[kSNetPingSize];
+    const uint32_t delay = c.peerPingClock != 0 ? now - c.peerPingArrival : 0;
+    const uint32_t received = c.received - c.receivedAtLastPing;
+    const uint32_t lost = c.lost - c.lostAtLastPing;
+    c.receivedAtLastPing = c.received;
+    c.lostAtLastPing = c.lost;
+    const uint8_t lossPercent = static_cast<uint8_t>(received != 0 ? lost * 100 / received : 0);
+    WriteSNetPing(ping, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), c.peerId},
+                  {now, c.peerPingClock, delay, 0, lossPercent, c.peerSession});
+    SendRaw(host, c, ping, sizeof(ping));
+}
+
+void SNetManagerState::ConnectAttempt(int hostId, Host& host, Connection& c, uint32_t now)
+{
+    if (c.attemptsLeft-- <= 1)
+    {
+        PrintfConsole("Log: cannot connect after {%d} attempt address {%s}\n", c.config->MaxConnectionAttempt,
+                      SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
+        Teardown(hostId, host, c, ErrTimeout);
+        return;
+    }
+    uint8_t request[kSNetConnectRequestSize];
+    WriteSNetConnectRequest(request, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), 0}, c.protocol,
+                            c.config->ComputeChecksum());
+    SendRaw(host, c, request, sizeof(request));
+    c.connectArmed = true;
+    c.connectAt = now + c.config->ConnectTimeout;
+}
+
+void SNetManagerState::Complete(int hostId, Host& host, Connection& c, uint16_t packetId)
+{
+    (void)packetId;
+    c.connectArmed = false;
+    c.state = kSlotConnectedUnreported;
+    PushEvent(hostId, host, {EventConnect, c.id, kStateChannel, c.session, 0, {}});
+}
+
+// Builds packets from the send queue: unreliable items stand alone, the
+// reliable ones of a packet form one group that is kept until acknowledged.
+void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now, bool force)
+{
+    c.sendArmed = false;
+    const size_t header = c.HeaderSize();
+    const size_t packetSize = c.config->PacketSize;
+    std::vector<uint8_t> packet;
+    std::vector<uint8_t> group;
+    auto beginPacket = [&]
+    {
+        packet.assign(header, 0);
+        group.clear();
+    };
+    auto sendPacket = [&]
+    {
+        if (!group.empty())
+        {
+            const uint16_t id = ++c.reliableOut;
+            std::vector<uint8_t> item(1, kSNetReliableGroupMarker);
+            uint8_t length[2];
+            const size_t lengthBytes = WriteSNetLength(length, static_cast<uint16_t>(group.size() + 2));
+            item.insert(item.end(), length, length + lengthBytes);
+            item.push_back(static_cast<uint8_t>(id >> 8));
+            item.push_back(static_cast<uint8_t>(id));
+            item.insert(item.end(), group.begin(), group.end());
+            packet.insert(packet.end(), item.begin(), item.end());
+            const uint32_t rto = std::min<uint32_t>(
+                c.config->ResendTimeout,
+                static_cast<uint32_t>(1.14 * c.rtt + 1.5 * c.config->AckDelay + 2 * config.MinTimerTimeout));
+            c.inFlight.push_back({id, std::move(item), now + rto, rto});
+            group.clear();
+        }
+        if (packet.size() <= header && !force)
+            return;
+        WriteUserHeader(c, packet.data());
+        c.bucket.Charge(static_cast<uint32_t>(packet.size() + 48), now);
+        SendRaw(host, c, packet.data(), packet.size());
+        if (c.ackRepeat > 0)
+            --c.ackRepeat;
+        force = false;
+        beginPacket();
+    };
+    beginPacket();
+    while (!c.sendQueue.empty())
+    {
+        QueuedMessage& message = c.sendQueue.front();
+        ChannelState& channel = c.channels[message.channel];
+        const bool reliable = (channel.flags & kSNetQosReliable) != 0;
+        if (reliable && static_cast<int>(c.inFlight.size()) >= c.WindowBits())
+        {
+            c.sendArmed = true;
+            c.sendAt = now + c.config->AckDelay + static_cast<uint32_t>(c.rtt / 2);
+            break;
+        }
+        const uint32_t wait = c.bucket.Charge(static_cast<uint32_t>(message.body.size() + 30), now);
+        if (wait > 0)
+        {
+            if (wait > c.config->DisconnectTimeout)
+            {
+                sendPacket();
+                Teardown(hostId, host, c, ErrTimeout);
+                return;
+            }
+            c.sendArmed = true;
+            c.sendAt = now + wait;
+            break;
+        }
+        std::vector<uint8_t> item;
+        item.push_back(message.channel);
+        std::vector<uint8_t> body;
+        if (channel.flags & kSNetQosFragmented)
+            body = {message.fragmentSet, message.fragmentIndex, message.fragmentCount};
+        else if (channel.flags & (kSNetQosSequenced | kSNetQosStateUpdate))
+            body.push_back(++channel.sequenceOut);
+        body.insert(body.end(), message.body.begin(), message.body.end());
+        uint8_t length[2];
+        const size_t lengthBytes = WriteSNetLength(length, static_cast<uint16_t>(body.size()));
+        item.insert(item.end(), length, length + lengthBytes);
+        item.insert(item.end(), body.begin(), body.end());
+        const size_t groupRoom = reliable ? (group.empty() ? 5 : 0) : 0;
+        if (packet.size() + group.size() + groupRoom + item.size() > packetSize)
+        {
+            if (packet.size() <= header && group.empty())
+            {
+                c.sendQueue.pop_front(); // cannot fit any packet: refused at queueing, never here
+                continue;
+            }
+            sendPacket();
+            continue;
+        }
+        (reliable ? group : packet).insert((reliable ? group : packet).end(), item.begin(), item.end());
+        c.sendQueue.pop_front();
+    }
+    sendPacket();
+}
+
+void SNetManagerState::Tick(uint32_t now)
+{
+    for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+    {
+        Host* host = hosts[hostId];
+        if (host == nullptr)
+            continue;
+        for (Connection& c : host->connections)
+        {
+            if (c.state == kSlotFree || c.state == kSlotClosed)
+                continue;
+            if (c.state == kSlotDisconnectRequested)
+            {
+                uint8_t packet[kSNetDisconnectSize];
+                WriteSNetDisconnect(packet, {0, c.session, static_cast<uint16_t>(c.id), c.peerId}, 0);
+                SendRaw(*host, c, packet, sizeof(packet));
+                Teardown(hostId, *host, c, ErrNone);
+                continue;
+            }
+            if (c.connectArmed && static_cast<int32_t>(now - c.connectAt) >= 0)
+                ConnectAttempt(hostId, *host, c, now);
+            if (c.state == kSlotClosed)
+                continue;
+            if (c.pingArmed && static_cast<int32_t>(now - c.pingAt) >= 0)
+            {
+                if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
+                    c.rtt > static_cast<int>(c.config->DisconnectTimeout))
+                {
+                    PrintfConsole(
+                        "Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
+                        SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
+                    Teardown(hostId, *host, c, ErrTimeout);
+                    continue;
+                }
+                SendPing(*host, c, now);
+                c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
+                if (c.notifySendable && c.sendQueue.size() < c.config->MaxSentMessageQueueSize)
+                {
+                    c.notifySendable = false;
+                    sendable.emplace_back(hostId, c.id);
+                }
+            }
+            bool resend = false;
+            for (InFlightGroup& entry : c.inFlight)
+                if (static_cast<int32_t>(now - entry.resendAt) >= 0)
+                {
+                    // Resent bytes go unchanged; the receiver skips an id it has.
+                    std::vector<uint8_t> packet(c.HeaderSize(), 0);
+                    packet.insert(packet.end(), entry.bytes.begin(), entry.bytes.end());
+                    WriteUserHeader(c, packet.data());
+                    SendRaw(*host, c, packet.data(), packet.size());
+                    entry.resendAt = now + entry.timeout;
+                    resend = true;
+                }
+            (void)resend;
+            const bool ackDue = c.ackArmed && static_cast<int32_t>(now - c.ackAt) >= 0;
+            if (ackDue)
+                c.ackArmed = false;
+            if ((c.sendArmed && static_cast<int32_t>(now - c.sendAt) >= 0) || ackDue)
+                Flush(hostId, *host, c, now, ackDue && c.ackRepeat > 0);
+            if (c.ackRepeat > 0 && !c.ackArmed)
+            {
+                c.ackArmed = true;
+                c.ackAt = now + c.config->AckDelay / 2;
+            }
+        }
+    }
+}
+
+bool SNetManagerState::CountPacket(int hostId, Host& host, Connection& c, uint16_t packetId, const char* duplicateLine,
+                                   const char* jumpLine)
+{
+    int lost = 0;
+    switch (c.packets.Accept(packetId, &lost))
+    {
+    case SNetPacketIdWindow::kDuplicate:
+        PrintfConsole(duplicateLine, c.id);
+        return false;
+    case SNetPacketIdWindow::kTooFarAhead:
+        PrintfConsole(jumpLine, c.id);
+        Teardown(hostId, host, c, ErrBadMessage);
+        return false;
+    case SNetPacketIdWindow::kAccepted:
+        break;
+    }
+    c.received += static_cast<uint32_t>(lost + 1);
+    c.lost += static_cast<uint32_t>(lost);
+    return true;
+}
+
+void SNetManagerState::HandleDatagram(int hostId, Host& host, const uint8_t* data, size_t size,
+                                      const sockaddr_storage& from, unsigned fromLength, uint32_t now)
+{
+    datagramsReceived.fetch_add(1, std::memory_order_relaxed);
+    if (size <= 5)
+    {
+        PrintfConsole("Warning: Received packet has size less than Packet header, possible hack attack\n");
+        return;
+    }
+    const uint16_t connectionId = ReadBE16(data);
+    if (connectionId == 0)
+    {
+        HandleSystem(hostId, host, data, size, from, fromLength, now);
+        return;
+    }
+    if (connectionId >= host.connections.size())
+    {
+        PrintfConsole("Warning: wrong connectionId in received user packet\n");
+        return;
+    }
+    HandleUser(hostId, host, host.connections[connectionId], data, size, now);
+}
+
+void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size,
+                                    const sockaddr_storage& from, unsigned fromLength, uint32_t now)
+{
+    const uint8_t type = data[2];
+    if (type < kSNetConnectRequest || type > kSNetPing)
+        return; // relay and discovery datagrams are not served by this transport
+    if (size < 11)
+    {
+        PrintfConsole("Warning: received system packet has wrong connection id\n");
+        return;
+    }
+    const SNetRouting routing = ReadSNetRouting(data);
+    if (routing.receiverConnection >= host.connections.size())
+    {
+        PrintfConsole("Warning: received system packet has wrong connection id\n");
+        return;
+    }
+    if (type == kSNetConnectRequest || type == kSNetRelayConnectRequest)
+    {
+        if (type == kSNetRelayConnectRequest || size < kSNetConnectRequestSize)
+            return;
+        uint8_t refusal = ErrNone;
+        Connection* slot = nullptr;
+        for (size_t id = host.topology.SpecialConnectionConfigs.size() + 1; id < host.connections.size(); ++id)
+            if (host.connections[id].state == kSlotFree)
+            {
+                slot = &host.connections[id];
+                break;
+            }
+        if (slot == nullptr)
+        {
+            PrintfConsole("Warning: no free slot for incoming connection\n");
+            refusal = ErrNoResources;
+        }
+        else if (ReadLE32(data + 11) != kSNetLibraryVersionCurrent)
+            refusal = ErrVersionMismatch; // the old layout is read, never spoken
+        else if (ReadBE32(data + 15) != slot->config->ComputeChecksum())
+            refusal = ErrConfigMismatch;
+        if (refusal != ErrNone)
+        {
+            uint8_t answer[kSNetDisconnectSize];
+            WriteSNetDisconnect(answer, {0, 0, 0, routing.senderConnection}, refusal);
+            SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer, sizeof(answer));
+            return;
+        }
+        Connection& c = *slot;
+        ResetConnection(c, now);
+        c.state = kSlotAccepted;
+        c.protocol = 1;
+        c.address = from;
+        c.addressLength = fromLength;
+        c.peerId = routing.senderConnection;
+        c.peerSession = routing.senderSession;
+        c.lastPacketAt = now;
+        SendPing(host, c, now);
+        c.pingArmed = true;
+        c.pingAt = now + c.config->MinUpdateTimeout;
+        return;
+    }
+    Connection& c = host.connections[routing.receiverConnection];
+    if (c.state == kSlotFree || c.state == kSlotClosed || c.state == kSlotDisconnectRequested)
+        return;
+    if (c.peerSession != 0 && routing.senderSession != c.peerSession)
+    {
+        PrintfConsole("Warning: received system packet belongs to wrong session\n");
+        return;
+    }
+    if (type == kSNetDisconnect)
+    {
+        if (size < kSNetDisconnectSize)
+            return;
+        uint8_t reason = data[15];
+        switch (reason)
+        {
+        case ErrNone:
+            break;
+        case ErrNoResources:
+            PrintfConsole("Log: Connected peer has not got free resources\n");
+            break;
+        case ErrVersionMismatch:
+            PrintfConsole("Log: Library version mismatch\n");
+            break;
+        case ErrConfigMismatch:
+            PrintfConsole("Log: Channel configuration mismatch\n");
+            break;
+        default:
+            PrintfConsole("Error: Hack attack in disconnect packet\n");
+            reason = ErrBadMessage;
+            break;
+        }
+        Teardown(hostId, host, c, reason);
+        return;
+    }
+    // A ping: counted first, then checked.
+    if (!CountPacket(hostId, host, c, routing.packetId, "Warning: Packet has been already received, connection {%d}\n",
+                     "Warning: From ping lost enormous amount of packet, connection {%d} will be closed\n"))
+        return;
+    SNetPingFields ping;
+    if (!ReadSNetPing(data, size, &ping))
+    {
+        PrintfConsole("Warning: malformed ping received\n");
+        return;
+    }
+    if (ping.receiverSession != c.session)
+        return;
+    c.lastPacketAt = now;
+    if (ping.echo != 0)
+    {
+        const int64_t sample = static_cast<int64_t>(now) - ping.echo - ping.delay;
+        c.rtt = sample > 0 ? static_cast<int>(sample) : 0;
+        if (c.smallestRtt < 0 || c.rtt <= c.smallestRtt)
+        {
+            c.smallestRtt = c.rtt;
+            c.peerClockOffset = static_cast<int32_t>(now - ping.clock - static_cast<uint32_t>(c.rtt / 2));
+        }
+    }
+    c.peerLossPercent = ping.lossPercent;
+    c.peerPingClock = ping.clock;
+    c.peerPingArrival = now;
+    c.bucket.Adjust(ping.overflowPercent, c.config->OverflowDropThreshold);
+    if (c.bucket.allowedRate == 0)
+    {
+        PrintfConsole("Warning: From ping, allowed bandwidth is zero; connection {%d} will be closed\n", c.id);
+        Teardown(hostId, host, c, ErrTimeout);
+        return;
+    }
+    if (c.state == kSlotConnecting || c.state == kSlotAccepted)
+    {
+        if (c.peerId == 0)
+        {
+            c.peerId = routing.senderConnection;
+            c.peerSession = routing.senderSession;
+        }
+        SendPing(host, c, now);
+        c.pingArmed = true;
+        c.pingAt = now + c.config->ReducedPingTimeout;
+        c.protocol = 1;
+        Complete(hostId, host, c, routing.packetId);
+    }
+}
+
+void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size, uint32_t now)
+{
+    if (c.state != kSlotConnected && c.state != kSlotConnectedUnreported && c.state != kSlotAccepted)
+        return;
+    if (ReadBE16(data + 4) != c.peerSession)
+    {
+        PrintfConsole("Warning: received user packet belongs to wrong session\n");
+        return;
+    }
+    const uint16_t packetId = ReadBE16(data + 2);
+    if (!CountPacket(hostId, host, c, packetId, "Log: Packet has been already received, connection {%d}\n",
+                     "Warning: lost enormous amount of packet, connection {%d} will be closed\n"))
+        return;
+    c.lastPacketAt = now;
+    if (size - kSNetUserHeaderSize > host.largestPacket)
+    {
+        PrintfConsole("Warning: received not well-formed packet, connection {%d} will be closed\n", c.id);
+        Teardown(hostId, host, c, ErrBadMessage);
+        return;
+    }
+    if (c.state == kSlotAccepted)
+        Complete(hostId, host, c, packetId);
+    size_t at = kSNetUserHeaderSize;
+    if (c.config->AckWindowKind != 0)
+    {
+        const size_t block = c.config->AckWindowKind == 1 ? 6 : 10;
+        if (size - at < block)
+        {
+            PrintfConsole("Warning: received packet too short to hold regular acks, connection {%d} will be closed\n",
+                          c.id);
+            Teardown(hostId, host, c, ErrBadMessage);
+            return;
+        }
+        const uint16_t acked = ReadBE16(data + at);
+        const uint64_t mask = c.config->AckWindowKind == 1
+                                  ? ReadBE32(data + at + 2)
+                                  : ReadLE32(data + at + 2) | static_cast<uint64_t>(ReadLE32(data + at + 6)) << 32;
+        at += block;
+        if (static_cast<uint16_t>(c.reliableOut - acked) >= 513)
+            PrintfConsole("Warning: Incoming message has out of window acknowledged id; connection {%d} ack Id {%d} "
+                          "out Id {%d}\n",
+                          c.id, acked, c.reliableOut);
+        else
+            for (auto entry = c.inFlight.begin(); entry != c.inFlight.end();)
+            {
+                const uint16_t behind = static_cast<uint16_t>(acked - entry->id);
+                if (behind < c.WindowBits() && (mask >> behind & 1))
+                    entry = c.inFlight.erase(entry);
+                else
+                    ++entry;
+            }
+    }
+    Delivery delivery(*this, hostId, host, c);
+    const SNetParseResult result =
+        ParseSNetMessages(data + at, size - at, c.config->Channels.data(), c.config->Channels.size(),
+                          c.protocol == 0 ? 0 : 1, c.config->MaxCombinedReliableMessageSize >= 256, delivery);
+    if (result != kSNetParseOk)
+    {
+        PrintfConsole("%s", SNetParseWarning(result));
+        Teardown(hostId, host, c, ErrBadMessage);
+    }
+}
+
+void SNetManagerState::DeliverPayload(int hostId, Host& host, Connection& c, uint8_t channel, const uint8_t* data,
+                                      size_t size, bool combined)
+{
+    struct Context
+    {
+        SNetManagerState* state;
+        int hostId;
+        Host* host;
+        Connection* c;
+        uint8_t channel;
+    } context = {this, hostId, &host, &c, channel};
+    auto push = [](void* raw, const uint8_t* bytes, size_t length)
+    {
+        Context& ctx = *static_cast<Context*>(raw);
+        ctx.state->PushEvent(
+            ctx.hostId, *ctx.host,
+            {EventData, ctx.c->id, ctx.channel, ctx.c->session, 0, std::vector<uint8_t>(bytes, bytes + length)});
+        return true;
+    };
+    if (combined)
+        SplitSNetSubMessages(data, size, c.protocol == 0 ? 0 : 1, c.config->MaxCombinedReliableMessageSize >= 256, push,
+                             &context);
+    else
+        push(&context, data, size);
+}
+
+void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNetParsedMessage& message)
+{
+    ChannelState& channel = c.channels[message.channel];
+    if (channel.flags & kSNetQosStateUpdate)
+    {
+        if (!IsNewer8(message.sequence, channel.newestIn))
+            return;
+        channel.newestIn = message.sequence;
+        // The newest state replaces one the user has not taken yet.
+        for (Event& pending : host.events)
+            if (pending.type == EventData && pending.connection == c.id && pending.channel == message.channel)
+            {
+                pending.data.assign(message.payload, message.payload + message.payloadSize);
+                return;
+            }
+        DeliverPayload(hostId, host, c, message.channel, message.payload, message.payloadSize, false);
+        return;
+    }
+    if (channel.flags & kSNetQosFragmented)
+    {
+        if (message.combined)
+        {
+            DeliverPayload(hostId, host, c, message.channel, message.payload, message.payloadSize, true);
+            return;
+        }
+        FragmentSet& set = channel.reassembly[message.fragmentSet];
+        if (set.count == 0)
+        {
+            set.count = message.fragmentCount;
+            set.parts.assign(set.count, {});
+            set.have.assign(set.count, false);
+        }
+        const size_t limit = static_cast<size_t>(config.MaxPacketSize) * kSNetMaxFragments;
+        if (!IsSNetFragmentHeaderValid(message.fragmentIndex, message.fragmentCount, set.count) ||
+            set.bytes + message.payloadSize > limit)
+        {
+            PrintfConsole("%s", SNetParseWarning(kSNetParseBadFragment));
+            Teardown(hostId, host, c, ErrBadMessage);
+            return;
+        }
+        if (set.have[message.fragmentIndex])
+            return;
+        set.have[message.fragmentIndex] = true;
+        set.parts[message.fragmentIndex].assign(message.payload, message.payload + message.payloadSize);
+        set.bytes += message.payloadSize;
+        if (++set.received < set.count)
+        {
+            // An unreliable set that a far newer one overtook is given up.
+            if (channel.reassembly.size() > kOrderingWindow)
+                channel.reassembly.erase(channel.reassembly.begin());
+            return;
+        }
+        std::vector<uint8_t> joined;
+        joined.reserve(set.bytes);
+        for (const std::vector<uint8_t>& part : set.parts)
+            joined.insert(joined.end(), part.begin(), part.end());
+        channel.reassembly.erase(message.fragmentSet);
+        DeliverPayload(hostId, host, c, message.channel, joined.data(), joined.size(), false);
+        return;
+    }
+    if ((channel.flags & kSNetQosSequenced) && (channel.flags & kSNetQosReliable))
+    {
+        const uint8_t distance = static_cast<uint8_t>(message.sequence - channel.expected);
+        if (distance >= kOrderingWindow)
+            return;
+        channel.ordering.emplace(message.sequence,
+                                 std::vector<uint8_t>(message.payload, message.payload + message.payloadSize));
+        for (auto next = channel.ordering.find(channel.expected); next != channel.ordering.end();
+             next = channel.ordering.find(channel.expected))
+        {
+            DeliverPayload(hostId, host, c, message.channel, next->second.data(), next->second.size(),
+                           message.combined);
+            channel.ordering.erase(next);
+            ++channel.expected;
+        }
+        return;
+    }
+    if (channel.flags & kSNetQosSequenced)
+    {
+        if (!IsNewer8(message.sequence, channel.newestIn))
+            return;
+        channel.newestIn = message.sequence;
+    }
+    DeliverPayload(hostId, host, c, message.channel, message.payload, message.payloadSize, message.combined);
+}
+
+void SNetManagerState::Run()
+{
+    pthread_setname_np(pthread_self(), "SNET");
+    std::vector<uint8_t> buffer(config.MaxPacketSize + 1u);
+    const int tick = static_cast<int>(config.ThreadAwakeTimeout == 0 ? 1 : config.ThreadAwakeTimeout);
+    const bool polling = config.ReactorModel == 1 || config.ReactorModel == 2;
+    uint32_t nextTick = SNetNowMs() + static_cast<uint32_t>(tick);
+    while (!quit.load(std::memory_order_acquire))
+    {
+        epoll_event ready[kSNetHostTableSize + 1];
+        const int left = static_cast<int32_t>(nextTick - SNetNowMs());
+        const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
+                                  : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
+        std::vector<int> toNotify;
+        std::vector<std::pair<int, int>> toCallBack;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            for (int i = 0; i < count; ++i)
+                if (ready[i].data.u32 == kSNetHostTableSize)
+                {
+                    uint64_t value;
+                    (void)!read(wake, &value, sizeof(value));
+                }
+            const uint32_t now = SNetNowMs();
+            // Every socket is drained until it would block.
+            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+                for (Host* host = hosts[hostId]; host != nullptr;)
+                {
+                    sockaddr_storage from = {};
+                    socklen_t fromLength = sizeof(from);
+                    const ssize_t got = recvfrom(host->descriptor, buffer.data(), buffer.size(), 0,
+                                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+                    if (got < 0)
+                        break;
+                    HandleDatagram(hostId, *host, buffer.data(), static_cast<size_t>(got), from, fromLength, now);
+                }
+            // Requests of the caller's side run at once; timers on the tick.
+            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+                if (Host* host = hosts[hostId])
+                    for (Connection& c : host->connections)
+                    {
+                        if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
+                        {
+                            c.protocol = 1;
+                            ConnectAttempt(hostId, *host, c, now);
+                        }
+                        if (c.flushNow)
+                        {
+                            c.flushNow = false;
+                            if (c.state == kSlotConnected)
+                                Flush(hostId, *host, c, now, false);
+                        }
+                    }
+            if (static_cast<int32_t>(now - nextTick) >= 0)
+            {
+                Tick(now);
+                nextTick = now + static_cast<uint32_t>(tick);
+            }
+            toNotify.swap(notify);
+            toCallBack.swap(sendable);
+        }
+        for (int hostId : toNotify)
+            if (config.OnEventAvailable != nullptr)
+                config.OnEventAvailable(hostId);
+        for (const std::pair<int, int>& connection : toCallBack)
+            if (config.OnConnectionSendable != nullptr)
+                config.OnConnectionSendable(connection.first, connection.second);
+        toCallBack.clear();
+    }
+}

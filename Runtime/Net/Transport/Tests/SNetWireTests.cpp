@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Net/Legacy/Sockets.h"
+#include "Runtime/Net/Transport/SNetManager.h"
+#include "Runtime/Net/Transport/SNetPacket.h"
+#include "Runtime/Net/Transport/Tests/SNetTestSupport.h"
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+int OpenLoopbackSocket()
+{
+    const int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(descriptor, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+    return descriptor;
+}
+
+sockaddr_in Loopback(int port)
+{
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// The next datagram within the time, or nothing.
+Bytes ReceiveWithin(int descriptor, int milliseconds, sockaddr_in* from = nullptr)
+{
+    pollfd wait = {descriptor, POLLIN, 0};
+    if (poll(&wait, 1, milliseconds) <= 0)
+        return {};
+    uint8_t buffer[4096];
+    sockaddr_in source = {};
+    socklen_t length = sizeof(source);
+    const ssize_t n = recvfrom(descriptor, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&source), &length);
+    if (from != nullptr)
+        *from = source;
+    return n > 0 ? Bytes(buffer, buffer + n) : Bytes();
+}
+
+SNetEventType WaitFor(SNetManager& manager, SNetEventType wanted, Bytes* data = nullptr, int* channel = nullptr,
+                      int milliseconds = 4000)
+{
+    std::vector<uint8_t> buffer(70000);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        int host = 0, connection = 0, ch = 0, size = 0;
+        uint8_t error = 0;
+        const SNetEventType type =
+            manager.Receive(&host, &connection, &ch, buffer.data(), static_cast<int>(buffer.size()), &size, &error);
+        if (type == wanted)
+        {
+            if (data != nullptr)
+                data->assign(buffer.begin(), buffer.begin() + size);
+            if (channel != nullptr)
+                *channel = ch;
+            return type;
+        }
+        if (type == EventNothing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return EventNothing;
+}
+
+// A peer of the test's own: one socket that asks a manager's host for a
+// connection and answers its ping, so the test writes and reads raw datagrams.
+struct RawPeer
+{
+    explicit RawPeer(SNetManager& m, int hostId) : manager(m), host(hostId), descriptor(OpenLoopbackSocket()) {}
+    ~RawPeer() { close(descriptor); }
+
+    // Sends a connect request with the config's checksum and completes with a ping.
+    bool Connect(const SNetConnectionConfig& config)
+    {
+        uint8_t request[kSNetConnectRequestSize];
+        WriteSNetConnectRequest(request, {1, kSession, 1, 0}, 1, config.Resolved().ComputeChecksum());
+        Send(Bytes(request, request + sizeof(request)));
+        const Bytes answer = ReceiveWithin(descriptor, 1000);
+        if (answer.size() != kSNetPingSize)
+            return false;
+        const SNetRouting routing = ReadSNetRouting(answer.data());
+        hostSession = routing.senderSession;
+        connection = routing.senderConnection;
+        uint8_t ping[kSNetPingSize];
+        WriteSNetPing(ping, {packetId++, kSession, 1, connection}, {1, 0, 0, 0, 0, hostSession});
+        Send(Bytes(ping, ping + sizeof(ping)));
+        return WaitFor(manager, EventConnect) == EventConnect;
+    }
+    void Send(const Bytes& datagram)
+    {
+        const sockaddr_in target = Loopback(manager.GetHostPort(host));
+        sendto(descriptor, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target),
+               sizeof(target));
+    }
+    // A user packet to the host's connection with the given ack block and items.
+    void SendUser(const Bytes& rest)
+    {
+        Bytes packet(6);
+        WriteBE16(packet.data(), connection);
+        WriteBE16(packet.data() + 2, packetId++);
+        WriteBE16(packet.data() + 4, kSession);
+        packet.insert(packet.end(), rest.begin(), rest.end());
+        Send(packet);
+    }
+    // The next user packet the host sends (pings are skipped).
+    Bytes NextUserPacket()
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            const Bytes got = ReceiveWithin(descriptor, 100);
+            if (got.size() > 2 && (got[0] | got[1]) != 0)
+                return got;
+        }
+        return {};
+    }
+
+    static constexpr uint16_t kSession = 0x1235;
+    SNetManager& manager;
+    int host;
+    int descriptor;
+    uint16_t hostSession = 0;
+    uint16_t connection = 0;
+    uint16_t packetId = 100;
+};
+
+SNetConnectionConfig Channels(std::initializer_list<uint8_t> kinds)
+{
+    SNetConnectionConfig config;
+    for (uint8_t kind : kinds)
+        config.AddChannel(kind);
+    return config;
+}
+
+TEST(SNetWireTest, BodyLengthsOnTheWire)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    RawPeer peer(manager, host);
+    ASSERT_TRUE(peer.Connect(config));
+    uint8_t error = 0;
+    const Bytes small(127, 'a'), large(128, 'b');
+    ASSERT_TRUE(manager.QueueMessageForSending(host, peer.connection, 0, small.data(), 127, &error));
+    ASSERT_TRUE(manager.Send(host, peer.connection, 0, large.data(), 128, &error));
+    const Bytes packet = peer.NextUserPacket();
+    ASSERT_EQ(packet.size(), 6u + 2 + 127 + 3 + 128);
+    EXPECT_EQ(ReadBE16(packet.data()), 1); // our connection id
+    EXPECT_EQ(ReadBE16(packet.data() + 4), peer.hostSession);
+    EXPECT_EQ(Bytes(packet.begin() + 6, packet.begin() + 8), (Bytes{0, 0x7F}));
+    EXPECT_EQ(Bytes(packet.begin() + 135, packet.begin() + 138), (Bytes{0, 0x80, 0x80}));
+}
+
+TEST(SNetWireTest, HostileUserPacketsWarnAndClose)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({3, 1});
+    const int host = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    RawPeer peer(manager, host);
+    ASSERT_TRUE(peer.Connect(config));
+    ConsoleText console;
+    // A 32-bit window: a reliable group 33 ahead of the newest (0) is refused, 32 ahead is accepted.
+    peer.SendUser({0, 0, 0, 0, 0, 0, 255, 5, 0, 33, 0, 1, 'x'});
+    peer.SendUser({0, 0, 0, 0, 0, 0, 255, 5, 0, 32, 0, 1, 'y'});
+    Bytes data;
+    ASSERT_EQ(WaitFor(manager, EventData, &data), EventData);
+    EXPECT_EQ(data, Bytes{'y'});
+    EXPECT_NE(console.Text().find(
+                  "Warning: receive reliable message younger than window size last was {0} incoming is {33}\n"),
+              std::string::npos);
+    // A fragment whose count changes within its set closes the connection as hostile.
+    peer.SendUser({0, 0, 0, 0, 0, 0, 1, 4, 7, 0, 3, 'a'});
+    peer.SendUser({0, 0, 0, 0, 0, 0, 1, 4, 7, 1, 4, 'b'});
+    EXPECT_EQ(WaitFor(manager, EventDisconnect), EventDisconnect);
+    EXPECT_NE(console.Text().find(
+                  "Warning: this packet is not well formed. Possible hack attack, connection will be closed. \n"),
+              std::string::npos);
+}
+
+// Forwards datagrams between a manager and a peer manager, dropping,
+// duplicating and reordering them on a seeded schedule.
+class Relay
+{
+public:
+    Relay(int targetPort, unsigned seed, int dropPercent)
+        : m_Front(OpenLoopbackSocket()), m_Back(OpenLoopbackSocket()), m_Target(Loopback(targetPort)), m_Random(seed),
+          m_DropPercent(dropPercent)
+    {
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~Relay()
+    {
+        m_Quit = true;
+        m_Thread.join();
+        close(m_Front);
+        close(m_Back);
+    }
+    int Port() const { return GetBoundPort(m_Front); }
+    // Drops every user packet that holds a fragment from now on (a set then never completes).
+    void DropFragments(bool drop) { m_DropFragments = drop; }
+    int FragmentsSeen() const { return m_Fragments; }
+
+private:
+    void Forward(int out, const sockaddr_in& to, const Bytes& datagram)
+    {
+        sendto(out, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    }
+    bool HoldsFragment(const Bytes& d)
+    {
+        // Fragment-only connections carry no ack block: items start after 6 bytes.
+        return d.size() > 9 && (d[0] | d[1]) != 0 && d[6] == 0 && d.size() > 400;
+    }
+    void Pass(int out, const sockaddr_in& to, const Bytes& datagram)
+    {
+        const int roll = static_cast<int>(m_Random() % 100);
+        if (roll < m_DropPercent)
+            return;
+        if (roll < m_DropPercent + 10 && !m_Held.empty())
+        {
+            Forward(out, to, datagram); // this one overtakes the held one
+            Forward(out, to, m_Held);
+            m_Held.clear();
+            return;
+        }
+        if (roll < m_DropPercent + 20 && m_Held.empty() && out == m_Back)
+        {
+            m_Held = datagram;
+            return;
+        }
+        Forward(out, to, datagram);
+        if (roll >= 90)
+            Forward(out, to, datagram); // duplicated
+    }
+    void Run()
+    {
+        while (!m_Quit)
+        {
+            pollfd wait[2] = {{m_Front, POLLIN, 0}, {m_Back, POLLIN, 0}};
+            if (poll(wait, 2, 5) <= 0)
+            {
+                if (!m_Held.empty())
+                    Forward(m_Back, m_Target, m_Held);
+                m_Held.clear();
+                continue;
+            }
+            if (wait[0].revents & POLLIN)
+            {
+                const Bytes d = ReceiveWithin(m_Front, 0, &m_Client);
+                if (d.size() > 6 && (d[0] | d[1]) != 0)
+                {
+                    // Count fragment items of the fragment channel (channel 0, kind 1).
+                    if (d[6] == 0 && d.size() > 400)
+                        m_Fragments += d.size() > 1000 ? 2 : 1;
+                }
+                if (m_DropFragments && HoldsFragment(d))
+                {
+                    m_DropFragments = false;
+                    continue;
+                }
+                Pass(m_Back, m_Target, d);
+            }
+            if (wait[1].revents & POLLIN)
+            {
+                const Bytes d = ReceiveWithin(m_Back, 0);
+                Pass(m_Front, m_Client, d);
+            }
+        }
+    }
+
+    int m_Front, m_Back;
+    sockaddr_in m_Target;
+    sockaddr_in m_Client = {};
+    std::mt19937 m_Random;
+    int m_DropPercent;
+    Bytes m_Held;
+    std::atomic<bool> m_Quit{false};
+    std::atomic<bool> m_DropFragments{false};
+    std::atomic<int> m_Fragments{0};
+    std::thread m_Thread;
+};
+
+TEST(SNetWireTest, ReliableChannelsSurviveALossyRelay)
+{
+    SNetManager a{SNetGlobalConfig()};
+    SNetManager b{SNetGlobalConfig()};
+    SNetConnectionConfig config = Channels({3, 5});
+    config.ResendTimeout = 100;
+    const int hostA = a.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    const int hostB = b.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    Relay relay(b.GetHostPort(hostB), 7, 10);
+    uint8_t error = 0;
+    const int connection = a.Connect(hostA, "127.0.0.1", relay.Port(), 0, &error);
+    ASSERT_EQ(WaitFor(a, EventConnect), EventConnect);
+    ASSERT_EQ(WaitFor(b, EventConnect), EventConnect);
+    constexpr int kCount = 200;
+    std::vector<int> plain(kCount, 0);
+    std::vector<int> ordered;
+    int sent = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<uint8_t> buffer(2048);
+    while ((ordered.size() < kCount || std::count(plain.begin(), plain.end(), 0) > 0) &&
+           std::chrono::steady_clock::now() < end)
+    {
+        if (sent < kCount)
+        {
+            const uint8_t body[2] = {static_cast<uint8_t>(sent), static_cast<uint8_t>(sent >> 8)};
+            if (a.QueueMessageForSending(hostA, connection, 0, body, 2, &error) &&
+                a.QueueMessageForSending(hostA, connection, 1, body, 2, &error))
+                ++sent;
+            if (sent % 8 == 0)
+                a.SendQueuedMessages(hostA, connection, &error);
+        }
+        int host = 0, from = 0, channel = 0, size = 0;
+        const SNetEventType type =
+            b.Receive(&host, &from, &channel, buffer.data(), static_cast<int>(buffer.size()), &size, &error);
+        if (type == EventData)
+        {
+            const int value = buffer[0] | buffer[1] << 8;
+            if (channel == 0)
+                ++plain[static_cast<size_t>(value)];
+            else
+                ordered.push_back(value);
+        }
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), 1), kCount); // each once
+    ASSERT_EQ(ordered.size(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(ordered[static_cast<size_t>(i)], i);
+}
+
+TEST(SNetWireTest, AFragmentLostOnAnUnreliableChannelLosesTheMessage)
+{
+    SNetManager a{SNetGlobalConfig()};
+    SNetManager b{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({1});
+    const int hostA = a.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    const int hostB = b.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    Relay relay(b.GetHostPort(hostB), 1, 0);
+    uint8_t error = 0;
+    const int connection = a.Connect(hostA, "127.0.0.1", relay.Port(), 0, &error);
+    ASSERT_EQ(WaitFor(a, EventConnect), EventConnect);
+    ASSERT_EQ(WaitFor(b, EventConnect), EventConnect);
+    const Bytes message(2000, 'm');
+    ASSERT_TRUE(a.Send(hostA, connection, 0, message.data(), 2000, &error));
+    Bytes got;
+    ASSERT_EQ(WaitFor(b, EventData, &got), EventData);
+    EXPECT_EQ(got, message);
+    EXPECT_EQ(relay.FragmentsSeen(), 4);
+    relay.DropFragments(true);
+    ASSERT_TRUE(a.Send(hostA, connection, 0, message.data(), 2000, &error));
+    EXPECT_EQ(WaitFor(b, EventData, &got, nullptr, 300), EventNothing);
+}
+} // namespace

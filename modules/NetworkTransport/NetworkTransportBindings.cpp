@@ -1,0 +1,458 @@
+// The script bindings of the message transport. They only forward to the
+// process-wide manager; every operation but Init, Shutdown and IsStarted
+// raises in the calling script while no manager exists. The configuration
+// records live natively; a managed record keeps its record's address and
+// hands it to each static call, so no managed layout is read here.
+#include "modules/NetworkTransport/NetworkTransportBindings.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Net/Transport/SNetManager.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+namespace
+{
+SNetManager* ManagerOrRaise()
+{
+    SNetManager* manager = GetSNetManager();
+    if (manager == nullptr)
+        RaiseNullReferenceExceptionFormat("%s", kSNetNotInitialisedMessage);
+    return manager;
+}
+
+String TextOf(ScriptingStringPtr text)
+{
+    return text != nullptr ? ScriptingStringToUTF8(text) : String();
+}
+
+// The bytes of a script array the call may read or write: null for no array;
+// a size past the array's end raises instead of reaching beyond it.
+uint8_t* BytesOf(ScriptingArrayPtr array, int size)
+{
+    if (array == nullptr)
+        return nullptr;
+    if (size < 0 || static_cast<uintptr_t>(size) > ScriptingArrayLength(array))
+    {
+        RaiseOutOfRangeException("size %d exceeds the buffer's %d bytes", size,
+                                 static_cast<int>(ScriptingArrayLength(array)));
+        return nullptr;
+    }
+    return static_cast<uint8_t*>(ScriptingArrayElementPtr(array, 0, 1));
+}
+
+// GlobalConfigInternal, ConnectionConfigInternal, HostTopologyInternal,
+// ConnectionSimulatorConfig
+
+SNetGlobalConfig* Global_InternalCreate()
+{
+    return new SNetGlobalConfig();
+}
+void Global_InternalDestroy(SNetGlobalConfig* config)
+{
+    delete config;
+}
+#define SNET_GLOBAL_FIELD(field, type)                                                                                 \
+    void Global_Init##field(SNetGlobalConfig* config, type value)                                                      \
+    {                                                                                                                  \
+        if (config != nullptr)                                                                                         \
+            config->field = value;                                                                                     \
+    }
+#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
+#undef SNET_GLOBAL_FIELD
+
+SNetConnectionConfig* Connection_InternalCreate()
+{
+    return new SNetConnectionConfig();
+}
+void Connection_InternalDestroy(SNetConnectionConfig* config)
+{
+    delete config;
+}
+#define SNET_CONNECTION_FIELD(field, type)                                                                             \
+    void Connection_Init##field(SNetConnectionConfig* config, type value)                                              \
+    {                                                                                                                  \
+        if (config != nullptr)                                                                                         \
+            config->field = value;                                                                                     \
+    }
+#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
+#undef SNET_CONNECTION_FIELD
+
+void Connection_InitPacketSize(SNetConnectionConfig* config, uint16_t size)
+{
+    if (config != nullptr && !config->InitPacketSize(size))
+        RaiseArgumentException("PacketSize is too small");
+}
+
+void Connection_InitIsAcksLong(SNetConnectionConfig* config, bool isAcksLong)
+{
+    if (config != nullptr)
+        config->InitIsAcksLong(isAcksLong);
+}
+
+uint8_t Connection_AddChannel(SNetConnectionConfig* config, int kind)
+{
+    return config != nullptr ? config->AddChannel(static_cast<uint8_t>(kind)) : 0;
+}
+
+uint8_t Connection_GetChannel(SNetConnectionConfig* config, int channelId)
+{
+    return config != nullptr ? config->GetChannel(static_cast<uint8_t>(channelId)) : 0;
+}
+
+int Connection_ChannelCount(SNetConnectionConfig* config)
+{
+    return config != nullptr ? static_cast<int>(config->Channels.size()) : 0;
+}
+
+SNetHostTopology* Topology_InternalCreate(SNetConnectionConfig* defaultConfig, int defaultConnectionCount)
+{
+    if (defaultConfig == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("defaultConfig is not defined");
+        return nullptr;
+    }
+    return new SNetHostTopology(*defaultConfig, static_cast<uint16_t>(defaultConnectionCount));
+}
+void Topology_InternalDestroy(SNetHostTopology* topology)
+{
+    delete topology;
+}
+
+int Topology_AddSpecialConnectionConfig(SNetHostTopology* topology, SNetConnectionConfig* config)
+{
+    if (topology == nullptr || config == nullptr)
+        return topology != nullptr ? static_cast<int>(topology->SpecialConnectionConfigs.size()) : 0;
+    return topology->AddSpecialConnectionConfig(*config);
+}
+
+void Topology_InitReceivedPoolSize(SNetHostTopology* topology, uint16_t size)
+{
+    if (topology != nullptr)
+        topology->ReceivedPoolSize = size;
+}
+
+void Topology_InitSentMessagePoolSize(SNetHostTopology* topology, uint16_t size)
+{
+    if (topology != nullptr)
+        topology->SentMessagePoolSize = size;
+}
+
+void Topology_InitMessagePoolSizeGrowthFactor(SNetHostTopology* topology, float factor)
+{
+    if (topology != nullptr)
+        topology->MessagePoolSizeGrowthFactor = factor;
+}
+
+SNetSimulatorConfig* Simulator_InternalCreate(int outMinDelay, int outAvgDelay, int inMinDelay, int inAvgDelay,
+                                              float packetLossPercentage)
+{
+    return new SNetSimulatorConfig{outMinDelay, outAvgDelay, inMinDelay, inAvgDelay, packetLossPercentage};
+}
+void Simulator_InternalDestroy(SNetSimulatorConfig* config)
+{
+    delete config;
+}
+
+// NetworkTransport: lifecycle and hosts
+
+void Transport_Init()
+{
+    SNetInit();
+}
+void Transport_InitWithParameters(SNetGlobalConfig* config)
+{
+    SNetInit(config);
+}
+void Transport_Shutdown()
+{
+    SNetShutdown();
+}
+bool Transport_IsStarted()
+{
+    return SNetIsStarted();
+}
+
+int Transport_GetMaxPacketSize()
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr ? manager->GetMaxPacketSize() : 0;
+}
+
+// The time-out arguments of the script call are not used.
+int Transport_AddHostWrapper(SNetHostTopology* topology, ScriptingStringPtr ip, int port, int, int)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return -1;
+    if (topology == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("topology is not defined");
+        return -1;
+    }
+    const String address = TextOf(ip);
+    return manager->AddHost(*topology, ip != nullptr ? address.CStr() : nullptr, port);
+}
+
+int Transport_AddHostWrapperWithoutIp(SNetHostTopology* topology, int port, int minTimeout, int maxTimeout)
+{
+    return Transport_AddHostWrapper(topology, nullptr, port, minTimeout, maxTimeout);
+}
+
+bool Transport_RemoveHost(int hostId)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr && manager->RemoveHost(hostId);
+}
+
+// Connections
+
+int Transport_Connect(int hostId, ScriptingStringPtr address, int port, int exceptionConnectionId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return 0;
+    const String text = TextOf(address);
+    return manager->Connect(hostId, text.CStr(), port, exceptionConnectionId, error);
+}
+
+int Transport_ConnectEndPoint(int hostId, ScriptingArrayPtr address, int length, int exceptionConnectionId,
+                              uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return 0;
+    const uint8_t* bytes = BytesOf(address, length);
+    if (address != nullptr && bytes == nullptr)
+        return 0;
+    return manager->ConnectEndPoint(hostId, bytes, length, exceptionConnectionId, error);
+}
+
+int Transport_ConnectWithSimulator(int hostId, ScriptingStringPtr address, int port, int exceptionConnectionId,
+                                   uint8_t* error, SNetSimulatorConfig*)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return 0;
+    const String text = TextOf(address);
+    return manager->ConnectWithSimulator(hostId, text.CStr(), port, exceptionConnectionId, error);
+}
+
+void Transport_Disconnect(int hostId, int connectionId, uint8_t* error)
+{
+    if (SNetManager* manager = ManagerOrRaise())
+        manager->Disconnect(hostId, connectionId, error);
+}
+
+// Without relays a connection records no network or node id.
+ScriptingStringPtr Transport_GetConnectionInfo(int hostId, int connectionId, int* port, uint64_t* network,
+                                               uint16_t* node, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return nullptr;
+    *network = 0;
+    *node = 0;
+    return ScriptingStringNewUTF8(manager->GetConnectionInfo(hostId, connectionId, port, error).CStr());
+}
+
+// Sending
+
+bool Transport_QueueMessageForSending(int hostId, int connectionId, int channelId, ScriptingArrayPtr buffer, int size,
+                                      uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return false;
+    // The size checks come first, so only a size that can be sent is held against the buffer.
+    const bool sizeChecked = size > 0 && static_cast<uint32_t>(size) <= kSNetMaxMessageSize;
+    const uint8_t* bytes = sizeChecked ? BytesOf(buffer, size) : nullptr;
+    if (sizeChecked && buffer != nullptr && bytes == nullptr)
+        return false;
+    return manager->QueueMessageForSending(hostId, connectionId, channelId, buffer != nullptr ? bytes : nullptr, size,
+                                           error);
+}
+
+bool Transport_SendQueuedMessages(int hostId, int connectionId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr && manager->SendQueuedMessages(hostId, connectionId, error);
+}
+
+bool Transport_Send(int hostId, int connectionId, int channelId, ScriptingArrayPtr buffer, int size, uint8_t* error)
+{
+    return Transport_QueueMessageForSending(hostId, connectionId, channelId, buffer, size, error) &&
+           Transport_SendQueuedMessages(hostId, connectionId, error);
+}
+
+void Transport_NotifyConnectionSendable(int hostId, int connectionId, uint8_t* error)
+{
+    if (SNetManager* manager = ManagerOrRaise())
+        manager->NotifyConnectionSendable(hostId, connectionId, error);
+}
+
+// Receiving
+
+int Transport_Receive(int* hostId, int* connectionId, int* channelId, ScriptingArrayPtr buffer, int bufferSize,
+                      int* receivedSize, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return EventNothing;
+    uint8_t* bytes = BytesOf(buffer, bufferSize);
+    if (buffer != nullptr && bytes == nullptr)
+        return EventNothing;
+    return manager->Receive(hostId, connectionId, channelId, bytes, bytes != nullptr ? bufferSize : 0, receivedSize,
+                            error);
+}
+
+int Transport_ReceiveFromHost(int hostId, int* connectionId, int* channelId, ScriptingArrayPtr buffer, int bufferSize,
+                              int* receivedSize, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return EventNothing;
+    uint8_t* bytes = BytesOf(buffer, bufferSize);
+    if (buffer != nullptr && bytes == nullptr)
+        return EventNothing;
+    return manager->ReceiveFromHost(hostId, connectionId, channelId, bytes, bytes != nullptr ? bufferSize : 0,
+                                    receivedSize, error);
+}
+
+// Statistics: the per-connection queries share one shape.
+
+template <class Result, Result (SNetManager::*Query)(int, int, uint8_t*)>
+Result Transport_ConnectionStat(int hostId, int connectionId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr ? (manager->*Query)(hostId, connectionId, error) : Result();
+}
+
+template <int (SNetManager::*Query)(int, uint8_t*)> int Transport_HostStat(int hostId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr ? (manager->*Query)(hostId, error) : 0;
+}
+
+int Transport_GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTime, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr ? manager->GetRemoteDelayTimeMS(hostId, connectionId, remoteTime, error) : 0;
+}
+
+int Transport_ReceiveRelayEventFromHost(int hostId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr ? manager->ReceiveRelayEventFromHost(hostId, error) : EventNothing;
+}
+
+int Transport_GetIncomingPacketCountForAllHosts()
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr ? static_cast<int>(manager->GetIncomingPacketCountForAllHosts()) : 0;
+}
+
+int Transport_GetNetworkTimestamp()
+{
+    return ManagerOrRaise() != nullptr ? SNetManager::GetNetworkTimestamp() : 0;
+}
+
+void Transport_SetPacketStat(int direction, int statId, int messageCount, int byteCount)
+{
+    if (SNetManager* manager = ManagerOrRaise())
+        manager->SetPacketStat(direction, statId, messageCount, byteCount);
+}
+
+#define TRANSPORT "SorviEngine.Networking.NetworkTransport::"
+#define GLOBAL "SorviEngine.Networking.GlobalConfigInternal::"
+#define CONNECTION "SorviEngine.Networking.ConnectionConfigInternal::"
+#define TOPOLOGY "SorviEngine.Networking.HostTopologyInternal::"
+#define SIMULATOR "SorviEngine.Networking.ConnectionSimulatorConfig::"
+#define BINDING(name, function)                                                                                        \
+    {                                                                                                                  \
+        name, reinterpret_cast<const void*>(&function)                                                                 \
+    }
+
+struct Binding
+{
+    const char* name;
+    const void* function;
+};
+
+const Binding kBindings[] = {
+    BINDING(GLOBAL "InternalCreate", Global_InternalCreate),
+    BINDING(GLOBAL "InternalDestroy", Global_InternalDestroy),
+#define SNET_GLOBAL_FIELD(field, type) BINDING(GLOBAL "Init" #field, Global_Init##field),
+#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
+#undef SNET_GLOBAL_FIELD
+    BINDING(CONNECTION "InternalCreate", Connection_InternalCreate),
+    BINDING(CONNECTION "InternalDestroy", Connection_InternalDestroy),
+#define SNET_CONNECTION_FIELD(field, type) BINDING(CONNECTION "Init" #field, Connection_Init##field),
+#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
+#undef SNET_CONNECTION_FIELD
+    BINDING(CONNECTION "InitPacketSize", Connection_InitPacketSize),
+    BINDING(CONNECTION "InitIsAcksLong", Connection_InitIsAcksLong),
+    BINDING(CONNECTION "AddChannel", Connection_AddChannel),
+    BINDING(CONNECTION "GetChannel", Connection_GetChannel),
+    BINDING(CONNECTION "GetChannelCount", Connection_ChannelCount),
+    BINDING(TOPOLOGY "InternalCreate", Topology_InternalCreate),
+    BINDING(TOPOLOGY "InternalDestroy", Topology_InternalDestroy),
+    BINDING(TOPOLOGY "AddSpecialConnectionConfig", Topology_AddSpecialConnectionConfig),
+    BINDING(TOPOLOGY "InitReceivedPoolSize", Topology_InitReceivedPoolSize),
+    BINDING(TOPOLOGY "InitSentMessagePoolSize", Topology_InitSentMessagePoolSize),
+    BINDING(TOPOLOGY "InitMessagePoolSizeGrowthFactor", Topology_InitMessagePoolSizeGrowthFactor),
+    BINDING(SIMULATOR "InternalCreate", Simulator_InternalCreate),
+    BINDING(SIMULATOR "InternalDestroy", Simulator_InternalDestroy),
+    BINDING(TRANSPORT "Init", Transport_Init),
+    BINDING(TRANSPORT "InitWithParameters", Transport_InitWithParameters),
+    BINDING(TRANSPORT "Shutdown", Transport_Shutdown),
+    BINDING(TRANSPORT "IsStarted", Transport_IsStarted),
+    BINDING(TRANSPORT "GetMaxPacketSize", Transport_GetMaxPacketSize),
+    BINDING(TRANSPORT "AddHostWrapper", Transport_AddHostWrapper),
+    BINDING(TRANSPORT "AddHostWrapperWithoutIp", Transport_AddHostWrapperWithoutIp),
+    BINDING(TRANSPORT "RemoveHost", Transport_RemoveHost),
+    BINDING(TRANSPORT "Connect", Transport_Connect),
+    BINDING(TRANSPORT "ConnectEndPoint", Transport_ConnectEndPoint),
+    BINDING(TRANSPORT "ConnectWithSimulator", Transport_ConnectWithSimulator),
+    BINDING(TRANSPORT "Disconnect", Transport_Disconnect),
+    BINDING(TRANSPORT "GetConnectionInfo", Transport_GetConnectionInfo),
+    BINDING(TRANSPORT "QueueMessageForSending", Transport_QueueMessageForSending),
+    BINDING(TRANSPORT "SendQueuedMessages", Transport_SendQueuedMessages),
+    BINDING(TRANSPORT "Send", Transport_Send),
+    BINDING(TRANSPORT "NotifyConnectionSendable", Transport_NotifyConnectionSendable),
+    BINDING(TRANSPORT "Receive", Transport_Receive),
+    BINDING(TRANSPORT "ReceiveFromHost", Transport_ReceiveFromHost),
+    BINDING(TRANSPORT "GetCurrentRTT", (Transport_ConnectionStat<int, &SNetManager::GetCurrentRTT>)),
+    BINDING(TRANSPORT "GetIncomingPacketLossCount",
+            (Transport_ConnectionStat<int, &SNetManager::GetIncomingPacketLossCount>)),
+    BINDING(TRANSPORT "GetIncomingPacketCount", (Transport_ConnectionStat<int, &SNetManager::GetIncomingPacketCount>)),
+    BINDING(TRANSPORT "GetOutgoingPacketNetworkLossPercent",
+            (Transport_ConnectionStat<int, &SNetManager::GetOutgoingPacketNetworkLossPercent>)),
+    BINDING(TRANSPORT "GetOutgoingPacketOverflowLossPercent",
+            (Transport_ConnectionStat<int, &SNetManager::GetOutgoingPacketOverflowLossPercent>)),
+    BINDING(TRANSPORT "GetMaxAllowedBandwidth",
+            (Transport_ConnectionStat<uint32_t, &SNetManager::GetMaxAllowedBandwidth>)),
+    BINDING(TRANSPORT "GetAckBufferCount", (Transport_ConnectionStat<int, &SNetManager::GetAckBufferCount>)),
+    BINDING(TRANSPORT "GetIncomingMessageQueueSize", Transport_HostStat<&SNetManager::GetIncomingMessageQueueSize>),
+    BINDING(TRANSPORT "GetOutgoingMessageQueueSize", Transport_HostStat<&SNetManager::GetOutgoingMessageQueueSize>),
+    BINDING(TRANSPORT "GetRemoteDelayTimeMS", Transport_GetRemoteDelayTimeMS),
+    BINDING(TRANSPORT "ReceiveRelayEventFromHost", Transport_ReceiveRelayEventFromHost),
+    BINDING(TRANSPORT "GetIncomingPacketCountForAllHosts", Transport_GetIncomingPacketCountForAllHosts),
+    BINDING(TRANSPORT "GetNetworkTimestamp", Transport_GetNetworkTimestamp),
+    BINDING(TRANSPORT "SetPacketStat", Transport_SetPacketStat),
+};
+#undef BINDING
+#undef SIMULATOR
+#undef TOPOLOGY
+#undef CONNECTION
+#undef GLOBAL
+#undef TRANSPORT
+} // namespace
+
+void RegisterNetworkTransportBindings()
+{
+    for (const Binding& binding : kBindings)
+        ScriptingAddInternalCall(binding.name, binding.function);
+}
