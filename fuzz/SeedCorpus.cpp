@@ -38,6 +38,7 @@
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
 #include "Tools/Navigation/TileBlobWriter.h"
+#include "Tools/Occlusion/VisibilityDataWriter.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
@@ -562,6 +563,18 @@ bool WriteNavTileBlobSeeds()
     const std::vector<uint8_t> steps = WriteTileBlob(stair);
     return WriteSeed("nav_tile_blob", 0, Bytes(grid.begin(), grid.end())) &&
            WriteSeed("nav_tile_blob", 1, Bytes(steps.begin(), steps.end()));
+}
+
+// Visibility blocks from the writer: a row of cells with gates, and the same
+// in the other byte order.
+bool WriteVisibilityDataSeeds()
+{
+    VisibilityDataDescription row = DescribeCellRow(5, 12, 3);
+    const std::vector<uint8_t> native = WriteVisibilityData(row);
+    row.otherByteOrder = true;
+    const std::vector<uint8_t> swapped = WriteVisibilityData(row);
+    return WriteSeed("visibility_data", 0, Bytes(native.begin(), native.end())) &&
+           WriteSeed("visibility_data", 1, Bytes(swapped.begin(), swapped.end()));
 }
 
 // A manager's block behind its selector byte.
@@ -1204,15 +1217,15 @@ int main(int argc, char** argv)
     }
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
-    const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
-                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
-                    WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
-                    WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
-                    WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
-                    WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
-                    WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
-                    WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds() &&
-                    WriteNavTileBlobSeeds() && WriteTerrainDataSeeds() && WriteFontSeeds();
+    const bool ok =
+        WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
+        WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() && WriteMeshSeeds() &&
+        WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() && WriteImageSeeds() &&
+        WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() && WriteNativeInputSeeds() &&
+        WriteTextureArraySeeds() && WritePluginMachineSeeds() && WriteSoundSeeds() && WriteMixerConstantSeeds() &&
+        WriteAnimationBlobSeeds() && WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
+        WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds() && WriteNavTileBlobSeeds() &&
+        WriteVisibilityDataSeeds() && WriteTerrainDataSeeds() && WriteFontSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

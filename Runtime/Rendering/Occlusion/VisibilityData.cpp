@@ -68,11 +68,13 @@ DataStatus ValidateVisibilityData(const VisibilityData* block)
     return status;
 }
 
-VisibilityData* LoadVisibilityData(ByteReader& reader, BlobAllocator* allocator)
+namespace
 {
-    uint32_t header[3];
-    if (reader.Read(header, sizeof header) != sizeof header)
-        return nullptr;
+// The block size the first three header words declare, in either byte
+// order; 0 when they are not visibility data. A size that cannot hold those
+// words is refused before anything is allocated.
+uint32_t DeclaredSize(const uint32_t* header)
+{
     uint32_t size;
     if ((header[0] >> 16) == kVisibilityDataMagic)
         size = header[2];
@@ -80,10 +82,18 @@ VisibilityData* LoadVisibilityData(ByteReader& reader, BlobAllocator* allocator)
              ClassifyHeaderWord(ReverseBytes(header[0])) != DataStatus::NotVisibilityData)
         size = ReverseBytes(header[2]);
     else
+        return 0;
+    return size < 12 ? 0 : size;
+}
+} // namespace
+
+VisibilityData* LoadVisibilityData(ByteReader& reader, BlobAllocator* allocator)
+{
+    uint32_t header[3];
+    if (reader.Read(header, sizeof header) != sizeof header)
         return nullptr;
-    // A declared size that cannot hold the header words just read is refused
-    // before anything is allocated.
-    if (size < sizeof header)
+    const uint32_t size = DeclaredSize(header);
+    if (size == 0)
         return nullptr;
 
     uint8_t* allocation = static_cast<uint8_t*>(AllocateBlock(allocator, size_t(size) + kVisibilityBlockSlack));
@@ -119,6 +129,14 @@ VisibilityData* LoadVisibilityData(ByteReader& reader, BlobAllocator* allocator)
 
 VisibilityData* LoadVisibilityDataFromMemory(const void* bytes, size_t size, BlobAllocator* allocator)
 {
+    // Bytes in memory say up front whether they hold the declared size, so a
+    // header that claims more is refused before a block is allocated for it.
+    uint32_t header[3];
+    if (bytes == nullptr || size < sizeof header)
+        return nullptr;
+    std::memcpy(header, bytes, sizeof header);
+    if (DeclaredSize(header) > size)
+        return nullptr;
     MemoryByteReader reader(bytes, size);
     return LoadVisibilityData(reader, allocator);
 }

@@ -93,6 +93,10 @@ TEST(VisibilityDataTest, ShortStreamsGiveNoneAndLeaveNoAllocation)
     {
         CountingAllocator allocator;
         EXPECT_EQ(LoadVisibilityDataFromMemory(bytes.data(), size, &allocator), nullptr) << size;
+        EXPECT_EQ(allocator.allocations, 0) << size; // refused from the header alone
+        // A stream ends only when read: the block is allocated, then released.
+        MemoryByteReader stream(bytes.data(), size);
+        EXPECT_EQ(LoadVisibilityData(stream, &allocator), nullptr) << size;
         EXPECT_EQ(allocator.allocations, allocator.frees) << size;
     }
     // A declared size below the header words is refused before allocating.
