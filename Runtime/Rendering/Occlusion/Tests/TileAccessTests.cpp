@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Runtime/Rendering/Occlusion/CoverageMaskOps.h"
+#include "Runtime/Rendering/Occlusion/OutputBinding.h"
+#include "Runtime/Rendering/Occlusion/QueryRecords.h"
+#include "Runtime/Rendering/Occlusion/TileAccess.h"
+#include "Runtime/Rendering/Occlusion/VisibilityData.h"
+#include "Tools/Occlusion/VisibilityDataWriter.h"
+
+namespace
+{
+struct LoadedRow
+{
+    explicit LoadedRow(const VisibilityDataDescription& d)
+        : bytes(WriteVisibilityData(d)), data(LoadVisibilityDataFromMemory(bytes.data(), bytes.size(), nullptr)),
+          block(static_cast<uint8_t*>(std::aligned_alloc(16, kQueryWorkspaceBlockSize))),
+          workspace(CreateQueryWorkspace(block, data))
+    {
+    }
+    ~LoadedRow()
+    {
+        std::free(block);
+        FreeVisibilityData(data, nullptr);
+    }
+    std::vector<uint8_t> bytes;
+    VisibilityData* data;
+    uint8_t* block;
+    QueryWorkspace* workspace;
+};
+} // namespace
+
+TEST(TileAccessTest, TreeWalkerPushesChildrenWithTheirBoxes)
+{
+    LoadedRow row(DescribeCellRow(3, 3, 0));
+    const uint8_t* tile = GetTile(*row.workspace, 0).tile;
+    ASSERT_NE(tile, nullptr);
+    TreeWalker walker;
+    walker.Clear();
+    ASSERT_EQ(walker.Start(ResolveTree(tile, VisibilityTile::kCellTree), {0, 0, 0}, {3, 4, 4}), 0);
+    ASSERT_TRUE(walker.PushChildren(3, 1.0f, false, 7, 8));
+    ASSERT_EQ(walker.top, 1);
+    const TreeWalker::Entry& upper = walker.entries[1];
+    const TreeWalker::Entry& lower = walker.entries[0];
+    EXPECT_EQ(upper.node, 2);
+    EXPECT_EQ(upper.min.x, 1.0f);
+    EXPECT_EQ(upper.side, 2);
+    EXPECT_EQ(upper.value, 8u);
+    EXPECT_EQ(upper.faceMask, 0x3e);
+    EXPECT_EQ(upper.code, 0);
+    EXPECT_EQ(lower.node, 1);
+    EXPECT_EQ(lower.max.x, 1.0f);
+    EXPECT_EQ(lower.faceMask, 0x3d);
+    EXPECT_EQ(lower.code, 3);
+    EXPECT_EQ(lower.depth, 1);
+}
+
+TEST(TileAccessTest, CellsByLeafAndPlaneTreeAndGates)
+{
+    VisibilityDataDescription d = DescribeCellRow(2, 2, 3);
+    VisibilityTileDescription& tile = d.tiles[0];
+    tile.planes = {0, 1, 0, -2};
+    tile.planeNodes = {{0, 0xffff, 1, true, true}};
+    tile.cellTree.leafEntries[1] = int32_t(0x80000000u);
+    LoadedRow row(d);
+    ASSERT_TRUE(CheckVisibilityDataLayout(row.data));
+    const uint8_t* t = GetTile(*row.workspace, 0).tile;
+    EXPECT_EQ(TileCellAt(t, 0, {0.5f, 1, 1}), 0);
+    EXPECT_EQ(TileCellAt(t, 1, {1.5f, 3, 1}), 1);
+    EXPECT_EQ(TileCellAt(t, 1, {1.5f, 2, 1}), 1); // on the plane: the high side
+    EXPECT_EQ(TileCellAt(t, 1, {1.5f, 1, 1}), -1);
+
+    const uint8_t* portal = ResolveOffset(t, VisibilityTile::kPortals);
+    uint32_t gates = ~0u;
+    EXPECT_TRUE(GatesOpen(t, portal, nullptr));
+    EXPECT_TRUE(GatesOpen(t, portal, &gates));
+    gates &= ~4u;
+    EXPECT_FALSE(GatesOpen(t, portal, &gates));
+}
+
+TEST(TileAccessTest, OutputBindingTakesAndGivesBackItsSets)
+{
+    LoadedRow row(DescribeCellRow(4, 40, 0));
+    uint32_t objectItems[4], groupItems[4], filterItems[3] = {5, 5, 39};
+    alignas(16) uint8_t handles[3][kIndexListBlockSize];
+    alignas(16) uint8_t resultBlock[kVisibilityResultBlockSize];
+    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(
+        static_cast<uint8_t*>(std::aligned_alloc(16, kVisibilityBufferBlockSize)), &std::free);
+    VisibilityResult* result = VisibilityResult::Init(resultBlock, IndexList::Init(handles[0], objectItems, 4, 9),
+                                                      VisibilityBuffer::Init(buffer.get()));
+    result->cellGroups = IndexList::Init(handles[1], groupItems, 4, 2);
+    result->objectFilter = IndexList::Init(handles[2], filterItems, 3, 3);
+    QueryFrustum frustum;
+    frustum.Init();
+    frustum.rect[2] = 17;
+
+    QueryContext context;
+    context.Open(*row.workspace, 0);
+    uint8_t* const cursor = context.arena.cursor;
+    OutputBinding binding;
+    binding.Bind(context, *result, frustum);
+    EXPECT_EQ(context.status, 0);
+    ASSERT_NE(binding.visited, nullptr);
+    EXPECT_EQ(binding.visited[0], ~(1u << 5)); // only the listed objects are tested
+    EXPECT_EQ(binding.visited[1], ~(1u << 7));
+    EXPECT_EQ(result->objects->count, 0u);
+    EXPECT_EQ(binding.output->valid, 1);
+    EXPECT_EQ(binding.output->frustum.rect[2], 17);
+    for (uint32_t i = 0; i < 6; ++i)
+        result->objects->Append(i); // one past the capacity
+    binding.Release();
+    EXPECT_EQ(context.status, 2);
+    EXPECT_EQ(context.arena.cursor, cursor);
+
+    result->input = result->output;
+    context.status = 0;
+    binding.Bind(context, *result, frustum);
+    EXPECT_EQ(context.status, 3);
+    context.Close();
+}
+
+TEST(CoverageMaskTest, GrowOrAndTestMasks)
+{
+    auto pool = std::make_unique<BlockBitmap>();
+    uint32_t fullWords[64];
+    std::fill(std::begin(fullWords), std::end(fullWords), ~0u);
+    CoverageMask full = {{0, 0, 8, 16}, fullWords};
+    pool->Init(&full);
+
+    CoverageMask mask = {{0, 0, 0, 0}, nullptr};
+    const uint8_t small[4] = {1, 1, 2, 2};
+    ASSERT_TRUE(GrowMask(*pool, mask, small, false));
+    mask.words[0] = 0x1; // cell (8, 4)
+    const uint8_t inside[4] = {1, 1, 2, 2};
+    uint32_t* storage = mask.words;
+    EXPECT_TRUE(GrowMask(*pool, mask, inside, false));
+    EXPECT_EQ(mask.words, storage);
+    const uint8_t larger[4] = {0, 0, 3, 3};
+    ASSERT_TRUE(GrowMask(*pool, mask, larger, false));
+    EXPECT_EQ(mask.words[1 * 3 + 1], 0x1u); // moved to its place in the larger rectangle
+    EXPECT_EQ(mask.words[0], 0u);
+    EXPECT_TRUE(AnyCoveredInRect(mask, 8, 4, 9, 5));
+    EXPECT_FALSE(AnyCoveredInRect(mask, 9, 4, 10, 5));
+    EXPECT_FALSE(AnyCoveredInRect(mask, 8, 5, 9, 6));
+    EXPECT_FALSE(OrMask(mask, mask));
+    CoverageMask other = {{2, 2, 3, 3}, fullWords};
+    EXPECT_TRUE(OrMask(mask, other));
+    EXPECT_EQ(mask.words[8], ~0u);
+
+    CoverageMask fallback = {{0, 0, 1, 1}, fullWords};
+    const uint8_t grown[4] = {0, 0, 2, 2};
+    EXPECT_FALSE(GrowMask(*pool, fallback, grown, false));
+    EXPECT_EQ(fallback.rect[2], 2);
+}
