@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Occlusion/TileAccess.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
@@ -119,4 +121,147 @@ bool GatesOpen(const uint8_t* tile, const uint8_t* portal, const uint32_t* porta
             return false;
     }
     return true;
+}
+
+namespace
+{
+float Dequantise(uint32_t q, float lo, float hi)
+{
+    const float t = float(q) * (1.0f / 65535.0f);
+    return (1.0f - t) * lo + t * hi;
+}
+
+Vec3 ReadTriple(const uint8_t* shapes, uint32_t index)
+{
+    return {ReadFloat(shapes, index * 12), ReadFloat(shapes, index * 12 + 4), ReadFloat(shapes, index * 12 + 8)};
+}
+
+bool Within(float distanceSquared, float radius, float* inside, float* outside)
+{
+    const float d = std::sqrt(distanceSquared);
+    if (distanceSquared <= radius * radius)
+    {
+        if (inside != nullptr)
+            *inside = std::max(*inside, radius - d);
+        return true;
+    }
+    if (outside != nullptr)
+        *outside = std::min(*outside, d - radius);
+    return false;
+}
+} // namespace
+
+bool PortalWithinRadius(const uint8_t* portal, const uint8_t* tile, const Vec3& x, float radius, float* inside,
+                        float* outside)
+{
+    const uint32_t word0 = ReadWord(portal, 0);
+    if ((word0 & (1u << 27)) == 0)
+    {
+        const int axis = int(word0 >> 29) >> 1;
+        float lo[3], hi[3];
+        auto bound = [&](int a, uint32_t qLo, uint32_t qHi)
+        {
+            const float tileLo = ReadFloat(tile, uint32_t(a) * 4), tileHi = ReadFloat(tile, uint32_t(a + 3) * 4);
+            lo[a] = Dequantise(qLo, tileLo, tileHi);
+            hi[a] = Dequantise(qHi, tileLo, tileHi);
+        };
+        const uint32_t plane = ReadWord(portal, 4) & 0xffff;
+        bound(axis, plane, plane);
+        const uint32_t w2 = ReadWord(portal, 8), w3 = ReadWord(portal, 12);
+        bound((axis + 1) % 3, w2 & 0xffff, w2 >> 16);
+        bound((axis + 2) % 3, w3 & 0xffff, w3 >> 16);
+        const float p[3] = {x.x, x.y, x.z};
+        float distanceSquared = 0.0f;
+        for (int a = 0; a < 3; ++a)
+        {
+            const float c = std::clamp(p[a], lo[a], hi[a]) - p[a];
+            distanceSquared += c * c;
+        }
+        return Within(distanceSquared, radius, inside, outside);
+    }
+    const uint32_t shape = ReadWord(portal, 12);
+    const uint32_t count = shape & 0xfff, first = shape >> 12;
+    const uint8_t* shapes = ResolveOffset(tile, VisibilityTile::kPortalShapes);
+    if (shapes == nullptr || count < 3)
+        return false;
+    const Vec3 centre = ReadTriple(shapes, first), normal = ReadTriple(shapes, first + 1),
+               radii = ReadTriple(shapes, first + 2);
+    const float h = Dot(normal, x) + radii.x;
+    const Vec3 onPlane = x - normal * h;
+    Vec3 u = onPlane - centre;
+    const float length = std::sqrt(Dot(u, u));
+    if (length != 0.0f)
+        u = u * (1.0f / length);
+    const Vec3 outer = centre + u * std::min(length, radii.z) - x;
+    if (Dot(outer, outer) > radius * radius)
+        return Within(Dot(outer, outer), radius, nullptr, outside);
+    const Vec3 inner = centre + u * std::min(length, radii.y) - x;
+    if (Dot(inner, inner) < radius * radius)
+        return Within(Dot(inner, inner), radius, inside, nullptr);
+    float best = 3.4028235e38f;
+    for (uint32_t k = 4; k + 1 < count; ++k)
+    {
+        best = std::min(best,
+                        PointTriangleDistanceSquared(ReadTriple(shapes, first + k), ReadTriple(shapes, first + k + 1),
+                                                     x, ReadTriple(shapes, first + 3)));
+        if (inside == nullptr && best <= radius * radius)
+            break;
+    }
+    return Within(best, radius, inside, outside);
+}
+
+void TileSelection::Init(QueryContext& queryContext, uint32_t nodeCapacity)
+{
+    context = &queryContext;
+    walker.Clear();
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(queryContext.workspace->data);
+    tree = ResolveTree(block, VisibilityHeader::kTileTree);
+    tree.splitCount = tree.nodeCount; // every tile-tree node has a split value
+    const uint32_t words = (tree.nodeCount + 31) / 32;
+    uint8_t* bits = static_cast<uint8_t*>(queryContext.Allocate(16 + size_t(words) * 4));
+    tilesInUse = nullptr;
+    if (bits != nullptr)
+    {
+        std::memcpy(bits, &words, 4);
+        tilesInUse = reinterpret_cast<uint32_t*>(bits + 16);
+        std::memset(tilesInUse, 0, size_t(words) * 4);
+    }
+    entries = static_cast<uint16_t*>(queryContext.Allocate(size_t(nodeCapacity) * 2));
+    capacity = entries != nullptr ? nodeCapacity : 0;
+    if (entries != nullptr && capacity > 0)
+        entries[0] = 0;
+    lastTile = -1;
+    lastEntry = 0;
+    pathCount = 0;
+}
+
+uint32_t TileSelection::FindTileNode(uint32_t tile)
+{
+    if (int64_t(tile) == lastTile)
+        return lastEntry;
+    pathCount = 0;
+    const QueryWorkspace& workspace = *context->workspace;
+    const uint32_t bits = workspace.tilePathColumns;
+    const TableView* paths = workspace.tilePaths;
+    uint32_t entry = 1;
+    bool walking = false;
+    for (uint32_t i = 0; i < bits && paths != nullptr && paths->first != nullptr; ++i)
+    {
+        const uint32_t b = ReadBits(reinterpret_cast<const uint32_t*>(paths->first), uint64_t(tile) * bits + i, 1);
+        if (walking)
+        {
+            if (entry >= capacity)
+                return 0; // the path leaves the node array
+            const uint32_t value = entries[entry];
+            if ((value & 0x7fff) == 0 && pathCount < uint32_t(kPathCapacity))
+                path[pathCount++] = entry;
+            entry = (value & 0x3fff) + 1 - b;
+        }
+        walking = walking || b == 1;
+    }
+    if (pathCount < uint32_t(kPathCapacity))
+        path[pathCount] = entry;
+    lastTile = tile;
+    lastEntry = entry;
+    return entry;
 }

@@ -54,3 +54,33 @@ int TileCellAt(const uint8_t* tile, uint32_t leaf, const Vec3& point);
 
 // Whether every gate of a shaped portal is open (no gate bits: all open).
 bool GatesOpen(const uint8_t* tile, const uint8_t* portal, const uint32_t* portalStates);
+
+// Whether a portal comes within radius of centre; inside (when given) takes
+// the largest depth by which it does, outside (when given) the smallest
+// distance by which it misses.
+bool PortalWithinRadius(const uint8_t* portal, const uint8_t* tile, const Vec3& centre, float radius, float* inside,
+                        float* outside);
+
+struct QueryContext;
+
+// The traversal's map from tiles to their entries in the node array, over
+// the tile tree.
+struct TileSelection
+{
+    static constexpr int kPathCapacity = 64;
+
+    QueryContext* context;
+    TreeWalker walker;
+    CompactTree tree;
+    uint32_t* tilesInUse; // one bit per tile-tree node
+    uint16_t* entries;
+    uint32_t capacity;
+    int64_t lastTile;
+    uint32_t lastEntry;
+    uint32_t path[kPathCapacity]; // 16-bit entries, 4 bytes apart
+    uint32_t pathCount;
+
+    void Init(QueryContext& queryContext, uint32_t nodeCapacity);
+    // The node entry a tile's path leads to (0 when the path leaves the array).
+    uint32_t FindTileNode(uint32_t tile);
+};

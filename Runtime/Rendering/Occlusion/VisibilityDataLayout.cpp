@@ -188,7 +188,8 @@ bool CheckPortals(const LayoutCheck& check, const HeaderTables& h, const uint8_t
     {
         const uint8_t* portal = portals + p * VisibilityTile::kPortalRecordSize;
         const uint32_t word0 = ReadWord(portal, 0);
-        if ((word0 & (1u << 28)) == 0 && (word0 & 0x03ffffff) >= h.tileCount)
+        // Face codes 6 and 7 would name a fourth axis.
+        if ((word0 >> 29) >= 6 || ((word0 & (1u << 28)) == 0 && (word0 & 0x03ffffff) >= h.tileCount))
             return false;
         if ((word0 & (1u << 27)) == 0)
             continue;
@@ -288,8 +289,11 @@ bool CheckGroupPortals(const LayoutCheck& check, const HeaderTables& h, const ui
             (portals == nullptr && count != 0))
             return false;
         for (uint64_t p = first; p < first + count; ++p)
-            if ((ReadWord(portals, static_cast<uint32_t>(p * 16)) & 0x03ffffff) >= h.cellGroupCount)
+        {
+            const uint32_t word0 = ReadWord(portals, static_cast<uint32_t>(p * 16));
+            if ((word0 >> 29) >= 6 || (word0 & 0x03ffffff) >= h.cellGroupCount)
                 return false;
+        }
     }
     return true;
 }

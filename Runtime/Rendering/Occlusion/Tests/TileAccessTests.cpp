@@ -154,3 +154,30 @@ TEST(CoverageMaskTest, GrowOrAndTestMasks)
     EXPECT_FALSE(GrowMask(*pool, fallback, grown, false));
     EXPECT_EQ(fallback.rect[2], 2);
 }
+
+TEST(TileAccessTest, PortalsWithinARadius)
+{
+    VisibilityDataDescription d = DescribeCellRow(3, 3, 0);
+    // Cell 1's portal becomes a disc portal: centre, normal, (offset, inner,
+    // outer radius) and two corners, so no triangle of its polygon is tested.
+    d.tiles[0].cells[1].portals[0].shape = {0, 0, 0, 0, 0, 1, 0, 1, 2, 5, 5, 0, 6, 5, 0};
+    LoadedRow row(d);
+    ASSERT_TRUE(CheckVisibilityDataLayout(row.data));
+    const uint8_t* tile = GetTile(*row.workspace, 0).tile;
+    const uint8_t* portals = ResolveOffset(tile, VisibilityTile::kPortals);
+    const uint8_t* rectangle = portals; // x = 1, y and z 0..4
+    const uint8_t* disc = portals + 16;
+
+    float inside = 0.0f, outside = 100.0f;
+    EXPECT_TRUE(PortalWithinRadius(rectangle, tile, {1, 2, 2}, 0.0f, &inside, &outside));
+    EXPECT_FALSE(PortalWithinRadius(rectangle, tile, {3, 2, 2}, 1.0f, &inside, &outside));
+    EXPECT_FLOAT_EQ(outside, 1.0f);
+    EXPECT_TRUE(PortalWithinRadius(rectangle, tile, {3, 2, 2}, 2.5f, &inside, &outside));
+    EXPECT_FLOAT_EQ(inside, 0.5f);
+
+    EXPECT_TRUE(PortalWithinRadius(disc, tile, {0.5f, 0, 0}, 1.0f, nullptr, nullptr));  // the inner disc
+    EXPECT_FALSE(PortalWithinRadius(disc, tile, {1.5f, 0, 0}, 0.2f, nullptr, nullptr)); // no triangle decides
+    outside = 100.0f;
+    EXPECT_FALSE(PortalWithinRadius(disc, tile, {5, 0, 0}, 1.0f, nullptr, &outside)); // beyond the outer disc
+    EXPECT_FLOAT_EQ(outside, 2.0f);
+}

@@ -181,6 +181,7 @@ TEST(VisibilityDataTest, LayoutCheckRefusesReferencesOutsideTheBlockOrItsCounts)
          [](auto& b) { Put(b, TileAt(b) + VisibilityTile::kCellCountAndGroups, 0x1ffff); }},
         {"portal range past the end", [](auto& b) { Put(b, CellAt(b, 1) + 4, 1u << 24); }},
         {"portal into a missing tile", [](auto& b) { Put(b, PortalAt(b, 1), Word(b, PortalAt(b, 1)) | 7); }},
+        {"portal on a fourth axis", [](auto& b) { Put(b, PortalAt(b, 1), Word(b, PortalAt(b, 1)) | (6u << 29)); }},
         {"gate index at the gate count",
          [](auto& b)
          {
