@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Occlusion/CoverageMaskOps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Rendering/Occlusion/QueryArena.h"
@@ -126,4 +127,64 @@ bool AnyCoveredInRect(const CoverageMask& mask, int x0, int y0, int x1, int y1)
                 return true;
         }
     return false;
+}
+
+namespace
+{
+// A mask's 16 bits of block (bx, by), or 0 outside its rectangle.
+uint32_t* BlockWord(const CoverageMask& mask, int bx, int by, int& shift)
+{
+    const int ux = bx >> 1;
+    if (ux < mask.rect[0] || ux >= mask.rect[2] || by < mask.rect[1] || by >= mask.rect[3])
+        return nullptr;
+    shift = 16 * (bx & 1);
+    return mask.words + (by - mask.rect[1]) * Width(mask.rect) + (ux - mask.rect[0]);
+}
+
+struct Edge
+{
+    float a, b, c;
+};
+} // namespace
+
+bool RasterizePortal(CoverageMask& destination, const int* r, const PortalCorners& p, const FaceCoefficients& face,
+                     const CoverageMask& source)
+{
+    Edge edges[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const int n = (k + 1) & 3;
+        float xk = p.x[k], yk = p.y[k], wk = p.w[k], xn = p.x[n], yn = p.y[n], wn = p.w[n];
+        if (face.x[k] * xk + face.y[k] * yk + face.w[k] * wk > 0.0f)
+        {
+            xk += p.offset[0], yk += p.offset[1], wk += p.offset[2];
+            xn += p.offset[0], yn += p.offset[1], wn += p.offset[2];
+        }
+        const float a = (yk * wn - yn * wk) / 32.0f, b = (xn * wk - xk * wn) / 32.0f, c = xk * yn - xn * yk;
+        // The smallest value over a cell's square, so touching cells count.
+        edges[k] = {a, b, c - 31.5f * a - 31.5f * b - 0.5f * std::max(std::fabs(a) + std::fabs(b), 1.1920929e-07f)};
+    }
+    uint32_t added = 0;
+    for (int by = r[1] >> 2; by <= ((r[3] + 3) >> 2) - 1; ++by)
+        for (int bx = r[0] >> 2; bx <= ((r[2] + 3) >> 2) - 1; ++bx)
+        {
+            int sourceShift = 0, destinationShift = 0;
+            const uint32_t* from = BlockWord(source, bx, by, sourceShift);
+            uint32_t* into = BlockWord(destination, bx, by, destinationShift);
+            if (from == nullptr || into == nullptr)
+                continue;
+            uint32_t covered = 0;
+            for (int bit = 0; bit < 16; ++bit)
+            {
+                const float i = float(4 * bx + (bit & 3)), j = float(4 * by + (bit >> 2));
+                bool inside = true;
+                for (const Edge& e : edges)
+                    inside = inside && std::signbit(e.a * i + e.b * j + e.c);
+                covered |= inside ? 1u << bit : 0u;
+            }
+            const uint32_t bits = covered & ((*from >> sourceShift) & 0xffff);
+            added |= bits & ~(*into >> destinationShift);
+            *into |= bits << destinationShift;
+        }
+    return (added & 0xffff) != 0;
 }

@@ -19,3 +19,23 @@ void MoveMask(CoverageMask& destination, const CoverageMask& source);
 bool OrMask(CoverageMask& destination, const CoverageMask& source);
 // Some covered cell inside the cell rectangle (inside the mask's).
 bool AnyCoveredInRect(const CoverageMask& mask, int x0, int y0, int x1, int y1);
+
+// A portal's four corners in homogeneous clip coordinates (x, y and w of
+// corners 0..3) and the offset that moves an edge outwards.
+struct PortalCorners
+{
+    float x[4], y[4], w[4];
+    float offset[3];
+};
+// One coefficient triple per corner of the portal's face: an edge whose
+// start corner gives a positive value is moved by the offset first.
+struct FaceCoefficients
+{
+    float x[4], y[4], w[4];
+};
+
+// Rasterises the portal conservatively into the destination over the blocks
+// the cell rectangle touches, restricted to the source mask; whether some
+// bit was newly set.
+bool RasterizePortal(CoverageMask& destination, const int* cellRect, const PortalCorners& corners,
+                     const FaceCoefficients& face, const CoverageMask& source);

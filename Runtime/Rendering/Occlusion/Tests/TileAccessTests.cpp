@@ -181,3 +181,36 @@ TEST(TileAccessTest, PortalsWithinARadius)
     EXPECT_FALSE(PortalWithinRadius(disc, tile, {5, 0, 0}, 1.0f, nullptr, &outside)); // beyond the outer disc
     EXPECT_FLOAT_EQ(outside, 2.0f);
 }
+
+namespace
+{
+// A quad over NDC x0..x1 and y -2..2 (clockwise, so its inside is negative).
+PortalCorners QuadCorners(float x0, float x1)
+{
+    PortalCorners corners = {{x0, x0, x1, x1}, {-2, 2, 2, -2}, {1, 1, 1, 1}, {0, 0, 0}};
+    return corners;
+}
+} // namespace
+
+TEST(CoverageMaskTest, RasterizedPortalsTakeTheSourceBitsAndTouchedCells)
+{
+    std::vector<uint32_t> sourceWords(128), destinationWords(128, 0);
+    for (size_t i = 0; i < sourceWords.size(); ++i)
+        sourceWords[i] = uint32_t(i * 2654435761u) | 1u;
+    CoverageMask source = {{0, 0, 8, 16}, sourceWords.data()};
+    CoverageMask destination = {{0, 0, 8, 16}, destinationWords.data()};
+    const FaceCoefficients face = {};
+    const int whole[4] = {0, 0, 64, 64};
+    EXPECT_TRUE(RasterizePortal(destination, whole, QuadCorners(-2, 2), face, source));
+    EXPECT_EQ(destinationWords, sourceWords);
+    EXPECT_FALSE(RasterizePortal(destination, whole, QuadCorners(-2, 2), face, source));
+
+    // x from just below 0: cell 32 lies inside, cell 31 holds a sliver and counts, cell 30 does not.
+    std::vector<uint32_t> all(128, ~0u);
+    std::fill(destinationWords.begin(), destinationWords.end(), 0u);
+    CoverageMask full = {{0, 0, 8, 16}, all.data()};
+    EXPECT_TRUE(RasterizePortal(destination, whole, QuadCorners(-0.001f, 2), face, full));
+    EXPECT_TRUE(AnyCoveredInRect(destination, 32, 0, 33, 1));
+    EXPECT_TRUE(AnyCoveredInRect(destination, 31, 0, 32, 1));
+    EXPECT_FALSE(AnyCoveredInRect(destination, 30, 0, 31, 1));
+}
