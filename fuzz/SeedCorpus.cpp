@@ -42,6 +42,7 @@
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Tools/Navigation/TileBlobWriter.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
+#include "Tools/Occlusion/VisibilityDataWriter.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
@@ -604,6 +605,18 @@ bool WriteNavMeshDataSeeds()
         ok &= WriteSeed("nav_mesh_data", n++, seed);
     }
     return ok;
+}
+
+// Visibility blocks from the writer: a row of cells with gates, and the same
+// in the other byte order.
+bool WriteVisibilityDataSeeds()
+{
+    VisibilityDataDescription row = DescribeCellRow(5, 12, 3);
+    const std::vector<uint8_t> native = WriteVisibilityData(row);
+    row.otherByteOrder = true;
+    const std::vector<uint8_t> swapped = WriteVisibilityData(row);
+    return WriteSeed("visibility_data", 0, Bytes(native.begin(), native.end())) &&
+           WriteSeed("visibility_data", 1, Bytes(swapped.begin(), swapped.end()));
 }
 
 // A manager's block behind its selector byte.
@@ -1311,6 +1324,7 @@ int main(int argc, char** argv)
         &WriteCookedMeshSeeds,
         &WriteNavTileBlobSeeds,
         &WriteNavMeshDataSeeds,
+        &WriteVisibilityDataSeeds,
         &WriteTerrainDataSeeds,
         &WriteFontSeeds,
         &WriteSNetDatagramSeeds,

@@ -75,6 +75,8 @@ void InstallMeshRendererLink();
 void InstallCursorTextureServices();
 // The GUI texture drawing of the software cursor.
 void InstallSoftwareCursorDrawing();
+// The occlusion runtime the occlusion module's backend runs over.
+void InstallOcclusionRuntime();
 // The camera fields the VR layer drives.
 void InstallVRCameraAccess();
 // The VR splash's camera, quad and first-scene load.

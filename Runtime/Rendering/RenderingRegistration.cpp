@@ -70,6 +70,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallPlayerRenderingServices();
         InstallCursorTextureServices();
         InstallSoftwareCursorDrawing();
+        InstallOcclusionRuntime();
         InstallMotionVectorFrameStep();
         InstallVRCameraAccess();
         InstallVRSplashScene();

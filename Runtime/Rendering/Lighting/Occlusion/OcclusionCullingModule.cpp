@@ -189,10 +189,11 @@ public:
             ErrorString("Invalid portal index");
             return;
         }
+        // Queries on job threads read the word meanwhile.
         if (open)
-            buffer[i / 32] |= 1u << (i % 32);
+            __atomic_fetch_or(&buffer[i / 32], 1u << (i % 32), __ATOMIC_RELAXED);
         else
-            buffer[i / 32] &= ~(1u << (i % 32));
+            __atomic_fetch_and(&buffer[i / 32], ~(1u << (i % 32)), __ATOMIC_RELAXED);
     }
 
     uint32_t* CreatePortalStateBuffer(const void* data) override
@@ -416,8 +417,7 @@ void DestroyOcclusionCullingModule()
     s_Module = nullptr;
 }
 
-SORVI_DEFINE_SEAM(OcclusionRuntimeSeam, OcclusionRuntimeInterface, NullOcclusionRuntimeInterface, Rendering,
-                  NullInPlayer)
+SORVI_DEFINE_SEAM(OcclusionRuntimeSeam, OcclusionRuntimeInterface, NullOcclusionRuntimeInterface, Rendering, kRequired)
 
 void InitializeOcclusionCullingModule()
 {

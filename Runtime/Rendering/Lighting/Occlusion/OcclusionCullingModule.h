@@ -6,8 +6,8 @@
 #include "Runtime/Rendering/Lighting/Scene/OcclusionCullingBackend.h"
 
 // What the backend uses of the occlusion runtime, which computes the queries.
-// STAND-IN: OcclusionRuntimeInterface: the occlusion runtime itself is not in the engine; no area installs one, so
-// the player keeps the null runtime and has no occlusion culling; only tests install theirs
+// The rendering area installs the runtime over the baked visibility block
+// (VisibilityRuntime.cpp); tests that isolate the backend install their own.
 class OcclusionRuntimeInterface
 {
 public:
@@ -90,8 +90,7 @@ public:
     }
 };
 
-// The runtime the module's start-up builds its backend over; none installed
-// leaves the engine without occlusion culling.
+// The runtime the module's start-up builds its backend over.
 Seam<OcclusionRuntimeInterface>& OcclusionRuntimeSeam();
 
 class TypeRegistry;

@@ -281,8 +281,12 @@ TEST(OcclusionCullingModuleTest, RegistrationAddsTheSettingsClassAndTheLifecycle
     EXPECT_TRUE(HasEntry(callbacks.initialize, &InitializeOcclusionCullingModule));
     EXPECT_TRUE(HasEntry(callbacks.cleanup, &CleanupOcclusionCullingModule));
 
-    // Without a runtime start-up installs nothing; with one, the backend until cleanup.
+    // Start-up builds the backend over the runtime the area installed, or
+    // over one a test puts in its place, until cleanup.
+    ASSERT_NE(OcclusionRuntimeSeam().Installed(), nullptr);
     InitializeOcclusionCullingModule();
+    EXPECT_NE(GetOcclusionCullingInterface(), nullptr);
+    CleanupOcclusionCullingModule();
     EXPECT_EQ(GetOcclusionCullingInterface(), nullptr);
     {
         FakeOcclusionRuntime runtime;

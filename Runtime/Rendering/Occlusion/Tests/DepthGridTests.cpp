@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "Runtime/Rendering/Occlusion/DepthGrid.h"
+
+TEST(DepthGridTest, RangeTestsClampAndCompareInclusively)
+{
+    auto grid = std::make_unique<DepthGrid>();
+    std::memset(grid.get(), 0, sizeof(DepthGrid));
+    grid->At(5, 6) = 0.5f;
+    EXPECT_TRUE(DepthGrid::AnyAtOrBeyond(grid.get(), 5, 6, 6, 7, 0.5f));    // one cell, equal
+    EXPECT_FALSE(DepthGrid::AnyAtOrBeyond(grid.get(), 6, 6, 7, 7, 0.5f));   // its neighbour
+    EXPECT_FALSE(DepthGrid::AnyAtOrBeyond(grid.get(), -9, 0, 0, 64, 0.0f)); // left of the raster
+    EXPECT_FALSE(DepthGrid::AnyAtOrBeyond(grid.get(), 0, 9, 64, 9, 0.0f));
+    EXPECT_TRUE(DepthGrid::AnyAtOrBeyond(grid.get(), -5, -5, 99, 99, 0.25f));
+    EXPECT_FALSE(DepthGrid::AnyBelow(grid.get(), 5, 6, 6, 7, 0.5f));
+    EXPECT_TRUE(DepthGrid::AnyBelow(grid.get(), 4, 6, 6, 7, 0.5f));
+}
+
+TEST(DepthGridTest, WritesKeepTheLargestDepth)
+{
+    auto grid = std::make_unique<DepthGrid>();
+    std::memset(grid.get(), 0, sizeof(DepthGrid));
+    uint32_t words[2] = {0x00010001u, 0};
+    CoverageMask mask = {{1, 2, 3, 3}, words}; // units (1, 2) and (2, 2)
+    DepthTarget target = {grid.get(), 0.0f};
+    WriteCoverageDepth(mask, target, 0.5f);
+    WriteCoverageDepth(mask, target, 0.25f);
+    EXPECT_EQ(grid->At(8, 8), 0.5f);  // unit 1's left block, cell 0
+    EXPECT_EQ(grid->At(12, 8), 0.5f); // its right block, cell 0
+    EXPECT_EQ(grid->At(9, 8), 0.0f);
+    EXPECT_EQ(target.largest, 0.5f);
+    uint32_t none[2] = {};
+    CoverageMask empty = {{0, 0, 2, 1}, none};
+    WriteCoverageDepth(empty, target, 0.75f);
+    EXPECT_EQ(target.largest, 0.75f);
+    EXPECT_EQ(grid->At(8, 8), 0.5f);
+    const int rect[4] = {8, 8, 16, 12};
+    EXPECT_TRUE(TestCoverageAgainstDepth(mask, rect, target, 0.5f));
+    EXPECT_FALSE(TestCoverageAgainstDepth(mask, rect, target, 0.6f));
+}
+
+TEST(DepthGridTest, VectorKernelsMatchTheScalarOnes)
+{
+    std::mt19937 random(121);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto vectorGrid = std::make_unique<DepthGrid>();
+    auto scalarGrid = std::make_unique<DepthGrid>();
+    std::vector<uint32_t> words(64);
+    for (int round = 0; round < 10000; ++round)
+    {
+        // Few distinct values, so equal comparisons happen.
+        for (float& cell : vectorGrid->cells)
+            cell = (random() % 4 == 0) ? float(random() % 5) * 0.25f : unit(random);
+        if (round % 100 == 0)
+            vectorGrid->cells[random() % 4096] = std::numeric_limits<float>::quiet_NaN();
+        std::memcpy(scalarGrid.get(), vectorGrid.get(), sizeof(DepthGrid));
+        const int x0 = int(random() % 80) - 8, y0 = int(random() % 80) - 8;
+        const int x1 = x0 + int(random() % 40), y1 = y0 + int(random() % 40);
+        const float depth = (random() % 3 == 0) ? float(random() % 5) * 0.25f : unit(random);
+        ASSERT_EQ(DepthGrid::AnyAtOrBeyond(vectorGrid.get(), x0, y0, x1, y1, depth),
+                  ScalarKernels::AnyAtOrBeyond(scalarGrid.get(), x0, y0, x1, y1, depth));
+        ASSERT_EQ(DepthGrid::AnyBelow(vectorGrid.get(), x0, y0, x1, y1, depth),
+                  ScalarKernels::AnyBelow(scalarGrid.get(), x0, y0, x1, y1, depth));
+
+        CoverageMask mask;
+        mask.rect[0] = uint8_t(random() % 8), mask.rect[1] = uint8_t(random() % 16);
+        mask.rect[2] = uint8_t(mask.rect[0] + 1 + random() % (8 - mask.rect[0]));
+        mask.rect[3] = uint8_t(mask.rect[1] + 1 + random() % (16 - mask.rect[1]));
+        for (uint32_t& w : words)
+        {
+            const uint32_t kind = random() % 4;
+            w = kind == 0 ? 0u : kind == 1 ? ~0u : uint32_t(random());
+        }
+        mask.words = words.data();
+        const int rect[4] = {mask.rect[0] * 8 + int(random() % 8), mask.rect[1] * 4 + int(random() % 4),
+                             mask.rect[2] * 8 - int(random() % 8), mask.rect[3] * 4 - int(random() % 4)};
+        DepthTarget vectorTarget = {vectorGrid.get(), unit(random)};
+        DepthTarget scalarTarget = {scalarGrid.get(), vectorTarget.largest};
+        ASSERT_EQ(TestCoverageAgainstDepth(mask, rect, vectorTarget, depth),
+                  ScalarKernels::TestCoverageAgainstDepth(mask, rect, scalarTarget, depth));
+        WriteCoverageDepth(mask, vectorTarget, depth);
+        ScalarKernels::WriteCoverageDepth(mask, scalarTarget, depth);
+        ASSERT_EQ(std::memcmp(vectorGrid.get(), scalarGrid.get(), sizeof(DepthGrid)), 0) << round;
+        ASSERT_EQ(vectorTarget.largest, scalarTarget.largest);
+    }
+}
