@@ -132,23 +132,20 @@ class RaycastInterface
 {
 public:
     virtual ~RaycastInterface() = default;
-    // Appends a record for every particle whose segment meets a non-trigger
-    // collider on the mask's layers; the count appended. bothSides asks for
-    // hits on the back faces of meshes too.
+    // Appends a record for every particle whose swept sphere meets a
+    // non-trigger collider on the mask's layers, among at most
+    // maxCollisionShapes colliders near the segments (none below 1), those
+    // on non-kinematic rigid bodies only with includeDynamic; the count
+    // appended. interiorCollisions asks for hits on the back faces of meshes
+    // too.
     virtual size_t CollideParticlesWithWorld(const ParticleCollisionInput& particles, uint32_t layerMask,
-                                             bool bothSides, std::vector<ParticleCollisionRecord>& out)
-    {
-        (void)particles, (void)layerMask, (void)bothSides, (void)out;
-        return 0;
-    }
-    // The same against the given colliders only (by instance id).
+                                             bool includeDynamic, int maxCollisionShapes, bool interiorCollisions,
+                                             std::vector<ParticleCollisionRecord>& out) = 0;
+    // The same against the given colliders only (by instance id), trigger
+    // colliders included: the particle trigger test.
     virtual size_t CollideParticlesWithColliders(const ParticleCollisionInput& particles, const int32_t* colliders,
                                                  size_t colliderCount, bool bothSides,
-                                                 std::vector<ParticleCollisionRecord>& out)
-    {
-        (void)particles, (void)colliders, (void)colliderCount, (void)bothSides, (void)out;
-        return 0;
-    }
+                                                 std::vector<ParticleCollisionRecord>& out) = 0;
     // True on a hit within maxDistance along the unit direction, against the
     // layers of the mask; the hit is written then.
     virtual bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,

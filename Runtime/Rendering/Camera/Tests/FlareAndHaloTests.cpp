@@ -278,6 +278,16 @@ public:
         lastMask = layerMask;
         return (layerMask & blockingLayers) != 0;
     }
+    size_t CollideParticlesWithWorld(const ParticleCollisionInput&, uint32_t, bool, int, bool,
+                                     std::vector<ParticleCollisionRecord>&) override
+    {
+        return 0;
+    }
+    size_t CollideParticlesWithColliders(const ParticleCollisionInput&, const int32_t*, size_t, bool,
+                                         std::vector<ParticleCollisionRecord>&) override
+    {
+        return 0;
+    }
     uint32_t blockingLayers = 0;
     Vector3f lastOrigin, lastDirection;
     float lastDistance = 0;
