@@ -525,31 +525,6 @@ void SubModule::AddSubEmitter(int32_t systemInstanceID, int type, int properties
 
 // ---- Lights, trails, custom data
 
-LightsModule::LightsModule() : random(0)
-{
-    Reset();
-}
-
-void LightsModule::Reset()
-{
-    enabled = false;
-    ratio = 0.0f;
-    randomDistribution = true;
-    color = range = intensity = true;
-    ResetCurves({&rangeCurve, &intensityCurve}, 1.0f);
-    maxLights = 20;
-    ratioAccumulator = 0.0f;
-}
-
-void LightsModule::CheckConsistency()
-{
-    ratio = ClampFloat(ratio, 0.0f, 1.0f);
-    ClampCurveScalarNonNegative(rangeCurve);
-    ClampCurveScalarNonNegative(intensityCurve);
-    if (maxLights < 0)
-        maxLights = 0;
-}
-
 TrailModule::TrailModule()
 {
     Reset();

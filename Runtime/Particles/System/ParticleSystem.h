@@ -259,6 +259,10 @@ class ParticleSystem : public Component
     // quality level's world-collision ray budget.
     static void UpdateRaycastBudgets();
     static void UpdateRaycastBudgets(int total);
+    // The camera's visible-light callback: the particle lights of every
+    // listed system with the lights module on.
+    static void LightsCullingCallback(const LightDepthPlane& depth, const ShadowCullData& data, ActiveLights& lights,
+                                      int32_t& typeCount, int32_t type);
 
     // The four raycast budget fields of the world collision.
     int32_t collisionQuality = 0;

@@ -1,6 +1,7 @@
 // What the collision and trigger modules recorded, for scripts: the
 // collision and trigger messages after an update, the event and trigger
-// particle queries, and the per-frame share of the world-collision rays.
+// particle queries; the per-frame share of the world-collision rays, and the
+// particle lights handed to the cameras.
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Particles/System/ParticleCollisionEvent.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 
 namespace
@@ -192,5 +194,19 @@ void ParticleSystem::UpdateRaycastBudgets(int total)
         const int extra = std::min(int(system->GetParticleCount()) - system->collisionRaycastBudget, remaining);
         system->collisionRaycastBudget += extra;
         remaining -= extra;
+    }
+}
+
+void ParticleSystem::LightsCullingCallback(const LightDepthPlane& depth, const ShadowCullData& data,
+                                           ActiveLights& lights, int32_t& typeCount, int32_t type)
+{
+    ParticleSystemManager* manager = GetParticleSystemManager();
+    if (manager == nullptr)
+        return;
+    for (size_t i = 0; i < manager->GetCount(); ++i)
+    {
+        const LightsModule& module = manager->GetSystem(i)->m_Modules->LightsModule_;
+        if (module.enabled)
+            module.SubmitLights(depth, data, lights, typeCount, type);
     }
 }

@@ -212,6 +212,8 @@ void ParticleSystem::ModulePass2(ParticleUpdateContext& context, ParticleBuffer&
         modules.CollisionModule_.Update(context, buffer, first, deltaTimes[0]);
     if (modules.TriggerModule_.enabled)
         modules.TriggerModule_.Update(context, buffer, first, deltaTimes[0]);
+    if (modules.LightsModule_.enabled)
+        modules.LightsModule_.Update(context, buffer, *context.system);
     // Trail data of a disabled trail module is dropped.
     if (!context.system->m_Modules->TrailModule_.enabled && buffer.usesTrails)
         buffer.SetUsesTrails(false);

@@ -144,6 +144,8 @@ void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
         m_Modules->ShapeModule_.PrepareMeshData();
     if (m_Modules->CollisionModule_.enabled)
         m_Modules->CollisionModule_.PreparePlanes(context);
+    if (m_Modules->LightsModule_.enabled)
+        m_Modules->LightsModule_.UpdateLightPrefab();
 }
 
 void ParticleSystem::RefreshTransformState()
