@@ -1,8 +1,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,53 @@ product Particles
 scene Assets/Scenes/Burst.sorvi
 object Emitter script ParticleBurstProbe particles 1 0 0 1 0 25 components ParticleSystem
 )";
+
+// A burst of 10 falling from an emitter that points down, colliding with
+// the world, onto a box collider; both objects log their collisions.
+const char* const kCollisionGame = R"(
+product Particles
+scene Assets/Scenes/Collision.sorvi
+object Ground script ParticleCollisionProbe position 0 -0.5 0 collider-size 40 1 40 components BoxCollider
+object Emitter script ParticleCollisionProbe position 0 2 0 rotation 90 0 0 particles 1 0 0 3 0 10 particle-world-collision components ParticleSystem
+)";
+
+// Each "<who> frame <n> with <other>" line of the probe: who by frame.
+std::vector<std::pair<std::string, std::string>> CollisionLines(const std::string& output, const std::string& who)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    const std::string head = "ParticleCollisionProbe: " + who + " frame ";
+    for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1))
+    {
+        const size_t end = output.find('\n', at);
+        const std::string rest = output.substr(at + head.size(), end - at - head.size());
+        const size_t with = rest.find(" with ");
+        lines.emplace_back(rest.substr(0, with), with == std::string::npos ? "" : rest.substr(with + 6));
+    }
+    return lines;
+}
+
+TEST(ParticlePlayerTest, WorldCollisionMessagesReachBothObjects)
+{
+    const fs::path built = TestBuildFolder();
+    ASSERT_TRUE(fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"));
+    TemporaryFolder folder("sorvi-particle-collision");
+    const std::string player = CopyPlayerInto(folder, "Particles");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(Compose(kCollisionGame, player + "_Data", built), "");
+
+    const std::string output = RunPlayerInBatchMode(player);
+    for (const auto& [who, other] : {std::pair{"Emitter", "Ground"}, std::pair{"Ground", "Emitter"}})
+    {
+        const auto lines = CollisionLines(output, who);
+        EXPECT_FALSE(lines.empty()) << who << "\n" << output;
+        std::set<std::string> frames;
+        for (const auto& [frame, name] : lines)
+        {
+            EXPECT_EQ(name, other) << output;
+            EXPECT_TRUE(frames.insert(frame).second) << "twice in frame " << frame;
+        }
+    }
+}
 
 TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)
 {
