@@ -170,9 +170,8 @@ void LightsModule::Update(ParticleUpdateContext& context, ParticleBuffer& buffer
     SpliceToFront(activeLights, spareLights);
     if (cachedLightData == nullptr)
         return;
-    const Matrix4x4f simulationToWorld = context.settings->simulationSpace == kSimulationSpaceWorld
-                                             ? IdentityMatrix4()
-                                             : context.state->localToWorld;
+    const Matrix4x4f simulationToWorld =
+        context.settings->simulationSpace == kSimulationSpaceWorld ? IdentityMatrix4() : context.state->localToWorld;
     if (cachedLightData->m_Type == kLightPoint)
         PlaceLights(simulationToWorld, buffer, system);
     else
@@ -216,8 +215,8 @@ void PlaceParticleLights(LightsModule& module, const Matrix4x4f& simulationToWor
         InsertAtFront(module.activeLights, *taken);
         SharedLightData& light = *taken->data;
 
-        const Vector3f position =
-            simulationToWorld.MultiplyPoint3(Vector3f(buffer.position[0][i], buffer.position[1][i], buffer.position[2][i]));
+        const Vector3f position = simulationToWorld.MultiplyPoint3(
+            Vector3f(buffer.position[0][i], buffer.position[1][i], buffer.position[2][i]));
         Matrix4x4f localToWorld;
         localToWorld.SetTranslate(position);
         if (oriented)
