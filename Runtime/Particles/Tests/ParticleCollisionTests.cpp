@@ -7,7 +7,10 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Physics2DInterface.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Particles/System/ParticleCollisionEvent.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Particles/Modules/CollisionModules.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
@@ -526,5 +529,91 @@ TEST_F(TriggerTest, ScriptsReadAndWriteTheCallbackListsOnly)
     system.SendCollisionAndTriggerMessages();
     EXPECT_EQ(system.GetParticles().agePercent[0], 100.00001f);
     EXPECT_EQ(system.GetSafeTriggerParticlesSize(kTriggerEventInside), 0u);
+}
+} // namespace
+
+namespace
+{
+// Records the collision and trigger messages its game object receives.
+class ParticleMessageProbe : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(ParticleMessageProbe, Component)
+
+public:
+    ParticleMessageProbe(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    std::vector<GameObject*> collisions;
+    int triggers = 0;
+
+    static void InitializeClass()
+    {
+        MessageDispatchTable& table = GetMessageDispatchTable();
+        table.SetMessageHandler(
+            TypeOf<ParticleMessageProbe>(), kOnParticleCollision,
+            [](Object* receiver, int, MessagePayload& data)
+            { static_cast<ParticleMessageProbe*>(receiver)->collisions.push_back(data.GetPointer<GameObject>()); },
+            TypeOf<GameObject>());
+        table.SetMessageHandler(
+            TypeOf<ParticleMessageProbe>(), kOnParticleTrigger,
+            [](Object* receiver, int, MessagePayload&) { static_cast<ParticleMessageProbe*>(receiver)->triggers++; },
+            nullptr);
+    }
+};
+
+const TypeSystemTestRegistration s_ProbeClass(
+    [](TypeRegistry& registry)
+    {
+        ObjectClassInfo info{93251, "ParticleMessageProbe"};
+        info.initCallback = &ParticleMessageProbe::InitializeClass;
+        RegisterObjectClass<ParticleMessageProbe>(registry, info);
+    });
+
+class CollisionMessageTest : public CollisionTest
+{
+protected:
+    GameObject* MakeReceiver(const char* name)
+    {
+        const char* classes[] = {"Transform", "ParticleMessageProbe", nullptr};
+        GameObject* gameObject = CreateGameObjectFromList(name, true, 0, classes);
+        m_Objects.push_back(gameObject);
+        return gameObject;
+    }
+    static ParticleMessageProbe& Probe(GameObject& gameObject)
+    {
+        return *gameObject.FindComponent<ParticleMessageProbe>();
+    }
+    static void AddEvent(ParticleSystem& system, GameObject& receiver)
+    {
+        StoredParticleCollision event = {};
+        event.componentInstanceId = receiver.GetTransform()->GetInstanceID();
+        event.colliderInstanceId = event.componentInstanceId;
+        system.GetParticles().collisionEvents.PushBack(event);
+    }
+};
+
+TEST_F(CollisionMessageTest, RunsOfOneReceiverSendOnePairAndTriggersReachTheSystem)
+{
+    const char* classes[] = {"Transform", "ParticleSystem", "ParticleMessageProbe", nullptr};
+    GameObject& emitter = *CreateGameObjectFromList("Emitter", true, 0, classes);
+    m_Objects.push_back(&emitter);
+    ParticleSystem& system = *emitter.FindComponent<ParticleSystem>();
+    system.GetModules().CollisionModule_.enabled = true;
+    GameObject* a = MakeReceiver("A");
+    GameObject* b = MakeReceiver("B");
+    CollisionModule& collision = system.GetModules().CollisionModule_;
+    collision.collisionMessages = true;
+    for (GameObject* receiver : {a, a, b, a})
+        AddEvent(system, *receiver);
+    system.SendCollisionAndTriggerMessages();
+    EXPECT_EQ(Probe(*a).collisions, (std::vector<GameObject*>{&emitter, &emitter}));
+    EXPECT_EQ(Probe(*b).collisions, (std::vector<GameObject*>{&emitter}));
+    EXPECT_EQ(Probe(emitter).collisions, (std::vector<GameObject*>{a, b, a}));
+    EXPECT_EQ(Probe(emitter).triggers, 0);
+
+    // Without the setting nothing is sent; the trigger module sends its one message.
+    collision.collisionMessages = false;
+    system.GetModules().TriggerModule_.enabled = true;
+    system.SendCollisionAndTriggerMessages();
+    EXPECT_EQ(Probe(emitter).collisions.size(), 3u);
+    EXPECT_EQ(Probe(emitter).triggers, 1);
 }
 } // namespace
