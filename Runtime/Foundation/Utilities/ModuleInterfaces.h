@@ -127,7 +127,7 @@ public:
 };
 
 // The raycast service of the 3D physics module; called from job worker threads.
-// The operations other than Raycast answer nothing unless the module serves them.
+// RaycastAll and GetHitGameObject answer nothing unless the module serves them.
 class RaycastInterface
 {
 public:

@@ -23,6 +23,8 @@ struct ParticleLight : ListNode
 {
     SharedLightData* data = nullptr;
 };
+// Moves the whole chain of from to the front of to, keeping its order.
+void MoveLightsToFront(ListNode& from, ListNode& to);
 
 // The modules whose results leave the particle buffer: particle lights,
 // trails and the two custom-data streams.
@@ -55,6 +57,9 @@ struct LightsModule : ParticleSystemModule
                       int32_t& typeCount, int32_t type) const;
     // Drops the prefab data and every light of both lists.
     void ReleaseLights();
+    static void DestroyLights(ListNode& list);
+    // Releases the counted reference to the prefab's light data.
+    void DropPrefabData();
 
     size_t CountLights(const ListNode& list) const;
     // The lights of a list from its back (in particle order for the active list).

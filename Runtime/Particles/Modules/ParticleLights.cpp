@@ -21,20 +21,6 @@ namespace
 constexpr uint32_t kRangeRandomOffset = 0xAAA0982Au;
 constexpr uint32_t kIntensityRandomOffset = 0x5B5B290Au;
 
-// Moves the whole chain of from to the front of to, keeping its order.
-void SpliceToFront(ListNode& from, ListNode& to)
-{
-    if (from.next == &from)
-        return;
-    ListNode* first = from.next;
-    ListNode* last = from.prev;
-    from.InitSentinel();
-    last->next = to.next;
-    to.next->prev = last;
-    to.next = first;
-    first->prev = &to;
-}
-
 void InsertAtFront(ListNode& list, ListNode& node)
 {
     node.InsertBefore(*list.next);
@@ -71,55 +57,7 @@ ParticleLight* NewParticleLight(const SharedLightData& prefab)
     return light;
 }
 
-void DestroyList(ListNode& list)
-{
-    while (list.next != &list)
-    {
-        ParticleLight* light = static_cast<ParticleLight*>(list.next);
-        light->RemoveFromList();
-        light->data->Release();
-        delete light;
-    }
-}
 } // namespace
-
-LightsModule::LightsModule() : random(0)
-{
-    activeLights.InitSentinel();
-    spareLights.InitSentinel();
-    Reset();
-}
-
-LightsModule::~LightsModule()
-{
-    ReleaseLights();
-}
-
-void LightsModule::Reset()
-{
-    enabled = false;
-    ratio = 0.0f;
-    randomDistribution = true;
-    color = range = intensity = true;
-    SetCurveScalar(rangeCurve, 1.0f);
-    SetCurveScalar(intensityCurve, 1.0f);
-    maxLights = 20;
-    ratioAccumulator = 0.0f;
-    if (cachedLightData != nullptr)
-        cachedLightData->Release();
-    cachedLightData = nullptr;
-    cachedLightId = 0;
-    SpliceToFront(activeLights, spareLights);
-}
-
-void LightsModule::CheckConsistency()
-{
-    ratio = ClampFloat(ratio, 0.0f, 1.0f);
-    ClampCurveScalarNonNegative(rangeCurve);
-    ClampCurveScalarNonNegative(intensityCurve);
-    if (maxLights < 0)
-        maxLights = 0;
-}
 
 void LightsModule::SelectParticles(ParticleBuffer& buffer, size_t first, size_t newCount)
 {
@@ -151,9 +89,7 @@ void LightsModule::SelectParticles(ParticleBuffer& buffer, size_t first, size_t 
 
 void LightsModule::UpdateLightPrefab()
 {
-    if (cachedLightData != nullptr)
-        cachedLightData->Release();
-    cachedLightData = nullptr;
+    DropPrefabData();
     Light* prefab = light.Resolve();
     if (prefab == nullptr)
         return;
@@ -161,13 +97,13 @@ void LightsModule::UpdateLightPrefab()
     cachedLightData->AddRef();
     if (prefab->GetInstanceID() == cachedLightId)
         return;
-    SpliceToFront(activeLights, spareLights);
+    MoveLightsToFront(activeLights, spareLights);
     cachedLightId = prefab->GetInstanceID();
 }
 
 void LightsModule::Update(ParticleUpdateContext& context, ParticleBuffer& buffer, ParticleSystem& system)
 {
-    SpliceToFront(activeLights, spareLights);
+    MoveLightsToFront(activeLights, spareLights);
     if (cachedLightData == nullptr)
         return;
     const Matrix4x4f simulationToWorld =
@@ -307,15 +243,6 @@ void LightsModule::SubmitLights(const LightDepthPlane& depth, const ShadowCullDa
         if (++appended == maxLights)
             return;
     }
-}
-
-void LightsModule::ReleaseLights()
-{
-    if (cachedLightData != nullptr)
-        cachedLightData->Release();
-    cachedLightData = nullptr;
-    DestroyList(activeLights);
-    DestroyList(spareLights);
 }
 
 size_t LightsModule::CountLights(const ListNode& list) const

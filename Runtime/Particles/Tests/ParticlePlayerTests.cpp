@@ -42,6 +42,32 @@ std::string Compose(const std::string& description, const fs::path& folder, cons
     return complaint.empty() ? "sorvi-compose failed" : complaint;
 }
 
+// Composes the game for a copy of the player in a fresh folder and runs it
+// in batch mode; its log (empty after a failure, which is reported).
+std::string PlayGame(const char* game, const char* folderName)
+{
+    const fs::path built = TestBuildFolder();
+    if (!fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"))
+    {
+        ADD_FAILURE() << "the probe assembly is not built";
+        return "";
+    }
+    TemporaryFolder folder(folderName);
+    const std::string player = CopyPlayerInto(folder, "Particles");
+    if (player.empty())
+    {
+        ADD_FAILURE() << "the player could not be copied";
+        return "";
+    }
+    const std::string complaint = Compose(game, player + "_Data", built);
+    if (!complaint.empty())
+    {
+        ADD_FAILURE() << complaint;
+        return "";
+    }
+    return RunPlayerInBatchMode(player);
+}
+
 const char* const kGame = R"(
 product Particles
 scene Assets/Scenes/Particles.sorvi
@@ -82,14 +108,7 @@ std::vector<std::pair<std::string, std::string>> CollisionLines(const std::strin
 
 TEST(ParticlePlayerTest, WorldCollisionMessagesReachBothObjects)
 {
-    const fs::path built = TestBuildFolder();
-    ASSERT_TRUE(fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"));
-    TemporaryFolder folder("sorvi-particle-collision");
-    const std::string player = CopyPlayerInto(folder, "Particles");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(Compose(kCollisionGame, player + "_Data", built), "");
-
-    const std::string output = RunPlayerInBatchMode(player);
+    const std::string output = PlayGame(kCollisionGame, "sorvi-particle-collision");
     for (const auto& [who, other] : {std::pair{"Emitter", "Ground"}, std::pair{"Ground", "Emitter"}})
     {
         const auto lines = CollisionLines(output, who);
@@ -105,14 +124,7 @@ TEST(ParticlePlayerTest, WorldCollisionMessagesReachBothObjects)
 
 TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)
 {
-    const fs::path built = TestBuildFolder();
-    ASSERT_TRUE(fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"));
-    TemporaryFolder folder("sorvi-particle-burst");
-    const std::string player = CopyPlayerInto(folder, "Particles");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(Compose(kBurstGame, player + "_Data", built), "");
-
-    const std::string output = RunPlayerInBatchMode(player);
+    const std::string output = PlayGame(kBurstGame, "sorvi-particle-burst");
     const size_t count = output.find("ParticleBurstProbe: particles 25");
     const size_t stopped = output.find("ParticleBurstProbe: after 1.5 s playing False");
     EXPECT_NE(count, std::string::npos) << output;
@@ -122,14 +134,7 @@ TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)
 
 TEST(ParticlePlayerTest, ASceneSystemPlaysOnAwakeAndFollowsItsScript)
 {
-    const fs::path built = TestBuildFolder();
-    ASSERT_TRUE(fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"));
-    TemporaryFolder folder("sorvi-particles");
-    const std::string player = CopyPlayerInto(folder, "Particles");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(Compose(kGame, player + "_Data", built), "");
-
-    const std::string output = RunPlayerInBatchMode(player);
+    const std::string output = PlayGame(kGame, "sorvi-particles");
     EXPECT_NE(output.find("ParticleProbe: awake playing True, particles 0"), std::string::npos) << output;
     EXPECT_NE(output.find("ParticleProbe: stopped playing False"), std::string::npos) << output;
     EXPECT_NE(output.find("ParticleProbe: played playing True"), std::string::npos) << output;
