@@ -122,6 +122,7 @@ void PlaceParticleLights(LightsModule& module, const Matrix4x4f& simulationToWor
                          ParticleSystem& system, bool oriented)
 {
     const SharedLightData& prefab = *module.cachedLightData;
+    const ParticleSystemModules& modules = system.GetModules();
     const Vector3f& scale = system.GetState().emitterScale;
     float factor = std::cbrt(std::fabs(scale.x * scale.y * scale.z));
     if (!(factor > 0.00001f))
@@ -187,7 +188,14 @@ void PlaceParticleLights(LightsModule& module, const Matrix4x4f& simulationToWor
         module.rangeCurve.Evaluate4(times, rangeRandoms, rangeValues);
         module.intensityCurve.Evaluate4(times, intensityRandoms, intensityValues);
         const float rangeMultiplier = rangeValues[0] * factor;
-        const ColorRGBA32 particleColor = buffer.color[i];
+        ColorRGBA32 particleColor = buffer.color[i];
+        if (module.color || module.intensity)
+        {
+            if (modules.ColorModule_.enabled)
+                modules.ColorModule_.ApplyToParticle(record, particleColor);
+            if (modules.ColorBySpeedModule_.enabled)
+                modules.ColorBySpeedModule_.ApplyToParticle(record, particleColor);
+        }
         light.m_Color = module.color ? ColorRGBA(particleColor.r / 255.0f, particleColor.g / 255.0f,
                                                  particleColor.b / 255.0f, particleColor.a / 255.0f)
                                      : prefab.m_Color;
@@ -197,11 +205,16 @@ void PlaceParticleLights(LightsModule& module, const Matrix4x4f& simulationToWor
         float base = prefab.GetRange();
         if (module.range)
         {
-            float size = buffer.size[0][i];
-            if (buffer.usesSize3D)
-                size = meshSize ? std::cbrt(buffer.size[0][i] * buffer.size[1][i] * buffer.size[2][i])
-                                : std::sqrt(buffer.size[0][i] * buffer.size[1][i]);
-            base *= size;
+            const bool size3D = buffer.usesSize3D;
+            float size[3] = {buffer.size[0][i], size3D ? buffer.size[1][i] : 0.0f, size3D ? buffer.size[2][i] : 0.0f};
+            if (modules.SizeModule_.enabled)
+                modules.SizeModule_.ComputeParticleSize(record, size3D, size);
+            if (modules.SizeBySpeedModule_.enabled)
+                modules.SizeBySpeedModule_.EvaluateParticle(record, size3D, size);
+            if (size3D)
+                base *= meshSize ? std::cbrt(size[0] * size[1] * size[2]) : std::sqrt(size[0] * size[1]);
+            else
+                base *= size[0];
         }
         CopyPrefabSettings(prefab, light);
         light.m_Range = base * rangeMultiplier;
