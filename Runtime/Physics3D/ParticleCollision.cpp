@@ -64,14 +64,26 @@ int32_t BodyOrColliderID(Collider& collider)
 }
 } // namespace
 
-std::vector<Collider*> CollidersNearParticles(const ParticleCollisionInput& particles, uint32_t layerMask)
+std::vector<Collider*> CollidersNearParticles(const ParticleCollisionInput& particles, uint32_t layerMask,
+                                              bool includeDynamic, int maxColliders)
 {
-    if (particles.count == 0)
+    if (particles.count == 0 || maxColliders < 1)
         return {};
     const Box box = ParticlesBox(particles);
     PhysicsQuery query;
-    return query.OverlapBox((box.low + box.high) * 0.5f, (box.high - box.low) * 0.5f, Quaternionf::Identity(),
-                            layerMask, kQueryTriggerIgnore);
+    std::vector<Collider*> found = query.OverlapBox((box.low + box.high) * 0.5f, (box.high - box.low) * 0.5f,
+                                                    Quaternionf::Identity(), layerMask, kQueryTriggerIgnore);
+    std::vector<Collider*> kept;
+    for (Collider* collider : found)
+    {
+        if (collider->GetIsTrigger() || size_t(maxColliders) <= kept.size())
+            continue;
+        Rigidbody* body = collider->GetAttachedRigidbody();
+        if (!includeDynamic && body != nullptr && !body->GetIsKinematic())
+            continue;
+        kept.push_back(collider);
+    }
+    return kept;
 }
 
 std::vector<Collider*> GivenCollidersNearParticles(const ParticleCollisionInput& particles, const int32_t* colliders,
@@ -109,7 +121,7 @@ size_t CollideParticleSegments(const ParticleCollisionInput& particles, const st
         for (Collider* collider : colliders)
         {
             PxShape* shape = collider->GetShape();
-            if (shape == nullptr || collider->GetIsTrigger() || !box.Touches(ShapeBounds(*shape)))
+            if (shape == nullptr || !box.Touches(ShapeBounds(*shape)))
                 continue;
             const PxTransform pose = PxShapeExt::getGlobalPose(*shape, *shape->getActor());
             const PxGeometryHolder geometry = shape->getGeometry();

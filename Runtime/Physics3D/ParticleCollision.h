@@ -9,8 +9,11 @@
 
 class Collider;
 
-// The non-trigger colliders of the mask's layers near the particles.
-std::vector<Collider*> CollidersNearParticles(const ParticleCollisionInput& particles, uint32_t layerMask);
+// The non-trigger colliders of the mask's layers near the particles, at
+// most maxColliders of them; those on non-kinematic rigid bodies only with
+// includeDynamic.
+std::vector<Collider*> CollidersNearParticles(const ParticleCollisionInput& particles, uint32_t layerMask,
+                                              bool includeDynamic = true, int maxColliders = 256);
 // The given colliders (by instance id) that are active, have a shape and lie near the particles.
 std::vector<Collider*> GivenCollidersNearParticles(const ParticleCollisionInput& particles, const int32_t* colliders,
                                                    size_t count);

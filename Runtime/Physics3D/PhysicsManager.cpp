@@ -442,10 +442,13 @@ public:
         GameObject* gameObject = body != nullptr ? body->GetGameObject() : collider->GetGameObject();
         return gameObject != nullptr ? gameObject->GetInstanceID() : 0;
     }
-    size_t CollideParticlesWithWorld(const ParticleCollisionInput& particles, uint32_t layerMask, bool bothSides,
+    size_t CollideParticlesWithWorld(const ParticleCollisionInput& particles, uint32_t layerMask, bool includeDynamic,
+                                     int maxCollisionShapes, bool interiorCollisions,
                                      std::vector<ParticleCollisionRecord>& out) override
     {
-        return CollideParticleSegments(particles, CollidersNearParticles(particles, layerMask), bothSides, out);
+        return CollideParticleSegments(particles,
+                                       CollidersNearParticles(particles, layerMask, includeDynamic, maxCollisionShapes),
+                                       interiorCollisions, out);
     }
     size_t CollideParticlesWithColliders(const ParticleCollisionInput& particles, const int32_t* colliders,
                                          size_t colliderCount, bool bothSides,

@@ -507,6 +507,8 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             object.particles = values;
         }
+        else if (words[at] == "particle-world-collision")
+            object.particleWorldCollision = true;
         else if (words[at] == "skinned-box")
             object.skinnedBox = true;
         else if (words[at] == "avatar")
@@ -1386,17 +1388,28 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             if (description.trailTime)
                 trail->SetTime(*description.trailTime);
         }
-        else if (ParticleSystem* system = ObjectCast<ParticleSystem>(component); system && description.particles)
+        else if (ParticleSystem* system = ObjectCast<ParticleSystem>(component);
+                 system && (description.particles || description.particleWorldCollision))
         {
-            const std::vector<float>& p = *description.particles;
-            system->GetSettings().lengthInSec = p[0];
-            system->GetSettings().looping = p[1] != 0.0f;
             ParticleSystemModules& modules = system->GetModules();
-            SetCurveScalar(modules.EmissionModule_.rateOverTime, p[2]);
-            SetCurveScalar(modules.InitialModule_.startLifetime, p[3]);
-            modules.EmissionModule_.time[0] = p[4];
-            modules.EmissionModule_.cnt[0] = modules.EmissionModule_.cntmax[0] = int(p[5]);
-            modules.EmissionModule_.SetBurstCount(1);
+            if (description.particles)
+            {
+                const std::vector<float>& p = *description.particles;
+                system->GetSettings().lengthInSec = p[0];
+                system->GetSettings().looping = p[1] != 0.0f;
+                SetCurveScalar(modules.EmissionModule_.rateOverTime, p[2]);
+                SetCurveScalar(modules.InitialModule_.startLifetime, p[3]);
+                modules.EmissionModule_.time[0] = p[4];
+                modules.EmissionModule_.cnt[0] = modules.EmissionModule_.cntmax[0] = int(p[5]);
+                modules.EmissionModule_.SetBurstCount(1);
+            }
+            if (description.particleWorldCollision)
+            {
+                system->GetSettings().simulationSpace = kSimulationSpaceWorld;
+                modules.CollisionModule_.enabled = true;
+                modules.CollisionModule_.type = CollisionModule::kTypeWorld;
+                modules.CollisionModule_.collisionMessages = true;
+            }
         }
         else if (SkinnedMeshRenderer* skinned = ObjectCast<SkinnedMeshRenderer>(component))
         {

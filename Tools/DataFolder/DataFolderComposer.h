@@ -130,6 +130,9 @@ struct ComposedObject
     // With a ParticleSystem: duration, looping (0 or 1), rate over time,
     // start lifetime, and one burst's time and count.
     std::optional<std::vector<float>> particles;
+    // With a ParticleSystem ("particle-world-collision"): its particles
+    // collide with the 3D colliders and report it to scripts.
+    bool particleWorldCollision = false;
     // With a SkinnedMeshRenderer: the two-segment skinned box (SkinnedBoxMesh
     // below), the objects (of the same scene) that are its bones, in the
     // order of its bind poses, and its root bone; drawn with "material".

@@ -127,17 +127,21 @@ public:
 };
 
 // The raycast service of the 3D physics module; called from job worker threads.
-// The operations other than Raycast answer nothing unless the module serves them.
 class RaycastInterface
 {
 public:
     virtual ~RaycastInterface() = default;
-    // Appends a record for every particle whose segment meets a non-trigger
-    // collider on the mask's layers; the count appended. bothSides asks for
-    // hits on the back faces of meshes too.
+    // Appends a record for every particle whose swept sphere meets a
+    // non-trigger collider on the mask's layers, among at most
+    // maxCollisionShapes colliders near the segments (none below 1), those
+    // on non-kinematic rigid bodies only with includeDynamic; the count
+    // appended. interiorCollisions asks for hits on the back faces of meshes
+    // too.
     virtual size_t CollideParticlesWithWorld(const ParticleCollisionInput& particles, uint32_t layerMask,
-                                             bool bothSides, std::vector<ParticleCollisionRecord>& out) = 0;
-    // The same against the given colliders only (by instance id).
+                                             bool includeDynamic, int maxCollisionShapes, bool interiorCollisions,
+                                             std::vector<ParticleCollisionRecord>& out) = 0;
+    // The same against the given colliders only (by instance id), trigger
+    // colliders included: the particle trigger test.
     virtual size_t CollideParticlesWithColliders(const ParticleCollisionInput& particles, const int32_t* colliders,
                                                  size_t colliderCount, bool bothSides,
                                                  std::vector<ParticleCollisionRecord>& out) = 0;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Utilities/CellDirectionMap.h"
+#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -8,7 +13,38 @@
 #include "Runtime/Particles/Values/ParticleRandom.h"
 #include "Runtime/Rendering/Lighting/CullingMaskField.h"
 
+class ParticleBuffer;
 class ParticleSystem;
+struct ParticleUpdateContext;
+
+// A collision plane in the space of the particles: dot(normal, p) + distance
+// is 0 on it; id is the instance id of the plane's Transform.
+struct CollisionPlane
+{
+    Vector3f normal;
+    float distance;
+    int32_t id;
+};
+static_assert(sizeof(CollisionPlane) == 20, "a collision plane is five words");
+
+// The world-collision cache of one collision module: the last hit of a ray
+// by its start cell and dominant direction.
+class CollisionCache
+{
+public:
+    // CityHash64 of the cell of start, the direction code in its low word.
+    static uint64_t MakeKey(const Vector3f& start, const Vector3f& direction, float voxelSize);
+    void Insert(const Vector3f& start, const Vector3f& direction, float voxelSize, const CollisionHit& hit);
+    // Fills normal, point and the two ids of hit when the key is held.
+    bool Find(const Vector3f& start, const Vector3f& direction, float voxelSize, CollisionHit& hit) const;
+    size_t Size() const { return m_Map.Size(); }
+
+private:
+    CellDirectionMap m_Map{kMemParticles};
+};
+
+// A usable cell size: anything but a positive finite size is 0.0001.
+float SanitizeVoxelSize(float voxelSize);
 
 // The modules that react to other objects: collisions with planes or the
 // world, trigger colliders, and the sub-emitters fired by births, collisions
@@ -22,6 +58,29 @@ struct CollisionModule : ParticleSystemModule
     void Reset();
     void CheckConsistency();
     void ResetSeed(uint32_t seed) { random.SeedFromOne(seed); }
+
+    // ---- The per-update passes
+    // Main thread: the cache when world collision needs one, else the planes.
+    void PreparePlanes(ParticleUpdateContext& context);
+    // Start of every step: the planes into simulation space.
+    void TransformPlanes(ParticleUpdateContext& context) const;
+    static void ReleasePlanes(ParticleUpdateContext& context);
+    void Update(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first, float dt);
+    void CollidePlanes(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first,
+                       std::vector<CollisionHit>& hits) const;
+    void CollideWorld(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first, float dt,
+                      std::vector<CollisionHit>& hits);
+    void LookUpCache(ParticleUpdateContext& context, ParticleBuffer& particles, size_t from, size_t to, float dt,
+                     std::vector<CollisionHit>& hits) const;
+    void ApplyHits(ParticleUpdateContext& context, ParticleBuffer& particles, std::vector<CollisionHit>& hits,
+                   float dt);
+    CollisionCache* GetCache() const { return cache.get(); }
+
+    enum : int32_t
+    {
+        kTypePlanes = 0,
+        kTypeWorld = 1
+    };
 
     int32_t type = 0;          // 0 planes, 1 world
     int32_t collisionMode = 0; // world collision against 0 3D, 1 2D colliders
@@ -41,6 +100,7 @@ struct CollisionModule : ParticleSystemModule
     bool interiorCollisions = true;
 
     ParticleRandom random;
+    std::unique_ptr<CollisionCache> cache;
 
     static const char* GetTypeString() { return "CollisionModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -103,6 +163,8 @@ struct TriggerModule : ParticleSystemModule
     TriggerModule();
     void Reset();
     void CheckConsistency();
+    // The trigger test of one step over the particles from first.
+    void Update(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first, float dt) const;
 
     PPtr<Component> collisionShapes[kMaxColliders];
     int32_t inside = kTriggerActionKill;

@@ -1,11 +1,30 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
 
+class ActiveLights;
 class Light;
 class ParticleBuffer;
+class ParticleSystem;
+class SharedLightData;
+struct LightDepthPlane;
+struct ParticleUpdateContext;
+struct ShadowCullData;
+
+// One particle light on a lights module's lists: a copy of the prefab's
+// light data, made under the particle label with a fresh id. The module
+// holds one reference; a camera that culled it holds another until its
+// frame is done.
+struct ParticleLight : ListNode
+{
+    SharedLightData* data = nullptr;
+};
+// Moves the whole chain of from to the front of to, keeping its order.
+void MoveLightsToFront(ListNode& from, ListNode& to);
 
 // The modules whose results leave the particle buffer: particle lights,
 // trails and the two custom-data streams.
@@ -13,9 +32,42 @@ class ParticleBuffer;
 struct LightsModule : ParticleSystemModule
 {
     LightsModule();
+    ~LightsModule();
+    LightsModule(const LightsModule&) = delete;
+    LightsModule& operator=(const LightsModule&) = delete;
     void Reset();
     void CheckConsistency();
-    void ResetSeed(uint32_t seed) { random.Seed(seed); }
+    void ResetSeed(uint32_t seed)
+    {
+        random.Seed(seed);
+        ratioAccumulator = 0.0f;
+    }
+
+    // The light bits of the particles from first (newCount of them are new).
+    void SelectParticles(ParticleBuffer& buffer, size_t first, size_t newCount);
+    // Once per update: the prefab's light data; another prefab recycles
+    // every light.
+    void UpdateLightPrefab();
+    // Every step: one light per flagged particle.
+    void Update(ParticleUpdateContext& context, ParticleBuffer& buffer, ParticleSystem& system);
+    void PlaceLights(const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer, ParticleSystem& system);
+    void PlaceOrientedLights(const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer, ParticleSystem& system);
+    // The active lights that a camera sees, at most maxLights of them.
+    void SubmitLights(const LightDepthPlane& depth, const ShadowCullData& data, ActiveLights& lights,
+                      int32_t& typeCount, int32_t type) const;
+    // Drops the prefab data and every light of both lists.
+    void ReleaseLights();
+    static void DestroyLights(ListNode& list);
+    // Releases the counted reference to the prefab's light data.
+    void DropPrefabData();
+
+    size_t CountLights(const ListNode& list) const;
+    // The lights of a list from its back (in particle order for the active list).
+    template <class Visit> void ForEachFromBack(const ListNode& list, Visit&& visit) const
+    {
+        for (const ListNode* node = list.prev; node != &list; node = node->prev)
+            visit(*static_cast<const ParticleLight*>(node));
+    }
 
     float ratio = 0.0f;
     PPtr<Light> light;
@@ -29,6 +81,10 @@ struct LightsModule : ParticleSystemModule
 
     XorShift128 random;
     float ratioAccumulator = 0.0f;
+    ListNode activeLights;
+    ListNode spareLights;
+    SharedLightData* cachedLightData = nullptr;
+    int32_t cachedLightId = 0;
 
     static const char* GetTypeString() { return "LightsModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+
 namespace
 {
 constexpr float kLargeValue = 100000.0f;
@@ -525,9 +527,29 @@ void SubModule::AddSubEmitter(int32_t systemInstanceID, int type, int properties
 
 // ---- Lights, trails, custom data
 
+void MoveLightsToFront(ListNode& from, ListNode& to)
+{
+    if (from.next == &from)
+        return;
+    ListNode* first = from.next;
+    ListNode* last = from.prev;
+    from.InitSentinel();
+    last->next = to.next;
+    to.next->prev = last;
+    to.next = first;
+    first->prev = &to;
+}
+
 LightsModule::LightsModule() : random(0)
 {
+    activeLights.InitSentinel();
+    spareLights.InitSentinel();
     Reset();
+}
+
+LightsModule::~LightsModule()
+{
+    ReleaseLights();
 }
 
 void LightsModule::Reset()
@@ -539,6 +561,9 @@ void LightsModule::Reset()
     ResetCurves({&rangeCurve, &intensityCurve}, 1.0f);
     maxLights = 20;
     ratioAccumulator = 0.0f;
+    DropPrefabData();
+    cachedLightId = 0;
+    MoveLightsToFront(activeLights, spareLights);
 }
 
 void LightsModule::CheckConsistency()
@@ -548,6 +573,31 @@ void LightsModule::CheckConsistency()
     ClampCurveScalarNonNegative(intensityCurve);
     if (maxLights < 0)
         maxLights = 0;
+}
+
+void LightsModule::DropPrefabData()
+{
+    if (cachedLightData != nullptr)
+        cachedLightData->Release();
+    cachedLightData = nullptr;
+}
+
+void LightsModule::ReleaseLights()
+{
+    DropPrefabData();
+    DestroyLights(activeLights);
+    DestroyLights(spareLights);
+}
+
+void LightsModule::DestroyLights(ListNode& list)
+{
+    while (list.next != &list)
+    {
+        ParticleLight* light = static_cast<ParticleLight*>(list.next);
+        light->RemoveFromList();
+        light->data->Release();
+        delete light;
+    }
 }
 
 TrailModule::TrailModule()

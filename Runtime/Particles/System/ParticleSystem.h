@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 class ParticleBuffer;
+struct Particle;
 struct ParticleUpdateContext;
 
 enum ParticleSystemPlayState : int32_t
@@ -82,6 +83,7 @@ struct ParticleSystemState
     bool needsRestart = true;
     bool stopEmitting = false;
     int32_t raycastBudget = 0;
+    int32_t raycastWindowStart = 0;
     bool isSubEmitter = false;
     bool supportsProcedural = true;
     bool proceduralInvalid = false;
@@ -116,6 +118,7 @@ struct ParticleSystemState
 // the modules, the custom data module and the particle buffer, and the
 // playback state machine scripts drive. Playing systems sit on the
 // manager's list, which the per-frame update visits.
+struct ParticleCollisionEvent;
 class ParticleSystem : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleSystem, Component)
@@ -242,6 +245,24 @@ class ParticleSystem : public Component
 
     static void InitializeClass();
     static void CleanupClass();
+
+    // ---- Collision and trigger events (main thread, after an update)
+    void SendCollisionAndTriggerMessages();
+    size_t GetSafeCollisionEventSize() const;
+    // The events of the first receiver whose game object has the id.
+    size_t GetCollisionEvents(int32_t gameObjectInstanceID, ParticleCollisionEvent* records, size_t n) const;
+    // The size of a trigger list whose action is Callback, else 0.
+    size_t GetSafeTriggerParticlesSize(int type) const;
+    size_t GetTriggerParticles(int type, Particle* records, size_t n) const;
+    void SetTriggerParticles(int type, const Particle* records, int offset, size_t n);
+    // Once per frame before the updates: each listed system's share of the
+    // quality level's world-collision ray budget.
+    static void UpdateRaycastBudgets();
+    static void UpdateRaycastBudgets(int total);
+    // The camera's visible-light callback: the particle lights of every
+    // listed system with the lights module on.
+    static void LightsCullingCallback(const LightDepthPlane& depth, const ShadowCullData& data, ActiveLights& lights,
+                                      int32_t& typeCount, int32_t type);
 
     // The four raycast budget fields of the world collision.
     int32_t collisionQuality = 0;

@@ -74,6 +74,8 @@ void ParticleSystem::StartNewParticles(ParticleUpdateContext& context, const Emi
     modules.InitialModule_.StartParticles(*context.settings, buffer, emissionMatrix, first, t1);
     if (modules.ShapeModule_.enabled)
         modules.ShapeModule_.SampleParticles(*context.state, buffer, emissionMatrix, first, shapeMaySetAxis);
+    if (modules.LightsModule_.enabled && buffer.usesLightBits)
+        modules.LightsModule_.SelectParticles(buffer, first, size_t(std::max(count, 0)));
     system.ApplyStartVelocity(buffer, first, emitterVelocity, t1, true, applyInheritance);
     const size_t end = buffer.Count();
     const float u = emission.invAmount, o = emission.accumulator;

@@ -11,6 +11,7 @@
 #include "Runtime/Particles/System/ParticlePropertyBindings.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
@@ -71,11 +72,13 @@ void ParticleSystem::InitializeClass()
     SetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate, &UpdateParticlesPhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kParticleRendererPreparation, &ParticleSystemManager::SyncAllAndRemoveFinished);
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Register(&UpdateThenSync);
+    RegisterVisibleLightCallback(&ParticleSystem::LightsCullingCallback);
 }
 
 void ParticleSystem::CleanupClass()
 {
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Unregister(&UpdateThenSync);
+    UnregisterVisibleLightCallback(&ParticleSystem::LightsCullingCallback);
     DestroyParticleSystemManager();
     DestroyParticlePropertyBindings();
 }

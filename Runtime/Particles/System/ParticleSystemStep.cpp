@@ -173,6 +173,8 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
         if (!procedural)
         {
             const float lanes[4] = {s, s, s, s};
+            if (system.m_Modules->CollisionModule_.enabled)
+                system.m_Modules->CollisionModule_.TransformPlanes(context);
             ModulePass1(context, buffer, 0, buffer.Count(), lanes);
             IntegrateParticles(context, buffer, 0, lanes, nullptr);
             ModulePass2(context, buffer, 0, lanes);
@@ -205,8 +207,13 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
 void ParticleSystem::ModulePass2(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
                                  const float deltaTimes[4])
 {
-    (void)first;
-    (void)deltaTimes;
+    ParticleSystemModules& modules = *context.system->m_Modules;
+    if (modules.CollisionModule_.enabled)
+        modules.CollisionModule_.Update(context, buffer, first, deltaTimes[0]);
+    if (modules.TriggerModule_.enabled)
+        modules.TriggerModule_.Update(context, buffer, first, deltaTimes[0]);
+    if (modules.LightsModule_.enabled)
+        modules.LightsModule_.Update(context, buffer, *context.system);
     // Trail data of a disabled trail module is dropped.
     if (!context.system->m_Modules->TrailModule_.enabled && buffer.usesTrails)
         buffer.SetUsesTrails(false);

@@ -63,6 +63,7 @@ void ParticleSystemManager::UpdateAll()
         if (!system->GetState().isSubEmitter)
             roots.PushBack(system);
     }
+    ParticleSystem::UpdateRaycastBudgets();
     const double now = manager->Now();
     for (ParticleSystem* root : roots)
         ParticleSystem::ScheduleUpdateJobs(*root, JobGroupHandle(), false, now);
@@ -141,6 +142,10 @@ void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
         ExternalForcesModule::GatherWindZones(context);
     if (m_Modules->ShapeModule_.enabled)
         m_Modules->ShapeModule_.PrepareMeshData();
+    if (m_Modules->CollisionModule_.enabled)
+        m_Modules->CollisionModule_.PreparePlanes(context);
+    if (m_Modules->LightsModule_.enabled)
+        m_Modules->LightsModule_.UpdateLightPrefab();
 }
 
 void ParticleSystem::RefreshTransformState()
@@ -213,6 +218,7 @@ void ParticleSystem::FinishUpdate()
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr)
         return;
+    SendCollisionAndTriggerMessages();
     if (ParticleSystemRenderer* renderer = gameObject->FindComponent<ParticleSystemRenderer>())
         renderer->SetParticleBounds(GetWorldBounds());
     if (m_State.sendTransformChanged)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Particles/Modules/CollisionModules.h"
 #include "Runtime/Particles/Modules/ForceModules.h"
 
 class ParticleSystem;
@@ -29,11 +30,16 @@ struct ParticleUpdateContext
     DynamicArray<ParticleSystem*> subEmitters{kMemTempJobAlloc};
     // The wind zones of this update (gathered when the system feels wind).
     DynamicArray<WindZoneRecord> windZones{kMemTempJobAlloc};
+    // The collision planes of this update: world space as prepared, in
+    // simulation space during a step.
+    DynamicArray<CollisionPlane> worldPlanes{kMemTempJobAlloc};
+    DynamicArray<CollisionPlane> collisionPlanes{kMemTempJobAlloc};
 
     // Releases the per-update data.
     void ReleaseUpdateData()
     {
         subEmitters.ClearDealloc();
         ExternalForcesModule::ReleaseWindZones(*this);
+        CollisionModule::ReleasePlanes(*this);
     }
 };

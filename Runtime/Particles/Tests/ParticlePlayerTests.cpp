@@ -1,8 +1,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,32 @@ std::string Compose(const std::string& description, const fs::path& folder, cons
     return complaint.empty() ? "sorvi-compose failed" : complaint;
 }
 
+// Composes the game for a copy of the player in a fresh folder and runs it
+// in batch mode; its log (empty after a failure, which is reported).
+std::string PlayGame(const char* game, const char* folderName)
+{
+    const fs::path built = TestBuildFolder();
+    if (!fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"))
+    {
+        ADD_FAILURE() << "the probe assembly is not built";
+        return "";
+    }
+    TemporaryFolder folder(folderName);
+    const std::string player = CopyPlayerInto(folder, "Particles");
+    if (player.empty())
+    {
+        ADD_FAILURE() << "the player could not be copied";
+        return "";
+    }
+    const std::string complaint = Compose(game, player + "_Data", built);
+    if (!complaint.empty())
+    {
+        ADD_FAILURE() << complaint;
+        return "";
+    }
+    return RunPlayerInBatchMode(player);
+}
+
 const char* const kGame = R"(
 product Particles
 scene Assets/Scenes/Particles.sorvi
@@ -53,16 +82,49 @@ scene Assets/Scenes/Burst.sorvi
 object Emitter script ParticleBurstProbe particles 1 0 0 1 0 25 components ParticleSystem
 )";
 
+// A burst of 10 falling from an emitter that points down, colliding with
+// the world, onto a box collider; both objects log their collisions.
+const char* const kCollisionGame = R"(
+product Particles
+scene Assets/Scenes/Collision.sorvi
+object Ground script ParticleCollisionProbe position 0 -0.5 0 collider-size 40 1 40 components BoxCollider
+object Emitter script ParticleCollisionProbe position 0 2 0 rotation 90 0 0 particles 1 0 0 3 0 10 particle-world-collision components ParticleSystem
+)";
+
+// Each "<who> frame <n> with <other>" line of the probe: who by frame.
+std::vector<std::pair<std::string, std::string>> CollisionLines(const std::string& output, const std::string& who)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    const std::string head = "ParticleCollisionProbe: " + who + " frame ";
+    for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1))
+    {
+        const size_t end = output.find('\n', at);
+        const std::string rest = output.substr(at + head.size(), end - at - head.size());
+        const size_t with = rest.find(" with ");
+        lines.emplace_back(rest.substr(0, with), with == std::string::npos ? "" : rest.substr(with + 6));
+    }
+    return lines;
+}
+
+TEST(ParticlePlayerTest, WorldCollisionMessagesReachBothObjects)
+{
+    const std::string output = PlayGame(kCollisionGame, "sorvi-particle-collision");
+    for (const auto& [who, other] : {std::pair{"Emitter", "Ground"}, std::pair{"Ground", "Emitter"}})
+    {
+        const auto lines = CollisionLines(output, who);
+        EXPECT_FALSE(lines.empty()) << who << "\n" << output;
+        std::set<std::string> frames;
+        for (const auto& [frame, name] : lines)
+        {
+            EXPECT_EQ(name, other) << output;
+            EXPECT_TRUE(frames.insert(frame).second) << "twice in frame " << frame;
+        }
+    }
+}
+
 TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)
 {
-    const fs::path built = TestBuildFolder();
-    ASSERT_TRUE(fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"));
-    TemporaryFolder folder("sorvi-particle-burst");
-    const std::string player = CopyPlayerInto(folder, "Particles");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(Compose(kBurstGame, player + "_Data", built), "");
-
-    const std::string output = RunPlayerInBatchMode(player);
+    const std::string output = PlayGame(kBurstGame, "sorvi-particle-burst");
     const size_t count = output.find("ParticleBurstProbe: particles 25");
     const size_t stopped = output.find("ParticleBurstProbe: after 1.5 s playing False");
     EXPECT_NE(count, std::string::npos) << output;
@@ -72,14 +134,7 @@ TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)
 
 TEST(ParticlePlayerTest, ASceneSystemPlaysOnAwakeAndFollowsItsScript)
 {
-    const fs::path built = TestBuildFolder();
-    ASSERT_TRUE(fs::exists(built / "Player" / "ParticleProbe" / "Assembly-CSharp.dll"));
-    TemporaryFolder folder("sorvi-particles");
-    const std::string player = CopyPlayerInto(folder, "Particles");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(Compose(kGame, player + "_Data", built), "");
-
-    const std::string output = RunPlayerInBatchMode(player);
+    const std::string output = PlayGame(kGame, "sorvi-particles");
     EXPECT_NE(output.find("ParticleProbe: awake playing True, particles 0"), std::string::npos) << output;
     EXPECT_NE(output.find("ParticleProbe: stopped playing False"), std::string::npos) << output;
     EXPECT_NE(output.find("ParticleProbe: played playing True"), std::string::npos) << output;

@@ -317,6 +317,33 @@ TEST_F(StoredModuleTest, CollisionVersionTwoWorldCollisionGetsTheSmallRadius)
     EXPECT_EQ(Read().CollisionModule_.radiusScale, 0.01f);
 }
 
+TEST_F(StoredModuleTest, CollisionBounceAndKillSpeedsAreKeptInRange)
+{
+    TypeTreeBuilder& tree = Module("CollisionModule", 3);
+    AddConstantCurve(tree, m_Data, "m_Bounce", 3.0f);
+    tree.Field("minKillSpeed", "float", 4).Field("maxKillSpeed", "float", 4);
+    m_Data.WriteFloat(50.0f);
+    m_Data.WriteFloat(20.0f);
+    const CollisionModule& collision = Read().CollisionModule_;
+    EXPECT_EQ(collision.m_Bounce.scalar, 2.0f);
+    EXPECT_EQ(collision.minKillSpeed, 20.0f);
+    EXPECT_EQ(collision.maxKillSpeed, 20.0f);
+}
+
+TEST_F(StoredModuleTest, TriggerRadiusScaleZeroLoadsAsTheSmallest)
+{
+    Module("TriggerModule").Field("radiusScale", "float", 4);
+    m_Data.WriteFloat(0.0f);
+    EXPECT_EQ(Read().TriggerModule_.radiusScale, 0.01f);
+}
+
+TEST_F(StoredModuleTest, LightsRatioIsAtMostOne)
+{
+    Module("LightsModule").Field("ratio", "float", 4);
+    m_Data.WriteFloat(1.5f);
+    EXPECT_EQ(Read().LightsModule_.ratio, 1.0f);
+}
+
 TEST_F(StoredModuleTest, InitialVersionTwoGravityIsAFloat)
 {
     Module("InitialModule", 2).Field("gravityModifier", "float", 4);

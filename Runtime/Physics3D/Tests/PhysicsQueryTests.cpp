@@ -211,7 +211,7 @@ TEST_F(PhysicsQueryTest, ParticleSegmentsMeetCollidersAndStopOutsideThem)
     ParticleCollisionInput batch{previous, next, radii, 4};
     RaycastInterface& service = *GetRaycastInterface();
     std::vector<ParticleCollisionRecord> records;
-    ASSERT_EQ(service.CollideParticlesWithWorld(batch, kAllLayers, false, records), 2u);
+    ASSERT_EQ(service.CollideParticlesWithWorld(batch, kAllLayers, true, 256, false, records), 2u);
     // The falling particle stops a radius above the floor.
     EXPECT_EQ(records[0].particleIndex, 0);
     EXPECT_EQ(records[0].colliderInstanceID, floor.GetInstanceID());
@@ -225,11 +225,14 @@ TEST_F(PhysicsQueryTest, ParticleSegmentsMeetCollidersAndStopOutsideThem)
     EXPECT_NEAR(Dot(records[1].normal, Vector3f(0, 1, 0)), 0.0f, 1e-4f);
     EXPECT_NEAR(Magnitude(records[1].point - previous[2]), 0.2f, 1e-4f);
 
-    // Layers outside the mask, and colliders not given, are not met.
+    // Layers outside the mask, no collider allowed, and colliders not given
+    // are not met; a given trigger is (the particle trigger test).
     records.clear();
-    EXPECT_EQ(service.CollideParticlesWithWorld(batch, 0, false, records), 0u);
+    EXPECT_EQ(service.CollideParticlesWithWorld(batch, 0, true, 256, false, records), 0u);
+    EXPECT_EQ(service.CollideParticlesWithWorld(batch, kAllLayers, true, 0, false, records), 0u);
     const int32_t given[] = {trigger.GetInstanceID()};
-    EXPECT_EQ(service.CollideParticlesWithColliders(batch, given, 1, false, records), 0u);
+    EXPECT_EQ(service.CollideParticlesWithColliders(batch, given, 1, false, records), 1u);
+    records.clear();
     const int32_t theFloor[] = {floor.GetInstanceID()};
     EXPECT_EQ(service.CollideParticlesWithColliders(batch, theFloor, 1, false, records), 2u);
 }

@@ -275,6 +275,23 @@ int32_t ActiveLights::GroupStart(int group) const
     return start;
 }
 
+bool AppendVisibleLight(const SharedLightData& light, const LightDepthPlane& depth, const ShadowCullData& data,
+                        ActiveLights& lights)
+{
+    if (light.m_Type != kLightSpot && light.m_Type != kLightPoint)
+        return false;
+    Rectf rects[2];
+    uint8_t bits = 0;
+    CalculateLightScreenRects(data, light, rects, bits);
+    if (bits == 0)
+        return false;
+    const Vector3f p = light.GetPosition();
+    const float radius = light.m_Type == kLightSpot ? light.m_Range * light.m_SpotInverseCosine : light.m_Range;
+    FillActiveLight(light, depth, Vector4f(p.x, p.y, p.z, radius), rects, data.stereo, true, 1.0f, data,
+                    lights.Append());
+    return true;
+}
+
 void RegisterVisibleLightCallback(VisibleLightCallback callback)
 {
     VisibleLightCallbacks().push_back(callback);

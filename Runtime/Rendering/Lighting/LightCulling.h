@@ -102,6 +102,10 @@ struct LightDepthPlane
 using VisibleLightCallback = void (*)(const LightDepthPlane& plane, const ShadowCullData& data, ActiveLights& lights,
                                       int32_t& typeCount, int32_t type);
 void RegisterVisibleLightCallback(VisibleLightCallback callback);
+// For the callbacks: appends the on-screen record of a spot or point light
+// (taking a reference) when it lies on the camera's screen; true then.
+bool AppendVisibleLight(const SharedLightData& light, const LightDepthPlane& depth, const ShadowCullData& data,
+                        ActiveLights& lights);
 void UnregisterVisibleLightCallback(VisibleLightCallback callback);
 
 // Candidates of one camera.

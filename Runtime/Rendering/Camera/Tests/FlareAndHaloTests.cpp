@@ -283,7 +283,7 @@ public:
         return 0;
     }
     int32_t GetHitGameObject(const RaycastHit&) override { return 0; }
-    size_t CollideParticlesWithWorld(const ParticleCollisionInput&, uint32_t, bool,
+    size_t CollideParticlesWithWorld(const ParticleCollisionInput&, uint32_t, bool, int, bool,
                                      std::vector<ParticleCollisionRecord>&) override
     {
         return 0;
