@@ -1,6 +1,23 @@
 #include "Runtime/UserInterface/Canvas.h"
 
+#include <algorithm>
+
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Shell/Objects/GameObjectQueries.h"
+#include "Runtime/UserInterface/CanvasManager.h"
+#include "Runtime/UserInterface/CanvasRenderer.h"
+
 Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+Canvas::~Canvas()
+{
+    ReleaseAllInstructions(m_CanvasData, true);
+    ClearBatchData(m_BatchData);
+}
 
 void Canvas::RegisterClass(TypeRegistry& registry)
 {
@@ -43,4 +60,150 @@ int16_t Canvas::GetSortingOrder() const
     while (canvas->m_ParentCanvas != nullptr && !canvas->m_OverrideSorting)
         canvas = canvas->m_ParentCanvas;
     return canvas->m_SortingOrder;
+}
+
+void Canvas::AddToManager()
+{
+    GameObject* go = GetGameObject();
+    Transform* transform = GetTransform();
+    Canvas* parent = nullptr;
+    if (go != nullptr && transform != nullptr && transform->GetParent() != nullptr &&
+        transform->GetParent()->GetGameObject() != nullptr)
+        parent =
+            static_cast<Canvas*>(FindComponentInParents(*transform->GetParent()->GetGameObject(), TypeOf<Canvas>()));
+    if (parent != nullptr && !parent->IsAddedToManager())
+        parent = nullptr;
+    m_ParentCanvas = parent;
+    if (parent == nullptr || m_OverrideSorting)
+    {
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->AddCanvas(this);
+    }
+    else
+    {
+        parent->m_ChildCanvases.PushBack(this);
+    }
+    if (parent != nullptr)
+        parent->m_CanvasData.dirtyFlags |= kCanvasDirtyOrder;
+    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+}
+
+void Canvas::RemoveFromManager()
+{
+    WaitForCanvasBatches(m_BatchData);
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->RemoveCanvas(this);
+    if (m_ParentCanvas != nullptr)
+    {
+        DynamicArray<Canvas*>& siblings = m_ParentCanvas->m_ChildCanvases;
+        auto it = std::find(siblings.begin(), siblings.end(), this);
+        if (it != siblings.end())
+            siblings.Erase(size_t(it - siblings.begin()));
+        m_ParentCanvas->m_CanvasData.dirtyFlags |= kCanvasDirtyOrder;
+    }
+    for (Canvas* child : m_ChildCanvases)
+        child->m_ParentCanvas = nullptr;
+    m_ChildCanvases.Clear();
+    m_ParentCanvas = nullptr;
+    ReleaseAllInstructions(m_CanvasData, true);
+    ClearBatchData(m_BatchData);
+}
+
+float Canvas::GetInheritedAlpha() const
+{
+    const float x = m_ParentCanvas != nullptr ? m_ParentCanvas->GetInheritedAlpha() : 1.0f;
+    Transform* stop = m_ParentCanvas != nullptr ? m_ParentCanvas->GetTransform() : nullptr;
+    return GroupAlphaProduct(GetTransform(), stop, x);
+}
+
+void Canvas::InvalidateBatches()
+{
+    ClearBatchData(m_BatchData);
+    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+}
+
+void Canvas::UpdateBatches(bool force)
+{
+    (void)force;
+    WaitForJobGroup(m_BatchData.batchFence);
+    const Canvas& root = GetRootCanvas();
+    if (Transform* rootTransform = root.GetTransform())
+        m_CanvasData.worldToCanvas = rootTransform->GetWorldToLocalMatrix();
+    const float alpha = GetInheritedAlpha();
+    RebuildInstructionOrder();
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->FlushDirtyRenderers(m_BatchData.batchFence, this);
+    if (m_CanvasData.dirtyFlags & kCanvasDirtyBatches)
+    {
+        CanvasBatchSettings settings;
+        settings.screenSpace = GetEffectiveRenderMode() != kRenderModeWorld;
+        const float bucket = root.m_SortingBucketNormalizedSize != 0.0f ? root.m_SortingBucketNormalizedSize : 0.1f;
+        settings.bucket = bucket;
+        const RectTransform* rect =
+            GetGameObject() != nullptr ? GetGameObject()->FindComponent<RectTransform>() : nullptr;
+        settings.cellPixels = rect != nullptr
+                                  ? SortingCellPixels(true, rect->GetSizeDelta().x, rect->GetSizeDelta().y, bucket)
+                                  : SortingCellPixels(false, 0, 0, bucket);
+        settings.linear = GetActiveColorSpace() == 1;
+        settings.bgra = GetGraphicsCaps().needsToSwizzleVertexColors;
+        const int count = alpha > 0.0f ? int(m_CanvasData.instructions.Size()) : 0;
+        RebuildCanvasBatches(m_BatchData, count, m_CanvasData.instructions.Data(), alpha, m_CanvasData.vertexTotal,
+                             m_CanvasData.indexTotal, settings);
+        m_CanvasData.dirtyFlags &= uint16_t(~kCanvasDirtyBatches);
+        for (Canvas* canvas = this; canvas != nullptr; canvas = canvas->m_ParentCanvas)
+            canvas->m_BoundsDirty = true;
+    }
+    for (Canvas* child : m_ChildCanvases)
+        child->UpdateBatches(force);
+}
+
+void Canvas::RebuildInstructionOrder()
+{
+    if (!(m_CanvasData.dirtyFlags & kCanvasDirtyOrder))
+        return;
+    WaitForCanvasBatches(m_BatchData);
+    ReleaseAllInstructions(m_CanvasData, false);
+    for (Canvas* child : m_ChildCanvases)
+        child->m_OrderInParent = -1.0f;
+    int counter = 0;
+    if (Transform* transform = GetTransform())
+        BuildInstructions(*transform, counter);
+    std::stable_sort(m_ChildCanvases.begin(), m_ChildCanvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->m_OrderInParent < b->m_OrderInParent; });
+    m_CanvasData.dirtyFlags = uint16_t((m_CanvasData.dirtyFlags & ~kCanvasDirtyOrder) | kCanvasDirtyBatches);
+}
+
+void Canvas::BuildInstructions(Transform& transform, int& counter)
+{
+    GameObject* go = transform.GetGameObject();
+    CanvasRenderer* renderer = go != nullptr ? go->FindComponent<CanvasRenderer>() : nullptr;
+    Canvas* owner = nullptr;
+    if (renderer != nullptr && go->IsActiveInHierarchy())
+    {
+        owner = static_cast<Canvas*>(FindComponentInParents(*go, TypeOf<Canvas>()));
+        if (owner == this)
+            renderer->AttachInstruction(m_BatchData.batchFence, *this, false);
+        else if (owner != nullptr)
+        {
+            Canvas* child = owner;
+            while (child->m_ParentCanvas != nullptr && child->m_ParentCanvas != this)
+                child = child->m_ParentCanvas;
+            if (child->m_ParentCanvas == this && child->m_OrderInParent == -1.0f)
+            {
+                InstructionHandle none;
+                AddInstruction(none, m_CanvasData);
+                CanvasRenderInstruction& record = m_CanvasData.instructions.Back();
+                m_CanvasData.handles.PopBack();
+                record.instructionIndex = int32_t(m_CanvasData.instructions.Size() - 1);
+                record.nestedCanvas = 1;
+                child->m_OrderInParent = float(counter++);
+            }
+        }
+    }
+    if (owner != nullptr && owner != this)
+        return;
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        BuildInstructions(*transform.GetChild(i), counter);
+    if (owner == this && renderer->HasPopInstruction() && go->IsActiveInHierarchy())
+        renderer->AttachInstruction(m_BatchData.batchFence, *this, true);
 }

@@ -4,13 +4,15 @@
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/UserInterface/CanvasBatchChain.h"
+#include "Runtime/UserInterface/CanvasRenderInstruction.h"
 
 class Camera;
 
 // A user-interface canvas (registered as "Canvas" in "UI", 223). A canvas
 // inside another canvas's hierarchy takes its camera, scale factor and,
 // unless it overrides sorting, its sorting order from the canvases above it.
-// STAND-IN: Canvas: no batching, drawing, canvas manager or serialization; only hierarchy, mode, sorting, scale
+// STAND-IN: Canvas: no drawing, screen fitting or serialization; hierarchy, mode, sorting, scale and batching
 class Canvas : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Canvas, Behaviour)
@@ -26,9 +28,25 @@ class Canvas : public Behaviour
     };
 
     Canvas(MemoryLabel label, ObjectCreationMode mode);
+    ~Canvas() override;
 
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    // Roots and canvases that override sorting join the canvas manager; others their parent's children.
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Waits for the last rebuild, brings instructions up to date and rebuilds batches when they changed.
+    void UpdateBatches(bool force);
+    // Drops every batch and buffer; the next update rebuilds order and batches.
+    void InvalidateBatches();
+    // Renderers' instructions in hierarchy order, nested canvases in their places.
+    void RebuildInstructionOrder();
+    // The product of the canvas groups' alphas above this canvas.
+    float GetInheritedAlpha() const;
+
+    CanvasData& GetCanvasData() { return m_CanvasData; }
+    CanvasBatchData& GetBatchData() { return m_BatchData; }
+    const DynamicArray<Canvas*>& GetChildCanvases() const { return m_ChildCanvases; }
+    float GetOrderInParent() const { return m_OrderInParent; }
 
     int GetRenderMode() const { return m_RenderMode; }
     void SetRenderMode(int mode) { m_RenderMode = mode; }
@@ -62,4 +80,12 @@ private:
     int16_t m_SortingOrder = 0;
     float m_ScaleFactor = 1.0f;
     Canvas* m_ParentCanvas = nullptr;
+    float m_OrderInParent = -1.0f;
+    float m_SortingBucketNormalizedSize = 0.0f;
+    bool m_BoundsDirty = true;
+    CanvasData m_CanvasData;
+    CanvasBatchData m_BatchData;
+    DynamicArray<Canvas*> m_ChildCanvases{kMemDynamicArray};
+
+    void BuildInstructions(Transform& transform, int& counter);
 };
