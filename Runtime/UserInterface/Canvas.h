@@ -58,6 +58,9 @@ class Canvas : public Behaviour
     int16_t GetOwnSortingOrder() const { return m_SortingOrder; }
     void SetSortingOrder(int16_t order) { m_SortingOrder = order; }
     void SetScaleFactor(float factor) { m_ScaleFactor = factor; }
+    // The root canvas's display.
+    int GetTargetDisplay() const { return GetRootCanvas().m_TargetDisplay; }
+    void SetTargetDisplay(int display) { m_TargetDisplay = display; }
 
     // The nearest enclosing canvas, null for a root canvas; kept up to date by the canvas code.
     Canvas* GetParentCanvas() const { return m_ParentCanvas; }
@@ -80,6 +83,7 @@ private:
     int16_t m_SortingOrder = 0;
     float m_ScaleFactor = 1.0f;
     Canvas* m_ParentCanvas = nullptr;
+    int32_t m_TargetDisplay = 0;
     float m_OrderInParent = -1.0f;
     float m_SortingBucketNormalizedSize = 0.0f;
     bool m_BoundsDirty = true;

@@ -85,6 +85,7 @@ void RebuildCanvasBatches(CanvasBatchData& data, int count, const CanvasRenderIn
     indexTotal = indexTotal > 0 ? indexTotal : 0;
     data.vertices.ResizeUninitialized(size_t(vertexTotal) * sizeof(CanvasVertex));
     data.indices.ResizeUninitialized(size_t(indexTotal));
+    data.uploadPending = true;
     if (count <= 0 || vertexTotal == 0 || indexTotal == 0)
         return;
 

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/UserInterface/CanvasBatchSorting.h"
 
+class MeshBuffer;
 class PropertyValueSheet;
 
 // One material's run of draw records, or one nested canvas.
@@ -60,6 +61,10 @@ struct CanvasBatchData
     DynamicArray<uint16_t> indices{kMemGeometry};
     JobGroupHandle batchFence;
     JobGroupHandle geometryFence;
+    // The device's copies of the two buffers, refreshed before the first draw after a rebuild.
+    MeshBuffer* deviceVertices = nullptr;
+    MeshBuffer* deviceIndices = nullptr;
+    bool uploadPending = false;
 };
 
 // The first pooled sheet nobody else holds, or a new one added to the pool.
@@ -69,5 +74,7 @@ void GenerateBatches(CanvasBatchData& data, CanvasPreparationHeader& header, con
                      bool linear);
 // Drops the draw records' sheet references and empties groups and bounds.
 void ResetBatches(CanvasBatchData& data);
+// Copies the rebuilt buffers to the device when they changed; call after the jobs ended.
+void UploadCanvasGeometry(CanvasBatchData& data);
 // Waits for the jobs and frees every sheet, buffer and array.
 void ClearBatchData(CanvasBatchData& data);

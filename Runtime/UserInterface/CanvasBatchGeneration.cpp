@@ -2,7 +2,10 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/UserInterface/CanvasBatchData.h"
 
@@ -226,4 +229,39 @@ void ClearBatchData(CanvasBatchData& data)
     data.drawRecords.ClearDealloc();
     data.vertices.ClearDealloc();
     data.indices.ClearDealloc();
+    for (MeshBuffer** holder : {&data.deviceVertices, &data.deviceIndices})
+    {
+        if (*holder != nullptr)
+            (*holder)->Release();
+        *holder = nullptr;
+    }
+    data.uploadPending = false;
+}
+
+void UploadCanvasGeometry(CanvasBatchData& data)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!data.uploadPending || device == nullptr)
+        return;
+    data.uploadPending = false;
+    struct Upload
+    {
+        MeshBuffer** holder;
+        const void* bytes;
+        size_t size;
+        uint32_t target;
+    };
+    const Upload uploads[2] = {{&data.deviceVertices, data.vertices.Data(), data.vertices.Size(), 1},
+                               {&data.deviceIndices, data.indices.Data(), data.indices.Size() * 2, 2}};
+    for (const Upload& upload : uploads)
+    {
+        if (upload.size == 0)
+            continue;
+        GfxBufferDesc desc;
+        desc.size = uint32_t(upload.size);
+        desc.target = upload.target;
+        *upload.holder = MeshBuffer::ReuseOrCreate(*upload.holder, desc, false);
+        if (*upload.holder != nullptr && (*upload.holder)->buffer != nullptr)
+            device->UpdateBuffer((*upload.holder)->buffer, upload.bytes, 0);
+    }
 }
