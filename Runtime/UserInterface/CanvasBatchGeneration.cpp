@@ -90,7 +90,9 @@ void FillSheet(PropertyValueSheet& sheet, const CanvasSortRecord& first)
     const BatchNames& names = GetBatchNames();
     sheet.Clear(true);
     sheet.Reserve(6);
-    sheet.SetTextureId(names.mainTex, first.mainTexture, kTexDim2D, 0);
+    // Without a texture of its own a record keeps the material's (white by default).
+    if (first.mainTexture != 0)
+        sheet.SetTextureId(names.mainTex, first.mainTexture, kTexDim2D, 0);
     sheet.SetVector(names.texelSize, Vector4f(first.textureParams[0], first.textureParams[1], first.textureParams[2],
                                               first.textureParams[3]));
     sheet.SetTextureId(names.alphaTex, first.alphaTexture, kTexDim2D, 0);

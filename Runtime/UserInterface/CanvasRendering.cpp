@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
@@ -25,8 +26,9 @@ namespace
 constexpr uint32_t kHideAndDontSave = 61;
 constexpr float kZTestAlways = 8.0f;
 
-Material* s_DefaultMaterial = nullptr;
-Material* s_ETC1Material = nullptr;
+// Kept by id: the object teardown destroys them with every other object.
+int32_t s_DefaultMaterial = 0;
+int32_t s_ETC1Material = 0;
 
 Material* MakeCanvasMaterial(const char* shaderName, const char* materialName)
 {
@@ -40,14 +42,12 @@ Material* MakeCanvasMaterial(const char* shaderName, const char* materialName)
     return material;
 }
 
-VertexDeclaration* CanvasVertexDeclaration()
+MeshVertexFormat* CanvasVertexFormat()
 {
     MeshVertexFormatManager* manager = GetMeshVertexFormatManager();
-    if (manager == nullptr)
-        return nullptr;
-    MeshVertexFormat* format =
-        manager->GetVertexFormat(MeshVertexFormatManager::BuildChannelLayout(kCanvasVertexChannels));
-    return format != nullptr ? format->GetVertexDeclaration(kCanvasVertexChannels) : nullptr;
+    return manager != nullptr
+               ? manager->GetVertexFormat(MeshVertexFormatManager::BuildChannelLayout(kCanvasVertexChannels))
+               : nullptr;
 }
 
 void SetGUIZTestMode(float mode)
@@ -58,18 +58,22 @@ void SetGUIZTestMode(float mode)
     GetGlobalProperties().SetFloat(name, mode);
 }
 
-void DrawGroup(GfxDevice& device, const CanvasBatchData& data, const CanvasBatchGroup& group,
-               VertexDeclaration* declaration)
+void DrawGroup(GfxDevice& device, const CanvasBatchData& data, const CanvasBatchGroup& group)
 {
     Material* material = ObjectCast<Material>(ResolvePPtr(group.material));
     ShaderGlobalState* global = GetShaderGlobalState();
-    if (material == nullptr || global == nullptr)
+    MeshVertexFormat* format = CanvasVertexFormat();
+    if (material == nullptr || global == nullptr || format == nullptr)
         return;
     const VertexStreamSource stream{data.deviceVertices->buffer, sizeof(CanvasVertex)};
     for (int pass = 0; pass < material->GetPassCount(); ++pass)
     {
-        if (material->SetPass(pass, *global) < 0)
+        // The pass answers the channels its program reads; the attributes follow them.
+        const int channels = material->SetPass(pass, *global);
+        if (channels < 0)
             continue;
+        const uint32_t used = uint32_t(channels) & kCanvasVertexChannels;
+        VertexDeclaration* declaration = format->GetVertexDeclaration(used);
         for (int i = 0; i < group.drawRecordCount; ++i)
         {
             const CanvasDrawRecord& record = data.drawRecords[size_t(group.firstDrawRecord + i)];
@@ -82,7 +86,7 @@ void DrawGroup(GfxDevice& device, const CanvasBatchData& data, const CanvasBatch
             range.baseVertex = record.baseVertex;
             range.firstVertex = record.firstVertex;
             range.vertexCount = record.vertexCount;
-            device.DrawBuffers(data.deviceIndices->buffer, &stream, 1, &range, 1, declaration, kCanvasVertexChannels);
+            device.DrawBuffers(data.deviceIndices->buffer, &stream, 1, &range, 1, declaration, used);
         }
     }
 }
@@ -109,7 +113,6 @@ void DrawOverlay(Canvas& canvas, const Vector2f& size)
     Matrix4x4f projection;
     MultiplyMatrices4x4(ortho, rootTransform != nullptr ? rootTransform->GetLocalToWorldMatrix() : IdentityMatrix4x4(),
                         projection);
-    VertexDeclaration* declaration = CanvasVertexDeclaration();
     const Matrix4x4f identity = IdentityMatrix4x4();
     for (const CanvasBatchGroup& group : data.groups)
     {
@@ -123,33 +126,28 @@ void DrawOverlay(Canvas& canvas, const Vector2f& size)
         device->SetViewMatrix(&identity);
         device->SetWorldMatrix(&identity);
         if (data.deviceVertices != nullptr && data.deviceIndices != nullptr)
-            DrawGroup(*device, data, group, declaration);
+            DrawGroup(*device, data, group);
     }
 }
 } // namespace
 
+static Material* CachedCanvasMaterial(int32_t& id, const char* shaderName, const char* materialName)
+{
+    if (Material* material = id != 0 ? ObjectCast<Material>(FindInstanceIDInMap(id)) : nullptr)
+        return material;
+    Material* material = MakeCanvasMaterial(shaderName, materialName);
+    id = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
 Material* GetDefaultCanvasMaterial()
 {
-    if (s_DefaultMaterial == nullptr)
-        s_DefaultMaterial = MakeCanvasMaterial("UI/Default", "Default UI Material");
-    return s_DefaultMaterial;
+    return CachedCanvasMaterial(s_DefaultMaterial, "UI/Default", "Default UI Material");
 }
 
 Material* GetETC1SupportedCanvasMaterial()
 {
-    if (s_ETC1Material == nullptr)
-        s_ETC1Material = MakeCanvasMaterial("UI/DefaultETC1", "ETC1 Supported UI Material");
-    return s_ETC1Material;
-}
-
-void ReleaseDefaultCanvasMaterials()
-{
-    for (Material** material : {&s_DefaultMaterial, &s_ETC1Material})
-    {
-        if (*material != nullptr)
-            DestroyObjectInstance(*material);
-        *material = nullptr;
-    }
+    return CachedCanvasMaterial(s_ETC1Material, "UI/DefaultETC1", "ETC1 Supported UI Material");
 }
 
 void RenderCanvasOverlays(int display)

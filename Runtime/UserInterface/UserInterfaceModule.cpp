@@ -38,7 +38,6 @@ void StopUserInterfaceModule()
 {
     GetGlobalCallbacks().graphicsResourcesReleased.Unregister(&InvalidateAllCanvases);
     SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, nullptr);
-    ReleaseDefaultCanvasMaterials();
     DestroyCanvasManager();
 }
 } // namespace

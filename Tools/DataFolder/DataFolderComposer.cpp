@@ -1552,14 +1552,19 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
     // The engine's shaders found by name live in the built-in resource file:
     // unloaded stand-ins here, written as references into it.
     std::vector<Shader*> builtinShaders;
-    for (const BuiltinNamedShader& named : kBuiltinNamedShaders)
+    auto addStandIns = [&](const BuiltinNamedShader* first, const BuiltinNamedShader* last)
     {
-        Shader* standIn = Object::Produce<Shader>();
-        standIn->SetName(named.name);
-        file.Writer().MapInstanceID(standIn->GetInstanceID(), kBuiltinResourceReference, named.localID);
-        builtinShaders.push_back(standIn);
-        made.push_back(standIn);
-    }
+        for (const BuiltinNamedShader* named = first; named != last; ++named)
+        {
+            Shader* standIn = Object::Produce<Shader>();
+            standIn->SetName(named->name);
+            file.Writer().MapInstanceID(standIn->GetInstanceID(), kBuiltinResourceReference, named->localID);
+            builtinShaders.push_back(standIn);
+            made.push_back(standIn);
+        }
+    };
+    addStandIns(std::begin(kBuiltinNamedShaders), std::end(kBuiltinNamedShaders));
+    addStandIns(std::begin(kBuiltinUIShaders), std::end(kBuiltinUIShaders));
     // The level managers are not stored here: each scene makes its own.
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {

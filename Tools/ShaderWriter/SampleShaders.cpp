@@ -904,6 +904,27 @@ ShaderText MakeDetailShaderText(const char* name, bool billboard)
                         TexturedLitPass(program, true, billboard, kCullOff));
 }
 
+ShaderText MakeUIDefaultShaderText(const char* name)
+{
+    const std::string program =
+        Program(std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
+                            "out vec2 uv;\nout vec4 color;\n") +
+                    kTransform +
+                    "void main() {\n"
+                    "    uv = in_TEXCOORD0.xy;\n"
+                    "    color = in_COLOR0;\n"
+                    "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                    "}\n",
+                "uniform sampler2D _MainTex;\nuniform vec4 _Color;\n"
+                "in vec2 uv;\nin vec4 color;\n"
+                "out vec4 fragColor;\n"
+                "void main() { fragColor = color * texture(_MainTex, uv) * _Color; }\n");
+    ShaderText shader = SpriteShaderOf(name, "_MainTex", program, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    shader.properties.push_back(MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1));
+    shader.subShaders[0].passes[0].state.zTest.name.Init("sorvi_GUIZTestMode");
+    return shader;
+}
+
 ShaderText MakeGUIShaderText(GUIShaderKind kind)
 {
     static const char* const kNames[3] = {"Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
