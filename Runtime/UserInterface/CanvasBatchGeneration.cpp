@@ -4,10 +4,10 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/UserInterface/CanvasBatchData.h"
+#include "Runtime/UserInterface/CanvasUtility.h"
 
 namespace
 {
@@ -37,37 +37,19 @@ struct GenerationContext
 {
     CanvasBatchData& data;
     CanvasPreparationHeader& header;
-    ColorRGBA canvasColor;
+    ColorRGBA32 canvasColor;
     bool linear;
     uint32_t vertices = 0;
     uint32_t indices = 0;
     MinMaxAABB bounds;
 };
 
-float ByteRoundTrip(float channel)
-{
-    const float clamped = channel < 0.0f ? 0.0f : (channel > 1.0f ? 1.0f : channel);
-    return float(int(clamped * 255.0f + 0.5f)) / 255.0f;
-}
-
 ColorRGBA ElementColor(const GenerationContext& context, const CanvasSortRecord& record)
 {
-    ColorRGBA c = context.canvasColor;
-    const ColorRGBA& tint = record.color;
-    if (context.linear)
-    {
-        c.r = GammaToLinearSpace(c.r) * GammaToLinearSpace(tint.r);
-        c.g = GammaToLinearSpace(c.g) * GammaToLinearSpace(tint.g);
-        c.b = GammaToLinearSpace(c.b) * GammaToLinearSpace(tint.b);
-    }
-    else
-    {
-        c.r *= tint.r;
-        c.g *= tint.g;
-        c.b *= tint.b;
-    }
-    c.a *= tint.a * record.inheritedAlpha;
-    return c;
+    CanvasDrawInstruction tint;
+    tint.color = record.color;
+    tint.alphaFactor = record.inheritedAlpha;
+    return ComputeBatchColor(context.canvasColor, tint, context.linear);
 }
 
 CanvasBatchElement& AppendElement(GenerationContext& context, const CanvasSortRecord& record)
@@ -196,9 +178,7 @@ PropertyValueSheet* GetPooledPropertySheet(CanvasBatchData& data)
 void GenerateBatches(CanvasBatchData& data, CanvasPreparationHeader& header, const ColorRGBA32& canvasColor,
                      bool linear)
 {
-    GenerationContext context{data, header, ColorRGBA(), linear, 0, 0, MinMaxAABB()};
-    context.canvasColor = ColorRGBA(ByteRoundTrip(canvasColor.r / 255.0f), ByteRoundTrip(canvasColor.g / 255.0f),
-                                    ByteRoundTrip(canvasColor.b / 255.0f), ByteRoundTrip(canvasColor.a / 255.0f));
+    GenerationContext context{data, header, canvasColor, linear, 0, 0, MinMaxAABB()};
     header.elementCount = 0;
     int next = 0;
     while (next < header.recordCount)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/UserInterface/CanvasUtility.h"
 
 bool CanvasRecordsBatchTogether(const CanvasSortRecord& a, const CanvasSortRecord& b)
 {
@@ -15,12 +16,8 @@ bool CanvasRecordsBatchTogether(const CanvasSortRecord& a, const CanvasSortRecor
         return false;
     if (!a.clipping)
         return true;
-    for (int i = 0; i < 4; ++i)
-    {
-        if (!(std::fabs(a.clipRect[i] - b.clipRect[i]) <= 0.000001f))
-            return false;
-    }
-    return true;
+    return ClipRectsMatch(Rectf(a.clipRect[0], a.clipRect[1], a.clipRect[2], a.clipRect[3]),
+                          Rectf(b.clipRect[0], b.clipRect[1], b.clipRect[2], b.clipRect[3]));
 }
 
 namespace

@@ -9,6 +9,7 @@
 #include "Runtime/UserInterface/CanvasManager.h"
 #include "Runtime/UserInterface/CanvasRenderer.h"
 #include "Runtime/UserInterface/Tests/CanvasTestSupport.h"
+#include "Runtime/UserInterface/Tests/SceneObjectTestSupport.h"
 
 namespace
 {
@@ -39,28 +40,8 @@ protected:
         m_Objects.clear();
         DestroyCanvasManager();
     }
-    GameObject* MakeObject(GameObject* parent)
-    {
-        GameObject* go = Object::Produce<GameObject>();
-        go->Reset();
-        Transform* transform = Object::Produce<Transform>();
-        transform->Reset();
-        go->AttachComponent(*transform);
-        if (parent != nullptr)
-            transform->SetParent(parent->GetTransform(), false);
-        m_Objects.push_back(go);
-        go->Activate();
-        return go;
-    }
-    template <class T> T* Add(GameObject& go)
-    {
-        T* component = Object::Produce<T>();
-        component->Reset();
-        go.AttachComponent(*component);
-        component->OnCreatedOrLoaded(kAwakeModeDefault);
-        go.SendMessage(kOnDidAddComponent, MessagePayload::WithObject<Component>(component));
-        return component;
-    }
+    GameObject* MakeObject(GameObject* parent) { return MakeTestGameObject(m_Objects, parent); }
+    template <class T> T* Add(GameObject& go) { return AddTestComponent<T>(go); }
     // A mesh of submeshes each drawing one triangle of its three vertices.
     Mesh* MakeMesh(const char* name, int submeshes)
     {
