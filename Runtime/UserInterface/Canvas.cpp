@@ -1,8 +1,11 @@
 #include "Runtime/UserInterface/Canvas.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
@@ -22,6 +25,95 @@ Canvas::~Canvas()
 void Canvas::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<Canvas>(registry, {223, "Canvas", "UI"});
+}
+
+template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Version 1 stored the same fields; it reads without conversion.
+    transfer.SetVersion(2);
+    transfer.Transfer(m_RenderMode, "m_RenderMode");
+    transfer.Transfer(m_Camera, "m_Camera");
+    transfer.Transfer(m_PlaneDistance, "m_PlaneDistance");
+    transfer.Transfer(m_PixelPerfect, "m_PixelPerfect");
+    transfer.Transfer(m_ReceivesEvents, "m_ReceivesEvents");
+    transfer.Transfer(m_OverrideSorting, "m_OverrideSorting");
+    transfer.Transfer(m_OverridePixelPerfect, "m_OverridePixelPerfect");
+    transfer.Transfer(m_SortingBucketNormalizedSize, "m_SortingBucketNormalizedSize");
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 1);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", 1);
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay", 1);
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(Canvas)
+
+Canvas& Canvas::GetRootCanvas()
+{
+    return const_cast<Canvas&>(std::as_const(*this).GetRootCanvas());
+}
+
+void Canvas::SetRootRenderMode(int mode)
+{
+    Canvas& root = GetRootCanvas();
+    if (root.m_RenderMode == mode)
+        return;
+    root.m_RenderMode = mode;
+    if (mode == kRenderModeOverlay)
+        root.m_SortingLayerID = 0;
+}
+
+namespace
+{
+constexpr float kMinimumScale = 0.0001f;
+}
+
+void Canvas::SetScaleFactor(float factor)
+{
+    if (std::isnan(factor))
+        return;
+    m_ScaleFactor = std::max(factor, kMinimumScale);
+}
+
+void Canvas::SetReferencePixelsPerUnit(float value)
+{
+    GetRootCanvas().m_ReferencePixelsPerUnit = std::max(value, kMinimumScale);
+}
+
+void Canvas::SetTargetDisplay(int display)
+{
+    if (m_ParentCanvas == nullptr && GetEffectiveRenderMode() == kRenderModeOverlay)
+        m_TargetDisplay = int8_t(display);
+}
+
+float Canvas::GetSortingGridNormalizedSize() const
+{
+    const float size = GetRootCanvas().m_SortingBucketNormalizedSize;
+    return size != 0.0f ? size : 0.1f;
+}
+
+void Canvas::SetSortingGridNormalizedSize(float size)
+{
+    if (m_ParentCanvas != nullptr)
+        return;
+    size = std::clamp(size, 0.0f, 1.0f);
+    if (size == m_SortingBucketNormalizedSize)
+        return;
+    m_SortingBucketNormalizedSize = size;
+    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+}
+
+bool Canvas::GetPixelPerfect() const
+{
+    const Canvas* canvas = this;
+    while (!canvas->m_OverridePixelPerfect && canvas->m_ParentCanvas != nullptr)
+        canvas = canvas->m_ParentCanvas;
+    return canvas->m_PixelPerfect;
+}
+
+void Canvas::SetPixelPerfect(bool value)
+{
+    m_PixelPerfect = value;
 }
 
 const Canvas& Canvas::GetRootCanvas() const
@@ -137,7 +229,7 @@ void Canvas::UpdateBatches(bool force)
     {
         CanvasBatchSettings settings;
         settings.screenSpace = GetEffectiveRenderMode() != kRenderModeWorld;
-        const float bucket = root.m_SortingBucketNormalizedSize != 0.0f ? root.m_SortingBucketNormalizedSize : 0.1f;
+        const float bucket = GetSortingGridNormalizedSize();
         settings.bucket = bucket;
         const RectTransform* rect =
             GetGameObject() != nullptr ? GetGameObject()->FindComponent<RectTransform>() : nullptr;

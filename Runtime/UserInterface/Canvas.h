@@ -12,10 +12,11 @@ class Camera;
 // A user-interface canvas (registered as "Canvas" in "UI", 223). A canvas
 // inside another canvas's hierarchy takes its camera, scale factor and,
 // unless it overrides sorting, its sorting order from the canvases above it.
-// STAND-IN: Canvas: no drawing, screen fitting or serialization; hierarchy, mode, sorting, scale and batching
+// STAND-IN: Canvas: no screen fitting; hierarchy, mode, sorting, scale, settings, serialization and batching
 class Canvas : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Canvas, Behaviour)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
 
     static void RegisterClass(TypeRegistry& registry);
 
@@ -57,15 +58,39 @@ class Canvas : public Behaviour
     void SetOverrideSorting(bool value) { m_OverrideSorting = value; }
     int16_t GetOwnSortingOrder() const { return m_SortingOrder; }
     void SetSortingOrder(int16_t order) { m_SortingOrder = order; }
-    void SetScaleFactor(float factor) { m_ScaleFactor = factor; }
+    // On the root: values below 0.0001 become 0.0001; NaN is ignored.
+    void SetScaleFactor(float factor);
+    float GetReferencePixelsPerUnit() const { return GetRootCanvas().m_ReferencePixelsPerUnit; }
+    // On the root: values below 0.0001 become 0.0001.
+    void SetReferencePixelsPerUnit(float value);
     // The root canvas's display.
     int GetTargetDisplay() const { return GetRootCanvas().m_TargetDisplay; }
-    void SetTargetDisplay(int display) { m_TargetDisplay = display; }
+    // Accepted only on a root that draws as an overlay.
+    void SetTargetDisplay(int display);
+    // The root's sorting grid size as a fraction of the canvas size; a stored 0 reads as 0.1.
+    float GetSortingGridNormalizedSize() const;
+    // On the root only, clamped to 0..1.
+    void SetSortingGridNormalizedSize(float size);
+    bool GetOwnPixelPerfect() const { return m_PixelPerfect; }
+    bool GetOverridePixelPerfect() const { return m_OverridePixelPerfect; }
+    void SetOverridePixelPerfect(bool value) { m_OverridePixelPerfect = value; }
+    bool GetReceivesEvents() const { return m_ReceivesEvents; }
+    void SetReceivesEvents(bool value) { m_ReceivesEvents = value; }
+    // The first canvas's, going up from this one, that overrides pixel perfection; else the root's.
+    bool GetPixelPerfect() const;
+    void SetPixelPerfect(bool value);
+    int32_t GetOwnSortingLayerID() const { return m_SortingLayerID; }
+    void SetStoredSortingLayerID(int32_t id) { m_SortingLayerID = id; }
 
     // The nearest enclosing canvas, null for a root canvas; kept up to date by the canvas code.
     Canvas* GetParentCanvas() const { return m_ParentCanvas; }
     void SetParentCanvas(Canvas* parent) { m_ParentCanvas = parent; }
     const Canvas& GetRootCanvas() const;
+    Canvas& GetRootCanvas();
+    bool IsRootCanvas() const { return m_ParentCanvas == nullptr; }
+    // The render mode set on the root; switching to overlay puts the root on the "Default" sorting layer (id 0).
+    void SetRootRenderMode(int mode);
+    void SetRootScaleFactor(float factor) { GetRootCanvas().SetScaleFactor(factor); }
 
     // The root's render mode, where a camera mode whose camera does not resolve counts as overlay.
     int GetEffectiveRenderMode() const;
@@ -76,14 +101,19 @@ class Canvas : public Behaviour
     int16_t GetSortingOrder() const;
 
 private:
-    int32_t m_RenderMode = kRenderModeOverlay;
+    int32_t m_RenderMode = kRenderModeWorld;
     PPtr<Camera> m_Camera;
     float m_PlaneDistance = 100.0f;
+    bool m_PixelPerfect = false;
+    bool m_ReceivesEvents = true;
     bool m_OverrideSorting = false;
+    bool m_OverridePixelPerfect = false;
+    int32_t m_SortingLayerID = 0;
     int16_t m_SortingOrder = 0;
+    int8_t m_TargetDisplay = 0;
     float m_ScaleFactor = 1.0f;
+    float m_ReferencePixelsPerUnit = 100.0f;
     Canvas* m_ParentCanvas = nullptr;
-    int32_t m_TargetDisplay = 0;
     float m_OrderInParent = -1.0f;
     float m_SortingBucketNormalizedSize = 0.0f;
     bool m_BoundsDirty = true;

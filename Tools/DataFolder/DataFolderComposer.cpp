@@ -45,6 +45,7 @@
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/UserInterface/Canvas.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GUITexture.h"
@@ -230,6 +231,18 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
             (volume ? object.audioVolume : object.spatialBlend) = value;
+        }
+        else if (words[at] == "canvas-mode")
+        {
+            int value = 0;
+            if (!ReadInt(words, at, value, error))
+                return false;
+            if (value < 0 || value > 2)
+            {
+                error = "'canvas-mode' takes 0 to 2";
+                return false;
+            }
+            object.canvasRenderMode = value;
         }
         else if (words[at] == "text")
         {
@@ -1488,6 +1501,8 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
         else if (TextMesh* textMesh = ObjectCast<TextMesh>(component))
             ApplyTextMeshDescription(description, *textMesh);
+        else if (Canvas* canvas = ObjectCast<Canvas>(component); canvas != nullptr && description.canvasRenderMode)
+            canvas->SetRenderMode(*description.canvasRenderMode);
         else if (GUIText* guiText = ObjectCast<GUIText>(component))
         {
             guiText->SetText(description.text ? description.text->c_str() : "");

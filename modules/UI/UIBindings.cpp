@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/UserInterface/Canvas.h"
 #include "Runtime/UserInterface/CanvasRenderer.h"
 #include "Runtime/UserInterface/CanvasRendering.h"
 #include "modules/Core/CoreBindingHelpers.h"
@@ -27,6 +28,45 @@ CanvasRenderer* RendererOf(ScriptingObjectPtr self)
 template <class T> T* NativeOrNull(ScriptingObjectPtr object)
 {
     return object != nullptr ? ObjectCast<T>(ScriptingObjectGetNativeObject(object)) : nullptr;
+}
+
+Canvas* CanvasOf(ScriptingObjectPtr self)
+{
+    Canvas* canvas = self != nullptr ? ObjectCast<Canvas>(ScriptingObjectGetNativeObject(self)) : nullptr;
+    if (canvas == nullptr)
+        RaiseNullReferenceException();
+    return canvas;
+}
+
+// Canvas properties: script name, value type, getter, setter.
+#define SORVI_CANVAS_PROPERTIES(X)                                                                                     \
+    X(renderMode, int32_t, GetEffectiveRenderMode, SetRootRenderMode)                                                  \
+    X(scaleFactor, float, GetScaleFactor, SetRootScaleFactor)                                                          \
+    X(referencePixelsPerUnit, float, GetReferencePixelsPerUnit, SetReferencePixelsPerUnit)                             \
+    X(targetDisplay, int32_t, GetTargetDisplay, SetTargetDisplay)                                                      \
+    X(sortingGridNormalizedSize, float, GetSortingGridNormalizedSize, SetSortingGridNormalizedSize)                    \
+    X(normalizedSortingGridSize, float, GetSortingGridNormalizedSize, SetSortingGridNormalizedSize)                    \
+    X(pixelPerfect, bool, GetPixelPerfect, SetPixelPerfect)                                                            \
+    X(overridePixelPerfect, bool, GetOverridePixelPerfect, SetOverridePixelPerfect)
+
+#define SORVI_CANVAS_PROPERTY(Name, Type, Getter, Setter)                                                              \
+    Type Canvas_get_##Name(ScriptingObjectPtr self)                                                                    \
+    {                                                                                                                  \
+        Canvas* canvas = CanvasOf(self);                                                                               \
+        return canvas != nullptr ? Type(canvas->Getter()) : Type();                                                    \
+    }                                                                                                                  \
+    void Canvas_set_##Name(ScriptingObjectPtr self, Type value)                                                        \
+    {                                                                                                                  \
+        if (Canvas* canvas = CanvasOf(self))                                                                           \
+            canvas->Setter(value);                                                                                     \
+    }
+SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
+#undef SORVI_CANVAS_PROPERTY
+
+bool Canvas_get_isRootCanvas(ScriptingObjectPtr self)
+{
+    Canvas* canvas = CanvasOf(self);
+    return canvas != nullptr && canvas->IsRootCanvas();
 }
 
 ScriptingObjectPtr Canvas_GetDefaultCanvasMaterial()
@@ -61,6 +101,11 @@ void CanvasRenderer_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, const ColorR
 
 const char* const kNames[] = {
     "SorviEngine.Canvas::GetDefaultCanvasMaterial",
+#define SORVI_CANVAS_PROPERTY(Name, Type, Getter, Setter)                                                              \
+    "SorviEngine.Canvas::get_" #Name, "SorviEngine.Canvas::set_" #Name,
+    SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
+#undef SORVI_CANVAS_PROPERTY
+        "SorviEngine.Canvas::get_isRootCanvas",
     "SorviEngine.CanvasRenderer::SetMesh",
     "SorviEngine.CanvasRenderer::SetMaterial",
     "SorviEngine.CanvasRenderer::get_materialCount",
@@ -70,6 +115,11 @@ const char* const kNames[] = {
 };
 const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&Canvas_GetDefaultCanvasMaterial),
+#define SORVI_CANVAS_PROPERTY(Name, Type, Getter, Setter)                                                              \
+    reinterpret_cast<const void*>(&Canvas_get_##Name), reinterpret_cast<const void*>(&Canvas_set_##Name),
+    SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
+#undef SORVI_CANVAS_PROPERTY
+        reinterpret_cast<const void*>(&Canvas_get_isRootCanvas),
     reinterpret_cast<const void*>(&CanvasRenderer_SetMesh),
     reinterpret_cast<const void*>(&CanvasRenderer_SetMaterial),
     reinterpret_cast<const void*>(&CanvasRenderer_get_materialCount),

@@ -20,7 +20,7 @@ std::string CanvasDescription()
            "\n"
            "scene Assets/Scenes/Canvas.sorvi\n"
            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-           "object Canvas components Canvas\n"
+           "object Canvas canvas-mode 0 components Canvas\n"
            "object Quad parent Canvas script CanvasQuad components CanvasRenderer\n";
 }
 
@@ -32,6 +32,7 @@ TEST_P(CanvasPictureTest, AnOverlayCanvasDrawsItsRenderersQuadOverTheCamera)
     std::string log;
     ASSERT_TRUE(PlayDescription(CanvasDescription(), "canvas", image, &log));
     EXPECT_NE(log.find("Canvas quad set for"), std::string::npos) << log;
+    EXPECT_NE(log.find("Canvas settings: mode 0, root True, grid True, smallest scale True"), std::string::npos) << log;
     ASSERT_EQ(kWidth, image.width);
     ASSERT_EQ(kHeight, image.height);
     const uint8_t quad[3] = {0, 128, 255};

@@ -1,6 +1,7 @@
 // The overlay canvas picture's script: before the canvases rebuild, it gives
 // its canvas renderer a 200 x 100 quad at the screen's centre, coloured
-// (0, 0.5, 1, 1), drawn with the default UI material.
+// (0, 0.5, 1, 1), drawn with the default UI material. On the first rebuild it
+// logs the loaded settings of its canvas and how a too small scale is kept.
 using SorviEngine;
 
 public class CanvasQuad : MonoBehaviour
@@ -15,6 +16,8 @@ public class CanvasQuad : MonoBehaviour
     {
         if (Screen.width == m_Width && Screen.height == m_Height)
             return;
+        if (m_Width < 0)
+            LogCanvasSettings(transform.parent.GetComponent<Canvas>());
         m_Width = Screen.width;
         m_Height = Screen.height;
         float x = m_Width / 2.0f, y = m_Height / 2.0f;
@@ -28,5 +31,14 @@ public class CanvasQuad : MonoBehaviour
         canvasRenderer.SetMaterial(Canvas.GetDefaultCanvasMaterial(), 0);
         canvasRenderer.SetColor(new Color(0, 0.5f, 1, 1));
         Debug.Log("Canvas quad set for " + m_Width + " x " + m_Height);
+    }
+
+    static void LogCanvasSettings(Canvas canvas)
+    {
+        canvas.scaleFactor = 0;
+        bool smallestScale = canvas.scaleFactor == 0.0001f;
+        canvas.scaleFactor = 1;
+        Debug.Log("Canvas settings: mode " + (int)canvas.renderMode + ", root " + canvas.isRootCanvas +
+                  ", grid " + (canvas.sortingGridNormalizedSize == 0.1f) + ", smallest scale " + smallestScale);
     }
 }
