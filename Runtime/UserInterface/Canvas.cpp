@@ -9,6 +9,8 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
 #include "Runtime/UserInterface/CanvasManager.h"
@@ -60,7 +62,91 @@ void Canvas::SetRootRenderMode(int mode)
         return;
     root.m_RenderMode = mode;
     if (mode == kRenderModeOverlay)
-        root.m_SortingLayerID = 0;
+    {
+        const TagManager* tags = GetTagManager();
+        root.m_SortingLayerID = tags != nullptr ? int32_t(tags->SortingLayerIdFromName("Default")) : 0;
+        root.CacheSortingLayerValue();
+    }
+}
+
+void Canvas::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+    if (awakeMode & (0x1 | 0x4 | 0x8))
+        CacheSortingLayerValue();
+}
+
+void Canvas::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_ScaleFactor = std::max(m_ScaleFactor, 0.001f);
+    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+}
+
+void Canvas::CacheSortingLayerValue()
+{
+    const TagManager* tags = GetTagManager();
+    m_CachedSortingLayerValue =
+        tags != nullptr ? int16_t(tags->SortingLayerValueFromId(uint32_t(m_SortingLayerID))) : 0;
+}
+
+const Canvas& Canvas::GetSortingCanvas() const
+{
+    const Canvas* canvas = this;
+    while (canvas->m_ParentCanvas != nullptr && !canvas->m_OverrideSorting)
+        canvas = canvas->m_ParentCanvas;
+    return *canvas;
+}
+
+void Canvas::SetSortingLayerID(int32_t id)
+{
+    if (GetEffectiveRenderMode() == kRenderModeOverlay || (m_ParentCanvas != nullptr && !m_OverrideSorting))
+        return;
+    const TagManager* tags = GetTagManager();
+    if (tags == nullptr || !tags->IsValidSortingLayerID(uint32_t(id)))
+        id = 0;
+    if (id == m_SortingLayerID)
+        return;
+    m_SortingLayerID = id;
+    CacheSortingLayerValue();
+}
+
+void Canvas::SetScriptSortingOrder(int order)
+{
+    if (m_ParentCanvas != nullptr && !m_OverrideSorting)
+        return;
+    m_SortingOrder = int16_t(order);
+    if (GetEffectiveRenderMode() == kRenderModeOverlay)
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->SortCanvases();
+}
+
+void Canvas::SetScriptPlaneDistance(float distance)
+{
+    if (distance == m_PlaneDistance)
+        return;
+    m_PlaneDistance = distance;
+    if (m_ParentCanvas != nullptr)
+        return;
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->SortCanvases();
+    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+}
+
+bool CanvasChildOrder(const Canvas& a, const Canvas& b)
+{
+    if (a.GetEffectiveRenderMode() != Canvas::kRenderModeOverlay &&
+        a.GetCachedSortingLayerValue() != b.GetCachedSortingLayerValue())
+        return a.GetCachedSortingLayerValue() < b.GetCachedSortingLayerValue();
+    if (a.GetSortingOrder() != b.GetSortingOrder())
+        return a.GetSortingOrder() < b.GetSortingOrder();
+    const float x = a.GetOrderInParent(), y = b.GetOrderInParent();
+    if (x == -1.0f)
+        return false;
+    if (y == -1.0f)
+        return true;
+    return x < y;
 }
 
 namespace
@@ -261,7 +347,7 @@ void Canvas::RebuildInstructionOrder()
     if (Transform* transform = GetTransform())
         BuildInstructions(*transform, counter);
     std::stable_sort(m_ChildCanvases.begin(), m_ChildCanvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->m_OrderInParent < b->m_OrderInParent; });
+                     [](const Canvas* a, const Canvas* b) { return CanvasChildOrder(*a, *b); });
     m_CanvasData.dirtyFlags = uint16_t((m_CanvasData.dirtyFlags & ~kCanvasDirtyOrder) | kCanvasDirtyBatches);
 }
 

@@ -8,6 +8,11 @@
 #include "Runtime/UserInterface/CanvasRenderInstruction.h"
 
 class Camera;
+class Canvas;
+
+// True when child canvas a goes before b: by sorting layer (not for overlays), then sorting order, then
+// place in the parent, where canvases not yet placed go last.
+bool CanvasChildOrder(const Canvas& a, const Canvas& b);
 
 // A user-interface canvas (registered as "Canvas" in "UI", 223). A canvas
 // inside another canvas's hierarchy takes its camera, scale factor and,
@@ -31,6 +36,11 @@ class Canvas : public Behaviour
     Canvas(MemoryLabel label, ObjectCreationMode mode);
     ~Canvas() override;
 
+    // Caches the sorting layer's value and marks everything for rebuilding.
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    // Raises a loaded scale factor below 0.001 to 0.001.
+    void CheckConsistency() override;
+
     // Roots and canvases that override sorting join the canvas manager; others their parent's children.
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -48,6 +58,8 @@ class Canvas : public Behaviour
     CanvasBatchData& GetBatchData() { return m_BatchData; }
     const DynamicArray<Canvas*>& GetChildCanvases() const { return m_ChildCanvases; }
     float GetOrderInParent() const { return m_OrderInParent; }
+    // The place among the parent's children that the instruction rebuild gives; -1 when not placed.
+    void SetOrderInParent(float order) { m_OrderInParent = order; }
 
     int GetRenderMode() const { return m_RenderMode; }
     void SetRenderMode(int mode) { m_RenderMode = mode; }
@@ -79,6 +91,16 @@ class Canvas : public Behaviour
     // The first canvas's, going up from this one, that overrides pixel perfection; else the root's.
     bool GetPixelPerfect() const;
     void SetPixelPerfect(bool value);
+    // The sorting canvas: this one when it is a root or overrides sorting, else the nearest ancestor that does.
+    const Canvas& GetSortingCanvas() const;
+    int32_t GetSortingLayerID() const { return GetSortingCanvas().m_SortingLayerID; }
+    // Refused on an overlay canvas and on a nested canvas without override sorting; an unknown id stores 0.
+    void SetSortingLayerID(int32_t id);
+    // Ignored on a nested canvas without override sorting; an overlay canvas re-sorts the manager list.
+    void SetScriptSortingOrder(int order);
+    // A root re-sorts the manager list and rebuilds.
+    void SetScriptPlaneDistance(float distance);
+    int16_t GetCachedSortingLayerValue() const { return m_CachedSortingLayerValue; }
     int32_t GetOwnSortingLayerID() const { return m_SortingLayerID; }
     void SetStoredSortingLayerID(int32_t id) { m_SortingLayerID = id; }
 
@@ -113,6 +135,7 @@ private:
     int8_t m_TargetDisplay = 0;
     float m_ScaleFactor = 1.0f;
     float m_ReferencePixelsPerUnit = 100.0f;
+    int16_t m_CachedSortingLayerValue = 0;
     Canvas* m_ParentCanvas = nullptr;
     float m_OrderInParent = -1.0f;
     float m_SortingBucketNormalizedSize = 0.0f;
@@ -122,4 +145,5 @@ private:
     DynamicArray<Canvas*> m_ChildCanvases{kMemDynamicArray};
 
     void BuildInstructions(Transform& transform, int& counter);
+    void CacheSortingLayerValue();
 };

@@ -47,7 +47,10 @@ Canvas* CanvasOf(ScriptingObjectPtr self)
     X(sortingGridNormalizedSize, float, GetSortingGridNormalizedSize, SetSortingGridNormalizedSize)                    \
     X(normalizedSortingGridSize, float, GetSortingGridNormalizedSize, SetSortingGridNormalizedSize)                    \
     X(pixelPerfect, bool, GetPixelPerfect, SetPixelPerfect)                                                            \
-    X(overridePixelPerfect, bool, GetOverridePixelPerfect, SetOverridePixelPerfect)
+    X(overridePixelPerfect, bool, GetOverridePixelPerfect, SetOverridePixelPerfect)                                    \
+    X(sortingLayerID, int32_t, GetSortingLayerID, SetSortingLayerID)                                                   \
+    X(sortingOrder, int32_t, GetSortingOrder, SetScriptSortingOrder)                                                   \
+    X(planeDistance, float, GetPlaneDistance, SetScriptPlaneDistance)
 
 #define SORVI_CANVAS_PROPERTY(Name, Type, Getter, Setter)                                                              \
     Type Canvas_get_##Name(ScriptingObjectPtr self)                                                                    \
@@ -62,6 +65,12 @@ Canvas* CanvasOf(ScriptingObjectPtr self)
     }
 SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
 #undef SORVI_CANVAS_PROPERTY
+
+int32_t Canvas_get_cachedSortingLayerValue(ScriptingObjectPtr self)
+{
+    Canvas* canvas = CanvasOf(self);
+    return canvas != nullptr ? canvas->GetCachedSortingLayerValue() : 0;
+}
 
 bool Canvas_get_isRootCanvas(ScriptingObjectPtr self)
 {
@@ -106,6 +115,7 @@ const char* const kNames[] = {
     SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
 #undef SORVI_CANVAS_PROPERTY
         "SorviEngine.Canvas::get_isRootCanvas",
+    "SorviEngine.Canvas::get_cachedSortingLayerValue",
     "SorviEngine.CanvasRenderer::SetMesh",
     "SorviEngine.CanvasRenderer::SetMaterial",
     "SorviEngine.CanvasRenderer::get_materialCount",
@@ -120,6 +130,7 @@ const void* const kFunctions[] = {
     SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
 #undef SORVI_CANVAS_PROPERTY
         reinterpret_cast<const void*>(&Canvas_get_isRootCanvas),
+    reinterpret_cast<const void*>(&Canvas_get_cachedSortingLayerValue),
     reinterpret_cast<const void*>(&CanvasRenderer_SetMesh),
     reinterpret_cast<const void*>(&CanvasRenderer_SetMaterial),
     reinterpret_cast<const void*>(&CanvasRenderer_get_materialCount),

@@ -200,3 +200,57 @@ TEST_F(CanvasTest, SettingsSurviveTheBinaryForm)
     EXPECT_EQ(-300, read->GetOwnSortingOrder());
     EXPECT_EQ(3, read->GetTargetDisplay());
 }
+
+TEST_F(CanvasTest, SortingSettingsObeyTheSortingCanvas)
+{
+    Canvas* root = MakeCanvas(nullptr, 4);
+    Canvas* nested = MakeCanvas(root, 0);
+    Canvas* overriding = MakeCanvas(root, 0, true);
+    // An overlay canvas and a nested canvas without override sorting refuse a layer; unknown ids store 0.
+    root->SetStoredSortingLayerID(77);
+    root->SetSortingLayerID(5);
+    EXPECT_EQ(77, nested->GetSortingLayerID());
+    root->SetRootRenderMode(Canvas::kRenderModeWorld);
+    nested->SetSortingLayerID(5);
+    EXPECT_EQ(77, nested->GetSortingLayerID());
+    root->SetSortingLayerID(123456);
+    EXPECT_EQ(0, root->GetSortingLayerID());
+    // Switching to overlay puts the root back on the default layer.
+    root->SetStoredSortingLayerID(77);
+    nested->SetRootRenderMode(Canvas::kRenderModeOverlay);
+    EXPECT_EQ(0, root->GetOwnSortingLayerID());
+
+    nested->SetScriptSortingOrder(9);
+    EXPECT_EQ(4, nested->GetSortingOrder());
+    overriding->SetScriptSortingOrder(-2);
+    EXPECT_EQ(-2, overriding->GetSortingOrder());
+    EXPECT_EQ(overriding, &overriding->GetSortingCanvas());
+    EXPECT_EQ(root, &nested->GetSortingCanvas());
+}
+
+TEST_F(CanvasTest, ChildCanvasesOrderBySortingThenPlace)
+{
+    Canvas* root = MakeCanvas(nullptr, 0);
+    Canvas* early = MakeCanvas(root, 0, true);
+    Canvas* late = MakeCanvas(root, 0, true);
+    Canvas* unplaced = MakeCanvas(root, 0, true);
+    Canvas* otherUnplaced = MakeCanvas(root, 0, true);
+    Canvas* lowOrder = MakeCanvas(root, -5, true);
+    early->SetOrderInParent(0.0f);
+    late->SetOrderInParent(1.0f);
+    lowOrder->SetOrderInParent(7.0f);
+    struct Case
+    {
+        const Canvas* a;
+        const Canvas* b;
+        bool before;
+    };
+    EXPECT_FALSE(CanvasChildOrder(*unplaced, *otherUnplaced));
+    EXPECT_FALSE(CanvasChildOrder(*otherUnplaced, *unplaced));
+    const Case cases[] = {
+        {lowOrder, early, true}, {early, lowOrder, false}, {early, late, true},
+        {late, early, false},    {late, unplaced, true},   {unplaced, late, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.before, CanvasChildOrder(*c.a, *c.b));
+}
