@@ -4,16 +4,24 @@
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/UserInterface/CanvasBatchChain.h"
+#include "Runtime/UserInterface/CanvasRenderInstruction.h"
 
 class Camera;
+class Canvas;
+
+// True when child canvas a goes before b: by sorting layer (not for overlays), then sorting order, then
+// place in the parent, where canvases not yet placed go last.
+bool CanvasChildOrder(const Canvas& a, const Canvas& b);
 
 // A user-interface canvas (registered as "Canvas" in "UI", 223). A canvas
 // inside another canvas's hierarchy takes its camera, scale factor and,
 // unless it overrides sorting, its sorting order from the canvases above it.
-// STAND-IN: Canvas: no batching, drawing, canvas manager or serialization; only hierarchy, mode, sorting, scale
+// STAND-IN: Canvas: no screen fitting; hierarchy, mode, sorting, scale, settings, serialization and batching
 class Canvas : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Canvas, Behaviour)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
 
     static void RegisterClass(TypeRegistry& registry);
 
@@ -26,9 +34,32 @@ class Canvas : public Behaviour
     };
 
     Canvas(MemoryLabel label, ObjectCreationMode mode);
+    ~Canvas() override;
 
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    // Caches the sorting layer's value and marks everything for rebuilding.
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    // Raises a loaded scale factor below 0.001 to 0.001.
+    void CheckConsistency() override;
+
+    // Roots and canvases that override sorting join the canvas manager; others their parent's children.
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Waits for the last rebuild, brings instructions up to date and rebuilds batches when they changed.
+    void UpdateBatches(bool force);
+    // Drops every batch and buffer; the next update rebuilds order and batches.
+    void InvalidateBatches();
+    // Renderers' instructions in hierarchy order, nested canvases in their places.
+    void RebuildInstructionOrder();
+    // The product of the canvas groups' alphas above this canvas.
+    float GetInheritedAlpha() const;
+
+    CanvasData& GetCanvasData() { return m_CanvasData; }
+    CanvasBatchData& GetBatchData() { return m_BatchData; }
+    const DynamicArray<Canvas*>& GetChildCanvases() const { return m_ChildCanvases; }
+    float GetOrderInParent() const { return m_OrderInParent; }
+    // The place among the parent's children that the instruction rebuild gives; -1 when not placed.
+    void SetOrderInParent(float order) { m_OrderInParent = order; }
 
     int GetRenderMode() const { return m_RenderMode; }
     void SetRenderMode(int mode) { m_RenderMode = mode; }
@@ -39,12 +70,49 @@ class Canvas : public Behaviour
     void SetOverrideSorting(bool value) { m_OverrideSorting = value; }
     int16_t GetOwnSortingOrder() const { return m_SortingOrder; }
     void SetSortingOrder(int16_t order) { m_SortingOrder = order; }
-    void SetScaleFactor(float factor) { m_ScaleFactor = factor; }
+    // On the root: values below 0.0001 become 0.0001; NaN is ignored.
+    void SetScaleFactor(float factor);
+    float GetReferencePixelsPerUnit() const { return GetRootCanvas().m_ReferencePixelsPerUnit; }
+    // On the root: values below 0.0001 become 0.0001.
+    void SetReferencePixelsPerUnit(float value);
+    // The root canvas's display.
+    int GetTargetDisplay() const { return GetRootCanvas().m_TargetDisplay; }
+    // Accepted only on a root that draws as an overlay.
+    void SetTargetDisplay(int display);
+    // The root's sorting grid size as a fraction of the canvas size; a stored 0 reads as 0.1.
+    float GetSortingGridNormalizedSize() const;
+    // On the root only, clamped to 0..1.
+    void SetSortingGridNormalizedSize(float size);
+    bool GetOwnPixelPerfect() const { return m_PixelPerfect; }
+    bool GetOverridePixelPerfect() const { return m_OverridePixelPerfect; }
+    void SetOverridePixelPerfect(bool value) { m_OverridePixelPerfect = value; }
+    bool GetReceivesEvents() const { return m_ReceivesEvents; }
+    void SetReceivesEvents(bool value) { m_ReceivesEvents = value; }
+    // The first canvas's, going up from this one, that overrides pixel perfection; else the root's.
+    bool GetPixelPerfect() const;
+    void SetPixelPerfect(bool value);
+    // The sorting canvas: this one when it is a root or overrides sorting, else the nearest ancestor that does.
+    const Canvas& GetSortingCanvas() const;
+    int32_t GetSortingLayerID() const { return GetSortingCanvas().m_SortingLayerID; }
+    // Refused on an overlay canvas and on a nested canvas without override sorting; an unknown id stores 0.
+    void SetSortingLayerID(int32_t id);
+    // Ignored on a nested canvas without override sorting; an overlay canvas re-sorts the manager list.
+    void SetScriptSortingOrder(int order);
+    // A root re-sorts the manager list and rebuilds.
+    void SetScriptPlaneDistance(float distance);
+    int16_t GetCachedSortingLayerValue() const { return m_CachedSortingLayerValue; }
+    int32_t GetOwnSortingLayerID() const { return m_SortingLayerID; }
+    void SetStoredSortingLayerID(int32_t id) { m_SortingLayerID = id; }
 
     // The nearest enclosing canvas, null for a root canvas; kept up to date by the canvas code.
     Canvas* GetParentCanvas() const { return m_ParentCanvas; }
     void SetParentCanvas(Canvas* parent) { m_ParentCanvas = parent; }
     const Canvas& GetRootCanvas() const;
+    Canvas& GetRootCanvas();
+    bool IsRootCanvas() const { return m_ParentCanvas == nullptr; }
+    // The render mode set on the root; switching to overlay puts the root on the "Default" sorting layer (id 0).
+    void SetRootRenderMode(int mode);
+    void SetRootScaleFactor(float factor) { GetRootCanvas().SetScaleFactor(factor); }
 
     // The root's render mode, where a camera mode whose camera does not resolve counts as overlay.
     int GetEffectiveRenderMode() const;
@@ -55,11 +123,27 @@ class Canvas : public Behaviour
     int16_t GetSortingOrder() const;
 
 private:
-    int32_t m_RenderMode = kRenderModeOverlay;
+    int32_t m_RenderMode = kRenderModeWorld;
     PPtr<Camera> m_Camera;
     float m_PlaneDistance = 100.0f;
+    bool m_PixelPerfect = false;
+    bool m_ReceivesEvents = true;
     bool m_OverrideSorting = false;
+    bool m_OverridePixelPerfect = false;
+    int32_t m_SortingLayerID = 0;
     int16_t m_SortingOrder = 0;
+    int8_t m_TargetDisplay = 0;
     float m_ScaleFactor = 1.0f;
+    float m_ReferencePixelsPerUnit = 100.0f;
+    int16_t m_CachedSortingLayerValue = 0;
     Canvas* m_ParentCanvas = nullptr;
+    float m_OrderInParent = -1.0f;
+    float m_SortingBucketNormalizedSize = 0.0f;
+    bool m_BoundsDirty = true;
+    CanvasData m_CanvasData;
+    CanvasBatchData m_BatchData;
+    DynamicArray<Canvas*> m_ChildCanvases{kMemDynamicArray};
+
+    void BuildInstructions(Transform& transform, int& counter);
+    void CacheSortingLayerValue();
 };

@@ -19,6 +19,8 @@ class CanvasGroup : public Behaviour
 
     float GetAlpha() const { return m_Alpha; }
     void SetAlpha(float alpha) { m_Alpha = alpha; }
+    bool GetIgnoreParentGroups() const { return m_IgnoreParentGroups; }
+    void SetIgnoreParentGroups(bool value) { m_IgnoreParentGroups = value; }
 
 private:
     float m_Alpha = 1.0f;

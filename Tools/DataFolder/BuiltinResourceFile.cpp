@@ -215,6 +215,9 @@ const BuiltinNamedShader kBuiltinGUIShaders[3] = {{"Hidden/Internal-GUITextureBl
                                                   {"Hidden/Internal-GUITextureClip", kGUIClipShaderLocalID},
                                                   {"Hidden/Internal-GUITextureClipText", kGUIClipTextShaderLocalID}};
 
+const BuiltinNamedShader kBuiltinUIShaders[2] = {{"UI/Default", kUIDefaultShaderLocalID},
+                                                 {"UI/DefaultETC1", kUIDefaultETC1ShaderLocalID}};
+
 namespace
 {
 void AddBuiltinGUIShaders(SerializedFileWriter& writer)
@@ -231,6 +234,8 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     AddShaderObject(writer, WithVulkanPrograms(MakeBlitCopyShaderText()), kBlitCopyLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeGUITextureShaderText()), kGUITextureShaderLocalID);
     AddBuiltinGUIShaders(writer);
+    for (const BuiltinNamedShader& named : kBuiltinUIShaders)
+        AddShaderObject(writer, WithVulkanPrograms(MakeUIDefaultShaderText(named.name)), named.localID);
     AddShaderObject(writer, WithVulkanPrograms(MakeHaloShaderText()), kHaloShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeLensFlareShaderText()), kLensFlareShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeSpriteShaderText()), kSpriteShaderLocalID);

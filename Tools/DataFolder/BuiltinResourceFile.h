@@ -73,6 +73,10 @@ constexpr int64_t kGUIBlitShaderLocalID = kFirstTerrainShaderLocalID + kTerrainS
 constexpr int64_t kGUIClipShaderLocalID = kGUIBlitShaderLocalID + 1;
 constexpr int64_t kGUIClipTextShaderLocalID = kGUIBlitShaderLocalID + 2;
 extern const BuiltinNamedShader kBuiltinGUIShaders[3];
+// The canvases' default shaders "UI/Default" and "UI/DefaultETC1".
+constexpr int64_t kUIDefaultShaderLocalID = 10850;
+constexpr int64_t kUIDefaultETC1ShaderLocalID = 10851;
+extern const BuiltinNamedShader kBuiltinUIShaders[2];
 constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 constexpr const char* kPrePassLightingShaderName = "Hidden/Internal-PrePassLighting";
 constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";

@@ -45,6 +45,7 @@
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/UserInterface/Canvas.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GUITexture.h"
@@ -230,6 +231,18 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
             (volume ? object.audioVolume : object.spatialBlend) = value;
+        }
+        else if (words[at] == "canvas-mode")
+        {
+            int value = 0;
+            if (!ReadInt(words, at, value, error))
+                return false;
+            if (value < 0 || value > 2)
+            {
+                error = "'canvas-mode' takes 0 to 2";
+                return false;
+            }
+            object.canvasRenderMode = value;
         }
         else if (words[at] == "text")
         {
@@ -1501,6 +1514,8 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
         else if (TextMesh* textMesh = ObjectCast<TextMesh>(component))
             ApplyTextMeshDescription(description, *textMesh);
+        else if (Canvas* canvas = ObjectCast<Canvas>(component); canvas != nullptr && description.canvasRenderMode)
+            canvas->SetRenderMode(*description.canvasRenderMode);
         else if (GUIText* guiText = ObjectCast<GUIText>(component))
         {
             guiText->SetText(description.text ? description.text->c_str() : "");
@@ -1565,14 +1580,19 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
     // The engine's shaders found by name live in the built-in resource file:
     // unloaded stand-ins here, written as references into it.
     std::vector<Shader*> builtinShaders;
-    for (const BuiltinNamedShader& named : kBuiltinNamedShaders)
+    auto addStandIns = [&](const BuiltinNamedShader* first, const BuiltinNamedShader* last)
     {
-        Shader* standIn = Object::Produce<Shader>();
-        standIn->SetName(named.name);
-        file.Writer().MapInstanceID(standIn->GetInstanceID(), kBuiltinResourceReference, named.localID);
-        builtinShaders.push_back(standIn);
-        made.push_back(standIn);
-    }
+        for (const BuiltinNamedShader* named = first; named != last; ++named)
+        {
+            Shader* standIn = Object::Produce<Shader>();
+            standIn->SetName(named->name);
+            file.Writer().MapInstanceID(standIn->GetInstanceID(), kBuiltinResourceReference, named->localID);
+            builtinShaders.push_back(standIn);
+            made.push_back(standIn);
+        }
+    };
+    addStandIns(std::begin(kBuiltinNamedShaders), std::end(kBuiltinNamedShaders));
+    addStandIns(std::begin(kBuiltinUIShaders), std::end(kBuiltinUIShaders));
     // The level managers are not stored here: each scene makes its own.
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {

@@ -180,6 +180,8 @@ struct ComposedObject
     // With an AudioSource: its output group, "<mixer>/<group>" of one of the
     // description's mixers.
     std::string audioOutput;
+    // With a Canvas: its render mode (0 overlay, 1 camera, 2 world; the canvas's default 2 when absent).
+    std::optional<int> canvasRenderMode;
 };
 
 // A clip an Animator plays: float curves of transforms (smooth tangents
@@ -362,7 +364,7 @@ struct DataFolderDescription
 //                                            [collider-center x y z] [stereo-separation s]
 //                                            [terrain-slope n size height] [joint-motions x y z ax ay az]
 //                                            [terrain-data <terrain>]
-//                                            [parent <object>]
+//                                            [parent <object>] [canvas-mode 0|1|2]
 //                                            [components <class>...]
 //   terrain <name> ... and the other terrain statements (TerrainComposer.h)
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]

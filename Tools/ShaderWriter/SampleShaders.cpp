@@ -52,6 +52,19 @@ std::string PositionOnlyVertex()
            "void main() { gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0))); }\n";
 }
 
+// A vertex stage that places the vertices and passes on their colour and first texture coordinate.
+std::string ColorTexturedVertex()
+{
+    return std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
+                       "out vec2 uv;\nout vec4 color;\n") +
+           kTransform +
+           "void main() {\n"
+           "    uv = in_TEXCOORD0.xy;\n"
+           "    color = in_COLOR0;\n"
+           "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+           "}\n";
+}
+
 std::string UnlitProgram()
 {
     return Program(PositionOnlyVertex(), "uniform vec4 _Color;\n"
@@ -563,19 +576,11 @@ ShaderText MakeFontShaderText()
     text.properties = {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")};
     ShaderSubShaderText subShader;
     subShader.tags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
-    const std::string program =
-        Program(std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
-                            "out vec2 uv;\nout vec4 color;\n") +
-                    kTransform +
-                    "void main() {\n"
-                    "    uv = in_TEXCOORD0.xy;\n"
-                    "    color = in_COLOR0;\n"
-                    "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
-                    "}\n",
-                "uniform sampler2D _MainTex;\n"
-                "in vec2 uv;\nin vec4 color;\n"
-                "out vec4 fragColor;\n"
-                "void main() { fragColor = vec4(color.rgb, color.a * texture(_MainTex, uv).a); }\n");
+    const std::string program = Program(
+        ColorTexturedVertex(), "uniform sampler2D _MainTex;\n"
+                               "in vec2 uv;\nin vec4 color;\n"
+                               "out vec4 fragColor;\n"
+                               "void main() { fragColor = vec4(color.rgb, color.a * texture(_MainTex, uv).a); }\n");
     ShaderPassText pass =
         OnePass(program, kCompareLessEqual, false, kCullOff, kPositionChannel | kColorChannel | kTexCoord0Channel);
     pass.state.rtBlend[0].srcBlend = SerializedShaderFloatValue(kBlendSrcAlpha);
@@ -902,6 +907,19 @@ ShaderText MakeDetailShaderText(const char* name, bool billboard)
                         {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white"),
                          MakeShaderProperty("_Cutoff", kSerializedPropFloat, 0.5f)},
                         TexturedLitPass(program, true, billboard, kCullOff));
+}
+
+ShaderText MakeUIDefaultShaderText(const char* name)
+{
+    const std::string program =
+        Program(ColorTexturedVertex(), "uniform sampler2D _MainTex;\nuniform vec4 _Color;\n"
+                                       "in vec2 uv;\nin vec4 color;\n"
+                                       "out vec4 fragColor;\n"
+                                       "void main() { fragColor = color * texture(_MainTex, uv) * _Color; }\n");
+    ShaderText shader = SpriteShaderOf(name, "_MainTex", program, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    shader.properties.push_back(MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1));
+    shader.subShaders[0].passes[0].state.zTest.name.Init("sorvi_GUIZTestMode");
+    return shader;
 }
 
 ShaderText MakeGUIShaderText(GUIShaderKind kind)

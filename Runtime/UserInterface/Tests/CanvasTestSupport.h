@@ -25,6 +25,7 @@ protected:
     Canvas* MakeCanvas(Canvas* parent, int16_t order, bool overrideSorting = false)
     {
         Canvas* canvas = Make<Canvas>();
+        canvas->SetRenderMode(Canvas::kRenderModeOverlay);
         canvas->SetParentCanvas(parent);
         canvas->SetSortingOrder(order);
         canvas->SetOverrideSorting(overrideSorting);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 #include "Runtime/Shell/Window/Displays.h"
@@ -126,4 +129,128 @@ TEST(CanvasUtilityTest, BatchColorInGammaAndLinearSpace)
     EXPECT_FLOAT_EQ(std::pow(2.0f, 2.2f), GammaToLinearSpace(2.0f));
     EXPECT_LT(GammaToLinearSpace(-0.5f), 0.0f);
     EXPECT_NEAR(0.214041f, GammaToLinearSpace(0.5f), 1e-6f);
+}
+
+TEST_F(CanvasTest, SettingsKeepTheirRangesAndNestedCanvasesReadTheRoots)
+{
+    Canvas* root = MakeCanvas(nullptr, 0);
+    Canvas* nested = MakeCanvas(root, 0);
+    root->SetScaleFactor(0.0f);
+    EXPECT_EQ(0.0001f, root->GetScaleFactor());
+    root->SetScaleFactor(3.0f);
+    root->SetScaleFactor(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(3.0f, nested->GetScaleFactor());
+    nested->SetReferencePixelsPerUnit(-5.0f);
+    EXPECT_EQ(0.0001f, root->GetReferencePixelsPerUnit());
+
+    // A stored grid size of 0 reads as 0.1; only the root's is set, clamped to 0..1.
+    EXPECT_EQ(0.1f, nested->GetSortingGridNormalizedSize());
+    nested->SetSortingGridNormalizedSize(0.5f);
+    EXPECT_EQ(0.1f, root->GetSortingGridNormalizedSize());
+    root->SetSortingGridNormalizedSize(1.5f);
+    EXPECT_EQ(1.0f, nested->GetSortingGridNormalizedSize());
+
+    // The display is the root's, and only an overlay root takes one.
+    root->SetTargetDisplay(2);
+    nested->SetTargetDisplay(5);
+    EXPECT_EQ(2, nested->GetTargetDisplay());
+    root->SetRenderMode(Canvas::kRenderModeWorld);
+    root->SetTargetDisplay(4);
+    EXPECT_EQ(2, root->GetTargetDisplay());
+
+    // Pixel perfection comes from the nearest canvas that overrides it, else the root.
+    Canvas* inner = MakeCanvas(nested, 0);
+    root->SetPixelPerfect(true);
+    EXPECT_TRUE(inner->GetPixelPerfect());
+    nested->SetOverridePixelPerfect(true);
+    EXPECT_FALSE(inner->GetPixelPerfect());
+}
+
+TEST_F(CanvasTest, SettingsSurviveTheBinaryForm)
+{
+    Canvas* stored = Make<Canvas>();
+    EXPECT_EQ(Canvas::kRenderModeWorld, stored->GetRenderMode());
+    EXPECT_TRUE(stored->GetReceivesEvents());
+    stored->SetRenderMode(Canvas::kRenderModeOverlay);
+    stored->SetPlaneDistance(7.0f);
+    stored->SetPixelPerfect(true);
+    stored->SetReceivesEvents(false);
+    stored->SetOverridePixelPerfect(true);
+    stored->SetSortingGridNormalizedSize(0.25f);
+    stored->SetStoredSortingLayerID(12345);
+    stored->SetSortingOrder(-300);
+    stored->SetTargetDisplay(3);
+    DynamicArray<uint8_t> bytes{kMemTest};
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        stored->TransferBinaryWrite(writer);
+        EXPECT_TRUE(writer.Complete());
+    }
+    Canvas* read = Make<Canvas>();
+    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTest);
+    read->TransferBinaryRead(reader);
+    EXPECT_EQ(bytes.Size(), reader.GetPosition());
+    EXPECT_EQ(Canvas::kRenderModeOverlay, read->GetRenderMode());
+    EXPECT_EQ(7.0f, read->GetPlaneDistance());
+    EXPECT_TRUE(read->GetOwnPixelPerfect());
+    EXPECT_FALSE(read->GetReceivesEvents());
+    EXPECT_TRUE(read->GetOverridePixelPerfect());
+    EXPECT_EQ(0.25f, read->GetSortingGridNormalizedSize());
+    EXPECT_EQ(12345, read->GetOwnSortingLayerID());
+    EXPECT_EQ(-300, read->GetOwnSortingOrder());
+    EXPECT_EQ(3, read->GetTargetDisplay());
+}
+
+TEST_F(CanvasTest, SortingSettingsObeyTheSortingCanvas)
+{
+    Canvas* root = MakeCanvas(nullptr, 4);
+    Canvas* nested = MakeCanvas(root, 0);
+    Canvas* overriding = MakeCanvas(root, 0, true);
+    // An overlay canvas and a nested canvas without override sorting refuse a layer; unknown ids store 0.
+    root->SetStoredSortingLayerID(77);
+    root->SetSortingLayerID(5);
+    EXPECT_EQ(77, nested->GetSortingLayerID());
+    root->SetRootRenderMode(Canvas::kRenderModeWorld);
+    nested->SetSortingLayerID(5);
+    EXPECT_EQ(77, nested->GetSortingLayerID());
+    root->SetSortingLayerID(123456);
+    EXPECT_EQ(0, root->GetSortingLayerID());
+    // Switching to overlay puts the root back on the default layer.
+    root->SetStoredSortingLayerID(77);
+    nested->SetRootRenderMode(Canvas::kRenderModeOverlay);
+    EXPECT_EQ(0, root->GetOwnSortingLayerID());
+
+    nested->SetScriptSortingOrder(9);
+    EXPECT_EQ(4, nested->GetSortingOrder());
+    overriding->SetScriptSortingOrder(-2);
+    EXPECT_EQ(-2, overriding->GetSortingOrder());
+    EXPECT_EQ(overriding, &overriding->GetSortingCanvas());
+    EXPECT_EQ(root, &nested->GetSortingCanvas());
+}
+
+TEST_F(CanvasTest, ChildCanvasesOrderBySortingThenPlace)
+{
+    Canvas* root = MakeCanvas(nullptr, 0);
+    Canvas* early = MakeCanvas(root, 0, true);
+    Canvas* late = MakeCanvas(root, 0, true);
+    Canvas* unplaced = MakeCanvas(root, 0, true);
+    Canvas* otherUnplaced = MakeCanvas(root, 0, true);
+    Canvas* lowOrder = MakeCanvas(root, -5, true);
+    early->SetOrderInParent(0.0f);
+    late->SetOrderInParent(1.0f);
+    lowOrder->SetOrderInParent(7.0f);
+    struct Case
+    {
+        const Canvas* a;
+        const Canvas* b;
+        bool before;
+    };
+    EXPECT_FALSE(CanvasChildOrder(*unplaced, *otherUnplaced));
+    EXPECT_FALSE(CanvasChildOrder(*otherUnplaced, *unplaced));
+    const Case cases[] = {
+        {lowOrder, early, true}, {early, lowOrder, false}, {early, late, true},
+        {late, early, false},    {late, unplaced, true},   {unplaced, late, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.before, CanvasChildOrder(*c.a, *c.b));
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/UserInterface/Text/GUIText.h"
 #include "Runtime/UserInterface/Text/TextMesh.h"
+#include "Runtime/UserInterface/Tests/SceneObjectTestSupport.h"
 #include "Runtime/UserInterface/Text/Tests/TextTestSupport.h"
 
 namespace
@@ -11,26 +12,8 @@ namespace
 class TextComponentTest : public TextTest
 {
 protected:
-    GameObject* MakeObject()
-    {
-        GameObject* go = Object::Produce<GameObject>();
-        go->Reset();
-        Transform* transform = Object::Produce<Transform>();
-        transform->Reset();
-        go->AttachComponent(*transform);
-        m_Objects.push_back(go);
-        go->Activate();
-        return go;
-    }
-    template <class T> T* Add(GameObject& go)
-    {
-        T* component = Object::Produce<T>();
-        component->Reset();
-        go.AttachComponent(*component);
-        component->OnCreatedOrLoaded(kAwakeModeDefault);
-        go.SendMessage(kOnDidAddComponent, MessagePayload::WithObject<Component>(component));
-        return component;
-    }
+    GameObject* MakeObject() { return MakeTestGameObject(m_Objects); }
+    template <class T> T* Add(GameObject& go) { return AddTestComponent<T>(go); }
     // A static font of ten-pixel 'A' to 'Z' with a material, pixel scale 0.1.
     Font* FontWithMaterial()
     {

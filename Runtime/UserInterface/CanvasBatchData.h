@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Jobs/JobGroup.h"
+#include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/UserInterface/CanvasBatchSorting.h"
+
+class MeshBuffer;
+class PropertyValueSheet;
+
+// One material's run of draw records, or one nested canvas.
+struct CanvasBatchGroup
+{
+    uint8_t nestedCanvas;
+    int32_t material;
+    int32_t firstDrawRecord;
+    int32_t drawRecordCount;
+};
+
+// One draw call: its property sheet and its range of the canvas buffers.
+struct CanvasDrawRecord
+{
+    PropertyValueSheet* sheet = nullptr;
+    int32_t topology = -1;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t reserved[2] = {};
+};
+
+// What the geometry step copies for one sorted record.
+struct CanvasBatchElement
+{
+    MeshSharedState* meshData;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    uint32_t firstIndexByte;
+    uint32_t indexCount;
+    Matrix4x4f matrix;
+    ColorRGBA color;
+    uint32_t baseVertex;
+    uint8_t drawn;
+};
+
+// A canvas's batches, kept until its next rebuild.
+struct CanvasBatchData
+{
+    DynamicArray<CanvasBatchGroup> groups{kMemDynamicArray};
+    DynamicArray<CanvasDrawRecord> drawRecords{kMemDynamicArray};
+    DynamicArray<PropertyValueSheet*> sheets{kMemDynamicArray};
+    int32_t drawRecordsInUse = 0;
+    MinMaxAABB bounds;
+    // The canvas's vertices (the 60-byte canvas vertex) and 16-bit indices.
+    DynamicArray<uint8_t> vertices{kMemGeometry};
+    DynamicArray<uint16_t> indices{kMemGeometry};
+    JobGroupHandle batchFence;
+    JobGroupHandle geometryFence;
+    // The device's copies of the two buffers, refreshed before the first draw after a rebuild.
+    MeshBuffer* deviceVertices = nullptr;
+    MeshBuffer* deviceIndices = nullptr;
+    bool uploadPending = false;
+};
+
+// The first pooled sheet nobody else holds, or a new one added to the pool.
+PropertyValueSheet* GetPooledPropertySheet(CanvasBatchData& data);
+// Cuts sorted records into groups and draw records and writes one element per record.
+void GenerateBatches(CanvasBatchData& data, CanvasPreparationHeader& header, const ColorRGBA32& canvasColor,
+                     bool linear);
+// Drops the draw records' sheet references and empties groups and bounds.
+void ResetBatches(CanvasBatchData& data);
+// Copies the rebuilt buffers to the device when they changed; call after the jobs ended.
+void UploadCanvasGeometry(CanvasBatchData& data);
+// Waits for the jobs and frees every sheet, buffer and array.
+void ClearBatchData(CanvasBatchData& data);

@@ -1,0 +1,249 @@
+#include <cmath>
+
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Rendering/Mesh/Skinning.h"
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+#include "Runtime/UserInterface/CanvasBatchData.h"
+#include "Runtime/UserInterface/CanvasUtility.h"
+
+namespace
+{
+struct BatchNames
+{
+    FastPropertyName mainTex, texelSize, alphaTex, sampleAdd, useClipRect, clipRect;
+    BatchNames()
+    {
+        mainTex.Init("_MainTex");
+        texelSize.Init("_MainTex_TexelSize");
+        alphaTex.Init("_AlphaTex");
+        sampleAdd.Init("_TextureSampleAdd");
+        useClipRect.Init("_UseClipRect");
+        clipRect.Init("_ClipRect");
+    }
+};
+
+const BatchNames& GetBatchNames()
+{
+    static const BatchNames names;
+    return names;
+}
+
+constexpr uint32_t kMaxBatchVertices = 65535;
+
+struct GenerationContext
+{
+    CanvasBatchData& data;
+    CanvasPreparationHeader& header;
+    ColorRGBA32 canvasColor;
+    bool linear;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    MinMaxAABB bounds;
+};
+
+ColorRGBA ElementColor(const GenerationContext& context, const CanvasSortRecord& record)
+{
+    CanvasDrawInstruction tint;
+    tint.color = record.color;
+    tint.alphaFactor = record.inheritedAlpha;
+    return ComputeBatchColor(context.canvasColor, tint, context.linear);
+}
+
+CanvasBatchElement& AppendElement(GenerationContext& context, const CanvasSortRecord& record)
+{
+    CanvasBatchElement& element = context.header.elements[context.header.elementCount++];
+    element = CanvasBatchElement{record.meshData,
+                                 record.subMesh.firstVertex,
+                                 record.subMesh.vertexCount,
+                                 record.subMesh.firstByte,
+                                 record.subMesh.indexCount,
+                                 record.matrix,
+                                 ColorRGBA(),
+                                 0,
+                                 0};
+    return element;
+}
+
+void FillSheet(PropertyValueSheet& sheet, const CanvasSortRecord& first)
+{
+    const BatchNames& names = GetBatchNames();
+    sheet.Clear(true);
+    sheet.Reserve(6);
+    // Without a texture of its own a record keeps the material's (white by default).
+    if (first.mainTexture != 0)
+        sheet.SetTextureId(names.mainTex, first.mainTexture, kTexDim2D, 0);
+    sheet.SetVector(names.texelSize, Vector4f(first.textureParams[0], first.textureParams[1], first.textureParams[2],
+                                              first.textureParams[3]));
+    sheet.SetTextureId(names.alphaTex, first.alphaTexture, kTexDim2D, 0);
+    sheet.SetVector(names.sampleAdd, first.alphaFormat ? Vector4f(1, 1, 1, 0) : Vector4f(0, 0, 0, 0));
+    sheet.SetFloat(names.useClipRect, first.clipping ? 1.0f : 0.0f);
+    const float* r = first.clipRect;
+    sheet.SetVector(names.clipRect, first.clipping ? Vector4f(r[0], r[1], r[0] + r[2], r[1] + r[3])
+                                                   : Vector4f(-kInfinity, -kInfinity, kInfinity, kInfinity));
+}
+
+// Consumes records from first while they share one draw call; returns the next unconsumed one.
+int BuildDrawRecord(GenerationContext& context, int first, int end)
+{
+    CanvasBatchData& data = context.data;
+    if (data.drawRecordsInUse == int(data.drawRecords.Size()))
+        data.drawRecords.PushBack(CanvasDrawRecord());
+    CanvasDrawRecord& draw = data.drawRecords[data.drawRecordsInUse++];
+    const CanvasSortRecord* records = context.header.sorted;
+    PropertyValueSheet* sheet = GetPooledPropertySheet(data);
+    sheet->AddRef();
+    draw.sheet = sheet;
+    FillSheet(*sheet, records[first]);
+    draw.topology = kPrimitiveTriangles;
+    draw.firstIndexByte = context.indices * 2;
+    draw.baseVertex = context.vertices;
+    draw.firstVertex = 0;
+    int i = first;
+    for (; i < end; ++i)
+    {
+        const CanvasSortRecord& record = records[i];
+        if (i != first && (record.nestedCanvas || !CanvasRecordsBatchTogether(records[first], record)))
+            break;
+        if (!record.visible)
+        {
+            AppendElement(context, record);
+            continue;
+        }
+        const uint32_t inRecord = context.vertices - draw.baseVertex;
+        if (record.subMesh.vertexCount > kMaxBatchVertices)
+        {
+            // Cannot be addressed with 16-bit indices in any record: consumed undrawn.
+            WarningString("A canvas element has more than 65535 vertices and is not drawn.");
+            AppendElement(context, record);
+            continue;
+        }
+        if (inRecord + record.subMesh.vertexCount > kMaxBatchVertices)
+            break;
+        CanvasBatchElement& element = AppendElement(context, record);
+        element.color = ElementColor(context, record);
+        element.baseVertex = draw.baseVertex;
+        element.drawn = 1;
+        context.vertices += record.subMesh.vertexCount;
+        context.indices += record.subMesh.indexCount;
+        context.bounds.Encapsulate(record.canvasBounds.m_Min);
+        context.bounds.Encapsulate(record.canvasBounds.m_Max);
+    }
+    draw.indexCount = context.indices - draw.firstIndexByte / 2;
+    draw.vertexCount = context.vertices - draw.baseVertex;
+    return i;
+}
+
+int GenerateGroup(GenerationContext& context, int first, int end)
+{
+    CanvasBatchData& data = context.data;
+    const CanvasSortRecord* records = context.header.sorted;
+    data.groups.PushBack(CanvasBatchGroup{0, 0, 0, 0});
+    const size_t groupIndex = data.groups.Size() - 1;
+    if (records[first].nestedCanvas)
+    {
+        data.groups[groupIndex].nestedCanvas = 1;
+        AppendElement(context, records[first]);
+        return first + 1;
+    }
+    const int32_t material = records[first].material;
+    data.groups[groupIndex].material = material;
+    data.groups[groupIndex].firstDrawRecord = data.drawRecordsInUse;
+    int next = first;
+    int count = 0;
+    do
+    {
+        next = BuildDrawRecord(context, next, end);
+        ++count;
+    } while (next < end && !records[next].nestedCanvas && records[next].material == material);
+    data.groups[groupIndex].drawRecordCount = count;
+    return next;
+}
+} // namespace
+
+PropertyValueSheet* GetPooledPropertySheet(CanvasBatchData& data)
+{
+    for (PropertyValueSheet* sheet : data.sheets)
+    {
+        if (sheet->GetRefCount() <= 1)
+            return sheet;
+    }
+    PropertyValueSheet* sheet = new PropertyValueSheet(kMemShader);
+    data.sheets.PushBack(sheet);
+    return sheet;
+}
+
+void GenerateBatches(CanvasBatchData& data, CanvasPreparationHeader& header, const ColorRGBA32& canvasColor,
+                     bool linear)
+{
+    GenerationContext context{data, header, canvasColor, linear, 0, 0, MinMaxAABB()};
+    header.elementCount = 0;
+    int next = 0;
+    while (next < header.recordCount)
+        next = GenerateGroup(context, next, header.recordCount);
+    data.bounds = context.bounds;
+}
+
+void ResetBatches(CanvasBatchData& data)
+{
+    for (int i = 0; i < data.drawRecordsInUse; ++i)
+    {
+        if (data.drawRecords[i].sheet != nullptr)
+            data.drawRecords[i].sheet->Release();
+        data.drawRecords[i].sheet = nullptr;
+    }
+    data.groups.Clear();
+    data.drawRecordsInUse = 0;
+    data.bounds = MinMaxAABB();
+}
+
+void ClearBatchData(CanvasBatchData& data)
+{
+    WaitForJobGroup(data.batchFence);
+    WaitForJobGroup(data.geometryFence);
+    ResetBatches(data);
+    for (PropertyValueSheet* sheet : data.sheets)
+        sheet->Release();
+    data.sheets.ClearDealloc();
+    data.groups.ClearDealloc();
+    data.drawRecords.ClearDealloc();
+    data.vertices.ClearDealloc();
+    data.indices.ClearDealloc();
+    for (MeshBuffer** holder : {&data.deviceVertices, &data.deviceIndices})
+    {
+        if (*holder != nullptr)
+            (*holder)->Release();
+        *holder = nullptr;
+    }
+    data.uploadPending = false;
+}
+
+void UploadCanvasGeometry(CanvasBatchData& data)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!data.uploadPending || device == nullptr)
+        return;
+    data.uploadPending = false;
+    struct Upload
+    {
+        MeshBuffer** holder;
+        const void* bytes;
+        size_t size;
+        uint32_t target;
+    };
+    const Upload uploads[2] = {{&data.deviceVertices, data.vertices.Data(), data.vertices.Size(), 1},
+                               {&data.deviceIndices, data.indices.Data(), data.indices.Size() * 2, 2}};
+    for (const Upload& upload : uploads)
+    {
+        if (upload.size == 0)
+            continue;
+        GfxBufferDesc desc;
+        desc.size = uint32_t(upload.size);
+        desc.target = upload.target;
+        *upload.holder = MeshBuffer::ReuseOrCreate(*upload.holder, desc, false);
+        if (*upload.holder != nullptr && (*upload.holder)->buffer != nullptr)
+            device->UpdateBuffer((*upload.holder)->buffer, upload.bytes, 0);
+    }
+}

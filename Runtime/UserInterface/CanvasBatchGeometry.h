@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/UserInterface/CanvasBatchData.h"
+
+// The canvas vertex: one interleaved stream of position, normal, colour,
+// two texture coordinates and tangent (channel mask 0x9f).
+struct CanvasVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    uint8_t color[4];
+    Vector2f uv0;
+    Vector2f uv1;
+    Vector4f tangent;
+};
+static_assert(sizeof(CanvasVertex) == 60, "the canvas vertex is 60 bytes");
+constexpr uint32_t kCanvasVertexChannels = 0x9f;
+
+// Writes the element's vertices at destination[destinationIndex...] in canvas space.
+void CanvasBatchTransformVertices(const CanvasBatchElement& element, CanvasVertex* destination,
+                                  uint32_t destinationIndex, bool linear, bool bgra);
+// Writes every drawn element's vertices and rebased indices; returns the vertices written.
+uint32_t WriteCanvasGeometry(const CanvasPreparationHeader& header, CanvasVertex* vertices, uint16_t* indices,
+                             bool linear, bool bgra);

@@ -1,0 +1,176 @@
+#include "Runtime/UserInterface/CanvasRendering.h"
+
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
+#include "Runtime/Rendering/Mesh/Skinning.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/UserInterface/Canvas.h"
+#include "Runtime/UserInterface/CanvasBatchGeometry.h"
+#include "Runtime/UserInterface/CanvasManager.h"
+#include "Runtime/UserInterface/CanvasUtility.h"
+
+namespace
+{
+constexpr uint32_t kHideAndDontSave = 61;
+constexpr float kZTestAlways = 8.0f;
+
+// Kept by id: the object teardown destroys them with every other object.
+int32_t s_DefaultMaterial = 0;
+int32_t s_ETC1Material = 0;
+
+Material* MakeCanvasMaterial(const char* shaderName, const char* materialName)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
+    if (shader == nullptr)
+        shader = GetErrorShader();
+    Material* material = Material::CreateMaterial(shader, kHideAndDontSave);
+    if (material != nullptr)
+        material->SetName(materialName);
+    return material;
+}
+
+MeshVertexFormat* CanvasVertexFormat()
+{
+    MeshVertexFormatManager* manager = GetMeshVertexFormatManager();
+    return manager != nullptr
+               ? manager->GetVertexFormat(MeshVertexFormatManager::BuildChannelLayout(kCanvasVertexChannels))
+               : nullptr;
+}
+
+void SetGUIZTestMode(float mode)
+{
+    static FastPropertyName name;
+    static const bool initialised = (name.Init("sorvi_GUIZTestMode"), true);
+    (void)initialised;
+    GetGlobalProperties().SetFloat(name, mode);
+}
+
+void DrawGroup(GfxDevice& device, const CanvasBatchData& data, const CanvasBatchGroup& group)
+{
+    Material* material = ObjectCast<Material>(ResolvePPtr(group.material));
+    ShaderGlobalState* global = GetShaderGlobalState();
+    MeshVertexFormat* format = CanvasVertexFormat();
+    if (material == nullptr || global == nullptr || format == nullptr)
+        return;
+    const VertexStreamSource stream{data.deviceVertices->buffer, sizeof(CanvasVertex)};
+    for (int pass = 0; pass < material->GetPassCount(); ++pass)
+    {
+        // The pass answers the channels its program reads; the attributes follow them.
+        const int channels = material->SetPass(pass, *global);
+        if (channels < 0)
+            continue;
+        const uint32_t used = uint32_t(channels) & kCanvasVertexChannels;
+        VertexDeclaration* declaration = format->GetVertexDeclaration(used);
+        for (int i = 0; i < group.drawRecordCount; ++i)
+        {
+            const CanvasDrawRecord& record = data.drawRecords[size_t(group.firstDrawRecord + i)];
+            if (record.sheet != nullptr)
+                device.ApplyShaderProperties(record.sheet);
+            DrawBuffersRange range;
+            range.topology = record.topology;
+            range.firstIndexByte = record.firstIndexByte;
+            range.indexCount = record.indexCount;
+            range.baseVertex = record.baseVertex;
+            range.firstVertex = record.firstVertex;
+            range.vertexCount = record.vertexCount;
+            device.DrawBuffers(data.deviceIndices->buffer, &stream, 1, &range, 1, declaration, used);
+        }
+    }
+}
+
+void DrawOverlay(Canvas& canvas, const Vector2f& size)
+{
+    CanvasBatchData& data = canvas.GetBatchData();
+    WaitForCanvasBatches(data);
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    UploadCanvasGeometry(data);
+    const DynamicArray<Canvas*>& children = canvas.GetChildCanvases();
+    size_t child = 0;
+    if (data.groups.Empty())
+    {
+        for (Canvas* nested : children)
+            DrawOverlay(*nested, size);
+        return;
+    }
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0, size.x, 0, size.y, -1000, 1000);
+    const Transform* rootTransform = canvas.GetRootCanvas().GetTransform();
+    Matrix4x4f projection;
+    MultiplyMatrices4x4(ortho, rootTransform != nullptr ? rootTransform->GetLocalToWorldMatrix() : IdentityMatrix4x4(),
+                        projection);
+    const Matrix4x4f identity = IdentityMatrix4x4();
+    for (const CanvasBatchGroup& group : data.groups)
+    {
+        if (group.nestedCanvas)
+        {
+            if (child < children.Size())
+                DrawOverlay(*children[child++], size);
+            continue;
+        }
+        device->SetProjectionMatrix(&projection);
+        device->SetViewMatrix(&identity);
+        device->SetWorldMatrix(&identity);
+        if (data.deviceVertices != nullptr && data.deviceIndices != nullptr)
+            DrawGroup(*device, data, group);
+    }
+}
+} // namespace
+
+static Material* CachedCanvasMaterial(int32_t& id, const char* shaderName, const char* materialName)
+{
+    if (Material* material = id != 0 ? ObjectCast<Material>(FindInstanceIDInMap(id)) : nullptr)
+        return material;
+    Material* material = MakeCanvasMaterial(shaderName, materialName);
+    id = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+Material* GetDefaultCanvasMaterial()
+{
+    return CachedCanvasMaterial(s_DefaultMaterial, "UI/Default", "Default UI Material");
+}
+
+Material* GetETC1SupportedCanvasMaterial()
+{
+    return CachedCanvasMaterial(s_ETC1Material, "UI/DefaultETC1", "ETC1 Supported UI Material");
+}
+
+void RenderCanvasOverlays(int display)
+{
+    CanvasManager* manager = GetCanvasManager();
+    GfxDevice* device = GetGfxDevice();
+    if (manager == nullptr || device == nullptr)
+        return;
+    const Vector2f size = GetTargetDisplaySize(display);
+    RectInt viewport;
+    viewport.x = 0;
+    viewport.y = 0;
+    viewport.width = int32_t(size.x);
+    viewport.height = int32_t(size.y);
+    device->SetViewport(&viewport);
+    int32_t screenParams = -1;
+    if (FindBuiltinVector("_ScreenParams", &screenParams) && size.x > 0 && size.y > 0)
+        device->GetBuiltinParamValues().vectors[screenParams] =
+            Vector4f(size.x, size.y, 1.0f + 1.0f / size.x, 1.0f + 1.0f / size.y);
+    SetGUIZTestMode(kZTestAlways);
+    for (Canvas* canvas : manager->GetCanvases())
+    {
+        if (canvas->GetTargetDisplay() == display && canvas->GetEffectiveRenderMode() == Canvas::kRenderModeOverlay)
+            DrawOverlay(*canvas, size);
+    }
+}

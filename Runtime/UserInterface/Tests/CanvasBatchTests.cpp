@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/UserInterface/CanvasGroup.h"
+#include "Runtime/UserInterface/Tests/CanvasBatchTestSupport.h"
+
+namespace
+{
+void RegisterBatchClasses(TypeRegistry& registry)
+{
+    Behaviour::RegisterType(registry);
+    Canvas::RegisterClass(registry);
+    CanvasGroup::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_Registration(&RegisterBatchClasses);
+} // namespace
+
+TEST_F(CanvasBatchTest, ImagesOfOneMaterialAndTextureShareOneDrawUntil65535Vertices)
+{
+    const int32_t material = MakeMaterialId();
+    for (int i = 0; i < 20; ++i)
+        AddImage(material, 7, float(i * 10), 0, 8, 8);
+    Rebuild();
+    ASSERT_EQ(1u, m_Batches.groups.Size());
+    ASSERT_EQ(1, m_Batches.drawRecordsInUse);
+    EXPECT_EQ(80u, m_Batches.drawRecords[0].vertexCount);
+    EXPECT_EQ(120u, m_Batches.drawRecords[0].indexCount);
+
+    // 17 images of 4000 vertices pass 65535: 16 in the first record, 1 in the second.
+    ClearImages();
+    for (int i = 0; i < 17; ++i)
+        AddImage(material, 7, float(i * 10), 0, 8, 8, 4000);
+    Rebuild();
+    ASSERT_EQ(1u, m_Batches.groups.Size());
+    ASSERT_EQ(2, m_Batches.drawRecordsInUse);
+    EXPECT_EQ(64000u, m_Batches.drawRecords[0].vertexCount);
+    const CanvasDrawRecord& second = m_Batches.drawRecords[1];
+    EXPECT_EQ(64000u, second.baseVertex);
+    EXPECT_EQ(4000u, second.vertexCount);
+    // The second record's indices count from its own first vertex.
+    const uint16_t* indices = m_Batches.indices.Data() + second.firstIndexByte / 2;
+    EXPECT_EQ(0, indices[0]);
+    EXPECT_EQ(2, indices[2]);
+}
+
+TEST_F(CanvasBatchTest, TexturesSplitDrawRecordsMaterialsSplitGroups)
+{
+    const int32_t a = MakeMaterialId();
+    const int32_t b = MakeMaterialId();
+    struct Case
+    {
+        int32_t materials[3];
+        int32_t textures[3];
+        float spacing; // 10 keeps the images apart, 5 overlaps neighbours, 8 makes them touch
+        uint32_t groups;
+        int records;
+    };
+    const Case cases[] = {
+        {{a, a, a}, {1, 2, 1}, 10, 1, 2}, // apart: sorted by texture into 2 records of one group
+        {{a, b, a}, {1, 1, 1}, 10, 2, 2}, // apart: one group per material
+        {{a, b, a}, {1, 1, 1}, 5, 3, 3},  // overlapping: the other material stacks between
+        {{a, b, a}, {1, 1, 1}, 8, 2, 2},  // touching edges do not overlap
+        {{a, a, a}, {1, 1, 1}, 5, 1, 1},  // overlapping but compatible: one draw
+    };
+    for (const Case& c : cases)
+    {
+        ClearImages();
+        for (int i = 0; i < 3; ++i)
+            AddImage(c.materials[i], c.textures[i], float(i) * c.spacing, 0, 8, 8);
+        Rebuild();
+        EXPECT_EQ(c.groups, m_Batches.groups.Size()) << c.spacing;
+        EXPECT_EQ(c.records, m_Batches.drawRecordsInUse) << c.spacing;
+    }
+}
+
+TEST_F(CanvasBatchTest, ClippedAndUnclippedNeverShareARecord)
+{
+    const int32_t material = MakeMaterialId();
+    AddImage(material, 1, 0, 0, 8, 8);
+    CanvasRenderInstruction& clipped = AddImage(material, 1, 20, 0, 8, 8);
+    clipped.clipping = 1;
+    clipped.clipRect[2] = 100;
+    CanvasRenderInstruction& close = AddImage(material, 1, 40, 0, 8, 8);
+    close.clipping = 1;
+    close.clipRect[2] = 100.0000005f;
+    Rebuild();
+    EXPECT_EQ(1u, m_Batches.groups.Size());
+    EXPECT_EQ(2, m_Batches.drawRecordsInUse);
+
+    m_Instructions.back().clipRect[2] = 101;
+    Rebuild();
+    EXPECT_EQ(3, m_Batches.drawRecordsInUse);
+}
+
+TEST_F(CanvasBatchTest, ZeroAreaDroppedInScreenSpaceKeptInWorld)
+{
+    const int32_t material = MakeMaterialId();
+    AddImage(material, 1, 0, 0, 8, 0);
+    Rebuild();
+    EXPECT_EQ(0, m_Batches.drawRecordsInUse);
+    CanvasBatchSettings world;
+    world.screenSpace = false;
+    Rebuild(1.0f, world);
+    ASSERT_EQ(1, m_Batches.drawRecordsInUse);
+    EXPECT_EQ(4u, m_Batches.drawRecords[0].vertexCount);
+}
+
+TEST_F(CanvasBatchTest, UnloadedMaterialAndOversizeElementAreNotDrawn)
+{
+    const int32_t material = MakeMaterialId();
+    AddImage(123456789, 1, 0, 0, 8, 8);
+    AddImage(material, 1, 20, 0, 8, 8, 70000);
+    AddImage(material, 1, 40, 0, 8, 8);
+    LogCapture log;
+    Rebuild();
+    EXPECT_EQ(1u, log.Count("A canvas element has more than 65535 vertices and is not drawn."));
+    ASSERT_EQ(1, m_Batches.drawRecordsInUse);
+    EXPECT_EQ(4u, m_Batches.drawRecords[0].vertexCount);
+}
+
+TEST_F(CanvasBatchTest, VerticesGetDefaultsCanvasSpaceAndAlpha)
+{
+    const int32_t material = MakeMaterialId();
+    CanvasRenderInstruction& image = AddImage(material, 1, 0, 0, 8, 8);
+    image.matrix.SetTranslate(Vector3f(100, 50, 0));
+    image.UpdateCanvasBounds();
+    image.color = ColorRGBA(1, 0, 0.5f, 1);
+    Rebuild(0.5f);
+    const CanvasVertex& v = Vertices()[2];
+    EXPECT_EQ(Vector3f(108, 58, 0), v.position);
+    EXPECT_EQ(Vector3f(0, 0, -1), v.normal);
+    EXPECT_EQ(Vector2f(0, 0), v.uv0);
+    EXPECT_EQ(Vector2f(0, 0), v.uv1);
+    EXPECT_EQ(Vector4f(1, 0, 0, -1), v.tangent);
+    // White tinted by the colour; alpha 0.5 of the canvas is 128 (127.5 rounded half up).
+    EXPECT_EQ(255, v.color[0]);
+    EXPECT_EQ(0, v.color[1]);
+    EXPECT_EQ(128, v.color[2]);
+    EXPECT_EQ(128, v.color[3]);
+
+    CanvasBatchSettings bgra;
+    bgra.bgra = true;
+    Rebuild(1.0f, bgra);
+    EXPECT_EQ(128, Vertices()[0].color[0]);
+    EXPECT_EQ(255, Vertices()[0].color[2]);
+    EXPECT_EQ(255, Vertices()[0].color[3]);
+}
+
+class CanvasBatchConcurrencyTest : public CanvasBatchTest
+{
+};
+
+// The chain on 8 workers gives what it gives without workers, and leaves every mesh reference as it found it.
+TEST_F(CanvasBatchConcurrencyTest, EightWorkersMatchInlineRun)
+{
+    const int32_t material = MakeMaterialId();
+    for (int i = 0; i < 2000; ++i)
+        AddImage(material, 1 + (i % 2), float(i % 50) * 10, float(i / 50) * 10, 9, 9);
+    Rebuild();
+    const std::vector<uint8_t> inlineVertices(m_Batches.vertices.begin(), m_Batches.vertices.end());
+    const int inlineRecords = m_Batches.drawRecordsInUse;
+
+    InitializeJobSystem(9);
+    for (int round = 0; round < 4; ++round)
+    {
+        Rebuild();
+        EXPECT_EQ(inlineRecords, m_Batches.drawRecordsInUse);
+        EXPECT_TRUE(std::equal(inlineVertices.begin(), inlineVertices.end(), m_Batches.vertices.begin()));
+    }
+    ClearBatchData(m_Batches);
+    ShutdownJobSystem();
+}

@@ -1,0 +1,52 @@
+#include "Runtime/UserInterface/UserInterfaceModule.h"
+
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/UserInterface/Canvas.h"
+#include "Runtime/UserInterface/CanvasGroup.h"
+#include "Runtime/UserInterface/CanvasManager.h"
+#include "Runtime/UserInterface/CanvasRenderer.h"
+#include "Runtime/UserInterface/CanvasRendering.h"
+
+namespace
+{
+void WillRenderCanvases()
+{
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->WillRenderCanvases();
+}
+
+void InvalidateAllCanvases()
+{
+    DynamicArray<Object*> canvases(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<Canvas>(), canvases);
+    for (Object* canvas : canvases)
+        static_cast<Canvas*>(canvas)->InvalidateBatches();
+}
+
+void StartUserInterfaceModule()
+{
+    CreateCanvasManager();
+    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook2, &WillRenderCanvases);
+    SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, &RenderCanvasOverlays);
+    GetGlobalCallbacks().graphicsResourcesReleased.Register(&InvalidateAllCanvases);
+}
+
+void StopUserInterfaceModule()
+{
+    GetGlobalCallbacks().graphicsResourcesReleased.Unregister(&InvalidateAllCanvases);
+    SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, nullptr);
+    DestroyCanvasManager();
+}
+} // namespace
+
+void RegisterUserInterfaceModule(TypeRegistry& registry)
+{
+    Canvas::RegisterClass(registry);
+    CanvasGroup::RegisterClass(registry);
+    CanvasRenderer::RegisterClass(registry);
+    AddModuleInitializeStep(&StartUserInterfaceModule);
+    GetModuleCallbacks().cleanup.Register(&StopUserInterfaceModule);
+}
