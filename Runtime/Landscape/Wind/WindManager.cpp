@@ -39,17 +39,23 @@ struct WindPropertyNames
     FastPropertyName vectors[kWindShaderVectorCount];
 };
 
+// Looked up again at every module start (a new name registry gives new ids).
+WindPropertyNames s_Names;
+bool s_HasNames = false;
+
+void LookUpPropertyNames()
+{
+    s_Names.enabled.Init("_WindEnabled");
+    for (int i = 0; i < kWindShaderVectorCount; ++i)
+        s_Names.vectors[i].Init(GetSpeedTreeWindVectorName(i));
+    s_HasNames = true;
+}
+
 const WindPropertyNames& PropertyNames()
 {
-    static WindPropertyNames names = []
-    {
-        WindPropertyNames made;
-        made.enabled.Init("_WindEnabled");
-        for (int i = 0; i < kWindShaderVectorCount; ++i)
-            made.vectors[i].Init(GetSpeedTreeWindVectorName(i));
-        return made;
-    }();
-    return names;
+    if (!s_HasNames)
+        LookUpPropertyNames();
+    return s_Names;
 }
 
 constexpr int kShortFormVectors[] = {kWindVectorVector, kWindVectorGlobal, kWindVectorBranchAdherences};
@@ -344,6 +350,7 @@ void WindModuleInitialize()
     const size_t block = sizeof(SpeedTreeLocalWind);
     s_Pool->Init(kMemTerrain, block, 20 * block, alignof(SpeedTreeLocalWind), "SpeedTreeLocalWind");
     s_Manager = new WindManager(*s_Pool);
+    LookUpPropertyNames();
     SetPlayerLoopPhase(PlayerLoopPhase::kTreeWindUpdate, &WindPhase);
 
     PropertyValueSheet sheet(kMemTerrain);
