@@ -45,6 +45,11 @@ const char* GetSpeedTreeWindVectorName(int vector)
 float SpeedTreeWind::CurveAt(const float* curve, float strength)
 {
     const float k = strength * 9.0f;
+    // A stored NaN or huge strength reads an end entry (no integer holds it).
+    if (k != k || k <= -1.0f)
+        return curve[0];
+    if (k >= static_cast<float>(kWindCurveSize))
+        return curve[kWindCurveSize - 1];
     int i0 = static_cast<int>(k);
     int i1 = i0 + 1;
     float fraction;
