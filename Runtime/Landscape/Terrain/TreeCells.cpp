@@ -33,12 +33,12 @@ float GammaToLinear(float v)
 
 const TreeInstance& TreeCellPlacement::Instance(int tree) const
 {
-    return database->GetInstances()[static_cast<size_t>(tree)];
+    return (*instances)[static_cast<size_t>(tree)];
 }
 
 const TreePrototypeData& TreeCellPlacement::Prototype(int tree) const
 {
-    return database->GetPrototypeData()[static_cast<size_t>(Instance(tree).index)];
+    return (*records)[static_cast<size_t>(Instance(tree).index)];
 }
 
 Vector3f TreeCellPlacement::WorldPosition(int tree) const
@@ -117,11 +117,10 @@ void SplitTreeCell(TreeCell& cell, const TreeCellPlacement& placement, int leafL
 TreeCell* BuildTreeCells(const TreeCellPlacement& placement, int leafLimit)
 {
     std::vector<int> trees;
-    const size_t count = placement.database->GetInstances().size();
-    const std::vector<TreePrototypeData>& records = placement.database->GetPrototypeData();
-    for (size_t i = 0; i < count; ++i)
+    const std::vector<TreePrototypeData>& records = *placement.records;
+    for (size_t i = 0; i < placement.Count(); ++i)
     {
-        const size_t prototype = static_cast<size_t>(placement.database->GetInstances()[i].index);
+        const size_t prototype = static_cast<size_t>((*placement.instances)[i].index);
         if (prototype < records.size() && records[prototype].kind == TreePrototypeData::kMeshTree)
             trees.push_back(static_cast<int>(i));
     }
@@ -135,7 +134,7 @@ TreeCell* BuildTreeCells(const TreeCellPlacement& placement, int leafLimit)
 
 bool InsertTreeIntoCells(TreeCell& root, const TreeCellPlacement& placement, int leafLimit)
 {
-    const int tree = static_cast<int>(placement.database->GetInstances().size()) - 1;
+    const int tree = static_cast<int>(placement.Count()) - 1;
     if (tree < 0)
         return false;
     const MinMaxAABB box = placement.ScaledBox(tree);

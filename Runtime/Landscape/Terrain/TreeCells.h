@@ -17,12 +17,16 @@ struct TreePrototypeData;
 // one spot. Far cells are drawn whole as one billboard mesh each; the rest is
 // sorted tree by tree into near (meshes) and billboard trees.
 
-// Where the trees stand: the database and the terrain's placement.
+// Where the trees stand: the instances, their prototype records and the
+// terrain's placement.
 struct TreeCellPlacement
 {
-    const TreeDatabase* database = nullptr;
+    const std::vector<TreeInstance>* instances = nullptr;
+    const std::vector<TreePrototypeData>* records = nullptr;
     Vector3f terrainPosition;
     Vector3f terrainSize;
+
+    size_t Count() const { return instances->size(); }
 
     const TreeInstance& Instance(int tree) const;
     const TreePrototypeData& Prototype(int tree) const;

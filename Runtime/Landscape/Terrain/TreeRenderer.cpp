@@ -168,7 +168,8 @@ TreeDrawer::~TreeDrawer()
 TreeCellPlacement TreeDrawer::Placement() const
 {
     TreeCellPlacement placement;
-    placement.database = m_Database;
+    placement.instances = &m_Database->GetInstances();
+    placement.records = &m_Database->GetPrototypeData();
     placement.terrainPosition = m_TerrainPosition;
     placement.terrainSize = m_TerrainSize;
     return placement;
