@@ -163,7 +163,7 @@ bool TreeImposterRenderer::UpdateImposters(Camera& viewCamera)
     ShaderGlobalState& global = *GetShaderGlobalState();
     m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
     m_Camera->SetClearFlags(kClearSolidColor);
-    m_Camera->SetupRenderDefault(global, 0);
+    m_Camera->SetupRenderDefault(global, kRenderFlagExplicit | kRenderFlagBindTarget);
     m_Camera->Clear();
     if (RenderSettings* settings = GetRenderSettings())
         settings->SetupAmbient();
@@ -172,7 +172,7 @@ bool TreeImposterRenderer::UpdateImposters(Camera& viewCamera)
         DrawCell(i, records[i]);
     m_Camera->SetClearFlags(kClearSolidColor);
     if (previous != nullptr)
-        previous->SetupRenderDefault(global, 0);
+        previous->SetupRenderDefault(global, kRenderFlagExplicit | kRenderFlagBindTarget);
     if (registry != nullptr)
         registry->SetCurrentCamera(previous, previousState);
     ++m_DrawCount;
@@ -194,7 +194,7 @@ void TreeImposterRenderer::DrawCell(size_t index, const TreePrototypeData& recor
     m_Camera->SetAspect(std::min(record.billboardAspect, 1.0f));
     m_Camera->SetOrthographicSize(0.5f * std::max(record.billboardWidth, record.height));
     ShaderGlobalState& global = *GetShaderGlobalState();
-    m_Camera->SetupRenderDefault(global, 0);
+    m_Camera->SetupRenderDefault(global, kRenderFlagExplicit | kRenderFlagBindTarget);
     Matrix4x4f identity;
     identity.SetIdentity();
     for (size_t k = 0; k < record.billboardMaterials.size(); ++k)
