@@ -4,31 +4,16 @@
 #include <cmath>
 
 #include "Runtime/Landscape/Terrain/TreeDatabase.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
 namespace
 {
-Vector3f Multiply(const Vector3f& a, const Vector3f& b)
-{
-    return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
-}
-
 // The sort direction of each view region.
 const Vector3f kRegionDirections[9] = {
     Vector3f(-1, 0, 1), Vector3f(0, 0, 1),   Vector3f(1, 0, 1),  Vector3f(-1, 0, 0), Vector3f(0, 0, 0),
     Vector3f(1, 0, 0),  Vector3f(-1, 0, -1), Vector3f(0, 0, -1), Vector3f(1, 0, -1),
 };
-
-float GammaToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
 } // namespace
 
 const TreeInstance& TreeCellPlacement::Instance(int tree) const
@@ -43,7 +28,7 @@ const TreePrototypeData& TreeCellPlacement::Prototype(int tree) const
 
 Vector3f TreeCellPlacement::WorldPosition(int tree) const
 {
-    return terrainPosition + Multiply(Instance(tree).position, terrainSize);
+    return terrainPosition + Scale(Instance(tree).position, terrainSize);
 }
 
 MinMaxAABB TreeCellPlacement::ScaledBox(int tree) const
@@ -52,8 +37,7 @@ MinMaxAABB TreeCellPlacement::ScaledBox(int tree) const
     const AABB& box = Prototype(tree).bounds;
     const Vector3f scale(instance.widthScale, instance.heightScale, instance.widthScale);
     const Vector3f w = WorldPosition(tree);
-    return MinMaxAABB(w + Multiply(box.m_Center - box.m_Extent, scale),
-                      w + Multiply(box.m_Center + box.m_Extent, scale));
+    return MinMaxAABB(w + Scale(box.m_Center - box.m_Extent, scale), w + Scale(box.m_Center + box.m_Extent, scale));
 }
 
 TreeCell::~TreeCell()
@@ -218,7 +202,7 @@ TreeBillboardQuad MakeTreeBillboardQuad(int tree, const TreeCellPlacement& place
     {
         float v = (color[c] / 255.0f) * (light[c] / 255.0f);
         if (colorSpace == 1 && c < 3)
-            v = GammaToLinear(v);
+            v = GammaToLinearSpace(v);
         v = std::clamp(v, 0.0f, 1.0f);
         quad.color[c] = static_cast<uint8_t>(static_cast<int>(v * 255.0f + 0.5f));
     }

@@ -6,10 +6,10 @@
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Landscape/Terrain/TerrainDatabases.h"
 
 class Mesh;
 class TreeDatabase;
-struct TreeInstance;
 struct TreePrototypeData;
 
 // The cell tree of a terrain's mesh trees: cells split in two at a plane

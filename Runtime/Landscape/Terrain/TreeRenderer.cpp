@@ -39,11 +39,6 @@ FastPropertyName Named(const char* name)
     return id;
 }
 
-Vector3f Multiply(const Vector3f& a, const Vector3f& b)
-{
-    return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
-}
-
 float SqrHorizontal(const Vector3f& a, const Vector3f& b)
 {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -506,7 +501,7 @@ void TreeDrawer::DrawNearTrees(Camera& camera, const TreeDrawDistances& distance
         const bool full = c >= 1.0f;
         const Vector3f w = placement.WorldPosition(tree);
         const Vector3f extents =
-            Multiply(record.bounds.m_Extent, Vector3f(instance.widthScale, instance.heightScale, instance.widthScale));
+            Scale(record.bounds.m_Extent, Vector3f(instance.widthScale, instance.heightScale, instance.widthScale));
         const TerrainPackedColor& a = instance.color;
         const TerrainPackedColor& b = instance.lightmapColor;
         auto tint = [](uint8_t colour, uint8_t light) { return ((colour * (light + 1)) >> 8) / 255.0f; };
