@@ -21,6 +21,7 @@
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
@@ -851,6 +852,40 @@ bool WriteTerrainDataSeeds()
     return ok;
 }
 
+// A wind asset with every curve ramping, written by itself, behind the
+// plain and guided selectors; the same bytes reversed float by float behind
+// the byte-swapped one.
+bool WriteWindAssetSeeds()
+{
+    SpeedTreeWindAsset asset(kMemBaseObject, kCreateObjectDefault);
+    SpeedTreeWind& wind = asset.GetWind();
+    for (int row = 0; row < kWindOscillationCount; ++row)
+        for (int i = 0; i < kWindCurveSize; ++i)
+            wind.m_sParams.m_afOscillation[row][i] = float(row + i) * 0.5f;
+    wind.m_fMaxBranchLevel1Length = 3.0f;
+    wind.m_abOptions[kWindOption_BRANCH_DIRECTIONAL_1] = true;
+    DynamicArray<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(written, 0);
+        asset.TransferBinaryWrite(writer);
+    }
+    bool ok = true;
+    int n = 0;
+    for (uint8_t form : {0, 2})
+    {
+        Bytes seed = {form};
+        seed.insert(seed.end(), written.begin(), written.end());
+        ok &= WriteSeed("wind_asset", n++, seed);
+    }
+    // The empty name's length, then the 337 floats, then the option bytes.
+    Bytes swapped = {1};
+    swapped.insert(swapped.end(), written.begin(), written.end());
+    for (size_t i = 0; i < 338; ++i)
+        std::reverse(swapped.begin() + 1 + 4 * i, swapped.begin() + 5 + 4 * i);
+    ok &= WriteSeed("wind_asset", n++, swapped);
+    return ok;
+}
+
 // The array, volume and cube-array stored forms behind their kind selector,
 // written little-endian by the textures themselves.
 template <class T> Bytes StoredForm(T& texture)
@@ -1328,6 +1363,7 @@ int main(int argc, char** argv)
         &WriteTerrainDataSeeds,
         &WriteFontSeeds,
         &WriteSNetDatagramSeeds,
+        &WriteWindAssetSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Landscape/Terrain/TerrainManager.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Landscape/Wind/WindManager.h"
 #include "Runtime/Landscape/Wind/WindZone.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -12,4 +13,5 @@ void RegisterLandscapeArea(RegistrationLevel level)
     ProvideCoreClassRegistration(kCoreClassWindZone, &WindZone::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassSpeedTreeWindAsset, &SpeedTreeWindAsset::RegisterClass);
     AddModuleClassRegistration(&RegisterTerrainModule);
+    AddModuleClassRegistration(&RegisterWindModule);
 }

@@ -182,7 +182,7 @@ ShaderText MakeTerrainShaderText(const TerrainShaderEntry& entry)
     {                                                                                                                  \
         kTerrainShaders[i].name, kFirstTerrainShaderLocalID + i                                                        \
     }
-const BuiltinNamedShader kBuiltinNamedShaders[26] = {
+const BuiltinNamedShader kBuiltinNamedShaders[27] = {
     {"Hidden/BlitCopy", kBlitCopyLocalID},
     {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
     {kHaloShaderName, kHaloShaderLocalID},
@@ -208,7 +208,8 @@ const BuiltinNamedShader kBuiltinNamedShaders[26] = {
     SORVI_TERRAIN_SHADER(7),
     SORVI_TERRAIN_SHADER(8),
     SORVI_TERRAIN_SHADER(9),
-    SORVI_TERRAIN_SHADER(10)};
+    SORVI_TERRAIN_SHADER(10),
+    {kBillboardTreeShaderName, kBillboardTreeShaderLocalID}};
 #undef SORVI_TERRAIN_SHADER
 
 const BuiltinNamedShader kBuiltinGUIShaders[3] = {{"Hidden/Internal-GUITextureBlit", kGUIBlitShaderLocalID},
@@ -236,6 +237,8 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     AddBuiltinGUIShaders(writer);
     for (const BuiltinNamedShader& named : kBuiltinUIShaders)
         AddShaderObject(writer, WithVulkanPrograms(MakeUIDefaultShaderText(named.name)), named.localID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeBillboardTreeShaderText(kBillboardTreeShaderName)),
+                    kBillboardTreeShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeHaloShaderText()), kHaloShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeLensFlareShaderText()), kLensFlareShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeSpriteShaderText()), kSpriteShaderLocalID);

@@ -49,7 +49,7 @@ struct BuiltinNamedShader
     const char* name;
     int64_t localID;
 };
-extern const BuiltinNamedShader kBuiltinNamedShaders[26];
+extern const BuiltinNamedShader kBuiltinNamedShaders[27];
 // The shaders of the deferred paths, each named by the graphics settings
 // where it has a setting, and the cube filters of the reflection probes.
 constexpr int64_t kDeferredShadingShaderLocalID = 10777;
@@ -73,9 +73,12 @@ constexpr int64_t kGUIBlitShaderLocalID = kFirstTerrainShaderLocalID + kTerrainS
 constexpr int64_t kGUIClipShaderLocalID = kGUIBlitShaderLocalID + 1;
 constexpr int64_t kGUIClipTextShaderLocalID = kGUIBlitShaderLocalID + 2;
 extern const BuiltinNamedShader kBuiltinGUIShaders[3];
-// The canvases' default shaders "UI/Default" and "UI/DefaultETC1".
-constexpr int64_t kUIDefaultShaderLocalID = 10850;
-constexpr int64_t kUIDefaultETC1ShaderLocalID = 10851;
+// The terrain trees' billboard shader, after the GUI shaders.
+constexpr int64_t kBillboardTreeShaderLocalID = kGUIClipTextShaderLocalID + 1;
+constexpr const char* kBillboardTreeShaderName = "Hidden/TerrainEngine/BillboardTree";
+// The canvases' default shaders "UI/Default" and "UI/DefaultETC1", after it.
+constexpr int64_t kUIDefaultShaderLocalID = kBillboardTreeShaderLocalID + 1;
+constexpr int64_t kUIDefaultETC1ShaderLocalID = kBillboardTreeShaderLocalID + 2;
 extern const BuiltinNamedShader kBuiltinUIShaders[2];
 constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 constexpr const char* kPrePassLightingShaderName = "Hidden/Internal-PrePassLighting";

@@ -407,6 +407,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadWord(words, at, object.terrainData, error))
                 return false;
         }
+        else if (words[at] == "tree-distances")
+        {
+            std::vector<float> values(3);
+            if (!ReadFloats(words, at, values.data(), error, 3))
+                return false;
+            object.treeDistances = values;
+        }
         else if (words[at] == "terrain-slope")
         {
             std::vector<float> values(3);
@@ -1924,6 +1931,13 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             collider->SetTerrainData(data->GetInstanceID());
         if (drawn != nullptr)
             drawn->SetTerrainData(PPtr<TerrainData>(data));
+        if (drawn != nullptr && scene.objects[i].treeDistances)
+        {
+            const std::vector<float>& d = *scene.objects[i].treeDistances;
+            drawn->m_TreeDistance = d[0];
+            drawn->m_TreeBillboardDistance = d[1];
+            drawn->m_TreeCrossFadeLength = d[2];
+        }
     }
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {

@@ -107,6 +107,9 @@ struct ComposedObject
     // the samples per side, the size along x and z, the height at the far x
     // edge), written once per object.
     std::optional<std::vector<float>> terrainSlope;
+    // With a Terrain: tree-distances <tree> <billboard> <cross-fade>, its tree
+    // distance, billboard start and cross-fade length.
+    std::optional<std::vector<float>> treeDistances;
     // With a TerrainCollider or a Terrain: one of the description's terrains by name.
     std::string terrainData;
     // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of

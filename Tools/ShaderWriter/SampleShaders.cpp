@@ -933,3 +933,33 @@ ShaderText MakeGUIShaderText(GUIShaderKind kind)
         shader.properties.push_back(MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1));
     return shader;
 }
+
+ShaderText MakeBillboardTreeShaderText(const char* name)
+{
+    // Each corner: the tree's position, moved along the billboard camera's
+    // right by the second coordinates' x and up by their y; the atlas column
+    // from the first coordinates, the cell's bottom or top from their sign.
+    const std::string program =
+        Program(std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\nin vec4 in_TEXCOORD1;\n"
+                            "uniform vec4 _TreeBillboardCameraRight;\n"
+                            "out vec2 uv;\nout vec4 color;\n") +
+                    kTransform +
+                    "void main() {\n"
+                    "    vec3 world = in_POSITION0.xyz + _TreeBillboardCameraRight.xyz * in_TEXCOORD1.x +\n"
+                    "                 vec3(0.0, in_TEXCOORD1.y, 0.0);\n"
+                    "    uv = vec2(in_TEXCOORD0.x, in_TEXCOORD0.y > 0.0 ? 1.0 : 0.0);\n"
+                    "    color = in_COLOR0;\n"
+                    "    gl_Position = WorldToClip(vec4(world, 1.0));\n"
+                    "}\n",
+                "uniform sampler2D _MainTex;\n"
+                "in vec2 uv;\nin vec4 color;\n"
+                "out vec4 fragColor;\n"
+                "void main() {\n"
+                "    vec4 texel = texture(_MainTex, uv);\n"
+                "    if (texel.a < 0.3) discard;\n"
+                "    fragColor = vec4(texel.rgb * color.rgb, 1.0);\n"
+                "}\n");
+    return OneSubShader(name, {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
+                        OnePass(program, kCompareLessEqual, true, kCullOff,
+                                kPositionChannel | kColorChannel | kTexCoord0Channel | (1u << 4)));
+}

@@ -106,6 +106,9 @@ ShaderText MakeTerrainSplatShaderText(const char* name, const char* addPass, con
 ShaderText MakeTerrainAddPassShaderText(const char* name);
 ShaderText MakeDiffuseShaderText(const char* name);
 ShaderText MakeDetailShaderText(const char* name, bool billboard);
+// The terrain's far-tree billboards: quads facing the billboard camera, each
+// sampling its prototype's cell of the imposter atlas.
+ShaderText MakeBillboardTreeShaderText(const char* name);
 
 // A custom render texture update shader: no vertex buffers, 6 vertices per
 // update zone made from the vertex id (zone = id / 6) out of the arrays

@@ -374,7 +374,7 @@ TerrainCameraRenderers* Terrain::GetRenderers(Camera& camera, bool create)
     TerrainCameraRenderers record;
     record.camera = PPtr<Camera>(&camera);
     record.patches = new TerrainRenderer(data->GetInstanceID(), data->GetHeightmap().GetLevels(), position);
-    record.trees = new TreeRenderer(data->GetInstanceID(), position);
+    record.trees = new TreeDrawer(&data->GetTreeDatabase(), data->GetHeightmap().GetSize(), position);
     record.details = new DetailRenderer(data->GetInstanceID(), position, m_LightmapIndices);
     record.patches->m_LightmapIndex = static_cast<int16_t>(GetLightmapIndex());
     record.patches->m_RealtimeLightmapIndex = static_cast<int16_t>(GetRealtimeLightmapIndex());

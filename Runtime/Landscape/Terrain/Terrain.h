@@ -18,7 +18,7 @@ class Mesh;
 class SplatMaterials;
 class TerrainData;
 class TerrainRenderer;
-class TreeRenderer;
+class TreeDrawer;
 class TypeRegistry;
 
 // The renderers of one terrain for one camera and the frame it last used them.
@@ -26,7 +26,7 @@ struct TerrainCameraRenderers
 {
     PPtr<Camera> camera;
     TerrainRenderer* patches = nullptr;
-    TreeRenderer* trees = nullptr;
+    TreeDrawer* trees = nullptr;
     DetailRenderer* details = nullptr;
     uint32_t lastUsedFrame = 0;
 };

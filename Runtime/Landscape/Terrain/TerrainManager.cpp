@@ -14,6 +14,7 @@
 #include "Runtime/Landscape/Terrain/TerrainRenderer.h"
 #include "Runtime/Landscape/Terrain/Tree.h"
 #include "Runtime/Landscape/Terrain/TreeRenderer.h"
+#include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -163,7 +164,9 @@ void TerrainManager::CullAndDrawTerrains(Camera& camera, uint32_t cullingMask)
         {
             // No realtime global illumination keeps terrain lightmaps yet.
             renderers->trees->SetRealtimeLightmap(-1, 0.0f);
-            renderers->trees->Render();
+            std::vector<Light*> lights = Light::GetLights(1, layer);
+            renderers->trees->Render(camera, lights, terrain->m_TreeDistance, terrain->m_TreeBillboardDistance,
+                                     terrain->m_TreeCrossFadeLength, terrain->m_TreeMaximumFullLODCount, layer);
         }
     }
 }

@@ -1,44 +1,130 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "Runtime/Foundation/Geometry/Plane.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Landscape/Terrain/TreeCells.h"
 
-// The trees of one terrain for one camera.
-// STAND-IN: TreeRenderer: keeps its settings only; no tree is culled or drawn
-class TreeRenderer
+class Camera;
+class Light;
+class Material;
+class Mesh;
+class TreeDatabase;
+class TreeImposterRenderer;
+struct TreeInstance;
+struct TreePrototypeData;
+
+// The instance matrix of a tree: its world position, its scale (width x
+// prototype scale x, height x prototype scale y, width x prototype scale z)
+// and, for level-of-detail trees only, its rotation about up.
+Matrix4x4f GetTreeInstanceMatrix(const Vector3f& position, const TreeInstance& instance,
+                                 const TreePrototypeData& record);
+Matrix4x4f GetTreeInstanceMatrixNoRotation(const Vector3f& position, const TreeInstance& instance,
+                                           const TreePrototypeData& record);
+
+// The distances of one draw: billboards start at the billboard distance (or
+// the tree distance when that is nearer), meshes cross-fade into them over
+// the fade length, nothing is drawn beyond the tree distance. All squared
+// distances are horizontal.
+struct TreeDrawDistances
+{
+    float billboardStart;
+    float fadeLength;
+    float crossFadeEnd;
+    float crossFadeEndSquared;
+    float treeDistanceSquared;
+};
+TreeDrawDistances ComputeTreeDrawDistances(float treeDistance, float billboardDistance, float crossFadeLength);
+// A near tree's cross-fade: 1 at the billboard start, 0 at the fade's end.
+float ComputeTreeCrossFade(const TreeDrawDistances& distances, float squaredDistance);
+
+// The bend and sway of a near tree in the wind, and the wind vector itself.
+struct TreeBend
+{
+    Matrix4x4f matrix;
+    Vector4f wind;
+};
+TreeBend ComputeTreeBend(const Vector3f& position, const Vector3f& extents, float bend, float time);
+
+// The trees of one terrain for one camera: near mesh trees as meshes with
+// their bend, wind, colour and squash, far ones as billboards batched per
+// cell of the cell tree, in-between ones from a per-frame billboard mesh.
+class TreeDrawer
 {
 public:
-    TreeRenderer(int32_t terrainDataID, const Vector3f& position) : m_TerrainDataID(terrainDataID), m_Position(position)
-    {
-    }
+    // Inert (draws nothing) when no prototype is usable.
+    TreeDrawer(TreeDatabase* database, const Vector3f& terrainSize, const Vector3f& terrainPosition);
+    ~TreeDrawer();
+    TreeDrawer(const TreeDrawer&) = delete;
+    TreeDrawer& operator=(const TreeDrawer&) = delete;
 
-    // The tree instances changed as a whole.
-    void Reset() {}
-    // A tree was added at the end of the instance list.
-    void InjectTree(int index) { (void)index; }
-    void RemoveTrees(const Vector3f& position, float radius, int prototype)
-    {
-        (void)position, (void)radius, (void)prototype;
-    }
+    // The lights are the terrain's directional lights, only the first four count.
+    void Render(Camera& camera, const std::vector<Light*>& lights, float treeDistance, float billboardDistance,
+                float crossFadeLength, int fullLODTreeCount, int layer);
+    // The instances changed as a whole: the cells are rebuilt.
+    void ReloadTrees(int leafLimit = kTreeCellLeafLimit);
+    void Reset() { ReloadTrees(); }
+    // The database's last instance was just added.
+    void InjectTree(int index);
     void SetLODBiasMultiplier(float multiplier) { m_LODBiasMultiplier = multiplier; }
     float GetLODBiasMultiplier() const { return m_LODBiasMultiplier; }
     void SetRealtimeLightmap(int index, float value)
     {
         m_RealtimeLightmapIndex = index, m_RealtimeLightmapValue = value;
     }
-    // Draws nothing yet; counts the passes that asked.
-    void Render() { ++m_RenderCount; }
-    int GetRenderCount() const { return m_RenderCount; }
+    void DropBillboardMeshes();
 
-    int32_t GetTerrainDataID() const { return m_TerrainDataID; }
-    const Vector3f& GetPosition() const { return m_Position; }
+    bool IsInert() const { return m_Database == nullptr; }
+    const Vector3f& GetPosition() const { return m_TerrainPosition; }
+    TreeCell* GetCells() const { return m_Cells; }
+    const std::vector<int>& GetNearTrees() const { return m_NearTrees; }
+    const std::vector<int>& GetBillboardTrees() const { return m_BillboardTrees; }
+    const std::vector<TreeCell*>& GetVisibleCells() const { return m_VisibleCells; }
+    TreeImposterRenderer* GetImposter() const { return m_Imposter.get(); }
+    Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
+    int GetRenderCount() const { return m_RenderCount; }
+    // The meshes drawn by the last draw (near trees and billboard meshes).
+    int GetSubmittedMeshCount() const { return m_SubmittedMeshes; }
+
+    // The traversal alone: fills the visible cells, the near list and the
+    // billboard list for a camera at a position.
+    void CullCells(TreeCell& cell, const Plane* planes, const Vector3f& cameraPosition,
+                   const TreeDrawDistances& distances);
 
 private:
-    int32_t m_TerrainDataID;
-    Vector3f m_Position;
+    TreeCellPlacement Placement() const;
+    void DrawCellBillboards(TreeCell& cell);
+    void BuildBillboardMesh(Mesh& mesh, const std::vector<int>& trees, bool writeIndices);
+    void SetBillboardCameraProperties(Camera& camera, float treeDistanceSquared);
+    void DrawNearTrees(Camera& camera, const TreeDrawDistances& distances, int layer);
+    void SubmitBillboardMesh(Mesh& mesh, Camera& camera, int layer);
+    void DropExtraFrameMeshes();
+
+    TreeDatabase* m_Database = nullptr;
+    Material* m_BillboardMaterial = nullptr;
+    Vector3f m_TerrainSize;
+    Vector3f m_TerrainPosition;
+    int m_LastLayer = -1;
+    TreeCell* m_Cells = nullptr;
+    Mesh* m_FrameMesh = nullptr;
+    // Further per-frame meshes of a list longer than one mesh holds.
+    std::vector<Mesh*> m_ExtraFrameMeshes;
+    // Each tree's squared horizontal distance found by the last traversal.
+    std::vector<float> m_Distances;
+    std::vector<int> m_NearTrees;
+    std::vector<int> m_BillboardTrees;
+    std::vector<TreeCell*> m_VisibleCells;
+    std::unique_ptr<TreeImposterRenderer> m_Imposter;
+    int m_ColorSpace = 0;
     float m_LODBiasMultiplier = 1.0f;
     int m_RealtimeLightmapIndex = -1;
     float m_RealtimeLightmapValue = 0.0f;
+    // The billboard camera's properties, copied into every billboard draw.
+    class PropertyValueSheet* m_BillboardProperties = nullptr;
     int m_RenderCount = 0;
+    int m_SubmittedMeshes = 0;
 };

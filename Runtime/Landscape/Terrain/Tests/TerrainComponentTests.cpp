@@ -171,7 +171,7 @@ TEST_F(TerrainComponentTest, TreesAreDrawnOnlyBeyondATreeDistanceOfOneThousandth
     Camera& camera = MakeCamera(Vector3f(0, 20, 0));
     terrain.m_TreeDistance = 0.001f;
     m_Manager.CullAndDrawTerrains(camera, ~0u);
-    TreeRenderer& trees = *terrain.GetRenderers(camera, false)->trees;
+    TreeDrawer& trees = *terrain.GetRenderers(camera, false)->trees;
     EXPECT_EQ(trees.GetRenderCount(), 0);
     terrain.m_TreeDistance = 0.0011f;
     m_Manager.CullAndDrawTerrains(camera, ~0u);

@@ -1,0 +1,101 @@
+// A terrain's trees in the player's picture: near ones drawn as their
+// prefab's mesh, far ones as billboards showing the imposter atlas's picture
+// of the prefab.
+
+#include "Runtime/Rendering/Tests/PlayerPictureSupport.h"
+
+using namespace PlayerPictures;
+
+namespace
+{
+// An unlit orange cube (2 units a side, its centre on the ground) as the
+// only tree prototype; 50 trees in five rows of ten, 8 apart in x and 30 in
+// z, on a flat terrain 200 x 200 whose near edge is 5 in front of the camera
+// at (0, 2, -5), looking along +z. Trees nearer than 30 are meshes, those
+// beyond 35 billboards, none beyond 200; a directional wind zone blows.
+constexpr uint8_t kOrange[3] = {255, 128, 51};
+
+std::string ForestDescription()
+{
+    std::string text = "product Picture\n"
+                       "shader \"Sample/Unlit Color\" unlit\n"
+                       "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                       "scene Assets/Scenes/Forest.sorvi\n"
+                       "object \"Main Camera\" position 0 2 -5 clear 2 msaa 0 components Camera\n"
+                       "object Wind components WindZone\n"
+                       "object Pine position 0 -50 0 mesh Cube material Orange components MeshFilter MeshRenderer\n"
+                       "terrain Forest resolution 33 size 200 1 200\n"
+                       "terrain-tree-prototype Forest Pine\n";
+    for (int i = 0; i < 50; ++i)
+    {
+        const float x = float(i % 10) * 8.0f - 36.0f, z = 5.0f + float(i / 10) * 30.0f;
+        text += "terrain-tree Forest 0 " + std::to_string((x + 100.0f) / 200.0f) + " " + std::to_string(z / 200.0f) +
+                " scale 2 2\n";
+    }
+    return text + "object Ground position -100 0 0 terrain-data Forest tree-distances 200 30 5 components Terrain\n";
+}
+
+// The pixel (from the bottom-left corner) a world point projects to.
+std::pair<int, int> Project(double x, double y, double z)
+{
+    const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
+    const double aspect = double(kWidth) / double(kHeight);
+    const double dx = x, dy = y - 2.0, dz = z + 5.0;
+    return {int((dx / dz / (halfHeight * aspect) + 1.0) * 0.5 * kWidth),
+            int((dy / dz / halfHeight + 1.0) * 0.5 * kHeight)};
+}
+
+// Pixels of the colour within the square of the given half size around a pixel.
+int ColouredAround(const RGBImage& image, std::pair<int, int> at, int half, const uint8_t* colour)
+{
+    int count = 0;
+    for (int y = at.second - half; y <= at.second + half; ++y)
+        for (int x = at.first - half; x <= at.first + half; ++x)
+        {
+            if (x < 0 || x >= image.width || y < 0 || y >= image.height)
+                continue;
+            const uint8_t* pixel = image.At(x, image.height - 1 - y);
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(int(pixel[c]) - int(colour[c])) <= 3;
+            count += same;
+        }
+    return count;
+}
+
+TEST_P(PlayerPictureTest, NearTreesAreTheirMeshAndFarTreesBillboardsOfTheImposter)
+{
+    // The composer builds the prototype's render record without a device:
+    // its material copies find no supported subshader there, and the cube's
+    // material is no tree shader. Nothing else may be said.
+    const std::string folder = (m_Folder / "forest_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(ForestDescription(), folder);
+    std::istringstream said(complaint);
+    for (std::string line; std::getline(said, line);)
+        ASSERT_TRUE(line.find_first_not_of(' ') == std::string::npos || line.rfind("(Filename:", 0) == 0 ||
+                    line.rfind("ERROR: Shader Shader is not supported", 0) == 0 ||
+                    line.rfind("WARNING: Shader Unsupported: 'Sample/Unlit Color'", 0) == 0 ||
+                    line.rfind("The tree Pine must use the Nature/Soft Occlusion shader", 0) == 0)
+            << complaint;
+    const std::string png = (m_Folder / "forest.png").string();
+    const std::string log = Play(png, "forest", {"-datafolder", folder});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    EXPECT_EQ(log.find("Unable to find shaders used for the terrain engine"), std::string::npos) << log;
+    // The two nearest trees (x = -4 and 4, 10 ahead): the cube's upper half,
+    // solid orange around its projected middle.
+    for (double x : {-4.0, 4.0})
+        EXPECT_EQ(ColouredAround(image, Project(x, 0.5, 5.0), 3, kOrange), 49) << "the near tree at x " << x;
+    // The far rows (65, 95 and 125 ahead of the terrain's edge): billboards of
+    // the cube's picture, a few pixels wide, around each tree's middle.
+    int farTrees = 0;
+    for (double z : {65.0, 95.0, 125.0})
+        for (double x : {-12.0, -4.0, 4.0, 12.0})
+            farTrees += ColouredAround(image, Project(x, 0.0, z), 2, kOrange) > 0;
+    EXPECT_EQ(farTrees, 12);
+    // Between the rows, where no tree stands, the ground shows.
+    EXPECT_EQ(ColouredAround(image, Project(0.0, 0.0, 80.0), 1, kOrange), 0);
+}
+} // namespace
