@@ -37,6 +37,7 @@
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
+#include "Tools/GI/GIDataWriter.h"
 #include "Tools/Navigation/TileBlobWriter.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -562,6 +563,31 @@ bool WriteNavTileBlobSeeds()
     const std::vector<uint8_t> steps = WriteTileBlob(stair);
     return WriteSeed("nav_tile_blob", 0, Bytes(grid.begin(), grid.end())) &&
            WriteSeed("nav_tile_blob", 1, Bytes(steps.begin(), steps.end()));
+}
+
+// The eight GI files of a floor under a lamp, each behind its kind byte.
+bool WriteGIDataFileSeeds()
+{
+    GIDataWriter::Quad floor{}, lamp{};
+    const float fc[3] = {0, 0, 0}, fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
+    const float lc[3] = {0, 0, 1}, lu[3] = {0, 1, 0}, lv[3] = {1, 0, 0};
+    std::memcpy(floor.corner, fc, 12), std::memcpy(floor.edgeU, fu, 12), std::memcpy(floor.edgeV, fv, 12);
+    std::memcpy(lamp.corner, lc, 12), std::memcpy(lamp.edgeU, lu, 12), std::memcpy(lamp.edgeV, lv, 12);
+    floor.clustersU = floor.clustersV = lamp.clustersU = lamp.clustersV = 2;
+    floor.outputWidth = floor.outputHeight = 2;
+    const GIDataWriter::SystemFiles system = GIDataWriter::BuildSystem({floor, lamp});
+    const GIDataWriter::ProbeSetFiles probes = GIDataWriter::BuildProbeSet({floor, lamp}, {{0.5f, 0.5f, 0.5f}});
+    const std::vector<uint8_t>* files[8] = {&system.inputWorkspace, &system.visibility, &system.systemCore,
+                                            &system.materialData,   &system.rgbx,       &system.clusterMap,
+                                            &probes.core,           &probes.positions};
+    bool ok = true;
+    for (uint8_t kind = 0; kind < 8; ++kind)
+    {
+        Bytes bytes = {kind};
+        bytes.insert(bytes.end(), files[kind]->begin(), files[kind]->end());
+        ok &= WriteSeed("gi_data_files", kind, bytes);
+    }
+    return ok;
 }
 
 // A manager's block behind its selector byte.
@@ -1212,7 +1238,7 @@ int main(int argc, char** argv)
                     WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
                     WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
                     WriteParticleValueSeeds() && WriteParticleSystemSeeds() && WriteCookedMeshSeeds() &&
-                    WriteNavTileBlobSeeds() && WriteTerrainDataSeeds() && WriteFontSeeds();
+                    WriteNavTileBlobSeeds() && WriteGIDataFileSeeds() && WriteTerrainDataSeeds() && WriteFontSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
