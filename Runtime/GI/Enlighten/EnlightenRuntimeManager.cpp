@@ -9,6 +9,9 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/System/SystemInfo.h"
@@ -64,6 +67,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Release();
     if (m_WorkerGroup)
         m_WorkerGroup->Release();
+    LabelFree(m_FalloffTable, kMemGI);
 }
 
 bool EnlightenRuntimeManager::SetEmissive(int32_t rendererInstanceID, const ColorRGBA& gammaColour)
@@ -191,7 +195,7 @@ void EnlightenRuntimeManager::UnloadAll()
     RemoveAll(true);
     m_InputRefreshSystems.clear();
     m_AlbedoUpdateSystems.clear();
-    InvalidateGIEnvironment();
+    ClearLights();
 }
 
 void EnlightenRuntimeManager::RecreateUpdateManager()
@@ -208,7 +212,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
         m_WorkerGroup->Release();
         m_WorkerGroup = nullptr;
     }
-    InvalidateGIEnvironment();
+    ClearLights();
     m_OutputFormatInUse = GetGIOutputFormat(0);
     m_WorkerThreadCount = GetGIWorkerThreadCount(m_ProcessorCount);
     void* memory = LabelAllocAligned(sizeof(EnlightenWorkerGroup), kMemGI, 16, __FILE__, __LINE__);
@@ -251,6 +255,7 @@ void EnlightenRuntimeManager::Update()
     if (!m_UpdateManager || (m_UpdateManager->IsBusy() && !synchronousMode))
         return;
     m_InputRefreshSystems.clear(); // the meta pass renders no albedo here yet
+    UpdateLights();
     PushSolveSettings();
     for (const Hash128& inputHash : m_AlbedoUpdateSystems)
     {
@@ -274,6 +279,55 @@ void EnlightenRuntimeManager::Update()
     for (auto& entry : m_Systems)
         entry.second->UpdateOutput();
     ++m_OutputUpdateCount;
+}
+
+void EnlightenRuntimeManager::ClearLights()
+{
+    m_Lights.Clear();
+    InvalidateGIEnvironment();
+}
+
+void EnlightenRuntimeManager::UpdateLights()
+{
+    LightList* lights = GetLightList();
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    const bool linear = graphics && graphics->GetLightsUseLinearIntensity();
+    const bool cct = graphics && graphics->GetLightsUseCCT();
+    const int32_t mask = GetGISettings().m_EnableRealtimeLightmaps ? 0x10000 : 0;
+    GILightList selected;
+    if (lights)
+        lights->ForEach(
+            [&](Light& light)
+            {
+                GameObject* owner = light.GetGameObject();
+                const SharedLightData& data = light.GetLightData();
+                if (light.IsPersistent() || !light.GetEnabled() || !owner || !owner->IsActiveInHierarchy() ||
+                    data.m_Intensity <= 0.0f || (data.GetLightmappingMask() & mask) == 0)
+                    return;
+                selected.Insert(GILightEntry{ComputeGILightHash(data, linear, cct), light.GetInstanceID(), 0});
+            });
+    std::vector<GILightEntry> added, removed;
+    if (DiffHashSets(m_Lights, selected, added, removed) == 0 || !m_UpdateManager)
+        return;
+    for (const GILightEntry& entry : removed)
+    {
+        m_UpdateManager->RemoveLight(GILightKitId(entry.key));
+        m_Lights.Remove(entry.key);
+    }
+    for (const GILightEntry& entry : added)
+    {
+        m_Lights.Insert(entry);
+        Light* light = dynamic_cast<Light*>(ResolvePPtr(entry.instanceID));
+        if (!m_FalloffTable)
+        {
+            void* memory = LabelAllocAligned(sizeof(Enlighten::FalloffTable), kMemGI, 16, __FILE__, __LINE__);
+            if ((m_FalloffTable = static_cast<Enlighten::FalloffTable*>(memory)))
+                FillGILightFalloffTable(*m_FalloffTable);
+        }
+        Enlighten::InputLight kitLight;
+        if (light && MakeGILight(light->GetLightData(), linear, m_FalloffTable, kitLight))
+            m_UpdateManager->AddLight(GILightKitId(entry.key), kitLight);
+    }
 }
 
 bool EnlightenRuntimeManager::AreAllSystemsReady() const

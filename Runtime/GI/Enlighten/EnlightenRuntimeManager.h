@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GI/Enlighten/GILights.h"
 #include "Runtime/GI/Enlighten/Hash128SortedSet.h"
 #include "Runtime/GI/Enlighten/RadiosityDataStore.h"
 
@@ -38,6 +39,10 @@ public:
     void InvalidateGIEnvironment() { m_EnvironmentHash = Hash128(); }
     void ResetRuntimeInputTextures() { m_Store.ResetRuntimeInputTextures(); }
     bool AreAllSystemsReady() const;
+    // Sends the realtime lights that changed since the last frame.
+    void UpdateLights();
+    void ClearLights();
+    const GILightList& GetLights() const { return m_Lights; }
 
     bool synchronousMode = false;
 
@@ -66,6 +71,8 @@ private:
     float m_PushedScales[3] = {-1.0f, -1.0f, -1.0f};
     std::map<Hash128, AtlasedSystem*, Hash128Compare> m_Systems; // by input-system hash
     HashPairSortedSet m_RegisteredSystems;                       // {radiosity hash, input-system hash}
+    GILightList m_Lights;
+    Enlighten::FalloffTable* m_FalloffTable = nullptr;
     Hash128 m_EnvironmentHash;
     int32_t m_ProcessorCount = 1;
     int32_t m_OutputFormatInUse = 22;

@@ -12,9 +12,9 @@ namespace Enlighten
 {
 enum LightType : int32_t
 {
-    kLightDirectional = 0,
+    kLightSpot = 0,
     kLightPoint = 1,
-    kLightSpot = 2,
+    kLightDirectional = 2,
 };
 
 // Falloff of point and spot lights: attenuation by distance / range, sampled

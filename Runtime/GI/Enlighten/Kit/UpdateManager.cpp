@@ -51,6 +51,7 @@ MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
         Geo::GeoDelete(m_Systems[i].system, "CpuSystem");
     Geo::GeoFree(m_Systems, "systems");
     Geo::GeoFree(m_Lights, "lights");
+    Geo::GeoFree(m_LightIds, "lightIds");
 }
 
 void MultithreadCpuUpdateManager::Release()
@@ -118,18 +119,65 @@ CpuSystem* MultithreadCpuUpdateManager::FindSystem(uint64_t id) const
 
 void MultithreadCpuUpdateManager::SetLights(const InputLight* lights, int32_t count)
 {
+    {
+        Flush();
+        std::lock_guard<std::mutex> lock(m_UpdateLock);
+        m_LightCount = 0;
+        m_InputsChanged = true;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        AddLight(uint64_t(i), lights[i]);
+}
+
+void MultithreadCpuUpdateManager::AddLight(uint64_t id, const InputLight& light)
+{
     Flush();
     std::lock_guard<std::mutex> lock(m_UpdateLock);
-    Geo::GeoFree(m_Lights, "lights");
-    m_Lights = nullptr;
-    m_LightCount = 0;
-    if (count > 0 &&
-        (m_Lights = static_cast<InputLight*>(Geo::GeoAlloc(sizeof(InputLight) * size_t(count), 16, "lights"))))
+    int32_t slot = 0;
+    while (slot < m_LightCount && m_LightIds[slot] != id)
+        ++slot;
+    if (slot == m_LightCount && m_LightCount == m_LightCapacity)
     {
-        std::memcpy(static_cast<void*>(m_Lights), lights, sizeof(InputLight) * size_t(count));
-        m_LightCount = count;
+        int32_t capacity = m_LightCapacity ? m_LightCapacity * 2 : 16;
+        auto* lights = static_cast<InputLight*>(Geo::GeoAlloc(sizeof(InputLight) * size_t(capacity), 16, "lights"));
+        auto* ids = static_cast<uint64_t*>(Geo::GeoAlloc(sizeof(uint64_t) * size_t(capacity), 16, "lightIds"));
+        if (!lights || !ids)
+        {
+            Geo::GeoFree(lights, "lights");
+            Geo::GeoFree(ids, "lightIds");
+            return;
+        }
+        if (m_LightCount > 0)
+        {
+            std::memcpy(static_cast<void*>(lights), m_Lights, sizeof(InputLight) * size_t(m_LightCount));
+            std::memcpy(ids, m_LightIds, sizeof(uint64_t) * size_t(m_LightCount));
+        }
+        Geo::GeoFree(m_Lights, "lights");
+        Geo::GeoFree(m_LightIds, "lightIds");
+        m_Lights = lights;
+        m_LightIds = ids;
+        m_LightCapacity = capacity;
     }
+    m_Lights[slot] = light;
+    m_LightIds[slot] = id;
+    if (slot == m_LightCount)
+        ++m_LightCount;
     m_InputsChanged = true;
+}
+
+void MultithreadCpuUpdateManager::RemoveLight(uint64_t id)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    for (int32_t i = 0; i < m_LightCount; ++i)
+        if (m_LightIds[i] == id)
+        {
+            --m_LightCount;
+            m_Lights[i] = m_Lights[m_LightCount];
+            m_LightIds[i] = m_LightIds[m_LightCount];
+            m_InputsChanged = true;
+            return;
+        }
 }
 
 void MultithreadCpuUpdateManager::SetEnvironment(const EnvironmentCube& environment)

@@ -73,6 +73,11 @@ public:
     int32_t GetSystemCount() const { return m_SystemCount; }
 
     void SetLights(const InputLight* lights, int32_t count);
+    // One light under its identifier (a second add of the identifier
+    // replaces it); removing an unknown identifier does nothing.
+    void AddLight(uint64_t id, const InputLight& light);
+    void RemoveLight(uint64_t id);
+    int32_t GetLightCount() const { return m_LightCount; }
     void SetEnvironment(const EnvironmentCube& environment);
     void SetSolveSettings(const SolveSettings& settings);
 
@@ -96,7 +101,9 @@ private:
     SystemSlot* m_Systems = nullptr;
     int32_t m_SystemCount = 0;
     InputLight* m_Lights = nullptr;
+    uint64_t* m_LightIds = nullptr;
     int32_t m_LightCount = 0;
+    int32_t m_LightCapacity = 0;
     EnvironmentCube m_Environment;
     bool m_HasEnvironment = false;
     bool m_InputsChanged = true;
