@@ -4,6 +4,9 @@
 
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/RadiosityDataStore.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/LocalFileHandler.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
 #include "Tools/GI/GIDataWriter.h"
 #include "Tools/Testing/TemporaryFolder.h"
@@ -11,7 +14,6 @@
 namespace
 {
 using GITestSupport::KitAllocatorScope;
-using GITestSupport::LogRecorder;
 
 Hash128 CountingHash()
 {
@@ -33,9 +35,9 @@ GIDataWriter::SystemFiles SmallSystem()
     return GIDataWriter::BuildSystem({floor});
 }
 
-bool Logged(const LogRecorder& log, const std::string& text)
+bool Logged(LogCapture& log, const std::string& text)
 {
-    for (const std::string& message : log.messages)
+    for (const std::string& message : log.Messages())
         if (message.find(text) != std::string::npos)
             return true;
     return false;
@@ -97,7 +99,7 @@ TEST(GIDataFiles, MissingCoreKeepsTheOtherBlocksAndMissingTextureKeepsOnlyMateri
     {
         ASSERT_TRUE(GIDataWriter::WriteSystem(folder.Path(), hash, SmallSystem()));
         std::filesystem::remove(folder / GIDataWriter::FileName(hash, "rsc.sse"));
-        LogRecorder log;
+        LogCapture log;
         RadiosityDataStore store;
         EXPECT_FALSE(store.LoadSystemData(path, requested));
         RadiosityData* data = store.FindRadiosityData(hash);
@@ -132,7 +134,7 @@ TEST(GIDataFiles, UnreadableFilesFailWithTheReadMessage)
     std::vector<uint8_t> core = SmallSystem().systemCore;
     core[0] ^= 1; // wrong magic
     ASSERT_TRUE(GIDataWriter::WriteFile(folder.Path(), GIDataWriter::FileName(hash, "rsc.sse"), core));
-    LogRecorder log;
+    LogCapture log;
     Enlighten::RadSystemCore* read = nullptr;
     EXPECT_FALSE(ReadGIRadSystemCore(read, path, hash, -1, false));
     EXPECT_EQ(read, nullptr);
@@ -217,7 +219,7 @@ TEST(GIDataFiles, ProbeSetWithShortPositionsIsFreedAgain)
 
 TEST(GIDataFiles, OverlongPathIsAnOpenFailure)
 {
-    LogRecorder log;
+    LogCapture log;
     File file;
     String folder(std::string(1100, 'a').c_str());
     EXPECT_FALSE(OpenGIFile(file, folder, String("00/x.vis"), false));
@@ -245,4 +247,51 @@ TEST(GIDataFiles, StreamReadsAcrossPagesDirectly)
     EXPECT_EQ(stream.Read(buffer, 4, 5), 2u); // short: whole elements only
     EXPECT_FALSE(stream.IsGood());
     file.Close();
+}
+
+namespace
+{
+// Serves "archive:/" paths from a local folder, as a mounted archive would.
+class ArchiveFolderHandler : public LocalFileHandler
+{
+public:
+    explicit ArchiveFolderHandler(std::string root) : m_Root(std::move(root)) {}
+    bool HandlesPath(const char* path) override { return BeginsWith(path, "archive:/"); }
+    bool IsAbsolutePath(const char* path) override { return HandlesPath(path); }
+    String ToAbsolutePath(const char* path) override { return String(path); }
+    bool Open(FileLocator& locator, FileOpenMode mode, uint32_t flags) override
+    {
+        if (!HandlesPath(locator.GetPath()))
+            return false;
+        const std::string local = m_Root + "/" + (locator.GetPath() + 9);
+        locator.SetPathRaw(local.c_str());
+        return LocalFileHandler::Open(locator, mode, flags);
+    }
+
+private:
+    std::string m_Root;
+};
+} // namespace
+
+TEST(GIDataFiles, LightmapsTwoLevelsUpOpenOnlyInsideArchives)
+{
+    KitAllocatorScope kit;
+    TemporaryFolder folder("sorvi-gi");
+    // The files lie in <root>/Lightmaps; the scene's folder is <root>/scenes/GI.
+    ASSERT_TRUE(GIDataWriter::WriteSystem(folder / "Lightmaps", CountingHash(), SmallSystem()));
+    std::filesystem::create_directories(folder / "scenes/GI");
+    ArchiveFolderHandler archive(folder.Path());
+    ASSERT_TRUE(GetFileSystem().Mount(&archive));
+    GIVisibilityData* read = nullptr;
+    EXPECT_TRUE(ReadGIVisibilityData(read, String("archive:/scenes/GI"), CountingHash(), -1, false));
+    EXPECT_NE(read, nullptr);
+    DestroyGIVisibilityData(read);
+    GetFileSystem().Unmount(&archive);
+    {
+        LogCapture log;
+        read = nullptr;
+        EXPECT_FALSE(ReadGIVisibilityData(read, String((folder / "scenes/GI").c_str()), CountingHash(), -1, false));
+        EXPECT_TRUE(Logged(log, "Failed opening GI file: '00/000102030405060708090a0b0c0d0e0f.vis'.\n"));
+    }
+    EXPECT_EQ(kit.Live(), 0);
 }

@@ -24,12 +24,15 @@ bool ReadExact(Geo::IGeoInputStream& stream, void* destination, size_t size)
     return size == 0 || (stream.Read(destination, size, 1) == 1 && stream.IsGood());
 }
 
-// The magic, the version and the fixed header.
-bool ReadFraming(Geo::IGeoInputStream& stream, uint32_t version, uint8_t* header, uint32_t headerSize)
+bool ReadDataBlocks(Geo::IGeoInputStream& stream, uint32_t mask, DataBlock (&kept)[8]);
+
+// The magic, the version, the fixed header and the masked data blocks.
+bool ReadFramedBlocks(Geo::IGeoInputStream& stream, uint32_t version, uint8_t* header, uint32_t headerSize,
+                      uint32_t mask, DataBlock (&kept)[8])
 {
     uint32_t words[2];
     return ReadExact(stream, words, sizeof(words)) && words[0] == kBlockMagic && words[1] == version &&
-           ReadExact(stream, header, headerSize);
+           ReadExact(stream, header, headerSize) && ReadDataBlocks(stream, mask, kept);
 }
 
 // Reads data blocks until the stream ends; keeps the first block of each
@@ -131,8 +134,7 @@ InputWorkspace* ReadInputWorkspace(Geo::IGeoInputStream& stream, uint32_t blockM
 {
     uint8_t header[kInputWorkspaceHeaderSize];
     DataBlock blocks[8];
-    if (!ReadFraming(stream, kInputWorkspaceVersion, header, sizeof(header)) ||
-        !ReadDataBlocks(stream, blockMask, blocks))
+    if (!ReadFramedBlocks(stream, kInputWorkspaceVersion, header, sizeof(header), blockMask, blocks))
         return nullptr;
     int32_t count = HeaderInt(header, 0);
     if (count < 0 || !blocks[1].bytes)
@@ -155,8 +157,7 @@ RadSystemCore* ReadRadSystemCore(Geo::IGeoInputStream& stream, uint32_t blockMas
 {
     uint8_t header[kRadSystemCoreHeaderSize];
     DataBlock blocks[8];
-    if (!ReadFraming(stream, kRadSystemCoreVersion, header, sizeof(header)) ||
-        !ReadDataBlocks(stream, blockMask, blocks))
+    if (!ReadFramedBlocks(stream, kRadSystemCoreVersion, header, sizeof(header), blockMask, blocks))
         return nullptr;
     int32_t width = HeaderInt(header, 0), height = HeaderInt(header, 1);
     int32_t clusters = HeaderInt(header, 2), pixels = HeaderInt(header, 3);
@@ -191,8 +192,7 @@ RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoInputStream& stream, uint32_t bloc
 {
     uint8_t header[kRadProbeSetCoreHeaderSize];
     DataBlock blocks[8];
-    if (!ReadFraming(stream, kRadProbeSetCoreVersion, header, sizeof(header)) ||
-        !ReadDataBlocks(stream, blockMask, blocks))
+    if (!ReadFramedBlocks(stream, kRadProbeSetCoreVersion, header, sizeof(header), blockMask, blocks))
         return nullptr;
     int32_t probes = HeaderInt(header, 0), clusters = HeaderInt(header, 1);
     if (probes < 0 || clusters < 0 || !blocks[1].bytes)
@@ -215,8 +215,7 @@ ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::
 {
     uint8_t header[kMaterialDataHeaderSize];
     DataBlock blocks[8];
-    if (!ReadFraming(stream, kMaterialDataVersion, header, sizeof(header)) ||
-        !ReadDataBlocks(stream, kAllBlocks, blocks))
+    if (!ReadFramedBlocks(stream, kMaterialDataVersion, header, sizeof(header), kAllBlocks, blocks))
         return nullptr;
     int32_t clusters = HeaderInt(header, 0), materials = HeaderInt(header, 1);
     if (clusters < 0 || materials < 0 || !blocks[1].bytes || !blocks[2].bytes)
