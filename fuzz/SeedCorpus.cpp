@@ -41,6 +41,7 @@
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Tools/GI/GIDataWriter.h"
 #include "Tools/Navigation/TileBlobWriter.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
 #include "Tools/Occlusion/VisibilityDataWriter.h"
@@ -604,6 +605,31 @@ bool WriteNavMeshDataSeeds()
         Bytes seed = {form};
         seed.insert(seed.end(), written.begin(), written.end());
         ok &= WriteSeed("nav_mesh_data", n++, seed);
+    }
+    return ok;
+}
+
+// The eight GI files of a floor under a lamp, each behind its kind byte.
+bool WriteGIDataFileSeeds()
+{
+    GIDataWriter::Quad floor{}, lamp{};
+    const float fc[3] = {0, 0, 0}, fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
+    const float lc[3] = {0, 0, 1}, lu[3] = {0, 1, 0}, lv[3] = {1, 0, 0};
+    std::memcpy(floor.corner, fc, 12), std::memcpy(floor.edgeU, fu, 12), std::memcpy(floor.edgeV, fv, 12);
+    std::memcpy(lamp.corner, lc, 12), std::memcpy(lamp.edgeU, lu, 12), std::memcpy(lamp.edgeV, lv, 12);
+    floor.clustersU = floor.clustersV = lamp.clustersU = lamp.clustersV = 2;
+    floor.outputWidth = floor.outputHeight = 2;
+    const GIDataWriter::SystemFiles system = GIDataWriter::BuildSystem({floor, lamp});
+    const GIDataWriter::ProbeSetFiles probes = GIDataWriter::BuildProbeSet({floor, lamp}, {{0.5f, 0.5f, 0.5f}});
+    const std::vector<uint8_t>* files[8] = {&system.inputWorkspace, &system.visibility, &system.systemCore,
+                                            &system.materialData,   &system.rgbx,       &system.clusterMap,
+                                            &probes.core,           &probes.positions};
+    bool ok = true;
+    for (uint8_t kind = 0; kind < 8; ++kind)
+    {
+        Bytes bytes = {kind};
+        bytes.insert(bytes.end(), files[kind]->begin(), files[kind]->end());
+        ok &= WriteSeed("gi_data_files", kind, bytes);
     }
     return ok;
 }
@@ -1364,6 +1390,7 @@ int main(int argc, char** argv)
         &WriteFontSeeds,
         &WriteSNetDatagramSeeds,
         &WriteWindAssetSeeds,
+        &WriteGIDataFileSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

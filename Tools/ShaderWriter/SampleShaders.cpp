@@ -124,24 +124,48 @@ std::string LitVertex()
            "}\n";
 }
 
-// The lit program of the base pass: ambient plus the main light.
-std::string LitProgram(const char* shadows = nullptr)
+// The lit vertex stage with the realtime lightmap's coordinates: the third
+// UV set placed by "sorvi_DynamicLightmapST" (scale xy, offset zw).
+std::string DynamicLightmapVertex()
 {
-    return Program(LitVertex(), "uniform vec4 _Color;\n"
-                                "uniform vec4 _WorldSpaceLightPos0;\n"
-                                "uniform vec4 _LightColor0;\n"
-                                "uniform vec4 glstate_lightmodel_ambient;\n"
-                                "uniform vec4 _LightShadowData;\n"
-                                "in vec3 worldNormal;\n"
-                                "in vec3 worldPosition;\n"
-                                "out vec4 fragColor;\n" +
-                                    ShadowAttenuationCode(shadows != nullptr ? shadows : "") +
-                                    "void main() {\n"
-                                    "    float diffuse = max(0.0, dot(normalize(worldNormal), "
-                                    "normalize(_WorldSpaceLightPos0.xyz)));\n"
-                                    "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + "
-                                    "_LightColor0.rgb * diffuse * ShadowAttenuation()), _Color.a);\n"
-                                    "}\n");
+    return std::string(
+               "in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nin vec4 in_TEXCOORD2;\nout vec3 worldNormal;\n"
+               "out vec3 worldPosition;\nout vec2 dynamicLightmapUV;\nuniform vec4 sorvi_DynamicLightmapST;\n") +
+           kTransform +
+           "void main() {\n"
+           "    worldNormal = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
+           "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n"
+           "    worldPosition = world.xyz;\n"
+           "    dynamicLightmapUV = in_TEXCOORD2.xy * sorvi_DynamicLightmapST.xy + sorvi_DynamicLightmapST.zw;\n"
+           "    gl_Position = WorldToClip(world);\n"
+           "}\n";
+}
+
+// The lit program of the base pass: ambient plus the main light; with the
+// realtime lightmap ("DYNAMICLIGHTMAP_ON") the colour also takes the
+// irradiance read from "sorvi_DynamicLightmap".
+std::string LitProgram(const char* shadows = nullptr, bool dynamicLightmap = false)
+{
+    const std::string indirect = dynamicLightmap ? " + texture(sorvi_DynamicLightmap, dynamicLightmapUV).rgb" : "";
+    return Program(
+        dynamicLightmap ? DynamicLightmapVertex() : LitVertex(),
+        std::string("uniform vec4 _Color;\n"
+                    "uniform vec4 _WorldSpaceLightPos0;\n"
+                    "uniform vec4 _LightColor0;\n"
+                    "uniform vec4 glstate_lightmodel_ambient;\n"
+                    "uniform vec4 _LightShadowData;\n"
+                    "in vec3 worldNormal;\n"
+                    "in vec3 worldPosition;\n") +
+            (dynamicLightmap ? "uniform sampler2D sorvi_DynamicLightmap;\nin vec2 dynamicLightmapUV;\n" : "") +
+            "out vec4 fragColor;\n" + ShadowAttenuationCode(shadows != nullptr ? shadows : "") +
+            "void main() {\n"
+            "    float diffuse = max(0.0, dot(normalize(worldNormal), "
+            "normalize(_WorldSpaceLightPos0.xyz)));\n"
+            "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + "
+            "_LightColor0.rgb * diffuse * ShadowAttenuation()" +
+            indirect +
+            "), _Color.a);\n"
+            "}\n");
 }
 
 // The program of the additional-light pass, added onto the base pass: the
@@ -482,6 +506,16 @@ ShaderText MakeLitColorShaderText(const char* name)
             variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, LitProgram(keyword)};
             base.stages[stage].push_back(variant);
         }
+    // The realtime-lightmapped variant: the third UV set comes in as well.
+    for (int stage : {kShaderStageVertex, kShaderStageFragment})
+    {
+        ShaderVariantText variant = base.stages[stage].front();
+        variant.keywords = {"DYNAMICLIGHTMAP_ON"};
+        variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, LitProgram(nullptr, true)};
+        if (stage == kShaderStageVertex)
+            variant.channels.push_back({5, 5});
+        base.stages[stage].push_back(variant);
+    }
     // The additional lights, added onto the base pass: a variant per light
     // kind (spot or not) and shadow (none, the light's depth map, or a point
     // light's cube).

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Physics2DInterface.h"
-#include "Runtime/GI/GIStartupObjects.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -35,7 +35,7 @@ void Gizmos_INTERNAL_get_matrix(Matrix4x4f* value)
 // not looked at.
 void RendererExtensions_UpdateGIMaterialsForRenderer(ScriptingObjectPtr renderer)
 {
-    GIManager* manager = GetGIManager();
+    EnlightenRuntimeManager* manager = GetGIManager();
     if (manager == nullptr)
         return;
     Renderer* native = ObjectCast<Renderer>(ScriptingObjectGetNativeObject(renderer));
@@ -44,7 +44,7 @@ void RendererExtensions_UpdateGIMaterialsForRenderer(ScriptingObjectPtr renderer
         RaiseNullReferenceException();
         return;
     }
-    manager->UpdateRendererMaterials(native->GetInstanceID());
+    manager->UpdateGIMaterialsForRenderer(native->GetInstanceID());
 }
 
 namespace
@@ -140,25 +140,25 @@ void DynamicGI_UpdateEnvironment()
 {
     if (RenderSettings* settings = GetRenderSettings())
         settings->UpdateEnvironment();
-    if (GIManager* manager = GetGIManager())
-        manager->RequestEnvironmentRefresh();
+    if (EnlightenRuntimeManager* manager = GetGIManager())
+        manager->InvalidateGIEnvironment();
 }
 
 bool DynamicGI_get_synchronousMode()
 {
-    const GIManager* manager = GetGIManager();
+    const EnlightenRuntimeManager* manager = GetGIManager();
     return manager != nullptr && manager->synchronousMode;
 }
 
 void DynamicGI_set_synchronousMode(bool synchronous)
 {
-    if (GIManager* manager = GetGIManager())
+    if (EnlightenRuntimeManager* manager = GetGIManager())
         manager->synchronousMode = synchronous;
 }
 
 void DynamicGI_INTERNAL_CALL_SetEmissive(ScriptingObjectPtr renderer, const ColorRGBA* color)
 {
-    if (GIManager* manager = GetGIManager())
+    if (EnlightenRuntimeManager* manager = GetGIManager())
     {
         Renderer* native = ObjectCast<Renderer>(ScriptingObjectGetNativeObject(renderer));
         manager->SetEmissive(native != nullptr ? native->GetInstanceID() : 0, *color);
@@ -172,6 +172,6 @@ int32_t GIDebugVisualisation_get_texType()
 
 void GIDebugVisualisation_ResetRuntimeInputTextures()
 {
-    if (GIManager* manager = GetGIManager())
+    if (EnlightenRuntimeManager* manager = GetGIManager())
         manager->ResetRuntimeInputTextures();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 #include "Runtime/Foundation/Registry/Seam.h"
@@ -49,6 +50,21 @@ class GameObject;
 class Mesh;
 class Object;
 struct Collision;
+
+// What the realtime GI module offers rendering and scene loading: the
+// emission of a renderer's instance, its materials' refresh, and the GI data
+// of a scene's folder.
+class RealtimeGIInterface
+{
+public:
+    virtual ~RealtimeGIInterface() = default;
+    virtual bool SetEmissive(int32_t rendererInstanceID, const ColorRGBA& gammaColour) = 0;
+    virtual bool UpdateGIMaterialsForRenderer(int32_t rendererInstanceID) = 0;
+    virtual void LoadGIData(const char* folder) = 0;
+    // The scene's path (its own, or the build settings' path of its index).
+    virtual void LoadGIDataForScene(const char* scenePath) = 0;
+    virtual void UpdateAllGIMaterials() = 0;
+};
 
 // What the terrain physics module offers terrain code that does not depend
 // on physics: a terrain collider for a game object, given the terrain data

@@ -237,10 +237,9 @@ TEST(DeferredRowsTest, CrashHandlerEntriesJoinTheList)
 TEST(DeferredRowsTest, OnDemandRowsAreLeftToTheirModuleAndFreedByTheirDestroy)
 {
     RunDeferredCreates();
-    EXPECT_EQ(GetGIOnDemandState(false), nullptr);
-    GIOnDemandState* state = GetGIOnDemandState(true);
+    RendererOnDemandState* state = GetRendererOnDemandState(true);
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(GetGIOnDemandState(true), state);
+    EXPECT_EQ(GetRendererOnDemandState(true), state);
 
     const DeferredStaticRecordList& list = GetDeferredStaticRecordList();
     for (int i = 0; i < list.count; ++i)
@@ -248,11 +247,11 @@ TEST(DeferredRowsTest, OnDemandRowsAreLeftToTheirModuleAndFreedByTheirDestroy)
         if (list.records[i]->instance == state)
         {
             EXPECT_FALSE(list.builtByCreate[i]);
-            DestroyDeferredStaticRecord<GIOnDemandState>(list.records[i]);
-            DestroyDeferredStaticRecord<GIOnDemandState>(list.records[i]); // a second destroy finds nothing
+            DestroyDeferredStaticRecord<RendererOnDemandState>(list.records[i]);
+            DestroyDeferredStaticRecord<RendererOnDemandState>(list.records[i]); // a second destroy finds nothing
         }
     }
-    EXPECT_EQ(GetGIOnDemandState(false), nullptr);
+    EXPECT_EQ(GetRendererOnDemandState(false), nullptr);
 }
 
 TEST(DeferredRowsTest, PlainRowsBuildTheirGlobals)

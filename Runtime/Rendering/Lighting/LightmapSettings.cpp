@@ -64,17 +64,22 @@ void OnSceneAwake(int32_t handle, AwakeFromLoadQueue& queue, int32_t loadMode)
                 if (item.object != nullptr)
                     objects.push_back(item.object);
         current->MergeLoadedScene(handle, *loaded, objects);
-        return;
     }
     // A single load: the whole mapping and lightmap array are the scene's.
-    if (loaded != nullptr)
+    else if (loaded != nullptr)
         loaded->RecordWholeScene(handle);
+    // The realtime GI of the scene loads once its mapping is in place.
+    if (RealtimeGIInterface* gi = GetRealtimeGIInterface(); gi != nullptr && scene != nullptr)
+        gi->LoadGIDataForScene(scene->GetPath().CStr());
 }
 
 void OnSceneUnloaded(int32_t handle)
 {
     if (LightmapSettings* current = GetLightmapSettings())
         current->RemoveScene(handle);
+    // What the remaining scenes request is already loaded; the rest goes.
+    if (RealtimeGIInterface* gi = GetRealtimeGIInterface())
+        gi->LoadGIData("");
 }
 
 void OnActiveSceneChanged(SceneRecord* previous, SceneRecord* next)

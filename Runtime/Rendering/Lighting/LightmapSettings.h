@@ -226,6 +226,9 @@ class LightmapSettings : public LevelGameManager
     Vector4f GetLightmapDecodeValues() const;
     Vector4f GetRealtimeLightmapDecodeValues() const;
     EnlightenSceneMapping& GetEnlightenSceneMapping() { return m_EnlightenSceneMapping; }
+    // The share of the processors realtime GI may use, in percent.
+    int32_t GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    void SetRuntimeCPUUsage(int32_t percent) { m_RuntimeCPUUsage = percent; }
     int32_t GetShadowMaskMode() const { return m_ShadowMaskMode; }
 
     // The additive load of a scene with its own settings: mode warning,

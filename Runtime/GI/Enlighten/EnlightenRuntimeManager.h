@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GI/Enlighten/GILights.h"
+#include "Runtime/GI/Enlighten/Hash128SortedSet.h"
+#include "Runtime/GI/Enlighten/RadiosityDataStore.h"
+
+class HLRTManager;
+class AtlasedSystem;
+class EnlightenWorkerGroup;
+
+// The process-wide realtime GI manager: it loads a scene's GI data, keeps
+// the update manager's systems equal to what the scene requests, feeds them
+// emission and runs the solver once a frame.
+class EnlightenRuntimeManager final : public RealtimeGIInterface
+{
+public:
+    EnlightenRuntimeManager();
+    ~EnlightenRuntimeManager() override;
+    EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
+    EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
+
+    bool SetEmissive(int32_t rendererInstanceID, const ColorRGBA& gammaColour) override;
+    bool UpdateGIMaterialsForRenderer(int32_t rendererInstanceID) override;
+    void LoadGIData(const char* folder) override;
+    void LoadGIDataForScene(const char* scenePath) override;
+    void UpdateAllGIMaterials() override;
+
+    // The frame step of the realtime-GI loop phase.
+    void Update();
+    void RecreateUpdateManager();
+    void UnloadAll();
+    void RemoveAll(bool unloadData);
+    // Makes the next update resend the environment.
+    void InvalidateGIEnvironment() { m_EnvironmentHash = Hash128(); }
+    void ResetRuntimeInputTextures() { m_Store.ResetRuntimeInputTextures(); }
+    bool AreAllSystemsReady() const;
+    // Sends the realtime lights that changed since the last frame.
+    void UpdateLights();
+    void ClearLights();
+    const GILightList& GetLights() const { return m_Lights; }
+
+    bool synchronousMode = false;
+
+    HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
+    RadiosityDataStore& GetStore() { return m_Store; }
+    int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+    int32_t GetRecreateCount() const { return m_RecreateCount; }
+    int32_t GetSolverUpdateCount() const { return m_SolverUpdateCount; }
+    const HashPairSortedSet& GetRegisteredSystems() const { return m_RegisteredSystems; }
+    // The solved output of a system by its radiosity hash (null when absent).
+    const AtlasedSystem* FindSystemOutput(const Hash128& radiositySystemHash) const;
+
+private:
+    // Adds and removes systems so that the registered list equals the request.
+    void SyncSystems(const Hash128SortedSet& requested, bool removeData);
+    void PushSolveSettings();
+
+    std::vector<Hash128> m_InputRefreshSystems;
+    std::vector<Hash128> m_AlbedoUpdateSystems;
+    int32_t m_AlbedoUpdateCount = 0;
+    int32_t m_OutputUpdateCount = 0;
+    RadiosityDataStore m_Store;
+    int32_t m_WorkerThreadCount = 1;
+    HLRTManager* m_UpdateManager = nullptr;
+    EnlightenWorkerGroup* m_WorkerGroup = nullptr;
+    float m_PushedScales[3] = {-1.0f, -1.0f, -1.0f};
+    std::map<Hash128, AtlasedSystem*, Hash128Compare> m_Systems; // by input-system hash
+    HashPairSortedSet m_RegisteredSystems;                       // {radiosity hash, input-system hash}
+    GILightList m_Lights;
+    Enlighten::FalloffTable* m_FalloffTable = nullptr;
+    Hash128 m_EnvironmentHash;
+    int32_t m_ProcessorCount = 1;
+    int32_t m_OutputFormatInUse = 22;
+    int32_t m_RecreateCount = 0;
+    int32_t m_SolverUpdateCount = 0;
+};
+
+EnlightenRuntimeManager* GetGIManager();
+// The module's start-up and clean-up (the module callbacks run them).
+void GIModuleInitialize();
+void GIModuleCleanup();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/GI/Enlighten/Kit/UpdateManager.h"
+
+class Texture2D;
+
+// One realtime lightmap atlas shared by the systems that write into it.
+struct GIAtlasRecord
+{
+    Texture2D* textures[3] = {nullptr, nullptr, nullptr}; // irradiance, directionality, third output
+    uint8_t written[3] = {0, 0, 0};
+    uint8_t result[3] = {0, 0, 0};
+    std::atomic<int32_t> referenceCount{0}; // one per output of every system writing here
+    std::atomic<int32_t> initLock{0};
+};
+
+// A solver system whose output goes into a shared atlas.
+class AtlasedSystem : public Enlighten::CpuSystem
+{
+public:
+    AtlasedSystem(const Enlighten::InputWorkspace* workspace, const Enlighten::RadSystemCore* core,
+                  const Enlighten::ClusterAlbedoWorkspaceMaterialData* materials)
+        : Enlighten::CpuSystem(workspace, core, materials, 0)
+    {
+    }
+    ~AtlasedSystem() override;
+
+    // Marks both outputs of the atlas written and records their results.
+    void UpdateOutput() override;
+
+    GIAtlasRecord* atlas = nullptr;
+};
+
+// The kit's update manager making atlased systems.
+class HLRTManager : public Enlighten::MultithreadCpuUpdateManager
+{
+public:
+    using Enlighten::MultithreadCpuUpdateManager::MultithreadCpuUpdateManager;
+    static HLRTManager* Create(const Enlighten::UpdateManagerProperties& properties, Enlighten::IThreadGroup* threads);
+
+    void Release() override;
+    Enlighten::CpuSystem* CreateSystem(const Enlighten::InputWorkspace* workspace, const Enlighten::RadSystemCore* core,
+                                       const Enlighten::ClusterAlbedoWorkspaceMaterialData* materials) override;
+};
+
+// The texture formats of the solver outputs: irradiance (22 = RGB9e5 or
+// 4 = RGBA32), directionality (4), third output (4).
+int32_t GetGIOutputFormat(int output);
+// Irradiance in RGB9e5 when the device supports texture format 22.
+void ChooseGIOutputFormat();
+bool IsGIOutputRGB9e5();

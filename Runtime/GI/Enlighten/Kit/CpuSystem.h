@@ -1,0 +1,131 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
+#include "Runtime/GI/Enlighten/Kit/RadiosityBlocks.h"
+
+// The kit's solver: one system gathers light onto its clusters, bounces it
+// through the form factors and writes irradiance into its output.
+namespace Enlighten
+{
+enum LightType : int32_t
+{
+    kLightSpot = 0,
+    kLightPoint = 1,
+    kLightDirectional = 2,
+};
+
+// Falloff of point and spot lights: attenuation by distance / range, sampled
+// evenly over [0, 1].
+struct FalloffTable
+{
+    static constexpr int kSize = 32;
+    float values[kSize];
+};
+
+struct InputLight
+{
+    int32_t type = kLightPoint;
+    float colour[3] = {0, 0, 0}; // intensity already applied
+    float position[3] = {0, 0, 0};
+    float direction[3] = {0, 0, -1}; // where the light shines
+    float range = 10.0f;
+    float spotAngle = 0.0f;      // full cone angle, radians
+    float innerSpotAngle = 0.0f; // full angle of the unattenuated core, radians
+    const FalloffTable* falloff = nullptr;
+};
+
+// The sky seen by clusters: one colour per cube face (+x, -x, +y, -y, +z, -z).
+struct EnvironmentCube
+{
+    float faces[6][3] = {};
+};
+
+enum OutputFormat : int32_t
+{
+    kOutputRGBM = 3,
+    kOutputRGB9E5 = 11,
+};
+
+struct SolveSettings
+{
+    float bounceScale = 1.0f;
+    float outputScale = 1.0f;
+    float temporalThreshold = 0.001f; // relative change below which a system rests
+    int32_t outputFormat = kOutputRGB9E5;
+};
+
+// Packs a linear colour as RGB9e5 (shared exponent) and as RGBM (range 8).
+uint32_t PackRGB9E5(const float rgb[3]);
+void UnpackRGB9E5(uint32_t packed, float rgb[3]);
+uint32_t PackRGBM(const float rgb[3]);
+
+// Direct irradiance at a point with a normal from one light.
+void AccumulateLight(const InputLight& light, const float position[3], const float normal[3], float irradiance[3]);
+// The standard falloff curve, 1 / (1 + 25 d^2) cut to 0 at the range's end.
+void FillDefaultFalloffTable(FalloffTable& table);
+
+class CpuSystem
+{
+public:
+    CpuSystem(const InputWorkspace* workspace, const RadSystemCore* core,
+              const ClusterAlbedoWorkspaceMaterialData* materials, int32_t inputLightingPrecisionHint);
+    virtual ~CpuSystem();
+    CpuSystem(const CpuSystem&) = delete;
+    CpuSystem& operator=(const CpuSystem&) = delete;
+
+    bool IsValid() const { return m_Radiosity != nullptr; }
+    uint32_t GetClusterCount() const { return m_ClusterCount; }
+
+    // Emission override of one cluster (exitance, linear); from the fast
+    // emissive path. Negative channels count as 0.
+    void SetClusterEmission(uint32_t cluster, const float rgb[3]);
+    void SetMaterialEmission(const uint8_t guid[16], const float rgb[3]);
+    // Takes the emission of every cluster whose buffer entry is set.
+    void SetEmissiveBuffer(const EmissiveBuffer* buffer);
+    // The direct light gathered on the clusters; recomputed when lights change.
+    void GatherDirect(const InputLight* lights, int32_t lightCount, const EnvironmentCube* environment);
+    // One Jacobi bounce, then the output; answers whether the change stayed
+    // above the threshold (work left).
+    bool Solve(const SolveSettings& settings);
+    bool HasWorkLeft() const { return m_WorkLeft.load(std::memory_order_acquire); }
+    void MarkDirty() { m_WorkLeft.store(true, std::memory_order_release); }
+
+    // Output irradiance (linear RGB, three floats per pixel, full output size)
+    // and its packed form and directionality (RGBA8 per pixel).
+    const float* GetIrradiance() const { return m_Irradiance; }
+    const uint32_t* GetPackedIrradiance() const { return m_Packed; }
+    const uint32_t* GetDirectionality() const { return m_Directionality; }
+    const float* GetClusterRadiosity() const { return m_Radiosity; }
+    int32_t GetOutputWidth() const { return m_Core ? m_Core->outputWidth : 0; }
+    int32_t GetOutputHeight() const { return m_Core ? m_Core->outputHeight : 0; }
+
+    // The per-frame output step: by default marks the output written.
+    virtual void UpdateOutput() { m_OutputCounter.fetch_add(1, std::memory_order_relaxed); }
+    uint32_t GetOutputCounter() const { return m_OutputCounter.load(std::memory_order_relaxed); }
+
+protected:
+    void WriteOutput(const SolveSettings& settings);
+
+    const InputWorkspace* m_Workspace;
+    const RadSystemCore* m_Core;
+    const ClusterAlbedoWorkspaceMaterialData* m_Materials;
+    uint32_t m_ClusterCount = 0;
+    float* m_Albedo = nullptr;   // per cluster, RGB
+    float* m_Emission = nullptr; // per cluster, RGB
+    float* m_Direct = nullptr;   // per cluster, RGB
+    float* m_Radiosity = nullptr;
+    float* m_Scratch = nullptr;
+    float* m_Irradiance = nullptr;
+    uint32_t* m_Packed = nullptr;
+    uint32_t* m_Directionality = nullptr;
+    std::atomic<bool> m_WorkLeft{true};
+    std::atomic<uint32_t> m_OutputCounter{0};
+};
+
+// L2 spherical harmonics of the radiance each probe sees: 9 coefficients per
+// channel, channel-major (27 floats per probe).
+void SolveProbes(const RadProbeSetCore& core, const float* clusterRadiosity, uint32_t clusterCount, float* output);
+} // namespace Enlighten

@@ -1,0 +1,189 @@
+#include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
+
+#include <cstring>
+#include <new>
+
+#include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
+
+namespace Geo
+{
+GeoRGBXTexture* GeoRGBXTexture::Create()
+{
+    void* memory = GeoAlloc(sizeof(GeoRGBXTexture), 16, "GeoRGBXTexture");
+    return memory ? new (memory) GeoRGBXTexture() : nullptr;
+}
+
+GeoRGBXTexture::~GeoRGBXTexture()
+{
+    GeoFree(m_Pixels, "rgbxPixels");
+}
+
+void GeoRGBXTexture::Release()
+{
+    this->~GeoRGBXTexture();
+    GeoFree(this, "GeoRGBXTexture");
+}
+
+bool GeoRGBXTexture::Load(IGeoInputStream& stream, int32_t)
+{
+    int32_t size[2];
+    if (stream.Read(size, sizeof(int32_t), 2) != 2 || size[0] < 0 || size[1] < 0)
+        return false;
+    uint64_t bytes = uint64_t(size[0]) * uint64_t(size[1]) * 4;
+    if (bytes > (uint64_t(1) << 31))
+        return false;
+    uint8_t* pixels = static_cast<uint8_t*>(GeoAlloc(bytes ? bytes : 1, 16, "rgbxPixels"));
+    if (!pixels || (bytes && stream.Read(pixels, 1, bytes) != bytes))
+    {
+        GeoFree(pixels, "rgbxPixels");
+        return false;
+    }
+    GeoFree(m_Pixels, "rgbxPixels");
+    m_Pixels = pixels;
+    m_Width = size[0];
+    m_Height = size[1];
+    return true;
+}
+} // namespace Geo
+
+namespace Enlighten
+{
+namespace
+{
+bool Matches(const uint8_t guid[16], const uint8_t want[16])
+{
+    static const uint8_t kAny[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    return std::memcmp(want, kAny, 16) == 0 || std::memcmp(guid, want, 16) == 0;
+}
+
+ClusterBuffer* CreateClusterBuffer(const InputWorkspace* workspace, void* memory)
+{
+    if (!workspace || !memory)
+        return nullptr;
+    auto* buffer = static_cast<ClusterBuffer*>(memory);
+    std::memset(memory, 0, offsetof(ClusterBuffer, values) + sizeof(float[4]) * workspace->clusterCount);
+    buffer->clusterCount = workspace->clusterCount;
+    return buffer;
+}
+
+size_t ClusterBufferSize(const InputWorkspace* workspace)
+{
+    return workspace ? offsetof(ClusterBuffer, values) + sizeof(float[4]) * (size_t(workspace->clusterCount) + 1) : 0;
+}
+
+// Applies fn to every material matching guid; answers whether one matched.
+template <typename Fn>
+bool ForMatching(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                 const uint8_t guid[16], Fn fn)
+{
+    if (!workspace || !materials || workspace->materialCount != materials->materialCount)
+        return false;
+    bool any = false;
+    for (uint32_t m = 0; m < materials->materialCount; ++m)
+        if (Matches(materials->materials[m].guid, guid))
+        {
+            fn(workspace->entries[m]);
+            any = true;
+        }
+    return any;
+}
+} // namespace
+
+size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials)
+{
+    return materials ? offsetof(DynamicMaterialWorkspace, entries) +
+                           sizeof(DynamicMaterialWorkspace::Entry) * (size_t(materials->materialCount) + 1)
+                     : 0;
+}
+
+DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* materials,
+                                                         void* memory)
+{
+    if (!materials || !memory)
+        return nullptr;
+    std::memset(memory, 0, CalcDynamicMaterialWorkspaceSize(materials));
+    auto* workspace = static_cast<DynamicMaterialWorkspace*>(memory);
+    workspace->materialCount = materials->materialCount;
+    return workspace;
+}
+
+size_t CalcAlbedoBufferSize(const InputWorkspace* workspace)
+{
+    return ClusterBufferSize(workspace);
+}
+
+AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, void* memory)
+{
+    return CreateClusterBuffer(workspace, memory);
+}
+
+size_t CalcEmissiveBufferSize(const InputWorkspace* workspace)
+{
+    return ClusterBufferSize(workspace);
+}
+
+EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory)
+{
+    return CreateClusterBuffer(workspace, memory);
+}
+
+size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials)
+{
+    return materials ? sizeof(uint32_t) * (size_t(materials->materialCount) + 1) : 0;
+}
+
+bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace,
+                                         const ClusterAlbedoWorkspaceMaterialData* materials, const uint8_t guid[16],
+                                         const uint8_t*, const uint8_t*, void* lookup)
+{
+    return lookup && ForMatching(workspace, materials, guid, [](DynamicMaterialWorkspace::Entry& e) { e.dynamic = 1; });
+}
+
+bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                               const uint8_t guid[16], const uint8_t*, const uint8_t*, const float colour[4],
+                               void* lookup)
+{
+    return lookup && ForMatching(workspace, materials, guid,
+                                 [&](DynamicMaterialWorkspace::Entry& e)
+                                 {
+                                     for (int i = 0; i < 3; ++i)
+                                         e.colour[i] = colour[i] > 0.0f ? colour[i] : 0.0f;
+                                 });
+}
+
+bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspace,
+                                         const ClusterAlbedoWorkspaceMaterialData* materials,
+                                         const InputTexture& texture, float, int32_t, EmissiveBuffer* buffer)
+{
+    if (!workspace || !materials || !buffer || buffer->clusterCount != materials->clusterCount ||
+        workspace->materialCount != materials->materialCount)
+        return false;
+    bool hasTexture = texture.data && texture.width > 0 && texture.height > 0;
+    for (uint32_t c = 0; c < buffer->clusterCount; ++c)
+    {
+        const DynamicMaterialWorkspace::Entry& entry = workspace->entries[materials->clusterMaterials[c]];
+        float* value = buffer->values[c];
+        if (entry.dynamic)
+        {
+            std::memcpy(value, entry.colour, sizeof(entry.colour));
+            value[3] = 1.0f;
+            continue;
+        }
+        value[0] = value[1] = value[2] = value[3] = 0.0f;
+        if (!hasTexture)
+            continue;
+        // Clusters map onto texels in order, row by row (the writer's layout).
+        uint64_t texel = c % (uint64_t(texture.width) * uint64_t(texture.height));
+        const uint8_t* p = texture.data + (texel / texture.width) * texture.rowPitch + (texel % texture.width) * 4;
+        // RGBM of range 8; the scale is the meta pass's boost, already undone there.
+        if (p[3] == 0)
+            continue; // no input rendered for this cluster
+        float m = float(p[3]) / 255.0f * 8.0f;
+        for (int i = 0; i < 3; ++i)
+            value[i] = float(p[i]) / 255.0f * m;
+        value[3] = 1.0f;
+    }
+    return true;
+}
+} // namespace Enlighten

@@ -1,0 +1,264 @@
+#include "Runtime/GI/Enlighten/Kit/UpdateManager.h"
+
+#include <cstring>
+
+namespace Enlighten
+{
+namespace
+{
+// Solves one system per item; items are handed out by an atomic counter.
+class SolveTask : public ITask
+{
+public:
+    SolveTask(CpuSystem** systems, int32_t count, const SolveSettings& settings)
+        : m_Systems(systems), m_Count(count), m_Settings(settings)
+    {
+    }
+    bool ExecuteNextItem(int32_t) override
+    {
+        int32_t index = m_Next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= m_Count)
+            return false;
+        m_Systems[index]->Solve(m_Settings);
+        return true;
+    }
+
+private:
+    CpuSystem** m_Systems;
+    int32_t m_Count;
+    SolveSettings m_Settings;
+    std::atomic<int32_t> m_Next{0};
+};
+} // namespace
+
+MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProperties& properties,
+                                                         IThreadGroup* threads)
+    : m_Properties(properties), m_Threads(threads)
+{
+    m_Settings.outputFormat = properties.outputFormat;
+    m_Systems = static_cast<SystemSlot*>(Geo::GeoAlloc(
+        sizeof(SystemSlot) * size_t(properties.maxSystems > 0 ? properties.maxSystems : 1), 16, "systems"));
+    if (m_Threads)
+        m_Threads->Start();
+}
+
+MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
+{
+    Flush();
+    if (m_Threads)
+        m_Threads->Stop();
+    for (int32_t i = 0; i < m_SystemCount; ++i)
+        Geo::GeoDelete(m_Systems[i].system, "CpuSystem");
+    Geo::GeoFree(m_Systems, "systems");
+    Geo::GeoFree(m_Lights, "lights");
+    Geo::GeoFree(m_LightIds, "lightIds");
+}
+
+void MultithreadCpuUpdateManager::Release()
+{
+    this->~MultithreadCpuUpdateManager();
+    Geo::GeoFree(this, "MultithreadCpuUpdateManager");
+}
+
+CpuSystem* MultithreadCpuUpdateManager::CreateSystem(const InputWorkspace* workspace, const RadSystemCore* core,
+                                                     const ClusterAlbedoWorkspaceMaterialData* materials)
+{
+    return Geo::GeoNew<CpuSystem>("CpuSystem", workspace, core, materials, m_Properties.inputLightingPrecisionHint);
+}
+
+CpuSystem* MultithreadCpuUpdateManager::AddSystem(const Geo::IGeoReleasable*, uint64_t id,
+                                                  const InputWorkspace* workspace, const RadSystemCore* core,
+                                                  const ClusterAlbedoWorkspaceMaterialData* materials)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    if (!m_Systems)
+        return nullptr;
+    int32_t slot = 0;
+    while (slot < m_SystemCount && m_Systems[slot].id != id)
+        ++slot;
+    if (slot == m_SystemCount && m_SystemCount == m_Properties.maxSystems)
+        return nullptr;
+    CpuSystem* system = CreateSystem(workspace, core, materials);
+    if (!system || !system->IsValid())
+    {
+        Geo::GeoDelete(system, "CpuSystem");
+        return nullptr;
+    }
+    if (slot < m_SystemCount)
+        Geo::GeoDelete(m_Systems[slot].system, "CpuSystem");
+    else
+        ++m_SystemCount;
+    m_Systems[slot] = {id, system};
+    m_InputsChanged = true;
+    return system;
+}
+
+bool MultithreadCpuUpdateManager::RemoveSystem(uint64_t id)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    for (int32_t i = 0; i < m_SystemCount; ++i)
+    {
+        if (m_Systems[i].id != id)
+            continue;
+        Geo::GeoDelete(m_Systems[i].system, "CpuSystem");
+        m_Systems[i] = m_Systems[--m_SystemCount];
+        return true;
+    }
+    return false;
+}
+
+CpuSystem* MultithreadCpuUpdateManager::FindSystem(uint64_t id) const
+{
+    for (int32_t i = 0; i < m_SystemCount; ++i)
+        if (m_Systems[i].id == id)
+            return m_Systems[i].system;
+    return nullptr;
+}
+
+void MultithreadCpuUpdateManager::SetLights(const InputLight* lights, int32_t count)
+{
+    {
+        Flush();
+        std::lock_guard<std::mutex> lock(m_UpdateLock);
+        m_LightCount = 0;
+        m_InputsChanged = true;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        AddLight(uint64_t(i), lights[i]);
+}
+
+void MultithreadCpuUpdateManager::AddLight(uint64_t id, const InputLight& light)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    int32_t slot = 0;
+    while (slot < m_LightCount && m_LightIds[slot] != id)
+        ++slot;
+    if (slot == m_LightCount && m_LightCount == m_LightCapacity)
+    {
+        int32_t capacity = m_LightCapacity ? m_LightCapacity * 2 : 16;
+        auto* lights = static_cast<InputLight*>(Geo::GeoAlloc(sizeof(InputLight) * size_t(capacity), 16, "lights"));
+        auto* ids = static_cast<uint64_t*>(Geo::GeoAlloc(sizeof(uint64_t) * size_t(capacity), 16, "lightIds"));
+        if (!lights || !ids)
+        {
+            Geo::GeoFree(lights, "lights");
+            Geo::GeoFree(ids, "lightIds");
+            return;
+        }
+        if (m_LightCount > 0)
+        {
+            std::memcpy(static_cast<void*>(lights), m_Lights, sizeof(InputLight) * size_t(m_LightCount));
+            std::memcpy(ids, m_LightIds, sizeof(uint64_t) * size_t(m_LightCount));
+        }
+        Geo::GeoFree(m_Lights, "lights");
+        Geo::GeoFree(m_LightIds, "lightIds");
+        m_Lights = lights;
+        m_LightIds = ids;
+        m_LightCapacity = capacity;
+    }
+    m_Lights[slot] = light;
+    m_LightIds[slot] = id;
+    if (slot == m_LightCount)
+        ++m_LightCount;
+    m_InputsChanged = true;
+}
+
+void MultithreadCpuUpdateManager::RemoveLight(uint64_t id)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    for (int32_t i = 0; i < m_LightCount; ++i)
+        if (m_LightIds[i] == id)
+        {
+            --m_LightCount;
+            m_Lights[i] = m_Lights[m_LightCount];
+            m_LightIds[i] = m_LightIds[m_LightCount];
+            m_InputsChanged = true;
+            return;
+        }
+}
+
+void MultithreadCpuUpdateManager::SetEnvironment(const EnvironmentCube& environment)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    m_Environment = environment;
+    m_HasEnvironment = true;
+    m_InputsChanged = true;
+}
+
+void MultithreadCpuUpdateManager::SetSolveSettings(const SolveSettings& settings)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    m_Settings = settings;
+    for (int32_t i = 0; i < m_SystemCount; ++i)
+        m_Systems[i].system->MarkDirty();
+}
+
+void MultithreadCpuUpdateManager::Update()
+{
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    m_Busy.store(true, std::memory_order_release);
+    CpuSystem* pending[64];
+    auto runBatch = [&](int32_t count)
+    {
+        SolveTask task(pending, count, m_Settings);
+        int32_t threads = m_Threads ? m_Threads->GetThreadCount() : 0;
+        if (threads <= 0)
+        {
+            while (task.ExecuteNextItem(0))
+            {
+            }
+            return;
+        }
+        auto* entries = static_cast<TaskEntry*>(Geo::GeoAlloc(sizeof(TaskEntry) * size_t(threads), 16, "taskEntries"));
+        if (!entries)
+        {
+            while (task.ExecuteNextItem(0))
+            {
+            }
+            return;
+        }
+        for (int32_t t = 0; t < threads; ++t)
+            entries[t] = {&task, nullptr, t};
+        m_Threads->RunTaskOnAllThreads(entries);
+        Geo::GeoFree(entries, "taskEntries");
+    };
+    int32_t count = 0;
+    for (int32_t i = 0; i < m_SystemCount; ++i)
+    {
+        CpuSystem* system = m_Systems[i].system;
+        if (m_InputsChanged)
+            system->GatherDirect(m_Lights, m_LightCount, m_HasEnvironment ? &m_Environment : nullptr);
+        if (!system->HasWorkLeft())
+            continue;
+        pending[count++] = system;
+        if (count == 64)
+        {
+            runBatch(count);
+            count = 0;
+        }
+    }
+    if (count > 0)
+        runBatch(count);
+    m_InputsChanged = false;
+    m_Busy.store(false, std::memory_order_release);
+}
+
+void MultithreadCpuUpdateManager::Flush()
+{
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+}
+
+bool MultithreadCpuUpdateManager::HasWorkLeft() const
+{
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    for (int32_t i = 0; i < m_SystemCount; ++i)
+        if (m_Systems[i].system->HasWorkLeft())
+            return true;
+    return m_InputsChanged && m_SystemCount > 0;
+}
+} // namespace Enlighten

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "Runtime/GI/Enlighten/Kit/CpuSystem.h"
+#include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
+
+// The kit's update manager: it owns the systems added to it and solves them
+// on a worker thread group the engine supplies.
+namespace Enlighten
+{
+// A unit of parallel work: workers pull items until none is left.
+class ITask
+{
+public:
+    virtual ~ITask() = default;
+    // Executes the next item; false when no item remained.
+    virtual bool ExecuteNextItem(int32_t threadIndex) = 0;
+};
+
+// Tells a worker to stop pulling items of a task.
+class ICancellation
+{
+public:
+    virtual ~ICancellation() = default;
+    virtual bool ShouldStop() const = 0;
+};
+
+struct TaskEntry
+{
+    ITask* task = nullptr;
+    const ICancellation* cancellation = nullptr;
+    int32_t threadIndex = 0;
+};
+
+class IThreadGroup : public Geo::IGeoReleasable
+{
+public:
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual int32_t GetThreadCount() const = 0;
+    // Hands entries[i] to thread i and returns when every thread is done.
+    virtual void RunTaskOnAllThreads(TaskEntry* entries) = 0;
+};
+
+struct UpdateManagerProperties
+{
+    int32_t outputFormat = kOutputRGB9E5;
+    int32_t inputLightingPrecisionHint = 0;
+    int32_t maxSystems = 4096;
+};
+
+class MultithreadCpuUpdateManager
+{
+public:
+    MultithreadCpuUpdateManager(const UpdateManagerProperties& properties, IThreadGroup* threads);
+    virtual ~MultithreadCpuUpdateManager();
+    MultithreadCpuUpdateManager(const MultithreadCpuUpdateManager&) = delete;
+    MultithreadCpuUpdateManager& operator=(const MultithreadCpuUpdateManager&) = delete;
+
+    virtual void Release();
+    // Makes the system object for the blocks (the engine makes its own kind).
+    virtual CpuSystem* CreateSystem(const InputWorkspace* workspace, const RadSystemCore* core,
+                                    const ClusterAlbedoWorkspaceMaterialData* materials);
+
+    // Adds a system under its identifier (replacing one of the same identifier).
+    CpuSystem* AddSystem(const Geo::IGeoReleasable* owner, uint64_t id, const InputWorkspace* workspace,
+                         const RadSystemCore* core, const ClusterAlbedoWorkspaceMaterialData* materials);
+    bool RemoveSystem(uint64_t id);
+    CpuSystem* FindSystem(uint64_t id) const;
+    int32_t GetSystemCount() const { return m_SystemCount; }
+
+    void SetLights(const InputLight* lights, int32_t count);
+    // One light under its identifier (a second add of the identifier
+    // replaces it); removing an unknown identifier does nothing.
+    void AddLight(uint64_t id, const InputLight& light);
+    void RemoveLight(uint64_t id);
+    int32_t GetLightCount() const { return m_LightCount; }
+    void SetEnvironment(const EnvironmentCube& environment);
+    void SetSolveSettings(const SolveSettings& settings);
+
+    // One solver pass over every system with work left, on the worker threads.
+    void Update();
+    // Waits until no update is running.
+    void Flush();
+    bool IsBusy() const { return m_Busy.load(std::memory_order_acquire); }
+    bool HasWorkLeft() const;
+    IThreadGroup* GetThreadGroup() const { return m_Threads; }
+
+private:
+    struct SystemSlot
+    {
+        uint64_t id;
+        CpuSystem* system;
+    };
+
+    const UpdateManagerProperties m_Properties;
+    IThreadGroup* m_Threads;
+    SystemSlot* m_Systems = nullptr;
+    int32_t m_SystemCount = 0;
+    InputLight* m_Lights = nullptr;
+    uint64_t* m_LightIds = nullptr;
+    int32_t m_LightCount = 0;
+    int32_t m_LightCapacity = 0;
+    EnvironmentCube m_Environment;
+    bool m_HasEnvironment = false;
+    bool m_InputsChanged = true;
+    SolveSettings m_Settings;
+    std::atomic<bool> m_Busy{false};
+    mutable std::mutex m_UpdateLock;
+};
+} // namespace Enlighten

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Tests/GITestSupport.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Tools/GI/GIDataWriter.h"
+#include "Tools/Testing/TemporaryFolder.h"
+
+namespace
+{
+constexpr int32_t kQuadRenderer = 4242;
+
+void RegisterLightmapSettings(TypeRegistry& registry)
+{
+    RegisterMissingTestClasses(registry, {{"LightmapSettings", &LightmapSettings::RegisterClass}});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterLightmapSettings);
+
+// A scene of one system: an emissive quad 1 m above a grey floor, its GI
+// files in a temporary folder and its mapping in fresh lightmap settings
+// (put back on tear-down).
+class GISceneFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Previous = GlobalManagerSlots::GetManager(kLightmapSettingsSlot);
+        m_Settings = Object::Produce<LightmapSettings>();
+        ASSERT_NE(m_Settings, nullptr);
+        GlobalManagerSlots::SetManager(kLightmapSettingsSlot, m_Settings);
+        for (int i = 0; i < 16; ++i)
+        {
+            radiosityHash.bytes[i] = uint8_t(0xA0 + i);
+            inputHash.bytes[i] = uint8_t(0x10 + i);
+            quadGuid.bytes[i] = uint8_t(0x50 + i);
+        }
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        EnlightenSystemInformation system;
+        system.inputSystemHash = inputHash;
+        system.radiositySystemHash = radiosityHash;
+        system.rendererSize = 1;
+        mapping.m_Systems.push_back(system);
+        EnlightenRendererInformation renderer;
+        renderer.renderer.SetInstanceID(kQuadRenderer);
+        renderer.instanceHash = quadGuid;
+        mapping.m_Renderers.push_back(renderer);
+        mapping.RebuildLookup();
+
+        GIDataWriter::Quad floor{}, quad{};
+        const float fc[3] = {-0.5f, -0.5f, 0}, fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
+        const float qc[3] = {-0.5f, -0.5f, 1}, qu[3] = {0, 1, 0}, qv[3] = {1, 0, 0};
+        std::memcpy(floor.corner, fc, 12), std::memcpy(floor.edgeU, fu, 12), std::memcpy(floor.edgeV, fv, 12);
+        std::memcpy(quad.corner, qc, 12), std::memcpy(quad.edgeU, qu, 12), std::memcpy(quad.edgeV, qv, 12);
+        floor.outputWidth = floor.outputHeight = 3;
+        floor.clustersU = floor.clustersV = 3;
+        quad.clustersU = quad.clustersV = 8;
+        std::memcpy(quad.materialGuid, quadGuid.bytes, 16);
+        ASSERT_TRUE(
+            GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem({floor, quad})));
+    }
+    void TearDown() override
+    {
+        GlobalManagerSlots::SetManager(kLightmapSettingsSlot, m_Previous);
+        DestroyObjectInstance(m_Settings);
+    }
+    const char* Folder() const { return m_Folder.Path().c_str(); }
+    // The irradiance the floor's centre pixel received.
+    float CentreIrradiance(const EnlightenRuntimeManager& manager) const
+    {
+        const AtlasedSystem* system = manager.FindSystemOutput(radiosityHash);
+        return system ? system->GetIrradiance()[3 * (1 * 3 + 1)] : -1.0f;
+    }
+
+    Hash128 radiosityHash, inputHash, quadGuid;
+    LightmapSettings* m_Settings = nullptr;
+
+private:
+    Object* m_Previous = nullptr;
+    TemporaryFolder m_Folder{"sorvi-gi-scene"};
+    GITestSupport::KitAllocatorScope m_Kit;
+};
+} // namespace
+
+TEST_F(GISceneFixture, LoadingRegistersTheSystemAndSetEmissiveLightsTheFloor)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    ASSERT_NE(manager.GetUpdateManager(), nullptr);
+    EXPECT_EQ(manager.GetRegisteredSystems().Size(), 1u);
+    manager.synchronousMode = true;
+    manager.Update();
+    EXPECT_FLOAT_EQ(CentreIrradiance(manager), 0.0f); // nothing emits yet
+
+    EXPECT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1}));
+    manager.Update();
+    EXPECT_FALSE(manager.GetUpdateManager()->HasWorkLeft()); // synchronous: returns settled
+    // The floor's centre sees the unit square's form factor (about 0.2394);
+    // the floor's own 0.5 albedo bounces a little back through the quad's.
+    EXPECT_NEAR(CentreIrradiance(manager), 0.2394f, 0.03f * 0.2394f);
+
+    EXPECT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{0, 0, 0, 1}));
+    manager.Update();
+    EXPECT_NEAR(CentreIrradiance(manager), 0.0f, 1e-6f);
+    EXPECT_FALSE(manager.SetEmissive(999, ColorRGBA{1, 1, 1, 1})); // not a GI renderer
+}
+
+TEST_F(GISceneFixture, RealtimeLightmapsOffNeitherSolvesNorStopsRegistration)
+{
+    m_Settings->GetGISettings().m_EnableRealtimeLightmaps = false;
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    EXPECT_EQ(manager.GetRegisteredSystems().Size(), 1u);
+    manager.Update();
+    EXPECT_EQ(manager.GetSolverUpdateCount(), 0);
+}
+
+TEST_F(GISceneFixture, CpuUsageChangeRebuildsOnceAndRegistersAgain)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    const int recreated = manager.GetRecreateCount();
+    manager.Update();
+    EXPECT_EQ(manager.GetRecreateCount(), recreated);
+    m_Settings->SetRuntimeCPUUsage(m_Settings->GetRuntimeCPUUsage() == 100 ? 1 : 100);
+    const bool changes = GetGIWorkerThreadCount(GetProcessorCount()) != manager.GetWorkerThreadCount();
+    manager.Update();
+    manager.Update();
+    EXPECT_EQ(manager.GetRecreateCount(), recreated + (changes ? 1 : 0));
+    EXPECT_EQ(manager.GetRegisteredSystems().Size(), 1u);
+    EXPECT_NE(manager.FindSystemOutput(radiosityHash), nullptr);
+}
+
+TEST_F(GISceneFixture, UnloadingTheSceneFreesItsData)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    EXPECT_EQ(manager.GetStore().GetSystemDataCount(), 1u);
+    m_Settings->GetEnlightenSceneMapping().m_Systems.clear();
+    manager.LoadGIData("");
+    EXPECT_EQ(manager.GetRegisteredSystems().Size(), 0u);
+    EXPECT_EQ(manager.GetStore().GetSystemDataCount(), 0u);
+}
