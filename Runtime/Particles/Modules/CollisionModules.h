@@ -244,6 +244,10 @@ struct SubModule : ParticleSystemModule
     int GetActiveSubEmitters(ParticleSystem** systems, int32_t* properties, int* birthCount, int* collisionCount,
                              int* deathCount) const;
 
+    // The records of the parent's update from the live sub-emitters; their
+    // systems are readied to emit only through their parents.
+    void PrepareSubEmitters(ParticleUpdateContext& context, const ParticleSystem& parent) const;
+
     DynamicArray<SubEmitterData> subEmitters{kMemParticles};
 
     static const char* GetTypeString() { return "SubModule"; }

@@ -1,11 +1,8 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 
-#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace
@@ -555,66 +552,6 @@ int32_t SubModule::GetSubEmitterOfType(int type, int index) const
         if (!entry.emitter.IsNull() && entry.type == type && seen++ == index)
             return entry.emitter.GetInstanceID();
     return 0;
-}
-
-int SubModule::GetActiveSubEmitters(ParticleSystem** systems, int32_t* properties, int* birthCount, int* collisionCount,
-                                    int* deathCount) const
-{
-    *birthCount = *collisionCount = *deathCount = 0;
-    if (!enabled)
-        return 0;
-    struct Live
-    {
-        ParticleSystem* system;
-        const SubEmitterData* entry;
-    };
-    DynamicArray<Live> live(kMemTempAlloc);
-    live.Reserve(subEmitters.Size());
-    for (const SubEmitterData& entry : subEmitters)
-    {
-        if (entry.emitter.IsNull())
-            continue;
-        ParticleSystem* system = entry.emitter.Resolve();
-        GameObject* gameObject = system != nullptr ? system->GetGameObject() : nullptr;
-        if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
-            live.PushBack({system, &entry});
-    }
-    std::sort(live.begin(), live.end(),
-              [](const Live& a, const Live& b)
-              {
-                  if (a.entry->type != b.entry->type)
-                      return a.entry->type < b.entry->type;
-                  return a.entry->emitter.GetInstanceID() < b.entry->emitter.GetInstanceID();
-              });
-    int total = 0;
-    const auto close = [&](int type)
-    {
-        if (type == SubEmitterData::kSubEmitterBirth)
-            *birthCount = total;
-        else if (type == SubEmitterData::kSubEmitterCollision)
-            *collisionCount = total - *birthCount;
-        else
-            *deathCount = total - *birthCount - *collisionCount;
-    };
-    for (size_t i = 0; i < live.Size(); ++i)
-    {
-        const SubEmitterData& entry = *live[i].entry;
-        if (i > 0)
-        {
-            const SubEmitterData& previous = *live[i - 1].entry;
-            if (previous.type == entry.type && previous.emitter.GetInstanceID() == entry.emitter.GetInstanceID())
-                continue;
-            if (previous.type != entry.type)
-                close(previous.type);
-        }
-        systems[total] = live[i].system;
-        if (properties != nullptr)
-            properties[total] = entry.properties;
-        ++total;
-    }
-    if (!live.Empty())
-        close(live.Back().entry->type);
-    return total;
 }
 
 // ---- Lights, trails, custom data

@@ -1,6 +1,11 @@
+#include <memory>
+#include <set>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Particles/Modules/CollisionModules.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
 namespace
@@ -77,5 +82,84 @@ TEST_F(SubEmitterTest, EntriesOfATypeAreReadAndWrittenByTheirPositionAmongThatTy
     sub.SetSubEmitterOfType(kBirth, 0, x.GetInstanceID());
     EXPECT_EQ(sub.subEmitters.Size(), 3u);
     EXPECT_EQ(sub.GetSubEmitterOfType(kBirth, 0), x.GetInstanceID());
+}
+} // namespace
+
+namespace
+{
+// A parent whose particles die into a death sub-emitter.
+class DeathSubEmitterTest : public ParticleSimulationTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSimulationTest::SetUp();
+        parent = &MakePlaying("Parent");
+        child = &MakePlaying("Child");
+        EmissionModule& emission = child->GetModules().EmissionModule_;
+        emission.SetBurstCount(1);
+        emission.cnt[0] = 3;
+        emission.cntmax[0] = 5;
+        SetCurveScalar(child->GetModules().InitialModule_.startLifetime, 0.25f);
+        SubModule& sub = parent->GetModules().SubModule_;
+        sub.enabled = true;
+        sub.AddSubEmitter(child->GetInstanceID(), kDeath, 0);
+        GiveParticles(*parent, 20);
+        context = std::make_unique<ParticleUpdateContext>(*parent, parent->GetSettings(), parent->GetState());
+        sub.PrepareSubEmitters(*context, *parent);
+    }
+    // Kills the parent's particles one by one, each in a new emission state
+    // of the parent (a death draws from a stream seeded by it); the child's
+    // growth per death.
+    std::vector<size_t> KillAll()
+    {
+        std::vector<size_t> grown;
+        ParticleBuffer& buffer = parent->GetParticles();
+        size_t count = buffer.Count();
+        while (count > 0)
+        {
+            parent->GetState().emissionState.random.SetSeed(uint32_t(count * 7919));
+            const size_t before = child->GetParticleCount();
+            ParticleSystem::KillParticle(*context, buffer, count - 1, count);
+            grown.push_back(child->GetParticleCount() - before);
+        }
+        buffer.Resize(0);
+        return grown;
+    }
+    void TearDown() override
+    {
+        context.reset();
+        ParticleSimulationTest::TearDown();
+    }
+
+    ParticleSystem* parent = nullptr;
+    ParticleSystem* child = nullptr;
+    std::unique_ptr<ParticleUpdateContext> context;
+};
+
+TEST_F(DeathSubEmitterTest, EveryDeathEmitsTheFirstBurstsCountRange)
+{
+    ASSERT_EQ(context->subEmitterSet.deathCount, 1);
+    EXPECT_TRUE(child->GetState().isSubEmitter);
+    EXPECT_TRUE(child->GetState().stopEmitting);
+    const std::vector<size_t> grown = KillAll();
+    ASSERT_EQ(grown.size(), 20u);
+    std::set<size_t> seen(grown.begin(), grown.end());
+    EXPECT_GE(*seen.begin(), 3u);
+    EXPECT_LE(*seen.rbegin(), 5u);
+    EXPECT_GT(seen.size(), 1u) << "the count is drawn per death";
+}
+
+TEST_F(DeathSubEmitterTest, NoBurstOrAFrameOwedBeyondTheLifetimeEmitsNothing)
+{
+    parent->GetState().accumulatedTime = 0.3f;
+    for (size_t grown : KillAll())
+        EXPECT_EQ(grown, 0u);
+    parent->GetState().accumulatedTime = 0.0f;
+    child->GetModules().EmissionModule_.SetBurstCount(0);
+    parent->GetModules().SubModule_.PrepareSubEmitters(*context, *parent);
+    GiveParticles(*parent, 4);
+    for (size_t grown : KillAll())
+        EXPECT_EQ(grown, 0u);
 }
 } // namespace
