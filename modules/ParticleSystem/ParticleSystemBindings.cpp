@@ -1,6 +1,13 @@
 #include "modules/ParticleSystem/ParticleSystemBindings.h"
 
+#include <algorithm>
+
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/System/ParticleCollisionEvent.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
@@ -46,12 +53,138 @@ void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
         system->Emit(count);
 }
 
+// The records the event and trigger queries hand to scripts; their element
+// size is read from the runtime and must be the engine's record.
+template <class Record> Record* Elements(ScriptingArrayPtr items, ScriptingClassPtr klass)
+{
+    if (items == nullptr || klass == nullptr || ScriptingClassArrayElementSize(klass) != int(sizeof(Record)))
+        return nullptr;
+    return static_cast<Record*>(ScriptingArrayElementPtr(items, 0, sizeof(Record)));
+}
+
+ScriptingClassPtr CollisionEventClass()
+{
+    return GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "ParticleCollisionEvent");
+}
+
+ScriptingClassPtr ParticleClass()
+{
+    return GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "ParticleSystem/Particle");
+}
+
+int32_t ParticleSystemExtensionsImpl_GetSafeCollisionEventSize(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr ? int32_t(system->GetSafeCollisionEventSize()) : 0;
+}
+
+int32_t ParticleSystemExtensionsImpl_GetCollisionEventsDeprecated(ScriptingObjectPtr self, ScriptingObjectPtr go,
+                                                                  ScriptingArrayPtr events)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr)
+        return 0;
+    GameObject* other = NativeObjectOrRaise<GameObject>(go);
+    if (other == nullptr)
+        return 0;
+    ParticleCollisionEvent* records = Elements<ParticleCollisionEvent>(events, CollisionEventClass());
+    if (records == nullptr)
+        return 0;
+    return int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, ScriptingArrayLength(events)));
+}
+
+// The list holds every event of the system; the query fills those of the
+// other object from the start.
+int32_t ParticleSystemExtensionsImpl_GetCollisionEvents(ScriptingObjectPtr self, ScriptingObjectPtr go,
+                                                        ScriptingObjectPtr list)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr)
+        return 0;
+    if (list == nullptr)
+    {
+        RaiseArgumentNullException("collisionEvents");
+        return 0;
+    }
+    const size_t n = system->GetSafeCollisionEventSize();
+    const ScriptingClassPtr klass = CollisionEventClass();
+    ScriptingArrayPtr items = ResizeScriptingList(list, klass, n);
+    GameObject* other = NativeObjectOrRaise<GameObject>(go);
+    if (other == nullptr)
+        return 0;
+    ParticleCollisionEvent* records = Elements<ParticleCollisionEvent>(items, klass);
+    return records != nullptr ? int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, n)) : 0;
+}
+
+int32_t ParticleSystemExtensionsImpl_GetSafeTriggerParticlesSize(ScriptingObjectPtr self, int32_t type)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr ? int32_t(system->GetSafeTriggerParticlesSize(type)) : 0;
+}
+
+int32_t ParticleSystemExtensionsImpl_GetTriggerParticles(ScriptingObjectPtr self, int32_t type, ScriptingObjectPtr list)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr)
+        return 0;
+    if (list == nullptr)
+    {
+        RaiseArgumentNullException("particles");
+        return 0;
+    }
+    const size_t n = system->GetSafeTriggerParticlesSize(type);
+    const ScriptingClassPtr klass = ParticleClass();
+    Particle* records = Elements<Particle>(ResizeScriptingList(list, klass, n), klass);
+    return records != nullptr ? int32_t(system->GetTriggerParticles(type, records, n)) : 0;
+}
+
+void ParticleSystemExtensionsImpl_SetTriggerParticles(ScriptingObjectPtr self, int32_t type, ScriptingObjectPtr list,
+                                                      int32_t offset, int32_t count)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr)
+        return;
+    if (list == nullptr)
+    {
+        RaiseArgumentNullException("particles");
+        return;
+    }
+    ScriptingArrayPtr items = nullptr;
+    int32_t size = 0;
+    if (!GetScriptingListContents(list, &items, &size))
+        return;
+    const int32_t n = std::max(0, std::min(count, size));
+    const Particle* records = Elements<Particle>(items, ParticleClass());
+    if (records == nullptr && n > 0)
+        return;
+    system->SetTriggerParticles(type, records, offset, size_t(n));
+}
+
+ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t instanceID)
+{
+    return GetScriptingWrapper(Object::FindByInstanceID(instanceID));
+}
+
 #define SORVI_PARTICLE_BINDINGS(BINDING)                                                                               \
     BINDING("SorviEngine.ParticleSystem::get_particleCount", ParticleSystem_get_particleCount)                         \
     BINDING("SorviEngine.ParticleSystem::get_isPlaying", ParticleSystem_get_isPlaying)                                 \
     BINDING("SorviEngine.ParticleSystem::Internal_Play", ParticleSystem_Internal_Play)                                 \
     BINDING("SorviEngine.ParticleSystem::Internal_Stop", ParticleSystem_Internal_Stop)                                 \
-    BINDING("SorviEngine.ParticleSystem::INTERNAL_CALL_Emit", ParticleSystem_INTERNAL_CALL_Emit)
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_CALL_Emit", ParticleSystem_INTERNAL_CALL_Emit)                       \
+    BINDING("SorviEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",                                       \
+            ParticleCollisionEvent_InstanceIDToColliderComponent)                                                      \
+    BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",                                     \
+            ParticleSystemExtensionsImpl_GetSafeCollisionEventSize)                                                    \
+    BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetCollisionEventsDeprecated",                                  \
+            ParticleSystemExtensionsImpl_GetCollisionEventsDeprecated)                                                 \
+    BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetSafeTriggerParticlesSize",                                   \
+            ParticleSystemExtensionsImpl_GetSafeTriggerParticlesSize)                                                  \
+    BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetCollisionEvents",                                            \
+            ParticleSystemExtensionsImpl_GetCollisionEvents)                                                           \
+    BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetTriggerParticles",                                           \
+            ParticleSystemExtensionsImpl_GetTriggerParticles)                                                          \
+    BINDING("SorviEngine.ParticleSystemExtensionsImpl::SetTriggerParticles",                                           \
+            ParticleSystemExtensionsImpl_SetTriggerParticles)
 
 #define SORVI_BINDING_NAME(name, function) name,
 #define SORVI_BINDING_FUNCTION(name, function) reinterpret_cast<const void*>(&function),

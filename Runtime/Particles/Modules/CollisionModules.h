@@ -231,6 +231,22 @@ struct SubModule : ParticleSystemModule
     int GetSubEmittersCount() const;
     // Replaces the placeholder first; instance id 0 stands for no system.
     void AddSubEmitter(int32_t systemInstanceID, int type, int properties);
+    // The index-th entry (from 0) of the type among those with a system gets
+    // the system; without one, {system, type, 0} is appended. Returns the
+    // entry written.
+    SubEmitterData& SetSubEmitterOfType(int type, int index, int32_t systemInstanceID);
+    // The system of that entry, or 0.
+    int32_t GetSubEmitterOfType(int type, int index) const;
+    // The systems that emit this update: entries whose system loads and whose
+    // game object is active, ordered by type then instance id, repeats of one
+    // system and type once. Fills systems (and properties when given) and the
+    // three counts; returns the total. A disabled module has none.
+    int GetActiveSubEmitters(ParticleSystem** systems, int32_t* properties, int* birthCount, int* collisionCount,
+                             int* deathCount) const;
+
+    // The records of the parent's update from the live sub-emitters; their
+    // systems are readied to emit only through their parents.
+    void PrepareSubEmitters(ParticleUpdateContext& context, const ParticleSystem& parent) const;
 
     DynamicArray<SubEmitterData> subEmitters{kMemParticles};
 

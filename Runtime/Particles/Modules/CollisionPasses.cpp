@@ -412,6 +412,7 @@ void CollisionModule::ApplyHits(ParticleUpdateContext& context, ParticleBuffer& 
         const Vector3f w1 = (v - normal * (2.0f * Dot(v, normal))) * kept[h];
         const Vector3f w2 = w1 - normal * (bounceLoss[h] * Dot(w1, normal));
         Write3(particles.velocity, i, w2 - Read3(particles.animatedVelocity, i));
+        ParticleSystem::FireSubEmitters(context, particles, SubEmitterData::kSubEmitterCollision, i);
         if (!particles.collectsCollisionEvents || hit.colliderInstanceID == 0)
             continue;
         StoredParticleCollision event = {point, normal, v, hit.colliderInstanceID, hit.receiverInstanceID};

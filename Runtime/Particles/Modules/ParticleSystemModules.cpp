@@ -525,6 +525,35 @@ void SubModule::AddSubEmitter(int32_t systemInstanceID, int type, int properties
     subEmitters.PushBack(entry);
 }
 
+SubEmitterData& SubModule::SetSubEmitterOfType(int type, int index, int32_t systemInstanceID)
+{
+    int seen = 0;
+    for (SubEmitterData& entry : subEmitters)
+    {
+        if (entry.emitter.IsNull() || entry.type != type)
+            continue;
+        if (seen++ == index)
+        {
+            entry.emitter = PPtr<ParticleSystem>::FromInstanceID(systemInstanceID);
+            return entry;
+        }
+    }
+    SubEmitterData entry;
+    entry.emitter = PPtr<ParticleSystem>::FromInstanceID(systemInstanceID);
+    entry.type = type;
+    subEmitters.PushBack(entry);
+    return subEmitters.Back();
+}
+
+int32_t SubModule::GetSubEmitterOfType(int type, int index) const
+{
+    int seen = 0;
+    for (const SubEmitterData& entry : subEmitters)
+        if (!entry.emitter.IsNull() && entry.type == type && seen++ == index)
+            return entry.emitter.GetInstanceID();
+    return 0;
+}
+
 // ---- Lights, trails, custom data
 
 void MoveLightsToFront(ListNode& from, ListNode& to)

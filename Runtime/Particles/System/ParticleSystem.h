@@ -67,6 +67,28 @@ struct EmissionState
     XorShift128 random{0};
 };
 
+// One emission in a sub-emitter system for one parent particle: where and how
+// fast the parent moved (world space), what the new particles inherit, how
+// many come (the first ratePart of them from a rate) and how much of the
+// frame they must still be advanced.
+struct SubEmitterEmitRequest
+{
+    EmissionState emission;
+    Vector3f position;
+    Vector3f velocity;
+    uint32_t color = 0xFFFFFFFFu;
+    Vector3f size{1.0f, 1.0f, 1.0f};
+    Vector3f rotation{0.0f, 0.0f, 0.0f};
+    Vector3f axisOfRotation{0.0f, 0.0f, 0.0f};
+    int recordIndex = 0;
+    int count = 0;
+    int ratePart = 0;
+    float deltaTime = 0.0f;
+    float time = 0.0f;
+    float remainingTime = 0.0f;
+};
+struct SubEmitterEmitInfo;
+
 // One pending emission of a system caught up after culling.
 struct ProceduralEmission
 {
@@ -214,6 +236,14 @@ class ParticleSystem : public Component
                                   ParticleBuffer& buffer, size_t first, float deltaTime, float t1, int ratePart,
                                   float backlog, int& count, bool shapeMaySetAxis);
     unsigned EstimateMaxParticleCount() const;
+    // One parent particle's emission in the k-th sub-emitter of the kind.
+    static void TriggerSubEmitter(EmissionState& emission, const SubEmitterEmitInfo& record,
+                                  ParticleUpdateContext& context, const ParticleBuffer& buffer, int kind, int k,
+                                  size_t index, float time, float deltaTime, float duration);
+    static void EmitFromSubEmitterRequest(ParticleSystem& system, const SubEmitterEmitRequest& request);
+    // A parent particle's emissions in every sub-emitter of the kind (deaths
+    // and collisions; each from a stream seeded by the parent's emission).
+    static void FireSubEmitters(ParticleUpdateContext& context, const ParticleBuffer& buffer, int kind, size_t index);
 
     // Emits count particles now (a script's Emit); the simulation decides
     // their values.

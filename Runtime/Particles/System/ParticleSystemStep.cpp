@@ -51,6 +51,23 @@ bool IsDead(const ParticleBuffer& buffer, size_t index, size_t count)
 }
 } // namespace
 
+void ParticleSystem::FireSubEmitters(ParticleUpdateContext& context, const ParticleBuffer& buffer, int kind,
+                                     size_t index)
+{
+    const SubEmitterSet& set = context.subEmitterSet;
+    const size_t offset = set.Offset(kind);
+    for (int k = 0; k < set.Count(kind); ++k)
+    {
+        const SubEmitterEmitInfo& record = set.records[offset + size_t(k)];
+        // A system listed as its own sub-emitter would grow the buffer it is walking.
+        if (record.system == context.system)
+            continue;
+        EmissionState emission;
+        emission.Restart(context.state->emissionState.random.x);
+        TriggerSubEmitter(emission, record, context, buffer, kind, k, index, 0.0001f, 0.0001f, 1.0f);
+    }
+}
+
 float ParticleSystem::GetSubStepLength(float scaledDelta, bool fixedTimeStep)
 {
     const TimeManager* time = GetTimeManager();
@@ -326,7 +343,7 @@ void ParticleSystem::KillDeadParticles(size_t& count, ParticleUpdateContext& con
 
 void ParticleSystem::KillParticle(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t index, size_t& count)
 {
-    (void)context;
+    FireSubEmitters(context, buffer, SubEmitterData::kSubEmitterDeath, index);
     if (index + 1 < count)
         buffer.CopyParticle(index, count - 1);
     --count;

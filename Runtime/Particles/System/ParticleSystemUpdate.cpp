@@ -138,6 +138,8 @@ void ParticleSystem::UpdateOnMainThread(ParticleSystem& system, float deltaTime,
 void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
 {
     GatherSubEmitters(*this, context.subEmitters);
+    if (m_Modules->SubModule_.enabled)
+        m_Modules->SubModule_.PrepareSubEmitters(context, *this);
     if (m_Modules->ExternalForcesModule_.enabled)
         ExternalForcesModule::GatherWindZones(context);
     if (m_Modules->ShapeModule_.enabled)

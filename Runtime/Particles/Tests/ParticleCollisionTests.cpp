@@ -52,6 +52,8 @@ protected:
     static void Collide(ParticleSystem& system, float dt = 0.02f)
     {
         ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
+        if (system.GetModules().SubModule_.enabled)
+            system.GetModules().SubModule_.PrepareSubEmitters(context, system);
         CollisionModule& collision = system.GetModules().CollisionModule_;
         collision.PreparePlanes(context);
         collision.TransformPlanes(context);
@@ -288,6 +290,22 @@ TEST_F(WorldCollisionTest, MediumQualityCastsTheBudgetInAWindowThatWalksThroughT
     }
     ASSERT_NE(collision.GetCache(), nullptr);
     EXPECT_GT(collision.GetCache()->Size(), 0u);
+}
+
+TEST_F(WorldCollisionTest, EveryHitStartsTheCollisionSubEmitters)
+{
+    ParticleSystem& system = MakeFalling(30);
+    ParticleSystem& spark = MakeSystem("Spark");
+    EmissionModule& burst = spark.GetModules().EmissionModule_;
+    burst.SetBurstCount(1);
+    burst.cnt[0] = burst.cntmax[0] = 2;
+    SubModule& sub = system.GetModules().SubModule_;
+    sub.enabled = true;
+    sub.AddSubEmitter(spark.GetInstanceID(), SubEmitterData::kSubEmitterCollision, 0);
+    Collide(system);
+    EXPECT_EQ(spark.GetParticleCount(), 60u);
+    // The sparks start at the hits, in the world.
+    EXPECT_NEAR(spark.GetParticles().position[1][0], 0.05f, 1e-4f);
 }
 
 TEST_F(WorldCollisionTest, HitsOfOneColliderGiveOneMessagePairAndAnEventEach)

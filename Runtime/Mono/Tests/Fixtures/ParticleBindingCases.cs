@@ -1,0 +1,60 @@
+// Cases of the particle event and trigger bindings: each answers what it
+// read, one line per check, for the test to compare.
+using System;
+using System.Collections.Generic;
+using SorviEngine;
+
+namespace GameCode
+{
+    public static class ParticleBindingCases
+    {
+        static string Raises(Action action)
+        {
+            try { action(); return "no exception"; }
+            catch (NullReferenceException) { return "null reference"; }
+        }
+
+        public static string CollisionEvents(ParticleSystem ps, GameObject ground, GameObject other)
+        {
+            string o = "size " + ps.GetSafeCollisionEventSize() + "\n";
+            List<ParticleCollisionEvent> list = new List<ParticleCollisionEvent>();
+            int n = ps.GetCollisionEvents(ground, list);
+            o += "list " + n + " " + list.Count + "\n";
+            for (int i = 0; i < n; ++i)
+                o += "event " + list[i].intersection.y + " " + list[i].normal.y + " " + list[i].velocity.y + " "
+                   + (list[i].colliderComponent != null ? list[i].colliderComponent.gameObject.name : "none") + "\n";
+            ParticleCollisionEvent[] two = new ParticleCollisionEvent[2];
+            o += "array " + ps.GetCollisionEvents(other, two) + " " + ps.GetCollisionEvents(ground, two) + " " + two[1].intersection.y + "\n";
+            o += "null object " + Raises(() => ps.GetCollisionEvents((GameObject)null, list)) + " " + list.Count + "\n";
+            o += "null array object " + Raises(() => ps.GetCollisionEvents((GameObject)null, two)) + "\n";
+            return o;
+        }
+
+        public static string TriggerParticles(ParticleSystem ps)
+        {
+            string o = "sizes " + ps.GetSafeTriggerParticlesSize(ParticleSystemTriggerEventType.Inside) + " "
+                     + ps.GetSafeTriggerParticlesSize(ParticleSystemTriggerEventType.Outside) + " "
+                     + ps.GetSafeTriggerParticlesSize((ParticleSystemTriggerEventType)4) + "\n";
+            List<ParticleSystem.Particle> inside = new List<ParticleSystem.Particle>();
+            int n = ps.GetTriggerParticles(ParticleSystemTriggerEventType.Inside, inside);
+            o += "inside " + n + " " + inside.Count + "\n";
+            for (int i = 0; i < n; ++i)
+            {
+                o += "particle " + inside[i].position.x + "\n";
+                ParticleSystem.Particle p = inside[i];
+                p.velocity = new Vector3(0f, 7f, 0f);
+                inside[i] = p;
+            }
+            ps.SetTriggerParticles(ParticleSystemTriggerEventType.Inside, inside);
+            ps.SetTriggerParticles(ParticleSystemTriggerEventType.Inside, inside, 1, 5);
+            return o;
+        }
+
+        public static string MissingSystem()
+        {
+            ParticleSystem none = null;
+            return Raises(() => none.GetSafeCollisionEventSize()) + " "
+                 + Raises(() => none.GetSafeTriggerParticlesSize(ParticleSystemTriggerEventType.Inside));
+        }
+    }
+}

@@ -1,0 +1,165 @@
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Particles/Modules/CollisionModules.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+#include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
+
+namespace
+{
+using SubEmitterTest = ParticleSystemTest;
+
+constexpr int kBirth = SubEmitterData::kSubEmitterBirth;
+constexpr int kCollision = SubEmitterData::kSubEmitterCollision;
+constexpr int kDeath = SubEmitterData::kSubEmitterDeath;
+
+TEST_F(SubEmitterTest, ActiveSubEmittersAreOrderedByTypeOnceEachAndOnlyWhenLive)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& a = MakeSystem("A");
+    ParticleSystem& b = MakeSystem("B");
+    ParticleSystem& p = MakeSystem("P");
+    SubModule& sub = parent.GetModules().SubModule_;
+    sub.enabled = true;
+    sub.AddSubEmitter(a.GetInstanceID(), kDeath, 0);
+    sub.AddSubEmitter(b.GetInstanceID(), kBirth, SubEmitterData::kInheritColor);
+    sub.AddSubEmitter(b.GetInstanceID(), kBirth, SubEmitterData::kInheritColor);
+    sub.AddSubEmitter(p.GetInstanceID(), kCollision, SubEmitterData::kInheritSize);
+    sub.AddSubEmitter(0, kDeath, 0);
+
+    ParticleSystem* systems[5] = {};
+    int32_t properties[5] = {};
+    int births = -1, collisions = -1, deaths = -1;
+    ASSERT_EQ(sub.GetActiveSubEmitters(systems, properties, &births, &collisions, &deaths), 3);
+    EXPECT_EQ(systems[0], &b);
+    EXPECT_EQ(systems[1], &p);
+    EXPECT_EQ(systems[2], &a);
+    EXPECT_EQ(properties[0], SubEmitterData::kInheritColor);
+    EXPECT_EQ(properties[1], SubEmitterData::kInheritSize);
+    EXPECT_EQ(births, 1);
+    EXPECT_EQ(collisions, 1);
+    EXPECT_EQ(deaths, 1);
+
+    // An inactive sub-emitter never emits; a disabled module has none.
+    p.GetGameObject()->SetActive(false);
+    ASSERT_EQ(sub.GetActiveSubEmitters(systems, nullptr, &births, &collisions, &deaths), 2);
+    EXPECT_EQ(systems[1], &a);
+    EXPECT_EQ(collisions, 0);
+    EXPECT_EQ(deaths, 1);
+    sub.enabled = false;
+    EXPECT_EQ(sub.GetActiveSubEmitters(systems, nullptr, &births, &collisions, &deaths), 0);
+    EXPECT_EQ(births + collisions + deaths, 0);
+}
+
+TEST_F(SubEmitterTest, EntriesOfATypeAreReadAndWrittenByTheirPositionAmongThatType)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& b = MakeSystem("B");
+    ParticleSystem& p = MakeSystem("P");
+    ParticleSystem& x = MakeSystem("X");
+    SubModule& sub = parent.GetModules().SubModule_;
+    // The placeholder of old data counts as none and is replaced.
+    sub.subEmitters.PushBack(SubEmitterData{});
+    EXPECT_EQ(sub.GetSubEmittersCount(), 0);
+    sub.AddSubEmitter(b.GetInstanceID(), kBirth, 0);
+    sub.AddSubEmitter(p.GetInstanceID(), kCollision, 0);
+    ASSERT_EQ(sub.GetSubEmittersCount(), 2);
+
+    EXPECT_EQ(sub.GetSubEmitterOfType(kCollision, 0), p.GetInstanceID());
+    EXPECT_EQ(sub.GetSubEmitterOfType(kCollision, 1), 0);
+    EXPECT_EQ(sub.GetSubEmitterOfType(kDeath, 0), 0);
+
+    SubEmitterData& death = sub.SetSubEmitterOfType(kDeath, 0, x.GetInstanceID());
+    ASSERT_EQ(sub.subEmitters.Size(), 3u);
+    EXPECT_EQ(&death, &sub.subEmitters[2]);
+    EXPECT_EQ(death.emitter.GetInstanceID(), x.GetInstanceID());
+    EXPECT_EQ(death.type, kDeath);
+    EXPECT_EQ(death.properties, 0);
+
+    sub.SetSubEmitterOfType(kBirth, 0, x.GetInstanceID());
+    EXPECT_EQ(sub.subEmitters.Size(), 3u);
+    EXPECT_EQ(sub.GetSubEmitterOfType(kBirth, 0), x.GetInstanceID());
+}
+} // namespace
+
+namespace
+{
+// A parent whose particles die into a death sub-emitter.
+class DeathSubEmitterTest : public ParticleSimulationTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSimulationTest::SetUp();
+        parent = &MakePlaying("Parent");
+        child = &MakePlaying("Child");
+        EmissionModule& emission = child->GetModules().EmissionModule_;
+        emission.SetBurstCount(1);
+        emission.cnt[0] = 3;
+        emission.cntmax[0] = 5;
+        SetCurveScalar(child->GetModules().InitialModule_.startLifetime, 0.25f);
+        SubModule& sub = parent->GetModules().SubModule_;
+        sub.enabled = true;
+        sub.AddSubEmitter(child->GetInstanceID(), kDeath, 0);
+        GiveParticles(*parent, 20);
+        context = std::make_unique<ParticleUpdateContext>(*parent, parent->GetSettings(), parent->GetState());
+        sub.PrepareSubEmitters(*context, *parent);
+    }
+    // Kills the parent's particles one by one, each in a new emission state
+    // of the parent (a death draws from a stream seeded by it); the child's
+    // growth per death.
+    std::vector<size_t> KillAll()
+    {
+        std::vector<size_t> grown;
+        ParticleBuffer& buffer = parent->GetParticles();
+        size_t count = buffer.Count();
+        while (count > 0)
+        {
+            parent->GetState().emissionState.random.SetSeed(uint32_t(count * 7919));
+            const size_t before = child->GetParticleCount();
+            ParticleSystem::KillParticle(*context, buffer, count - 1, count);
+            grown.push_back(child->GetParticleCount() - before);
+        }
+        buffer.Resize(0);
+        return grown;
+    }
+    void TearDown() override
+    {
+        context.reset();
+        ParticleSimulationTest::TearDown();
+    }
+
+    ParticleSystem* parent = nullptr;
+    ParticleSystem* child = nullptr;
+    std::unique_ptr<ParticleUpdateContext> context;
+};
+
+TEST_F(DeathSubEmitterTest, EveryDeathEmitsTheFirstBurstsCountRange)
+{
+    ASSERT_EQ(context->subEmitterSet.deathCount, 1);
+    EXPECT_TRUE(child->GetState().isSubEmitter);
+    EXPECT_TRUE(child->GetState().stopEmitting);
+    const std::vector<size_t> grown = KillAll();
+    ASSERT_EQ(grown.size(), 20u);
+    std::set<size_t> seen(grown.begin(), grown.end());
+    EXPECT_GE(*seen.begin(), 3u);
+    EXPECT_LE(*seen.rbegin(), 5u);
+    EXPECT_GT(seen.size(), 1u) << "the count is drawn per death";
+}
+
+TEST_F(DeathSubEmitterTest, NoBurstOrAFrameOwedBeyondTheLifetimeEmitsNothing)
+{
+    parent->GetState().accumulatedTime = 0.3f;
+    for (size_t grown : KillAll())
+        EXPECT_EQ(grown, 0u);
+    parent->GetState().accumulatedTime = 0.0f;
+    child->GetModules().EmissionModule_.SetBurstCount(0);
+    parent->GetModules().SubModule_.PrepareSubEmitters(*context, *parent);
+    GiveParticles(*parent, 4);
+    for (size_t grown : KillAll())
+        EXPECT_EQ(grown, 0u);
+}
+} // namespace
