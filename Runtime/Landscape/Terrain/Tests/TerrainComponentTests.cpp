@@ -14,7 +14,11 @@
 #include "Runtime/Landscape/Terrain/TerrainRenderer.h"
 #include "Runtime/Landscape/Terrain/TreeRenderer.h"
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
+#include "Runtime/Landscape/Terrain/TreeDatabase.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
 namespace
@@ -22,7 +26,12 @@ namespace
 void RegisterTerrainComponentClasses(TypeRegistry& registry)
 {
     RegisterTerrainTestClasses(registry);
-    RegisterMissingTestClasses(registry, {{"Camera", &Camera::RegisterClass}, {"Terrain", &Terrain::RegisterClass}});
+    RegisterMissingTestClasses(registry, {{"Camera", &Camera::RegisterClass},
+                                          {"Terrain", &Terrain::RegisterClass},
+                                          {"Renderer", &Renderer::RegisterClass},
+                                          {"MeshRenderer", &MeshRenderer::RegisterClass},
+                                          {"MeshFilter", &MeshFilter::RegisterClass},
+                                          {"RenderTexture", &RenderTexture::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterTerrainComponentClasses);
 
@@ -176,6 +185,53 @@ TEST_F(TerrainComponentTest, TreesAreDrawnOnlyBeyondATreeDistanceOfOneThousandth
     terrain.m_TreeDistance = 0.0011f;
     m_Manager.CullAndDrawTerrains(camera, ~0u);
     EXPECT_EQ(trees.GetRenderCount(), 1);
+}
+
+TEST_F(TerrainComponentTest, ACameraPassingFromOneSideOfACellToTheOtherRewritesItsIndicesOnce)
+{
+    // One mesh tree prototype (a prefab of a mesh with a material) and three
+    // trees in one leaf at the middle of a terrain 32 x 32.
+    Terrain& terrain = MakeTerrain(33);
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    m_Objects.push_back(material);
+    m_Objects.push_back(mesh);
+    GameObject* prefab = CreateGameObject("Pine", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    m_GameObjects.push_back(prefab);
+    prefab->FindComponent<MeshFilter>()->SetSharedMesh(mesh);
+    MeshRenderer& renderer = *prefab->FindComponent<MeshRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterialAtIndex(material->GetInstanceID(), 0);
+    TreeDatabase& database = terrain.GetTerrainData()->GetTreeDatabase();
+    TreePrototype prototype;
+    prototype.prefab = PPtr<GameObject>(prefab);
+    database.SetTreePrototypes({prototype});
+    std::vector<TreeInstance> trees(3);
+    for (size_t i = 0; i < trees.size(); ++i)
+        trees[i].position = Vector3f(0.48f + 0.02f * float(i), 0, 0.5f);
+    database.SetTreeInstances(trees);
+
+    TreeDrawer drawer(&database, Vector3f(32, 10, 32), Vector3f(0, 0, 0));
+    ASSERT_FALSE(drawer.IsInert());
+    ASSERT_NE(drawer.GetCells(), nullptr);
+    TreeCell& leaf = *drawer.GetCells();
+    ASSERT_TRUE(leaf.IsLeaf());
+    // Planes that keep everything; every tree far beyond the cross-fade.
+    const Plane planes[6] = {Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1),
+                             Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1)};
+    const TreeDrawDistances distances = ComputeTreeDrawDistances(1000, 10, 5);
+    const int before = leaf.indexWrites;
+    drawer.CullCells(leaf, planes, Vector3f(-100, 0, 16), distances);
+    EXPECT_EQ(leaf.currentRegion, 3);
+    EXPECT_EQ(leaf.indexWrites, before + 1);
+    drawer.CullCells(leaf, planes, Vector3f(-90, 0, 16), distances);
+    EXPECT_EQ(leaf.indexWrites, before + 1) << "the same region writes nothing";
+    drawer.CullCells(leaf, planes, Vector3f(130, 0, 16), distances);
+    EXPECT_EQ(leaf.currentRegion, 5);
+    EXPECT_EQ(leaf.indexWrites, before + 2);
+    drawer.CullCells(leaf, planes, Vector3f(140, 0, 16), distances);
+    EXPECT_EQ(leaf.indexWrites, before + 2);
 }
 
 TEST_F(TerrainComponentTest, AMovedTerrainGetsNewRenderersAtItsNewPosition)
