@@ -117,6 +117,50 @@ struct Collector
         results.PushBack(source);
     }
 
+    void AddCollider(PhysicsInterface& physics, Component& collider)
+    {
+        ColliderShapeDescription shape;
+        if (collider.GetGameObject() == nullptr || !physics.DescribeColliderShape(collider, shape))
+            return;
+        int32_t area = 0;
+        // The overlap query or the root already bounded the colliders.
+        if (!Accept(*collider.GetGameObject(), nullptr, area))
+            return;
+        NavMeshBuildSource source;
+        if (shape.type == 0)
+        {
+            source.transform.SetTRS(shape.position, shape.rotation, shape.size);
+            source.shape = kShapeMesh;
+            source.sourceObjectID = shape.mesh->GetInstanceID();
+        }
+        else
+        {
+            source.transform.SetTR(shape.position, shape.rotation);
+            source.shape = shape.type == 2 ? kShapeSphere : shape.type == 3 ? kShapeCapsule : kShapeBox;
+            source.size = shape.size;
+        }
+        source.area = area;
+        source.componentID = collider.GetInstanceID();
+        results.PushBack(source);
+    }
+
+    // Enabled colliders of active game objects below and at the root.
+    void VisitColliders(PhysicsInterface& physics, GameObject& gameObject)
+    {
+        if (!gameObject.IsSelfActive())
+            return;
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component* component = gameObject.GetComponentAtIndex(i);
+            if (component != nullptr && component->GetEnabled())
+                AddCollider(physics, *component);
+        }
+        Transform* transform = gameObject.GetTransform();
+        for (size_t c = 0; transform != nullptr && c < transform->GetChildrenCount(); ++c)
+            if (GameObject* child = transform->GetChild(c)->GetGameObject())
+                VisitColliders(physics, *child);
+    }
+
     // A game object's mesh renderers in component order, then its children depth first.
     void VisitRenderers(GameObject& gameObject)
     {
@@ -138,7 +182,8 @@ struct Collector
 
 namespace RuntimeNavMeshBuilder
 {
-// STAND-IN: CollectSources: collider geometry and terrains are not gathered; the physics and terrain interfaces do not describe colliders or list terrains yet
+// STAND-IN: CollectSources: terrains are not gathered; the terrain interface does not list terrains or deliver their
+// patch meshes yet
 bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transform* root, bool useBounds,
                     int32_t geometry, int32_t defaultArea, const NavMeshBuildMarkup* markups, int32_t markupCount,
                     DynamicArray<NavMeshBuildSource>& results)
@@ -154,7 +199,24 @@ bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transfor
             collector.areas.Set(markups[i].rootTransformID, markups[i].area);
     }
     if (geometry == kColliderGeometry)
-        return GetPhysicsInterface() != nullptr;
+    {
+        PhysicsInterface* physics = GetPhysicsInterface();
+        if (physics == nullptr)
+            return false;
+        if (root != nullptr)
+        {
+            if (GameObject* gameObject = root->GetGameObject())
+                collector.VisitColliders(*physics, *gameObject);
+            return true;
+        }
+        std::vector<Component*> found;
+        const Vector3f centre = useBounds ? includedWorldBounds.m_Center : Vector3f(0, 0, 0);
+        const Vector3f extents = useBounds ? includedWorldBounds.m_Extent : Vector3f(1e10f, 1e10f, 1e10f);
+        physics->OverlapBoxColliders(centre, extents, Quaternionf::Identity(), uint32_t(layerMask), 0, found);
+        for (Component* collider : found)
+            collector.AddCollider(*physics, *collider);
+        return true;
+    }
     if (root != nullptr)
     {
         if (GameObject* gameObject = root->GetGameObject())
