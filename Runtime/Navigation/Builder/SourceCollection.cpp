@@ -62,6 +62,21 @@ private:
     Value m_Default;
 };
 
+// Every component of the active game objects at and below the root: a game
+// object's own in component order, then its children depth first.
+template <class Visit> void VisitActiveComponents(GameObject& gameObject, Visit& visit)
+{
+    if (!gameObject.IsSelfActive())
+        return;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Component* component = gameObject.GetComponentAtIndex(i))
+            visit(*component);
+    Transform* transform = gameObject.GetTransform();
+    for (size_t c = 0; transform != nullptr && c < transform->GetChildrenCount(); ++c)
+        if (GameObject* child = transform->GetChild(c)->GetGameObject())
+            VisitActiveComponents(*child, visit);
+}
+
 // Boxes that only touch do not intersect.
 bool StrictlyIntersect(const AABB& a, const AABB& b)
 {
@@ -143,40 +158,6 @@ struct Collector
         source.componentID = collider.GetInstanceID();
         results.PushBack(source);
     }
-
-    // Enabled colliders of active game objects below and at the root.
-    void VisitColliders(PhysicsInterface& physics, GameObject& gameObject)
-    {
-        if (!gameObject.IsSelfActive())
-            return;
-        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        {
-            Component* component = gameObject.GetComponentAtIndex(i);
-            if (component != nullptr && component->GetEnabled())
-                AddCollider(physics, *component);
-        }
-        Transform* transform = gameObject.GetTransform();
-        for (size_t c = 0; transform != nullptr && c < transform->GetChildrenCount(); ++c)
-            if (GameObject* child = transform->GetChild(c)->GetGameObject())
-                VisitColliders(physics, *child);
-    }
-
-    // A game object's mesh renderers in component order, then its children depth first.
-    void VisitRenderers(GameObject& gameObject)
-    {
-        if (!gameObject.IsSelfActive())
-            return;
-        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        {
-            Component* component = gameObject.GetComponentAtIndex(i);
-            if (component != nullptr && component->GetType() == TypeOf<MeshRenderer>())
-                AddRenderer(static_cast<MeshRenderer&>(*component));
-        }
-        Transform* transform = gameObject.GetTransform();
-        for (size_t c = 0; transform != nullptr && c < transform->GetChildrenCount(); ++c)
-            if (GameObject* child = transform->GetChild(c)->GetGameObject())
-                VisitRenderers(*child);
-    }
 };
 } // namespace
 
@@ -205,8 +186,13 @@ bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transfor
             return false;
         if (root != nullptr)
         {
+            auto visit = [&](Component& component)
+            {
+                if (component.GetEnabled())
+                    collector.AddCollider(*physics, component);
+            };
             if (GameObject* gameObject = root->GetGameObject())
-                collector.VisitColliders(*physics, *gameObject);
+                VisitActiveComponents(*gameObject, visit);
             return true;
         }
         std::vector<Component*> found;
@@ -219,8 +205,13 @@ bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transfor
     }
     if (root != nullptr)
     {
+        auto visit = [&](Component& component)
+        {
+            if (component.GetType() == TypeOf<MeshRenderer>())
+                collector.AddRenderer(static_cast<MeshRenderer&>(component));
+        };
         if (GameObject* gameObject = root->GetGameObject())
-            collector.VisitRenderers(*gameObject);
+            VisitActiveComponents(*gameObject, visit);
         return true;
     }
     RendererSet* set = GetRendererSet();
