@@ -9,6 +9,9 @@
 class PhysicsModuleInterface : public PhysicsInterface
 {
 public:
+    bool DescribeColliderShape(Component& collider, ColliderShapeDescription& out) override;
+    void OverlapBoxColliders(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation,
+                             uint32_t layerMask, int32_t triggerInteraction, std::vector<Component*>& out) override;
     void SetCapsuleColliderHeight(Component& collider, float height) override;
     PhysicsMeshHandle CreatePhysicsMesh(Mesh& mesh, int kind) override;
     PhysicsMeshHandle CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size) override;

@@ -8,6 +8,12 @@
 class IdlePhysicsInterface : public PhysicsInterface
 {
 public:
+    bool DescribeColliderShape(Component&, ColliderShapeDescription&) override { return false; }
+    void OverlapBoxColliders(const Vector3f&, const Vector3f&, const Quaternionf&, uint32_t, int32_t,
+                             std::vector<Component*>& out) override
+    {
+        out.clear();
+    }
     void SetCapsuleColliderHeight(Component&, float) override {}
     PhysicsMeshHandle CreatePhysicsMesh(Mesh&, int) override { return nullptr; }
     PhysicsMeshHandle CreatePhysicsMeshFromBaked(int, const void*, size_t) override { return nullptr; }

@@ -38,18 +38,6 @@ class CapsuleCollider;
 class Collider;
 class Mesh;
 
-// A collider's shape in world space, for modules that copy or draw it:
-// type 0 mesh (with its mesh), 1 box, 2 sphere, 3 capsule.
-struct ColliderShapeDescription
-{
-    Collider* collider = nullptr;
-    int32_t type = 0;
-    Vector3f position;
-    Quaternionf rotation = Quaternionf::Identity();
-    Vector3f size;
-    Mesh* mesh = nullptr;
-};
-
 // The 3D physics service other modules reach through GetPhysicsInterface:
 // the 3D module's operations, the script's Collision built from a contact
 // record (its ContactPoint array laid out as the managed struct says), and

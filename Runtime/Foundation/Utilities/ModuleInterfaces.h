@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 #include "Runtime/Foundation/Registry/Seam.h"
@@ -188,10 +189,31 @@ struct ControllerColliderHitRecord
     float moveLength = 0.0f;
 };
 
+// A collider's shape in world space, for code that copies or draws it:
+// type 0 mesh (with its mesh; size the world scale), 1 box, 2 sphere, 3
+// capsule along its rotated local y (sizes are full world extents).
+struct ColliderShapeDescription
+{
+    Component* collider = nullptr;
+    int32_t type = 0;
+    Vector3f position;
+    Quaternionf rotation = Quaternionf::Identity();
+    Vector3f size;
+    Mesh* mesh = nullptr;
+};
+
 class PhysicsInterface
 {
 public:
     virtual ~PhysicsInterface() = default;
+    // The shape of a mesh, box, sphere or capsule collider; false for any
+    // other component and for a mesh collider without a mesh.
+    virtual bool DescribeColliderShape(Component& collider, ColliderShapeDescription& out) = 0;
+    // The colliders overlapping the box (half extents), as the physics
+    // overlap query finds them, in its order.
+    virtual void OverlapBoxColliders(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation,
+                                     uint32_t layerMask, int32_t triggerInteraction,
+                                     std::vector<Component*>& out) = 0;
     // Sets a CapsuleCollider's full height; nothing for another component.
     virtual void SetCapsuleColliderHeight(Component& collider, float height) = 0;
     // Creates a physics mesh of kind 0 or 1 (the module's two physics mesh

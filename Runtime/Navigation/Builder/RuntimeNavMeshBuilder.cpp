@@ -3,7 +3,6 @@
 
 #include <new>
 
-
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -122,8 +121,8 @@ void PrepareSources(TileBuildContext& context, const NavMeshBuildSource* sources
             }
             if (!mesh->IsReadable())
             {
-                ErrorString(FormatString("RuntimeNavMeshBuilder. Source Mesh does not allow read access: %s",
-                                  mesh->GetName()));
+                ErrorString(
+                    FormatString("RuntimeNavMeshBuilder. Source Mesh does not allow read access: %s", mesh->GetName()));
                 continue;
             }
             record.meshBounds = mesh->GetBounds();

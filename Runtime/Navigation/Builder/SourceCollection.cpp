@@ -62,6 +62,21 @@ private:
     Value m_Default;
 };
 
+// Every component of the active game objects at and below the root: a game
+// object's own in component order, then its children depth first.
+template <class Visit> void VisitActiveComponents(GameObject& gameObject, Visit& visit)
+{
+    if (!gameObject.IsSelfActive())
+        return;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Component* component = gameObject.GetComponentAtIndex(i))
+            visit(*component);
+    Transform* transform = gameObject.GetTransform();
+    for (size_t c = 0; transform != nullptr && c < transform->GetChildrenCount(); ++c)
+        if (GameObject* child = transform->GetChild(c)->GetGameObject())
+            VisitActiveComponents(*child, visit);
+}
+
 // Boxes that only touch do not intersect.
 bool StrictlyIntersect(const AABB& a, const AABB& b)
 {
@@ -117,28 +132,39 @@ struct Collector
         results.PushBack(source);
     }
 
-    // A game object's mesh renderers in component order, then its children depth first.
-    void VisitRenderers(GameObject& gameObject)
+    void AddCollider(PhysicsInterface& physics, Component& collider)
     {
-        if (!gameObject.IsSelfActive())
+        ColliderShapeDescription shape;
+        if (collider.GetGameObject() == nullptr || !physics.DescribeColliderShape(collider, shape))
             return;
-        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        int32_t area = 0;
+        // The overlap query or the root already bounded the colliders.
+        if (!Accept(*collider.GetGameObject(), nullptr, area))
+            return;
+        NavMeshBuildSource source;
+        if (shape.type == 0)
         {
-            Component* component = gameObject.GetComponentAtIndex(i);
-            if (component != nullptr && component->GetType() == TypeOf<MeshRenderer>())
-                AddRenderer(static_cast<MeshRenderer&>(*component));
+            source.transform.SetTRS(shape.position, shape.rotation, shape.size);
+            source.shape = kShapeMesh;
+            source.sourceObjectID = shape.mesh->GetInstanceID();
         }
-        Transform* transform = gameObject.GetTransform();
-        for (size_t c = 0; transform != nullptr && c < transform->GetChildrenCount(); ++c)
-            if (GameObject* child = transform->GetChild(c)->GetGameObject())
-                VisitRenderers(*child);
+        else
+        {
+            source.transform.SetTR(shape.position, shape.rotation);
+            source.shape = shape.type == 2 ? kShapeSphere : shape.type == 3 ? kShapeCapsule : kShapeBox;
+            source.size = shape.size;
+        }
+        source.area = area;
+        source.componentID = collider.GetInstanceID();
+        results.PushBack(source);
     }
 };
 } // namespace
 
 namespace RuntimeNavMeshBuilder
 {
-// STAND-IN: CollectSources: collider geometry and terrains are not gathered; the physics and terrain interfaces do not describe colliders or list terrains yet
+// STAND-IN: CollectSources: terrains are not gathered; the terrain interface does not list terrains or deliver their
+// patch meshes yet
 bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transform* root, bool useBounds,
                     int32_t geometry, int32_t defaultArea, const NavMeshBuildMarkup* markups, int32_t markupCount,
                     DynamicArray<NavMeshBuildSource>& results)
@@ -154,11 +180,38 @@ bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transfor
             collector.areas.Set(markups[i].rootTransformID, markups[i].area);
     }
     if (geometry == kColliderGeometry)
-        return GetPhysicsInterface() != nullptr;
+    {
+        PhysicsInterface* physics = GetPhysicsInterface();
+        if (physics == nullptr)
+            return false;
+        if (root != nullptr)
+        {
+            auto visit = [&](Component& component)
+            {
+                if (component.GetEnabled())
+                    collector.AddCollider(*physics, component);
+            };
+            if (GameObject* gameObject = root->GetGameObject())
+                VisitActiveComponents(*gameObject, visit);
+            return true;
+        }
+        std::vector<Component*> found;
+        const Vector3f centre = useBounds ? includedWorldBounds.m_Center : Vector3f(0, 0, 0);
+        const Vector3f extents = useBounds ? includedWorldBounds.m_Extent : Vector3f(1e10f, 1e10f, 1e10f);
+        physics->OverlapBoxColliders(centre, extents, Quaternionf::Identity(), uint32_t(layerMask), 0, found);
+        for (Component* collider : found)
+            collector.AddCollider(*physics, *collider);
+        return true;
+    }
     if (root != nullptr)
     {
+        auto visit = [&](Component& component)
+        {
+            if (component.GetType() == TypeOf<MeshRenderer>())
+                collector.AddRenderer(static_cast<MeshRenderer&>(component));
+        };
         if (GameObject* gameObject = root->GetGameObject())
-            collector.VisitRenderers(*gameObject);
+            VisitActiveComponents(*gameObject, visit);
         return true;
     }
     RendererSet* set = GetRendererSet();

@@ -223,8 +223,8 @@ void RasterizeSource(rcContext& ctx, const rcConfig& tc, const BuildSourceRecord
             if (code == RC_WALKABLE_AREA)
                 code = WalkableCode(source.area);
     }
-    rcRasterizeTriangles(&ctx, &vertices[0].x, int(vertices.Size()), triangles.data(), areas.data(), triangleCount,
-                         hf, tc.walkableClimb);
+    rcRasterizeTriangles(&ctx, &vertices[0].x, int(vertices.Size()), triangles.data(), areas.data(), triangleCount, hf,
+                         tc.walkableClimb);
 }
 
 void ApplyAreaBox(const rcConfig& tc, const BuildSourceRecord& box, rcCompactHeightfield& chf)
@@ -467,8 +467,8 @@ void BuildTileJob(TileBuildContext* context, unsigned index)
     bool written = false;
     {
         TileRecastObjects objects;
-        const bool built = BuildTileRecast(tileX, tileY, context->sources.Data(), context->sources.Size(),
-                                           context->config, objects);
+        const bool built =
+            BuildTileRecast(tileX, tileY, context->sources.Data(), context->sources.Size(), context->config, objects);
         if (!built)
         {
             // A zero hash makes the next build retry the tile.
@@ -520,7 +520,8 @@ bool TriangulateSource(const BuildSourceRecord& source, DynamicArray<Vector3f>& 
     {
         const Vector3f h = size * 0.5f;
         for (int corner = 0; corner < 8; ++corner)
-            vertices.PushBack(Vector3f((corner & 1) ? -h.x : h.x, (corner & 2) ? -h.y : h.y, (corner & 4) ? -h.z : h.z));
+            vertices.PushBack(
+                Vector3f((corner & 1) ? -h.x : h.x, (corner & 2) ? -h.y : h.y, (corner & 4) ? -h.z : h.z));
         triangles = {0, 1, 2, 3, 2, 1, 4, 0, 6, 6, 0, 2, 5, 1, 4, 4, 1, 0,
                      7, 3, 1, 7, 1, 5, 5, 4, 7, 7, 4, 6, 7, 2, 3, 7, 6, 2};
         break;

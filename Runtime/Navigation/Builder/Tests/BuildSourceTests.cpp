@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Tools/Testing/IdlePhysicsInterface.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -15,8 +17,8 @@ namespace
 {
 void RegisterRendererClasses(TypeRegistry& registry)
 {
-    RegisterMissingTestClasses(registry,
-                               {{"Renderer", &Renderer::RegisterClass}, {"MeshRenderer", &MeshRenderer::RegisterClass}});
+    RegisterMissingTestClasses(
+        registry, {{"Renderer", &Renderer::RegisterClass}, {"MeshRenderer", &MeshRenderer::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterRendererClasses);
 
@@ -122,5 +124,92 @@ TEST_F(SourceCollectionTest, MarkupsLayersAndEnabledFlagsDecideWhichRenderersAre
                                                       0, markups, 3, results));
     ASSERT_EQ(results.Size(), 1u);
     EXPECT_EQ(results[0].componentID, otherLayer->FindComponent<MeshRenderer>()->GetInstanceID());
+}
+
+// Describes chosen components as colliders and answers the overlap query with them.
+struct StubPhysics : IdlePhysicsInterface
+{
+    std::vector<std::pair<Component*, ColliderShapeDescription>> shapes;
+    Vector3f queriedCentre, queriedExtents;
+    uint32_t queriedMask = 0;
+
+    bool DescribeColliderShape(Component& collider, ColliderShapeDescription& out) override
+    {
+        for (const auto& [component, shape] : shapes)
+            if (component == &collider)
+            {
+                out = shape;
+                return true;
+            }
+        return false;
+    }
+    void OverlapBoxColliders(const Vector3f& centre, const Vector3f& extents, const Quaternionf&, uint32_t mask,
+                             int32_t, std::vector<Component*>& out) override
+    {
+        queriedCentre = centre;
+        queriedExtents = extents;
+        queriedMask = mask;
+        out.clear();
+        for (const auto& entry : shapes)
+            out.push_back(entry.first);
+    }
+};
+
+TEST_F(SourceCollectionTest, CollidersBecomeShapesThroughThePhysicsInterface)
+{
+    PhysicsInterface* previous = GetPhysicsInterface();
+    DynamicArray<NavMeshBuildSource> results(kMemTest);
+    results.PushBack(NavMeshBuildSource());
+    SetPhysicsInterface(nullptr);
+    EXPECT_FALSE(
+        RuntimeNavMeshBuilder::CollectSources(-1, kBounds, nullptr, false, kColliderGeometry, 0, nullptr, 0, results));
+    EXPECT_TRUE(results.Empty());
+
+    GameObject* root = Add("Root", nullptr, false);
+    GameObject* box = Add("Box", root, true);
+    GameObject* capsule = Add("Capsule", root, true);
+    GameObject* meshed = Add("Mesh", root, true);
+    StubPhysics physics;
+    ColliderShapeDescription d;
+    d.type = 1;
+    d.position = Vector3f(1, 2, 3);
+    d.size = Vector3f(2, 1, 2);
+    physics.shapes.push_back({box->FindComponent<MeshRenderer>(), d});
+    d.type = 3;
+    physics.shapes.push_back({capsule->FindComponent<MeshRenderer>(), d});
+    d.type = 0;
+    d.size = Vector3f(2, 2, 2);
+    d.mesh = mesh.get();
+    physics.shapes.push_back({meshed->FindComponent<MeshRenderer>(), d});
+    SetPhysicsInterface(&physics);
+
+    const AABB bounds(Vector3f(5, 0, 0), Vector3f(10, 20, 30));
+    ASSERT_TRUE(
+        RuntimeNavMeshBuilder::CollectSources(0xFF, bounds, nullptr, true, kColliderGeometry, 2, nullptr, 0, results));
+    EXPECT_EQ(physics.queriedCentre, bounds.m_Center);
+    EXPECT_EQ(physics.queriedExtents, bounds.m_Extent);
+    EXPECT_EQ(physics.queriedMask, 0xFFu);
+    ASSERT_EQ(results.Size(), 3u);
+    EXPECT_EQ(results[0].shape, kShapeBox);
+    EXPECT_EQ(results[0].size, Vector3f(2, 1, 2));
+    EXPECT_EQ(results[0].transform.GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(results[0].area, 2);
+    EXPECT_EQ(results[0].componentID, box->FindComponent<MeshRenderer>()->GetInstanceID());
+    EXPECT_EQ(results[1].shape, kShapeCapsule);
+    EXPECT_EQ(results[2].shape, kShapeMesh);
+    EXPECT_EQ(results[2].sourceObjectID, mesh->GetInstanceID());
+    EXPECT_EQ(results[2].size, Vector3f(0, 0, 0));
+    EXPECT_FLOAT_EQ(results[2].transform.Get(0, 0), 2.0f);
+
+    // Below a root: only enabled colliders; without bounds the query would span 1e10.
+    capsule->FindComponent<MeshRenderer>()->SetEnabled(false);
+    ASSERT_TRUE(RuntimeNavMeshBuilder::CollectSources(-1, bounds, root->GetTransform(), false, kColliderGeometry, 0,
+                                                      nullptr, 0, results));
+    ASSERT_EQ(results.Size(), 2u);
+    EXPECT_EQ(results[1].shape, kShapeMesh);
+    ASSERT_TRUE(
+        RuntimeNavMeshBuilder::CollectSources(-1, bounds, nullptr, false, kColliderGeometry, 0, nullptr, 0, results));
+    EXPECT_EQ(physics.queriedExtents, Vector3f(1e10f, 1e10f, 1e10f));
+    SetPhysicsInterface(previous);
 }
 } // namespace

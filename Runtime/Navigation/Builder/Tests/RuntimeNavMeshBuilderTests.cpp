@@ -159,8 +159,8 @@ TEST_F(RuntimeNavMeshBuilderTest, BuildingAgainWithTheSameSourcesLeavesTheDataUn
     NavMeshBuildSettings other = SmallTiles();
     data->SetSourceBounds(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
     // Unchanged tiles: neither the bounds nor the settings are written.
-    ASSERT_TRUE(RuntimeNavMeshBuilder::UpdateNavMeshData(*data, other, sources.data(), int32_t(sources.size()),
-                                                         kBounds));
+    ASSERT_TRUE(
+        RuntimeNavMeshBuilder::UpdateNavMeshData(*data, other, sources.data(), int32_t(sources.size()), kBounds));
     ASSERT_EQ(data->GetNavMeshTiles().size(), hashes.size());
     for (size_t i = 0; i < hashes.size(); ++i)
     {
