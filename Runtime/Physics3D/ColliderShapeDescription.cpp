@@ -1,14 +1,13 @@
 // Colliders described as simple world-space shapes for code outside the module.
 #include "Runtime/Physics3D/ColliderShapeDescription.h"
 
-#include "Runtime/Physics3D/PhysicsModuleInterface.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsModuleInterface.h"
 #include "Runtime/Physics3D/PhysicsQuery.h"
 
 namespace
