@@ -59,18 +59,9 @@ uint8_t* D3D12DynamicGeometryBuffer::AllocatePart(uint32_t size, const DynamicGe
 bool D3D12DynamicGeometryBuffer::GetChunk(int32_t vertexStride, int32_t maxVertices, int32_t maxIndices,
                                           int32_t primitive, DynamicGeometryChunkHandle* handle)
 {
-    if (handle == nullptr)
-        return false;
-    handle->vertexData = nullptr;
-    handle->indexData = nullptr;
-    if (!IsValidDynamicChunkRequest(vertexStride, maxVertices, maxIndices))
-        return false;
-    if (handle->sequence == -1 || !IsHandleValid(*handle))
-        Lists().Assign(*handle, m_Frame);
-    D3D12ChunkRecord* record = GetChunkRecord(*handle, true);
+    D3D12ChunkRecord* record = Lists().BeginChunk(handle, m_Frame, vertexStride, maxVertices, maxIndices);
     if (record == nullptr)
         return false;
-    *record = D3D12ChunkRecord{};
     record->indexed = maxIndices != 0;
     record->primitive = primitive;
     record->stride = uint32_t(vertexStride);

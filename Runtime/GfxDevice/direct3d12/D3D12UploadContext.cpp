@@ -138,3 +138,38 @@ D3D12UploadAllocation D3D12UploadContext::AllocateUpload(uint32_t size, uint32_t
     m_InFlight.push_back({offset, size, m_CopyFence.GetLastValue() + 1});
     return {m_Ring.cpu + offset, m_Ring.gpu + offset, m_Ring.resource, offset};
 }
+
+D3D12UploadAllocation D3D12UploadTarget::AllocateUpload(uint32_t size, uint32_t alignment)
+{
+    if (m_Uploads != nullptr)
+        return m_Uploads->AllocateUpload(size, alignment);
+    D3D12UploadAllocation allocation;
+    AllocateUploadMemory(m_Context->GetUploadOwner(), *m_Frame, *m_FreeRecord, allocation, size, alignment);
+    return allocation;
+}
+
+void D3D12UploadTarget::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION& destination, UINT x, UINT y, UINT z,
+                                          const D3D12_TEXTURE_COPY_LOCATION& source, const D3D12_BOX* sourceBox)
+{
+    if (m_Uploads != nullptr)
+    {
+        m_Uploads->GetCopyList()->CopyTextureRegion(&destination, x, y, z, &source, sourceBox);
+        return;
+    }
+    m_Context->TrackResourceState(destination.pResource, D3D12_RESOURCE_STATE_COPY_DEST);
+    m_Context->GetCommandList()->CopyTextureRegion(&destination, x, y, z, &source, sourceBox);
+}
+
+void D3D12UploadTarget::CopyBufferRegion(D3D12_RESOURCE_STATES state, ID3D12Resource* destination,
+                                         uint64_t destinationOffset, ID3D12Resource* source, uint64_t sourceOffset,
+                                         uint64_t bytes)
+{
+    if (m_Uploads != nullptr)
+    {
+        m_Uploads->GetCopyList()->CopyBufferRegion(destination, destinationOffset, source, sourceOffset, bytes);
+        return;
+    }
+    m_Context->Transition(destination, state, D3D12_RESOURCE_STATE_COPY_DEST);
+    m_Context->GetCommandList()->CopyBufferRegion(destination, destinationOffset, source, sourceOffset, bytes);
+    m_Context->Transition(destination, D3D12_RESOURCE_STATE_COPY_DEST, state);
+}

@@ -115,18 +115,9 @@ void* DynamicGeometryBufferVK::BeginWrite(Side side, uint32_t size, uint32_t str
 bool DynamicGeometryBufferVK::GetChunk(int32_t vertexStride, int32_t maxVertices, int32_t maxIndices, int32_t topology,
                                        DynamicGeometryChunkHandle* handle)
 {
-    if (handle == nullptr)
-        return false;
-    handle->vertexData = nullptr;
-    handle->indexData = nullptr;
-    if (!IsValidDynamicChunkRequest(vertexStride, maxVertices, maxIndices))
-        return false;
-    if (handle->sequence == -1 || !IsHandleValid(*handle))
-        Lists().Assign(*handle, m_Frame);
-    VKChunkRecord* record = GetChunkRecord(*handle, true);
+    VKChunkRecord* record = Lists().BeginChunk(handle, m_Frame, vertexStride, maxVertices, maxIndices);
     if (record == nullptr)
         return false;
-    *record = VKChunkRecord{};
     record->indexed = maxIndices != 0;
     record->stride = uint32_t(vertexStride);
     record->vertexCount = uint32_t(maxVertices);

@@ -47,6 +47,64 @@ TEST(D3D12UploadContextChild, DISABLED_Scenario)
         // A full ring whose regions were never copied from is simply reused.
         const D3D12UploadAllocation again = uploads.AllocateUpload(4718592, 256);
         ReportGLChildValue("reusedUnrecorded", static_cast<long long>(again.offset));
+        {
+            // Both targets write one word into the buffer: the copy queue's
+            // first, then a context's, whose list waits for the copy.
+            D3D12UploadTarget copyTarget(uploads);
+            D3D12UploadAllocation word = copyTarget.AllocateUpload(4, 0);
+            *reinterpret_cast<uint32_t*>(word.cpu) = 0x11223344;
+            copyTarget.CopyBufferRegion(D3D12_RESOURCE_STATE_COMMON, target.resource, 0, word.resource, word.offset, 4);
+            uploads.FlushAfterCreation(true, queue);
+            D3D12FrameRecord contextFrame;
+            D3D12FrameRecord freeRecord;
+            D3D12CommandContext context;
+            D3D12UploadTarget contextTarget(context, contextFrame, freeRecord);
+            word = contextTarget.AllocateUpload(4, 0);
+            *reinterpret_cast<uint32_t*>(word.cpu) = 0x55667788;
+            contextTarget.CopyBufferRegion(D3D12_RESOURCE_STATE_COMMON, target.resource, 4, word.resource, word.offset,
+                                           4);
+            ReportGLChildValue("targets",
+                               std::to_string(copyTarget.UsesCopyQueue()) + " " +
+                                   std::to_string(contextTarget.UsesCopyQueue()) + " " +
+                                   std::to_string(context.GetRecordedBarrierCount()) + " " +
+                                   std::to_string(word.resource == context.GetUploadOwner().scratch.resource));
+            D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                          D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+            D3D12_RESOURCE_DESC desc = {};
+            desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+            desc.Width = 256;
+            desc.Height = 1;
+            desc.DepthOrArraySize = 1;
+            desc.MipLevels = 1;
+            desc.SampleDesc.Count = 1;
+            desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+            ID3D12Resource* out = nullptr;
+            GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                      D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                                      SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&out));
+            context.Transition(target.resource, D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_SOURCE);
+            context.GetCommandList()->CopyBufferRegion(out, 0, target.resource, 0, 8);
+            context.Transition(target.resource, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_COMMON);
+            D3D12CommandContext* contexts[1] = {&context};
+            const uint64_t value = frameFence.NextValue();
+            queue.ExecuteContexts(value, contexts, 1);
+            ReportGLChildValue("waitedForCopy", static_cast<long long>(queue.GetPendingCopyFenceValue()));
+            queue.SignalFence(value);
+            frameFence.Wait(value);
+            void* bytes = nullptr;
+            const D3D12_RANGE all = {0, 8};
+            out->Map(0, &all, &bytes);
+            char text[24];
+            snprintf(text, sizeof(text), "%08x %08x", static_cast<uint32_t*>(bytes)[0],
+                     static_cast<uint32_t*>(bytes)[1]);
+            ReportGLChildValue("written", text);
+            out->Unmap(0, nullptr);
+            out->Release();
+            GetScratchAllocator().Free(context.GetUploadOwner().scratch);
+            contextFrame.Drain(freeRecord);
+            freeRecord.DestroyAll();
+            DestroyScratchAllocator();
+        }
         D3D12FrameRecord none;
         frame.Drain(none);
         queue.EraseResourceState(target.resource);
@@ -73,6 +131,9 @@ TEST(D3D12UploadContextTest, TheRingHandsOutRegionsInOrderAndGrowsForALargeReque
     EXPECT_EQ(r.Get("largeOffset"), "0");
     EXPECT_EQ(r.Get("oldRingDeferred"), "1");
     EXPECT_EQ(r.Get("reusedUnrecorded"), "0");
+    EXPECT_EQ(r.Get("targets"), "1 0 2 1"); // the context's copy goes to COPY_DEST and back
+    EXPECT_EQ(r.Get("waitedForCopy"), "0");
+    EXPECT_EQ(r.Get("written"), "11223344 55667788");
     // Releasing a ring with regions that no copy used does not wait for them.
     EXPECT_EQ(r.Get("lost"), "0");
     EXPECT_EQ(r.output.find("Possible device removal"), std::string::npos);
