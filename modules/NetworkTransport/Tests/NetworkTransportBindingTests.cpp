@@ -50,7 +50,9 @@ TEST_F(NetworkTransportBindingTest, ConfigRecordsKeepTheirLimits)
 
 TEST_F(NetworkTransportBindingTest, ScriptsConnectTwoHostsAndExchangeAMessage)
 {
+    LogCapture log;
     EXPECT_EQ(RunCase("Loopback"), "");
+    EXPECT_EQ(log.Count("network simulation allowed only for editor or developer build or in debug mode only"), 1u);
     EXPECT_FALSE(SNetIsStarted());
 }
 } // namespace

@@ -69,6 +69,29 @@ namespace GameCode
                     return "packet size message " + e.Message;
             }
             config.Dispose();
+
+            // Every setter reaches its record (a missing binding raises).
+            GlobalConfigInternal global = new GlobalConfigInternal();
+            global.ThreadAwakeTimeout = 10; global.ReactorModel = 0; global.ReactorMaximumReceivedMessages = 1024;
+            global.ReactorMaximumSentMessages = 1024; global.MaxPacketSize = 2000; global.MaxHosts = 16;
+            global.ThreadPoolSize = 1; global.MinTimerTimeout = 1; global.MaxTimerTimeout = 12000;
+            global.MinNetSimulatorTimeout = 1; global.MaxNetSimulatorTimeout = 12000;
+            global.Dispose();
+            ConnectionConfigInternal all = new ConnectionConfigInternal();
+            all.PacketSize = 1500; all.FragmentSize = 500; all.ResendTimeout = 1200; all.DisconnectTimeout = 2000;
+            all.ConnectTimeout = 2000; all.PingTimeout = 500; all.ReducedPingTimeout = 100; all.AllCostTimeout = 20;
+            all.IsAcksLong = true; all.UsePlatformSpecificProtocols = 0; all.NetworkDropThreshold = 5;
+            all.OverflowDropThreshold = 5; all.MaxConnectionAttempt = 10; all.AckDelay = 33; all.SendDelay = 10;
+            all.MinUpdateTimeout = 10; all.MaxCombinedReliableMessageSize = 100; all.MaxCombinedReliableMessageCount = 10;
+            all.MaxSentMessageQueueSize = 1024; all.InitialBandwidth = 0; all.BandwidthPeakFactor = 2f;
+            all.WebSocketReceiveBufferMaxSize = 0; all.UdpSocketReceiveBufferMaxSize = 0;
+            HostTopologyInternal topology = new HostTopologyInternal(all, 2);
+            topology.ReceivedPoolSize = 16; topology.SentMessagePoolSize = 16; topology.MessagePoolSizeGrowthFactor = 0.75f;
+            if (topology.AddSpecialConnectionConfig(all) != 1)
+                return "special config";
+            topology.Dispose();
+            all.Dispose();
+            new ConnectionSimulatorConfig(1, 2, 3, 4, 5f).Dispose();
             return "";
         }
 
@@ -142,6 +165,22 @@ namespace GameCode
             string address = NetworkTransport.GetConnectionInfo(b, incoming, out port, out network, out node, out error);
             if (address != "127.0.0.1" || port != portA || error != 0)
                 return "info " + address + ":" + port;
+            NetworkTransport.NotifyConnectionSendable(a, outgoing, out error);
+            int[] stats = {
+                NetworkTransport.GetCurrentRTT(b, incoming, out error), NetworkTransport.GetIncomingPacketLossCount(b, incoming, out error),
+                NetworkTransport.GetIncomingPacketCount(b, incoming, out error), NetworkTransport.GetOutgoingPacketNetworkLossPercent(b, incoming, out error),
+                NetworkTransport.GetOutgoingPacketOverflowLossPercent(b, incoming, out error), NetworkTransport.GetAckBufferCount(b, incoming, out error),
+                NetworkTransport.GetIncomingMessageQueueSize(b, out error), NetworkTransport.GetOutgoingMessageQueueSize(b, out error),
+            };
+            if (NetworkTransport.GetMaxAllowedBandwidth(b, incoming, out error) != 150000 || error != 0 || stats[2] <= 0)
+                return "statistics " + error;
+            NetworkTransport.SetPacketStat(0, 1, 2, 3);
+            if (NetworkTransport.GetIncomingPacketCountForAllHosts() <= 0)
+                return "datagram count";
+            if (NetworkTransport.ConnectWithSimulator(a, "127.0.0.1", portB, 0, out error, new ConnectionSimulatorConfig(0, 0, 0, 0, 0f)) != 0)
+                return "simulator";
+            if (NetworkTransport.ConnectEndPoint(a, new byte[4], 4, 0, out error) != 0 || error != 8)
+                return "end point " + error;
             int delay = NetworkTransport.GetRemoteDelayTimeMS(b, incoming, NetworkTransport.GetNetworkTimestamp() + 1000, out error);
             if (delay != 0 || (error != 0 && error != 8))
                 return "remote delay " + delay + " " + error;

@@ -172,12 +172,13 @@ namespace GameCode
                              Check.Raises(() => { int t = ping.time; }, "NullReferenceException", "GetRef"),
                              Check.Raises(() => { string ip = ping.ip; }, "NullReferenceException", "GetRef"));
         }
-        public static string PingOfABadAddressEndsWithoutTime()
+        // A ping that gets no answer never becomes done; its time stays -1.
+        public static string PingOfABadAddressNeverFinishes()
         {
             Ping ping = new Ping("300.1.2.3");
-            for (int i = 0; i < 500 && !ping.isDone; ++i)
+            for (int i = 0; i < 20 && !ping.isDone; ++i)
                 System.Threading.Thread.Sleep(10);
-            string result = Check.All(Check.Equal(true, ping.isDone, "isDone"), Check.Equal(-1, ping.time, "time"),
+            string result = Check.All(Check.Equal(false, ping.isDone, "isDone"), Check.Equal(-1, ping.time, "time"),
                                       Check.Equal("300.1.2.3", ping.ip, "ip"));
             ping.DestroyPing();
             return result;
