@@ -1980,7 +1980,10 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             return false;
         }
     }
-    bool ok = GiveAvatars(scene, made, assets, error) && file.Write(path, error);
+    ComposedOcclusionObjects occlusion;
+    const auto addToFile = [&](Object* object) { file.Add(object, nextID++); };
+    bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
+              GiveAvatars(scene, made, assets, error) && file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();
@@ -2338,6 +2341,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.omittedManagers.push_back(words[1]);
         else if (IsTerrainStatement(word))
             ParseTerrainStatement(words, description.terrains, complaint);
+        else if (IsOcclusionStatement(word))
+            ParseOcclusionStatement(words, description.scenes.empty() ? nullptr : &description.scenes.back().occlusion,
+                                    complaint);
         else if (word == "pack")
             description.packed = true;
         else if (word == "bundle")

@@ -10,6 +10,7 @@
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 #include "Tools/SerializedFile/MixerWriter.h"
 #include "Tools/Bundles/BundleComposer.h"
+#include "Tools/DataFolder/OcclusionComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 
 // Our composer of player data folders, for tests and the sample game. It
@@ -259,6 +260,8 @@ struct ComposedScene
     std::vector<ComposedObject> objects;
     // The material of the scene's sky (its render settings), when given.
     std::string skyboxMaterial;
+    // Its baked occlusion data (OcclusionComposer.h), when given.
+    ComposedOcclusion occlusion;
 };
 
 // A static method of the game's script assembly that the run-on-load

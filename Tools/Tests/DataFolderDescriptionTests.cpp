@@ -39,7 +39,8 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               "object Ball mass 2.5 collider-radius 0.25 collider-center 0 1 0 collider-size 1 2 3 components "
               "SphereCollider Rigidbody\n"
               "vr-devices split stereo\n"
-              "object Eyes stereo-separation 0.5 components Camera\n",
+              "object Eyes stereo-separation 0.5 components Camera\n"
+              "occlusion-data cells 3 gates 20 version 17 static Box Ball\n",
               error);
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_EQ(d.activeColorSpace, 1);
@@ -73,6 +74,12 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
     EXPECT_FALSE(objects[0].stereoSeparation.has_value());
     EXPECT_EQ(objects[4].stereoSeparation, 0.5f);
     EXPECT_EQ(d.enabledVRDevices, (std::vector<std::string>{"split", "stereo"}));
+    const ComposedOcclusion& occlusion = d.scenes.at(0).occlusion;
+    EXPECT_TRUE(occlusion.present);
+    EXPECT_EQ(occlusion.cells, 3u);
+    EXPECT_EQ(occlusion.gates, 20u);
+    EXPECT_EQ(occlusion.version, 17);
+    EXPECT_EQ(occlusion.staticObjects, (std::vector<std::string>{"Box", "Ball"}));
 }
 
 TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
@@ -128,6 +135,14 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
          "line 2: not a finite number: 'nan'"},
         {"animator-controller Walker\nanimator-state Walker Idle Walk speed -inf\n",
          "line 2: not a finite number: '-inf'"},
+        {"occlusion-data cells 2\n", "line 1: occlusion data before any scene"},
+        {"scene S\nocclusion-data cells 0\n",
+         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v> and static <object>..."},
+        {"scene S\nocclusion-data gates 65537\n",
+         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v> and static <object>..."},
+        {"scene S\nocclusion-data cells\n",
+         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v> and static <object>..."},
+        {"scene S\nocclusion-data\nocclusion-data\n", "line 3: a second 'occlusion-data' in the scene"},
     };
     for (const auto& c : cases)
     {

@@ -180,6 +180,43 @@ TEST_P(PlayerPictureTest, AnMSAACameraShowsTheSamePicture)
     ExpectTheScenePicture(image);
 }
 
+// A scene with baked occlusion data naming the cube and the sphere as its
+// static objects: the data loads with the scene (or, baked for another
+// version, is discarded with the rebake message) and the picture stays the
+// scene's, the camera culling by its frustum where the data gives no answer.
+TEST_P(PlayerPictureTest, BakedOcclusionDataLoadsWithTheSceneAndOldDataIsDiscarded)
+{
+    const char kDiscarded[] =
+        "Loading deprecated Occlusion Culling is not supported. Please rebake the occlusion culling data.";
+    const struct
+    {
+        const char* name;
+        const char* version;
+        bool discarded;
+    } cases[] = {{"occlusion", "18", false}, {"occlusion17", "17", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = (m_Folder / (std::string(c.name) + "_Data")).string();
+        const std::string complaint = ComposeFolderFromDescription(
+            PictureDescription() + "occlusion-data cells 4 gates 20 version " + c.version + " static Cube Sphere\n",
+            folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string png = (m_Folder / (std::string(c.name) + ".png")).string();
+        const std::string log = Play(png, c.name, {"-datafolder", folder});
+        ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find(kDiscarded) != std::string::npos, c.discarded) << log;
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image)) << png;
+        ExpectTheScenePicture(image);
+    }
+    // Only renderers are static objects of the data.
+    const std::string refused = ComposeFolderFromDescription(
+        PictureDescription() + "occlusion-data static \"Main Camera\"\n", (m_Folder / "NoRenderer_Data").string());
+    EXPECT_NE(refused.find("occlusion data: no renderer on 'Main Camera'"), std::string::npos) << refused;
+}
+
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
 {
     const RGBImage image = Screenshot("first.png");

@@ -45,6 +45,8 @@ template <class TransferFunction> void OcclusionCullingData::Transfer(TransferFu
         const uint8_t* data = static_cast<const uint8_t*>(m_DataHandle);
         bytes.assign(data, data + backend->GetDataSize(m_DataHandle));
     }
+    else if (TransferFunction::IsWriting())
+        bytes = m_BakedBytes;
     transfer.Transfer(bytes, "m_PVSData");
     transfer.Align();
     if (TransferFunction::IsReading())

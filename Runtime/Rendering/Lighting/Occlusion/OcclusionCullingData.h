@@ -45,6 +45,8 @@ class OcclusionCullingData : public NamedObject
     int32_t GetStaticRendererCount() const;
     const void* GetDataHandle() const { return m_DataHandle; }
     TransferVector<OcclusionScene>& GetScenes() { return m_Scenes; }
+    // Bytes a baker gives, written in place of a loaded handle's (and not loaded).
+    void SetBakedBytes(const uint8_t* bytes, size_t size) { m_BakedBytes.assign(bytes, bytes + size); }
 
     static void RegisterClass(TypeRegistry& registry);
 
@@ -53,6 +55,7 @@ private:
 
     TransferVector<OcclusionScene> m_Scenes;
     const void* m_DataHandle = nullptr;
+    TransferVector<uint8_t> m_BakedBytes;
 };
 
 // The occlusion settings of one scene (manager slot 25): the shared data
