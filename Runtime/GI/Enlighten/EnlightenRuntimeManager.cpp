@@ -287,6 +287,7 @@ void EnlightenRuntimeManager::Update()
         entry.second->UpdateOutput();
     ++m_OutputUpdateCount;
     UploadWrittenAtlases();
+    PublishOutputTextures();
 }
 
 void EnlightenRuntimeManager::ClearLights()

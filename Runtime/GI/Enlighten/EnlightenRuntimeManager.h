@@ -58,6 +58,8 @@ public:
     const AtlasedSystem* FindSystemOutput(const Hash128& radiositySystemHash) const;
     // Texture 0 to 2 (irradiance, directionality, RGBX) of a system's atlas.
     Texture2D* GetSystemOutputTexture(const Hash128& radiositySystemHash, int index) const;
+    // Hands the lightmap settings the three textures lighting each renderer.
+    void PublishOutputTextures();
     const GIAtlasRecord* FindAtlas(const Hash128& atlasHash) const;
     size_t GetAtlasCount() const { return m_Atlases.size(); }
 

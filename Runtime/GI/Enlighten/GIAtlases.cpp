@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GITextures.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -167,4 +170,35 @@ void EnlightenRuntimeManager::UploadWrittenAtlases()
             record.written[i] = 0;
         }
     }
+}
+
+void EnlightenRuntimeManager::PublishOutputTextures()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    if (!settings)
+        return;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    std::vector<LightmapTextureIds> triples;
+    triples.reserve(mapping.m_Renderers.size());
+    for (const EnlightenRendererInformation& renderer : mapping.m_Renderers)
+    {
+        LightmapTextureIds ids;
+        const bool known = renderer.systemId >= 0 && size_t(renderer.systemId) < mapping.m_Systems.size();
+        const EnlightenSystemInformation* system = known ? &mapping.m_Systems[size_t(renderer.systemId)] : nullptr;
+        Texture2D* textures[3] = {nullptr, nullptr, nullptr};
+        if (system)
+            for (int i = 0; i < 3; ++i)
+                textures[i] = GetSystemOutputTexture(system->radiositySystemHash, i);
+        if (!textures[0])
+            WarningString(FormatString("GI output for inputsystem: %s (%s) is missing.",
+                                       system ? Hash128ToString(system->inputSystemHash).CStr() : "",
+                                       system ? Hash128ToString(system->radiositySystemHash).CStr() : ""));
+        // The render threads bind device textures, so the device ids go across.
+        DeviceTextureId* slots[3] = {&ids.lightmap, &ids.directional, &ids.shadowMask};
+        for (int i = 0; i < 3; ++i)
+            if (textures[i])
+                *slots[i] = textures[i]->GetTextureID();
+        triples.push_back(ids);
+    }
+    settings->SetRealtimeLightmapTextures(triples.data(), triples.size());
 }

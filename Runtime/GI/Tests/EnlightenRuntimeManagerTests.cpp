@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
@@ -208,12 +209,22 @@ TEST_F(GISceneFixture, TheSolverWritesIntoTheSystemsAtlasUntilTheLastUseGoes)
     EXPECT_EQ(pixels[0], 0u);
     EXPECT_EQ(record->result[0], 1);
     EXPECT_EQ(record->written[0], 0); // uploaded this frame
+    LightmapRenderData* published = m_Settings->AcquireRenderData();
+    ASSERT_EQ(published->realtime.size(), 1u);
+    EXPECT_EQ(published->realtime[0].lightmap, irradiance->GetTextureID());
+    EXPECT_EQ(published->realtime[0].directional, manager.GetSystemOutputTexture(radiosityHash, 1)->GetTextureID());
+    published->Release();
 
     manager.RemoveAll(false);
     EXPECT_EQ(record->referenceCount.load(), 0);
     EXPECT_EQ(manager.GetAtlasCount(), 1u); // freed at the next frame
     manager.Update();
     EXPECT_EQ(manager.GetAtlasCount(), 0u);
+    LogEntryCapture log;
+    manager.PublishOutputTextures();
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "GI output for inputsystem: 101112131415161718191a1b1c1d1e1f "
+                                        "(a0a1a2a3a4a5a6a7a8a9aaabacadaeaf) is missing.");
 }
 
 TEST_F(GISceneFixture, ASystemWithoutAnAtlasGetsNoTextures)
@@ -224,4 +235,9 @@ TEST_F(GISceneFixture, ASystemWithoutAnAtlasGetsNoTextures)
     EXPECT_EQ(manager.FindSystemOutput(radiosityHash)->atlas, nullptr);
     EXPECT_EQ(manager.GetSystemOutputTexture(radiosityHash, 0), nullptr);
     EXPECT_EQ(manager.GetAtlasCount(), 0u);
+    LogEntryCapture log;
+    manager.PublishOutputTextures();
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "GI output for inputsystem: 101112131415161718191a1b1c1d1e1f "
+                                        "(a0a1a2a3a4a5a6a7a8a9aaabacadaeaf) is missing.");
 }
