@@ -67,6 +67,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Release();
     if (m_WorkerGroup)
         m_WorkerGroup->Release();
+    ReleaseAtlases(false);
     LabelFree(m_FalloffTable, kMemGI);
 }
 
@@ -172,6 +173,11 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
                 : nullptr;
         if (!system)
             continue;
+        for (int output = 0; output < 2; ++output)
+        {
+            system->rowBytes[output] = GetAtlasOutputRowBytes(inputHash, output);
+            system->destinations[output] = GetAtlasTextureData(inputHash, *system, output);
+        }
         m_Systems[inputHash] = system;
         m_RegisteredSystems.Insert(HashPair{hash, inputHash});
     }
@@ -248,6 +254,7 @@ void EnlightenRuntimeManager::PushSolveSettings()
 
 void EnlightenRuntimeManager::Update()
 {
+    ReleaseAtlases(true);
     if (!GetGISettings().m_EnableRealtimeLightmaps || !m_UpdateManager)
         return;
     if (GetGIWorkerThreadCount(m_ProcessorCount) != m_WorkerThreadCount || GetGIOutputFormat(0) != m_OutputFormatInUse)
@@ -279,6 +286,8 @@ void EnlightenRuntimeManager::Update()
     for (auto& entry : m_Systems)
         entry.second->UpdateOutput();
     ++m_OutputUpdateCount;
+    UploadWrittenAtlases();
+    PublishOutputTextures();
 }
 
 void EnlightenRuntimeManager::ClearLights()

@@ -11,6 +11,8 @@
 
 class HLRTManager;
 class AtlasedSystem;
+struct GIAtlasRecord;
+class Texture2D;
 class EnlightenWorkerGroup;
 
 // The process-wide realtime GI manager: it loads a scene's GI data, keeps
@@ -54,11 +56,26 @@ public:
     const HashPairSortedSet& GetRegisteredSystems() const { return m_RegisteredSystems; }
     // The solved output of a system by its radiosity hash (null when absent).
     const AtlasedSystem* FindSystemOutput(const Hash128& radiositySystemHash) const;
+    // Texture 0 to 2 (irradiance, directionality, RGBX) of a system's atlas.
+    Texture2D* GetSystemOutputTexture(const Hash128& radiositySystemHash, int index) const;
+    // Hands the lightmap settings the three textures lighting each renderer.
+    void PublishOutputTextures();
+    const GIAtlasRecord* FindAtlas(const Hash128& atlasHash) const;
+    size_t GetAtlasCount() const { return m_Atlases.size(); }
 
 private:
     // Adds and removes systems so that the registered list equals the request.
     void SyncSystems(const Hash128SortedSet& requested, bool removeData);
     void PushSolveSettings();
+    // Places one output of a new system in its atlas (one use of the atlas,
+    // textures made on first use); the address of the system's first pixel
+    // there, null without an atlas.
+    uint8_t* GetAtlasTextureData(const Hash128& inputHash, AtlasedSystem& kitSystem, int output);
+    // Uploads the atlas textures the solver wrote this frame.
+    void UploadWrittenAtlases();
+    void ReleaseAtlasTextures(GIAtlasRecord& record);
+    // Frees every atlas, or only those no system uses any more.
+    void ReleaseAtlases(bool unusedOnly);
 
     std::vector<Hash128> m_InputRefreshSystems;
     std::vector<Hash128> m_AlbedoUpdateSystems;
@@ -71,6 +88,7 @@ private:
     float m_PushedScales[3] = {-1.0f, -1.0f, -1.0f};
     std::map<Hash128, AtlasedSystem*, Hash128Compare> m_Systems; // by input-system hash
     HashPairSortedSet m_RegisteredSystems;                       // {radiosity hash, input-system hash}
+    std::map<Hash128, GIAtlasRecord*, Hash128Compare> m_Atlases; // by atlas hash
     GILightList m_Lights;
     Enlighten::FalloffTable* m_FalloffTable = nullptr;
     Hash128 m_EnvironmentHash;
@@ -84,3 +102,5 @@ EnlightenRuntimeManager* GetGIManager();
 // The module's start-up and clean-up (the module callbacks run them).
 void GIModuleInitialize();
 void GIModuleCleanup();
+// The atlas row length of a system's output (0 when it has no atlas).
+int32_t GetAtlasOutputRowBytes(const Hash128& inputHash, int output);

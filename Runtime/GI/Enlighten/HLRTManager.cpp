@@ -1,5 +1,7 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 
+#include <cstring>
+
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
@@ -24,8 +26,15 @@ void AtlasedSystem::UpdateOutput()
     Enlighten::CpuSystem::UpdateOutput();
     if (!atlas)
         return;
+    const uint32_t* outputs[2] = {GetPackedIrradiance(), GetDirectionality()};
+    const int32_t width = GetOutputWidth(), height = GetOutputHeight();
     for (int output = 0; output < 2; ++output)
     {
+        if (!destinations[output] || !outputs[output])
+            continue;
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(destinations[output] + size_t(rowBytes[output]) * y, outputs[output] + size_t(width) * y,
+                        4 * size_t(width));
         atlas->written[output] = 1;
         atlas->result[output] = 1;
     }

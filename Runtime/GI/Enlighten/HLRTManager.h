@@ -11,9 +11,9 @@ class Texture2D;
 struct GIAtlasRecord
 {
     Texture2D* textures[3] = {nullptr, nullptr, nullptr}; // irradiance, directionality, third output
-    uint8_t written[3] = {0, 0, 0};
-    uint8_t result[3] = {0, 0, 0};
-    std::atomic<int32_t> referenceCount{0}; // one per output of every system writing here
+    uint8_t written[3] = {0, 0, 0};                       // the solver wrote it since the last upload
+    uint8_t result[3] = {0, 0, 0};                        // the solver wrote it at least once
+    std::atomic<int32_t> referenceCount{0};               // one per output of every system writing here
     std::atomic<int32_t> initLock{0};
 };
 
@@ -28,10 +28,15 @@ public:
     }
     ~AtlasedSystem() override;
 
-    // Marks both outputs of the atlas written and records their results.
+    // Copies both packed outputs to their atlas destinations and marks them
+    // written.
     void UpdateOutput() override;
 
     GIAtlasRecord* atlas = nullptr;
+    // Where each output's first row goes in its atlas texture (null without an
+    // atlas) and the atlas row length in bytes.
+    uint8_t* destinations[2] = {nullptr, nullptr};
+    int32_t rowBytes[2] = {0, 0};
 };
 
 // The kit's update manager making atlased systems.

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
@@ -11,6 +14,7 @@
 #include "Runtime/Shell/System/SystemInfo.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/GI/GIDataWriter.h"
 #include "Tools/Testing/TemporaryFolder.h"
 
@@ -20,7 +24,9 @@ constexpr int32_t kQuadRenderer = 4242;
 
 void RegisterLightmapSettings(TypeRegistry& registry)
 {
-    RegisterMissingTestClasses(registry, {{"LightmapSettings", &LightmapSettings::RegisterClass}});
+    RegisterMissingTestClasses(registry, {{"LightmapSettings", &LightmapSettings::RegisterClass},
+                                          {"Texture", &Texture::RegisterClass},
+                                          {"Texture2D", &Texture2D::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterLightmapSettings);
 
@@ -147,4 +153,91 @@ TEST_F(GISceneFixture, UnloadingTheSceneFreesItsData)
     manager.LoadGIData("");
     EXPECT_EQ(manager.GetRegisteredSystems().Size(), 0u);
     EXPECT_EQ(manager.GetStore().GetSystemDataCount(), 0u);
+}
+
+TEST_F(GISceneFixture, TheSolverWritesIntoTheSystemsAtlasUntilTheLastUseGoes)
+{
+    Hash128 atlasHash;
+    atlasHash.bytes[0] = 0x77;
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 8;
+    atlas.atlasHash = atlasHash;
+    mapping.m_SystemAtlases.push_back(atlas);
+    mapping.m_Systems[0].atlasIndex = 0;
+    mapping.m_Systems[0].atlasOffsetX = 1;
+    mapping.m_Systems[0].atlasOffsetY = 2;
+    // The solver writes RGB9e5 (the output format before any device choice);
+    // the irradiance texture follows the device, so let it take RGB9e5 too.
+    bool& rgb9e5 = GetGraphicsCaps().supportsTextureFormat[22];
+    const bool previousRGB9e5 = rgb9e5;
+    rgb9e5 = true;
+    struct Restore
+    {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{rgb9e5, previousRGB9e5};
+    ASSERT_EQ(GetGIOutputFormat(0), 22);
+
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    const GIAtlasRecord* record = manager.FindAtlas(atlasHash);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->referenceCount.load(), 2); // one per output
+    Texture2D* irradiance = manager.GetSystemOutputTexture(radiosityHash, 0);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(int(irradiance->GetTextureFormat()), GetGIOutputFormat(0));
+    EXPECT_EQ(std::string(irradiance->GetName()).rfind("Sorvi GI (8x8) Irradiance", 0), 0u);
+    ASSERT_NE(manager.GetSystemOutputTexture(radiosityHash, 1), nullptr);
+    EXPECT_EQ(std::string(manager.GetSystemOutputTexture(radiosityHash, 1)->GetName()),
+              "Sorvi GI (8x8) Directionality RGBM");
+    EXPECT_NE(manager.GetSystemOutputTexture(radiosityHash, 2), nullptr);
+    EXPECT_EQ(manager.GetSystemOutputTexture(radiosityHash, 3), nullptr);
+
+    manager.synchronousMode = true;
+    ASSERT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1}));
+    manager.Update();
+    const AtlasedSystem* system = manager.FindSystemOutput(radiosityHash);
+    ASSERT_NE(system, nullptr);
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(irradiance->GetImageData()->GetData());
+    const int width = system->GetOutputWidth();
+    // The floor's centre texel (1, 1) lands at atlas texel (2, 3); texels
+    // outside the system stay black.
+    EXPECT_NE(system->GetPackedIrradiance()[width + 1], 0u);
+    EXPECT_EQ(pixels[8 * 3 + 2], system->GetPackedIrradiance()[width + 1]);
+    EXPECT_EQ(pixels[0], 0u);
+    EXPECT_EQ(record->result[0], 1);
+    EXPECT_EQ(record->written[0], 0); // uploaded this frame
+    LightmapRenderData* published = m_Settings->AcquireRenderData();
+    ASSERT_EQ(published->realtime.size(), 1u);
+    EXPECT_EQ(published->realtime[0].lightmap, irradiance->GetTextureID());
+    EXPECT_EQ(published->realtime[0].directional, manager.GetSystemOutputTexture(radiosityHash, 1)->GetTextureID());
+    published->Release();
+
+    manager.RemoveAll(false);
+    EXPECT_EQ(record->referenceCount.load(), 0);
+    EXPECT_EQ(manager.GetAtlasCount(), 1u); // freed at the next frame
+    manager.Update();
+    EXPECT_EQ(manager.GetAtlasCount(), 0u);
+    LogEntryCapture log;
+    manager.PublishOutputTextures();
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "GI output for inputsystem: 101112131415161718191a1b1c1d1e1f "
+                                        "(a0a1a2a3a4a5a6a7a8a9aaabacadaeaf) is missing.");
+}
+
+TEST_F(GISceneFixture, ASystemWithoutAnAtlasGetsNoTextures)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    ASSERT_NE(manager.FindSystemOutput(radiosityHash), nullptr);
+    EXPECT_EQ(manager.FindSystemOutput(radiosityHash)->atlas, nullptr);
+    EXPECT_EQ(manager.GetSystemOutputTexture(radiosityHash, 0), nullptr);
+    EXPECT_EQ(manager.GetAtlasCount(), 0u);
+    LogEntryCapture log;
+    manager.PublishOutputTextures();
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "GI output for inputsystem: 101112131415161718191a1b1c1d1e1f "
+                                        "(a0a1a2a3a4a5a6a7a8a9aaabacadaeaf) is missing.");
 }

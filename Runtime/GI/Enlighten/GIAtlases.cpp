@@ -1,0 +1,204 @@
+// The shared lightmap atlases the solver's systems write into.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GITextures.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/RadiosityData.h"
+#include "Runtime/Rendering/Image/TextureFormat.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+
+namespace
+{
+// The scene's system entry of an input-system hash and its atlas (either null).
+void FindSystemAtlas(const Hash128& inputHash, const EnlightenSystemInformation*& system,
+                     const EnlightenSystemAtlasInformation*& atlas)
+{
+    system = nullptr;
+    atlas = nullptr;
+    LightmapSettings* settings = GetLightmapSettings();
+    if (!settings)
+        return;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    for (const EnlightenSystemInformation& entry : mapping.m_Systems)
+        if (entry.inputSystemHash == inputHash)
+        {
+            system = &entry;
+            break;
+        }
+    if (system && system->atlasIndex >= 0 && size_t(system->atlasIndex) < mapping.m_SystemAtlases.size())
+        atlas = &mapping.m_SystemAtlases[size_t(system->atlasIndex)];
+}
+
+uint8_t* TexturePixels(Texture2D* texture)
+{
+    TextureImageData* data = texture ? texture->GetImageData() : nullptr;
+    return data ? data->GetData() : nullptr;
+}
+} // namespace
+
+int32_t GetAtlasOutputRowBytes(const Hash128& inputHash, int output)
+{
+    const EnlightenSystemInformation* system;
+    const EnlightenSystemAtlasInformation* atlas;
+    FindSystemAtlas(inputHash, system, atlas);
+    return atlas ? GetRowBytesFromWidthAndFormat(atlas->atlasSize, TextureFormat(GetGIOutputFormat(output))) : 0;
+}
+
+uint8_t* EnlightenRuntimeManager::GetAtlasTextureData(const Hash128& inputHash, AtlasedSystem& kitSystem, int output)
+{
+    output = output == 1 ? 1 : 0;
+    const EnlightenSystemInformation* system;
+    const EnlightenSystemAtlasInformation* atlasInfo;
+    FindSystemAtlas(inputHash, system, atlasInfo);
+    if (!system || !atlasInfo)
+    {
+        kitSystem.atlas = nullptr;
+        return nullptr;
+    }
+    GIAtlasRecord*& slot = m_Atlases[atlasInfo->atlasHash];
+    if (!slot)
+    {
+        void* memory = LabelAllocAligned(sizeof(GIAtlasRecord), kMemGI, 16, __FILE__, __LINE__);
+        slot = new (memory) GIAtlasRecord();
+        slot->referenceCount.store(1);
+    }
+    else
+        slot->referenceCount.fetch_add(1);
+    GIAtlasRecord& record = *slot;
+    const int size = atlasInfo->atlasSize;
+    if (!record.textures[output])
+    {
+        record.textures[output] =
+            CreateGITexture(size, size, output == 0 ? kGITextureIrradiance : kGITextureDirectionality);
+        record.written[output] = 1;
+        record.result[output] = 0;
+    }
+    if (output == 1)
+    {
+        if (!record.textures[2])
+            record.textures[2] = CreateGITexture(size, size, kGITextureDirectionality);
+        record.textures[2]->UnshareTextureData();
+        RadiosityData* data = m_Store.FindRadiosityData(system->radiositySystemHash);
+        uint8_t* pixels = TexturePixels(record.textures[2]);
+        if (data && data->rgbxTexture && pixels)
+        {
+            const Geo::GeoRGBXTexture& rgbx = *data->rgbxTexture;
+            const int width = std::min(rgbx.GetWidth(), size - system->atlasOffsetX);
+            for (int y = 0; y < rgbx.GetHeight() && y + system->atlasOffsetY < size && width > 0; ++y)
+                std::memcpy(pixels + 4 * (size_t(y + system->atlasOffsetY) * size + system->atlasOffsetX),
+                            rgbx.GetPixels() + 4 * size_t(y) * rgbx.GetWidth(), 4 * size_t(width));
+        }
+        record.written[2] = 1;
+        record.result[2] = 1;
+    }
+    Texture2D* texture = record.textures[output];
+    texture->UnshareTextureData();
+    kitSystem.atlas = &record;
+    uint8_t* pixels = TexturePixels(texture);
+    if (!pixels)
+        return nullptr;
+    const TextureFormat format = texture->GetTextureFormat();
+    return pixels + size_t(GetBytesFromTextureFormat(format)) * system->atlasOffsetX +
+           size_t(GetRowBytesFromWidthAndFormat(size, format)) * system->atlasOffsetY;
+}
+
+Texture2D* EnlightenRuntimeManager::GetSystemOutputTexture(const Hash128& radiositySystemHash, int index) const
+{
+    const AtlasedSystem* system = FindSystemOutput(radiositySystemHash);
+    if (!system || !system->atlas || index < 0 || index > 2)
+        return nullptr;
+    return system->atlas->textures[index];
+}
+
+const GIAtlasRecord* EnlightenRuntimeManager::FindAtlas(const Hash128& atlasHash) const
+{
+    auto found = m_Atlases.find(atlasHash);
+    return found != m_Atlases.end() ? found->second : nullptr;
+}
+
+void EnlightenRuntimeManager::ReleaseAtlasTextures(GIAtlasRecord& record)
+{
+    if (record.referenceCount.load() > 0)
+    {
+        ErrorString("Attempting to release atlas texture that is in use. Cannot release texture.");
+        return;
+    }
+    for (Texture2D*& texture : record.textures)
+    {
+        if (texture)
+            DestroyObjectInstance(texture);
+        texture = nullptr;
+    }
+}
+
+void EnlightenRuntimeManager::ReleaseAtlases(bool unusedOnly)
+{
+    for (auto it = m_Atlases.begin(); it != m_Atlases.end();)
+    {
+        GIAtlasRecord* record = it->second;
+        if (unusedOnly && (record->referenceCount.load() != 0 || record->initLock.load() != 0))
+        {
+            ++it;
+            continue;
+        }
+        ReleaseAtlasTextures(*record);
+        record->~GIAtlasRecord();
+        LabelFree(record, kMemGI);
+        it = m_Atlases.erase(it);
+    }
+}
+
+void EnlightenRuntimeManager::UploadWrittenAtlases()
+{
+    for (auto& entry : m_Atlases)
+    {
+        GIAtlasRecord& record = *entry.second;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (!record.written[i] || !record.textures[i])
+                continue;
+            record.textures[i]->ApplyWithoutMipMaps();
+            record.written[i] = 0;
+        }
+    }
+}
+
+void EnlightenRuntimeManager::PublishOutputTextures()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    if (!settings)
+        return;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    std::vector<LightmapTextureIds> triples;
+    triples.reserve(mapping.m_Renderers.size());
+    for (const EnlightenRendererInformation& renderer : mapping.m_Renderers)
+    {
+        LightmapTextureIds ids;
+        const bool known = renderer.systemId >= 0 && size_t(renderer.systemId) < mapping.m_Systems.size();
+        const EnlightenSystemInformation* system = known ? &mapping.m_Systems[size_t(renderer.systemId)] : nullptr;
+        Texture2D* textures[3] = {nullptr, nullptr, nullptr};
+        if (system)
+            for (int i = 0; i < 3; ++i)
+                textures[i] = GetSystemOutputTexture(system->radiositySystemHash, i);
+        if (!textures[0])
+            WarningString(FormatString("GI output for inputsystem: %s (%s) is missing.",
+                                       system ? Hash128ToString(system->inputSystemHash).CStr() : "",
+                                       system ? Hash128ToString(system->radiositySystemHash).CStr() : ""));
+        // The render threads bind device textures, so the device ids go across.
+        DeviceTextureId* slots[3] = {&ids.lightmap, &ids.directional, &ids.shadowMask};
+        for (int i = 0; i < 3; ++i)
+            if (textures[i])
+                *slots[i] = textures[i]->GetTextureID();
+        triples.push_back(ids);
+    }
+    settings->SetRealtimeLightmapTextures(triples.data(), triples.size());
+}
