@@ -84,8 +84,8 @@ bool PhysicsModuleInterface::DescribeColliderShape(Component& collider, Collider
 }
 
 void PhysicsModuleInterface::OverlapBoxColliders(const Vector3f& center, const Vector3f& halfExtents,
-                                           const Quaternionf& rotation, uint32_t layerMask, int32_t triggerInteraction,
-                                           std::vector<Component*>& out)
+                                                 const Quaternionf& rotation, uint32_t layerMask,
+                                                 int32_t triggerInteraction, std::vector<Component*>& out)
 {
     out.clear();
     PhysicsManager* manager = GetPhysicsManager();

@@ -212,8 +212,7 @@ public:
     // The colliders overlapping the box (half extents), as the physics
     // overlap query finds them, in its order.
     virtual void OverlapBoxColliders(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation,
-                                     uint32_t layerMask, int32_t triggerInteraction,
-                                     std::vector<Component*>& out) = 0;
+                                     uint32_t layerMask, int32_t triggerInteraction, std::vector<Component*>& out) = 0;
     // Sets a CapsuleCollider's full height; nothing for another component.
     virtual void SetCapsuleColliderHeight(Component& collider, float height) = 0;
     // Creates a physics mesh of kind 0 or 1 (the module's two physics mesh
