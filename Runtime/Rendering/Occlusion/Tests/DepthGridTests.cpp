@@ -49,7 +49,7 @@ TEST(DepthGridTest, VectorKernelsMatchTheScalarOnes)
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     auto vectorGrid = std::make_unique<DepthGrid>();
     auto scalarGrid = std::make_unique<DepthGrid>();
-    std::vector<uint32_t> words(64);
+    std::vector<uint32_t> words(8 * 16); // one word per unit of the largest rectangle
     for (int round = 0; round < 10000; ++round)
     {
         // Few distinct values, so equal comparisons happen.
