@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Net/Transport/SNetManager.h"
@@ -48,11 +49,11 @@ uint8_t* BytesOf(ScriptingArrayPtr array, int size)
 
 SNetGlobalConfig* Global_InternalCreate()
 {
-    return new SNetGlobalConfig();
+    return CreateManagedRecord<SNetGlobalConfig>();
 }
 void Global_InternalDestroy(SNetGlobalConfig* config)
 {
-    delete config;
+    DestroyManagedRecord(config);
 }
 #define SNET_GLOBAL_FIELD(field, type)                                                                                 \
     void Global_Init##field(SNetGlobalConfig* config, type value)                                                      \
@@ -65,11 +66,11 @@ void Global_InternalDestroy(SNetGlobalConfig* config)
 
 SNetConnectionConfig* Connection_InternalCreate()
 {
-    return new SNetConnectionConfig();
+    return CreateManagedRecord<SNetConnectionConfig>();
 }
 void Connection_InternalDestroy(SNetConnectionConfig* config)
 {
-    delete config;
+    DestroyManagedRecord(config);
 }
 #define SNET_CONNECTION_FIELD(field, type)                                                                             \
     void Connection_Init##field(SNetConnectionConfig* config, type value)                                              \
@@ -114,11 +115,11 @@ SNetHostTopology* Topology_InternalCreate(SNetConnectionConfig* defaultConfig, i
         RaiseNullReferenceExceptionFormat("defaultConfig is not defined");
         return nullptr;
     }
-    return new SNetHostTopology(*defaultConfig, static_cast<uint16_t>(defaultConnectionCount));
+    return CreateManagedRecord<SNetHostTopology>(*defaultConfig, static_cast<uint16_t>(defaultConnectionCount));
 }
 void Topology_InternalDestroy(SNetHostTopology* topology)
 {
-    delete topology;
+    DestroyManagedRecord(topology);
 }
 
 int Topology_AddSpecialConnectionConfig(SNetHostTopology* topology, SNetConnectionConfig* config)
@@ -149,11 +150,13 @@ void Topology_InitMessagePoolSizeGrowthFactor(SNetHostTopology* topology, float 
 SNetSimulatorConfig* Simulator_InternalCreate(int outMinDelay, int outAvgDelay, int inMinDelay, int inAvgDelay,
                                               float packetLossPercentage)
 {
-    return new SNetSimulatorConfig{outMinDelay, outAvgDelay, inMinDelay, inAvgDelay, packetLossPercentage};
+    SNetSimulatorConfig* config = CreateManagedRecord<SNetSimulatorConfig>();
+    *config = SNetSimulatorConfig{outMinDelay, outAvgDelay, inMinDelay, inAvgDelay, packetLossPercentage};
+    return config;
 }
 void Simulator_InternalDestroy(SNetSimulatorConfig* config)
 {
-    delete config;
+    DestroyManagedRecord(config);
 }
 
 // NetworkTransport: lifecycle and hosts

@@ -4,15 +4,16 @@
 #pragma once
 
 #include <new>
+#include <utility>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 
-template <class T> T* CreateManagedRecord()
+template <class T, class... Args> T* CreateManagedRecord(Args&&... args)
 {
     void* memory = LabelAlloc(sizeof(T), alignof(T), kMemScriptManager, 0, __FILE__, __LINE__);
-    return new (memory) T();
+    return new (memory) T(static_cast<Args&&>(args)...);
 }
 
 template <class T> void DestroyManagedRecord(T* value)

@@ -30,7 +30,7 @@ protected:
     // A mesh of vertexCount positions (a quad over the first four) and two triangles.
     MeshSharedState* MakeQuadMesh(float x, float y, float w, float h, uint32_t vertexCount = 4)
     {
-        MeshSharedState* mesh = new MeshSharedState(kMemVertexData, kMemGeometry);
+        MeshSharedState* mesh = NewRefCounted<MeshSharedState>(kMemVertexData, kMemGeometry);
         mesh->vertexData.Resize(vertexCount, 1u << kShaderChannelPosition, 0, GetSingleStreamMasks(),
                                 GetDefaultChannelFormats());
         Vector3f* positions = reinterpret_cast<Vector3f*>(mesh->vertexData.GetChannelPointer(kShaderChannelPosition));
