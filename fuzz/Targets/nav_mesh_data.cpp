@@ -5,71 +5,22 @@
 // order, which convert the tile blobs); the asset is then written back. Each
 // input reads into a fresh asset.
 
-#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Foundation/Serialize/MemoryCaches.h"
-#include "Runtime/Foundation/Serialize/TypeTree.h"
-#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Navigation/NavMeshData.h"
-
-namespace
-{
-const TypeTree& OwnTree(bool firstLayout)
-{
-    static TypeTree s_Trees[2] = {TypeTree(kMemSerialization), TypeTree(kMemSerialization)};
-    static const bool s_Built = []
-    {
-        for (TypeTree& tree : s_Trees)
-        {
-            TypeTreeBuildTransfer builder(tree, 0);
-            NavMeshData* fresh =
-                static_cast<NavMeshData*>(ProduceObjectOfClass<NavMeshData>(kMemBaseObject, kCreateObjectDefault));
-            fresh->TransferTypeTreeBuild(builder);
-            DestroyObjectInstance(fresh);
-        }
-        for (size_t i = 0; i < s_Trees[1].GetNodeCount(); ++i)
-            s_Trees[1].GetNode(int32_t(i)).version = 1;
-        return true;
-    }();
-    (void)s_Built;
-    return s_Trees[firstLayout ? 1 : 0];
-}
-} // namespace
+#include "fuzz/ObjectStoredForms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    NavMeshData* asset =
-        static_cast<NavMeshData*>(ProduceObjectOfClass<NavMeshData>(kMemBaseObject, kCreateObjectDefault));
-    const uint8_t* body = data + 1;
-    const size_t length = size - 1;
+    NavMeshData* asset = NewFuzzedObject<NavMeshData>();
     const uint8_t form = data[0] & 7;
-    if (form == 0)
-    {
-        BinaryReadTransfer reader(body, length, 0, kMemBaseObject);
-        asset->TransferBinaryRead(reader);
-    }
-    else if (form == 1)
-    {
-        SwappedBinaryReadTransfer reader(body, length, 0, kMemBaseObject);
-        asset->TransferBinaryReadSwapped(reader);
-    }
-    else
-    {
-        const TypeTree& tree = OwnTree((form & 1) != 0);
-        BlockArrayCacheReader cache(body, length);
-        TypeTreeReadTransfer reader;
-        reader.SetupReadTypeTree(tree.Root(), 0, length, form >= 4 ? kTransferOptionSwapEndian : 0u, kMemBaseObject);
-        reader.GetCachedReader().InitRead(cache, 0, length);
-        asset->TransferTypeTreeRead(reader);
-    }
-    DynamicArray<uint8_t> written(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(written, 0);
-        asset->TransferBinaryWrite(writer);
-    }
+    // 2..7 are guided: odd ones by the first layout, 4 and above flagged as the other byte order.
+    const StoredObjectForm kind = form == 0         ? StoredObjectForm::kBinary
+                                  : form == 1       ? StoredObjectForm::kSwappedBinary
+                                  : (form & 1) != 0 ? StoredObjectForm::kGuidedFirstLayout
+                                                    : StoredObjectForm::kGuided;
+    ReadStoredObject(*asset, kind, data + 1, size - 1, form >= 4 ? kTransferOptionSwapEndian : 0u);
+    WriteStoredObject(*asset);
     DestroyObjectInstance(asset);
     return 0;
 }
