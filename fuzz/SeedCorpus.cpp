@@ -75,6 +75,33 @@ bool WriteSeed(const char* target, int index, const Bytes& bytes)
     return fclose(out) == 0 && ok;
 }
 
+// An object's binary stored form, written little-endian by the object itself.
+template <class T> Bytes StoredForm(T& object)
+{
+    DynamicArray<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(written, 0);
+        object.TransferBinaryWrite(writer);
+    }
+    return Bytes(written.begin(), written.end());
+}
+
+// A stored form behind the selector byte its target reads first.
+Bytes WithSelector(uint8_t selector, Bytes bytes)
+{
+    bytes.insert(bytes.begin(), selector);
+    return bytes;
+}
+
+// One stored form behind each of the selectors, as seeds numbered from next.
+bool WriteSeedsBehind(const char* target, std::initializer_list<uint8_t> selectors, const Bytes& stored, int& next)
+{
+    bool ok = true;
+    for (uint8_t selector : selectors)
+        ok &= WriteSeed(target, next++, WithSelector(selector, stored));
+    return ok;
+}
+
 Bytes TextBytes(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
@@ -505,13 +532,6 @@ bool WriteGuidedTransferSeeds()
            WriteSeed("guided_transfer", 1, StoredRecord(old)) && WriteSeed("guided_transfer", 2, StoredRecord(empty));
 }
 
-// A stored form behind the selector byte its target reads first.
-Bytes WithSelector(uint8_t selector, Bytes bytes)
-{
-    bytes.insert(bytes.begin(), selector);
-    return bytes;
-}
-
 // The binary form of a value.
 template <class Value> Bytes BinaryForm(Value& value)
 {
@@ -593,20 +613,8 @@ bool WriteNavMeshDataSeeds()
     AutoOffMeshLinkData link;
     link.m_End = Vector3f(1, 0, 1);
     data.GetOffMeshLinks().push_back(link);
-    DynamicArray<uint8_t> written(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(written, 0);
-        data.TransferBinaryWrite(writer);
-    }
-    bool ok = true;
     int n = 0;
-    for (uint8_t form : {0, 2, 3})
-    {
-        Bytes seed = {form};
-        seed.insert(seed.end(), written.begin(), written.end());
-        ok &= WriteSeed("nav_mesh_data", n++, seed);
-    }
-    return ok;
+    return WriteSeedsBehind("nav_mesh_data", {0, 2, 3}, StoredForm(data), n);
 }
 
 // The eight GI files of a floor under a lamp, each behind its kind byte.
@@ -862,20 +870,8 @@ bool WriteTerrainDataSeeds()
         tree.index = i;
         data.GetTreeInstances().push_back(tree);
     }
-    DynamicArray<uint8_t> written(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(written, 0);
-        data.TransferBinaryWrite(writer);
-    }
-    bool ok = true;
     int n = 0;
-    for (uint8_t form : {0, 2, 3})
-    {
-        Bytes seed = {form};
-        seed.insert(seed.end(), written.begin(), written.end());
-        ok &= WriteSeed("terrain_data", n++, seed);
-    }
-    return ok;
+    return WriteSeedsBehind("terrain_data", {0, 2, 3}, StoredForm(data), n);
 }
 
 // A wind asset with every curve ramping, written by itself, behind the
@@ -890,22 +886,11 @@ bool WriteWindAssetSeeds()
             wind.m_sParams.m_afOscillation[row][i] = float(row + i) * 0.5f;
     wind.m_fMaxBranchLevel1Length = 3.0f;
     wind.m_abOptions[kWindOption_BRANCH_DIRECTIONAL_1] = true;
-    DynamicArray<uint8_t> written(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(written, 0);
-        asset.TransferBinaryWrite(writer);
-    }
-    bool ok = true;
+    const Bytes written = StoredForm(asset);
     int n = 0;
-    for (uint8_t form : {0, 2})
-    {
-        Bytes seed = {form};
-        seed.insert(seed.end(), written.begin(), written.end());
-        ok &= WriteSeed("wind_asset", n++, seed);
-    }
+    bool ok = WriteSeedsBehind("wind_asset", {0, 2}, written, n);
     // The empty name's length, then the 337 floats, then the option bytes.
-    Bytes swapped = {1};
-    swapped.insert(swapped.end(), written.begin(), written.end());
+    Bytes swapped = WithSelector(1, written);
     for (size_t i = 0; i < 338; ++i)
         std::reverse(swapped.begin() + 1 + 4 * i, swapped.begin() + 5 + 4 * i);
     ok &= WriteSeed("wind_asset", n++, swapped);
@@ -914,16 +899,6 @@ bool WriteWindAssetSeeds()
 
 // The array, volume and cube-array stored forms behind their kind selector,
 // written little-endian by the textures themselves.
-template <class T> Bytes StoredForm(T& texture)
-{
-    DynamicArray<uint8_t> written(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(written, 0);
-        texture.TransferBinaryWrite(writer);
-    }
-    return Bytes(written.begin(), written.end());
-}
-
 bool WriteTextureArraySeeds()
 {
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -938,11 +913,7 @@ bool WriteTextureArraySeeds()
               cubes.InitCubemapArray(2, 2, 2, kTexFormatRGB24, true);
     const Bytes forms[3] = {StoredForm(array), StoredForm(volume), StoredForm(cubes)};
     for (uint8_t kind = 0; kind < 3; ++kind)
-    {
-        Bytes seed = {uint8_t(kind << 1)};
-        seed.insert(seed.end(), forms[kind].begin(), forms[kind].end());
-        ok &= WriteSeed("texture_array_stored_forms", kind, seed);
-    }
+        ok &= WriteSeed("texture_array_stored_forms", kind, WithSelector(uint8_t(kind << 1), forms[kind]));
     return ok;
 }
 
