@@ -47,39 +47,21 @@ uint8_t* BytesOf(ScriptingArrayPtr array, int size)
 // GlobalConfigInternal, ConnectionConfigInternal, HostTopologyInternal,
 // ConnectionSimulatorConfig
 
-SNetGlobalConfig* Global_InternalCreate()
+// The records' create and destroy calls, and the plain setters, which store
+// their argument in the record's field (a null record is left alone).
+template <class Record> Record* InternalCreate()
 {
-    return CreateManagedRecord<SNetGlobalConfig>();
+    return CreateManagedRecord<Record>();
 }
-void Global_InternalDestroy(SNetGlobalConfig* config)
+template <class Record> void InternalDestroy(Record* record)
 {
-    DestroyManagedRecord(config);
+    DestroyManagedRecord(record);
 }
-#define SNET_GLOBAL_FIELD(field, type)                                                                                 \
-    void Global_Init##field(SNetGlobalConfig* config, type value)                                                      \
-    {                                                                                                                  \
-        if (config != nullptr)                                                                                         \
-            config->field = value;                                                                                     \
-    }
-#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
-#undef SNET_GLOBAL_FIELD
-
-SNetConnectionConfig* Connection_InternalCreate()
+template <class Record, class Type, Type Record::*Field> void InitField(Record* record, Type value)
 {
-    return CreateManagedRecord<SNetConnectionConfig>();
+    if (record != nullptr)
+        record->*Field = value;
 }
-void Connection_InternalDestroy(SNetConnectionConfig* config)
-{
-    DestroyManagedRecord(config);
-}
-#define SNET_CONNECTION_FIELD(field, type)                                                                             \
-    void Connection_Init##field(SNetConnectionConfig* config, type value)                                              \
-    {                                                                                                                  \
-        if (config != nullptr)                                                                                         \
-            config->field = value;                                                                                     \
-    }
-#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
-#undef SNET_CONNECTION_FIELD
 
 void Connection_InitPacketSize(SNetConnectionConfig* config, uint16_t size)
 {
@@ -117,10 +99,6 @@ SNetHostTopology* Topology_InternalCreate(SNetConnectionConfig* defaultConfig, i
     }
     return CreateManagedRecord<SNetHostTopology>(*defaultConfig, static_cast<uint16_t>(defaultConnectionCount));
 }
-void Topology_InternalDestroy(SNetHostTopology* topology)
-{
-    DestroyManagedRecord(topology);
-}
 
 int Topology_AddSpecialConnectionConfig(SNetHostTopology* topology, SNetConnectionConfig* config)
 {
@@ -129,34 +107,12 @@ int Topology_AddSpecialConnectionConfig(SNetHostTopology* topology, SNetConnecti
     return topology->AddSpecialConnectionConfig(*config);
 }
 
-void Topology_InitReceivedPoolSize(SNetHostTopology* topology, uint16_t size)
-{
-    if (topology != nullptr)
-        topology->ReceivedPoolSize = size;
-}
-
-void Topology_InitSentMessagePoolSize(SNetHostTopology* topology, uint16_t size)
-{
-    if (topology != nullptr)
-        topology->SentMessagePoolSize = size;
-}
-
-void Topology_InitMessagePoolSizeGrowthFactor(SNetHostTopology* topology, float factor)
-{
-    if (topology != nullptr)
-        topology->MessagePoolSizeGrowthFactor = factor;
-}
-
 SNetSimulatorConfig* Simulator_InternalCreate(int outMinDelay, int outAvgDelay, int inMinDelay, int inAvgDelay,
                                               float packetLossPercentage)
 {
     SNetSimulatorConfig* config = CreateManagedRecord<SNetSimulatorConfig>();
     *config = SNetSimulatorConfig{outMinDelay, outAvgDelay, inMinDelay, inAvgDelay, packetLossPercentage};
     return config;
-}
-void Simulator_InternalDestroy(SNetSimulatorConfig* config)
-{
-    DestroyManagedRecord(config);
 }
 
 // NetworkTransport: lifecycle and hosts
@@ -385,14 +341,16 @@ struct Binding
 };
 
 const Binding kBindings[] = {
-    BINDING(GLOBAL "InternalCreate", Global_InternalCreate),
-    BINDING(GLOBAL "InternalDestroy", Global_InternalDestroy),
-#define SNET_GLOBAL_FIELD(field, type) BINDING(GLOBAL "Init" #field, Global_Init##field),
+    BINDING(GLOBAL "InternalCreate", InternalCreate<SNetGlobalConfig>),
+    BINDING(GLOBAL "InternalDestroy", InternalDestroy<SNetGlobalConfig>),
+#define SNET_GLOBAL_FIELD(field, type)                                                                                 \
+    BINDING(GLOBAL "Init" #field, (InitField<SNetGlobalConfig, type, &SNetGlobalConfig::field>)),
 #include "modules/NetworkTransport/NetworkTransportConfigFields.def"
 #undef SNET_GLOBAL_FIELD
-    BINDING(CONNECTION "InternalCreate", Connection_InternalCreate),
-    BINDING(CONNECTION "InternalDestroy", Connection_InternalDestroy),
-#define SNET_CONNECTION_FIELD(field, type) BINDING(CONNECTION "Init" #field, Connection_Init##field),
+    BINDING(CONNECTION "InternalCreate", InternalCreate<SNetConnectionConfig>),
+    BINDING(CONNECTION "InternalDestroy", InternalDestroy<SNetConnectionConfig>),
+#define SNET_CONNECTION_FIELD(field, type)                                                                             \
+    BINDING(CONNECTION "Init" #field, (InitField<SNetConnectionConfig, type, &SNetConnectionConfig::field>)),
 #include "modules/NetworkTransport/NetworkTransportConfigFields.def"
 #undef SNET_CONNECTION_FIELD
     BINDING(CONNECTION "InitPacketSize", Connection_InitPacketSize),
@@ -401,13 +359,16 @@ const Binding kBindings[] = {
     BINDING(CONNECTION "GetChannel", Connection_GetChannel),
     BINDING(CONNECTION "GetChannelCount", Connection_ChannelCount),
     BINDING(TOPOLOGY "InternalCreate", Topology_InternalCreate),
-    BINDING(TOPOLOGY "InternalDestroy", Topology_InternalDestroy),
+    BINDING(TOPOLOGY "InternalDestroy", InternalDestroy<SNetHostTopology>),
     BINDING(TOPOLOGY "AddSpecialConnectionConfig", Topology_AddSpecialConnectionConfig),
-    BINDING(TOPOLOGY "InitReceivedPoolSize", Topology_InitReceivedPoolSize),
-    BINDING(TOPOLOGY "InitSentMessagePoolSize", Topology_InitSentMessagePoolSize),
-    BINDING(TOPOLOGY "InitMessagePoolSizeGrowthFactor", Topology_InitMessagePoolSizeGrowthFactor),
+    BINDING(TOPOLOGY "InitReceivedPoolSize",
+            (InitField<SNetHostTopology, uint16_t, &SNetHostTopology::ReceivedPoolSize>)),
+    BINDING(TOPOLOGY "InitSentMessagePoolSize",
+            (InitField<SNetHostTopology, uint16_t, &SNetHostTopology::SentMessagePoolSize>)),
+    BINDING(TOPOLOGY "InitMessagePoolSizeGrowthFactor",
+            (InitField<SNetHostTopology, float, &SNetHostTopology::MessagePoolSizeGrowthFactor>)),
     BINDING(SIMULATOR "InternalCreate", Simulator_InternalCreate),
-    BINDING(SIMULATOR "InternalDestroy", Simulator_InternalDestroy),
+    BINDING(SIMULATOR "InternalDestroy", InternalDestroy<SNetSimulatorConfig>),
     BINDING(TRANSPORT "Init", Transport_Init),
     BINDING(TRANSPORT "InitWithParameters", Transport_InitWithParameters),
     BINDING(TRANSPORT "Shutdown", Transport_Shutdown),
