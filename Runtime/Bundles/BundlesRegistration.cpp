@@ -4,6 +4,7 @@
 #include "Runtime/Bundles/AssetBundleManifest.h"
 #include "Runtime/Bundles/AssetBundleSeams.h"
 #include "Runtime/Bundles/UserListInstall.h"
+#include "Runtime/Bundles/WebRequest/WWW.h"
 #include "Runtime/Bundles/WebRequest/WebRequestModule.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -19,6 +20,7 @@ void RegisterBundlesArea(RegistrationLevel level)
     case RegistrationLevel::kServices:
         InstallUserLists();
         WebRequestModule::Install();
+        InstallDownloadWait();
         InstallAssetBundleSeams();
         break;
     case RegistrationLevel::kScene:

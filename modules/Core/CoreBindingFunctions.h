@@ -189,6 +189,31 @@ ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingStringP
 ScriptingObjectPtr SceneManager_UnloadSceneNameIndexInternal(ScriptingStringPtr sceneName, int32_t buildIndex,
                                                              bool immediately, bool* outSuccess);
 
+// SorviEngine.WWW
+void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
+                 ScriptingArrayPtr headers);
+void WWW_INTERNAL_CALL_WWW(ScriptingObjectPtr self, ScriptingStringPtr url, const Hash128* hash, uint32_t crc);
+void WWW_DestroyWWW(ScriptingObjectPtr self, bool cancel);
+ScriptingStringPtr WWW_GetURL(ScriptingStringPtr url);
+bool WWW_enforceWebSecurityRestrictions();
+bool WWW_get_isDone(ScriptingObjectPtr self);
+float WWW_get_progress(ScriptingObjectPtr self);
+float WWW_get_uploadProgress(ScriptingObjectPtr self);
+int32_t WWW_get_bytesDownloaded(ScriptingObjectPtr self);
+int32_t WWW_get_size(ScriptingObjectPtr self);
+ScriptingArrayPtr WWW_get_bytes(ScriptingObjectPtr self);
+ScriptingStringPtr WWW_get_url(ScriptingObjectPtr self);
+ScriptingStringPtr WWW_get_error(ScriptingObjectPtr self);
+ScriptingStringPtr WWW_get_responseHeadersString(ScriptingObjectPtr self);
+int32_t WWW_get_threadPriority(ScriptingObjectPtr self);
+void WWW_set_threadPriority(ScriptingObjectPtr self, int32_t priority);
+ScriptingObjectPtr WWW_get_assetBundle(ScriptingObjectPtr self);
+ScriptingObjectPtr WWW_GetTexture(ScriptingObjectPtr self, bool markNonReadable);
+void WWW_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture);
+ScriptingObjectPtr WWW_GetAudioClipInternal(ScriptingObjectPtr self, bool threeD, bool stream, bool compressed,
+                                            int32_t audioType);
+ScriptingObjectPtr WWW_GetMovieTextureInternal(ScriptingObjectPtr self);
+
 // SorviEngine.AssetBundle, AssetBundleCreateRequest and AssetBundleRequest
 ScriptingObjectPtr AssetBundle_LoadFromFileAsync(ScriptingStringPtr path, uint32_t crc, uint64_t offset);
 ScriptingObjectPtr AssetBundle_LoadFromFile(ScriptingStringPtr path, uint32_t crc, uint64_t offset);

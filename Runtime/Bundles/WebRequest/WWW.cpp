@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Mono/Behaviours/DownloadWait.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/Archive/ArchiveFormat.h"
 
@@ -70,6 +76,95 @@ void WWW::FeedBundleStreamBytes(const uint8_t* data, size_t size, bool final)
     m_BytesFed = size;
 }
 
+bool WWW::CanAccessData()
+{
+    const String error = GetError();
+    if (!error.Empty())
+    {
+        ErrorString(FormatString("You are trying to load data from a www stream which had the following error when "
+                                 "downloading.\n%s",
+                                 error.CStr()));
+        return false;
+    }
+    if (IsDone() || strncasecmp(GetUrl(), "file://", 7) == 0)
+        return true;
+    ErrorString("You are trying to load data from a www stream which has not completed the download yet.\nYou need "
+                "to yield the download or wait until isDone returns true.");
+    return false;
+}
+
+namespace
+{
+struct DoneWait
+{
+    WWW* www;
+    WWW::DoneFunction function;
+    void* userData;
+    WWW::CleanupFunction cleanup;
+};
+
+void EndDoneWait(void* record)
+{
+    DoneWait* wait = static_cast<DoneWait*>(record);
+    wait->www->Release();
+    if (wait->cleanup != nullptr)
+        wait->cleanup(wait->userData);
+    delete wait;
+}
+
+// Runs once a frame until the download is done: a call that is not done yet
+// schedules itself again for the next pass and keeps the record.
+int PollDoneWait(Object* object, void* record)
+{
+    DoneWait* wait = static_cast<DoneWait*>(record);
+    if (!wait->www->IsDone())
+    {
+        GetDelayedCallManager()->CallDelayed(&PollDoneWait, object->GetInstanceID(), 0.0f, record, 0.0f, &EndDoneWait,
+                                             DelayedCallManager::kRunDynamicFrameRate);
+        return 0;
+    }
+    wait->function(object, wait->userData);
+    return 1;
+}
+} // namespace
+
+void WWW::CallWhenDone(WWW* www, DoneFunction function, Object* object, void* userData, CleanupFunction cleanup)
+{
+    www->Retain();
+    DoneWait* wait = new DoneWait{www, function, userData, cleanup};
+    DelayedCallManager* manager = GetDelayedCallManager();
+    if (manager == nullptr || object == nullptr)
+    {
+        EndDoneWait(wait);
+        return;
+    }
+    manager->CallDelayed(&PollDoneWait, object->GetInstanceID(), 0.0f, wait, 0.0f, &EndDoneWait,
+                         DelayedCallManager::kRunDynamicFrameRate);
+}
+
+namespace
+{
+// Coroutines that yield a download wait for it here.
+class CoroutineDownloadWait final : public DownloadWaitInterface
+{
+public:
+    bool WaitForDownload(void* download, Object* object, void* coroutine, ResumeFunction resume,
+                         ReleaseFunction release) override
+    {
+        if (download == nullptr)
+            return false;
+        WWW::CallWhenDone(static_cast<WWW*>(download), resume, object, coroutine, release);
+        return true;
+    }
+};
+CoroutineDownloadWait s_CoroutineDownloadWait;
+} // namespace
+
+void InstallDownloadWait()
+{
+    DownloadWaitSeam().Install(&s_CoroutineDownloadWait);
+}
+
 void WWW::SetError(const char* text)
 {
     CriticalSection::AutoLock lock(m_ErrorLock);
@@ -104,6 +199,19 @@ bool BeginsWithArchiveSignature(const uint8_t* data, size_t size)
         if (data[i] == 0)
             return IsKnownArchiveSignature(String(reinterpret_cast<const char*>(data), i, kMemFile));
     return false;
+}
+
+String ProxyFromSystemProxyString(const char* text)
+{
+    const char* entry = strstr(text, "http=");
+    if (entry != nullptr)
+        entry += 5;
+    else if (strchr(text, '=') == nullptr)
+        entry = text;
+    else
+        return String(kMemWebRequest);
+    const char* end = strchr(entry, ';');
+    return String(entry, end != nullptr ? size_t(end - entry) : strlen(entry), kMemWebRequest);
 }
 
 float EstimateDownloadTimeRemaining(double downloaded, double total, double startTime, double now)

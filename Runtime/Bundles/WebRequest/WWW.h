@@ -12,6 +12,8 @@
 
 class AssetBundle;
 class AssetBundleDownloadStream;
+class AudioClip;
+class Object;
 
 // The request headers of a download, in the order they were set.
 using WWWHeaders = std::vector<std::pair<String, String>>;
@@ -49,13 +51,37 @@ public:
     virtual const char* GetUrl() const = 0;
     // A copy of the response header lines, each ended by CR LF.
     virtual String GetResponseHeaders() = 0;
+    // True when the received bytes may be read now; otherwise logs why not
+    // (the download's error, or that it has not completed).
+    virtual bool CanAccessData();
     // Waits for the download thread to end.
     virtual void BlockUntilDone() = 0;
+    // kPlainDownload or kCachedDownload.
+    virtual int GetType() const = 0;
     virtual int GetThreadPriority() const { return m_ThreadPriority.load(std::memory_order_relaxed); }
     // Stores the priority and applies it to the download thread.
     virtual void SetThreadPriority(int priority);
+    // The clip a script made from this download, or null; the clip clears it
+    // when it lets go of the download.
+    virtual AudioClip* GetAudioClip() const { return m_AudioClip; }
+    virtual void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
     // True when no download thread runs (any more).
     virtual bool IsDownloadFinished() const = 0;
+
+    enum Type
+    {
+        kPlainDownload = 0,
+        kCachedDownload = 2,
+    };
+
+    // Calls function (object, userData) once, in the first frame pass in
+    // which the download is done, while object lives; holds a reference to
+    // the download until then. cleanup (userData) runs when the wait ends,
+    // whether the function ran or the object went away first.
+    using DoneFunction = void (*)(Object* object, void* userData);
+    using CleanupFunction = void (*)(void* userData);
+    static void CallWhenDone(WWW* www, DoneFunction function, Object* object, void* userData,
+                             CleanupFunction cleanup);
 
     void AbortAndRelease()
     {
@@ -75,9 +101,9 @@ public:
     AssetBundleDownloadStream* GetBundleStream() const { return m_BundleStream.load(std::memory_order_acquire); }
     // The stream's cached state when there is a stream, else the cache flag.
     bool IsBundleCached() const;
-    // The bundle the stream produced, or null (also when the object is no
-    // asset bundle).
-    AssetBundle* GetAssetBundle();
+    // The bundle the download produced, or null (also when the object is no
+    // asset bundle, or the data cannot be accessed yet).
+    virtual AssetBundle* GetAssetBundle();
 
 protected:
     WWW(MemoryLabel label, bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
@@ -103,7 +129,13 @@ protected:
     uint32_t m_CRC;
     std::atomic<int> m_ThreadPriority{2};
     String m_ResponseHeaders;
+    AudioClip* m_AudioClip = nullptr;
 };
+
+// The proxy a system proxy string names for http: the "http=" entry up to
+// its ";", or a bare host (a string without "=") up to its first ";"; empty
+// when the string lists other schemes only.
+String ProxyFromSystemProxyString(const char* text);
 
 // Whether the bytes begin with one of the archive signatures and its
 // terminator.
@@ -112,3 +144,15 @@ bool BeginsWithArchiveSignature(const uint8_t* data, size_t size);
 // The time-remaining estimate of a download: the bytes still to come
 // divided by the rate so far, the elapsed time being at least 0.1 seconds.
 float EstimateDownloadTimeRemaining(double downloaded, double total, double startTime, double now);
+
+// A clip made from the download's bytes (read while they arrive through a
+// stream view that holds a reference to the download, so the clip stays
+// valid after its maker let go of the download); null while the audio module
+// is absent or disabled. The download is told its clip.
+AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int audioType);
+// The stream view alone (it holds a reference to the download until deleted).
+class AudioDataStream;
+AudioDataStream* NewWWWAudioStream(WWW& www);
+
+// Lets coroutines wait for downloads they yield; from the area's registration.
+void InstallDownloadWait();

@@ -59,8 +59,27 @@ void SetHeader(WWWHeaders& headers, const char* name, const char* value)
     headers.emplace_back(String(name, kMemWebRequest), String(value, kMemWebRequest));
 }
 
-// Proxy settings from the environment; libcurl reads the usual proxy
-// variables itself when none is set here.
+} // namespace
+
+String ProxyTextForLog(const char* proxy)
+{
+    const char* at = strrchr(proxy, '@');
+    if (at == nullptr)
+        return String(proxy, kMemWebRequest);
+    const char* scheme = strstr(proxy, "://");
+    const char* start = scheme != nullptr && scheme < at ? scheme + 3 : proxy;
+    String text(proxy, size_t(start - proxy), kMemWebRequest);
+    text.Append("***");
+    text.Append(at);
+    return text;
+}
+
+namespace
+{
+// Proxy settings: the engine's environment variables first. Linux keeps no
+// per-user browser proxy store to ask after them, so without
+// "SORVI_PROXYSERVER" libcurl's own proxy variables (http_proxy,
+// https_proxy, no_proxy) apply.
 void SetUpProxy(CURL* curl, const char* url)
 {
     if (StartsWithNoCase(url, "file://"))
@@ -72,10 +91,16 @@ void SetUpProxy(CURL* curl, const char* url)
     }
     if (const char* proxy = getenv("SORVI_PROXYSERVER"))
     {
-        printf("Setting up proxyserver from SORVI_PROXYSERVER environment variable. Setting to: %s\n", proxy);
+        printf("Setting up proxyserver from SORVI_PROXYSERVER environment variable. Setting to: %s\n",
+               ProxyTextForLog(proxy).CStr());
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
     }
 }
+
+// The largest body buffer a "Content-Length" reserves ahead; a larger body
+// grows the buffer as its bytes arrive.
+constexpr size_t kMaxReservedLength = 16u << 20;
+
 // libcurl reports progress in whole bytes; the download's callback takes them as doubles.
 int TransferProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
                      curl_off_t uploaded)
@@ -256,7 +281,11 @@ void WWWCurl::Transfer()
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
+    // Redirects stay on the web: at most 32 hops, each to http or https.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 32L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_CurlError);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -336,9 +365,13 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
     if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1 && contentLength > www.m_Capacity)
     {
         www.m_ExpectedLength.store(contentLength, std::memory_order_relaxed);
-        if (!www.GrowData(contentLength))
+        const size_t reserve = std::min<size_t>(contentLength, kMaxReservedLength);
+        if (reserve > www.m_Capacity && !www.GrowData(reserve))
             return 0;
     }
+    // Each response of a followed redirect starts with its own status line.
+    if (strncmp(text.CStr(), "HTTP", 4) == 0)
+        www.m_StatusLineOffset = www.m_ResponseHeaders.Length();
     www.m_ResponseHeaders.Append(text);
     www.m_ResponseHeaders.Append("\r\n");
     www.CheckHttpStatus();
@@ -347,25 +380,34 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
 
 void WWWCurl::CheckHttpStatus()
 {
-    // Only the first status line counts: after a followed redirect the final
-    // status is not looked at.
-    const char* headers = m_ResponseHeaders.CStr();
+    // The latest status line decides: after a followed redirect it is the
+    // final response's. An error set by an earlier response's status goes
+    // when a later one succeeds.
+    const char* headers = m_ResponseHeaders.CStr() + m_StatusLineOffset;
     if (strncmp(headers, "HTTP", 4) != 0)
         return;
     const char* lineEnd = strchr(headers, '\n');
     if (lineEnd == nullptr)
-        lineEnd = headers + m_ResponseHeaders.Length();
+        lineEnd = m_ResponseHeaders.CStr() + m_ResponseHeaders.Length();
     const char* blank = static_cast<const char*>(memchr(headers, ' ', static_cast<size_t>(lineEnd - headers)));
     if (blank == nullptr)
         return;
     const char* status = blank + 1;
     if (status[0] < '0' || status[0] > '9' || atoi(status) <= 399)
+    {
+        if (m_StatusError)
+        {
+            m_StatusError = false;
+            SetError("");
+        }
         return;
+    }
     // The status code and reason phrase, without the line's carriage return.
     if (lineEnd > status && lineEnd[-1] == '\r')
         --lineEnd;
     String text(status, static_cast<size_t>(lineEnd - status), kMemWebRequest);
     SetError(text.CStr());
+    m_StatusError = true;
 }
 
 size_t WWWCurl::ReadCallback(char* buffer, size_t size, size_t count, void* self)

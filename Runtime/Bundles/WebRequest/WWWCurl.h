@@ -41,12 +41,14 @@ public:
     // Joins the download thread, then waits for the bundle stream.
     void BlockUntilDone() override;
     void SetThreadPriority(int priority) override;
+    int GetType() const override { return kPlainDownload; }
     bool IsDownloadFinished() const override { return !m_Thread.IsRunning(); }
 
     const WWWHeaders& GetRequestHeaders() const { return m_RequestHeaders; }
     // The libcurl result of the transfer, -1 when the request was refused.
     int GetResult() const { return m_Result.load(std::memory_order_acquire); }
     size_t GetExpectedLength() const { return m_ExpectedLength.load(std::memory_order_relaxed); }
+    size_t GetCapacity() const { return m_Capacity; }
 
     // libcurl callbacks; the user data is the download.
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
@@ -87,5 +89,13 @@ private:
     Thread m_Thread;
     char* m_Url = nullptr;
     std::atomic<int> m_Result{0};
+    // Where the latest status line starts in the response headers, and
+    // whether the error text is that status's (both under the data lock).
+    size_t m_StatusLineOffset = 0;
+    bool m_StatusError = false;
     char m_CurlError[256] = {};
 };
+
+// A proxy setting as it may be printed: credentials before the host
+// ("user:password@") become "***@".
+String ProxyTextForLog(const char* proxy);

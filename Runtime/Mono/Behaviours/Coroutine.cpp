@@ -1,4 +1,5 @@
 #include "Runtime/Mono/Behaviours/Coroutine.h"
+#include "Runtime/Mono/Behaviours/DownloadWait.h"
 
 #include <cmath>
 #include <cstring>
@@ -187,8 +188,15 @@ void Coroutine::ProcessCurrent()
     }
     else if (IsInstanceOf(klass, common.WWW))
     {
-        // Downloads are not awaited by this runtime: the coroutine ends.
-        return;
+        // The coroutine goes on once the download is done; a disposed one
+        // has nothing to wait for.
+        ++refCount;
+        if (!DownloadWaitSeam()->WaitForDownload(NativePointerOf(value), behaviour, this, &ContinueFromAsyncOperation,
+                                                 &ReleaseCoroutineCleanup))
+        {
+            --refCount;
+            Schedule(0.0f, kNextFrameAfterUpdate);
+        }
     }
     else if (IsInstanceOf(klass, common.AsyncOperation) && NativePointerOf(value) != nullptr)
     {
@@ -343,3 +351,5 @@ Coroutine* CoroutineOfWrapper(ScriptingObjectPtr wrapper)
 {
     return wrapper != nullptr ? static_cast<Coroutine*>(NativePointerOf(wrapper)) : nullptr;
 }
+
+SORVI_DEFINE_SEAM(DownloadWaitSeam, DownloadWaitInterface, NullDownloadWaitInterface, Mono, OptionalUntil(Bundles))

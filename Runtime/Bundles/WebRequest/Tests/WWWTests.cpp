@@ -19,7 +19,13 @@
 #include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Tools/Testing/TemporaryFolder.h"
 
 namespace
 {
@@ -215,18 +221,261 @@ TEST(WWWTest, PostedBodyAndHeadersReachTheServerAndAnErrorStatusStillKeepsTheBod
     EXPECT_EQ(request.substr(request.size() - 10), "name=value");
 }
 
-TEST(WWWTest, OnlyTheFirstStatusLineIsChecked)
+// After followed redirects the final response's status decides.
+TEST(WWWTest, TheFinalStatusLineDecidesAfterRedirects)
 {
+    const struct
+    {
+        const char* finalResponse;
+        const char* body;
+        const char* error;
+    } cases[] = {
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone", "gone", "404 Not Found"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nhere", "here", ""},
+    };
+    for (const auto& c : cases)
+    {
+        ScriptedServer server({
+            "HTTP/1.1 301 Moved Permanently\r\nLocation: /new\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+            c.finalResponse,
+        });
+        WWWCurl* www = WWWCurl::Create(server.Url("/old").c_str(), nullptr, -1, {});
+        EXPECT_EQ(Text(*www), c.body);
+        EXPECT_STREQ(www->GetError().CStr(), c.error);
+        www->Release();
+        ASSERT_EQ(server.Requests().size(), 2u);
+        EXPECT_EQ(server.Requests()[1].rfind("GET /new HTTP/1.1\r\n", 0), 0u);
+    }
+    // A 404 followed by nothing else stays the error even when an earlier
+    // response of the same transfer succeeded.
     ScriptedServer server({
-        "HTTP/1.1 301 Moved Permanently\r\nLocation: /missing\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-        "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone",
+        "HTTP/1.1 302 Found\r\nLocation: /gone\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+        "HTTP/1.1 410 Gone\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
     });
     WWWCurl* www = WWWCurl::Create(server.Url("/old").c_str(), nullptr, -1, {});
-    EXPECT_EQ(Text(*www), "gone");
-    EXPECT_TRUE(www->GetError().Empty()) << www->GetError().CStr();
+    www->BlockUntilDone();
+    EXPECT_STREQ(www->GetError().CStr(), "410 Gone");
     www->Release();
-    ASSERT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(server.Requests()[1].rfind("GET /missing HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST(WWWTest, RedirectsStopAfter32HopsAndNeverLeaveTheWeb)
+{
+    LoopbackHttpServer loop(
+        [](const RecordedRequest&)
+        { return std::string("HTTP/1.1 301 Moved\r\nLocation: /again\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"); });
+    WWWCurl* www = WWWCurl::Create(loop.Url("/start").c_str(), nullptr, -1, {});
+    www->BlockUntilDone();
+    EXPECT_NE(www->GetResult(), 0);
+    EXPECT_STREQ(www->GetError().CStr(), "Maximum (32) redirects followed");
+    www->Release();
+    EXPECT_EQ(loop.Requests().size(), 33u);
+
+    LoopbackHttpServer toFile(
+        [](const RecordedRequest&)
+        {
+            return std::string(
+                "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        });
+    www = WWWCurl::Create(toFile.Url("/").c_str(), nullptr, -1, {});
+    www->BlockUntilDone();
+    EXPECT_NE(www->GetResult(), 0);
+    EXPECT_FALSE(www->GetError().Empty());
+    EXPECT_EQ(www->GetPartialSize(), 0u);
+    www->Release();
+}
+
+// A "Content-Length" reserves the body once, up to 16 MiB; a larger body
+// grows its buffer as it arrives.
+TEST(WWWCallbackTest, ContentLengthReservesAtMost16MiB)
+{
+    const struct
+    {
+        const char* line;
+        size_t expected, capacity;
+    } cases[] = {
+        {"Content-Length: 1000\r\n", 1000, 1000},
+        {"Content-Length: 100000000\r\n", 100000000, 16u << 20},
+    };
+    for (const auto& c : cases)
+    {
+        // A refused request runs no transfer: the callbacks are called here alone.
+        WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, 5, {});
+        std::string line = c.line;
+        EXPECT_EQ(WWWCurl::HeaderCallback(line.data(), 1, line.size(), www), line.size());
+        EXPECT_EQ(www->GetExpectedLength(), c.expected);
+        EXPECT_EQ(www->GetCapacity(), c.capacity);
+        www->Release();
+    }
+}
+
+void RegisterDelayedCalls(TypeRegistry& registry)
+{
+    RegisterMissingTestClasses(registry, {{"DelayedCallManager", &DelayedCallManager::RegisterType}});
+}
+const TypeSystemTestRegistration s_DelayedCalls(&RegisterDelayedCalls);
+
+// The messages logged while it lives.
+class LoggedMessages
+{
+public:
+    LoggedMessages()
+    {
+        s_Messages.clear();
+        GetGlobalCallbacks().logMessage.Register(&Record);
+    }
+    ~LoggedMessages() { GetGlobalCallbacks().logMessage.Unregister(&Record); }
+    const std::vector<std::string>& Get() const { return s_Messages; }
+
+private:
+    static void Record(const char* message, const char*, int, bool) { s_Messages.push_back(message); }
+    static std::vector<std::string> s_Messages;
+};
+std::vector<std::string> LoggedMessages::s_Messages;
+
+TEST(WWWTest, DataIsRefusedWhileRunningAndAfterAnErrorButFileUrlsMayAlwaysBeRead)
+{
+    const std::string notCompleted = "You are trying to load data from a www stream which has not completed the "
+                                     "download yet.\nYou need to yield the download or wait until isDone returns true.";
+    {
+        ScriptedServer server({ScriptedServer::kHold});
+        WWWCurl* running = WWWCurl::Create(server.Url("/slow").c_str(), nullptr, -1, {});
+        server.WaitUntilHeld();
+        LoggedMessages log;
+        EXPECT_FALSE(running->CanAccessData());
+        ASSERT_EQ(log.Get().size(), 1u);
+        EXPECT_EQ(log.Get()[0], notCompleted);
+        running->Cancel();
+        running->Release();
+    }
+    {
+        WWWCurl* failed = WWWCurl::Create("http://127.0.0.1:9/", nullptr, -1, {});
+        failed->BlockUntilDone();
+        LoggedMessages log;
+        EXPECT_FALSE(failed->CanAccessData());
+        ASSERT_EQ(log.Get().size(), 1u);
+        EXPECT_EQ(log.Get()[0], "You are trying to load data from a www stream which had the following error when "
+                                "downloading.\n" +
+                                    std::string(failed->GetError().CStr()));
+        failed->Release();
+    }
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/body.txt";
+    FILE* out = fopen(path.c_str(), "wb");
+    fputs("local", out);
+    fclose(out);
+    WWWCurl* local = WWWCurl::Create(("FILE://" + path).c_str(), nullptr, -1, {});
+    EXPECT_TRUE(local->CanAccessData()); // whether or not the thread has finished
+    EXPECT_EQ(Text(*local), "local");
+    local->Release();
+}
+
+// Waits run from the frame passes of the delayed calls: the function once
+// the download is done, the cleanup when the wait ends either way.
+TEST(WWWTest, CallWhenDoneRunsOnceTheDownloadIsDoneOrEndsWithItsObject)
+{
+    const bool ownsManager = GetDelayedCallManager() == nullptr;
+    if (ownsManager)
+        GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
+    ASSERT_NE(GetDelayedCallManager(), nullptr);
+    struct Record
+    {
+        int called = 0, cleaned = 0;
+    };
+    const auto done = [](Object*, void* user) { ++static_cast<Record*>(user)->called; };
+    const auto cleanup = [](void* user) { ++static_cast<Record*>(user)->cleaned; };
+
+    ScriptedServer server({ScriptedServer::kHold});
+    WWWCurl* www = WWWCurl::Create(server.Url("/slow").c_str(), nullptr, -1, {});
+    server.WaitUntilHeld();
+    TextAsset* owner = Object::Produce<TextAsset>();
+    TextAsset* gone = Object::Produce<TextAsset>();
+    Record kept, dropped;
+    WWW::CallWhenDone(www, done, owner, &kept, cleanup);
+    WWW::CallWhenDone(www, done, gone, &dropped, cleanup);
+    EXPECT_EQ(www->GetRefCount(), 3);
+    DelayedCallManager& calls = *GetDelayedCallManager();
+    for (int frame = 0; frame < 3; ++frame)
+        calls.Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(kept.called + kept.cleaned, 0);
+    DestroyObjectInstance(gone);
+    www->Cancel();
+    www->BlockUntilDone();
+    calls.Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(kept.called, 1);
+    EXPECT_EQ(kept.cleaned, 1);
+    EXPECT_EQ(dropped.called, 0);
+    EXPECT_EQ(dropped.cleaned, 1);
+    EXPECT_EQ(www->GetRefCount(), 1);
+    calls.Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(kept.called, 1);
+    www->Release();
+    DestroyObjectInstance(owner);
+    if (ownsManager)
+    {
+        Object* manager = GlobalManagerSlots::GetManager(kDelayedCallManagerSlot);
+        GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, nullptr);
+        DestroyObjectInstance(manager);
+    }
+}
+
+// The clip's view of a download: bytes so far, and the whole size from the
+// progress, which is 0 until the transfer reports some.
+TEST(WWWTest, AudioStreamViewReadsTheBytesSoFarAndHoldsTheDownload)
+{
+    ScriptedServer server({ScriptedServer::kHold});
+    WWWCurl* www = WWWCurl::Create(server.Url("/sound.wav").c_str(), nullptr, -1, {});
+    server.WaitUntilHeld();
+    AudioDataStream* stream = NewWWWAudioStream(*www);
+    EXPECT_EQ(www->GetRefCount(), 2);
+    EXPECT_EQ(stream->GetExpectedSize(), 0u);
+    EXPECT_FALSE(stream->IsDownloadComplete());
+    char bytes[400] = {};
+    EXPECT_EQ(WWWCurl::WriteCallback(bytes, 1, sizeof(bytes), www), sizeof(bytes));
+    EXPECT_EQ(WWWCurl::ProgressCallback(www, 1600.0, 400.0, 0.0, 0.0), 0);
+    stream->Lock();
+    EXPECT_EQ(stream->GetReceivedSize(), 400u);
+    EXPECT_NE(stream->GetData(), nullptr);
+    stream->Unlock();
+    EXPECT_EQ(stream->GetExpectedSize(), 1600u);
+    www->Cancel();
+    www->BlockUntilDone();
+    EXPECT_TRUE(stream->IsDownloadComplete());
+    www->SetAudioClip(reinterpret_cast<AudioClip*>(stream)); // any non-null mark
+    delete stream;
+    EXPECT_EQ(www->GetAudioClip(), nullptr);
+    EXPECT_EQ(www->GetRefCount(), 1);
+    www->Release();
+}
+
+TEST(WWWProxyTest, SystemProxyStringsAndPrintedProxies)
+{
+    const struct
+    {
+        const char* setting;
+        const char* proxy;
+    } systemStrings[] = {
+        {"ftp=ftp.example:21;http=web.example:8080;https=secure.example:443", "web.example:8080"},
+        {"http=only.example:3128", "only.example:3128"},
+        {"proxy.example:8080", "proxy.example:8080"},
+        {"proxy.example:8080;other.example:1", "proxy.example:8080"},
+        {"ftp=ftp.example:21", ""},
+        {"https=secure.example:443", ""},
+        {"", ""},
+    };
+    for (const auto& c : systemStrings)
+        EXPECT_STREQ(ProxyFromSystemProxyString(c.setting).CStr(), c.proxy) << c.setting;
+
+    const struct
+    {
+        const char* proxy;
+        const char* printed;
+    } printed[] = {
+        {"http://user:secret@proxy.example:8080", "http://***@proxy.example:8080"},
+        {"user:secret@proxy.example:8080", "***@proxy.example:8080"},
+        {"proxy.example:8080", "proxy.example:8080"},
+    };
+    for (const auto& c : printed)
+        EXPECT_STREQ(ProxyTextForLog(c.proxy).CStr(), c.printed) << c.proxy;
 }
 
 TEST(WWWTest, TransferFailureReportsLibcurlsErrorText)
