@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "Runtime/Bundles/AssetBundleDownloadStream.h"
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
+#include "Runtime/Bundles/AssetBundleManager.h"
+#include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
+#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/Bundles/WebRequest/WWWCached.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Shell/Caching/Cache.h"
+#include "Runtime/Shell/Caching/CachingManager.h"
+#include "Tools/Testing/TemporaryFolder.h"
+#include "Tools/Testing/TestApplicationFolders.h"
+
+namespace
+{
+// What the process prints to its standard output while it lives.
+class PrintedText
+{
+public:
+    PrintedText()
+    {
+        fflush(stdout);
+        m_File = tmpfile();
+        m_Saved = dup(fileno(stdout));
+        dup2(fileno(m_File), fileno(stdout));
+    }
+    ~PrintedText() { Take(); }
+    std::string Take()
+    {
+        if (m_File == nullptr)
+            return m_Text;
+        fflush(stdout);
+        dup2(m_Saved, fileno(stdout));
+        close(m_Saved);
+        rewind(m_File);
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), m_File)) > 0)
+            m_Text.append(buffer, n);
+        fclose(m_File);
+        m_File = nullptr;
+        return m_Text;
+    }
+
+private:
+    FILE* m_File = nullptr;
+    int m_Saved = -1;
+    std::string m_Text;
+};
+
+std::string s_CacheRoot;
+String CacheRoot()
+{
+    return String(s_CacheRoot.c_str());
+}
+
+// A loopback server handing out one bundle archive; a cache root in a fresh
+// folder, with or without a current cache.
+class WWWCachedTest : public AssetBundleLoadFixture
+{
+protected:
+    void SetUp() override
+    {
+        AssetBundleLoadFixture::SetUp();
+        CurrentThread::SetAsMainThread();
+        s_CacheRoot = m_Folder.Path();
+        m_Folders.localLowFolder = &CacheRoot;
+        m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
+        m_WasEnabled = GetCachingManager().GetEnabled();
+        GetCachingManager().SetEnabled(true);
+    }
+    void TearDown() override
+    {
+        GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+        AssetBundleLoadFixture::TearDown();
+        if (Cache* current = GetCachingManager().GetCurrentCache())
+            current->WaitUntilIndexed();
+        DestroyCacheList();
+        GetCachingManager().SetEnabled(m_WasEnabled);
+        ApplicationFolderSeam().Install(m_PreviousFolders);
+    }
+    void UseCache()
+    {
+        ASSERT_TRUE(GetCachingManager().SetCache(String("Bundles"), 1 << 30, false));
+        GetCachingManager().GetCurrentCache()->WaitUntilIndexed();
+    }
+    std::string Url() const { return m_Server.Url("/props.sorvi3d"); }
+
+    // Polls as the player's frames do until the download is done.
+    static bool RunUntilDone(WWW& www)
+    {
+        for (int step = 0; step < 5000; ++step)
+        {
+            if (www.IsDone())
+                return true;
+            PublishCompletedDownloadStreams();
+            GetPreloadQueue().UpdateTimeSlice();
+            ThreadSleep(0.002);
+        }
+        return false;
+    }
+    // The download of the URL from start to end, with what it printed.
+    AssetBundle* Fetch(std::string& printed, Hash128 version = Hash128(1, 2))
+    {
+        PrintedText output;
+        WWWCached* www = WWWCached::Create(Url().c_str(), version.u64[0], version.u64[1], 0);
+        const bool done = RunUntilDone(*www);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(www->GetError().Empty()) << www->GetError().CStr();
+        EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+        AssetBundle* bundle = done ? Keep(www->GetAssetBundle()) : nullptr;
+        printed = output.Take();
+        www->Release();
+        return bundle;
+    }
+    size_t Downloads() { return m_Server.Requests().size(); }
+
+    const std::vector<uint8_t> m_Archive = ComposeTextBundle({}, ComposedBundleCompression::kLzmaStreamed);
+    LoopbackHttpServer m_Server{[this](const RecordedRequest&)
+                                { return HttpResponse(200, "OK", std::string(m_Archive.begin(), m_Archive.end())); }};
+    TemporaryFolder m_Folder;
+    TestApplicationFolders m_Folders;
+    ApplicationFolderInterface* m_PreviousFolders = nullptr;
+    bool m_WasEnabled = false;
+};
+
+// A miss downloads into the cache and opens the bundle from there; the next
+// request of the same URL and version opens it without the network.
+TEST_F(WWWCachedTest, AMissDownloadsIntoTheCacheAndTheNextRequestOpensTheEntry)
+{
+    UseCache();
+    std::string printed;
+    AssetBundle* first = Fetch(printed);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->m_DataFolderIsCached);
+    EXPECT_NE(Asset(*first, "assets/text/rock.txt"), nullptr);
+    EXPECT_EQ(printed, "starting www download: " + Url() + "\nloading from cache: " + Url() + "\n");
+    EXPECT_EQ(Downloads(), 1u);
+    UnloadAssetBundle(first, true);
+
+    AssetBundle* again = Fetch(printed);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(Downloads(), 1u);
+    // Another version is another entry.
+    UnloadAssetBundle(again, true);
+    ASSERT_NE(Fetch(printed, Hash128(3, 4)), nullptr);
+    EXPECT_EQ(Downloads(), 2u);
+}
+
+TEST_F(WWWCachedTest, WithoutAReadyCacheTheBundleComesFromTheDownloadsStream)
+{
+    // A cache is not ready while its folders are being indexed: enough of
+    // them keep the indexing thread busy past the download's start.
+    UseCache();
+    const std::string root = GetCachingManager().GetCurrentCache()->GetCacheFolder().CStr();
+    std::filesystem::create_directories(root);
+    for (int i = 0; i < 3000; ++i)
+        std::filesystem::create_directory(root + "/entry" + std::to_string(i));
+    GetCachingManager().SetCache(String("Bundles"), 1 << 30, false);
+    if (GetCachingManager().GetReady())
+        GTEST_SKIP() << "the cache was indexed before the download began";
+    PrintedText output;
+    WWWCached* www = WWWCached::Create(Url().c_str(), 1, 2, 0);
+    const bool started = www->GetInnerDownload() != nullptr;
+    const bool done = RunUntilDone(*www);
+    const std::string printed = output.Take();
+    // The download starts at construction, without the cache.
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(www->GetInnerDownload()->GetCacheFlag());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(printed, "starting www download: " + Url() + "\n");
+    AssetBundle* bundle = Keep(www->GetAssetBundle());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_FALSE(bundle->m_DataFolderIsCached);
+    EXPECT_EQ(www->GetData(), nullptr); // bytes are refused
+    www->Release();
+}
+
+TEST_F(WWWCachedTest, CancellingWhileTheEntryOpensWaitsForTheBundleAndUnloadsIt)
+{
+    UseCache();
+    std::string printed;
+    AssetBundle* cached = Fetch(printed);
+    ASSERT_NE(cached, nullptr);
+    UnloadAssetBundle(cached, true);
+
+    WWWCached* www = WWWCached::Create(Url().c_str(), 1, 2, 0);
+    EXPECT_EQ(www->GetInnerDownload(), nullptr);
+    www->Cancel();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("props"), nullptr);
+    www->Release();
+    EXPECT_EQ(Downloads(), 1u);
+}
+
+// An entry whose files are loaded already fails with the loader's code 7,
+// which is final: nothing is downloaded again.
+TEST_F(WWWCachedTest, ALoaderErrorOfAnAlreadyLoadedBundleIsFinal)
+{
+    UseCache();
+    std::string printed;
+    ASSERT_NE(Fetch(printed), nullptr); // kept loaded
+
+    WWWCached* www = WWWCached::Create(Url().c_str(), 1, 2, 0);
+    ASSERT_TRUE(RunUntilDone(*www));
+    EXPECT_NE(std::string(www->GetError().CStr()).find("already loaded"), std::string::npos) << www->GetError().CStr();
+    EXPECT_EQ(www->GetInnerDownload(), nullptr);
+    EXPECT_EQ(www->GetAssetBundle(), nullptr);
+    www->Release();
+    EXPECT_EQ(Downloads(), 1u);
+}
+} // namespace
