@@ -204,6 +204,15 @@ bool WriteTextSeeds()
         ok &= WriteSeed("http_header_value", n++, TextBytes(seed));
 
     n = 0;
+    // Selector 0: response header lines; 1: a system proxy string.
+    for (const std::string& seed :
+         {std::string(1, '\0') + "HTTP/1.1 301 Moved\r\nLocation: /b\r\n\r\nHTTP/1.1 404 Not Found\r\n",
+          std::string(1, '\0') + "HTTP/1.1 200 OK\r\nContent-Length: 4000000000\r\nX: 1\r\n",
+          std::string(1, '\0') + "HTTP/1.0 500\r\nContent-Length:12\r\n", std::string(1, '\1') + "ftp=f:21;http=h:80",
+          std::string(1, '\1') + "http://u:p@proxy:3128"})
+        ok &= WriteSeed("www_header_lines", n++, TextBytes(seed));
+
+    n = 0;
     for (const std::string& seed : {"<b>word</b>", "<color=#f00>red</color>", "<size=20><i>x</i></size>",
                                     "<quad size=20 x=0.5 y=0 width=0.5 height=1>", "<material=9>m</material>",
                                     "<b><i>x</b></i>", "<color='red'>q</color>", "</color=red>"})
