@@ -1,6 +1,7 @@
 // A 64 MiB body from a loopback server into a buffer download handler, the
-// request run by its steps on the background queue, against a plain libcurl
-// easy transfer into a buffer reserved for the whole body.
+// request run by its steps on the background queue, and through the legacy
+// download on its own thread, each against a plain libcurl easy transfer
+// into a buffer reserved for the whole body.
 
 #include <curl/curl.h>
 
@@ -13,6 +14,7 @@
 #include "Runtime/Bundles/WebRequest/DownloadHandlerBuffer.h"
 #include "Runtime/Bundles/WebRequest/SorviWebRequest.h"
 #include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/Bundles/WebRequest/WebRequestModule.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "bench/BenchSupport.h"
@@ -86,6 +88,20 @@ void OurRequest(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
 }
 
+void OurLegacyDownload(benchmark::State& state)
+{
+    EnsureRequestsCanRun();
+    const std::string url = Server().Url("/body");
+    for (auto _ : state)
+    {
+        WWWCurl* www = WWWCurl::Create(url.c_str(), nullptr, -1, WWWHeaders());
+        if (www->GetSize() != kBodySize || !www->GetError().Empty())
+            Bench::Fail(state, "the body did not arrive whole");
+        www->Release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
+}
+
 struct RawBuffer
 {
     std::vector<uint8_t> bytes;
@@ -132,6 +148,10 @@ const bool s_Registered = []
     Bench::Register(body, Bench::kOurs, OurRequest);
     Bench::Register(body, "libcurl easy into a reserved buffer", RawCurl, "<= 1.2");
     Bench::MarkParallel(body);
+    const std::string legacy = "legacy download: 64 MiB loopback body through WWW";
+    Bench::Register(legacy, Bench::kOurs, OurLegacyDownload);
+    Bench::Register(legacy, "libcurl easy into a reserved buffer", RawCurl, "<= 1.2");
+    Bench::MarkParallel(legacy);
     return true;
 }();
 } // namespace
