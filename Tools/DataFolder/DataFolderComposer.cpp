@@ -2476,7 +2476,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             {
                 float value = 0.0f;
                 const std::string& key = words[at];
-                if (key != "tone" && key != "amplitude" && key != "seconds" && key != "channels" && key != "rate")
+                if (key == "streaming")
+                    clip.streaming = true;
+                else if (key != "tone" && key != "amplitude" && key != "seconds" && key != "channels" && key != "rate")
                     complaint = "unknown audio-clip word '" + key + "'";
                 else if (ReadFloats(words, at, &value, complaint, 1))
                 {
@@ -2570,6 +2572,21 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     }
     if (description.writeAppInfo)
         std::ofstream(folder / "app.info", std::ios::binary) << description.company << '\n' << description.product;
+    for (const ComposedAudioClip& clip : description.audioClips)
+    {
+        if (!clip.streaming)
+            continue;
+        const fs::path streaming = folder / "StreamingAssets";
+        fs::create_directories(streaming, failure);
+        const std::vector<uint8_t> wav = MakeSineWav(clip);
+        std::ofstream out(streaming / (clip.name + ".wav"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+        if (failure || !out)
+        {
+            error = "cannot write " + (streaming / (clip.name + ".wav")).string();
+            return false;
+        }
+    }
     if (!description.assemblies.empty())
     {
         fs::create_directories(folder / "Managed");

@@ -222,6 +222,9 @@ struct ComposedAudioClip
     float seconds = 1.0f;
     int channels = 2;
     int rate = 48000;
+    // Written as "StreamingAssets/<name>.wav" beside the data, for scripts to
+    // fetch, instead of a clip asset.
+    bool streaming = false;
 };
 
 // The 16-bit PCM WAV of a composed clip: a 44-byte header, then the frames;

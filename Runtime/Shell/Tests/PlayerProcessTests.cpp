@@ -438,6 +438,42 @@ TEST_F(PlayerProcessTest, SampleGameLogsItsStatusAndQuitsByItself)
     EXPECT_EQ(output.find("Error executing"), std::string::npos) << output;
 }
 
+// The sample fetches its chime from its streaming assets with WWW and plays
+// it after the camera's 440 Hz tone: in the mixed output, past the tone's
+// second, the first sound is the 660 Hz chime, a quarter of a second long.
+TEST_F(PlayerProcessTest, TheSampleChimeFetchedWithWWWIsHeardAfterTheTone)
+{
+    const std::string sample = (fs::path(BuiltPlayerPath()).parent_path() / "SorviPlayer_Data").string();
+    TemporaryFolder scratch;
+    const std::string wav = scratch.Path() + "/mixed.wav";
+    PlayerRun run(m_Player,
+                  {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", sample, "-audio-output", "wav", wav});
+    EXPECT_EQ(run.Finish(), 0);
+    ASSERT_NE(run.Output().find("Sample: chime fetched, 48044 bytes"), std::string::npos) << run.Output();
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u);
+    uint32_t rate = 0;
+    std::memcpy(&rate, bytes.data() + 24, 4);
+    ASSERT_GT(rate, 0u);
+    std::vector<int16_t> left((bytes.size() - 44) / 4);
+    for (size_t i = 0; i < left.size(); ++i)
+        std::memcpy(&left[i], bytes.data() + 44 + i * 4, 2);
+    // The tone: one second from where the sound starts; then a gap, then the chime.
+    size_t toneStart = 0;
+    while (toneStart < left.size() && std::abs(left[toneStart]) < 100)
+        ++toneStart;
+    size_t chimeStart = toneStart + rate + rate / 50;
+    while (chimeStart < left.size() && std::abs(left[chimeStart]) < 100)
+        ++chimeStart;
+    const size_t window = rate / 5;
+    ASSERT_LT(chimeStart + window, left.size()) << "no sound after the tone";
+    int crossings = 0;
+    for (size_t i = chimeStart + 1; i < chimeStart + window; ++i)
+        crossings += (left[i - 1] < 0) != (left[i] < 0) ? 1 : 0;
+    EXPECT_NEAR(crossings, 2 * 660 / 5, 6) << "crossings in 0.2 s after frame " << chimeStart;
+}
+
 // The sample's ball falls onto its ground: the collision reaches the ball's
 // script once, and two seconds in the ball rests its radius above the
 // ground's top face.
