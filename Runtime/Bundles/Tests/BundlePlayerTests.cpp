@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 // The player itself loads an asset bundle of its data folder: a script asks
@@ -44,6 +45,48 @@ TEST(BundlePlayerTest, AScriptLoadsABundleOfTheDataFolderAndCopiesItsPrefab)
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
+}
+
+// A script asks for a bundle through the cache with WWW: the first run
+// downloads it from a loopback server into the cache, the second opens it
+// from the cache without a download.
+TEST(BundlePlayerTest, ABundleFromTheCacheOrADownloadIsDownloadedOnce)
+{
+    const fs::path built = TestBuildFolder();
+    const fs::path scripts = built / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    TemporaryFolder folder("sorvi-www-bundles");
+    const std::string player = CopyPlayerInto(folder, "CachedProps");
+    ASSERT_FALSE(player.empty());
+    const std::string data = player + "_Data", file = player + ".game", log = player + ".compose.txt";
+    std::ofstream(file) << "product CachedProps\nbundle bundles/props.sorvi3d props prefab Crate material Crate\n"
+                           "scene Assets/Scenes/Props.sorvi\nobject Loader script WWWBundleProbe\n";
+    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file + "' '" + data +
+                                "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" + scripts.string() +
+                                "' > '" + log + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << (std::stringstream() << std::ifstream(log).rdbuf()).str();
+    const std::string archive =
+        (std::stringstream() << std::ifstream(data + "/bundles/props.sorvi3d", std::ios::binary).rdbuf()).str();
+    ASSERT_FALSE(archive.empty());
+    LoopbackHttpServer server([&archive](const RecordedRequest&) { return HttpResponse(200, "OK", archive); });
+    const std::string url = server.Url("/props.sorvi3d");
+    std::ofstream(data + "/bundle-url.txt") << url;
+    // The cache lives under the data home.
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    const std::string previous = dataHome != nullptr ? dataHome : "";
+    setenv("XDG_DATA_HOME", (folder.Path() + "/home").c_str(), 1);
+    std::string outputs[2];
+    for (std::string& output : outputs)
+        output = RunPlayerInBatchMode(player);
+    if (dataHome != nullptr)
+        setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    for (const std::string& output : outputs)
+        EXPECT_NE(output.find("WWWBundleProbe: error none, bundle gave Crate"), std::string::npos) << output;
+    EXPECT_NE(outputs[0].find("starting www download: " + url), std::string::npos) << outputs[0];
+    EXPECT_NE(outputs[0].find("loading from cache: " + url), std::string::npos) << outputs[0];
+    EXPECT_EQ(outputs[1].find("starting www download: " + url), std::string::npos) << outputs[1];
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 // The bundled sample, as the build composes it beside the player, does the same.
