@@ -84,8 +84,7 @@ void Attach(ScriptingObjectPtr self, WWW* www)
 }
 } // namespace
 
-void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
-                 ScriptingArrayPtr headers)
+void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers)
 {
     const String address = url != nullptr ? ScriptingStringToUTF8(url) : String();
     const void* post = nullptr;

@@ -80,8 +80,7 @@ public:
     // whether the function ran or the object went away first.
     using DoneFunction = void (*)(Object* object, void* userData);
     using CleanupFunction = void (*)(void* userData);
-    static void CallWhenDone(WWW* www, DoneFunction function, Object* object, void* userData,
-                             CleanupFunction cleanup);
+    static void CallWhenDone(WWW* www, DoneFunction function, Object* object, void* userData, CleanupFunction cleanup);
 
     void AbortAndRelease()
     {

@@ -261,8 +261,10 @@ TEST(WWWTest, TheFinalStatusLineDecidesAfterRedirects)
 TEST(WWWTest, RedirectsStopAfter32HopsAndNeverLeaveTheWeb)
 {
     LoopbackHttpServer loop(
-        [](const RecordedRequest&)
-        { return std::string("HTTP/1.1 301 Moved\r\nLocation: /again\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"); });
+        [](const RecordedRequest&) {
+            return std::string(
+                "HTTP/1.1 301 Moved\r\nLocation: /again\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        });
     WWWCurl* www = WWWCurl::Create(loop.Url("/start").c_str(), nullptr, -1, {});
     www->BlockUntilDone();
     EXPECT_NE(www->GetResult(), 0);
@@ -273,8 +275,8 @@ TEST(WWWTest, RedirectsStopAfter32HopsAndNeverLeaveTheWeb)
     LoopbackHttpServer toFile(
         [](const RecordedRequest&)
         {
-            return std::string(
-                "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            return std::string("HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: "
+                               "0\r\nConnection: close\r\n\r\n");
         });
     www = WWWCurl::Create(toFile.Url("/").c_str(), nullptr, -1, {});
     www->BlockUntilDone();
