@@ -225,7 +225,7 @@ ScriptingObjectPtr WWW_get_assetBundle(ScriptingObjectPtr self)
     // A plain download hands out its bundle once its data may be read.
     if (www->GetType() != WWW::kCachedDownload && !www->CanAccessData())
         return nullptr;
-    AssetBundle* bundle = www->GetAssetBundle();
+    AssetBundle* bundle = GetLegacyDownloadAssetBundle(*www);
     return bundle != nullptr ? GetScriptingWrapper(bundle) : nullptr;
 }
 

@@ -56,6 +56,11 @@ AssetBundle* WWW::GetAssetBundle()
     return ObjectCast<AssetBundle>(ResolvePPtr(GetBundleStream()->TakeAssetBundle()));
 }
 
+AssetBundle* GetLegacyDownloadAssetBundle(WWW& www)
+{
+    return www.IsDone() ? www.GetAssetBundle() : nullptr;
+}
+
 void WWW::FeedBundleStreamBytes(const uint8_t* data, size_t size, bool final)
 {
     if (!m_ArchiveTested)

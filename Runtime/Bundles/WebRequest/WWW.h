@@ -153,5 +153,10 @@ AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int au
 class AudioDataStream;
 AudioDataStream* NewWWWAudioStream(WWW& www);
 
+// The bundle a finished download produced (the cache's or the download's own
+// for a download through the cache); null while it runs and for a result that
+// is not an asset bundle.
+AssetBundle* GetLegacyDownloadAssetBundle(WWW& www);
+
 // Lets coroutines wait for downloads they yield; from the area's registration.
 void InstallDownloadWait();
