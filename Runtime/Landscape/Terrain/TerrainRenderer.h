@@ -205,8 +205,7 @@ template <class Emit> void TerrainRenderer::RenderPatches(Emit&& emit)
         for (const int index : m_DrawList)
         {
             QuadTreeNode& node = m_Nodes[static_cast<size_t>(index)];
-            if (indicesLost || node.vertexBuffer == nullptr || node.indexBuffer == nullptr ||
-                IsLost(node.vertexBuffer))
+            if (indicesLost || node.vertexBuffer == nullptr || node.indexBuffer == nullptr || IsLost(node.vertexBuffer))
                 PrepareNodeBuffers(node);
             emit(node);
         }
