@@ -177,6 +177,43 @@ TEST(SpeedTreeWindAssetTest, StoredTreeWithoutTheSecondLeafGroupKeepsItsDefaults
     DestroyObjectInstance(source);
 }
 
+// The asset's type-tree read takes a stored root of its own class name:
+// data stored under another class's name is not read at all.
+TEST(SpeedTreeWindAssetTest, ATypeTreeRootOfAnotherClassReadsNothing)
+{
+    SpeedTreeWindAsset* source = Object::Produce<SpeedTreeWindAsset>();
+    FillPattern(source->GetWind());
+    TypeTree full;
+    {
+        TypeTreeBuildTransfer builder(full, 0);
+        source->TransferTypeTreeBuild(builder);
+    }
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        source->TransferBinaryWrite(writer);
+    }
+    SpeedTreeWindAsset* fresh = Object::Produce<SpeedTreeWindAsset>();
+    for (const SpeedTreeWindAsset* expected : {source, fresh})
+    {
+        const char* rootType = expected == source ? "SpeedTreeWindAsset" : "WindZone";
+        SCOPED_TRACE(rootType);
+        TypeTreeBuilder stored(rootType);
+        CopyWithout(stored, full.Root(), "");
+        const TypeTree& tree = stored.Finish();
+        SpeedTreeWindAsset* loaded = Object::Produce<SpeedTreeWindAsset>();
+        BlockArrayCacheReader cache(bytes.Data(), bytes.Size());
+        TypeTreeReadTransfer reader;
+        reader.SetupReadTypeTree(tree.Root(), 0, bytes.Size(), 0, kMemBaseObject);
+        reader.GetCachedReader().InitRead(cache, 0, bytes.Size());
+        loaded->TransferTypeTreeRead(reader);
+        EXPECT_EQ(memcmp(&loaded->GetWind().m_sParams, &expected->GetWind().m_sParams, sizeof(SParams)), 0);
+        DestroyObjectInstance(loaded);
+    }
+    DestroyObjectInstance(fresh);
+    DestroyObjectInstance(source);
+}
+
 TEST(SpeedTreeWindTest, CurvesReadByStrengthBetweenTheirEntries)
 {
     float curve[kWindCurveSize];
