@@ -43,8 +43,6 @@ public:
     void SetupReadTypeTree(const TypeTreeCursor& oldRoot, uint64_t basePosition, uint64_t dataSize, uint32_t flags,
                            MemoryLabel label);
     BlockCacheReader& GetCachedReader() { return m_Cache; }
-    // The stored tree's root (the object's "Base" node).
-    const TypeTreeCursor& GetStoredRoot() const { return m_OldRoot; }
     // A per-transfer table of old field names, searched before the global one.
     void SetOldFieldNameTable(const OldFieldNameTable* table) { m_OldFieldNames = table; }
 

@@ -1,7 +1,5 @@
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 
-#include <cstring>
-
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Landscape/Wind/WindManager.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -122,10 +120,6 @@ template <class TransferFunction> void SpeedTreeWind::Transfer(TransferFunction&
 
 template <class TransferFunction> void SpeedTreeWindAsset::Transfer(TransferFunction& transfer)
 {
-    // Stored data is read only from a root of this class's own name.
-    if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
-        if (std::strcmp(transfer.GetStoredRoot().TypeName(), GetType()->className) != 0)
-            return;
     Super::Transfer(transfer);
     transfer.Transfer(m_Wind, "m_Wind");
 }

@@ -1,7 +1,4 @@
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -32,12 +29,7 @@ TEST(TerrainPlayerTest, ATerrainGameObjectMadeByAScriptHasOneColliderHoldingItsD
     TemporaryFolder folder("sorvi-terrain");
     const std::string player = CopyPlayerInto(folder, "TerrainGame");
     ASSERT_FALSE(player.empty());
-    const std::string data = player + "_Data", file = data + ".game", log = data + ".compose.txt";
-    std::ofstream(file) << kGame;
-    const std::string compose = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file + "' '" + data +
-                                "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" + assembly.string() +
-                                "' > '" + log + "' 2>&1";
-    ASSERT_EQ(std::system(compose.c_str()), 0) << (std::stringstream() << std::ifstream(log).rdbuf()).str();
+    ASSERT_EQ(ComposeGameFor(player, kGame, assembly), "");
     const std::string output = RunPlayer(player, "-batchmode -nographics");
 
     // Heights 0.5 of a 10-unit field: 5 at any point of the terrain.
