@@ -237,7 +237,8 @@ ScriptingArrayPtr PrototypesToScript(const List& prototypes, ScriptingClassPtr k
     return array;
 }
 
-// The script's array as native prototypes; a null element raises (before
+// The script's array over the native prototypes (resized to its length,
+// fields without a script counterpart kept); a null element raises (before
 // anything changes) and answers false. A null array gives an empty list.
 template <class Prototype> bool PrototypesFromScript(ScriptingArrayPtr array, std::vector<Prototype>& out)
 {
@@ -428,18 +429,8 @@ void TerrainData_set_detailPrototypes(ScriptingObjectPtr self, ScriptingArrayPtr
     // Start from the stored records: the lightmap factor stays as it is.
     const auto& stored = data->GetDetailDatabase().GetDetailPrototypes();
     std::vector<DetailPrototype> prototypes(stored.begin(), stored.end());
-    prototypes.resize(ScriptingArrayLength(array));
-    for (size_t i = 0; i < prototypes.size(); ++i)
-    {
-        ScriptingObjectPtr record = ScriptingArrayGetRef(array, i);
-        if (record == nullptr)
-        {
-            RaiseNullReferenceExceptionFormat("Element %d is null", int(i));
-            return;
-        }
-        ToNative(record, prototypes[i]);
-    }
-    data->GetDetailDatabase().SetDetailPrototypes(prototypes);
+    if (PrototypesFromScript(array, prototypes))
+        data->GetDetailDatabase().SetDetailPrototypes(prototypes);
 }
 
 ScriptingArrayPtr TerrainData_GetSupportedLayers(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width,

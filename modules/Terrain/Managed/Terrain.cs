@@ -79,12 +79,7 @@ namespace SorviEngine
         public Vector3 GetPosition() { Vector3 value; INTERNAL_CALL_GetPosition(this, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetPosition(Terrain self, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetSplatMaterialPropertyBlock(MaterialPropertyBlock properties);
-        public void GetSplatMaterialPropertyBlock(MaterialPropertyBlock dest)
-        {
-            if (dest == null)
-                throw new ArgumentNullException("dest");
-            Internal_GetSplatMaterialPropertyBlock(dest);
-        }
+        public void GetSplatMaterialPropertyBlock(MaterialPropertyBlock dest) { Internal_GetSplatMaterialPropertyBlock(dest); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetSplatMaterialPropertyBlock(MaterialPropertyBlock dest);
 
         public static extern Terrain activeTerrain { [MethodImpl(MethodImplOptions.InternalCall)] get; }
