@@ -109,23 +109,34 @@ ScriptingArrayPtr TerrainData_GetHeights(ScriptingObjectPtr self, int32_t xBase,
     return array;
 }
 
-// A block reaching outside the map raises and changes nothing, as the read does.
-void TerrainData_Internal_SetHeights(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width,
-                                     int32_t height, ScriptingArrayPtr values)
+namespace
+{
+// A block reaching outside the map raises and changes nothing, as the read
+// does; false then. The delayed form leaves the level-of-detail tables marked.
+bool SetHeightsFromScript(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width, int32_t height,
+                          ScriptingArrayPtr values, bool delayLOD)
 {
     Heightmap* heights = HeightmapOf(self);
     if (heights == nullptr || RaiseNullReferenceIfNull(values))
-        return;
+        return false;
     if (!heights->IsBlockInside(xBase, yBase, width, height) ||
         ScriptingArrayLength(values) < uintptr_t(width) * uintptr_t(height))
     {
         RaiseArgumentException("%s", kOutOfBounds);
-        return;
+        return false;
     }
     if (width > 0 && height > 0)
         heights->SetHeights(xBase, yBase, width, height,
-                            static_cast<const float*>(ScriptingArrayElementPtr(values, 0, sizeof(float))), false);
-    NativeObjectOrRaise<TerrainData>(self)->RecalculateTreePositions();
+                            static_cast<const float*>(ScriptingArrayElementPtr(values, 0, sizeof(float))), delayLOD);
+    return true;
+}
+} // namespace
+
+void TerrainData_Internal_SetHeights(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width,
+                                     int32_t height, ScriptingArrayPtr values)
+{
+    if (SetHeightsFromScript(self, xBase, yBase, width, height, values, false))
+        NativeObjectOrRaise<TerrainData>(self)->RecalculateTreePositions();
 }
 
 namespace
@@ -333,18 +344,7 @@ void TerrainData_set_thickness(ScriptingObjectPtr self, float thickness)
 void TerrainData_Internal_SetHeightsDelayLOD(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width,
                                              int32_t height, ScriptingArrayPtr values)
 {
-    Heightmap* heights = HeightmapOf(self);
-    if (heights == nullptr || RaiseNullReferenceIfNull(values))
-        return;
-    if (!heights->IsBlockInside(xBase, yBase, width, height) ||
-        ScriptingArrayLength(values) < uintptr_t(width) * uintptr_t(height))
-    {
-        RaiseArgumentException("%s", kOutOfBounds);
-        return;
-    }
-    if (width > 0 && height > 0)
-        heights->SetHeights(xBase, yBase, width, height,
-                            static_cast<const float*>(ScriptingArrayElementPtr(values, 0, sizeof(float))), true);
+    SetHeightsFromScript(self, xBase, yBase, width, height, values, true);
 }
 
 void TerrainData_INTERNAL_CALL_GetInterpolatedNormal(ScriptingObjectPtr self, float x, float y, Vector3f* normal)
