@@ -200,12 +200,14 @@ template <class Emit> void TerrainRenderer::RenderPatches(Emit&& emit)
     if (m_ReuseSelection)
     {
         m_ReuseSelection = false;
-        // The index lists are shared by the patches: checked once.
-        const bool indicesLost = AnyIndexBufferLost();
+        // Buffer contents are lost together, when the device resets: the
+        // shared index lists and the first patch's vertices tell for all.
+        const bool lost = AnyIndexBufferLost() ||
+                          (!m_DrawList.empty() && IsLost(m_Nodes[static_cast<size_t>(m_DrawList[0])].vertexBuffer));
         for (const int index : m_DrawList)
         {
             QuadTreeNode& node = m_Nodes[static_cast<size_t>(index)];
-            if (indicesLost || node.vertexBuffer == nullptr || node.indexBuffer == nullptr || IsLost(node.vertexBuffer))
+            if (lost || node.vertexBuffer == nullptr || node.indexBuffer == nullptr)
                 PrepareNodeBuffers(node);
             emit(node);
         }
