@@ -4,6 +4,9 @@
 // one camera's pass over a 1025 x 1025 terrain on the null device (level
 // selection, neighbour constraint, patch buffers made current, one draw per
 // drawn patch) against issuing the same patch draws from a prebuilt list.
+// The camera stands still, as in most frames, so after the first pass the
+// renderer draws its kept list; every check a repeated frame makes (view
+// unchanged, no neighbours, buffers not lost) is part of the measured pass.
 
 #include <algorithm>
 #include <cmath>

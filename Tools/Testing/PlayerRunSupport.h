@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,24 @@ inline std::string CopyPlayerInto(const TemporaryFolder& folder, const std::stri
     const std::string player = folder / name;
     std::filesystem::copy_file(built, player);
     return player;
+}
+
+// The composer program (which registers every engine class) run on a game
+// description for the player's data folder ("<player>_Data"), with the
+// engine's assembly and the game's scripts; empty when it composed the
+// folder, else its complaint.
+inline std::string ComposeGameFor(const std::string& player, const char* game, const std::filesystem::path& scripts)
+{
+    const std::filesystem::path built = TestBuildFolder();
+    const std::string file = player + ".game", log = player + ".compose.txt";
+    std::ofstream(file) << game;
+    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file + "' '" + player +
+                                "_Data' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" +
+                                scripts.string() + "' > '" + log + "' 2>&1";
+    if (std::system(command.c_str()) == 0)
+        return std::string();
+    const std::string complaint = (std::stringstream() << std::ifstream(log).rdbuf()).str();
+    return complaint.empty() ? "the composer failed" : complaint;
 }
 
 // The log of a run of the player with the arguments (log to standard

@@ -1,7 +1,7 @@
 #pragma once
 
-// The script calls of TerrainData ("SorviEngine.TerrainData::..."): its
-// height field's sizes, heights, steepness and height edits, and its layer
-// and tree counts.
+// The script calls of TerrainData ("SorviEngine.TerrainData::..."), in table
+// order: the limits, users, the height field, the detail, tree and splat
+// databases and single trees.
 void RegisterTerrainDataBindings();
 const char* const* GetTerrainDataBindingNames();

@@ -62,6 +62,10 @@ public:
     float GetWavingGrassStrength() const { return m_WavingGrassStrength; }
     float GetWavingGrassAmount() const { return m_WavingGrassAmount; }
     float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
+    void SetWavingGrassTint(const ColorRGBA& tint) { m_WavingGrassTint = tint; }
+    void SetWavingGrassStrength(float value) { m_WavingGrassStrength = value; }
+    void SetWavingGrassAmount(float value) { m_WavingGrassAmount = value; }
+    void SetWavingGrassSpeed(float value) { m_WavingGrassSpeed = value; }
     const uint32_t* GetRandomState() const { return m_Random; }
     bool ArePrototypesDirty() const { return m_PrototypesDirty; }
     void SetPrototypesDirty() { m_PrototypesDirty = true; }

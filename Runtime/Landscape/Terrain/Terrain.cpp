@@ -10,6 +10,7 @@
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/TerrainManager.h"
 #include "Runtime/Landscape/Terrain/TerrainRenderer.h"
+#include "Runtime/Landscape/Terrain/TreeDatabase.h"
 #include "Runtime/Landscape/Terrain/TreeRenderer.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(Terrain)
 
@@ -43,6 +45,77 @@ Terrain::~Terrain()
     if (TerrainManager* manager = m_Registered ? GetTerrainManager() : nullptr)
         manager->RemoveActiveTerrain(this);
     Flush();
+    SetSplatMaterialPropertyBlock(nullptr);
+}
+
+void Terrain::SetSplatMaterialPropertyBlock(const PropertyValueSheet* sheet)
+{
+    if (sheet == nullptr)
+    {
+        if (m_SplatPropertyBlock != nullptr)
+            m_SplatPropertyBlock->Release();
+        m_SplatPropertyBlock = nullptr;
+        return;
+    }
+    if (m_SplatPropertyBlock != nullptr && m_SplatPropertyBlock->GetRefCount() == 1)
+        m_SplatPropertyBlock->CopyFrom(*sheet);
+    else
+    {
+        // A draw still holds the old block: it keeps its values.
+        PropertyValueSheet* copy = new PropertyValueSheet(kMemTerrain, *sheet);
+        if (m_SplatPropertyBlock != nullptr)
+            m_SplatPropertyBlock->Release();
+        m_SplatPropertyBlock = copy;
+    }
+    m_SplatPropertyBlock->ComputeHash();
+}
+
+void Terrain::GetSplatMaterialPropertyBlock(PropertyValueSheet& out) const
+{
+    if (m_SplatPropertyBlock != nullptr)
+        out.CopyFrom(*m_SplatPropertyBlock);
+    else
+        out.Clear(true);
+}
+
+bool Terrain::AddTreeInstance(const TreeInstance& instance)
+{
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return false;
+    const bool hadTrees = !data->GetTreeInstances().empty();
+    if (!data->AddTree(instance))
+        return false;
+    const int added = static_cast<int>(data->GetTreeInstances().size()) - 1;
+    ForEachRecord(
+        [&](TerrainCameraRenderers& record)
+        {
+            if (hadTrees && record.trees != nullptr)
+            {
+                record.trees->InjectTree(added);
+                return;
+            }
+            delete record.trees;
+            record.trees = new TreeDrawer(&data->GetTreeDatabase(), data->GetHeightmap().GetSize(), GetPosition());
+            record.trees->SetLODBiasMultiplier(m_TreeLODBiasMultiplier);
+        });
+    return true;
+}
+
+int Terrain::RemoveTrees(const Vector2f& position, float radius, int prototypeIndex)
+{
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return 0;
+    const int removed = data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex);
+    if (removed > 0)
+        ForEachRecord(
+            [](TerrainCameraRenderers& record)
+            {
+                if (record.trees != nullptr)
+                    record.trees->ReloadTrees();
+            });
+    return removed;
 }
 
 void Terrain::RegisterClass(TypeRegistry& registry)

@@ -15,6 +15,7 @@ class Camera;
 class DetailRenderer;
 class Material;
 class Mesh;
+class PropertyValueSheet;
 class SplatMaterials;
 class TerrainData;
 class TerrainRenderer;
@@ -22,6 +23,9 @@ class TreeDrawer;
 class TypeRegistry;
 
 // The renderers of one terrain for one camera and the frame it last used them.
+struct TreeInstance;
+struct Vector2f;
+
 struct TerrainCameraRenderers
 {
     PPtr<Camera> camera;
@@ -106,6 +110,20 @@ class Terrain : public Behaviour
         kNeighborBottom = 3
     };
 
+    // Extra properties of the splat materials' draws: a copy of the sheet
+    // (kept in place while only the terrain holds it); null drops them.
+    void SetSplatMaterialPropertyBlock(const PropertyValueSheet* sheet);
+    // The terrain's properties copied into out; out emptied without them.
+    void GetSplatMaterialPropertyBlock(PropertyValueSheet& out) const;
+    PropertyValueSheet* GetSplatPropertyBlock() const { return m_SplatPropertyBlock; }
+
+    // A tree added to the data (false when refused); each camera's tree
+    // renderer takes it in, or is made anew when the data held no trees.
+    bool AddTreeInstance(const TreeInstance& instance);
+    // The trees within radius of position (normalised x, z) of the prototype
+    // (-1 any) removed from the data; the tree renderers reload. The count.
+    int RemoveTrees(const Vector2f& position, float radius, int prototypeIndex);
+
     // The height at a world position, or 0 (and an error) without data.
     float SampleHeight(const Vector3f& worldPosition) const;
     AABB GetWorldBounds() const;
@@ -179,6 +197,7 @@ private:
     Vector3f m_LastPosition;
     int m_PendingChangeFlags = 0;
     std::unique_ptr<SplatMaterials> m_SplatMaterials;
+    PropertyValueSheet* m_SplatPropertyBlock = nullptr;
     PPtr<Mesh> m_QuadMesh;
     DynamicArray<TerrainCameraRenderers> m_Renderers{kMemDynamicArray};
 };

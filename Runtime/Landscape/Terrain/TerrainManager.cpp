@@ -95,6 +95,7 @@ void DrawPatches(Terrain& terrain, TerrainCameraRenderers& renderers, Camera& ca
     settings.splatMaterialCount = static_cast<int>(passIDs.size());
     Material* baseMap = materials != nullptr ? materials->GetBaseMapMaterial() : nullptr;
     settings.baseMapMaterialID = baseMap != nullptr ? baseMap->GetInstanceID() : 0;
+    settings.propertyBlock = terrain.GetSplatPropertyBlock();
     RenderTerrainPatches(*renderers.patches, settings);
 }
 } // namespace
@@ -239,17 +240,32 @@ Mesh* TerrainManager::GetTerrainQuadMesh(Terrain& terrain) const
     return terrain.GetQuadMesh();
 }
 
+namespace
+{
+// 65534 and 65535 name no lightmap and never move.
+void ShiftLightmapIndices(Terrain& terrain, int bakedFrom, int bakedShift, int realtimeFrom, int realtimeShift)
+{
+    const int baked = terrain.GetLightmapIndex();
+    if (baked >= bakedFrom && baked < 65534)
+        terrain.SetLightmapIndex(baked + bakedShift);
+    const int realtime = terrain.GetRealtimeLightmapIndex();
+    if (realtime >= realtimeFrom && realtime < 65534)
+        terrain.SetRealtimeLightmapIndex(realtime + realtimeShift);
+}
+} // namespace
+
 void TerrainManager::ShiftTerrainLightmapIndices(int bakedFrom, int bakedShift, int realtimeFrom, int realtimeShift)
 {
     for (Terrain* terrain : m_ActiveTerrains)
-    {
-        const int baked = terrain->GetLightmapIndex();
-        if (baked >= bakedFrom && baked < 65534)
-            terrain->SetLightmapIndex(baked + bakedShift);
-        const int realtime = terrain->GetRealtimeLightmapIndex();
-        if (realtime >= realtimeFrom && realtime < 65534)
-            terrain->SetRealtimeLightmapIndex(realtime + realtimeShift);
-    }
+        ShiftLightmapIndices(*terrain, bakedFrom, bakedShift, realtimeFrom, realtimeShift);
+}
+
+void TerrainManager::ApplyTerrainLightmapOffsets(const int32_t* objectIDs, size_t count, int bakedOffset,
+                                                 int realtimeOffset)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (Terrain* terrain = PPtr<Terrain>::FromInstanceID(objectIDs[i]).Resolve())
+            ShiftLightmapIndices(*terrain, 0, bakedOffset, 0, realtimeOffset);
 }
 
 void TerrainManager::ResetTerrainLightmaps()

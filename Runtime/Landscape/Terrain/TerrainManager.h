@@ -49,6 +49,9 @@ public:
     // Baked indices at or above bakedFrom (and below 65534) move by
     // bakedShift, realtime ones at or above realtimeFrom by realtimeShift.
     void ShiftTerrainLightmapIndices(int bakedFrom, int bakedShift, int realtimeFrom, int realtimeShift);
+    // The objects of a scene's renderer lightmap table (instance ids) that
+    // are terrains: baked and realtime indices move by the offsets.
+    void ApplyTerrainLightmapOffsets(const int32_t* objectIDs, size_t count, int bakedOffset, int realtimeOffset);
     // Every live terrain that is not stored in a file loses its lightmaps.
     void ResetTerrainLightmaps();
     // The finest patches of a terrain data object at a position, as meshes

@@ -23,11 +23,6 @@ constexpr int kSide = TerrainIndexLists::kPatchVertexSide;
 constexpr int kVertexCount = TerrainIndexLists::kPatchVertexCount;
 constexpr uint32_t kVertexBytes = TerrainRenderer::kStride * kVertexCount;
 
-bool IsLost(const MeshBuffer* holder)
-{
-    return holder != nullptr && (holder->buffer == nullptr || holder->buffer->IsContentsLost());
-}
-
 void Release(MeshBuffer*& holder)
 {
     if (holder != nullptr)
@@ -65,8 +60,30 @@ const Heightmap* TerrainRenderer::ResolveHeightmap() const
     return data != nullptr ? &data->GetHeightmap() : nullptr;
 }
 
+void TerrainRenderer::InvalidateSelection()
+{
+    m_SelectionValid = false;
+    if (!m_ReuseSelection)
+        return;
+    // This view's selection was skipped: make it now from the changed nodes.
+    m_ReuseSelection = false;
+    if (ResolveHeightmap() != nullptr)
+        SelectLOD(GetRoot());
+}
+
+bool TerrainRenderer::AnyIndexBufferLost() const
+{
+    return std::any_of(m_IndexBuffers.begin(), m_IndexBuffers.end(), [](const MeshBuffer* b) { return IsLost(b); });
+}
+
+bool TerrainRenderer::HasNeighbors() const
+{
+    return std::any_of(m_Neighbors.begin(), m_Neighbors.end(), [](const TerrainRenderer* r) { return r != nullptr; });
+}
+
 void TerrainRenderer::InitNodes()
 {
+    InvalidateSelection();
     m_LevelStart.assign(static_cast<size_t>(m_Levels) + 1, 0);
     for (int level = 1; level <= m_Levels; ++level)
     {
@@ -102,6 +119,7 @@ void TerrainRenderer::InitNodes()
 
 void TerrainRenderer::RefreshErrors()
 {
+    InvalidateSelection();
     const Heightmap* heights = ResolveHeightmap();
     if (heights == nullptr)
         return;
@@ -114,6 +132,7 @@ void TerrainRenderer::RefreshErrors()
 
 void TerrainRenderer::RefreshBounds()
 {
+    InvalidateSelection();
     const Heightmap* heights = ResolveHeightmap();
     if (heights == nullptr)
         return;
@@ -216,6 +235,7 @@ int TerrainRenderer::NodeIndex(int x, int y, int level) const
 
 void TerrainRenderer::SetSubtreeState(QuadTreeNode& node, int state)
 {
+    m_SelectionValid = false;
     if (node.level == 0)
         return;
     for (int i = 0; i < 4; ++i)
@@ -232,11 +252,17 @@ void TerrainRenderer::SetSubtreeState(QuadTreeNode& node, int state)
 void TerrainRenderer::SetupForView(const Vector3f& cameraPosition, float nearPlane, float fieldOfView,
                                    float pixelHeight, int maxLOD, float pixelError, float splatDistance)
 {
+    const ViewKey view{cameraPosition, nearPlane, fieldOfView, pixelHeight, maxLOD, pixelError, splatDistance};
+    m_ReuseSelection = m_SelectionValid && view == m_LastView && !HasNeighbors();
+    m_LastView = view;
+    if (m_ReuseSelection)
+        return;
     m_MaxLevel = std::clamp(maxLOD, 0, m_Levels);
     m_CameraPosition = cameraPosition;
     m_SplatDistanceSquared = splatDistance * splatDistance;
     const float halfAngle = fieldOfView * 0.5f / 360.0f * 2.0f * 3.14159265358979f;
     m_ErrorFactor = (nearPlane / std::fabs(std::tan(halfAngle) * nearPlane)) / (pixelError * 2.0f / pixelHeight);
+    m_SelectionValid = false;
     if (ResolveHeightmap() != nullptr)
         SelectLOD(GetRoot());
 }
@@ -279,7 +305,8 @@ QuadTreeNode* TerrainRenderer::ParentOf(const QuadTreeNode& node, TerrainRendere
 
 void TerrainRenderer::EnforceNeighborConstraint(QuadTreeNode& node)
 {
-    if (node.state == QuadTreeNode::kHidden)
+    // A reused selection was constrained when it was made.
+    if (m_ReuseSelection || node.state == QuadTreeNode::kHidden)
         return;
     if (node.state == QuadTreeNode::kSplit)
     {
@@ -373,6 +400,7 @@ void TerrainRenderer::ReleaseSubtreeBuffers(QuadTreeNode& node)
 
 void TerrainRenderer::ReleaseGpuBuffers()
 {
+    InvalidateSelection();
     for (QuadTreeNode& node : m_Nodes)
     {
         ReturnToFreeList(node.vertexBuffer);
@@ -484,6 +512,8 @@ void TerrainRenderer::SetNeighbors(TerrainRenderer* left, TerrainRenderer* right
                                    TerrainRenderer* bottom)
 {
     m_Neighbors = {left, right, top, bottom};
+    if (HasNeighbors())
+        InvalidateSelection();
 }
 
 const HeightmapNeighbours* TerrainRenderer::GetNeighbour(Side side) const

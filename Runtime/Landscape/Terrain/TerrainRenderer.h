@@ -8,7 +8,9 @@
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Landscape/Terrain/Heightmap.h"
+#include "Runtime/Rendering/Mesh/Skinning.h"
 
 class Camera;
 class MeshBuffer;
@@ -96,8 +98,14 @@ public:
 
     // The render pass from the root: buffers made current for drawn patches
     // and returned for patches no longer drawn; emit is called once per drawn
-    // patch.
-    template <class Emit> void RenderPatches(Emit&& emit) { RenderPatches(GetRoot(), emit); }
+    // patch. A view equal to the last one, on a renderer without neighbours
+    // and unchanged since its last pass, draws last pass's list again
+    // without walking the tree.
+    template <class Emit> void RenderPatches(Emit&& emit);
+    // Forgets the last pass's selection: the next view walks the tree. Every
+    // change of the nodes, their errors, bounds or buffers calls it.
+    void InvalidateSelection();
+    bool IsReusingSelection() const { return m_ReuseSelection; }
     int ComputeEdgeMask(const QuadTreeNode& node);
     void PrepareNodeBuffers(QuadTreeNode& node);
     void ReleaseNodeBuffers(QuadTreeNode& node);
@@ -126,7 +134,12 @@ public:
     const Vector3f& GetTerrainPosition() const { return m_TerrainPosition; }
     void SetTerrainPosition(const Vector3f& position);
     const DynamicArray<MeshBuffer*>& GetFreeVertexBuffers() const { return m_FreeVertexBuffers; }
-    std::vector<QuadTreeNode>& GetNodes() { return m_Nodes; }
+    // The nodes for change: the selection is walked again at the next view.
+    std::vector<QuadTreeNode>& GetNodes()
+    {
+        InvalidateSelection();
+        return m_Nodes;
+    }
 
     Vector4f m_LightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
     Vector4f m_RealtimeLightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
@@ -134,6 +147,27 @@ public:
     int16_t m_RealtimeLightmapIndex = -1;
 
 private:
+    // What a level selection depends on besides the nodes: the view's
+    // arguments as given.
+    struct ViewKey
+    {
+        Vector3f cameraPosition;
+        float nearPlane = 0.0f, fieldOfView = 0.0f, pixelHeight = 0.0f;
+        int maxLOD = 0;
+        float pixelError = 0.0f, splatDistance = 0.0f;
+        bool operator==(const ViewKey& other) const
+        {
+            return cameraPosition == other.cameraPosition && nearPlane == other.nearPlane &&
+                   fieldOfView == other.fieldOfView && pixelHeight == other.pixelHeight && maxLOD == other.maxLOD &&
+                   pixelError == other.pixelError && splatDistance == other.splatDistance;
+        }
+    };
+    static bool IsLost(const MeshBuffer* holder)
+    {
+        return holder != nullptr && (holder->buffer == nullptr || holder->buffer->IsContentsLost());
+    }
+    bool AnyIndexBufferLost() const;
+    bool HasNeighbors() const;
     template <class Emit> void RenderPatches(QuadTreeNode& node, Emit& emit);
     void SelectLOD(QuadTreeNode& node);
     void ForceSplit(QuadTreeNode& node);
@@ -154,7 +188,42 @@ private:
     int32_t m_TerrainDataID = 0;
     DynamicArray<MeshBuffer*> m_FreeVertexBuffers{kMemTerrain};
     std::array<MeshBuffer*, 16> m_IndexBuffers{};
+    // The last walked view and the drawn patches it gave, in draw order.
+    ViewKey m_LastView;
+    bool m_SelectionValid = false;
+    bool m_ReuseSelection = false;
+    std::vector<int> m_DrawList;
 };
+
+template <class Emit> void TerrainRenderer::RenderPatches(Emit&& emit)
+{
+    if (m_ReuseSelection)
+    {
+        m_ReuseSelection = false;
+        // Buffer contents are lost together, when the device resets: the
+        // shared index lists and the first patch's vertices tell for all.
+        const bool lost = AnyIndexBufferLost() ||
+                          (!m_DrawList.empty() && IsLost(m_Nodes[static_cast<size_t>(m_DrawList[0])].vertexBuffer));
+        for (const int index : m_DrawList)
+        {
+            QuadTreeNode& node = m_Nodes[static_cast<size_t>(index)];
+            if (lost || node.vertexBuffer == nullptr || node.indexBuffer == nullptr)
+                PrepareNodeBuffers(node);
+            emit(node);
+        }
+        return;
+    }
+    m_DrawList.clear();
+    auto record = [&](QuadTreeNode& node)
+    {
+        m_DrawList.push_back(static_cast<int>(&node - m_Nodes.data()));
+        emit(node);
+    };
+    RenderPatches(GetRoot(), record);
+    // A neighbour's selection changes from frame to frame, so only a lone
+    // terrain keeps its list.
+    m_SelectionValid = !HasNeighbors();
+}
 
 template <class Emit> void TerrainRenderer::RenderPatches(QuadTreeNode& node, Emit& emit)
 {

@@ -1,5 +1,5 @@
 // The terrain data asset as scripts reach it: its height field's sizes,
-// heights, steepness and height edits, and its layer and tree counts.
+// heights, steepness and height edits, its layers, trees and prototypes.
 using System;
 using System.Runtime.CompilerServices;
 
@@ -7,6 +7,8 @@ namespace SorviEngine
 {
     public sealed class TerrainData : Object
     {
+        public TerrainData() { Internal_Create(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Create(TerrainData data);
         public extern int heightmapWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int heightmapHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public int heightmapResolution
@@ -40,5 +42,14 @@ namespace SorviEngine
 
         public extern int alphamapLayers { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int treeInstanceCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern TreeInstance[] treeInstances { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern TreePrototype[] treePrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern SplatPrototype[] splatPrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern DetailPrototype[] detailPrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public TreeInstance GetTreeInstance(int index) { TreeInstance value; INTERNAL_CALL_GetTreeInstance(this, index, out value); return value; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTreeInstance(TerrainData self, int index, out TreeInstance value);
+        public void SetTreeInstance(int index, TreeInstance instance) { INTERNAL_CALL_SetTreeInstance(this, index, ref instance); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetTreeInstance(TerrainData self, int index, ref TreeInstance instance);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern float GetAlphamapResolutionInternal();
     }
 }

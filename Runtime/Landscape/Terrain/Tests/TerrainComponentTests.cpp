@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 namespace
 {
@@ -257,6 +258,92 @@ TEST_F(TerrainComponentTest, NeighboursOfDifferentResolutionsAreWarnedOfOnceAndN
         m_Manager.CullAndDrawTerrains(camera, ~0u);
     EXPECT_EQ(log.Count("Left neighbor of the terrain has a different heightmap resolution. Stop neighboring."), 1u);
     EXPECT_EQ(small.GetRenderers(camera, false)->patches->GetNeighbor(TerrainRenderer::kDirLeft), nullptr);
+}
+
+// The splat block is the terrain's own copy: kept in place while only the
+// terrain holds it, replaced while a draw still holds the old one.
+TEST_F(TerrainComponentTest, TheSplatPropertyBlockIsACopyReplacedOnlyWhileShared)
+{
+    Terrain& terrain = MakeTerrain(33);
+    FastPropertyName tint;
+    tint.Init("_SplatTint");
+    PropertyValueSheet* sheet = new PropertyValueSheet(kMemShader);
+    sheet->SetFloat(tint, 0.25f);
+    terrain.SetSplatMaterialPropertyBlock(sheet);
+    PropertyValueSheet* block = terrain.GetSplatPropertyBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_NE(block, sheet);
+    sheet->SetFloat(tint, 0.5f);
+    terrain.SetSplatMaterialPropertyBlock(sheet);
+    EXPECT_EQ(terrain.GetSplatPropertyBlock(), block) << "held by the terrain alone";
+
+    block->AddRef(); // a recorded draw
+    sheet->SetFloat(tint, 0.75f);
+    terrain.SetSplatMaterialPropertyBlock(sheet);
+    EXPECT_NE(terrain.GetSplatPropertyBlock(), block);
+    EXPECT_EQ(block->GetFloat(block->Find(0, tint)), 0.5f);
+    block->Release();
+
+    PropertyValueSheet* out = new PropertyValueSheet(kMemShader);
+    terrain.GetSplatMaterialPropertyBlock(*out);
+    EXPECT_EQ(out->GetFloat(out->Find(0, tint)), 0.75f);
+    terrain.SetSplatMaterialPropertyBlock(nullptr);
+    EXPECT_EQ(terrain.GetSplatPropertyBlock(), nullptr);
+    terrain.GetSplatMaterialPropertyBlock(*out);
+    EXPECT_EQ(out->Find(0, tint), -1);
+    out->Release();
+    sheet->Release();
+}
+
+// A tree added to data that held trees goes into each camera's tree
+// renderer; the first tree makes the renderer anew, with the LOD bias.
+TEST_F(TerrainComponentTest, AddedTreesReachTheTreeRenderersAndRemovedOnesReloadThem)
+{
+    Terrain& terrain = MakeTerrain(33);
+    Camera& camera = MakeCamera(Vector3f(0, 20, 0));
+    terrain.SetTreeLODBiasMultiplier(2.0f);
+    TerrainData& data = *terrain.GetTerrainData();
+    data.GetTreePrototypes().resize(1);
+    const TreeDrawer* first = terrain.GetRenderers(camera, true)->trees;
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 0, 0.5f);
+    tree.index = 1;
+    LogCapture log;
+    EXPECT_FALSE(terrain.AddTreeInstance(tree));
+    EXPECT_EQ(terrain.GetRenderers(camera, false)->trees, first);
+    tree.index = 0;
+    ASSERT_TRUE(terrain.AddTreeInstance(tree));
+    const TreeDrawer* second = terrain.GetRenderers(camera, false)->trees;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->GetLODBiasMultiplier(), 2.0f);
+    tree.position = Vector3f(0.25f, 0, 0.25f);
+    ASSERT_TRUE(terrain.AddTreeInstance(tree));
+    EXPECT_EQ(terrain.GetRenderers(camera, false)->trees, second);
+    EXPECT_EQ(data.GetTreeInstances().size(), 2u);
+
+    EXPECT_EQ(terrain.RemoveTrees(Vector2f(0.9f, 0.9f), 0.01f, -1), 0);
+    EXPECT_EQ(terrain.RemoveTrees(Vector2f(0.25f, 0.25f), 0.01f, -1), 1);
+    EXPECT_EQ(data.GetTreeInstances().size(), 1u);
+}
+
+// Only the table's terrains move, and indices 65534 and 65535 stay.
+TEST_F(TerrainComponentTest, LightmapOffsetsMoveTheTablesTerrainsOnly)
+{
+    Terrain& listed = MakeTerrain(33, Vector3f(0, 0, 0), "Listed");
+    Terrain& other = MakeTerrain(33, Vector3f(64, 0, 0), "Other");
+    Terrain& unlit = MakeTerrain(33, Vector3f(128, 0, 0), "Unlit");
+    listed.SetLightmapIndex(2);
+    listed.SetRealtimeLightmapIndex(5);
+    other.SetLightmapIndex(2);
+    unlit.SetLightmapIndex(65534);
+    unlit.SetRealtimeLightmapIndex(65535);
+    const int32_t table[] = {listed.GetInstanceID(), listed.GetGameObject()->GetInstanceID(), unlit.GetInstanceID(), 0};
+    m_Manager.ApplyTerrainLightmapOffsets(table, std::size(table), 3, 10);
+    EXPECT_EQ(listed.GetLightmapIndex(), 5);
+    EXPECT_EQ(listed.GetRealtimeLightmapIndex(), 15);
+    EXPECT_EQ(other.GetLightmapIndex(), 2);
+    EXPECT_EQ(unlit.GetLightmapIndex(), 65534);
+    EXPECT_EQ(unlit.GetRealtimeLightmapIndex(), 65535);
 }
 
 TEST_F(TerrainComponentTest, ATerrainGameObjectHasNoColliderWithoutTheTerrainPhysicsModule)

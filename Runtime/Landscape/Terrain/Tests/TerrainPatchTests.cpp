@@ -285,6 +285,57 @@ TEST_F(TerrainRendererTest, ASplittingPatchReturnsItsBufferAndTheChildrenTakeFro
         EXPECT_EQ(renderer.GetChild(renderer.GetRoot(), i).vertexBuffer, nullptr);
 }
 
+// An unchanged view draws the same patches again without walking the tree;
+// a changed camera, changed errors or a neighbour walk it again.
+TEST_F(TerrainRendererTest, AnUnchangedViewDrawsLastPassesPatchesAgain)
+{
+    TerrainRenderer& renderer = MakeRenderer(129);
+    const auto setErrors = [&](float error)
+    {
+        for (QuadTreeNode& node : renderer.GetNodes())
+            node.error = error;
+    };
+    // Patches within about 26 units of the camera split.
+    setErrors(0.05f);
+    std::vector<const QuadTreeNode*> drawn;
+    const auto emit = [&](QuadTreeNode& node) { drawn.push_back(&node); };
+    const auto pass = [&](const Vector3f& camera)
+    {
+        drawn.clear();
+        Select(renderer, camera, 0, 1.0f);
+        const bool reused = renderer.IsReusingSelection();
+        renderer.RenderPatches(emit);
+        return reused;
+    };
+    EXPECT_FALSE(pass(Vector3f(10, 5, 10)));
+    const std::vector<const QuadTreeNode*> first = drawn;
+    ASSERT_GT(first.size(), 1u);
+    EXPECT_TRUE(pass(Vector3f(10, 5, 10)));
+    EXPECT_EQ(drawn, first);
+
+    EXPECT_FALSE(pass(Vector3f(120, 5, 120)));
+    EXPECT_NE(drawn, first);
+    EXPECT_TRUE(pass(Vector3f(120, 5, 120)));
+    const std::vector<const QuadTreeNode*> far = drawn;
+
+    // Errors made infinite: the same camera now splits to the finest level;
+    // the flat heightmap's own errors draw the root alone.
+    setErrors(std::numeric_limits<float>::infinity());
+    EXPECT_FALSE(pass(Vector3f(120, 5, 120)));
+    EXPECT_EQ(drawn.size(), 64u);
+    setErrors(0.05f);
+    EXPECT_FALSE(pass(Vector3f(120, 5, 120)));
+    EXPECT_EQ(drawn, far);
+    renderer.RefreshErrors();
+    EXPECT_FALSE(pass(Vector3f(120, 5, 120)));
+    EXPECT_EQ(drawn.size(), 1u);
+
+    TerrainRenderer& other = MakeRenderer(129, Vector3f(128, 0, 0));
+    renderer.SetNeighbors(nullptr, &other, nullptr, nullptr);
+    EXPECT_FALSE(pass(Vector3f(120, 5, 120)));
+    EXPECT_FALSE(pass(Vector3f(120, 5, 120)));
+}
+
 TEST_F(TerrainRendererTest, PatchVerticesAreScaledHeightsWithNormalisedTextureCoordinates)
 {
     TerrainData& data = NewTerrainData(65);

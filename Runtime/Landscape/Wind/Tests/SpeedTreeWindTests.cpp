@@ -132,35 +132,47 @@ void CopyWithout(TypeTreeBuilder& out, const TypeTreeCursor& node, const char* s
     }
 }
 
-TEST(SpeedTreeWindAssetTest, StoredTreeWithoutTheSecondLeafGroupKeepsItsDefaults)
+// A patterned asset's built tree and stored bytes.
+struct StoredWindAsset
 {
     SpeedTreeWindAsset* source = Object::Produce<SpeedTreeWindAsset>();
-    FillPattern(source->GetWind());
-    TypeTree full;
+    TypeTree tree;
+    DynamicArray<uint8_t> bytes{kMemTempAlloc};
+    StoredWindAsset()
     {
-        TypeTreeBuildTransfer builder(full, 0);
+        FillPattern(source->GetWind());
+        TypeTreeBuildTransfer builder(tree, 0);
         source->TransferTypeTreeBuild(builder);
-    }
-    TypeTreeBuilder old("SpeedTreeWindAsset");
-    CopyWithout(old, full.Root(), "LeafGroup2");
-    const TypeTree& stored = old.Finish();
-
-    DynamicArray<uint8_t> bytes(kMemTempAlloc);
-    {
         BinaryWriteTransfer writer(bytes, 0);
         source->TransferBinaryWrite(writer);
     }
-    // The empty name takes 4 bytes; the second leaf group's 224 bytes go.
-    const size_t groupAt = 4 + offsetof(SParams, m_LeafGroup2);
-    bytes.Erase(groupAt, sizeof(SWindGroup));
+    ~StoredWindAsset() { DestroyObjectInstance(source); }
+};
 
+// A new asset read from the bytes through a stored tree.
+SpeedTreeWindAsset* ReadThroughTree(const TypeTree& stored, const DynamicArray<uint8_t>& bytes)
+{
     SpeedTreeWindAsset* loaded = Object::Produce<SpeedTreeWindAsset>();
     BlockArrayCacheReader cache(bytes.Data(), bytes.Size());
     TypeTreeReadTransfer reader;
     reader.SetupReadTypeTree(stored.Root(), 0, bytes.Size(), 0, kMemBaseObject);
     reader.GetCachedReader().InitRead(cache, 0, bytes.Size());
     loaded->TransferTypeTreeRead(reader);
-    ASSERT_FALSE(reader.IsCorrupt());
+    EXPECT_FALSE(reader.IsCorrupt());
+    return loaded;
+}
+
+TEST(SpeedTreeWindAssetTest, StoredTreeWithoutTheSecondLeafGroupKeepsItsDefaults)
+{
+    StoredWindAsset stored;
+    SpeedTreeWindAsset* source = stored.source;
+    TypeTreeBuilder old("SpeedTreeWindAsset");
+    CopyWithout(old, stored.tree.Root(), "LeafGroup2");
+    // The empty name takes 4 bytes; the second leaf group's 224 bytes go.
+    DynamicArray<uint8_t> bytes = stored.bytes;
+    const size_t groupAt = 4 + offsetof(SParams, m_LeafGroup2);
+    bytes.Erase(groupAt, sizeof(SWindGroup));
+    SpeedTreeWindAsset* loaded = ReadThroughTree(old.Finish(), bytes);
 
     const SWindGroup& group = loaded->GetWind().m_sParams.m_LeafGroup2;
     EXPECT_EQ(group.m_fTwitchSharpness, 20.0f);
@@ -174,7 +186,6 @@ TEST(SpeedTreeWindAssetTest, StoredTreeWithoutTheSecondLeafGroupKeepsItsDefaults
     EXPECT_EQ(loaded->GetWind().m_sParams.m_fGustFallScalar, source->GetWind().m_sParams.m_fGustFallScalar);
     EXPECT_EQ(memcmp(loaded->GetWind().m_abOptions, source->GetWind().m_abOptions, kWindOptionCount), 0);
     DestroyObjectInstance(loaded);
-    DestroyObjectInstance(source);
 }
 
 TEST(SpeedTreeWindTest, CurvesReadByStrengthBetweenTheirEntries)

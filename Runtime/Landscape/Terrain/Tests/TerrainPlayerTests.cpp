@@ -1,0 +1,44 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Tools/Testing/PlayerRunSupport.h"
+
+// The player itself, started on a folder the composer program made (it
+// registers every engine class): a script makes a terrain game object
+// through the terrain module, which the terrain physics module gives its
+// collider.
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const kGame = R"(
+product TerrainGame
+terrain Hills resolution 33 size 32 10 32
+terrain-heights Hills formula "0.5"
+scene Assets/Scenes/Terrain.sorvi
+object Ground terrain-data Hills script TerrainGameProbe components Terrain
+)";
+
+TEST(TerrainPlayerTest, ATerrainGameObjectMadeByAScriptHasOneColliderHoldingItsData)
+{
+    const fs::path built = TestBuildFolder();
+    const fs::path assembly = built / "Player" / "TerrainGameProbe" / "Assembly-CSharp.dll";
+    ASSERT_TRUE(fs::exists(assembly));
+    TemporaryFolder folder("sorvi-terrain");
+    const std::string player = CopyPlayerInto(folder, "TerrainGame");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, kGame, assembly), "");
+    const std::string output = RunPlayer(player, "-batchmode -nographics");
+
+    // Heights 0.5 of a 10-unit field: 5 at any point of the terrain.
+    EXPECT_NE(output.find("TerrainGameProbe: made Terrain colliders 1 collider data True terrain data True active 2 "
+                          "first True bias 0.001 height 5.00"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("treeLODBiasMultiplier must be greater than 0. Clamp to 0.001."), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+}
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+// The managed classes and methods the terrain bindings use to make arrays
+// and to call back into scripts, looked up in "SorviEngine.dll". Built on
+// first use, cleared before each domain unload and filled again after each
+// load; a missing entry stays null.
+struct TerrainScriptClasses
+{
+    ScriptingClassPtr detailPrototype = nullptr;
+    ScriptingClassPtr splatPrototype = nullptr;
+    ScriptingClassPtr terrain = nullptr;
+    ScriptingMethod createTerrainGameObject;
+    ScriptingMethodPtr getTerrainDataInternal = nullptr;
+    ScriptingMethodPtr getAlphamapResolutionInternal = nullptr;
+    ScriptingClassPtr treeInstance = nullptr;
+    ScriptingClassPtr treePrototype = nullptr;
+
+    static void Fill();
+    static void Clear();
+};
+
+// The cache, filled when it is not (the domain callbacks registered once).
+const TerrainScriptClasses& GetTerrainScriptClasses();
+// Whether the cache is filled (the callbacks clear it at a domain unload).
+bool HasTerrainScriptClasses();
