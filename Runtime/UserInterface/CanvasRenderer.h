@@ -80,6 +80,8 @@ public:
     void AttachInstruction(JobGroupHandle& fence, Canvas& canvas, bool isPop);
     void UpdateGeometryCounts();
     void MarkDirty(uint16_t bits);
+    // Set by the canvas's hierarchy walk; the next transform change reads and clears it.
+    void SetCanvasHierarchyChanged(bool value) { m_CanvasHierarchyChanged = value; }
 
 private:
     void SetMaterialIn(DynamicArray<PPtr<Material>>& materials, PPtr<Material> material, int index);
@@ -104,6 +106,7 @@ private:
     Canvas* m_Canvas = nullptr;
     int32_t m_VertexCount = 0;
     int32_t m_IndexCount = 0;
+    bool m_CanvasHierarchyChanged = false;
     InstructionHandle m_MainHandle;
     InstructionHandle m_PopHandle;
 };
