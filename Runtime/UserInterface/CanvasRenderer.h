@@ -38,12 +38,15 @@ class CanvasRenderer : public Component
 
 public:
     static void RegisterClass(TypeRegistry& registry);
+    // Registers the transform, canvas-group and canvas-hierarchy handlers.
+    static void InitializeClass();
 
     CanvasRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~CanvasRenderer() override;
     void BeforeDestroy() override;
     void OnCreatedOrLoaded(AwakeMode mode) override;
     void CheckConsistency() override;
+    void OnGameObjectWillBeDestroyed() override { DetachFromCanvas(); }
 
     void SetColor(const ColorRGBA& color);
     const ColorRGBA& GetColor() const { return m_Color; }
@@ -67,6 +70,12 @@ public:
     void SetAlphaTexture(const Texture* texture);
     // Geometry, colour, materials and textures back to their defaults; clipping and cull stay.
     void Clear();
+
+    // After a parent change: the canvas above; true when the renderer should mark itself dirty.
+    bool FindCanvas();
+    void OnTransformChanged(uint32_t mask);
+    // The canvas's hierarchy changed (or the game object goes): the renderer leaves its canvas.
+    void DetachFromCanvas();
 
     Canvas* GetCanvas() const { return m_Canvas; }
     void SetCanvas(Canvas* canvas);
