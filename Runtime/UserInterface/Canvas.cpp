@@ -73,6 +73,31 @@ void Canvas::SetRootRenderMode(int mode)
         root.m_SortingLayerID = tags != nullptr ? int32_t(tags->SortingLayerIdFromName("Default")) : 0;
         root.CacheSortingLayerValue();
     }
+    root.UpdateCanvasRectTransform(true);
+}
+
+void Canvas::SetRootScaleFactor(float factor)
+{
+    Canvas& root = GetRootCanvas();
+    const float before = root.m_ScaleFactor;
+    root.SetScaleFactor(factor);
+    if (root.m_ScaleFactor == before)
+        return;
+    root.UpdateCanvasRectTransform(true);
+    root.BroadcastFromTransform(kOnRectTransformDimensionsChange);
+}
+
+void Canvas::SetScriptWorldCamera(PPtr<Camera> camera)
+{
+    Canvas& root = GetRootCanvas();
+    if (root.m_Camera == camera)
+        return;
+    root.m_Camera = camera;
+    if (root.m_RenderMode == kRenderModeCamera)
+    {
+        root.UpdateCanvasRectTransform(true);
+        root.BroadcastFromTransform(kOnRectTransformDimensionsChange);
+    }
 }
 
 void Canvas::OnCreatedOrLoaded(AwakeMode awakeMode)
@@ -189,6 +214,7 @@ void Canvas::SetScriptPlaneDistance(float distance)
     if (distance == m_PlaneDistance)
         return;
     m_PlaneDistance = distance;
+    m_AppliedPlaneDistance = distance;
     if (m_ParentCanvas != nullptr)
         return;
     if (CanvasManager* manager = GetCanvasManager())
@@ -225,7 +251,12 @@ void Canvas::SetScaleFactor(float factor)
 
 void Canvas::SetReferencePixelsPerUnit(float value)
 {
-    GetRootCanvas().m_ReferencePixelsPerUnit = std::max(value, kMinimumScale);
+    Canvas& root = GetRootCanvas();
+    value = std::max(value, kMinimumScale);
+    if (value == root.m_ReferencePixelsPerUnit)
+        return;
+    root.m_ReferencePixelsPerUnit = value;
+    root.BroadcastFromTransform(kOnRectTransformDimensionsChange);
 }
 
 void Canvas::SetTargetDisplay(int display)
@@ -248,7 +279,8 @@ void Canvas::SetSortingGridNormalizedSize(float size)
     if (size == m_SortingBucketNormalizedSize)
         return;
     m_SortingBucketNormalizedSize = size;
-    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+    m_AppliedBucketSize = size;
+    MarkForRebuild();
 }
 
 bool Canvas::GetPixelPerfect() const
@@ -261,7 +293,11 @@ bool Canvas::GetPixelPerfect() const
 
 void Canvas::SetPixelPerfect(bool value)
 {
+    if (value == m_PixelPerfect)
+        return;
     m_PixelPerfect = value;
+    m_AppliedPixelPerfect = value;
+    BroadcastFromTransform(kOnRectTransformDimensionsChange);
 }
 
 const Canvas& Canvas::GetRootCanvas() const

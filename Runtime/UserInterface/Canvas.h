@@ -152,7 +152,10 @@ class Canvas : public Behaviour
     bool IsRootCanvas() const { return m_ParentCanvas == nullptr; }
     // The render mode set on the root; switching to overlay puts the root on the "Default" sorting layer (id 0).
     void SetRootRenderMode(int mode);
-    void SetRootScaleFactor(float factor) { GetRootCanvas().SetScaleFactor(factor); }
+    // Script side: the root's scale factor; a change refits the root and announces the new dimensions.
+    void SetRootScaleFactor(float factor);
+    // Script side: the root's camera; a camera root refits and announces the new dimensions.
+    void SetScriptWorldCamera(PPtr<Camera> camera);
 
     // The root's render mode, where a camera mode whose camera does not resolve counts as overlay.
     int GetEffectiveRenderMode() const;
