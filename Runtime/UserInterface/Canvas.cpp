@@ -662,7 +662,30 @@ void Canvas::RebuildInstructionOrder()
         BuildInstructions(*transform, counter);
     std::stable_sort(m_ChildCanvases.begin(), m_ChildCanvases.end(),
                      [](const Canvas* a, const Canvas* b) { return CanvasChildOrder(*a, *b); });
+    int32_t depth = 0;
+    const_cast<Canvas&>(GetSortingCanvas()).NumberDepths(depth);
     m_CanvasData.dirtyFlags = uint16_t((m_CanvasData.dirtyFlags & ~kCanvasDirtyOrder) | kCanvasDirtyBatches);
+}
+
+void Canvas::NumberDepths(int32_t& counter)
+{
+    int32_t position = 0;
+    size_t nextChild = 0;
+    for (InstructionHandle* handle : m_CanvasData.handles)
+    {
+        if (handle == nullptr)
+        {
+            ++position;
+            continue;
+        }
+        // Nested-canvas records take the positions before the renderer's own.
+        for (; position < handle->instructionIndex && nextChild < m_ChildCanvases.Size(); ++position)
+            m_ChildCanvases[nextChild++]->NumberDepths(counter);
+        handle->absoluteDepth = counter++;
+        ++position;
+    }
+    for (; nextChild < m_ChildCanvases.Size(); ++nextChild)
+        m_ChildCanvases[nextChild]->NumberDepths(counter);
 }
 
 void Canvas::BuildInstructions(Transform& transform, int& counter)

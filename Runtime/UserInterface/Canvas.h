@@ -78,6 +78,8 @@ class Canvas : public Behaviour
     void InvalidateBatches();
     // Renderers' instructions in hierarchy order, nested canvases in their places.
     void RebuildInstructionOrder();
+    // Gives every renderer handle of this canvas and its nested canvases its drawing depth, in order.
+    void NumberDepths(int32_t& counter);
     // The product of the canvas groups' alphas above this canvas.
     float GetInheritedAlpha() const;
 

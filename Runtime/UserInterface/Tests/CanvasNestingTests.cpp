@@ -154,3 +154,20 @@ TEST_F(CanvasNestingTest, ARendererMovedUnderAnotherCanvasLeavesTheFirst)
     EXPECT_NE(0, second->GetCanvasData().dirtyFlags & kCanvasDirtyOrder);
     EXPECT_NE(0, first->GetCanvasData().dirtyFlags & kCanvasDirtyOrder);
 }
+
+TEST_F(CanvasNestingTest, DepthsRunThroughNestedCanvasesInTheirPlaces)
+{
+    GameObject* top = Make();
+    Canvas* root = AddTestComponent<Canvas>(*top);
+    CanvasRenderer* first = AddTestComponent<CanvasRenderer>(*Make(top));
+    GameObject* nestedObject = Make(top);
+    Canvas* nested = AddTestComponent<Canvas>(*nestedObject);
+    CanvasRenderer* inside = AddTestComponent<CanvasRenderer>(*Make(nestedObject));
+    CanvasRenderer* last = AddTestComponent<CanvasRenderer>(*Make(top));
+    ASSERT_EQ(root, nested->GetParentCanvas());
+    root->UpdateBatches(false);
+    EXPECT_EQ(nested, inside->GetCanvas());
+    EXPECT_EQ(0, first->GetMainHandle().absoluteDepth);
+    EXPECT_EQ(1, inside->GetMainHandle().absoluteDepth);
+    EXPECT_EQ(2, last->GetMainHandle().absoluteDepth);
+}
