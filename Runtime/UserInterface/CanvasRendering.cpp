@@ -216,19 +216,24 @@ void SubmitToCameraList(const std::vector<int32_t>& cameraIds, uint16_t& counter
     canvases.Assign(manager->GetCanvases().Data(), manager->GetCanvases().Size());
     for (Canvas* canvas : canvases)
     {
-        const int mode = canvas->GetEffectiveRenderMode();
-        if (mode == Canvas::kRenderModeOverlay)
+        if (canvas->GetEffectiveRenderMode() == Canvas::kRenderModeOverlay)
             continue;
-        Camera* own = mode == Canvas::kRenderModeCamera ? canvas->ResolveWorldCamera() : nullptr;
         for (int32_t id : cameraIds)
         {
             Camera* camera = ObjectCast<Camera>(ResolvePPtr(id));
-            if (camera != nullptr && (mode == Canvas::kRenderModeWorld || camera == own))
+            if (camera != nullptr && IsCanvasDrawnByCamera(*canvas, *camera))
                 SubmitToCamera(*canvas, *camera, counter, false);
         }
     }
 }
 } // namespace
+
+bool IsCanvasDrawnByCamera(const Canvas& canvas, const Camera& camera)
+{
+    const int mode = canvas.GetEffectiveRenderMode();
+    return mode == Canvas::kRenderModeWorld ||
+           (mode == Canvas::kRenderModeCamera && canvas.ResolveWorldCamera() == &camera);
+}
 
 void SubmitCanvasesToCameras(int kinds)
 {
@@ -254,9 +259,7 @@ void SubmitCanvasesToCamera(Camera& camera)
     canvases.Assign(manager->GetCanvases().Data(), manager->GetCanvases().Size());
     for (Canvas* canvas : canvases)
     {
-        const int mode = canvas->GetEffectiveRenderMode();
-        if (mode == Canvas::kRenderModeWorld ||
-            (mode == Canvas::kRenderModeCamera && canvas->ResolveWorldCamera() == &camera))
+        if (IsCanvasDrawnByCamera(*canvas, camera))
             SubmitToCamera(*canvas, camera, counter, true);
     }
 }
