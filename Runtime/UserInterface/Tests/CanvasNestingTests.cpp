@@ -1,4 +1,9 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 
 #include "Runtime/UserInterface/CanvasGroup.h"
 #include "Runtime/UserInterface/CanvasManager.h"
@@ -170,4 +175,38 @@ TEST_F(CanvasNestingTest, DepthsRunThroughNestedCanvasesInTheirPlaces)
     EXPECT_EQ(0, first->GetMainHandle().absoluteDepth);
     EXPECT_EQ(1, inside->GetMainHandle().absoluteDepth);
     EXPECT_EQ(2, last->GetMainHandle().absoluteDepth);
+}
+
+TEST_F(CanvasNestingTest, AGroupStoresAFloatAndThreeBytesAlignedToFour)
+{
+    CanvasGroup* stored = AddTestComponent<CanvasGroup>(*Make());
+    stored->SetAlpha(0.25f);
+    stored->SetInteractable(false);
+    stored->SetIgnoreParentGroups(true);
+    DynamicArray<uint8_t> bytes{kMemTest};
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        stored->TransferBinaryWrite(writer);
+        ASSERT_TRUE(writer.Complete());
+    }
+    // The behaviour's enabled byte (aligned), then alpha and the three flags with one alignment byte.
+    ASSERT_GE(bytes.Size(), 8u);
+    const uint8_t* tail = bytes.Data() + bytes.Size() - 8;
+    float alpha = 0.0f;
+    std::memcpy(&alpha, tail, 4);
+    EXPECT_EQ(0.25f, alpha);
+    EXPECT_EQ(0, tail[4]);
+    EXPECT_EQ(1, tail[5]);
+    EXPECT_EQ(1, tail[6]);
+    EXPECT_EQ(0, tail[7]);
+
+    CanvasGroup* read = Object::Produce<CanvasGroup>();
+    m_Made.push_back(read);
+    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTest);
+    read->TransferBinaryRead(reader);
+    EXPECT_EQ(bytes.Size(), reader.GetPosition());
+    EXPECT_EQ(0.25f, read->GetAlpha());
+    EXPECT_FALSE(read->GetInteractable());
+    EXPECT_TRUE(read->GetBlocksRaycasts());
+    EXPECT_TRUE(read->GetIgnoreParentGroups());
 }
