@@ -86,8 +86,8 @@ const bool s_Registered = []
                         QuadCanvas& canvas = Canvas();
                         for (auto _ : state)
                         {
-                            RebuildCanvasBatches(canvas.batches, kQuads, canvas.instructions.data(), 1.0f,
-                                                 kQuads * 4, kQuads * 6, CanvasBatchSettings());
+                            RebuildCanvasBatches(canvas.batches, kQuads, canvas.instructions.data(), 1.0f, kQuads * 4,
+                                                 kQuads * 6, CanvasBatchSettings());
                             WaitForCanvasBatches(canvas.batches);
                         }
                         if (canvas.batches.vertices.Size() != size_t(kQuads * 4 * sizeof(CanvasVertex)))

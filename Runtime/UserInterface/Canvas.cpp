@@ -430,7 +430,8 @@ Canvas* Canvas::FindParentCanvas() const
     for (Transform* t = transform != nullptr ? transform->GetParent() : nullptr; t != nullptr;)
     {
         GameObject* go = t->GetGameObject();
-        Canvas* candidate = go != nullptr ? static_cast<Canvas*>(FindComponentInParents(*go, TypeOf<Canvas>())) : nullptr;
+        Canvas* candidate =
+            go != nullptr ? static_cast<Canvas*>(FindComponentInParents(*go, TypeOf<Canvas>())) : nullptr;
         if (candidate == nullptr)
             return nullptr;
         GameObject* owner = candidate->GetGameObject();
@@ -529,10 +530,12 @@ const MinMaxAABB& Canvas::GetCanvasBounds()
         for (Canvas* child : m_ChildCanvases)
         {
             const MinMaxAABB& inner = child->GetCanvasBounds();
-            m_Bounds.m_Min = Vector3f(std::min(m_Bounds.m_Min.x, inner.m_Min.x), std::min(m_Bounds.m_Min.y, inner.m_Min.y),
-                                      std::min(m_Bounds.m_Min.z, inner.m_Min.z));
-            m_Bounds.m_Max = Vector3f(std::max(m_Bounds.m_Max.x, inner.m_Max.x), std::max(m_Bounds.m_Max.y, inner.m_Max.y),
-                                      std::max(m_Bounds.m_Max.z, inner.m_Max.z));
+            m_Bounds.m_Min =
+                Vector3f(std::min(m_Bounds.m_Min.x, inner.m_Min.x), std::min(m_Bounds.m_Min.y, inner.m_Min.y),
+                         std::min(m_Bounds.m_Min.z, inner.m_Min.z));
+            m_Bounds.m_Max =
+                Vector3f(std::max(m_Bounds.m_Max.x, inner.m_Max.x), std::max(m_Bounds.m_Max.y, inner.m_Max.y),
+                         std::max(m_Bounds.m_Max.z, inner.m_Max.z));
         }
         m_BoundsDirty = false;
     }

@@ -121,12 +121,12 @@ float PointToQuadDistance(const Vector3f corners[4], float x, float y)
     if (inside)
         return 0.0f;
     const Vector3f point(x, y, 0);
-    float nearest = PointToSegmentDistance(point, Vector3f(corners[0].x, corners[0].y, 0),
-                                           Vector3f(corners[1].x, corners[1].y, 0));
+    float nearest =
+        PointToSegmentDistance(point, Vector3f(corners[0].x, corners[0].y, 0), Vector3f(corners[1].x, corners[1].y, 0));
     for (int i = 1; i < 4; ++i)
-        nearest = std::min(nearest, PointToSegmentDistance(point, Vector3f(corners[i].x, corners[i].y, 0),
-                                                           Vector3f(corners[(i + 1) % 4].x,
-                                                                    corners[(i + 1) % 4].y, 0)));
+        nearest =
+            std::min(nearest, PointToSegmentDistance(point, Vector3f(corners[i].x, corners[i].y, 0),
+                                                     Vector3f(corners[(i + 1) % 4].x, corners[(i + 1) % 4].y, 0)));
     return nearest;
 }
 

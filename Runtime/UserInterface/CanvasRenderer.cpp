@@ -95,8 +95,7 @@ bool SnapsToPixels(const Canvas* canvas)
 void CanvasRenderer::InitializeClass()
 {
     MessageDispatchTable& table = GetMessageDispatchTable();
-    table.SetMessageHandler(TypeOf<CanvasRenderer>(), kOnTransformChanged, &OnRendererTransformChanged,
-                            TypeOf<int>());
+    table.SetMessageHandler(TypeOf<CanvasRenderer>(), kOnTransformChanged, &OnRendererTransformChanged, TypeOf<int>());
     table.SetMessageHandler(TypeOf<CanvasRenderer>(), kOnCanvasGroupChanged, &OnRendererCanvasGroupChanged, nullptr);
     table.SetMessageHandler(TypeOf<CanvasRenderer>(), kOnCanvasHierarchyChanged, &OnRendererCanvasHierarchyChanged,
                             nullptr);

@@ -203,9 +203,9 @@ const char* const kNames[] = {
 #undef SORVI_CANVAS_GROUP_PROPERTY
 #define SORVI_CANVAS_PROPERTY(Name, Type, Getter, Setter)                                                              \
     "SorviEngine.Canvas::get_" #Name, "SorviEngine.Canvas::set_" #Name,
-    SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
+        SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
 #undef SORVI_CANVAS_PROPERTY
-        "SorviEngine.Canvas::get_isRootCanvas",
+            "SorviEngine.Canvas::get_isRootCanvas",
     "SorviEngine.Canvas::get_cachedSortingLayerValue",
     "SorviEngine.CanvasRenderer::SetMesh",
     "SorviEngine.CanvasRenderer::SetMaterial",
@@ -232,9 +232,9 @@ const void* const kFunctions[] = {
 #undef SORVI_CANVAS_GROUP_PROPERTY
 #define SORVI_CANVAS_PROPERTY(Name, Type, Getter, Setter)                                                              \
     reinterpret_cast<const void*>(&Canvas_get_##Name), reinterpret_cast<const void*>(&Canvas_set_##Name),
-    SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
+        SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
 #undef SORVI_CANVAS_PROPERTY
-        reinterpret_cast<const void*>(&Canvas_get_isRootCanvas),
+            reinterpret_cast<const void*>(&Canvas_get_isRootCanvas),
     reinterpret_cast<const void*>(&Canvas_get_cachedSortingLayerValue),
     reinterpret_cast<const void*>(&CanvasRenderer_SetMesh),
     reinterpret_cast<const void*>(&CanvasRenderer_SetMaterial),

@@ -30,7 +30,10 @@ protected:
             DestroyCanvasManager();
     }
     GameObject* Make(GameObject* parent = nullptr) { return MakeTestGameObject(m_Made, parent); }
-    static bool Listed(const Canvas* canvas) { return GetCanvasManager()->GetRenderOrder(canvas) < int(GetCanvasManager()->GetCanvases().Size()); }
+    static bool Listed(const Canvas* canvas)
+    {
+        return GetCanvasManager()->GetRenderOrder(canvas) < int(GetCanvasManager()->GetCanvases().Size());
+    }
     static bool IsChildOf(const Canvas* child, const Canvas* parent)
     {
         for (const Canvas* c : parent->GetChildCanvases())
