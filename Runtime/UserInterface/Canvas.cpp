@@ -199,6 +199,20 @@ void Canvas::SetSortingLayerID(int32_t id)
     CacheSortingLayerValue();
 }
 
+String Canvas::GetSortingLayerName() const
+{
+    const TagManager* tags = GetTagManager();
+    if (tags == nullptr)
+        return String(m_SortingLayerID == 0 ? "Default" : "<unknown layer>");
+    return tags->SortingLayerNameFromId(uint32_t(m_SortingLayerID));
+}
+
+void Canvas::SetSortingLayerName(const char* name)
+{
+    const TagManager* tags = GetTagManager();
+    SetSortingLayerID(tags != nullptr ? int32_t(tags->SortingLayerIdFromName(name)) : 0);
+}
+
 void Canvas::SetScriptSortingOrder(int order)
 {
     if (m_ParentCanvas != nullptr && !m_OverrideSorting)
@@ -619,8 +633,9 @@ void Canvas::InvalidateBatches()
 
 void Canvas::UpdateBatches(bool force)
 {
-    (void)force;
     WaitForJobGroup(m_BatchData.batchFence);
+    if (force)
+        UpdateCanvasRectTransform(true);
     const Canvas& root = GetRootCanvas();
     if (Transform* rootTransform = root.GetTransform())
         m_CanvasData.worldToCanvas = rootTransform->GetWorldToLocalMatrix();

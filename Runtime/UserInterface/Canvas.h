@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/UserInterface/CanvasBatchChain.h"
@@ -138,6 +139,10 @@ class Canvas : public Behaviour
     int32_t GetSortingLayerID() const { return GetSortingCanvas().m_SortingLayerID; }
     // Refused on an overlay canvas and on a nested canvas without override sorting; an unknown id stores 0.
     void SetSortingLayerID(int32_t id);
+    // The name of the canvas's own layer: "Default" for 0, "<unknown layer>" for an id nobody knows.
+    String GetSortingLayerName() const;
+    // The layer of that name (0 when there is none), through SetSortingLayerID.
+    void SetSortingLayerName(const char* name);
     // Ignored on a nested canvas without override sorting; an overlay canvas re-sorts the manager list.
     void SetScriptSortingOrder(int order);
     // A root re-sorts the manager list and rebuilds.

@@ -116,6 +116,16 @@ void Canvas_INTERNAL_get_pixelRect(ScriptingObjectPtr self, Rectf* value)
     if (Canvas* canvas = CanvasOf(self))
         *value = canvas->GetPixelRect();
 }
+ScriptingStringPtr Canvas_get_sortingLayerName(ScriptingObjectPtr self)
+{
+    Canvas* canvas = CanvasOf(self);
+    return canvas != nullptr ? NewScriptingString(canvas->GetSortingLayerName()) : nullptr;
+}
+void Canvas_set_sortingLayerName(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    if (Canvas* canvas = CanvasOf(self))
+        canvas->SetSortingLayerName(ScriptingStringToUTF8(name).CStr());
+}
 ScriptingObjectPtr Canvas_GetETC1SupportedCanvasMaterial()
 {
     return GetScriptingWrapper(GetETC1SupportedCanvasMaterial());
@@ -197,6 +207,8 @@ const char* const kNames[] = {
     "SorviEngine.Canvas::get_rootCanvas",
     "SorviEngine.Canvas::get_renderOrder",
     "SorviEngine.Canvas::INTERNAL_get_pixelRect",
+    "SorviEngine.Canvas::get_sortingLayerName",
+    "SorviEngine.Canvas::set_sortingLayerName",
 #define SORVI_CANVAS_GROUP_PROPERTY(Name, Type, Getter, Setter)                                                        \
     "SorviEngine.CanvasGroup::get_" #Name, "SorviEngine.CanvasGroup::set_" #Name,
     SORVI_CANVAS_GROUP_PROPERTIES(SORVI_CANVAS_GROUP_PROPERTY)
@@ -226,6 +238,8 @@ const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&Canvas_get_rootCanvas),
     reinterpret_cast<const void*>(&Canvas_get_renderOrder),
     reinterpret_cast<const void*>(&Canvas_INTERNAL_get_pixelRect),
+    reinterpret_cast<const void*>(&Canvas_get_sortingLayerName),
+    reinterpret_cast<const void*>(&Canvas_set_sortingLayerName),
 #define SORVI_CANVAS_GROUP_PROPERTY(Name, Type, Getter, Setter)                                                        \
     reinterpret_cast<const void*>(&CanvasGroup_get_##Name), reinterpret_cast<const void*>(&CanvasGroup_set_##Name),
     SORVI_CANVAS_GROUP_PROPERTIES(SORVI_CANVAS_GROUP_PROPERTY)

@@ -38,6 +38,7 @@ namespace SorviEngine
         public extern Camera worldCamera { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern Canvas rootCanvas { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int renderOrder { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string sortingLayerName { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public Rect pixelRect { get { Rect value; INTERNAL_get_pixelRect(out value); return value; } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_pixelRect(out Rect value);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern Material GetDefaultCanvasTextMaterial();
