@@ -67,6 +67,18 @@ void SetGUIZTestMode(float mode)
     GetGlobalProperties().SetFloat(name, mode);
 }
 
+DrawBuffersRange DrawRangeOf(const CanvasDrawRecord& record)
+{
+    DrawBuffersRange range;
+    range.topology = record.topology;
+    range.firstIndexByte = record.firstIndexByte;
+    range.indexCount = record.indexCount;
+    range.baseVertex = record.baseVertex;
+    range.firstVertex = record.firstVertex;
+    range.vertexCount = record.vertexCount;
+    return range;
+}
+
 void DrawGroup(GfxDevice& device, const CanvasBatchData& data, const CanvasBatchGroup& group)
 {
     Material* material = ObjectCast<Material>(ResolvePPtr(group.material));
@@ -88,13 +100,7 @@ void DrawGroup(GfxDevice& device, const CanvasBatchData& data, const CanvasBatch
             const CanvasDrawRecord& record = data.drawRecords[size_t(group.firstDrawRecord + i)];
             if (record.sheet != nullptr)
                 device.ApplyShaderProperties(record.sheet);
-            DrawBuffersRange range;
-            range.topology = record.topology;
-            range.firstIndexByte = record.firstIndexByte;
-            range.indexCount = record.indexCount;
-            range.baseVertex = record.baseVertex;
-            range.firstVertex = record.firstVertex;
-            range.vertexCount = record.vertexCount;
+            const DrawBuffersRange range = DrawRangeOf(record);
             device.DrawBuffers(data.deviceIndices->buffer, &stream, 1, &range, 1, declaration, used);
         }
     }
@@ -166,14 +172,7 @@ void SubmitGroup(Canvas& canvas, const CanvasBatchGroup& group, const Matrix4x4f
     for (int i = 0; i < group.drawRecordCount; ++i)
     {
         const CanvasDrawRecord& record = data.drawRecords[size_t(group.firstDrawRecord + i)];
-        DrawBuffersRange range;
-        range.topology = record.topology;
-        range.firstIndexByte = record.firstIndexByte;
-        range.indexCount = record.indexCount;
-        range.baseVertex = record.baseVertex;
-        range.firstVertex = record.firstVertex;
-        range.vertexCount = record.vertexCount;
-        renderer->AddSubBatch(range, record.sheet);
+        renderer->AddSubBatch(DrawRangeOf(record), record.sheet);
     }
 }
 

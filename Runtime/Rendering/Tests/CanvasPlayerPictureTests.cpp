@@ -11,7 +11,8 @@ class CanvasPictureTest : public PlayerPictureTest
 {
 };
 
-std::string CanvasDescription()
+// The game's assemblies, scene and camera, then the canvas objects given.
+std::string CanvasDescription(const std::string& canvasObjects)
 {
     return "product Picture\n"
            "assembly " +
@@ -19,9 +20,8 @@ std::string CanvasDescription()
            BuiltProgramPath("Player/CanvasQuad/Assembly-CSharp.dll") +
            "\n"
            "scene Assets/Scenes/Canvas.sorvi\n"
-           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-           "object Canvas canvas-mode 0 components Canvas\n"
-           "object Quad parent Canvas script CanvasQuad components CanvasRenderer\n";
+           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n" +
+           canvasObjects;
 }
 
 // Counts the pixels inside the 200 x 100 rectangle at the centre that are not
@@ -64,7 +64,10 @@ TEST_P(CanvasPictureTest, AnOverlayCanvasDrawsItsRenderersQuadOverTheCamera)
 {
     RGBImage image;
     std::string log;
-    ASSERT_TRUE(PlayDescription(CanvasDescription(), "canvas", image, &log));
+    ASSERT_TRUE(PlayDescription(CanvasDescription("object Canvas canvas-mode 0 components Canvas\n"
+                                                  "object Quad parent Canvas script CanvasQuad components "
+                                                  "CanvasRenderer\n"),
+                                "canvas", image, &log));
     EXPECT_NE(log.find("Canvas quad set for"), std::string::npos) << log;
     EXPECT_NE(log.find("Canvas settings: mode 0, root True, grid True, smallest scale True"), std::string::npos) << log;
     const uint8_t quad[3] = {0, 128, 255};
@@ -76,16 +79,9 @@ TEST_P(CanvasPictureTest, AnOverlayCanvasDrawsItsRenderersQuadOverTheCamera)
 // half over the clear colour.
 TEST_P(CanvasPictureTest, ACameraCanvasIsDrawnByItsCameraWithItsGroupsAlpha)
 {
-    const std::string description =
-        "product Picture\n"
-        "assembly " +
-        BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " +
-        BuiltProgramPath("Player/CanvasQuad/Assembly-CSharp.dll") +
-        "\n"
-        "scene Assets/Scenes/Canvas.sorvi\n"
-        "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+    const std::string description = CanvasDescription(
         "object Canvas canvas-mode 1 canvas-camera \"Main Camera\" plane-distance 10 components Canvas\n"
-        "object Quad parent Canvas script CanvasQuad group-alpha 0.5 components CanvasRenderer CanvasGroup\n";
+        "object Quad parent Canvas script CanvasQuad group-alpha 0.5 components CanvasRenderer CanvasGroup\n");
     RGBImage image;
     std::string log;
     ASSERT_TRUE(PlayDescription(description, "camera-canvas", image, &log));
