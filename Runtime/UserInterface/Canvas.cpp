@@ -12,7 +12,10 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Shell/Objects/AddComponent.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/UserInterface/CanvasManager.h"
 #include "Runtime/UserInterface/CanvasRenderer.h"
 
@@ -26,7 +29,10 @@ Canvas::~Canvas()
 
 void Canvas::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Canvas>(registry, {223, "Canvas", "UI"});
+    ObjectClassInfo info{223, "Canvas"};
+    info.namespaceName = "UI";
+    info.initCallback = &Canvas::InitializeClass;
+    RegisterObjectClass<Canvas>(registry, info);
 }
 
 template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
@@ -67,21 +73,102 @@ void Canvas::SetRootRenderMode(int mode)
         root.m_SortingLayerID = tags != nullptr ? int32_t(tags->SortingLayerIdFromName("Default")) : 0;
         root.CacheSortingLayerValue();
     }
+    root.UpdateCanvasRectTransform(true);
+}
+
+void Canvas::SetRootScaleFactor(float factor)
+{
+    Canvas& root = GetRootCanvas();
+    const float before = root.m_ScaleFactor;
+    root.SetScaleFactor(factor);
+    if (root.m_ScaleFactor == before)
+        return;
+    root.UpdateCanvasRectTransform(true);
+    root.BroadcastFromTransform(kOnRectTransformDimensionsChange);
+}
+
+void Canvas::SetScriptWorldCamera(PPtr<Camera> camera)
+{
+    Canvas& root = GetRootCanvas();
+    if (root.m_Camera == camera)
+        return;
+    root.m_Camera = camera;
+    if (root.m_RenderMode == kRenderModeCamera)
+    {
+        root.UpdateCanvasRectTransform(true);
+        root.BroadcastFromTransform(kOnRectTransformDimensionsChange);
+    }
 }
 
 void Canvas::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     Super::OnCreatedOrLoaded(awakeMode);
-    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+    MarkForRebuild();
+    if (IsAddedToManager() && (awakeMode & (0x1 | 0x4)))
+    {
+        UpdateCanvasRectTransform(true);
+        BroadcastFromTransform(kOnRectTransformDimensionsChange);
+    }
     if (awakeMode & (0x1 | 0x4 | 0x8))
         CacheSortingLayerValue();
+    if (!(awakeMode & 0x10))
+        return;
+    // Fields a script or an editor wrote behind the setters' backs.
+    if (m_PlaneDistance != m_AppliedPlaneDistance)
+    {
+        m_AppliedPlaneDistance = m_PlaneDistance;
+        if (m_ParentCanvas == nullptr)
+        {
+            if (CanvasManager* manager = GetCanvasManager())
+                manager->SortCanvases();
+            MarkForRebuild();
+        }
+    }
+    if (m_PixelPerfect != m_AppliedPixelPerfect)
+    {
+        m_AppliedPixelPerfect = m_PixelPerfect;
+        BroadcastFromTransform(kOnRectTransformDimensionsChange);
+    }
+    if (m_OverrideSorting != m_AppliedOverrideSorting)
+        ApplyOverrideSorting();
+    if (m_SortingBucketNormalizedSize != m_AppliedBucketSize)
+    {
+        m_SortingBucketNormalizedSize = std::clamp(m_SortingBucketNormalizedSize, 0.0f, 1.0f);
+        if (m_SortingBucketNormalizedSize != m_AppliedBucketSize)
+        {
+            m_AppliedBucketSize = m_SortingBucketNormalizedSize;
+            MarkForRebuild();
+        }
+    }
 }
 
 void Canvas::CheckConsistency()
 {
     Super::CheckConsistency();
     m_ScaleFactor = std::max(m_ScaleFactor, 0.001f);
-    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+    CanvasManager* manager = GetCanvasManager();
+    if (m_ParentCanvas != nullptr)
+    {
+        DynamicArray<Canvas*>& siblings = m_ParentCanvas->m_ChildCanvases;
+        const bool inArray = std::find(siblings.begin(), siblings.end(), this) != siblings.end();
+        if (inArray && m_OverrideSorting)
+        {
+            m_ParentCanvas->RemoveChildCanvas(this);
+            if (manager != nullptr)
+                manager->AddCanvas(this);
+        }
+        else if (!inArray && !m_OverrideSorting)
+        {
+            m_ParentCanvas->AddChildCanvas(this);
+            if (manager != nullptr)
+                manager->RemoveCanvas(this);
+        }
+    }
+    if (GetEffectiveRenderMode() == kRenderModeOverlay && manager != nullptr)
+        manager->SortCanvases();
+    if (GameObject* go = GetGameObject(); go != nullptr && go->FindComponent<RectTransform>() == nullptr)
+        AddComponent(*go, TypeOf<RectTransform>(), nullptr, nullptr);
+    MarkForRebuild();
 }
 
 void Canvas::CacheSortingLayerValue()
@@ -112,6 +199,20 @@ void Canvas::SetSortingLayerID(int32_t id)
     CacheSortingLayerValue();
 }
 
+String Canvas::GetSortingLayerName() const
+{
+    const TagManager* tags = GetTagManager();
+    if (tags == nullptr)
+        return String(m_SortingLayerID == 0 ? "Default" : "<unknown layer>");
+    return tags->SortingLayerNameFromId(uint32_t(m_SortingLayerID));
+}
+
+void Canvas::SetSortingLayerName(const char* name)
+{
+    const TagManager* tags = GetTagManager();
+    SetSortingLayerID(tags != nullptr ? int32_t(tags->SortingLayerIdFromName(name)) : 0);
+}
+
 void Canvas::SetScriptSortingOrder(int order)
 {
     if (m_ParentCanvas != nullptr && !m_OverrideSorting)
@@ -127,6 +228,7 @@ void Canvas::SetScriptPlaneDistance(float distance)
     if (distance == m_PlaneDistance)
         return;
     m_PlaneDistance = distance;
+    m_AppliedPlaneDistance = distance;
     if (m_ParentCanvas != nullptr)
         return;
     if (CanvasManager* manager = GetCanvasManager())
@@ -163,7 +265,12 @@ void Canvas::SetScaleFactor(float factor)
 
 void Canvas::SetReferencePixelsPerUnit(float value)
 {
-    GetRootCanvas().m_ReferencePixelsPerUnit = std::max(value, kMinimumScale);
+    Canvas& root = GetRootCanvas();
+    value = std::max(value, kMinimumScale);
+    if (value == root.m_ReferencePixelsPerUnit)
+        return;
+    root.m_ReferencePixelsPerUnit = value;
+    root.BroadcastFromTransform(kOnRectTransformDimensionsChange);
 }
 
 void Canvas::SetTargetDisplay(int display)
@@ -186,7 +293,8 @@ void Canvas::SetSortingGridNormalizedSize(float size)
     if (size == m_SortingBucketNormalizedSize)
         return;
     m_SortingBucketNormalizedSize = size;
-    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+    m_AppliedBucketSize = size;
+    MarkForRebuild();
 }
 
 bool Canvas::GetPixelPerfect() const
@@ -199,7 +307,11 @@ bool Canvas::GetPixelPerfect() const
 
 void Canvas::SetPixelPerfect(bool value)
 {
+    if (value == m_PixelPerfect)
+        return;
     m_PixelPerfect = value;
+    m_AppliedPixelPerfect = value;
+    BroadcastFromTransform(kOnRectTransformDimensionsChange);
 }
 
 const Canvas& Canvas::GetRootCanvas() const
@@ -242,49 +354,268 @@ int16_t Canvas::GetSortingOrder() const
 
 void Canvas::AddToManager()
 {
-    GameObject* go = GetGameObject();
-    Transform* transform = GetTransform();
-    Canvas* parent = nullptr;
-    if (go != nullptr && transform != nullptr && transform->GetParent() != nullptr &&
-        transform->GetParent()->GetGameObject() != nullptr)
-        parent =
-            static_cast<Canvas*>(FindComponentInParents(*transform->GetParent()->GetGameObject(), TypeOf<Canvas>()));
-    if (parent != nullptr && !parent->IsAddedToManager())
-        parent = nullptr;
-    m_ParentCanvas = parent;
-    if (parent == nullptr || m_OverrideSorting)
-    {
-        if (CanvasManager* manager = GetCanvasManager())
-            manager->AddCanvas(this);
-    }
-    else
-    {
-        parent->m_ChildCanvases.PushBack(this);
-    }
-    if (parent != nullptr)
-        parent->m_CanvasData.dirtyFlags |= kCanvasDirtyOrder;
-    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->AddCanvas(this);
+    // The canvas's own handler moves a nested canvas into its parent's children.
+    BroadcastFromTransform(kOnCanvasHierarchyChanged);
+    RefreshWorldToCanvas();
+    MarkForRebuild();
+    if (m_ParentCanvas != nullptr)
+        m_ParentCanvas->MarkForRebuild();
 }
 
 void Canvas::RemoveFromManager()
 {
-    WaitForCanvasBatches(m_BatchData);
-    if (CanvasManager* manager = GetCanvasManager())
-        manager->RemoveCanvas(this);
-    if (m_ParentCanvas != nullptr)
+    if (m_ParentCanvas == nullptr || m_OverrideSorting)
     {
-        DynamicArray<Canvas*>& siblings = m_ParentCanvas->m_ChildCanvases;
-        auto it = std::find(siblings.begin(), siblings.end(), this);
-        if (it != siblings.end())
-            siblings.Erase(size_t(it - siblings.begin()));
-        m_ParentCanvas->m_CanvasData.dirtyFlags |= kCanvasDirtyOrder;
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->RemoveCanvas(this);
     }
-    for (Canvas* child : m_ChildCanvases)
-        child->m_ParentCanvas = nullptr;
-    m_ChildCanvases.Clear();
+    else
+    {
+        m_ParentCanvas->RemoveChildCanvas(this);
+    }
+    BroadcastFromTransform(kOnCanvasHierarchyChanged);
     m_ParentCanvas = nullptr;
+    WaitForCanvasBatches(m_BatchData);
+    ReleaseAllInstructions(m_CanvasData, true);
+}
+
+void Canvas::BeforeDestroy()
+{
+    WaitForCanvasBatches(m_BatchData);
     ReleaseAllInstructions(m_CanvasData, true);
     ClearBatchData(m_BatchData);
+    // Canvases nested in this one must not keep pointing at it: they become roots.
+    DynamicArray<Canvas*> orphans(kMemTempAlloc);
+    orphans.Assign(m_ChildCanvases.Data(), m_ChildCanvases.Size());
+    m_ChildCanvases.Clear();
+    CanvasManager* manager = GetCanvasManager();
+    for (Canvas* child : orphans)
+    {
+        child->m_ParentCanvas = nullptr;
+        if (manager != nullptr && child->IsAddedToManager())
+            manager->AddCanvas(child);
+    }
+    if (manager != nullptr)
+    {
+        for (Canvas* listed : manager->GetCanvases())
+            if (listed->m_ParentCanvas == this)
+                listed->m_ParentCanvas = nullptr;
+        manager->RemoveCanvas(this);
+    }
+    if (m_ParentCanvas != nullptr)
+        m_ParentCanvas->RemoveChildCanvas(this);
+    m_ParentCanvas = nullptr;
+    Super::BeforeDestroy();
+}
+
+void Canvas::BroadcastFromTransform(const ScriptMessageID& message)
+{
+    if (Transform* transform = GetTransform())
+        transform->SendMessageToHierarchy(message);
+}
+
+void Canvas::RefreshWorldToCanvas()
+{
+    m_CanvasData.worldToCanvas = GetRootWorldToLocal();
+}
+
+void Canvas::MarkForRebuild()
+{
+    m_CanvasData.dirtyFlags |= kCanvasDirtyBatches | kCanvasDirtyOrder;
+}
+
+Matrix4x4f Canvas::GetRootWorldToLocal() const
+{
+    const Transform* transform = GetRootCanvas().GetTransform();
+    return transform != nullptr ? transform->GetWorldToLocalMatrix() : IdentityMatrix4x4();
+}
+
+Matrix4x4f Canvas::GetRootLocalToWorld() const
+{
+    const Transform* transform = GetRootCanvas().GetTransform();
+    return transform != nullptr ? transform->GetLocalToWorldMatrix() : IdentityMatrix4x4();
+}
+
+Canvas* Canvas::FindParentCanvas() const
+{
+    const Transform* transform = GetTransform();
+    for (Transform* t = transform != nullptr ? transform->GetParent() : nullptr; t != nullptr;)
+    {
+        GameObject* go = t->GetGameObject();
+        Canvas* candidate =
+            go != nullptr ? static_cast<Canvas*>(FindComponentInParents(*go, TypeOf<Canvas>())) : nullptr;
+        if (candidate == nullptr)
+            return nullptr;
+        GameObject* owner = candidate->GetGameObject();
+        if ((owner != nullptr && owner->IsActiveInHierarchy()) || candidate->IsAddedToManager())
+            return candidate;
+        Transform* above = candidate->GetTransform();
+        t = above != nullptr ? above->GetParent() : nullptr;
+    }
+    return nullptr;
+}
+
+void Canvas::UpdateParentCanvas()
+{
+    Canvas* parent = FindParentCanvas();
+    if (parent == m_ParentCanvas)
+        return;
+    if (m_ParentCanvas != nullptr)
+        MarkBoundsDirty();
+    if (parent != nullptr)
+        parent->MarkBoundsDirty();
+    CanvasManager* manager = GetCanvasManager();
+    if (m_ParentCanvas != nullptr && !m_OverrideSorting)
+        m_ParentCanvas->RemoveChildCanvas(this);
+    else if (manager != nullptr)
+        manager->RemoveCanvas(this);
+    if (parent != nullptr && !m_OverrideSorting)
+        parent->AddChildCanvas(this);
+    else if (manager != nullptr)
+        manager->AddCanvas(this);
+    m_ParentCanvas = parent;
+    RefreshWorldToCanvas();
+    MarkForRebuild();
+}
+
+void Canvas::AddChildCanvas(Canvas* child)
+{
+    if (std::find(m_ChildCanvases.begin(), m_ChildCanvases.end(), child) != m_ChildCanvases.end())
+        return;
+    m_ChildCanvases.PushBack(child);
+    m_CanvasData.dirtyFlags |= kCanvasDirtyOrder;
+}
+
+void Canvas::RemoveChildCanvas(Canvas* child)
+{
+    auto it = std::find(m_ChildCanvases.begin(), m_ChildCanvases.end(), child);
+    if (it == m_ChildCanvases.end())
+        return;
+    m_ChildCanvases.Erase(size_t(it - m_ChildCanvases.begin()));
+    m_CanvasData.dirtyFlags |= kCanvasDirtyOrder;
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->DropDirtySet(child);
+}
+
+void Canvas::ApplyOverrideSorting()
+{
+    m_AppliedOverrideSorting = m_OverrideSorting;
+    if (m_ParentCanvas == nullptr)
+        return;
+    CanvasManager* manager = GetCanvasManager();
+    if (m_OverrideSorting)
+    {
+        m_ParentCanvas->RemoveChildCanvas(this);
+        if (manager != nullptr)
+            manager->AddCanvas(this);
+    }
+    else
+    {
+        m_ParentCanvas->AddChildCanvas(this);
+        if (manager != nullptr)
+            manager->RemoveCanvas(this);
+    }
+    BroadcastFromTransform(kOnCanvasHierarchyChanged);
+    RefreshWorldToCanvas();
+    MarkForRebuild();
+}
+
+void Canvas::SetScriptOverrideSorting(bool value)
+{
+    if (m_ParentCanvas == nullptr || value == m_OverrideSorting)
+        return;
+    m_OverrideSorting = value;
+    ApplyOverrideSorting();
+}
+
+void Canvas::MarkBoundsDirty()
+{
+    for (Canvas* canvas = this; canvas != nullptr; canvas = canvas->m_ParentCanvas)
+        canvas->m_BoundsDirty = true;
+}
+
+const MinMaxAABB& Canvas::GetCanvasBounds()
+{
+    if (m_BoundsDirty)
+    {
+        m_Bounds = m_BatchData.bounds;
+        for (Canvas* child : m_ChildCanvases)
+        {
+            const MinMaxAABB& inner = child->GetCanvasBounds();
+            m_Bounds.m_Min =
+                Vector3f(std::min(m_Bounds.m_Min.x, inner.m_Min.x), std::min(m_Bounds.m_Min.y, inner.m_Min.y),
+                         std::min(m_Bounds.m_Min.z, inner.m_Min.z));
+            m_Bounds.m_Max =
+                Vector3f(std::max(m_Bounds.m_Max.x, inner.m_Max.x), std::max(m_Bounds.m_Max.y, inner.m_Max.y),
+                         std::max(m_Bounds.m_Max.z, inner.m_Max.z));
+        }
+        m_BoundsDirty = false;
+    }
+    return m_Bounds;
+}
+
+const MinMaxAABB& Canvas::GetSortingCanvasBounds()
+{
+    return const_cast<Canvas&>(GetSortingCanvas()).GetCanvasBounds();
+}
+
+void Canvas::MarkRenderersHierarchyChanged(Transform& transform, const Canvas& canvas)
+{
+    GameObject* go = transform.GetGameObject();
+    if (go != nullptr)
+    {
+        Canvas* own = go->FindComponent<Canvas>();
+        if (own != nullptr && own != &canvas)
+            return;
+        if (CanvasRenderer* renderer = go->FindComponent<CanvasRenderer>())
+            renderer->SetCanvasHierarchyChanged(true);
+    }
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        MarkRenderersHierarchyChanged(*transform.GetChild(i), canvas);
+}
+
+void Canvas::OnTransformChanged(uint32_t mask)
+{
+    if (!IsAddedToManager())
+        return;
+    if (mask & kTransformParentChanged)
+        UpdateParentCanvas();
+    if ((mask & kTransformChildrenOrderChanged) && m_ParentCanvas != nullptr)
+        m_ParentCanvas->m_CanvasData.dirtyFlags |= kCanvasDirtyOrder;
+    if (Transform* transform = GetTransform())
+        MarkRenderersHierarchyChanged(*transform, *this);
+    RefreshWorldToCanvas();
+    MarkForRebuild();
+}
+
+void Canvas::OnCanvasHierarchyChanged()
+{
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->MarkAllForReorder();
+    if (IsAddedToManager())
+        UpdateParentCanvas();
+}
+
+namespace
+{
+void OnCanvasTransformChanged(Object* receiver, int, MessagePayload& data)
+{
+    static_cast<Canvas*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data.GetInt()));
+}
+
+void OnCanvasHierarchyChangedHandler(Object* receiver, int, MessagePayload&)
+{
+    static_cast<Canvas*>(receiver)->OnCanvasHierarchyChanged();
+}
+} // namespace
+
+void Canvas::InitializeClass()
+{
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    table.SetMessageHandler(TypeOf<Canvas>(), kOnTransformChanged, &OnCanvasTransformChanged, TypeOf<int>());
+    table.SetMessageHandler(TypeOf<Canvas>(), kOnCanvasHierarchyChanged, &OnCanvasHierarchyChangedHandler, nullptr);
 }
 
 float Canvas::GetInheritedAlpha() const
@@ -302,8 +633,9 @@ void Canvas::InvalidateBatches()
 
 void Canvas::UpdateBatches(bool force)
 {
-    (void)force;
     WaitForJobGroup(m_BatchData.batchFence);
+    if (force)
+        UpdateCanvasRectTransform(true);
     const Canvas& root = GetRootCanvas();
     if (Transform* rootTransform = root.GetTransform())
         m_CanvasData.worldToCanvas = rootTransform->GetWorldToLocalMatrix();
@@ -348,7 +680,30 @@ void Canvas::RebuildInstructionOrder()
         BuildInstructions(*transform, counter);
     std::stable_sort(m_ChildCanvases.begin(), m_ChildCanvases.end(),
                      [](const Canvas* a, const Canvas* b) { return CanvasChildOrder(*a, *b); });
+    int32_t depth = 0;
+    const_cast<Canvas&>(GetSortingCanvas()).NumberDepths(depth);
     m_CanvasData.dirtyFlags = uint16_t((m_CanvasData.dirtyFlags & ~kCanvasDirtyOrder) | kCanvasDirtyBatches);
+}
+
+void Canvas::NumberDepths(int32_t& counter)
+{
+    int32_t position = 0;
+    size_t nextChild = 0;
+    for (InstructionHandle* handle : m_CanvasData.handles)
+    {
+        if (handle == nullptr)
+        {
+            ++position;
+            continue;
+        }
+        // Nested-canvas records take the positions before the renderer's own.
+        for (; position < handle->instructionIndex && nextChild < m_ChildCanvases.Size(); ++position)
+            m_ChildCanvases[nextChild++]->NumberDepths(counter);
+        handle->absoluteDepth = counter++;
+        ++position;
+    }
+    for (; nextChild < m_ChildCanvases.Size(); ++nextChild)
+        m_ChildCanvases[nextChild]->NumberDepths(counter);
 }
 
 void Canvas::BuildInstructions(Transform& transform, int& counter)

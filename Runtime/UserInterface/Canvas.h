@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/UserInterface/CanvasBatchChain.h"
@@ -9,6 +11,7 @@
 
 class Camera;
 class Canvas;
+class ScriptMessageID;
 
 // True when child canvas a goes before b: by sorting layer (not for overlays), then sorting order, then
 // place in the parent, where canvases not yet placed go last.
@@ -17,7 +20,6 @@ bool CanvasChildOrder(const Canvas& a, const Canvas& b);
 // A user-interface canvas (registered as "Canvas" in "UI", 223). A canvas
 // inside another canvas's hierarchy takes its camera, scale factor and,
 // unless it overrides sorting, its sorting order from the canvases above it.
-// STAND-IN: Canvas: no screen fitting; hierarchy, mode, sorting, scale, settings, serialization and batching
 class Canvas : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Canvas, Behaviour)
@@ -36,6 +38,9 @@ class Canvas : public Behaviour
     Canvas(MemoryLabel label, ObjectCreationMode mode);
     ~Canvas() override;
 
+    // Registers the canvas's message handlers.
+    static void InitializeClass();
+
     // Caches the sorting layer's value and marks everything for rebuilding.
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
     // Raises a loaded scale factor below 0.001 to 0.001.
@@ -44,6 +49,29 @@ class Canvas : public Behaviour
     // Roots and canvases that override sorting join the canvas manager; others their parent's children.
     void AddToManager() override;
     void RemoveFromManager() override;
+    // Releases instructions and batches; nested canvases become roots.
+    void BeforeDestroy() override;
+
+    // Finds the nearest live canvas above and moves between the manager's list and that canvas's children.
+    void UpdateParentCanvas();
+    void AddChildCanvas(Canvas* child);
+    // Also drops the child's dirty renderers.
+    void RemoveChildCanvas(Canvas* child);
+    // A nested canvas that starts or stops overriding sorting moves between its parent and the manager.
+    void ApplyOverrideSorting();
+    // Script side: only a nested canvas, only a change.
+    void SetScriptOverrideSorting(bool value);
+    // This canvas's and every ancestor's cached bounds are recomputed on the next read.
+    void MarkBoundsDirty();
+    // What this canvas and its nested canvases draw, in canvas space; empty stays (+inf, -inf).
+    const MinMaxAABB& GetCanvasBounds();
+    const MinMaxAABB& GetSortingCanvasBounds();
+    Matrix4x4f GetRootWorldToLocal() const;
+    Matrix4x4f GetRootLocalToWorld() const;
+    // Flags every canvas renderer of the transform's subtree that this canvas holds, stopping at other canvases.
+    static void MarkRenderersHierarchyChanged(Transform& transform, const Canvas& canvas);
+    void OnTransformChanged(uint32_t mask);
+    void OnCanvasHierarchyChanged();
 
     // Waits for the last rebuild, brings instructions up to date and rebuilds batches when they changed.
     void UpdateBatches(bool force);
@@ -51,8 +79,23 @@ class Canvas : public Behaviour
     void InvalidateBatches();
     // Renderers' instructions in hierarchy order, nested canvases in their places.
     void RebuildInstructionOrder();
+    // Gives every renderer handle of this canvas and its nested canvases its drawing depth, in order.
+    void NumberDepths(int32_t& counter);
     // The product of the canvas groups' alphas above this canvas.
     float GetInheritedAlpha() const;
+
+    // A root overlay or camera canvas sizes its RectTransform to the area it covers and, for an
+    // overlay, centres it on the display; child canvases are refitted after it.
+    void UpdateCanvasRectTransform(bool force);
+    // A camera canvas stands at its plane distance in front of its camera, facing the same way;
+    // mask gains 1 when it moved and 2 when it turned.
+    void PlaceInFrontOfCamera(uint32_t& mask);
+    // PlaceInFrontOfCamera, announcing the change.
+    void UpdateCameraPlacement();
+    // The camera's pixel rectangle for a camera canvas, else the target display's.
+    Rectf GetPixelRect() const;
+    // The root's camera, null when it does not resolve.
+    Camera* ResolveWorldCamera() const;
 
     CanvasData& GetCanvasData() { return m_CanvasData; }
     CanvasBatchData& GetBatchData() { return m_BatchData; }
@@ -96,6 +139,10 @@ class Canvas : public Behaviour
     int32_t GetSortingLayerID() const { return GetSortingCanvas().m_SortingLayerID; }
     // Refused on an overlay canvas and on a nested canvas without override sorting; an unknown id stores 0.
     void SetSortingLayerID(int32_t id);
+    // The name of the canvas's own layer: "Default" for 0, "<unknown layer>" for an id nobody knows.
+    String GetSortingLayerName() const;
+    // The layer of that name (0 when there is none), through SetSortingLayerID.
+    void SetSortingLayerName(const char* name);
     // Ignored on a nested canvas without override sorting; an overlay canvas re-sorts the manager list.
     void SetScriptSortingOrder(int order);
     // A root re-sorts the manager list and rebuilds.
@@ -112,7 +159,10 @@ class Canvas : public Behaviour
     bool IsRootCanvas() const { return m_ParentCanvas == nullptr; }
     // The render mode set on the root; switching to overlay puts the root on the "Default" sorting layer (id 0).
     void SetRootRenderMode(int mode);
-    void SetRootScaleFactor(float factor) { GetRootCanvas().SetScaleFactor(factor); }
+    // Script side: the root's scale factor; a change refits the root and announces the new dimensions.
+    void SetRootScaleFactor(float factor);
+    // Script side: the root's camera; a camera root refits and announces the new dimensions.
+    void SetScriptWorldCamera(PPtr<Camera> camera);
 
     // The root's render mode, where a camera mode whose camera does not resolve counts as overlay.
     int GetEffectiveRenderMode() const;
@@ -144,6 +194,16 @@ private:
     CanvasBatchData m_BatchData;
     DynamicArray<Canvas*> m_ChildCanvases{kMemDynamicArray};
 
+    bool m_AppliedPixelPerfect = false;
+    bool m_AppliedOverrideSorting = false;
+    float m_AppliedPlaneDistance = 100.0f;
+    float m_AppliedBucketSize = 0.0f;
+    MinMaxAABB m_Bounds;
+
     void BuildInstructions(Transform& transform, int& counter);
+    Canvas* FindParentCanvas() const;
+    void BroadcastFromTransform(const ScriptMessageID& message);
+    void RefreshWorldToCanvas();
+    void MarkForRebuild();
     void CacheSortingLayerValue();
 };

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/UserInterface/CanvasBatchSorting.h"
 
 class MeshBuffer;
@@ -65,6 +66,13 @@ struct CanvasBatchData
     MeshBuffer* deviceVertices = nullptr;
     MeshBuffer* deviceIndices = nullptr;
     bool uploadPending = false;
+    // The intermediate renderers of cameras that still draw these buffers this frame.
+    struct UserList : ListNode
+    {
+        UserList() { InitSentinel(); }
+        UserList(const UserList&) = delete;
+        UserList& operator=(const UserList&) = delete;
+    } users;
 };
 
 // The first pooled sheet nobody else holds, or a new one added to the pool.

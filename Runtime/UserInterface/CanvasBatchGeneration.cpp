@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+#include "Runtime/Rendering/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/UserInterface/CanvasBatchData.h"
 #include "Runtime/UserInterface/CanvasUtility.h"
 
@@ -203,6 +204,7 @@ void ClearBatchData(CanvasBatchData& data)
 {
     WaitForJobGroup(data.batchFence);
     WaitForJobGroup(data.geometryFence);
+    ReleaseCanvasBatchUsers(data.users);
     ResetBatches(data);
     for (PropertyValueSheet* sheet : data.sheets)
         sheet->Release();

@@ -129,6 +129,19 @@ void CanvasManager::MarkAllForReorder()
         MarkForReorder(*canvas);
 }
 
+void CanvasManager::UpdateCanvasRectTransforms()
+{
+    for (size_t i = 0; i < m_Canvases.Size(); ++i)
+        m_Canvases[i]->UpdateCanvasRectTransform(false);
+}
+
+void CanvasManager::UpdateCameraPlacements()
+{
+    for (size_t i = 0; i < m_Canvases.Size(); ++i)
+        if (m_Canvases[i]->GetEffectiveRenderMode() == Canvas::kRenderModeCamera)
+            m_Canvases[i]->UpdateCameraPlacement();
+}
+
 void CanvasManager::WillRenderCanvases()
 {
     SendWillRenderCanvases();

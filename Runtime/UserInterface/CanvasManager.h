@@ -27,6 +27,10 @@ public:
     // Every dirty renderer of the canvas copies its changes into its instructions.
     void FlushDirtyRenderers(JobGroupHandle& fence, Canvas* canvas);
     void MarkAllForReorder();
+    // Every listed canvas fits itself to the screen.
+    void UpdateCanvasRectTransforms();
+    // Every listed camera canvas moves in front of its camera.
+    void UpdateCameraPlacements();
     // The scripts' "SendWillRenderCanvases", then every canvas's batch update.
     void WillRenderCanvases();
 

@@ -6,7 +6,9 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -65,9 +67,103 @@ CanvasRenderer::~CanvasRenderer()
         m_MeshData->Release();
 }
 
+namespace
+{
+void OnRendererTransformChanged(Object* receiver, int, MessagePayload& data)
+{
+    static_cast<CanvasRenderer*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data.GetInt()));
+}
+
+void OnRendererCanvasGroupChanged(Object* receiver, int, MessagePayload&)
+{
+    static_cast<CanvasRenderer*>(receiver)->MarkDirty(kCanvasRendererAffectsBatching | kCanvasRendererDirtyAlpha);
+}
+
+void OnRendererCanvasHierarchyChanged(Object* receiver, int, MessagePayload&)
+{
+    static_cast<CanvasRenderer*>(receiver)->DetachFromCanvas();
+}
+
+// Whether the canvas snaps to pixels: not a world canvas and pixel perfect.
+bool SnapsToPixels(const Canvas* canvas)
+{
+    return canvas != nullptr && canvas->GetRootCanvas().GetRenderMode() != Canvas::kRenderModeWorld &&
+           canvas->GetPixelPerfect();
+}
+} // namespace
+
+void CanvasRenderer::InitializeClass()
+{
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    table.SetMessageHandler(TypeOf<CanvasRenderer>(), kOnTransformChanged, &OnRendererTransformChanged, TypeOf<int>());
+    table.SetMessageHandler(TypeOf<CanvasRenderer>(), kOnCanvasGroupChanged, &OnRendererCanvasGroupChanged, nullptr);
+    table.SetMessageHandler(TypeOf<CanvasRenderer>(), kOnCanvasHierarchyChanged, &OnRendererCanvasHierarchyChanged,
+                            nullptr);
+}
+
 void CanvasRenderer::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<CanvasRenderer>(registry, {222, "CanvasRenderer", "UI"});
+    ObjectClassInfo info{222, "CanvasRenderer"};
+    info.namespaceName = "UI";
+    info.initCallback = &CanvasRenderer::InitializeClass;
+    RegisterObjectClass<CanvasRenderer>(registry, info);
+}
+
+bool CanvasRenderer::FindCanvas()
+{
+    Canvas* canvas = FindCanvasAbove(*this);
+    if (canvas != m_Canvas)
+        SetCanvas(canvas);
+    CanvasData* held = m_MainHandle.canvasData;
+    if (canvas != nullptr)
+    {
+        canvas->GetCanvasData().dirtyFlags |= kCanvasDirtyOrder;
+        if (held != nullptr && held != &canvas->GetCanvasData())
+            held->dirtyFlags |= kCanvasDirtyOrder;
+        MarkParentCanvases(canvas);
+        return false;
+    }
+    if (held != nullptr)
+    {
+        held->dirtyFlags |= kCanvasDirtyOrder;
+        return false;
+    }
+    return true;
+}
+
+void CanvasRenderer::OnTransformChanged(uint32_t mask)
+{
+    if (m_CanvasHierarchyChanged)
+    {
+        m_CanvasHierarchyChanged = false;
+        // Moved with its canvas: only the geometry's place changes, unless it snaps to pixels.
+        if ((mask & kTransformChangedThroughAncestor) && !SnapsToPixels(m_Canvas))
+        {
+            MarkDirty(kCanvasRendererDirtyBounds | kCanvasRendererDirtyMatrix | kCanvasRendererDirtyClipping);
+            return;
+        }
+    }
+    bool ok = true;
+    if (mask & kTransformParentChanged)
+        ok = FindCanvas();
+    if ((mask & kTransformChildrenOrderChanged) && m_MainHandle.canvasData != nullptr)
+    {
+        m_MainHandle.canvasData->dirtyFlags |= kCanvasDirtyOrder;
+        ok = false;
+    }
+    if ((mask & (kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged)) &&
+        SnapsToPixels(m_Canvas))
+        if (GameObject* go = GetGameObject())
+            go->SendMessage(kOnRectTransformDimensionsChange, MessagePayload::None());
+    if (ok)
+        MarkDirty(kCanvasRendererAffectsBatching | kCanvasRendererDirtyClipping | kCanvasRendererDirtyBounds |
+                  kCanvasRendererDirtyMatrix);
+}
+
+void CanvasRenderer::DetachFromCanvas()
+{
+    MarkParentCanvases(m_Canvas);
+    SetCanvas(nullptr);
 }
 
 void CanvasRenderer::BeforeDestroy()

@@ -38,12 +38,15 @@ class CanvasRenderer : public Component
 
 public:
     static void RegisterClass(TypeRegistry& registry);
+    // Registers the transform, canvas-group and canvas-hierarchy handlers.
+    static void InitializeClass();
 
     CanvasRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~CanvasRenderer() override;
     void BeforeDestroy() override;
     void OnCreatedOrLoaded(AwakeMode mode) override;
     void CheckConsistency() override;
+    void OnGameObjectWillBeDestroyed() override { DetachFromCanvas(); }
 
     void SetColor(const ColorRGBA& color);
     const ColorRGBA& GetColor() const { return m_Color; }
@@ -68,6 +71,12 @@ public:
     // Geometry, colour, materials and textures back to their defaults; clipping and cull stay.
     void Clear();
 
+    // After a parent change: the canvas above; true when the renderer should mark itself dirty.
+    bool FindCanvas();
+    void OnTransformChanged(uint32_t mask);
+    // The canvas's hierarchy changed (or the game object goes): the renderer leaves its canvas.
+    void DetachFromCanvas();
+
     Canvas* GetCanvas() const { return m_Canvas; }
     void SetCanvas(Canvas* canvas);
     uint16_t GetDirtyWord() const { return m_Dirty; }
@@ -80,6 +89,8 @@ public:
     void AttachInstruction(JobGroupHandle& fence, Canvas& canvas, bool isPop);
     void UpdateGeometryCounts();
     void MarkDirty(uint16_t bits);
+    // Set by the canvas's hierarchy walk; the next transform change reads and clears it.
+    void SetCanvasHierarchyChanged(bool value) { m_CanvasHierarchyChanged = value; }
 
 private:
     void SetMaterialIn(DynamicArray<PPtr<Material>>& materials, PPtr<Material> material, int index);
@@ -104,6 +115,7 @@ private:
     Canvas* m_Canvas = nullptr;
     int32_t m_VertexCount = 0;
     int32_t m_IndexCount = 0;
+    bool m_CanvasHierarchyChanged = false;
     InstructionHandle m_MainHandle;
     InstructionHandle m_PopHandle;
 };

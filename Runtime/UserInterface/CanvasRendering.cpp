@@ -1,5 +1,8 @@
 #include "Runtime/UserInterface/CanvasRendering.h"
 
+#include <limits>
+#include <vector>
+
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
@@ -9,6 +12,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -25,6 +33,7 @@ namespace
 {
 constexpr uint32_t kHideAndDontSave = 61;
 constexpr float kZTestAlways = 8.0f;
+constexpr float kZTestLessEqual = 4.0f;
 
 // Kept by id: the object teardown destroys them with every other object.
 int32_t s_DefaultMaterial = 0;
@@ -58,6 +67,18 @@ void SetGUIZTestMode(float mode)
     GetGlobalProperties().SetFloat(name, mode);
 }
 
+DrawBuffersRange DrawRangeOf(const CanvasDrawRecord& record)
+{
+    DrawBuffersRange range;
+    range.topology = record.topology;
+    range.firstIndexByte = record.firstIndexByte;
+    range.indexCount = record.indexCount;
+    range.baseVertex = record.baseVertex;
+    range.firstVertex = record.firstVertex;
+    range.vertexCount = record.vertexCount;
+    return range;
+}
+
 void DrawGroup(GfxDevice& device, const CanvasBatchData& data, const CanvasBatchGroup& group)
 {
     Material* material = ObjectCast<Material>(ResolvePPtr(group.material));
@@ -79,13 +100,7 @@ void DrawGroup(GfxDevice& device, const CanvasBatchData& data, const CanvasBatch
             const CanvasDrawRecord& record = data.drawRecords[size_t(group.firstDrawRecord + i)];
             if (record.sheet != nullptr)
                 device.ApplyShaderProperties(record.sheet);
-            DrawBuffersRange range;
-            range.topology = record.topology;
-            range.firstIndexByte = record.firstIndexByte;
-            range.indexCount = record.indexCount;
-            range.baseVertex = record.baseVertex;
-            range.firstVertex = record.firstVertex;
-            range.vertexCount = record.vertexCount;
+            const DrawBuffersRange range = DrawRangeOf(record);
             device.DrawBuffers(data.deviceIndices->buffer, &stream, 1, &range, 1, declaration, used);
         }
     }
@@ -129,7 +144,124 @@ void DrawOverlay(Canvas& canvas, const Vector2f& size)
             DrawGroup(*device, data, group);
     }
 }
+// One intermediate renderer of a camera for the group, sorted by the sorting canvas's layer and order.
+void SubmitGroup(Canvas& canvas, const CanvasBatchGroup& group, const Matrix4x4f& matrix, int layer, Camera& camera,
+                 uint16_t order)
+{
+    const MinMaxAABB bounds = canvas.GetSortingCanvasBounds();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    if ((bounds.m_Min.x == inf && bounds.m_Min.y == inf && bounds.m_Min.z == inf) ||
+        (bounds.m_Max.x == -inf && bounds.m_Max.y == -inf && bounds.m_Max.z == -inf))
+        return;
+    CanvasBatchData& data = canvas.GetBatchData();
+    MeshVertexFormat* format = CanvasVertexFormat();
+    VertexDeclaration* declaration = format != nullptr ? format->GetVertexDeclaration(kCanvasVertexChannels) : nullptr;
+    CanvasBatchIntermediateRenderer* renderer = CreateCanvasBatchIntermediateRenderer(
+        &data.users, data.deviceVertices, sizeof(CanvasVertex), declaration, data.deviceIndices, matrix, order,
+        bounds.ToAABB(), group.material, layer, 0, false, &camera);
+    if (renderer == nullptr)
+        return;
+    const Canvas& sorting = canvas.GetSortingCanvas();
+    const TagManager* tags = GetTagManager();
+    const int layerValue =
+        tags != nullptr ? int16_t(tags->SortingLayerValueFromId(uint32_t(sorting.GetSortingLayerID()))) : 0;
+    RendererNodeData& node = renderer->GetNodeData();
+    node.sortingKey = (uint32_t(uint16_t(int16_t(layerValue) + 32768)) << 16) |
+                      uint32_t(uint16_t(int16_t(sorting.GetSortingOrder()) + 32768));
+    node.sortingGroupWord = kNoSortingGroupWord;
+    for (int i = 0; i < group.drawRecordCount; ++i)
+    {
+        const CanvasDrawRecord& record = data.drawRecords[size_t(group.firstDrawRecord + i)];
+        renderer->AddSubBatch(DrawRangeOf(record), record.sheet);
+    }
+}
+
+void SubmitToCamera(Canvas& canvas, Camera& camera, uint16_t& counter, bool force)
+{
+    CanvasBatchData& data = canvas.GetBatchData();
+    WaitForCanvasBatches(data);
+    UploadCanvasGeometry(data);
+    if (!force && !camera.IsAddedToManager())
+        return;
+    const Transform* rootTransform = canvas.GetRootCanvas().GetTransform();
+    const Matrix4x4f matrix = rootTransform != nullptr ? rootTransform->GetLocalToWorldMatrix() : IdentityMatrix4x4();
+    const int layer = canvas.GetGameObject() != nullptr ? int(canvas.GetGameObject()->GetLayer()) : 0;
+    const DynamicArray<Canvas*>& children = canvas.GetChildCanvases();
+    size_t child = 0;
+    if (data.groups.Empty())
+    {
+        for (Canvas* nested : children)
+            SubmitToCamera(*nested, camera, counter, force);
+        return;
+    }
+    for (const CanvasBatchGroup& group : data.groups)
+    {
+        if (group.nestedCanvas)
+        {
+            if (child < children.Size())
+                SubmitToCamera(*children[child++], camera, counter, force);
+            continue;
+        }
+        counter = uint16_t(counter + 1);
+        SubmitGroup(canvas, group, matrix, layer, camera, counter);
+    }
+}
+
+// A world canvas goes to every camera of the list, a camera canvas only to its own camera.
+void SubmitToCameraList(const std::vector<int32_t>& cameraIds, uint16_t& counter)
+{
+    CanvasManager* manager = GetCanvasManager();
+    DynamicArray<Canvas*> canvases(kMemTempAlloc);
+    canvases.Assign(manager->GetCanvases().Data(), manager->GetCanvases().Size());
+    for (Canvas* canvas : canvases)
+    {
+        if (canvas->GetEffectiveRenderMode() == Canvas::kRenderModeOverlay)
+            continue;
+        for (int32_t id : cameraIds)
+        {
+            Camera* camera = ObjectCast<Camera>(ResolvePPtr(id));
+            if (camera != nullptr && IsCanvasDrawnByCamera(*canvas, *camera))
+                SubmitToCamera(*canvas, *camera, counter, false);
+        }
+    }
+}
 } // namespace
+
+bool IsCanvasDrawnByCamera(const Canvas& canvas, const Camera& camera)
+{
+    const int mode = canvas.GetEffectiveRenderMode();
+    return mode == Canvas::kRenderModeWorld ||
+           (mode == Canvas::kRenderModeCamera && canvas.ResolveWorldCamera() == &camera);
+}
+
+void SubmitCanvasesToCameras(int kinds)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    if (GetCanvasManager() == nullptr || registry == nullptr)
+        return;
+    SetGUIZTestMode(kZTestLessEqual);
+    uint16_t counter = 0;
+    if (kinds & 2)
+        SubmitToCameraList(registry->GetOffscreenCameraIDs(), counter);
+    if (kinds & 1)
+        SubmitToCameraList(registry->GetOnscreenCameraIDs(), counter);
+}
+
+void SubmitCanvasesToCamera(Camera& camera)
+{
+    CanvasManager* manager = GetCanvasManager();
+    if (manager == nullptr)
+        return;
+    SetGUIZTestMode(kZTestLessEqual);
+    uint16_t counter = 0;
+    DynamicArray<Canvas*> canvases(kMemTempAlloc);
+    canvases.Assign(manager->GetCanvases().Data(), manager->GetCanvases().Size());
+    for (Canvas* canvas : canvases)
+    {
+        if (IsCanvasDrawnByCamera(*canvas, camera))
+            SubmitToCamera(*canvas, camera, counter, true);
+    }
+}
 
 static Material* CachedCanvasMaterial(int32_t& id, const char* shaderName, const char* materialName)
 {

@@ -12,6 +12,29 @@
 
 namespace
 {
+// Screen fitting of every listed canvas, early in the frame and again after the scripts.
+void FitCanvasesToScreen()
+{
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->UpdateCanvasRectTransforms();
+}
+
+void PlaceCameraCanvases()
+{
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->UpdateCameraPlacements();
+}
+
+void SubmitWorldCanvases()
+{
+    SubmitCanvasesToCameras(2);
+}
+
+void SubmitCameraCanvases()
+{
+    SubmitCanvasesToCameras(1);
+}
+
 void WillRenderCanvases()
 {
     if (CanvasManager* manager = GetCanvasManager())
@@ -29,7 +52,13 @@ void InvalidateAllCanvases()
 void StartUserInterfaceModule()
 {
     CreateCanvasManager();
+    SetPlayerLoopPhase(PlayerLoopPhase::kCanvasUpdateBeforeLayout, &FitCanvasesToScreen);
+    SetPlayerLoopPhase(PlayerLoopPhase::kCanvasUpdate, &FitCanvasesToScreen);
+    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook1, &PlaceCameraCanvases);
     SetPlayerLoopHook(PlayerLoopHook::kCanvasHook2, &WillRenderCanvases);
+    // The player runs hook 4 first: cameras that render into textures, then the on-screen ones.
+    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook4, &SubmitWorldCanvases);
+    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook3, &SubmitCameraCanvases);
     SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, &RenderCanvasOverlays);
     GetGlobalCallbacks().graphicsResourcesReleased.Register(&InvalidateAllCanvases);
 }

@@ -46,6 +46,7 @@
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/UserInterface/Canvas.h"
+#include "Runtime/UserInterface/CanvasGroup.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GUITexture.h"
@@ -243,6 +244,19 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             }
             object.canvasRenderMode = value;
+        }
+        else if (words[at] == "canvas-camera")
+        {
+            if (!ReadWord(words, at, object.canvasCamera, error))
+                return false;
+        }
+        else if (words[at] == "plane-distance" || words[at] == "group-alpha")
+        {
+            float value = 0.0f;
+            const bool distance = words[at] == "plane-distance";
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            (distance ? object.canvasPlaneDistance : object.groupAlpha) = value;
         }
         else if (words[at] == "text")
         {
@@ -1521,8 +1535,15 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
         else if (TextMesh* textMesh = ObjectCast<TextMesh>(component))
             ApplyTextMeshDescription(description, *textMesh);
-        else if (Canvas* canvas = ObjectCast<Canvas>(component); canvas != nullptr && description.canvasRenderMode)
-            canvas->SetRenderMode(*description.canvasRenderMode);
+        else if (Canvas* canvas = ObjectCast<Canvas>(component))
+        {
+            if (description.canvasRenderMode)
+                canvas->SetRenderMode(*description.canvasRenderMode);
+            if (description.canvasPlaneDistance)
+                canvas->SetPlaneDistance(*description.canvasPlaneDistance);
+        }
+        else if (CanvasGroup* group = ObjectCast<CanvasGroup>(component); group != nullptr && description.groupAlpha)
+            group->SetAlpha(*description.groupAlpha);
         else if (GUIText* guiText = ObjectCast<GUIText>(component))
         {
             guiText->SetText(description.text ? description.text->c_str() : "");
@@ -1962,6 +1983,24 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         skinned->SetBones(bones.data(), bones.size());
         if (!description.rootBone.empty())
             skinned->SetRootBone(findTransform(description.rootBone));
+    }
+    // Canvases drawn by a camera of another object.
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        const std::string& cameraName = scene.objects[i].canvasCamera;
+        Canvas* canvas = made[i]->FindComponent<Canvas>();
+        if (cameraName.empty() || canvas == nullptr)
+            continue;
+        Transform* holder = findTransform(cameraName);
+        Camera* camera = holder != nullptr ? holder->GetGameObject()->FindComponent<Camera>() : nullptr;
+        if (camera == nullptr)
+        {
+            error = "'" + scene.objects[i].name + "': no camera object '" + cameraName + "'";
+            for (GameObject* gameObject : made)
+                DestroyObjectHierarchy(*gameObject);
+            return false;
+        }
+        canvas->SetCamera(PPtr<Camera>(camera));
     }
     // Objects under a parent (named before them) keep their world pose.
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)

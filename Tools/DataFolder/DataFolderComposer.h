@@ -186,6 +186,11 @@ struct ComposedObject
     std::string audioOutput;
     // With a Canvas: its render mode (0 overlay, 1 camera, 2 world; the canvas's default 2 when absent).
     std::optional<int> canvasRenderMode;
+    // With a Canvas: the object whose Camera it draws with, and its distance in front of that camera.
+    std::string canvasCamera;
+    std::optional<float> canvasPlaneDistance;
+    // With a CanvasGroup: its alpha.
+    std::optional<float> groupAlpha;
 };
 
 // A clip an Animator plays: float curves of transforms (smooth tangents
@@ -374,6 +379,7 @@ struct DataFolderDescription
 //                                            [terrain-slope n size height] [joint-motions x y z ax ay az]
 //                                            [terrain-data <terrain>]
 //                                            [parent <object>] [canvas-mode 0|1|2]
+//                                            [canvas-camera <object>] [plane-distance d] [group-alpha a]
 //                                            [components <class>...]
 //   terrain <name> ... and the other terrain statements (TerrainComposer.h)
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/UserInterface/CanvasRendering.h"
 #include "Runtime/UserInterface/CanvasUtility.h"
 #include "Runtime/UserInterface/Tests/CanvasTestSupport.h"
 
@@ -62,4 +63,25 @@ TEST_F(CanvasTest, CameraCanvasesSortByDistanceAndLoseTheirModeWithTheirCamera)
     EXPECT_TRUE(CompareCanvasOrder(*low, *orphan));
     EXPECT_TRUE(CompareCanvasOrder(*orphan, *high));
     EXPECT_EQ(Canvas::kRenderModeOverlay, MakeCanvas(orphan, 0)->GetEffectiveRenderMode());
+}
+
+TEST_F(CanvasTest, WorldCanvasesGoToEveryCameraAndCameraCanvasesToTheirOwn)
+{
+    Camera* own = Make<Camera>();
+    Camera* other = Make<Camera>();
+    Canvas* world = MakeCanvas(nullptr, 0);
+    world->SetRenderMode(Canvas::kRenderModeWorld);
+    Canvas* tied = MakeCanvas(nullptr, 0);
+    tied->SetRenderMode(Canvas::kRenderModeCamera);
+    tied->SetCamera(own);
+    Canvas* overlay = MakeCanvas(nullptr, 0);
+    for (Camera* camera : {own, other})
+    {
+        EXPECT_TRUE(IsCanvasDrawnByCamera(*world, *camera));
+        EXPECT_FALSE(IsCanvasDrawnByCamera(*overlay, *camera));
+    }
+    EXPECT_TRUE(IsCanvasDrawnByCamera(*tied, *own));
+    EXPECT_FALSE(IsCanvasDrawnByCamera(*tied, *other));
+    // Nested canvases follow their root.
+    EXPECT_TRUE(IsCanvasDrawnByCamera(*MakeCanvas(tied, 0), *own));
 }

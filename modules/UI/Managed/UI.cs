@@ -34,6 +34,46 @@ namespace SorviEngine
         public extern int sortingOrder { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float planeDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int cachedSortingLayerValue { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool overrideSorting { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Camera worldCamera { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Canvas rootCanvas { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int renderOrder { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string sortingLayerName { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Rect pixelRect { get { Rect value; INTERNAL_get_pixelRect(out value); return value; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_pixelRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Material GetDefaultCanvasTextMaterial();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Material GetETC1SupportedCanvasMaterial();
+    }
+
+    public sealed partial class CanvasGroup : Behaviour
+    {
+        public extern float alpha { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool interactable { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool blocksRaycasts { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool ignoreParentGroups { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    public sealed partial class RectTransformUtility
+    {
+        public static bool RectangleContainsScreenPoint(RectTransform rect, Vector2 screenPoint, Camera cam)
+        {
+            return INTERNAL_CALL_RectangleContainsScreenPoint(rect, ref screenPoint, cam);
+        }
+        public static Vector2 PixelAdjustPoint(Vector2 point, Transform elementTransform, Canvas canvas)
+        {
+            Vector2 value;
+            INTERNAL_CALL_PixelAdjustPoint(ref point, elementTransform, canvas, out value);
+            return value;
+        }
+        public static Rect PixelAdjustRect(RectTransform rectTransform, Canvas canvas)
+        {
+            Rect value;
+            INTERNAL_CALL_PixelAdjustRect(rectTransform, canvas, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_RectangleContainsScreenPoint(RectTransform rect, ref Vector2 screenPoint, Camera cam);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_PixelAdjustPoint(ref Vector2 point, Transform elementTransform, Canvas canvas, out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_PixelAdjustRect(RectTransform rectTransform, Canvas canvas, out Rect value);
     }
 
     public sealed partial class CanvasRenderer : Component

@@ -1,5 +1,6 @@
 // The overlay canvas picture's script: before the canvases rebuild, it gives
-// its canvas renderer a 200 x 100 quad at the screen's centre, coloured
+// its canvas renderer a 200 x 100 quad about its own place (the fitted
+// canvas's centre, which is the screen's), coloured
 // (0, 0.5, 1, 1), drawn with the default UI material. On the first rebuild it
 // logs the loaded settings of its canvas and how a too small scale is kept.
 using SorviEngine;
@@ -20,10 +21,9 @@ public class CanvasQuad : MonoBehaviour
             LogCanvasSettings(transform.parent.GetComponent<Canvas>());
         m_Width = Screen.width;
         m_Height = Screen.height;
-        float x = m_Width / 2.0f, y = m_Height / 2.0f;
         Mesh mesh = new Mesh();
-        mesh.vertices = new Vector3[] { new Vector3(x - 100, y - 50, 0), new Vector3(x - 100, y + 50, 0),
-                                        new Vector3(x + 100, y + 50, 0), new Vector3(x + 100, y - 50, 0) };
+        mesh.vertices = new Vector3[] { new Vector3(-100, -50, 0), new Vector3(-100, 50, 0),
+                                        new Vector3(100, 50, 0), new Vector3(100, -50, 0) };
         mesh.triangles = new int[] { 0, 1, 2, 2, 3, 0 };
         CanvasRenderer canvasRenderer = GetComponent<CanvasRenderer>();
         canvasRenderer.SetMesh(mesh);
