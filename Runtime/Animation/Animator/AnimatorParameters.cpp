@@ -21,9 +21,8 @@ AnimatorControllerPlayable* Animator::GetSoleControllerPlayable() const
         return nullptr;
     // The controller bound directly is the common case: no look at its kind.
     Playable* bound = m_BoundPlayables[0].playable;
-    return bound == m_ControllerPlayable || BoundAnimationPlayable(bound) == m_ControllerPlayable
-               ? m_ControllerPlayable
-               : nullptr;
+    return bound == m_ControllerPlayable || BoundAnimationPlayable(bound) == m_ControllerPlayable ? m_ControllerPlayable
+                                                                                                  : nullptr;
 }
 
 void Animator::CollectControllerPlayables(DynamicArray<AnimatorControllerPlayable*>& list) const
