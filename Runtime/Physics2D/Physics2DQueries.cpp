@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -210,22 +211,33 @@ private:
     size_t m_Mask = 0;
 };
 
+// The bits of a float that is not NaN, as an unsigned number in the float's
+// order; -0 and +0 give the same number, as they compare equal.
+uint32_t OrderedBits(float value)
+{
+    uint32_t bits;
+    const float zeroMerged = value + 0.0f; // -0 + 0 is +0
+    std::memcpy(&bits, &zeroMerged, sizeof(bits));
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
 // Ordered by fraction, equal fractions in the order found; a list already in
 // order (as a single hit or a short row often is) is left as it is. Longer
-// lists sort small (fraction, place) keys, the place breaking ties, and move
-// each hit once, through buffers the thread keeps.
+// lists sort one integer key per hit, its fraction's ordered bits above its
+// place (so the place breaks ties), and move each hit once, through buffers
+// the thread keeps.
 void SortByFraction(QueryHits2D& hits)
 {
     const auto nearer = [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; };
     if (std::is_sorted(hits.begin(), hits.end(), nearer))
         return;
-    static thread_local std::vector<std::pair<float, uint32_t>> keys;
+    static thread_local std::vector<uint64_t> keys;
     static thread_local QueryHits2D sorted;
     keys.resize(hits.size());
     bool ordered = true; // no NaN, so the keys sort by a strict order
     for (size_t i = 0; i < hits.size(); ++i)
     {
-        keys[i] = {hits[i].fraction, uint32_t(i)};
+        keys[i] = uint64_t(OrderedBits(hits[i].fraction)) << 32 | uint32_t(i);
         ordered = ordered && !std::isnan(hits[i].fraction);
     }
     if (!ordered)
@@ -233,12 +245,10 @@ void SortByFraction(QueryHits2D& hits)
         std::stable_sort(hits.begin(), hits.end(), nearer);
         return;
     }
-    std::sort(keys.begin(), keys.end(),
-              [](const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b)
-              { return a.first < b.first || (!(b.first < a.first) && a.second < b.second); });
+    std::sort(keys.begin(), keys.end());
     sorted.resize(hits.size());
     for (size_t i = 0; i < keys.size(); ++i)
-        sorted[i] = hits[keys[i].second];
+        sorted[i] = hits[uint32_t(keys[i])];
     hits.swap(sorted);
 }
 

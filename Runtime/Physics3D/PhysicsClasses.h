@@ -222,12 +222,15 @@ private:
     };
     bool HasLiveActor() const;
     // In the world, not kinematic and the vector not zero. Inline: it opens
-    // every force call from scripts.
+    // every force call from scripts, and reads the actor's kinematic flag
+    // from its copy here instead of asking the kit.
     bool TakesForce(const Vector3f& vector) const
     {
-        return IsInWorld() && !(vector.x == 0.0f && vector.y == 0.0f && vector.z == 0.0f) &&
-               (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) == 0;
+        return IsInWorld() && !m_ActorKinematic && !(vector.x == 0.0f && vector.y == 0.0f && vector.z == 0.0f);
     }
+    // Sets the actor's kinematic flag and its copy (every change of the flag
+    // goes through here).
+    void SetActorKinematic(bool kinematic);
     void ApplySettingsToActor();
     void TakePoseFromTransform();
     void SetKitMass(float mass);
@@ -244,6 +247,8 @@ private:
     float m_AngularDrag = 0.05f;
     bool m_UseGravity = true;
     bool m_IsKinematic = false;
+    // The kinematic flag last given to the actor.
+    bool m_ActorKinematic = false;
     uint8_t m_Interpolate = kInterpolateNone;
     int32_t m_Constraints = 0;
     int32_t m_CollisionDetection = 0;

@@ -187,7 +187,7 @@ void Rigidbody::Reset()
     m_CollisionDetection = m_AppliedCollisionDetection = 0;
     if (!HasLiveActor())
         return;
-    m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, false);
+    SetActorKinematic(false);
     if (m_AutoInertia || m_AutoCenterOfMass)
         UpdateMassDistribution();
     else
@@ -237,6 +237,12 @@ template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& tra
 bool Rigidbody::HasLiveActor() const
 {
     return m_Actor != nullptr && m_SceneGeneration == GetPhysicsSceneGeneration();
+}
+
+void Rigidbody::SetActorKinematic(bool kinematic)
+{
+    m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
+    m_ActorKinematic = kinematic;
 }
 
 void Rigidbody::SetKitMass(float mass)
@@ -310,7 +316,7 @@ void Rigidbody::Create(bool active)
     actor->setLinearDamping(m_Drag);
     actor->setAngularDamping(m_AngularDrag);
     actor->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
-    actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, m_IsKinematic);
+    SetActorKinematic(m_IsKinematic);
     m_InWorld = active;
     if (active)
     {
@@ -362,7 +368,7 @@ void Rigidbody::ReleaseActor(bool reattach, const Rigidbody* skip)
 
 void Rigidbody::ApplySettingsToActor()
 {
-    m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, m_IsKinematic);
+    SetActorKinematic(m_IsKinematic);
     SetKitMass(m_Mass);
     m_Actor->setLinearDamping(m_Drag);
     m_Actor->setAngularDamping(m_AngularDrag);
@@ -701,7 +707,7 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     const bool current = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
     if (current == kinematic)
         return;
-    m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
+    SetActorKinematic(kinematic);
     UpdateInterpolationRecord();
     UpdateMassDistribution();
     SetPoseFlag(false);

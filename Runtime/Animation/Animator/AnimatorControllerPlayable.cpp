@@ -272,11 +272,12 @@ void AnimatorControllerPlayable::CreateRuntimeData()
     RuntimeAnimatorController* controller = GetController();
     if (controller == nullptr)
         return;
-    m_Constant = controller->GetControllerConstant();
+    ControllerConstant* constant = controller->GetControllerConstant();
     // A controller refused at load is left without layers (and values): it
     // plays nothing.
-    if (m_Constant != nullptr && m_Constant->m_LayerCount == 0)
-        m_Constant = nullptr;
+    if (constant != nullptr && constant->m_LayerCount == 0)
+        constant = nullptr;
+    SetConstant(constant);
     if (m_Constant == nullptr)
     {
         WarningString(FormatString("The Animator Controller (%s) you have used is not valid. Animations will not play",
@@ -284,7 +285,7 @@ void AnimatorControllerPlayable::CreateRuntimeData()
         return;
     }
     m_Requests = CreateControllerRequestRecord(*m_Constant, m_Allocator);
-    m_Memory = CreateControllerMemory(*m_Constant, m_Allocator);
+    SetMemory(CreateControllerMemory(*m_Constant, m_Allocator));
     m_Workspace = CreateControllerWorkspace(*m_Constant, m_Allocator);
     m_MemoryBlockSize = 0;
     if (m_Requests == nullptr || m_Memory == nullptr || m_Workspace == nullptr)
@@ -300,10 +301,25 @@ void AnimatorControllerPlayable::ReleaseRuntimeData()
         DestroyControllerMemory(m_Memory, m_Allocator);
     DestroyControllerWorkspace(m_Workspace, m_Allocator);
     m_Requests = nullptr;
-    m_Memory = nullptr;
+    SetMemory(nullptr);
     m_Workspace = nullptr;
     m_MemoryBlockSize = 0;
-    m_Constant = nullptr;
+    SetConstant(nullptr);
+}
+
+void AnimatorControllerPlayable::SetConstant(ControllerConstant* constant)
+{
+    m_Constant = constant;
+    const ValueArrayConstant* parameters = constant != nullptr ? constant->m_Values.Get() : nullptr;
+    const bool listed = parameters != nullptr && !parameters->m_ValueArray.IsNull();
+    m_ParameterEntries = listed ? parameters->m_ValueArray.Get() : nullptr;
+    m_ParameterEntryCount = listed ? parameters->m_Count : 0;
+}
+
+void AnimatorControllerPlayable::SetMemory(ControllerMemory* memory)
+{
+    m_Memory = memory;
+    m_ParameterValues = memory != nullptr ? memory->m_Values.Get() : nullptr;
 }
 
 bool AnimatorControllerPlayable::CompactMemory()
@@ -317,7 +333,7 @@ bool AnimatorControllerPlayable::CompactMemory()
     if (block == nullptr)
         return false;
     DestroyControllerMemory(m_Memory, m_Allocator);
-    m_Memory = block;
+    SetMemory(block);
     m_MemoryBlockSize = size;
     return true;
 }
@@ -349,14 +365,14 @@ bool AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& recorded)
         FixedBufferAllocator inPlace(m_Memory, m_MemoryBlockSize);
         if (ControllerMemory* copy = CopyBlob(source, inPlace, size))
         {
-            m_Memory = copy;
+            SetMemory(copy);
             m_Memory->m_InPlayback = true;
             return true;
         }
     }
     // The recorded frame needs more room: a fresh block of the size it asked for.
     m_Allocator.Deallocate(m_Memory);
-    m_Memory = nullptr;
+    SetMemory(nullptr);
     m_MemoryBlockSize = 0;
     void* block = m_Allocator.Allocate(size != 0 ? size : 1, 16);
     if (block == nullptr)
@@ -368,7 +384,7 @@ bool AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& recorded)
         m_Allocator.Deallocate(block);
         return false;
     }
-    m_Memory = copy;
+    SetMemory(copy);
     m_MemoryBlockSize = size;
     m_Memory->m_InPlayback = true;
     return true;
@@ -409,7 +425,7 @@ void AnimatorControllerPlayable::BuildSubtree()
     if (controller == nullptr || controller->GetControllerConstant() == nullptr || graph == nullptr ||
         m_Memory == nullptr)
         return;
-    m_Constant = controller->GetControllerConstant();
+    SetConstant(controller->GetControllerConstant());
     m_SetBindings = controller->GetAnimationSetBindings();
     m_ClipConstants.clear();
     for (size_t i = 0; i < controller->GetAnimationClips().Size(); ++i)
@@ -738,14 +754,15 @@ inline int32_t AnimatorControllerPlayable::FindParameter(uint32_t id, ParameterE
 {
     if (!IsInitialized())
         return kParameterNotInitialized;
-    const ValueArrayConstant* parameters = m_Constant->m_Values.Get();
-    const int32_t entry = FindValueIndexById(parameters, id);
-    if (entry < 0)
-        return kParameterMissing;
-    found.entry = uint32_t(entry);
-    found.type = parameters->m_ValueArray[entry].m_Type;
-    found.index = parameters->m_ValueArray[entry].m_Index;
-    return kParameterDone;
+    for (uint32_t i = 0; i < m_ParameterEntryCount; ++i)
+        if (m_ParameterEntries[i].m_ID == id)
+        {
+            found.entry = i;
+            found.type = m_ParameterEntries[i].m_Type;
+            found.index = m_ParameterEntries[i].m_Index;
+            return kParameterDone;
+        }
+    return kParameterMissing;
 }
 
 // Reads the entry found by FindParameter instead of searching again.
@@ -780,8 +797,11 @@ template <> struct ParameterSlots<bool>
 } // namespace
 
 // A getter's value is 0 whenever it does not answer done; a setter refuses a
-// curve-driven parameter before it looks at the type.
-template <class T> int32_t AnimatorControllerPlayable::AccessParameter(uint32_t id, T* read, const T* write) const
+// curve-driven parameter before it looks at the type. Inlined into each
+// getter and setter, where the unused side folds away.
+template <class T>
+inline __attribute__((always_inline)) int32_t AnimatorControllerPlayable::AccessParameter(uint32_t id, T* read,
+                                                                                          const T* write) const
 {
     if (read != nullptr)
         *read = T();
@@ -791,7 +811,7 @@ template <class T> int32_t AnimatorControllerPlayable::AccessParameter(uint32_t 
         return found;
     if (write != nullptr && IsCurveDriven(entry))
         return kParameterControlledByCurve;
-    ValueArray& values = *m_Memory->m_Values;
+    ValueArray& values = *m_ParameterValues;
     if (!ParameterSlots<T>::Accepts(entry.type) || entry.index >= ParameterSlots<T>::Count(values))
         return kParameterTypeMismatch;
     T& slot = ParameterSlots<T>::Values(values)[entry.index];

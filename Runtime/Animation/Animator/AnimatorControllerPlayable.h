@@ -162,6 +162,10 @@ private:
 
     void CreateRuntimeData();
     void ReleaseRuntimeData();
+    // Every change of the constant or of the memory block goes through these,
+    // so the parameter list and values kept beside them stay valid.
+    void SetConstant(ControllerConstant* constant);
+    void SetMemory(ControllerMemory* memory);
     void DestroySubtree();
     void BuildInput(uint32_t machine, float delta, StateMachineInput& input, StateMachineControllerContext& context);
     void SyncClipPlayables();
@@ -189,6 +193,12 @@ private:
     ControllerConstant* m_Constant = nullptr;
     ControllerRequestRecord* m_Requests = nullptr;
     ControllerMemory* m_Memory = nullptr;
+    // The constant's parameter entries and the memory's values, read out of
+    // the two blocks when either is set: a parameter call by hash reads
+    // nothing else.
+    const ValueConstant* m_ParameterEntries = nullptr;
+    uint32_t m_ParameterEntryCount = 0;
+    ValueArray* m_ParameterValues = nullptr;
     ControllerWorkspace* m_Workspace = nullptr;
     size_t m_MemoryBlockSize = 0;
     int32_t* m_ParameterCurveMap = nullptr;

@@ -17,12 +17,12 @@ AnimationPlayable* BoundAnimationPlayable(Playable* bound)
 
 AnimatorControllerPlayable* Animator::GetSoleControllerPlayable() const
 {
+    if (m_ControllerPlayable == nullptr || m_BoundPlayables.Size() != 1)
+        return nullptr;
     // The controller bound directly is the common case: no look at its kind.
-    return m_ControllerPlayable != nullptr && m_BoundPlayables.Size() == 1 &&
-                   (m_BoundPlayables[0].playable == m_ControllerPlayable ||
-                    BoundAnimationPlayable(m_BoundPlayables[0].playable) == m_ControllerPlayable)
-               ? m_ControllerPlayable
-               : nullptr;
+    Playable* bound = m_BoundPlayables[0].playable;
+    return bound == m_ControllerPlayable || BoundAnimationPlayable(bound) == m_ControllerPlayable ? m_ControllerPlayable
+                                                                                                  : nullptr;
 }
 
 void Animator::CollectControllerPlayables(DynamicArray<AnimatorControllerPlayable*>& list) const
@@ -75,12 +75,17 @@ template <class Call> int32_t ForwardToFirst(const Animator& animator, Call call
     return list.Empty() ? int32_t(kParameterNoPlayable) : call(*list[0]);
 }
 
-// The OR of every controller's result; 64 without bound playables, 0 when
-// they reach no controller.
-template <class Call> int32_t ForwardToEvery(const Animator& animator, Call call)
+// The controller of the Animator's own, bound alone and directly: the common
+// case, seen without a call.
+AnimatorControllerPlayable* DirectController(const Animator& animator)
 {
-    if (animator.GetBoundPlayables().Empty())
-        return kParameterNoPlayable;
+    AnimatorControllerPlayable* own = animator.GetOwnControllerPlayable();
+    const DynamicArray<Animator::BoundPlayable>& bound = animator.GetBoundPlayables();
+    return own != nullptr && bound.Size() == 1 && bound[0].playable == own ? own : nullptr;
+}
+
+template <class Call> __attribute__((noinline)) int32_t ForwardToCollected(const Animator& animator, Call call)
+{
     if (AnimatorControllerPlayable* sole = animator.GetSoleControllerPlayable())
         return call(*sole);
     DynamicArray<AnimatorControllerPlayable*> list(kMemTempAlloc);
@@ -90,11 +95,23 @@ template <class Call> int32_t ForwardToEvery(const Animator& animator, Call call
         result |= call(*playable);
     return result;
 }
+
+// The OR of every controller's result; 64 without bound playables, 0 when
+// they reach no controller. The rest of the search is kept out of line, so
+// the common call needs no frame.
+template <class Call> int32_t ForwardToEvery(const Animator& animator, Call call)
+{
+    if (animator.GetBoundPlayables().Empty())
+        return kParameterNoPlayable;
+    if (AnimatorControllerPlayable* direct = DirectController(animator))
+        return call(*direct);
+    return ForwardToCollected(animator, call);
+}
 } // namespace
 
 int32_t Animator::SetFloat(uint32_t id, float value)
 {
-    return ForwardToEvery(*this, [&](AnimatorControllerPlayable& p) { return p.SetFloat(id, value); });
+    return ForwardToEvery(*this, [=](AnimatorControllerPlayable& p) { return p.SetFloat(id, value); });
 }
 
 int32_t Animator::GetFloat(uint32_t id, float& value) const
@@ -105,7 +122,7 @@ int32_t Animator::GetFloat(uint32_t id, float& value) const
 
 int32_t Animator::SetInteger(uint32_t id, int32_t value)
 {
-    return ForwardToEvery(*this, [&](AnimatorControllerPlayable& p) { return p.SetInteger(id, value); });
+    return ForwardToEvery(*this, [=](AnimatorControllerPlayable& p) { return p.SetInteger(id, value); });
 }
 
 int32_t Animator::GetInteger(uint32_t id, int32_t& value) const
@@ -116,7 +133,7 @@ int32_t Animator::GetInteger(uint32_t id, int32_t& value) const
 
 int32_t Animator::SetBool(uint32_t id, bool value)
 {
-    return ForwardToEvery(*this, [&](AnimatorControllerPlayable& p) { return p.SetBool(id, value); });
+    return ForwardToEvery(*this, [=](AnimatorControllerPlayable& p) { return p.SetBool(id, value); });
 }
 
 int32_t Animator::GetBool(uint32_t id, bool& value) const

@@ -204,6 +204,44 @@ TEST_F(ControllerPlayableTest, ParameterResultsFollowTheirCheckOrder)
     EXPECT_EQ(log.Count("Parameter '" + hash + "' does not exist."), 1u);
 }
 
+// Parameter calls follow the memory wherever it moves: compacted into one
+// block, replaced by a recorded frame, and
+// released; and the constant when the controller is replaced.
+TEST_F(ControllerPlayableTest, ParameterCallsFollowEveryMoveOfTheMemory)
+{
+    m_Playable->SetController(m_Controller);
+    ASSERT_EQ(m_Playable->SetFloat(Id("Speed"), 0.5f), kParameterDone);
+    ASSERT_TRUE(m_Playable->CompactMemory());
+    float value = 0.0f;
+    EXPECT_EQ(m_Playable->GetFloat(Id("Speed"), value), kParameterDone);
+    EXPECT_FLOAT_EQ(value, 0.5f);
+    EXPECT_EQ(m_Playable->SetFloat(Id("Speed"), 0.75f), kParameterDone);
+    EXPECT_FLOAT_EQ(MemoryFloat(0), 0.75f);
+
+    HeapBlobAllocator allocator(kMemTest);
+    size_t size = 0;
+    ControllerMemory* recorded = CopyBlob(*m_Playable->GetMemory(), allocator, size);
+    ASSERT_NE(recorded, nullptr);
+    recorded->m_Values->m_FloatValues[0] = 2.0f;
+    ASSERT_TRUE(m_Playable->RestoreMemory(*recorded));
+    EXPECT_EQ(m_Playable->GetFloat(Id("Speed"), value), kParameterDone);
+    EXPECT_FLOAT_EQ(value, 2.0f);
+    EXPECT_EQ(m_Playable->SetFloat(Id("Speed"), 3.0f), kParameterDone);
+    EXPECT_FLOAT_EQ(MemoryFloat(0), 3.0f);
+    EXPECT_FLOAT_EQ(recorded->m_Values->m_FloatValues[0], 2.0f);
+    allocator.Deallocate(recorded);
+
+    m_Playable->ReplaceController(m_Controller);
+    EXPECT_EQ(m_Playable->SetInteger(Id("Count"), 4), kParameterDone);
+    int32_t count = 0;
+    EXPECT_EQ(m_Playable->GetInteger(Id("Count"), count), kParameterDone);
+    EXPECT_EQ(count, 4);
+
+    m_Playable->SetController(nullptr);
+    EXPECT_EQ(m_Playable->SetFloat(Id("Speed"), 1.0f), kParameterNotInitialized);
+    EXPECT_EQ(m_Playable->GetFloat(Id("Speed"), value), kParameterNotInitialized);
+}
+
 TEST_F(ControllerPlayableTest, GoToRequestsAndInvalidControllers)
 {
     m_Playable->SetController(m_Controller);

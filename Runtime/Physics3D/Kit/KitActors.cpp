@@ -773,7 +773,7 @@ void KitRigidDynamic::setMass(float mass)
 {
     if (!IsFinite(mass) || mass < 0)
         return KIT_INVALID("PxRigidBody::setMass: the mass is not valid");
-    m_Mass = mass;
+    StoreMass(mass);
     ApplyMassProperties();
 }
 
@@ -1049,7 +1049,7 @@ bool SetMassFromShapes(PxRigidBody& body, float mass, float density, const PxVec
     total.diagonalize(rotation, 1e-7f, 32);
     btQuaternion q;
     rotation.getRotation(q);
-    dynamic.m_Mass = mass;
+    dynamic.StoreMass(mass);
     dynamic.m_Inertia = PxVec3(total[0][0], total[1][1], total[2][2]);
     dynamic.setCMassLocalPose(PxTransform(ToPx(com), PxQuat(q.x(), q.y(), q.z(), q.w())));
     dynamic.ApplyMassProperties();

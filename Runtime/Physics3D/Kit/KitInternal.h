@@ -205,7 +205,15 @@ struct KitActorCore
     // Dynamic state.
     uint8_t m_BodyFlags = 0;
     PxTransform m_MassFrame;
+    // The mass and its inverse (0 for a mass of 0), set together: forces read
+    // the inverse.
+    void StoreMass(float mass)
+    {
+        m_Mass = mass;
+        m_InvMass = mass > 0 ? 1 / mass : 0;
+    }
     float m_Mass = 1;
+    float m_InvMass = 1;
     PxVec3 m_Inertia{1, 1, 1};
     float m_LinearDamping = 0, m_AngularDamping = 0.05f;
     float m_MaxAngularVelocity = 7, m_MaxDepenetrationVelocity = 1e32f;
@@ -264,7 +272,7 @@ public:
     PxTransform getCMassLocalPose() const override { return m_MassFrame; }
     void setMass(float mass) override;
     float getMass() const override { return m_Mass; }
-    float getInvMass() const override { return m_Mass > 0 ? 1 / m_Mass : 0; }
+    float getInvMass() const override { return m_InvMass; }
     void setMassSpaceInertiaTensor(const PxVec3& inertia) override;
     PxVec3 getMassSpaceInertiaTensor() const override { return m_Inertia; }
     void setLinearDamping(float damping) override;
