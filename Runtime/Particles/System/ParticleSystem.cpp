@@ -230,26 +230,6 @@ void ParticleSystem::ClearParticles()
     m_State.stopTime = 0.0;
 }
 
-// STAND-IN: ParticleSystem::Simulate: the state changes only; the fast-forward and the update step come with the
-// simulation
-void ParticleSystem::Simulate(float t, uint32_t flags)
-{
-    (void)t;
-    if ((flags & kSimulateRestart) != 0)
-    {
-        ClearParticles();
-        m_State.time = 0.0f;
-        m_State.accumulatedTime = 0.0f;
-    }
-    else
-    {
-        m_State.playState = kParticleSystemPlaying;
-    }
-    m_State.playState = kParticleSystemPaused;
-    m_State.needsRestart = false;
-    RemoveFromManager();
-}
-
 bool ParticleSystem::IsExpiredAt(double now) const
 {
     const float lifetime = GetStartLifetime();
@@ -332,20 +312,6 @@ AABB ParticleSystem::GetWorldBounds() const
     AABB world;
     TransformAABB(local, m_State.localToWorld, world);
     return world;
-}
-
-// STAND-IN: ParticleSystem::DetermineSupportsProcedural: every system counts as supporting procedural mode until
-// culling is built
-bool ParticleSystem::DetermineSupportsProcedural() const
-{
-    return true;
-}
-
-// STAND-IN: ParticleSystem::Emit: synchronises only; emission comes with the simulation
-void ParticleSystem::Emit(int count)
-{
-    (void)count;
-    SyncJobs(true);
 }
 
 // ---- Hierarchy
