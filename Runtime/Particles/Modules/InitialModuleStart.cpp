@@ -352,8 +352,8 @@ void InitialModule::FillEmitDefaults(const Matrix4x4f& emitterMatrix, const Part
         }
         else
         {
-            drawEach(startSize, [](Particle& p, float v)
-                     { p.startSize.x = p.startSize.y = p.startSize.z = std::max(v, 0.0f); });
+            drawEach(startSize,
+                     [](Particle& p, float v) { p.startSize.x = p.startSize.y = p.startSize.z = std::max(v, 0.0f); });
         }
     }
     if (!params.startColorSet)
@@ -363,9 +363,8 @@ void InitialModule::FillEmitDefaults(const Matrix4x4f& emitterMatrix, const Part
             ColorRGBA4 colors;
             startColor.Evaluate4(zeros, r, colors);
             for (size_t lane = 0; lane < 4 && group + lane < n; ++lane)
-                records[group + lane].startColor =
-                    ColorRGBA32(ToByte(colors.r[lane]), ToByte(colors.g[lane]), ToByte(colors.b[lane]),
-                                ToByte(colors.a[lane]));
+                records[group + lane].startColor = ColorRGBA32(ToByte(colors.r[lane]), ToByte(colors.g[lane]),
+                                                               ToByte(colors.b[lane]), ToByte(colors.a[lane]));
         }
     if (!params.randomSeedSet)
         for (size_t group = 0; group < n; group += 4)
@@ -376,6 +375,6 @@ void InitialModule::FillEmitDefaults(const Matrix4x4f& emitterMatrix, const Part
                 records[group + lane].randomSeed = seeds[lane];
         }
     if (!params.startLifetimeSet)
-        drawEach(startLifetime, [](Particle& p, float v)
-                 { p.remainingLifetime = p.startLifetime = std::max(v, 0.00001f); });
+        drawEach(startLifetime,
+                 [](Particle& p, float v) { p.remainingLifetime = p.startLifetime = std::max(v, 0.00001f); });
 }

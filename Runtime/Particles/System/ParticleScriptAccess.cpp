@@ -23,8 +23,8 @@ struct RecordChannels
     void Add(const Particle& p)
     {
         spin |= NonZero(p.angularVelocity);
-        rotation3D |= p.rotation.x != 0.0f || p.rotation.y != 0.0f || p.angularVelocity.x != 0.0f ||
-                      p.angularVelocity.y != 0.0f;
+        rotation3D |=
+            p.rotation.x != 0.0f || p.rotation.y != 0.0f || p.angularVelocity.x != 0.0f || p.angularVelocity.y != 0.0f;
         size3D |= p.startSize.x != p.startSize.y || p.startSize.x != p.startSize.z;
         axis |= NonZero(p.axisOfRotation);
     }

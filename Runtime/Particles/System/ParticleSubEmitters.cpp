@@ -124,7 +124,8 @@ void SubModule::EmitBirthSubEmitters(ParticleUpdateContext& context, ParticleBuf
         // A system listed as its own sub-emitter would grow the buffer it is walking.
         if (record.system == context.system)
             continue;
-        const double rate = double(record.emission.rateOverTime.scalar) + double(record.emission.rateOverDistance.scalar);
+        const double rate =
+            double(record.emission.rateOverTime.scalar) + double(record.emission.rateOverDistance.scalar);
         const bool stored = k < ParticleBuffer::kMaxEmitAccumulators && k < buffer.emitAccumulatorCount;
         for (size_t group = first; group < end; group += 4)
         {

@@ -104,8 +104,6 @@ struct ProceduralEmission
     uint32_t ratePart = 0;
 };
 
-
-
 // The runtime playback state (not serialized).
 struct ParticleSystemState
 {
