@@ -221,6 +221,9 @@ struct SubEmitterData
     }
 };
 
+// In memory the emitter is its instance id; stored, a 12-byte persistent pointer.
+static_assert(sizeof(SubEmitterData) == 12, "a sub-emitter entry is three words in memory");
+
 struct SubModule : ParticleSystemModule
 {
     SubModule() = default;

@@ -150,6 +150,40 @@ TEST_F(DeathSubEmitterTest, EveryDeathEmitsTheFirstBurstsCountRange)
     EXPECT_GT(seen.size(), 1u) << "the count is drawn per death";
 }
 
+TEST_F(DeathSubEmitterTest, TheEmissionTurnsUpTowardsTheParentsMotion)
+{
+    // A box of height 2 only: the new particles lie along the emission's up axis.
+    ShapeModule& shape = child->GetModules().ShapeModule_;
+    shape.enabled = true;
+    shape.type = kShapeBox;
+    shape.boxX = shape.boxZ = 0.0f;
+    shape.boxY = 2.0f;
+    SetCurveScalar(child->GetModules().InitialModule_.startLifetime, 5.0f);
+    const std::pair<Vector3f, Vector3f> cases[] = {{Vector3f(0.0f, 4.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)},
+                                                   {Vector3f(4.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)}};
+    for (const auto& [velocity, up] : cases)
+    {
+        child->GetParticles().Resize(0);
+        GiveParticles(*parent, 1);
+        ParticleBuffer& buffer = parent->GetParticles();
+        for (int a = 0; a < 3; ++a)
+        {
+            buffer.position[a][0] = buffer.animatedVelocity[a][0] = 0.0f;
+            buffer.velocity[a][0] = velocity[a];
+        }
+        size_t count = 1;
+        ParticleSystem::KillParticle(*context, buffer, 0, count);
+        const ParticleBuffer& emitted = child->GetParticles();
+        ASSERT_GE(emitted.Count(), 3u);
+        for (size_t i = 0; i < emitted.Count(); ++i)
+        {
+            const Vector3f p(emitted.position[0][i], emitted.position[1][i], emitted.position[2][i]);
+            const float along = p.x * up.x + p.y * up.y + p.z * up.z;
+            EXPECT_NEAR(SqrMagnitude(p - up * along), 0.0f, 1e-6f) << i;
+        }
+    }
+}
+
 TEST_F(DeathSubEmitterTest, NoBurstOrAFrameOwedBeyondTheLifetimeEmitsNothing)
 {
     parent->GetState().accumulatedTime = 0.3f;
