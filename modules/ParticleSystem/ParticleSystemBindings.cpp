@@ -281,10 +281,8 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
     BINDING("SorviEngine.ParticleSystem::Internal_Simulate", ParticleSystem_Internal_Simulate)                         \
     BINDING("SorviEngine.ParticleSystem::GetParticles", ParticleSystem_GetParticles)                                   \
     BINDING("SorviEngine.ParticleSystem::SetParticles", ParticleSystem_SetParticles)                                   \
-    BINDING("SorviEngine.ParticleSystem::SetCustomParticleDataInternal",                                               \
-            ParticleSystem_SetCustomParticleDataInternal)                                                              \
-    BINDING("SorviEngine.ParticleSystem::GetCustomParticleDataInternal",                                               \
-            ParticleSystem_GetCustomParticleDataInternal)                                                              \
+    BINDING("SorviEngine.ParticleSystem::SetCustomParticleDataInternal", ParticleSystem_SetCustomParticleDataInternal) \
+    BINDING("SorviEngine.ParticleSystem::GetCustomParticleDataInternal", ParticleSystem_GetCustomParticleDataInternal) \
     BINDING("SorviEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",                                       \
             ParticleCollisionEvent_InstanceIDToColliderComponent)                                                      \
     BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",                                     \

@@ -146,9 +146,12 @@ void ParticleSystem::Play(bool autoPrewarm)
     m_State.firstUpdatePending = true;
     if (m_State.culled && m_State.supportsProcedural && !m_State.proceduralInvalid)
     {
+        // Still unseen: it stays culled.
         UpdateTransformData();
+        InvertMatrix4x4General3D(m_State.localToWorld, m_State.worldToLocal);
         if (ParticleSystemRenderer* renderer = gameObject->FindComponent<ParticleSystemRenderer>())
             renderer->SetParticleBounds(GetWorldBounds());
+        Cull();
         return;
     }
     AddToManager();
