@@ -100,6 +100,19 @@ TEST_F(ParticleJumpTest, PrewarmWindowsFollowTheLongestLifetimeAndTheSpeed)
     EXPECT_NEAR(system.GetTime(), 2.0f, 1e-5f);
 }
 
+TEST_F(ParticleJumpTest, APrewarmedLoopStartsFullAtTimeZero)
+{
+    ParticleSystem& system = MakeEmitting();
+    system.GetSettings().looping = true;
+    system.GetSettings().prewarm = true;
+    system.Stop();
+    system.Play();
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_EQ(system.GetTime(), 0.0f);
+    EXPECT_NEAR(double(system.GetParticleCount()), 10.0, 1.0) << "one lifetime of particles at 10 a second";
+    EXPECT_GE(system.GetManagerIndex(), 0);
+}
+
 TEST_F(ParticleJumpTest, SubEmitterChainsLengthenTheLongestLifetimeAndCyclesEnd)
 {
     ParticleSystem& root = MakePlaying("Root");
