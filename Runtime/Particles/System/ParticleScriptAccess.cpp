@@ -37,6 +37,19 @@ void ClampToStartLifetime(Particle& p, float& maxSize)
 }
 } // namespace
 
+void ParticleSystem::PlayScriptParticles()
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    if (m_State.playState != kParticleSystemPlaying)
+    {
+        m_State.playState = kParticleSystemPlaying;
+        m_State.stopEmitting = true;
+    }
+    AddToManager();
+}
+
 void ParticleSystem::PrepareScriptParticles(const Particle* records, size_t n, bool createSpin)
 {
     RecordChannels needs;
@@ -68,16 +81,7 @@ void ParticleSystem::Emit(int count)
     SyncJobs(true);
     if (count <= 0)
         return;
-    GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
-    {
-        if (m_State.playState != kParticleSystemPlaying)
-        {
-            m_State.playState = kParticleSystemPlaying;
-            m_State.stopEmitting = true;
-        }
-        AddToManager();
-    }
+    PlayScriptParticles();
     ParticleBuffer& buffer = *m_Particles;
     if (buffer.Count() == 0)
         PrepareChannels();
@@ -102,16 +106,7 @@ void ParticleSystem::EmitWithParams(const EmitParams& params, int count)
 {
     SyncJobs(true);
     m_State.proceduralInvalid = true;
-    GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
-    {
-        if (m_State.playState != kParticleSystemPlaying)
-        {
-            m_State.playState = kParticleSystemPlaying;
-            m_State.stopEmitting = true;
-        }
-        AddToManager();
-    }
+    PlayScriptParticles();
     if (count <= 0)
         return;
     PrepareScriptParticles(&params.particle, 1, true);
@@ -154,16 +149,7 @@ void ParticleSystem::EmitParticle(const Particle& source)
     ClampToStartLifetime(record, m_State.maxScriptParticleSize);
     if (!(record.remainingLifetime > 0.0f))
         return;
-    GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
-    {
-        if (m_State.playState != kParticleSystemPlaying)
-        {
-            m_State.playState = kParticleSystemPlaying;
-            m_State.stopEmitting = true;
-        }
-        AddToManager();
-    }
+    PlayScriptParticles();
     PrepareScriptParticles(&record, 1, true);
     ParticleBuffer& buffer = *m_Particles;
     const size_t old = buffer.Count();
@@ -215,19 +201,7 @@ void ParticleSystem::SetParticles(const Particle* source, size_t n)
     if (m_Modules->SubModule_.enabled)
         m_Modules->SubModule_.PrepareSubEmitters(context, *this);
     size_t count = n;
-    for (size_t group = 0; group < count;)
-    {
-        bool removed = false;
-        for (size_t lane = 4; lane-- > 0;)
-            if (group + lane < count && buffer.agePercent[group + lane] > 100.0f)
-            {
-                KillParticle(context, buffer, group + lane, count);
-                removed = true;
-            }
-        if (!removed)
-            group += 4;
-    }
-    buffer.Resize(count);
+    KillDeadParticles(count, context, buffer, 0);
     context.ReleaseUpdateData();
     UpdateBounds();
     GameObject* gameObject = GetGameObject();

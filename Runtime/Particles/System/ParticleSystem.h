@@ -345,6 +345,9 @@ private:
     float GetDescendantLifetime(float base, DynamicArray<const ParticleSystem*>& chain) const;
     // Stop and clear without a restart; the bounds follow.
     void StopAndClear();
+    // A script's emission plays a system (of an active object) that is not
+    // playing, without emission of its own.
+    void PlayScriptParticles();
     // The particles set from a script's records: the largest script size, the
     // 3D channels the records need; answers whether the records use spin.
     void PrepareScriptParticles(const Particle* records, size_t n, bool createSpin);

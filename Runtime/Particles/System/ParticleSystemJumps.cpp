@@ -322,17 +322,5 @@ void ParticleSystem::UpdateProcedural(ParticleUpdateContext& context, ParticleBu
     }
     buffer.Resize(running);
     size_t count = running;
-    for (size_t group = 0; group < count;)
-    {
-        bool removed = false;
-        for (size_t lane = 4; lane-- > 0;)
-            if (group + lane < count && buffer.agePercent[group + lane] > 100.0f)
-            {
-                KillParticle(context, buffer, group + lane, count);
-                removed = true;
-            }
-        if (!removed)
-            group += 4;
-    }
-    buffer.Resize(count);
+    KillDeadParticles(count, context, buffer, 0);
 }
