@@ -87,7 +87,13 @@ void ParticleSystem::Emit(int count)
         PrepareChannels();
     // The emission sees the emitter where it is now; the next step measures
     // the emitter's motion from where the last step left it.
-    const ParticleSystemState saved = m_State;
+    struct
+    {
+        Matrix4x4f localToWorld, worldToLocal;
+        Matrix3x3f emitterRotation;
+        Vector3f shapeScale, emitterScale;
+    } const saved{m_State.localToWorld, m_State.worldToLocal, m_State.emitterRotation, m_State.shapeScale,
+                  m_State.emitterScale};
     UpdateTransformData();
     InvertMatrix4x4General3D(m_State.localToWorld, m_State.worldToLocal);
     if (m_Modules->ShapeModule_.enabled)

@@ -26,9 +26,18 @@ float FixedDeltaTime()
     return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
 }
 
+// Whether the curve has a closed form: constants always, curves of at most
+// the polynomial form's segments.
+bool Integrable(const MinMaxCurve& curve)
+{
+    const int16_t mode = curve.GetMode();
+    return mode == MinMaxCurve::kCurveModeConstant || mode == MinMaxCurve::kCurveModeTwoConstants ||
+           curve.IsIntegrable();
+}
+
 bool AllIntegrable(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
 {
-    return x.IsIntegrable() && y.IsIntegrable() && z.IsIntegrable();
+    return Integrable(x) && Integrable(y) && Integrable(z);
 }
 } // namespace
 
@@ -154,8 +163,8 @@ bool ParticleSystem::DetermineSupportsProcedural() const
     if (m.InitialModule_.enabled && m.InitialModule_.gravityModifier.GetMode() != MinMaxCurve::kCurveModeConstant)
         return false;
     const RotationModule& rotation = m.RotationModule_;
-    if (rotation.enabled && !(rotation.curve.IsIntegrable() &&
-                              (!rotation.separateAxes || (rotation.x.IsIntegrable() && rotation.y.IsIntegrable()))))
+    if (rotation.enabled &&
+        !(Integrable(rotation.curve) && (!rotation.separateAxes || (Integrable(rotation.x) && Integrable(rotation.y)))))
         return false;
     if (m.VelocityModule_.enabled && !AllIntegrable(m.VelocityModule_.x, m.VelocityModule_.y, m.VelocityModule_.z))
         return false;
