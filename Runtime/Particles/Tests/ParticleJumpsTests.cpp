@@ -236,12 +236,18 @@ TEST_F(ParticleJumpTest, AProceduralParticleFallsByHalfGTSquared)
     record.age = 1.0f;
     record.count = 1;
     system.GetState().proceduralEmissions.PushBack(record);
+    // A newer record whose particles all outlived their lifetime adds none and goes.
+    ProceduralEmission expired = record;
+    expired.age = 6.0f;
+    expired.count = 5;
+    system.GetState().proceduralEmissions.PushBack(expired);
     ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
     const bool warned = InitialModule::ExchangeGravityWarned(true);
     ParticleSystem::UpdateProcedural(context, system.GetParticles());
     InitialModule::ExchangeGravityWarned(warned);
     ParticleBuffer& buffer = system.GetParticles();
     ASSERT_EQ(buffer.Count(), 1u);
+    EXPECT_EQ(system.GetState().proceduralEmissions.Size(), 1u);
     const Vector3f g = initial.GetGravity();
     EXPECT_NEAR(buffer.position[2][0], 2.0f, 1e-4f) << "the start direction at the start speed";
     EXPECT_NEAR(buffer.position[1][0], 0.5f * g.y, 1e-4f);
