@@ -543,6 +543,11 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         }
         else if (words[at] == "particle-world-collision")
             object.particleWorldCollision = true;
+        else if (words[at] == "death-sub-emitter")
+        {
+            if (!ReadWord(words, at, object.deathSubEmitter, error))
+                return false;
+        }
         else if (words[at] == "skinned-box")
             object.skinnedBox = true;
         else if (words[at] == "avatar")
@@ -2001,6 +2006,27 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             return false;
         }
         canvas->SetCamera(PPtr<Camera>(camera));
+    }
+    // Death sub-emitters name particle systems of the scene.
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        const ComposedObject& description = scene.objects[i];
+        ParticleSystem* parent = made[i]->FindComponent<ParticleSystem>();
+        if (parent == nullptr || description.deathSubEmitter.empty())
+            continue;
+        Transform* target = findTransform(description.deathSubEmitter);
+        ParticleSystem* sub = target != nullptr ? target->GetGameObject()->FindComponent<ParticleSystem>() : nullptr;
+        if (sub == nullptr)
+        {
+            error = "'" + description.name + "': no particle system on '" + description.deathSubEmitter +
+                    "' for a sub-emitter";
+            for (GameObject* gameObject : made)
+                DestroyObjectHierarchy(*gameObject);
+            return false;
+        }
+        SubModule& module = parent->GetModules().SubModule_;
+        module.enabled = true;
+        module.AddSubEmitter(sub->GetInstanceID(), SubEmitterData::kSubEmitterDeath, 0);
     }
     // Objects under a parent (named before them) keep their world pose.
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)

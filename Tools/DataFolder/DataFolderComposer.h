@@ -137,6 +137,9 @@ struct ComposedObject
     // With a ParticleSystem ("particle-world-collision"): its particles
     // collide with the 3D colliders and report it to scripts.
     bool particleWorldCollision = false;
+    // With a ParticleSystem ("death-sub-emitter <object>"): the system of
+    // that object (of the same scene) emits when one of these particles dies.
+    std::string deathSubEmitter;
     // With a SkinnedMeshRenderer: the two-segment skinned box (SkinnedBoxMesh
     // below), the objects (of the same scene) that are its bones, in the
     // order of its bind poses, and its root bone; drawn with "material".
@@ -374,6 +377,7 @@ struct DataFolderDescription
 //                                            [skinned-box] [bones <object>...;] [root-bone <object>]
 //                                            [line-points n x y z...] [line-width w] [trail-time t]
 //                                            [particles duration loop rate lifetime burst-time burst-count]
+//                                            [particle-world-collision] [death-sub-emitter <object>]
 //                                            [mass m] [collider-size x y z] [collider-radius r]
 //                                            [collider-center x y z] [stereo-separation s]
 //                                            [terrain-slope n size height] [joint-motions x y z ax ay az]

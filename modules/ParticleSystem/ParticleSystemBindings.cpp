@@ -53,6 +53,41 @@ void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
         system->Emit(count);
 }
 
+ScriptingClassPtr ParticleClass();
+ScriptingClassPtr EmitParamsClass()
+{
+    return GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "ParticleSystem/EmitParams");
+}
+ScriptingClassPtr Vector4Class()
+{
+    return GetScriptingClassByName("SorviEngine.dll", "SorviEngine", "Vector4");
+}
+// Whether the managed value type has the engine record's size.
+template <class Record> bool SameLayout(ScriptingClassPtr klass)
+{
+    return klass != nullptr && ScriptingClassArrayElementSize(klass) == int(sizeof(Record));
+}
+
+void ParticleSystem_Internal_Emit(ScriptingObjectPtr self, const EmitParams* params, int32_t count)
+{
+    ParticleSystem* system = Self(self);
+    if (system != nullptr && params != nullptr && SameLayout<EmitParams>(EmitParamsClass()))
+        system->EmitWithParams(*params, count);
+}
+
+void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, const Particle* particle)
+{
+    ParticleSystem* system = Self(self);
+    if (system != nullptr && particle != nullptr && SameLayout<Particle>(ParticleClass()))
+        system->EmitParticle(*particle);
+}
+
+void ParticleSystem_Internal_Simulate(ScriptingObjectPtr self, float t, bool restart, bool fixedTimeStep)
+{
+    if (ParticleSystem* system = Self(self))
+        system->Simulate(t, (restart ? kSimulateRestart : 0u) | (fixedTimeStep ? kSimulateFixedTimeStep : 0u));
+}
+
 // The records the event and trigger queries hand to scripts; their element
 // size is read from the runtime and must be the engine's record.
 template <class Record> Record* Elements(ScriptingArrayPtr items, ScriptingClassPtr klass)
@@ -160,6 +195,76 @@ void ParticleSystemExtensionsImpl_SetTriggerParticles(ScriptingObjectPtr self, i
     system->SetTriggerParticles(type, records, offset, size_t(n));
 }
 
+int32_t ParticleSystem_GetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr)
+        return 0;
+    if (particles == nullptr)
+    {
+        RaiseArgumentNullException("particles");
+        return 0;
+    }
+    Particle* records = Elements<Particle>(particles, ParticleClass());
+    if (records == nullptr)
+        return 0;
+    const size_t n = std::min(size_t(ScriptingArrayLength(particles)), system->GetParticleCount());
+    return int32_t(system->GetParticles(records, n));
+}
+
+void ParticleSystem_SetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles, int32_t size)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr)
+        return;
+    if (particles == nullptr)
+    {
+        RaiseArgumentNullException("particles");
+        return;
+    }
+    const Particle* records = Elements<Particle>(particles, ParticleClass());
+    if (records == nullptr)
+        return;
+    const size_t length = ScriptingArrayLength(particles);
+    const size_t n = size >= 0 && size_t(size) <= length ? size_t(size) : length;
+    system->SetParticles(records, n);
+}
+
+void ParticleSystem_SetCustomParticleDataInternal(ScriptingObjectPtr self, ScriptingObjectPtr list, int32_t stream)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr)
+        return;
+    if (list == nullptr)
+    {
+        RaiseArgumentNullException("customData");
+        return;
+    }
+    ScriptingArrayPtr items = nullptr;
+    int32_t size = 0;
+    if (!GetScriptingListContents(list, &items, &size))
+        return;
+    const Vector4f* values = Elements<Vector4f>(items, Vector4Class());
+    if (values != nullptr)
+        system->SetCustomParticleData(values, size_t(std::max(size, 0)), stream);
+}
+
+int32_t ParticleSystem_GetCustomParticleDataInternal(ScriptingObjectPtr self, ScriptingObjectPtr list, int32_t stream)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr)
+        return 0;
+    if (list == nullptr)
+    {
+        RaiseArgumentNullException("customData");
+        return 0;
+    }
+    const size_t n = system->GetParticleCount();
+    const ScriptingClassPtr klass = Vector4Class();
+    Vector4f* values = Elements<Vector4f>(ResizeScriptingList(list, klass, n), klass);
+    return values != nullptr ? int32_t(system->GetCustomParticleData(values, n, stream)) : 0;
+}
+
 ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t instanceID)
 {
     return GetScriptingWrapper(Object::FindByInstanceID(instanceID));
@@ -171,6 +276,13 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
     BINDING("SorviEngine.ParticleSystem::Internal_Play", ParticleSystem_Internal_Play)                                 \
     BINDING("SorviEngine.ParticleSystem::Internal_Stop", ParticleSystem_Internal_Stop)                                 \
     BINDING("SorviEngine.ParticleSystem::INTERNAL_CALL_Emit", ParticleSystem_INTERNAL_CALL_Emit)                       \
+    BINDING("SorviEngine.ParticleSystem::Internal_Emit", ParticleSystem_Internal_Emit)                                 \
+    BINDING("SorviEngine.ParticleSystem::Internal_EmitOld", ParticleSystem_Internal_EmitOld)                           \
+    BINDING("SorviEngine.ParticleSystem::Internal_Simulate", ParticleSystem_Internal_Simulate)                         \
+    BINDING("SorviEngine.ParticleSystem::GetParticles", ParticleSystem_GetParticles)                                   \
+    BINDING("SorviEngine.ParticleSystem::SetParticles", ParticleSystem_SetParticles)                                   \
+    BINDING("SorviEngine.ParticleSystem::SetCustomParticleDataInternal", ParticleSystem_SetCustomParticleDataInternal) \
+    BINDING("SorviEngine.ParticleSystem::GetCustomParticleDataInternal", ParticleSystem_GetCustomParticleDataInternal) \
     BINDING("SorviEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",                                       \
             ParticleCollisionEvent_InstanceIDToColliderComponent)                                                      \
     BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",                                     \

@@ -221,6 +221,9 @@ struct SubEmitterData
     }
 };
 
+// In memory the emitter is its instance id; stored, a 12-byte persistent pointer.
+static_assert(sizeof(SubEmitterData) == 12, "a sub-emitter entry is three words in memory");
+
 struct SubModule : ParticleSystemModule
 {
     SubModule() = default;
@@ -247,6 +250,11 @@ struct SubModule : ParticleSystemModule
     // The records of the parent's update from the live sub-emitters; their
     // systems are readied to emit only through their parents.
     void PrepareSubEmitters(ParticleUpdateContext& context, const ParticleSystem& parent) const;
+    // The birth records over parent particles [first, end): each particle
+    // emits in every birth sub-emitter while its age minus the record's start
+    // delay lies in [0, duration).
+    static void EmitBirthSubEmitters(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
+                                     const float deltaTimes[4]);
 
     DynamicArray<SubEmitterData> subEmitters{kMemParticles};
 

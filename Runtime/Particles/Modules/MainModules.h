@@ -14,6 +14,9 @@ class MeshRenderer;
 class ParticleBuffer;
 class SkinnedMeshRenderer;
 struct EmissionState;
+struct EmitParams;
+struct Particle;
+struct ProceduralEmission;
 struct ParticleSystemSettings;
 struct ParticleSystemState;
 
@@ -39,6 +42,14 @@ struct InitialModule : ParticleSystemModule
     // given cycle time.
     void StartParticles(const ParticleSystemSettings& settings, ParticleBuffer& buffer,
                         const Matrix4x4f& emissionMatrix, size_t first, float emissionTime);
+    // Appends the particles of one recorded emission that are still alive
+    // at count (whole groups of four), each aged by the record.
+    void StartRecordedParticles(const ParticleSystemSettings& settings, ParticleBuffer& buffer,
+                                const Matrix4x4f& emissionMatrix, const Vector3f& emitterVelocity,
+                                const ProceduralEmission& record, size_t& count);
+    // The fields of a script's records its flags leave unset.
+    void FillEmitDefaults(const Matrix4x4f& emitterMatrix, const ParticleBuffer& buffer, const EmitParams& params,
+                          Particle* records, size_t n);
     // The first pass of every sub-step: gravity, cleared animated velocity
     // and (with rotation modules) cleared spin.
     void UpdateModule(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleBuffer& buffer,
@@ -61,6 +72,10 @@ struct InitialModule : ParticleSystemModule
     // Stored only by data of version 1 (the inherit velocity of the system
     // before it had a module of its own); 0 otherwise.
     float inheritVelocity = 0.0f;
+
+    void StartGroup(ParticleBuffer& buffer, size_t group, const float times[4], const float sign[4],
+                    const Vector3f& sizeScale, const Vector3f& rotationOffset, const Vector3f& axis, uint32_t tint);
+    static void StartPlacement(ParticleBuffer& buffer, size_t group, const Matrix4x4f& emissionMatrix);
 
     ParticleRandom random;
     uint32_t startTint = 0xFFFFFFFFu;

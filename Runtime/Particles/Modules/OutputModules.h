@@ -112,6 +112,13 @@ struct TrailModule : ParticleSystemModule
     TrailModule();
     void Reset();
     void CheckConsistency();
+    // A change empties every trail at the next update.
+    void SetWorldSpace(bool value);
+    // Expires old points and records the particles that moved far enough
+    // (the last pass of every step).
+    void Update(const ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, float deltaTime);
+    // The trail vertex total of the renderer: 2 (n + 2) per particle with n > 0 points.
+    void CountVertices(const ParticleBuffer& buffer);
 
     float ratio = 1.0f;
     MinMaxCurve lifetime;

@@ -186,8 +186,8 @@ void ParticleBuffer::SetUsesLightBits(bool on)
 void ParticleBuffer::SetUsesTrails(bool on)
 {
     usesTrails = on;
-    if (on && trailStore.GetParticleCount() < Capacity())
-        trailStore.Resize(Capacity(), -1);
+    if (on)
+        trailStore.Resize(std::max(Capacity(), trailStore.GetParticleCount()), -1);
 }
 
 void ParticleBuffer::CopyParticle(size_t dst, size_t src)

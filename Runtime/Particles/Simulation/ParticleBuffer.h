@@ -30,6 +30,26 @@ struct Particle
 };
 static_assert(sizeof(Particle) == 120, "the script's particle record is 120 bytes");
 
+// A script's emission: a particle record and which of its fields to use
+// (the rest come from the system's start values).
+#pragma pack(push, 1)
+struct EmitParams
+{
+    Particle particle;
+    bool positionSet;
+    bool velocitySet;
+    bool axisOfRotationSet;
+    bool rotationSet;
+    bool angularVelocitySet;
+    bool startSizeSet;
+    bool startColorSet;
+    bool randomSeedSet;
+    bool startLifetimeSet;
+    bool applyShapeToPosition;
+};
+#pragma pack(pop)
+static_assert(sizeof(EmitParams) == 130, "the script's emission record is 130 bytes");
+
 // One stored collision of a particle, as the collision pass records it: 11 words.
 struct StoredParticleCollision
 {

@@ -112,6 +112,44 @@ void SubModule::PrepareSubEmitters(ParticleUpdateContext& context, const Particl
     }
 }
 
+void SubModule::EmitBirthSubEmitters(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
+                                     const float deltaTimes[4])
+{
+    const SubEmitterSet& set = context.subEmitterSet;
+    if (first >= end || set.birthCount == 0)
+        return;
+    for (int k = 0; k < set.birthCount; ++k)
+    {
+        const SubEmitterEmitInfo& record = set.records[size_t(k)];
+        // A system listed as its own sub-emitter would grow the buffer it is walking.
+        if (record.system == context.system)
+            continue;
+        const double rate =
+            double(record.emission.rateOverTime.scalar) + double(record.emission.rateOverDistance.scalar);
+        const bool stored = k < ParticleBuffer::kMaxEmitAccumulators && k < buffer.emitAccumulatorCount;
+        for (size_t group = first; group < end; group += 4)
+        {
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                const size_t i = group + lane;
+                if (i >= end)
+                    break;
+                const float t = buffer.agePercent[i] * 0.01f / buffer.invStartLifetime[i] - record.startDelay;
+                if (!(t >= 0.0f && t < record.duration))
+                    continue;
+                const float rt = float(rate) * t;
+                EmissionState emission;
+                emission.Restart(context.state->emissionState.random.x);
+                emission.accumulator = stored ? buffer.emitAccumulator[k][i] : rt - std::floor(rt);
+                ParticleSystem::TriggerSubEmitter(emission, record, context, buffer, SubEmitterData::kSubEmitterBirth,
+                                                  k, i, t, deltaTimes[i & 3], record.duration);
+                if (stored)
+                    buffer.emitAccumulator[k][i] = emission.accumulator;
+            }
+        }
+    }
+}
+
 void ParticleSystem::TriggerSubEmitter(EmissionState& emission, const SubEmitterEmitInfo& record,
                                        ParticleUpdateContext& context, const ParticleBuffer& buffer, int kind, int k,
                                        size_t index, float time, float deltaTime, float duration)

@@ -146,9 +146,12 @@ void ParticleSystem::Play(bool autoPrewarm)
     m_State.firstUpdatePending = true;
     if (m_State.culled && m_State.supportsProcedural && !m_State.proceduralInvalid)
     {
+        // Still unseen: it stays culled.
         UpdateTransformData();
+        InvertMatrix4x4General3D(m_State.localToWorld, m_State.worldToLocal);
         if (ParticleSystemRenderer* renderer = gameObject->FindComponent<ParticleSystemRenderer>())
             renderer->SetParticleBounds(GetWorldBounds());
+        Cull();
         return;
     }
     AddToManager();
@@ -228,26 +231,6 @@ void ParticleSystem::ClearParticles()
     m_State.proceduralEmissions.Clear();
     m_State.culledTime = 0.0;
     m_State.stopTime = 0.0;
-}
-
-// STAND-IN: ParticleSystem::Simulate: the state changes only; the fast-forward and the update step come with the
-// simulation
-void ParticleSystem::Simulate(float t, uint32_t flags)
-{
-    (void)t;
-    if ((flags & kSimulateRestart) != 0)
-    {
-        ClearParticles();
-        m_State.time = 0.0f;
-        m_State.accumulatedTime = 0.0f;
-    }
-    else
-    {
-        m_State.playState = kParticleSystemPlaying;
-    }
-    m_State.playState = kParticleSystemPaused;
-    m_State.needsRestart = false;
-    RemoveFromManager();
 }
 
 bool ParticleSystem::IsExpiredAt(double now) const
@@ -332,20 +315,6 @@ AABB ParticleSystem::GetWorldBounds() const
     AABB world;
     TransformAABB(local, m_State.localToWorld, world);
     return world;
-}
-
-// STAND-IN: ParticleSystem::DetermineSupportsProcedural: every system counts as supporting procedural mode until
-// culling is built
-bool ParticleSystem::DetermineSupportsProcedural() const
-{
-    return true;
-}
-
-// STAND-IN: ParticleSystem::Emit: synchronises only; emission comes with the simulation
-void ParticleSystem::Emit(int count)
-{
-    (void)count;
-    SyncJobs(true);
 }
 
 // ---- Hierarchy

@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 class ParticleBuffer;
+struct EmitParams;
 struct Particle;
 struct ParticleUpdateContext;
 
@@ -89,11 +90,18 @@ struct SubEmitterEmitRequest
 };
 struct SubEmitterEmitInfo;
 
-// One pending emission of a system caught up after culling.
+// One emission of a system simulated in closed form: when (the cycle time at
+// the end of the emitting sub-step), how long ago, and how its particles were
+// spread: particle k < ratePart was born (phase + k) x spacing before the end
+// of the interval, the others (bursts) at its end.
 struct ProceduralEmission
 {
     float time = 0.0f;
-    float count = 0.0f;
+    float age = 0.0f;
+    float phase = 0.0f;
+    float spacing = 0.0f;
+    uint32_t count = 0;
+    uint32_t ratePart = 0;
 };
 
 // The runtime playback state (not serialized).
@@ -248,6 +256,37 @@ class ParticleSystem : public Component
     // Emits count particles now (a script's Emit); the simulation decides
     // their values.
     void Emit(int count);
+    // Emits count particles from the record, its unset fields from the start values.
+    void EmitWithParams(const EmitParams& params, int count);
+    // A script's single particle.
+    void EmitParticle(const Particle& record);
+    // Copies the first n particles out; answers n.
+    size_t GetParticles(Particle* records, size_t n);
+    // Replaces the particles with the records.
+    void SetParticles(const Particle* records, size_t n);
+    size_t GetCustomParticleData(Vector4f* values, size_t count, int stream);
+    size_t SetCustomParticleData(const Vector4f* values, size_t count, int stream);
+    // The longest chain of maximum start lifetimes through the sub-emitter
+    // systems, from base; a system already on the chain ends it.
+    float GetDescendantLifetime(float base) const;
+
+    // ---- Simulation in jumps and in closed form
+    // The window a restart-simulation to t needs; sets the time and the
+    // emission phase. False when nothing is left to simulate or the floats
+    // lose the step.
+    bool Prewarm(float& window, float t);
+    // Off the update list while the renderer does not see the system.
+    void Cull();
+    // Catches a culled system up when its renderer sees it again.
+    void Uncull();
+    // The renderer's visibility changes: an unseen system that qualifies is
+    // culled, a seen one caught up.
+    void RendererBecameInvisible();
+    void RendererBecameVisible();
+    static void AddProceduralEmission(ParticleSystem& system, ParticleBuffer& buffer, float t0, float t1,
+                                      float emissionTime, int ratePart, int count, float backlog);
+    // Rebuilds the buffer from the recorded emissions.
+    static void UpdateProcedural(ParticleUpdateContext& context, ParticleBuffer& buffer);
 
     // The highest system reached through parents that all carry one.
     ParticleSystem* FindTopSystem();
@@ -303,6 +342,15 @@ class ParticleSystem : public Component
 private:
     void Restart(bool autoPrewarm);
     bool IsExpired() const;
+    float GetDescendantLifetime(float base, DynamicArray<const ParticleSystem*>& chain) const;
+    // Stop and clear without a restart; the bounds follow.
+    void StopAndClear();
+    // A script's emission plays a system (of an active object) that is not
+    // playing, without emission of its own.
+    void PlayScriptParticles();
+    // The particles set from a script's records: the largest script size, the
+    // 3D channels the records need; answers whether the records use spin.
+    void PrepareScriptParticles(const Particle* records, size_t n, bool createSpin);
     bool IsExpiredAt(double clock) const;
     float GetStartLifetime() const { return m_Modules->InitialModule_.startLifetime.scalar; }
 

@@ -102,6 +102,8 @@ void ParticleSystem::StartNewParticles(ParticleUpdateContext& context, const Emi
                 for (int a = buffer.usesRotation3D ? 0 : 2; a < 3; ++a)
                     buffer.rotation[a][i] += buffer.rotationalSpeed[a][i] * age[lane];
         }
+        if (modules.SubModule_.enabled)
+            SubModule::EmitBirthSubEmitters(context, buffer, group, std::min(group + 4, end), age);
     }
     // Particles already past their lifetime never join the buffer.
     size_t live = first + size_t(std::max(count, 0));

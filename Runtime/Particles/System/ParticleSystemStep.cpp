@@ -85,6 +85,8 @@ void ParticleSystem::UpdateStep(ParticleUpdateContext& context, float deltaTime,
     ParticleSystemState& state = *context.state;
     const ParticleSystemSettings& settings = *context.settings;
     ParticleBuffer& buffer = *system.m_Particles;
+    if (system.m_Modules->SubModule_.enabled && context.subEmitterSet.birthCount > 0)
+        buffer.SetEmitAccumulatorCount(std::min(context.subEmitterSet.birthCount, 2));
     state.raycastBudget = (raycastBudget + 3) / 4 * 4;
     if (state.firstUpdatePending)
     {
@@ -140,12 +142,16 @@ void ParticleSystem::UpdateStep(ParticleUpdateContext& context, float deltaTime,
             EmitParticles(context, buffer, state.time, end, scaled, n, n, 0.0f);
         }
         SimulateSubSteps(context, buffer, step, flags);
+        if ((flags & kUpdateProcedural) != 0)
+            UpdateProcedural(context, buffer);
     }
     system.UpdateBounds();
     // The shapes' mesh data taken for this step (the sub-emitters' first).
     for (ParticleSystem* sub : context.subEmitters)
         sub->m_Modules->ShapeModule_.ReleaseEmissionReferences();
     system.m_Modules->ShapeModule_.ReleaseEmissionReferences();
+    if (system.m_Modules->TrailModule_.enabled)
+        system.m_Modules->TrailModule_.CountVertices(buffer);
     context.ReleaseUpdateData();
 }
 
@@ -196,6 +202,11 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
             IntegrateParticles(context, buffer, 0, lanes, nullptr);
             ModulePass2(context, buffer, 0, lanes);
         }
+        else
+        {
+            for (ProceduralEmission& record : state.proceduralEmissions)
+                record.age += s;
+        }
         if (!state.stopEmitting)
         {
             float e = s;
@@ -213,6 +224,8 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
                     EmissionModule::CalculateTimeEmission(state.emissionState, ratePart, emission, t0, t1, d);
                 if (!procedural)
                     EmitParticles(context, buffer, t0, t1, e, ratePart, count, backlog);
+                else
+                    AddProceduralEmission(system, buffer, t0, t1, e, ratePart, count, backlog);
             }
         }
         state.accumulatedTime -= s;
@@ -225,15 +238,25 @@ void ParticleSystem::ModulePass2(ParticleUpdateContext& context, ParticleBuffer&
                                  const float deltaTimes[4])
 {
     ParticleSystemModules& modules = *context.system->m_Modules;
+    if (modules.SubModule_.enabled)
+        SubModule::EmitBirthSubEmitters(context, buffer, first, buffer.Count(), deltaTimes);
     if (modules.CollisionModule_.enabled)
         modules.CollisionModule_.Update(context, buffer, first, deltaTimes[0]);
     if (modules.TriggerModule_.enabled)
         modules.TriggerModule_.Update(context, buffer, first, deltaTimes[0]);
     if (modules.LightsModule_.enabled)
         modules.LightsModule_.Update(context, buffer, *context.system);
-    // Trail data of a disabled trail module is dropped.
-    if (!context.system->m_Modules->TrailModule_.enabled && buffer.usesTrails)
+    if (modules.TrailModule_.enabled)
+    {
+        if (buffer.usesTrails)
+            modules.TrailModule_.Update(context, buffer, first, deltaTimes[0]);
+    }
+    else if (buffer.trailStore.GetMax() > 0)
+    {
+        // The points of a disabled trail module are dropped.
+        buffer.trailStore.Clear();
         buffer.SetUsesTrails(false);
+    }
 }
 
 void ParticleSystem::IntegrateParticles(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,

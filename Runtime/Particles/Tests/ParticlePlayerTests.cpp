@@ -91,6 +91,15 @@ object Ground script ParticleCollisionProbe position 0 -0.5 0 collider-size 40 1
 object Emitter script ParticleCollisionProbe position 0 2 0 rotation 90 0 0 particles 1 0 0 3 0 10 particle-world-collision components ParticleSystem
 )";
 
+// A parent whose burst of four dies after 0.5 s into a sub-emitter that
+// emits a burst of three per death and keeps them for 5 s.
+const char* const kSubEmitterGame = R"(
+product Particles
+scene Assets/Scenes/SubEmitter.sorvi
+object Sub script ParticleSubEmitterProbe particles 5 1 0 5 0 3 components ParticleSystem
+object Parent particles 1 0 0 0.5 0 4 death-sub-emitter Sub components ParticleSystem
+)";
+
 // Each "<who> frame <n> with <other>" line of the probe: who by frame.
 std::vector<std::pair<std::string, std::string>> CollisionLines(const std::string& output, const std::string& who)
 {
@@ -130,6 +139,12 @@ TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)
     EXPECT_NE(count, std::string::npos) << output;
     EXPECT_NE(stopped, std::string::npos) << output;
     EXPECT_LT(count, stopped) << output;
+}
+
+TEST(ParticlePlayerTest, EveryDyingParticleEmitsIntoTheDeathSubEmitter)
+{
+    const std::string output = PlayGame(kSubEmitterGame, "sorvi-particle-sub-emitter");
+    EXPECT_NE(output.find("ParticleSubEmitterProbe: particles 12"), std::string::npos) << output;
 }
 
 TEST(ParticlePlayerTest, ASceneSystemPlaysOnAwakeAndFollowsItsScript)

@@ -150,6 +150,40 @@ TEST_F(DeathSubEmitterTest, EveryDeathEmitsTheFirstBurstsCountRange)
     EXPECT_GT(seen.size(), 1u) << "the count is drawn per death";
 }
 
+TEST_F(DeathSubEmitterTest, TheEmissionTurnsUpTowardsTheParentsMotion)
+{
+    // A box of height 2 only: the new particles lie along the emission's up axis.
+    ShapeModule& shape = child->GetModules().ShapeModule_;
+    shape.enabled = true;
+    shape.type = kShapeBox;
+    shape.boxX = shape.boxZ = 0.0f;
+    shape.boxY = 2.0f;
+    SetCurveScalar(child->GetModules().InitialModule_.startLifetime, 5.0f);
+    const std::pair<Vector3f, Vector3f> cases[] = {{Vector3f(0.0f, 4.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)},
+                                                   {Vector3f(4.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)}};
+    for (const auto& [velocity, up] : cases)
+    {
+        child->GetParticles().Resize(0);
+        GiveParticles(*parent, 1);
+        ParticleBuffer& buffer = parent->GetParticles();
+        for (int a = 0; a < 3; ++a)
+        {
+            buffer.position[a][0] = buffer.animatedVelocity[a][0] = 0.0f;
+            buffer.velocity[a][0] = velocity[a];
+        }
+        size_t count = 1;
+        ParticleSystem::KillParticle(*context, buffer, 0, count);
+        const ParticleBuffer& emitted = child->GetParticles();
+        ASSERT_GE(emitted.Count(), 3u);
+        for (size_t i = 0; i < emitted.Count(); ++i)
+        {
+            const Vector3f p(emitted.position[0][i], emitted.position[1][i], emitted.position[2][i]);
+            const float along = p.x * up.x + p.y * up.y + p.z * up.z;
+            EXPECT_NEAR(SqrMagnitude(p - up * along), 0.0f, 1e-6f) << i;
+        }
+    }
+}
+
 TEST_F(DeathSubEmitterTest, NoBurstOrAFrameOwedBeyondTheLifetimeEmitsNothing)
 {
     parent->GetState().accumulatedTime = 0.3f;
@@ -161,5 +195,81 @@ TEST_F(DeathSubEmitterTest, NoBurstOrAFrameOwedBeyondTheLifetimeEmitsNothing)
     GiveParticles(*parent, 4);
     for (size_t grown : KillAll())
         EXPECT_EQ(grown, 0u);
+}
+} // namespace
+
+namespace
+{
+// A parent with a birth sub-emitter emitting 10 per second; the parent's
+// particles are aged by hand.
+class BirthSubEmitterTest : public ParticleSimulationTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSimulationTest::SetUp();
+        parent = &MakePlaying("Parent");
+        child = &MakePlaying("Child");
+        child->GetModules().EmissionModule_.enabled = true;
+        SetCurveScalar(child->GetModules().EmissionModule_.rateOverTime, 10.0f);
+        SetCurveScalar(child->GetModules().InitialModule_.startLifetime, 100.0f);
+        child->GetSettings().lengthInSec = 2.0f;
+        SubModule& sub = parent->GetModules().SubModule_;
+        sub.enabled = true;
+        sub.AddSubEmitter(child->GetInstanceID(), kBirth, 0);
+    }
+    // Whether a parent particle of the given age (of a 10 s life) emits
+    // during the last 0.2 s.
+    bool EmitsAt(float age)
+    {
+        ParticleUpdateContext context(*parent, parent->GetSettings(), parent->GetState());
+        parent->GetModules().SubModule_.PrepareSubEmitters(context, *parent);
+        GiveParticles(*parent, 1);
+        ParticleBuffer& buffer = parent->GetParticles();
+        buffer.agePercent[0] = age * 10.0f;
+        buffer.invStartLifetime[0] = 0.1f;
+        child->GetParticles().Resize(0);
+        const float lanes[4] = {0.2f, 0.2f, 0.2f, 0.2f};
+        SubModule::EmitBirthSubEmitters(context, buffer, 0, 1, lanes);
+        return child->GetParticleCount() > 0;
+    }
+
+    ParticleSystem* parent = nullptr;
+    ParticleSystem* child = nullptr;
+};
+
+TEST_F(BirthSubEmitterTest, ALoopingSubEmitterRunsForTheParentsWholeLife)
+{
+    child->GetSettings().looping = true;
+    for (float age : {0.5f, 1.9f, 5.0f, 9.9f})
+        EXPECT_TRUE(EmitsAt(age)) << age;
+}
+
+TEST_F(BirthSubEmitterTest, AOneShotSubEmitterRunsForItsDurationAfterItsDelay)
+{
+    child->GetSettings().looping = false;
+    for (auto [age, emits] : {std::pair{0.5f, true}, std::pair{1.9f, true}, std::pair{2.1f, false}})
+        EXPECT_EQ(EmitsAt(age), emits) << age;
+    child->SetStartDelay(0.5f);
+    for (auto [age, emits] :
+         {std::pair{0.4f, false}, std::pair{1.0f, true}, std::pair{2.4f, true}, std::pair{2.6f, false}})
+        EXPECT_EQ(EmitsAt(age), emits) << age;
+}
+
+TEST_F(BirthSubEmitterTest, StepsAndNewParticlesDriveTheBirthRecords)
+{
+    child->GetSettings().looping = true;
+    EmissionModule& emission = parent->GetModules().EmissionModule_;
+    emission.enabled = true;
+    SetCurveScalar(emission.rateOverTime, 0.0f);
+    emission.SetBurstCount(1);
+    emission.cnt[0] = emission.cntmax[0] = 4;
+    ParticleUpdateContext context(*parent, parent->GetSettings(), parent->GetState());
+    parent->GetModules().SubModule_.PrepareSubEmitters(context, *parent);
+    ParticleSystem::UpdateStep(context, 1.0f, kUpdateFixedTimeStep, 0);
+    EXPECT_EQ(parent->GetParticleCount(), 4u);
+    // About ten per parent particle and second.
+    EXPECT_NEAR(double(child->GetParticleCount()), 40.0, 6.0);
+    EXPECT_EQ(parent->GetParticles().emitAccumulatorCount, 1);
 }
 } // namespace

@@ -1,9 +1,13 @@
-// The script side of the particle system: its play state and particle count.
+// The script side of the particle system: its play state and particle
+// count, emission, simulation and particle access.
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace SorviEngine
 {
     public enum ParticleSystemStopBehavior { StopEmittingAndClear = 0, StopEmitting = 1 }
+    public enum ParticleSystemCustomData { Custom1 = 0, Custom2 = 1 }
 
     public sealed partial class ParticleSystem : Component
     {
@@ -21,5 +25,66 @@ namespace SorviEngine
         public void Stop() { Internal_Stop(ParticleSystemStopBehavior.StopEmittingAndClear); }
         public void Stop(ParticleSystemStopBehavior stopBehavior) { Internal_Stop(stopBehavior); }
         public void Emit(int count) { INTERNAL_CALL_Emit(count); }
+
+        // A particle record and which of its fields an emission uses; the
+        // others come from the system's start values.
+        [StructLayout(LayoutKind.Sequential, Pack = 1)]
+        public struct EmitParams
+        {
+            internal Particle m_Particle;
+            internal bool m_PositionSet;
+            internal bool m_VelocitySet;
+            internal bool m_AxisOfRotationSet;
+            internal bool m_RotationSet;
+            internal bool m_AngularVelocitySet;
+            internal bool m_StartSizeSet;
+            internal bool m_StartColorSet;
+            internal bool m_RandomSeedSet;
+            internal bool m_StartLifetimeSet;
+            internal bool m_ApplyShapeToPosition;
+
+            public Vector3 position { set { m_Particle.position = value; m_PositionSet = true; } }
+            public bool applyShapeToPosition { set { m_ApplyShapeToPosition = value; } }
+            public Vector3 velocity { set { m_Particle.velocity = value; m_VelocitySet = true; } }
+            public float startLifetime
+            {
+                set { m_Particle.startLifetime = value; m_Particle.remainingLifetime = value; m_StartLifetimeSet = true; }
+            }
+            public Color32 startColor { set { m_Particle.startColor = value; m_StartColorSet = true; } }
+            public uint randomSeed { set { m_Particle.randomSeed = value; m_RandomSeedSet = true; } }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_Emit(ref EmitParams emitParams, int count);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_EmitOld(ref Particle particle);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_Simulate(float t, bool restart, bool fixedTimeStep);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetParticles(Particle[] particles);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetParticles(Particle[] particles, int size);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetCustomParticleDataInternal(object customData, int streamIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern int GetCustomParticleDataInternal(object customData, int streamIndex);
+
+        public void Emit(EmitParams emitParams, int count) { Internal_Emit(ref emitParams, count); }
+        public void Emit(Particle particle) { Internal_EmitOld(ref particle); }
+        public void Simulate(float t) { Internal_Simulate(t, true, true); }
+        public void Simulate(float t, bool withChildren, bool restart) { Internal_Simulate(t, restart, true); }
+        public void Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep)
+        {
+            Internal_Simulate(t, restart, fixedTimeStep);
+        }
+        public void SetParticles(Particle[] particles) { SetParticles(particles, -1); }
+        public void SetCustomParticleData(List<Vector4> customData, ParticleSystemCustomData streamIndex)
+        {
+            SetCustomParticleDataInternal(customData, (int)streamIndex);
+        }
+        public int GetCustomParticleData(List<Vector4> customData, ParticleSystemCustomData streamIndex)
+        {
+            return GetCustomParticleDataInternal(customData, (int)streamIndex);
+        }
     }
 }

@@ -94,6 +94,19 @@ TEST_F(ParticleEventBindingTest, TriggerParticlesAreReadAndWrittenBackThroughThe
     EXPECT_EQ(log.Count("Assigning trigger particles to the wrong event type!"), 1u);
 }
 
+TEST_F(ParticleEventBindingTest, ScriptsEmitReadAndReplaceParticles)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetModules().ShapeModule_.enabled = false;
+    system.GetModules().EmissionModule_.enabled = false;
+    // The emission record's layout, flags after the particle, is the engine's.
+    EXPECT_EQ(Run("ScriptAccess", {&system}), "emitted 3 read 3 y 2 life 2\n"
+                                              "set 1\n"
+                                              "single 2\n"
+                                              "custom 2 2 8\n"
+                                              "simulated False\n");
+}
+
 TEST_F(ParticleEventBindingTest, AMissingSystemRaisesANullReference)
 {
     EXPECT_EQ(Run("MissingSystem", {}), "null reference null reference");

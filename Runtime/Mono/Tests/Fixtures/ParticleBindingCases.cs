@@ -50,6 +50,32 @@ namespace GameCode
             return o;
         }
 
+        public static string ScriptAccess(ParticleSystem ps)
+        {
+            ParticleSystem.EmitParams emit = new ParticleSystem.EmitParams();
+            emit.position = new Vector3 { x = 1, y = 2, z = 3 };
+            emit.velocity = new Vector3 { x = 0, y = 0, z = 0 };
+            emit.startLifetime = 2;
+            ps.Emit(emit, 3);
+            ParticleSystem.Particle[] records = new ParticleSystem.Particle[5];
+            int n = ps.GetParticles(records);
+            string o = "emitted " + ps.particleCount + " read " + n + " y " + records[0].position.y + " life "
+                     + records[0].remainingLifetime + "\n";
+            records[1].remainingLifetime = -1;
+            ps.SetParticles(records, 2);
+            o += "set " + ps.particleCount + "\n";
+            ps.Emit(records[0]);
+            o += "single " + ps.particleCount + "\n";
+            List<Vector4> data = new List<Vector4> { new Vector4 { z = 7 }, new Vector4 { z = 8 } };
+            ps.SetCustomParticleData(data, ParticleSystemCustomData.Custom2);
+            List<Vector4> back = new List<Vector4>();
+            o += "custom " + ps.GetCustomParticleData(back, ParticleSystemCustomData.Custom2) + " " + back.Count + " "
+               + back[1].z + "\n";
+            ps.Simulate(1, true, true, true);
+            o += "simulated " + ps.isPlaying + "\n";
+            return o;
+        }
+
         public static string MissingSystem()
         {
             ParticleSystem none = null;
