@@ -481,6 +481,17 @@ void DrawRanges(GfxDevice& device, DynamicGeometryBuffer& buffer, const RenderNo
 }
 } // namespace
 
+void BuildParticleDrawRanges(const ParticleRendererDrawData& data, std::vector<DynamicGeometryDrawRange>& ranges)
+{
+    const int32_t stride = int32_t(data.vertexStride);
+    for (uint32_t done = 0; done < data.particleCount; done += kMaxQuadsPerBlock)
+    {
+        const int32_t m = int32_t(std::min(data.particleCount - done, kMaxQuadsPerBlock));
+        ranges.push_back({stride, int32_t(data.vertexByteOffset + done * 4 * uint32_t(stride)), 4 * m,
+                          int32_t(data.indexByteOffset), 6 * m});
+    }
+}
+
 void DrawParticleNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subset, void* passArgs)
 {
     GfxDevice* device = GetGfxDevice();
@@ -503,12 +514,7 @@ void DrawParticleNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subset,
         identity.SetIdentity();
         device->SetWorldMatrixAndType(&identity, 0);
         std::vector<DynamicGeometryDrawRange> ranges;
-        for (uint32_t done = 0; done < data.particleCount; done += kMaxQuadsPerBlock)
-        {
-            const int32_t m = int32_t(std::min(data.particleCount - done, kMaxQuadsPerBlock));
-            ranges.push_back({stride, int32_t(data.vertexByteOffset + done * 4 * uint32_t(stride)), 4 * m,
-                              int32_t(data.indexByteOffset), 6 * m});
-        }
+        BuildParticleDrawRanges(data, ranges);
         DrawRanges(*device, *buffer, node, data, channels, ranges.data(), int32_t(ranges.size()));
         return;
     }

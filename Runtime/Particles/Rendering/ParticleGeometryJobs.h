@@ -5,6 +5,7 @@
 // into the device's dynamic geometry chunk, and the draws of the nodes.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -153,6 +154,9 @@ void ParticlePrepareCallback(RenderNodeSource* const* renderers, int count, Came
 // Waits for the geometry and trail jobs of the last preparation.
 void FinishParticleRenderJobs();
 
+// The draw ranges of a billboard renderer's quads: its particle count (not
+// the padded one) in pieces of at most 16384 quads over the quad block.
+void BuildParticleDrawRanges(const ParticleRendererDrawData& data, std::vector<DynamicGeometryDrawRange>& ranges);
 // Draws of the nodes (slot 0 particles, slot 1 trails).
 void DrawParticleNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subset, void* passArgs);
 

@@ -52,7 +52,9 @@ constexpr uint8_t kMaskKinds[14][3] = {
     {kVertexStreamFixedRandom3, kVertexStreamChangingRandom1, kVertexStreamEnd},
 };
 
-void StreamsFromMask(uint32_t mask, uint8_t* streams)
+} // namespace
+
+void VertexStreamsFromMask(uint32_t mask, uint8_t* streams)
 {
     int n = 0;
     for (int bit = 0; bit < 14; ++bit)
@@ -63,6 +65,8 @@ void StreamsFromMask(uint32_t mask, uint8_t* streams)
     std::memset(streams + n, kVertexStreamEnd, size_t(kVertexStreamListBytes - n));
 }
 
+namespace
+{
 // Entries before the end marker (39 without one).
 int StreamListLength(const uint8_t* streams)
 {
@@ -173,7 +177,7 @@ template <class TransferFunction> void ParticleSystemRenderer::Transfer(Transfer
     {
         int32_t mask = 27;
         transfer.Transfer(mask, "m_VertexStreamMask");
-        StreamsFromMask(uint32_t(mask), m_VertexStreams);
+        VertexStreamsFromMask(uint32_t(mask), m_VertexStreams);
         if (transfer.IsVersionAtMost(1) && mask != 27)
             m_UseCustomVertexStreams = 1;
     }

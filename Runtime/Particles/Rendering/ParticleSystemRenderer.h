@@ -57,6 +57,9 @@ constexpr int kVertexStreamListBytes = 40;
 // and the bytes it takes in a per-particle record.
 int GetVertexStreamComponents(int kind);
 int GetVertexStreamRecordBytes(int kind);
+// The stream list of an old stored stream mask (bit 0 Position ... bit 13
+// FixedRandom3 and ChangingRandom1), ended by the end marker.
+void VertexStreamsFromMask(uint32_t mask, uint8_t* streams);
 
 // The render settings block; geometry jobs copy it whole.
 struct ParticleRendererSettings
