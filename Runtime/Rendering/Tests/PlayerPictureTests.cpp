@@ -647,6 +647,19 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
     ExpectTheSampleTitle(image);
     ExpectTheSampleHills(image, turn, sky);
+    // The sparks (1, 0.55, 0.1), rising from (-3.5, 1.5, 1): their emitter
+    // projects near column 87 and row 129; by the screenshot they have risen
+    // at most 0.6 units.
+    int sparks = 0;
+    for (int y = 118; y < 160; ++y)
+        for (int x = 70 + turn; x < 106 + turn; ++x)
+        {
+            if (x < 0 || x >= kWidth)
+                continue;
+            const uint8_t* pixel = image.At(x, kHeight - 1 - y);
+            sparks += pixel[0] > 230 && std::abs(int(pixel[1]) - 140) < 24 && pixel[2] < 60;
+        }
+    EXPECT_GT(sparks, 0) << "the sample's sparks";
 }
 
 // A script's screenshot at super-size 2 (its camera without MSAA): the cameras
