@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Rendering/ParticleTrailGeometry.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
@@ -47,6 +48,47 @@ struct ParticleJobBlock
 };
 
 JobGroupHandle s_GeometryFence;
+JobGroupHandle s_TrailFence;
+
+// The trail jobs' block: data pointers, entries, records.
+struct TrailJobBlock
+{
+    void** data;
+    GeometryJobDescriptor* entries;
+    ParticleTrailJobData* records;
+    int32_t count;
+};
+
+TrailJobBlock* NewTrailBlock(int32_t count)
+{
+    const size_t bytes = sizeof(TrailJobBlock) + size_t(count) * (sizeof(void*) + sizeof(GeometryJobDescriptor)) +
+                         alignof(ParticleTrailJobData) + size_t(count) * sizeof(ParticleTrailJobData);
+    void* memory = ::operator new(bytes, std::nothrow);
+    if (memory == nullptr)
+        return nullptr;
+    TrailJobBlock* block = new (memory) TrailJobBlock();
+    uint8_t* at = static_cast<uint8_t*>(memory) + sizeof(TrailJobBlock);
+    block->data = reinterpret_cast<void**>(at);
+    at += size_t(count) * sizeof(void*);
+    block->entries = reinterpret_cast<GeometryJobDescriptor*>(at);
+    at += size_t(count) * sizeof(GeometryJobDescriptor);
+    at = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + alignof(ParticleTrailJobData) - 1) &
+                                    ~uintptr_t(alignof(ParticleTrailJobData) - 1));
+    block->records = reinterpret_cast<ParticleTrailJobData*>(at);
+    block->count = 0;
+    return block;
+}
+
+void ReleaseTrailBlock(void** jobData)
+{
+    if (jobData == nullptr)
+        return;
+    TrailJobBlock* block = reinterpret_cast<TrailJobBlock*>(reinterpret_cast<uint8_t*>(jobData) - sizeof(TrailJobBlock));
+    for (int32_t i = 0; i < block->count; ++i)
+        if (block->records[i].particleBuffer != nullptr)
+            block->records[i].particleBuffer->Release();
+    ::operator delete(block);
+}
 
 bool SameBits(const Matrix4x4f& a, const Matrix4x4f& b)
 {
@@ -246,9 +288,15 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
     if (device == nullptr || count <= 0)
         return;
     ParticleJobBlock* block = NewJobBlock(count + 1);
-    if (block == nullptr)
+    TrailJobBlock* trails = NewTrailBlock(count);
+    if (block == nullptr || trails == nullptr)
+    {
+        ::operator delete(block);
+        ::operator delete(trails);
         return;
-    std::vector<ParticleRendererDrawData*> items;
+    }
+    std::vector<ParticleRendererDrawData*> items, trailItems;
+    uint64_t trailOffset = 0;
     uint64_t vertexOffset = 0, indexOffset = 0;
     uint32_t maxQuads = 0;
     for (int r = 0; r < count; ++r)
@@ -283,18 +331,45 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
         }
         const bool mesh = renderer.m_RenderMode == kParticleRenderMesh;
         if ((mesh && (renderer.resolvedMeshes[0] == nullptr || !renderer.resolvedMeshes[0]->HasVertexData())) ||
-            particleCount == 0 || renderer.m_RenderMode >= kParticleRenderNone || renderer.vertexStride == 0)
-        {
-            // None, and a render mode no generator knows (a script may store
-            // any value), get no entry and draw nothing.
+            particleCount == 0 || (renderer.m_RenderMode < kParticleRenderNone && renderer.vertexStride == 0))
         {
             draw.meshBatches.batchCount = 0;
             continue;
         }
+        ParticleGeometryJobData filled;
+        FillGeometryJobData(renderer, *system, view, viewMatrix, filled);
+        const TrailModule& trailModule = system->GetModules().TrailModule_;
+        const uint32_t trailVertices = trailModule.enabled ? CountParticleTrailVertices(system->GetParticles()) : 0;
+        if (trailVertices > 0)
+        {
+            const int32_t t = trails->count++;
+            ParticleTrailJobData& trail = *new (&trails->records[t]) ParticleTrailJobData();
+            const bool worldSpace =
+                trailModule.worldSpace && system->GetSettings().simulationSpace != kSimulationSpaceWorld;
+            trail.worldSpaceTrails = worldSpace;
+            trail.toView = worldSpace ? viewMatrix : filled.simulationToView;
+            trail.cameraToWorld = filled.cameraToWorld;
+            trail.localToWorld = system->GetState().localToWorld;
+            trail.emitterScale = system->GetState().emitterScale;
+            trail.sizeAffectsWidth = trailModule.sizeAffectsWidth;
+            trail.inheritParticleColor = trailModule.inheritParticleColor;
+            trail.meshMode = mesh;
+            trail.particleBuffer = &system->GetParticles();
+            trail.particleBuffer->AddReference();
+            trail.modules = &system->GetModules();
+            trails->data[t] = &trail;
+            trails->entries[t] = GeometryJobDescriptor{nullptr, nullptr, int32_t(trailVertices), 0,
+                                                       int32_t(sizeof(ParticleTrailVertex))};
+            draw.trailVertexByteOffset = uint32_t(trailOffset);
+            draw.trailVertexCount = trailVertices;
+            trailOffset += uint64_t(trailVertices) * sizeof(ParticleTrailVertex);
+            trailItems.push_back(&draw);
         }
+        // None, and a render mode no generator knows, draw trails only.
+        if (renderer.m_RenderMode >= kParticleRenderNone)
+            continue;
         const int32_t k = block->count++;
-        ParticleGeometryJobData& record = *new (&block->records[k]) ParticleGeometryJobData();
-        FillGeometryJobData(renderer, *system, view, viewMatrix, record);
+        ParticleGeometryJobData& record = *new (&block->records[k]) ParticleGeometryJobData(filled);
         record.settings = static_cast<const ParticleRendererSettings&>(renderer);
         record.particleBuffer = &system->GetParticles();
         record.particleBuffer->AddReference();
@@ -341,17 +416,30 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
             GeometryJobDescriptor{nullptr, nullptr, 0, int32_t(std::min(maxQuads, kMaxQuadsPerBlock) * 6), 1};
     }
     if (block->count == 0)
-    {
         ReleaseJobBlock(block->data);
-        return;
+    else
+    {
+        JobGroupHandle fence;
+        device->ScheduleGeometryJobs(&ParticleGeometryJob, &ReleaseJobBlock, block->data, block->entries,
+                                     block->count, kPrimitiveTriangles, &fence);
+        const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
+        for (ParticleRendererDrawData* item : items)
+            item->geometryChunk = chunk;
+        s_GeometryFence = fence;
     }
-    JobGroupHandle fence;
-    device->ScheduleGeometryJobs(&ParticleGeometryJob, &ReleaseJobBlock, block->data, block->entries, block->count,
-                                 kPrimitiveTriangles, &fence);
-    const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
-    for (ParticleRendererDrawData* item : items)
-        item->geometryChunk = chunk;
-    s_GeometryFence = fence;
+    // The trails in a chunk of their own, a triangle strip.
+    if (trails->count == 0)
+        ReleaseTrailBlock(trails->data);
+    else
+    {
+        JobGroupHandle fence;
+        device->ScheduleGeometryJobs(&ParticleTrailJob, &ReleaseTrailBlock, trails->data, trails->entries,
+                                     trails->count, kPrimitiveTriangleStrip, &fence);
+        const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
+        for (ParticleRendererDrawData* item : trailItems)
+            item->trailChunk = chunk;
+        s_TrailFence = fence;
+    }
 }
 
 void ParticlePrepareCallback(RenderNodeSource* const* renderers, int count, Camera* camera,
@@ -369,11 +457,12 @@ void ParticlePrepareCallback(RenderNodeSource* const* renderers, int count, Came
 
 void FinishParticleRenderJobs()
 {
-    if (!s_GeometryFence.IsEmpty())
-    {
-        WaitForJobGroup(s_GeometryFence);
-        s_GeometryFence = JobGroupHandle();
-    }
+    for (JobGroupHandle* fence : {&s_GeometryFence, &s_TrailFence})
+        if (!fence->IsEmpty())
+        {
+            WaitForJobGroup(*fence);
+            *fence = JobGroupHandle();
+        }
 }
 
 // ---- the job ----
@@ -492,10 +581,45 @@ void BuildParticleDrawRanges(const ParticleRendererDrawData& data, std::vector<D
     }
 }
 
+const DynamicVertexLayout& TrailVertexLayout()
+{
+    static const DynamicVertexLayout layout = []
+    {
+        DynamicVertexLayout l{};
+        l.channels[kShaderChannelPosition][2] = kChannelFormatFloat;
+        l.channels[kShaderChannelPosition][3] = 3;
+        l.channels[kShaderChannelColor][1] = 12;
+        l.channels[kShaderChannelColor][2] = kChannelFormatColor;
+        l.channels[kShaderChannelColor][3] = 4;
+        l.channels[kShaderChannelTexCoord0][1] = 16;
+        l.channels[kShaderChannelTexCoord0][2] = kChannelFormatFloat;
+        l.channels[kShaderChannelTexCoord0][3] = 2;
+        l.stride = int32_t(sizeof(ParticleTrailVertex));
+        return l;
+    }();
+    return layout;
+}
+
+void DrawTrails(GfxDevice& device, DynamicGeometryBuffer& buffer, const RenderNode& node,
+                const ParticleRendererDrawData& data, uint32_t channels)
+{
+    if (data.trailVertexCount == 0 || data.particleCount == 0 || !buffer.IsHandleValid(data.trailChunk))
+        return;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetWorldMatrixAndType(&identity, 0);
+    if (node.nodeData.propertyBlock != nullptr)
+        device.ApplyShaderProperties(node.nodeData.propertyBlock);
+    const DynamicGeometryDrawRange range{int32_t(sizeof(ParticleTrailVertex)), int32_t(data.trailVertexByteOffset),
+                                         int32_t(data.trailVertexCount), 0, 0};
+    VertexDeclaration* declaration = GetDynamicVertexDeclaration(device, TrailVertexLayout(), channels);
+    buffer.DrawChunk(data.trailChunk, channels, 13, declaration, &range, 1);
+}
+
 void DrawParticleNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subset, void* passArgs)
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || subset != 0)
+    if (device == nullptr)
         return;
     device->FinishPendingJobChunk();
     const RenderNode& node = queue.GetNode(nodeIndex);
@@ -503,6 +627,10 @@ void DrawParticleNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subset,
         return;
     const ParticleRendererDrawData& data = *static_cast<const ParticleRendererDrawData*>(node.customData);
     DynamicGeometryBuffer* buffer = device->GetDynamicGeometryBuffer();
+    if (buffer != nullptr && subset == 1)
+        DrawTrails(*device, *buffer, node, data, passArgs != nullptr ? *static_cast<const uint32_t*>(passArgs) : ~0u);
+    if (subset != 0)
+        return;
     if (buffer == nullptr || !buffer->IsHandleValid(data.geometryChunk) || data.particleCount == 0 ||
         data.vertexFormat == nullptr || data.vertexStride == 0)
         return;

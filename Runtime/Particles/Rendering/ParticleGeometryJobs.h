@@ -160,16 +160,5 @@ void BuildParticleDrawRanges(const ParticleRendererDrawData& data, std::vector<D
 // Draws of the nodes (slot 0 particles, slot 1 trails).
 void DrawParticleNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subset, void* passArgs);
 
-// The trail vertex: world position, colour, texture coordinate.
-struct ParticleTrailVertex
-{
-    Vector3f position;
-    ColorRGBA32 color;
-    float u, v;
-};
-static_assert(sizeof(ParticleTrailVertex) == 24);
-// Trail geometry of one renderer (scheduled with the particle geometry).
-uint32_t CountParticleTrailVertices(const ParticleBuffer& buffer);
-
 void InstallParticleRenderCallbacks();
 void RemoveParticleRenderCallbacks();

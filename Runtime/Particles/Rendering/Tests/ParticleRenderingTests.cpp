@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Rendering/ParticleTrailGeometry.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
@@ -543,6 +544,45 @@ TEST_F(ParticleRenderingTest, MeshParticlesTintAndAnimateTheMeshVertices)
     EXPECT_EQ(written[2], 2);
     scratch.Free();
     batches.meshes[0].shared->Release();
+    buffer.Release();
+}
+
+// ---- trails ----
+
+TEST(ParticleTrailTest, OnePointWritesAStripOfSixVerticesWithDoubledEnds)
+{
+    ParticleBuffer& buffer = *ParticleBuffer::Create();
+    buffer.Resize(1);
+    buffer.SetUsesTrails(true);
+    buffer.trailStore.SetRingSize(4);
+    buffer.trailStore.Head(0) = 0;
+    buffer.trailStore.Count(0) = 1;
+    buffer.trailStore.Point(0, 0) = TrailPoint{0.0f, 2.0f, -5.0f, 0.0f};
+    for (int a = 0; a < 3; ++a)
+        buffer.position[a][0] = buffer.size[a][0] = buffer.velocity[a][0] = buffer.animatedVelocity[a][0] = 0.0f;
+    buffer.position[2][0] = -5.0f;
+    buffer.size[0][0] = buffer.size[1][0] = buffer.size[2][0] = 1.0f;
+    buffer.agePercent[0] = 10.0f;
+    buffer.color[0] = ColorRGBA32(255, 255, 255, 255);
+    EXPECT_EQ(CountParticleTrailVertices(buffer), 6u);
+    ParticleSystemModules modules;
+    ParticleTrailJobData record;
+    record.particleBuffer = &buffer;
+    record.modules = &modules;
+    record.toView.SetIdentity();
+    record.cameraToWorld.SetIdentity();
+    record.localToWorld.SetIdentity();
+    ParticleTrailVertex vertices[7] = {};
+    GeometryJobDescriptor entry{vertices, nullptr, 6, 0, 24};
+    ParticleTrailJob(&record, &entry);
+    // The current position, then the point 2 above: widened along x.
+    EXPECT_EQ(std::memcmp(&vertices[0], &vertices[1], sizeof(ParticleTrailVertex)), 0) << "the first doubled";
+    EXPECT_EQ(std::memcmp(&vertices[4], &vertices[5], sizeof(ParticleTrailVertex)), 0) << "the last doubled";
+    EXPECT_FLOAT_EQ(vertices[0].position.y, 0.0f);
+    EXPECT_FLOAT_EQ(vertices[3].position.y, 2.0f);
+    EXPECT_FLOAT_EQ(std::fabs(vertices[0].position.x - vertices[2].position.x), 1.0f);
+    EXPECT_FLOAT_EQ(vertices[5].u, 1.0f);
+    EXPECT_EQ(vertices[6].u, 0.0f) << "nothing past the strip";
     buffer.Release();
 }
 
