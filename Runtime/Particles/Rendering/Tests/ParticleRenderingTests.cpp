@@ -242,9 +242,9 @@ protected:
             {
                 buffer.position[a][i] = a == 2 ? -5.0f : 0.0f;
                 buffer.velocity[a][i] = buffer.animatedVelocity[a][i] = 0.0f;
-                buffer.rotation[a][i] = 0.0f;
-                buffer.size[a][i] = 1.0f;
             }
+            buffer.rotation[2][i] = 0.0f;
+            buffer.size[0][i] = 1.0f;
             buffer.color[i] = ColorRGBA32(255, 128, 0, 255);
             buffer.agePercent[i] = 10.0f;
             buffer.randomSeed[i] = uint32_t(i * 7919 + 1);
@@ -403,11 +403,9 @@ struct QuadFixture
     {
         buffer.Resize(1);
         for (int a = 0; a < 3; ++a)
-        {
             buffer.position[a][0] = buffer.velocity[a][0] = buffer.animatedVelocity[a][0] = 0.0f;
-            buffer.rotation[a][0] = 0.0f;
-            buffer.size[a][0] = 1.0f;
-        }
+        buffer.rotation[2][0] = 0.0f;
+        buffer.size[0][0] = 1.0f;
         buffer.position[2][0] = -4.0f;
         buffer.agePercent[0] = 10.0f;
         buffer.color[0] = ColorRGBA32(255, 255, 255, 255);
@@ -418,8 +416,8 @@ struct QuadFixture
         record.simulationToView.SetIdentity();
         record.localAlignmentMatrix.SetIdentity();
         record.viewDepthRow[2] = 1.0f;
+        // No limit worth the name: 4 at depth 4.
         record.perspectiveSizeLimits[1] = -1.0f;
-        record.orthographicSizeLimits[1] = -1.0f;
         settings.vertexStride = 36;
         scratch = ParticleRenderScratch::Allocate(1, true, false, false);
         FillParticleRenderScratch(modules, buffer, scratch);
@@ -501,10 +499,9 @@ TEST_F(ParticleRenderingTest, MeshParticlesTintAndAnimateTheMeshVertices)
     ParticleBuffer& buffer = *ParticleBuffer::Create();
     buffer.Resize(1);
     for (int a = 0; a < 3; ++a)
-    {
-        buffer.position[a][0] = buffer.velocity[a][0] = buffer.animatedVelocity[a][0] = buffer.rotation[a][0] = 0.0f;
-        buffer.size[a][0] = 1.0f;
-    }
+        buffer.position[a][0] = buffer.velocity[a][0] = buffer.animatedVelocity[a][0] = 0.0f;
+    buffer.rotation[2][0] = 0.0f;
+    buffer.size[0][0] = 1.0f;
     buffer.position[0][0] = 2.0f;
     buffer.agePercent[0] = 10.0f;
     buffer.color[0] = ColorRGBA32(200, 200, 200, 100);
@@ -559,9 +556,10 @@ TEST(ParticleTrailTest, OnePointWritesAStripOfSixVerticesWithDoubledEnds)
     buffer.trailStore.Count(0) = 1;
     buffer.trailStore.Point(0, 0) = TrailPoint{0.0f, 2.0f, -5.0f, 0.0f};
     for (int a = 0; a < 3; ++a)
-        buffer.position[a][0] = buffer.size[a][0] = buffer.velocity[a][0] = buffer.animatedVelocity[a][0] = 0.0f;
+        buffer.position[a][0] = buffer.velocity[a][0] = buffer.animatedVelocity[a][0] = 0.0f;
     buffer.position[2][0] = -5.0f;
-    buffer.size[0][0] = buffer.size[1][0] = buffer.size[2][0] = 1.0f;
+    buffer.size[0][0] = 1.0f;
+    buffer.rotation[2][0] = 0.0f;
     buffer.agePercent[0] = 10.0f;
     buffer.color[0] = ColorRGBA32(255, 255, 255, 255);
     EXPECT_EQ(CountParticleTrailVertices(buffer), 6u);
