@@ -7,14 +7,10 @@ namespace PlayerPictures
 {
 namespace
 {
+// The screen of the picture tests, 320 x 240: at 4 units the particle's
+// half size of 0.5 spans 26 rows and columns.
 class ParticlePictureTest : public PlayerPictureTest
 {
-protected:
-    void SetUp() override
-    {
-        m_Width = m_Height = 256;
-        PlayerPictureTest::SetUp();
-    }
 };
 
 // One particle of size 1 at the emitter (no shape, no speed), drawn with
@@ -33,8 +29,8 @@ std::string ParticleDescription(bool mesh)
 
 void ExpectTheParticle(const RGBImage& image)
 {
-    ASSERT_EQ(image.width, 256);
-    ASSERT_EQ(image.height, 256);
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
     const uint8_t orange[3] = {255, 128, 0};
     const int row = image.height / 2, centre = image.width / 2;
     auto near = [&](int x, const uint8_t* colour)
