@@ -225,8 +225,7 @@ BillboardScene& GetBillboardScene()
         ParticleBuffer& buffer = scene->system->GetParticles();
         for (size_t i = 0; i < buffer.Count(); ++i)
             buffer.position[2][i] = -5.0f - float(i % 100) * 0.1f;
-        ParticleSystemRenderer& renderer =
-            *scene->system->GetGameObject()->FindComponent<ParticleSystemRenderer>();
+        ParticleSystemRenderer& renderer = *scene->system->GetGameObject()->FindComponent<ParticleSystemRenderer>();
         renderer.UpdateVertexFormat();
         ParticleGeometryJobData& record = scene->record;
         record.viewMatrix.SetIdentity();

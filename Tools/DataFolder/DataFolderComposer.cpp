@@ -1500,8 +1500,8 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 return false;
         }
         else if (ParticleSystem* system = ObjectCast<ParticleSystem>(component);
-                 system && (description.particles || description.particleWorldCollision ||
-                            description.particleStart || description.particleShape || description.particleSeed))
+                 system && (description.particles || description.particleWorldCollision || description.particleStart ||
+                            description.particleShape || description.particleSeed))
         {
             ParticleSystemModules& modules = system->GetModules();
             ComposeParticleStart(description, *system);

@@ -44,9 +44,10 @@ void UVModule::ComputeFrames(const ParticleBuffer& buffer, float* out) const
             else
             {
                 const float rowStart =
-                    randomRow
-                        ? FloorBySteps(ParticleRandom01(buffer.randomSeed[p[j]], uint32_t(-1353703356)) * float(tilesY)) * h
-                        : fixedRowStart;
+                    randomRow ? FloorBySteps(ParticleRandom01(buffer.randomSeed[p[j]], uint32_t(-1353703356)) *
+                                             float(tilesY)) *
+                                    h
+                              : fixedRowStart;
                 out[g + size_t(j)] = wrapped * h + rowStart;
             }
         }

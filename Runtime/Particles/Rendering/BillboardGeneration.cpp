@@ -216,19 +216,17 @@ template <int Kind, bool Rotation3D, bool Pivot> void WriteBillboardQuads(QuadCo
     const bool frames = (rec.sheetFlags & kSheetFramesPresent) != 0 && q.scratch.sheetFrames != nullptr;
     const bool flip = (rec.sheetFlags & kSheetRandomFlip) != 0;
     const bool animate0 = (rec.sheetFlags >> kSheetUVMaskShift) & 1, animate1 = (rec.sheetFlags >> 25) & 1;
-    const uint8_t* streams = q.settings.activeStreams;
     const bool hasNormal = !q.custom || q.slots.Has(kVertexStreamNormal);
     const bool hasColor = !q.custom || q.slots.Has(kVertexStreamColor);
     const bool hasTangent = q.custom && q.slots.Has(kVertexStreamTangent);
-    (void)streams;
     static constexpr int kSlots[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
     for (size_t k = 0; k < padded; ++k)
     {
         const size_t p = size_t(DrawnParticle(q.scratch, std::min(k, n - 1)));
         const Vector3f local(b.position[0][p], b.position[1][p], b.position[2][p]);
         const Vector3f c = rec.simulationToWorld.MultiplyPoint3(local);
-        const float z = rec.viewDepthRow[0] * local.x + rec.viewDepthRow[1] * local.y +
-                        rec.viewDepthRow[2] * local.z + rec.viewDepthRow[3];
+        const float z = rec.viewDepthRow[0] * local.x + rec.viewDepthRow[1] * local.y + rec.viewDepthRow[2] * local.z +
+                        rec.viewDepthRow[3];
         const float minSize = rec.perspectiveSizeLimits[0] * z + rec.orthographicSizeLimits[0];
         const float maxSize = rec.perspectiveSizeLimits[1] * z + rec.orthographicSizeLimits[1];
         const float sX = q.scratch.sizeX[p], sY = q.scratch.sizeY[p];
@@ -259,15 +257,13 @@ template <int Kind, bool Rotation3D, bool Pivot> void WriteBillboardQuads(QuadCo
             const bool fv = ParticleRandom01(b.randomSeed[p], 0x00D4CB82u) < q.flipV;
             flipIndex = (fu ? 1 : 0) + (fv ? 2 : 0);
         }
-        const float slotUV[4][2] = {
-            {rect.u0, rect.v1}, {rect.u1, rect.v1}, {rect.u1, rect.v0}, {rect.u0, rect.v0}};
+        const float slotUV[4][2] = {{rect.u0, rect.v1}, {rect.u1, rect.v1}, {rect.u1, rect.v0}, {rect.u0, rect.v0}};
         const float secondUV[4][2] = {
             {second.u0, second.v1}, {second.u1, second.v1}, {second.u1, second.v0}, {second.u0, second.v0}};
         const Vector3f n0 = NormalizeEstimate(quad.normalDir[0]), n1 = NormalizeEstimate(quad.normalDir[1]);
-        const Vector3f normals[4] = {n0 * rec.normalBendCos + rec.normalBendVector,
-                                     n1 * rec.normalBendCos + rec.normalBendVector,
-                                     -n0 * rec.normalBendCos + rec.normalBendVector,
-                                     -n1 * rec.normalBendCos + rec.normalBendVector};
+        const Vector3f normals[4] = {
+            n0 * rec.normalBendCos + rec.normalBendVector, n1 * rec.normalBendCos + rec.normalBendVector,
+            -n0 * rec.normalBendCos + rec.normalBendVector, -n1 * rec.normalBendCos + rec.normalBendVector};
         uint8_t* record = nullptr;
         if (q.custom && q.recordStride != 0)
         {
@@ -288,7 +284,7 @@ template <int Kind, bool Rotation3D, bool Pivot> void WriteBillboardQuads(QuadCo
                     *reinterpret_cast<float*>(field(kVertexStreamSpeed)) = Magnitude(wv);
             }
         }
-        const Vector3f tangent = NormalizeEstimate(quad.corner[1] - quad.corner[0]);
+        const Vector3f tangent = hasTangent ? NormalizeEstimate(quad.corner[1] - quad.corner[0]) : Vector3f(0, 0, 0);
         const ColorRGBA32 color = q.scratch.colors[p];
         for (int corner = 0; corner < 4; ++corner)
         {
@@ -353,15 +349,16 @@ void GenerateBillboards(uint8_t* out, const ParticleGeometryJobData& record, con
                           : &WriteBillboardQuads<kKindBillboard, false, false>;
         break;
     case kParticleRenderStretch:
-        writer = setA ? &WriteBillboardQuads<kKindStretch, false, true> : &WriteBillboardQuads<kKindStretch, false, false>;
+        writer =
+            setA ? &WriteBillboardQuads<kKindStretch, false, true> : &WriteBillboardQuads<kKindStretch, false, false>;
         break;
     case kParticleRenderHorizontalBillboard:
         writer = setA ? &WriteBillboardQuads<kKindHorizontal, false, true>
                       : &WriteBillboardQuads<kKindHorizontal, false, false>;
         break;
     case kParticleRenderVerticalBillboard:
-        writer = setA ? &WriteBillboardQuads<kKindVertical, false, true>
-                      : &WriteBillboardQuads<kKindVertical, false, false>;
+        writer =
+            setA ? &WriteBillboardQuads<kKindVertical, false, true> : &WriteBillboardQuads<kKindVertical, false, false>;
         break;
     default:
         return;

@@ -113,16 +113,16 @@ template <bool Sheet, bool Normal, bool Color, bool Tangent> void TransformMeshV
     const bool custom = a.settings.m_UseCustomVertexStreams != 0;
     const size_t recordOffset = a.p * a.q;
     const uint8_t* recordBase = a.staging;
-    auto field = [&](int kind) -> float* {
-        return a.slots.slot[kind] != nullptr ? reinterpret_cast<float*>(a.slots.slot[kind] + recordOffset) : nullptr;
-    };
+    auto field = [&](int kind) -> float*
+    { return a.slots.slot[kind] != nullptr ? reinterpret_cast<float*>(a.slots.slot[kind] + recordOffset) : nullptr; };
     if (custom)
     {
         const Vector3f center = a.transform.GetPosition();
         if (float* f = field(kVertexStreamCenter))
             f[0] = center.x, f[1] = center.y, f[2] = center.z;
         const ParticleBuffer& b = a.buffer;
-        const Vector3f v(b.velocity[0][a.p] + b.animatedVelocity[0][a.p], b.velocity[1][a.p] + b.animatedVelocity[1][a.p],
+        const Vector3f v(b.velocity[0][a.p] + b.animatedVelocity[0][a.p],
+                         b.velocity[1][a.p] + b.animatedVelocity[1][a.p],
                          b.velocity[2][a.p] + b.animatedVelocity[2][a.p]);
         const Vector3f rv = a.rotation.MultiplyVector3(v);
         if (float* f = field(kVertexStreamVelocity))
@@ -269,8 +269,8 @@ void GenerateMeshes(const ParticleMeshBatches& batches, const ParticleGeometryJo
         const Vector3f pivotOffset(size.x * pivot.x, size.y * pivot.y, size.z * pivot.z);
         Quaternionf rotation;
         if (buffer.usesRotation3D)
-            rotation = EulerToQuaternion(Vector3f(buffer.rotation[0][p], buffer.rotation[1][p], buffer.rotation[2][p]),
-                                         4);
+            rotation =
+                EulerToQuaternion(Vector3f(buffer.rotation[0][p], buffer.rotation[1][p], buffer.rotation[2][p]), 4);
         else
         {
             Vector3f axis(0, 1, 0);
@@ -297,7 +297,8 @@ void GenerateMeshes(const ParticleMeshBatches& batches, const ParticleGeometryJo
             for (int col = 0; col < 3; ++col)
                 for (int row = 0; row < 4; ++row)
                     M.Get(row, col) *= record.emitterScale[col];
-        const ParticleMeshEntry& mesh = batches.meshes[multi ? ChooseParticleMesh(buffer.randomSeed[p], batches.meshCount) : 0];
+        const ParticleMeshEntry& mesh =
+            batches.meshes[multi ? ChooseParticleMesh(buffer.randomSeed[p], batches.meshCount) : 0];
         if (mesh.shared == nullptr)
             continue;
         const uint32_t meshVertices = mesh.shared->vertexData.GetVertexCount();
@@ -307,8 +308,8 @@ void GenerateMeshes(const ParticleMeshBatches& batches, const ParticleGeometryJo
             if (++batchCount >= ParticleMeshBatches::kMaxBatches)
                 return;
         }
-        KernelArgs args{mesh, p, record, scratch, scratch.colors[p], settings, M, turn, pivotOffset, buffer, q, slots,
-                        staging.Data(), out};
+        KernelArgs args{mesh,        p,      record, scratch, scratch.colors[p], settings, M, turn,
+                        pivotOffset, buffer, q,      slots,   staging.Data(),    out};
         SelectMeshVertexKernel(args, sheet, normal, color, tangent);
         // An incomplete last triangle is dropped; its slots repeat the base vertex.
         const int32_t c = mesh.indexCount;

@@ -83,7 +83,8 @@ void ReleaseTrailBlock(void** jobData)
 {
     if (jobData == nullptr)
         return;
-    TrailJobBlock* block = reinterpret_cast<TrailJobBlock*>(reinterpret_cast<uint8_t*>(jobData) - sizeof(TrailJobBlock));
+    TrailJobBlock* block =
+        reinterpret_cast<TrailJobBlock*>(reinterpret_cast<uint8_t*>(jobData) - sizeof(TrailJobBlock));
     for (int32_t i = 0; i < block->count; ++i)
         if (block->records[i].particleBuffer != nullptr)
             block->records[i].particleBuffer->Release();
@@ -265,9 +266,10 @@ void PrepareMeshBatches(ParticleSystemRenderer& renderer, ParticleMeshBatches& b
             if (++batches.batchCount == ParticleMeshBatches::kMaxBatches)
             {
                 const size_t total = std::max<size_t>(524281, size_t(vertexCounts[0]) * n);
-                WarningString(FormatString("Mesh particle system has too many vertices - some particles will be ignored "
-                                     "(%zu exceeds limit of %d)",
-                                     total, 8 * 65535));
+                WarningString(
+                    FormatString("Mesh particle system has too many vertices - some particles will be ignored "
+                                 "(%zu exceeds limit of %d)",
+                                 total, 8 * 65535));
                 return;
             }
         }
@@ -420,8 +422,8 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
     else
     {
         JobGroupHandle fence;
-        device->ScheduleGeometryJobs(&ParticleGeometryJob, &ReleaseJobBlock, block->data, block->entries,
-                                     block->count, kPrimitiveTriangles, &fence);
+        device->ScheduleGeometryJobs(&ParticleGeometryJob, &ReleaseJobBlock, block->data, block->entries, block->count,
+                                     kPrimitiveTriangles, &fence);
         const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
         for (ParticleRendererDrawData* item : items)
             item->geometryChunk = chunk;
@@ -652,10 +654,9 @@ void DrawParticleNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subset,
     {
         const int32_t firstVertex = k == 0 ? 0 : b.batchEndVertex[k - 1];
         const int32_t firstIndex = k == 0 ? 0 : b.batchEndIndex[k - 1];
-        const DynamicGeometryDrawRange range{stride, int32_t(data.vertexByteOffset) + firstVertex * stride,
-                                             b.batchEndVertex[k] - firstVertex,
-                                             int32_t(data.indexByteOffset) + firstIndex * 2,
-                                             b.batchEndIndex[k] - firstIndex};
+        const DynamicGeometryDrawRange range{
+            stride, int32_t(data.vertexByteOffset) + firstVertex * stride, b.batchEndVertex[k] - firstVertex,
+            int32_t(data.indexByteOffset) + firstIndex * 2, b.batchEndIndex[k] - firstIndex};
         DrawRanges(*device, *buffer, node, data, channels, &range, 1);
     }
 }

@@ -28,8 +28,7 @@ uint32_t FloatBits(float f)
 }
 } // namespace
 
-ParticleRenderScratch ParticleRenderScratch::Allocate(size_t count, bool withFrames, bool with3DSizes,
-                                                      bool withSorting)
+ParticleRenderScratch ParticleRenderScratch::Allocate(size_t count, bool withFrames, bool with3DSizes, bool withSorting)
 {
     ParticleRenderScratch scratch;
     if (count == 0)
@@ -84,8 +83,8 @@ void SortParticlesByDepth(const Matrix4x4f& simulationToView, const Matrix4x4f& 
         float key = 0.0f;
         if (sortMode == kParticleSortDistance)
         {
-            const float d = axis.x * buffer.position[0][i] + axis.y * buffer.position[1][i] +
-                            axis.z * buffer.position[2][i] + w;
+            const float d =
+                axis.x * buffer.position[0][i] + axis.y * buffer.position[1][i] + axis.z * buffer.position[2][i] + w;
             key = std::min(d, -1.1920929e-7f);
         }
         else if (sortMode == kParticleSortOldestInFront)
@@ -177,13 +176,11 @@ void WriteParticleVertexStreams(const uint8_t* streams, uint8_t* base, size_t st
             slots.slot[k] = place;
             continue;
         }
-        auto frame = [&](size_t i)
-        {
+        auto frame = [&](size_t i) {
             return scratch.sheetFrames != nullptr ? float(double(scratch.sheetFrames[i]) * record.sheetFrameCount)
                                                   : 0.0f;
         };
-        auto velocity = [&](size_t i, int a)
-        { return buffer.velocity[a][i] + buffer.animatedVelocity[a][i]; };
+        auto velocity = [&](size_t i, int a) { return buffer.velocity[a][i] + buffer.animatedVelocity[a][i]; };
         switch (k)
         {
         case kVertexStreamSheetBlend:
@@ -215,7 +212,8 @@ void WriteParticleVertexStreams(const uint8_t* streams, uint8_t* base, size_t st
                         });
             break;
         case kVertexStreamSpin1:
-            WriteForAll(place, stride, n, [&](float* o, size_t i)
+            WriteForAll(place, stride, n,
+                        [&](float* o, size_t i)
                         { o[0] = buffer.usesRotationalSpeed ? buffer.rotationalSpeed[2][i] : 0.0f; });
             break;
         case kVertexStreamSpin3:
@@ -230,7 +228,8 @@ void WriteParticleVertexStreams(const uint8_t* streams, uint8_t* base, size_t st
             break;
         case kVertexStreamVelocity:
             slots.slot[k] = place;
-            WriteForAll(place, stride, n, [&](float* o, size_t i)
+            WriteForAll(place, stride, n,
+                        [&](float* o, size_t i)
                         { o[0] = velocity(i, 0), o[1] = velocity(i, 1), o[2] = velocity(i, 2); });
             break;
         case kVertexStreamSpeed:

@@ -31,8 +31,8 @@ constexpr StreamKindInfo kStreamKinds[kMaxVertexStreamKinds] = {
 #undef PARTICLE_VERTEX_STREAM
 };
 
-constexpr uint8_t kDefaultStreams[] = {kVertexStreamPosition, kVertexStreamNormal, kVertexStreamColor,
-                                       kVertexStreamUV0, kVertexStreamEnd};
+constexpr uint8_t kDefaultStreams[] = {kVertexStreamPosition, kVertexStreamNormal, kVertexStreamColor, kVertexStreamUV0,
+                                       kVertexStreamEnd};
 
 // The kinds each bit of the old stream mask stands for, in bit order.
 constexpr uint8_t kMaskKinds[14][3] = {
@@ -109,9 +109,10 @@ int GetVertexStreamRecordBytes(int kind)
 }
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode)
-    : Renderer(label, mode, kRendererParticleSystem),
-      m_ConvertedTriangles{DynamicArray<uint16_t>(kMemDynamicArray), DynamicArray<uint16_t>(kMemDynamicArray),
-                           DynamicArray<uint16_t>(kMemDynamicArray), DynamicArray<uint16_t>(kMemDynamicArray)}
+    : Renderer(label, mode, kRendererParticleSystem), m_ConvertedTriangles{DynamicArray<uint16_t>(kMemDynamicArray),
+                                                                           DynamicArray<uint16_t>(kMemDynamicArray),
+                                                                           DynamicArray<uint16_t>(kMemDynamicArray),
+                                                                           DynamicArray<uint16_t>(kMemDynamicArray)}
 {
     ResetRendererSettings();
     for (MeshUserNode& node : m_MeshUsers)
@@ -244,8 +245,8 @@ void ParticleSystemRenderer::UpdateMeshes()
         const SubMesh& sub = mesh->GetSubMesh(0);
         const MeshSharedState& shared = mesh->GetSharedState();
         m_ConvertedTriangles[k].Resize(0);
-        if (sub.topology == kPrimitiveTriangleStrip && size_t(sub.firstByte) + size_t(sub.indexCount) * 2 <=
-                                                            shared.indexBuffer.Size())
+        if (sub.topology == kPrimitiveTriangleStrip &&
+            size_t(sub.firstByte) + size_t(sub.indexCount) * 2 <= shared.indexBuffer.Size())
         {
             const uint16_t* strip = reinterpret_cast<const uint16_t*>(shared.indexBuffer.Data() + sub.firstByte);
             m_ConvertedTriangles[k].Resize(size_t(CountTrianglesInStrip(strip, sub.indexCount)) * 3);

@@ -105,7 +105,8 @@ ParticleTrailVertex* GenerateParticleTrail(ParticleTrailVertex* out, const Matri
         along += distance[size_t(j)];
         const float t = std::clamp(along / total, 0.0f, 1.0f);
         const float width =
-            (values.widthOverTrail != nullptr ? EvaluateCurve(*values.widthOverTrail, t, values.r1) : 1.0f) * values.width;
+            (values.widthOverTrail != nullptr ? EvaluateCurve(*values.widthOverTrail, t, values.r1) : 1.0f) *
+            values.width;
         ColorRGBA32 color = values.color;
         if (values.colorOverTrail != nullptr)
             color = Modulate(color, values.colorOverTrail->EvaluateColor32(t, values.r3));

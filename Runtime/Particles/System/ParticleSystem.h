@@ -318,4 +318,3 @@ private:
 };
 
 #include "Runtime/Particles/Rendering/ParticleSystemRenderer.h"
-

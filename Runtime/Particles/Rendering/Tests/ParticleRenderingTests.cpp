@@ -18,7 +18,9 @@
 namespace
 {
 const TypeSystemTestRegistration s_MeshClass(
-    [](TypeRegistry& registry) { RegisterMissingTestClasses(registry, {{"Mesh", &Mesh::RegisterClass}}); });
+    [](TypeRegistry& registry) {
+        RegisterMissingTestClasses(registry, {{"Mesh", &Mesh::RegisterClass}});
+    });
 
 class ParticleRenderingTest : public ParticleSystemTest
 {
@@ -99,9 +101,8 @@ TEST(ParticleVertexStreamMaskTest, OldMasksBecomeStreamLists)
     EXPECT_EQ(StreamList(streams), (std::vector<int>{kVertexStreamPosition, kVertexStreamNormal, kVertexStreamColor,
                                                      kVertexStreamUV0, kVertexStreamUV1}));
     VertexStreamsFromMask(31, streams);
-    EXPECT_EQ(StreamList(streams),
-              (std::vector<int>{kVertexStreamPosition, kVertexStreamNormal, kVertexStreamTangent, kVertexStreamColor,
-                                kVertexStreamUV0, kVertexStreamUV1}));
+    EXPECT_EQ(StreamList(streams), (std::vector<int>{kVertexStreamPosition, kVertexStreamNormal, kVertexStreamTangent,
+                                                     kVertexStreamColor, kVertexStreamUV0, kVertexStreamUV1}));
 }
 
 TEST_F(ParticleRenderingTest, UsableMeshesMoveToTheFrontSlots)
@@ -168,7 +169,8 @@ TEST_F(ParticleRenderingTest, StreamListsGiveTheirStridesAndChannels)
         EXPECT_EQ(renderer.vertexStride, c.stride);
         EXPECT_EQ(renderer.customBlockStride, c.custom);
         for (int t = 0; t < 4; ++t)
-            EXPECT_EQ(renderer.GetVertexLayout().layout.channels[kShaderChannelTexCoord0 + t][3], c.texCoordDims[size_t(t)])
+            EXPECT_EQ(renderer.GetVertexLayout().layout.channels[kShaderChannelTexCoord0 + t][3],
+                      c.texCoordDims[size_t(t)])
                 << "texture coordinate " << t << " of stride " << c.stride;
         EXPECT_NE(renderer.streamListHash, 0u);
     }
