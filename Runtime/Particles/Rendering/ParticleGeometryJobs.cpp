@@ -38,91 +38,51 @@ namespace
 {
 constexpr uint32_t kMaxQuadsPerBlock = 16384;
 
-// The one block of a preparation: data pointers, entries, records.
-struct ParticleJobBlock
+// The one block of a batch of jobs: data pointers, entries, records; the
+// device hands the data pointers back to the release, just after the header.
+template <class Record> struct JobBlock
 {
     void** data;
     GeometryJobDescriptor* entries;
-    ParticleGeometryJobData* records;
+    Record* records;
     int32_t count;
+
+    static JobBlock* Create(int32_t n)
+    {
+        const size_t bytes = sizeof(JobBlock) + size_t(n) * (sizeof(void*) + sizeof(GeometryJobDescriptor)) +
+                             alignof(Record) + size_t(n) * sizeof(Record);
+        void* memory = ::operator new(bytes, std::nothrow);
+        if (memory == nullptr)
+            return nullptr;
+        JobBlock* block = new (memory) JobBlock();
+        uint8_t* at = static_cast<uint8_t*>(memory) + sizeof(JobBlock);
+        block->data = reinterpret_cast<void**>(at);
+        at += size_t(n) * sizeof(void*);
+        block->entries = reinterpret_cast<GeometryJobDescriptor*>(at);
+        at += size_t(n) * sizeof(GeometryJobDescriptor);
+        at = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + alignof(Record) - 1) &
+                                        ~uintptr_t(alignof(Record) - 1));
+        block->records = reinterpret_cast<Record*>(at);
+        block->count = 0;
+        return block;
+    }
+    static JobBlock* FromData(void** data)
+    {
+        return reinterpret_cast<JobBlock*>(reinterpret_cast<uint8_t*>(data) - sizeof(JobBlock));
+    }
 };
+using ParticleJobBlock = JobBlock<ParticleGeometryJobData>;
+using TrailJobBlock = JobBlock<ParticleTrailJobData>;
 
 JobGroupHandle s_GeometryFence;
 JobGroupHandle s_TrailFence;
-
-// The trail jobs' block: data pointers, entries, records.
-struct TrailJobBlock
-{
-    void** data;
-    GeometryJobDescriptor* entries;
-    ParticleTrailJobData* records;
-    int32_t count;
-};
-
-TrailJobBlock* NewTrailBlock(int32_t count)
-{
-    const size_t bytes = sizeof(TrailJobBlock) + size_t(count) * (sizeof(void*) + sizeof(GeometryJobDescriptor)) +
-                         alignof(ParticleTrailJobData) + size_t(count) * sizeof(ParticleTrailJobData);
-    void* memory = ::operator new(bytes, std::nothrow);
-    if (memory == nullptr)
-        return nullptr;
-    TrailJobBlock* block = new (memory) TrailJobBlock();
-    uint8_t* at = static_cast<uint8_t*>(memory) + sizeof(TrailJobBlock);
-    block->data = reinterpret_cast<void**>(at);
-    at += size_t(count) * sizeof(void*);
-    block->entries = reinterpret_cast<GeometryJobDescriptor*>(at);
-    at += size_t(count) * sizeof(GeometryJobDescriptor);
-    at = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + alignof(ParticleTrailJobData) - 1) &
-                                    ~uintptr_t(alignof(ParticleTrailJobData) - 1));
-    block->records = reinterpret_cast<ParticleTrailJobData*>(at);
-    block->count = 0;
-    return block;
-}
-
-void ReleaseTrailBlock(void** jobData)
-{
-    if (jobData == nullptr)
-        return;
-    TrailJobBlock* block =
-        reinterpret_cast<TrailJobBlock*>(reinterpret_cast<uint8_t*>(jobData) - sizeof(TrailJobBlock));
-    for (int32_t i = 0; i < block->count; ++i)
-        if (block->records[i].particleBuffer != nullptr)
-            block->records[i].particleBuffer->Release();
-    ::operator delete(block);
-}
-
-bool SameBits(const Matrix4x4f& a, const Matrix4x4f& b)
-{
-    return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
-}
-
-ParticleJobBlock* NewJobBlock(int32_t count)
-{
-    const size_t bytes = sizeof(ParticleJobBlock) + size_t(count) * (sizeof(void*) + sizeof(GeometryJobDescriptor)) +
-                         alignof(ParticleGeometryJobData) + size_t(count) * sizeof(ParticleGeometryJobData);
-    void* memory = ::operator new(bytes, std::nothrow);
-    if (memory == nullptr)
-        return nullptr;
-    ParticleJobBlock* block = new (memory) ParticleJobBlock();
-    uint8_t* at = static_cast<uint8_t*>(memory) + sizeof(ParticleJobBlock);
-    block->data = reinterpret_cast<void**>(at);
-    at += size_t(count) * sizeof(void*);
-    block->entries = reinterpret_cast<GeometryJobDescriptor*>(at);
-    at += size_t(count) * sizeof(GeometryJobDescriptor);
-    at = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + alignof(ParticleGeometryJobData) - 1) &
-                                    ~uintptr_t(alignof(ParticleGeometryJobData) - 1));
-    block->records = reinterpret_cast<ParticleGeometryJobData*>(at);
-    block->count = 0;
-    return block;
-}
 
 // After every job: the references the records hold, then the block.
 void ReleaseJobBlock(void** jobData)
 {
     if (jobData == nullptr)
         return;
-    ParticleJobBlock* block =
-        reinterpret_cast<ParticleJobBlock*>(reinterpret_cast<uint8_t*>(jobData) - sizeof(ParticleJobBlock));
+    ParticleJobBlock* block = ParticleJobBlock::FromData(jobData);
     for (int32_t i = 0; i < block->count; ++i)
     {
         ParticleGeometryJobData& record = block->records[i];
@@ -134,6 +94,22 @@ void ReleaseJobBlock(void** jobData)
         record.~ParticleGeometryJobData();
     }
     ::operator delete(block);
+}
+
+void ReleaseTrailBlock(void** jobData)
+{
+    if (jobData == nullptr)
+        return;
+    TrailJobBlock* block = TrailJobBlock::FromData(jobData);
+    for (int32_t i = 0; i < block->count; ++i)
+        if (block->records[i].particleBuffer != nullptr)
+            block->records[i].particleBuffer->Release();
+    ::operator delete(block);
+}
+
+bool SameBits(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
 }
 
 Matrix4x4f Inverse3D(const Matrix4x4f& m)
@@ -289,8 +265,8 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
     DynamicGeometryBuffer* geometry = device != nullptr ? device->GetDynamicGeometryBuffer() : nullptr;
     if (device == nullptr || count <= 0)
         return;
-    ParticleJobBlock* block = NewJobBlock(count + 1);
-    TrailJobBlock* trails = NewTrailBlock(count);
+    ParticleJobBlock* block = ParticleJobBlock::Create(count + 1);
+    TrailJobBlock* trails = TrailJobBlock::Create(count);
     if (block == nullptr || trails == nullptr)
     {
         ::operator delete(block);
