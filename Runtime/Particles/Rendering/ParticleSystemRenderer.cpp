@@ -14,6 +14,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Rendering/ParticleRendererFieldsTransfer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Rendering/Mesh/MeshIndexUtility.h"
 #include "Runtime/Rendering/Mesh/VertexData.h"
@@ -67,8 +68,9 @@ void VertexStreamsFromMask(uint32_t mask, uint8_t* streams)
 
 namespace
 {
-// Entries before the end marker (39 without one).
-int StreamListLength(const uint8_t* streams)
+} // namespace
+
+int VertexVertexStreamListLength(const uint8_t* streams)
 {
     for (int i = 0; i < kMaxVertexStreamKinds; ++i)
         if (streams[i] == kVertexStreamEnd)
@@ -76,9 +78,11 @@ int StreamListLength(const uint8_t* streams)
     return kMaxVertexStreamKinds;
 }
 
+namespace
+{
 bool ListNames(const uint8_t* streams, uint8_t kind)
 {
-    const int n = StreamListLength(streams);
+    const int n = VertexStreamListLength(streams);
     return std::find(streams, streams + n, kind) != streams + n;
 }
 
@@ -143,45 +147,7 @@ template <class TransferFunction> void ParticleSystemRenderer::Transfer(Transfer
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kClassVersion);
-    transfer.Transfer(m_RenderMode, "m_RenderMode");
-    transfer.Transfer(m_SortMode, "m_SortMode");
-    transfer.Transfer(m_MinParticleSize, "m_MinParticleSize");
-    transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
-    transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");
-    transfer.Transfer(m_VelocityScale, "m_VelocityScale");
-    transfer.Transfer(m_LengthScale, "m_LengthScale");
-    transfer.Transfer(m_SortingFudge, "m_SortingFudge");
-    transfer.Transfer(m_NormalDirection, "m_NormalDirection");
-    transfer.Transfer(m_RenderAlignment, "m_RenderAlignment");
-    transfer.Transfer(m_Pivot, "m_Pivot");
-    bool custom = m_UseCustomVertexStreams != 0;
-    transfer.Transfer(custom, "m_UseCustomVertexStreams", 0x800000);
-    m_UseCustomVertexStreams = custom ? 1 : 0;
-    transfer.Align();
-    // A stored list longer than 39 kinds is cut to 39.
-    DynamicArray<uint8_t> streams(kMemTempAlloc);
-    if constexpr (!TransferFunction::IsReading())
-        streams.Assign(m_VertexStreams, size_t(StreamListLength(m_VertexStreams)));
-    transfer.Transfer(streams, "m_VertexStreams");
-    transfer.Align();
-    if constexpr (TransferFunction::IsReading())
-    {
-        const size_t n = std::min(streams.Size(), size_t(kMaxVertexStreamKinds));
-        std::memcpy(m_VertexStreams, streams.Data(), n);
-        std::memset(m_VertexStreams + n, kVertexStreamEnd, kVertexStreamListBytes - n);
-    }
-    transfer.Transfer(m_Mesh[0], "m_Mesh");
-    transfer.Transfer(m_Mesh[1], "m_Mesh1");
-    transfer.Transfer(m_Mesh[2], "m_Mesh2");
-    transfer.Transfer(m_Mesh[3], "m_Mesh3");
-    if (transfer.IsVersionAtMost(2))
-    {
-        int32_t mask = 27;
-        transfer.Transfer(mask, "m_VertexStreamMask");
-        VertexStreamsFromMask(uint32_t(mask), m_VertexStreams);
-        if (transfer.IsVersionAtMost(1) && mask != 27)
-            m_UseCustomVertexStreams = 1;
-    }
+    TransferParticleRendererFields(*this, m_Mesh, transfer);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(ParticleSystemRenderer)
@@ -290,7 +256,7 @@ void ParticleSystemRenderer::OnMeshChanged(Mesh* mesh)
 
 int ParticleSystemRenderer::GetActiveVertexStreamsCount() const
 {
-    const int n = StreamListLength(m_VertexStreams);
+    const int n = VertexStreamListLength(m_VertexStreams);
     return n + (ListNames(m_VertexStreams, kVertexStreamPosition) ? 0 : 1);
 }
 

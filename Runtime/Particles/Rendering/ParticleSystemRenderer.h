@@ -60,6 +60,8 @@ int GetVertexStreamRecordBytes(int kind);
 // The stream list of an old stored stream mask (bit 0 Position ... bit 13
 // FixedRandom3 and ChangingRandom1), ended by the end marker.
 void VertexStreamsFromMask(uint32_t mask, uint8_t* streams);
+// Entries of a stream list before its end marker (39 without one).
+int VertexStreamListLength(const uint8_t* streams);
 
 // The render settings block; geometry jobs copy it whole.
 struct ParticleRendererSettings
