@@ -66,11 +66,7 @@ void VertexStreamsFromMask(uint32_t mask, uint8_t* streams)
     std::memset(streams + n, kVertexStreamEnd, size_t(kVertexStreamListBytes - n));
 }
 
-namespace
-{
-} // namespace
-
-int VertexVertexStreamListLength(const uint8_t* streams)
+int VertexStreamListLength(const uint8_t* streams)
 {
     for (int i = 0; i < kMaxVertexStreamKinds; ++i)
         if (streams[i] == kVertexStreamEnd)
