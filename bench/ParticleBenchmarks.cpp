@@ -4,12 +4,14 @@
 // doing the same integration (gravity, ageing, motion) over 100,000
 // particles.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
@@ -197,6 +199,97 @@ const bool s_NoiseRegistered = []
     Bench::Register(noise, Bench::kOurs, &NoiseJobsOurs);
     Bench::Register(noise, "the same pass single-threaded", &NoiseSingleThread, "<= 0.5");
     Bench::MarkParallel(noise);
+    return true;
+}();
+} // namespace
+
+// Billboard geometry of 100,000 particles for one camera: the geometry job
+// of one renderer (scratch, quads of the default 36-byte layout) against a
+// plain loop writing the same camera-facing quads.
+namespace
+{
+struct BillboardScene
+{
+    ParticleSystem* system = nullptr;
+    ParticleGeometryJobData record;
+    std::vector<uint8_t> vertices;
+};
+
+BillboardScene& GetBillboardScene()
+{
+    static BillboardScene* s_Scene = []
+    {
+        GetScene();
+        BillboardScene* scene = new BillboardScene;
+        scene->system = MakeSystem(kParticles, "Billboards");
+        ParticleBuffer& buffer = scene->system->GetParticles();
+        for (size_t i = 0; i < buffer.Count(); ++i)
+            buffer.position[2][i] = -5.0f - float(i % 100) * 0.1f;
+        ParticleSystemRenderer& renderer = *scene->system->GetGameObject()->FindComponent<ParticleSystemRenderer>();
+        renderer.UpdateVertexFormat();
+        ParticleGeometryJobData& record = scene->record;
+        record.viewMatrix.SetIdentity();
+        record.cameraToWorld.SetIdentity();
+        record.simulationToWorld.SetIdentity();
+        record.simulationToView.SetIdentity();
+        record.localAlignmentMatrix.SetIdentity();
+        record.viewDepthRow[2] = 1.0f;
+        record.perspectiveSizeLimits[1] = -0.5f;
+        record.sheetFlags = 1 | (1u << kSheetTilesYShift);
+        record.settings = renderer;
+        record.particleBuffer = &buffer;
+        record.modules = &scene->system->GetModules();
+        scene->vertices.resize(((kParticles + 3) & ~size_t(3)) * 4 * 36);
+        return scene;
+    }();
+    return *s_Scene;
+}
+
+void BillboardOurs(benchmark::State& state)
+{
+    BillboardScene& scene = GetBillboardScene();
+    for (auto _ : state)
+    {
+        ParticleGeometryJobData record = scene.record;
+        GeometryJobDescriptor entry{scene.vertices.data(), nullptr, int32_t(scene.vertices.size() / 36), 0, 36};
+        ParticleGeometryJob(&record, &entry);
+        benchmark::DoNotOptimize(scene.vertices.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+void BillboardLoop(benchmark::State& state)
+{
+    BillboardScene& scene = GetBillboardScene();
+    const ParticleBuffer& buffer = scene.system->GetParticles();
+    for (auto _ : state)
+    {
+        float* out = reinterpret_cast<float*>(scene.vertices.data());
+        for (size_t i = 0; i < buffer.Count(); ++i)
+        {
+            const float x = buffer.position[0][i], y = buffer.position[1][i], z = buffer.position[2][i];
+            const float h = 0.5f * buffer.size[0][i];
+            const ColorRGBA32 color = buffer.color[i];
+            const float corners[4][4] = {{-h, h, 0, 1}, {h, h, 1, 1}, {h, -h, 1, 0}, {-h, -h, 0, 0}};
+            for (const float* c : corners)
+            {
+                out[0] = x + c[0], out[1] = y + c[1], out[2] = z;
+                out[3] = 0.0f, out[4] = 0.0f, out[5] = 1.0f;
+                std::memcpy(out + 6, &color, 4);
+                out[7] = c[2], out[8] = c[3];
+                out += 9;
+            }
+        }
+        benchmark::DoNotOptimize(scene.vertices.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+const bool s_BillboardRegistered = []
+{
+    const std::string billboards = "Particle billboards: geometry of 100,000 particles for one camera";
+    Bench::Register(billboards, Bench::kOurs, &BillboardOurs);
+    Bench::Register(billboards, "a plain loop writing the same quads", &BillboardLoop, "<= 0.5");
     return true;
 }();
 } // namespace

@@ -49,6 +49,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
 #include "fuzz/GuidedRecord.h"
+#include "fuzz/ParticleRendererRecord.h"
 #include "fuzz/ParticleSystemRecord.h"
 #include "Runtime/Particles/Values/MinMaxCurve.h"
 #include "Runtime/Particles/Values/MinMaxGradient.h"
@@ -589,6 +590,22 @@ bool WriteParticleSystemSeeds()
            WriteSeed("particle_system", 1, WithSelector(0, BinaryForm(busy))) &&
            WriteSeed("particle_system", 2, WithSelector(2, StoredRecord(defaults))) &&
            WriteSeed("particle_system", 3, WithSelector(2, StoredRecord(busy)));
+}
+
+// A particle renderer behind its selector byte (bits 0-1 the reader): the
+// defaults, and a custom stream list in Mesh mode.
+bool WriteParticleRendererSeeds()
+{
+    FuzzParticleRendererRecord defaults;
+    FuzzParticleRendererRecord custom;
+    custom.settings.m_RenderMode = kParticleRenderMesh;
+    custom.settings.m_UseCustomVertexStreams = 1;
+    const uint8_t streams[] = {kVertexStreamPosition, kVertexStreamCenter, kVertexStreamCustomA4, kVertexStreamEnd};
+    std::memcpy(custom.settings.m_VertexStreams, streams, sizeof(streams));
+    return WriteSeed("particle_renderer", 0, WithSelector(0, BinaryForm(defaults))) &&
+           WriteSeed("particle_renderer", 1, WithSelector(0, BinaryForm(custom))) &&
+           WriteSeed("particle_renderer", 2, WithSelector(2, StoredRecord(defaults))) &&
+           WriteSeed("particle_renderer", 3, WithSelector(2, StoredRecord(custom)));
 }
 
 // Navigation tiles from the tests' writer: a grid with its bounds tree, and a
@@ -1336,15 +1353,18 @@ int main(int argc, char** argv)
     mkdir(s_Root.c_str(), 0755);
     // Every target's writer, one per line.
     bool (*const writers[])() = {
-        &WriteTextSeeds,          &WriteSpirvSeeds,          &WriteCompressedSeeds,     &WriteArchiveSeeds,
-        &WriteTypeTreeSeeds,      &WriteSerializedFileSeeds, &WriteGuidedTransferSeeds, &WriteMeshSeeds,
-        &WriteSyncStateSeeds,     &WriteBlockDecoderSeeds,   &WriteStackTraceSeeds,     &WriteImageSeeds,
-        &WriteImageSizeSeeds,     &WriteTextureSeeds,        &WriteShaderBlobSeeds,     &WriteNativeInputSeeds,
-        &WriteTextureArraySeeds,  &WritePluginMachineSeeds,  &WriteSoundSeeds,          &WriteMixerConstantSeeds,
-        &WriteAnimationBlobSeeds, &WriteAssemblyImageSeeds,  &WriteAvatarBlobSeeds,     &WriteAnimationClipSeeds,
-        &WriteParticleValueSeeds, &WriteParticleSystemSeeds, &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,
-        &WriteNavMeshDataSeeds,   &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,    &WriteFontSeeds,
-        &WriteSNetDatagramSeeds,  &WriteWindAssetSeeds,      &WriteGIDataFileSeeds,
+        &WriteTextSeeds,           &WriteSpirvSeeds,          &WriteCompressedSeeds,
+        &WriteArchiveSeeds,        &WriteTypeTreeSeeds,       &WriteSerializedFileSeeds,
+        &WriteGuidedTransferSeeds, &WriteMeshSeeds,           &WriteSyncStateSeeds,
+        &WriteBlockDecoderSeeds,   &WriteStackTraceSeeds,     &WriteImageSeeds,
+        &WriteImageSizeSeeds,      &WriteTextureSeeds,        &WriteShaderBlobSeeds,
+        &WriteNativeInputSeeds,    &WriteTextureArraySeeds,   &WritePluginMachineSeeds,
+        &WriteSoundSeeds,          &WriteMixerConstantSeeds,  &WriteAnimationBlobSeeds,
+        &WriteAssemblyImageSeeds,  &WriteAvatarBlobSeeds,     &WriteAnimationClipSeeds,
+        &WriteParticleValueSeeds,  &WriteParticleSystemSeeds, &WriteParticleRendererSeeds,
+        &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,    &WriteNavMeshDataSeeds,
+        &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,    &WriteFontSeeds,
+        &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,      &WriteGIDataFileSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

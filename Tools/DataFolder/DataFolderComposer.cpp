@@ -548,6 +548,34 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadWord(words, at, object.deathSubEmitter, error))
                 return false;
         }
+        else if (words[at] == "particle-start")
+        {
+            std::vector<float> values(9);
+            if (!ReadFloats(words, at, values.data(), error, 9))
+                return false;
+            object.particleStart = values;
+        }
+        else if (words[at] == "particle-shape")
+        {
+            std::vector<float> values(3);
+            if (!ReadFloats(words, at, values.data(), error, 3))
+                return false;
+            object.particleShape = values;
+        }
+        else if (words[at] == "particle-seed")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.particleSeed = uint32_t(value);
+        }
+        else if (words[at] == "particle-render")
+        {
+            std::vector<float> values(3);
+            if (!ReadFloats(words, at, values.data(), error, 3))
+                return false;
+            object.particleRender = values;
+        }
         else if (words[at] == "skinned-box")
             object.skinnedBox = true;
         else if (words[at] == "avatar")
@@ -1147,7 +1175,7 @@ private:
                 continue;
             if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky" &&
                 description.kind != "vertex-color" && description.kind != "billboard" &&
-                description.kind != "reflective")
+                description.kind != "reflective" && description.kind != "particle")
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
@@ -1156,6 +1184,7 @@ private:
                 WithVulkanPrograms(description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
                                    : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
                                    : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
+                                   : description.kind == "particle"     ? MakeParticleShaderText(name.c_str())
                                    : description.kind == "billboard"    ? MakeBillboardShaderText(name.c_str())
                                    : description.kind == "reflective"   ? MakeReflectiveShaderText(name.c_str())
                                                                         : MakeSkyShaderText(name.c_str())),
@@ -1247,6 +1276,63 @@ void ApplyTextMeshDescription(const ComposedObject& description, TextMesh& textM
                              int16_t(description.textAnchor.value_or(0)), description.characterSize.value_or(1.0f),
                              description.textColor ? TextColor(*description.textColor)
                                                    : ColorRGBA32(255, 255, 255, 255));
+}
+
+// A particle system's start values, shape and seed from the description.
+void ComposeParticleStart(const ComposedObject& description, ParticleSystem& system)
+{
+    ParticleSystemModules& modules = system.GetModules();
+    if (description.particleStart)
+    {
+        const std::vector<float>& p = *description.particleStart;
+        InitialModule& initial = modules.InitialModule_;
+        SetCurveScalar(initial.startSpeed, p[0]);
+        SetCurveScalar(initial.startSize, p[1]);
+        initial.startColor.minMaxState = MinMaxGradient::kGradientModeColor;
+        initial.startColor.maxColor = initial.startColor.minColor = ColorRGBA(p[2], p[3], p[4], p[5]);
+        SetCurveScalar(initial.gravityModifier, p[6]);
+        initial.maxNumParticles = int32_t(p[7]);
+        system.GetSettings().simulationSpace = p[8] != 0.0f ? kSimulationSpaceWorld : kSimulationSpaceLocal;
+    }
+    if (description.particleShape)
+    {
+        ShapeModule& shape = modules.ShapeModule_;
+        // A negative kind turns the shape off: particles start at the emitter.
+        shape.enabled = (*description.particleShape)[0] >= 0.0f;
+        shape.type = int32_t((*description.particleShape)[0]);
+        shape.angle = (*description.particleShape)[1];
+        shape.radius = (*description.particleShape)[2];
+    }
+    if (description.particleSeed)
+        system.SetRandomSeed(*description.particleSeed);
+}
+
+// A particle renderer's material (slot 0, the trail slot 1 empty), render
+// and sort modes and mesh.
+bool ComposeParticleRenderer(const ComposedObject& description, SceneAssets& assets, ParticleSystemRenderer& renderer,
+                             std::string& error)
+{
+    renderer.SetMaterialCount(2);
+    if (!description.material.empty())
+    {
+        Material* material = assets.GetMaterial(description.material, error);
+        if (material == nullptr)
+            return false;
+        renderer.SetMaterialAtIndex(material->GetInstanceID(), 0);
+    }
+    if (!description.particleRender)
+        return true;
+    const std::vector<float>& p = *description.particleRender;
+    renderer.m_RenderMode = uint16_t(p[0]);
+    renderer.m_SortMode = uint16_t(p[1]);
+    if (p[2] != 0.0f && !description.mesh.empty())
+    {
+        Mesh* mesh = assets.GetMesh(description.mesh, error);
+        if (mesh == nullptr)
+            return false;
+        renderer.SetMesh(0, PPtr<Mesh>(mesh));
+    }
+    return true;
 }
 
 bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameObject, SceneAssets& assets,
@@ -1427,10 +1513,17 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             if (description.trailTime)
                 trail->SetTime(*description.trailTime);
         }
+        else if (ParticleSystemRenderer* particleRenderer = ObjectCast<ParticleSystemRenderer>(component))
+        {
+            if (!ComposeParticleRenderer(description, assets, *particleRenderer, error))
+                return false;
+        }
         else if (ParticleSystem* system = ObjectCast<ParticleSystem>(component);
-                 system && (description.particles || description.particleWorldCollision))
+                 system && (description.particles || description.particleWorldCollision || description.particleStart ||
+                            description.particleShape || description.particleSeed))
         {
             ParticleSystemModules& modules = system->GetModules();
+            ComposeParticleStart(description, *system);
             if (description.particles)
             {
                 const std::vector<float>& p = *description.particles;
@@ -2505,9 +2598,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         {
             if (words.size() != 3 ||
                 (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" && words[2] != "vertex-color" &&
-                 words[2] != "billboard" && words[2] != "reflective"))
-                complaint =
-                    "'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard' or 'reflective'";
+                 words[2] != "billboard" && words[2] != "reflective" && words[2] != "particle"))
+                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard', "
+                            "'reflective' or 'particle'";
             else
                 description.shaders.push_back({words[1], words[2]});
         }

@@ -140,6 +140,18 @@ struct ComposedObject
     // With a ParticleSystem ("death-sub-emitter <object>"): the system of
     // that object (of the same scene) emits when one of these particles dies.
     std::string deathSubEmitter;
+    // With a ParticleSystem: "particle-start" speed, size, colour (r g b a),
+    // gravity modifier, maximum particles and simulation space (0 local, 1
+    // world); "particle-shape" kind (0 sphere, 4 cone, negative: no shape), angle and radius;
+    // "particle-seed" a fixed random seed.
+    std::optional<std::vector<float>> particleStart;
+    std::optional<std::vector<float>> particleShape;
+    std::optional<uint32_t> particleSeed;
+    // With a ParticleSystemRenderer ("particle-render" mode sort mesh-slot):
+    // its render mode (0 billboard ... 4 mesh), sort mode, and with a
+    // non-zero third value the object's "mesh" as its mesh; drawn with
+    // "material".
+    std::optional<std::vector<float>> particleRender;
     // With a SkinnedMeshRenderer: the two-segment skinned box (SkinnedBoxMesh
     // below), the objects (of the same scene) that are its bones, in the
     // order of its bind poses, and its root bone; drawn with "material".

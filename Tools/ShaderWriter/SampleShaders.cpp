@@ -467,6 +467,11 @@ ShaderText MakeVertexColorShaderText(const char* name)
     return text;
 }
 
+ShaderText MakeParticleShaderText(const char* name)
+{
+    return MakeVertexColorShaderText(name);
+}
+
 ShaderText MakeBillboardShaderText(const char* name)
 {
     ShaderText text;

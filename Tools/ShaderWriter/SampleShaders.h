@@ -20,6 +20,8 @@ ShaderText MakeUnlitColorShaderText(const char* name);
 ShaderText MakeReflectiveShaderText(const char* name);
 // _Color times the vertex colour, both faces drawn (ribbons of lines and trails).
 ShaderText MakeVertexColorShaderText(const char* name);
+// Particles: the vertex colour times _Color, both faces drawn.
+ShaderText MakeParticleShaderText(const char* name);
 // The material colour over billboard quads: each vertex is the renderer's
 // position moved along the published tangent by the asset's width and up by
 // its height and lower edge, both scaled by the renderer's scales.

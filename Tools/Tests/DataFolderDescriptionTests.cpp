@@ -90,9 +90,11 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         const char* complaint;
     } cases[] = {
         {"shader Odd glossy\n",
-         "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard' or 'reflective'"},
+         "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard', 'reflective' or "
+         "'particle'"},
         {"shader Lone\n",
-         "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard' or 'reflective'"},
+         "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard', 'reflective' or "
+         "'particle'"},
         {"skybox Sky\n", "line 1: a skybox before any scene"},
         {"scene Assets/Scenes/A.sorvi\nskybox\n", "line 2: 'skybox' takes a material name"},
         {"material Orange\n", "line 1: 'material' takes a name and a shader name"},

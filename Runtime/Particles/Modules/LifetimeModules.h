@@ -91,6 +91,9 @@ struct UVModule : ParticleSystemModule
     UVModule();
     void Reset();
     void CheckConsistency();
+    // Each particle's position in the sheet (0 to 1) for the renderer; out
+    // has room for the count rounded up to 4.
+    void ComputeFrames(const ParticleBuffer& buffer, float* out) const;
 
     MinMaxCurve frameOverTime;
     MinMaxCurve startFrame;

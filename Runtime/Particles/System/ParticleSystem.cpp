@@ -1,4 +1,5 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
 
 #include <cmath>
 #include <new>
@@ -47,6 +48,8 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode) : Com
 ParticleSystem::~ParticleSystem()
 {
     RemoveFromManager();
+    // Geometry jobs read the modules until they are done.
+    FinishParticleRenderJobs();
     DeleteLabelledObject(m_CustomDataModule, kMemParticles);
     DeleteLabelledObject(m_Modules, kMemParticles);
     if (m_Particles != nullptr)

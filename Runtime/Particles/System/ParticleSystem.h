@@ -365,30 +365,4 @@ private:
     uint64_t m_ScheduledFrame = 0;
 };
 
-// The renderer of a particle system ("ParticleSystemRenderer", 199).
-// STAND-IN: ParticleSystemRenderer: no particle geometry and empty bounds; registered class that a system adds
-class ParticleSystemRenderer : public Renderer
-{
-    SORVI_DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer)
-    ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererParticleSystem)
-    {
-    }
-
-    // The render settings the particle bounds read: render mode (0
-    // billboard, 1 stretch, 2 horizontal, 3 vertical, 4 mesh), the stretch
-    // scales, the pivot and the largest mesh extent.
-    int32_t m_RenderMode = 0;
-    float m_VelocityScale = 0.0f;
-    float m_LengthScale = 2.0f;
-    Vector3f m_Pivot{0.0f, 0.0f, 0.0f};
-    float m_MeshExtent = 0.0f;
-
-    void SetParticleBounds(const AABB& bounds) { m_ParticleBounds = bounds; }
-    const AABB& GetParticleBounds() const { return m_ParticleBounds; }
-
-protected:
-    AABB ComputeLocalAABB() const override { return AABB(); }
-
-private:
-    AABB m_ParticleBounds;
-};
+#include "Runtime/Particles/Rendering/ParticleSystemRenderer.h"

@@ -148,8 +148,8 @@ void ParticleSystem::UpdateBounds()
     s *= SizeCurveFactor(m_Modules->SizeModule_, buffer.usesSize3D);
     s *= SizeCurveFactor(m_Modules->SizeBySpeedModule_, buffer.usesSize3D);
     s = std::max(s, m_State.maxScriptParticleSize);
-    if (renderMode == kRenderModeMesh && renderer->m_MeshExtent != 0.0f)
-        s *= renderer->m_MeshExtent;
+    if (renderMode == kRenderModeMesh && renderer->maxMeshExtent != 0.0f)
+        s *= renderer->maxMeshExtent;
     if (world)
         s *= std::max({m_State.emitterScale.x, m_State.emitterScale.y, m_State.emitterScale.z});
     float pivot = 0.0f;

@@ -95,7 +95,7 @@ void RegisterParticleSystemModule(TypeRegistry& registry)
     system.initCallback = &ParticleSystem::InitializeClass;
     system.cleanupCallback = &ParticleSystem::CleanupClass;
     RegisterObjectClass<ParticleSystem>(registry, system);
-    RegisterObjectClass<ParticleSystemRenderer>(registry, {199, "ParticleSystemRenderer"});
+    ParticleSystemRenderer::RegisterClass(registry);
     AddModuleInitializeStep(&InstallParticleSystemInterface);
     GetModuleCallbacks().cleanup.Register(&ReleaseParticleSystemInterface);
 }

@@ -478,6 +478,15 @@ bool InSampleButton(int x, int y)
     return x >= 10 && x < 130 && top >= 10 && top < 40;
 }
 
+// The sample's sparks: 20 a second from (-3.5, 1.5, 1), up a cone of 25
+// degrees at 1.5 units a second; by the screenshot (at most 0.4 s) they stay
+// within this box around column 40 and above row 120 (columns move with the
+// camera's turn).
+bool InSampleSparks(int x, int y, int turn)
+{
+    return x >= 10 + turn && x < 70 + turn && y >= 118 && y < 165;
+}
+
 void ExpectTheSampleTitle(const RGBImage& image)
 {
     int white = 0, outside = 0, left = kWidth, right = -1, button = 0, label = 0;
@@ -631,7 +640,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             // beside the objects above the hills (whose tops stay below the
             // camera, so below the horizon at row 120).
             const bool clear = (y >= 175 || (y >= 122 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) &&
-                               !fall && !InSampleGUI(x, y);
+                               !fall && !InSampleGUI(x, y) && !InSampleSparks(x, y, turn);
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
@@ -647,6 +656,17 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
     ExpectTheSampleTitle(image);
     ExpectTheSampleHills(image, turn, sky);
+    // The sparks (1, 0.55, 0.1) rising from (-3.5, 1.5, 1), in their box
+    // left of the cube.
+    int sparks = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (InSampleSparks(x, y, turn))
+            {
+                const uint8_t* pixel = image.At(x, kHeight - 1 - y);
+                sparks += pixel[0] > 230 && std::abs(int(pixel[1]) - 140) < 24 && pixel[2] < 40;
+            }
+    EXPECT_GT(sparks, 0) << "the sample's sparks";
 }
 
 // A script's screenshot at super-size 2 (its camera without MSAA): the cameras

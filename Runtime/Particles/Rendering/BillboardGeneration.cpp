@@ -1,0 +1,423 @@
+// The quads of the four billboard render modes: one quad of four vertices
+// per particle, corners 0-1-2 and 0-2-3 making its two triangles, written in
+// the renderer's layout straight into the geometry chunk. The mode, the
+// alignment kind, 3D rotation and pivot support are template choices, so
+// that the per-particle loop holds no test on them.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/Values/ParticleRandom.h"
+
+void ParticleSinCos(float a, float& s, float& c)
+{
+    auto poly = [](float t)
+    {
+        const float t2 = t * t;
+        return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
+    };
+    const float x = a * 0.15915494f;
+    c = poly(0.25f - std::fabs(x - std::nearbyint(x)));
+    const float y = x - 0.25f;
+    s = poly(0.25f - std::fabs(y - std::nearbyint(y)));
+}
+
+namespace
+{
+enum BillboardKind
+{
+    kKindBillboard,
+    kKindFacing,
+    kKindStretch,
+    kKindHorizontal,
+    kKindVertical,
+};
+
+// v times the reciprocal square root of |v|² with one Newton step.
+Vector3f NormalizeEstimate(const Vector3f& v)
+{
+    const float q = Dot(v, v);
+    float r0 = q > 0.0f ? std::min(1.0f / std::sqrt(q * 0.9999998f), 3.4028235e38f) : 3.4028235e38f;
+    const float r = (3.0000002f - q * r0 * r0) * r0 * 0.5f;
+    return q > 0.0f ? v * r : Vector3f(0, 0, 0);
+}
+
+struct TexRect
+{
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
+TexRect SheetRect(int frame, int tilesX, float rX, const ParticleGeometryJobData& record)
+{
+    const int row = int(std::floor(float(frame) * rX));
+    const int column = frame - tilesX * row;
+    TexRect r;
+    r.u0 = float(column) * record.sheetTileSize[0];
+    r.v0 = (1.0f - record.sheetTileSize[1]) - float(row) * record.sheetTileSize[1];
+    r.u1 = r.u0 + record.sheetTileSize[0];
+    r.v1 = r.v0 + record.sheetTileSize[1];
+    return r;
+}
+
+// The per-call state every quad reads.
+struct QuadContext
+{
+    const ParticleGeometryJobData& record;
+    const ParticleRendererSettings& settings;
+    const ParticleBuffer& buffer;
+    const ParticleRenderScratch& scratch;
+    Vector3f C0, C1, C2;
+    Matrix4x4f viewToWorld;
+    Matrix4x4f worldToView;
+    int tilesX = 1;
+    float rX = 1.0f;
+    float flipU = 0.0f, flipV = 0.0f;
+    bool custom = false;
+    uint8_t* staging = nullptr;
+    size_t recordStride = 0;
+    ParticleStreamSlots slots;
+    uint32_t stride = 0;
+};
+
+// The corner offsets (world) of one particle; normals' source directions.
+struct Quad
+{
+    Vector3f corner[4];
+    Vector3f normalDir[2];
+};
+
+template <int Kind, bool Rotation3D, bool Pivot>
+void BuildQuad(const QuadContext& q, size_t p, const Vector3f& c, float hx, float hy, float sX, float sY, Quad& out)
+{
+    const ParticleBuffer& b = q.buffer;
+    const ParticleRendererSettings& s = q.settings;
+    const float px = Pivot ? s.m_Pivot.x * sX : 0.0f, py = Pivot ? s.m_Pivot.y * sY : 0.0f,
+                pz = Pivot ? s.m_Pivot.z * sX : 0.0f;
+    if constexpr (Kind == kKindBillboard || Kind == kKindFacing)
+    {
+        Vector3f B0 = q.C0, B1 = q.C1, B2 = q.C2;
+        if constexpr (Kind == kKindFacing)
+        {
+            const Vector3f d = c - q.record.cameraToWorld.GetPosition();
+            const Vector3f F = Dot(d, d) > 0.00001f ? d / Magnitude(d) : Vector3f(0, 0, 1);
+            const Vector3f up(q.record.cameraToWorld.Get(0, 1), q.record.cameraToWorld.Get(1, 1),
+                              q.record.cameraToWorld.Get(2, 1));
+            const Vector3f e = Cross(up, F);
+            B0 = Dot(e, e) > 0.00001f ? e / Magnitude(e) : Vector3f(1, 0, 0);
+            B1 = Cross(F, B0);
+            B2 = F;
+        }
+        Vector3f X, Y, Z;
+        if constexpr (Rotation3D)
+        {
+            float sx, cx, sy, cy, sz, cz;
+            ParticleSinCos(-b.rotation[0][p], sx, cx);
+            ParticleSinCos(-b.rotation[1][p], sy, cy);
+            ParticleSinCos(-b.rotation[2][p], sz, cz);
+            // R = Ry · Rx · Rz, columns applied to the basis.
+            const float R[3][3] = {{cy * cz + sy * sx * sz, -cy * sz + sy * sx * cz, sy * cx},
+                                   {cx * sz, cx * cz, -sx},
+                                   {-sy * cz + cy * sx * sz, sy * sz + cy * sx * cz, cy * cx}};
+            X = B0 * R[0][0] + B1 * R[1][0] + B2 * R[2][0];
+            Y = B0 * R[0][1] + B1 * R[1][1] + B2 * R[2][1];
+            Z = B0 * R[0][2] + B1 * R[1][2] + B2 * R[2][2];
+        }
+        else
+        {
+            float sr, cr;
+            ParticleSinCos(b.rotation[2][p], sr, cr);
+            X = B0 * cr - B1 * sr;
+            Y = B0 * sr + B1 * cr;
+            Z = B2;
+        }
+        const float xl = -hx + px, xr = hx + px, yt = hy + py, yb = -hy + py;
+        out.corner[0] = X * xl + Y * yt + Z * pz;
+        out.corner[1] = X * xr + Y * yt + Z * pz;
+        out.corner[2] = X * xr + Y * yb + Z * pz;
+        out.corner[3] = X * xl + Y * yb + Z * pz;
+        out.normalDir[0] = out.corner[0];
+        out.normalDir[1] = out.corner[1];
+    }
+    else if constexpr (Kind == kKindStretch)
+    {
+        const Vector3f v(b.velocity[0][p] + b.animatedVelocity[0][p], b.velocity[1][p] + b.animatedVelocity[1][p],
+                         b.velocity[2][p] + b.animatedVelocity[2][p]);
+        const float scaleX = q.record.emitterScale.x;
+        const Vector3f shift = q.record.cameraVelocity * (s.m_CameraVelocityScale * scaleX);
+        const Vector3f w = q.record.simulationToView.MultiplyVector3(v) - shift;
+        const float qq = Dot(w, w);
+        const float inv = qq <= 0.00001f ? 0.0f : (1.0f / std::sqrt(qq)) * 1.0002443f;
+        const float k = sY * s.m_LengthScale * scaleX * inv + s.m_VelocityScale * scaleX;
+        const Vector3f S = w * k;
+        Vector3f H = q.worldToView.MultiplyPoint3(c);
+        if constexpr (Pivot)
+            H = H + w * (inv * sY * s.m_Pivot.y);
+        Vector3f T = H - S;
+        const Vector3f e = Cross(T, H);
+        const float len = std::sqrt(e.x * e.x + e.y * e.y);
+        const Vector3f side = len > 0.0f ? Vector3f(e.x / len * hx, e.y / len * hx, 0) : Vector3f(0, 0, 0);
+        if constexpr (Pivot)
+        {
+            H = H + side * (sX * s.m_Pivot.x);
+            T = T + side * (sX * s.m_Pivot.x);
+        }
+        const Vector3f Hw = q.viewToWorld.MultiplyPoint3(H) - c, Tw = q.viewToWorld.MultiplyPoint3(T) - c;
+        const Vector3f sidew = q.C0 * side.x + q.C1 * side.y;
+        out.corner[0] = Hw + sidew;
+        out.corner[1] = Tw + sidew;
+        out.corner[2] = Tw - sidew;
+        out.corner[3] = Hw - sidew;
+        out.normalDir[0] = out.normalDir[1] = sidew;
+    }
+    else
+    {
+        const float r = b.rotation[2][p];
+        float st, ct;
+        ParticleSinCos(r + 0.7853982f, st, ct);
+        const Vector3f& X = q.record.fixedAxisX;
+        const Vector3f& Y = q.record.fixedAxisY;
+        const Vector3f A = X * (ct * hx) + Y * (st * hy);
+        const Vector3f D = Y * (ct * hy) - X * (st * hx);
+        Vector3f P(0, 0, 0);
+        if constexpr (Pivot)
+        {
+            float sr, cr;
+            ParticleSinCos(r, sr, cr);
+            const float ax = sX * s.m_Pivot.x, ay = sY * s.m_Pivot.y, az = sX * s.m_Pivot.z;
+            P = Kind == kKindHorizontal ? Vector3f(ax, cr * az - sr * ay, sr * az + cr * ay)
+                                        : Vector3f(cr * ax + sr * ay, -sr * ax + cr * ay, az);
+        }
+        auto basis = [&](const Vector3f& v) { return q.C0 * v.x + q.C1 * v.y + q.C2 * v.z; };
+        out.corner[0] = basis(A + P);
+        out.corner[1] = basis(D + P);
+        out.corner[2] = basis(-A + P);
+        out.corner[3] = basis(-D + P);
+        out.normalDir[0] = basis(A);
+        out.normalDir[1] = basis(D);
+    }
+}
+
+void PutFloats(uint8_t*& at, const float* v, size_t n)
+{
+    std::memcpy(at, v, n * 4);
+    at += n * 4;
+}
+
+template <int Kind, bool Rotation3D, bool Pivot> void WriteBillboardQuads(QuadContext& q, uint8_t* out)
+{
+    const ParticleBuffer& b = q.buffer;
+    const ParticleGeometryJobData& rec = q.record;
+    const size_t n = b.Count();
+    const size_t padded = (n + 3) & ~size_t(3);
+    const bool frames = (rec.sheetFlags & kSheetFramesPresent) != 0 && q.scratch.sheetFrames != nullptr;
+    const bool flip = (rec.sheetFlags & kSheetRandomFlip) != 0;
+    const bool animate0 = (rec.sheetFlags >> kSheetUVMaskShift) & 1, animate1 = (rec.sheetFlags >> 25) & 1;
+    const bool hasNormal = !q.custom || q.slots.Has(kVertexStreamNormal);
+    const bool hasColor = !q.custom || q.slots.Has(kVertexStreamColor);
+    const bool hasTangent = q.custom && q.slots.Has(kVertexStreamTangent);
+    static constexpr int kSlots[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
+    for (size_t k = 0; k < padded; ++k)
+    {
+        const size_t p = size_t(DrawnParticle(q.scratch, std::min(k, n - 1)));
+        const Vector3f local(b.position[0][p], b.position[1][p], b.position[2][p]);
+        const Vector3f c = rec.simulationToWorld.MultiplyPoint3(local);
+        const float z = rec.viewDepthRow[0] * local.x + rec.viewDepthRow[1] * local.y + rec.viewDepthRow[2] * local.z +
+                        rec.viewDepthRow[3];
+        const float minSize = rec.perspectiveSizeLimits[0] * z + rec.orthographicSizeLimits[0];
+        const float maxSize = rec.perspectiveSizeLimits[1] * z + rec.orthographicSizeLimits[1];
+        const float sX = q.scratch.sizeX[p], sY = q.scratch.sizeY[p];
+        const float m = std::max(sX, sY);
+        float h = minSize >= 0.0f ? 0.5f * std::max(m, minSize) : 0.0f;
+        if (maxSize >= 0.0f)
+            h = std::min(h, 0.5f * maxSize);
+        const float ratio = m != 0.0f ? h / m : 0.0f;
+        const bool alive = b.agePercent[p] < 100.0f;
+        const float hx = alive ? ratio * sX : 0.0f, hy = alive ? ratio * sY : 0.0f;
+        Quad quad;
+        BuildQuad<Kind, Rotation3D, Pivot>(q, p, c, hx, hy, sX, sY, quad);
+
+        TexRect rect, second;
+        if (frames)
+        {
+            const float F = float(double(q.scratch.sheetFrames[p]) * rec.sheetFrameCount);
+            const int frame = int(std::floor(F));
+            if (animate0)
+                rect = SheetRect(frame, q.tilesX, q.rX, rec);
+            if (q.custom && animate1)
+                second = SheetRect(frame + 1, q.tilesX, q.rX, rec);
+        }
+        int flipIndex = 0;
+        if (flip)
+        {
+            const bool fu = ParticleRandom01(b.randomSeed[p], 0x294FB5C7u) < q.flipU;
+            const bool fv = ParticleRandom01(b.randomSeed[p], 0x00D4CB82u) < q.flipV;
+            flipIndex = (fu ? 1 : 0) + (fv ? 2 : 0);
+        }
+        const float slotUV[4][2] = {{rect.u0, rect.v1}, {rect.u1, rect.v1}, {rect.u1, rect.v0}, {rect.u0, rect.v0}};
+        const float secondUV[4][2] = {
+            {second.u0, second.v1}, {second.u1, second.v1}, {second.u1, second.v0}, {second.u0, second.v0}};
+        const Vector3f n0 = NormalizeEstimate(quad.normalDir[0]), n1 = NormalizeEstimate(quad.normalDir[1]);
+        const Vector3f normals[4] = {
+            n0 * rec.normalBendCos + rec.normalBendVector, n1 * rec.normalBendCos + rec.normalBendVector,
+            -n0 * rec.normalBendCos + rec.normalBendVector, -n1 * rec.normalBendCos + rec.normalBendVector};
+        uint8_t* record = nullptr;
+        if (q.custom && q.recordStride != 0)
+        {
+            record = q.staging + p * q.recordStride;
+            const size_t offsetInRecord = size_t(record - q.staging);
+            auto field = [&](int kind) { return q.slots.slot[kind] + offsetInRecord; };
+            if (q.slots.Has(kVertexStreamCenter))
+                StoreVector3Strided(field(kVertexStreamCenter), 0, 0, c.x, c.y, c.z);
+            if (q.slots.Has(kVertexStreamVelocity) || q.slots.Has(kVertexStreamSpeed))
+            {
+                const Vector3f v(b.velocity[0][p] + b.animatedVelocity[0][p],
+                                 b.velocity[1][p] + b.animatedVelocity[1][p],
+                                 b.velocity[2][p] + b.animatedVelocity[2][p]);
+                const Vector3f wv = rec.simulationToWorld.MultiplyVector3(v);
+                if (q.slots.Has(kVertexStreamVelocity))
+                    StoreVector3Strided(field(kVertexStreamVelocity), 0, 0, wv.x, wv.y, wv.z);
+                if (q.slots.Has(kVertexStreamSpeed))
+                    *reinterpret_cast<float*>(field(kVertexStreamSpeed)) = Magnitude(wv);
+            }
+        }
+        const Vector3f tangent = hasTangent ? NormalizeEstimate(quad.corner[1] - quad.corner[0]) : Vector3f(0, 0, 0);
+        const ColorRGBA32 color = q.scratch.colors[p];
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            uint8_t* at = out;
+            const Vector3f position = c + quad.corner[corner];
+            PutFloats(at, &position.x, 3);
+            if (hasNormal)
+                PutFloats(at, &normals[corner].x, 3);
+            if (hasColor)
+            {
+                std::memcpy(at, &color, 4);
+                at += 4;
+            }
+            const int slot = kSlots[flipIndex][corner];
+            if (!q.custom)
+                PutFloats(at, slotUV[slot], 2);
+            else if (record != nullptr)
+            {
+                const size_t offsetInRecord = size_t(record - q.staging);
+                if (q.slots.Has(kVertexStreamUV0))
+                    std::memcpy(q.slots.slot[kVertexStreamUV0] + offsetInRecord, slotUV[slot], 8);
+                if (q.slots.Has(kVertexStreamUV1))
+                    std::memcpy(q.slots.slot[kVertexStreamUV1] + offsetInRecord, secondUV[corner], 8);
+                for (int extra : {kVertexStreamUV2, kVertexStreamUV3})
+                    if (q.slots.Has(extra))
+                        std::memcpy(q.slots.slot[extra] + offsetInRecord, slotUV[slot], 8);
+                if (q.slots.Has(kVertexStreamCornerIndex))
+                    *reinterpret_cast<float*>(q.slots.slot[kVertexStreamCornerIndex] + offsetInRecord) = float(corner);
+                std::memcpy(at, record, q.recordStride);
+                at += q.recordStride;
+            }
+            if (hasTangent)
+            {
+                const float t[4] = {tangent.x, tangent.y, tangent.z, -1.0f};
+                PutFloats(at, t, 4);
+            }
+            out += q.stride;
+        }
+    }
+}
+
+using QuadWriter = void (*)(QuadContext&, uint8_t*);
+
+void GenerateBillboards(uint8_t* out, const ParticleGeometryJobData& record, const ParticleRendererSettings& settings,
+                        const ParticleSystemModules* modules, const ParticleBuffer& buffer,
+                        const ParticleRenderScratch& scratch, bool setA)
+{
+    const bool rotation3D = buffer.usesRotation3D;
+    const bool facing = settings.m_RenderAlignment == kParticleAlignFacing;
+    QuadWriter writer = nullptr;
+    switch (settings.m_RenderMode)
+    {
+    case kParticleRenderBillboard:
+        if (facing)
+            writer = rotation3D ? &WriteBillboardQuads<kKindFacing, true, true>
+                                : &WriteBillboardQuads<kKindFacing, false, true>;
+        else if (rotation3D)
+            writer = setA ? &WriteBillboardQuads<kKindBillboard, true, true>
+                          : &WriteBillboardQuads<kKindBillboard, true, false>;
+        else
+            writer = setA ? &WriteBillboardQuads<kKindBillboard, false, true>
+                          : &WriteBillboardQuads<kKindBillboard, false, false>;
+        break;
+    case kParticleRenderStretch:
+        writer =
+            setA ? &WriteBillboardQuads<kKindStretch, false, true> : &WriteBillboardQuads<kKindStretch, false, false>;
+        break;
+    case kParticleRenderHorizontalBillboard:
+        writer = setA ? &WriteBillboardQuads<kKindHorizontal, false, true>
+                      : &WriteBillboardQuads<kKindHorizontal, false, false>;
+        break;
+    case kParticleRenderVerticalBillboard:
+        writer =
+            setA ? &WriteBillboardQuads<kKindVertical, false, true> : &WriteBillboardQuads<kKindVertical, false, false>;
+        break;
+    default:
+        return;
+    }
+    const size_t n = buffer.Count();
+    if (n == 0 || out == nullptr)
+        return;
+    QuadContext q{record, settings, buffer, scratch, {}, {}, {}, {}, {}, 1, 1.0f, 0.0f, 0.0f, false, nullptr, 0, {}, 0};
+    Matrix4x4f M;
+    M.SetIdentity();
+    const bool billboard = settings.m_RenderMode == kParticleRenderBillboard;
+    if (billboard && settings.m_RenderAlignment == kParticleAlignLocal)
+        M = record.localAlignmentMatrix;
+    else if (!(billboard && settings.m_RenderAlignment == kParticleAlignWorld))
+        M = record.cameraToWorld;
+    // Rows scaled by the emitter scale in the order x, z, y.
+    const float rowScale[3] = {record.emitterScale.x, record.emitterScale.z, record.emitterScale.y};
+    Vector3f* columns[3] = {&q.C0, &q.C1, &q.C2};
+    for (int col = 0; col < 3; ++col)
+        *columns[col] = Vector3f(M.Get(0, col) * rowScale[0], M.Get(1, col) * rowScale[1], M.Get(2, col) * rowScale[2]);
+    q.viewToWorld = record.cameraToWorld;
+    if (!InvertMatrix4x4General3D(record.cameraToWorld, q.worldToView))
+        q.worldToView = Matrix4x4f();
+    q.tilesX = std::max(int(record.sheetFlags & kSheetTilesXMask), 1);
+    q.rX = 1.0f / float(q.tilesX);
+    if (modules != nullptr)
+    {
+        q.flipU = modules->UVModule_.flipU;
+        q.flipV = modules->UVModule_.flipV;
+    }
+    q.stride = settings.vertexStride;
+    q.custom = settings.m_UseCustomVertexStreams != 0;
+    DynamicArray<uint8_t> staging(kMemTempAlloc);
+    if (q.custom)
+    {
+        q.recordStride = settings.customBlockStride;
+        const size_t bytes = ((n + 3) / 4) * q.recordStride * 4;
+        if (bytes > 0)
+        {
+            staging.Resize(bytes);
+            q.staging = staging.Data();
+        }
+        WriteParticleVertexStreams(settings.activeStreams, q.staging, q.recordStride, rotation3D, record, scratch,
+                                   buffer, q.slots);
+    }
+    writer(q, out);
+}
+} // namespace
+
+void GenerateBillboardParticlesA(uint8_t* out, const ParticleGeometryJobData& record,
+                                 const ParticleRendererSettings& settings, const ParticleSystemModules* modules,
+                                 const ParticleBuffer& buffer, const ParticleRenderScratch& scratch)
+{
+    GenerateBillboards(out, record, settings, modules, buffer, scratch, true);
+}
+
+void GenerateBillboardParticlesB(uint8_t* out, const ParticleGeometryJobData& record,
+                                 const ParticleRendererSettings& settings, const ParticleSystemModules* modules,
+                                 const ParticleBuffer& buffer, const ParticleRenderScratch& scratch)
+{
+    GenerateBillboards(out, record, settings, modules, buffer, scratch, false);
+}

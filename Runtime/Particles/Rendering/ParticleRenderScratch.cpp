@@ -1,0 +1,280 @@
+// The per-job particle values: the scratch block, the depth or age order,
+// and the per-particle stream records of custom vertex layouts.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/Values/ParticleRandom.h"
+
+namespace
+{
+size_t RoundUp4(size_t n)
+{
+    return (n + 3) & ~size_t(3);
+}
+
+uint32_t FloatBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+} // namespace
+
+ParticleRenderScratch ParticleRenderScratch::Allocate(size_t count, bool withFrames, bool with3DSizes, bool withSorting)
+{
+    ParticleRenderScratch scratch;
+    if (count == 0)
+        return scratch;
+    const size_t e = RoundUp4(count);
+    const size_t bytes = 4 * e * (2 + (with3DSizes ? 2 : 0) + (withFrames ? 1 : 0)) + (withSorting ? 8 * e : 0);
+    uint8_t* at = static_cast<uint8_t*>(std::aligned_alloc(16, (bytes + 15) & ~size_t(15)));
+    if (at == nullptr)
+        return scratch;
+    scratch.block = at;
+    scratch.colors = reinterpret_cast<ColorRGBA32*>(at);
+    at += 4 * e;
+    scratch.sizeX = scratch.sizeY = scratch.sizeZ = reinterpret_cast<float*>(at);
+    at += 4 * e;
+    if (with3DSizes)
+    {
+        scratch.sizeY = reinterpret_cast<float*>(at);
+        scratch.sizeZ = reinterpret_cast<float*>(at + 4 * e);
+        at += 8 * e;
+    }
+    if (withFrames)
+    {
+        scratch.sheetFrames = reinterpret_cast<float*>(at);
+        at += 4 * e;
+    }
+    if (withSorting)
+        scratch.sortRecords = reinterpret_cast<ParticleSortRecord*>(at);
+    return scratch;
+}
+
+void ParticleRenderScratch::Free()
+{
+    std::free(block);
+    *this = ParticleRenderScratch();
+}
+
+void SortParticlesByDepth(const Matrix4x4f& simulationToView, const Matrix4x4f& viewToSimulation,
+                          const ParticleBuffer& buffer, int sortMode, ParticleRenderScratch& scratch)
+{
+    const size_t n = buffer.Count();
+    ParticleSortRecord* records = scratch.sortRecords;
+    if (records == nullptr || n == 0)
+        return;
+    Vector3f axis(simulationToView.Get(2, 0), simulationToView.Get(2, 1), simulationToView.Get(2, 2));
+    const float length = Magnitude(axis);
+    if (length > 0.0f)
+        axis = axis / length;
+    const Vector3f c = viewToSimulation.GetPosition();
+    const float w = -Dot(axis, c);
+    for (size_t i = 0; i < n; ++i)
+    {
+        float key = 0.0f;
+        if (sortMode == kParticleSortDistance)
+        {
+            const float d =
+                axis.x * buffer.position[0][i] + axis.y * buffer.position[1][i] + axis.z * buffer.position[2][i] + w;
+            key = std::min(d, -1.1920929e-7f);
+        }
+        else if (sortMode == kParticleSortOldestInFront)
+            key = std::max(100.0f - buffer.agePercent[i], 0.0f);
+        else if (sortMode == kParticleSortYoungestInFront)
+            key = buffer.agePercent[i];
+        // Other modes draw in buffer order: every key is equal and the sort is stable.
+        records[i] = ParticleSortRecord{int32_t(i), FloatBits(key)};
+    }
+    std::stable_sort(records, records + n,
+                     [](const ParticleSortRecord& a, const ParticleSortRecord& b) { return a.key > b.key; });
+    for (size_t i = n; i < RoundUp4(n); ++i)
+        records[i] = records[n - 1];
+}
+
+void FillParticleRenderScratch(const ParticleSystemModules& modules, const ParticleBuffer& buffer,
+                               ParticleRenderScratch& scratch)
+{
+    const size_t n = buffer.Count();
+    if (n == 0 || scratch.colors == nullptr)
+        return;
+    // The padding lanes repeat the last particle.
+    for (size_t i = 0; i < RoundUp4(n); ++i)
+    {
+        const size_t from = i < n ? i : n - 1;
+        scratch.colors[i] = buffer.color[from];
+        scratch.sizeX[i] = buffer.size[0][from];
+        if (scratch.sizeY != scratch.sizeX)
+        {
+            scratch.sizeY[i] = buffer.size[1][from];
+            scratch.sizeZ[i] = buffer.size[2][from];
+        }
+    }
+    if (modules.ColorModule_.enabled)
+        modules.ColorModule_.UpdateColors(buffer, scratch.colors);
+    if (modules.ColorBySpeedModule_.enabled)
+        modules.ColorBySpeedModule_.UpdateColors(buffer, scratch.colors);
+    float* const sizes[3] = {scratch.sizeX, scratch.sizeY, scratch.sizeZ};
+    if (modules.SizeModule_.enabled)
+        modules.SizeModule_.ApplyToRenderSizes(buffer, sizes);
+    if (modules.SizeBySpeedModule_.enabled)
+        modules.SizeBySpeedModule_.ApplyToRenderSizes(buffer, sizes);
+    if (GetGraphicsCaps().needsToSwizzleVertexColors)
+        for (size_t i = 0; i < RoundUp4(n); ++i)
+            std::swap(scratch.colors[i].r, scratch.colors[i].b);
+    if (modules.UVModule_.enabled && scratch.sheetFrames != nullptr)
+        modules.UVModule_.ComputeFrames(buffer, scratch.sheetFrames);
+}
+
+namespace
+{
+template <class Value> void WriteForAll(uint8_t* place, size_t stride, size_t n, Value value)
+{
+    for (size_t i = 0; i < n; ++i)
+        value(reinterpret_cast<float*>(place + i * stride), i);
+}
+} // namespace
+
+void WriteParticleVertexStreams(const uint8_t* streams, uint8_t* base, size_t stride, bool rotation3D,
+                                const ParticleGeometryJobData& record, const ParticleRenderScratch& scratch,
+                                const ParticleBuffer& buffer, ParticleStreamSlots& slots)
+{
+    slots = ParticleStreamSlots();
+    const size_t n = buffer.Count();
+    size_t offset = 0;
+    static uint8_t s_Presence;
+    for (int e = 0; e < kMaxVertexStreamKinds; ++e)
+    {
+        const int k = streams[e];
+        if (k == kVertexStreamEnd)
+            break;
+        if (k > kVertexStreamEnd)
+        {
+            ErrorString(FormatString("Unexpected Particle System vertex stream (%d)", k));
+            continue;
+        }
+        uint8_t* place = base + offset;
+        offset += size_t(GetVertexStreamRecordBytes(k));
+        if (k <= kVertexStreamColor)
+        {
+            slots.slot[k] = base != nullptr ? base : &s_Presence;
+            continue;
+        }
+        if (base == nullptr)
+            continue;
+        if ((k >= kVertexStreamUV0 && k <= kVertexStreamUV3) || k == kVertexStreamCenter ||
+            k == kVertexStreamCornerIndex)
+        {
+            slots.slot[k] = place;
+            continue;
+        }
+        auto frame = [&](size_t i) {
+            return scratch.sheetFrames != nullptr ? float(double(scratch.sheetFrames[i]) * record.sheetFrameCount)
+                                                  : 0.0f;
+        };
+        auto velocity = [&](size_t i, int a) { return buffer.velocity[a][i] + buffer.animatedVelocity[a][i]; };
+        switch (k)
+        {
+        case kVertexStreamSheetBlend:
+            WriteForAll(place, stride, n, [&](float* o, size_t i) { o[0] = frame(i) - std::trunc(frame(i)); });
+            break;
+        case kVertexStreamSheetFrame:
+            WriteForAll(place, stride, n, [&](float* o, size_t i) { o[0] = frame(i); });
+            break;
+        case kVertexStreamSize1:
+        case kVertexStreamSize2:
+        case kVertexStreamSize3:
+            WriteForAll(place, stride, n,
+                        [&](float* o, size_t i)
+                        {
+                            const float s[3] = {scratch.sizeX[i], scratch.sizeY[i], scratch.sizeZ[i]};
+                            std::memcpy(o, s, size_t(k - kVertexStreamSize1 + 1) * 4);
+                        });
+            break;
+        case kVertexStreamRotation1:
+            WriteForAll(place, stride, n, [&](float* o, size_t i) { o[0] = buffer.rotation[2][i]; });
+            break;
+        case kVertexStreamRotation3:
+            WriteForAll(place, stride, n,
+                        [&](float* o, size_t i)
+                        {
+                            o[0] = rotation3D ? buffer.rotation[0][i] : 0.0f;
+                            o[1] = rotation3D ? buffer.rotation[1][i] : 0.0f;
+                            o[2] = buffer.rotation[2][i];
+                        });
+            break;
+        case kVertexStreamSpin1:
+            WriteForAll(place, stride, n,
+                        [&](float* o, size_t i)
+                        { o[0] = buffer.usesRotationalSpeed ? buffer.rotationalSpeed[2][i] : 0.0f; });
+            break;
+        case kVertexStreamSpin3:
+            WriteForAll(place, stride, n,
+                        [&](float* o, size_t i)
+                        {
+                            const bool on = buffer.usesRotationalSpeed;
+                            o[0] = on && rotation3D ? buffer.rotationalSpeed[0][i] : 0.0f;
+                            o[1] = on && rotation3D ? buffer.rotationalSpeed[1][i] : 0.0f;
+                            o[2] = on ? buffer.rotationalSpeed[2][i] : 0.0f;
+                        });
+            break;
+        case kVertexStreamVelocity:
+            slots.slot[k] = place;
+            WriteForAll(place, stride, n,
+                        [&](float* o, size_t i)
+                        { o[0] = velocity(i, 0), o[1] = velocity(i, 1), o[2] = velocity(i, 2); });
+            break;
+        case kVertexStreamSpeed:
+            slots.slot[k] = place;
+            WriteForAll(place, stride, n,
+                        [&](float* o, size_t i)
+                        {
+                            const Vector3f v(velocity(i, 0), velocity(i, 1), velocity(i, 2));
+                            o[0] = std::sqrt(Dot(v, v));
+                        });
+            break;
+        case kVertexStreamAge:
+            WriteForAll(place, stride, n,
+                        [&](float* o, size_t i) { o[0] = float(double(buffer.agePercent[i]) * 0.01); });
+            break;
+        case kVertexStreamInverseLifetime:
+            WriteForAll(place, stride, n, [&](float* o, size_t i) { o[0] = buffer.invStartLifetime[i]; });
+            break;
+        default:
+            if (k >= kVertexStreamFixedRandom1 && k <= kVertexStreamChangingRandom4)
+            {
+                const bool changing = k >= kVertexStreamChangingRandom1;
+                const int count = (k - kVertexStreamFixedRandom1) % 4 + 1;
+                WriteForAll(place, stride, n,
+                            [&](float* o, size_t i)
+                            {
+                                uint32_t offsetBase = 0x3FB09A55u;
+                                if (changing)
+                                    offsetBase += uint32_t(int32_t(double(buffer.agePercent[i]) * 100000.0));
+                                for (int j = 0; j < count; ++j)
+                                    o[j] = ParticleRandom01(buffer.randomSeed[i], offsetBase + uint32_t(j));
+                            });
+            }
+            else
+            {
+                const int stream = k >= kVertexStreamCustomB1 ? 1 : 0;
+                const int count = (k - kVertexStreamCustomA1) % 4 + 1;
+                WriteForAll(place, stride, n,
+                            [&](float* o, size_t i)
+                            {
+                                for (int j = 0; j < count; ++j)
+                                    o[j] = buffer.usesCustomData[stream] ? buffer.customData[stream][j][i] : 0.0f;
+                            });
+            }
+            break;
+        }
+    }
+}
