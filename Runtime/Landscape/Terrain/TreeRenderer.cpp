@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -181,6 +182,26 @@ void TreeDrawer::ReloadTrees(int leafLimit)
     }
     m_NearTrees.clear();
     m_NearTrees.shrink_to_fit();
+}
+
+bool TreeDrawer::SetBakedProbeRange(int first, int count)
+{
+    if (first == m_BakedProbeFirst && count == m_BakedProbeCount)
+        return false;
+    m_BakedProbeFirst = first;
+    m_BakedProbeCount = count;
+    return true;
+}
+
+void TreeDrawer::UpdateLODParameters(int layer)
+{
+    if (const LODGroupManager* global = GetLODGroupManager())
+    {
+        m_LODManager.SetLODBias(m_LODBiasMultiplier * global->GetLODBias());
+        m_LODManager.SetMaximumLODLevel(global->GetMaximumLODLevel());
+        m_LODManager.SetCrossFadeAnimationDuration(global->GetCrossFadeAnimationDuration());
+    }
+    m_LODLayer = layer;
 }
 
 void TreeDrawer::InjectTree(int index)
@@ -384,6 +405,7 @@ void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float
     if (m_Database == nullptr)
         return;
     m_LastLayer = layer;
+    UpdateLODParameters(layer);
     Plane planes[6];
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);
     if (m_Cells == nullptr)

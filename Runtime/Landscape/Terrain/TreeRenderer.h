@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Landscape/Terrain/TreeCells.h"
+#include "Runtime/Landscape/Terrain/TreeRenderNodes.h"
+#include "Runtime/Rendering/Renderers/LODGroupManager.h"
 
 class Camera;
 class Light;
@@ -78,6 +80,31 @@ public:
     }
     void DropBillboardMeshes();
 
+    // The level-of-detail groups of this drawer's trees, selected by the
+    // camera's culling like any other manager's.
+    LODGroupManager& GetLODManager() { return m_LODManager; }
+    // The LOD bias (tree multiplier x the global bias), maximum level and
+    // cross-fade of the global manager; a new layer goes to every LOD node.
+    void UpdateLODParameters(int layer);
+    // The range of baked probes made for the trees ((-1, 0) when none); the
+    // same range twice changes nothing (false).
+    bool SetBakedProbeRange(int first, int count);
+    int GetBakedProbeFirst() const { return m_BakedProbeFirst; }
+    int GetBakedProbeCount() const { return m_BakedProbeCount; }
+    // A node's baked probe under the current range.
+    void ApplyBakedProbeRange(int tree, uint32_t& rendererFlags, int32_t& bakedProbe) const
+    {
+        ApplyBakedTreeProbe(tree, rendererFlags, bakedProbe, m_BakedProbeFirst, m_BakedProbeCount);
+    }
+    LODTreeWindRecords& GetWindRecords() { return m_WindRecords; }
+    TreeWindProperties GetWindProperties(int record, bool billboard)
+    {
+        return m_WindRecords.GetWindProperties(record, billboard);
+    }
+    // The camera's culling took this drawer's nodes: winds are computed
+    // again this frame.
+    void BeginCullingFrame() { m_WindRecords.ClearFrameFlags(); }
+
     bool IsInert() const { return m_Database == nullptr; }
     const Vector3f& GetPosition() const { return m_TerrainPosition; }
     TreeCell* GetCells() const { return m_Cells; }
@@ -127,4 +154,9 @@ private:
     class PropertyValueSheet* m_BillboardProperties = nullptr;
     int m_RenderCount = 0;
     int m_SubmittedMeshes = 0;
+    LODGroupManager m_LODManager;
+    int m_LODLayer = -1;
+    int m_BakedProbeFirst = -1;
+    int m_BakedProbeCount = 0;
+    LODTreeWindRecords m_WindRecords;
 };
