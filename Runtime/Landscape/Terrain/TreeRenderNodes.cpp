@@ -1,6 +1,17 @@
 #include "Runtime/Landscape/Terrain/TreeRenderNodes.h"
 
+#include <algorithm>
+
+#include "Runtime/Landscape/Terrain/Tree.h"
+#include "Runtime/Landscape/Terrain/TreeDatabase.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardAsset.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardRenderer.h"
+#include "Runtime/Rendering/Renderers/LODGroup.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 uint32_t MakeTreeNodeFlags(int32_t group, int managerId, bool disabled, int shadowCasting)
@@ -125,4 +136,70 @@ void UpdateVisibleTreeWind(const std::vector<int>& visible, std::vector<TreeWind
         node.windPresent = wind.windPresent;
         processed[size_t(index)] = 1;
     }
+}
+
+namespace
+{
+Matrix4x4f RendererLocalMatrix(const Renderer& renderer)
+{
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    const GameObject* object = renderer.GetGameObject();
+    if (const Transform* transform = object != nullptr ? object->GetTransform() : nullptr)
+        matrix.SetTRS(transform->GetLocalPosition(), transform->GetLocalRotation(), transform->GetLocalScale());
+    return matrix;
+}
+} // namespace
+
+PPtr<SpeedTreeWindAsset> FindPrototypeWindAsset(const LODGroup& group)
+{
+    for (const LOD& lod : group.GetLODs())
+        for (const LODRenderer& entry : lod.renderers)
+        {
+            const Renderer* renderer = entry.renderer.Resolve();
+            const GameObject* object = renderer != nullptr ? renderer->GetGameObject() : nullptr;
+            const Tree* tree = object != nullptr ? object->FindComponent<Tree>() : nullptr;
+            if (tree != nullptr && tree->HasSpeedTreeWind())
+                return PPtr<SpeedTreeWindAsset>(tree->GetWindAsset());
+        }
+    return PPtr<SpeedTreeWindAsset>();
+}
+
+PrototypeRenderEntry BuildPrototypeRenderEntry(const TreePrototypeData& record)
+{
+    PrototypeRenderEntry entry;
+    if (record.kind == TreePrototypeData::kMeshTree)
+    {
+        entry.mesh = PPtr<Mesh>::FromInstanceID(record.mesh).Resolve();
+        return entry;
+    }
+    const LODGroup* group = record.kind == TreePrototypeData::kLODTree ? PPtr<LODGroup>::FromInstanceID(record.lodGroup).Resolve()
+                                                                       : nullptr;
+    if (group == nullptr)
+        return entry;
+    const std::vector<LOD>& lods = group->GetLODs();
+    for (size_t level = 0; level < lods.size(); ++level)
+        for (const LODRenderer& listed : lods[level].renderers)
+        {
+            const Renderer* renderer = listed.renderer.Resolve();
+            if (renderer == nullptr)
+                continue;
+            const int32_t id = renderer->GetInstanceID();
+            auto found = std::find_if(entry.lodRenderers.begin(), entry.lodRenderers.end(),
+                                      [id](const LODRendererEntry& e) { return e.renderer == id; });
+            if (found == entry.lodRenderers.end())
+            {
+                entry.lodRenderers.push_back({id, RendererLocalMatrix(*renderer), 0u});
+                found = entry.lodRenderers.end() - 1;
+            }
+            found->lodMask |= 1u << level;
+        }
+    entry.windAssetReference = FindPrototypeWindAsset(*group);
+    entry.windAsset = entry.windAssetReference.Resolve();
+    if (const BillboardRenderer* billboard = PPtr<BillboardRenderer>::FromInstanceID(record.billboardRenderer).Resolve())
+    {
+        entry.billboardReference = billboard->GetBillboard();
+        entry.billboard = entry.billboardReference.Resolve();
+    }
+    return entry;
 }

@@ -4,10 +4,16 @@
 #include <vector>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Landscape/Wind/WindManager.h"
+#include "Runtime/Objects/PPtr.h"
 
+class BillboardAsset;
+class LODGroup;
+class Mesh;
 class PropertyValueSheet;
 class SpeedTreeWindAsset;
+struct TreePrototypeData;
 
 // The render nodes of near and level-of-detail trees as the camera's culling
 // sees them: their culling flag word, their baked tree probes and the shared
@@ -107,3 +113,48 @@ struct TreeWindNode
 // and is marked.
 void UpdateVisibleTreeWind(const std::vector<int>& visible, std::vector<TreeWindNode>& nodes,
                            std::vector<uint8_t>& processed, LODTreeWindRecords& records);
+
+// One renderer of a level-of-detail prototype: its transform relative to the
+// prefab and the levels that list it.
+struct LODRendererEntry
+{
+    int32_t renderer = 0;
+    Matrix4x4f localMatrix;
+    uint32_t lodMask = 0;
+};
+
+// What the nodes of one prototype's trees draw with.
+struct PrototypeRenderEntry
+{
+    Mesh* mesh = nullptr;
+    std::vector<LODRendererEntry> lodRenderers;
+    PPtr<SpeedTreeWindAsset> windAssetReference;
+    SpeedTreeWindAsset* windAsset = nullptr;
+    PPtr<BillboardAsset> billboardReference;
+    BillboardAsset* billboard = nullptr;
+};
+PrototypeRenderEntry BuildPrototypeRenderEntry(const TreePrototypeData& record);
+// The wind asset of the group's first renderer (level by level) whose game
+// object carries a Tree with wind data; none gives 0.
+PPtr<SpeedTreeWindAsset> FindPrototypeWindAsset(const LODGroup& group);
+
+// One node of a level-of-detail tree: a renderer of its prototype under the
+// tree's matrix, or the tree's own billboard.
+struct TreeLODNode
+{
+    int kind = kTreeNodeLODMesh;
+    int tree = 0;
+    int32_t renderer = 0;
+    uint32_t lodMask = 0;
+    uint32_t cullingFlags = 0;
+    uint32_t rendererFlags = 0;
+    int32_t bakedProbe = -1;
+    int windRecord = -1;
+    Matrix4x4f matrix;
+    AABB localBounds;
+    AABB worldBounds;
+    // Billboard nodes: the billboard's size and turn.
+    float billboardWidth = 0.0f;
+    float billboardHeight = 0.0f;
+    float billboardRotation = 0.0f;
+};

@@ -149,10 +149,12 @@ TreeDrawer::TreeDrawer(TreeDatabase* database, const Vector3f& terrainSize, cons
     m_BillboardProperties = new PropertyValueSheet(kMemTerrain);
     if (!database->GetInstances().empty())
         m_Cells = BuildTreeCells(Placement(), kTreeCellLeafLimit);
+    CreateRenderNodes();
 }
 
 TreeDrawer::~TreeDrawer()
 {
+    DestroyRenderNodes();
     DropBillboardMeshes();
     delete m_Cells;
     if (m_BillboardMaterial != nullptr)
@@ -179,6 +181,8 @@ void TreeDrawer::ReloadTrees(int leafLimit)
         DropBillboardMeshes();
         delete m_Cells;
         m_Cells = BuildTreeCells(Placement(), leafLimit);
+        DestroyRenderNodes();
+        CreateRenderNodes();
     }
     m_NearTrees.clear();
     m_NearTrees.shrink_to_fit();
@@ -209,6 +213,18 @@ void TreeDrawer::InjectTree(int index)
     if (m_Database == nullptr || index < 0 || static_cast<size_t>(index) >= m_Database->GetInstances().size())
         return;
     const TreeCellPlacement placement = Placement();
+    if (placement.Prototype(index).kind == TreePrototypeData::kLODTree)
+    {
+        if (m_TreeSlots.size() <= size_t(index))
+            m_TreeSlots.resize(size_t(index) + 1, -1);
+        const size_t records = m_WindRecords.Size();
+        if (m_PrototypeEntries.empty())
+            RebuildPrototypeEntries();
+        CreateLODTreeNodes(index);
+        if (m_WindRecords.Size() > records)
+            m_WindRecords.FillDefaults(records);
+        return;
+    }
     if (placement.Prototype(index).kind != TreePrototypeData::kMeshTree)
         return;
     if (m_Cells == nullptr || !InsertTreeIntoCells(*m_Cells, placement, kTreeCellLeafLimit))

@@ -105,6 +105,21 @@ public:
     // again this frame.
     void BeginCullingFrame() { m_WindRecords.ClearFrameFlags(); }
 
+    // The nodes of the level-of-detail trees, their LOD registration and
+    // wind records, made from the prototype entries.
+    void CreateRenderNodes();
+    void DestroyRenderNodes();
+    void RebuildPrototypeEntries();
+    void CreateLODTreeNodes(int tree);
+    // The tree's scale, colour or rotation changed.
+    void UpdateTree(int tree);
+    // The id of this drawer's LOD manager in the camera's manager list.
+    void SetLODManagerId(int id);
+    const std::vector<PrototypeRenderEntry>& GetPrototypeEntries() const { return m_PrototypeEntries; }
+    const std::vector<TreeLODNode>& GetLODNodes() const { return m_LODNodes; }
+    // The first node of each tree, -1 for a tree without nodes.
+    const std::vector<int>& GetTreeSlots() const { return m_TreeSlots; }
+
     bool IsInert() const { return m_Database == nullptr; }
     const Vector3f& GetPosition() const { return m_TerrainPosition; }
     TreeCell* GetCells() const { return m_Cells; }
@@ -124,6 +139,7 @@ public:
 
 private:
     TreeCellPlacement Placement() const;
+    void PlaceLODNodes(int tree, int first);
     void DrawCellBillboards(TreeCell& cell);
     void BuildBillboardMesh(Mesh& mesh, const std::vector<int>& trees, bool writeIndices);
     void SetBillboardCameraProperties(Camera& camera, float treeDistanceSquared);
@@ -159,4 +175,8 @@ private:
     int m_BakedProbeFirst = -1;
     int m_BakedProbeCount = 0;
     LODTreeWindRecords m_WindRecords;
+    int m_LODManagerId = 0;
+    std::vector<PrototypeRenderEntry> m_PrototypeEntries;
+    std::vector<int> m_TreeSlots;
+    std::vector<TreeLODNode> m_LODNodes;
 };
