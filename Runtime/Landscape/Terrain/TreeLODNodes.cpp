@@ -32,7 +32,8 @@ float LODSizeFactor(const TreeInstance& instance, const TreePrototypeData& recor
 
 LODGroup* ResolvedGroup(const TreePrototypeData& record)
 {
-    return record.kind == TreePrototypeData::kLODTree ? PPtr<LODGroup>::FromInstanceID(record.lodGroup).Resolve() : nullptr;
+    return record.kind == TreePrototypeData::kLODTree ? PPtr<LODGroup>::FromInstanceID(record.lodGroup).Resolve()
+                                                      : nullptr;
 }
 } // namespace
 
@@ -87,14 +88,15 @@ void TreeDrawer::CreateLODTreeNodes(int tree)
 
     const Vector3f position = placement.WorldPosition(tree);
     const AABB box = ScaledLocalBox(instance, record);
-    const BillboardRenderer* billboardRenderer = PPtr<BillboardRenderer>::FromInstanceID(record.billboardRenderer).Resolve();
+    const BillboardRenderer* billboardRenderer =
+        PPtr<BillboardRenderer>::FromInstanceID(record.billboardRenderer).Resolve();
     const bool billboard = billboardRenderer != nullptr && entry.billboard != nullptr;
     int wind = -1;
     if (entry.windAssetReference.GetInstanceID() != 0)
     {
         const int meshLevels = group->GetLODCount() + (billboardRenderer != nullptr ? 0 : 1);
-        wind = m_WindRecords.Add(uint16_t(instance.index), AABB(position + box.m_Center, box.m_Extent),
-                                 entry.windAsset, meshLevels > 1, billboard);
+        wind = m_WindRecords.Add(uint16_t(instance.index), AABB(position + box.m_Center, box.m_Extent), entry.windAsset,
+                                 meshLevels > 1, billboard);
     }
     LODGroupParameters parameters;
     group->FillParameters(parameters);
@@ -190,8 +192,8 @@ void TreeDrawer::UpdateTree(int tree)
         m_WindRecords[size_t(head.windRecord)].bounds = AABB(position + box.m_Center, box.m_Extent);
     LODGroupParameters parameters;
     group->FillParameters(parameters);
-    m_LODManager.UpdateLODGroupParameters(int32_t(head.cullingFlags & kTreeNodeGroupMask), group, parameters,
-                                          position, group->GetSize() * LODSizeFactor(instance, record));
+    m_LODManager.UpdateLODGroupParameters(int32_t(head.cullingFlags & kTreeNodeGroupMask), group, parameters, position,
+                                          group->GetSize() * LODSizeFactor(instance, record));
     PlaceLODNodes(tree, first);
 }
 
@@ -201,6 +203,6 @@ void TreeDrawer::SetLODManagerId(int id)
         return;
     m_LODManagerId = id;
     for (TreeLODNode& node : m_LODNodes)
-        node.cullingFlags = (node.cullingFlags & ~(0xFu << kTreeNodeManagerShift)) |
-                            ((uint32_t(id) & 0xFu) << kTreeNodeManagerShift);
+        node.cullingFlags =
+            (node.cullingFlags & ~(0xFu << kTreeNodeManagerShift)) | ((uint32_t(id) & 0xFu) << kTreeNodeManagerShift);
 }

@@ -130,8 +130,7 @@ void UpdateVisibleTreeWind(const std::vector<int>& visible, std::vector<TreeWind
         if (index < 0 || size_t(index) >= nodes.size() || processed[size_t(index)] != 0)
             continue;
         TreeWindNode& node = nodes[size_t(index)];
-        const TreeWindProperties wind =
-            records.GetWindProperties(node.windRecord, node.kind == kTreeNodeLODBillboard);
+        const TreeWindProperties wind = records.GetWindProperties(node.windRecord, node.kind == kTreeNodeLODBillboard);
         node.windSheet = wind.sheet;
         node.windPresent = wind.windPresent;
         processed[size_t(index)] = 1;
@@ -173,8 +172,9 @@ PrototypeRenderEntry BuildPrototypeRenderEntry(const TreePrototypeData& record)
         entry.mesh = PPtr<Mesh>::FromInstanceID(record.mesh).Resolve();
         return entry;
     }
-    const LODGroup* group = record.kind == TreePrototypeData::kLODTree ? PPtr<LODGroup>::FromInstanceID(record.lodGroup).Resolve()
-                                                                       : nullptr;
+    const LODGroup* group = record.kind == TreePrototypeData::kLODTree
+                                ? PPtr<LODGroup>::FromInstanceID(record.lodGroup).Resolve()
+                                : nullptr;
     if (group == nullptr)
         return entry;
     const std::vector<LOD>& lods = group->GetLODs();
@@ -196,7 +196,8 @@ PrototypeRenderEntry BuildPrototypeRenderEntry(const TreePrototypeData& record)
         }
     entry.windAssetReference = FindPrototypeWindAsset(*group);
     entry.windAsset = entry.windAssetReference.Resolve();
-    if (const BillboardRenderer* billboard = PPtr<BillboardRenderer>::FromInstanceID(record.billboardRenderer).Resolve())
+    if (const BillboardRenderer* billboard =
+            PPtr<BillboardRenderer>::FromInstanceID(record.billboardRenderer).Resolve())
     {
         entry.billboardReference = billboard->GetBillboard();
         entry.billboard = entry.billboardReference.Resolve();

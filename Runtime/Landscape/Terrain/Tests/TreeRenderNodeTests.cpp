@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Landscape/Terrain/Tree.h"
+#include "Runtime/Landscape/Terrain/TreeDatabase.h"
 #include "Runtime/Landscape/Terrain/TreeRenderNodes.h"
 #include "Runtime/Landscape/Terrain/TreeRenderer.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Landscape/Wind/WindManager.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardAsset.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardRenderer.h"
+#include "Runtime/Rendering/Renderers/LODGroup.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
@@ -15,6 +24,12 @@ namespace
 void RegisterTreeNodeClasses(TypeRegistry& registry)
 {
     RegisterMissingTestClasses(registry, {{"NamedObject", &NamedObject::RegisterClass},
+                                          {"Renderer", &Renderer::RegisterClass},
+                                          {"MeshRenderer", &MeshRenderer::RegisterClass},
+                                          {"BillboardRenderer", &BillboardRenderer::RegisterClass},
+                                          {"BillboardAsset", &BillboardAsset::RegisterClass},
+                                          {"LODGroup", &LODGroup::RegisterClass},
+                                          {"Tree", &Tree::RegisterClass},
                                           {"SpeedTreeWindAsset", &SpeedTreeWindAsset::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterTreeNodeClasses);
@@ -198,3 +213,69 @@ TEST_F(LODTreeWindTest, VisibleNodesFetchTheirFormOnce)
     EXPECT_EQ(nodes[0].windSheet, nullptr);
 }
 } // namespace
+
+// A level-of-detail prefab: "Trunk" listed in levels 0 and 1, "Crown" in
+// level 1, a billboard renderer in level 2; the crown's tree carries wind.
+class PrototypeEntryTest : public LODTreeWindTest
+{
+protected:
+    void SetUp() override
+    {
+        LODTreeWindTest::SetUp();
+        m_Prefab = CreateGameObject("Oak", "Transform", "LODGroup", "BillboardRenderer", nullptr);
+        m_Trunk = CreateGameObject("Trunk", "Transform", "MeshRenderer", nullptr);
+        m_Crown = CreateGameObject("Crown", "Transform", "MeshRenderer", "Tree", nullptr);
+        m_Crown->GetTransform()->SetLocalPosition(Vector3f(0, 3, 0));
+        m_Crown->FindComponent<Tree>()->SetWindAsset(PPtr<SpeedTreeWindAsset>(m_Asset));
+        m_Billboard = Object::Produce<BillboardAsset>();
+        m_Prefab->FindComponent<BillboardRenderer>()->SetBillboard(PPtr<BillboardAsset>(m_Billboard));
+        std::vector<LOD> lods(3);
+        Renderer* trunk = m_Trunk->FindComponent<Renderer>();
+        lods[0].renderers.push_back(LODRenderer{trunk});
+        lods[1].renderers.push_back(LODRenderer{trunk});
+        lods[1].renderers.push_back(LODRenderer{m_Crown->FindComponent<Renderer>()});
+        lods[2].renderers.push_back(LODRenderer{m_Prefab->FindComponent<BillboardRenderer>()});
+        m_Prefab->FindComponent<LODGroup>()->SetLODs(lods);
+        m_Record.kind = TreePrototypeData::kLODTree;
+        m_Record.lodGroup = m_Prefab->FindComponent<LODGroup>()->GetInstanceID();
+        m_Record.billboardRenderer = m_Prefab->FindComponent<BillboardRenderer>()->GetInstanceID();
+    }
+    void TearDown() override
+    {
+        for (GameObject* object : {m_Crown, m_Trunk, m_Prefab})
+            DestroyGameObjectHierarchy(*object);
+        DestroyObjectInstance(m_Billboard);
+        LODTreeWindTest::TearDown();
+    }
+
+    GameObject* m_Prefab = nullptr;
+    GameObject* m_Trunk = nullptr;
+    GameObject* m_Crown = nullptr;
+    BillboardAsset* m_Billboard = nullptr;
+    TreePrototypeData m_Record;
+};
+
+TEST_F(PrototypeEntryTest, ARendererInTwoLevelsIsOneEntryWithBothBits)
+{
+    const PrototypeRenderEntry entry = BuildPrototypeRenderEntry(m_Record);
+    ASSERT_EQ(entry.lodRenderers.size(), 3u);
+    EXPECT_EQ(entry.lodRenderers[0].renderer, m_Trunk->FindComponent<Renderer>()->GetInstanceID());
+    EXPECT_EQ(entry.lodRenderers[0].lodMask, 3u);
+    EXPECT_EQ(entry.lodRenderers[1].lodMask, 2u);
+    EXPECT_EQ(entry.lodRenderers[2].lodMask, 4u);
+    // The crown's own transform is kept as its local matrix.
+    EXPECT_EQ(entry.lodRenderers[1].localMatrix.GetPosition(), Vector3f(0, 3, 0));
+    EXPECT_EQ(entry.windAsset, m_Asset);
+    EXPECT_EQ(entry.billboard, m_Billboard);
+    EXPECT_EQ(entry.mesh, nullptr);
+}
+
+TEST_F(PrototypeEntryTest, AGroupThatNoLongerResolvesGivesAnEmptyEntry)
+{
+    m_Record.lodGroup = 0;
+    const PrototypeRenderEntry entry = BuildPrototypeRenderEntry(m_Record);
+    EXPECT_TRUE(entry.lodRenderers.empty());
+    EXPECT_EQ(entry.windAssetReference.GetInstanceID(), 0);
+    m_Crown->FindComponent<Tree>()->SetWindAsset(PPtr<SpeedTreeWindAsset>());
+    EXPECT_EQ(FindPrototypeWindAsset(*m_Prefab->FindComponent<LODGroup>()).GetInstanceID(), 0);
+}
