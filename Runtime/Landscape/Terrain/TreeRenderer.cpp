@@ -422,6 +422,7 @@ void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float
         return;
     m_LastLayer = layer;
     UpdateLODParameters(layer);
+    BeginCullingFrame();
     Plane planes[6];
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);
     if (m_Cells == nullptr)

@@ -291,6 +291,18 @@ TEST_F(TerrainComponentTest, LODTreesGetOneNodePerRendererTurnedAboutUpAndScaled
     drawer.UpdateTree(1);
     EXPECT_EQ(nodes[1].cullingFlags & kTreeNodeDisabled, 0u);
     EXPECT_EQ(drawer.GetLODManager().GetEntry(2).worldReferencePoint, Vector3f(8, 0, 8));
+
+    // The terrain's own drawer for a camera joins the camera's LOD managers
+    // after the global one, its nodes taking that place as manager id.
+    Camera& camera = MakeCamera(Vector3f(16, 20, 0));
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    TreeDrawer* cameraTrees = terrain.GetRenderers(camera, false)->trees;
+    ASSERT_NE(cameraTrees, nullptr);
+    std::vector<LODGroupManager*> managers{nullptr};
+    m_Manager.AppendLODManagers(managers);
+    EXPECT_EQ(managers, (std::vector<LODGroupManager*>{nullptr, &cameraTrees->GetLODManager()}));
+    ASSERT_EQ(cameraTrees->GetLODNodes().size(), 2u);
+    EXPECT_EQ(cameraTrees->GetLODNodes()[0].cullingFlags >> kTreeNodeManagerShift & 0xFu, 1u);
 }
 
 TEST_F(TerrainComponentTest, AMovedTerrainGetsNewRenderersAtItsNewPosition)
