@@ -5,9 +5,11 @@
 
 #include "Runtime/Landscape/Terrain/TreeDatabase.h"
 #include "Runtime/Landscape/Terrain/TreeRenderer.h"
+#include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardAsset.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Rendering/Renderers/LODGroup.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 namespace
@@ -195,6 +197,41 @@ void TreeDrawer::UpdateTree(int tree)
     m_LODManager.UpdateLODGroupParameters(int32_t(head.cullingFlags & kTreeNodeGroupMask), group, parameters, position,
                                           group->GetSize() * LODSizeFactor(instance, record));
     PlaceLODNodes(tree, first);
+}
+
+void TreeDrawer::RefreshWindAssets()
+{
+    bool changed = false;
+    for (PrototypeRenderEntry& entry : m_PrototypeEntries)
+    {
+        SpeedTreeWindAsset* asset = entry.windAssetReference.Resolve();
+        changed = changed || asset != entry.windAsset;
+        entry.windAsset = asset;
+    }
+    if (!changed)
+        return;
+    for (size_t i = 0; i < m_WindRecords.Size(); ++i)
+    {
+        LODTreeWindRecord& record = m_WindRecords[i];
+        if (record.prototype < m_PrototypeEntries.size())
+            record.asset = m_PrototypeEntries[record.prototype].windAsset;
+    }
+}
+
+void TreeDrawer::RefreshBillboardAssets()
+{
+    for (PrototypeRenderEntry& entry : m_PrototypeEntries)
+        entry.billboard = entry.billboardReference.Resolve();
+}
+
+void TreeDrawer::RefreshMeshes()
+{
+    if (m_Database == nullptr)
+        return;
+    const std::vector<TreePrototypeData>& records = m_Database->GetPrototypeData();
+    for (size_t i = 0; i < m_PrototypeEntries.size() && i < records.size(); ++i)
+        if (records[i].kind == TreePrototypeData::kMeshTree)
+            m_PrototypeEntries[i].mesh = PPtr<Mesh>::FromInstanceID(records[i].mesh).Resolve();
 }
 
 void TreeDrawer::SetLODManagerId(int id)

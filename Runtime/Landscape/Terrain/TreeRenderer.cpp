@@ -194,6 +194,8 @@ bool TreeDrawer::SetBakedProbeRange(int first, int count)
         return false;
     m_BakedProbeFirst = first;
     m_BakedProbeCount = count;
+    for (TreeLODNode& node : m_LODNodes)
+        ApplyBakedProbeRange(node.tree, node.rendererFlags, node.bakedProbe);
     return true;
 }
 
@@ -422,6 +424,9 @@ void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float
         return;
     m_LastLayer = layer;
     UpdateLODParameters(layer);
+    RefreshWindAssets();
+    RefreshBillboardAssets();
+    RefreshMeshes();
     BeginCullingFrame();
     Plane planes[6];
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);

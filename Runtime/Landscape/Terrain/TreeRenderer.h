@@ -113,6 +113,11 @@ public:
     void CreateLODTreeNodes(int tree);
     // The tree's scale, colour or rotation changed.
     void UpdateTree(int tree);
+    // Each draw: references that resolve to another object than before give
+    // the entries (and the wind records) the new one.
+    void RefreshWindAssets();
+    void RefreshBillboardAssets();
+    void RefreshMeshes();
     // The id of this drawer's LOD manager in the camera's manager list.
     void SetLODManagerId(int id);
     const std::vector<PrototypeRenderEntry>& GetPrototypeEntries() const { return m_PrototypeEntries; }

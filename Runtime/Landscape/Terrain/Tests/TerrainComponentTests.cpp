@@ -291,6 +291,11 @@ TEST_F(TerrainComponentTest, LODTreesGetOneNodePerRendererTurnedAboutUpAndScaled
     drawer.UpdateTree(1);
     EXPECT_EQ(nodes[1].cullingFlags & kTreeNodeDisabled, 0u);
     EXPECT_EQ(drawer.GetLODManager().GetEntry(2).worldReferencePoint, Vector3f(8, 0, 8));
+    // A new baked probe range reaches the nodes that use light probes.
+    ASSERT_NE(nodes[1].rendererFlags & kTreeNodeLightProbeUsageMask, 0u);
+    EXPECT_TRUE(drawer.SetBakedProbeRange(100, 10));
+    EXPECT_EQ(nodes[1].bakedProbe, 101);
+    EXPECT_NE(nodes[1].rendererFlags & kTreeNodeUsesBakedProbe, 0u);
 
     // The terrain's own drawer for a camera joins the camera's LOD managers
     // after the global one, its nodes taking that place as manager id.
