@@ -118,6 +118,17 @@ void TerrainManager::RemoveActiveTerrain(Terrain* terrain)
         m_ActiveTerrains.Erase(size_t(at - m_ActiveTerrains.begin()));
 }
 
+void TerrainManager::AppendLODManagers(std::vector<LODGroupManager*>& managers)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        for (const TerrainCameraRenderers& record : terrain->GetCameraRenderers())
+            if (record.trees != nullptr && !record.trees->IsInert())
+            {
+                record.trees->SetLODManagerId(int(managers.size()));
+                managers.push_back(&record.trees->GetLODManager());
+            }
+}
+
 void TerrainManager::CullAndDrawTerrains(Camera& camera, uint32_t cullingMask)
 {
     std::vector<Terrain*> collected;

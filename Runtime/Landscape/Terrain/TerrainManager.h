@@ -31,8 +31,8 @@ public:
     GameObject* GetTreePrototypePrefab(Object& terrainData, size_t index) const override;
     size_t GetTreeInstanceCount(Object& terrainData) const override;
     TerrainTreeView GetTreeInstance(Object& terrainData, size_t index) const override;
-    // Terrains draw no trees yet, so they bring no LOD managers of their own.
-    void AppendLODManagers(std::vector<LODGroupManager*>& managers) override { (void)managers; }
+    // The LOD manager of every tree drawer of every active terrain.
+    void AppendLODManagers(std::vector<LODGroupManager*>& managers) override;
 
     void CullAndDrawTerrains(Camera& camera, uint32_t cullingMask) override;
     GameObject* CreateTerrainGameObject(Object* terrainData) override;

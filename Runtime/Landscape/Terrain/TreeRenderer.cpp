@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -148,10 +149,12 @@ TreeDrawer::TreeDrawer(TreeDatabase* database, const Vector3f& terrainSize, cons
     m_BillboardProperties = new PropertyValueSheet(kMemTerrain);
     if (!database->GetInstances().empty())
         m_Cells = BuildTreeCells(Placement(), kTreeCellLeafLimit);
+    CreateRenderNodes();
 }
 
 TreeDrawer::~TreeDrawer()
 {
+    DestroyRenderNodes();
     DropBillboardMeshes();
     delete m_Cells;
     if (m_BillboardMaterial != nullptr)
@@ -178,9 +181,33 @@ void TreeDrawer::ReloadTrees(int leafLimit)
         DropBillboardMeshes();
         delete m_Cells;
         m_Cells = BuildTreeCells(Placement(), leafLimit);
+        DestroyRenderNodes();
+        CreateRenderNodes();
     }
     m_NearTrees.clear();
     m_NearTrees.shrink_to_fit();
+}
+
+bool TreeDrawer::SetBakedProbeRange(int first, int count)
+{
+    if (first == m_BakedProbeFirst && count == m_BakedProbeCount)
+        return false;
+    m_BakedProbeFirst = first;
+    m_BakedProbeCount = count;
+    for (TreeLODNode& node : m_LODNodes)
+        ApplyBakedProbeRange(node.tree, node.rendererFlags, node.bakedProbe);
+    return true;
+}
+
+void TreeDrawer::UpdateLODParameters(int layer)
+{
+    if (const LODGroupManager* global = GetLODGroupManager())
+    {
+        m_LODManager.SetLODBias(m_LODBiasMultiplier * global->GetLODBias());
+        m_LODManager.SetMaximumLODLevel(global->GetMaximumLODLevel());
+        m_LODManager.SetCrossFadeAnimationDuration(global->GetCrossFadeAnimationDuration());
+    }
+    m_LODLayer = layer;
 }
 
 void TreeDrawer::InjectTree(int index)
@@ -188,6 +215,18 @@ void TreeDrawer::InjectTree(int index)
     if (m_Database == nullptr || index < 0 || static_cast<size_t>(index) >= m_Database->GetInstances().size())
         return;
     const TreeCellPlacement placement = Placement();
+    if (placement.Prototype(index).kind == TreePrototypeData::kLODTree)
+    {
+        if (m_TreeSlots.size() <= size_t(index))
+            m_TreeSlots.resize(size_t(index) + 1, -1);
+        const size_t records = m_WindRecords.Size();
+        if (m_PrototypeEntries.empty())
+            RebuildPrototypeEntries();
+        CreateLODTreeNodes(index);
+        if (m_WindRecords.Size() > records)
+            m_WindRecords.FillDefaults(records);
+        return;
+    }
     if (placement.Prototype(index).kind != TreePrototypeData::kMeshTree)
         return;
     if (m_Cells == nullptr || !InsertTreeIntoCells(*m_Cells, placement, kTreeCellLeafLimit))
@@ -384,6 +423,11 @@ void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float
     if (m_Database == nullptr)
         return;
     m_LastLayer = layer;
+    UpdateLODParameters(layer);
+    RefreshWindAssets();
+    RefreshBillboardAssets();
+    RefreshMeshes();
+    BeginCullingFrame();
     Plane planes[6];
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);
     if (m_Cells == nullptr)

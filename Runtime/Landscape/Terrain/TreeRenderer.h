@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Landscape/Terrain/TreeCells.h"
+#include "Runtime/Landscape/Terrain/TreeRenderNodes.h"
+#include "Runtime/Rendering/Renderers/LODGroupManager.h"
 
 class Camera;
 class Light;
@@ -78,6 +80,51 @@ public:
     }
     void DropBillboardMeshes();
 
+    // The level-of-detail groups of this drawer's trees, selected by the
+    // camera's culling like any other manager's.
+    LODGroupManager& GetLODManager() { return m_LODManager; }
+    // The LOD bias (tree multiplier x the global bias), maximum level and
+    // cross-fade of the global manager; a new layer goes to every LOD node.
+    void UpdateLODParameters(int layer);
+    // The range of baked probes made for the trees ((-1, 0) when none); the
+    // same range twice changes nothing (false).
+    bool SetBakedProbeRange(int first, int count);
+    int GetBakedProbeFirst() const { return m_BakedProbeFirst; }
+    int GetBakedProbeCount() const { return m_BakedProbeCount; }
+    // A node's baked probe under the current range.
+    void ApplyBakedProbeRange(int tree, uint32_t& rendererFlags, int32_t& bakedProbe) const
+    {
+        ApplyBakedTreeProbe(tree, rendererFlags, bakedProbe, m_BakedProbeFirst, m_BakedProbeCount);
+    }
+    LODTreeWindRecords& GetWindRecords() { return m_WindRecords; }
+    TreeWindProperties GetWindProperties(int record, bool billboard)
+    {
+        return m_WindRecords.GetWindProperties(record, billboard);
+    }
+    // The camera's culling took this drawer's nodes: winds are computed
+    // again this frame.
+    void BeginCullingFrame() { m_WindRecords.ClearFrameFlags(); }
+
+    // The nodes of the level-of-detail trees, their LOD registration and
+    // wind records, made from the prototype entries.
+    void CreateRenderNodes();
+    void DestroyRenderNodes();
+    void RebuildPrototypeEntries();
+    void CreateLODTreeNodes(int tree);
+    // The tree's scale, colour or rotation changed.
+    void UpdateTree(int tree);
+    // Each draw: references that resolve to another object than before give
+    // the entries (and the wind records) the new one.
+    void RefreshWindAssets();
+    void RefreshBillboardAssets();
+    void RefreshMeshes();
+    // The id of this drawer's LOD manager in the camera's manager list.
+    void SetLODManagerId(int id);
+    const std::vector<PrototypeRenderEntry>& GetPrototypeEntries() const { return m_PrototypeEntries; }
+    const std::vector<TreeLODNode>& GetLODNodes() const { return m_LODNodes; }
+    // The first node of each tree, -1 for a tree without nodes.
+    const std::vector<int>& GetTreeSlots() const { return m_TreeSlots; }
+
     bool IsInert() const { return m_Database == nullptr; }
     const Vector3f& GetPosition() const { return m_TerrainPosition; }
     TreeCell* GetCells() const { return m_Cells; }
@@ -97,6 +144,7 @@ public:
 
 private:
     TreeCellPlacement Placement() const;
+    void PlaceLODNodes(int tree, int first);
     void DrawCellBillboards(TreeCell& cell);
     void BuildBillboardMesh(Mesh& mesh, const std::vector<int>& trees, bool writeIndices);
     void SetBillboardCameraProperties(Camera& camera, float treeDistanceSquared);
@@ -127,4 +175,13 @@ private:
     class PropertyValueSheet* m_BillboardProperties = nullptr;
     int m_RenderCount = 0;
     int m_SubmittedMeshes = 0;
+    LODGroupManager m_LODManager;
+    int m_LODLayer = -1;
+    int m_BakedProbeFirst = -1;
+    int m_BakedProbeCount = 0;
+    LODTreeWindRecords m_WindRecords;
+    int m_LODManagerId = 0;
+    std::vector<PrototypeRenderEntry> m_PrototypeEntries;
+    std::vector<int> m_TreeSlots;
+    std::vector<TreeLODNode> m_LODNodes;
 };

@@ -17,6 +17,7 @@
 #include "Runtime/Landscape/Terrain/TreeDatabase.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/LODGroup.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
@@ -32,6 +33,7 @@ void RegisterTerrainComponentClasses(TypeRegistry& registry)
                                           {"Renderer", &Renderer::RegisterClass},
                                           {"MeshRenderer", &MeshRenderer::RegisterClass},
                                           {"MeshFilter", &MeshFilter::RegisterClass},
+                                          {"LODGroup", &LODGroup::RegisterClass},
                                           {"RenderTexture", &RenderTexture::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterTerrainComponentClasses);
@@ -233,6 +235,79 @@ TEST_F(TerrainComponentTest, ACameraPassingFromOneSideOfACellToTheOtherRewritesI
     EXPECT_EQ(leaf.indexWrites, before + 2);
     drawer.CullCells(leaf, planes, Vector3f(140, 0, 16), distances);
     EXPECT_EQ(leaf.indexWrites, before + 2);
+}
+
+TEST_F(TerrainComponentTest, LODTreesGetOneNodePerRendererTurnedAboutUpAndScaled)
+{
+    // A prefab whose one mesh renderer is listed in both levels of its group.
+    Terrain& terrain = MakeTerrain(33);
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    m_Objects.push_back(material);
+    m_Objects.push_back(mesh);
+    GameObject* prefab = CreateGameObject("Oak", "Transform", "MeshFilter", "MeshRenderer", "LODGroup", nullptr);
+    m_GameObjects.push_back(prefab);
+    prefab->FindComponent<MeshFilter>()->SetSharedMesh(mesh);
+    MeshRenderer& renderer = *prefab->FindComponent<MeshRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterialAtIndex(material->GetInstanceID(), 0);
+    std::vector<LOD> lods(2);
+    lods[0].renderers.push_back(LODRenderer{&renderer});
+    lods[1].renderers.push_back(LODRenderer{&renderer});
+    prefab->FindComponent<LODGroup>()->SetLODs(lods);
+    TreeDatabase& database = terrain.GetTerrainData()->GetTreeDatabase();
+    TreePrototype prototype;
+    prototype.prefab = PPtr<GameObject>(prefab);
+    database.SetTreePrototypes({prototype});
+    ASSERT_EQ(database.GetPrototypeData()[0].kind, TreePrototypeData::kLODTree);
+    std::vector<TreeInstance> trees(2);
+    trees[0].position = Vector3f(0.5f, 0, 0.5f);
+    trees[0].rotation = 1.57079633f;
+    trees[0].widthScale = 2.0f;
+    trees[0].heightScale = 3.0f;
+    trees[1].position = Vector3f(0.25f, 0, 0.25f);
+    trees[1].widthScale = 0.0f;
+    database.SetTreeInstances(trees);
+
+    TreeDrawer drawer(&database, Vector3f(32, 10, 32), Vector3f(0, 0, 0));
+    const std::vector<TreeLODNode>& nodes = drawer.GetLODNodes();
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(drawer.GetTreeSlots(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(nodes[0].lodMask, 3u);
+    // Group 1 of the drawer's manager (entry 0 is reserved), enabled.
+    EXPECT_EQ(nodes[0].cullingFlags & kTreeNodeGroupMask, 1u);
+    EXPECT_EQ(nodes[0].cullingFlags & kTreeNodeDisabled, 0u);
+    EXPECT_EQ(drawer.GetLODManager().GetEntryCount(), 3u);
+    // A quarter turn about up, scaled (2, 3, 2), at the tree's place.
+    const Vector3f x = nodes[0].matrix.MultiplyVector3(Vector3f(1, 0, 0));
+    EXPECT_NEAR(x.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(x.z), 2.0f, 1e-5f);
+    EXPECT_NEAR(nodes[0].matrix.MultiplyVector3(Vector3f(0, 1, 0)).y, 3.0f, 1e-5f);
+    EXPECT_EQ(nodes[0].matrix.GetPosition(), Vector3f(16, 0, 16));
+    // A tree of width 0 keeps its node, flagged disabled, until it grows.
+    EXPECT_NE(nodes[1].cullingFlags & kTreeNodeDisabled, 0u);
+    database.GetInstances()[1].widthScale = 1.0f;
+    drawer.UpdateTree(1);
+    EXPECT_EQ(nodes[1].cullingFlags & kTreeNodeDisabled, 0u);
+    EXPECT_EQ(drawer.GetLODManager().GetEntry(2).worldReferencePoint, Vector3f(8, 0, 8));
+    // A new baked probe range reaches the nodes that use light probes.
+    ASSERT_NE(nodes[1].rendererFlags & kTreeNodeLightProbeUsageMask, 0u);
+    EXPECT_TRUE(drawer.SetBakedProbeRange(100, 10));
+    EXPECT_EQ(nodes[1].bakedProbe, 101);
+    EXPECT_NE(nodes[1].rendererFlags & kTreeNodeUsesBakedProbe, 0u);
+
+    // The terrain's own drawer for a camera joins the camera's LOD managers
+    // after the global one, its nodes taking that place as manager id.
+    Camera& camera = MakeCamera(Vector3f(16, 20, 0));
+    m_Manager.CullAndDrawTerrains(camera, ~0u);
+    TreeDrawer* cameraTrees = terrain.GetRenderers(camera, false)->trees;
+    ASSERT_NE(cameraTrees, nullptr);
+    std::vector<LODGroupManager*> managers{nullptr};
+    m_Manager.AppendLODManagers(managers);
+    EXPECT_EQ(managers, (std::vector<LODGroupManager*>{nullptr, &cameraTrees->GetLODManager()}));
+    ASSERT_EQ(cameraTrees->GetLODNodes().size(), 2u);
+    EXPECT_EQ(cameraTrees->GetLODNodes()[0].cullingFlags >> kTreeNodeManagerShift & 0xFu, 1u);
 }
 
 TEST_F(TerrainComponentTest, AMovedTerrainGetsNewRenderersAtItsNewPosition)
