@@ -125,7 +125,7 @@ public:
     {                                                                                                                  \
         return GfxNoopResult<Ret>();                                                                                   \
     }
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                                \
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     GFX_DECLARE_##base(Ret, Name, GFX_PARAMS(__VA_ARGS__), GFX_TYPES(__VA_ARGS__))
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 #undef GFX_DECLARE_PURE

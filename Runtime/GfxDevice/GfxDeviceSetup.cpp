@@ -89,8 +89,8 @@ RealGfxDeviceCreator s_Creators[kGfxApiKindCount] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,                 // 17 OpenGL Core
-    nullptr,                 // 18 Direct3D 12: the Direct3D 12 device registers itself
+    nullptr, // 17 OpenGL Core
+    nullptr, // 18 Direct3D 12: the Direct3D 12 device registers itself
     nullptr,
     nullptr,
     CreateUnavailableDevice, // 21 Vulkan

@@ -97,15 +97,15 @@ void GfxBufferD3D12::Update(const void* data, bool copyQueueAllowed)
     GfxDeviceD3D12Base* recorder = GetCurrentD3D12Device();
     if (!copyQueue && (recorder == nullptr || recorder->GetCurrentContext() == nullptr))
         recorder = &m_Core;
-    D3D12UploadTarget target = copyQueue ? D3D12UploadTarget(*m_Core.GetUploadContext())
-                                         : D3D12UploadTarget(*recorder->GetCurrentContext(),
-                                                             *recorder->GetCurrentFrameRecord(), m_Core.GetFreeRecord());
+    D3D12UploadTarget target = copyQueue
+                                   ? D3D12UploadTarget(*m_Core.GetUploadContext())
+                                   : D3D12UploadTarget(*recorder->GetCurrentContext(),
+                                                       *recorder->GetCurrentFrameRecord(), m_Core.GetFreeRecord());
     D3D12UploadAllocation upload = target.AllocateUpload(size, 0);
     if (upload.cpu == nullptr)
         return;
     memcpy(upload.cpu, data, size);
-    target.CopyBufferRegion(D3D12_RESOURCE_STATE_COMMON, m_Resource.resource, 0, upload.resource, upload.offset,
-                            size);
+    target.CopyBufferRegion(D3D12_RESOURCE_STATE_COMMON, m_Resource.resource, 0, upload.resource, upload.offset, size);
     if (copyQueue)
         m_Core.GetSubmissionQueue()->SetCopyFenceValue(m_Core.GetUploadContext()->FlushCopies());
 }

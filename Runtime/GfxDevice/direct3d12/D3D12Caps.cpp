@@ -16,12 +16,23 @@ struct VendorEntry
     const char* name;
 };
 constexpr VendorEntry kVendors[] = {
-    {0x0000, "REFERENCE"}, {0x3D3D, "3dLabs"},     {0x102B, "Matrox"},
-    {0x5333, "S3"},        {0x1039, "SIS"},        {0x18CA, "XGI"},
-    {0x8086, "Intel"},     {0x1002, "ATI"},        {0x10DE, "NVIDIA"},
-    {0x1023, "Trident"},   {0x104A, "Imagination Technologies"},
-    {0x1106, "VIA/S3"},    {0x121A, "3dfx"},       {0x1AB8, "Parallels"},
-    {0x1414, "Microsoft"}, {0x15AD, "VMWare"},     {0x4D4F4351, "Qualcomm"},
+    {0x0000, "REFERENCE"},
+    {0x3D3D, "3dLabs"},
+    {0x102B, "Matrox"},
+    {0x5333, "S3"},
+    {0x1039, "SIS"},
+    {0x18CA, "XGI"},
+    {0x8086, "Intel"},
+    {0x1002, "ATI"},
+    {0x10DE, "NVIDIA"},
+    {0x1023, "Trident"},
+    {0x104A, "Imagination Technologies"},
+    {0x1106, "VIA/S3"},
+    {0x121A, "3dfx"},
+    {0x1AB8, "Parallels"},
+    {0x1414, "Microsoft"},
+    {0x15AD, "VMWare"},
+    {0x4D4F4351, "Qualcomm"},
     {0x4144564E, "NVIDIA"},
 };
 
@@ -97,8 +108,7 @@ uint32_t SampleMask(ID3D12Device* device, DXGI_FORMAT format)
         D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels = {};
         levels.Format = format;
         levels.SampleCount = samples;
-        if (SUCCEEDED(
-                device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) &&
+        if (SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) &&
             levels.NumQualityLevels > 0)
             mask |= 1u << samples;
     }
@@ -132,9 +142,8 @@ int32_t VideoMemoryMB(const DXGI_ADAPTER_DESC& desc)
 {
     const uint64_t dedicated = desc.DedicatedVideoMemory >> 20;
     if (dedicated != 0)
-        return static_cast<int32_t>(desc.DedicatedVideoMemory < (512ull << 20)
-                                        ? dedicated + (desc.SharedSystemMemory >> 21)
-                                        : dedicated);
+        return static_cast<int32_t>(
+            desc.DedicatedVideoMemory < (512ull << 20) ? dedicated + (desc.SharedSystemMemory >> 21) : dedicated);
     if (desc.DedicatedSystemMemory > 0xFFFFF)
         return static_cast<int32_t>(desc.DedicatedSystemMemory >> 20);
     return static_cast<int32_t>(desc.SharedSystemMemory >> 20);

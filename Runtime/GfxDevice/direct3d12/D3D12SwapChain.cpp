@@ -35,9 +35,9 @@ ID3D12Resource* CreateD3D12DepthBuffer(uint32_t width, uint32_t height)
     clear.DepthStencil.Depth = 1.0f;
     clear.DepthStencil.Stencil = 0;
     ID3D12Resource* resource = nullptr;
-    const HRESULT result =
-        GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_DEPTH_WRITE,
-                                                  &clear, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&resource));
+    const HRESULT result = GetD3D12Device()->CreateCommittedResource(
+        &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_DEPTH_WRITE, &clear, SORVI_IID(ID3D12Resource),
+        reinterpret_cast<void**>(&resource));
     if (FAILED(result))
     {
         PrintfConsole("d3d12: failed to create a depth buffer of %ux%u [0x%X].\n", width, height,

@@ -98,7 +98,7 @@ GfxDeviceD3D12Base* GetCurrentD3D12Device()
 {
     GfxDevice* device = GetGfxDevice();
     return device != nullptr && device->GetRenderer() == kGfxApiD3D12 ? static_cast<GfxDeviceD3D12Base*>(device)
-                                                                       : s_Core;
+                                                                      : s_Core;
 }
 
 template <class State, class Desc> State* GfxDeviceD3D12::StateCache<State, Desc>::Get(const Desc& desc)

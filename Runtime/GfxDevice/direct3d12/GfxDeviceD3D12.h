@@ -90,9 +90,18 @@ public:
     // What the submission queue does once a job's list is submitted.
     void DetachContext();
 
-    D3D12GraphicsContext* GetCurrentContext() const { return m_CurrentContext; }
-    D3D12FrameRecord* GetCurrentFrameRecord() const { return m_CurrentFrame; }
-    const D3D12PipelineStateTracker& GetTracker() const { return m_Tracker; }
+    D3D12GraphicsContext* GetCurrentContext() const
+    {
+        return m_CurrentContext;
+    }
+    D3D12FrameRecord* GetCurrentFrameRecord() const
+    {
+        return m_CurrentFrame;
+    }
+    const D3D12PipelineStateTracker& GetTracker() const
+    {
+        return m_Tracker;
+    }
 
 protected:
     friend class GfxDeviceD3D12;
@@ -168,17 +177,50 @@ public:
     uint64_t GetRecordingFenceValue() const;
     uint64_t GetCompletedFrameValue() const;
 
-    bool HasGraphicsJobs() const { return m_GraphicsJobs; }
-    D3D12SubmissionQueue* GetSubmissionQueue() const { return m_SubmissionQueue; }
-    D3D12UploadContext* GetUploadContext() const { return m_UploadContext; }
-    D3D12Fence* GetFrameFence() const { return m_FrameFence; }
-    D3D12SwapChain* GetSwapChain() const { return m_SwapChain; }
-    D3D12FrameRecord& GetFreeRecord() { return m_FreeRecordStorage; }
-    uint64_t GetFrameIndex() const { return m_FrameIndex; }
-    uint64_t GetFrameSlotValue(uint32_t slot) const { return m_Frames[slot].fenceValue; }
-    size_t GetContextDeviceCount() const { return m_AllContextDevices.size(); }
-    size_t GetSubmittedContextCount() const { return m_ContextPool.GetPendingCount(); }
-    const std::vector<D3D12GraphicsContext*>& GetAllContexts() const { return m_AllContexts; }
+    bool HasGraphicsJobs() const
+    {
+        return m_GraphicsJobs;
+    }
+    D3D12SubmissionQueue* GetSubmissionQueue() const
+    {
+        return m_SubmissionQueue;
+    }
+    D3D12UploadContext* GetUploadContext() const
+    {
+        return m_UploadContext;
+    }
+    D3D12Fence* GetFrameFence() const
+    {
+        return m_FrameFence;
+    }
+    D3D12SwapChain* GetSwapChain() const
+    {
+        return m_SwapChain;
+    }
+    D3D12FrameRecord& GetFreeRecord()
+    {
+        return m_FreeRecordStorage;
+    }
+    uint64_t GetFrameIndex() const
+    {
+        return m_FrameIndex;
+    }
+    uint64_t GetFrameSlotValue(uint32_t slot) const
+    {
+        return m_Frames[slot].fenceValue;
+    }
+    size_t GetContextDeviceCount() const
+    {
+        return m_AllContextDevices.size();
+    }
+    size_t GetSubmittedContextCount() const
+    {
+        return m_ContextPool.GetPendingCount();
+    }
+    const std::vector<D3D12GraphicsContext*>& GetAllContexts() const
+    {
+        return m_AllContexts;
+    }
     // The contexts waiting for their tag, with it.
     bool IsContextPending(const D3D12GraphicsContext* context, uint64_t& tag) const;
 

@@ -396,8 +396,8 @@ void GfxDeviceD3D12Base::Clear(uint32_t clearFlags, const ColorRGBA* color, floa
         for (int i = 0; i < colorCount; ++i)
             list->ClearRenderTargetView(colorViews[i], rgba, 0, nullptr);
     }
-    const UINT depthFlags = ((clearFlags & 2) != 0 ? D3D12_CLEAR_FLAG_DEPTH : 0) |
-                            ((clearFlags & 4) != 0 ? D3D12_CLEAR_FLAG_STENCIL : 0);
+    const UINT depthFlags =
+        ((clearFlags & 2) != 0 ? D3D12_CLEAR_FLAG_DEPTH : 0) | ((clearFlags & 4) != 0 ? D3D12_CLEAR_FLAG_STENCIL : 0);
     // Depth is reversed: the engine's far value 1 is stored as 0.
     if (depthFlags != 0 && depthView.ptr != 0)
         list->ClearDepthStencilView(depthView, static_cast<D3D12_CLEAR_FLAGS>(depthFlags), 1.0f - depth,

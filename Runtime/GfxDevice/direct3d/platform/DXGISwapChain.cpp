@@ -135,9 +135,9 @@ public:
                                       D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
         for (ID3D12Resource*& buffer : m_Buffers)
         {
-            const HRESULT result =
-                m_Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
-                                                  nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&buffer));
+            const HRESULT result = m_Device->CreateCommittedResource(
+                &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, SORVI_IID(ID3D12Resource),
+                reinterpret_cast<void**>(&buffer));
             if (FAILED(result))
             {
                 ReleaseBuffers();
@@ -188,8 +188,10 @@ private:
             barriers[i].Transition.pResource = m_Buffers[i % kBufferCount];
             barriers[i].Transition.Subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
             const bool there = i < kBufferCount;
-            barriers[i].Transition.StateBefore = there ? D3D12_RESOURCE_STATE_COMMON : D3D12_RESOURCE_STATE_RENDER_TARGET;
-            barriers[i].Transition.StateAfter = there ? D3D12_RESOURCE_STATE_RENDER_TARGET : D3D12_RESOURCE_STATE_COMMON;
+            barriers[i].Transition.StateBefore =
+                there ? D3D12_RESOURCE_STATE_COMMON : D3D12_RESOURCE_STATE_RENDER_TARGET;
+            barriers[i].Transition.StateAfter =
+                there ? D3D12_RESOURCE_STATE_RENDER_TARGET : D3D12_RESOURCE_STATE_COMMON;
         }
         m_List->ResourceBarrier(2 * kBufferCount, barriers);
         m_List->Close();

@@ -24,10 +24,7 @@ namespace
 class HeldFrames final : public D3D12FrameWaitInterface
 {
 public:
-    uint64_t CompletedValue(uint64_t fenceCompleted) override
-    {
-        return fenceCompleted < held ? fenceCompleted : held;
-    }
+    uint64_t CompletedValue(uint64_t fenceCompleted) override { return fenceCompleted < held ? fenceCompleted : held; }
     void WillWait(uint64_t value) override { waits.push_back(value); }
     uint64_t held = 3;
     std::vector<uint64_t> waits;
@@ -95,7 +92,8 @@ void ReportCaps()
                                     std::to_string(d3d.max3DTextureSize) + " " + std::to_string(caps.maxAnisotropy) +
                                     " " + std::to_string(caps.maxMRTs) + " " + std::to_string(caps.shaderLevel));
     ReportGLChildValue("memory", std::string(d3d.unifiedMemory ? "uma" : "discrete") + " " +
-                                     std::to_string(d3d.tiledResourcesTier) + " " + (d3d.logicOps ? "logic" : "nologic"));
+                                     std::to_string(d3d.tiledResourcesTier) + " " +
+                                     (d3d.logicOps ? "logic" : "nologic"));
     std::string formats;
     for (int i = 0; i < 24; ++i)
         formats += caps.supportsRenderTextureFormat[i] ? '1' : '0';
@@ -254,11 +252,13 @@ void RunJobs(GfxDeviceD3D12& device)
 {
     CountingJob jobs[3];
     GraphicsJobRecord* records[3] = {&jobs[0], &jobs[1], &jobs[2]};
-    device.ExecuteAsync(3, [](GraphicsJobRecord*, void*) {}, records, nullptr, nullptr);
+    device.ExecuteAsync(
+        3, [](GraphicsJobRecord*, void*) {}, records, nullptr, nullptr);
     // The submission returns the context devices before the fence it signals.
     device.Finish();
     const size_t first = device.GetContextDeviceCount();
-    device.ExecuteAsync(3, [](GraphicsJobRecord*, void*) {}, records, nullptr, nullptr);
+    device.ExecuteAsync(
+        3, [](GraphicsJobRecord*, void*) {}, records, nullptr, nullptr);
     device.Finish();
     ReportGLChildValue("contextDevices", std::to_string(first) + " " + std::to_string(device.GetContextDeviceCount()));
     ReportGLChildValue("jobsRanOn", jobs[0].device == nullptr ? "cleared" : "kept");
@@ -337,8 +337,9 @@ TEST(D3D12DeviceTest, FramesClearPresentCapsAndStateInEveryThreadingMode)
         EXPECT_EQ(r.Get("nativeJobs"), mode == "-force-gfx-jobs" ? "1" : "0");
         EXPECT_EQ(r.Get("coreAfterDestruction"), "1");
         // The summary, line by line.
-        const std::string summary = "Direct3D:\n    Version:         Direct3D 12 [level 11.0]\n    Renderer:        " +
-                                    VulkanDeviceLine(r) + " (ID=0x0)\n    Vendor:          Unknown (ID=10005)\n";
+        const std::string summary =
+            "Direct3D:\n    Version:         Direct3D 12 [level 11.0]\n    Renderer:        " + VulkanDeviceLine(r) +
+            " (ID=0x0)\n    Vendor:          Unknown (ID=10005)\n";
         EXPECT_NE(r.output.find(summary), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("    VRAM:            " + r.Get("vram") + " MB\n"), std::string::npos);
         EXPECT_NE(r.output.find("    Unified Memory Architecture\n    Cache Coherent UMA\n"), std::string::npos);
