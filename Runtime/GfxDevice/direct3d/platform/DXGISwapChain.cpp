@@ -1,17 +1,12 @@
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
 
-#include <atomic>
-#include <cstring>
+#include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
+
 #include <unistd.h>
 
 namespace
 {
-bool SameIid(REFIID a, REFIID b)
-{
-    return memcmp(&a, &b, sizeof(GUID)) == 0;
-}
-
-class DXGISwapChainImpl final : public IDXGISwapChain3
+class DXGISwapChainImpl final : public dxgi::Counted<IDXGISwapChain3>
 {
 public:
     DXGISwapChainImpl(ID3D12Device* device, ID3D12CommandQueue* queue, DXGIWindowHandle window,
@@ -24,7 +19,7 @@ public:
         m_Device->AddRef();
         m_Queue->AddRef();
     }
-    ~DXGISwapChainImpl()
+    ~DXGISwapChainImpl() override
     {
         WaitForQueue();
         ReleaseBuffers();
@@ -40,23 +35,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (SameIid(iid, SORVI_IID(IDXGISwapChain3)) || SameIid(iid, SORVI_IID(IDXGISwapChain1)) ||
-            SameIid(iid, SORVI_IID(IUnknown)))
-        {
-            AddRef();
-            *out = static_cast<IDXGISwapChain3*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_References; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_References;
-        if (left == 0)
-            delete this;
-        return left;
+        return Answer(iid, out, {&SORVI_IID(IDXGISwapChain3), &SORVI_IID(IDXGISwapChain1), &SORVI_IID(IUnknown)});
     }
 
     HRESULT STDMETHODCALLTYPE GetBuffer(UINT index, REFIID iid, void** surface) override
@@ -216,7 +195,6 @@ private:
         }
     }
 
-    std::atomic<ULONG> m_References{1};
     ID3D12Device* m_Device;
     ID3D12CommandQueue* m_Queue;
     ID3D12CommandAllocator* m_Allocator = nullptr;

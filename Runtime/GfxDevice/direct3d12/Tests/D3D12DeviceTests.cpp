@@ -41,19 +41,7 @@ std::string Join(const std::vector<uint64_t>& values)
 // The first pixel of a back buffer, copied out on the device.
 std::string ReadPixel(GfxDeviceD3D12& device, ID3D12Resource* buffer)
 {
-    D3D12_RESOURCE_DESC desc = {};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = 256;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
-    ID3D12Resource* readback = nullptr;
-    GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
-                                              nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&readback));
+    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(256);
     D3D12GraphicsContext* context = device.AcquireContext();
     context->TrackResourceState(buffer, D3D12_RESOURCE_STATE_COPY_SOURCE);
     D3D12_TEXTURE_COPY_LOCATION from = {};
