@@ -134,6 +134,13 @@ void RunClear(GfxDeviceD3D12& device)
     ReportGLChildValue("sameSizeRecreations", record.bufferCreations - creations);
     ReportGLChildValue("presentFlags", record.lastPresentFlags);
     ReportGLChildValue("headless", record.headless ? 1 : 0);
+    // No vertical sync and no tearing: the present restarts.
+    device.GetSwapChain()->Reset(640, 480, 640, 480, 0, false, false, 0, false);
+    device.PresentFrame();
+    device.Finish();
+    GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
+    ReportGLChildValue("noSyncPresentFlags", record.lastPresentFlags);
+    ReportGLChildValue("displayBeyondOutputs", device.ActivateDisplay(7) ? 1 : 0);
 }
 
 void RunState(GfxDeviceD3D12& device)
@@ -348,6 +355,8 @@ TEST(D3D12DeviceTest, FramesClearPresentCapsAndStateInEveryThreadingMode)
         EXPECT_EQ(r.Get("headless"), "1");
         EXPECT_EQ(r.Get("sameSizeRecreations"), "0");
         EXPECT_EQ(r.Get("presentFlags"), "0");
+        EXPECT_EQ(r.Get("noSyncPresentFlags"), "4");
+        EXPECT_EQ(r.Get("displayBeyondOutputs"), "0");
         // State: the viewport as given (the applied one mirrored on the
         // 480-row back buffer); the last scissor after DisableScissor.
         EXPECT_EQ(r.Get("viewport"), "20 410");
