@@ -36,7 +36,7 @@ using namespace GfxDeviceOwner;
 
 constexpr OperationInfo kOperations[] = {
     {0, "~GfxDevice", IMPL, D9 | D11 | N | T | D12 | G},
-#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...) {slot, #Name, base, own},
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...) {slot, #Name, base, own},
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 };
 

@@ -41,7 +41,7 @@ enum GfxDeviceBaseKind : uint8_t
 enum GfxDeviceOperation : int32_t
 {
     kGfxOpDestructor = 0,
-#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...) kGfxOp_##Name = slot,
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...) kGfxOp_##Name = slot,
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
     kGfxOperationCount
 };
@@ -125,7 +125,7 @@ public:
     {                                                                                                                  \
         return GfxNoopResult<Ret>();                                                                                   \
     }
-#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...)                                                                \
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     GFX_DECLARE_##base(Ret, Name, GFX_PARAMS(__VA_ARGS__), GFX_TYPES(__VA_ARGS__))
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 #undef GFX_DECLARE_PURE

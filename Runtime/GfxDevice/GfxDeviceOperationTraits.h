@@ -13,7 +13,7 @@
 // another device with the stored arguments (CallGfxOperation).
 template <int Slot> struct GfxOperation;
 
-#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...)                                                                \
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     template <> struct GfxOperation<slot>                                                                              \
     {                                                                                                                  \
         using Result = Ret;                                                                                            \

@@ -61,7 +61,7 @@ GlobalCallbackList<> s_BeforeDeviceCallbacks;
 // The back ends that do not exist in this build yet answer null.
 GfxDevice* CreateUnavailableDevice(GraphicsApiKind api, bool)
 {
-    // STAND-IN: CreateUnavailableDevice: no Direct3D 9, 11, 12 or Vulkan device; reports and answers null
+    // STAND-IN: CreateUnavailableDevice: no Direct3D 9 or 11 device; reports and answers null
     PrintfConsole("GfxDevice: %s device is not available in this build\n", GetGraphicsApiName(api));
     return nullptr;
 }
@@ -89,8 +89,8 @@ RealGfxDeviceCreator s_Creators[kGfxApiKindCount] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,                 // 17 OpenGL Core
-    CreateUnavailableDevice, // 18 Direct3D 12
+    nullptr, // 17 OpenGL Core
+    nullptr, // 18 Direct3D 12: the Direct3D 12 device registers itself
     nullptr,
     nullptr,
     CreateUnavailableDevice, // 21 Vulkan

@@ -67,15 +67,16 @@ public:
             GetGfxDeviceOrMain()->ReleaseThreadOwnership();
     }
     // The swap chain on the window of a device that presents through one of
-    // its own (the Vulkan device).
+    // its own (the Vulkan and Direct3D 12 devices).
+    static bool HasOwnSwapChain(int type) { return type == kGfxApiVulkan || type == kGfxApiD3D12; }
     bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3]) override
     {
-        return type == kGfxApiVulkan && IsCreated() && SetSwapChainResolution(request, values);
+        return HasOwnSwapChain(type) && IsCreated() && SetSwapChainResolution(request, values);
     }
     bool ResizeSwapChain(int type, int32_t width, int32_t height) override
     {
         GfxDevice* device = RealDevice();
-        return type == kGfxApiVulkan && IsCreated() && device != nullptr &&
+        return HasOwnSwapChain(type) && IsCreated() && device != nullptr &&
                device->ResizeWindowSwapChain(width, height);
     }
     // Back to the master context: the window's own context is dropped (a

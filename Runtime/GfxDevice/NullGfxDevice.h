@@ -16,7 +16,7 @@ public:
     }
 #define GFX_NOOP_IMPL(Ret, Name, Types)
 #define GFX_NOOP_NOOP(Ret, Name, Types)
-#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...) GFX_NOOP_##base(Ret, Name, GFX_TYPES(__VA_ARGS__))
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...) GFX_NOOP_##base(Ret, Name, GFX_TYPES(__VA_ARGS__))
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 #undef GFX_NOOP_PURE
 #undef GFX_NOOP_IMPL

@@ -70,7 +70,8 @@ public:
     // GfxDeviceGLES*.cpp files by topic.
 #define GFX_GL_GL(declaration) declaration
 #define GFX_GL_NONE(declaration)
-#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...) GFX_GL_##gl(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
+    GFX_GL_##gl(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 #undef GFX_GL_GL
 #undef GFX_GL_NONE

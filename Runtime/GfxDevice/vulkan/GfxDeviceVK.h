@@ -103,7 +103,7 @@ public:
 #define GFX_VK_CONTEXT_VCD(declaration) declaration
 #define GFX_VK_CONTEXT_VD(declaration)
 #define GFX_VK_CONTEXT_NONE(declaration)
-#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...)                                                                \
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     GFX_VK_CONTEXT_##vk(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 #undef GFX_VK_CONTEXT_VC
@@ -247,7 +247,7 @@ public:
 #define GFX_VK_DEVICE_VCD(declaration) declaration
 #define GFX_VK_DEVICE_VD(declaration) declaration
 #define GFX_VK_DEVICE_NONE(declaration)
-#define GFX_OP(slot, base, own, gl, vk, Ret, Name, ...)                                                                \
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     GFX_VK_DEVICE_##vk(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 #undef GFX_VK_DEVICE_VC

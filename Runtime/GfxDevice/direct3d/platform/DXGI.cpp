@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
+#include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 
 #include <atomic>
 #include <cstring>
@@ -11,47 +12,11 @@
 
 namespace
 {
+using dxgi::Counted;
+
 constinit NullDXGIVideoMemoryInterface s_NullVideoMemory;
 constinit Seam<DXGIVideoMemoryInterface> s_VideoMemorySeam("GfxDevice", "DXGIVideoMemoryInterface", SeamNeed::kOptional,
                                                            s_NullVideoMemory);
-
-bool SameIid(REFIID a, REFIID b)
-{
-    return memcmp(&a, &b, sizeof(GUID)) == 0;
-}
-
-// Reference counting shared by the objects below.
-template <class Base> class Counted : public Base
-{
-public:
-    virtual ~Counted() = default;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_References; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_References;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    // Hands out this object when the identifier is one of its interfaces.
-    HRESULT Answer(REFIID iid, void** out, std::initializer_list<const GUID*> interfaces)
-    {
-        for (const GUID* candidate : interfaces)
-            if (SameIid(iid, *candidate))
-            {
-                AddRef();
-                *out = static_cast<Base*>(this);
-                return S_OK;
-            }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-
-private:
-    std::atomic<ULONG> m_References{1};
-};
 
 void WidenInto(const char* text, WCHAR* out, size_t capacity)
 {

@@ -31,20 +31,7 @@ ID3D12Resource* MakeTarget()
 
 ID3D12Resource* MakeReadback()
 {
-    D3D12_RESOURCE_DESC desc = {};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = 4 * 256;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
-    ID3D12Resource* readback = nullptr;
-    GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
-                                              nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&readback));
-    return readback;
+    return CreateD3D12ReadbackBuffer(4 * 256);
 }
 
 // Clears a target in one context and copies it out in a second one; the

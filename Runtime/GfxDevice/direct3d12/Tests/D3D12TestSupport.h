@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 
 // What the Direct3D 12 tests on lavapipe share. Each case runs in a child
@@ -89,3 +90,22 @@ private:
     VkDebugUtilsMessengerCreateInfoEXT m_Info = {};
     VkDebugUtilsMessengerEXT m_Messenger = VK_NULL_HANDLE;
 };
+
+// A buffer of the readback heap in the copy-destination state, or null.
+inline ID3D12Resource* CreateD3D12ReadbackBuffer(uint64_t bytes)
+{
+    D3D12_RESOURCE_DESC desc = {};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    desc.Width = bytes;
+    desc.Height = 1;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
+                                  1, 1};
+    ID3D12Resource* readback = nullptr;
+    GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
+                                              nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&readback));
+    return readback;
+}

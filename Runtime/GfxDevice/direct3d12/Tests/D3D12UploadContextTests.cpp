@@ -68,20 +68,7 @@ TEST(D3D12UploadContextChild, DISABLED_Scenario)
                                    std::to_string(contextTarget.UsesCopyQueue()) + " " +
                                    std::to_string(context.GetRecordedBarrierCount()) + " " +
                                    std::to_string(word.resource == context.GetUploadOwner().scratch.resource));
-            D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                          D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-            D3D12_RESOURCE_DESC desc = {};
-            desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-            desc.Width = 256;
-            desc.Height = 1;
-            desc.DepthOrArraySize = 1;
-            desc.MipLevels = 1;
-            desc.SampleDesc.Count = 1;
-            desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-            ID3D12Resource* out = nullptr;
-            GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                      D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
-                                                      SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&out));
+            ID3D12Resource* out = CreateD3D12ReadbackBuffer(256);
             context.Transition(target.resource, D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_SOURCE);
             context.GetCommandList()->CopyBufferRegion(out, 0, target.resource, 0, 8);
             context.Transition(target.resource, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_COMMON);

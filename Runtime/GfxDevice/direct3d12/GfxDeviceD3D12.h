@@ -1,0 +1,312 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
+
+class D3D12SwapChain;
+class D3D12UploadContext;
+class GfxDeviceD3D12;
+
+// The state a recording device keeps for its next draw. Pipeline states are
+// built from it once programs exist on this device; until then it is kept,
+// copied into graphics jobs' context devices and read back by the getters.
+struct D3D12PipelineStateTracker
+{
+    // Bits of the pending pipeline key's flag word.
+    enum : uint32_t
+    {
+        kUserBackface = 1,
+        kInvertedWinding = 2,
+        kInvertProjection = 4,
+        kWireframe = 8,
+    };
+    // Bits of the pending flags.
+    enum : uint32_t
+    {
+        kScissorEnabled = 1,
+        kSRGBWrite = 2,
+    };
+
+    const DeviceBlendState* blend = nullptr;
+    const DeviceDepthState* depth = nullptr;
+    const DeviceStencilState* stencil = nullptr;
+    const DeviceRasterState* raster = nullptr;
+    int32_t stencilRef = 0;
+    uint32_t keyFlags = 0;
+    uint32_t flags = 0;
+    int32_t forceCullMode = -1;
+    float depthBias = 0.0f;
+    float slopeDepthBias = 0.0f;
+    // As the engine gave them, and as applied (the back buffer's rows mirrored).
+    RectInt viewport = {};
+    RectInt scissor = {};
+    RectInt appliedViewport = {};
+    RectInt appliedScissor = {};
+    RenderSurface* colors[8] = {};
+    RenderSurface* depthSurface = nullptr;
+    int32_t colorCount = 0;
+    // False once the render targets must be bound again.
+    bool targetsApplied = false;
+
+    // Everything back to its start, except the render targets.
+    void Reset();
+};
+
+// The recording device: turns state and clears into commands on its current
+// command context. The core device derives from it; graphics jobs record on
+// bare ones (context devices), which hand every object creation to the core.
+class GfxDeviceD3D12Base : public GfxDeviceWithoutOperations
+{
+public:
+    explicit GfxDeviceD3D12Base(MemoryLabel label);
+    ~GfxDeviceD3D12Base() override;
+
+    // The rows marked DC or DCD in the d12 column of the operation list.
+#define GFX_D3D12_CONTEXT_DC(declaration) declaration
+#define GFX_D3D12_CONTEXT_DCD(declaration) declaration
+#define GFX_D3D12_CONTEXT_DD(declaration)
+#define GFX_D3D12_CONTEXT_NONE(declaration)
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
+    GFX_D3D12_CONTEXT_##d12(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#undef GFX_D3D12_CONTEXT_DC
+#undef GFX_D3D12_CONTEXT_DCD
+#undef GFX_D3D12_CONTEXT_DD
+#undef GFX_D3D12_CONTEXT_NONE
+
+    // Prepares a context device for a graphics job from the core device.
+    void InitContextDevice(GfxDeviceD3D12& core);
+    // What the submission queue does once a job's list is submitted.
+    void DetachContext();
+
+    D3D12GraphicsContext* GetCurrentContext() const
+    {
+        return m_CurrentContext;
+    }
+    D3D12FrameRecord* GetCurrentFrameRecord() const
+    {
+        return m_CurrentFrame;
+    }
+    const D3D12PipelineStateTracker& GetTracker() const
+    {
+        return m_Tracker;
+    }
+
+protected:
+    friend class GfxDeviceD3D12;
+    // The views of the pending targets on the current context, bound when
+    // they changed; false when a colour target has no resource.
+    bool ApplyRenderTargets(D3D12_CPU_DESCRIPTOR_HANDLE* colorViews, int& colorCount,
+                            D3D12_CPU_DESCRIPTOR_HANDLE* depthView);
+    bool IsFlippedTarget() const;
+    RectInt ToTargetRect(const RectInt& rect) const;
+
+    D3D12PipelineStateTracker m_Tracker;
+    D3D12GraphicsContext* m_CurrentContext = nullptr;
+    D3D12FrameRecord* m_CurrentFrame = nullptr;
+    D3D12FrameRecord* m_FreeRecord = nullptr;
+};
+
+// Frames wait on the frame fence through this: tests hold the GPU back (a
+// completed value of their own) and see every wait.
+class D3D12FrameWaitInterface
+{
+public:
+    // The completed value the device acts on, given the fence's own.
+    virtual uint64_t CompletedValue(uint64_t fenceCompleted) = 0;
+    virtual void WillWait(uint64_t value) = 0;
+
+protected:
+    ~D3D12FrameWaitInterface() = default;
+};
+
+class NullD3D12FrameWaitInterface final : public D3D12FrameWaitInterface
+{
+public:
+    uint64_t CompletedValue(uint64_t fenceCompleted) override { return fenceCompleted; }
+    void WillWait(uint64_t) override {}
+};
+
+Seam<D3D12FrameWaitInterface>& D3D12FrameWaitSeam();
+
+// The core device: owns the submission, the fences, the three frames in
+// flight, the main swap chain and the context devices of graphics jobs.
+class GfxDeviceD3D12 final : public GfxDeviceD3D12Base
+{
+public:
+    static constexpr uint32_t kFrameCount = 3;
+
+    GfxDeviceD3D12(MemoryLabel label, bool graphicsJobs);
+    ~GfxDeviceD3D12() override;
+    // The parts the device cannot run without; false leaves what was made
+    // for the destructor.
+    bool Initialize();
+
+#define GFX_D3D12_CORE_DC(declaration)
+#define GFX_D3D12_CORE_DCD(declaration) declaration
+#define GFX_D3D12_CORE_DD(declaration) declaration
+#define GFX_D3D12_CORE_NONE(declaration)
+#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
+    GFX_D3D12_CORE_##d12(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#undef GFX_D3D12_CORE_DC
+#undef GFX_D3D12_CORE_DCD
+#undef GFX_D3D12_CORE_DD
+#undef GFX_D3D12_CORE_NONE
+
+    // Ends the frame on the GPU timeline and opens the next frame slot.
+    void AdvanceFrame();
+    // Submits one context and returns once the GPU has finished it.
+    void ExecuteAndWait(D3D12GraphicsContext* context);
+    void SubmitWithPresent(D3D12SwapChain& swapChain, bool advance);
+    // A free context, reset for recording, or a new one.
+    D3D12GraphicsContext* AcquireContext();
+    // The frame fence's value after which the GPU no longer reads what the
+    // current frame records.
+    uint64_t GetRecordingFenceValue() const;
+    uint64_t GetCompletedFrameValue() const;
+
+    bool HasGraphicsJobs() const
+    {
+        return m_GraphicsJobs;
+    }
+    D3D12SubmissionQueue* GetSubmissionQueue() const
+    {
+        return m_SubmissionQueue;
+    }
+    D3D12UploadContext* GetUploadContext() const
+    {
+        return m_UploadContext;
+    }
+    D3D12Fence* GetFrameFence() const
+    {
+        return m_FrameFence;
+    }
+    D3D12SwapChain* GetSwapChain() const
+    {
+        return m_SwapChain;
+    }
+    D3D12FrameRecord& GetFreeRecord()
+    {
+        return m_FreeRecordStorage;
+    }
+    uint64_t GetFrameIndex() const
+    {
+        return m_FrameIndex;
+    }
+    uint64_t GetFrameSlotValue(uint32_t slot) const
+    {
+        return m_Frames[slot].fenceValue;
+    }
+    size_t GetContextDeviceCount() const
+    {
+        return m_AllContextDevices.size();
+    }
+    size_t GetSubmittedContextCount() const
+    {
+        return m_ContextPool.GetPendingCount();
+    }
+    const std::vector<D3D12GraphicsContext*>& GetAllContexts() const
+    {
+        return m_AllContexts;
+    }
+    // The contexts waiting for their tag, with it.
+    bool IsContextPending(const D3D12GraphicsContext* context, uint64_t& tag) const;
+
+private:
+    struct FrameSlot
+    {
+        uint64_t fenceValue = 3;
+        D3D12FrameRecord* record = nullptr;
+    };
+    struct SecondaryDisplay
+    {
+        int32_t index = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        void* window = nullptr;
+        D3D12SwapChain* swapChain = nullptr;
+    };
+    template <class State, class Desc> struct StateCache
+    {
+        std::mutex lock;
+        std::map<std::string, std::unique_ptr<State>> states;
+        State* Get(const Desc& desc);
+    };
+
+    // What the dynamic geometry buffer asks of the device. Its chunks are
+    // drawn once the draw calls of this device exist.
+    class GeometryHost final : public D3D12DynamicGeometryHost
+    {
+    public:
+        explicit GeometryHost(GfxDeviceD3D12& core) : m_Core(core) {}
+        D3D12FrameRecord& GetCurrentFrameRecord() override { return *m_Core.m_CurrentFrame; }
+        D3D12FrameRecord& GetFreeRecord() override { return m_Core.m_FreeRecordStorage; }
+        void CountDynamicUpload(bool, uint32_t) override {}
+        void DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW*, uint32_t, const D3D12_INDEX_BUFFER_VIEW*,
+                                 const DrawBuffersRange*, int32_t, VertexDeclaration*, uint32_t) override
+        {
+        }
+
+    private:
+        GfxDeviceD3D12& m_Core;
+    };
+
+    void Submit(D3D12GraphicsContext* context);
+    void PushSubmitted(uint64_t value, D3D12GraphicsContext* context);
+    static void ReturnContextDevice(void* owner, GfxDevice* device);
+    static void ReleaseComObject(void* object);
+    static void RunGraphicsJob(void* data);
+    void DestroySecondaryDisplays();
+    void PresentSecondaryDisplays();
+
+    bool m_GraphicsJobs;
+    StateCache<DeviceBlendState, BlendStateDesc>* m_BlendStates;
+    StateCache<DeviceDepthState, DepthStateDesc>* m_DepthStates;
+    StateCache<DeviceStencilState, StencilStateDesc>* m_StencilStates;
+    StateCache<DeviceRasterState, RasterStateDesc>* m_RasterStates;
+    D3D12SubmissionQueue* m_SubmissionQueue = nullptr;
+    ID3D12CommandSignature* m_DrawIndirectSignature = nullptr;
+    ID3D12CommandSignature* m_DrawIndexedIndirectSignature = nullptr;
+    ID3D12CommandSignature* m_DispatchIndirectSignature = nullptr;
+    D3D12SwapChain* m_SwapChain = nullptr;
+    D3D12Fence* m_FrameFence = nullptr;
+    D3D12Fence* m_CopyFence = nullptr;
+    D3D12UploadContext* m_UploadContext = nullptr;
+    FenceRecycler<D3D12GraphicsContext> m_ContextPool;
+    std::vector<D3D12GraphicsContext*> m_AllContexts;
+    D3D12FrameRecord m_FreeRecordStorage;
+    uint64_t m_FrameIndex = 0;
+    FrameSlot m_Frames[kFrameCount];
+    std::mutex m_ContextDevicesLock;
+    std::vector<GfxDeviceD3D12Base*> m_ContextDevices;
+    std::vector<GfxDeviceD3D12Base*> m_AllContextDevices;
+    std::mutex m_BufferListLock;
+    int32_t m_SelectedDisplay = 0;
+    std::vector<SecondaryDisplay> m_SecondaryDisplays;
+    bool m_Initialized = false;
+    GeometryHost m_GeometryHost{*this};
+    D3D12ReleaseHandlers m_SavedReleaseHandlers;
+};
+
+// The core device while it exists, else null.
+GfxDeviceD3D12* GetCoreDeviceD3D12();
+// The device of the calling thread: the core device on the device thread,
+// a context device inside a graphics job.
+GfxDeviceD3D12Base* GetCurrentD3D12Device();
+
+// Null when Direct3D 12 cannot run (the next API is then tried).
+GfxDevice* CreateGfxDeviceD3D12();
+// Registers CreateGfxDeviceD3D12 for the Direct3D 12 API kind.
+void RegisterGfxDeviceD3D12();

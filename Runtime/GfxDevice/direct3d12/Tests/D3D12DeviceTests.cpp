@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Caps.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
+#include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
+#include "Runtime/Objects/PluginPreload.h"
+
+namespace
+{
+// Holds the GPU back: the device sees no frame completed past the held
+// value, and every frame wait is reported.
+class HeldFrames final : public D3D12FrameWaitInterface
+{
+public:
+    uint64_t CompletedValue(uint64_t fenceCompleted) override { return fenceCompleted < held ? fenceCompleted : held; }
+    void WillWait(uint64_t value) override { waits.push_back(value); }
+    uint64_t held = 3;
+    std::vector<uint64_t> waits;
+};
+
+std::string Join(const std::vector<uint64_t>& values)
+{
+    std::string text;
+    for (uint64_t value : values)
+        text += (text.empty() ? "" : " ") + std::to_string(value);
+    return text;
+}
+
+// The first pixel of a back buffer, copied out on the device.
+std::string ReadPixel(GfxDeviceD3D12& device, ID3D12Resource* buffer)
+{
+    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(256);
+    D3D12GraphicsContext* context = device.AcquireContext();
+    context->TrackResourceState(buffer, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    D3D12_TEXTURE_COPY_LOCATION from = {};
+    from.pResource = buffer;
+    from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    D3D12_TEXTURE_COPY_LOCATION to = {};
+    to.pResource = readback;
+    to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    to.PlacedFootprint.Footprint = {DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, 256};
+    const D3D12_BOX box = {0, 0, 0, 1, 1, 1};
+    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, &box);
+    context->TrackResourceState(buffer, D3D12_RESOURCE_STATE_COMMON);
+    device.ExecuteAndWait(context);
+    context->Close();
+    void* pixels = nullptr;
+    const D3D12_RANGE all = {0, 4};
+    readback->Map(0, &all, &pixels);
+    char text[16];
+    snprintf(text, sizeof(text), "%08x", *static_cast<const uint32_t*>(pixels));
+    readback->Unmap(0, nullptr);
+    readback->Release();
+    return text;
+}
+
+struct CountingJob final : GraphicsJobRecord
+{
+    int32_t Complete() override { return 0; }
+};
+
+void ReportCaps()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const D3D12CapsRecord& d3d = GetD3D12Caps();
+    ReportGLChildValue("featureLevelIndex", d3d.featureLevelIndex);
+    ReportGLChildValue("sizes", std::to_string(caps.maxTextureSize) + " " + std::to_string(caps.maxCubeMapSize) + " " +
+                                    std::to_string(d3d.max3DTextureSize) + " " + std::to_string(caps.maxAnisotropy) +
+                                    " " + std::to_string(caps.maxMRTs) + " " + std::to_string(caps.shaderLevel));
+    ReportGLChildValue("memory", std::string(d3d.unifiedMemory ? "uma" : "discrete") + " " +
+                                     std::to_string(d3d.tiledResourcesTier) + " " +
+                                     (d3d.logicOps ? "logic" : "nologic"));
+    std::string formats;
+    for (int i = 0; i < 24; ++i)
+        formats += caps.supportsRenderTextureFormat[i] ? '1' : '0';
+    ReportGLChildValue("renderFormats", formats);
+    ReportGLChildValue("sampleMask", static_cast<long long>(caps.renderTextureSampleMask[0]));
+    ReportGLChildValue("renderer", caps.rendererString.CStr());
+    ReportGLChildValue("vram", static_cast<long long>(caps.videoMemoryMB));
+}
+
+void RunFrames(GfxDeviceD3D12& device)
+{
+    HeldFrames held;
+    ScopedSeamInstall<D3D12FrameWaitInterface> install(D3D12FrameWaitSeam(), &held);
+    // Many flushes in one frame: no context comes back before its tag.
+    std::set<D3D12GraphicsContext*> seen;
+    seen.insert(device.GetCurrentContext());
+    for (int i = 0; i < 6; ++i)
+    {
+        device.Flush();
+        seen.insert(device.GetCurrentContext());
+    }
+    ReportGLChildValue("flushContexts", static_cast<long long>(seen.size()));
+    std::vector<uint32_t> indices;
+    for (int i = 0; i < 4; ++i)
+    {
+        indices.push_back(device.GetSwapChain()->GetCurrentIndex());
+        device.PresentFrame();
+    }
+    indices.push_back(device.GetSwapChain()->GetCurrentIndex());
+    ReportGLChildValue("frameWaits", Join(held.waits));
+    std::vector<uint64_t> order(indices.begin(), indices.end());
+    ReportGLChildValue("backBufferIndices", Join(order));
+}
+
+void RunClear(GfxDeviceD3D12& device)
+{
+    RenderSurface* color = device.GetBackBufferColorSurface().object;
+    SetRenderTargetsFromSurfaces(device, 1, &color, device.GetBackBufferDepthSurface().object, 0, -1, -1, 0);
+    const uint32_t index = device.GetSwapChain()->GetCurrentIndex();
+    const ColorRGBA red = {1.0f, 0.0f, 0.0f, 1.0f};
+    device.Clear(7, &red, 1.0f, 0);
+    device.PresentFrame();
+    device.Finish();
+    ReportGLChildValue("clearedPixel", ReadPixel(device, device.GetSwapChain()->GetBackBuffer(index)));
+    DXGISwapChainRecord record;
+    GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
+    const uint32_t creations = record.bufferCreations;
+    device.ResizeWindowSwapChain(640, 480);
+    GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
+    ReportGLChildValue("sameSizeRecreations", record.bufferCreations - creations);
+    ReportGLChildValue("presentFlags", record.lastPresentFlags);
+    ReportGLChildValue("headless", record.headless ? 1 : 0);
+    // No vertical sync and no tearing: the present restarts.
+    device.GetSwapChain()->Reset(640, 480, 640, 480, 0, false, false, 0, false);
+    device.PresentFrame();
+    device.Finish();
+    GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
+    ReportGLChildValue("noSyncPresentFlags", record.lastPresentFlags);
+    ReportGLChildValue("displayBeyondOutputs", device.ActivateDisplay(7) ? 1 : 0);
+}
+
+void RunState(GfxDeviceD3D12& device)
+{
+    RenderSurface* color = device.GetBackBufferColorSurface().object;
+    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+    const RectInt viewport = {10, 20, 100, 50};
+    device.SetViewport(&viewport);
+    RectInt given = {};
+    device.GetViewport(&given);
+    const RectInt applied = device.GetTracker().appliedViewport;
+    ReportGLChildValue("viewport", std::to_string(given.y) + " " + std::to_string(applied.y));
+    const RectInt scissor = {1, 2, 3, 4};
+    device.SetScissorRect(&scissor);
+    device.DisableScissor();
+    RectInt last = {};
+    device.GetScissorRect(&last);
+    ReportGLChildValue("scissor", std::to_string(last.x) + " " + std::to_string(last.height) + " " +
+                                      std::to_string(device.IsScissorEnabled() ? 1 : 0) + " " +
+                                      std::to_string(device.GetTracker().appliedScissor.y));
+    device.RegisterNativeTexture(DeviceTextureId{}, nullptr, 0);
+    ReportGLChildValue("structSize", device.RenderSurfaceStructMemorySize(true));
+    const int before = device.GetTracker().colorCount;
+    device.CopyStateFrom(&device);
+    ReportGLChildValue("copyUnchanged", device.GetTracker().colorCount == before ? 1 : 0);
+    RenderSurface* surface = device.AllocRenderSurface(true);
+    device.AliasRenderSurface(surface, surface);
+    device.DeallocRenderSurface(surface);
+}
+
+void RunBuffers(GfxDeviceD3D12& device)
+{
+    HeldFrames held;
+    ScopedSeamInstall<D3D12FrameWaitInterface> install(D3D12FrameWaitSeam(), &held);
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = 1;
+    desc.mode = 1;
+    auto* buffer = static_cast<GfxBufferD3D12*>(device.CreateBuffer(desc, nullptr, 0));
+    device.BeginBufferWrite(buffer, 16, 0);
+    const D3D12_RANGE range = buffer->GetWrittenRange();
+    ReportGLChildValue("mapRange", std::to_string(range.Begin) + " " + std::to_string(range.End));
+    device.EndBufferWrite(buffer, 0);
+    device.EndBufferWrite(buffer, 0); // nothing open: nothing happens
+    // Drawn from in this frame: every Map renames until the frame completes.
+    buffer->SetLastUseFenceValue(device.GetRecordingFenceValue());
+    std::set<ID3D12Resource*> resources = {buffer->GetResource()};
+    for (int i = 0; i < 3; ++i)
+    {
+        device.BeginBufferWrite(buffer, 0, 0);
+        device.EndBufferWrite(buffer, 0);
+        resources.insert(buffer->GetResource());
+    }
+    ReportGLChildValue("renamedResources", static_cast<long long>(resources.size()));
+    held.held = ~0ull;
+    device.Finish();
+    ID3D12Resource* kept = buffer->GetResource();
+    device.BeginBufferWrite(buffer, 0, 0);
+    device.EndBufferWrite(buffer, 0);
+    ReportGLChildValue("keptAfterCompletion", buffer->GetResource() == kept ? 1 : 0);
+    // Deleted while in flight: the resource lives until its frame's slot comes round.
+    kept->AddRef();
+    device.DeleteBuffer(buffer);
+    std::string lifetime;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        kept->AddRef();
+        lifetime += std::to_string(kept->Release()) + " ";
+        device.PresentFrame();
+    }
+    kept->AddRef();
+    lifetime += std::to_string(kept->Release());
+    kept->Release();
+    ReportGLChildValue("deletedBufferReferences", lifetime);
+
+    // A released resource leaves the device-wide states when its frame's
+    // slot comes round; a released heap touches none of them.
+    D3D12SubmissionQueue& queue = *device.GetSubmissionQueue();
+    D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    ID3D12DescriptorHeap* heap = nullptr;
+    GetD3D12Device()->CreateDescriptorHeap(&heapDesc, SORVI_IID(ID3D12DescriptorHeap), reinterpret_cast<void**>(&heap));
+    GfxBufferD3D12 staying(device, desc, nullptr);
+    GfxBufferD3D12 released(device, desc, nullptr);
+    ID3D12Resource* resource = released.GetResource();
+    resource->AddRef();
+    queue.RegisterResourceState(staying.GetResource(), D3D12_RESOURCE_STATE_GENERIC_READ);
+    queue.RegisterResourceState(resource, D3D12_RESOURCE_STATE_GENERIC_READ);
+    device.GetCurrentFrameRecord()->PushRelease(heap);
+    device.GetCurrentFrameRecord()->PushRelease(resource);
+    uint16_t state = 0;
+    std::string states;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        states += queue.GetResourceState(resource, state) ? "1" : "0";
+        device.PresentFrame();
+    }
+    states += queue.GetResourceState(resource, state) ? "1" : "0";
+    states += queue.GetResourceState(staying.GetResource(), state) ? "1" : "0";
+    ReportGLChildValue("releasedStates", states);
+    queue.EraseResourceState(staying.GetResource());
+}
+
+void RunJobs(GfxDeviceD3D12& device)
+{
+    CountingJob jobs[3];
+    GraphicsJobRecord* records[3] = {&jobs[0], &jobs[1], &jobs[2]};
+    device.ExecuteAsync(
+        3, [](GraphicsJobRecord*, void*) {}, records, nullptr, nullptr);
+    // The submission returns the context devices before the fence it signals.
+    device.Finish();
+    const size_t first = device.GetContextDeviceCount();
+    device.ExecuteAsync(
+        3, [](GraphicsJobRecord*, void*) {}, records, nullptr, nullptr);
+    device.Finish();
+    ReportGLChildValue("contextDevices", std::to_string(first) + " " + std::to_string(device.GetContextDeviceCount()));
+    ReportGLChildValue("jobsRanOn", jobs[0].device == nullptr ? "cleared" : "kept");
+}
+} // namespace
+
+TEST(D3D12DeviceChild, DISABLED_Scenario)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    const std::string scenario = getenv("SORVI_D3D12_SCENARIO");
+    const bool jobs = HasCommandLineArgument("force-gfx-jobs");
+    if (jobs)
+        InitializeJobSystem(4);
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    struct JobsHost final : GfxDeviceHostInterface
+    {
+        int GetProcessorCount() override { return 4; }
+        bool IsInteractiveRun() override { return false; }
+        bool GetGraphicsApis(const int32_t**, size_t*) override { return false; }
+        bool GetGraphicsJobs() override { return on; }
+        void EnableGraphicsJobs() override { on = true; }
+        bool on = false;
+    } host;
+    host.on = jobs;
+    ScopedSeamInstall<GfxDeviceHostInterface> installHost(GfxDeviceHostSeam(), &host);
+    GfxDevice* made = CreateGfxDeviceD3D12();
+    ASSERT_NE(made, nullptr);
+    auto* device = static_cast<GfxDeviceD3D12*>(made);
+    ReportGLChildValue("pluginDeviceType", GetPluginDeviceType());
+    ReportGLChildValue("nativeJobs", device->UsesNativeGraphicsJobs() ? 1 : 0);
+    ReportGLChildValue("threadedQueue", device->GetSubmissionQueue()->IsThreaded() ? 1 : 0);
+    if (scenario == "frames")
+    {
+        ReportCaps();
+        RunFrames(*device);
+        RunClear(*device);
+        RunState(*device);
+    }
+    else if (scenario == "buffers")
+        RunBuffers(*device);
+    else if (scenario == "jobs")
+        RunJobs(*device);
+    device->~GfxDeviceD3D12();
+    LabelFree(device, kMemGfxDevice);
+    ReportGLChildValue("coreAfterDestruction", GetCoreDeviceD3D12() == nullptr ? 1 : 0);
+    ReportGLChildValue("messengers", hook.created);
+    if (jobs)
+        ShutdownJobSystem();
+}
+
+namespace
+{
+// The Vulkan device's name and device-local heap, as the summary must give them.
+std::string VulkanDeviceLine(const GLChildResult& r)
+{
+    return r.Get("renderer");
+}
+
+const std::vector<std::string> kModes = {"", "-force-gfx-direct", "-force-gfx-jobs"};
+} // namespace
+
+TEST(D3D12DeviceTest, FramesClearPresentCapsAndStateInEveryThreadingMode)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    for (const std::string& mode : kModes)
+    {
+        SCOPED_TRACE(mode);
+        const GLChildResult r = RunGLChildTest("D3D12DeviceChild.DISABLED_Scenario", D3D12Environment("frames", mode));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+        EXPECT_EQ(r.Get("messengers"), "1");
+        EXPECT_EQ(r.Get("pluginDeviceType"), "18");
+        EXPECT_EQ(r.Get("threadedQueue"), mode == "-force-gfx-direct" ? "0" : "1");
+        EXPECT_EQ(r.Get("nativeJobs"), mode == "-force-gfx-jobs" ? "1" : "0");
+        EXPECT_EQ(r.Get("coreAfterDestruction"), "1");
+        // The summary, line by line.
+        const std::string summary =
+            "Direct3D:\n    Version:         Direct3D 12 [level 11.0]\n    Renderer:        " + VulkanDeviceLine(r) +
+            " (ID=0x0)\n    Vendor:          Unknown (ID=10005)\n";
+        EXPECT_NE(r.output.find(summary), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("    VRAM:            " + r.Get("vram") + " MB\n"), std::string::npos);
+        EXPECT_NE(r.output.find("    Unified Memory Architecture\n    Cache Coherent UMA\n"), std::string::npos);
+        EXPECT_EQ(r.output.find("    Driver:"), std::string::npos);
+        EXPECT_EQ(r.Get("featureLevelIndex"), "5");
+        EXPECT_EQ(r.Get("sizes"), "16384 16384 2048 16 8 50");
+        EXPECT_EQ(r.Get("memory"), "uma 0 nologic");
+        EXPECT_EQ(r.Get("renderFormats").substr(4, 3), "000");
+        EXPECT_EQ(r.Get("renderFormats")[0], '1');
+        EXPECT_EQ(r.Get("sampleMask"), std::to_string(1 << 4));
+        // Frames: many flushes never reuse a context; with the GPU held back
+        // the third present waits for 4 and the fourth for 5.
+        EXPECT_EQ(r.Get("flushContexts"), "7");
+        EXPECT_EQ(r.Get("frameWaits"), "4 5");
+        EXPECT_EQ(r.Get("backBufferIndices"), "0 1 2 0 1");
+        // A red clear presented reads red from the headless back buffer.
+        EXPECT_EQ(r.Get("clearedPixel"), "ff0000ff");
+        EXPECT_EQ(r.Get("headless"), "1");
+        EXPECT_EQ(r.Get("sameSizeRecreations"), "0");
+        EXPECT_EQ(r.Get("presentFlags"), "0");
+        EXPECT_EQ(r.Get("noSyncPresentFlags"), "4");
+        EXPECT_EQ(r.Get("displayBeyondOutputs"), "0");
+        // State: the viewport as given (the applied one mirrored on the
+        // 480-row back buffer); the last scissor after DisableScissor.
+        EXPECT_EQ(r.Get("viewport"), "20 410");
+        EXPECT_EQ(r.Get("scissor"), "1 4 0 410");
+        EXPECT_NE(r.output.find("d3d12: RegisterNativeTexture is not implemented.\n"), std::string::npos);
+        EXPECT_NE(r.output.find("d3d12: RenderSurfaceStructMemorySize is not supported."), std::string::npos);
+        EXPECT_EQ(r.Get("structSize"), "0");
+        EXPECT_NE(r.output.find("d3d12: CopyContextDataFrom call is invalid on core device."), std::string::npos);
+        EXPECT_EQ(r.Get("copyUnchanged"), "1");
+    }
+}
+
+TEST(D3D12DeviceTest, DynamicBuffersRenameWhileInFlightAndLiveUntilTheirFrame)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12DeviceChild.DISABLED_Scenario", D3D12Environment("buffers"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("mapRange"), "16 16");
+    EXPECT_EQ(r.Get("renamedResources"), "4");
+    EXPECT_EQ(r.Get("keptAfterCompletion"), "1");
+    // Our reference and the deferred release's until the slot of the
+    // deleting frame is reused three presents later; then only ours.
+    EXPECT_EQ(r.Get("deletedBufferReferences"), "2 2 2 1");
+    EXPECT_EQ(r.Get("releasedStates"), "11101");
+}
+
+TEST(D3D12DeviceTest, GraphicsJobsReuseTheirContextDevices)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r =
+        RunGLChildTest("D3D12DeviceChild.DISABLED_Scenario", D3D12Environment("jobs", "-force-gfx-jobs"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("nativeJobs"), "1");
+    EXPECT_EQ(r.Get("contextDevices"), "3 3");
+}
