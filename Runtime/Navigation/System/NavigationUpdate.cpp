@@ -99,6 +99,8 @@ void OnSceneUnloading(int32_t sceneHandle)
         s_System->RemoveSceneNavMeshData(sceneHandle);
 }
 
+// Before the scene's objects wake, so that its agents find their floor when
+// they join (after the awakening they would warn that there is none).
 void OnSceneLoaded(int32_t sceneHandle, AwakeFromLoadQueue&, int32_t loadMode)
 {
     if (s_System == nullptr)
@@ -311,7 +313,7 @@ void InitializeNavigationModule()
     SetPlayerLoopPhase(PlayerLoopPhase::kCrowdAndAgentUpdate, &NavigationObstaclesPhase);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.sceneUnloaded.Register(&OnSceneUnloading);
-    callbacks.afterSceneAwake.Register(&OnSceneLoaded);
+    callbacks.beforeSceneAwake.Register(&OnSceneLoaded);
     callbacks.unusedAssetRoots.Register(&CollectUsedNavMeshData);
     callbacks.scenesMerged.Register(&OnScenesMerged);
     callbacks.afterScriptsReloaded.Register(&ForgetManagedPreUpdate);
@@ -325,7 +327,7 @@ void CleanupNavigationModule()
         return;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.sceneUnloaded.Unregister(&OnSceneUnloading);
-    callbacks.afterSceneAwake.Unregister(&OnSceneLoaded);
+    callbacks.beforeSceneAwake.Unregister(&OnSceneLoaded);
     callbacks.unusedAssetRoots.Unregister(&CollectUsedNavMeshData);
     callbacks.scenesMerged.Unregister(&OnScenesMerged);
     callbacks.afterScriptsReloaded.Unregister(&ForgetManagedPreUpdate);
