@@ -10,6 +10,8 @@
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
+#include "Runtime/Navigation/System/OffMeshLink.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -459,4 +461,211 @@ float NavMeshAgent::GetAreaCost(int32_t area) const
     }
     const AreaFilter* filter = Crowd()->GetAgentFilter(m_CrowdAgent);
     return filter != nullptr ? filter->costs[area] : 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Corridor, velocities and links
+
+const AgentSlot* NavMeshAgent::Slot() const
+{
+    AgentCrowd* crowd = Crowd();
+    return crowd != nullptr && IsPlaced() ? crowd->GetAgent(m_CrowdAgent) : nullptr;
+}
+
+PolygonRef NavMeshAgent::CurrentPolygon() const
+{
+    const AgentSlot* slot = Slot();
+    if (slot == nullptr)
+        return 0;
+    const OffMeshLinkTraversal* traversal = Crowd()->GetAgentLinkTraversal(m_CrowdAgent);
+    return slot->state == kAgentStateOnLink && traversal != nullptr ? traversal->link : slot->corridor.First();
+}
+
+void NavMeshAgent::CopyPathTo(NavMeshPath& path) const
+{
+    const AgentSlot* slot = Slot();
+    if (slot == nullptr)
+    {
+        path.ResizeCorridor(0);
+        path.status = kPathInvalid;
+        return;
+    }
+    path.ResizeCorridor(size_t(slot->corridor.pathLength));
+    for (int32_t i = 0; i < slot->corridor.pathLength; ++i)
+        path.polygons[size_t(i)] = slot->corridor.path[size_t(i)];
+    path.sourcePosition = slot->corridor.position;
+    path.targetPosition = slot->corridor.target;
+    path.status = GetPathStatus();
+}
+
+bool NavMeshAgent::FindClosestEdge(QueryHit& hit) const
+{
+    if (!RequirePlaced("DistanceToEdge"))
+        return false;
+    const AreaFilter* filter = Crowd()->GetAgentFilter(m_CrowdAgent);
+    return filter != nullptr && GetNavigationSystem()->FindClosestEdge(hit, Slot()->corridor.position, *filter);
+}
+
+bool NavMeshAgent::Raycast(const Vector3f& target, QueryHit& hit) const
+{
+    if (!RequirePlaced("Raycast"))
+        return false;
+    const AreaFilter* filter = Crowd()->GetAgentFilter(m_CrowdAgent);
+    return filter != nullptr && GetNavigationSystem()->Raycast(hit, Slot()->corridor.position, target, *filter);
+}
+
+void NavMeshAgent::Move(const Vector3f& offset)
+{
+    if (!RequirePlaced("Move"))
+        return;
+    Crowd()->MoveAgent(m_CrowdAgent, Slot()->position + offset);
+    MoveTransformToSlot();
+}
+
+void NavMeshAgent::SetNextPosition(const Vector3f& position)
+{
+    if (!IsPlaced() || Crowd() == nullptr)
+        return;
+    const Vector3f up = Crowd()->GetAgentUpVector(m_CrowdAgent);
+    Crowd()->MoveAgent(m_CrowdAgent, position - up * (GetScale().y * m_BaseOffset));
+    MoveTransformToSlot();
+}
+
+void NavMeshAgent::SetVelocity(const Vector3f& velocity)
+{
+    if (IsPlaced() && Crowd() != nullptr)
+        Crowd()->SetAgentVelocity(m_CrowdAgent, velocity);
+}
+
+Vector3f NavMeshAgent::GetDesiredVelocity() const
+{
+    const AgentSlot* slot = Slot();
+    return slot != nullptr ? slot->newVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+Vector3f NavMeshAgent::GetSteeringTarget() const
+{
+    if (Slot() != nullptr)
+        return Crowd()->GetAgentSteeringTarget(m_CrowdAgent);
+    const Transform* transform = GetTransform();
+    return transform != nullptr ? transform->GetPosition() : Vector3f();
+}
+
+Vector3f NavMeshAgent::GetPathEndPosition() const
+{
+    if (const AgentSlot* slot = Slot())
+        return slot->corridor.target;
+    const Transform* transform = GetTransform();
+    return transform != nullptr ? transform->GetPosition() : Vector3f();
+}
+
+bool NavMeshAgent::IsPathStale() const
+{
+    const AgentSlot* slot = Slot();
+    return slot != nullptr && slot->corridor.IsStale();
+}
+
+void NavMeshAgent::CompleteOffMeshLink()
+{
+    if (RequirePlaced("CompleteOffMeshLink"))
+        Crowd()->CompleteOffMeshLink(m_CrowdAgent);
+}
+
+bool NavMeshAgent::FillLinkData(PolygonRef link, OffMeshLinkData& data) const
+{
+    const TiledNavMesh* mesh = GetNavigationSystem()->GetMesh();
+    const OffMeshLinkSlot* slot = mesh != nullptr ? mesh->GetOffMeshLink(link) : nullptr;
+    if (slot == nullptr)
+        return false;
+    data.valid = 1;
+    data.activated = slot->flags != 0 ? 1 : 0;
+    data.instanceID = int32_t(slot->userData);
+    data.linkType = slot->linkType;
+    return true;
+}
+
+bool NavMeshAgent::GetCurrentOffMeshLinkData(OffMeshLinkData& data) const
+{
+    data = OffMeshLinkData();
+    const AgentSlot* slot = Slot();
+    const OffMeshLinkTraversal* traversal = slot != nullptr ? Crowd()->GetAgentLinkTraversal(m_CrowdAgent) : nullptr;
+    if (slot == nullptr || slot->state != kAgentStateOnLink || traversal == nullptr ||
+        !FillLinkData(traversal->link, data))
+        return false;
+    data.start = traversal->start;
+    data.end = traversal->end;
+    return true;
+}
+
+bool NavMeshAgent::GetNextOffMeshLinkData(OffMeshLinkData& data) const
+{
+    data = OffMeshLinkData();
+    const AgentSlot* slot = Slot();
+    if (slot == nullptr || (slot->corridor.flags & kCorridorValid) == 0)
+        return false;
+    const AgentCorridor& corridor = slot->corridor;
+    const TiledNavMesh& mesh = *GetNavigationSystem()->GetMesh();
+    for (int32_t i = 1; i < corridor.pathLength; ++i)
+    {
+        const PolygonRef link = corridor.path[size_t(i)];
+        if (GetPolygonRefKind(link) != kPolygonKindOffMeshLink)
+            continue;
+        const OffMeshLinkSlot* linkSlot = mesh.GetOffMeshLink(link);
+        const PolygonRef previous = corridor.path[size_t(i - 1)];
+        uint32_t status = kStatusFailure;
+        if (linkSlot != nullptr && linkSlot->width > 0.0f)
+        {
+            const PolygonRef next = i + 1 < corridor.pathLength ? corridor.path[size_t(i + 1)] : 0;
+            Vector3f near = slot->position;
+            for (int32_t c = 0; c < slot->cornerCount; ++c)
+                if ((slot->cornerFlags[c] & kCornerOffMeshLink) != 0)
+                {
+                    near = slot->cornerPoints[c];
+                    break;
+                }
+            status = mesh.GetOffMeshLinkEndPointsNear(previous, link, next, near, data.start, data.end);
+        }
+        else if (linkSlot != nullptr)
+            status = mesh.GetOffMeshLinkEndPoints(previous, link, data.start, data.end);
+        if (NavStatusFailed(status) || !FillLinkData(link, data))
+        {
+            data = OffMeshLinkData();
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void NavMeshAgent::ActivateCurrentOffMeshLink(bool active)
+{
+    const AgentSlot* slot = Slot();
+    const OffMeshLinkTraversal* traversal = slot != nullptr ? Crowd()->GetAgentLinkTraversal(m_CrowdAgent) : nullptr;
+    if (slot == nullptr || slot->state != kAgentStateOnLink || traversal == nullptr)
+        return;
+    NavigationSystem& system = *GetNavigationSystem();
+    if (!active)
+    {
+        m_PausedLinkRef = traversal->link;
+        uintptr_t owner = 0;
+        system.GetMesh()->GetOffMeshLinkUserData(traversal->link, owner);
+        m_PausedLinkOwner = int32_t(owner);
+    }
+    OffMeshLink* component = ObjectCast<OffMeshLink>(FindInstanceIDInMap(m_PausedLinkOwner));
+    if (component == nullptr)
+        system.SetOffMeshConnectionActive(m_PausedLinkRef, active);
+    else if (component->GetActivated() != active)
+        component->SetActivated(active);
+    if (active)
+    {
+        m_PausedLinkRef = 0;
+        m_PausedLinkOwner = 0;
+    }
+}
+
+Object* NavMeshAgent::GetOwnerInternal() const
+{
+    const PolygonRef current = CurrentPolygon();
+    const NavigationSystem* system = GetNavigationSystem();
+    return current != 0 && system != nullptr ? FindInstanceIDInMap(system->GetPolygonOwner(current)) : nullptr;
 }

@@ -11,6 +11,17 @@ class Transform;
 struct NavMeshPath;
 struct QueryHit;
 
+// An off-mesh link as an agent's script sees it; all zero when there is none.
+struct OffMeshLinkData
+{
+    int32_t valid = 0;
+    int32_t activated = 0;
+    int32_t instanceID = 0; // the link's owner
+    int32_t linkType = 0;
+    Vector3f start{0.0f, 0.0f, 0.0f};
+    Vector3f end{0.0f, 0.0f, 0.0f};
+};
+
 constexpr uint8_t kAgentSyncPosition = 1;
 constexpr uint8_t kAgentSyncRotation = 2;
 constexpr uint8_t kAgentSyncUpAxis = 4;
@@ -64,6 +75,23 @@ public:
     bool IsOnOffMeshLink() const;
     void SetAreaCost(int32_t area, float cost);
     float GetAreaCost(int32_t area) const;
+    void CopyPathTo(NavMeshPath& path) const;
+    bool FindClosestEdge(QueryHit& hit) const;
+    bool Raycast(const Vector3f& target, QueryHit& hit) const;
+    void Move(const Vector3f& offset);
+    void SetNextPosition(const Vector3f& position);
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetDesiredVelocity() const;
+    Vector3f GetSteeringTarget() const;
+    Vector3f GetPathEndPosition() const;
+    bool IsPathStale() const;
+    bool IsOnNavMesh() const { return IsPlaced(); }
+    void CompleteOffMeshLink();
+    bool GetCurrentOffMeshLinkData(OffMeshLinkData& data) const;
+    bool GetNextOffMeshLinkData(OffMeshLinkData& data) const;
+    void ActivateCurrentOffMeshLink(bool active);
+    // The object that owns the polygon the agent stands on (or the link it crosses).
+    Object* GetOwnerInternal() const;
 
     // ---- settings (each setter applies the crowd parameters) ----
     float GetSpeed() const { return m_Speed; }
@@ -101,6 +129,10 @@ private:
     Vector3f GetScale() const;
     void MoveTransformToSlot();
     void TurnTowardsVelocity(Transform& transform, const AgentSlot& slot, const Vector3f& up, float deltaTime);
+    const AgentSlot* Slot() const;
+    // The traversed link while on one, else the first corridor polygon (or 0).
+    PolygonRef CurrentPolygon() const;
+    bool FillLinkData(PolygonRef link, OffMeshLinkData& data) const;
 
     int32_t m_AgentTypeID = 0;
     float m_Radius = 0.5f;
@@ -112,6 +144,8 @@ private:
     float m_Acceleration = 8.0f;
     float m_StoppingDistance = 0.0f;
     CrowdHandle m_CrowdAgent = 0;
+    int32_t m_PausedLinkOwner = 0;
+    PolygonRef m_PausedLinkRef = 0;
     int32_t m_RegistryIndex = -1;
     int32_t m_ObstacleAvoidanceType = 4;
     uint32_t m_WalkableMask = 0xFFFFFFFFu;

@@ -381,6 +381,43 @@ TEST_P(NavigationAgentTest, AnAgentJoinsWhenItsFloorLoadsAndLeavesWhenItGoes)
     EXPECT_EQ(agent.GetRegistryIndex(), 0);
 }
 
+// Two islands joined by an OffMeshLink: the agent's next link names the
+// component; crossing it, the agent's current link does, and pausing it
+// through the agent switches the component off.
+TEST_P(NavigationAgentTest, AnAgentCrossingALinkComponentSeesItAndCanPauseIt)
+{
+    NavMeshData& data = Data(1, 1, 10.0f);
+    AddTile(data, MakeGridTile(1, 1, 10.0f, Vector3f(20, 0, 0), 2, 0));
+    ASSERT_NE(System().AddNavMeshDataAtOwnPose(data), 0);
+    GameObject& start = Make(Vector3f(9.5f, 0, 5), {});
+    GameObject& end = Make(Vector3f(20.5f, 0, 5), {});
+    GameObject& holder = Make(Vector3f(), {TypeOf<OffMeshLink>()});
+    OffMeshLink& link = *holder.FindComponent<OffMeshLink>();
+    link.SetStartTransform(start.GetTransform());
+    link.SetEndTransform(end.GetTransform());
+    link.RebuildConnection();
+    ASSERT_NE(link.GetConnectionRef(), 0u);
+    NavMeshAgent& agent = Agent(Vector3f(5, 0, 5));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(25, 0, 5)));
+    OffMeshLinkData next;
+    for (int frame = 0; frame < 20 && !agent.GetNextOffMeshLinkData(next); ++frame)
+        Frame();
+    ASSERT_EQ(next.valid, 1);
+    EXPECT_EQ(next.instanceID, link.GetInstanceID());
+    EXPECT_EQ(next.activated, 1);
+    for (int frame = 0; frame < 200 && !agent.IsOnOffMeshLink(); ++frame)
+        Frame();
+    ASSERT_TRUE(agent.IsOnOffMeshLink());
+    OffMeshLinkData current;
+    ASSERT_TRUE(agent.GetCurrentOffMeshLinkData(current));
+    EXPECT_EQ(current.instanceID, link.GetInstanceID());
+    EXPECT_EQ(agent.GetOwnerInternal(), &link);
+    agent.ActivateCurrentOffMeshLink(false);
+    EXPECT_FALSE(link.GetActivated());
+    agent.ActivateCurrentOffMeshLink(true);
+    EXPECT_TRUE(link.GetActivated());
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, NavigationAgentTest, ::testing::Values(0, 8));
 
 // ---------------------------------------------------------------------------
@@ -454,8 +491,22 @@ TEST_F(NavigationSystemTest, AnOffMeshLinkOfTheNotWalkableAreaHasNoLinkUntilItsA
     Frame();
     EXPECT_NE(link.GetConnectionRef(), made);
     EXPECT_NEAR(link.GetPlacedEnd().x, 21.5f, 1e-4f);
+}
 
-    // An area past the 32 the mask holds: an error and no link.
+// An area past the 32 that the area mask holds: an error and no link.
+TEST_F(NavigationSystemTest, AnOffMeshLinkOfAnAreaPastThe32AreasHasNoLink)
+{
+    NavMeshData& data = Data(1, 1, 10.0f);
+    AddTile(data, MakeGridTile(1, 1, 10.0f, Vector3f(20, 0, 0), 2, 0));
+    ASSERT_NE(System().AddNavMeshDataAtOwnPose(data), 0);
+    GameObject& start = Make(Vector3f(9.5f, 0, 5), {});
+    GameObject& end = Make(Vector3f(20.5f, 0, 5), {});
+    GameObject& holder = Make(Vector3f(), {TypeOf<OffMeshLink>()});
+    OffMeshLink& link = *holder.FindComponent<OffMeshLink>();
+    link.SetStartTransform(start.GetTransform());
+    link.SetEndTransform(end.GetTransform());
+    link.RebuildConnection();
+    ASSERT_NE(link.GetConnectionRef(), 0u);
     LogCapture log;
     link.SetArea(40);
     EXPECT_EQ(link.GetConnectionRef(), 0u);
