@@ -230,16 +230,3 @@ void NavMeshObstacle::SetCarveOnlyStationary(bool value)
     if (value != m_CarveOnlyStationary)
         m_ChangeFlags |= kObstacleChangedSettings, m_CarveOnlyStationary = value;
 }
-
-void NavMeshObstacle::FitExtents()
-{
-    if (m_Shape != kObstacleShapeCapsule && m_Shape != kObstacleShapeBox)
-    {
-        ErrorStringObject("Unknown NavMeshObstacle shape", this);
-        return;
-    }
-    // Mesh bounds come with the renderers' fitting; without them, the defaults.
-    m_Center = Vector3f(0.0f, 0.0f, 0.0f);
-    m_Extents = m_Shape == kObstacleShapeCapsule ? Vector3f(0.5f, 1.0f, 0.5f) : Vector3f(0.5f, 0.5f, 0.5f);
-    m_ChangeFlags |= kObstacleChangedSettings;
-}

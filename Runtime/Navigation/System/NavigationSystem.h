@@ -258,6 +258,10 @@ NavigationSystem* GetNavigationSystem();
 // The module's initialise and cleanup callbacks; a second initialise does nothing.
 void InitializeNavigationModule();
 void CleanupNavigationModule();
+// From the area's registration: the builder's seam to the loaded data, and
+// phases 51 (Update) and 57 (UpdateObstacles).
+void InstallNavigationServices();
+void InstallNavigationPlayerLoopPhases();
 
 // The write-back ranges for these agents' hierarchy roots (one per agent,
 // in agent order): agent count / 10 + 1 jobs, at most 16, job k taking the

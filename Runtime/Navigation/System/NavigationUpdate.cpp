@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavMeshAgent.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
@@ -129,6 +130,34 @@ void CollectUsedNavMeshData(UnusedAssetMarker& marker)
     if (s_System != nullptr)
         s_System->MarkUsedNavMeshData(marker);
 }
+
+// The builder's changes to navigation data reach its loaded instances.
+class LoadedDataTiles final : public NavMeshDataTilesInterface
+{
+public:
+    void TilesRemoving(NavMeshData& data, const DynamicArray<int32_t>& removedIndices) override
+    {
+        if (s_System == nullptr || removedIndices.Empty())
+            return;
+        std::vector<int32_t> surfaces;
+        s_System->GetSurfacesUsingData(data, surfaces);
+        const std::vector<int32_t> removed(removedIndices.begin(), removedIndices.end());
+        for (int32_t surface : surfaces)
+            s_System->RemoveSurfaceTiles(surface, removed);
+    }
+    void TilesChanged(NavMeshData& data, const NavMeshBuildSettings& settings,
+                      const DynamicArray<int32_t>& addedIndices) override
+    {
+        if (s_System == nullptr)
+            return;
+        std::vector<int32_t> surfaces;
+        s_System->GetSurfacesUsingData(data, surfaces);
+        const std::vector<int32_t> added(addedIndices.begin(), addedIndices.end());
+        for (int32_t surface : surfaces)
+            s_System->UpdateSurfaceTiles(surface, settings, added);
+    }
+};
+constinit LoadedDataTiles s_LoadedDataTiles;
 
 void AgentTransformChangedHandler(Object* receiver, int, MessagePayload& data)
 {
@@ -309,8 +338,6 @@ void InitializeNavigationModule()
     if (s_System != nullptr)
         return;
     s_System = new NavigationSystem();
-    SetPlayerLoopPhase(PlayerLoopPhase::kNavigationDataUpdate, &NavigationUpdatePhase);
-    SetPlayerLoopPhase(PlayerLoopPhase::kCrowdAndAgentUpdate, &NavigationObstaclesPhase);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.sceneUnloaded.Register(&OnSceneUnloading);
     callbacks.beforeSceneAwake.Register(&OnSceneLoaded);
@@ -331,11 +358,19 @@ void CleanupNavigationModule()
     callbacks.unusedAssetRoots.Unregister(&CollectUsedNavMeshData);
     callbacks.scenesMerged.Unregister(&OnScenesMerged);
     callbacks.afterScriptsReloaded.Unregister(&ForgetManagedPreUpdate);
-    if (GetPlayerLoopPhase(PlayerLoopPhase::kNavigationDataUpdate) == &NavigationUpdatePhase)
-        SetPlayerLoopPhase(PlayerLoopPhase::kNavigationDataUpdate, nullptr);
-    if (GetPlayerLoopPhase(PlayerLoopPhase::kCrowdAndAgentUpdate) == &NavigationObstaclesPhase)
-        SetPlayerLoopPhase(PlayerLoopPhase::kCrowdAndAgentUpdate, nullptr);
     ForgetManagedPreUpdate();
     delete s_System;
     s_System = nullptr;
+}
+
+void InstallNavigationServices()
+{
+    NavMeshDataTilesSeam().Install(&s_LoadedDataTiles);
+}
+
+void InstallNavigationPlayerLoopPhases()
+{
+    // Both answer nothing outside the module's lifetime.
+    SetPlayerLoopPhase(PlayerLoopPhase::kNavigationDataUpdate, &NavigationUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kCrowdAndAgentUpdate, &NavigationObstaclesPhase);
 }

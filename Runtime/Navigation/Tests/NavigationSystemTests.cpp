@@ -11,6 +11,7 @@
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/System/NavMeshAgent.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
@@ -194,6 +195,35 @@ TEST_F(NavigationSystemTest, DestroyedDataTakesItsSurfacesAlong)
     DestroyObjectInstance(&data);
     m_Data.clear();
     EXPECT_EQ(System().GetSurfaceCount(), 0u);
+}
+
+// The run-time builder changes data the mesh shows: the removed tiles leave
+// the mesh before their blobs go, and the new ones join it.
+TEST_F(NavigationSystemTest, ARebuildOfLoadedDataReachesItsSurface)
+{
+    NavMeshData* data = Object::Produce<NavMeshData>();
+    m_Data.push_back(data);
+    NavMeshBuildSource floor;
+    floor.transform.SetTranslate(Vector3f(0, -0.5f, 0));
+    floor.size = Vector3f(20, 1, 20);
+    floor.shape = kShapeBox;
+    NavMeshBuildSettings settings;
+    settings.manualTileSize = true;
+    settings.tileSize = 64;
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(50, 50, 50));
+    ASSERT_TRUE(RuntimeNavMeshBuilder::UpdateNavMeshData(*data, settings, &floor, 1, bounds));
+    ASSERT_NE(System().AddNavMeshDataAtOwnPose(*data), 0);
+    QueryHit hit;
+    const AreaFilter filter;
+    EXPECT_TRUE(System().SamplePosition(hit, Vector3f(-8, 0, -8), filter, 0.5f));
+
+    floor.transform.SetTranslate(Vector3f(30, -0.5f, 0));
+    ASSERT_TRUE(RuntimeNavMeshBuilder::UpdateNavMeshData(*data, settings, &floor, 1, bounds));
+    EXPECT_FALSE(System().SamplePosition(hit, Vector3f(-8, 0, -8), filter, 0.5f));
+    EXPECT_TRUE(System().SamplePosition(hit, Vector3f(30, 0, 0), filter, 0.5f));
+    std::vector<SurfaceTileBounds> tiles;
+    System().CollectTileBounds(tiles);
+    EXPECT_EQ(tiles.size(), data->GetNavMeshTiles().size());
 }
 
 // The tile operations skip tiles that are not in the mesh and blobs shorter
@@ -461,6 +491,24 @@ TEST_F(NavigationSystemTest, ACarveOnlyStationaryObstacleIsACrowdObstacleWhileIt
         Frame();
     EXPECT_TRUE(obstacle.CarvesNow());
     EXPECT_EQ(System().GetObstacleCrowdHandle(0), 0u);
+}
+
+TEST_F(NavigationSystemTest, ObstacleShapesAndSizesAreKeptInRange)
+{
+    NavMeshObstacle& obstacle = *Make(Vector3f(), {TypeOf<NavMeshObstacle>()}).FindComponent<NavMeshObstacle>();
+    // Without a mesh a new shape takes the shape's default size.
+    obstacle.SetShape(kObstacleShapeCapsule);
+    EXPECT_EQ(obstacle.GetExtents(), Vector3f(0.5f, 1.0f, 0.5f));
+    obstacle.SetShape(kObstacleShapeBox);
+    EXPECT_EQ(obstacle.GetExtents(), Vector3f(0.5f, 0.5f, 0.5f));
+    obstacle.SetHeight(3.0f);
+    EXPECT_EQ(obstacle.GetExtents().y, 1.5f);
+    obstacle.SetRadius(-1.0f);
+    EXPECT_EQ(obstacle.GetExtents().x, 0.00001f);
+    EXPECT_EQ(obstacle.GetExtents().z, 0.00001f);
+    LogCapture log;
+    obstacle.SetShape(7);
+    EXPECT_EQ(log.Count("Unknown NavMeshObstacle shape"), 1u);
 }
 
 // ---------------------------------------------------------------------------
