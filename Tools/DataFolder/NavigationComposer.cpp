@@ -1,5 +1,6 @@
 #include "Tools/DataFolder/NavigationComposer.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
@@ -25,11 +26,18 @@ bool ReadValues(const std::vector<std::string>& words, size_t& at, float* out, i
 {
     const std::string key = words[at];
     for (int i = 0; i < count; ++i)
+    {
         if (++at >= words.size() || !ReadValue(words[at], out[i]))
         {
             error = "'" + key + "' takes " + std::to_string(count) + (count == 1 ? " number" : " numbers");
             return false;
         }
+        if (!std::isfinite(out[i]))
+        {
+            error = "not a finite number: '" + words[at] + "'";
+            return false;
+        }
+    }
     return true;
 }
 
