@@ -625,8 +625,8 @@ struct NavigationWorld
         system = GetNavigationSystem();
         time = Object::Produce<TimeManager>();
         time->Reset();
-        time->SetClock({[](void* self) { return static_cast<NavigationWorld*>(self)->now; },
-                        [](double, void*) {}, this});
+        time->SetClock(
+            {[](void* self) { return static_cast<NavigationWorld*>(self)->now; }, [](double, void*) {}, this});
         time->SetCaptureFramerate(30);
         time->ResetTime(true);
         GlobalManagerSlots::SetManager(kTimeManagerSlot, time);

@@ -1991,8 +1991,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     ComposedNavigationObjects navigation;
     const auto addToFile = [&](Object* object) { file.Add(object, nextID++); };
     bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
-              navigation.Build(scene.navigation, made, addToFile, error) &&
-              GiveAvatars(scene, made, assets, error) && file.Write(path, error);
+              navigation.Build(scene.navigation, made, addToFile, error) && GiveAvatars(scene, made, assets, error) &&
+              file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();

@@ -173,5 +173,4 @@ bool UpdateNavMeshData(NavMeshData& data, const NavMeshBuildSettings& buildSetti
 }
 } // namespace RuntimeNavMeshBuilder
 
-SORVI_DEFINE_SEAM(NavMeshDataTilesSeam, NavMeshDataTilesInterface, NullNavMeshDataTilesInterface, Navigation,
-                  kRequired)
+SORVI_DEFINE_SEAM(NavMeshDataTilesSeam, NavMeshDataTilesInterface, NullNavMeshDataTilesInterface, Navigation, kRequired)

@@ -163,17 +163,16 @@ bool NavMeshAgent::RequirePlaced(const char* operation) const
 {
     if (IsPlaced() && Crowd() != nullptr)
         return true;
-    ErrorStringObject(FormatString("\"%s\" can only be called on an active agent that has been placed on a NavMesh.",
-                                   operation),
-                      this);
+    ErrorStringObject(
+        FormatString("\"%s\" can only be called on an active agent that has been placed on a NavMesh.", operation),
+        this);
     return false;
 }
 
 // ---------------------------------------------------------------------------
 // Transform write-back
 
-void NavMeshAgent::TurnTowardsVelocity(Transform& transform, const AgentSlot& slot, const Vector3f& up,
-                                       float deltaTime)
+void NavMeshAgent::TurnTowardsVelocity(Transform& transform, const AgentSlot& slot, const Vector3f& up, float deltaTime)
 {
     Quaternionf q0;
     FromToRotation(q0, Vector3f(0.0f, 1.0f, 0.0f), up);
@@ -348,8 +347,7 @@ bool NavMeshAgent::SamplePathPosition(int32_t areaMask, float maxDistance, Query
     const TiledNavMesh* mesh = GetNavigationSystem()->GetMesh();
     const PolygonRef first = slot.corridor.First();
     const OffMeshLinkTraversal* traversal = crowd.GetAgentLinkTraversal(m_CrowdAgent);
-    const PolygonRef current =
-        slot.state == kAgentStateOnLink && traversal != nullptr ? traversal->link : first;
+    const PolygonRef current = slot.state == kAgentStateOnLink && traversal != nullptr ? traversal->link : first;
     const int32_t currentFlags = current != 0 && mesh != nullptr ? int32_t(mesh->GetPolygonFlags(current)) : 0;
     const auto report = [&](const Vector3f& position, float distance, int32_t blocked)
     {

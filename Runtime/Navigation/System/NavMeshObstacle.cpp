@@ -99,8 +99,7 @@ Vector3f NavMeshObstacle::GetScaledExtents() const
     return Vector3f(radius, std::fabs(s.y) * m_Extents.y, radius);
 }
 
-void NavMeshObstacle::GetWorldCenterAndAxes(Vector3f& center, Vector3f& axisX, Vector3f& axisY,
-                                            Vector3f& axisZ) const
+void NavMeshObstacle::GetWorldCenterAndAxes(Vector3f& center, Vector3f& axisX, Vector3f& axisY, Vector3f& axisZ) const
 {
     const Transform* transform = GetTransform();
     const Quaternionf rotation = transform != nullptr ? transform->GetRotation() : Quaternionf::Identity();

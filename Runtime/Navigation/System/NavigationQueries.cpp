@@ -165,8 +165,8 @@ int32_t NavigationSystem::CalculatePath(NavMeshPath& path, const Vector3f& sourc
     path.status = kPathComplete;
     if (partial)
     {
-        if (NavStatusFailed(m_Query->ClosestPointOnPolygon(path.polygons[size_t(count - 1)], target,
-                                                           path.targetPosition)))
+        if (NavStatusFailed(
+                m_Query->ClosestPointOnPolygon(path.polygons[size_t(count - 1)], target, path.targetPosition)))
         {
             path.status = kPathInvalid;
             return 0;
@@ -184,8 +184,8 @@ int32_t NavigationSystem::CalculatePathCorners(Vector3f* corners, int32_t maxCor
     std::vector<uint8_t> flags(static_cast<size_t>(maxCorners));
     int count = 0;
     const uint32_t status =
-        m_Query->FindCorners(path.sourcePosition, path.targetPosition, path.polygons.Data(),
-                             int(path.polygons.Size()), corners, flags.data(), refs.data(), count, maxCorners);
+        m_Query->FindCorners(path.sourcePosition, path.targetPosition, path.polygons.Data(), int(path.polygons.Size()),
+                             corners, flags.data(), refs.data(), count, maxCorners);
     return NavStatusFailed(status) ? 0 : count;
 }
 
@@ -376,8 +376,7 @@ bool NavigationSystem::SetLinkOwner(int32_t handle, int32_t ownerInstanceID)
 {
     if (!IsValidLinkHandle(handle) || m_Mesh == nullptr)
         return false;
-    m_Mesh->SetOffMeshLinkUserData(m_LinkSlots[size_t(handle & 0xFFFF)].linkRef,
-                                   uintptr_t(uint32_t(ownerInstanceID)));
+    m_Mesh->SetOffMeshLinkUserData(m_LinkSlots[size_t(handle & 0xFFFF)].linkRef, uintptr_t(uint32_t(ownerInstanceID)));
     return true;
 }
 

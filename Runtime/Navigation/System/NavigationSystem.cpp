@@ -206,10 +206,8 @@ int32_t NavigationSystem::LoadNavMeshData(NavMeshData& data, const Vector3f& pos
         for (int32_t index : mesh.m_Indices)
             tile.indices.PushBack(uint32_t(index));
         for (const HeightMeshBVNode& node : mesh.m_Nodes)
-            tile.nodes.PushBack(HeightSamplerNode{{node.min.x, node.min.y, node.min.z},
-                                                  {node.max.x, node.max.y, node.max.z},
-                                                  node.i,
-                                                  uint32_t(node.n)});
+            tile.nodes.PushBack(HeightSamplerNode{
+                {node.min.x, node.min.y, node.min.z}, {node.max.x, node.max.y, node.max.z}, node.i, uint32_t(node.n)});
         tile.bounds = mesh.m_Bounds;
         surface.heightMeshes.push_back(std::move(tile));
     }

@@ -194,8 +194,8 @@ void PartitionAgentJobs(const std::vector<const void*>& roots, const std::vector
     {
         int32_t end = job + 1 == jobs ? count : start + (count - start) / (jobs - job);
         // A border never falls inside one root's agents.
-        while (end > start && end < count && rootRank[size_t(order[size_t(end)])] ==
-                                                 rootRank[size_t(order[size_t(end - 1)])])
+        while (end > start && end < count &&
+               rootRank[size_t(order[size_t(end)])] == rootRank[size_t(order[size_t(end - 1)])])
             ++end;
         if (end > start)
             sizes.push_back(end - start);

@@ -27,8 +27,10 @@
 
 namespace
 {
-const TypeSystemTestRegistration s_Classes([](TypeRegistry& registry)
-                                           { RegisterMissingTestClasses(registry, {{"TimeManager", &TimeManager::RegisterClass}}); });
+const TypeSystemTestRegistration s_Classes(
+    [](TypeRegistry& registry) {
+        RegisterMissingTestClasses(registry, {{"TimeManager", &TimeManager::RegisterClass}});
+    });
 
 constexpr float kNoValue = __builtin_huge_valf();
 
@@ -642,8 +644,8 @@ TEST_F(NavigationSystemTest, APathsCornersAreThoseOfFindCornersOnItsCorridor)
     uint8_t flags[8];
     PolygonRef refs[8];
     int expectedCount = 0;
-    System().GetQuery()->FindCorners(path.sourcePosition, path.targetPosition, path.polygons.Data(), count,
-                                     expected, flags, refs, expectedCount, 8);
+    System().GetQuery()->FindCorners(path.sourcePosition, path.targetPosition, path.polygons.Data(), count, expected,
+                                     flags, refs, expectedCount, 8);
     ASSERT_EQ(found, expectedCount);
     EXPECT_GE(found, 3);
     for (int i = 0; i < found; ++i)
@@ -677,8 +679,7 @@ TEST_F(NavigationSystemTest, TriangulationCopiesEachPolygonsVertices)
     ASSERT_EQ(triangles.vertices.Size(), 8u);
     EXPECT_EQ(std::vector<int32_t>(triangles.indices.begin(), triangles.indices.end()),
               (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
-    EXPECT_EQ(std::vector<int32_t>(triangles.areas.begin(), triangles.areas.end()),
-              (std::vector<int32_t>{3, 3, 4, 4}));
+    EXPECT_EQ(std::vector<int32_t>(triangles.areas.begin(), triangles.areas.end()), (std::vector<int32_t>{3, 3, 4, 4}));
     // The shared edge appears in both polygons' own copies.
     int shared = 0;
     for (size_t a = 0; a < 4; ++a)
