@@ -17,7 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Navigation/System/NavigationSystem.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Navigation/Crowd/AgentCrowd.h"
 #include "Runtime/Navigation/Mesh/NavQuery.h"
 #include "Runtime/Navigation/Mesh/TiledNavMesh.h"
@@ -571,6 +580,132 @@ void CrowdDetour(benchmark::State& state)
     }
 }
 
+// ---- the navigation system ---------------------------------------------------
+
+constexpr int kSystemAgents = 1000;
+constexpr int kSystemFrames = 300;
+
+// Agent i starts on a 25 x 40 grid in the floor's west half and walks to the
+// mirror point across the floor's centre.
+Vector3f SystemStart(int i)
+{
+    return Vector3f(5.0f + float(i % 25) * 1.6f, 0.0f, 5.0f + float(i / 25) * 2.3f);
+}
+
+Vector3f SystemTarget(int i)
+{
+    const Vector3f start = SystemStart(i);
+    return Vector3f(100.0f - start.x, 0.0f, 100.0f - start.z);
+}
+
+// The type system with the navigation module and a time manager stepping
+// 1/30 s a frame, the open floor baked into a NavMeshData and loaded, and
+// 1000 game objects with a NavMeshAgent each; made once.
+struct NavigationWorld
+{
+    NavigationSystem* system = nullptr;
+    std::vector<NavMeshAgent*> agents;
+    TimeManager* time = nullptr;
+    double now = 100.0;
+
+    NavigationWorld()
+    {
+        SetUpTestTypeSystem(
+            [](TypeRegistry& registry)
+            {
+                GameObject::RegisterClass(registry);
+                Component::RegisterClass(registry);
+                Transform::RegisterClass(registry);
+                Behaviour::RegisterType(registry);
+                GameManager::RegisterClass(registry);
+                TimeManager::RegisterClass(registry);
+                RegisterNavigationClasses(registry);
+            });
+        InitializeNavigationModule();
+        system = GetNavigationSystem();
+        time = Object::Produce<TimeManager>();
+        time->Reset();
+        time->SetClock(
+            {[](void* self) { return static_cast<NavigationWorld*>(self)->now; }, [](double, void*) {}, this});
+        time->SetCaptureFramerate(30);
+        time->ResetTime(true);
+        GlobalManagerSlots::SetManager(kTimeManagerSlot, time);
+        OpenFloor& floor = GetOpenFloor();
+        NavMeshData* data = Object::Produce<NavMeshData>();
+        NavMeshBuildSettings settings;
+        settings.cellSize = kCellSize;
+        settings.tileSize = kTileCells;
+        data->SetBuildSettings(settings);
+        for (const std::vector<uint8_t>& blob : floor.blobs)
+        {
+            NavMeshTileData tile;
+            for (uint8_t byte : blob)
+                tile.m_MeshData.PushBack(byte);
+            data->GetNavMeshTiles().push_back(tile);
+        }
+        if (!floor.built || system == nullptr || system->AddNavMeshDataAtOwnPose(*data) == 0)
+            return;
+        const char* const classes[] = {"Transform", "NavMeshAgent", nullptr};
+        for (int i = 0; i < kSystemAgents; ++i)
+        {
+            GameObject* object = CreateEngineGameObject("Agent", classes);
+            object->GetTransform()->SetPosition(SystemStart(i));
+            agents.push_back(object->FindComponent<NavMeshAgent>());
+        }
+        Frame(); // the first frame after the reset stands still
+    }
+    void Frame()
+    {
+        now += 1.0 / 30.0;
+        time->Update();
+    }
+    // Every agent back at its start with its destination; false when one is not placed.
+    bool Restart()
+    {
+        for (int i = 0; i < kSystemAgents; ++i)
+            if (!agents[size_t(i)]->Warp(SystemStart(i)) || !agents[size_t(i)]->SetDestination(SystemTarget(i)))
+                return false;
+        return true;
+    }
+};
+
+NavigationWorld& GetNavigationWorld()
+{
+    static NavigationWorld world;
+    return world;
+}
+
+template <bool kWholeSystem> void SystemFrames(benchmark::State& state)
+{
+    if (!IsJobSystemCreated())
+    {
+        InitializeJobSystem(kCrowdWorkers + 1);
+        Bench::AtEnd([] { ShutdownJobSystem(); });
+    }
+    NavigationWorld& world = GetNavigationWorld();
+    if (world.agents.size() != size_t(kSystemAgents))
+        return Bench::Fail(state, "the floor or its agents could not be made");
+    for (auto _ : state)
+    {
+        if (!world.Restart())
+            return Bench::Fail(state, "an agent could not be placed");
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kSystemFrames; ++frame)
+        {
+            world.Frame();
+            if constexpr (kWholeSystem)
+            {
+                world.system->Update();
+                world.system->UpdateObstacles();
+            }
+            else
+                world.system->GetCrowd()->Update(world.time->GetDeltaTime());
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
 const bool s_Registered = []
 {
     const std::string name = "Navigation: 1000 path searches with corners, maze floor of 8 x 8 tiles";
@@ -580,6 +715,11 @@ const bool s_Registered = []
     Bench::Register(crowd, Bench::kOurs, &CrowdOurs, "", true);
     Bench::Register(crowd, "DetourCrowd dtCrowd (6 neighbours, one thread)", &CrowdDetour, "<= 1.5", true);
     Bench::MarkParallel(crowd);
+    const std::string system =
+        "Navigation: 1000 agents on a baked 100 x 100 floor, 300 frames of phases 51 and 57 with write-back, 8 workers";
+    Bench::Register(system, Bench::kOurs, &SystemFrames<true>, "", true);
+    Bench::Register(system, "AgentCrowd::Update alone on the same agents", &SystemFrames<false>, "<= 1.25", true);
+    Bench::MarkParallel(system);
     return true;
 }();
 } // namespace

@@ -1,4 +1,5 @@
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/System/NavigationSystem.h"
 
 #include <utility>
 
@@ -7,6 +8,13 @@
 #include "Runtime/Navigation/Mesh/NavMeshTileData.h"
 
 NavMeshData::NavMeshData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+NavMeshData::~NavMeshData()
+{
+    // No loaded instance outlives its data.
+    if (NavigationSystem* system = GetNavigationSystem())
+        system->RemoveNavMeshDataObject(*this);
+}
 
 void NavMeshData::SwapTileBlobs()
 {

@@ -118,6 +118,7 @@ public:
     using TileArray = TransferVector<NavMeshTileData>;
 
     NavMeshData(MemoryLabel label, ObjectCreationMode mode);
+    ~NavMeshData() override;
 
     // Replaces tiles after a run-time build: the removed tiles and every tile
     // without data leave (the others keep their order), then the new tiles are

@@ -134,7 +134,7 @@ void SampleTile(const HeightMeshTile& tile, Column& column)
     size_t i = 0;
     while (i < tile.nodes.Size())
     {
-        const HeightMeshBVNode& node = tile.nodes[i];
+        const HeightSamplerNode& node = tile.nodes[i];
         const bool inner = node.index < 0;
         if (!column.Overlaps(node.min, node.max))
         {

@@ -10,7 +10,7 @@
 // A node of a height mesh's bounding volume hierarchy, in depth-first order.
 // A leaf (index ≥ 0) holds the triangles index .. index + count − 1; an inner
 // node (index < 0) is followed by its subtree of −index nodes.
-struct HeightMeshBVNode
+struct HeightSamplerNode
 {
     float min[3];
     float max[3];
@@ -23,7 +23,7 @@ struct HeightMeshTile
 {
     DynamicArray<Vector3f> vertices{kMemAI};
     DynamicArray<uint32_t> indices{kMemAI}; // three per triangle
-    DynamicArray<HeightMeshBVNode> nodes{kMemAI};
+    DynamicArray<HeightSamplerNode> nodes{kMemAI};
     AABB bounds;
 };
 

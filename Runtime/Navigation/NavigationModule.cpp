@@ -1,4 +1,5 @@
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Navigation/System/NavigationSystem.h"
 
 #include <vector>
 
@@ -185,10 +186,17 @@ void RegisterNavigationClasses(TypeRegistry& registry)
 {
     RegisterObjectClass<NavMeshProjectSettings>(registry, {126, "NavMeshProjectSettings"});
     RegisterObjectClass<NavMeshData>(registry, {238, "NavMeshData"});
-    RegisterObjectClass<NavMeshAgent>(registry, {195, "NavMeshAgent"});
+    // The agent's class carries the module's lifetime: the navigation system
+    // and its player-loop phases.
+    ObjectClassInfo agent{195, "NavMeshAgent"};
+    agent.initCallback = &InitializeNavigationModule;
+    agent.cleanupCallback = &CleanupNavigationModule;
+    RegisterObjectClass<NavMeshAgent>(registry, agent);
     RegisterObjectClass<NavMeshSettings>(registry, {196, "NavMeshSettings"});
     RegisterObjectClass<OffMeshLink>(registry, {191, "OffMeshLink"});
-    RegisterObjectClass<NavMeshObstacle>(registry, {208, "NavMeshObstacle"});
+    ObjectClassInfo obstacle{208, "NavMeshObstacle"};
+    obstacle.initCallback = &NavMeshObstacle::InitializeClass;
+    RegisterObjectClass<NavMeshObstacle>(registry, obstacle);
 }
 
 void RegisterNavigationModule(TypeRegistry& registry)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
@@ -8,41 +7,10 @@
 
 class TypeRegistry;
 
-// The navigation classes as the module registers them; their data and
-// behaviour come with the navigation subsystem.
-
-// "NavMeshAgent", 195.
-// STAND-IN: NavMeshAgent: no steering, paths or crowd membership; registered class only
-class NavMeshAgent : public Behaviour
-{
-    SORVI_DECLARE_OBJECT_CLASS(NavMeshAgent, Behaviour)
-    NavMeshAgent(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    // Joining the navigation system comes with the navigation subsystem.
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
-// "OffMeshLink", 191.
-// STAND-IN: OffMeshLink: no link data or traversal; registered class only
-class OffMeshLink : public Behaviour
-{
-    SORVI_DECLARE_OBJECT_CLASS(OffMeshLink, Behaviour)
-    OffMeshLink(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    // Joining the navigation system comes with the navigation subsystem.
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
-// "NavMeshObstacle", 208.
-// STAND-IN: NavMeshObstacle: no carving or avoidance; registered class only
-class NavMeshObstacle : public Behaviour
-{
-    SORVI_DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour)
-    NavMeshObstacle(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    // Joining the navigation system comes with the navigation subsystem.
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
+// The navigation classes as the module registers them.
+#include "Runtime/Navigation/System/NavMeshAgent.h"
+#include "Runtime/Navigation/System/NavMeshObstacle.h"
+#include "Runtime/Navigation/System/OffMeshLink.h"
 
 // Registers the six classes in the module's order: NavMeshProjectSettings,
 // NavMeshData, NavMeshAgent, NavMeshSettings, OffMeshLink, NavMeshObstacle.

@@ -627,6 +627,11 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             }
         }
+        else if (IsNavigationObjectWord(words[at]))
+        {
+            if (!ParseNavigationObjectWord(words, at, object.navigation, error))
+                return false;
+        }
         else if (words[at] == "components")
         {
             object.components.assign(words.begin() + static_cast<long>(at) + 1, words.end());
@@ -1905,6 +1910,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     // A scene is written here, not drawn: its terrains join no terrain
     // manager (and make no materials) while their objects exist.
     ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> noTerrainManager(TerrainSeam(), nullptr);
+    ScopedNavigationSystemDown noNavigationSystem;
     FileComposer file;
     std::vector<GameObject*> made;
     int64_t nextID = 1;
@@ -1978,6 +1984,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
                 DestroyObjectHierarchy(*built);
             return false;
         }
+        ApplyNavigationComponents(description.navigation, *gameObject);
         file.Add(gameObject, nextID++);
         size_t scriptIndex = 0;
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -2139,9 +2146,11 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         }
     }
     ComposedOcclusionObjects occlusion;
+    ComposedNavigationObjects navigation;
     const auto addToFile = [&](Object* object) { file.Add(object, nextID++); };
     bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
-              GiveAvatars(scene, made, assets, error) && file.Write(path, error);
+              navigation.Build(scene.navigation, made, addToFile, error) && GiveAvatars(scene, made, assets, error) &&
+              file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();
@@ -2499,6 +2508,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.omittedManagers.push_back(words[1]);
         else if (IsTerrainStatement(word))
             ParseTerrainStatement(words, description.terrains, complaint);
+        else if (IsNavigationStatement(word))
+            ParseNavigationStatement(
+                words, description.scenes.empty() ? nullptr : &description.scenes.back().navigation, complaint);
         else if (IsOcclusionStatement(word))
             ParseOcclusionStatement(words, description.scenes.empty() ? nullptr : &description.scenes.back().occlusion,
                                     complaint);

@@ -10,6 +10,7 @@
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 #include "Tools/SerializedFile/MixerWriter.h"
 #include "Tools/Bundles/BundleComposer.h"
+#include "Tools/DataFolder/NavigationComposer.h"
 #include "Tools/DataFolder/OcclusionComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 
@@ -199,6 +200,8 @@ struct ComposedObject
     // With an AudioSource: its output group, "<mixer>/<group>" of one of the
     // description's mixers.
     std::string audioOutput;
+    // With a NavMeshAgent or a NavMeshObstacle: their fields (NavigationComposer.h).
+    ComposedNavigationComponents navigation;
     // With a Canvas: its render mode (0 overlay, 1 camera, 2 world; the canvas's default 2 when absent).
     std::optional<int> canvasRenderMode;
     // With a Canvas: the object whose Camera it draws with, and its distance in front of that camera.
@@ -285,6 +288,8 @@ struct ComposedScene
     std::string skyboxMaterial;
     // Its baked occlusion data (OcclusionComposer.h), when given.
     ComposedOcclusion occlusion;
+    // Its baked navigation floor (NavigationComposer.h), when given.
+    ComposedNavigation navigation;
 };
 
 // A static method of the game's script assembly that the run-on-load

@@ -22,6 +22,31 @@ DataFolderDescription Parse(const std::string& text, std::string& error)
     return description;
 }
 
+TEST(DataFolderDescriptionTest, ReadsANavigationBakeAndTheAgentsFields)
+{
+    std::string error;
+    const DataFolderDescription d =
+        Parse("scene Assets/Scenes/A.sorvi\n"
+              "object Ground mesh Cube components MeshFilter\n"
+              "object Walker agent-speed 2 agent-radius 0.25 obstacle-size 1 2 3 obstacle-carve 1 components "
+              "NavMeshAgent\n"
+              "navmesh-bake Ground agent-radius 0.4 agent-climb 0.3 cell-size 0.05\n",
+              error);
+    ASSERT_TRUE(error.empty()) << error;
+    const ComposedNavigation& bake = d.scenes.at(0).navigation;
+    EXPECT_TRUE(bake.present);
+    EXPECT_EQ(bake.walkables, (std::vector<std::string>{"Ground"}));
+    EXPECT_EQ(bake.agentRadius, 0.4f);
+    EXPECT_EQ(bake.agentClimb, 0.3f);
+    EXPECT_EQ(bake.agentHeight, 2.0f);
+    EXPECT_EQ(bake.cellSize, 0.05f);
+    const ComposedNavigationComponents& walker = d.scenes.at(0).objects.at(1).navigation;
+    EXPECT_EQ(walker.agentSpeed, 2.0f);
+    EXPECT_EQ(walker.agentRadius, 0.25f);
+    EXPECT_EQ(walker.obstacleSize, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(walker.obstacleCarve, true);
+}
+
 TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
 {
     std::string error;
@@ -145,6 +170,12 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"scene S\nocclusion-data cells\n",
          "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v> and static <object>..."},
         {"scene S\nocclusion-data\nocclusion-data\n", "line 3: a second 'occlusion-data' in the scene"},
+        {"navmesh-bake Ground\n", "line 1: a navigation bake before any scene"},
+        {"scene S\nnavmesh-bake agent-radius 0.5\n", "line 2: 'navmesh-bake' names no walkable object"},
+        {"scene S\nnavmesh-bake Ground agent-radius nan\n", "line 2: not a finite number: 'nan'"},
+        {"scene S\nnavmesh-bake Ground cell-size\n", "line 2: 'cell-size' takes 1 number"},
+        {"scene S\nnavmesh-bake Ground\nnavmesh-bake Ground\n", "line 3: a second 'navmesh-bake' in the scene"},
+        {"scene S\nobject W obstacle-size 1 2\n", "line 2: 'obstacle-size' takes 3 numbers"},
     };
     for (const auto& c : cases)
     {

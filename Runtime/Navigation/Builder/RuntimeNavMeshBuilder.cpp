@@ -150,9 +150,11 @@ void ApplyBuildResults(NavMeshData& data, TileBuildContext& context, const AABB&
         added.push_back(std::move(tile));
     context.tileResults.clear();
     DynamicArray<int32_t> addedIndices(kMemAI);
+    NavMeshDataTilesSeam()->TilesRemoving(data, context.removedTiles);
     data.UpdateTiles(context.removedTiles, added, addedIndices);
     data.SetSourceBounds(localBounds);
     data.SetBuildSettings(context.settings);
+    NavMeshDataTilesSeam()->TilesChanged(data, context.settings, addedIndices);
 }
 
 bool UpdateNavMeshData(NavMeshData& data, const NavMeshBuildSettings& buildSettings, const NavMeshBuildSource* sources,
@@ -170,3 +172,5 @@ bool UpdateNavMeshData(NavMeshData& data, const NavMeshBuildSettings& buildSetti
     return succeeded;
 }
 } // namespace RuntimeNavMeshBuilder
+
+SORVI_DEFINE_SEAM(NavMeshDataTilesSeam, NavMeshDataTilesInterface, NullNavMeshDataTilesInterface, Navigation, kRequired)

@@ -7,6 +7,7 @@
 #include <recastnavigation/Recast.h>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -107,6 +108,29 @@ struct TileBuildContext
     void ReleaseSources();
     ~TileBuildContext();
 };
+
+// The loaded instances of navigation data, kept in step when a build
+// replaces the data's tiles: told before the removed tiles' blobs are freed,
+// and after the new tiles were appended (their indices in addedIndices).
+class NavMeshDataTilesInterface
+{
+public:
+    virtual void TilesRemoving(NavMeshData& data, const DynamicArray<int32_t>& removedIndices) = 0;
+    virtual void TilesChanged(NavMeshData& data, const NavMeshBuildSettings& settings,
+                              const DynamicArray<int32_t>& addedIndices) = 0;
+
+protected:
+    ~NavMeshDataTilesInterface() = default;
+};
+
+class NullNavMeshDataTilesInterface final : public NavMeshDataTilesInterface
+{
+public:
+    void TilesRemoving(NavMeshData&, const DynamicArray<int32_t>&) override {}
+    void TilesChanged(NavMeshData&, const NavMeshBuildSettings&, const DynamicArray<int32_t>&) override {}
+};
+
+Seam<NavMeshDataTilesInterface>& NavMeshDataTilesSeam();
 
 namespace RuntimeNavMeshBuilder
 {

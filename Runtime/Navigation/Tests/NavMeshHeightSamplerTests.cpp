@@ -115,8 +115,8 @@ TEST_F(NavMeshHeightSamplerTest, HierarchyWalkSkipsSubtreesThatMissTheColumn)
     for (uint32_t i : {4u, 5u, 6u})
         tile.indices.PushBack(i);
     tile.bounds = AABB(Vector3f(0, 2, 0), Vector3f(10, 1, 10));
-    const HeightMeshBVNode everywhere = {{-10, 0, -10}, {10, 4, 10}, 0, 0};
-    HeightMeshBVNode inner = everywhere, leaf0 = everywhere, leaf1 = everywhere;
+    const HeightSamplerNode everywhere = {{-10, 0, -10}, {10, 4, 10}, 0, 0};
+    HeightSamplerNode inner = everywhere, leaf0 = everywhere, leaf1 = everywhere;
     inner.min[0] = 50.0f;
     inner.max[0] = 60.0f;
     inner.index = -2;
@@ -124,7 +124,7 @@ TEST_F(NavMeshHeightSamplerTest, HierarchyWalkSkipsSubtreesThatMissTheColumn)
     leaf0.triangleCount = 1;
     leaf1.index = 1;
     leaf1.triangleCount = 1;
-    for (const HeightMeshBVNode& n : {inner, leaf0, leaf1})
+    for (const HeightSamplerNode& n : {inner, leaf0, leaf1})
         tile.nodes.PushBack(n);
     m_Sampler.AddSurface(1, 0.1f, 0.0f, &tile, 1, nullptr, 0);
     Vector3f point(5, 4, -2);

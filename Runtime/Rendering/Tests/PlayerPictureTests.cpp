@@ -606,14 +606,17 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     // The script turns the camera by the game time of the frames before the
     // screenshot, which depends on how long the first ones took: the objects'
     // columns are found from the cube's left edge (its fully covered pixels start
-    // near x 53 at the sample's pace; the blended edge lies before them).
+    // near x 53 at the sample's pace; the blended edge lies before them). The
+    // orange walker stands in front of the cube's lower half: the edge is
+    // looked for in the rows above it (y 96 to 108), which the cube covers
+    // however far it has bobbed in the 0.4 s before the screenshot.
     int cubeLeft = kWidth;
-    for (int row = 0; row < kHeight; ++row)
+    for (int y = 96; y <= 108; ++y)
         for (int x = 0; x < cubeLeft; ++x)
-            if (std::equal(orange, orange + 3, image.At(x, row)))
+            if (std::equal(orange, orange + 3, image.At(x, kHeight - 1 - y)))
                 cubeLeft = x;
     const int turn = cubeLeft - 53;
-    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0, ground = 0, ledge = 0, crate = 0;
+    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0, ground = 0, ledge = 0, crate = 0, walker = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x)
@@ -625,6 +628,9 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
                 isSky = isSky && std::abs(int(pixel[c]) - sky(x, y, c)) <= 2;
             const bool isCube = std::equal(orange, orange + 3, pixel);
             cube += isCube;
+            // The walker, still near its start on the ground's left, below
+            // and left of the cube.
+            walker += isCube && y < 96 && x < cubeLeft;
             skyPixels += isSky;
             other += !isCube && !isSky;
             // The ground's front face and top (10 wide, its top 2 below the
@@ -653,6 +659,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_GT(ground, 120 * 55 * 3 / 4) << "the ground under the falling ball";
     EXPECT_GT(ledge, 300) << "the ledge";
     EXPECT_GT(crate, 100) << "the crate";
+    EXPECT_GT(walker, 100) << "the walker";
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
     ExpectTheSampleTitle(image);
     ExpectTheSampleHills(image, turn, sky);

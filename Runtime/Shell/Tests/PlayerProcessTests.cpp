@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -491,6 +492,33 @@ TEST_F(PlayerProcessTest, TheSampleBallLandsOnTheGroundAndRests)
     const size_t at = output.find(height);
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_NEAR(std::strtof(output.c_str() + at + height.size(), nullptr), -0.5f, 0.02f) << output;
+}
+
+// The sample's walker crosses the ground on the floor the composer baked
+// from it: its script reports its arrival once, within 3 s of game time, on
+// the floor beside its destination (3, -1, -2), and nothing of the
+// navigation complains on the way.
+TEST_F(PlayerProcessTest, TheSampleWalkerCrossesItsBakedFloorToItsDestination)
+{
+    const std::string sample = (fs::path(BuiltPlayerPath()).parent_path() / "SorviPlayer_Data").string();
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", sample});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    const std::string arrived = "Sample: Walker arrived at ";
+    const size_t at = output.find(arrived);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(arrived, at + 1), std::string::npos) << output;
+    float time = 0, x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at + arrived.size(), "%f s at %f %f %f", &time, &x, &y, &z), 4) << output;
+    EXPECT_GT(time, 0.0f);
+    EXPECT_LE(time, 3.0f);
+    // Within 0.1 of the destination along the floor (what the remaining
+    // distance measures), standing on the baked floor over the ground's top.
+    EXPECT_LT(std::hypot(x - 3.0f, z + 2.0f), 0.1f) << output;
+    EXPECT_NEAR(y, -1.0f, 0.05f) << output;
+    for (const char* complaint : {"NavMesh", "Failed to create agent"})
+        EXPECT_EQ(output.find(complaint), std::string::npos) << complaint << "\n" << output;
+    EXPECT_EQ(output.find("Sample: Walker has no way"), std::string::npos) << output;
 }
 
 // The sample's 2D fall: the crate names what it landed on once, from the

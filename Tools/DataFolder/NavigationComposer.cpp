@@ -1,0 +1,212 @@
+#include "Tools/DataFolder/NavigationComposer.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
+#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/System/NavMeshAgent.h"
+#include "Runtime/Navigation/System/NavMeshObstacle.h"
+#include "Runtime/Navigation/System/NavigationSystem.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+bool ReadValue(const std::string& word, float& out)
+{
+    char* end = nullptr;
+    out = std::strtof(word.c_str(), &end);
+    return !word.empty() && end != nullptr && *end == '\0';
+}
+
+bool ReadValues(const std::vector<std::string>& words, size_t& at, float* out, int count, std::string& error)
+{
+    const std::string key = words[at];
+    for (int i = 0; i < count; ++i)
+    {
+        if (++at >= words.size() || !ReadValue(words[at], out[i]))
+        {
+            error = "'" + key + "' takes " + std::to_string(count) + (count == 1 ? " number" : " numbers");
+            return false;
+        }
+        if (!std::isfinite(out[i]))
+        {
+            error = "not a finite number: '" + words[at] + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bake covers the walkables generously: everything within 500 units.
+const AABB kBakeBounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(500.0f, 500.0f, 500.0f));
+} // namespace
+
+bool IsNavigationStatement(const std::string& word)
+{
+    return word == "navmesh-bake";
+}
+
+bool ParseNavigationStatement(const std::vector<std::string>& words, ComposedNavigation* navigation,
+                              std::string& complaint)
+{
+    if (navigation == nullptr)
+    {
+        complaint = "a navigation bake before any scene";
+        return false;
+    }
+    if (navigation->present)
+    {
+        complaint = "a second 'navmesh-bake' in the scene";
+        return false;
+    }
+    ComposedNavigation read;
+    read.present = true;
+    for (size_t at = 1; at < words.size(); ++at)
+    {
+        float* setting = words[at] == "agent-radius"   ? &read.agentRadius
+                         : words[at] == "agent-height" ? &read.agentHeight
+                         : words[at] == "agent-climb"  ? &read.agentClimb
+                         : words[at] == "agent-slope"  ? &read.agentSlope
+                         : words[at] == "cell-size"    ? &read.cellSize
+                                                       : nullptr;
+        if (setting == nullptr)
+            read.walkables.push_back(words[at]);
+        else if (!ReadValues(words, at, setting, 1, complaint))
+            return false;
+    }
+    if (read.walkables.empty())
+    {
+        complaint = "'navmesh-bake' names no walkable object";
+        return false;
+    }
+    *navigation = read;
+    return true;
+}
+
+bool IsNavigationObjectWord(const std::string& word)
+{
+    return word == "agent-speed" || word == "agent-radius" || word == "obstacle-size" || word == "obstacle-shape" ||
+           word == "obstacle-carve";
+}
+
+bool ParseNavigationObjectWord(const std::vector<std::string>& words, size_t& at,
+                               ComposedNavigationComponents& components, std::string& error)
+{
+    const std::string& key = words[at];
+    if (key == "obstacle-size")
+    {
+        std::vector<float> size(3);
+        if (!ReadValues(words, at, size.data(), 3, error))
+            return false;
+        components.obstacleSize = size;
+        return true;
+    }
+    float value = 0.0f;
+    if (!ReadValues(words, at, &value, 1, error))
+        return false;
+    if (key == "agent-speed")
+        components.agentSpeed = value;
+    else if (key == "agent-radius")
+        components.agentRadius = value;
+    else if (key == "obstacle-shape")
+        components.obstacleShape = int(value);
+    else
+        components.obstacleCarve = value != 0.0f;
+    return true;
+}
+
+void ApplyNavigationComponents(const ComposedNavigationComponents& components, GameObject& gameObject)
+{
+    if (NavMeshAgent* agent = gameObject.FindComponent<NavMeshAgent>())
+    {
+        if (components.agentSpeed)
+            agent->SetSpeed(*components.agentSpeed);
+        if (components.agentRadius)
+            agent->SetRadius(*components.agentRadius);
+    }
+    if (NavMeshObstacle* obstacle = gameObject.FindComponent<NavMeshObstacle>())
+    {
+        if (components.obstacleShape)
+            obstacle->SetShape(*components.obstacleShape);
+        if (components.obstacleSize)
+        {
+            const std::vector<float>& s = *components.obstacleSize;
+            obstacle->SetSize(Vector3f(s[0], s[1], s[2]));
+        }
+        if (components.obstacleCarve)
+            obstacle->SetCarving(*components.obstacleCarve);
+    }
+}
+
+ScopedNavigationSystemDown::ScopedNavigationSystemDown() : m_WasUp(GetNavigationSystem() != nullptr)
+{
+    CleanupNavigationModule();
+}
+
+ScopedNavigationSystemDown::~ScopedNavigationSystemDown()
+{
+    if (m_WasUp)
+        InitializeNavigationModule();
+}
+
+ComposedNavigationObjects::~ComposedNavigationObjects()
+{
+    if (m_Settings != nullptr)
+        DestroyObjectInstance(m_Settings);
+    if (m_Data != nullptr)
+        DestroyObjectInstance(m_Data);
+}
+
+bool ComposedNavigationObjects::Build(const ComposedNavigation& navigation, const std::vector<GameObject*>& made,
+                                      const std::function<void(Object*)>& add, std::string& error)
+{
+    if (!navigation.present)
+        return true;
+    std::vector<NavMeshBuildSource> sources;
+    for (const std::string& name : navigation.walkables)
+    {
+        GameObject* found = nullptr;
+        for (GameObject* gameObject : made)
+            if (name == gameObject->GetName())
+                found = gameObject;
+        if (found == nullptr || found->GetTransform() == nullptr)
+        {
+            error = "'navmesh-bake': no object '" + name + "' to walk on";
+            return false;
+        }
+        // The composer's Cube is the unit box about the object's origin.
+        NavMeshBuildSource source;
+        source.transform = found->GetTransform()->GetLocalToWorldMatrix();
+        source.size = Vector3f(1.0f, 1.0f, 1.0f);
+        source.shape = kShapeBox;
+        sources.push_back(source);
+    }
+    NavMeshBuildSettings settings;
+    settings.agentRadius = navigation.agentRadius;
+    settings.agentHeight = navigation.agentHeight;
+    settings.agentClimb = navigation.agentClimb;
+    settings.agentSlope = navigation.agentSlope;
+    if (navigation.cellSize > 0.0f)
+    {
+        settings.manualCellSize = true;
+        settings.cellSize = navigation.cellSize;
+    }
+    m_Data = Object::Produce<NavMeshData>();
+    m_Data->SetName("NavMesh");
+    if (!RuntimeNavMeshBuilder::UpdateNavMeshData(*m_Data, settings, sources.data(), int32_t(sources.size()),
+                                                  kBakeBounds) ||
+        m_Data->GetNavMeshTiles().empty())
+    {
+        error = "'navmesh-bake': the walkables gave no navigation tiles";
+        return false;
+    }
+    m_Settings = Object::Produce<NavMeshSettings>();
+    m_Settings->SetNavMeshData(m_Data);
+    add(m_Data);
+    add(m_Settings);
+    return true;
+}
