@@ -96,6 +96,20 @@ Material* GetGUIClipTextMaterial()
     return GetMaterial(2);
 }
 
+Material* GetGUIClipTextMaterial(Texture* fontTexture)
+{
+    Material* material = GetMaterial(2);
+    if (material == nullptr)
+        return nullptr;
+    FastPropertyName color, mainTexture;
+    color.Init("_Color");
+    mainTexture.Init("_MainTex");
+    material->SetColor(color, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+    if (fontTexture != nullptr)
+        material->SetTexture(mainTexture, fontTexture);
+    return material;
+}
+
 Object* GetBuiltinGUISkin(int32_t index)
 {
     if (index != 0)

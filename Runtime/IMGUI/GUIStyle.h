@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/RectOffset.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 
@@ -16,11 +17,6 @@ struct GUIStyleState
 {
     int32_t m_Background = 0;
     ColorRGBA m_TextColor{0, 0, 0, 1};
-};
-
-struct RectOffset
-{
-    int32_t left = 0, right = 0, top = 0, bottom = 0;
 };
 
 // The native record of a script's GUIStyle.

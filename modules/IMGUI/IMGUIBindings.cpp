@@ -2,6 +2,7 @@
 // flags, control ids, styles, the native controls and windows.
 #include "modules/IMGUI/IMGUIBindings.h"
 
+#include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIDispatcher.h"
@@ -9,6 +10,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -88,6 +90,23 @@ void Event_Internal_Use(void* ptr)
 {
     if (ptr != nullptr)
         EventOf(ptr)->type = 12;
+}
+
+// The GUI event queue as scripts read it: its length, and its oldest event
+// moved into an event's record (the record unchanged when it is empty).
+int32_t Event_GetEventCount()
+{
+    return int32_t(GetGUIEventManager().Size());
+}
+bool Event_PopEvent(ScriptingObjectPtr outEvent)
+{
+    void** slot = ManagedRecordSlot(outEvent);
+    InputEventRecord* record = slot != nullptr ? EventOf(*slot) : nullptr;
+    GUIEventQueue& queue = GetGUIEventManager();
+    if (record == nullptr || queue.Size() == 0)
+        return false;
+    record->FreeOwnedText();
+    return queue.PopFront(*record);
 }
 
 int32_t GUIUtility_Internal_GetHotControl()
@@ -338,6 +357,8 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
     X(Event, Internal_GetTypeForControl)                                                                               \
     X(Event, Internal_GetMousePosition)                                                                                \
     X(Event, Internal_Use)                                                                                             \
+    X(Event, GetEventCount)                                                                                            \
+    X(Event, PopEvent)                                                                                                 \
     X(GUIUtility, Internal_GetHotControl)                                                                              \
     X(GUIUtility, Internal_SetHotControl)                                                                              \
     X(GUIUtility, Internal_GetKeyboardControl)                                                                         \

@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/RectOffset.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -125,23 +126,6 @@ struct ManagedPPtr
     int32_t instanceID;
     static const char* GetTypeString() { return "PPtr<$>"; }
     template <class TF> void Transfer(TF& transfer) { transfer.TransferPPtr(instanceID, 1); }
-};
-
-// Four edges of a rectangle, the engine side of SorviEngine.RectOffset.
-struct RectOffset
-{
-    int32_t m_Left = 0;
-    int32_t m_Right = 0;
-    int32_t m_Top = 0;
-    int32_t m_Bottom = 0;
-    static const char* GetTypeString() { return "RectOffset"; }
-    template <class TF> void Transfer(TF& transfer)
-    {
-        transfer.Transfer(m_Left, "m_Left");
-        transfer.Transfer(m_Right, "m_Right");
-        transfer.Transfer(m_Top, "m_Top");
-        transfer.Transfer(m_Bottom, "m_Bottom");
-    }
 };
 
 struct ManagedAnimationCurve

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Mesh/DrawRoutines.h"
@@ -51,13 +52,14 @@ public:
         return font != nullptr ? font->GetInstanceID() : 0;
     }
 
-    // The text's mesh in the font's material, moved to the rect's anchored
-    // offset; the colour is in the vertices.
+    // The text's mesh in the GUI's clip-text material (white, the font's
+    // texture), moved to the rect's anchored offset; the colour is in the
+    // vertices.
     void DrawText(const GUITextRequest& request, const Rectf& rect) override
     {
         GfxDevice* device = GetGfxDevice();
         Font* font = ObjectCast<Font>(ResolvePPtr(request.font));
-        Material* material = font != nullptr ? font->GetMaterial() : nullptr;
+        Material* material = font != nullptr ? GetGUIClipTextMaterial(font->GetTexture()) : nullptr;
         ShaderGlobalState* context = GetShaderGlobalState();
         GeneratedText* text =
             device != nullptr && material != nullptr && context != nullptr ? Generate(request) : nullptr;

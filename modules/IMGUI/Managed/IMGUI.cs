@@ -26,6 +26,9 @@ namespace SorviEngine
         public EventType GetTypeForControl(int controlID) { return (EventType)Internal_GetTypeForControl(m_Ptr, controlID); }
         public Vector2 mousePosition { get { Vector2 p; Internal_GetMousePosition(m_Ptr, out p); return p; } }
         public void Use() { Internal_Use(m_Ptr); }
+        // The number of queued GUI events, and the oldest one taken into outEvent (false when none is queued).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetEventCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool PopEvent(Event outEvent);
 
         // The display's master event becomes current and the display's GUI reads it.
         static void Internal_MakeMasterEventCurrent(int displayIndex)
