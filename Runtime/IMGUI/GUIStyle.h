@@ -5,45 +5,11 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Rect.h"
-#include "Runtime/Foundation/Math/RectOffset.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Foundation/Utilities/GUIStyleData.h"
 
 struct GUIContext;
-
-// One visual state of a style: its background texture (an instance id, 0
-// none) and its text colour.
-struct GUIStyleState
-{
-    int32_t m_Background = 0;
-    ColorRGBA m_TextColor{0, 0, 0, 1};
-};
-
-// The native record of a script's GUIStyle.
-struct GUIStyleData
-{
-    std::string m_Name;
-    GUIStyleState states[8]; // normal, hover, active, focused, then the four on-states
-    RectOffset offsets[4];   // border, margin, padding, overflow
-    int32_t m_Font = 0;
-    int32_t m_Alignment = 0;
-    bool m_WordWrap = false;
-    bool m_RichText = true;
-    int32_t m_TextClipping = 0;
-    int32_t m_ImagePosition = 0;
-    Vector2f m_ContentOffset;
-    Vector2f clipOffset;
-    float m_FixedWidth = 0.0f;
-    float m_FixedHeight = 0.0f;
-    int32_t m_FontSize = 0;
-    int32_t m_FontStyle = 0;
-    bool m_StretchWidth = true;
-    bool m_StretchHeight = false;
-
-    const RectOffset& Border() const { return offsets[0]; }
-    const RectOffset& Padding() const { return offsets[2]; }
-    const RectOffset& Overflow() const { return offsets[3]; }
-};
 
 // The native copy of a script's GUIContent.
 struct GUIContentData

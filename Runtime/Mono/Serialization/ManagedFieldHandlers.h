@@ -24,6 +24,7 @@
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Utilities/GUIStyleData.h"
 #include "Runtime/Mono/Json/JsonReadTransfer.h"
 #include "Runtime/Mono/Json/JsonWriteTransfer.h"
 #include "Runtime/Mono/Serialization/ManagedFieldTransfer.h"
@@ -165,6 +166,15 @@ struct ManagedGradient
     }
     // Colour keys of the first JSON layout are bytes.
     void ReadVersion1(JsonReadTransfer& transfer);
+};
+
+// A GUIStyle field: the style's native record, field by field.
+struct ManagedGUIStyle
+{
+    using Native = GUIStyleData;
+    GUIStyleData value;
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template <class TF> void Transfer(TF& transfer) { value.Transfer(transfer); }
 };
 
 struct ManagedRectOffset
@@ -779,6 +789,7 @@ template <class TF> void SerializationCallbackHandler(const FieldArguments& argu
     X(AnimationCurve, EngineBacked, ManagedAnimationCurve)                                                             \
     X(Gradient, EngineBacked, ManagedGradient)                                                                         \
     X(RectOffset, EngineBacked, ManagedRectOffset)                                                                     \
+    X(GUIStyle, EngineBacked, ManagedGUIStyle)                                                                         \
     X(Reference, Reference, ManagedPPtr)
 
 template <class TF, bool kElements> FieldHandler ValueHandlerFor(ManagedValueKind value)
