@@ -224,6 +224,35 @@ float GetGUIStyleLineHeight(const GUIStyleData& style)
     return spacing;
 }
 
+Vector2f GetGUIStyleCursorPixelPosition(GUIContext& context, const GUIStyleData& style, const Rectf& rect,
+                                        const GUIContentData& content, int32_t index)
+{
+    const Rectf padded = GetPaddedRect(style, rect);
+    Vector2f position;
+    if (!GUITextSeam()->GetCursorPosition(
+            TextRequest(context, style, content, padded, MeasuringColor(context, style)), padded, index, position))
+        return Vector2f(0.0f, 0.0f);
+    return position + style.m_ContentOffset + style.clipOffset;
+}
+
+int32_t GetGUIStyleCursorStringIndex(GUIContext& context, const GUIStyleData& style, const Rectf& rect,
+                                     const GUIContentData& content, const Vector2f& point)
+{
+    const Rectf padded = GetPaddedRect(style, rect);
+    int32_t index = 0;
+    if (!GUITextSeam()->GetCursorIndex(TextRequest(context, style, content, padded, MeasuringColor(context, style)),
+                                       padded, point - style.m_ContentOffset - style.clipOffset, index))
+        return 0;
+    return index;
+}
+
+int32_t GetGUIStyleCharactersThatFit(const GUIStyleData& style, const std::u16string& text, float width)
+{
+    const RectOffset& p = style.Padding();
+    return GUITextSeam()->CountCharactersThatFit(GetGUIStyleFont(style), text, width - float(p.m_Left + p.m_Right),
+                                                 style.m_FontSize, style.m_FontStyle);
+}
+
 Vector2f CalcGUIStyleSize(GUIContext& context, const GUIStyleData& style, const GUIContentData& content,
                           Vector2f maximum)
 {

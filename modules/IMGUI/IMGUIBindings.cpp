@@ -349,6 +349,24 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
     *size = CalcGUIStyleSize(GetCurrentGUIContext(), *StyleOf(ptr), ContentOf(text, nullptr, isNull));
 }
 
+// Text cursors and fitting characters of a style.
+void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* ptr, const Rectf* position, ScriptingStringPtr text,
+                                                           bool isNull, int32_t index, Vector2f* point)
+{
+    *point = GetGUIStyleCursorPixelPosition(GetCurrentGUIContext(), *StyleOf(ptr), *position,
+                                            ContentOf(text, nullptr, isNull), index);
+}
+int32_t GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(void* ptr, const Rectf* position, ScriptingStringPtr text,
+                                                            bool isNull, const Vector2f* point)
+{
+    return GetGUIStyleCursorStringIndex(GetCurrentGUIContext(), *StyleOf(ptr), *position,
+                                        ContentOf(text, nullptr, isNull), *point);
+}
+int32_t GUIStyle_Internal_GetNumCharactersThatFitWithinWidth(void* ptr, ScriptingStringPtr text, float width)
+{
+    return GetGUIStyleCharactersThatFit(*StyleOf(ptr), ToUTF16(text), width);
+}
+
 #define IMGUI_BINDINGS(X)                                                                                              \
     X(Event, Internal_Create)                                                                                          \
     X(Event, Internal_Destroy)                                                                                         \
@@ -406,7 +424,10 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
     X(GUIStyle, Internal_SetTextColor)                                                                                 \
     X(GUIStyle, Internal_SetBackground)                                                                                \
     X(GUIStyle, Internal_SetOffset)                                                                                    \
-    X(GUIStyle, Internal_CalcSize)
+    X(GUIStyle, Internal_CalcSize)                                                                                     \
+    X(GUIStyle, INTERNAL_CALL_Internal_GetCursorPixelPosition)                                                         \
+    X(GUIStyle, INTERNAL_CALL_Internal_GetCursorStringIndex)                                                           \
+    X(GUIStyle, Internal_GetNumCharactersThatFitWithinWidth)
 
 #define IMGUI_BINDING_NAME(Class, Name) "SorviEngine." #Class "::" #Name,
 const char* const kNames[] = {IMGUI_BINDINGS(IMGUI_BINDING_NAME) nullptr};

@@ -82,6 +82,36 @@ public:
         saved.Restore();
     }
 
+    bool GetCursorPosition(const GUITextRequest& request, const Rectf& rect, int32_t index,
+                           Vector2f& position) override
+    {
+        GeneratedText* text = Generate(request);
+        if (text == nullptr)
+            return false;
+        position = text->GetCursorPosition(rect, index);
+        return true;
+    }
+
+    bool GetCursorIndex(const GUITextRequest& request, const Rectf& rect, const Vector2f& point,
+                        int32_t& index) override
+    {
+        GeneratedText* text = Generate(request);
+        if (text == nullptr)
+            return false;
+        index = text->GetCursorIndex(rect, point);
+        return true;
+    }
+
+    int32_t CountCharactersThatFit(int32_t font, const std::u16string& text, float width, int32_t fontSize,
+                                   int32_t fontStyle) override
+    {
+        Font* resolved = ObjectCast<Font>(ResolvePPtr(font));
+        if (resolved == nullptr || text.empty())
+            return 0;
+        return resolved->GetImpl().CountCharactersThatFit(reinterpret_cast<const uint16_t*>(text.data()),
+                                                          int32_t(text.size()), width, fontSize, fontStyle);
+    }
+
 private:
     static GeneratedText* Generate(const GUITextRequest& request)
     {

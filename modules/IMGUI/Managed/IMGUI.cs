@@ -141,6 +141,21 @@ namespace SorviEngine
         public void SetBorder(int left, int right, int top, int bottom) { Internal_SetOffset(m_Ptr, 0, left, right, top, bottom); }
         public Vector2 CalcSize(GUIContent content) { Vector2 size; Internal_CalcSize(m_Ptr, content == null ? null : content.text, content == null, out size); return size; }
 
+        public Vector2 GetCursorPixelPosition(Rect position, GUIContent content, int cursorStringIndex)
+        {
+            Vector2 point;
+            INTERNAL_CALL_Internal_GetCursorPixelPosition(m_Ptr, ref position, content == null ? null : content.text, content == null, cursorStringIndex, out point);
+            return point;
+        }
+        public int GetCursorStringIndex(Rect position, GUIContent content, Vector2 cursorPixelPosition)
+        {
+            return INTERNAL_CALL_Internal_GetCursorStringIndex(m_Ptr, ref position, content == null ? null : content.text, content == null, ref cursorPixelPosition);
+        }
+        internal int GetNumCharactersThatFitWithinWidth(string text, float width) { return Internal_GetNumCharactersThatFitWithinWidth(m_Ptr, text, width); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetCursorPixelPosition(IntPtr ptr, ref Rect position, string text, bool isNull, int cursorStringIndex, out Vector2 point);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetCursorStringIndex(IntPtr ptr, ref Rect position, string text, bool isNull, ref Vector2 cursorPixelPosition);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetNumCharactersThatFitWithinWidth(IntPtr ptr, string text, float width);
+
         public static float cursorFlashOffset { get { return Internal_GetCursorFlashOffset(); } }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashOffset();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr Init();
