@@ -257,6 +257,18 @@ void GUI_BringWindowToBack(int32_t id)
     BringWindowToBack(GetCurrentGUIContext(), id);
 }
 
+// The built-in skin's managed object (null without one); the default skin
+// is it whatever the skin mode.
+ScriptingObjectPtr GUIUtility_Internal_GetBuiltinSkin(int32_t index)
+{
+    Object* skin = GetBuiltinGUISkin(index);
+    return skin != nullptr ? GetScriptingWrapper(skin) : nullptr;
+}
+ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t)
+{
+    return GUIUtility_Internal_GetBuiltinSkin(0);
+}
+
 int32_t GUIUtility_GetPermanentControlID()
 {
     return GetGUISharedState().nextControlId++;
@@ -406,6 +418,8 @@ int32_t GUIStyle_Internal_GetNumCharactersThatFitWithinWidth(void* ptr, Scriptin
     X(GUI, BringWindowToFront)                                                                                         \
     X(GUI, BringWindowToBack)                                                                                          \
     X(GUIUtility, GetPermanentControlID)                                                                               \
+    X(GUIUtility, Internal_GetBuiltinSkin)                                                                             \
+    X(GUIUtility, Internal_GetDefaultSkin)                                                                             \
     X(GUIUtility, Internal_GetGUIDepth)                                                                                \
     X(GUIUtility, get_hasModalWindow)                                                                                  \
     X(GUISettings, Internal_GetCursorFlashSpeed)                                                                       \

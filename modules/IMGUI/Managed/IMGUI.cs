@@ -65,6 +65,11 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
         public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int Internal_GetGUIDepth();
+        // The built-in skin of the index (only 0 names one), and the default skin of a skin mode (always it).
+        internal static GUISkin GetBuiltinSkin(int skin) { return Internal_GetBuiltinSkin(skin) as GUISkin; }
+        internal static GUISkin GetDefaultSkin() { return Internal_GetDefaultSkin(0) as GUISkin; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Object Internal_GetBuiltinSkin(int skin);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Object Internal_GetDefaultSkin(int skinMode);
 
         static void BeginGUI(int skinMode, int instanceID, int useGUILayout) { GUI.skin = null; }
         static void EndGUI(int layoutType) {}
@@ -194,8 +199,10 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_visibleRect(out Rect value);
     }
 
-    // The styles of the GUI's controls.
-    public sealed class GUISkin
+    // The styles of the GUI's controls: a script object, so that a skin
+    // asset (the built-in "GameSkin/GameSkin.guiskin" among them) loads its
+    // styles as serialized GUIStyle fields.
+    public sealed class GUISkin : ScriptableObject
     {
         public GUIStyle box = new GUIStyle();
         public GUIStyle button = new GUIStyle();
@@ -206,7 +213,7 @@ namespace SorviEngine
         // The skin of the player when no script sets one: white text, centred on buttons.
         internal static GUISkin CreateDefault()
         {
-            GUISkin skin = new GUISkin();
+            GUISkin skin = ScriptableObject.CreateInstance<GUISkin>();
             foreach (GUIStyle style in new GUIStyle[] { skin.box, skin.button, skin.label, skin.toggle, skin.window })
                 for (int state = 0; state < 8; ++state)
                     style.SetTextColor(state, new Color(1, 1, 1, 1));
@@ -229,7 +236,13 @@ namespace SorviEngine
             get { if (s_Skin == null) s_Skin = DefaultSkin(); return s_Skin; }
             set { s_Skin = value; }
         }
-        static GUISkin DefaultSkin() { if (s_DefaultSkin == null) s_DefaultSkin = GUISkin.CreateDefault(); return s_DefaultSkin; }
+        // The built-in skin when the built-in resources carry one, else one made in code.
+        static GUISkin DefaultSkin()
+        {
+            if (s_DefaultSkin == null)
+                s_DefaultSkin = GUIUtility.GetDefaultSkin() ?? GUISkin.CreateDefault();
+            return s_DefaultSkin;
+        }
 
         internal static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         internal static extern Material blendMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
