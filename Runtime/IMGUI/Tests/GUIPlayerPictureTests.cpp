@@ -18,8 +18,9 @@ bool IsText(const uint8_t* pixel)
 
 // Inside the group (window pixels from the top: x 20 to 60, y 20 to 80) the
 // label's text shows and stops at the group's right edge; the same text
-// unclipped runs well past the group's width.
-TEST_P(GUIPictureTest, ALabelInAGroupIsCutAtTheGroupsEdge)
+// unclipped runs well past the group's width; the button draws the built-in
+// skin's background.
+TEST_P(GUIPictureTest, ALabelInAGroupIsCutAtTheGroupsEdgeAndTheSkinsButtonDraws)
 {
     const std::string description = "product Picture\n"
                                     "assembly " +
@@ -52,6 +53,15 @@ TEST_P(GUIPictureTest, ALabelInAGroupIsCutAtTheGroupsEdge)
     EXPECT_GT(freeRight, 100 + 80) << "the free label's text runs past the group's width";
     EXPECT_EQ(elsewhere, 0);
     EXPECT_EQ(log.find("GUI Error"), std::string::npos) << log;
+    // The built-in skin's button: its 0.4 grey inside a darker frame.
+    EXPECT_NE(log.find("GUIClipProbe skin: GameSkin"), std::string::npos) << log;
+    const uint8_t* inside = image.At(240, 195);
+    const uint8_t* frame = image.At(200, 195);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(inside[c], 102, 2) << c;
+        EXPECT_NEAR(frame[c], 61, 2) << c;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, GUIPictureTest, ::testing::Values(PictureOutput::kHeadless),
