@@ -229,8 +229,8 @@ Vector2f GetGUIStyleCursorPixelPosition(GUIContext& context, const GUIStyleData&
 {
     const Rectf padded = GetPaddedRect(style, rect);
     Vector2f position;
-    if (!GUITextSeam()->GetCursorPosition(
-            TextRequest(context, style, content, padded, MeasuringColor(context, style)), padded, index, position))
+    if (!GUITextSeam()->GetCursorPosition(TextRequest(context, style, content, padded, MeasuringColor(context, style)),
+                                          padded, index, position))
         return Vector2f(0.0f, 0.0f);
     return position + style.m_ContentOffset + style.clipOffset;
 }

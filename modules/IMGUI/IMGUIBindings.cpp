@@ -363,13 +363,13 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
 
 // Text cursors and fitting characters of a style.
 void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* ptr, const Rectf* position, ScriptingStringPtr text,
-                                                           bool isNull, int32_t index, Vector2f* point)
+                                                            bool isNull, int32_t index, Vector2f* point)
 {
     *point = GetGUIStyleCursorPixelPosition(GetCurrentGUIContext(), *StyleOf(ptr), *position,
                                             ContentOf(text, nullptr, isNull), index);
 }
 int32_t GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(void* ptr, const Rectf* position, ScriptingStringPtr text,
-                                                            bool isNull, const Vector2f* point)
+                                                             bool isNull, const Vector2f* point)
 {
     return GetGUIStyleCursorStringIndex(GetCurrentGUIContext(), *StyleOf(ptr), *position,
                                         ContentOf(text, nullptr, isNull), *point);

@@ -82,8 +82,7 @@ public:
         saved.Restore();
     }
 
-    bool GetCursorPosition(const GUITextRequest& request, const Rectf& rect, int32_t index,
-                           Vector2f& position) override
+    bool GetCursorPosition(const GUITextRequest& request, const Rectf& rect, int32_t index, Vector2f& position) override
     {
         GeneratedText* text = Generate(request);
         if (text == nullptr)
