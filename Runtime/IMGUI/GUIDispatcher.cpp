@@ -367,6 +367,8 @@ void DoGUIEvent(InputEventRecord& incoming, bool frontToBack)
     MoveOut(context, d.persisted[display]);
     ReleaseWindowReferences(context);
     d.guiUsedLastEvent = context.mouseUsed;
+    if (d.guiUsedLastEvent)
+        GUIManagedCalls::SetMouseMoved();
     incoming.type = event.type;
     PopGUIDisplay();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/GUIManagedCalls.h"
 
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -112,6 +113,20 @@ ScriptingClassPtr GUIManagedCalls::GetGUIStyleClass()
 {
     const ManagedCacheEntry* entry = Entry(kGUIStyleClass);
     return entry != nullptr ? entry->klass : nullptr;
+}
+
+void GUIManagedCalls::SetMouseMoved()
+{
+    if (!ScriptingLookupSeam().IsInstalled())
+        return;
+    const CommonScriptingClasses* common = PeekCommonScriptingClasses();
+    if (common == nullptr || common->SendMouseEvents_SetMouseMoved.IsNull())
+        return;
+    ManagedCall call(common->SendMouseEvents_SetMouseMoved);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, 0, nullptr);
 }
 
 ScriptingObjectPtr GUIManagedCalls::InvokeOnGUI(ScriptingObjectPtr target, MonoMethod* method)

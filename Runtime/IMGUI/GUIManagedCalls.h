@@ -23,6 +23,8 @@ void CallWindowDelegate(GUIWindowRecord& window);
 // The display mask of the class's OnGUI: 1 when it cannot be asked.
 int32_t GetTargetDisplays(ScriptingClassPtr scriptClass);
 ScriptingClassPtr GetGUIStyleClass();
+// Tells the scripts' mouse events that the GUI used the mouse this event.
+void SetMouseMoved();
 // Runs OnGUI on the object; the exception, or null.
 ScriptingObjectPtr InvokeOnGUI(ScriptingObjectPtr target, MonoMethod* method);
 } // namespace GUIManagedCalls

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -96,6 +97,20 @@ Material* GetGUIClipTextMaterial()
     return GetMaterial(2);
 }
 
+Material* GetGUIClipTextMaterial(Texture* fontTexture)
+{
+    Material* material = GetMaterial(2);
+    if (material == nullptr)
+        return nullptr;
+    FastPropertyName color, mainTexture;
+    color.Init("_Color");
+    mainTexture.Init("_MainTex");
+    material->SetColor(color, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+    if (fontTexture != nullptr)
+        material->SetTexture(mainTexture, fontTexture);
+    return material;
+}
+
 Object* GetBuiltinGUISkin(int32_t index)
 {
     if (index != 0)
@@ -105,6 +120,9 @@ Object* GetBuiltinGUISkin(int32_t index)
     const char* name = "GameSkin/GameSkin.guiskin";
     BuiltinResourceManager& resources = GetBuiltinResourceManager();
     const TypeDescriptor* type = TypeOf<MonoBehaviour>();
+    // The skin's script first, so that the skin reads its styles with its class.
+    if (resources.Find(TypeOf<MonoScript>(), "GUISkin") != 0)
+        resources.GetResource(TypeOf<MonoScript>(), "GUISkin");
     Object* skin = resources.Find(type, name) != 0 ? resources.GetResource(type, name) : nullptr;
     s_Skin = skin != nullptr ? skin->GetInstanceID() : 0;
     return skin;

@@ -4,6 +4,7 @@
 
 class Material;
 class Object;
+class Texture;
 class Texture2D;
 
 // The GUI's drawing resources, made on first request and kept.
@@ -20,6 +21,10 @@ uint8_t GUIClipTexelAlpha(int x, int y);
 Material* GetGUIBlitMaterial();
 Material* GetGUIClipMaterial();
 Material* GetGUIClipTextMaterial();
+// The clip-text material made ready to draw a text: its "_Color" white (the
+// colour is in the vertices) and its "_MainTex" the font's texture (kept
+// when the font has none).
+Material* GetGUIClipTextMaterial(Texture* fontTexture);
 
 // The built-in skin "GameSkin/GameSkin.guiskin" for index 0 (null when the
 // built-in resources lack it); null for every other index.

@@ -132,8 +132,8 @@ float RoundGUI(float v)
 Rectf GetPaddedRect(const GUIStyleData& style, const Rectf& r)
 {
     const RectOffset& p = style.Padding();
-    const float x = r.x + float(p.left), y = r.y + float(p.top);
-    return Rectf(x, y, r.x + r.width - float(p.right) - x, r.y + r.height - float(p.bottom) - y);
+    const float x = r.x + float(p.m_Left), y = r.y + float(p.m_Top);
+    return Rectf(x, y, r.x + r.width - float(p.m_Right) - x, r.y + r.height - float(p.m_Bottom) - y);
 }
 
 GUIContentLayout LayOutGUIContent(const Rectf& q, Vector2f image, Vector2f text, int32_t imagePosition,
@@ -224,6 +224,35 @@ float GetGUIStyleLineHeight(const GUIStyleData& style)
     return spacing;
 }
 
+Vector2f GetGUIStyleCursorPixelPosition(GUIContext& context, const GUIStyleData& style, const Rectf& rect,
+                                        const GUIContentData& content, int32_t index)
+{
+    const Rectf padded = GetPaddedRect(style, rect);
+    Vector2f position;
+    if (!GUITextSeam()->GetCursorPosition(TextRequest(context, style, content, padded, MeasuringColor(context, style)),
+                                          padded, index, position))
+        return Vector2f(0.0f, 0.0f);
+    return position + style.m_ContentOffset + style.clipOffset;
+}
+
+int32_t GetGUIStyleCursorStringIndex(GUIContext& context, const GUIStyleData& style, const Rectf& rect,
+                                     const GUIContentData& content, const Vector2f& point)
+{
+    const Rectf padded = GetPaddedRect(style, rect);
+    int32_t index = 0;
+    if (!GUITextSeam()->GetCursorIndex(TextRequest(context, style, content, padded, MeasuringColor(context, style)),
+                                       padded, point - style.m_ContentOffset - style.clipOffset, index))
+        return 0;
+    return index;
+}
+
+int32_t GetGUIStyleCharactersThatFit(const GUIStyleData& style, const std::u16string& text, float width)
+{
+    const RectOffset& p = style.Padding();
+    return GUITextSeam()->CountCharactersThatFit(GetGUIStyleFont(style), text, width - float(p.m_Left + p.m_Right),
+                                                 style.m_FontSize, style.m_FontStyle);
+}
+
 Vector2f CalcGUIStyleSize(GUIContext& context, const GUIStyleData& style, const GUIContentData& content,
                           Vector2f maximum)
 {
@@ -274,8 +303,8 @@ Vector2f CalcGUIStyleSize(GUIContext& context, const GUIStyleData& style, const 
     if (content.text.empty() && i.x <= 0.0f && style.m_ImagePosition != kImageOnly)
         size.y = GetGUIStyleLineHeight(style);
     const RectOffset& p = style.Padding();
-    return Vector2f(style.m_FixedWidth != 0.0f ? style.m_FixedWidth : float(p.left + p.right) + size.x,
-                    style.m_FixedHeight != 0.0f ? style.m_FixedHeight : float(p.top + p.bottom) + size.y);
+    return Vector2f(style.m_FixedWidth != 0.0f ? style.m_FixedWidth : float(p.m_Left + p.m_Right) + size.x,
+                    style.m_FixedHeight != 0.0f ? style.m_FixedHeight : float(p.m_Top + p.m_Bottom) + size.y);
 }
 
 float CalcGUIStyleHeight(GUIContext& context, const GUIStyleData& style, const GUIContentData& content, float width)
@@ -289,7 +318,7 @@ float CalcGUIStyleHeight(GUIContext& context, const GUIStyleData& style, const G
     const float heights[kCount] = {std::max(ih, t.y), ih + t.y, ih, t.y};
     const int position = style.m_ImagePosition;
     const float h = position >= 0 && position < kCount ? heights[position] : 0.0f;
-    return h + float(style.Padding().top + style.Padding().bottom);
+    return h + float(style.Padding().m_Top + style.Padding().m_Bottom);
 }
 
 Vector2f CalcGUIStyleMinMaxWidth(GUIContext& context, const GUIStyleData& style, const GUIContentData& content)
@@ -321,7 +350,7 @@ Vector2f CalcGUIStyleMinMaxWidth(GUIContext& context, const GUIStyleData& style,
         else if (style.m_ImagePosition == kImageOnly)
             out = Vector2f(iw, iw);
     }
-    const float padding = float(style.Padding().left + style.Padding().right);
+    const float padding = float(style.Padding().m_Left + style.Padding().m_Right);
     return out + Vector2f(padding, padding);
 }
 
@@ -382,9 +411,9 @@ void DrawGUIStyle(GUIContext& context, const GUIStyleData& style, const Rectf& r
             c.a *= 0.5f;
         const RectOffset& o = style.Overflow();
         const RectOffset& b = style.Border();
-        const Rectf grown(d.x - float(o.left), d.y - float(o.top), d.width + float(o.left + o.right),
-                          d.height + float(o.top + o.bottom));
-        DrawGUITextureBordered(grown, background, b.left, b.right, b.top, b.bottom,
+        const Rectf grown(d.x - float(o.m_Left), d.y - float(o.m_Top), d.width + float(o.m_Left + o.m_Right),
+                          d.height + float(o.m_Top + o.m_Bottom));
+        DrawGUITextureBordered(grown, background, b.m_Left, b.m_Right, b.m_Top, b.m_Bottom,
                                ColorRGBA32(ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)), ClipMaterial(), -1);
     }
     ColorRGBA tint = Times(context.color, context.contentColor);

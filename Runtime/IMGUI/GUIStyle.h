@@ -7,47 +7,9 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Foundation/Utilities/GUIStyleData.h"
 
 struct GUIContext;
-
-// One visual state of a style: its background texture (an instance id, 0
-// none) and its text colour.
-struct GUIStyleState
-{
-    int32_t m_Background = 0;
-    ColorRGBA m_TextColor{0, 0, 0, 1};
-};
-
-struct RectOffset
-{
-    int32_t left = 0, right = 0, top = 0, bottom = 0;
-};
-
-// The native record of a script's GUIStyle.
-struct GUIStyleData
-{
-    std::string m_Name;
-    GUIStyleState states[8]; // normal, hover, active, focused, then the four on-states
-    RectOffset offsets[4];   // border, margin, padding, overflow
-    int32_t m_Font = 0;
-    int32_t m_Alignment = 0;
-    bool m_WordWrap = false;
-    bool m_RichText = true;
-    int32_t m_TextClipping = 0;
-    int32_t m_ImagePosition = 0;
-    Vector2f m_ContentOffset;
-    Vector2f clipOffset;
-    float m_FixedWidth = 0.0f;
-    float m_FixedHeight = 0.0f;
-    int32_t m_FontSize = 0;
-    int32_t m_FontStyle = 0;
-    bool m_StretchWidth = true;
-    bool m_StretchHeight = false;
-
-    const RectOffset& Border() const { return offsets[0]; }
-    const RectOffset& Padding() const { return offsets[2]; }
-    const RectOffset& Overflow() const { return offsets[3]; }
-};
 
 // The native copy of a script's GUIContent.
 struct GUIContentData
@@ -87,6 +49,17 @@ public:
     virtual int32_t GetBuiltinFont() = 0;
     // Draws the laid-out text in the rect with the clip-text material.
     virtual void DrawText(const GUITextRequest& request, const Rectf& rect) = 0;
+    // Where the text cursor before character index lies when the text is laid
+    // out in the rect; false without a text record.
+    virtual bool GetCursorPosition(const GUITextRequest& request, const Rectf& rect, int32_t index,
+                                   Vector2f& position) = 0;
+    // The character index nearest the point; false without a text record.
+    virtual bool GetCursorIndex(const GUITextRequest& request, const Rectf& rect, const Vector2f& point,
+                                int32_t& index) = 0;
+    // How many characters of the text fit in the width in the font's size
+    // and style; 0 without the font.
+    virtual int32_t CountCharactersThatFit(int32_t font, const std::u16string& text, float width, int32_t fontSize,
+                                           int32_t fontStyle) = 0;
 
 protected:
     ~GUITextInterface() = default;
@@ -99,6 +72,9 @@ public:
     bool GetFontMetrics(int32_t, float&, int32_t&) override { return false; }
     int32_t GetBuiltinFont() override { return 0; }
     void DrawText(const GUITextRequest&, const Rectf&) override {}
+    bool GetCursorPosition(const GUITextRequest&, const Rectf&, int32_t, Vector2f&) override { return false; }
+    bool GetCursorIndex(const GUITextRequest&, const Rectf&, const Vector2f&, int32_t&) override { return false; }
+    int32_t CountCharactersThatFit(int32_t, const std::u16string&, float, int32_t, int32_t) override { return 0; }
 };
 
 Seam<GUITextInterface>& GUITextSeam();
@@ -126,6 +102,16 @@ Vector2f CalcGUIStyleSize(GUIContext& context, const GUIStyleData& style, const 
 float CalcGUIStyleHeight(GUIContext& context, const GUIStyleData& style, const GUIContentData& content, float width);
 Vector2f CalcGUIStyleMinMaxWidth(GUIContext& context, const GUIStyleData& style, const GUIContentData& content);
 float GetGUIStyleLineHeight(const GUIStyleData& style);
+// The text cursor before character index of the content laid out in the
+// style in rect, and the character index at a point; (0, 0) and 0 without
+// a text record.
+Vector2f GetGUIStyleCursorPixelPosition(GUIContext& context, const GUIStyleData& style, const Rectf& rect,
+                                        const GUIContentData& content, int32_t index);
+int32_t GetGUIStyleCursorStringIndex(GUIContext& context, const GUIStyleData& style, const Rectf& rect,
+                                     const GUIContentData& content, const Vector2f& point);
+// How many characters of the text fit in the width inside the style's
+// horizontal padding.
+int32_t GetGUIStyleCharactersThatFit(const GUIStyleData& style, const std::u16string& text, float width);
 
 // Which of the eight states draws.
 const GUIStyleState& SelectGUIStyleState(const GUIStyleData& style, bool enabled, bool hover, bool active, bool on,

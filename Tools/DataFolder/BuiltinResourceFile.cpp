@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Tools/DataFolder/BuiltinGUISkin.h"
 #include "Runtime/UserInterface/Text/Font.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
@@ -270,10 +271,14 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     Sprite* logoSprite = nullptr;
     AddSplashLogo(writer, logoTexture, logoSprite);
     AddBuiltinPrimitiveMeshes(writer);
+    std::vector<Object*> skinObjects;
+    AddBuiltinGUISkin(writer, skinObjects);
     BuiltinFontObjects font;
     const bool fontAdded = AddBuiltinFont(writer, font, error);
     const bool written = fontAdded && writer.WriteToFile(path);
     font.Destroy();
+    for (Object* object : skinObjects)
+        DestroyObjectInstance(object);
     DestroyObjectInstance(logoSprite);
     DestroyObjectInstance(logoTexture);
     DestroyObjectInstance(spriteMaterial);

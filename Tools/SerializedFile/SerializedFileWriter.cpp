@@ -93,14 +93,19 @@ SerializedFileWriter::ObjectEntry& SerializedFileWriter::AddEngineObject(Object&
 {
     TypeTree tree(kMemTypeTree);
     GenerateTypeTree(object, tree, 0);
-    const int32_t typeIndex = object.IsScriptBacked() ? FindOrAddScriptBackedType(object.GetType()->persistentId, tree)
-                                                      : FindOrAddType(object.GetType()->persistentId, &tree);
-
-    // Without the serialized-file option a pointer is its instance id and 8
-    // zero bytes, which the identity map then rewrites in place.
     DynamicArray<uint8_t> buffer(kMemSerialization);
     WriteObjectToBuffer(buffer, object, 0);
-    std::vector<uint8_t> data(buffer.begin(), buffer.end());
+    return AddWrittenObject(localID, object.GetType()->persistentId, object.IsScriptBacked(), tree,
+                            std::vector<uint8_t>(buffer.begin(), buffer.end()));
+}
+
+SerializedFileWriter::ObjectEntry& SerializedFileWriter::AddWrittenObject(int64_t localID, int32_t classID,
+                                                                          bool scriptBacked, const TypeTree& tree,
+                                                                          std::vector<uint8_t> data)
+{
+    const int32_t typeIndex = scriptBacked ? FindOrAddScriptBackedType(classID, tree) : FindOrAddType(classID, &tree);
+    // Without the serialized-file option a pointer is its instance id and 8
+    // zero bytes, which the identity map then rewrites in place.
     TypeTreeDataWalker walker(data, tree);
     walker.SetPointerVisitor(
         [&](const TypeTreeCursor&, size_t position)

@@ -115,6 +115,10 @@ public:
     // id) through the writer's identity map, and the data byte-swapped for a
     // big-endian file. Returns the object entry.
     ObjectEntry& AddEngineObject(Object& object, int64_t localID);
+    // The same for data written by the caller with its tree (an object with
+    // fields of its own after the engine's, such as a script object's).
+    ObjectEntry& AddWrittenObject(int64_t localID, int32_t classID, bool scriptBacked, const TypeTree& tree,
+                                  std::vector<uint8_t> data);
 
     // The writer's identity map for persistent pointers. An instance id is an
     // object of this file (file id 0) or of another file, which becomes an

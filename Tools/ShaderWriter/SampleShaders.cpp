@@ -394,8 +394,9 @@ ShaderText ColorShader(const char* name, const std::string& program, bool normal
 }
 
 // The GUI's programs: "_MainTex" times the vertex colour; with the clip, the
-// alpha also times the clip texture ("_GUIClipTexture") at the world position
-// through sorvi_GUIClipTextureMatrix; text takes only the texture's alpha
+// alpha also times the clip texture ("_GUIClipTexture") at the eye position
+// (GUI text is placed by the view matrix) through sorvi_GUIClipTextureMatrix;
+// text takes only the texture's alpha
 // (glyph coverage) and is tinted by "_Color".
 std::string GUIProgram(bool clip, bool text)
 {
@@ -404,26 +405,33 @@ std::string GUIProgram(bool clip, bool text)
     const std::string colour =
         text ? "vec4(color.rgb * _Color.rgb, color.a * _Color.a * texture(_MainTex, uv).a" + coverage + ")"
              : "texture(_MainTex, uv) * color * vec4(1.0, 1.0, 1.0, 1.0" + coverage + ")";
-    return Program(std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
-                               "out vec2 uv;\nout vec4 color;\n") +
-                       kTransform +
-                       (clip ? "out vec2 clipUV;\nuniform vec4 hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[4];\n" : "") +
-                       "void main() {\n"
-                       "    uv = in_TEXCOORD0.xy;\n"
-                       "    color = in_COLOR0;\n"
-                       "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n" +
-                       (clip ? "    clipUV = (hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[0] * world.x +\n"
-                               "              hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[1] * world.y +\n"
-                               "              hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[2] * world.z +\n"
-                               "              hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[3] * world.w).xy;\n"
-                             : "") +
-                       "    gl_Position = WorldToClip(world);\n"
-                       "}\n",
-                   "uniform sampler2D _MainTex;\n" + std::string(text ? "uniform vec4 _Color;\n" : "") + clipIn +
-                       "in vec2 uv;\nin vec4 color;\n"
-                       "out vec4 fragColor;\n"
-                       "void main() { fragColor = " +
-                       colour + "; }\n");
+    return Program(
+        std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
+                    "out vec2 uv;\nout vec4 color;\n") +
+            kTransform +
+            (clip ? "out vec2 clipUV;\nuniform vec4 hlslcc_mtx4x4sorvi_MatrixV[4];\n"
+                    "uniform vec4 hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[4];\n"
+                  : "") +
+            "void main() {\n"
+            "    uv = in_TEXCOORD0.xy;\n"
+            "    color = in_COLOR0;\n"
+            "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n" +
+            (clip ? "    vec4 eye = hlslcc_mtx4x4sorvi_MatrixV[0] * world.x + hlslcc_mtx4x4sorvi_MatrixV[1] * "
+                    "world.y +\n"
+                    "               hlslcc_mtx4x4sorvi_MatrixV[2] * world.z + hlslcc_mtx4x4sorvi_MatrixV[3] * "
+                    "world.w;\n"
+                    "    clipUV = (hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[0] * eye.x +\n"
+                    "              hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[1] * eye.y +\n"
+                    "              hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[2] * eye.z +\n"
+                    "              hlslcc_mtx4x4sorvi_GUIClipTextureMatrix[3] * eye.w).xy;\n"
+                  : "") +
+            "    gl_Position = WorldToClip(world);\n"
+            "}\n",
+        "uniform sampler2D _MainTex;\n" + std::string(text ? "uniform vec4 _Color;\n" : "") + clipIn +
+            "in vec2 uv;\nin vec4 color;\n"
+            "out vec4 fragColor;\n"
+            "void main() { fragColor = " +
+            colour + "; }\n");
 }
 } // namespace
 

@@ -57,7 +57,7 @@ ShaderText MakeGUITextureShaderText();
 // by alpha) over "_MainTex" (white by default) times the vertex colour:
 // "Hidden/Internal-GUITextureBlit" as it is, "Hidden/Internal-GUITextureClip"
 // with the alpha cut by "_GUIClipTexture" at sorvi_GUIClipTextureMatrix times
-// the world position, "Hidden/Internal-GUITextureClipText" the same with only
+// the eye position (view times world), "Hidden/Internal-GUITextureClipText" the same with only
 // the texture's alpha (glyph coverage), tinted by "_Color".
 enum class GUIShaderKind
 {

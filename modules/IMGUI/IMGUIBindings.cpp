@@ -2,6 +2,7 @@
 // flags, control ids, styles, the native controls and windows.
 #include "modules/IMGUI/IMGUIBindings.h"
 
+#include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIDispatcher.h"
@@ -9,6 +10,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -88,6 +90,23 @@ void Event_Internal_Use(void* ptr)
 {
     if (ptr != nullptr)
         EventOf(ptr)->type = 12;
+}
+
+// The GUI event queue as scripts read it: its length, and its oldest event
+// moved into an event's record (the record unchanged when it is empty).
+int32_t Event_GetEventCount()
+{
+    return int32_t(GetGUIEventManager().Size());
+}
+bool Event_PopEvent(ScriptingObjectPtr outEvent)
+{
+    void** slot = ManagedRecordSlot(outEvent);
+    InputEventRecord* record = slot != nullptr ? EventOf(*slot) : nullptr;
+    GUIEventQueue& queue = GetGUIEventManager();
+    if (record == nullptr || queue.Size() == 0)
+        return false;
+    record->FreeOwnedText();
+    return queue.PopFront(*record);
 }
 
 int32_t GUIUtility_Internal_GetHotControl()
@@ -238,6 +257,18 @@ void GUI_BringWindowToBack(int32_t id)
     BringWindowToBack(GetCurrentGUIContext(), id);
 }
 
+// The built-in skin's managed object (null without one); the default skin
+// is it whatever the skin mode.
+ScriptingObjectPtr GUIUtility_Internal_GetBuiltinSkin(int32_t index)
+{
+    Object* skin = GetBuiltinGUISkin(index);
+    return skin != nullptr ? GetScriptingWrapper(skin) : nullptr;
+}
+ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t)
+{
+    return GUIUtility_Internal_GetBuiltinSkin(0);
+}
+
 int32_t GUIUtility_GetPermanentControlID()
 {
     return GetGUISharedState().nextControlId++;
@@ -330,6 +361,24 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
     *size = CalcGUIStyleSize(GetCurrentGUIContext(), *StyleOf(ptr), ContentOf(text, nullptr, isNull));
 }
 
+// Text cursors and fitting characters of a style.
+void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* ptr, const Rectf* position, ScriptingStringPtr text,
+                                                            bool isNull, int32_t index, Vector2f* point)
+{
+    *point = GetGUIStyleCursorPixelPosition(GetCurrentGUIContext(), *StyleOf(ptr), *position,
+                                            ContentOf(text, nullptr, isNull), index);
+}
+int32_t GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(void* ptr, const Rectf* position, ScriptingStringPtr text,
+                                                             bool isNull, const Vector2f* point)
+{
+    return GetGUIStyleCursorStringIndex(GetCurrentGUIContext(), *StyleOf(ptr), *position,
+                                        ContentOf(text, nullptr, isNull), *point);
+}
+int32_t GUIStyle_Internal_GetNumCharactersThatFitWithinWidth(void* ptr, ScriptingStringPtr text, float width)
+{
+    return GetGUIStyleCharactersThatFit(*StyleOf(ptr), ToUTF16(text), width);
+}
+
 #define IMGUI_BINDINGS(X)                                                                                              \
     X(Event, Internal_Create)                                                                                          \
     X(Event, Internal_Destroy)                                                                                         \
@@ -338,6 +387,8 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
     X(Event, Internal_GetTypeForControl)                                                                               \
     X(Event, Internal_GetMousePosition)                                                                                \
     X(Event, Internal_Use)                                                                                             \
+    X(Event, GetEventCount)                                                                                            \
+    X(Event, PopEvent)                                                                                                 \
     X(GUIUtility, Internal_GetHotControl)                                                                              \
     X(GUIUtility, Internal_SetHotControl)                                                                              \
     X(GUIUtility, Internal_GetKeyboardControl)                                                                         \
@@ -367,6 +418,8 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
     X(GUI, BringWindowToFront)                                                                                         \
     X(GUI, BringWindowToBack)                                                                                          \
     X(GUIUtility, GetPermanentControlID)                                                                               \
+    X(GUIUtility, Internal_GetBuiltinSkin)                                                                             \
+    X(GUIUtility, Internal_GetDefaultSkin)                                                                             \
     X(GUIUtility, Internal_GetGUIDepth)                                                                                \
     X(GUIUtility, get_hasModalWindow)                                                                                  \
     X(GUISettings, Internal_GetCursorFlashSpeed)                                                                       \
@@ -385,7 +438,10 @@ void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull,
     X(GUIStyle, Internal_SetTextColor)                                                                                 \
     X(GUIStyle, Internal_SetBackground)                                                                                \
     X(GUIStyle, Internal_SetOffset)                                                                                    \
-    X(GUIStyle, Internal_CalcSize)
+    X(GUIStyle, Internal_CalcSize)                                                                                     \
+    X(GUIStyle, INTERNAL_CALL_Internal_GetCursorPixelPosition)                                                         \
+    X(GUIStyle, INTERNAL_CALL_Internal_GetCursorStringIndex)                                                           \
+    X(GUIStyle, Internal_GetNumCharactersThatFitWithinWidth)
 
 #define IMGUI_BINDING_NAME(Class, Name) "SorviEngine." #Class "::" #Name,
 const char* const kNames[] = {IMGUI_BINDINGS(IMGUI_BINDING_NAME) nullptr};

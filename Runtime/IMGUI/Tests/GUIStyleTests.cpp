@@ -35,6 +35,21 @@ public:
     }
     int32_t GetBuiltinFont() override { return kFont; }
     void DrawText(const GUITextRequest&, const Rectf&) override { ++draws; }
+    // Ten units a character, on the rect's first line.
+    bool GetCursorPosition(const GUITextRequest&, const Rectf& rect, int32_t index, Vector2f& position) override
+    {
+        position = Vector2f(rect.x + 10.0f * float(index), rect.y);
+        return true;
+    }
+    bool GetCursorIndex(const GUITextRequest&, const Rectf& rect, const Vector2f& point, int32_t& index) override
+    {
+        index = int32_t((point.x - rect.x) / 10.0f);
+        return true;
+    }
+    int32_t CountCharactersThatFit(int32_t font, const std::u16string&, float width, int32_t, int32_t) override
+    {
+        return font == kFont ? int32_t(width / 10.0f) : 0;
+    }
 
     static constexpr int32_t kFont = 77;
     GUITextRequest lastRequest;
@@ -57,6 +72,24 @@ protected:
         m_Style.offsets[2] = RectOffset{4, 6, 1, 2};
     }
 };
+
+// The cursor lies in the padded rect moved by the content offset; the index
+// at a point undoes that move; the width that characters fit in loses the
+// horizontal padding; without a text layer all three are empty.
+TEST_F(GUIStyleTest, CursorsAndFittingCharactersAreMeasuredInThePaddedRect)
+{
+    m_Style.m_ContentOffset = Vector2f(3.0f, 4.0f);
+    const Rectf rect(100.0f, 50.0f, 200.0f, 40.0f);
+    const Vector2f cursor = GetGUIStyleCursorPixelPosition(m_Context, m_Style, rect, m_Content, 2);
+    EXPECT_EQ(cursor.x, 127.0f);
+    EXPECT_EQ(cursor.y, 55.0f);
+    EXPECT_EQ(GetGUIStyleCursorStringIndex(m_Context, m_Style, rect, m_Content, cursor), 2);
+    EXPECT_EQ(GetGUIStyleCharactersThatFit(m_Style, m_Content.text, 100.0f), 9);
+    ScopedSeamInstall<GUITextInterface> none(GUITextSeam(), nullptr);
+    EXPECT_EQ(GetGUIStyleCursorPixelPosition(m_Context, m_Style, rect, m_Content, 2).x, 0.0f);
+    EXPECT_EQ(GetGUIStyleCursorStringIndex(m_Context, m_Style, rect, m_Content, cursor), 0);
+    EXPECT_EQ(GetGUIStyleCharactersThatFit(m_Style, m_Content.text, 100.0f), 0);
+}
 
 TEST_F(GUIStyleTest, MinMaxWidthWithWordWrapIsThirtyTwoToTheTextWidthPlusPadding)
 {

@@ -815,7 +815,14 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
         constexpr uint32_t kThreadedRead = 0x800000;
         const bool keepsClass = previousScript == 0 && m_Script.GetInstanceID() == 0 && GetClass() != nullptr;
         if (!keepsClass)
-            SetScript((transfer.GetFlags() & kThreadedRead) != 0 ? m_Script.ResolveThreaded() : m_Script.Resolve());
+        {
+            const PPtr<MonoScript> read = m_Script;
+            // A script object read for the first time takes the script it was
+            // stored with, as one made from that script would.
+            if (GetGameObject() == nullptr && m_ScriptCache == nullptr)
+                m_Script = PPtr<MonoScript>();
+            SetScript((transfer.GetFlags() & kThreadedRead) != 0 ? read.ResolveThreaded() : read.Resolve());
+        }
     }
     TransferScriptFields(transfer, GetInstance(), GetClass(), m_ScriptCache);
 }

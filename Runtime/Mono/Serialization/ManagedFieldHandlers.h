@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/RectOffset.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Utilities/GUIStyleData.h"
 #include "Runtime/Mono/Json/JsonReadTransfer.h"
 #include "Runtime/Mono/Json/JsonWriteTransfer.h"
 #include "Runtime/Mono/Serialization/ManagedFieldTransfer.h"
@@ -127,23 +129,6 @@ struct ManagedPPtr
     template <class TF> void Transfer(TF& transfer) { transfer.TransferPPtr(instanceID, 1); }
 };
 
-// Four edges of a rectangle, the engine side of SorviEngine.RectOffset.
-struct RectOffset
-{
-    int32_t m_Left = 0;
-    int32_t m_Right = 0;
-    int32_t m_Top = 0;
-    int32_t m_Bottom = 0;
-    static const char* GetTypeString() { return "RectOffset"; }
-    template <class TF> void Transfer(TF& transfer)
-    {
-        transfer.Transfer(m_Left, "m_Left");
-        transfer.Transfer(m_Right, "m_Right");
-        transfer.Transfer(m_Top, "m_Top");
-        transfer.Transfer(m_Bottom, "m_Bottom");
-    }
-};
-
 struct ManagedAnimationCurve
 {
     using Native = AnimationCurve;
@@ -181,6 +166,15 @@ struct ManagedGradient
     }
     // Colour keys of the first JSON layout are bytes.
     void ReadVersion1(JsonReadTransfer& transfer);
+};
+
+// A GUIStyle field: the style's native record, field by field.
+struct ManagedGUIStyle
+{
+    using Native = GUIStyleData;
+    GUIStyleData value;
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template <class TF> void Transfer(TF& transfer) { value.Transfer(transfer); }
 };
 
 struct ManagedRectOffset
@@ -795,6 +789,7 @@ template <class TF> void SerializationCallbackHandler(const FieldArguments& argu
     X(AnimationCurve, EngineBacked, ManagedAnimationCurve)                                                             \
     X(Gradient, EngineBacked, ManagedGradient)                                                                         \
     X(RectOffset, EngineBacked, ManagedRectOffset)                                                                     \
+    X(GUIStyle, EngineBacked, ManagedGUIStyle)                                                                         \
     X(Reference, Reference, ManagedPPtr)
 
 template <class TF, bool kElements> FieldHandler ValueHandlerFor(ManagedValueKind value)

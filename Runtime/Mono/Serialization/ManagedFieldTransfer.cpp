@@ -11,6 +11,8 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Utilities/IMGUIInterface.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Serialization/ManagedValueKind.h"
@@ -639,6 +641,14 @@ ManagedValueKind PrimitiveWithFlags(int elementType, FieldArguments& arguments)
 
 namespace
 {
+// The GUI module's GUIStyle class, whose fields are stored as style records
+// (null without the module).
+ScriptingClassPtr GUIStyleClass()
+{
+    IMGUIInterface* gui = GetIMGUIInterface();
+    return gui != nullptr ? gui->GetGUIStyleClass() : nullptr;
+}
+
 // A value stored inline must be a value type of exactly the engine form's
 // size (as the runtime lays it out); the engine-backed classes are classes.
 bool MatchesEngineLayout(ScriptingClassPtr klass, ManagedValueKind value)
@@ -673,6 +683,7 @@ ManagedValueKind ClassifyManagedValue(int elementType, ScriptingClassPtr klass, 
         {common.AnimationCurve, ManagedValueKind::AnimationCurve},
         {common.Gradient, ManagedValueKind::Gradient},
         {common.RectOffset, ManagedValueKind::RectOffset},
+        {GUIStyleClass(), ManagedValueKind::GUIStyle},
     };
     for (const auto& [engineClass, value] : engineClasses)
         if (engineClass != nullptr && klass == engineClass)

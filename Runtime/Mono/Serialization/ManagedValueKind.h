@@ -63,6 +63,7 @@ constexpr uint32_t kManagedMetaCharacter = 0x2000000;
     X(AnimationCurve)                                                                                                  \
     X(Gradient)                                                                                                        \
     X(RectOffset)                                                                                                      \
+    X(GUIStyle)                                                                                                        \
     X(Reference)
 
 enum class ManagedValueKind : uint8_t

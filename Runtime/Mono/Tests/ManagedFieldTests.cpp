@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -12,7 +13,9 @@
 #include "Runtime/Foundation/Serialize/RemapTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Utilities/GUIStyleData.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Json/JsonFieldCommands.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
@@ -178,6 +181,55 @@ TEST(ManagedFieldTest, TypeTreeReadFindsFieldsByName)
     ReadThroughTypeTree(NewGameObject("FlagHolder"), other->GetInstance());
     EXPECT_EQ(CallText(other->GetInstance(), "Describe"),
               "7|2.5|hello||x,y|4:deep:3|2:5:null|target|1:same|-1,0.5,9|2:3|11,44");
+}
+
+// A GUIStyle field is the style's record under the style's field names; it
+// reads back into a new style, and a missing style is stored as a new one.
+TEST(ManagedFieldTest, AGUIStyleFieldIsStoredAsItsStyleRecord)
+{
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(GameClass("StyleHolder"), "style");
+    ASSERT_NE(field, nullptr);
+    const auto record = [field](ScriptingObjectPtr holder) -> const GUIStyleData*
+    {
+        ScriptingObjectPtr style =
+            *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<uint8_t*>(holder) + ScriptingFieldGetOffset(field));
+        void** slot = ManagedRecordSlot(style);
+        return slot != nullptr ? static_cast<const GUIStyleData*>(*slot) : nullptr;
+    };
+    ScriptingObjectPtr source = NewGameObject("StyleHolder");
+    Call(source, "Fill");
+    const std::vector<std::string> tree = BuildTree(source);
+    for (const char* line : {"style:GUIStyle:0", " m_Name:string:0", " m_OnHover:GUIStyleState:0",
+                             "  m_Background:PPtr<Texture2D>:0", "  m_TextColor:ColorRGBA:0", " m_Padding:RectOffset:0",
+                             " m_Font:PPtr<Font>:0", " m_RichText:bool:0", " m_StretchHeight:bool:0"})
+        EXPECT_NE(std::find(tree.begin(), tree.end(), line), tree.end()) << line;
+
+    for (bool throughTree : {false, true})
+    {
+        SCOPED_TRACE(throughTree);
+        ScriptingObjectPtr copy = NewGameObject("StyleHolder");
+        if (throughTree)
+            ReadThroughTypeTree(source, copy);
+        else
+            ReadFields(copy, WriteFields(source));
+        const GUIStyleData* read = record(copy);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_FontSize, 13);
+        EXPECT_EQ(read->m_Alignment, 5);
+        EXPECT_FLOAT_EQ(read->states[5].m_TextColor.b, 0.75f);
+        EXPECT_EQ(read->Padding().m_Left, 1);
+        EXPECT_EQ(read->Padding().m_Bottom, 4);
+        EXPECT_TRUE(read->m_RichText);
+        EXPECT_TRUE(read->m_StretchWidth);
+    }
+
+    ScriptingObjectPtr empty = NewGameObject("StyleHolder");
+    ScriptingObjectPtr copy = NewGameObject("StyleHolder");
+    ReadFields(copy, WriteFields(empty));
+    const GUIStyleData* read = record(copy);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_FontSize, 0);
+    EXPECT_EQ(read->states[0].m_TextColor.a, 1.0f);
 }
 
 // A boolean is "UInt8" with 0x100 and one byte plus three; 5 bytes in an array take 4 + 5 + 3.

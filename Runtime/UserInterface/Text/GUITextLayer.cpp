@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Mesh/DrawRoutines.h"
@@ -51,13 +52,14 @@ public:
         return font != nullptr ? font->GetInstanceID() : 0;
     }
 
-    // The text's mesh in the font's material, moved to the rect's anchored
-    // offset; the colour is in the vertices.
+    // The text's mesh in the GUI's clip-text material (white, the font's
+    // texture), moved to the rect's anchored offset; the colour is in the
+    // vertices.
     void DrawText(const GUITextRequest& request, const Rectf& rect) override
     {
         GfxDevice* device = GetGfxDevice();
         Font* font = ObjectCast<Font>(ResolvePPtr(request.font));
-        Material* material = font != nullptr ? font->GetMaterial() : nullptr;
+        Material* material = font != nullptr ? GetGUIClipTextMaterial(font->GetTexture()) : nullptr;
         ShaderGlobalState* context = GetShaderGlobalState();
         GeneratedText* text =
             device != nullptr && material != nullptr && context != nullptr ? Generate(request) : nullptr;
@@ -78,6 +80,35 @@ public:
                 for (size_t subset = 0; subset < mesh->GetSubMeshCount(); ++subset)
                     DrawMeshBuffersAndSubset(GetTextVertexFormat(), *mesh, int(subset), nullptr);
         saved.Restore();
+    }
+
+    bool GetCursorPosition(const GUITextRequest& request, const Rectf& rect, int32_t index, Vector2f& position) override
+    {
+        GeneratedText* text = Generate(request);
+        if (text == nullptr)
+            return false;
+        position = text->GetCursorPosition(rect, index);
+        return true;
+    }
+
+    bool GetCursorIndex(const GUITextRequest& request, const Rectf& rect, const Vector2f& point,
+                        int32_t& index) override
+    {
+        GeneratedText* text = Generate(request);
+        if (text == nullptr)
+            return false;
+        index = text->GetCursorIndex(rect, point);
+        return true;
+    }
+
+    int32_t CountCharactersThatFit(int32_t font, const std::u16string& text, float width, int32_t fontSize,
+                                   int32_t fontStyle) override
+    {
+        Font* resolved = ObjectCast<Font>(ResolvePPtr(font));
+        if (resolved == nullptr || text.empty())
+            return 0;
+        return resolved->GetImpl().CountCharactersThatFit(reinterpret_cast<const uint16_t*>(text.data()),
+                                                          int32_t(text.size()), width, fontSize, fontStyle);
     }
 
 private:

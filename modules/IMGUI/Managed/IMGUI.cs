@@ -26,6 +26,9 @@ namespace SorviEngine
         public EventType GetTypeForControl(int controlID) { return (EventType)Internal_GetTypeForControl(m_Ptr, controlID); }
         public Vector2 mousePosition { get { Vector2 p; Internal_GetMousePosition(m_Ptr, out p); return p; } }
         public void Use() { Internal_Use(m_Ptr); }
+        // The number of queued GUI events, and the oldest one taken into outEvent (false when none is queued).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetEventCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool PopEvent(Event outEvent);
 
         // The display's master event becomes current and the display's GUI reads it.
         static void Internal_MakeMasterEventCurrent(int displayIndex)
@@ -62,6 +65,11 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
         public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int Internal_GetGUIDepth();
+        // The built-in skin of the index (only 0 names one), and the default skin of a skin mode (always it).
+        internal static GUISkin GetBuiltinSkin(int skin) { return Internal_GetBuiltinSkin(skin) as GUISkin; }
+        internal static GUISkin GetDefaultSkin() { return Internal_GetDefaultSkin(0) as GUISkin; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Object Internal_GetBuiltinSkin(int skin);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Object Internal_GetDefaultSkin(int skinMode);
 
         static void BeginGUI(int skinMode, int instanceID, int useGUILayout) { GUI.skin = null; }
         static void EndGUI(int layoutType) {}
@@ -138,6 +146,21 @@ namespace SorviEngine
         public void SetBorder(int left, int right, int top, int bottom) { Internal_SetOffset(m_Ptr, 0, left, right, top, bottom); }
         public Vector2 CalcSize(GUIContent content) { Vector2 size; Internal_CalcSize(m_Ptr, content == null ? null : content.text, content == null, out size); return size; }
 
+        public Vector2 GetCursorPixelPosition(Rect position, GUIContent content, int cursorStringIndex)
+        {
+            Vector2 point;
+            INTERNAL_CALL_Internal_GetCursorPixelPosition(m_Ptr, ref position, content == null ? null : content.text, content == null, cursorStringIndex, out point);
+            return point;
+        }
+        public int GetCursorStringIndex(Rect position, GUIContent content, Vector2 cursorPixelPosition)
+        {
+            return INTERNAL_CALL_Internal_GetCursorStringIndex(m_Ptr, ref position, content == null ? null : content.text, content == null, ref cursorPixelPosition);
+        }
+        internal int GetNumCharactersThatFitWithinWidth(string text, float width) { return Internal_GetNumCharactersThatFitWithinWidth(m_Ptr, text, width); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetCursorPixelPosition(IntPtr ptr, ref Rect position, string text, bool isNull, int cursorStringIndex, out Vector2 point);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetCursorStringIndex(IntPtr ptr, ref Rect position, string text, bool isNull, ref Vector2 cursorPixelPosition);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetNumCharactersThatFitWithinWidth(IntPtr ptr, string text, float width);
+
         public static float cursorFlashOffset { get { return Internal_GetCursorFlashOffset(); } }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashOffset();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr Init();
@@ -176,8 +199,10 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_visibleRect(out Rect value);
     }
 
-    // The styles of the GUI's controls.
-    public sealed class GUISkin
+    // The styles of the GUI's controls: a script object, so that a skin
+    // asset (the built-in "GameSkin/GameSkin.guiskin" among them) loads its
+    // styles as serialized GUIStyle fields.
+    public sealed class GUISkin : ScriptableObject
     {
         public GUIStyle box = new GUIStyle();
         public GUIStyle button = new GUIStyle();
@@ -188,7 +213,7 @@ namespace SorviEngine
         // The skin of the player when no script sets one: white text, centred on buttons.
         internal static GUISkin CreateDefault()
         {
-            GUISkin skin = new GUISkin();
+            GUISkin skin = ScriptableObject.CreateInstance<GUISkin>();
             foreach (GUIStyle style in new GUIStyle[] { skin.box, skin.button, skin.label, skin.toggle, skin.window })
                 for (int state = 0; state < 8; ++state)
                     style.SetTextColor(state, new Color(1, 1, 1, 1));
@@ -211,7 +236,13 @@ namespace SorviEngine
             get { if (s_Skin == null) s_Skin = DefaultSkin(); return s_Skin; }
             set { s_Skin = value; }
         }
-        static GUISkin DefaultSkin() { if (s_DefaultSkin == null) s_DefaultSkin = GUISkin.CreateDefault(); return s_DefaultSkin; }
+        // The built-in skin when the built-in resources carry one, else one made in code.
+        static GUISkin DefaultSkin()
+        {
+            if (s_DefaultSkin == null)
+                s_DefaultSkin = GUIUtility.GetDefaultSkin() ?? GUISkin.CreateDefault();
+            return s_DefaultSkin;
+        }
 
         internal static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         internal static extern Material blendMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }

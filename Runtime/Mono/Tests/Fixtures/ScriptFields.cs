@@ -21,6 +21,21 @@ namespace GameCode
         public string Describe() { return count + ":" + speed + ":" + items.Count + ":" + items[0].label; }
     }
 
+    // A GUIStyle field, stored as the style's native record.
+    public class StyleHolder : MonoBehaviour
+    {
+        public GUIStyle style;
+
+        public void Fill()
+        {
+            style = new GUIStyle();
+            style.fontSize = 13;
+            style.alignment = TextAnchor.MiddleRight;
+            style.SetTextColor(5, new Color(0.25f, 0.5f, 0.75f, 1));
+            style.SetPadding(1, 2, 3, 4);
+        }
+    }
+
     public class FlagHolder : MonoBehaviour
     {
         public bool flag;
