@@ -359,6 +359,17 @@ void AssetBundleStreamLoadOperation::SetCacheEntryPath(const String& path)
 
 bool AssetBundleStreamLoadOperation::Feed(const void* data, size_t length)
 {
+    return FeedConverter(data, length, false);
+}
+
+bool AssetBundleStreamLoadOperation::FeedBorrowed(const void* data, size_t length)
+{
+    SetBlockingFeed(false);
+    return FeedConverter(data, length, true);
+}
+
+bool AssetBundleStreamLoadOperation::FeedConverter(const void* data, size_t length, bool borrowed)
+{
     if (GetErrorCode() != kAssetBundleLoadNone || m_Storage != nullptr)
         return false;
     if (m_Converter == nullptr)
@@ -366,7 +377,7 @@ bool AssetBundleStreamLoadOperation::Feed(const void* data, size_t length)
         m_Converter = new ArchiveConverter(this, m_BlockingFeed);
         m_Converter->SetWorkerPriority(GetPriority());
     }
-    if (length != 0 && m_Converter->Feed(data, length) < 0)
+    if (length != 0 && (borrowed ? m_Converter->FeedBorrowed(data, length) : m_Converter->Feed(data, length)) < 0)
     {
         SetError(kAssetBundleLoadDecompressionFailure);
         return false;
@@ -571,8 +582,7 @@ AssetBundle* LoadAssetBundleFromMemory(const void* data, size_t size, uint32_t c
     if (operation == nullptr)
         return nullptr;
     operation->SetExpectedCRC(crc);
-    operation->SetBlockingFeed(true);
-    if (operation->Feed(data, size))
+    if (operation->FeedBorrowed(data, size))
         operation->FinishDecompression();
     return FinishSynchronousLoad(operation);
 }

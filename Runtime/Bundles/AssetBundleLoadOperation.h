@@ -104,6 +104,9 @@ public:
     // Hands received bytes to the converter; false after an error or once a
     // storage is open.
     virtual bool Feed(const void* data, size_t length);
+    // The whole archive at once, converted on this thread straight from the
+    // caller's bytes, which must outlive FinishDecompression.
+    bool FeedBorrowed(const void* data, size_t length);
     // Ends the conversion after the last bytes and opens the result.
     virtual bool FinishDecompression();
     // The main-thread completion of a download: makes the bundle (logging a
@@ -135,6 +138,7 @@ public:
     virtual bool LoadFromCache();
 
 protected:
+    bool FeedConverter(const void* data, size_t length, bool borrowed);
     bool FinishConversion();
     bool PrepareMemoryTarget(const ArchiveNodes& nodes);
 

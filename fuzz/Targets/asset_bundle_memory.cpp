@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     AssetBundleStreamLoadOperation* operation =
         NewRefCounted<AssetBundleStreamLoadOperation>(kMemFile, String("Memory"));
-    operation->SetBlockingFeed(true);
-    if (operation->Feed(data, size))
+    // As LoadFromMemory: converted on this thread, read in place.
+    if (operation->FeedBorrowed(data, size))
         operation->FinishDecompression();
     const String folder = operation->GetDataFolderPath();
     // The bundle object needs the engine's classes, which this runtime does

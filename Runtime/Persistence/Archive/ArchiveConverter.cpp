@@ -9,6 +9,7 @@
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Files/MemoryFile.h"
+#include "Runtime/Foundation/Files/MemoryFileData.h"
 #include "Runtime/Foundation/Files/StreamingMemoryFileData.h"
 
 namespace
@@ -43,6 +44,8 @@ ArchiveConverter::~ArchiveConverter()
         m_Reader->Release();
     }
     DeleteLabelled(m_Source, kMemFile);
+    if (m_Borrowed)
+        m_Borrowed->Release();
     if (m_Input)
         m_Input->Release();
 }
@@ -72,6 +75,29 @@ int ArchiveConverter::Feed(const void* bytes, size_t size)
     return 0;
 }
 
+int ArchiveConverter::FeedBorrowed(const void* bytes, size_t size)
+{
+    if (!m_Input || !m_Source || m_Threaded || m_Borrowed || m_BytesReceived.load() != 0)
+        return -1;
+    // Read-only accessor: the borrowed bytes are never written.
+    m_Borrowed = NewRefCounted<ContiguousMemoryFileData>(kMemFile, const_cast<void*>(bytes), size,
+                                                         ContiguousMemoryFileData::Storage::kBorrowed);
+    MemoryFileAccessor* source =
+        m_Borrowed ? NewLabelled<MemoryFileAccessor>(kMemFile, kMemFile, kFileOpenRead, m_Borrowed) : nullptr;
+    if (!source)
+        return -1;
+    DeleteLabelled(m_Source, kMemFile);
+    m_Source = source;
+    m_Input->FinishWriting();
+    m_BytesReceived.store(size);
+    return Process();
+}
+
+uint64_t ArchiveConverter::GetInputLength() const
+{
+    return m_Borrowed ? m_Borrowed->GetLength() : m_Input->GetLength();
+}
+
 // ---------------------------------------------------------------------------
 // Header and processing
 
@@ -79,7 +105,7 @@ int ArchiveConverter::ParseHeader()
 {
     if (m_BytesNeeded == 0)
     {
-        if (m_Input->GetLength() <= kSmallestHeader)
+        if (GetInputLength() <= kSmallestHeader)
             return kArchiveReadShort;
         if (!m_Source->Seek(0, kFileSeekBegin))
             return kArchiveReadInvalid;
@@ -119,7 +145,7 @@ int ArchiveConverter::ParseHeader()
         else
             return kArchiveReadInvalid; // "SorviArchive" cannot be read as it arrives
     }
-    if (m_BytesNeeded == 0 || m_BytesNeeded > m_Input->GetLength())
+    if (m_BytesNeeded == 0 || m_BytesNeeded > GetInputLength())
         return kArchiveReadShort;
 
     if (!m_Source->Seek(0, kFileSeekBegin))
@@ -175,7 +201,7 @@ int ArchiveConverter::Process()
 
 void ArchiveConverter::ReleaseConsumed(uint64_t position)
 {
-    if (position == UINT64_MAX || position <= m_ConsumedPosition)
+    if (m_Borrowed || position == UINT64_MAX || position <= m_ConsumedPosition)
         return;
     m_ConsumedPosition = position;
     m_Input->ReleaseBefore(position);

@@ -13,6 +13,7 @@ class ArchiveBuilder;
 class ArchiveConverter;
 class ArchiveStorageReader;
 class MemoryFileAccessor;
+class MemoryFileData;
 class StreamingMemoryFileData;
 
 // What a converter asks of its owner. A false answer stops the conversion.
@@ -44,6 +45,10 @@ public:
     // (all processed), 1 (waiting for more) or -1 (failed). Threaded: 0, or
     // -1 once the worker has stopped.
     int Feed(const void* bytes, size_t size);
+    // The whole archive at once, read in place from the caller's bytes (kept
+    // alive by the caller until Finish) instead of copied into the stream.
+    // Only without a worker and before any Feed; answers as Feed does.
+    int FeedBorrowed(const void* bytes, size_t size);
     // Opens the output (normally from HeaderReady): a builder when the
     // archive needs converting to the wanted kind (chunked blocks of the
     // chunk size, or one streamed stored block for kind 0), else a plain
@@ -73,11 +78,14 @@ private:
     int CopyPass();
     int ConvertPass();
     void ReleaseConsumed(uint64_t position);
+    uint64_t GetInputLength() const;
     static void* WorkerEntry(void* self);
     void RunWorker();
 
     ArchiveConverterOwner* m_Owner;
     StreamingMemoryFileData* m_Input = nullptr;
+    // The caller's bytes given to FeedBorrowed, read instead of m_Input.
+    MemoryFileData* m_Borrowed = nullptr;
     std::atomic<uint64_t> m_BytesReceived{0};
     uint64_t m_ConsumedPosition = 0;
     MemoryFileAccessor* m_Source = nullptr;

@@ -172,6 +172,39 @@ TEST_F(ArchiveConverterTest, BlocksThatArriveInPiecesAreDecodedWhole)
     EXPECT_TRUE(ReadAll(*reader.Get(), 0x10000) == contents);
 }
 
+TEST_F(ArchiveConverterTest, BorrowedInputConvertsToTheSameBytesAsAFedOne)
+{
+    // Converted (LZ4 chunks, a legacy stream) and copied unchanged: the
+    // archive read in place gives the file the pieces fed give, and takes
+    // no further bytes.
+    FixtureArchive chunked;
+    for (uint32_t i = 0; i < 3; ++i)
+        chunked.blocks.push_back(Lz4Block(HalfNoise(0x18000), 2));
+    chunked.nodes.push_back({0, chunked.Contents().size(), 4, "CAB-1"});
+    const LegacyStream stream = MakeLegacyStream({{"level0", PatternBytes(90000, 1)}, {"a.txt", NoiseBytes(30000)}});
+    const struct
+    {
+        Bytes source;
+        int wantedKind;
+    } cases[] = {{chunked.Build(), 0}, {MakeLegacyArchive(stream, true, 3), 0}, {chunked.Build(), 2}};
+    for (const auto& c : cases)
+    {
+        TestOwner fedOwner(Output(), c.wantedKind);
+        ArchiveConverter fed(&fedOwner, false);
+        FeedInPieces(fed, c.source, 4000);
+        ASSERT_TRUE(fed.Finish());
+        const Bytes expected = OutputBytes();
+
+        TestOwner borrowedOwner(Output(), c.wantedKind);
+        ArchiveConverter borrowed(&borrowedOwner, false);
+        EXPECT_GE(borrowed.FeedBorrowed(c.source.data(), c.source.size()), 0);
+        EXPECT_EQ(borrowed.Feed(c.source.data(), 1), -1);
+        ASSERT_TRUE(borrowed.Finish());
+        EXPECT_EQ(borrowedOwner.m_DirectoryCalls.load(), 1);
+        EXPECT_TRUE(OutputBytes() == expected);
+    }
+}
+
 TEST_F(ArchiveConverterTest, HeadersThatNeverBecomeReady)
 {
     // A directory at the end of an archive of unknown size.
