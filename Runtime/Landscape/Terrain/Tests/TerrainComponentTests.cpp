@@ -388,8 +388,10 @@ TEST_F(TerrainComponentTest, AddedTreesReachTheTreeRenderersAndRemovedOnesReload
     EXPECT_EQ(terrain.GetRenderers(camera, false)->trees, first);
     tree.index = 0;
     ASSERT_TRUE(terrain.AddTreeInstance(tree));
+    // The new renderer may take the old one's freed address, so only its
+    // settings tell it apart.
     const TreeDrawer* second = terrain.GetRenderers(camera, false)->trees;
-    EXPECT_NE(second, first);
+    ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetLODBiasMultiplier(), 2.0f);
     tree.position = Vector3f(0.25f, 0, 0.25f);
     ASSERT_TRUE(terrain.AddTreeInstance(tree));

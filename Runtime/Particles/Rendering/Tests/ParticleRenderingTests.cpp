@@ -548,7 +548,7 @@ TEST_F(ParticleRenderingTest, MeshParticlesTintAndAnimateTheMeshVertices)
 
 // ---- trails ----
 
-TEST(ParticleTrailTest, OnePointWritesAStripOfSixVerticesWithDoubledEnds)
+TEST(ParticleTrailGeometryTest, OnePointWritesAStripOfSixVerticesWithDoubledEnds)
 {
     ParticleBuffer& buffer = *ParticleBuffer::Create();
     buffer.Resize(1);
