@@ -182,6 +182,15 @@ namespace SorviEngine
     }
 
     // The clip rectangles of the GUI and its matrix.
+    // What a slider keeps between the events of one drag: where and at what
+    // value the drag began, and whether it is under way.
+    internal sealed class SliderState
+    {
+        public float dragStartPos;
+        public float dragStartValue;
+        public bool isDragging;
+    }
+
     internal sealed class GUIClip
     {
         internal static void Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset)
