@@ -1,41 +1,37 @@
-// The legacy download's response header lines, as libcurl hands them over one
-// by one (the input cut at each LF, every piece kept with its LF): their
-// recording, the content length and the status check. With the first byte
-// odd the input is a system proxy string and a proxy setting to print instead.
+// What the legacy download reads from text it is given: response header
+// lines one by one (the input cut at each LF) through the status-line check
+// and the content-length read; with the first byte odd, the input is a
+// system proxy string and a proxy setting to print instead.
 
+#include <cstdio>
 #include <cstring>
 
-#include "Runtime/Bundles/WebRequest/WWWCurl.h"
+#include "Runtime/Bundles/WebRequest/WWWHeaderLines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const char* text = reinterpret_cast<const char*>(data + 1);
-    const size_t length = size - 1;
+    const String text(reinterpret_cast<const char*>(data + 1), size - 1, kMemWebRequest);
     if ((data[0] & 1) != 0)
     {
-        const String setting(text, length, kMemWebRequest);
-        (void)ProxyFromSystemProxyString(setting.CStr());
-        (void)ProxyTextForLog(setting.CStr());
+        (void)ProxyFromSystemProxyString(text.CStr());
+        (void)ProxyTextForLog(text.CStr());
         return 0;
     }
-    // A refused request (post data missing) runs no transfer: the callbacks
-    // are driven here alone.
-    WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, 1, WWWHeaders());
-    www->SetError(nullptr);
-    size_t start = 0;
-    while (start < length)
+    const char* line = text.CStr();
+    const char* const end = line + text.Length();
+    while (line < end)
     {
-        const char* end = static_cast<const char*>(memchr(text + start, '\n', length - start));
-        const size_t piece = end != nullptr ? size_t(end - (text + start)) + 1 : length - start;
-        char* line = const_cast<char*>(text + start);
-        if (WWWCurl::HeaderCallback(line, 1, piece, www) != piece)
-            break;
-        start += piece;
+        const char* lineEnd = static_cast<const char*>(memchr(line, '\n', size_t(end - line)));
+        if (lineEnd == nullptr)
+            lineEnd = end;
+        String failure(kMemWebRequest);
+        (void)ReadHttpStatusLine(line, lineEnd, failure);
+        const String copy(line, size_t(lineEnd - line), kMemWebRequest);
+        unsigned long length = 0;
+        (void)sscanf(copy.CStr(), "Content-Length:%lu", &length);
+        line = lineEnd + 1;
     }
-    (void)www->GetError();
-    (void)www->GetResponseHeaders();
-    www->Release();
     return 0;
 }

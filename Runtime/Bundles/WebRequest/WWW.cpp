@@ -206,19 +206,6 @@ bool BeginsWithArchiveSignature(const uint8_t* data, size_t size)
     return false;
 }
 
-String ProxyFromSystemProxyString(const char* text)
-{
-    const char* entry = strstr(text, "http=");
-    if (entry != nullptr)
-        entry += 5;
-    else if (strchr(text, '=') == nullptr)
-        entry = text;
-    else
-        return String(kMemWebRequest);
-    const char* end = strchr(entry, ';');
-    return String(entry, end != nullptr ? size_t(end - entry) : strlen(entry), kMemWebRequest);
-}
-
 float EstimateDownloadTimeRemaining(double downloaded, double total, double startTime, double now)
 {
     const double remaining = std::max(total - downloaded, 0.0);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Bundles/WebRequest/WWWHeaderLines.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
@@ -130,11 +131,6 @@ protected:
     String m_ResponseHeaders;
     AudioClip* m_AudioClip = nullptr;
 };
-
-// The proxy a system proxy string names for http: the "http=" entry up to
-// its ";", or a bare host (a string without "=") up to its first ";"; empty
-// when the string lists other schemes only.
-String ProxyFromSystemProxyString(const char* text);
 
 // Whether the bytes begin with one of the archive signatures and its
 // terminator.

@@ -59,23 +59,6 @@ void SetHeader(WWWHeaders& headers, const char* name, const char* value)
     headers.emplace_back(String(name, kMemWebRequest), String(value, kMemWebRequest));
 }
 
-} // namespace
-
-String ProxyTextForLog(const char* proxy)
-{
-    const char* at = strrchr(proxy, '@');
-    if (at == nullptr)
-        return String(proxy, kMemWebRequest);
-    const char* scheme = strstr(proxy, "://");
-    const char* start = scheme != nullptr && scheme < at ? scheme + 3 : proxy;
-    String text(proxy, size_t(start - proxy), kMemWebRequest);
-    text.Append("***");
-    text.Append(at);
-    return text;
-}
-
-namespace
-{
 // Proxy settings: the engine's environment variables first. Linux keeps no
 // per-user browser proxy store to ask after them, so without
 // "SORVI_PROXYSERVER" libcurl's own proxy variables (http_proxy,
@@ -383,31 +366,22 @@ void WWWCurl::CheckHttpStatus()
     // The latest status line decides: after a followed redirect it is the
     // final response's. An error set by an earlier response's status goes
     // when a later one succeeds.
-    const char* headers = m_ResponseHeaders.CStr() + m_StatusLineOffset;
-    if (strncmp(headers, "HTTP", 4) != 0)
-        return;
-    const char* lineEnd = strchr(headers, '\n');
-    if (lineEnd == nullptr)
-        lineEnd = m_ResponseHeaders.CStr() + m_ResponseHeaders.Length();
-    const char* blank = static_cast<const char*>(memchr(headers, ' ', static_cast<size_t>(lineEnd - headers)));
-    if (blank == nullptr)
-        return;
-    const char* status = blank + 1;
-    if (status[0] < '0' || status[0] > '9' || atoi(status) <= 399)
+    const char* line = m_ResponseHeaders.CStr() + m_StatusLineOffset;
+    const char* end = strchr(line, '\n');
+    if (end == nullptr)
+        end = m_ResponseHeaders.CStr() + m_ResponseHeaders.Length();
+    String failure(kMemWebRequest);
+    const HttpStatusLine status = ReadHttpStatusLine(line, end, failure);
+    if (status == HttpStatusLine::kFailure)
     {
-        if (m_StatusError)
-        {
-            m_StatusError = false;
-            SetError("");
-        }
-        return;
+        SetError(failure.CStr());
+        m_StatusError = true;
     }
-    // The status code and reason phrase, without the line's carriage return.
-    if (lineEnd > status && lineEnd[-1] == '\r')
-        --lineEnd;
-    String text(status, static_cast<size_t>(lineEnd - status), kMemWebRequest);
-    SetError(text.CStr());
-    m_StatusError = true;
+    else if (status == HttpStatusLine::kSuccess && m_StatusError)
+    {
+        m_StatusError = false;
+        SetError("");
+    }
 }
 
 size_t WWWCurl::ReadCallback(char* buffer, size_t size, size_t count, void* self)

@@ -95,7 +95,3 @@ private:
     bool m_StatusError = false;
     char m_CurlError[256] = {};
 };
-
-// A proxy setting as it may be printed: credentials before the host
-// ("user:password@") become "***@".
-String ProxyTextForLog(const char* proxy);
