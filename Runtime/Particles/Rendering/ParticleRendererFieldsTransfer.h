@@ -35,7 +35,8 @@ void TransferParticleRendererFields(ParticleRendererSettings& s, PPtr<Mesh> (&me
     if constexpr (TransferFunction::IsReading())
     {
         const size_t n = std::min(streams.Size(), size_t(kMaxVertexStreamKinds));
-        std::memcpy(s.m_VertexStreams, streams.Data(), n);
+        if (n != 0)
+            std::memcpy(s.m_VertexStreams, streams.Data(), n);
         std::memset(s.m_VertexStreams + n, kVertexStreamEnd, kVertexStreamListBytes - n);
     }
     transfer.Transfer(meshes[0], "m_Mesh");
