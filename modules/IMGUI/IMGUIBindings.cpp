@@ -44,7 +44,7 @@ GUIContentData ContentOf(ScriptingStringPtr text, ScriptingStringPtr tooltip, bo
 
 void* Event_Internal_Create(int32_t displayIndex)
 {
-    InputEventRecord* record = new InputEventRecord;
+    InputEventRecord* record = CreateManagedRecord<InputEventRecord>();
     record->Init(displayIndex);
     return record;
 }
@@ -56,7 +56,7 @@ void Event_Internal_Destroy(void* ptr)
             if (GUIContext* context = GetGUIContext(i); context != nullptr && context->event == record)
                 return; // still a display's event: the context keeps it
         record->FreeOwnedText();
-        delete record;
+        DestroyManagedRecord(record);
     }
 }
 // The record becomes the event of the context of its display.
@@ -318,11 +318,11 @@ void GUIClip_INTERNAL_get_visibleRect(Rectf* out)
 
 void* GUIStyle_Init()
 {
-    return new GUIStyleData;
+    return CreateManagedRecord<GUIStyleData>();
 }
 void GUIStyle_Cleanup(void* ptr)
 {
-    delete StyleOf(ptr);
+    DestroyManagedRecord(StyleOf(ptr));
 }
 int32_t GUIStyle_Internal_GetFontSize(void* ptr)
 {
