@@ -287,9 +287,12 @@ ManagedCallbackCache::ManagedCallbackCache(const char* assembly, const char* nam
 
 ManagedCallbackCache& ManagedCallbackCache::Get()
 {
-    if (!m_Built)
+    if (m_Built.load(std::memory_order_acquire))
+        return *this;
+    std::lock_guard<std::mutex> lock(m_BuildLock);
+    if (!m_Built.load(std::memory_order_relaxed))
     {
-        Build();
+        BuildLocked();
         if (!m_CallbacksRegistered)
         {
             m_CallbacksRegistered = true;
@@ -303,6 +306,12 @@ ManagedCallbackCache& ManagedCallbackCache::Get()
 
 void ManagedCallbackCache::Build()
 {
+    std::lock_guard<std::mutex> lock(m_BuildLock);
+    BuildLocked();
+}
+
+void ManagedCallbackCache::BuildLocked()
+{
     for (int i = 0; i < m_Count; ++i)
     {
         const ManagedCacheEntryDescription& d = m_Descriptions[i];
@@ -314,14 +323,15 @@ void ManagedCallbackCache::Build()
             entry.klass = d.logWhenMissing ? GetScriptingTypeChecked(m_Assembly, m_Namespace, d.className)
                                            : GetScriptingType(m_Assembly, m_Namespace, d.className);
     }
-    m_Built = true;
+    m_Built.store(true, std::memory_order_release);
 }
 
 void ManagedCallbackCache::Clear()
 {
+    std::lock_guard<std::mutex> lock(m_BuildLock);
     for (ManagedCacheEntry& entry : m_Entries)
         entry = ManagedCacheEntry{};
-    m_Built = false;
+    m_Built.store(false, std::memory_order_release);
 }
 
 ManagedCallbackCache& GetManagedCallbackCache(ManagedCacheModule module)

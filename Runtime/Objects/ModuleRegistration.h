@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <mutex>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -172,21 +175,26 @@ public:
     ManagedCallbackCache(const char* assembly, const char* nameSpace, const ManagedCacheEntryDescription* entries,
                          int count);
 
-    // The cache, built when it is not.
+    // The cache, built when it is not. Any thread may ask (script field
+    // layouts are built on worker threads): the first builds it under the
+    // cache's lock.
     ManagedCallbackCache& Get();
     const ManagedCacheEntry& Entry(int index) const { return m_Entries[index]; }
     int GetEntryCount() const { return m_Count; }
-    bool IsBuilt() const { return m_Built; }
+    bool IsBuilt() const { return m_Built.load(std::memory_order_acquire); }
 
     void Build();
     void Clear();
 
 private:
+    void BuildLocked();
+
     const char* m_Assembly;
     const char* m_Namespace;
     const ManagedCacheEntryDescription* m_Descriptions;
     int m_Count;
-    bool m_Built = false;
+    std::mutex m_BuildLock;
+    std::atomic<bool> m_Built{false};
     bool m_CallbacksRegistered = false;
     ManagedCacheEntry m_Entries[kMaxEntries] = {};
 };
