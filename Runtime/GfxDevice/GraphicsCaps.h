@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/GfxDevice/GLCapsRecord.h"
-#include "Runtime/GfxDevice/vulkan/VKCapsRecord.h"
+#include "Runtime/GfxDevice/VKCapsRecord.h"
 
 // Texture format numbers 0 to 61 and the render-texture formats the devices
 // report on.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -36,21 +37,36 @@ inline std::string CopyPlayerInto(const TemporaryFolder& folder, const std::stri
 }
 
 // The composer program (which registers every engine class) run on a game
-// description for the player's data folder ("<player>_Data"), with the
-// engine's assembly and the game's scripts; empty when it composed the
-// folder, else its complaint.
-inline std::string ComposeGameFor(const std::string& player, const char* game, const std::filesystem::path& scripts)
+// description (written beside the folder as "<folder>.game") into a data
+// folder, with the given assemblies (none: the engine's classes only); empty
+// when it composed the folder, else its complaint.
+inline std::string ComposeFolder(const std::string& description, const std::string& data,
+                                 std::initializer_list<std::string> assemblies = {})
 {
-    const std::filesystem::path built = TestBuildFolder();
-    const std::string file = player + ".game", log = player + ".compose.txt";
-    std::ofstream(file) << game;
-    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file + "' '" + player +
-                                "_Data' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" +
-                                scripts.string() + "' > '" + log + "' 2>&1";
+    const std::string file = data + ".game", log = data + ".compose.txt";
+    std::ofstream(file) << description;
+    std::string command =
+        "'" + (TestBuildFolder() / "Tools" / "sorvi-compose").string() + "' '" + file + "' '" + data + "'";
+    for (const std::string& assembly : assemblies)
+        command += " '" + assembly + "'";
+    command += " > '" + log + "' 2>&1";
     if (std::system(command.c_str()) == 0)
         return std::string();
     const std::string complaint = (std::stringstream() << std::ifstream(log).rdbuf()).str();
     return complaint.empty() ? "the composer failed" : complaint;
+}
+
+// The engine's assembly as the build leaves it.
+inline std::string BuiltEngineAssembly()
+{
+    return (TestBuildFolder() / "Managed" / "SorviEngine.dll").string();
+}
+
+// ComposeFolder for the player's data folder ("<player>_Data") with the
+// engine's assembly and the game's scripts.
+inline std::string ComposeGameFor(const std::string& player, const char* game, const std::filesystem::path& scripts)
+{
+    return ComposeFolder(game, player + "_Data", {BuiltEngineAssembly(), scripts.string()});
 }
 
 // The log of a run of the player with the arguments (log to standard

@@ -195,6 +195,8 @@ class FixtureTest(unittest.TestCase):
         write(temp, "Runtime/Rendering/Camera/RenderLoops/CMakeLists.txt",
               "# The loops.\nsorvi_sub_area(RenderLoops USES Camera)\n")
         write(temp, "Runtime/Rendering/Installs.h", "#pragma once\n")
+        write(temp, "Runtime/Rendering/Kinds.def", "KIND(Mesh)\n")
+        write(temp, "Runtime/Rendering/Loops.def", '#include "Runtime/Rendering/Camera/RenderLoops/Loop.h"\n')
         write(temp, "Runtime/Rendering/Loops.h", '#include "Runtime/Rendering/Camera/RenderLoops/Loop.h"\n')
         write(temp, "Runtime/Rendering/Lighting/Light.h", '#include "Runtime/Objects/Object.h"\n')
         write(temp, "Runtime/Rendering/Camera/Camera.h", '#include "Runtime/Rendering/Lighting/Light.h"\n')
@@ -211,6 +213,10 @@ class FixtureTest(unittest.TestCase):
              "sub-area RenderLoops does not declare USES Lighting"),
             ("Runtime/Rendering/Camera/RenderLoops/Extra.cpp", "Runtime/Rendering/Camera/Camera.h", True, ""),
             ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Installs.h", True, ""),
+            # A list included for its entries is a header too.
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Kinds.def", True, ""),
+            ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Loops.def", False,
+             "sub-area Lighting is below RenderLoops, which that header includes"),
             ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Registration.cpp", False,
              "sub-area Lighting is below the root of Rendering"),
             ("Runtime/Rendering/Lighting/Extra.cpp", "Runtime/Rendering/Loops.h", False,

@@ -30,22 +30,6 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-// The composer program's complaint about the description (empty when it
-// composed the folder).
-std::string Compose(const std::string& description, const fs::path& folder, const fs::path& built,
-                    const fs::path& scripts)
-{
-    const fs::path file = folder.string() + ".game", log = folder.string() + ".compose.txt";
-    std::ofstream(file) << description;
-    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file.string() + "' '" +
-                                folder.string() + "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" +
-                                scripts.string() + "' > '" + log.string() + "' 2>&1";
-    if (std::system(command.c_str()) == 0)
-        return "";
-    const std::string complaint = ReadText(log);
-    return complaint.empty() ? "sorvi-compose failed" : complaint;
-}
-
 const char* const kGame = R"(
 product Animated
 animation-clip Bob loop
@@ -147,7 +131,7 @@ void PlayProbeGame(const char* game, const TemporaryFolder& folder, const char* 
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = folder / product;
     fs::copy_file(built / "Player" / "SorviPlayer", player);
-    ASSERT_EQ(Compose(game, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
+    ASSERT_EQ(ComposeGameFor(player, game, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
     output = RunPlayerInBatchMode(player);
 }
 
@@ -161,7 +145,7 @@ TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsStat
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = folder / "Animated";
     fs::copy_file(playerProgram, player);
-    ASSERT_EQ(Compose(kGame, player + "_Data", built, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
+    ASSERT_EQ(ComposeGameFor(player, kGame, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
     const std::string output = RunPlayerInBatchMode(player);
 
     DataFolderDescription description;
@@ -445,7 +429,7 @@ TEST(AnimatorPlayerTest, TheSampleCubeFollowsItsAnimatorsClip)
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = folder / "Sample";
     fs::copy_file(built / "Player" / "SorviPlayer", player);
-    ASSERT_EQ(Compose(text, player + "_Data", built, scripts), "");
+    ASSERT_EQ(ComposeGameFor(player, text.c_str(), scripts), "");
     const std::string output = RunPlayerInBatchMode(player);
 
     DataFolderDescription description;
@@ -502,7 +486,7 @@ TEST(AnimatorPlayerTest, ALegacyAnimationDrivesMaterialsAndActiveStateAndCullsBy
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = folder / "Legacy";
     fs::copy_file(built / "Player" / "SorviPlayer", player);
-    ASSERT_EQ(Compose(kLegacyGame, player + "_Data", built, scripts), "");
+    ASSERT_EQ(ComposeGameFor(player, kLegacyGame, scripts), "");
     const std::string output = RunPlayerInBatchMode(player);
 
     const AnimationCurve alpha = MakeComposedCurve({{0.0f, 1.0f}, {2.0f, 0.0f}});

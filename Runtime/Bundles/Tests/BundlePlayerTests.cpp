@@ -31,12 +31,8 @@ TEST(BundlePlayerTest, AScriptLoadsABundleOfTheDataFolderAndCopiesItsPrefab)
     TemporaryFolder folder("sorvi-bundles");
     const std::string player = CopyPlayerInto(folder, "Props");
     ASSERT_FALSE(player.empty());
-    const std::string data = player + "_Data", file = player + ".game", log = player + ".compose.txt";
-    std::ofstream(file) << kGame;
-    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file + "' '" + data +
-                                "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" + scripts.string() +
-                                "' > '" + log + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << (std::stringstream() << std::ifstream(log).rdbuf()).str();
+    const std::string data = player + "_Data";
+    ASSERT_EQ(ComposeGameFor(player, kGame, scripts), "");
     ASSERT_TRUE(fs::exists(data + "/bundles/props.sorvi3d"));
 
     const std::string output = RunPlayerInBatchMode(player);
@@ -57,13 +53,12 @@ TEST(BundlePlayerTest, ABundleFromTheCacheOrADownloadIsDownloadedOnce)
     TemporaryFolder folder("sorvi-www-bundles");
     const std::string player = CopyPlayerInto(folder, "CachedProps");
     ASSERT_FALSE(player.empty());
-    const std::string data = player + "_Data", file = player + ".game", log = player + ".compose.txt";
-    std::ofstream(file) << "product CachedProps\nbundle bundles/props.sorvi3d props prefab Crate material Crate\n"
-                           "scene Assets/Scenes/Props.sorvi\nobject Loader script WWWBundleProbe\n";
-    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file + "' '" + data +
-                                "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" + scripts.string() +
-                                "' > '" + log + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << (std::stringstream() << std::ifstream(log).rdbuf()).str();
+    const std::string data = player + "_Data";
+    ASSERT_EQ(ComposeGameFor(player,
+                             "product CachedProps\nbundle bundles/props.sorvi3d props prefab Crate material Crate\n"
+                             "scene Assets/Scenes/Props.sorvi\nobject Loader script WWWBundleProbe\n",
+                             scripts),
+              "");
     const std::string archive =
         (std::stringstream() << std::ifstream(data + "/bundles/props.sorvi3d", std::ios::binary).rdbuf()).str();
     ASSERT_FALSE(archive.empty());

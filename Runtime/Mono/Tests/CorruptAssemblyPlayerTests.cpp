@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
+#include "Tools/Testing/PlayerRunSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -120,16 +121,11 @@ protected:
         // The composer binds scripts to the game's script assembly by name.
         const fs::path script = m_Folder / "Assembly-CSharp.dll";
         fs::copy_file(fs::path(SORVI_TEST_FIXTURE_DIR) / "ImageProbe.dll", script);
-        const fs::path description = m_Folder / "probe.game";
-        std::ofstream(description) << "product \"Image Probe\"\n"
-                                      "scene Assets/Scenes/Probe.sorvi\n"
-                                      "object \"Main Camera\" script ImageProbe components Camera\n"
-                                      "assembly "
-                                   << SORVI_TEST_ENGINE_DLL << "\nassembly " << script.string() << "\n";
-        const fs::path composed = m_Folder / "compose.txt";
-        const std::string command = BuiltProgram("Tools/sorvi-compose").string() + " '" + description.string() + "' '" +
-                                    DataFolder().string() + "' > '" + composed.string() + "' 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(composed);
+        ASSERT_EQ(ComposeFolder("product \"Image Probe\"\n"
+                                "scene Assets/Scenes/Probe.sorvi\n"
+                                "object \"Main Camera\" script ImageProbe components Camera\n",
+                                DataFolder().string(), {SORVI_TEST_ENGINE_DLL, script.string()}),
+                  "");
         m_Player = m_Folder / "Probe";
         fs::copy_file(BuiltProgram("Player/SorviPlayer"), m_Player);
         fs::permissions(m_Player, fs::perms::owner_all);

@@ -24,24 +24,6 @@ scene Assets/Scenes/Fetch.sorvi
 object Probe script FetchProbe
 )";
 
-// The composer program's complaint about the description (empty when it
-// composed the folder).
-std::string Compose(const fs::path& folder, const fs::path& built)
-{
-    const fs::path file = folder.string() + ".game", log = folder.string() + ".compose.txt";
-    std::ofstream(file) << kGame;
-    const std::string command = "'" + (built / "Tools" / "sorvi-compose").string() + "' '" + file.string() + "' '" +
-                                folder.string() + "' '" + (built / "Managed" / "SorviEngine.dll").string() + "' '" +
-                                (built / "Player" / "FetchProbe" / "Assembly-CSharp.dll").string() + "' > '" +
-                                log.string() + "' 2>&1";
-    if (std::system(command.c_str()) == 0)
-        return "";
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str().empty() ? "sorvi-compose failed" : text.str();
-}
-
 // Sets a variable for the player runs of its life, then puts back what was there.
 class ScopedVariable
 {
@@ -85,7 +67,7 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
     TemporaryFolder folder("sorvi-webrequest-player");
     const std::string player = CopyPlayerInto(folder, "Fetch");
     ASSERT_FALSE(player.empty());
-    ASSERT_EQ(Compose(player + "_Data", built), "");
+    ASSERT_EQ(ComposeGameFor(player, kGame, built / "Player" / "FetchProbe" / "Assembly-CSharp.dll"), "");
 
     std::string output;
     {

@@ -30,14 +30,11 @@ TEST(D3D12PlayerTest, ForceD3D12BringsTheDeviceUpAndRunsTheCamerasFrames)
     TemporaryFolder folder("sorvi-d3d12-player");
     const std::string player = CopyPlayerInto(folder, "Clear");
     ASSERT_FALSE(player.empty());
-    const std::filesystem::path description = folder / "Clear.game";
-    std::ofstream(description) << "product Clear\n"
-                                  "scene Assets/Scenes/Clear.sorvi\n"
-                                  "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n";
-    const std::string compose = "'" + (TestBuildFolder() / "Tools" / "sorvi-compose").string() + "' '" +
-                                description.string() + "' '" + player + "_Data' > '" + (folder / "compose.txt") +
-                                "' 2>&1";
-    ASSERT_EQ(std::system(compose.c_str()), 0) << ReadText(folder / "compose.txt");
+    ASSERT_EQ(ComposeFolder("product Clear\n"
+                            "scene Assets/Scenes/Clear.sorvi\n"
+                            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n",
+                            player + "_Data"),
+              "");
     const std::string png = folder / "frame.png";
     const std::string logFile = folder / "player.log";
     // No display: the swap chain keeps its back buffers to itself, and the

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Tools/Testing/PlayerRunSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -203,14 +204,12 @@ protected:
         m_Player = (m_Folder / kProduct).string();
         fs::copy_file(BuiltPath("Player/SorviPlayer"), m_Player);
         fs::permissions(m_Player, fs::perms::owner_all);
-        const fs::path description = m_Folder / "Clear.game";
-        std::ofstream(description) << "product " << kProduct
-                                   << "\n"
-                                      "scene Assets/Scenes/Clear.sorvi\n"
-                                      "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n";
-        const std::string command = BuiltPath("Tools/sorvi-compose") + " '" + description.string() + "' '" + m_Player +
-                                    "_Data' > '" + (m_Folder / "compose.txt").string() + "' 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(m_Folder / "compose.txt");
+        ASSERT_EQ(ComposeFolder(std::string("product ") + kProduct +
+                                    "\n"
+                                    "scene Assets/Scenes/Clear.sorvi\n"
+                                    "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n",
+                                m_Player + "_Data"),
+                  "");
     }
     void TearDown() override
     {
@@ -316,15 +315,13 @@ TEST_F(VulkanPlayerTest, OpenVRReceivesBothEyeImagesOfTheVulkanDeviceEveryFrameW
 {
     const fs::path data = m_Player + "_Data";
     fs::remove_all(data);
-    const fs::path description = m_Folder / "ClearVR.game";
-    std::ofstream(description) << "product " << kProduct
-                               << "\n"
-                                  "scene Assets/Scenes/Clear.sorvi\n"
-                                  "vr-devices OpenVR\n"
-                                  "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n";
-    const std::string command = BuiltPath("Tools/sorvi-compose") + " '" + description.string() + "' '" + data.string() +
-                                "' > '" + (m_Folder / "compose.txt").string() + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(m_Folder / "compose.txt");
+    ASSERT_EQ(ComposeFolder(std::string("product ") + kProduct +
+                                "\n"
+                                "scene Assets/Scenes/Clear.sorvi\n"
+                                "vr-devices OpenVR\n"
+                                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n",
+                            data.string()),
+              "");
     const fs::path runtime = BuiltPath("Fixtures/FakeOpenVR.so");
     ASSERT_TRUE(fs::exists(runtime)) << runtime;
     fs::create_directories(data / "Plugins/x86_64");
