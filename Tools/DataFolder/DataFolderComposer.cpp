@@ -558,8 +558,8 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         }
         else if (words[at] == "legacy-emitter")
         {
-            std::vector<float> values(4);
-            if (!ReadFloats(words, at, values.data(), error, 4))
+            std::vector<float> values(5);
+            if (!ReadFloats(words, at, values.data(), error, 5))
                 return false;
             object.legacyEmitter = values;
         }
@@ -1533,6 +1533,17 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             legacy->minEmission = legacy->maxEmission = p[1];
             legacy->minEnergy = legacy->maxEnergy = p[2];
             legacy->minSize = legacy->maxSize = p[3];
+            if (EllipsoidParticleEmitter* ellipsoid = ObjectCast<EllipsoidParticleEmitter>(legacy))
+                ellipsoid->ellipsoid = Vector3f(p[4], p[4], p[4]);
+        }
+        else if (ParticleRenderer* legacyRenderer = ObjectCast<ParticleRenderer>(component);
+                 legacyRenderer != nullptr && !description.material.empty())
+        {
+            Material* material = assets.GetMaterial(description.material, error);
+            if (material == nullptr)
+                return false;
+            legacyRenderer->SetMaterialCount(1);
+            legacyRenderer->SetMaterialAtIndex(material->GetInstanceID(), 0);
         }
         else if (ParticleSystemRenderer* particleRenderer = ObjectCast<ParticleSystemRenderer>(component))
         {

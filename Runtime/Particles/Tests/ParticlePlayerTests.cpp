@@ -105,7 +105,7 @@ object Parent particles 1 0 0 0.5 0 4 death-sub-emitter Sub components ParticleS
 const char* const kLegacyGame = R"(
 product Particles
 scene Assets/Scenes/Legacy.sorvi
-object Emitter script LegacyParticleProbe legacy-emitter 1 30 1 0.1 components EllipsoidParticleEmitter ParticleAnimator ParticleRenderer
+object Emitter script LegacyParticleProbe legacy-emitter 1 30 1 0.1 1 components EllipsoidParticleEmitter ParticleAnimator ParticleRenderer
 )";
 
 // Each "<who> frame <n> with <other>" line of the probe: who by frame.
