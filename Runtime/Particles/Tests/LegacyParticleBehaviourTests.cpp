@@ -5,6 +5,13 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -514,5 +521,119 @@ TEST_F(LegacyColliderTest, ALocalSpaceEmitterBouncesLikeAWorldSpaceOne)
     EXPECT_NEAR(world.y, 0.51f * 0.2f, 1e-5f);
     EXPECT_NEAR(world.x, 5.0f, 1e-5f);
     EXPECT_NEAR(velocity.y, 2.0f, 1e-5f);
+}
+} // namespace
+
+namespace
+{
+// Records, in one list for all probes, who received a collision message and with whom.
+class LegacyCollisionProbe : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(LegacyCollisionProbe, Component)
+
+public:
+    LegacyCollisionProbe(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    static std::vector<std::pair<GameObject*, GameObject*>>& Received()
+    {
+        static std::vector<std::pair<GameObject*, GameObject*>> received;
+        return received;
+    }
+    static void InitializeClass()
+    {
+        GetMessageDispatchTable().SetMessageHandler(
+            TypeOf<LegacyCollisionProbe>(), kOnParticleCollision,
+            [](Object* receiver, int, MessagePayload& data)
+            {
+                Received().emplace_back(static_cast<LegacyCollisionProbe*>(receiver)->GetGameObject(),
+                                        data.GetPointer<GameObject>());
+            },
+            TypeOf<GameObject>());
+    }
+};
+
+const TypeSystemTestRegistration s_Probe(
+    [](TypeRegistry& registry)
+    {
+        ObjectClassInfo info{93252, "LegacyCollisionProbe"};
+        info.initCallback = &LegacyCollisionProbe::InitializeClass;
+        RegisterObjectClass<LegacyCollisionProbe>(registry, info);
+    });
+
+TEST_F(LegacyColliderTest, EachBounceTellsBothGameObjectsOwnFirst)
+{
+    GameObject& ground = Make({"LegacyCollisionProbe"}, "Floor");
+    m_Floor.collider = ground.GetTransform()->GetInstanceID();
+    GameObject& self = Make({"WorldParticleCollider", "LegacyCollisionProbe"}, "Particles");
+    WorldParticleCollider& collider = *self.FindComponent<WorldParticleCollider>();
+    collider.sendCollisionMessage = true;
+    collider.collisionEnergyLoss = 1.0f;
+    LegacyParticleInfo info;
+    info.useWorldSpace = true;
+    LegacyParticleArray particles{Particle({0, -0.1f, 0}, {0, -2, 0}, 5.0f), Particle({3, 1, 0}, {0, -2, 0}, 5.0f),
+                                  Particle({1, -0.1f, 0}, {0, -2, 0}, 0.5f)};
+    LegacyCollisionProbe::Received().clear();
+    collider.UpdateParticleCollider(particles, info, 0.1f);
+    using Pair = std::pair<GameObject*, GameObject*>;
+    EXPECT_EQ(LegacyCollisionProbe::Received(),
+              (std::vector<Pair>{{&self, &ground}, {&ground, &self}, {&self, &ground}, {&ground, &self}}));
+    // The energy loss took the last one's remaining energy: removed.
+    ASSERT_EQ(particles.size(), 2u);
+    EXPECT_EQ(particles[0].energy, 4.0f);
+}
+
+// ---- stored forms ----
+
+void ReadStored(Object& object, TypeTreeBuilder& tree, const ByteWriter& data)
+{
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemTempAlloc);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    object.TransferTypeTreeRead(reader);
+}
+
+TEST_F(LegacyParticleTest, OlderStoredFormsLoadInTodaysTerms)
+{
+    EllipsoidParticleEmitter& emitter = MakeEmitter({"ParticleAnimator", "ParticleRenderer"});
+    {
+        TypeTreeBuilder tree("EllipsoidParticleEmitter");
+        tree.Version(1).Field("emitterVelocityScale", "float", 4);
+        ByteWriter data;
+        data.WriteFloat(2.0f);
+        ReadStored(emitter, tree, data);
+        EXPECT_FLOAT_EQ(emitter.emitterVelocityScale, 0.05f);
+    }
+    {
+        ParticleRenderer& renderer = *emitter.GetGameObject()->FindComponent<ParticleRenderer>();
+        TypeTreeBuilder tree("ParticleRenderer");
+        tree.Version(1).Field("m_AnimatedTextureCount", "int", 4);
+        ByteWriter data;
+        data.WriteI32(4);
+        ReadStored(renderer, tree, data);
+        EXPECT_EQ(renderer.xTile, 4);
+    }
+    {
+        // Damping is clamped after reading; a stored autodestruct switches it on.
+        ParticleAnimator& animator = *emitter.GetGameObject()->FindComponent<ParticleAnimator>();
+        TypeTreeBuilder tree("ParticleAnimator");
+        tree.Field("damping", "float", 4).Field("autodestruct", "bool", 1);
+        ByteWriter data;
+        data.WriteFloat(2.0f);
+        data.WriteU8(1);
+        ReadStored(animator, tree, data);
+        EXPECT_EQ(animator.damping, 1.0f);
+        EXPECT_EQ(animator.autodestructState, 1);
+    }
+}
+
+TEST_F(LegacyParticleTest, SceneLoadStepsTheEmittersThenReseedsTheGenerators)
+{
+    EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kLegacyParticleUpdate), nullptr);
+    const uint32_t first = XorShift128(5).Next();
+    GetLegacyEmitterRandom().Next();
+    GetLegacyEmitterRandom().Next();
+    GetGlobalCallbacks().singleSceneLoaded.Invoke();
+    EXPECT_EQ(GetLegacyEmitterRandom().Next(), first);
 }
 } // namespace
