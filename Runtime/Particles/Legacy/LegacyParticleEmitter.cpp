@@ -163,28 +163,7 @@ template <class TransferFunction> void ParticleEmitter::Transfer(TransferFunctio
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kClassVersion);
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Transfer(m_Emit, "m_Emit");
-    transfer.Align();
-    transfer.Transfer(minSize, "minSize");
-    transfer.Transfer(maxSize, "maxSize");
-    transfer.Transfer(minEnergy, "minEnergy");
-    transfer.Transfer(maxEnergy, "maxEnergy");
-    transfer.Transfer(minEmission, "minEmission");
-    transfer.Transfer(maxEmission, "maxEmission");
-    transfer.Transfer(worldVelocity, "worldVelocity");
-    transfer.Transfer(localVelocity, "localVelocity");
-    transfer.Transfer(rndVelocity, "rndVelocity");
-    transfer.Transfer(emitterVelocityScale, "emitterVelocityScale");
-    // Version 1 stored the share 40 times larger.
-    if (transfer.IsVersionAtMost(1))
-        emitterVelocityScale /= 40.0f;
-    transfer.Transfer(tangentVelocity, "tangentVelocity");
-    transfer.Transfer(angularVelocity, "angularVelocity");
-    transfer.Transfer(rndAngularVelocity, "rndAngularVelocity");
-    transfer.Transfer(rndRotation, "rndRotation");
-    transfer.Transfer(useWorldSpace, "Simulate in Worldspace?");
-    transfer.Transfer(oneShot, "m_OneShot");
+    TransferFields(transfer);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(ParticleEmitter)

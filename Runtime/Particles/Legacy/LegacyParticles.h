@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/Legacy/LegacyParticleFields.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -75,7 +76,7 @@ uint8_t LegacyFloatToByte(float value);
 float GetLegacyFrameDeltaTime();
 
 // The abstract emitter ("ParticleEmitter", 88).
-class ParticleEmitter : public Component
+class ParticleEmitter : public Component, public LegacyEmitterFields
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleEmitter, Component)
     SORVI_DECLARE_OBJECT_SERIALIZE()
@@ -117,26 +118,6 @@ public:
     bool GetEmit() const { return m_Emit; }
     bool IsInEmitterList() const { return m_ListNext != nullptr; }
 
-    // The stored settings, public for the bindings and the composer.
-    float minSize = 0.1f;
-    float maxSize = 0.1f;
-    float minEnergy = 3.0f;
-    float maxEnergy = 3.0f;
-    float minEmission = 50.0f;
-    float maxEmission = 50.0f;
-    float emitterVelocityScale = 0.05f;
-    Vector3f worldVelocity{0, 0, 0};
-    Vector3f localVelocity{0, 0, 0};
-    Vector3f tangentVelocity{0, 0, 0};
-    Vector3f rndVelocity{0, 0, 0};
-    bool useWorldSpace = true;
-    bool rndRotation = false;
-    float rndAngularVelocity = 0.0f;
-    float angularVelocity = 0.0f;
-    bool oneShot = false;
-
-    static constexpr int kClassVersion = 2;
-
 protected:
     // The common start values before the shape offset (steps 1 and 3 to 5)
     // and after it (7 to 10, 12, 13) with the class's generator.
@@ -152,8 +133,6 @@ protected:
     LegacyParticleArray m_Particles;
     LegacyParticleInfo m_Info;
     float m_EmissionFraction = 0.0f;
-    bool m_Enabled = true;
-    bool m_Emit = true;
     bool m_FirstFrame = true;
 
 private:
@@ -163,7 +142,7 @@ private:
 };
 
 // "EllipsoidParticleEmitter" (15).
-class EllipsoidParticleEmitter : public ParticleEmitter
+class EllipsoidParticleEmitter : public ParticleEmitter, public EllipsoidEmitterFields
 {
     SORVI_DECLARE_OBJECT_CLASS(EllipsoidParticleEmitter, ParticleEmitter)
     SORVI_DECLARE_OBJECT_SERIALIZE()
@@ -173,13 +152,10 @@ public:
     void SetupParticles(LegacyParticleArray& particles, const Vector3f& velocity, const Matrix3x3f& rotation,
                         int firstIndex) override;
     void SetupParticle(LegacyParticle& p, const Vector3f& velocity, const Matrix3x3f& rotation, float timeOffset);
-
-    Vector3f ellipsoid{1, 1, 1};
-    float minEmitterRange = 0.0f;
 };
 
 // "MeshParticleEmitter" (87).
-class MeshParticleEmitter : public ParticleEmitter
+class MeshParticleEmitter : public ParticleEmitter, public MeshEmitterFields
 {
     SORVI_DECLARE_OBJECT_CLASS(MeshParticleEmitter, ParticleEmitter)
     SORVI_DECLARE_OBJECT_SERIALIZE()
@@ -193,12 +169,8 @@ public:
     void OnMeshFilterChanged();
     static void InitializeClass();
 
-    bool interpolateTriangles = false;
-    bool systematic = false;
-    float minNormalVelocity = 0.0f;
-    float maxNormalVelocity = 0.0f;
+    // The next vertex of systematic emission (not stored).
     int systematicIndex = 0;
-    PPtr<Mesh> mesh;
 
 private:
     struct Placement;
@@ -206,7 +178,7 @@ private:
 };
 
 // "ParticleAnimator" (12).
-class ParticleAnimator : public Component
+class ParticleAnimator : public Component, public LegacyAnimatorFields
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleAnimator, Component)
     SORVI_DECLARE_OBJECT_SERIALIZE()
@@ -221,21 +193,10 @@ public:
     void SetColorAnimation(const ColorRGBA* colors);
     bool GetAutodestruct() const { return autodestructState != 0; }
     void SetAutodestruct(bool value) { autodestructState = value ? 1 : 0; }
-
-    Vector3f worldRotationAxis{0, 0, 0};
-    Vector3f localRotationAxis{0, 0, 0};
-    Vector3f rndForce{0, 0, 0};
-    Vector3f force{0, 0, 0};
-    float damping = 1.0f;
-    float sizeGrow = 0.0f;
-    ColorRGBA32 colorAnimation[5];
-    int autodestructState = 0;
-    bool doesAnimateColor = true;
-    bool stopSimulation = false;
 };
 
 // "WorldParticleCollider" (76).
-class WorldParticleCollider : public Component
+class WorldParticleCollider : public Component, public LegacyColliderFields
 {
     SORVI_DECLARE_OBJECT_CLASS(WorldParticleCollider, Component)
     SORVI_DECLARE_OBJECT_SERIALIZE()
@@ -244,12 +205,6 @@ public:
     WorldParticleCollider(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     void Reset() override;
     void UpdateParticleCollider(LegacyParticleArray& particles, LegacyParticleInfo& info, float deltaTime);
-
-    float minKillVelocity = 0.0f;
-    float bounceFactor = 0.5f;
-    float collisionEnergyLoss = 0.0f;
-    uint32_t collidesWith = 0xFFFFFFFFu;
-    bool sendCollisionMessage = false;
 };
 
 enum ParticleRenderMode
@@ -294,7 +249,7 @@ struct LegacyParticleVertex
 static_assert(sizeof(LegacyParticleVertex) == 36);
 
 // "ParticleRenderer" (26), renderer kind 4.
-class ParticleRenderer : public Renderer
+class ParticleRenderer : public Renderer, public LegacyRendererFields
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleRenderer, Renderer)
     SORVI_DECLARE_OBJECT_SERIALIZE()
@@ -302,7 +257,6 @@ class ParticleRenderer : public Renderer
 public:
     ParticleRenderer(MemoryLabel label, ObjectCreationMode mode);
     static constexpr int kRendererKind = 4;
-    static constexpr int kClassVersion = 2;
 
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
     void CheckConsistency() override;
@@ -325,15 +279,6 @@ public:
     void FillDrawData(LegacyParticleDrawData& data, const ParticleEmitter& emitter, const Matrix4x4f& worldToCamera,
                       const Quaternionf& cameraRotation, const Vector3f& cameraVelocity, bool orthographic,
                       float farPlaneWidth, float farClip) const;
-
-    int renderMode = 0;
-    float lengthScale = 2.0f;
-    float velocityScale = 0.0f;
-    float maxParticleSize = 0.25f;
-    float cameraVelocityScale = 0.0f;
-    int xTile = 1;
-    int yTile = 1;
-    float cycles = 1.0f;
 
 protected:
     AABB ComputeLocalAABB() const override;

@@ -38,9 +38,7 @@ bool StripTriangleValid(const uint16_t* indices, int i)
 template <class TransferFunction> void EllipsoidParticleEmitter::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Align();
-    transfer.Transfer(ellipsoid, "m_Ellipsoid");
-    transfer.Transfer(minEmitterRange, "m_MinEmitterRange");
+    EllipsoidEmitterFields::TransferFields(transfer);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(EllipsoidParticleEmitter)
@@ -91,12 +89,7 @@ struct MeshParticleEmitter::Placement
 template <class TransferFunction> void MeshParticleEmitter::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(interpolateTriangles, "m_InterpolateTriangles");
-    transfer.Transfer(systematic, "m_Systematic");
-    transfer.Align();
-    transfer.Transfer(minNormalVelocity, "m_MinNormalVelocity");
-    transfer.Transfer(maxNormalVelocity, "m_MaxNormalVelocity");
-    transfer.Transfer(mesh, "m_Mesh");
+    MeshEmitterFields::TransferFields(transfer);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(MeshParticleEmitter)

@@ -13,21 +13,6 @@
 
 namespace
 {
-// One stored colour key: a "ColorRGBA" node holding the packed bytes.
-struct StoredColorKey
-{
-    uint32_t rgba = 0;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(rgba, "rgba");
-    }
-};
-
-constexpr const char* kColorKeyNames[5] = {"colorAnimation[0]", "colorAnimation[1]", "colorAnimation[2]",
-                                           "colorAnimation[3]", "colorAnimation[4]"};
-
 // Two channels at a time: per channel about a + (b − a) × w / 256.
 uint32_t BlendColor(uint32_t a, uint32_t b, uint32_t w)
 {
@@ -37,41 +22,12 @@ uint32_t BlendColor(uint32_t a, uint32_t b, uint32_t w)
 }
 } // namespace
 
-ParticleAnimator::ParticleAnimator(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode)
-{
-    const uint8_t alphas[5] = {10, 180, 255, 180, 10};
-    for (int k = 0; k < 5; ++k)
-        colorAnimation[k] = ColorRGBA32(255, 255, 255, alphas[k]);
-}
+ParticleAnimator::ParticleAnimator(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
 
 template <class TransferFunction> void ParticleAnimator::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(doesAnimateColor, "Does Animate Color?");
-    transfer.Align();
-    for (int k = 0; k < 5; ++k)
-    {
-        StoredColorKey key{colorAnimation[k].GetPacked()};
-        transfer.Transfer(key, kColorKeyNames[k]);
-        colorAnimation[k].SetPacked(key.rgba);
-    }
-    transfer.Transfer(worldRotationAxis, "worldRotationAxis");
-    transfer.Transfer(localRotationAxis, "localRotationAxis");
-    transfer.Transfer(sizeGrow, "sizeGrow");
-    transfer.Transfer(rndForce, "rndForce");
-    transfer.Transfer(force, "force");
-    transfer.Transfer(damping, "damping");
-    transfer.Transfer(stopSimulation, "stopSimulation");
-    bool autodestruct = autodestructState != 0;
-    transfer.Transfer(autodestruct, "autodestruct");
-    if constexpr (TransferFunction::IsReading())
-    {
-        if (!autodestruct)
-            autodestructState = 0;
-        else if (autodestructState == 0)
-            autodestructState = 1;
-    }
-    damping = std::clamp(damping, 0.0f, 1.0f);
+    TransferFields(transfer);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(ParticleAnimator)

@@ -27,20 +27,6 @@ constexpr uint32_t kLegacyParticleChannels = (1u << 0) | (1u << 1) | (1u << 2) |
 // More tiles than this leave no rectangles: the whole texture is used.
 constexpr int64_t kMaxUVTiles = 65536;
 
-struct UVAnimation
-{
-    int32_t xTile = 1;
-    int32_t yTile = 1;
-    float cycles = 1.0f;
-    static const char* GetTypeString() { return "UVAnimation"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(xTile, "x Tile");
-        transfer.Transfer(yTile, "y Tile");
-        transfer.Transfer(cycles, "cycles");
-    }
-};
-
 const DynamicVertexLayout& LegacyParticleVertexLayout()
 {
     static const DynamicVertexLayout layout = []
@@ -116,20 +102,7 @@ template <class TransferFunction> void ParticleRenderer::Transfer(TransferFuncti
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kClassVersion);
-    transfer.Transfer(cameraVelocityScale, "m_CameraVelocityScale");
-    transfer.Transfer(renderMode, "m_StretchParticles");
-    transfer.Transfer(lengthScale, "m_LengthScale");
-    transfer.Transfer(velocityScale, "m_VelocityScale");
-    transfer.Transfer(maxParticleSize, "m_MaxParticleSize");
-    // Before version 2 only the horizontal tile count was stored.
-    if (transfer.IsVersionAtMost(1))
-        transfer.Transfer(xTile, "m_AnimatedTextureCount");
-    else
-    {
-        UVAnimation uv{xTile, yTile, cycles};
-        transfer.Transfer(uv, "UV Animation");
-        xTile = uv.xTile, yTile = uv.yTile, cycles = uv.cycles;
-    }
+    TransferFields(transfer);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(ParticleRenderer)
@@ -154,13 +127,7 @@ void ParticleRenderer::CheckConsistency()
 void ParticleRenderer::Reset()
 {
     Renderer::Reset();
-    lengthScale = 2.0f;
-    maxParticleSize = 0.25f;
-    renderMode = 0;
-    velocityScale = 0.0f;
-    xTile = yTile = 1;
-    cycles = 1.0f;
-    cameraVelocityScale = 0.0f;
+    static_cast<LegacyRendererFields&>(*this) = LegacyRendererFields();
 }
 
 void ParticleRenderer::UpdateUVTiles()

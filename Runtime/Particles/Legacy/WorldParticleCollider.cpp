@@ -7,19 +7,11 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
-#include "Runtime/Rendering/Lighting/CullingMaskField.h"
 
 template <class TransferFunction> void WorldParticleCollider::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(bounceFactor, "m_BounceFactor");
-    transfer.Transfer(collisionEnergyLoss, "m_CollisionEnergyLoss");
-    CullingMaskField mask{collidesWith};
-    transfer.Transfer(mask, "m_CollidesWith");
-    collidesWith = mask.m_Bits;
-    transfer.Transfer(sendCollisionMessage, "m_SendCollisionMessage");
-    transfer.Align();
-    transfer.Transfer(minKillVelocity, "m_MinKillVelocity");
+    TransferFields(transfer);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(WorldParticleCollider)
@@ -27,11 +19,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(WorldParticleCollider)
 void WorldParticleCollider::Reset()
 {
     Component::Reset();
-    minKillVelocity = 0.0f;
-    bounceFactor = 0.5f;
-    collisionEnergyLoss = 0.0f;
-    collidesWith = 0xFFFFFFFFu;
-    sendCollisionMessage = false;
+    static_cast<LegacyColliderFields&>(*this) = LegacyColliderFields();
 }
 
 void WorldParticleCollider::UpdateParticleCollider(LegacyParticleArray& particles, LegacyParticleInfo& info,
