@@ -637,3 +637,57 @@ TEST_F(LegacyParticleTest, SceneLoadStepsTheEmittersThenReseedsTheGenerators)
     EXPECT_EQ(GetLegacyEmitterRandom().Next(), first);
 }
 } // namespace
+
+namespace
+{
+TEST_F(LegacyParticleTest, RendererBoundsFollowTheParticlesAndTheirTails)
+{
+    EllipsoidParticleEmitter& emitter = MakeEmitter({"ParticleRenderer"});
+    ParticleRenderer& renderer = *emitter.GetGameObject()->FindComponent<ParticleRenderer>();
+    emitter.useWorldSpace = false;
+    emitter.GetParticles() = {Particle({1, 0, 0}, {0, 0, 0}, 1.0f), Particle({3, 0, 0}, {2, 0, 0}, 1.0f)};
+    LegacyParticleInfo& info = emitter.GetInfo();
+    info.aabb = MinMaxAABB(Vector3f(1, 0, 0), Vector3f(3, 0, 0));
+    info.maxParticleSize = 1.0f;
+    const float m = 0.70710677f;
+    renderer.UpdateTransformInfo(1);
+    AABB box = renderer.GetLocalAABB();
+    EXPECT_NEAR(box.GetMin().x, 1.0f - m, 1e-5f);
+    EXPECT_NEAR(box.GetMax().x, 3.0f + m, 1e-5f);
+    // Stretched: the moving particle's tail, 2 × size behind it, too.
+    renderer.renderMode = kLegacyStretched;
+    renderer.UpdateTransformInfo(2);
+    box = renderer.GetLocalAABB();
+    EXPECT_NEAR(box.GetMin().x, 1.0f - m, 1e-5f);
+    emitter.GetParticles()[0].position = Vector3f(5, 0, 0);
+    info.aabb = MinMaxAABB(Vector3f(3, 0, 0), Vector3f(5, 0, 0));
+    renderer.UpdateTransformInfo(3);
+    EXPECT_NEAR(renderer.GetLocalAABB().GetMin().x, 1.0f - m, 1e-5f);
+    // No particles: a zero box.
+    emitter.GetParticles().clear();
+    renderer.UpdateTransformInfo(4);
+    box = renderer.GetLocalAABB();
+    EXPECT_EQ(box.m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(box.m_Extent, Vector3f(0, 0, 0));
+}
+
+TEST_F(LegacyParticleTest, SwitchingEmitOnForgetsWhereTheEmitterWentMeanwhile)
+{
+    EllipsoidParticleEmitter& emitter = MakeEmitter();
+    emitter.ellipsoid = Vector3f(0, 0, 0);
+    emitter.minEmission = emitter.maxEmission = 100.0f;
+    emitter.UpdateParticleSystem(0.1f);
+    emitter.SetEmit(false);
+    emitter.GetParticles().clear();
+    emitter.GetGameObject()->GetTransform()->SetPosition(Vector3f(10, 0, 0));
+    emitter.UpdateParticleSystem(0.1f);
+    emitter.SetEmit(true);
+    emitter.UpdateParticleSystem(0.1f);
+    ASSERT_FALSE(emitter.GetParticles().empty());
+    for (const LegacyParticle& p : emitter.GetParticles())
+    {
+        EXPECT_EQ(p.position, Vector3f(10, 0, 0));
+        EXPECT_EQ(p.velocity, Vector3f(0, 0, 0));
+    }
+}
+} // namespace
