@@ -24,11 +24,15 @@
 namespace
 {
 // Legacy components on active game objects, the class generators re-seeded
-// as after a scene load.
+// as a scene load does it: list 9 (one more step of the emitters), then list 0.
 class LegacyParticleTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ReseedLegacyParticleRandoms(); }
+    void SetUp() override
+    {
+        GetGlobalCallbacks().afterPreviousScenesUnloaded.Invoke();
+        GetGlobalCallbacks().singleSceneLoaded.Invoke();
+    }
     void TearDown() override
     {
         for (GameObject* gameObject : m_Objects)
