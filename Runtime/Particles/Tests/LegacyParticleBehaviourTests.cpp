@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
@@ -203,6 +206,15 @@ TEST_F(LegacyParticleTest, EllipsoidPlacementAndTangentVelocity)
     emitter.minEmitterRange = 1.0f;
     emitter.tangentVelocity = Vector3f(5, 0, 0);
     emitter.Emit(50, 1.0f);
+    // A point on the Y axis (a flat ellipsoid along it) gets no tangent part.
+    emitter.GetParticles().clear();
+    emitter.ellipsoid = Vector3f(0, 2, 0);
+    emitter.Emit(5, 1.0f);
+    for (const LegacyParticle& p : emitter.GetParticles())
+        EXPECT_EQ(p.velocity, Vector3f(0, 0, 0));
+    emitter.GetParticles().clear();
+    emitter.ellipsoid = Vector3f(2, 2, 2);
+    emitter.Emit(50, 1.0f);
     for (const LegacyParticle& p : emitter.GetParticles())
     {
         const Vector3f offset = p.position - Vector3f(1, 2, 3);
@@ -320,6 +332,23 @@ TEST_F(LegacyParticleTest, AutodestructAfterAOneShotBurstDestroysTheGameObject)
     EXPECT_TRUE(emitter.GetParticles().empty());
     LegacyParticleInfo info = emitter.GetInfo();
     EXPECT_TRUE(animator.ShouldAutoDestruct(info));
+    // The next step with no particles asks for the game object's destruction
+    // at the delayed-call manager's next pass.
+    Object* previous = GlobalManagerSlots::GetManager(kDelayedCallManagerSlot);
+    DelayedCallManager* delayed = Object::Produce<DelayedCallManager>();
+    ASSERT_NE(delayed, nullptr);
+    GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, delayed);
+    GameObject* gameObject = emitter.GetGameObject();
+    const int32_t id = gameObject->GetInstanceID();
+    emitter.UpdateParticleSystem(0.1f);
+    EXPECT_EQ(delayed->GetCallCount(), 1u);
+    delayed->Update(~0u);
+    const bool destroyed = Object::FindByInstanceID(id) == nullptr;
+    EXPECT_TRUE(destroyed);
+    if (destroyed)
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), gameObject));
+    DestroyObjectInstance(delayed);
+    GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, previous);
 
     // Never emitting: nothing to destroy.
     EllipsoidParticleEmitter& quiet = MakeEmitter({"ParticleAnimator"});
@@ -558,6 +587,7 @@ public:
 const TypeSystemTestRegistration s_Probe(
     [](TypeRegistry& registry)
     {
+        DelayedCallManager::RegisterType(registry);
         ObjectClassInfo info{93252, "LegacyCollisionProbe"};
         info.initCallback = &LegacyCollisionProbe::InitializeClass;
         RegisterObjectClass<LegacyCollisionProbe>(registry, info);
