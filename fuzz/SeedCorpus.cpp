@@ -49,6 +49,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
 #include "fuzz/GuidedRecord.h"
+#include "fuzz/LegacyParticleRecords.h"
 #include "fuzz/ParticleRendererRecord.h"
 #include "fuzz/ParticleSystemRecord.h"
 #include "Runtime/Particles/Values/MinMaxCurve.h"
@@ -606,6 +607,29 @@ bool WriteParticleRendererSeeds()
            WriteSeed("particle_renderer", 1, WithSelector(0, BinaryForm(custom))) &&
            WriteSeed("particle_renderer", 2, WithSelector(2, StoredRecord(defaults))) &&
            WriteSeed("particle_renderer", 3, WithSelector(2, StoredRecord(custom)));
+}
+
+// Each legacy particle component behind its selector byte (bits 2-4 the
+// component), in the binary and the stored form.
+bool WriteLegacyParticleSeeds()
+{
+    FuzzLegacyEmitterRecord emitter;
+    FuzzEllipsoidEmitterRecord ellipsoid;
+    FuzzMeshEmitterRecord mesh;
+    FuzzLegacyRecord<LegacyAnimatorFields> animator;
+    FuzzLegacyRecord<LegacyColliderFields> collider;
+    FuzzLegacyRendererRecord renderer;
+    renderer.xTile = 4;
+    renderer.yTile = 2;
+    const Bytes binary[6] = {BinaryForm(emitter),  BinaryForm(ellipsoid), BinaryForm(mesh),
+                             BinaryForm(animator), BinaryForm(collider),  BinaryForm(renderer)};
+    const Bytes stored[6] = {StoredRecord(emitter),  StoredRecord(ellipsoid), StoredRecord(mesh),
+                             StoredRecord(animator), StoredRecord(collider),  StoredRecord(renderer)};
+    for (int kind = 0; kind < 6; ++kind)
+        if (!WriteSeed("legacy_particles", 2 * kind, WithSelector(uint8_t(kind << 2), binary[kind])) ||
+            !WriteSeed("legacy_particles", 2 * kind + 1, WithSelector(uint8_t((kind << 2) | 2), stored[kind])))
+            return false;
+    return true;
 }
 
 // Navigation tiles from the tests' writer: a grid with its bounds tree, and a
@@ -1362,9 +1386,10 @@ int main(int argc, char** argv)
         &WriteSoundSeeds,          &WriteMixerConstantSeeds,  &WriteAnimationBlobSeeds,
         &WriteAssemblyImageSeeds,  &WriteAvatarBlobSeeds,     &WriteAnimationClipSeeds,
         &WriteParticleValueSeeds,  &WriteParticleSystemSeeds, &WriteParticleRendererSeeds,
-        &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,    &WriteNavMeshDataSeeds,
-        &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,    &WriteFontSeeds,
-        &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,      &WriteGIDataFileSeeds,
+        &WriteLegacyParticleSeeds, &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,
+        &WriteNavMeshDataSeeds,    &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,
+        &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
+        &WriteGIDataFileSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

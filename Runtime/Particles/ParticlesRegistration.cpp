@@ -1,5 +1,5 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
-#include "Runtime/Particles/LegacyParticles.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/System/ParticleSystemRegistration.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"

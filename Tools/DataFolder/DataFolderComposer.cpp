@@ -53,6 +53,7 @@
 #include "Runtime/UserInterface/Text/GUIText.h"
 #include "Runtime/UserInterface/Text/TextMesh.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
@@ -554,6 +555,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, values.data(), error, 9))
                 return false;
             object.particleStart = values;
+        }
+        else if (words[at] == "legacy-emitter")
+        {
+            std::vector<float> values(5);
+            if (!ReadFloats(words, at, values.data(), error, 5))
+                return false;
+            object.legacyEmitter = values;
         }
         else if (words[at] == "particle-shape")
         {
@@ -1517,6 +1525,25 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 trail->SetWidthMultiplier(*description.lineWidth);
             if (description.trailTime)
                 trail->SetTime(*description.trailTime);
+        }
+        else if (ParticleEmitter* legacy = ObjectCast<ParticleEmitter>(component); legacy && description.legacyEmitter)
+        {
+            const std::vector<float>& p = *description.legacyEmitter;
+            legacy->oneShot = p[0] != 0.0f;
+            legacy->minEmission = legacy->maxEmission = p[1];
+            legacy->minEnergy = legacy->maxEnergy = p[2];
+            legacy->minSize = legacy->maxSize = p[3];
+            if (EllipsoidParticleEmitter* ellipsoid = ObjectCast<EllipsoidParticleEmitter>(legacy))
+                ellipsoid->ellipsoid = Vector3f(p[4], p[4], p[4]);
+        }
+        else if (ParticleRenderer* legacyRenderer = ObjectCast<ParticleRenderer>(component);
+                 legacyRenderer != nullptr && !description.material.empty())
+        {
+            Material* material = assets.GetMaterial(description.material, error);
+            if (material == nullptr)
+                return false;
+            legacyRenderer->SetMaterialCount(1);
+            legacyRenderer->SetMaterialAtIndex(material->GetInstanceID(), 0);
         }
         else if (ParticleSystemRenderer* particleRenderer = ObjectCast<ParticleSystemRenderer>(component))
         {

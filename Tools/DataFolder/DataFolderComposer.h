@@ -146,6 +146,10 @@ struct ComposedObject
     // world); "particle-shape" kind (0 sphere, 4 cone, negative: no shape), angle and radius;
     // "particle-seed" a fixed random seed.
     std::optional<std::vector<float>> particleStart;
+    // With a legacy emitter ("legacy-emitter" one-shot emission energy size
+    // radius): one shot (0 or 1), particles per second (or per burst), their
+    // energy and size, and an ellipsoid emitter's half-axes (all three).
+    std::optional<std::vector<float>> legacyEmitter;
     std::optional<std::vector<float>> particleShape;
     std::optional<uint32_t> particleSeed;
     // With a ParticleSystemRenderer ("particle-render" mode sort mesh-slot):
@@ -395,6 +399,7 @@ struct DataFolderDescription
 //                                            [line-points n x y z...] [line-width w] [trail-time t]
 //                                            [particles duration loop rate lifetime burst-time burst-count]
 //                                            [particle-world-collision] [death-sub-emitter <object>]
+//                                            [legacy-emitter one-shot emission energy size radius]
 //                                            [mass m] [collider-size x y z] [collider-radius r]
 //                                            [collider-center x y z] [stereo-separation s]
 //                                            [terrain-slope n size height] [joint-motions x y z ax ay az]

@@ -7,7 +7,6 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Particles/LegacyParticles.h"
 #include "Runtime/Particles/System/ParticlePropertyBindings.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
@@ -85,7 +84,6 @@ void ParticleSystem::CleanupClass()
 
 void UpdateParticlesPhase()
 {
-    UpdateLegacyParticleEmitters();
     ParticleSystemManager::UpdateAll();
 }
 

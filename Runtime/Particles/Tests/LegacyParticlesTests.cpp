@@ -9,7 +9,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Tests/RegisteredClassExpectations.h"
-#include "Runtime/Particles/LegacyParticles.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/System/ParticleSystemRegistration.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
@@ -17,17 +17,6 @@
 
 namespace
 {
-// An emitter that records its steps.
-class CountingEmitter : public EllipsoidParticleEmitter
-{
-    SORVI_DECLARE_OBJECT_CLASS(CountingEmitter, EllipsoidParticleEmitter)
-
-public:
-    CountingEmitter(MemoryLabel label, ObjectCreationMode mode) : EllipsoidParticleEmitter(label, mode) {}
-    void UpdateParticles(float deltaTime) override { steps.push_back(deltaTime); }
-    std::vector<float> steps;
-};
-
 const TypeSystemTestRegistration s_Classes(
     [](TypeRegistry& registry)
     {
@@ -36,7 +25,6 @@ const TypeSystemTestRegistration s_Classes(
         TimeManager::RegisterClass(registry);
         RegisterLegacyParticlesModule(registry);
         RegisterParticleSystemModule(registry);
-        RegisterObjectClass<CountingEmitter>(registry, {990015, "CountingEmitter"});
     });
 
 TEST(LegacyParticlesTest, ClassesAreRegisteredWithTheirIdsAndBases)
@@ -52,57 +40,6 @@ TEST(LegacyParticlesTest, ClassesAreRegisteredWithTheirIdsAndBases)
     for (const RegisteredClassExpectation& c : cases)
         ExpectRegisteredClass(c);
     EXPECT_TRUE(TypeOf<MeshParticleEmitter>()->IsDerivedFrom(TypeOf<ParticleEmitter>()));
-}
-
-// Frames of the time manager at a capture frame rate: each advances by
-// exactly (1 / rate) x scale.
-void StepFrame(TimeManager& time, float scale)
-{
-    time.SetTimeScale(scale);
-    time.SetCaptureFramerate(50);
-    time.Update();
-}
-
-TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmittersWithTheFrameDeltaTime)
-{
-    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate),
-              static_cast<PlayerLoopFunction>(&UpdateParticlesPhase));
-    TimeManager* time = Object::Produce<TimeManager>();
-    time->Reset();
-    GlobalManagerSlots::SetManager(kTimeManagerSlot, time);
-    const int before = GetLegacyParticleEmitterCount();
-    {
-        CountingEmitter& first = *Object::Produce<CountingEmitter>();
-        CountingEmitter& second = *Object::Produce<CountingEmitter>();
-        EXPECT_EQ(GetLegacyParticleEmitterCount(), before); // not awake yet
-        first.OnCreatedOrLoaded(kAwakeModeDefault);
-        second.OnCreatedOrLoaded(kAwakeModeLoaded);
-        first.OnCreatedOrLoaded(kAwakeModeDefault); // a second wake-up joins once
-        EXPECT_EQ(GetLegacyParticleEmitterCount(), before + 2);
-        StepFrame(*time, 1.0f);
-        RunPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate);
-        // The scene-load integration runs list 9: one more step.
-        GetGlobalCallbacks().afterPreviousScenesUnloaded.Invoke();
-        EXPECT_EQ(first.steps, (std::vector<float>{0.02f, 0.02f}));
-        EXPECT_EQ(second.steps.size(), 2u);
-
-        // Steps below 0.0001 seconds are skipped; 0.0001 itself is taken.
-        for (float scale : {0.0f, 0.0045f, 0.005f})
-        {
-            StepFrame(*time, scale);
-            RunPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate);
-        }
-        ASSERT_EQ(first.steps.size(), 3u);
-        EXPECT_FLOAT_EQ(first.steps.back(), 0.0001f);
-        EXPECT_EQ(first.steps.back(), time->GetDeltaTime());
-        DestroyObjectInstance(&first);
-        DestroyObjectInstance(&second);
-    }
-    EXPECT_EQ(GetLegacyParticleEmitterCount(), before);
-    RunPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate); // no emitter left: nothing to step
-    DestroyObjectInstance(time);
-    // Without a time manager nothing is stepped.
-    RunPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate);
 }
 
 // Records the bindings the module registers.

@@ -100,6 +100,14 @@ object Sub script ParticleSubEmitterProbe particles 5 1 0 5 0 3 components Parti
 object Parent particles 1 0 0 0.5 0 4 death-sub-emitter Sub components ParticleSystem
 )";
 
+// A legacy emitter bursting 30 particles of one second's energy once, with
+// its animator and renderer.
+const char* const kLegacyGame = R"(
+product Particles
+scene Assets/Scenes/Legacy.sorvi
+object Emitter script LegacyParticleProbe legacy-emitter 1 30 1 0.1 1 components EllipsoidParticleEmitter ParticleAnimator ParticleRenderer
+)";
+
 // Each "<who> frame <n> with <other>" line of the probe: who by frame.
 std::vector<std::pair<std::string, std::string>> CollisionLines(const std::string& output, const std::string& who)
 {
@@ -139,6 +147,16 @@ TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)
     EXPECT_NE(count, std::string::npos) << output;
     EXPECT_NE(stopped, std::string::npos) << output;
     EXPECT_LT(count, stopped) << output;
+}
+
+TEST(ParticlePlayerTest, ALegacyBurstIsCountedThenDies)
+{
+    const std::string output = PlayGame(kLegacyGame, "sorvi-legacy-particles");
+    const size_t count = output.find("LegacyParticleProbe: particles 30");
+    const size_t gone = output.find("LegacyParticleProbe: after 1.5 s particles 0");
+    EXPECT_NE(count, std::string::npos) << output;
+    EXPECT_NE(gone, std::string::npos) << output;
+    EXPECT_LT(count, gone) << output;
 }
 
 TEST(ParticlePlayerTest, EveryDyingParticleEmitsIntoTheDeathSubEmitter)

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/Modules/CollisionModules.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
@@ -110,5 +111,17 @@ TEST_F(ParticleEventBindingTest, ScriptsEmitReadAndReplaceParticles)
 TEST_F(ParticleEventBindingTest, AMissingSystemRaisesANullReference)
 {
     EXPECT_EQ(Run("MissingSystem", {}), "null reference null reference");
+}
+TEST_F(ParticleEventBindingTest, LegacyColourKeysNeedFiveColoursAndParticlesCrossInDegrees)
+{
+    const char* classes[] = {"Transform", "EllipsoidParticleEmitter", "ParticleAnimator", nullptr};
+    GameObject* gameObject = CreateGameObjectFromList("Legacy", true, 0, classes);
+    m_Objects.push_back(gameObject);
+    EXPECT_EQ(Run("LegacyBindings",
+                  {gameObject->FindComponent<ParticleAnimator>(), gameObject->FindComponent<ParticleEmitter>()}),
+              "SorviException ' Array needs to contain exactly 5 Colors for colorAnimation.'\n"
+              "keys 5 0.039\n"
+              "first 0\n"
+              "particles 1 2 90");
 }
 } // namespace

@@ -76,6 +76,24 @@ namespace GameCode
             return o;
         }
 
+        // The legacy animator's colour keys: five read back as set, another
+        // length raises and changes nothing; the emitter's particles in degrees.
+        public static string LegacyBindings(ParticleAnimator animator, ParticleEmitter emitter)
+        {
+            string o = "";
+            try { animator.colorAnimation = new Color[4]; o += "no exception\n"; }
+            catch (SorviException e) { o += "SorviException '" + e.Message + "'\n"; }
+            Color[] keys = animator.colorAnimation;
+            o += "keys " + keys.Length + " " + keys[0].a.ToString("0.000") + "\n";
+            keys[0] = new Color(1, 0, 0, 1);
+            animator.colorAnimation = keys;
+            o += "first " + animator.colorAnimation[0].g + "\n";
+            emitter.Emit(new Vector3(1, 2, 3), new Vector3(0, 0, 0), 0.5f, 2.0f, new Color(1, 1, 1, 1), 90.0f, 0.0f);
+            Particle[] particles = emitter.particles;
+            o += "particles " + emitter.particleCount + " " + particles[0].position.y + " " + particles[0].rotation;
+            return o;
+        }
+
         public static string MissingSystem()
         {
             ParticleSystem none = null;

@@ -1,6 +1,6 @@
 // Particles in the player's picture: a composed game whose one motionless
 // particle, 4 units in front of the camera, shows in its material's colour,
-// as a billboard and as a cube mesh.
+// as a billboard, as a cube mesh and as a legacy particle.
 #include "Runtime/Rendering/Tests/PlayerPictureSupport.h"
 
 namespace PlayerPictures
@@ -62,6 +62,22 @@ TEST_P(ParticlePictureTest, AMeshParticleIsDrawnInItsColour)
 {
     RGBImage image;
     ASSERT_TRUE(PlayDescription(ParticleDescription(true), "mesh-particle", image));
+    ExpectTheParticle(image);
+}
+
+// The legacy components: an ellipsoid emitter of no extent bursting one
+// particle of size 1 that lives long, drawn by a ParticleRenderer.
+TEST_P(ParticlePictureTest, ALegacyParticleIsDrawnInItsColour)
+{
+    const std::string description = "product Picture\n"
+                                    "shader \"Sample/Particle\" particle\n"
+                                    "material Flame \"Sample/Particle\" color 1 0.5 0 1\n"
+                                    "scene Assets/Scenes/Particles.sorvi\n"
+                                    "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                                    "object Emitter legacy-emitter 1 1 100 1 0 material Flame "
+                                    "components EllipsoidParticleEmitter ParticleRenderer\n";
+    RGBImage image;
+    ASSERT_TRUE(PlayDescription(description, "legacy-particle", image));
     ExpectTheParticle(image);
 }
 
