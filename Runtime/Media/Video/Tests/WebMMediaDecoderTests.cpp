@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -240,9 +241,8 @@ TEST(WebMMediaDecoderTest, OpensAByteRangeOfALargerFile)
 {
     TemporaryFolder folder("sorvi-webm");
     const std::vector<uint8_t> movie = WriteWebMTestFile(RedThenGreen(10, 25.0));
-    std::vector<uint8_t> resource(100, 0x55);
-    resource.insert(resource.end(), movie.begin(), movie.end());
-    resource.resize(resource.size() + 50, 0x55);
+    std::vector<uint8_t> resource(100 + movie.size() + 50, 0x55);
+    std::copy(movie.begin(), movie.end(), resource.begin() + 100);
     const std::string path = folder.Path() + "/video.resource";
     FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
