@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Bundles/WebRequest/WWW.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Media/Video/BaseVideoTexture.h"
 #include "Runtime/Media/Video/VideoYUVConversion.h"
 
 namespace
@@ -50,17 +48,10 @@ MoviePlayback::~MoviePlayback()
     th_comment_clear(&m_TheoraComment);
     vorbis_info_clear(&m_VorbisInfo);
     vorbis_comment_clear(&m_VorbisComment);
-    SetStreamingSource(nullptr);
 }
 
-void MoviePlayback::SetStreamingSource(WWW* source)
-{
-    if (source != nullptr)
-        source->Retain();
-    if (m_Streaming != nullptr)
-        m_Streaming->Release();
-    m_Streaming = source;
-}
+MoviePictureTarget::~MoviePictureTarget() = default;
+MovieByteFeed::~MovieByteFeed() = default;
 
 void MoviePlayback::Cleanup()
 {
@@ -293,7 +284,7 @@ int MoviePlayback::GetBitRate() const
 
 void MoviePlayback::ShowPicture()
 {
-    if (m_Texture == nullptr || m_Texture->GetImageData() == nullptr || m_TheoraDecoder == nullptr)
+    if (m_Texture == nullptr || m_Texture->GetPictureImage() == nullptr || m_TheoraDecoder == nullptr)
         return;
     th_ycbcr_buffer buffer;
     if (th_decode_ycbcr_out(m_TheoraDecoder, buffer) != 0)
@@ -301,9 +292,9 @@ void MoviePlayback::ShowPicture()
     TheoraPlane planes[3];
     for (int i = 0; i < 3; ++i)
         planes[i] = TheoraPlane{buffer[i].width, buffer[i].height, buffer[i].stride, buffer[i].data};
-    ConvertTheoraPicture(reinterpret_cast<uint8_t*>(m_Texture->GetImageData()), m_Texture->GetDataWidth(),
-                         m_Texture->GetDataHeight(), planes, int(m_TheoraInfo.pic_x), int(m_TheoraInfo.pic_y),
-                         int(m_TheoraInfo.pic_width), int(m_TheoraInfo.pic_height));
+    ConvertTheoraPicture(m_Texture->GetPictureImage(), m_Texture->GetPictureWidth(), m_Texture->GetPictureHeight(),
+                         planes, int(m_TheoraInfo.pic_x), int(m_TheoraInfo.pic_y), int(m_TheoraInfo.pic_width),
+                         int(m_TheoraInfo.pic_height));
 }
 
 bool MoviePlayback::DecodeFrame()
@@ -356,7 +347,7 @@ bool MoviePlayback::DecodeFrame()
         {
             ShowPicture();
             m_FrameReady = false;
-            return m_Texture != nullptr && m_Texture->GetImageData() != nullptr;
+            return m_Texture != nullptr && m_Texture->GetPictureImage() != nullptr;
         }
         return false;
     }
@@ -366,8 +357,8 @@ void MoviePlayback::TakeStreamingBytes()
 {
     if (m_Streaming == nullptr)
         return;
-    m_Data = m_Streaming->GetPartialData();
-    m_DataSize = m_Streaming->GetPartialSize();
+    m_Data = m_Streaming->GetBytes();
+    m_DataSize = m_Streaming->GetByteCount();
 }
 
 bool MoviePlayback::Update()
@@ -375,12 +366,12 @@ bool MoviePlayback::Update()
     if ((!m_HasVideo && !m_HasAudio) || !m_Playing)
         return false;
     if (m_Streaming != nullptr)
-        m_Streaming->LockPartialData();
+        m_Streaming->Lock();
     TakeStreamingBytes();
     const bool shown = DecodeFrame();
     if (m_Streaming != nullptr)
-        m_Streaming->UnlockPartialData();
-    const bool atEnd = m_EndOfData && (m_Streaming == nullptr || m_Streaming->IsDone());
+        m_Streaming->Unlock();
+    const bool atEnd = m_EndOfData && (m_Streaming == nullptr || m_Streaming->IsComplete());
     if (atEnd)
     {
         if (m_Loop)
@@ -411,13 +402,13 @@ void MoviePlayback::Rewind()
 {
     const bool playing = m_Playing;
     if (m_Streaming != nullptr)
-        m_Streaming->LockPartialData();
+        m_Streaming->Lock();
     TakeStreamingBytes();
     const uint8_t* data = m_Data;
     const size_t size = m_DataSize;
     LoadMovieData(data, size);
     if (m_Streaming != nullptr)
-        m_Streaming->UnlockPartialData();
+        m_Streaming->Unlock();
     m_Playing = playing;
     m_StartTime = ClockNow();
 }

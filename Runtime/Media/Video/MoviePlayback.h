@@ -8,8 +8,28 @@
 #include <theora/theoradec.h>
 #include <vorbis/codec.h>
 
-class BaseVideoTexture;
-class WWW;
+// The image a movie's pictures go into (ARGB32 rows, width x height).
+class MoviePictureTarget
+{
+public:
+    virtual ~MoviePictureTarget();
+    virtual uint8_t* GetPictureImage() = 0;
+    virtual int GetPictureWidth() const = 0;
+    virtual int GetPictureHeight() const = 0;
+};
+
+// The bytes of a movie that is still arriving (a download), held still
+// between Lock and Unlock.
+class MovieByteFeed
+{
+public:
+    virtual ~MovieByteFeed();
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual const uint8_t* GetBytes() const = 0;
+    virtual size_t GetByteCount() const = 0;
+    virtual bool IsComplete() const = 0;
+};
 
 // The decoder and clock of an Ogg movie (Theora video, Vorbis audio) played
 // into a video texture's image. All on the main thread.
@@ -49,10 +69,10 @@ public:
     int GetAudioChannels() const { return m_HasAudio ? m_VorbisInfo.channels : 0; }
     // The Theora target bit rate (500000 when 0) plus the Vorbis nominal (else upper) bit rate.
     int GetBitRate() const;
-    void SetTexture(BaseVideoTexture* texture) { m_Texture = texture; }
-    // A download that delivers the movie while it arrives (held by reference).
-    void SetStreamingSource(WWW* source);
-    WWW* GetStreamingSource() const { return m_Streaming; }
+    void SetTexture(MoviePictureTarget* target) { m_Texture = target; }
+    // The bytes of a movie that arrives while it plays (owned by the caller).
+    void SetStreamingSource(MovieByteFeed* source) { m_Streaming = source; }
+    MovieByteFeed* GetStreamingSource() const { return m_Streaming; }
     // The time of the movie now (seconds since its start).
     double GetMovieTime();
 
@@ -106,6 +126,6 @@ private:
     double m_StartTime = 0.0;
     double m_LastMovieTime = 0.0;
     float m_Duration = -1.0f;
-    BaseVideoTexture* m_Texture = nullptr;
-    WWW* m_Streaming = nullptr;
+    MoviePictureTarget* m_Texture = nullptr;
+    MovieByteFeed* m_Streaming = nullptr;
 };

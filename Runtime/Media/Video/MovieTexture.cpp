@@ -12,10 +12,48 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(MovieTexture)
 MovieTexture::MovieTexture(MemoryLabel label, ObjectCreationMode mode)
     : BaseVideoTexture(label, mode), m_MovieData(label)
 {
-    m_Playback.SetTexture(this);
+    m_Playback.SetTexture(&m_Picture);
 }
 
-MovieTexture::~MovieTexture() = default;
+MovieTexture::DownloadFeed::DownloadFeed(WWW& download) : m_Download(download)
+{
+    m_Download.Retain();
+}
+
+MovieTexture::DownloadFeed::~DownloadFeed()
+{
+    m_Download.Release();
+}
+
+void MovieTexture::DownloadFeed::Lock()
+{
+    m_Download.LockPartialData();
+}
+
+void MovieTexture::DownloadFeed::Unlock()
+{
+    m_Download.UnlockPartialData();
+}
+
+const uint8_t* MovieTexture::DownloadFeed::GetBytes() const
+{
+    return m_Download.GetPartialData();
+}
+
+size_t MovieTexture::DownloadFeed::GetByteCount() const
+{
+    return m_Download.GetPartialSize();
+}
+
+bool MovieTexture::DownloadFeed::IsComplete() const
+{
+    return m_Download.IsDone();
+}
+
+MovieTexture::~MovieTexture()
+{
+    m_Playback.SetStreamingSource(nullptr);
+}
 
 void MovieTexture::RegisterClass(TypeRegistry& registry)
 {
@@ -38,16 +76,16 @@ void MovieTexture::BeforeDestroy()
 
 void MovieTexture::LoadMovie()
 {
-    if (WWW* source = m_Playback.GetStreamingSource())
+    if (MovieByteFeed* source = m_Playback.GetStreamingSource())
     {
-        source->LockPartialData();
-        if (source->GetPartialSize() < kStreamingHeaderBytes)
+        source->Lock();
+        if (source->GetByteCount() < kStreamingHeaderBytes)
         {
-            source->UnlockPartialData();
+            source->Unlock();
             return;
         }
-        m_Playback.LoadMovieData(source->GetPartialData(), source->GetPartialSize());
-        source->UnlockPartialData();
+        m_Playback.LoadMovieData(source->GetBytes(), source->GetByteCount());
+        source->Unlock();
     }
     else
         m_Playback.LoadMovieData(m_MovieData.Data() != nullptr ? m_MovieData.Data()
@@ -66,7 +104,9 @@ void MovieTexture::SetMovieData(const uint8_t* data, size_t size)
 
 void MovieTexture::SetStreamingSource(WWW* source)
 {
-    m_Playback.SetStreamingSource(source);
+    m_Playback.SetStreamingSource(nullptr);
+    m_Feed.reset(source != nullptr ? new DownloadFeed(*source) : nullptr);
+    m_Playback.SetStreamingSource(m_Feed.get());
 }
 
 void MovieTexture::ReleaseGPUTexture()
@@ -136,21 +176,20 @@ bool MovieTexture::IsReadyToPlay()
         LoadMovie();
     if (!HasVideoOrAudio())
         return false;
-    WWW* source = m_Playback.GetStreamingSource();
-    if (source == nullptr)
+    if (!m_Feed)
         return true;
+    WWW& source = m_Feed->GetDownload();
     if (!m_DurationEstimated)
     {
         // The movie's length from its bit rate and the download's size.
-        const float progress = source->GetProgress();
+        const float progress = source.GetProgress();
         const double bytesPerSecond = double(m_Playback.GetBitRate()) / 8.0;
-        const double duration = progress > 0.0f && bytesPerSecond > 0.0
-                                    ? double(source->GetPartialSize()) / progress / bytesPerSecond
-                                    : 0.0;
+        const double duration =
+            progress > 0.0f && bytesPerSecond > 0.0 ? double(source.GetPartialSize()) / progress / bytesPerSecond : 0.0;
         m_DurationEstimated = true;
         m_EstimatedDuration = duration;
     }
-    return source->GetEstimatedTimeRemaining() < 1.1 * m_EstimatedDuration;
+    return source.GetEstimatedTimeRemaining() < 1.1 * m_EstimatedDuration;
 }
 
 AudioClip* MovieTexture::GetAudioClip() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Media/Video/BaseVideoTexture.h"
 #include "Runtime/Media/Video/MoviePlayback.h"
@@ -44,6 +46,35 @@ public:
     MoviePlayback& GetPlayback() { return m_Playback; }
 
 private:
+    // The texture's image as the playback's picture target.
+    class Picture final : public MoviePictureTarget
+    {
+    public:
+        explicit Picture(MovieTexture& texture) : m_Texture(texture) {}
+        uint8_t* GetPictureImage() override { return reinterpret_cast<uint8_t*>(m_Texture.GetImageData()); }
+        int GetPictureWidth() const override { return m_Texture.GetDataWidth(); }
+        int GetPictureHeight() const override { return m_Texture.GetDataHeight(); }
+
+    private:
+        MovieTexture& m_Texture;
+    };
+    // A download's received bytes as the playback's byte feed (holds a reference).
+    class DownloadFeed final : public MovieByteFeed
+    {
+    public:
+        explicit DownloadFeed(WWW& download);
+        ~DownloadFeed() override;
+        void Lock() override;
+        void Unlock() override;
+        const uint8_t* GetBytes() const override;
+        size_t GetByteCount() const override;
+        bool IsComplete() const override;
+        WWW& GetDownload() const { return m_Download; }
+
+    private:
+        WWW& m_Download;
+    };
+
     void LoadMovie();
     bool HasVideoOrAudio() const { return m_Playback.HasVideo() || m_Playback.HasAudio(); }
 
@@ -51,6 +82,8 @@ private:
     PPtr<AudioClip> m_AudioClip;
     DynamicArray<uint8_t> m_MovieData;
     int32_t m_MovieColorSpace = 0;
+    Picture m_Picture{*this};
+    std::unique_ptr<DownloadFeed> m_Feed;
     MoviePlayback m_Playback;
     bool m_DurationEstimated = false;
     double m_EstimatedDuration = 0.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 extern "C"
 {
@@ -255,6 +256,9 @@ HRESULT MFSourceReader::CreateFromByteStream(std::shared_ptr<MFRangeByteStream> 
     reader.reset();
     if (!byteStream || byteStream->IsClosed())
         return E_POINTER;
+    // FFmpeg's own messages about bad files stay out of the player's output.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     std::unique_ptr<MFSourceReader> made(new MFSourceReader());
     MFReaderState& state = *made->m_State;
     state.byteStream = std::move(byteStream);
