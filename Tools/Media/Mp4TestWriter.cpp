@@ -92,9 +92,8 @@ std::vector<uint8_t> WriteMp4TestFile(const Mp4TestFile& file)
             {
                 av_frame_make_writable(frame);
                 const Mp4TestFile::Color c = file.colors[std::min<size_t>(size_t(i), file.colors.size() - 1)];
-                const int values[3] = {int(std::lround(16 + 0.257 * c.r + 0.504 * c.g + 0.098 * c.b)),
-                                       int(std::lround(128 - 0.148 * c.r - 0.291 * c.g + 0.439 * c.b)),
-                                       int(std::lround(128 + 0.439 * c.r - 0.368 * c.g - 0.071 * c.b))};
+                int values[3];
+                StudioRangeYCbCr(c, values);
                 for (int p = 0; p < 3; ++p)
                 {
                     const int rows = p == 0 ? file.height : file.height / 2;

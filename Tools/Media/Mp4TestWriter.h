@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "Tools/Media/MediaTestColor.h"
+
 // Test MPEG-4 part 2 video (frames of flat colours) in an MP4 container,
 // made with libavcodec and libavformat into memory.
 struct Mp4TestFile
 {
-    struct Color
-    {
-        uint8_t r = 0, g = 0, b = 0;
-    };
+    using Color = MediaTestColor;
 
     int width = 64;
     int height = 48;

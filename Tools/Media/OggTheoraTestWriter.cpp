@@ -102,9 +102,8 @@ std::vector<uint8_t> WriteOggTheoraTestFile(const OggTheoraTestFile& file)
     for (int i = 0; i < file.frameCount && encoder != nullptr; ++i)
     {
         const OggTheoraTestFile::Color c = file.colors[std::min<size_t>(size_t(i), file.colors.size() - 1)];
-        const int values[3] = {int(std::lround(16 + 0.257 * c.r + 0.504 * c.g + 0.098 * c.b)),
-                               int(std::lround(128 - 0.148 * c.r - 0.291 * c.g + 0.439 * c.b)),
-                               int(std::lround(128 + 0.439 * c.r - 0.368 * c.g - 0.071 * c.b))};
+        int values[3];
+        StudioRangeYCbCr(c, values);
         for (int p = 0; p < 3; ++p)
         {
             std::fill(planes[p].begin(), planes[p].end(), uint8_t(values[p]));

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Media/MediaTestColor.h"
+
 // Test Ogg movies: Theora frames of flat colours made with libtheoraenc and
 // an optional Vorbis tone, interleaved into Ogg pages with libogg.
 struct OggTheoraTestFile
 {
-    struct Color
-    {
-        uint8_t r = 0, g = 0, b = 0;
-    };
+    using Color = MediaTestColor;
 
     int width = 64;
     int height = 48;

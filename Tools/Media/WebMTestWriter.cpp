@@ -86,10 +86,8 @@ std::vector<Block> EncodeVideo(const WebMTestFile& file)
     for (int i = 0; i < file.frameCount; ++i)
     {
         const WebMTestFile::Color c = file.colors[std::min<size_t>(size_t(i), file.colors.size() - 1)];
-        const int y = int(std::lround(16 + 0.257 * c.r + 0.504 * c.g + 0.098 * c.b));
-        const int u = int(std::lround(128 - 0.148 * c.r - 0.291 * c.g + 0.439 * c.b));
-        const int v = int(std::lround(128 + 0.439 * c.r - 0.368 * c.g - 0.071 * c.b));
-        const int values[3] = {y, u, v};
+        int values[3];
+        StudioRangeYCbCr(c, values);
         for (int plane = 0; plane < 3; ++plane)
         {
             const int rows = plane == 0 ? file.height : (file.height + 1) / 2;
@@ -112,9 +110,12 @@ std::vector<Block> EncodeVideo(const WebMTestFile& file)
 std::vector<uint8_t> SimpleBlockBytes(const Block& block, int64_t clusterTimeMs)
 {
     const int16_t relative = int16_t(block.timeMs - clusterTimeMs);
-    std::vector<uint8_t> out{uint8_t(0x80 | block.track), uint8_t(uint16_t(relative) >> 8), uint8_t(relative & 0xFF),
-                             uint8_t(block.key ? 0x80 : 0x00)};
-    out.insert(out.end(), block.bytes.begin(), block.bytes.end());
+    std::vector<uint8_t> out(4 + block.bytes.size());
+    out[0] = uint8_t(0x80 | block.track);
+    out[1] = uint8_t(uint16_t(relative) >> 8);
+    out[2] = uint8_t(relative & 0xFF);
+    out[3] = uint8_t(block.key ? 0x80 : 0x00);
+    std::copy(block.bytes.begin(), block.bytes.end(), out.begin() + 4);
     return out;
 }
 } // namespace

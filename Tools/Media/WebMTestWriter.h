@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Media/MediaTestColor.h"
+
 // Test WebM files: VP8 frames of flat colours made with libvpx's encoder,
 // an optional Vorbis tone track, one cluster per second and cues, written by
 // our own EBML writer.
 struct WebMTestFile
 {
-    struct Color
-    {
-        uint8_t r = 0, g = 0, b = 0;
-    };
+    using Color = MediaTestColor;
 
     int width = 64;
     int height = 48;

@@ -447,23 +447,28 @@ bool WebMMediaDecoder::DecodeNextPlanar(ImageView* yImage, ImageView* uImage, Im
     return true;
 }
 
-bool WebMMediaDecoder::SkipFrames(int64_t count)
+bool WebMMediaDecoder::DecodeWithoutPictures(int64_t count, bool advance)
 {
-    if (count == 0)
-        return true;
-    if (!IsOpen())
-        return false;
     const std::vector<bool> saved = DisableAudio();
     bool ok = true;
     for (int64_t i = 0; i < count && ok; ++i)
     {
         vpx_image_t *image = nullptr, *alpha = nullptr;
         ok = DecodeStep(&image, &alpha) != kReadError;
-        if (ok)
+        if (ok && advance)
             AdvanceFrame(nullptr);
     }
     RestoreAudio(saved);
     return ok;
+}
+
+bool WebMMediaDecoder::SkipFrames(int64_t count)
+{
+    if (count == 0)
+        return true;
+    if (!IsOpen())
+        return false;
+    return DecodeWithoutPictures(count, true);
 }
 
 bool WebMMediaDecoder::SeekToFrame(int64_t frame)
@@ -476,18 +481,9 @@ bool WebMMediaDecoder::SeekToFrame(int64_t frame)
     const int64_t block = m_Index.FindCueBlock(m_VideoTrack, targetNs);
     if (block < 0)
         return false;
-    const std::vector<bool> saved = DisableAudio();
     RewindContainer(block);
     const int64_t blockTime = m_Index.blocks[size_t(block)].timeNs;
-    const int64_t skip = GetFrameAtTime(double(targetNs - blockTime) / 1e9);
-    bool ok = true;
-    for (int64_t i = 0; i < skip && ok; ++i)
-    {
-        vpx_image_t *image = nullptr, *alpha = nullptr;
-        ok = DecodeStep(&image, &alpha) != kReadError;
-    }
-    RestoreAudio(saved);
-    if (!ok)
+    if (!DecodeWithoutPictures(GetFrameAtTime(double(targetNs - blockTime) / 1e9), false))
         return false;
     m_CurrentTime = GetTimeOfFrame(frame);
     m_CurrentFrame = frame;

@@ -84,6 +84,8 @@ private:
     vpx_image_t* DecodeReadFrame(vpx_image_t** alphaImage);
     ReadResult DecodeStep(vpx_image_t** image, vpx_image_t** alphaImage);
     void AdvanceFrame(VideoDecodedFrameInfo* info);
+    // Decodes count frames with the audio off and no picture taken; false on a read error.
+    bool DecodeWithoutPictures(int64_t count, bool advance);
     void RewindContainer(int64_t block);
     std::vector<bool> DisableAudio();
     void RestoreAudio(const std::vector<bool>& saved);
