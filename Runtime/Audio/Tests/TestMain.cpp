@@ -1,6 +1,6 @@
 // The test program of the audio area: the engine type system and the modules (the audio
 // interface and its phases).
-#include "Tools/Testing/EngineTypeSystemMain.h"
+#include "Runtime/Objects/Tests/EngineTypeSystemMain.h"
 
 int main(int argc, char** argv)
 {

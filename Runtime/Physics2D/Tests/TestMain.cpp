@@ -1,6 +1,6 @@
 // The test program of the 2D physics area: the engine type system and the modules (the
 // 2D world in the class callbacks, the 2D manager at start-up).
-#include "Tools/Testing/EngineTypeSystemMain.h"
+#include "Runtime/Objects/Tests/EngineTypeSystemMain.h"
 
 int main(int argc, char** argv)
 {

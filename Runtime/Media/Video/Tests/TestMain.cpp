@@ -1,6 +1,6 @@
 // The test program of the media area: the engine type system and the modules (the audio
 // interface whose movie hooks reach the video textures).
-#include "Tools/Testing/EngineTypeSystemMain.h"
+#include "Runtime/Objects/Tests/EngineTypeSystemMain.h"
 
 int main(int argc, char** argv)
 {
