@@ -108,6 +108,11 @@ TEST(WebMMediaDecoderTest, FilesThatDoNotOpen)
     const std::vector<uint8_t> good = WriteWebMTestFile(WebMTestFile());
     EXPECT_FALSE(OpenBytes(decoder, std::vector<uint8_t>(good.begin(), good.begin() + 40))); // no tracks yet
     EXPECT_FALSE(OpenBytes(decoder, std::vector<uint8_t>(64, 0x42)));
+    // An element that claims 2 GiB in a file of a few bytes fails before
+    // anything is made for it.
+    const std::vector<uint8_t> claims = {0x1A, 0x45, 0xDF, 0xA3, 0x01, 0,    0,    0,    0,    0,   0,   16,  0x42,
+                                         0x82, 0x01, 0,    0,    0,    0x7F, 0xFF, 0xFF, 0xFF, 'w', 'e', 'b', 'm'};
+    EXPECT_FALSE(OpenBytes(decoder, claims));
     EXPECT_FALSE(decoder.Open("/nonexistent/a.webm", 'r', nullptr));
     EXPECT_FALSE(decoder.DecodeNextRGBA(nullptr, nullptr));
     EXPECT_EQ(decoder.GetFrameCount(), -1);

@@ -78,6 +78,26 @@ public:
 
     bool framesInFile = true;
 
+    // The parser makes room for a string or binary element's whole claimed
+    // size before it reads: an element that claims more than the file holds
+    // fails the walk. A segment or cluster cut short still plays what it has.
+    webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override
+    {
+        *action = webm::Action::kRead;
+        if (metadata.size == webm::kUnknownElementSize || metadata.id == webm::Id::kSegment ||
+            metadata.id == webm::Id::kCluster)
+            return Ok();
+        const uint64_t header = metadata.header_size == webm::kUnknownHeaderSize ? 0 : metadata.header_size;
+        const uint64_t start = metadata.position + header;
+        if (metadata.position == webm::kUnknownElementPosition || start > m_FileSize ||
+            metadata.size > m_FileSize - start)
+        {
+            framesInFile = false;
+            return webm::Status(webm::Status::kInvalidElementSize);
+        }
+        return Ok();
+    }
+
     webm::Status OnEbml(const webm::ElementMetadata&, const webm::Ebml&) override
     {
         m_Index.sawEbmlHeader = true;
