@@ -35,6 +35,13 @@ enum : uint32_t
     kCluster = 0x1F43B675,
     kTimecode = 0xE7,
     kSimpleBlock = 0xA3,
+    kBlockGroup = 0xA0,
+    kBlock = 0xA1,
+    kBlockAdditions = 0x75A1,
+    kBlockMore = 0xA6,
+    kBlockAddId = 0xEE,
+    kBlockAdditional = 0xA5,
+    kAlphaMode = 0x53C0,
     kCues = 0x1C53BB6B,
     kCuePoint = 0xBB,
     kCueTime = 0xB3,
@@ -49,10 +56,14 @@ struct Block
     int64_t timeMs;
     bool key;
     std::vector<uint8_t> bytes;
+    std::vector<uint8_t> alpha; // the alpha channel's VP8 frame, as the block's addition 1
 };
 
 // VP8 frames of flat colours (BT.601 studio range, as the decoder converts back).
-std::vector<Block> EncodeVideo(const WebMTestFile& file)
+// The plane values of a frame: Y, Cb, Cr.
+using PlaneValues = void (*)(const WebMTestFile& file, int frame, int values[3]);
+
+std::vector<Block> EncodeVideo(const WebMTestFile& file, PlaneValues planeValues)
 {
     std::vector<Block> blocks;
     vpx_codec_enc_cfg_t config;
@@ -78,16 +89,17 @@ std::vector<Block> EncodeVideo(const WebMTestFile& file)
             if (packet->kind == VPX_CODEC_CX_FRAME_PKT)
             {
                 const uint8_t* data = static_cast<const uint8_t*>(packet->data.frame.buf);
-                blocks.push_back(Block{1, int64_t(packet->data.frame.pts),
+                blocks.push_back(Block{1,
+                                       int64_t(packet->data.frame.pts),
                                        (packet->data.frame.flags & VPX_FRAME_IS_KEY) != 0,
-                                       std::vector<uint8_t>(data, data + packet->data.frame.sz)});
+                                       std::vector<uint8_t>(data, data + packet->data.frame.sz),
+                                       {}});
             }
     };
     for (int i = 0; i < file.frameCount; ++i)
     {
-        const WebMTestFile::Color c = file.colors[std::min<size_t>(size_t(i), file.colors.size() - 1)];
         int values[3];
-        StudioRangeYCbCr(c, values);
+        planeValues(file, i, values);
         for (int plane = 0; plane < 3; ++plane)
         {
             const int rows = plane == 0 ? file.height : (file.height + 1) / 2;
@@ -107,6 +119,18 @@ std::vector<Block> EncodeVideo(const WebMTestFile& file)
     return blocks;
 }
 
+void ColorValues(const WebMTestFile& file, int frame, int values[3])
+{
+    StudioRangeYCbCr(file.colors[std::min<size_t>(size_t(frame), file.colors.size() - 1)], values);
+}
+
+// The alpha channel's picture: its luma is the alpha.
+void AlphaValues(const WebMTestFile& file, int, int values[3])
+{
+    values[0] = file.alpha;
+    values[1] = values[2] = 128;
+}
+
 std::vector<uint8_t> SimpleBlockBytes(const Block& block, int64_t clusterTimeMs)
 {
     const int16_t relative = int16_t(block.timeMs - clusterTimeMs);
@@ -122,7 +146,13 @@ std::vector<uint8_t> SimpleBlockBytes(const Block& block, int64_t clusterTimeMs)
 
 std::vector<uint8_t> WriteWebMTestFile(const WebMTestFile& file)
 {
-    std::vector<Block> blocks = EncodeVideo(file);
+    std::vector<Block> blocks = EncodeVideo(file, &ColorValues);
+    if (file.alpha >= 0)
+    {
+        const std::vector<Block> alpha = EncodeVideo(file, &AlphaValues);
+        for (size_t i = 0; i < blocks.size() && i < alpha.size(); ++i)
+            blocks[i].alpha = alpha[i].bytes;
+    }
     std::vector<uint8_t> audioPrivate = file.audioPrivate;
     if (file.audioChannels > 0)
     {
@@ -133,7 +163,7 @@ std::vector<uint8_t> WriteWebMTestFile(const WebMTestFile& file)
         for (const VorbisTestStream::Packet& packet : vorbis.packets)
         {
             const int64_t granule = std::max<int64_t>(packet.granulePosition, 0);
-            blocks.push_back(Block{2, granule * 1000 / file.audioSampleRate, true, packet.bytes});
+            blocks.push_back(Block{2, granule * 1000 / file.audioSampleRate, true, packet.bytes, {}});
         }
         std::stable_sort(blocks.begin(), blocks.end(),
                          [](const Block& a, const Block& b) { return a.timeMs < b.timeMs; });
@@ -149,6 +179,8 @@ std::vector<uint8_t> WriteWebMTestFile(const WebMTestFile& file)
         EbmlWriter video;
         video.WriteUnsigned(kPixelWidth, uint64_t(file.width));
         video.WriteUnsigned(kPixelHeight, uint64_t(file.height));
+        if (file.alpha >= 0)
+            video.WriteUnsigned(kAlphaMode, 1);
         EbmlWriter entry;
         entry.WriteUnsigned(kTrackNumber, 1);
         entry.WriteUnsigned(kTrackType, 1);
@@ -187,7 +219,25 @@ std::vector<uint8_t> WriteWebMTestFile(const WebMTestFile& file)
         EbmlWriter cluster;
         cluster.WriteUnsigned(kTimecode, uint64_t(clusterTime));
         for (size_t i = first; i < end; ++i)
-            cluster.WriteBytes(kSimpleBlock, SimpleBlockBytes(blocks[i], clusterTime));
+        {
+            if (blocks[i].alpha.empty())
+            {
+                cluster.WriteBytes(kSimpleBlock, SimpleBlockBytes(blocks[i], clusterTime));
+                continue;
+            }
+            // A block group: the block and its alpha frame as addition 1.
+            std::vector<uint8_t> body = SimpleBlockBytes(blocks[i], clusterTime);
+            body[3] = 0;
+            EbmlWriter more;
+            more.WriteUnsigned(kBlockAddId, 1);
+            more.WriteBytes(kBlockAdditional, blocks[i].alpha);
+            EbmlWriter additions;
+            additions.WriteMaster(kBlockMore, more);
+            EbmlWriter group;
+            group.WriteBytes(kBlock, body);
+            group.WriteMaster(kBlockAdditions, additions);
+            cluster.WriteMaster(kBlockGroup, group);
+        }
         EbmlWriter positions;
         positions.WriteUnsigned(kCueTrack, 1);
         positions.WriteUnsigned(kCueClusterPosition, segment.Size());

@@ -25,6 +25,8 @@ struct WebMTestFile
     // The segment's duration in milliseconds; negative: the frames' span.
     double durationMs = -1.0;
     std::string codecId = "V_VP8";
+    // An alpha channel of this value (a second VP8 stream in block additions); -1 none.
+    int alpha = -1;
     bool cues = true;
     // A Vorbis track (2) beside the video (1).
     int audioChannels = 0;

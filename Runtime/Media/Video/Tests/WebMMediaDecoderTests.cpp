@@ -142,6 +142,35 @@ TEST(WebMMediaDecoderTest, SideBySideAlphaHalvesTheWidthOfAFileWithoutAlpha)
     EXPECT_EQ(decoder.GetMediaInfo().GetAlphaLayout(), 0u);
 }
 
+TEST(WebMMediaDecoderTest, AnAlphaChannelInBlockAdditionsGivesThePicturesAlpha)
+{
+    WebMTestFile file = RedThenGreen(6, 25.0);
+    file.alpha = 180;
+    const std::vector<uint8_t> bytes = WriteWebMTestFile(file);
+    WebMMediaDecoder decoder;
+    ASSERT_TRUE(OpenBytes(decoder, bytes));
+    EXPECT_EQ(decoder.GetMediaInfo().GetAlphaLayout(), 1u);
+    ASSERT_FALSE(decoder.GetIndex().blocks.empty());
+    EXPECT_FALSE(decoder.GetIndex().blocks[0].addition.empty());
+    Image image(64, 48, kTexFormatRGBA32);
+    ASSERT_TRUE(decoder.DecodeNextRGBA(&image, nullptr));
+    EXPECT_NEAR(Centre(image)[0], 255, 6);
+    EXPECT_NEAR(Centre(image)[3], 180, 4);
+
+    // With side-by-side alpha asked for, the width stays and the alpha
+    // channel's luma goes to the right of the picture's.
+    VideoMediaInfo requested;
+    requested.SetAlphaLayout(3);
+    ASSERT_TRUE(OpenBytes(decoder, bytes, &requested));
+    uint32_t width = 0, height = 0;
+    decoder.GetMediaInfo().GetSize(width, height);
+    EXPECT_EQ(width, 64u);
+    Image y(128, 48, kTexFormatAlpha8), u(32, 24, kTexFormatAlpha8), v(32, 24, kTexFormatAlpha8);
+    ASSERT_TRUE(decoder.DecodeNextPlanar(&y, &u, &v, nullptr));
+    EXPECT_NEAR(y.GetRowPtr(10)[10], 81, 4);
+    EXPECT_NEAR(y.GetRowPtr(10)[64 + 10], 180, 4);
+}
+
 TEST(WebMMediaDecoderTest, DecodesPicturesThenKeepsCountingPastTheEnd)
 {
     WebMMediaDecoder decoder;
