@@ -154,8 +154,6 @@ TEST(MediaFoundationDecoderTest, TheMovExtensionGoesThroughTheGammaTable)
 {
     TemporaryFolder folder("sorvi-mf");
     const std::vector<uint8_t> bytes = WriteMp4TestFile(Grey(3));
-    EXPECT_EQ(MediaFoundationDecoder::GetGammaEntry(128), 145);
-    EXPECT_EQ(MediaFoundationDecoder::GetGammaEntry(255), 255);
     int centres[2] = {};
     const char* names[2] = {"clip.mov", "clip.MOV"};
     for (int i = 0; i < 2; ++i)
@@ -169,6 +167,9 @@ TEST(MediaFoundationDecoderTest, TheMovExtensionGoesThroughTheGammaTable)
         centres[i] = Centre(image)[0];
     }
     EXPECT_GT(centres[0], centres[1] + 10);
+    // The table the decoders filled.
+    EXPECT_EQ(MediaFoundationDecoder::GetGammaEntry(128), 145);
+    EXPECT_EQ(MediaFoundationDecoder::GetGammaEntry(255), 255);
 }
 
 TEST(MediaFoundationDecoderTest, OpensOnlyWhatItReadsItself)
