@@ -1,41 +1,35 @@
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
 
-#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Objects/Tests/EngineTestEnvironment.h"
 #include "Tools/Testing/RegistryTestEnvironment.h"
 
-// The engine's type system as the player builds it: every class with the
-// program's test classes, the class callbacks, the manager slot types and
-// the modules' start-up.
-class EngineTypeSystemEnvironment : public ::testing::Environment
+// The engine's type system with the modules started on it (their interfaces
+// and player-loop phases), stopped before the type system goes.
+class EngineModulesEnvironment : public EngineTypeSystemEnvironment
 {
 public:
     void SetUp() override
     {
-        for (const std::string& complaint : SetUpEngineTestTypeSystem())
-            ADD_FAILURE() << complaint;
-        GlobalManagerSlots::FillSlotTypes();
+        EngineTypeSystemEnvironment::SetUp();
         InitializeEngineModules();
     }
     void TearDown() override
     {
-        TearDownTestTypeSystem();
+        EngineTypeSystemEnvironment::TearDown();
         CleanupEngineModules();
     }
 };
 
-// The main of a test program that needs the engine's objects: the areas
-// through the registry list, then the type system and the modules.
+// The main of a test program that needs the engine's objects and modules:
+// the areas through the registry list, then the type system and the modules.
 inline int RunEngineTypeSystemTests(int argc, char** argv)
 {
     RegisterAreasForTests();
     testing::InitGoogleTest(&argc, argv);
     AddRegistryTestEnvironment();
-    testing::AddGlobalTestEnvironment(new EngineTypeSystemEnvironment());
+    testing::AddGlobalTestEnvironment(new EngineModulesEnvironment());
     return RUN_ALL_TESTS();
 }
