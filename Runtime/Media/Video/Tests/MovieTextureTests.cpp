@@ -6,6 +6,7 @@
 
 #include "Runtime/Bundles/WebRequest/WWW.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Media/Video/CustomWebCamDevices.h"
 #include "Runtime/Media/Video/MoviePlayback.h"
 #include "Runtime/Media/Video/MovieTexture.h"
 #include "Tools/Media/OggTheoraTestWriter.h"
@@ -152,5 +153,31 @@ TEST(MovieTextureTest, AStreamedMovieLoadsOnlyOnceEnoughHasArrived)
         EXPECT_EQ(movie->GetPlayback().AreHeadersLoaded(), arrived == bytes.size()) << arrived;
         EXPECT_EQ(movie->GetPlayback().HasVideo(), arrived == bytes.size()) << arrived;
     }
+}
+} // namespace
+
+namespace
+{
+BaseVideoTexture* MakeNoTexture(const char*)
+{
+    return nullptr;
+}
+
+TEST(CustomWebCamDevicesTest, EntriesAreFoundByNameAndListedOnce)
+{
+    AddCustomWebCamDevice(CustomWebCamDevice{"Front", true, &MakeNoTexture});
+    AddCustomWebCamDevice(CustomWebCamDevice{"Back", false, nullptr});
+    EXPECT_TRUE(HasCustomWebCamDevice("Front"));
+    EXPECT_FALSE(HasCustomWebCamDevice("front")); // names match exactly
+    EXPECT_FALSE(HasCustomWebCamDevice(nullptr));
+    EXPECT_EQ(CreateCustomWebCamTexture("Back"), nullptr);
+    EXPECT_EQ(CreateCustomWebCamTexture("Missing"), nullptr);
+    std::vector<WebCamDeviceEntry> devices{{"Back", 0}};
+    EXPECT_EQ(AppendCustomWebCamDevices(devices), 2);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_STREQ(devices[1].name.CStr(), "Front");
+    EXPECT_EQ(devices[1].flags, 1);
+    RemoveCustomWebCamDevices();
+    EXPECT_FALSE(HasCustomWebCamDevice("Front"));
 }
 } // namespace
