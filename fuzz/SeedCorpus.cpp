@@ -55,6 +55,9 @@
 #include "Runtime/Particles/Values/MinMaxCurve.h"
 #include "Runtime/Particles/Values/MinMaxGradient.h"
 #include "Runtime/UserInterface/Text/Font.h"
+#include "Tools/Media/Mp4TestWriter.h"
+#include "Tools/Media/OggTheoraTestWriter.h"
+#include "Tools/Media/WebMTestWriter.h"
 
 namespace
 {
@@ -1366,6 +1369,35 @@ bool WriteSNetDatagramSeeds()
            WriteSeed("snet_datagram", 5, seed(4, {Bytes{0, 0, 1, 0, 0}}));
 }
 
+// Media files of our writers: WebM with and without audio and cues, Ogg
+// movies with and without Vorbis, MPEG-4 video in MP4 and AVI.
+bool WriteMediaSeeds()
+{
+    WebMTestFile webm;
+    webm.frameCount = 6;
+    webm.defaultDurationNs = 40000000;
+    WebMTestFile webmAudio = webm;
+    webmAudio.audioChannels = 1;
+    webmAudio.cues = false;
+    OggTheoraTestFile movie;
+    movie.frameCount = 4;
+    movie.width = movie.height = 16;
+    OggTheoraTestFile movieAudio = movie;
+    movieAudio.audioChannels = 2;
+    movieAudio.durationComment = "0.16";
+    Mp4TestFile mp4;
+    mp4.frameCount = 4;
+    mp4.width = mp4.height = 16;
+    Mp4TestFile avi = mp4;
+    avi.container = "avi";
+    return WriteSeed("webm_index", 0, WriteWebMTestFile(webm)) &&
+           WriteSeed("webm_index", 1, WriteWebMTestFile(webmAudio)) &&
+           WriteSeed("movie_data", 0, WriteOggTheoraTestFile(movie)) &&
+           WriteSeed("movie_data", 1, WriteOggTheoraTestFile(movieAudio)) &&
+           WriteSeed("media_source_reader", 0, WriteMp4TestFile(mp4)) &&
+           WriteSeed("media_source_reader", 1, WriteMp4TestFile(avi));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1389,7 +1421,7 @@ int main(int argc, char** argv)
         &WriteLegacyParticleSeeds, &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,
         &WriteNavMeshDataSeeds,    &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,
         &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
-        &WriteGIDataFileSeeds,
+        &WriteGIDataFileSeeds,     &WriteMediaSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

@@ -11,6 +11,7 @@
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/VideoTextureBroadcasts.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -21,6 +22,9 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+
+SORVI_DEFINE_SEAM(VideoTextureBroadcastSeam, VideoTextureBroadcastInterface, NullVideoTextureBroadcastInterface, Audio,
+                  OptionalUntil(Media))
 
 namespace
 {
@@ -33,8 +37,8 @@ public:
     void FixedUpdate() override;
     void Update() override;
     // This player plays no movies: their hooks do nothing and make nothing.
-    void MovieUpdate() override {}
-    void MovieLateUpdate() override {}
+    void MovieUpdate() override { VideoTextureBroadcastSeam()->BroadcastFirstHook(); }
+    void MovieLateUpdate() override { VideoTextureBroadcastSeam()->UpdateVideoTextures(); }
     void* CreateMovieAudio(void*) override { return nullptr; }
     void MovieAudioPause(void*, bool) override {}
     void MovieAudioStop(void*) override {}

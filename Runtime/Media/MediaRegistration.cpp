@@ -1,7 +1,35 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
+#include "Runtime/Audio/VideoTextureBroadcasts.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Media/Video/BaseVideoTexture.h"
+#include "Runtime/Media/Video/MovieTexture.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+namespace
+{
+void RegisterVideoClasses(TypeRegistry& registry)
+{
+    BaseVideoTexture::RegisterClass(registry);
+    MovieTexture::RegisterClass(registry);
+}
+
+// The audio module's movie hooks reach the live video textures through this.
+class VideoTextureBroadcasts final : public VideoTextureBroadcastInterface
+{
+public:
+    void UpdateVideoTextures() override { BaseVideoTexture::UpdateVideoTextures(); }
+    void PauseVideoTextures() override { BaseVideoTexture::PauseVideoTextures(); }
+    void ResetVideoTextures() override { BaseVideoTexture::ResetVideoTextures(); }
+    void BroadcastFirstHook() override { BaseVideoTexture::BroadcastFirstHook(); }
+    void BroadcastSecondHook() override { BaseVideoTexture::BroadcastSecondHook(); }
+};
+VideoTextureBroadcasts s_VideoTextureBroadcasts;
+} // namespace
 
 void RegisterMediaArea(RegistrationLevel level)
 {
-    (void)level;
+    if (level == RegistrationLevel::kCore)
+        AddModuleClassRegistration(&RegisterVideoClasses);
+    else if (level == RegistrationLevel::kServices)
+        VideoTextureBroadcastSeam().Install(&s_VideoTextureBroadcasts);
 }

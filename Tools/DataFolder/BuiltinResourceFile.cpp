@@ -183,7 +183,7 @@ ShaderText MakeTerrainShaderText(const TerrainShaderEntry& entry)
     {                                                                                                                  \
         kTerrainShaders[i].name, kFirstTerrainShaderLocalID + i                                                        \
     }
-const BuiltinNamedShader kBuiltinNamedShaders[27] = {
+const BuiltinNamedShader kBuiltinNamedShaders[28] = {
     {"Hidden/BlitCopy", kBlitCopyLocalID},
     {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
     {kHaloShaderName, kHaloShaderLocalID},
@@ -210,7 +210,8 @@ const BuiltinNamedShader kBuiltinNamedShaders[27] = {
     SORVI_TERRAIN_SHADER(8),
     SORVI_TERRAIN_SHADER(9),
     SORVI_TERRAIN_SHADER(10),
-    {kBillboardTreeShaderName, kBillboardTreeShaderLocalID}};
+    {kBillboardTreeShaderName, kBillboardTreeShaderLocalID},
+    {kVideoDecodeShaderName, kVideoDecodeShaderLocalID}};
 #undef SORVI_TERRAIN_SHADER
 
 const BuiltinNamedShader kBuiltinGUIShaders[3] = {{"Hidden/Internal-GUITextureBlit", kGUIBlitShaderLocalID},
@@ -234,6 +235,7 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     SerializedFileWriter writer;
     AddShaderObject(writer, WithVulkanPrograms(MakeErrorShaderText()), kBuiltinErrorShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeBlitCopyShaderText()), kBlitCopyLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeVideoDecodeShaderText()), kVideoDecodeShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeGUITextureShaderText()), kGUITextureShaderLocalID);
     AddBuiltinGUIShaders(writer);
     for (const BuiltinNamedShader& named : kBuiltinUIShaders)

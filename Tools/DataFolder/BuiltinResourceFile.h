@@ -49,7 +49,7 @@ struct BuiltinNamedShader
     const char* name;
     int64_t localID;
 };
-extern const BuiltinNamedShader kBuiltinNamedShaders[27];
+extern const BuiltinNamedShader kBuiltinNamedShaders[28];
 // The shaders of the deferred paths, each named by the graphics settings
 // where it has a setting, and the cube filters of the reflection probes.
 constexpr int64_t kDeferredShadingShaderLocalID = 10777;
@@ -80,6 +80,9 @@ constexpr const char* kBillboardTreeShaderName = "Hidden/TerrainEngine/Billboard
 constexpr int64_t kUIDefaultShaderLocalID = kBillboardTreeShaderLocalID + 1;
 constexpr int64_t kUIDefaultETC1ShaderLocalID = kBillboardTreeShaderLocalID + 2;
 extern const BuiltinNamedShader kBuiltinUIShaders[2];
+// The video decode shader "Hidden/VideoDecode", after them.
+constexpr int64_t kVideoDecodeShaderLocalID = kUIDefaultShaderLocalID + 2;
+constexpr const char* kVideoDecodeShaderName = "Hidden/VideoDecode";
 constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 constexpr const char* kPrePassLightingShaderName = "Hidden/Internal-PrePassLighting";
 constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";

@@ -1010,3 +1010,102 @@ ShaderText MakeBillboardTreeShaderText(const char* name)
                         OnePass(program, kCompareLessEqual, true, kCullOff,
                                 kPositionChannel | kColorChannel | kTexCoord0Channel | (1u << 4)));
 }
+
+namespace
+{
+// The video decode passes: the blit quad's vertices, the luma picture's
+// coordinate flipped vertically when "_FlipParam" is above 0.5, and the
+// CPU converter's integer coefficients on 0..255 values.
+const char kVideoDecodeCommon[] =
+    "uniform sampler2D _MainTex;\n"
+    "uniform sampler2D _SecondTex;\n"
+    "uniform sampler2D _ThirdTex;\n"
+    "uniform float _FlipParam;\n"
+    "uniform float _AlphaParam;\n"
+    "in vec2 uv;\n"
+    "out vec4 fragColor;\n"
+    "vec2 Source() { return vec2(uv.x, _FlipParam > 0.5 ? 1.0 - uv.y : uv.y); }\n"
+    "float Byte(float v) { return floor(v * 255.0 + 0.5); }\n"
+    "vec3 YCbCrToRGB(float y, float cb, float cr) {\n"
+    "    float ys = 74.0 * Byte(y) - 1184.0;\n"
+    "    float b = Byte(cb), r = Byte(cr);\n"
+    "    vec3 rgb = vec3(ys + 102.0 * r - 13056.0, ys - 52.0 * r - 25.0 * b + 9856.0, ys + 127.0 * b - 16256.0);\n"
+    "    return clamp(floor(rgb / 64.0), 0.0, 255.0) / 255.0;\n"
+    "}\n"
+    "vec2 SemiPlanarChroma(vec2 p) {\n"
+    "    float w = float(textureSize(_SecondTex, 0).x);\n"
+    "    float x = floor(p.x * w * 0.5) * 2.0;\n"
+    "    return vec2(texture(_SecondTex, vec2((x + 0.5) / w, p.y)).r, texture(_SecondTex, vec2((x + 1.5) / w, "
+    "p.y)).r);\n"
+    "}\n";
+
+struct VideoDecodePass
+{
+    const char* name;
+    const char* body;
+    bool blended;
+};
+
+// The colour of the left half and the alpha of the right half of a luma
+// picture twice as wide, in full range ("Full") or studio range.
+const VideoDecodePass kVideoDecodePasses[] = {
+    {"CondFlip_YCbCr_TO_RGB1",
+     "vec2 p = Source();\n"
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, p).r, texture(_SecondTex, p).r, texture(_ThirdTex, p).r), 1.0);\n",
+     false},
+    {"CondFlip_YCbCrA_TO_RGBAFull",
+     "vec2 p = Source();\nvec2 c = vec2(p.x * 0.5, p.y);\n"
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, c).r, texture(_SecondTex, p).r, texture(_ThirdTex, p).r),\n"
+     "                 texture(_MainTex, vec2(0.5 + p.x * 0.5, p.y)).r);\n",
+     false},
+    {"CondFlip_YCbCrA_TO_RGBA",
+     "vec2 p = Source();\nvec2 c = vec2(p.x * 0.5, p.y);\n"
+     "float a = clamp((Byte(texture(_MainTex, vec2(0.5 + p.x * 0.5, p.y)).r) - 16.0) / 219.0, 0.0, 1.0);\n"
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, c).r, texture(_SecondTex, p).r, texture(_ThirdTex, p).r), a);\n",
+     false},
+    {"Composite_RGBA_TO_RGBA", "vec4 c = texture(_MainTex, uv);\nfragColor = vec4(c.rgb, c.a * _AlphaParam);\n", true},
+    {"Flip_RGBA_To_RGBA", "fragColor = texture(_MainTex, vec2(uv.x, 1.0 - uv.y));\n", false},
+    {"Flip_RGBASplit_To_RGBA",
+     "vec2 p = vec2(uv.x * 0.5, 1.0 - uv.y);\n"
+     "fragColor = vec4(texture(_MainTex, p).rgb, texture(_MainTex, vec2(0.5 + p.x, p.y)).r);\n",
+     false},
+    {"Flip_SemiPlanarYCbCr_To_RGB1",
+     "vec2 p = vec2(uv.x, 1.0 - uv.y);\nvec2 c = SemiPlanarChroma(p);\n"
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, p).r, c.x, c.y), 1.0);\n",
+     false},
+    {"Flip_SemiPlanarYCbCrA_To_RGBA",
+     "vec2 p = vec2(uv.x, 1.0 - uv.y);\nvec2 c = SemiPlanarChroma(p);\n"
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, vec2(p.x * 0.5, p.y)).r, c.x, c.y),\n"
+     "                 texture(_MainTex, vec2(0.5 + p.x * 0.5, p.y)).r);\n",
+     false},
+};
+} // namespace
+
+ShaderText MakeVideoDecodeShaderText()
+{
+    ShaderText text;
+    text.name = "Hidden/VideoDecode";
+    for (const char* texture : {"_MainTex", "_SecondTex", "_ThirdTex"})
+        text.properties.push_back(MakeShaderProperty(texture, kSerializedPropTexture, 0, 0, 0, 0, "white"));
+    ShaderSubShaderText subShader;
+    for (const VideoDecodePass& decode : kVideoDecodePasses)
+    {
+        const std::string program =
+            Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kTransform +
+                        "void main() {\n"
+                        "    uv = in_TEXCOORD0.xy;\n"
+                        "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n"
+                        "}\n",
+                    std::string(kVideoDecodeCommon) + "void main() {\n" + decode.body + "}\n");
+        ShaderPassText pass = OnePass(program, kCompareAlways, false, kCullOff, kPositionChannel | kTexCoord0Channel);
+        pass.state.m_Name = decode.name;
+        if (decode.blended)
+        {
+            pass.state.rtBlend[0].srcBlend = SerializedShaderFloatValue(kBlendSrcAlpha);
+            pass.state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOneMinusSrcAlpha);
+        }
+        subShader.passes.push_back(pass);
+    }
+    text.subShaders.push_back(subShader);
+    return text;
+}

@@ -45,6 +45,9 @@ constexpr float kSkyZenithColor[3] = {0.22f, 0.45f, 0.85f};
 //   culling.
 ShaderText MakeErrorShaderText();
 ShaderText MakeBlitCopyShaderText();
+// "Hidden/VideoDecode": the eight passes that turn video planes into RGBA
+// pictures and composite them, with the CPU converter's coefficients.
+ShaderText MakeVideoDecodeShaderText();
 
 // The sprite shaders, each one pass of the vertex colour times a texture at
 // the vertex's coordinate, depth always passing and not written, no culling:

@@ -1,39 +1,8 @@
-#include <string>
-
-#include <gtest/gtest.h>
-
-#include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
-#include "Tools/Testing/RegistryTestEnvironment.h"
-
-namespace
-{
-// The engine's type system as the player builds it, the manager slot types
-// and the modules' start-up (the audio interface and its phases).
-class AudioTypeSystemEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        for (const std::string& complaint : SetUpEngineTestTypeSystem())
-            ADD_FAILURE() << complaint;
-        GlobalManagerSlots::FillSlotTypes();
-        InitializeEngineModules();
-    }
-    void TearDown() override
-    {
-        TearDownTestTypeSystem();
-        CleanupEngineModules();
-    }
-};
-} // namespace
+// The test program of the audio area: the engine type system and the modules (the audio
+// interface and its phases).
+#include "Runtime/Objects/Tests/EngineTypeSystemMain.h"
 
 int main(int argc, char** argv)
 {
-    RegisterAreasForTests();
-    testing::InitGoogleTest(&argc, argv);
-    AddRegistryTestEnvironment();
-    testing::AddGlobalTestEnvironment(new AudioTypeSystemEnvironment());
-    return RUN_ALL_TESTS();
+    return RunEngineTypeSystemTests(argc, argv);
 }

@@ -1,40 +1,8 @@
-#include <string>
-
-#include <gtest/gtest.h>
-
-#include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
-#include "Tools/Testing/RegistryTestEnvironment.h"
-
-namespace
-{
-// The engine's type system as the player builds it: every class with the
-// program's test classes, the class callbacks (the 2D world), the manager
-// slot types and the modules' start-up (the 2D manager).
-class Physics2DTypeSystemEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        for (const std::string& complaint : SetUpEngineTestTypeSystem())
-            ADD_FAILURE() << complaint;
-        GlobalManagerSlots::FillSlotTypes();
-        InitializeEngineModules();
-    }
-    void TearDown() override
-    {
-        TearDownTestTypeSystem();
-        CleanupEngineModules();
-    }
-};
-} // namespace
+// The test program of the 2D physics area: the engine type system and the modules (the
+// 2D world in the class callbacks, the 2D manager at start-up).
+#include "Runtime/Objects/Tests/EngineTypeSystemMain.h"
 
 int main(int argc, char** argv)
 {
-    RegisterAreasForTests();
-    testing::InitGoogleTest(&argc, argv);
-    AddRegistryTestEnvironment();
-    testing::AddGlobalTestEnvironment(new Physics2DTypeSystemEnvironment());
-    return RUN_ALL_TESTS();
+    return RunEngineTypeSystemTests(argc, argv);
 }

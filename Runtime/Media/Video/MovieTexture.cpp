@@ -1,0 +1,204 @@
+#include "Runtime/Media/Video/MovieTexture.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Bundles/WebRequest/WWW.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(MovieTexture)
+
+MovieTexture::MovieTexture(MemoryLabel label, ObjectCreationMode mode)
+    : BaseVideoTexture(label, mode), m_MovieData(label)
+{
+    m_Playback.SetTexture(&m_Picture);
+}
+
+MovieTexture::DownloadFeed::DownloadFeed(WWW& download) : m_Download(download)
+{
+    m_Download.Retain();
+}
+
+MovieTexture::DownloadFeed::~DownloadFeed()
+{
+    m_Download.Release();
+}
+
+void MovieTexture::DownloadFeed::Lock()
+{
+    m_Download.LockPartialData();
+}
+
+void MovieTexture::DownloadFeed::Unlock()
+{
+    m_Download.UnlockPartialData();
+}
+
+const uint8_t* MovieTexture::DownloadFeed::GetBytes() const
+{
+    return m_Download.GetPartialData();
+}
+
+size_t MovieTexture::DownloadFeed::GetByteCount() const
+{
+    return m_Download.GetPartialSize();
+}
+
+bool MovieTexture::DownloadFeed::IsComplete() const
+{
+    return m_Download.IsDone();
+}
+
+MovieTexture::~MovieTexture()
+{
+    m_Playback.SetStreamingSource(nullptr);
+}
+
+void MovieTexture::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<MovieTexture>(registry, {152, "MovieTexture"});
+}
+
+void MovieTexture::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    SetStoredColorSpace(m_MovieColorSpace);
+    m_Playback.SetLoop(m_Loop);
+    LoadMovie();
+}
+
+void MovieTexture::BeforeDestroy()
+{
+    m_Playback.SetTexture(nullptr);
+    Super::BeforeDestroy();
+}
+
+void MovieTexture::LoadMovie()
+{
+    if (MovieByteFeed* source = m_Playback.GetStreamingSource())
+    {
+        source->Lock();
+        if (source->GetByteCount() < kStreamingHeaderBytes)
+        {
+            source->Unlock();
+            return;
+        }
+        m_Playback.LoadMovieData(source->GetBytes(), source->GetByteCount());
+        source->Unlock();
+    }
+    else
+        m_Playback.LoadMovieData(m_MovieData.Data() != nullptr ? m_MovieData.Data()
+                                                               : reinterpret_cast<const uint8_t*>(""),
+                                 m_MovieData.Size());
+    if (m_Playback.HasVideo())
+        InitVideoMemory(m_Playback.GetMovieWidth(), m_Playback.GetMovieHeight());
+    else
+        InitVideoMemory(0, 0);
+}
+
+void MovieTexture::SetMovieData(const uint8_t* data, size_t size)
+{
+    m_MovieData.Assign(data, size);
+}
+
+void MovieTexture::SetStreamingSource(WWW* source)
+{
+    m_Playback.SetStreamingSource(nullptr);
+    m_Feed.reset(source != nullptr ? new DownloadFeed(*source) : nullptr);
+    m_Playback.SetStreamingSource(m_Feed.get());
+}
+
+void MovieTexture::ReleaseGPUTexture()
+{
+    if (!HasVideoOrAudio())
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+        device->DeleteTexture(m_TexID);
+}
+
+void MovieTexture::RecreateForVideoSize()
+{
+    if (!HasVideoOrAudio())
+        return;
+    const int width = m_Playback.HasVideo() ? m_Playback.GetMovieWidth() : 0;
+    const int height = m_Playback.HasVideo() ? m_Playback.GetMovieHeight() : 0;
+    if (m_Image != nullptr && width == m_Width && height == m_Height)
+        CreateGPUTexture();
+    else
+    {
+        ReleaseVideoMemory();
+        InitVideoMemory(width, height);
+    }
+    UploadTextureData();
+}
+
+void MovieTexture::Update()
+{
+    if (HasVideoOrAudio() && m_Playback.Update())
+        UploadTextureData();
+}
+
+void MovieTexture::Play()
+{
+    if (!m_Playback.AreHeadersLoaded())
+        LoadMovie();
+    if (!HasVideoOrAudio())
+        return;
+    m_Playback.Play();
+    m_Playing = true;
+}
+
+void MovieTexture::Pause()
+{
+    if (!HasVideoOrAudio())
+        return;
+    m_Playback.Pause();
+    m_Playing = false;
+}
+
+void MovieTexture::Stop()
+{
+    if (!HasVideoOrAudio())
+        return;
+    m_Playback.Stop();
+    m_Playing = false;
+}
+
+bool MovieTexture::IsPlaying() const
+{
+    return HasVideoOrAudio() && m_Playback.IsPlaying();
+}
+
+bool MovieTexture::IsReadyToPlay()
+{
+    if (!m_Playback.AreHeadersLoaded())
+        LoadMovie();
+    if (!HasVideoOrAudio())
+        return false;
+    if (!m_Feed)
+        return true;
+    WWW& source = m_Feed->GetDownload();
+    if (!m_DurationEstimated)
+    {
+        // The movie's length from its bit rate and the download's size.
+        const float progress = source.GetProgress();
+        const double bytesPerSecond = double(m_Playback.GetBitRate()) / 8.0;
+        const double duration =
+            progress > 0.0f && bytesPerSecond > 0.0 ? double(source.GetPartialSize()) / progress / bytesPerSecond : 0.0;
+        m_DurationEstimated = true;
+        m_EstimatedDuration = duration;
+    }
+    return source.GetEstimatedTimeRemaining() < 1.1 * m_EstimatedDuration;
+}
+
+AudioClip* MovieTexture::GetAudioClip() const
+{
+    return m_AudioClip.Resolve();
+}
+
+void MovieTexture::SetLoop(bool loop)
+{
+    m_Loop = loop;
+    m_Playback.SetLoop(loop);
+}
