@@ -124,8 +124,8 @@ struct GlobalCallbacks
     // its visible casters index).
     GlobalCallbackList<const ShadowCullData&, const ShadowCasterCullRecord&, const CullingNodeList*>
         shadowCastersCulled; // 21
-    GlobalCallbackList<> list22, list23, list24, list25, list26, list27, list28, list29, list30, list31, list32,
-        list33, list34, list35, list36, list37, list38, list39, list40, list41, list42, list43, list44;
+    GlobalCallbackList<> list22, list23, list24, list25, list26, list27, list28, list29, list30, list31, list32, list33,
+        list34, list35, list36, list37, list38, list39, list40, list41, list42, list43, list44;
     // The graphics device layer is about to release its resources (the device
     // still works while the list runs).
     GlobalCallbackList<> graphicsResourcesReleased; // 45

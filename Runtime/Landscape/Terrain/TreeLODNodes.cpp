@@ -186,8 +186,9 @@ void TreeDrawer::CreateLODTreeNodes(int tree)
 
     for (const LODRendererEntry& listed : entry.lodRenderers)
     {
+        // The group's billboard renderer is drawn by the billboard node below.
         const Renderer* renderer = PPtr<Renderer>::FromInstanceID(listed.renderer).Resolve();
-        if (renderer == nullptr)
+        if (renderer == nullptr || listed.renderer == record.billboardRenderer)
             continue;
         TreeLODNode node;
         node.kind = kTreeNodeLODMesh;
@@ -203,8 +204,8 @@ void TreeDrawer::CreateLODTreeNodes(int tree)
         node.source = std::make_unique<TreeRenderNode>(*this, kTreeNodeLODMesh, tree);
         node.source->SetMesh(mesh, LevelMaterials(*renderer, mesh));
         node.source->SetShadows(renderer->GetShadowCastingMode(), renderer->GetReceiveShadows());
-        node.source->SetWind(wind, IsTreeWindOff(renderer->GetMaterialCount() > 0 ? renderer->GetMaterial(0).Resolve()
-                                                                                   : nullptr));
+        node.source->SetWind(
+            wind, IsTreeWindOff(renderer->GetMaterialCount() > 0 ? renderer->GetMaterial(0).Resolve() : nullptr));
         node.source->SetProbeFlags(node.rendererFlags, node.bakedProbe);
         m_LODNodes.push_back(std::move(node));
     }

@@ -123,7 +123,8 @@ void LODTreeWindRecords::Clear()
 
 bool IsTreeWindOff(Material* material)
 {
-    static const FastPropertyName kWindQuality = [] {
+    static const FastPropertyName kWindQuality = []
+    {
         FastPropertyName id;
         id.Init("_WindQuality");
         return id;
@@ -147,9 +148,7 @@ void UpdateVisibleTreeWind(const CullingEntry* entries, const int32_t* visible, 
     }
 }
 
-TreeRenderNode::TreeRenderNode(TreeDrawer& drawer, int kind, int tree) : m_Drawer(drawer), m_Kind(kind), m_Tree(tree)
-{
-}
+TreeRenderNode::TreeRenderNode(TreeDrawer& drawer, int kind, int tree) : m_Drawer(drawer), m_Kind(kind), m_Tree(tree) {}
 
 void TreeRenderNode::SetMesh(Mesh* mesh, std::vector<PPtr<Material>> materials)
 {

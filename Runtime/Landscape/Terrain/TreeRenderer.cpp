@@ -574,8 +574,8 @@ void TreeDrawer::DrawNearTrees(Camera& camera, const TreeDrawDistances& distance
         node.source->SetActiveProperties(&sheet);
         // Full trees cast and receive shadows; fading ones neither.
         node.source->SetShadows(full ? 1 : 0, full);
-        node.cullingFlags = (node.cullingFlags & ~(3u << kTreeNodeShadowShift)) |
-                            (uint32_t(full ? 1 : 0) << kTreeNodeShadowShift);
+        node.cullingFlags =
+            (node.cullingFlags & ~(3u << kTreeNodeShadowShift)) | (uint32_t(full ? 1 : 0) << kTreeNodeShadowShift);
     }
     (void)layer; // every node takes the drawer's layer
 }

@@ -301,8 +301,8 @@ int32_t BillboardRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderN
     return AddBillboardAssetRenderNode(queue, request, m_Cached, values);
 }
 
-int32_t AddBillboardAssetRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request,
-                                    BillboardAsset* asset, const BillboardNodeData& values)
+int32_t AddBillboardAssetRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request, BillboardAsset* asset,
+                                    const BillboardNodeData& values)
 {
     // An asset 16-bit indices cannot draw (no vertices or indices, or more
     // than 65535 vertices) adds no node.
