@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "Runtime/Foundation/Utilities/Tests/AbsentTerrainsTestSupport.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
@@ -474,4 +477,88 @@ TEST_F(CameraCullingTest, TheTerrainsLODManagersFollowTheGlobalOneAndDecideTheir
     EXPECT_EQ(Visible(results), (std::vector<int32_t>{1}));
     ASSERT_EQ(2, results.output.lodTables[1].count);
     EXPECT_EQ(1u, terrains.manager.GetCameraStateCount());
+}
+
+namespace
+{
+// A terrain module whose trees are three render nodes of its own: one ahead
+// of the camera, one behind it and one ahead but disabled (bit 29).
+class TreeTerrains final : public AbsentTerrains
+{
+public:
+    class TreeNode final : public RenderNodeSource
+    {
+    public:
+        TreeNode() : RenderNodeSource(kRendererIntermediate) {}
+        int GetLayer() const override { return 0; }
+    };
+    void CollectTreeCullingInput(Camera&, std::vector<SceneNode>& nodes, std::vector<AABB>& bounds) override
+    {
+        const float z[3] = {10.0f, -10.0f, 10.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            SceneNode node;
+            node.source = &trees[i];
+            node.flags = (1u << SceneNodeFlags::kShadowCastingShift) | (i == 2 ? SceneNodeFlags::kRemovalPending : 0u);
+            nodes.push_back(node);
+            bounds.push_back(AABB(Vector3f(0.0f, 0.0f, z[i]), Vector3f(0.5f, 0.5f, 0.5f)));
+        }
+    }
+    void UpdateVisibleTreeWind(const SceneNode* nodes, const int32_t* visible, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            windAsked.push_back(nodes[visible[i]].source);
+    }
+    TreeNode trees[3];
+    std::vector<const RenderNodeSource*> windAsked;
+};
+
+std::vector<std::vector<int32_t>> s_TreeCasters;
+void RecordTreeCasters(const ShadowCullData&, const ShadowCasterCullRecord& record, const CullingNodeList* lists)
+{
+    EXPECT_EQ(lists[kCullingListTerrain].count, 3);
+    s_TreeCasters.push_back(record.visibleCasters[kCullingListTerrain]);
+}
+} // namespace
+
+TEST_F(CameraCullingTest, TerrainTreesAreCulledLikeRenderersAndShadowCullingReportsTheirCasters)
+{
+    const bool ownsList = GetLightList() == nullptr;
+    if (ownsList)
+        CreateLightList();
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    quality->Reset();
+    for (QualitySetting& level : quality->GetLevels())
+        level.shadows = 2;
+    GlobalManagerSlots::SetManager(kQualitySettingsSlot, quality);
+    TerrainInterface* previous = GetTerrainInterface();
+    TreeTerrains terrains;
+    SetTerrainInterface(&terrains);
+    GetGlobalCallbacks().shadowCastersCulled.Register(&RecordTreeCasters);
+    s_TreeCasters.clear();
+
+    Camera* camera = MakeCamera();
+    Light* sun = Add<Light>(*MakeObject());
+    sun->SetType(kLightDirectional);
+    sun->SetShadowType(1);
+    CullResults results;
+    CameraCulling::CullForRegistry(*camera, results);
+    GetGlobalCallbacks().shadowCastersCulled.Unregister(&RecordTreeCasters);
+    SetTerrainInterface(previous);
+
+    // Only the tree ahead is visible, and only it fetches its wind.
+    EXPECT_EQ(results.visible[kCullingListTerrain], (std::vector<int32_t>{0}));
+    EXPECT_EQ(results.output.lists[kCullingListTerrain].count, 3);
+    EXPECT_EQ(terrains.windAsked, (std::vector<const RenderNodeSource*>{&terrains.trees[0]}));
+    // The shadowed light's casters among the trees reach the callback once;
+    // the disabled tree casts nothing.
+    ASSERT_EQ(s_TreeCasters.size(), 1u);
+    ASSERT_FALSE(s_TreeCasters[0].empty());
+    EXPECT_EQ(s_TreeCasters[0][0], 0);
+    EXPECT_EQ(std::count(s_TreeCasters[0].begin(), s_TreeCasters[0].end(), 2), 0);
+
+    GlobalManagerSlots::ClearManager(quality);
+    DestroyObjectInstance(quality);
+    if (ownsList)
+        DestroyLightList();
 }
