@@ -89,6 +89,29 @@ protected:
         return *static_cast<Camera*>(AddComponent(*go, TypeOf<Camera>(), nullptr, nullptr));
     }
 
+    // A prefab of a unit box mesh standing on its pivot with one material
+    // (extra: one more component class, or null); both made once per test.
+    GameObject* MakeMeshPrefab(const char* name, const char* extra = nullptr)
+    {
+        if (m_TreeMesh == nullptr)
+        {
+            m_TreeMesh = Object::Produce<Mesh>();
+            m_TreeMesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+            m_TreeMaterial = Material::CreateMaterial(nullptr, 0);
+            m_Objects.push_back(m_TreeMaterial);
+            m_Objects.push_back(m_TreeMesh);
+        }
+        GameObject* prefab = CreateGameObject(name, "Transform", "MeshFilter", "MeshRenderer", extra, nullptr);
+        m_GameObjects.push_back(prefab);
+        prefab->FindComponent<MeshFilter>()->SetSharedMesh(m_TreeMesh);
+        MeshRenderer& renderer = *prefab->FindComponent<MeshRenderer>();
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterialAtIndex(m_TreeMaterial->GetInstanceID(), 0);
+        return prefab;
+    }
+
+    Mesh* m_TreeMesh = nullptr;
+    Material* m_TreeMaterial = nullptr;
     TerrainManager m_Manager;
     ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> m_Install{TerrainSeam(), &m_Manager};
     NullGfxDevice m_Device{kMemGfxDevice};
@@ -198,17 +221,7 @@ TEST_F(TerrainComponentTest, ACameraPassingFromOneSideOfACellToTheOtherRewritesI
     // One mesh tree prototype (a prefab of a mesh with a material) and three
     // trees in one leaf at the middle of a terrain 32 x 32.
     Terrain& terrain = MakeTerrain(33);
-    Mesh* mesh = Object::Produce<Mesh>();
-    mesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
-    Material* material = Material::CreateMaterial(nullptr, 0);
-    m_Objects.push_back(material);
-    m_Objects.push_back(mesh);
-    GameObject* prefab = CreateGameObject("Pine", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-    m_GameObjects.push_back(prefab);
-    prefab->FindComponent<MeshFilter>()->SetSharedMesh(mesh);
-    MeshRenderer& renderer = *prefab->FindComponent<MeshRenderer>();
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterialAtIndex(material->GetInstanceID(), 0);
+    GameObject* prefab = MakeMeshPrefab("Pine");
     TreeDatabase& database = terrain.GetTerrainData()->GetTreeDatabase();
     TreePrototype prototype;
     prototype.prefab = PPtr<GameObject>(prefab);
@@ -244,17 +257,8 @@ TEST_F(TerrainComponentTest, LODTreesGetOneNodePerRendererTurnedAboutUpAndScaled
 {
     // A prefab whose one mesh renderer is listed in both levels of its group.
     Terrain& terrain = MakeTerrain(33);
-    Mesh* mesh = Object::Produce<Mesh>();
-    mesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
-    Material* material = Material::CreateMaterial(nullptr, 0);
-    m_Objects.push_back(material);
-    m_Objects.push_back(mesh);
-    GameObject* prefab = CreateGameObject("Oak", "Transform", "MeshFilter", "MeshRenderer", "LODGroup", nullptr);
-    m_GameObjects.push_back(prefab);
-    prefab->FindComponent<MeshFilter>()->SetSharedMesh(mesh);
+    GameObject* prefab = MakeMeshPrefab("Oak", "LODGroup");
     MeshRenderer& renderer = *prefab->FindComponent<MeshRenderer>();
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterialAtIndex(material->GetInstanceID(), 0);
     std::vector<LOD> lods(2);
     lods[0].renderers.push_back(LODRenderer{&renderer});
     lods[1].renderers.push_back(LODRenderer{&renderer});
@@ -318,24 +322,10 @@ TEST_F(TerrainComponentTest, TheTreeCullingInputIsTheNearMeshTreesThenEveryLODNo
     // Pine: a mesh tree. Oak: a LOD group of the same mesh (level 0) and a
     // billboard whose asset has no material (level 1).
     Terrain& terrain = MakeTerrain(33);
-    Mesh* mesh = Object::Produce<Mesh>();
-    mesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
-    Material* material = Material::CreateMaterial(nullptr, 0);
     BillboardAsset* asset = Object::Produce<BillboardAsset>();
-    m_Objects.push_back(material);
-    m_Objects.push_back(mesh);
     m_Objects.push_back(asset);
-    auto meshPrefab = [&](const char* name, const char* extra)
-    {
-        GameObject* prefab = CreateGameObject(name, "Transform", "MeshFilter", "MeshRenderer", extra, nullptr);
-        m_GameObjects.push_back(prefab);
-        prefab->FindComponent<MeshFilter>()->SetSharedMesh(mesh);
-        prefab->FindComponent<MeshRenderer>()->SetMaterialCount(1);
-        prefab->FindComponent<MeshRenderer>()->SetMaterialAtIndex(material->GetInstanceID(), 0);
-        return prefab;
-    };
-    GameObject* pine = meshPrefab("Pine", nullptr);
-    GameObject* oak = meshPrefab("Oak", "LODGroup");
+    GameObject* pine = MakeMeshPrefab("Pine");
+    GameObject* oak = MakeMeshPrefab("Oak", "LODGroup");
     GameObject* far = CreateGameObject("OakFar", "Transform", "BillboardRenderer", nullptr);
     m_GameObjects.push_back(far);
     far->FindComponent<BillboardRenderer>()->SetBillboard(PPtr<BillboardAsset>(asset));
@@ -390,7 +380,7 @@ TEST_F(TerrainComponentTest, TheTreeCullingInputIsTheNearMeshTreesThenEveryLODNo
     // A mesh tree is not turned: its x axis stays along x, scaled 2.
     const Matrix4x4f& matrix = meshNodes[0].source->GetNodeData().worldMatrix;
     EXPECT_NEAR(matrix.MultiplyVector3(Vector3f(1, 0, 0)).x, 2.0f, 1e-5f);
-    EXPECT_EQ(meshNodes[0].source->GetMesh(), mesh);
+    EXPECT_EQ(meshNodes[0].source->GetMesh(), m_TreeMesh);
     EXPECT_EQ(entries[1].source, meshNodes[1].source.get());
     EXPECT_NE(entries[1].flags & kTreeNodeDisabled, 0u) << "a tree of width 0";
     // Then every LOD node in its levels, with the group of the drawer's manager.

@@ -160,16 +160,46 @@ void RegisterQuality(TypeRegistry& registry)
 const TypeSystemTestRegistration s_QualityRegistration(&RegisterQuality);
 } // namespace
 
+namespace
+{
+// The light list and quality levels casting shadows of the given kind, for
+// one test; the global slots are put back at its end.
+class ShadowingQuality
+{
+public:
+    ShadowingQuality() : m_OwnsList(GetLightList() == nullptr)
+    {
+        if (m_OwnsList)
+            CreateLightList();
+        m_Quality = Object::Produce<QualitySettings>();
+        m_Quality->Reset();
+        SetShadows(2);
+        GlobalManagerSlots::SetManager(kQualitySettingsSlot, m_Quality);
+    }
+    ~ShadowingQuality()
+    {
+        GlobalManagerSlots::ClearManager(m_Quality);
+        DestroyObjectInstance(m_Quality);
+        if (m_OwnsList)
+            DestroyLightList();
+    }
+    ShadowingQuality(const ShadowingQuality&) = delete;
+    ShadowingQuality& operator=(const ShadowingQuality&) = delete;
+    void SetShadows(int shadows)
+    {
+        for (QualitySetting& level : m_Quality->GetLevels())
+            level.shadows = shadows;
+    }
+
+private:
+    bool m_OwnsList;
+    QualitySettings* m_Quality = nullptr;
+};
+} // namespace
+
 TEST_F(CameraCullingTest, LightsAndTheCastersOfShadowedLightsAreCulledWhenTheRequestAsks)
 {
-    const bool ownsList = GetLightList() == nullptr;
-    if (ownsList)
-        CreateLightList();
-    QualitySettings* quality = Object::Produce<QualitySettings>();
-    quality->Reset();
-    for (QualitySetting& level : quality->GetLevels())
-        level.shadows = 2;
-    GlobalManagerSlots::SetManager(kQualitySettingsSlot, quality);
+    ShadowingQuality quality;
 
     Camera* camera = MakeCamera();
     SpineRenderer* caster = RendererAt(Vector3f(0.0f, 0.0f, 10.0f));
@@ -190,8 +220,7 @@ TEST_F(CameraCullingTest, LightsAndTheCastersOfShadowedLightsAreCulledWhenTheReq
     EXPECT_EQ(record.visibleCasters[kCullingListDynamic], (std::vector<int32_t>{caster->GetSceneHandle()}));
 
     // Shadows off in the quality level: the lights stay, no casters.
-    for (QualitySetting& level : quality->GetLevels())
-        level.shadows = 0;
+    quality.SetShadows(0);
     CullResults unshadowed;
     CameraCulling::CullForRegistry(*camera, unshadowed);
     EXPECT_EQ(unshadowed.activeLights.Size(), 2u);
@@ -204,11 +233,6 @@ TEST_F(CameraCullingTest, LightsAndTheCastersOfShadowedLightsAreCulledWhenTheReq
     CameraCulling::Cull(*camera, request, bare);
     EXPECT_TRUE(bare.valid);
     EXPECT_EQ(bare.activeLights.Size(), 0u);
-
-    GlobalManagerSlots::ClearManager(quality);
-    DestroyObjectInstance(quality);
-    if (ownsList)
-        DestroyLightList();
 }
 
 namespace
@@ -523,14 +547,7 @@ void RecordTreeCasters(const ShadowCullData&, const ShadowCasterCullRecord& reco
 
 TEST_F(CameraCullingTest, TerrainTreesAreCulledLikeRenderersAndShadowCullingReportsTheirCasters)
 {
-    const bool ownsList = GetLightList() == nullptr;
-    if (ownsList)
-        CreateLightList();
-    QualitySettings* quality = Object::Produce<QualitySettings>();
-    quality->Reset();
-    for (QualitySetting& level : quality->GetLevels())
-        level.shadows = 2;
-    GlobalManagerSlots::SetManager(kQualitySettingsSlot, quality);
+    ShadowingQuality quality;
     TerrainInterface* previous = GetTerrainInterface();
     TreeTerrains terrains;
     SetTerrainInterface(&terrains);
@@ -556,9 +573,4 @@ TEST_F(CameraCullingTest, TerrainTreesAreCulledLikeRenderersAndShadowCullingRepo
     ASSERT_FALSE(s_TreeCasters[0].empty());
     EXPECT_EQ(s_TreeCasters[0][0], 0);
     EXPECT_EQ(std::count(s_TreeCasters[0].begin(), s_TreeCasters[0].end(), 2), 0);
-
-    GlobalManagerSlots::ClearManager(quality);
-    DestroyObjectInstance(quality);
-    if (ownsList)
-        DestroyLightList();
 }
