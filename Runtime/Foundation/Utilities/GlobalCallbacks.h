@@ -75,6 +75,9 @@ using LogMessageCallbackList = GlobalCallbackList<const char*, const char*, int,
 class AwakeFromLoadQueue;
 class SceneRecord;
 class UnusedAssetMarker;
+struct ShadowCullData;
+struct ShadowCasterCullRecord;
+struct CullingNodeList;
 
 // The process-wide object of the engine's 53 callback lists, in their fixed
 // positions. Lists are named by the subsystems that announce them; the
@@ -116,8 +119,13 @@ struct GlobalCallbacks
     GlobalCallbackList<> exitPlayMode; // 19
     // The script assemblies have been (re)loaded.
     GlobalCallbackList<> afterScriptsReloaded; // 20
-    GlobalCallbackList<> list21, list22, list23, list24, list25, list26, list27, list28, list29, list30, list31, list32,
-        list33, list34, list35, list36, list37, list38, list39, list40, list41, list42, list43, list44;
+    // Shadow culling has culled one shadow-casting light's casters (the
+    // camera's shadow culling data, the light's caster record, the node lists
+    // its visible casters index).
+    GlobalCallbackList<const ShadowCullData&, const ShadowCasterCullRecord&, const CullingNodeList*>
+        shadowCastersCulled; // 21
+    GlobalCallbackList<> list22, list23, list24, list25, list26, list27, list28, list29, list30, list31, list32, list33,
+        list34, list35, list36, list37, list38, list39, list40, list41, list42, list43, list44;
     // The graphics device layer is about to release its resources (the device
     // still works while the list runs).
     GlobalCallbackList<> graphicsResourcesReleased; // 45

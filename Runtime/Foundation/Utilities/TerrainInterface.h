@@ -13,6 +13,8 @@ class LODGroupManager;
 class ListNode;
 class Object;
 class PxHeightField;
+struct AABB;
+struct SceneNode;
 struct NavMeshTerrainSource;
 
 // One placed tree as the terrain's users read it: its position as fractions
@@ -68,6 +70,13 @@ public:
     // the mask hands this camera its patch renderers (before the camera's
     // intermediate renderers are culled).
     virtual void CullAndDrawTerrains(Camera& camera, uint32_t cullingMask) = 0;
+    // After the terrain step: the render nodes of the trees this camera's
+    // terrains draw, with their world bounds, appended to the camera's
+    // terrain list (culled like renderers).
+    virtual void CollectTreeCullingInput(Camera& camera, std::vector<SceneNode>& nodes, std::vector<AABB>& bounds) = 0;
+    // The camera's visible entries of that list (indices into nodes): the
+    // level-of-detail trees among them fetch this frame's wind.
+    virtual void UpdateVisibleTreeWind(const SceneNode* nodes, const int32_t* visible, int32_t visibleCount) = 0;
     // A "Terrain" game object drawing the data (a terrain collider beside it
     // when the terrain physics module runs); null without the module.
     virtual GameObject* CreateTerrainGameObject(Object* terrainData) = 0;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Landscape/Details/DetailRenderer.h"
 #include "Runtime/Landscape/Terrain/QuadTreeNodeRenderer.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 
@@ -43,19 +45,33 @@ void HandleTerrainFlags(Component& terrain, int flags)
     static_cast<Terrain&>(terrain).HandleTerrainChanged(flags);
 }
 
+void CullTreeShadowCasters(const void* manager, const ShadowCullData& data, const ShadowCasterCullRecord& record,
+                           const CullingNodeList* lists)
+{
+    static_cast<TerrainManager*>(const_cast<void*>(manager))->CullTreeShadowCasters(data, record, lists);
+}
+
 void InstallTerrainManager()
 {
     TerrainComponentHooks& hooks = GetTerrainComponentHooks();
     hooks.terrainType = TypeOf<Terrain>();
     hooks.handleFlags = &HandleTerrainFlags;
     SetTerrainInterface(&Manager());
+    GetGlobalCallbacks().shadowCastersCulled.Register(nullptr, &CullTreeShadowCasters, &Manager());
 }
 
 void RemoveTerrainManager()
 {
+    GetGlobalCallbacks().shadowCastersCulled.Unregister(&CullTreeShadowCasters, &Manager());
     if (GetTerrainInterface() == &Manager())
         SetTerrainInterface(nullptr);
     GetTerrainComponentHooks() = TerrainComponentHooks();
+}
+
+bool DrawsTrees(const Terrain& terrain)
+{
+    return (terrain.m_RenderFlags & Terrain::kRenderTrees) != 0 && terrain.m_DrawTreesAndFoliage &&
+           terrain.m_TreeDistance > 0.001f;
 }
 
 bool InMask(const Terrain& terrain, uint32_t cullingMask)
@@ -181,6 +197,35 @@ void TerrainManager::CullAndDrawTerrains(Camera& camera, uint32_t cullingMask)
                                      terrain->m_TreeCrossFadeLength, terrain->m_TreeMaximumFullLODCount, layer);
         }
     }
+}
+
+void TerrainManager::CollectTreeCullingInput(Camera& camera, std::vector<SceneNode>& nodes, std::vector<AABB>& bounds)
+{
+    const uint32_t cullingMask = camera.GetCullingMask();
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!DrawsTrees(*terrain) || !InMask(*terrain, cullingMask))
+            continue;
+        TerrainCameraRenderers* renderers = terrain->GetRenderers(camera, false);
+        if (renderers != nullptr && renderers->trees != nullptr)
+            renderers->trees->AppendCullingEntries(nodes, bounds);
+    }
+    m_TreeWindProcessed.assign(nodes.size(), 0);
+}
+
+void TerrainManager::UpdateVisibleTreeWind(const SceneNode* nodes, const int32_t* visible, int32_t visibleCount)
+{
+    ::UpdateVisibleTreeWind(nodes, visible, visibleCount, m_TreeWindProcessed);
+}
+
+void TerrainManager::CullTreeShadowCasters(const ShadowCullData&, const ShadowCasterCullRecord& record,
+                                           const CullingNodeList* lists)
+{
+    const std::vector<int32_t>& casters = record.visibleCasters[kCullingListTerrain];
+    if (lists == nullptr || casters.empty())
+        return;
+    ::UpdateVisibleTreeWind(lists[kCullingListTerrain].nodes, casters.data(), int32_t(casters.size()),
+                            m_TreeWindProcessed);
 }
 
 void TerrainManager::LinkNeighbors(const std::vector<Terrain*>& collected, Camera& camera, uint32_t cullingMask)

@@ -12,6 +12,9 @@ class Mesh;
 class MeshSharedState;
 class Terrain;
 class TypeRegistry;
+struct CullingNodeList;
+struct ShadowCasterCullRecord;
+struct ShadowCullData;
 
 // The terrain module's object behind the terrain interface: the list of
 // active terrains (in the order they joined, which is the order of the
@@ -35,6 +38,14 @@ public:
     void AppendLODManagers(std::vector<LODGroupManager*>& managers) override;
 
     void CullAndDrawTerrains(Camera& camera, uint32_t cullingMask) override;
+    // The tree nodes of every tree-drawing terrain in the camera's mask; the
+    // processed marks of their wind then start the frame empty.
+    void CollectTreeCullingInput(Camera& camera, std::vector<SceneNode>& nodes, std::vector<AABB>& bounds) override;
+    void UpdateVisibleTreeWind(const SceneNode* nodes, const int32_t* visible, int32_t visibleCount) override;
+    // Shadow culling's hook for one light: its visible tree casters fetch
+    // their wind too.
+    void CullTreeShadowCasters(const ShadowCullData& data, const ShadowCasterCullRecord& record,
+                               const CullingNodeList* lists);
     GameObject* CreateTerrainGameObject(Object* terrainData) override;
 
     void AddActiveTerrain(Terrain* terrain);
@@ -70,6 +81,8 @@ private:
     void LinkNeighbors(const std::vector<Terrain*>& collected, Camera& camera, uint32_t cullingMask);
 
     DynamicArray<Terrain*> m_ActiveTerrains{kMemRenderer};
+    // One mark per entry of the last collected tree input: its wind fetched.
+    std::vector<uint8_t> m_TreeWindProcessed;
 };
 
 // The installed manager, or null while the terrain module is not running.

@@ -32,6 +32,21 @@ FastPropertyName Property(const char* name)
     return id;
 }
 
+// A renderer's world box; a mesh renderer that has not yet taken its
+// filter's mesh (its prefab loads after the terrain data) has that mesh's.
+AABB RendererWorldBounds(Renderer& renderer)
+{
+    AABB world = renderer.GetWorldAABB();
+    GameObject* object = renderer.GetGameObject();
+    if (!(world == AABB()) || ObjectCast<MeshRenderer>(&renderer) == nullptr || object == nullptr)
+        return world;
+    const MeshFilter* filter = object->FindComponent<MeshFilter>();
+    const Mesh* mesh = filter != nullptr ? filter->GetSharedMesh() : nullptr;
+    if (mesh != nullptr && object->GetTransform() != nullptr)
+        TransformAABB(mesh->GetBounds(), object->GetTransform()->GetLocalToWorldMatrix(), world);
+    return world;
+}
+
 // The bounds of every renderer of the group in the group's own space.
 MinMaxAABB GroupLocalBounds(LODGroup& group)
 {
@@ -41,7 +56,7 @@ MinMaxAABB GroupLocalBounds(LODGroup& group)
         for (const LODRenderer& reference : lod.renderers)
             if (Renderer* renderer = reference.renderer.Resolve())
             {
-                const AABB world = renderer->GetWorldAABB();
+                const AABB world = RendererWorldBounds(*renderer);
                 if (world == AABB())
                     continue;
                 AABB local;

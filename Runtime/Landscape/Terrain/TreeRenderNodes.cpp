@@ -4,6 +4,7 @@
 
 #include "Runtime/Landscape/Terrain/Tree.h"
 #include "Runtime/Landscape/Terrain/TreeDatabase.h"
+#include "Runtime/Landscape/Terrain/TreeRenderer.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Rendering/Renderers/LODGroup.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 uint32_t MakeTreeNodeFlags(int32_t group, int managerId, bool disabled, int shadowCasting)
@@ -118,23 +121,133 @@ void LODTreeWindRecords::Clear()
     m_Records.clear();
 }
 
-void UpdateVisibleTreeWind(const std::vector<int>& visible, std::vector<TreeWindNode>& nodes,
-                           std::vector<uint8_t>& processed, LODTreeWindRecords& records)
+bool IsTreeWindOff(Material* material)
 {
-    if (!IsPlayModeActive())
-        return;
-    if (processed.size() < nodes.size())
-        processed.resize(nodes.size(), 0);
-    for (int index : visible)
+    static const FastPropertyName kWindQuality = []
     {
-        if (index < 0 || size_t(index) >= nodes.size() || processed[size_t(index)] != 0)
+        FastPropertyName id;
+        id.Init("_WindQuality");
+        return id;
+    }();
+    return material == nullptr || !material->HasProperty(kWindQuality) || material->GetFloat(kWindQuality) == 0.0f;
+}
+
+void UpdateVisibleTreeWind(const CullingEntry* entries, const int32_t* visible, int32_t visibleCount,
+                           std::vector<uint8_t>& processed)
+{
+    if (!IsPlayModeActive() || entries == nullptr)
+        return;
+    for (int32_t i = 0; i < visibleCount; ++i)
+    {
+        const int32_t index = visible[i];
+        if (index < 0 || size_t(index) >= processed.size() || processed[size_t(index)] != 0)
             continue;
-        TreeWindNode& node = nodes[size_t(index)];
-        const TreeWindProperties wind = records.GetWindProperties(node.windRecord, node.kind == kTreeNodeLODBillboard);
-        node.windSheet = wind.sheet;
-        node.windPresent = wind.windPresent;
         processed[size_t(index)] = 1;
+        if (auto* node = dynamic_cast<TreeRenderNode*>(entries[index].source))
+            node->FetchWind();
     }
+}
+
+TreeRenderNode::TreeRenderNode(TreeDrawer& drawer, int kind, int tree) : m_Drawer(drawer), m_Kind(kind), m_Tree(tree) {}
+
+void TreeRenderNode::SetMesh(Mesh* mesh, std::vector<PPtr<Material>> materials)
+{
+    AttachMesh(mesh, 0);
+    m_Materials = std::move(materials);
+}
+
+void TreeRenderNode::SetBillboardValues(float width, float height, float rotation)
+{
+    m_BillboardWidth = width, m_BillboardHeight = height, m_BillboardRotation = rotation;
+}
+
+void TreeRenderNode::SetShadows(int castShadows, bool receiveShadows)
+{
+    uint32_t& flags = m_NodeData.flags;
+    flags &= ~(RendererFlags::kShadowCastingMask | RendererFlags::kReceiveShadows);
+    flags |= (uint32_t(castShadows) << RendererFlags::kShadowCastingShift) & RendererFlags::kShadowCastingMask;
+    if (receiveShadows)
+        flags |= RendererFlags::kReceiveShadows;
+}
+
+int TreeRenderNode::GetShadowCasting() const
+{
+    return int((m_NodeData.flags & RendererFlags::kShadowCastingMask) >> RendererFlags::kShadowCastingShift);
+}
+
+void TreeRenderNode::SetProbeFlags(uint32_t rendererFlags, int32_t bakedProbe)
+{
+    constexpr uint32_t kProbeBits = kTreeNodeLightProbeUsageMask | kTreeNodeUsesBakedProbe;
+    m_NodeData.flags = (m_NodeData.flags & ~kProbeBits) | (rendererFlags & kProbeBits);
+    m_NodeData.lightProbeSearchHint = bakedProbe;
+}
+
+void TreeRenderNode::Place(const Matrix4x4f& matrix, const AABB& localBounds, const AABB& worldBounds)
+{
+    m_NodeData.worldMatrix = matrix;
+    m_NodeData.previousWorldMatrix = matrix;
+    m_NodeData.transformType = matrix.ClassifyScale(0.00001f);
+    m_NodeData.localAABB = localBounds;
+    m_NodeData.worldAABB = worldBounds;
+}
+
+void TreeRenderNode::SetWind(int record, bool windOff)
+{
+    m_WindRecord = record;
+    m_WindOff = windOff;
+}
+
+void TreeRenderNode::FetchWind()
+{
+    if (m_Kind != kTreeNodeLODMesh && m_Kind != kTreeNodeLODBillboard)
+        return;
+    const TreeWindProperties wind =
+        m_Drawer.GetWindProperties(m_WindOff ? -1 : m_WindRecord, m_Kind == kTreeNodeLODBillboard);
+    SetActiveProperties(wind.sheet);
+    m_HasWindData = wind.windPresent;
+}
+
+int TreeRenderNode::GetLayer() const
+{
+    return m_Drawer.GetNodeLayer();
+}
+
+int TreeRenderNode::GetMaterialCount() const
+{
+    if (m_Kind == kTreeNodeLODBillboard)
+        return m_Billboard != nullptr && m_Billboard->GetMaterial().GetInstanceID() != 0 ? 1 : 0;
+    return int(m_Materials.size());
+}
+
+PPtr<Material> TreeRenderNode::GetMaterial(int index) const
+{
+    if (m_Kind == kTreeNodeLODBillboard)
+        return m_Billboard != nullptr ? m_Billboard->GetMaterial() : PPtr<Material>();
+    return m_Materials[size_t(index)];
+}
+
+int32_t TreeRenderNode::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request)
+{
+    // Level-of-detail nodes refresh their wind before drawing.
+    FetchWind();
+    if (m_Kind != kTreeNodeLODBillboard)
+        return MeshIntermediateRenderer::AddAsRenderNode(queue, request);
+    BillboardNodeData values;
+    values.widthScale = m_BillboardWidth;
+    values.heightScale = m_BillboardHeight;
+    values.rotation = m_BillboardRotation;
+    return AddBillboardAssetRenderNode(queue, request, m_Billboard, values);
+}
+
+CullingEntry TreeLODNode::MakeCullingEntry() const
+{
+    CullingEntry entry;
+    entry.source = source.get();
+    entry.layer = source != nullptr ? source->GetLayer() : 0;
+    entry.staticIndex = -1;
+    entry.lodMask = lodMask;
+    entry.flags = cullingFlags;
+    return entry;
 }
 
 namespace

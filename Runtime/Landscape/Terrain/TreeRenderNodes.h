@@ -1,15 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Landscape/Wind/WindManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 
 class BillboardAsset;
 class LODGroup;
+class Material;
 class Mesh;
 class PropertyValueSheet;
 class SpeedTreeWindAsset;
@@ -99,20 +103,68 @@ private:
     std::vector<LODTreeWindRecord> m_Records;
 };
 
-// What a level-of-detail tree node keeps of its wind.
-struct TreeWindNode
+class TreeDrawer;
+
+// A tree's render node, culled by the camera like a renderer from the
+// drawer's culling entries: a mesh with the materials of its prototype (mesh
+// trees) or of its level's renderer (level-of-detail meshes) under the
+// tree's matrix, or a level-of-detail tree's billboard. Owned by its drawer.
+class TreeRenderNode final : public MeshIntermediateRenderer
 {
-    int kind = kTreeNodeLODMesh;
-    int windRecord = -1;
-    PropertyValueSheet* windSheet = nullptr;
-    bool windPresent = false;
+public:
+    TreeRenderNode(TreeDrawer& drawer, int kind, int tree);
+
+    // Mesh kinds: the mesh (null draws nothing) and one material per submesh.
+    void SetMesh(Mesh* mesh, std::vector<PPtr<Material>> materials);
+    void SetBillboard(BillboardAsset* asset) { m_Billboard = asset; }
+    BillboardAsset* GetBillboard() const { return m_Billboard; }
+    void SetBillboardValues(float width, float height, float rotation);
+    void SetShadows(int castShadows, bool receiveShadows);
+    int GetShadowCasting() const;
+    // The light probe bits (16 and 17) of the renderer flags, with the baked
+    // tree probe (bit 13) and its index.
+    void SetProbeFlags(uint32_t rendererFlags, int32_t bakedProbe);
+    // The matrix with the local and world bounds; the scale class follows.
+    void Place(const Matrix4x4f& matrix, const AABB& localBounds, const AABB& worldBounds);
+    // Level-of-detail nodes: their tree's wind record (-1 none); wind is off
+    // when the first material has no non-zero "_WindQuality".
+    void SetWind(int record, bool windOff);
+    // This frame's wind sheet from the drawer becomes the node's properties.
+    void FetchWind();
+
+    int GetNodeKind() const { return m_Kind; }
+    int GetTree() const { return m_Tree; }
+    bool HasWindData() const { return m_HasWindData; }
+
+    int GetLayer() const override;
+    int GetMaterialCount() const override;
+    PPtr<Material> GetMaterial(int index) const override;
+    int GetSubsetIndex(int materialIndex) const override { return materialIndex; }
+    int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request) override;
+
+private:
+    TreeDrawer& m_Drawer;
+    int m_Kind;
+    int m_Tree;
+    std::vector<PPtr<Material>> m_Materials;
+    BillboardAsset* m_Billboard = nullptr;
+    float m_BillboardWidth = 1.0f;
+    float m_BillboardHeight = 1.0f;
+    float m_BillboardRotation = 0.0f;
+    int m_WindRecord = -1;
+    bool m_WindOff = true;
+    bool m_HasWindData = false;
 };
 
-// While the world plays: every visible node not yet marked processed fetches
-// its wind (mesh nodes the mesh sheet, billboard nodes the billboard sheet)
-// and is marked.
-void UpdateVisibleTreeWind(const std::vector<int>& visible, std::vector<TreeWindNode>& nodes,
-                           std::vector<uint8_t>& processed, LODTreeWindRecords& records);
+// Whether a material turns a level-of-detail node's wind off: missing, or
+// without a non-zero "_WindQuality".
+bool IsTreeWindOff(Material* material);
+
+// While the world plays: every visible entry not yet marked processed that
+// is a level-of-detail tree node fetches its wind (mesh nodes the mesh
+// sheet, billboard nodes the billboard sheet) and is marked.
+void UpdateVisibleTreeWind(const CullingEntry* entries, const int32_t* visible, int32_t visibleCount,
+                           std::vector<uint8_t>& processed);
 
 // One renderer of a level-of-detail prototype: its transform relative to the
 // prefab and the levels that list it.
@@ -138,8 +190,9 @@ PrototypeRenderEntry BuildPrototypeRenderEntry(const TreePrototypeData& record);
 // object carries a Tree with wind data; none gives 0.
 PPtr<SpeedTreeWindAsset> FindPrototypeWindAsset(const LODGroup& group);
 
-// One node of a level-of-detail tree: a renderer of its prototype under the
-// tree's matrix, or the tree's own billboard.
+// One node of a tree as its drawer keeps it: a renderer of its
+// level-of-detail prototype under the tree's matrix, the tree's billboard, or
+// a mesh tree's mesh; with its culling entry's words and its render node.
 struct TreeLODNode
 {
     int kind = kTreeNodeLODMesh;
@@ -157,4 +210,8 @@ struct TreeLODNode
     float billboardWidth = 0.0f;
     float billboardHeight = 0.0f;
     float billboardRotation = 0.0f;
+    std::unique_ptr<TreeRenderNode> source;
+
+    // The entry the camera's culling takes for this node.
+    CullingEntry MakeCullingEntry() const;
 };

@@ -195,7 +195,10 @@ bool TreeDrawer::SetBakedProbeRange(int first, int count)
     m_BakedProbeFirst = first;
     m_BakedProbeCount = count;
     for (TreeLODNode& node : m_LODNodes)
+    {
         ApplyBakedProbeRange(node.tree, node.rendererFlags, node.bakedProbe);
+        node.source->SetProbeFlags(node.rendererFlags, node.bakedProbe);
+    }
     return true;
 }
 
@@ -227,7 +230,10 @@ void TreeDrawer::InjectTree(int index)
             m_WindRecords.FillDefaults(records);
         return;
     }
-    if (placement.Prototype(index).kind != TreePrototypeData::kMeshTree)
+    if (m_TreeSlots.size() <= size_t(index))
+        m_TreeSlots.resize(size_t(index) + 1, -1);
+    if (placement.Prototype(index).kind != TreePrototypeData::kMeshTree ||
+        PPtr<Mesh>::FromInstanceID(placement.Prototype(index).mesh).Resolve() == nullptr)
         return;
     if (m_Cells == nullptr || !InsertTreeIntoCells(*m_Cells, placement, kTreeCellLeafLimit))
     {
@@ -235,6 +241,9 @@ void TreeDrawer::InjectTree(int index)
         delete m_Cells;
         m_Cells = BuildTreeCells(placement, kTreeCellLeafLimit);
     }
+    if (m_PrototypeEntries.empty())
+        RebuildPrototypeEntries();
+    CreateMeshTreeNode(index);
 }
 
 void TreeDrawer::DropBillboardMeshes()
@@ -427,7 +436,6 @@ void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float
     RefreshWindAssets();
     RefreshBillboardAssets();
     RefreshMeshes();
-    BeginCullingFrame();
     Plane planes[6];
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);
     if (m_Cells == nullptr)
@@ -527,20 +535,19 @@ void TreeDrawer::DrawNearTrees(Camera& camera, const TreeDrawDistances& distance
     const Transform* transform = camera.GetTransform();
     const Vector3f forward =
         transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
-    // Trees without a mesh and trees at or beyond the fade's end drop out.
+    // Trees without a mesh node and trees at or beyond the fade's end drop out.
     m_NearTrees.erase(std::remove_if(m_NearTrees.begin(), m_NearTrees.end(),
                                      [&](int tree)
                                      {
-                                         const TreePrototypeData& record = placement.Prototype(tree);
-                                         return PPtr<Mesh>::FromInstanceID(record.mesh).Resolve() == nullptr ||
+                                         return size_t(tree) >= m_TreeSlots.size() || m_TreeSlots[size_t(tree)] < 0 ||
                                                 m_Distances[static_cast<size_t>(tree)] >= distances.crossFadeEndSquared;
                                      }),
                       m_NearTrees.end());
     for (int tree : m_NearTrees)
     {
+        TreeLODNode& node = m_MeshNodes[size_t(m_TreeSlots[size_t(tree)])];
         const TreeInstance& instance = placement.Instance(tree);
         const TreePrototypeData& record = placement.Prototype(tree);
-        Mesh* mesh = PPtr<Mesh>::FromInstanceID(record.mesh).Resolve();
         const float c = ComputeTreeCrossFade(distances, m_Distances[static_cast<size_t>(tree)]);
         const bool full = c >= 1.0f;
         const Vector3f w = placement.WorldPosition(tree);
@@ -553,28 +560,22 @@ void TreeDrawer::DrawNearTrees(Camera& camera, const TreeDrawDistances& distance
         const float halfWidth = record.billboardWidth * instance.widthScale * 0.5f;
         const Vector3f scale = InstanceScale(instance, record);
 
-        PropertyValueSheet* sheet = new PropertyValueSheet(kMemShader);
-        sheet->Reserve(6);
-        sheet->SetMatrix(Named("_TerrainEngineBendTree"), bend.matrix);
-        sheet->SetVector(Named("_TreeInstanceColor"),
-                         Vector4f(tint(a.r, b.r), tint(a.g, b.g), tint(a.b, b.b), tint(a.a, b.a)));
-        sheet->SetVector(Named("_TreeInstanceScale"), Vector4f(scale.x, scale.y, scale.z, 1.0f));
-        sheet->SetVector(Named("_SquashPlaneNormal"), Vector4f(forward.x, forward.y, forward.z, halfWidth * squash));
-        sheet->SetFloat(Named("_SquashAmount"), (1.0f - c) * 0.04f + c);
-        sheet->SetVector(Named("_Wind"), bend.wind);
-        sheet->ComputeHash();
-        const Matrix4x4f matrix = GetTreeInstanceMatrix(w, instance, record);
-        for (size_t k = 0; k < record.materialCopies.size() && k < mesh->GetSubMeshCount(); ++k)
-        {
-            Material* material = record.materialCopies[k];
-            MeshIntermediateRenderer* node =
-                CreateMeshIntermediateRenderer(matrix, mesh, material != nullptr ? material->GetInstanceID() : 0, layer,
-                                               full ? 1 : 0, full, static_cast<int>(k), &camera);
-            if (node == nullptr)
-                continue;
-            node->SetActiveProperties(sheet);
-            ++m_SubmittedMeshes;
-        }
-        sheet->Release();
+        PropertyValueSheet& sheet = node.source->GetOrCreateCustomProperties();
+        sheet.Clear(true);
+        sheet.Reserve(6);
+        sheet.SetMatrix(Named("_TerrainEngineBendTree"), bend.matrix);
+        sheet.SetVector(Named("_TreeInstanceColor"),
+                        Vector4f(tint(a.r, b.r), tint(a.g, b.g), tint(a.b, b.b), tint(a.a, b.a)));
+        sheet.SetVector(Named("_TreeInstanceScale"), Vector4f(scale.x, scale.y, scale.z, 1.0f));
+        sheet.SetVector(Named("_SquashPlaneNormal"), Vector4f(forward.x, forward.y, forward.z, halfWidth * squash));
+        sheet.SetFloat(Named("_SquashAmount"), (1.0f - c) * 0.04f + c);
+        sheet.SetVector(Named("_Wind"), bend.wind);
+        sheet.ComputeHash();
+        node.source->SetActiveProperties(&sheet);
+        // Full trees cast and receive shadows; fading ones neither.
+        node.source->SetShadows(full ? 1 : 0, full);
+        node.cullingFlags =
+            (node.cullingFlags & ~(3u << kTreeNodeShadowShift)) | (uint32_t(full ? 1 : 0) << kTreeNodeShadowShift);
     }
+    (void)layer; // every node takes the drawer's layer
 }

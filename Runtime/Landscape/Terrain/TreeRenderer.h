@@ -101,9 +101,12 @@ public:
     {
         return m_WindRecords.GetWindProperties(record, billboard);
     }
-    // The camera's culling took this drawer's nodes: winds are computed
-    // again this frame.
-    void BeginCullingFrame() { m_WindRecords.ClearFrameFlags(); }
+    // The camera's culling input: the mesh nodes of the near list found by
+    // the last draw, then every level-of-detail node, with their world
+    // bounds; the wind records are computed again this frame.
+    void AppendCullingEntries(std::vector<CullingEntry>& entries, std::vector<AABB>& bounds);
+    // The layer of the last draw, which every node takes.
+    int GetNodeLayer() const { return m_LODLayer >= 0 && m_LODLayer <= 31 ? m_LODLayer : 0; }
 
     // The nodes of the level-of-detail trees, their LOD registration and
     // wind records, made from the prototype entries.
@@ -111,6 +114,8 @@ public:
     void DestroyRenderNodes();
     void RebuildPrototypeEntries();
     void CreateLODTreeNodes(int tree);
+    // A mesh tree's node: its mesh under the tree's matrix.
+    void CreateMeshTreeNode(int tree);
     // The tree's scale, colour or rotation changed.
     void UpdateTree(int tree);
     // Each draw: references that resolve to another object than before give
@@ -122,7 +127,9 @@ public:
     void SetLODManagerId(int id);
     const std::vector<PrototypeRenderEntry>& GetPrototypeEntries() const { return m_PrototypeEntries; }
     const std::vector<TreeLODNode>& GetLODNodes() const { return m_LODNodes; }
-    // The first node of each tree, -1 for a tree without nodes.
+    const std::vector<TreeLODNode>& GetMeshNodes() const { return m_MeshNodes; }
+    // Each tree's mesh node, or its first level-of-detail node; -1 for a
+    // tree without nodes.
     const std::vector<int>& GetTreeSlots() const { return m_TreeSlots; }
 
     bool IsInert() const { return m_Database == nullptr; }
@@ -134,7 +141,7 @@ public:
     TreeImposterRenderer* GetImposter() const { return m_Imposter.get(); }
     Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
     int GetRenderCount() const { return m_RenderCount; }
-    // The meshes drawn by the last draw (near trees and billboard meshes).
+    // The billboard meshes submitted by the last draw.
     int GetSubmittedMeshCount() const { return m_SubmittedMeshes; }
 
     // The traversal alone: fills the visible cells, the near list and the
@@ -184,4 +191,5 @@ private:
     std::vector<PrototypeRenderEntry> m_PrototypeEntries;
     std::vector<int> m_TreeSlots;
     std::vector<TreeLODNode> m_LODNodes;
+    std::vector<TreeLODNode> m_MeshNodes;
 };

@@ -86,6 +86,8 @@ public:
     TerrainTreeView GetTreeInstance(Object& data, size_t index) const override { return Find(data).trees[index]; }
     void AppendLODManagers(std::vector<LODGroupManager*>&) override {}
     void CullAndDrawTerrains(Camera&, uint32_t) override {}
+    void CollectTreeCullingInput(Camera&, std::vector<SceneNode>&, std::vector<AABB>&) override {}
+    void UpdateVisibleTreeWind(const SceneNode*, const int32_t*, int32_t) override {}
     GameObject* CreateTerrainGameObject(Object*) override { return nullptr; }
 
 private:

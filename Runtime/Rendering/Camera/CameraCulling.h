@@ -54,6 +54,10 @@ struct CullResults
     std::vector<uint8_t> lodMasks[kLODStateTableCount];
     std::vector<float> lodFades[kLODStateTableCount];
     std::vector<int32_t> visible[kCullingListCount];
+    // The terrain list: the render nodes of the terrains' trees (and their
+    // world bounds) handed in by the terrain module for this cull.
+    std::vector<SceneNode> terrainNodes;
+    std::vector<AABB> terrainBounds;
     std::vector<int32_t> willRenderObject;
     SceneCullSetup scene;
     Shader* replacementShader = nullptr;

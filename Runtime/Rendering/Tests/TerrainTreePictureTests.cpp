@@ -98,4 +98,48 @@ TEST_P(PlayerPictureTest, NearTreesAreTheirMeshAndFarTreesBillboardsOfTheImposte
     // Between the rows, where no tree stands, the ground shows.
     EXPECT_EQ(ColouredAround(image, Project(0.0, 0.0, 80.0), 1, kOrange), 0);
 }
+
+// A LOD-group tree prototype: a red cube as level 0 (down to 3% of the screen
+// height) and a blue one as level 1, both children of the group. One tree
+// 10 ahead of the camera shows level 0, one 155 ahead level 1, whatever the
+// quality level's LOD bias (0.3 to 2).
+constexpr uint8_t kRed[3] = {255, 0, 0};
+constexpr uint8_t kBlue[3] = {0, 0, 255};
+
+TEST_P(PlayerPictureTest, LODGroupTreesDrawTheLevelOfTheirDistance)
+{
+    const std::string folder = (m_Folder / "grove_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(
+        "product Picture\n"
+        "shader \"Sample/Unlit Color\" unlit\n"
+        "material Red \"Sample/Unlit Color\" color 1 0 0 1\n"
+        "material Blue \"Sample/Unlit Color\" color 0 0 1 1\n"
+        "scene Assets/Scenes/Grove.sorvi\n"
+        "object \"Main Camera\" position 0 2 -5 clear 2 msaa 0 components Camera\n"
+        "object Oak position 0 -50 0 lods OakNear 0.03 OakFar 0.001 ; components LODGroup\n"
+        "object OakNear position 0 -50 0 parent Oak mesh Cube material Red components MeshFilter MeshRenderer\n"
+        "object OakFar position 0 -50 0 parent Oak mesh Cube material Blue components MeshFilter MeshRenderer\n"
+        "terrain Grove resolution 33 size 200 1 200\n"
+        "terrain-tree-prototype Grove Oak\n"
+        "terrain-tree Grove 0 0.49 0.025 scale 2 2\n"
+        "terrain-tree Grove 0 0.53 0.75 scale 2 2\n"
+        "object Ground position -100 0 0 terrain-data Grove tree-distances 200 30 5 components Terrain\n",
+        folder);
+    std::istringstream said(complaint);
+    for (std::string line; std::getline(said, line);)
+        ASSERT_TRUE(line.find_first_not_of(' ') == std::string::npos || line.rfind("(Filename:", 0) == 0 ||
+                    line.rfind("ERROR: Shader Shader is not supported", 0) == 0 ||
+                    line.rfind("WARNING: Shader Unsupported: 'Sample/Unlit Color'", 0) == 0)
+            << complaint;
+    const std::string png = (m_Folder / "grove.png").string();
+    const std::string log = Play(png, "grove", {"-datafolder", folder});
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png << log;
+    // The near tree (x -2, 5 ahead of the terrain's edge): level 0's upper half.
+    EXPECT_EQ(ColouredAround(image, Project(-2.0, 0.5, 5.0), 3, kRed), 49) << log;
+    EXPECT_EQ(ColouredAround(image, Project(-2.0, 0.5, 5.0), 3, kBlue), 0);
+    // The far tree (x 6, 150 ahead): level 1, a few pixels around its middle.
+    EXPECT_GT(ColouredAround(image, Project(6.0, 0.0, 150.0), 1, kBlue), 0);
+    EXPECT_EQ(ColouredAround(image, Project(6.0, 0.0, 150.0), 2, kRed), 0);
+}
 } // namespace

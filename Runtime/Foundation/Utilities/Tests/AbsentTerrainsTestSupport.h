@@ -25,5 +25,7 @@ public:
     TerrainTreeView GetTreeInstance(Object&, size_t) const override { return TerrainTreeView(); }
     void AppendLODManagers(std::vector<LODGroupManager*>&) override {}
     void CullAndDrawTerrains(Camera&, uint32_t) override {}
+    void CollectTreeCullingInput(Camera&, std::vector<SceneNode>&, std::vector<AABB>&) override {}
+    void UpdateVisibleTreeWind(const SceneNode*, const int32_t*, int32_t) override {}
     GameObject* CreateTerrainGameObject(Object*) override { return nullptr; }
 };

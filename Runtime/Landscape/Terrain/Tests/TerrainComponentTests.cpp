@@ -17,6 +17,9 @@
 #include "Runtime/Landscape/Terrain/TreeDatabase.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardAsset.h"
+#include "Runtime/Rendering/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Rendering/Renderers/LODGroup.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
@@ -86,6 +89,29 @@ protected:
         return *static_cast<Camera*>(AddComponent(*go, TypeOf<Camera>(), nullptr, nullptr));
     }
 
+    // A prefab of a unit box mesh standing on its pivot with one material
+    // (extra: one more component class, or null); both made once per test.
+    GameObject* MakeMeshPrefab(const char* name, const char* extra = nullptr)
+    {
+        if (m_TreeMesh == nullptr)
+        {
+            m_TreeMesh = Object::Produce<Mesh>();
+            m_TreeMesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+            m_TreeMaterial = Material::CreateMaterial(nullptr, 0);
+            m_Objects.push_back(m_TreeMaterial);
+            m_Objects.push_back(m_TreeMesh);
+        }
+        GameObject* prefab = CreateGameObject(name, "Transform", "MeshFilter", "MeshRenderer", extra, nullptr);
+        m_GameObjects.push_back(prefab);
+        prefab->FindComponent<MeshFilter>()->SetSharedMesh(m_TreeMesh);
+        MeshRenderer& renderer = *prefab->FindComponent<MeshRenderer>();
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterialAtIndex(m_TreeMaterial->GetInstanceID(), 0);
+        return prefab;
+    }
+
+    Mesh* m_TreeMesh = nullptr;
+    Material* m_TreeMaterial = nullptr;
     TerrainManager m_Manager;
     ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> m_Install{TerrainSeam(), &m_Manager};
     NullGfxDevice m_Device{kMemGfxDevice};
@@ -195,17 +221,7 @@ TEST_F(TerrainComponentTest, ACameraPassingFromOneSideOfACellToTheOtherRewritesI
     // One mesh tree prototype (a prefab of a mesh with a material) and three
     // trees in one leaf at the middle of a terrain 32 x 32.
     Terrain& terrain = MakeTerrain(33);
-    Mesh* mesh = Object::Produce<Mesh>();
-    mesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
-    Material* material = Material::CreateMaterial(nullptr, 0);
-    m_Objects.push_back(material);
-    m_Objects.push_back(mesh);
-    GameObject* prefab = CreateGameObject("Pine", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-    m_GameObjects.push_back(prefab);
-    prefab->FindComponent<MeshFilter>()->SetSharedMesh(mesh);
-    MeshRenderer& renderer = *prefab->FindComponent<MeshRenderer>();
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterialAtIndex(material->GetInstanceID(), 0);
+    GameObject* prefab = MakeMeshPrefab("Pine");
     TreeDatabase& database = terrain.GetTerrainData()->GetTreeDatabase();
     TreePrototype prototype;
     prototype.prefab = PPtr<GameObject>(prefab);
@@ -241,17 +257,8 @@ TEST_F(TerrainComponentTest, LODTreesGetOneNodePerRendererTurnedAboutUpAndScaled
 {
     // A prefab whose one mesh renderer is listed in both levels of its group.
     Terrain& terrain = MakeTerrain(33);
-    Mesh* mesh = Object::Produce<Mesh>();
-    mesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
-    Material* material = Material::CreateMaterial(nullptr, 0);
-    m_Objects.push_back(material);
-    m_Objects.push_back(mesh);
-    GameObject* prefab = CreateGameObject("Oak", "Transform", "MeshFilter", "MeshRenderer", "LODGroup", nullptr);
-    m_GameObjects.push_back(prefab);
-    prefab->FindComponent<MeshFilter>()->SetSharedMesh(mesh);
+    GameObject* prefab = MakeMeshPrefab("Oak", "LODGroup");
     MeshRenderer& renderer = *prefab->FindComponent<MeshRenderer>();
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterialAtIndex(material->GetInstanceID(), 0);
     std::vector<LOD> lods(2);
     lods[0].renderers.push_back(LODRenderer{&renderer});
     lods[1].renderers.push_back(LODRenderer{&renderer});
@@ -308,6 +315,94 @@ TEST_F(TerrainComponentTest, LODTreesGetOneNodePerRendererTurnedAboutUpAndScaled
     EXPECT_EQ(managers, (std::vector<LODGroupManager*>{nullptr, &cameraTrees->GetLODManager()}));
     ASSERT_EQ(cameraTrees->GetLODNodes().size(), 2u);
     EXPECT_EQ(cameraTrees->GetLODNodes()[0].cullingFlags >> kTreeNodeManagerShift & 0xFu, 1u);
+}
+
+TEST_F(TerrainComponentTest, TheTreeCullingInputIsTheNearMeshTreesThenEveryLODNode)
+{
+    // Pine: a mesh tree. Oak: a LOD group of the same mesh (level 0) and a
+    // billboard whose asset has no material (level 1).
+    Terrain& terrain = MakeTerrain(33);
+    BillboardAsset* asset = Object::Produce<BillboardAsset>();
+    m_Objects.push_back(asset);
+    GameObject* pine = MakeMeshPrefab("Pine");
+    GameObject* oak = MakeMeshPrefab("Oak", "LODGroup");
+    GameObject* far = CreateGameObject("OakFar", "Transform", "BillboardRenderer", nullptr);
+    m_GameObjects.push_back(far);
+    far->FindComponent<BillboardRenderer>()->SetBillboard(PPtr<BillboardAsset>(asset));
+    std::vector<LOD> lods(2);
+    lods[0].renderers.push_back(LODRenderer{oak->FindComponent<MeshRenderer>()});
+    lods[1].renderers.push_back(LODRenderer{far->FindComponent<BillboardRenderer>()});
+    oak->FindComponent<LODGroup>()->SetLODs(lods);
+    TreeDatabase& database = terrain.GetTerrainData()->GetTreeDatabase();
+    TreePrototype prototypes[2];
+    prototypes[0].prefab = PPtr<GameObject>(pine);
+    prototypes[1].prefab = PPtr<GameObject>(oak);
+    database.SetTreePrototypes({prototypes[0], prototypes[1]});
+    ASSERT_EQ(database.GetPrototypeData()[1].kind, TreePrototypeData::kLODTree);
+    // Tree 0 near, scaled (2, 3) and turned; tree 1 near with width 0; tree
+    // 2 the LOD tree; tree 3 a pine beyond the cross-fade (a billboard).
+    std::vector<TreeInstance> trees(4);
+    trees[0].position = Vector3f(0.5f, 0, 0.5f);
+    trees[0].widthScale = 2.0f;
+    trees[0].heightScale = 3.0f;
+    trees[0].rotation = 1.57079633f;
+    trees[1].position = Vector3f(0.55f, 0, 0.5f);
+    trees[1].widthScale = 0.0f;
+    trees[2].position = Vector3f(0.25f, 0, 0.75f);
+    trees[2].index = 1;
+    trees[3].position = Vector3f(0.5f, 0, 1.0f);
+    database.SetTreeInstances(trees);
+
+    // The traversal of a camera at (16, 2, 0) that sees everything, tree
+    // distance 100, billboards from 20, fading over 5.
+    TreeDrawer drawer(&database, Vector3f(32, 10, 32), Vector3f(0, 0, 0));
+    drawer.UpdateLODParameters(0);
+    ASSERT_NE(drawer.GetCells(), nullptr);
+    const Plane planes[6] = {Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1),
+                             Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1)};
+    drawer.CullCells(*drawer.GetCells(), planes, Vector3f(16, 2, 0), ComputeTreeDrawDistances(100, 20, 5));
+    std::vector<CullingEntry> entries;
+    std::vector<AABB> bounds;
+    drawer.AppendCullingEntries(entries, bounds);
+    EXPECT_EQ(drawer.GetTreeSlots(), (std::vector<int>{0, 1, 0, 2}));
+    ASSERT_EQ(entries.size(), 4u);
+    ASSERT_EQ(bounds.size(), 4u);
+    const std::vector<TreeLODNode>& meshNodes = drawer.GetMeshNodes();
+    const std::vector<TreeLODNode>& lodNodes = drawer.GetLODNodes();
+    // The near mesh trees first: no LOD group, a full tree casts shadows.
+    EXPECT_EQ(entries[0].source, meshNodes[0].source.get());
+    EXPECT_EQ(entries[0].layer, 0);
+    EXPECT_EQ(entries[0].staticIndex, -1);
+    EXPECT_EQ(entries[0].lodMask, 0u);
+    EXPECT_EQ(entries[0].flags, 1u << kTreeNodeShadowShift);
+    EXPECT_EQ(bounds[0].m_Center, Vector3f(16, 1.5f, 16));
+    EXPECT_EQ(bounds[0].m_Extent, Vector3f(1, 1.5f, 1));
+    // A mesh tree is not turned: its x axis stays along x, scaled 2.
+    const Matrix4x4f& matrix = meshNodes[0].source->GetNodeData().worldMatrix;
+    EXPECT_NEAR(matrix.MultiplyVector3(Vector3f(1, 0, 0)).x, 2.0f, 1e-5f);
+    EXPECT_EQ(meshNodes[0].source->GetMesh(), m_TreeMesh);
+    EXPECT_EQ(entries[1].source, meshNodes[1].source.get());
+    EXPECT_NE(entries[1].flags & kTreeNodeDisabled, 0u) << "a tree of width 0";
+    // Then every LOD node in its levels, with the group of the drawer's manager.
+    EXPECT_EQ(entries[2].source, lodNodes[0].source.get());
+    EXPECT_EQ(entries[2].lodMask, 1u);
+    EXPECT_EQ(entries[2].flags & kTreeNodeGroupMask, 1u);
+    EXPECT_EQ(entries[3].source, lodNodes[1].source.get());
+    EXPECT_EQ(entries[3].lodMask, 2u);
+    EXPECT_EQ(lodNodes[1].kind, kTreeNodeLODBillboard);
+    EXPECT_EQ(entries[3].flags & kTreeNodeDisabled, 0u);
+    EXPECT_EQ(bounds[3].m_Center, lodNodes[1].worldBounds.m_Center);
+
+    // Changed trees: the grown one is enabled, the billboard without a
+    // material is left out from now on.
+    database.GetInstances()[1].widthScale = 1.0f;
+    drawer.UpdateTree(1);
+    drawer.UpdateTree(2);
+    entries.clear(), bounds.clear();
+    drawer.AppendCullingEntries(entries, bounds);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[1].flags & kTreeNodeDisabled, 0u);
+    EXPECT_NE(entries[3].flags & kTreeNodeDisabled, 0u);
 }
 
 TEST_F(TerrainComponentTest, AMovedTerrainGetsNewRenderersAtItsNewPosition)

@@ -193,24 +193,38 @@ TEST_F(LODTreeWindTest, TheWindIsComputedOncePerFrameForBothNodes)
 
 TEST_F(LODTreeWindTest, VisibleNodesFetchTheirFormOnce)
 {
-    const int record = m_Records.Add(0, Bounds(), m_Asset, true, true);
-    std::vector<TreeWindNode> nodes(3);
-    nodes[0].windRecord = record;
-    nodes[1].windRecord = record;
-    nodes[1].kind = kTreeNodeLODBillboard;
-    nodes[2].windRecord = -1;
-    std::vector<uint8_t> processed;
-    UpdateVisibleTreeWind({1, 0, 2, 1, 9}, nodes, processed, m_Records);
+    TreeDrawer drawer(nullptr, Vector3f(100, 10, 100), Vector3f(0, 0, 0));
+    LODTreeWindRecords& records = drawer.GetWindRecords();
+    const int record = records.Add(0, Bounds(), m_Asset, true, true);
+    // A level mesh, the tree's billboard, a mesh whose material turns wind
+    // off and a plain mesh tree, entered in that order.
+    TreeRenderNode mesh(drawer, kTreeNodeLODMesh, 0), billboard(drawer, kTreeNodeLODBillboard, 0),
+        windless(drawer, kTreeNodeLODMesh, 0), plain(drawer, kTreeNodeMesh, 1);
+    mesh.SetWind(record, false);
+    billboard.SetWind(record, false);
+    windless.SetWind(record, true);
+    plain.SetWind(record, false);
+    std::vector<CullingEntry> entries(4);
+    entries[0].source = &mesh, entries[1].source = &billboard, entries[2].source = &windless;
+    entries[3].source = &plain;
+    const int32_t visible[] = {1, 0, 2, 3, 1, 9};
+    std::vector<uint8_t> processed(entries.size(), 0);
 
-    EXPECT_EQ(nodes[0].windSheet, m_Records[size_t(record)].meshSheet);
-    EXPECT_EQ(nodes[1].windSheet, m_Records[size_t(record)].billboardSheet);
-    EXPECT_EQ(nodes[2].windSheet, nullptr);
-    EXPECT_EQ(processed, (std::vector<uint8_t>{1, 1, 1}));
+    UpdateVisibleTreeWind(entries.data(), visible, 6, processed);
+    EXPECT_EQ(mesh.GetNodeData().propertyBlock, records[size_t(record)].meshSheet);
+    EXPECT_EQ(billboard.GetNodeData().propertyBlock, records[size_t(record)].billboardSheet);
+    EXPECT_EQ(windless.GetNodeData().propertyBlock, nullptr);
+    EXPECT_EQ(plain.GetNodeData().propertyBlock, nullptr);
+    EXPECT_EQ(processed, (std::vector<uint8_t>{1, 1, 1, 1}));
 
-    // A processed node is not asked again.
-    nodes[0].windSheet = nullptr;
-    UpdateVisibleTreeWind({0}, nodes, processed, m_Records);
-    EXPECT_EQ(nodes[0].windSheet, nullptr);
+    // A processed entry is not asked again.
+    mesh.SetActiveProperties(nullptr);
+    UpdateVisibleTreeWind(entries.data(), visible, 1, processed);
+    EXPECT_EQ(billboard.GetNodeData().propertyBlock, records[size_t(record)].billboardSheet);
+    UpdateVisibleTreeWind(entries.data(), visible + 1, 1, processed);
+    EXPECT_EQ(mesh.GetNodeData().propertyBlock, nullptr);
+    mesh.SetActiveProperties(nullptr), billboard.SetActiveProperties(nullptr);
+    records.Clear();
 }
 } // namespace
 

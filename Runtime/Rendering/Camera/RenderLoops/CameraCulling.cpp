@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
@@ -40,9 +41,17 @@ bool IsEnabledAndActive(Camera& camera)
 }
 
 // The node sources of the renderer set: static, dynamic and the set's
-// intermediate renderers, then the camera's own; the terrain's are empty here.
-void FillSources(RendererSet& set, const Camera& camera, CullingOutput& output)
+// intermediate renderers, the camera's own, then the terrains' trees.
+void FillSources(RendererSet& set, Camera& camera, CullResults& results)
 {
+    CullingOutput& output = results.output;
+    results.terrainNodes.clear();
+    results.terrainBounds.clear();
+    if (TerrainInterface* terrains = GetTerrainInterface())
+        terrains->CollectTreeCullingInput(camera, results.terrainNodes, results.terrainBounds);
+    results.terrainBounds.resize(results.terrainNodes.size());
+    output.lists[kCullingListTerrain] = {results.terrainNodes.data(), results.terrainBounds.data(),
+                                         static_cast<int32_t>(results.terrainNodes.size())};
     if (IntermediateRendererList* own = GetCameraIntermediateRenderers(camera))
         output.lists[kCullingListCameraIntermediate] = {own->nodes.Data(), own->bounds.Data(),
                                                         static_cast<int32_t>(own->nodes.Size())};
@@ -259,10 +268,14 @@ void CullLights(CullResults& results)
         results.shadowCasterRecords.back().wantCasterBounds = results.scene.casterBounds;
     }
     QueryShadowCasterOcclusion(results);
-    if (!results.shadowCasterRecords.empty())
-        ScheduleShadowCasterCulling(results.shadowCullData, results.activeLights, results.output.lists,
-                                    results.shadowCasterRecords.data(),
-                                    static_cast<int>(results.shadowCasterRecords.size()));
+    if (results.shadowCasterRecords.empty())
+        return;
+    ScheduleShadowCasterCulling(results.shadowCullData, results.activeLights, results.output.lists,
+                                results.shadowCasterRecords.data(),
+                                static_cast<int>(results.shadowCasterRecords.size()));
+    const auto& culled = GetGlobalCallbacks().shadowCastersCulled;
+    for (const ShadowCasterCullRecord& record : results.shadowCasterRecords)
+        culled.Invoke(results.shadowCullData, record, results.output.lists);
 }
 
 void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results)
@@ -303,6 +316,10 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         scene.shadowMask = true;
     scene.customCullingInput[0] = request.customCullingInput[0];
     scene.customCullingInput[1] = request.customCullingInput[1];
+    // Terrains hand the camera their patches before its renderers are listed,
+    // and make their tree drawers (whose LOD managers the states include).
+    if (TerrainInterface* terrains = GetTerrainInterface())
+        terrains->CullAndDrawTerrains(camera, scene.camera.cullingMask);
     QueryLODStates(camera, scene.camera, results);
     scene.lodTables = results.output.lodTables;
     // Occlusion: the camera query runs as jobs over the bound data; a failed
@@ -342,13 +359,10 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     }
     EvaluateCullingGroups(groupTest, camera.GetInstanceID());
 
-    // Terrains hand the camera their patches before its renderers are listed.
-    if (TerrainInterface* terrains = GetTerrainInterface())
-        terrains->CullAndDrawTerrains(camera, scene.camera.cullingMask);
     UpdateRenderersForRendering();
     if (set != nullptr)
     {
-        FillSources(*set, camera, results.output);
+        FillSources(*set, camera, results);
         set->SetCullingInProgress(true);
         for (int list = 0; list < kCullingListCount; ++list)
         {
@@ -371,6 +385,10 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
             results.output.visible[list] = {visible.data(), static_cast<int32_t>(visible.size())};
         }
         set->SetCullingInProgress(false);
+        const std::vector<int32_t>& trees = results.visible[kCullingListTerrain];
+        if (TerrainInterface* terrains = GetTerrainInterface(); terrains != nullptr && !trees.empty())
+            terrains->UpdateVisibleTreeWind(results.terrainNodes.data(), trees.data(),
+                                            static_cast<int32_t>(trees.size()));
     }
 
     if (request.replacementShader != nullptr)

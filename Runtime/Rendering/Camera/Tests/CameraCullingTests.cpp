@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "Runtime/Foundation/Utilities/Tests/AbsentTerrainsTestSupport.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
@@ -157,16 +160,46 @@ void RegisterQuality(TypeRegistry& registry)
 const TypeSystemTestRegistration s_QualityRegistration(&RegisterQuality);
 } // namespace
 
+namespace
+{
+// The light list and quality levels casting shadows of the given kind, for
+// one test; the global slots are put back at its end.
+class ShadowingQuality
+{
+public:
+    ShadowingQuality() : m_OwnsList(GetLightList() == nullptr)
+    {
+        if (m_OwnsList)
+            CreateLightList();
+        m_Quality = Object::Produce<QualitySettings>();
+        m_Quality->Reset();
+        SetShadows(2);
+        GlobalManagerSlots::SetManager(kQualitySettingsSlot, m_Quality);
+    }
+    ~ShadowingQuality()
+    {
+        GlobalManagerSlots::ClearManager(m_Quality);
+        DestroyObjectInstance(m_Quality);
+        if (m_OwnsList)
+            DestroyLightList();
+    }
+    ShadowingQuality(const ShadowingQuality&) = delete;
+    ShadowingQuality& operator=(const ShadowingQuality&) = delete;
+    void SetShadows(int shadows)
+    {
+        for (QualitySetting& level : m_Quality->GetLevels())
+            level.shadows = shadows;
+    }
+
+private:
+    bool m_OwnsList;
+    QualitySettings* m_Quality = nullptr;
+};
+} // namespace
+
 TEST_F(CameraCullingTest, LightsAndTheCastersOfShadowedLightsAreCulledWhenTheRequestAsks)
 {
-    const bool ownsList = GetLightList() == nullptr;
-    if (ownsList)
-        CreateLightList();
-    QualitySettings* quality = Object::Produce<QualitySettings>();
-    quality->Reset();
-    for (QualitySetting& level : quality->GetLevels())
-        level.shadows = 2;
-    GlobalManagerSlots::SetManager(kQualitySettingsSlot, quality);
+    ShadowingQuality quality;
 
     Camera* camera = MakeCamera();
     SpineRenderer* caster = RendererAt(Vector3f(0.0f, 0.0f, 10.0f));
@@ -187,8 +220,7 @@ TEST_F(CameraCullingTest, LightsAndTheCastersOfShadowedLightsAreCulledWhenTheReq
     EXPECT_EQ(record.visibleCasters[kCullingListDynamic], (std::vector<int32_t>{caster->GetSceneHandle()}));
 
     // Shadows off in the quality level: the lights stay, no casters.
-    for (QualitySetting& level : quality->GetLevels())
-        level.shadows = 0;
+    quality.SetShadows(0);
     CullResults unshadowed;
     CameraCulling::CullForRegistry(*camera, unshadowed);
     EXPECT_EQ(unshadowed.activeLights.Size(), 2u);
@@ -201,11 +233,6 @@ TEST_F(CameraCullingTest, LightsAndTheCastersOfShadowedLightsAreCulledWhenTheReq
     CameraCulling::Cull(*camera, request, bare);
     EXPECT_TRUE(bare.valid);
     EXPECT_EQ(bare.activeLights.Size(), 0u);
-
-    GlobalManagerSlots::ClearManager(quality);
-    DestroyObjectInstance(quality);
-    if (ownsList)
-        DestroyLightList();
 }
 
 namespace
@@ -474,4 +501,76 @@ TEST_F(CameraCullingTest, TheTerrainsLODManagersFollowTheGlobalOneAndDecideTheir
     EXPECT_EQ(Visible(results), (std::vector<int32_t>{1}));
     ASSERT_EQ(2, results.output.lodTables[1].count);
     EXPECT_EQ(1u, terrains.manager.GetCameraStateCount());
+}
+
+namespace
+{
+// A terrain module whose trees are three render nodes of its own: one ahead
+// of the camera, one behind it and one ahead but disabled (bit 29).
+class TreeTerrains final : public AbsentTerrains
+{
+public:
+    class TreeNode final : public RenderNodeSource
+    {
+    public:
+        TreeNode() : RenderNodeSource(kRendererIntermediate) {}
+        int GetLayer() const override { return 0; }
+    };
+    void CollectTreeCullingInput(Camera&, std::vector<SceneNode>& nodes, std::vector<AABB>& bounds) override
+    {
+        const float z[3] = {10.0f, -10.0f, 10.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            SceneNode node;
+            node.source = &trees[i];
+            node.flags = (1u << SceneNodeFlags::kShadowCastingShift) | (i == 2 ? SceneNodeFlags::kRemovalPending : 0u);
+            nodes.push_back(node);
+            bounds.push_back(AABB(Vector3f(0.0f, 0.0f, z[i]), Vector3f(0.5f, 0.5f, 0.5f)));
+        }
+    }
+    void UpdateVisibleTreeWind(const SceneNode* nodes, const int32_t* visible, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            windAsked.push_back(nodes[visible[i]].source);
+    }
+    TreeNode trees[3];
+    std::vector<const RenderNodeSource*> windAsked;
+};
+
+std::vector<std::vector<int32_t>> s_TreeCasters;
+void RecordTreeCasters(const ShadowCullData&, const ShadowCasterCullRecord& record, const CullingNodeList* lists)
+{
+    EXPECT_EQ(lists[kCullingListTerrain].count, 3);
+    s_TreeCasters.push_back(record.visibleCasters[kCullingListTerrain]);
+}
+} // namespace
+
+TEST_F(CameraCullingTest, TerrainTreesAreCulledLikeRenderersAndShadowCullingReportsTheirCasters)
+{
+    ShadowingQuality quality;
+    TerrainInterface* previous = GetTerrainInterface();
+    TreeTerrains terrains;
+    SetTerrainInterface(&terrains);
+    GetGlobalCallbacks().shadowCastersCulled.Register(&RecordTreeCasters);
+    s_TreeCasters.clear();
+
+    Camera* camera = MakeCamera();
+    Light* sun = Add<Light>(*MakeObject());
+    sun->SetType(kLightDirectional);
+    sun->SetShadowType(1);
+    CullResults results;
+    CameraCulling::CullForRegistry(*camera, results);
+    GetGlobalCallbacks().shadowCastersCulled.Unregister(&RecordTreeCasters);
+    SetTerrainInterface(previous);
+
+    // Only the tree ahead is visible, and only it fetches its wind.
+    EXPECT_EQ(results.visible[kCullingListTerrain], (std::vector<int32_t>{0}));
+    EXPECT_EQ(results.output.lists[kCullingListTerrain].count, 3);
+    EXPECT_EQ(terrains.windAsked, (std::vector<const RenderNodeSource*>{&terrains.trees[0]}));
+    // The shadowed light's casters among the trees reach the callback once;
+    // the disabled tree casts nothing.
+    ASSERT_EQ(s_TreeCasters.size(), 1u);
+    ASSERT_FALSE(s_TreeCasters[0].empty());
+    EXPECT_EQ(s_TreeCasters[0][0], 0);
+    EXPECT_EQ(std::count(s_TreeCasters[0].begin(), s_TreeCasters[0].end(), 2), 0);
 }

@@ -35,6 +35,9 @@ struct SceneNode
     uint32_t flags = 0;
 };
 static_assert(offsetof(SceneNode, layer) == sizeof(void*), "the source takes a whole pointer");
+// The same record as renderers that live outside the set (terrain trees)
+// hand it to culling.
+using CullingEntry = SceneNode;
 
 // One-frame renderers with their world bounds.
 struct IntermediateRendererList

@@ -292,10 +292,22 @@ PPtr<Material> BillboardRenderer::GetMaterial(int) const
 
 int32_t BillboardRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request)
 {
+    BillboardNodeData values;
+    values.widthScale = m_WidthScale;
+    values.heightScale = m_HeightScale;
+    values.rotation = m_Rotation;
+    values.fourth = m_Fourth;
+    values.instanceID = GetInstanceID();
+    return AddBillboardAssetRenderNode(queue, request, m_Cached, values);
+}
+
+int32_t AddBillboardAssetRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request, BillboardAsset* asset,
+                                    const BillboardNodeData& values)
+{
     // An asset 16-bit indices cannot draw (no vertices or indices, or more
     // than 65535 vertices) adds no node.
-    if (m_Cached == nullptr || m_Cached->GetData() == nullptr || GetMaterial(0).Resolve() == nullptr ||
-        !BillboardAssetCanDraw(uint32_t(m_Cached->GetVertexCount()), uint32_t(m_Cached->GetIndexCount())))
+    if (asset == nullptr || asset->GetData() == nullptr || asset->GetMaterial().Resolve() == nullptr ||
+        !BillboardAssetCanDraw(uint32_t(asset->GetVertexCount()), uint32_t(asset->GetIndexCount())))
         return -1;
     const int32_t index = queue.FillRenderNode(request);
     if (index < 0)
@@ -303,14 +315,9 @@ int32_t BillboardRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderN
     void* memory = queue.AllocateNodeMemory(sizeof(BillboardNodeData));
     if (memory == nullptr)
         return -1;
-    BillboardNodeData* data = new (memory) BillboardNodeData();
-    data->data = m_Cached->GetData();
+    BillboardNodeData* data = new (memory) BillboardNodeData(values);
+    data->data = asset->GetData();
     data->data->Retain();
-    data->widthScale = m_WidthScale;
-    data->heightScale = m_HeightScale;
-    data->rotation = m_Rotation;
-    data->fourth = m_Fourth;
-    data->instanceID = GetInstanceID();
     RenderNode& node = queue.GetNode(index);
     node.customData = data;
     node.draw = &DrawSingleBillboard;

@@ -21,6 +21,13 @@ struct BillboardNodeData
     int32_t instanceID = 0;
 };
 
+struct RenderNodeAddRequest;
+
+// The node of a billboard asset's shape with the values of the object that
+// draws it (its data pointer is set here); -1 when the asset cannot draw.
+int32_t AddBillboardAssetRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request, BillboardAsset* asset,
+                                    const BillboardNodeData& values);
+
 // The 36-byte vertex of a billboard: the renderer's world position, the
 // asset's vertex and (width scale, height scale, rotation, fourth value).
 struct BillboardVertex
