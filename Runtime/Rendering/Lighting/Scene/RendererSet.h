@@ -189,3 +189,5 @@ struct OcclusionBindingInput
 RendererSet* GetRendererSet();
 void CreateRendererSet();
 void DestroyRendererSet();
+// Writes the player-loop phase that ends each frame's visibility.
+void InstallRendererSetPhase();
