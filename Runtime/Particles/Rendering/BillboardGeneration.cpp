@@ -222,9 +222,10 @@ constexpr int kFlipSlots[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 
 // the renderer's layout; out advances past them. Without custom streams the
 // layout is the default one (position, normal, colour, UV0), written
 // without a test per field.
+// normalized: the two normal directions already normalized, or null.
 template <bool Custom>
 [[gnu::always_inline]] inline void WriteQuad(const QuadContext& q, const QuadFlags& f, size_t p, const Vector3f& c,
-                                             const Quad& quad, uint8_t*& out)
+                                             const Quad& quad, const Vector3f* normalized, uint8_t*& out)
 {
     const ParticleBuffer& b = q.buffer;
     const ParticleGeometryJobData& rec = q.record;
@@ -249,7 +250,8 @@ template <bool Custom>
     const float slotUV[4][2] = {{rect.u0, rect.v1}, {rect.u1, rect.v1}, {rect.u1, rect.v0}, {rect.u0, rect.v0}};
     const float secondUV[4][2] = {
         {second.u0, second.v1}, {second.u1, second.v1}, {second.u1, second.v0}, {second.u0, second.v0}};
-    const Vector3f n0 = NormalizeEstimate(quad.normalDir[0]), n1 = NormalizeEstimate(quad.normalDir[1]);
+    const Vector3f n0 = normalized != nullptr ? normalized[0] : NormalizeEstimate(quad.normalDir[0]);
+    const Vector3f n1 = normalized != nullptr ? normalized[1] : NormalizeEstimate(quad.normalDir[1]);
     const Vector3f normals[4] = {
         n0 * rec.normalBendCos + rec.normalBendVector, n1 * rec.normalBendCos + rec.normalBendVector,
         -n0 * rec.normalBendCos + rec.normalBendVector, -n1 * rec.normalBendCos + rec.normalBendVector};
@@ -326,7 +328,34 @@ struct QuadBlock
     float sizeX[kQuadBlock], sizeY[kQuadBlock], alive[kQuadBlock];
     float hx[kQuadBlock], hy[kQuadBlock];
     float rotation[kQuadBlock], sin[kQuadBlock], cos[kQuadBlock];
+    // Plain camera-facing billboards: the corner offsets and the two
+    // normalized normal directions.
+    Vector3f corner[4][kQuadBlock];
+    Vector3f normal[2][kQuadBlock];
 };
+
+// The quads of a plain camera-facing billboard block (turned about z, no
+// pivot, no 3D rotation) as BuildQuad makes them, lane by lane in array
+// loops; then their normals.
+void BuildPlainBillboardBlock(const QuadContext& q, QuadBlock& block)
+{
+    const Vector3f B0 = q.C0, B1 = q.C1, Z = q.C2;
+    for (size_t j = 0; j < kQuadBlock; ++j)
+    {
+        const float sr = block.sin[j], cr = block.cos[j];
+        const Vector3f X = B0 * cr - B1 * sr, Y = B0 * sr + B1 * cr;
+        const float hx = block.hx[j], hy = block.hy[j];
+        const float xl = -hx + 0.0f, xr = hx + 0.0f, yt = hy + 0.0f, yb = -hy + 0.0f;
+        const Vector3f depth = Z * 0.0f;
+        block.corner[0][j] = X * xl + Y * yt + depth;
+        block.corner[1][j] = X * xr + Y * yt + depth;
+        block.corner[2][j] = X * xr + Y * yb + depth;
+        block.corner[3][j] = X * xl + Y * yb + depth;
+    }
+    for (int k = 0; k < 2; ++k)
+        for (size_t j = 0; j < kQuadBlock; ++j)
+            block.normal[k][j] = NormalizeEstimate(block.corner[k][j]);
+}
 
 // A short block repeats its last position, so that every loop runs the
 // whole block (a fixed count the compiler vectorises without a remainder).
@@ -389,19 +418,34 @@ void WriteBillboardQuads(const QuadContext& q, uint8_t* chunk, size_t first, siz
         if constexpr (kTurnsAboutZ)
             for (size_t j = 0; j < kQuadBlock; ++j)
                 ParticleSinCos(block.rotation[j], block.sin[j], block.cos[j]);
+        constexpr bool kPlain = Kind == kKindBillboard && !Rotation3D && !Pivot;
+        if constexpr (kPlain)
+            BuildPlainBillboardBlock(q, block);
         for (size_t j = 0; j < count; ++j)
         {
             const size_t p = block.particle[j];
             const Vector3f c(block.cx[j], block.cy[j], block.cz[j]);
-            const float sX = q.scratch.sizeX[p], sY = q.scratch.sizeY[p];
-            const float hx = block.hx[j], hy = block.hy[j];
             Quad quad;
-            BuildQuad<Kind, Rotation3D, Pivot>(q, p, c, hx, hy, sX, sY, kTurnsAboutZ ? block.sin[j] : 0.0f,
-                                               kTurnsAboutZ ? block.cos[j] : 0.0f, quad);
-            if (q.custom)
-                WriteQuad<true>(q, flags, p, c, quad, out);
+            const Vector3f* normalized = nullptr;
+            Vector3f normals[2];
+            if constexpr (kPlain)
+            {
+                for (int k = 0; k < 4; ++k)
+                    quad.corner[k] = block.corner[k][j];
+                quad.normalDir[0] = quad.corner[0];
+                quad.normalDir[1] = quad.corner[1];
+                normals[0] = block.normal[0][j];
+                normals[1] = block.normal[1][j];
+                normalized = normals;
+            }
             else
-                WriteQuad<false>(q, flags, p, c, quad, out);
+                BuildQuad<Kind, Rotation3D, Pivot>(q, p, c, block.hx[j], block.hy[j], q.scratch.sizeX[p],
+                                                   q.scratch.sizeY[p], kTurnsAboutZ ? block.sin[j] : 0.0f,
+                                                   kTurnsAboutZ ? block.cos[j] : 0.0f, quad);
+            if (q.custom)
+                WriteQuad<true>(q, flags, p, c, quad, normalized, out);
+            else
+                WriteQuad<false>(q, flags, p, c, quad, normalized, out);
         }
     }
 }
