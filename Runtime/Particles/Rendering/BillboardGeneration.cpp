@@ -29,10 +29,14 @@ enum BillboardKind
 // v times the reciprocal square root of |v|² with one Newton step.
 [[gnu::always_inline]] inline Vector3f NormalizeEstimate(const Vector3f& v)
 {
+    // Worked out for every input (a zero or NaN length gives the zero vector
+    // whatever r is), so that loops over it have no branch.
     const float q = Dot(v, v);
-    float r0 = q > 0.0f ? std::min(1.0f / std::sqrt(q * 0.9999998f), 3.4028235e38f) : 3.4028235e38f;
+    const float estimate = 1.0f / std::sqrt(q * 0.9999998f);
+    const float r0 = estimate < 3.4028235e38f ? estimate : 3.4028235e38f;
     const float r = (3.0000002f - q * r0 * r0) * r0 * 0.5f;
-    return q > 0.0f ? v * r : Vector3f(0, 0, 0);
+    const Vector3f scaled = v * r;
+    return q > 0.0f ? scaled : Vector3f(0, 0, 0);
 }
 
 struct TexRect
@@ -396,7 +400,8 @@ void GatherQuadBlock(const QuadContext& q, size_t base, size_t count, QuadBlock&
         const float largest = std::max(sX, sY);
         float h = minSize >= 0.0f ? 0.5f * std::max(largest, minSize) : 0.0f;
         h = maxSize >= 0.0f ? std::min(h, 0.5f * maxSize) : h;
-        const float ratio = largest != 0.0f ? h / largest : 0.0f;
+        const float quotient = h / largest; // worked out for every lane: no branch
+        const float ratio = largest != 0.0f ? quotient : 0.0f;
         block.hx[j] = block.alive[j] != 0.0f ? ratio * sX : 0.0f;
         block.hy[j] = block.alive[j] != 0.0f ? ratio * sY : 0.0f;
     }

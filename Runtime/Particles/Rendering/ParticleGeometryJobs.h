@@ -116,7 +116,8 @@ inline void StoreVector3Strided(uint8_t* base, size_t stride, size_t index, floa
 inline float ParticleRoundToNearest(float x)
 {
     constexpr float kShift = 12582912.0f;
-    return std::fabs(x) < 4194304.0f ? (x + kShift) - kShift : x;
+    const float rounded = (x + kShift) - kShift;
+    return std::fabs(x) < 4194304.0f ? rounded : x;
 }
 
 // cos and sin by the particle polynomial.
