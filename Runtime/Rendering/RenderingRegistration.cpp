@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
 #include "Runtime/Rendering/Camera/RenderLoops/MotionVectors.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
 #include "Runtime/Rendering/Renderers/PreloadUploads.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
@@ -87,6 +88,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallRenderLoopPasses();
         InstallPlayerFrameRendering();
         InstallSortingGroupPhase();
+        InstallRendererSetPhase();
         InstallSkinnedMeshPhase();
         InstallCustomRenderTextureUpdates();
         break;

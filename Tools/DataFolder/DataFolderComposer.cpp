@@ -86,6 +86,42 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The shader kinds a description names, each with its writer.
+struct ShaderKind
+{
+    const char* name;
+    ShaderText (*make)(const char* name);
+};
+
+const ShaderKind kShaderKinds[] = {
+    {"unlit", &MakeUnlitColorShaderText},
+    {"lit", &MakeLitColorShaderText},
+    {"sky", &MakeSkyShaderText},
+    {"vertex-color", &MakeVertexColorShaderText},
+    {"billboard", &MakeBillboardShaderText},
+    {"reflective", &MakeReflectiveShaderText},
+    {"particle", &MakeParticleShaderText},
+    {"particle-layered", &MakeLayeredParticleShaderText},
+};
+
+const ShaderKind* FindShaderKind(const std::string& name)
+{
+    for (const ShaderKind& kind : kShaderKinds)
+        if (name == kind.name)
+            return &kind;
+    return nullptr;
+}
+
+// "'unlit', 'lit', ... or 'particle-layered'" for complaints.
+std::string ShaderKindNames()
+{
+    std::string names;
+    const size_t count = std::size(kShaderKinds);
+    for (size_t i = 0; i < count; ++i)
+        names += std::string(i == 0 ? "'" : i + 1 == count ? " or '" : ", '") + kShaderKinds[i].name + "'";
+    return names;
+}
+
 constexpr int32_t kForwardRenderingPath = 1;
 
 std::vector<std::string> SplitWords(const std::string& line)
@@ -1186,22 +1222,12 @@ private:
         {
             if (description.name != name)
                 continue;
-            if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky" &&
-                description.kind != "vertex-color" && description.kind != "billboard" &&
-                description.kind != "reflective" && description.kind != "particle")
+            const ShaderKind* kind = FindShaderKind(description.kind);
+            if (kind == nullptr)
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
-            m_File.AddShader(
-                shader,
-                WithVulkanPrograms(description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
-                                   : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
-                                   : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
-                                   : description.kind == "particle"     ? MakeParticleShaderText(name.c_str())
-                                   : description.kind == "billboard"    ? MakeBillboardShaderText(name.c_str())
-                                   : description.kind == "reflective"   ? MakeReflectiveShaderText(name.c_str())
-                                                                        : MakeSkyShaderText(name.c_str())),
-                m_NextID++);
+            m_File.AddShader(shader, WithVulkanPrograms(kind->make(name.c_str())), m_NextID++);
             m_Shaders[name] = shader;
             return shader;
         }
@@ -2636,11 +2662,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "shader")
         {
-            if (words.size() != 3 ||
-                (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" && words[2] != "vertex-color" &&
-                 words[2] != "billboard" && words[2] != "reflective" && words[2] != "particle"))
-                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard', "
-                            "'reflective' or 'particle'";
+            if (words.size() != 3 || FindShaderKind(words[2]) == nullptr)
+                complaint = "'shader' takes a name and " + ShaderKindNames();
             else
                 description.shaders.push_back({words[1], words[2]});
         }

@@ -480,6 +480,14 @@ ShaderText MakeParticleShaderText(const char* name)
     return MakeVertexColorShaderText(name);
 }
 
+ShaderText MakeLayeredParticleShaderText(const char* name)
+{
+    ShaderText text = MakeVertexColorShaderText(name);
+    text.subShaders[0].tags = {{"RenderType", "Transparent"}, {"Queue", "Transparent"}};
+    text.subShaders[0].passes[0].state.zWrite = SerializedShaderFloatValue(0.0f);
+    return text;
+}
+
 ShaderText MakeBillboardShaderText(const char* name)
 {
     ShaderText text;

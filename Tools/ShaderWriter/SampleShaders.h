@@ -22,6 +22,9 @@ ShaderText MakeReflectiveShaderText(const char* name);
 ShaderText MakeVertexColorShaderText(const char* name);
 // Particles: the vertex colour times _Color, both faces drawn.
 ShaderText MakeParticleShaderText(const char* name);
+// The particle shader depth-tested but not writing depth: where particles
+// overlap, the one drawn last shows.
+ShaderText MakeLayeredParticleShaderText(const char* name);
 // The material colour over billboard quads: each vertex is the renderer's
 // position moved along the published tangent by the asset's width and up by
 // its height and lower edge, both scaled by the renderer's scales.

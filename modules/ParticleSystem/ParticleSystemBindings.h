@@ -4,3 +4,5 @@
 void RegisterParticleSystemBindings();
 // The registered names, null-terminated.
 const char* const* GetParticleSystemBindingNames();
+// Registers the script calls of SorviEngine.ParticleSystemRenderer.
+void RegisterParticleSystemRendererBindings();

@@ -8,4 +8,5 @@ void RegisterParticleSystemModuleArea(RegistrationLevel level)
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleScriptBindingsStep(&RegisterParticleSystemBindings);
+    AddModuleScriptBindingsStep(&RegisterParticleSystemRendererBindings);
 }

@@ -7,24 +7,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Foundation/Jobs/BlockRange.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
-
-void ParticleSinCos(float a, float& s, float& c)
-{
-    auto poly = [](float t)
-    {
-        const float t2 = t * t;
-        return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
-    };
-    const float x = a * 0.15915494f;
-    c = poly(0.25f - std::fabs(x - std::nearbyint(x)));
-    const float y = x - 0.25f;
-    s = poly(0.25f - std::fabs(y - std::nearbyint(y)));
-}
 
 namespace
 {
@@ -38,12 +27,16 @@ enum BillboardKind
 };
 
 // v times the reciprocal square root of |v|² with one Newton step.
-Vector3f NormalizeEstimate(const Vector3f& v)
+[[gnu::always_inline]] inline Vector3f NormalizeEstimate(const Vector3f& v)
 {
+    // Worked out for every input (a zero or NaN length gives the zero vector
+    // whatever r is), so that loops over it have no branch.
     const float q = Dot(v, v);
-    float r0 = q > 0.0f ? std::min(1.0f / std::sqrt(q * 0.9999998f), 3.4028235e38f) : 3.4028235e38f;
+    const float estimate = 1.0f / std::sqrt(q * 0.9999998f);
+    const float r0 = estimate < 3.4028235e38f ? estimate : 3.4028235e38f;
     const float r = (3.0000002f - q * r0 * r0) * r0 * 0.5f;
-    return q > 0.0f ? v * r : Vector3f(0, 0, 0);
+    const Vector3f scaled = v * r;
+    return q > 0.0f ? scaled : Vector3f(0, 0, 0);
 }
 
 struct TexRect
@@ -90,8 +83,11 @@ struct Quad
     Vector3f normalDir[2];
 };
 
+// sr and cr: sine and cosine of the particle's rotation about z, used by the
+// camera-facing kinds without 3D rotation.
 template <int Kind, bool Rotation3D, bool Pivot>
-void BuildQuad(const QuadContext& q, size_t p, const Vector3f& c, float hx, float hy, float sX, float sY, Quad& out)
+void BuildQuad(const QuadContext& q, size_t p, const Vector3f& c, float hx, float hy, float sX, float sY, float sr,
+               float cr, Quad& out)
 {
     const ParticleBuffer& b = q.buffer;
     const ParticleRendererSettings& s = q.settings;
@@ -128,8 +124,6 @@ void BuildQuad(const QuadContext& q, size_t p, const Vector3f& c, float hx, floa
         }
         else
         {
-            float sr, cr;
-            ParticleSinCos(b.rotation[2][p], sr, cr);
             X = B0 * cr - B1 * sr;
             Y = B0 * sr + B1 * cr;
             Z = B2;
@@ -207,126 +201,302 @@ void PutFloats(uint8_t*& at, const float* v, size_t n)
     at += n * 4;
 }
 
-template <int Kind, bool Rotation3D, bool Pivot> void WriteBillboardQuads(QuadContext& q, uint8_t* out)
+// What one renderer's quads carry, decided once per call.
+struct QuadFlags
+{
+    bool frames, flip, animate0, animate1, hasNormal, hasColor, hasTangent;
+
+    explicit QuadFlags(const QuadContext& q)
+    {
+        const ParticleGeometryJobData& rec = q.record;
+        frames = (rec.sheetFlags & kSheetFramesPresent) != 0 && q.scratch.sheetFrames != nullptr;
+        flip = (rec.sheetFlags & kSheetRandomFlip) != 0;
+        animate0 = (rec.sheetFlags >> kSheetUVMaskShift) & 1;
+        animate1 = (rec.sheetFlags >> 25) & 1;
+        hasNormal = !q.custom || q.slots.Has(kVertexStreamNormal);
+        hasColor = !q.custom || q.slots.Has(kVertexStreamColor);
+        hasTangent = q.custom && q.slots.Has(kVertexStreamTangent);
+    }
+};
+
+// The corner slots of the four flip cases.
+constexpr int kFlipSlots[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
+
+// The four vertices of particle p's quad (centre c, corner offsets quad) in
+// the renderer's layout; out advances past them. Without custom streams the
+// layout is the default one (position, normal, colour, UV0), written
+// without a test per field.
+// normalized: the two normal directions already normalized, or null.
+template <bool Custom>
+[[gnu::always_inline]] inline void WriteQuad(const QuadContext& q, const QuadFlags& f, size_t p, const Vector3f& c,
+                                             const Quad& quad, const Vector3f* normalized, uint8_t*& out)
+{
+    const ParticleBuffer& b = q.buffer;
+    const ParticleGeometryJobData& rec = q.record;
+
+    TexRect rect, second;
+    if (f.frames)
+    {
+        const float F = float(double(q.scratch.sheetFrames[p]) * rec.sheetFrameCount);
+        const int frame = int(std::floor(F));
+        if (f.animate0)
+            rect = SheetRect(frame, q.tilesX, q.rX, rec);
+        if (q.custom && f.animate1)
+            second = SheetRect(frame + 1, q.tilesX, q.rX, rec);
+    }
+    int flipIndex = 0;
+    if (f.flip)
+    {
+        const bool fu = ParticleRandom01(b.randomSeed[p], 0x294FB5C7u) < q.flipU;
+        const bool fv = ParticleRandom01(b.randomSeed[p], 0x00D4CB82u) < q.flipV;
+        flipIndex = (fu ? 1 : 0) + (fv ? 2 : 0);
+    }
+    const float slotUV[4][2] = {{rect.u0, rect.v1}, {rect.u1, rect.v1}, {rect.u1, rect.v0}, {rect.u0, rect.v0}};
+    const float secondUV[4][2] = {
+        {second.u0, second.v1}, {second.u1, second.v1}, {second.u1, second.v0}, {second.u0, second.v0}};
+    const Vector3f n0 = normalized != nullptr ? normalized[0] : NormalizeEstimate(quad.normalDir[0]);
+    const Vector3f n1 = normalized != nullptr ? normalized[1] : NormalizeEstimate(quad.normalDir[1]);
+    const Vector3f normals[4] = {
+        n0 * rec.normalBendCos + rec.normalBendVector, n1 * rec.normalBendCos + rec.normalBendVector,
+        -n0 * rec.normalBendCos + rec.normalBendVector, -n1 * rec.normalBendCos + rec.normalBendVector};
+    uint8_t* record = nullptr;
+    if (Custom && q.recordStride != 0)
+    {
+        record = q.staging + p * q.recordStride;
+        const size_t offsetInRecord = size_t(record - q.staging);
+        auto field = [&](int kind) { return q.slots.slot[kind] + offsetInRecord; };
+        if (q.slots.Has(kVertexStreamCenter))
+            StoreVector3Strided(field(kVertexStreamCenter), 0, 0, c.x, c.y, c.z);
+        if (q.slots.Has(kVertexStreamVelocity) || q.slots.Has(kVertexStreamSpeed))
+        {
+            const Vector3f v(b.velocity[0][p] + b.animatedVelocity[0][p], b.velocity[1][p] + b.animatedVelocity[1][p],
+                             b.velocity[2][p] + b.animatedVelocity[2][p]);
+            const Vector3f wv = rec.simulationToWorld.MultiplyVector3(v);
+            if (q.slots.Has(kVertexStreamVelocity))
+                StoreVector3Strided(field(kVertexStreamVelocity), 0, 0, wv.x, wv.y, wv.z);
+            if (q.slots.Has(kVertexStreamSpeed))
+                *reinterpret_cast<float*>(field(kVertexStreamSpeed)) = Magnitude(wv);
+        }
+    }
+    const Vector3f tangent = f.hasTangent ? NormalizeEstimate(quad.corner[1] - quad.corner[0]) : Vector3f(0, 0, 0);
+    const ColorRGBA32 color = q.scratch.colors[p];
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        uint8_t* at = out;
+        const Vector3f position = c + quad.corner[corner];
+        PutFloats(at, &position.x, 3);
+        if (!Custom || f.hasNormal)
+            PutFloats(at, &normals[corner].x, 3);
+        if (!Custom || f.hasColor)
+        {
+            std::memcpy(at, &color, 4);
+            at += 4;
+        }
+        const int slot = kFlipSlots[flipIndex][corner];
+        if constexpr (!Custom)
+            PutFloats(at, slotUV[slot], 2);
+        else if (record != nullptr)
+        {
+            const size_t offsetInRecord = size_t(record - q.staging);
+            if (q.slots.Has(kVertexStreamUV0))
+                std::memcpy(q.slots.slot[kVertexStreamUV0] + offsetInRecord, slotUV[slot], 8);
+            if (q.slots.Has(kVertexStreamUV1))
+                std::memcpy(q.slots.slot[kVertexStreamUV1] + offsetInRecord, secondUV[corner], 8);
+            for (int extra : {kVertexStreamUV2, kVertexStreamUV3})
+                if (q.slots.Has(extra))
+                    std::memcpy(q.slots.slot[extra] + offsetInRecord, slotUV[slot], 8);
+            if (q.slots.Has(kVertexStreamCornerIndex))
+                *reinterpret_cast<float*>(q.slots.slot[kVertexStreamCornerIndex] + offsetInRecord) = float(corner);
+            std::memcpy(at, record, q.recordStride);
+            at += q.recordStride;
+        }
+        if (Custom && f.hasTangent)
+        {
+            const float t[4] = {tangent.x, tangent.y, tangent.z, -1.0f};
+            PutFloats(at, t, 4);
+        }
+        out += q.stride;
+    }
+}
+
+// Drawn positions of one block: the particle, its world centre and its
+// quad half extents, worked out in plain loops over arrays (the centre and
+// size loops vectorise); the rotation for the kinds that turn about z.
+constexpr size_t kQuadBlock = 64;
+
+struct QuadBlock
+{
+    size_t particle[kQuadBlock];
+    float x[kQuadBlock], y[kQuadBlock], z[kQuadBlock];
+    float cx[kQuadBlock], cy[kQuadBlock], cz[kQuadBlock];
+    float sizeX[kQuadBlock], sizeY[kQuadBlock], alive[kQuadBlock];
+    float hx[kQuadBlock], hy[kQuadBlock];
+    float rotation[kQuadBlock], sin[kQuadBlock], cos[kQuadBlock];
+    // Plain camera-facing billboards: the corner offsets and the two
+    // normalized normal directions.
+    Vector3f corner[4][kQuadBlock];
+    Vector3f normal[2][kQuadBlock];
+};
+
+// The quads of a plain camera-facing billboard block (turned about z, no
+// pivot, no 3D rotation) as BuildQuad makes them, lane by lane in array
+// loops; then their normals.
+void BuildPlainBillboardBlock(const QuadContext& q, QuadBlock& block)
+{
+    const Vector3f B0 = q.C0, B1 = q.C1, Z = q.C2;
+    for (size_t j = 0; j < kQuadBlock; ++j)
+    {
+        const float sr = block.sin[j], cr = block.cos[j];
+        const Vector3f X = B0 * cr - B1 * sr, Y = B0 * sr + B1 * cr;
+        const float hx = block.hx[j], hy = block.hy[j];
+        const float xl = -hx + 0.0f, xr = hx + 0.0f, yt = hy + 0.0f, yb = -hy + 0.0f;
+        const Vector3f depth = Z * 0.0f;
+        block.corner[0][j] = X * xl + Y * yt + depth;
+        block.corner[1][j] = X * xr + Y * yt + depth;
+        block.corner[2][j] = X * xr + Y * yb + depth;
+        block.corner[3][j] = X * xl + Y * yb + depth;
+    }
+    for (int k = 0; k < 2; ++k)
+        for (size_t j = 0; j < kQuadBlock; ++j)
+            block.normal[k][j] = NormalizeEstimate(block.corner[k][j]);
+}
+
+// A short block repeats its last position, so that every loop runs the
+// whole block (a fixed count the compiler vectorises without a remainder).
+void GatherQuadBlock(const QuadContext& q, size_t base, size_t count, QuadBlock& block)
 {
     const ParticleBuffer& b = q.buffer;
     const ParticleGeometryJobData& rec = q.record;
     const size_t n = b.Count();
-    const size_t padded = (n + 3) & ~size_t(3);
-    const bool frames = (rec.sheetFlags & kSheetFramesPresent) != 0 && q.scratch.sheetFrames != nullptr;
-    const bool flip = (rec.sheetFlags & kSheetRandomFlip) != 0;
-    const bool animate0 = (rec.sheetFlags >> kSheetUVMaskShift) & 1, animate1 = (rec.sheetFlags >> 25) & 1;
-    const bool hasNormal = !q.custom || q.slots.Has(kVertexStreamNormal);
-    const bool hasColor = !q.custom || q.slots.Has(kVertexStreamColor);
-    const bool hasTangent = q.custom && q.slots.Has(kVertexStreamTangent);
-    static constexpr int kSlots[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
-    for (size_t k = 0; k < padded; ++k)
+    for (size_t j = 0; j < kQuadBlock; ++j)
     {
-        const size_t p = size_t(DrawnParticle(q.scratch, std::min(k, n - 1)));
-        const Vector3f local(b.position[0][p], b.position[1][p], b.position[2][p]);
-        const Vector3f c = rec.simulationToWorld.MultiplyPoint3(local);
-        const float z = rec.viewDepthRow[0] * local.x + rec.viewDepthRow[1] * local.y + rec.viewDepthRow[2] * local.z +
-                        rec.viewDepthRow[3];
+        const size_t p = size_t(DrawnParticle(q.scratch, std::min(base + std::min(j, count - 1), n - 1)));
+        block.particle[j] = p;
+        block.x[j] = b.position[0][p];
+        block.y[j] = b.position[1][p];
+        block.z[j] = b.position[2][p];
+        block.sizeX[j] = q.scratch.sizeX[p];
+        block.sizeY[j] = q.scratch.sizeY[p];
+        block.alive[j] = b.agePercent[p] < 100.0f ? 1.0f : 0.0f;
+        block.rotation[j] = b.rotation[2][p];
+    }
+    // The simulation-to-world transform as Matrix4x4f::MultiplyPoint3 does it.
+    const float* m = &rec.simulationToWorld.Get(0, 0);
+    for (size_t j = 0; j < kQuadBlock; ++j)
+    {
+        const double x = block.x[j], y = block.y[j], z = block.z[j];
+        block.cx[j] = float(m[0] * x + m[4] * y + m[8] * z + m[12]);
+        block.cy[j] = float(m[1] * x + m[5] * y + m[9] * z + m[13]);
+        block.cz[j] = float(m[2] * x + m[6] * y + m[10] * z + m[14]);
+    }
+    // The on-screen size limits at the particle's depth.
+    for (size_t j = 0; j < kQuadBlock; ++j)
+    {
+        const float z = rec.viewDepthRow[0] * block.x[j] + rec.viewDepthRow[1] * block.y[j] +
+                        rec.viewDepthRow[2] * block.z[j] + rec.viewDepthRow[3];
         const float minSize = rec.perspectiveSizeLimits[0] * z + rec.orthographicSizeLimits[0];
         const float maxSize = rec.perspectiveSizeLimits[1] * z + rec.orthographicSizeLimits[1];
-        const float sX = q.scratch.sizeX[p], sY = q.scratch.sizeY[p];
-        const float m = std::max(sX, sY);
-        float h = minSize >= 0.0f ? 0.5f * std::max(m, minSize) : 0.0f;
-        if (maxSize >= 0.0f)
-            h = std::min(h, 0.5f * maxSize);
-        const float ratio = m != 0.0f ? h / m : 0.0f;
-        const bool alive = b.agePercent[p] < 100.0f;
-        const float hx = alive ? ratio * sX : 0.0f, hy = alive ? ratio * sY : 0.0f;
-        Quad quad;
-        BuildQuad<Kind, Rotation3D, Pivot>(q, p, c, hx, hy, sX, sY, quad);
+        const float sX = block.sizeX[j], sY = block.sizeY[j];
+        const float largest = std::max(sX, sY);
+        float h = minSize >= 0.0f ? 0.5f * std::max(largest, minSize) : 0.0f;
+        h = maxSize >= 0.0f ? std::min(h, 0.5f * maxSize) : h;
+        const float quotient = h / largest; // worked out for every lane: no branch
+        const float ratio = largest != 0.0f ? quotient : 0.0f;
+        block.hx[j] = block.alive[j] != 0.0f ? ratio * sX : 0.0f;
+        block.hy[j] = block.alive[j] != 0.0f ? ratio * sY : 0.0f;
+    }
+}
 
-        TexRect rect, second;
-        if (frames)
+// The quads of drawn positions [first, last) of the padded count, written
+// from their own place in the chunk: ranges are independent of each other.
+template <int Kind, bool Rotation3D, bool Pivot>
+void WriteBillboardQuads(const QuadContext& q, uint8_t* chunk, size_t first, size_t last)
+{
+    uint8_t* out = chunk + first * 4 * q.stride;
+    const QuadFlags flags(q);
+    constexpr bool kTurnsAboutZ = (Kind == kKindBillboard || Kind == kKindFacing) && !Rotation3D;
+    QuadBlock block;
+    for (size_t base = first; base < last; base += kQuadBlock)
+    {
+        const size_t count = std::min(kQuadBlock, last - base);
+        GatherQuadBlock(q, base, count, block);
+        if constexpr (kTurnsAboutZ)
+            for (size_t j = 0; j < kQuadBlock; ++j)
+                ParticleSinCos(block.rotation[j], block.sin[j], block.cos[j]);
+        constexpr bool kPlain = Kind == kKindBillboard && !Rotation3D && !Pivot;
+        if constexpr (kPlain)
+            BuildPlainBillboardBlock(q, block);
+        for (size_t j = 0; j < count; ++j)
         {
-            const float F = float(double(q.scratch.sheetFrames[p]) * rec.sheetFrameCount);
-            const int frame = int(std::floor(F));
-            if (animate0)
-                rect = SheetRect(frame, q.tilesX, q.rX, rec);
-            if (q.custom && animate1)
-                second = SheetRect(frame + 1, q.tilesX, q.rX, rec);
-        }
-        int flipIndex = 0;
-        if (flip)
-        {
-            const bool fu = ParticleRandom01(b.randomSeed[p], 0x294FB5C7u) < q.flipU;
-            const bool fv = ParticleRandom01(b.randomSeed[p], 0x00D4CB82u) < q.flipV;
-            flipIndex = (fu ? 1 : 0) + (fv ? 2 : 0);
-        }
-        const float slotUV[4][2] = {{rect.u0, rect.v1}, {rect.u1, rect.v1}, {rect.u1, rect.v0}, {rect.u0, rect.v0}};
-        const float secondUV[4][2] = {
-            {second.u0, second.v1}, {second.u1, second.v1}, {second.u1, second.v0}, {second.u0, second.v0}};
-        const Vector3f n0 = NormalizeEstimate(quad.normalDir[0]), n1 = NormalizeEstimate(quad.normalDir[1]);
-        const Vector3f normals[4] = {
-            n0 * rec.normalBendCos + rec.normalBendVector, n1 * rec.normalBendCos + rec.normalBendVector,
-            -n0 * rec.normalBendCos + rec.normalBendVector, -n1 * rec.normalBendCos + rec.normalBendVector};
-        uint8_t* record = nullptr;
-        if (q.custom && q.recordStride != 0)
-        {
-            record = q.staging + p * q.recordStride;
-            const size_t offsetInRecord = size_t(record - q.staging);
-            auto field = [&](int kind) { return q.slots.slot[kind] + offsetInRecord; };
-            if (q.slots.Has(kVertexStreamCenter))
-                StoreVector3Strided(field(kVertexStreamCenter), 0, 0, c.x, c.y, c.z);
-            if (q.slots.Has(kVertexStreamVelocity) || q.slots.Has(kVertexStreamSpeed))
+            const size_t p = block.particle[j];
+            const Vector3f c(block.cx[j], block.cy[j], block.cz[j]);
+            Quad quad;
+            const Vector3f* normalized = nullptr;
+            Vector3f normals[2];
+            if constexpr (kPlain)
             {
-                const Vector3f v(b.velocity[0][p] + b.animatedVelocity[0][p],
-                                 b.velocity[1][p] + b.animatedVelocity[1][p],
-                                 b.velocity[2][p] + b.animatedVelocity[2][p]);
-                const Vector3f wv = rec.simulationToWorld.MultiplyVector3(v);
-                if (q.slots.Has(kVertexStreamVelocity))
-                    StoreVector3Strided(field(kVertexStreamVelocity), 0, 0, wv.x, wv.y, wv.z);
-                if (q.slots.Has(kVertexStreamSpeed))
-                    *reinterpret_cast<float*>(field(kVertexStreamSpeed)) = Magnitude(wv);
+                for (int k = 0; k < 4; ++k)
+                    quad.corner[k] = block.corner[k][j];
+                quad.normalDir[0] = quad.corner[0];
+                quad.normalDir[1] = quad.corner[1];
+                normals[0] = block.normal[0][j];
+                normals[1] = block.normal[1][j];
+                normalized = normals;
             }
-        }
-        const Vector3f tangent = hasTangent ? NormalizeEstimate(quad.corner[1] - quad.corner[0]) : Vector3f(0, 0, 0);
-        const ColorRGBA32 color = q.scratch.colors[p];
-        for (int corner = 0; corner < 4; ++corner)
-        {
-            uint8_t* at = out;
-            const Vector3f position = c + quad.corner[corner];
-            PutFloats(at, &position.x, 3);
-            if (hasNormal)
-                PutFloats(at, &normals[corner].x, 3);
-            if (hasColor)
-            {
-                std::memcpy(at, &color, 4);
-                at += 4;
-            }
-            const int slot = kSlots[flipIndex][corner];
-            if (!q.custom)
-                PutFloats(at, slotUV[slot], 2);
-            else if (record != nullptr)
-            {
-                const size_t offsetInRecord = size_t(record - q.staging);
-                if (q.slots.Has(kVertexStreamUV0))
-                    std::memcpy(q.slots.slot[kVertexStreamUV0] + offsetInRecord, slotUV[slot], 8);
-                if (q.slots.Has(kVertexStreamUV1))
-                    std::memcpy(q.slots.slot[kVertexStreamUV1] + offsetInRecord, secondUV[corner], 8);
-                for (int extra : {kVertexStreamUV2, kVertexStreamUV3})
-                    if (q.slots.Has(extra))
-                        std::memcpy(q.slots.slot[extra] + offsetInRecord, slotUV[slot], 8);
-                if (q.slots.Has(kVertexStreamCornerIndex))
-                    *reinterpret_cast<float*>(q.slots.slot[kVertexStreamCornerIndex] + offsetInRecord) = float(corner);
-                std::memcpy(at, record, q.recordStride);
-                at += q.recordStride;
-            }
-            if (hasTangent)
-            {
-                const float t[4] = {tangent.x, tangent.y, tangent.z, -1.0f};
-                PutFloats(at, t, 4);
-            }
-            out += q.stride;
+            else
+                BuildQuad<Kind, Rotation3D, Pivot>(q, p, c, block.hx[j], block.hy[j], q.scratch.sizeX[p],
+                                                   q.scratch.sizeY[p], kTurnsAboutZ ? block.sin[j] : 0.0f,
+                                                   kTurnsAboutZ ? block.cos[j] : 0.0f, quad);
+            if (q.custom)
+                WriteQuad<true>(q, flags, p, c, quad, normalized, out);
+            else
+                WriteQuad<false>(q, flags, p, c, quad, normalized, out);
         }
     }
 }
 
-using QuadWriter = void (*)(QuadContext&, uint8_t*);
+using QuadWriter = void (*)(const QuadContext&, uint8_t*, size_t, size_t);
+
+// Ranges are cut in blocks of 4 drawn positions, so that the padding
+// repeats of the last particle stay in the range that writes it; fewer
+// blocks than this per range are not worth a job.
+constexpr int kMinimumQuadBlocksPerJob = 512;
+
+// One renderer's quads split over the main queue's workers.
+struct QuadRanges
+{
+    const QuadContext* q;
+    QuadWriter writer;
+    uint8_t* out;
+    BlockRange ranges[kMaxBlockRanges];
+};
+
+void WriteQuadRange(void* data, unsigned index)
+{
+    const QuadRanges& job = *static_cast<const QuadRanges*>(data);
+    const BlockRange& range = job.ranges[index];
+    job.writer(*job.q, job.out, size_t(range.startIndex) * 4, size_t(range.startIndex + range.rangeSize) * 4);
+}
+
+// All quads of the padded count: in several jobs when the job system has
+// workers and the count is large enough, the caller waiting (and helping)
+// until they are written; else on the calling thread.
+void WriteAllQuads(const QuadContext& q, QuadWriter writer, uint8_t* out, size_t padded)
+{
+    QuadRanges job{&q, writer, out, {}};
+    const size_t blocks = padded / 4;
+    const int rangeCount = IsJobSystemCreated() && blocks <= size_t(INT32_MAX)
+                               ? CalculateJobCountForItems(job.ranges, int(blocks), kMinimumQuadBlocksPerJob)
+                               : 0;
+    if (rangeCount <= 1)
+    {
+        writer(q, out, 0, padded);
+        return;
+    }
+    JobGroupHandle fence;
+    SubmitParallelJob(fence, &WriteQuadRange, &job, rangeCount, nullptr, kJobStartNow);
+    WaitForJobGroup(fence);
+}
 
 void GenerateBillboards(uint8_t* out, const ParticleGeometryJobData& record, const ParticleRendererSettings& settings,
                         const ParticleSystemModules* modules, const ParticleBuffer& buffer,
@@ -404,7 +574,7 @@ void GenerateBillboards(uint8_t* out, const ParticleGeometryJobData& record, con
         WriteParticleVertexStreams(settings.activeStreams, q.staging, q.recordStride, rotation3D, record, scratch,
                                    buffer, q.slots);
     }
-    writer(q, out);
+    WriteAllQuads(q, writer, out, (n + 3) & ~size_t(3));
 }
 } // namespace
 

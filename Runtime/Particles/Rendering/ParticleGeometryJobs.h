@@ -3,6 +3,7 @@
 // The per-camera preparation of particle geometry: one record per visible
 // renderer filled on the main thread, one job per renderer writing straight
 // into the device's dynamic geometry chunk, and the draws of the nodes.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -108,8 +109,30 @@ inline void StoreVector3Strided(uint8_t* base, size_t stride, size_t index, floa
 }
 
 // ---- generators ----
+// x rounded to the nearest integer, ties to even, as std::nearbyint in the
+// default rounding mode (but for the sign of a zero result); by adding and
+// taking away 1.5 * 2^23, so that it stays inline (and vectorises) on the
+// baseline instruction set. Magnitudes of 2^22 and above (and NaN) are kept.
+inline float ParticleRoundToNearest(float x)
+{
+    constexpr float kShift = 12582912.0f;
+    const float rounded = (x + kShift) - kShift;
+    return std::fabs(x) < 4194304.0f ? rounded : x;
+}
+
 // cos and sin by the particle polynomial.
-void ParticleSinCos(float a, float& s, float& c);
+inline void ParticleSinCos(float a, float& s, float& c)
+{
+    auto poly = [](float t)
+    {
+        const float t2 = t * t;
+        return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
+    };
+    const float x = a * 0.15915494f;
+    c = poly(0.25f - std::fabs(x - ParticleRoundToNearest(x)));
+    const float y = x - 0.25f;
+    s = poly(0.25f - std::fabs(y - ParticleRoundToNearest(y)));
+}
 void GenerateBillboardParticlesA(uint8_t* out, const ParticleGeometryJobData& record,
                                  const ParticleRendererSettings& settings, const ParticleSystemModules* modules,
                                  const ParticleBuffer& buffer, const ParticleRenderScratch& scratch);

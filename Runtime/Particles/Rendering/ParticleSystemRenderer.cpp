@@ -118,14 +118,26 @@ void ParticleSystemRenderer::Reset()
     ResetRendererSettings();
 }
 
+// Seen again: the system on the same object catches up on the time it was
+// culled.
 void ParticleSystemRenderer::RendererBecameVisible()
 {
     Super::RendererBecameVisible();
+    if (GameObject* gameObject = GetGameObject())
+        if (ParticleSystem* system = gameObject->FindComponent<ParticleSystem>())
+            system->RendererBecameVisible();
 }
 
+// No longer seen by any camera: a system that qualifies stops simulating
+// until it is seen again. A renderer leaving the renderer set culls nothing.
 void ParticleSystemRenderer::RendererBecameInvisible()
 {
     Super::RendererBecameInvisible();
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || !IsInScene())
+        return;
+    if (ParticleSystem* system = gameObject->FindComponent<ParticleSystem>())
+        system->RendererBecameInvisible();
 }
 
 // ---- meshes ----
@@ -176,6 +188,12 @@ void ParticleSystemRenderer::SetMesh(int slot, PPtr<Mesh> mesh)
     if (slot < 0 || slot >= 4)
         return;
     m_Mesh[slot] = mesh;
+    UpdateMeshes();
+}
+
+void ParticleSystemRenderer::SetMeshes(const PPtr<Mesh> (&meshes)[4])
+{
+    std::copy(meshes, meshes + 4, m_Mesh);
     UpdateMeshes();
 }
 

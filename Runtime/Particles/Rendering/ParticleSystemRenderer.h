@@ -163,6 +163,8 @@ public:
     void UpdateMeshes();
     int GetMeshCount() const;
     void SetMesh(int slot, PPtr<Mesh> mesh);
+    // All four references at once, then resolved again.
+    void SetMeshes(const PPtr<Mesh> (&meshes)[4]);
     PPtr<Mesh> GetMesh(int slot) const { return m_Mesh[slot]; }
     // A mesh this renderer uses went away or changed.
     void OnMeshChanged(Mesh* mesh);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,31 @@ scene Assets/Scenes/Legacy.sorvi
 object Emitter script LegacyParticleProbe legacy-emitter 1 30 1 0.1 1 components EllipsoidParticleEmitter ParticleAnimator ParticleRenderer
 )";
 
+// One long-lived motionless particle 4 units in front of the camera; its
+// probe carries the emitter out of the camera's view and back.
+const char* const kCullingGame = R"(
+product Particles
+scene Assets/Scenes/Culling.sorvi
+object "Main Camera" position 0 0 -4 components Camera
+object Emitter script ParticleCullingProbe particles 10 0 0 10 0 1 particle-start 0 1 1 1 1 1 0 100 0 particle-shape -1 0 0 components ParticleSystem
+)";
+
+// The remaining lifetime the culling probe reported at a turn, and when.
+struct CullingReport
+{
+    float at = -1, remaining = -1;
+};
+
+CullingReport ReportOf(const std::string& output, const std::string& turn)
+{
+    CullingReport report;
+    const std::string head = "ParticleCullingProbe: " + turn + " at ";
+    const size_t found = output.find(head);
+    if (found != std::string::npos)
+        std::sscanf(output.c_str() + found + head.size(), "%f remaining %f", &report.at, &report.remaining);
+    return report;
+}
+
 // Each "<who> frame <n> with <other>" line of the probe: who by frame.
 std::vector<std::pair<std::string, std::string>> CollisionLines(const std::string& output, const std::string& who)
 {
@@ -163,6 +189,23 @@ TEST(ParticlePlayerTest, EveryDyingParticleEmitsIntoTheDeathSubEmitter)
 {
     const std::string output = PlayGame(kSubEmitterGame, "sorvi-particle-sub-emitter");
     EXPECT_NE(output.find("ParticleSubEmitterProbe: particles 12"), std::string::npos) << output;
+}
+
+// Out of view the system is culled: its particle keeps its remaining
+// lifetime for the second it is unseen; seen again, it is caught up on the
+// time it missed and stepped on.
+TEST(ParticlePlayerTest, AnUnseenSystemIsCulledAndCaughtUpWhenSeen)
+{
+    const std::string output = PlayGame(kCullingGame, "sorvi-particle-culling");
+    const CullingReport seen = ReportOf(output, "seen"), unseen = ReportOf(output, "unseen"),
+                        again = ReportOf(output, "seen again");
+    ASSERT_GT(seen.at, 0) << output;
+    ASSERT_GT(unseen.at, 0) << output;
+    ASSERT_GT(again.at, 0) << output;
+    EXPECT_NEAR(seen.remaining, 10 - seen.at, 0.2) << output;
+    EXPECT_GE(unseen.at - seen.at, 0.9) << output;
+    EXPECT_GT(unseen.remaining, seen.remaining - 0.3) << output;
+    EXPECT_NEAR(again.remaining, 10 - again.at, 0.2) << output;
 }
 
 TEST(ParticlePlayerTest, ASceneSystemPlaysOnAwakeAndFollowsItsScript)

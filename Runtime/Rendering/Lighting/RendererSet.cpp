@@ -9,6 +9,8 @@
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingData.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
 {
@@ -288,6 +290,23 @@ void CreateRendererSet()
 void DestroyRendererSet()
 {
     DestroyDeferredStaticRecord<RendererSet>(&s_Record);
+}
+
+namespace
+{
+// Early in each frame of a running game: last frame's became-invisible
+// reports, then the deferred removals.
+void UpdateRendererSetForFrame()
+{
+    RendererSet* set = GetRendererSet();
+    if (set != nullptr && IsGameRunning())
+        set->EndFrameVisibility();
+}
+} // namespace
+
+void InstallRendererSetPhase()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kRendererSetUpdate, &UpdateRendererSetForFrame);
 }
 
 namespace

@@ -25,15 +25,20 @@ inline std::string ReadFileBytes(const std::string& path)
     return text.str();
 }
 
-// Writes the description beside the folder and composes the folder from it;
-// the composer's complaint (empty on success).
-inline std::string ComposeFolderFromDescription(const std::string& description, const std::string& folder)
+// Writes the description beside the folder and composes the folder from it,
+// with the game scripts of the assembly when one (a path relative to this
+// program) is given; the composer's complaint (empty on success).
+inline std::string ComposeFolderFromDescription(const std::string& description, const std::string& folder,
+                                                const char* gameAssembly = nullptr)
 {
     const std::string file = folder + ".game";
     const std::string output = folder + ".compose.txt";
     std::ofstream(file) << description;
-    const std::string command =
-        BuiltProgramPath("Tools/sorvi-compose") + " '" + file + "' '" + folder + "' > '" + output + "' 2>&1";
+    const std::string scripts = gameAssembly == nullptr ? std::string()
+                                                        : " '" + BuiltProgramPath("Managed/SorviEngine.dll") + "' '" +
+                                                              BuiltProgramPath(gameAssembly) + "'";
+    const std::string command = BuiltProgramPath("Tools/sorvi-compose") + " '" + file + "' '" + folder + "'" + scripts +
+                                " > '" + output + "' 2>&1";
     // A healthy folder composes without a word: anything the composer says
     // (an error it logged) is a complaint too.
     const bool composed = std::system(command.c_str()) == 0;

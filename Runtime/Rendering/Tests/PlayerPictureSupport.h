@@ -550,13 +550,14 @@ protected:
         return image;
     }
 
-    // Composes the description into the folder "<name>_Data", plays it and
-    // reads frame kFrame into image; false (with the failures) when any step fails.
+    // Composes the description into the folder "<name>_Data" (with the game
+    // scripts of the assembly when one is named), plays it and reads frame
+    // kFrame into image; false (with the failures) when any step fails.
     bool PlayDescription(const std::string& description, const std::string& name, RGBImage& image,
-                         std::string* logText = nullptr)
+                         std::string* logText = nullptr, const char* gameAssembly = nullptr)
     {
         const std::string folder = (m_Folder / (name + "_Data")).string();
-        const std::string complaint = ComposeFolderFromDescription(description, folder);
+        const std::string complaint = ComposeFolderFromDescription(description, folder, gameAssembly);
         EXPECT_TRUE(complaint.empty()) << complaint;
         if (!complaint.empty())
             return false;

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "modules/ParticleSystem/Tests/ParticleBindingCaseRunner.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
@@ -34,14 +35,7 @@ protected:
     }
     static std::string Run(const char* method, std::initializer_list<Object*> arguments)
     {
-        ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "ParticleBindingCases"),
-                                                   method, int(arguments.size())));
-        for (Object* argument : arguments)
-            call.AddObject(GetScriptingWrapper(argument));
-        ScriptingExceptionPtr exception = nullptr;
-        ScriptingObjectPtr result = call.Invoke(&exception);
-        EXPECT_EQ(exception, nullptr) << method;
-        return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr() : "null";
+        return RunParticleBindingCase(method, arguments);
     }
 };
 

@@ -100,5 +100,57 @@ namespace GameCode
             return Raises(() => none.GetSafeCollisionEventSize()) + " "
                  + Raises(() => none.GetSafeTriggerParticlesSize(ParticleSystemTriggerEventType.Inside));
         }
+
+        // The renderer's settings as stored (no clamping), its pivot, its
+        // trail material slot and its meshes.
+        public static string RendererSettings(ParticleSystemRenderer r, Mesh a, Mesh b, Material trail)
+        {
+            r.renderMode = ParticleSystemRenderMode.Stretch;
+            r.sortMode = ParticleSystemSortMode.YoungestInFront;
+            r.alignment = ParticleSystemRenderSpace.Facing;
+            r.lengthScale = 3; r.velocityScale = 0.5f; r.cameraVelocityScale = 0.25f; r.sortingFudge = -2;
+            r.minParticleSize = -1; r.maxParticleSize = 7; r.normalDirection = 1.5f;
+            r.pivot = new Vector3(1, 2, 3);
+            string o = "settings " + r.renderMode + " " + r.sortMode + " " + r.alignment + " " + r.lengthScale + " "
+                     + r.velocityScale + " " + r.cameraVelocityScale + " " + r.sortingFudge + " " + r.minParticleSize
+                     + " " + r.maxParticleSize + " " + r.normalDirection + " " + r.pivot.x + r.pivot.y + r.pivot.z + "\n";
+            r.renderMode = (ParticleSystemRenderMode)9;
+            o += "any mode " + (int)r.renderMode + "\n";
+            o += "trail " + (r.trailMaterial == null ? "none" : r.trailMaterial.name);
+            r.trailMaterial = trail;
+            o += " " + r.trailMaterial.name + " slots " + r.sharedMaterials.Length + "\n";
+            r.SetMeshes(new Mesh[] { null, a, b, null });
+            Mesh[] three = new Mesh[3];
+            int n = r.GetMeshes(three);
+            o += "meshes " + r.meshCount + " got " + n + " " + (three[0] == null ? "null" : three[0].name) + " "
+                 + three[1].name + " " + three[2].name + "\n";
+            r.mesh = b;
+            o += "mesh " + r.mesh.name + " count " + r.meshCount + "\n";
+            r.SetMeshes(new Mesh[] { a, b, a, b, a }, 1);
+            o += "cut " + r.meshCount + "\n";
+            try { r.GetMeshes(null); o += "null meshes accepted\n"; }
+            catch (ArgumentNullException e) { o += "null meshes " + e.ParamName + "\n"; }
+            return o;
+        }
+
+        // The stream list through the script: set, count, read back, an
+        // empty set, a list without Position.
+        public static string RendererStreams(ParticleSystemRenderer r)
+        {
+            List<ParticleSystemVertexStream> streams = new List<ParticleSystemVertexStream>();
+            r.GetActiveVertexStreams(streams);
+            string o = "default " + string.Join(",", streams) + "\n";
+            r.SetActiveVertexStreams(new List<ParticleSystemVertexStream> {
+                ParticleSystemVertexStream.Position, ParticleSystemVertexStream.Color,
+                ParticleSystemVertexStream.Center, ParticleSystemVertexStream.Size1 });
+            r.GetActiveVertexStreams(streams);
+            o += "set " + r.activeVertexStreamsCount + " " + string.Join(",", streams) + "\n";
+            r.SetActiveVertexStreams(new List<ParticleSystemVertexStream>());
+            r.GetActiveVertexStreams(streams);
+            o += "empty " + string.Join(",", streams) + "\n";
+            r.SetActiveVertexStreams(new List<ParticleSystemVertexStream> { ParticleSystemVertexStream.Color });
+            o += "no position " + r.activeVertexStreamsCount + "\n";
+            return o;
+        }
     }
 }

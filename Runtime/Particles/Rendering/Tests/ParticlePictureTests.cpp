@@ -81,6 +81,44 @@ TEST_P(ParticlePictureTest, ALegacyParticleIsDrawnInItsColour)
     ExpectTheParticle(image);
 }
 
+// Two particles of one distance-sorted renderer, drawn without writing
+// depth: the red one, 3 units away and 0.4 to the right, is emitted first,
+// the green one, 4 units away on the axis, second. In their overlap the red
+// one shows because it is drawn last.
+TEST_P(ParticlePictureTest, TheNearerOfTwoSortedParticlesIsDrawnOverTheFarther)
+{
+    const std::string description = "product Picture\n"
+                                    "shader \"Sample/LayeredParticle\" particle-layered\n"
+                                    "material Layered \"Sample/LayeredParticle\" color 1 1 1 1\n"
+                                    "scene Assets/Scenes/SortedParticles.sorvi\n"
+                                    "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                                    "object Emitter script ParticleSortProbe particles 100 1 0 100 0 0 "
+                                    "particle-start 0 1 1 1 1 1 0 10 0 particle-shape -1 0 0 particle-render 0 1 0 "
+                                    "material Layered components ParticleSystem\n";
+    RGBImage image;
+    std::string log;
+    ASSERT_TRUE(
+        PlayDescription(description, "sorted-particles", image, &log, "Player/ParticleProbe/Assembly-CSharp.dll"));
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    const uint8_t red[3] = {255, 0, 0}, green[3] = {0, 255, 0};
+    const int row = image.height / 2, centre = image.width / 2;
+    struct Probe
+    {
+        int x;
+        const uint8_t* colour;
+    };
+    // The overlap, the far particle alone, the near one alone, neither.
+    for (const Probe& probe :
+         {Probe{centre + 12, red}, Probe{centre - 15, green}, Probe{centre + 45, red}, Probe{centre - 35, kBackground}})
+    {
+        const uint8_t* pixel = image.At(probe.x, row);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(int(pixel[c]), int(probe.colour[c]), 2)
+                << "x " << probe.x - centre << ": " << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenGL, ParticlePictureTest,
                          ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)

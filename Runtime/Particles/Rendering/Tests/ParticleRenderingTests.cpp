@@ -1,5 +1,6 @@
 // The particle renderer's settings, vertex layouts, per-camera geometry
 // jobs, drawing order and the vertices its generators write.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
@@ -615,3 +617,75 @@ TEST(ParticleSheetFramesTest, FramesFollowTheRowAndWrap)
     buffer.Release();
 }
 } // namespace
+
+// ---- quads in blocks and jobs ----
+
+TEST(ParticleQuadTest, TheInlineRoundingIsNearbyint)
+{
+    for (float x : {0.0f, 0.3f, 0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.7f, 1234.49f, 4194303.5f, -4194303.5f, 4194304.0f,
+                    1.0e7f, -3.0e9f})
+        EXPECT_EQ(ParticleRoundToNearest(x), std::nearbyint(x)) << x;
+    EXPECT_TRUE(std::isnan(ParticleRoundToNearest(std::nanf(""))));
+}
+
+// One renderer's quads written on the calling thread and split over the job
+// system's workers are the same bytes, in the default layout and with custom
+// streams, for a count that fills neither the blocks nor the ranges evenly.
+TEST_F(ParticleJobTest, QuadsSplitOverJobsAreTheQuadsOfOneThread)
+{
+    constexpr size_t kCount = 30001;
+    ParticleSystem& system = Particles(kCount);
+    ParticleBuffer& buffer = system.GetParticles();
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        buffer.position[0][i] = float(i % 97) * 0.1f - 4.0f;
+        buffer.position[1][i] = float(i % 89) * 0.05f;
+        buffer.velocity[1][i] = float(i % 7);
+        buffer.rotation[2][i] = float(i) * 0.37f;
+        buffer.size[0][i] = 0.2f + float(i % 5) * 0.3f;
+        buffer.agePercent[i] = i % 11 == 0 ? 100.0f : 20.0f;
+    }
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    const bool created = IsJobSystemCreated();
+    const auto quads = [&](bool workers)
+    {
+        if (workers && !IsJobSystemCreated())
+            InitializeJobSystem(5);
+        if (!workers && IsJobSystemCreated())
+            ShutdownJobSystem();
+        renderer.UpdateVertexFormat();
+        ParticleGeometryJobData record;
+        record.viewMatrix.SetIdentity();
+        record.cameraToWorld.SetIdentity();
+        record.simulationToWorld.SetIdentity();
+        record.simulationToView.SetIdentity();
+        record.localAlignmentMatrix.SetIdentity();
+        record.viewDepthRow[2] = 1.0f;
+        record.perspectiveSizeLimits[1] = -0.5f;
+        record.sheetFlags = 1 | (1u << kSheetTilesYShift);
+        record.settings = renderer;
+        record.particleBuffer = &buffer;
+        record.modules = &system.GetModules();
+        const size_t stride = renderer.vertexStride;
+        std::vector<uint8_t> vertices(((kCount + 3) & ~size_t(3)) * 4 * stride);
+        GeometryJobDescriptor entry{vertices.data(), nullptr, int32_t(vertices.size() / stride), 0, int32_t(stride)};
+        ParticleGeometryJob(&record, &entry);
+        return vertices;
+    };
+    const int32_t custom[] = {kVertexStreamPosition, kVertexStreamCenter,      kVertexStreamColor,
+                              kVertexStreamUV0,      kVertexStreamCornerIndex, kVertexStreamVelocity};
+    for (bool customStreams : {false, true})
+    {
+        if (customStreams)
+            renderer.SetActiveVertexStreams(custom, int(std::size(custom)));
+        const std::vector<uint8_t> alone = quads(false), split = quads(true);
+        ASSERT_EQ(alone.size(), split.size());
+        EXPECT_NE(std::count(split.begin(), split.end(), uint8_t(0)), std::ptrdiff_t(split.size()));
+        EXPECT_TRUE(alone == split) << (customStreams ? "custom streams" : "default layout");
+    }
+    // The job system as the test found it.
+    if (created && !IsJobSystemCreated())
+        InitializeJobSystem();
+    else if (!created && IsJobSystemCreated())
+        ShutdownJobSystem();
+}

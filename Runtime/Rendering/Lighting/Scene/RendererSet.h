@@ -192,3 +192,5 @@ struct OcclusionBindingInput
 RendererSet* GetRendererSet();
 void CreateRendererSet();
 void DestroyRendererSet();
+// Writes the player-loop phase that ends each frame's visibility.
+void InstallRendererSetPhase();
