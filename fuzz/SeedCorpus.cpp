@@ -18,6 +18,7 @@
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
@@ -305,6 +306,18 @@ bool WriteSpirvSeed(int index, const Bytes& stream)
     std::vector<uint32_t> words(size / 4);
     return size != 0 && DecodeCompactSpirv(stream.data(), stream.size(), words.data(), size) &&
            WriteSeed("compact_spirv", index, stream);
+}
+
+// The runtime's own programs: whole containers of every chunk kind we write.
+bool WriteDXBCSeeds()
+{
+    const std::vector<uint8_t> programs[] = {WritePassThroughVertexProgram(), WriteBlitVertexProgram(),
+                                             WriteBlitPixelProgram()};
+    bool ok = true;
+    int n = 0;
+    for (const std::vector<uint8_t>& program : programs)
+        ok &= WriteSeed("dxbc_container", n++, program);
+    return ok;
 }
 
 bool WriteSpirvSeeds()
@@ -1365,6 +1378,7 @@ int main(int argc, char** argv)
         &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,    &WriteNavMeshDataSeeds,
         &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,    &WriteFontSeeds,
         &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,      &WriteGIDataFileSeeds,
+        &WriteDXBCSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 
 class D3D12SwapChain;
@@ -102,6 +103,10 @@ public:
     {
         return m_Tracker;
     }
+    const GpuSkinningProgram& GetGpuSkinningProgram(uint32_t channelMask, int bonesPerVertex) const
+    {
+        return m_GpuSkinningPrograms.Get(channelMask, bonesPerVertex);
+    }
 
 protected:
     friend class GfxDeviceD3D12;
@@ -113,6 +118,7 @@ protected:
     RectInt ToTargetRect(const RectInt& rect) const;
 
     D3D12PipelineStateTracker m_Tracker;
+    GpuSkinningPrograms m_GpuSkinningPrograms;
     D3D12GraphicsContext* m_CurrentContext = nullptr;
     D3D12FrameRecord* m_CurrentFrame = nullptr;
     D3D12FrameRecord* m_FreeRecord = nullptr;

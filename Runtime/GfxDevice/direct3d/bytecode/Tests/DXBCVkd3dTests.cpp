@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCSkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Tools/Testing/TemporaryFolder.h"
@@ -24,10 +25,17 @@ struct NamedProgram
 
 std::vector<NamedProgram> BuiltinPrograms()
 {
-    return {{"pass-through vertex", WritePassThroughVertexProgram()},
-            {"constant colour pixel", WriteConstantColorPixelProgram(1, 0.5f, 0.25f, 1)},
-            {"blit vertex", WriteBlitVertexProgram()},
-            {"blit pixel", WriteBlitPixelProgram()}};
+    std::vector<NamedProgram> programs = {{"pass-through vertex", WritePassThroughVertexProgram()},
+                                          {"constant colour pixel", WriteConstantColorPixelProgram(1, 0.5f, 0.25f, 1)},
+                                          {"blit vertex", WriteBlitVertexProgram()},
+                                          {"blit pixel", WriteBlitPixelProgram()}};
+    static const char* const kSkinningNames[kSkinningProgramCount] = {
+        "skinning 0/1", "skinning 0/2", "skinning 0/4", "skinning 1/1", "skinning 1/2", "skinning 1/4",
+        "skinning 2/1", "skinning 2/2", "skinning 2/4", "skinning 3/1", "skinning 3/2", "skinning 3/4"};
+    for (int format = 0; format < kSkinningFormatCount; ++format)
+        for (int variant = 0; variant < kSkinningBoneVariantCount; ++variant)
+            programs.push_back({kSkinningNames[3 * format + variant], WriteSkinningVertexProgram(format, variant)});
+    return programs;
 }
 
 bool ToolInstalled(const char* path)
