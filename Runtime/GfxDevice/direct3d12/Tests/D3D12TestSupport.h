@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -78,12 +79,21 @@ public:
     {
         if ((type & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) == 0)
             return VK_FALSE;
+        // vkd3d writes no point size in the programs it translates (Direct3D
+        // has none: points are one pixel), which the layer reports for every
+        // point-list pipeline; such pipelines draw the same on lavapipe.
+        if (data->pMessage != nullptr && strstr(data->pMessage, "VUID-VkGraphicsPipelineCreateInfo-Vertex-07722"))
+        {
+            ++pointSizeMessages;
+            return VK_FALSE;
+        }
         ++messages;
         ReportGLChildValue("validation", data->pMessage != nullptr ? data->pMessage : "");
         return VK_FALSE;
     }
 
     static inline std::atomic<int> messages{0};
+    static inline std::atomic<int> pointSizeMessages{0};
     int created = 0;
 
 private:
