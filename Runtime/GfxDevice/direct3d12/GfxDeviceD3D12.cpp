@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/Objects/PluginPreload.h"
@@ -275,6 +276,12 @@ GfxDevice* CreateGfxDeviceD3D12()
 
 void RegisterGfxDeviceD3D12()
 {
+    GpuProgramMakers makers = GetGpuProgramMakers();
+    makers.d3d12 = [](int32_t type, const char* source, size_t size) -> GpuProgram* {
+        return CreateD3D12GpuProgram(type, reinterpret_cast<const uint8_t*>(source), size,
+                                     GetD3D12ResourceBindingTier());
+    };
+    SetGpuProgramMakers(makers);
     SetRealGfxDeviceCreator(kGfxApiD3D12, [](GraphicsApiKind, bool) { return CreateGfxDeviceD3D12(); });
 }
 
