@@ -274,6 +274,14 @@ GfxDevice* CreateGfxDeviceD3D12()
     return device;
 }
 
+VertexDeclaration* GfxDeviceD3D12::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    // A layout is eight four-byte channel records, the key's bytes.
+    VertexLayoutKeyD3D12 key;
+    std::memcpy(key, &layout, sizeof(key));
+    return reinterpret_cast<VertexDeclaration*>(m_VertexDeclCache.Get(key));
+}
+
 void RegisterGfxDeviceD3D12()
 {
     GpuProgramMakers makers = GetGpuProgramMakers();

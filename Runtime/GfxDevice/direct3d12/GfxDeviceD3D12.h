@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 
 class D3D12SwapChain;
@@ -282,6 +283,8 @@ private:
     StateCache<DeviceDepthState, DepthStateDesc>* m_DepthStates;
     StateCache<DeviceStencilState, StencilStateDesc>* m_StencilStates;
     StateCache<DeviceRasterState, RasterStateDesc>* m_RasterStates;
+    // Every declaration lives until the device goes.
+    VertexDeclarationCacheD3D12 m_VertexDeclCache;
     D3D12SubmissionQueue* m_SubmissionQueue = nullptr;
     ID3D12CommandSignature* m_DrawIndirectSignature = nullptr;
     ID3D12CommandSignature* m_DrawIndexedIndirectSignature = nullptr;
