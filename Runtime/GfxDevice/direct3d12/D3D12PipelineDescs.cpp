@@ -105,6 +105,51 @@ void BuildBlendDesc(const BlendStateDesc* record, bool logicOps, bool separateBl
     }
 }
 
+void BuildRasterizerDesc(const D3D12RasterInputs& in, D3D12_RASTERIZER_DESC& desc)
+{
+    desc = {D3D12_FILL_MODE_SOLID,
+            D3D12_CULL_MODE_NONE,
+            FALSE,
+            0,
+            0.0f,
+            0.0f,
+            TRUE,
+            FALSE,
+            FALSE,
+            0,
+            D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF};
+    if (in.record == nullptr)
+        return;
+    const uint32_t flipped = (in.flags ^ (in.flags >> 1) ^ (in.flags >> 2)) & 1;
+    desc.FrontCounterClockwise = in.record->cullMode != 0 && flipped != 0;
+    desc.DepthBias = static_cast<INT>(-(static_cast<float>(in.record->depthBias) + in.globalDepthBias));
+    desc.SlopeScaledDepthBias = -(in.record->slopeScaledDepthBias + in.globalSlopeBias);
+    desc.MultisampleEnable = TRUE;
+    desc.FillMode = (in.flags & 8) != 0 ? D3D12_FILL_MODE_WIREFRAME : D3D12_FILL_MODE_SOLID;
+    const int32_t cull = in.forcedCullMode != -1 ? in.forcedCullMode : in.record->cullMode;
+    desc.CullMode = cull == 1 ? D3D12_CULL_MODE_FRONT : cull == 2 ? D3D12_CULL_MODE_BACK : D3D12_CULL_MODE_NONE;
+}
+
+D3D12_PRIMITIVE_TOPOLOGY_TYPE TopologyType(int32_t topology)
+{
+    static constexpr D3D12_PRIMITIVE_TOPOLOGY_TYPE kTypes[6] = {
+        D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE, D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE,
+        D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE, D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE,
+        D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE,     D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT};
+    return topology >= 0 && topology < 6 ? kTypes[topology] : D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED;
+}
+
+uint8_t GeometryInputForTopology(int32_t topology)
+{
+    static constexpr uint8_t kInputs[6] = {3, 7, 3, 2, 6, 1};
+    return topology >= 0 && topology < 6 ? kInputs[topology] : 0;
+}
+
+bool IsTopologyValidForGeometryShader(uint8_t geometryInput, int32_t topology)
+{
+    return geometryInput == 0 || geometryInput == GeometryInputForTopology(topology);
+}
+
 void BuildDepthStencilDesc(const DepthStateDesc* depth, const StencilStateDesc* stencil, D3D12_DEPTH_STENCIL_DESC& desc)
 {
     const D3D12_DEPTH_STENCILOP_DESC keep = {D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP,

@@ -16,6 +16,29 @@ D3D12_COMPARISON_FUNC TranslateCompareFunction(int32_t engine);
 // The blend description of a record (null: Direct3D 12's default). The caps
 // say whether logic operations and separate blending per target exist.
 void BuildBlendDesc(const BlendStateDesc* record, bool logicOps, bool separateBlend, D3D12_BLEND_DESC& desc);
+// The rasterizer description of a record (null: solid, no culling, depth
+// clip on) under the pipeline key's flags (bit 0 user backface mode, bit 1
+// inverted world winding, bit 2 inverted projection, bit 3 wireframe), the
+// device's global biases and a forced cull mode (-1 none).
+struct D3D12RasterInputs
+{
+    const RasterStateDesc* record = nullptr;
+    uint32_t flags = 0;
+    float globalDepthBias = 0.0f;
+    float globalSlopeBias = 0.0f;
+    int32_t forcedCullMode = -1;
+};
+void BuildRasterizerDesc(const D3D12RasterInputs& inputs, D3D12_RASTERIZER_DESC& desc);
+
+// Engine primitive topology (0 triangles, 1 strip, 2 quads, 3 lines, 4 line
+// strip, 5 points) to the pipeline's topology type, and to the input
+// primitive a geometry program must declare for it (0 for another value).
+D3D12_PRIMITIVE_TOPOLOGY_TYPE TopologyType(int32_t topology);
+uint8_t GeometryInputForTopology(int32_t topology);
+// True without a geometry program (input 0), else when its declared input
+// primitive is the topology's.
+bool IsTopologyValidForGeometryShader(uint8_t geometryInput, int32_t topology);
+
 void BuildDepthStencilDesc(const DepthStateDesc* depth, const StencilStateDesc* stencil,
                            D3D12_DEPTH_STENCIL_DESC& desc);
 

@@ -82,6 +82,66 @@ TEST(D3D12PipelineDescTest, DepthAndStencilRecordsTranslate)
     EXPECT_EQ(desc.BackFace.StencilFailOp, D3D12_STENCIL_OP_DECR);
 }
 
+TEST(D3D12PipelineDescTest, RasterStateCombinesWindingCullingWireframeAndBiases)
+{
+    D3D12_RASTERIZER_DESC desc;
+    BuildRasterizerDesc({}, desc);
+    EXPECT_EQ(desc.CullMode, D3D12_CULL_MODE_NONE);
+    EXPECT_TRUE(desc.DepthClipEnable);
+    EXPECT_FALSE(desc.MultisampleEnable);
+    struct RasterCase
+    {
+        int32_t cull;
+        uint32_t flags;
+        int32_t forced;
+        D3D12_CULL_MODE mode;
+        BOOL counterClockwise;
+        D3D12_FILL_MODE fill;
+    };
+    const RasterCase cases[] = {
+        {2, 0, -1, D3D12_CULL_MODE_BACK, FALSE, D3D12_FILL_MODE_SOLID},
+        {2, 2, -1, D3D12_CULL_MODE_BACK, TRUE, D3D12_FILL_MODE_SOLID},
+        {2, 3, -1, D3D12_CULL_MODE_BACK, FALSE, D3D12_FILL_MODE_SOLID},
+        {1, 7, -1, D3D12_CULL_MODE_FRONT, TRUE, D3D12_FILL_MODE_SOLID},
+        {0, 2 | 8, -1, D3D12_CULL_MODE_NONE, FALSE, D3D12_FILL_MODE_WIREFRAME},
+        {2, 0, 0, D3D12_CULL_MODE_NONE, FALSE, D3D12_FILL_MODE_SOLID},
+    };
+    for (const RasterCase& c : cases)
+    {
+        const RasterStateDesc record = {c.cull, 3, 1.5f};
+        D3D12RasterInputs inputs;
+        inputs.record = &record;
+        inputs.flags = c.flags;
+        inputs.forcedCullMode = c.forced;
+        inputs.globalDepthBias = 0.75f;
+        inputs.globalSlopeBias = 0.25f;
+        BuildRasterizerDesc(inputs, desc);
+        EXPECT_EQ(desc.CullMode, c.mode) << c.cull << " " << c.flags;
+        EXPECT_EQ(desc.FrontCounterClockwise, c.counterClockwise) << c.cull << " " << c.flags;
+        EXPECT_EQ(desc.FillMode, c.fill);
+        EXPECT_EQ(desc.DepthBias, -3); // -(3 + 0.75) truncated
+        EXPECT_EQ(desc.SlopeScaledDepthBias, -1.75f);
+        EXPECT_TRUE(desc.MultisampleEnable);
+    }
+}
+
+TEST(D3D12PipelineDescTest, TopologiesGiveTheirTypeAndTheGeometryInputTheyNeed)
+{
+    const D3D12_PRIMITIVE_TOPOLOGY_TYPE types[6] = {
+        D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE, D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE,
+        D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE, D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE,
+        D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE,     D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT};
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ(TopologyType(t), types[t]) << t;
+    EXPECT_TRUE(IsTopologyValidForGeometryShader(0, 1));
+    EXPECT_TRUE(IsTopologyValidForGeometryShader(3, 0));
+    // A strip under a geometry program that takes plain triangles.
+    EXPECT_FALSE(IsTopologyValidForGeometryShader(3, 1));
+    EXPECT_TRUE(IsTopologyValidForGeometryShader(7, 1));
+    EXPECT_TRUE(IsTopologyValidForGeometryShader(1, 5));
+    EXPECT_FALSE(IsTopologyValidForGeometryShader(2, 4));
+}
+
 namespace
 {
 std::string Describe(const D3D12RootSignatureLayout& layout)
