@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
@@ -52,28 +53,9 @@ TEST(D3D12SkinningProgramTest, ChannelMasksPickTheFormatAndOthersLogAndTakePosit
 
 namespace
 {
-ID3D12Resource* CreateBuffer(D3D12_HEAP_TYPE heapType, uint64_t bytes, D3D12_RESOURCE_STATES state,
-                             D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE)
-{
-    D3D12_RESOURCE_DESC desc = {};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = bytes;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    desc.Flags = flags;
-    D3D12_HEAP_PROPERTIES heap = {heapType, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-    ID3D12Resource* buffer = nullptr;
-    GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
-                                              SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&buffer));
-    return buffer;
-}
-
 ID3D12Resource* CreateUploadBuffer(const void* data, size_t bytes)
 {
-    ID3D12Resource* buffer = CreateBuffer(D3D12_HEAP_TYPE_UPLOAD, bytes, D3D12_RESOURCE_STATE_GENERIC_READ);
+    ID3D12Resource* buffer = CreateD3D12Buffer(D3D12_HEAP_TYPE_UPLOAD, bytes, D3D12_RESOURCE_STATE_GENERIC_READ);
     void* mapped = nullptr;
     if (buffer == nullptr || FAILED(buffer->Map(0, nullptr, &mapped)))
         return buffer;
@@ -98,28 +80,8 @@ struct SkinningRun
     uint32_t skinStride;
 };
 
-ID3D12RootSignature* CreateSkinningRootSignature()
-{
-    const D3D12_DESCRIPTOR_RANGE ranges[] = {{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, 0},
-                                             {D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, 0, 1}};
-    D3D12_ROOT_PARAMETER table = {};
-    table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-    table.DescriptorTable = {2, ranges};
-    table.ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
-    D3D12_ROOT_SIGNATURE_DESC desc = {1, &table, 0, nullptr,
-                                      D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
-    ID3DBlob* blob = nullptr;
-    if (FAILED(GetD3D12SerializeRootSignature()(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, nullptr)))
-        return nullptr;
-    ID3D12RootSignature* signature = nullptr;
-    GetD3D12Device()->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                          SORVI_IID(ID3D12RootSignature), reinterpret_cast<void**>(&signature));
-    blob->Release();
-    return signature;
-}
-
 // Draws one point per vertex with the skinning program and reads its output back.
-std::vector<float> Skin(const SkinningRun& run, ID3D12RootSignature* signature)
+std::vector<float> Skin(const SkinningRun& run, const D3D12RootSignatureRecord& root)
 {
     ID3D12Device* device = GetD3D12Device();
     const uint32_t stride = SkinningOutputStride(run.format);
@@ -148,7 +110,7 @@ std::vector<float> Skin(const SkinningRun& run, ID3D12RootSignature* signature)
     }
     const std::vector<uint8_t> program = WriteSkinningVertexProgram(run.format, run.variant);
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
-    desc.pRootSignature = signature;
+    desc.pRootSignature = root.rootSignature;
     desc.VS = {program.data(), program.size()};
     desc.SampleMask = ~0u;
     desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
@@ -167,8 +129,8 @@ std::vector<float> Skin(const SkinningRun& run, ID3D12RootSignature* signature)
     ID3D12Resource* vertices = CreateUploadBuffer(run.vertices.data(), run.vertices.size() * 4);
     ID3D12Resource* skin = CreateUploadBuffer(run.skin.data(), run.skin.size() * 4);
     ID3D12Resource* output =
-        CreateBuffer(D3D12_HEAP_TYPE_DEFAULT, count * stride, D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
-                     D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+        CreateD3D12Buffer(D3D12_HEAP_TYPE_DEFAULT, count * stride, D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
+                          D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
     ID3D12Resource* readback = CreateD3D12ReadbackBuffer(count * stride);
 
     D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2,
@@ -197,11 +159,13 @@ std::vector<float> Skin(const SkinningRun& run, ID3D12RootSignature* signature)
     ID3D12GraphicsCommandList* list = nullptr;
     device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, state, SORVI_IID(ID3D12GraphicsCommandList),
                               reinterpret_cast<void**>(&list));
-    list->SetGraphicsRootSignature(signature);
+    list->SetGraphicsRootSignature(root.rootSignature);
     list->SetDescriptorHeaps(1, &heap);
     D3D12_GPU_DESCRIPTOR_HANDLE gpu;
     heap->GetGPUDescriptorHandleForHeapStart(&gpu);
-    list->SetGraphicsRootDescriptorTable(0, gpu);
+    list->SetGraphicsRootDescriptorTable(root.resourceTables[0], gpu);
+    gpu.ptr += increment;
+    list->SetGraphicsRootDescriptorTable(root.uavTable, gpu);
     const D3D12_VERTEX_BUFFER_VIEW streams[2] = {
         {vertices->GetGPUVirtualAddress(), static_cast<UINT>(run.vertices.size() * 4), vertexStride},
         {skin->GetGPUVirtualAddress(), static_cast<UINT>(run.skin.size() * 4), run.skinStride}};
@@ -263,11 +227,13 @@ TEST(D3D12SkinningChild, DISABLED_Scenario)
     D3D12ValidationHook hook;
     ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
     ASSERT_TRUE(InitializeD3D12());
-    ID3D12RootSignature* signature = CreateSkinningRootSignature();
-    ASSERT_NE(signature, nullptr);
+    // The skinning draw's layout: one view in the vertex stage, one UAV.
+    const uint8_t key[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    D3D12RootSignatureRecord* root = CreateRootSignatureRecord(key);
+    ASSERT_NE(root, nullptr);
     // Position only, one bone each: bone 1 translates the first vertex, bone 0 keeps the second.
     const SkinningRun oneBone = {0, 0, {1, 1, 1, -2, 0.5f, 4}, {1, 0}, 4};
-    ReportGLChildValue("oneBone", Text(Skin(oneBone, signature)));
+    ReportGLChildValue("oneBone", Text(Skin(oneBone, *root)));
     // Position, normal and tangent, four weights: halves of the translation and
     // the scale, then quarters of all three bones and the identity again.
     const SkinningRun fourBones = {
@@ -276,8 +242,8 @@ TEST(D3D12SkinningChild, DISABLED_Scenario)
         {1, 1, 1, 0, 1, 0, 1, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1},
         {Bits(0.5f), Bits(0.5f), 0, 0, 1, 2, 0, 0, Bits(0.25f), Bits(0.25f), Bits(0.25f), Bits(0.25f), 0, 1, 2, 0},
         32};
-    ReportGLChildValue("fourBones", Text(Skin(fourBones, signature)));
-    signature->Release();
+    ReportGLChildValue("fourBones", Text(Skin(fourBones, *root)));
+    DestroyRootSignatureRecord(root);
     CleanupD3D12();
     ReportGLChildValue("validationMessages", D3D12ValidationHook::messages.load());
     ReportGLChildValue("pointSizeMessages", D3D12ValidationHook::pointSizeMessages.load());

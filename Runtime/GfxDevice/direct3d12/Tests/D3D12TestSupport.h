@@ -101,8 +101,9 @@ private:
     VkDebugUtilsMessengerEXT m_Messenger = VK_NULL_HANDLE;
 };
 
-// A buffer of the readback heap in the copy-destination state, or null.
-inline ID3D12Resource* CreateD3D12ReadbackBuffer(uint64_t bytes)
+// A committed buffer of a heap type in a state, or null.
+inline ID3D12Resource* CreateD3D12Buffer(D3D12_HEAP_TYPE heapType, uint64_t bytes, D3D12_RESOURCE_STATES state,
+                                         D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE)
 {
     D3D12_RESOURCE_DESC desc = {};
     desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
@@ -112,10 +113,16 @@ inline ID3D12Resource* CreateD3D12ReadbackBuffer(uint64_t bytes)
     desc.MipLevels = 1;
     desc.SampleDesc.Count = 1;
     desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
-    ID3D12Resource* readback = nullptr;
-    GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
-                                              nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&readback));
-    return readback;
+    desc.Flags = flags;
+    D3D12_HEAP_PROPERTIES heap = {heapType, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    ID3D12Resource* buffer = nullptr;
+    GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                              SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&buffer));
+    return buffer;
+}
+
+// A buffer of the readback heap in the copy-destination state, or null.
+inline ID3D12Resource* CreateD3D12ReadbackBuffer(uint64_t bytes)
+{
+    return CreateD3D12Buffer(D3D12_HEAP_TYPE_READBACK, bytes, D3D12_RESOURCE_STATE_COPY_DEST);
 }

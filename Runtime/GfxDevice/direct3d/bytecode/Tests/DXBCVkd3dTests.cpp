@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCSkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Tools/Testing/TemporaryFolder.h"
 
@@ -73,21 +74,6 @@ TEST(DXBCVkd3dTest, Vkd3dCompilesEveryBuiltinProgramToValidSpirv)
 
 namespace
 {
-ID3D12RootSignature* CreateInputLayoutRootSignature()
-{
-    D3D12_ROOT_SIGNATURE_DESC desc = {};
-    desc.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    ID3DBlob* blob = nullptr;
-    ID3DBlob* errors = nullptr;
-    if (FAILED(GetD3D12SerializeRootSignature()(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors)))
-        return nullptr;
-    ID3D12RootSignature* signature = nullptr;
-    GetD3D12Device()->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                          SORVI_IID(ID3D12RootSignature), reinterpret_cast<void**>(&signature));
-    blob->Release();
-    return signature;
-}
-
 HRESULT CreatePipeline(ID3D12RootSignature* signature, const std::vector<uint8_t>& vertex,
                        const std::vector<uint8_t>& pixel)
 {
@@ -122,8 +108,11 @@ TEST(DXBCVkd3dChild, DISABLED_Scenario)
     D3D12ValidationHook hook;
     ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
     ASSERT_TRUE(InitializeD3D12());
-    ID3D12RootSignature* signature = CreateInputLayoutRootSignature();
-    ASSERT_NE(signature, nullptr);
+    // A root signature of no resources, as the device makes it.
+    const uint8_t nothing[16] = {};
+    D3D12RootSignatureRecord* root = CreateRootSignatureRecord(nothing);
+    ASSERT_NE(root, nullptr);
+    ID3D12RootSignature* signature = root->rootSignature;
     const std::vector<uint8_t> vertex = WritePassThroughVertexProgram();
     const std::vector<uint8_t> pixel = WriteConstantColorPixelProgram(1, 0.5f, 0.25f, 1);
     ReportGLChildValue("written", static_cast<long long>(CreatePipeline(signature, vertex, pixel)));
@@ -131,7 +120,7 @@ TEST(DXBCVkd3dChild, DISABLED_Scenario)
     std::vector<uint8_t> changed = pixel;
     changed[changed.size() - 8] ^= 0x10;
     ReportGLChildValue("changed", static_cast<long long>(CreatePipeline(signature, vertex, changed)));
-    signature->Release();
+    DestroyRootSignatureRecord(root);
     CleanupD3D12();
     ReportGLChildValue("validationMessages", D3D12ValidationHook::messages.load());
 }
