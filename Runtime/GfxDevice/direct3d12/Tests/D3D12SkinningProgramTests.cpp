@@ -185,11 +185,7 @@ std::vector<float> Skin(const SkinningRun& run, const D3D12RootSignatureRecord& 
     list->Close();
     ID3D12CommandList* lists[] = {list};
     GetD3D12DirectQueue()->ExecuteCommandLists(1, lists);
-    ID3D12Fence* fence = nullptr;
-    device->CreateFence(0, D3D12_FENCE_FLAG_NONE, SORVI_IID(ID3D12Fence), reinterpret_cast<void**>(&fence));
-    GetD3D12DirectQueue()->Signal(fence, 1);
-    while (fence->GetCompletedValue() < 1)
-        usleep(1000);
+    WaitForD3D12Queue(GetD3D12DirectQueue());
 
     std::vector<float> result(count * stride / 4);
     void* mapped = nullptr;
@@ -199,7 +195,7 @@ std::vector<float> Skin(const SkinningRun& run, const D3D12RootSignatureRecord& 
         readback->Unmap(0, nullptr);
     }
     for (IUnknown* object :
-         std::initializer_list<IUnknown*>{fence, list, allocator, heap, readback, output, skin, vertices, bones, state})
+         std::initializer_list<IUnknown*>{list, allocator, heap, readback, output, skin, vertices, bones, state})
         object->Release();
     return result;
 }

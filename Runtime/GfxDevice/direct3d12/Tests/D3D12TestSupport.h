@@ -121,6 +121,17 @@ inline ID3D12Resource* CreateD3D12Buffer(D3D12_HEAP_TYPE heapType, uint64_t byte
     return buffer;
 }
 
+// Returns once everything the queue was given before has run.
+inline void WaitForD3D12Queue(ID3D12CommandQueue* queue)
+{
+    ID3D12Fence* fence = nullptr;
+    GetD3D12Device()->CreateFence(0, D3D12_FENCE_FLAG_NONE, SORVI_IID(ID3D12Fence), reinterpret_cast<void**>(&fence));
+    queue->Signal(fence, 1);
+    while (fence->GetCompletedValue() < 1)
+        usleep(1000);
+    fence->Release();
+}
+
 // A buffer of the readback heap in the copy-destination state, or null.
 inline ID3D12Resource* CreateD3D12ReadbackBuffer(uint64_t bytes)
 {
