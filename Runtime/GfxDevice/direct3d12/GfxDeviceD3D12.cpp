@@ -231,6 +231,7 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
     for (D3D12GraphicsContext* context : m_ContextPool.GetFree())
         delete context;
     m_ContextPool.GetFree().clear();
+    m_RootSignatureCache.ClearAll();
     if (m_Initialized)
     {
         GetD3D12ReleaseHandlers() = m_SavedReleaseHandlers;
@@ -280,6 +281,12 @@ VertexDeclaration* GfxDeviceD3D12::GetVertexDeclaration(const VertexChannelLayou
     VertexLayoutKeyD3D12 key;
     std::memcpy(key, &layout, sizeof(key));
     return reinterpret_cast<VertexDeclaration*>(m_VertexDeclCache.Get(key));
+}
+
+D3D12RootSignatureRecord* GfxDeviceD3D12::GetRootSignature(const uint8_t key[kD3D12LayoutKeySize])
+{
+    return static_cast<D3D12RootSignatureRecord*>(m_RootSignatureCache.GetOrCreate(
+        key, [](const uint8_t* bytes, void*) -> void* { return CreateRootSignatureRecord(bytes); }));
 }
 
 void RegisterGfxDeviceD3D12()

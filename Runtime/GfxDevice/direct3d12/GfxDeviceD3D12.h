@@ -12,7 +12,9 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12StateObjectCache.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 
@@ -174,6 +176,9 @@ public:
 
     // Ends the frame on the GPU timeline and opens the next frame slot.
     void AdvanceFrame();
+    // The root signature of a resource layout key, made once; null when it
+    // could not be made.
+    D3D12RootSignatureRecord* GetRootSignature(const uint8_t key[kD3D12LayoutKeySize]);
     // Submits one context and returns once the GPU has finished it.
     void ExecuteAndWait(D3D12GraphicsContext* context);
     void SubmitWithPresent(D3D12SwapChain& swapChain, bool advance);
@@ -285,6 +290,8 @@ private:
     StateCache<DeviceRasterState, RasterStateDesc>* m_RasterStates;
     // Every declaration lives until the device goes.
     VertexDeclarationCacheD3D12 m_VertexDeclCache;
+    D3D12StateObjectCache<kD3D12LayoutKeySize> m_RootSignatureCache{
+        [](void* record) { DestroyRootSignatureRecord(static_cast<D3D12RootSignatureRecord*>(record)); }};
     D3D12SubmissionQueue* m_SubmissionQueue = nullptr;
     ID3D12CommandSignature* m_DrawIndirectSignature = nullptr;
     ID3D12CommandSignature* m_DrawIndexedIndirectSignature = nullptr;
