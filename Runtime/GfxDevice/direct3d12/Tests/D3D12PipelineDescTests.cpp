@@ -4,8 +4,11 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12GraphicsPipeline.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 TEST(D3D12PipelineDescTest, CompareFunctionsExchangeLessAndGreaterForReversedDepth)
@@ -207,6 +210,81 @@ TEST(D3D12PipelineDescTest, ARootSignatureThatCannotBeMadeIsLoggedAndNotRecorded
     EXPECT_EQ(log.Count("d3d12: could not create a root signature [80004005]\n"), 1u);
 }
 
+TEST(D3D12PipelineDescTest, APipelineKeyGivesItsTargetsTopologyAndInputLayout)
+{
+    VertexLayoutKeyD3D12 layout = {};
+    layout[0][3] = 4;
+    VertexDeclarationD3D12 declaration;
+    BuildVertexDeclarationD3D12(declaration, layout);
+    const D3D12ShaderBytecodeRecord hull = {"h", 1};
+    struct KeyCase
+    {
+        const char* what;
+        int32_t topology;
+        bool tessellated;
+        uint32_t flags;
+        D3D12_PRIMITIVE_TOPOLOGY_TYPE type;
+        UINT elements;
+    };
+    const KeyCase cases[] = {
+        {"triangles", 0, false, 0, D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE, 8},
+        {"lines, two bones", 3, false, 2 << 4, D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE, 10},
+        {"points, one bone", 5, false, 1 << 4, D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT, 9},
+        {"tessellated", 0, true, 0, D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH, 8},
+    };
+    for (const KeyCase& c : cases)
+    {
+        D3D12GraphicsPipelineKey key = MakeZeroedPipelineKey();
+        key.declaration = &declaration;
+        key.topology = c.topology;
+        key.flags = c.flags;
+        key.shaders[3] = c.tessellated ? &hull : nullptr;
+        key.renderTargetFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+        key.renderTargetFormats[2] = DXGI_FORMAT_R16G16B16A16_FLOAT;
+        key.depthStencilFormat = DXGI_FORMAT_D32_FLOAT;
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc;
+        BuildGraphicsPipelineDesc(key, false, true, desc);
+        EXPECT_EQ(desc.PrimitiveTopologyType, c.type) << c.what;
+        EXPECT_EQ(desc.InputLayout.NumElements, c.elements) << c.what;
+        EXPECT_EQ(desc.NumRenderTargets, 2u);
+        EXPECT_EQ(desc.RTVFormats[2], DXGI_FORMAT_R16G16B16A16_FLOAT);
+        EXPECT_EQ(desc.DSVFormat, DXGI_FORMAT_D32_FLOAT);
+        EXPECT_EQ(desc.SampleMask, 0xFFFFFFFFu);
+        EXPECT_EQ(desc.SampleDesc.Count, 1u);
+        EXPECT_FALSE(desc.DepthStencilState.DepthEnable);
+        EXPECT_EQ(desc.RasterizerState.CullMode, D3D12_CULL_MODE_NONE);
+    }
+}
+
+namespace
+{
+// A pipeline of the pass-through and constant-colour programs over a float4
+// position, on one 8-bit colour target; the pixel program may be broken.
+std::string MakePipeline(ID3D12RootSignature* signature, bool breakPixelProgram)
+{
+    static VertexDeclarationCacheD3D12 declarations;
+    VertexLayoutKeyD3D12 layout = {};
+    layout[0][3] = 4;
+    const std::vector<uint8_t> vertex = WritePassThroughVertexProgram();
+    std::vector<uint8_t> pixel = WriteConstantColorPixelProgram(1, 0, 0, 1);
+    if (breakPixelProgram)
+        pixel[pixel.size() - 8] ^= 0x10;
+    const D3D12ShaderBytecodeRecord programs[2] = {{vertex.data(), vertex.size()}, {pixel.data(), pixel.size()}};
+    D3D12GraphicsPipelineKey key = MakeZeroedPipelineKey();
+    key.rootSignature = signature;
+    key.shaders[0] = &programs[0];
+    key.shaders[1] = &programs[1];
+    key.renderTargetFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    key.declaration = declarations.Get(layout);
+    LogCapture log;
+    ID3D12PipelineState* state = CreateGraphicsPipelineState(key);
+    const std::string made = state != nullptr ? "made" : "none";
+    if (state != nullptr)
+        state->Release();
+    return made + " " + std::to_string(log.Count("d3d12: could not create a pipeline state object [80070057]\n"));
+}
+} // namespace
+
 TEST(D3D12PipelineChild, DISABLED_Scenario)
 {
     SetupGLChildCommandLine();
@@ -226,16 +304,22 @@ TEST(D3D12PipelineChild, DISABLED_Scenario)
         DestroyRootSignatureRecord(record);
     }
     ReportGLChildValue("made", made);
+    D3D12RootSignatureRecord* root = CreateRootSignatureRecord(empty);
+    ReportGLChildValue("pipeline", MakePipeline(root->rootSignature, false));
+    ReportGLChildValue("brokenPipeline", MakePipeline(root->rootSignature, true));
+    DestroyRootSignatureRecord(root);
     CleanupD3D12();
     ReportGLChildValue("validationMessages", D3D12ValidationHook::messages.load());
 }
 
-TEST(D3D12PipelineDescTest, RootSignaturesOfEmptyAndMixedKeysAreCreatedOnLavapipe)
+TEST(D3D12PipelineDescTest, RootSignaturesAndPipelinesAreMadeOnLavapipeAndABrokenProgramIsLogged)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunGLChildTest("D3D12PipelineChild.DISABLED_Scenario", D3D12Environment("roots"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     // Both made; the empty key has no UAV table (255), the mixed one has it last (4).
     EXPECT_EQ(r.Get("made"), "125514") << r.output;
+    EXPECT_EQ(r.Get("pipeline"), "made 0");
+    EXPECT_EQ(r.Get("brokenPipeline"), "none 1");
     EXPECT_EQ(r.Get("validationMessages"), "0") << r.Get("validation");
 }
