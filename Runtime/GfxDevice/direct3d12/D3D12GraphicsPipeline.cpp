@@ -12,6 +12,14 @@
 
 namespace
 {
+ID3D12PipelineState* Refused(const char* format, HRESULT result)
+{
+    char text[96];
+    snprintf(text, sizeof(text), format, static_cast<unsigned>(result));
+    ErrorString(text);
+    return nullptr;
+}
+
 D3D12_SHADER_BYTECODE Bytecode(const D3D12ShaderBytecodeRecord* record)
 {
     return record != nullptr ? D3D12_SHADER_BYTECODE{record->code, record->length} : D3D12_SHADER_BYTECODE{};
@@ -79,12 +87,16 @@ ID3D12PipelineState* CreateGraphicsPipelineState(const D3D12GraphicsPipelineKey&
     const HRESULT result = GetD3D12Device()->CreateGraphicsPipelineState(&desc, SORVI_IID(ID3D12PipelineState),
                                                                          reinterpret_cast<void**>(&state));
     if (FAILED(result) || state == nullptr)
-    {
-        char text[80];
-        snprintf(text, sizeof(text), "d3d12: could not create a pipeline state object [%x]\n",
-                 static_cast<unsigned>(result));
-        ErrorString(text);
-        return nullptr;
-    }
+        return Refused("d3d12: could not create a pipeline state object [%x]\n", result);
+    return state;
+}
+
+ID3D12PipelineState* CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC& key)
+{
+    ID3D12PipelineState* state = nullptr;
+    const HRESULT result = GetD3D12Device()->CreateComputePipelineState(&key, SORVI_IID(ID3D12PipelineState),
+                                                                        reinterpret_cast<void**>(&state));
+    if (FAILED(result) || state == nullptr)
+        return Refused("d3d12: could not create a compute pipeline state object [%x]\n", result);
     return state;
 }

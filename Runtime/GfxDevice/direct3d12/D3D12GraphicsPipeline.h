@@ -52,3 +52,8 @@ void BuildGraphicsPipelineDesc(const D3D12GraphicsPipelineKey& key, bool logicOp
 // The pipeline state of a key on the device, or null after "d3d12: could
 // not create a pipeline state object [%x]\n".
 ID3D12PipelineState* CreateGraphicsPipelineState(const D3D12GraphicsPipelineKey& key);
+
+// The compute pipeline state of a description (hashed as raw bytes, built
+// zeroed with the root signature and the bytecode), or null after "d3d12:
+// could not create a compute pipeline state object [%x]\n".
+ID3D12PipelineState* CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC& key);

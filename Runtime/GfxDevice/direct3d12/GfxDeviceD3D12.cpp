@@ -231,6 +231,8 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
     for (D3D12GraphicsContext* context : m_ContextPool.GetFree())
         delete context;
     m_ContextPool.GetFree().clear();
+    m_ComputePipelineCache.ClearAll();
+    m_GraphicsPipelineCache.ClearAll();
     m_RootSignatureCache.ClearAll();
     if (m_Initialized)
     {
@@ -287,6 +289,28 @@ D3D12RootSignatureRecord* GfxDeviceD3D12::GetRootSignature(const uint8_t key[kD3
 {
     return static_cast<D3D12RootSignatureRecord*>(m_RootSignatureCache.GetOrCreate(
         key, [](const uint8_t* bytes, void*) -> void* { return CreateRootSignatureRecord(bytes); }));
+}
+
+ID3D12PipelineState* GfxDeviceD3D12::GetGraphicsPipelineState(const D3D12GraphicsPipelineKey& key)
+{
+    return static_cast<ID3D12PipelineState*>(
+        m_GraphicsPipelineCache.GetOrCreate(reinterpret_cast<const uint8_t*>(&key),
+                                            [](const uint8_t* bytes, void*)
+                                            {
+                                                return static_cast<void*>(CreateGraphicsPipelineState(
+                                                    *reinterpret_cast<const D3D12GraphicsPipelineKey*>(bytes)));
+                                            }));
+}
+
+ID3D12PipelineState* GfxDeviceD3D12::GetComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC& key)
+{
+    return static_cast<ID3D12PipelineState*>(
+        m_ComputePipelineCache.GetOrCreate(reinterpret_cast<const uint8_t*>(&key),
+                                           [](const uint8_t* bytes, void*)
+                                           {
+                                               return static_cast<void*>(CreateComputePipelineState(
+                                                   *reinterpret_cast<const D3D12_COMPUTE_PIPELINE_STATE_DESC*>(bytes)));
+                                           }));
 }
 
 void RegisterGfxDeviceD3D12()

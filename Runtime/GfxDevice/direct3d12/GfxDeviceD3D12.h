@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12GraphicsPipeline.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12StateObjectCache.h"
@@ -179,6 +180,9 @@ public:
     // The root signature of a resource layout key, made once; null when it
     // could not be made.
     D3D12RootSignatureRecord* GetRootSignature(const uint8_t key[kD3D12LayoutKeySize]);
+    // The pipeline states of keys, made once; null when refused.
+    ID3D12PipelineState* GetGraphicsPipelineState(const D3D12GraphicsPipelineKey& key);
+    ID3D12PipelineState* GetComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC& key);
     // Submits one context and returns once the GPU has finished it.
     void ExecuteAndWait(D3D12GraphicsContext* context);
     void SubmitWithPresent(D3D12SwapChain& swapChain, bool advance);
@@ -290,6 +294,8 @@ private:
     StateCache<DeviceRasterState, RasterStateDesc>* m_RasterStates;
     // Every declaration lives until the device goes.
     VertexDeclarationCacheD3D12 m_VertexDeclCache;
+    D3D12StateObjectCache<sizeof(D3D12GraphicsPipelineKey)> m_GraphicsPipelineCache{&ReleaseComObject};
+    D3D12StateObjectCache<sizeof(D3D12_COMPUTE_PIPELINE_STATE_DESC)> m_ComputePipelineCache{&ReleaseComObject};
     D3D12StateObjectCache<kD3D12LayoutKeySize> m_RootSignatureCache{
         [](void* record) { DestroyRootSignatureRecord(static_cast<D3D12RootSignatureRecord*>(record)); }};
     D3D12SubmissionQueue* m_SubmissionQueue = nullptr;
