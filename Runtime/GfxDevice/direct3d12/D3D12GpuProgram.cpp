@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 
 namespace
@@ -62,17 +63,21 @@ bool D3D12GpuProgram::ParseBlob(const uint8_t* blob, size_t size)
 {
     if (blob == nullptr || size < kD3D12ProgramBlobHeadSize || blob[0] != 1)
         return false;
-    // The bytecode must be a container whose table lies inside it, so that
-    // nothing later reads past the blob.
+    // The bytecode must be a container that lies inside the blob with its
+    // table, so that nothing later reads past the blob; bytes after it are
+    // not kept.
+    const uint8_t* container = blob + kD3D12ProgramBlobHeadSize;
+    const size_t room = size - kD3D12ProgramBlobHeadSize;
+    const size_t total = room >= kDXBCHeaderSize ? LoadLE32(container + 24) : 0;
     std::vector<DXBCChunk> chunks;
-    if (!ReadDXBCContainer(blob + kD3D12ProgramBlobHeadSize, size - kD3D12ProgramBlobHeadSize, chunks))
+    if (total > room || !ReadDXBCContainer(container, total, chunks))
         return false;
     srvCount = blob[1];
     cbvCount = blob[2];
     samplerCount = blob[3];
     uavCount = blob[4];
     geometryInput = blob[5];
-    bytecode.Assign(blob + kD3D12ProgramBlobHeadSize, size - kD3D12ProgramBlobHeadSize);
+    bytecode.Assign(container, total);
     return true;
 }
 

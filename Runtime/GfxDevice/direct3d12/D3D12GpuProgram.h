@@ -21,7 +21,7 @@ public:
     explicit D3D12GpuProgram(int32_t programType);
 
     // Takes a blob's counts and bytecode; false (and an empty program) when
-    // the head is not version 1 or the bytecode is not a whole container.
+    // the head is not version 1 or no whole container follows it.
     bool ParseBlob(const uint8_t* blob, size_t size);
 
     int32_t stage = kShaderStageNone;

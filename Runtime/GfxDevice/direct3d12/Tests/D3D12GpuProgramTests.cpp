@@ -83,6 +83,13 @@ TEST(D3D12GpuProgramTest, AnAcceptedBlobGivesItsCountsAndTheContainer)
     ASSERT_EQ(program->bytecodeLength, blob.size() - 6);
     EXPECT_EQ(program->bytecodeAddress, program->bytecode.Data());
     EXPECT_TRUE(std::equal(blob.begin() + 6, blob.end(), program->bytecodeAddress));
+
+    // Bytes after the container are not part of the program.
+    std::vector<uint8_t> padded = blob;
+    padded.resize(blob.size() + 10, 0);
+    const auto trimmed = Create(16, padded);
+    EXPECT_EQ(trimmed->bytecodeLength, blob.size() - 6);
+    EXPECT_EQ(trimmed->srvCount, 2);
 }
 
 TEST(D3D12GpuProgramTest, ABadBlobGivesAnEmptyProgram)
