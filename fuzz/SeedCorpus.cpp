@@ -308,7 +308,8 @@ bool WriteSpirvSeed(int index, const Bytes& stream)
            WriteSeed("compact_spirv", index, stream);
 }
 
-// The runtime's own programs: whole containers of every chunk kind we write.
+// The runtime's own programs: whole containers of every chunk kind we write,
+// and one as a device program blob.
 bool WriteDXBCSeeds()
 {
     const std::vector<uint8_t> programs[] = {WritePassThroughVertexProgram(), WriteBlitVertexProgram(),
@@ -317,6 +318,10 @@ bool WriteDXBCSeeds()
     int n = 0;
     for (const std::vector<uint8_t>& program : programs)
         ok &= WriteSeed("dxbc_container", n++, program);
+    // A device program blob: the head of counts, then the container.
+    Bytes blob = {1, 0, 1, 0, 0, 0};
+    blob.insert(blob.end(), programs[0].begin(), programs[0].end());
+    ok &= WriteSeed("dxbc_container", n++, blob);
     return ok;
 }
 

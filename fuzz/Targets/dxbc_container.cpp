@@ -1,5 +1,6 @@
-// The DXBC container reader and checksum over any bytes: every chunk it
-// gives back must lie inside the input.
+// The DXBC container reader, its checksum and the device program blob over
+// any bytes: every chunk and container they give back must lie inside the
+// input.
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    DXBCProgramBlob blob;
+    if (ReadDXBCProgramBlob(data, size, blob) &&
+        (blob.container != data + kDXBCProgramBlobHeadSize || blob.containerSize > size - kDXBCProgramBlobHeadSize))
+        abort();
     std::vector<DXBCChunk> chunks;
     if (!ReadDXBCContainer(data, size, chunks))
         return chunks.empty() ? 0 : (abort(), 0);

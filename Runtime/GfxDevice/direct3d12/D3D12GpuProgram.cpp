@@ -1,10 +1,8 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 
 namespace
@@ -61,23 +59,15 @@ D3D12GpuProgram::D3D12GpuProgram(int32_t programType)
 
 bool D3D12GpuProgram::ParseBlob(const uint8_t* blob, size_t size)
 {
-    if (blob == nullptr || size < kD3D12ProgramBlobHeadSize || blob[0] != 1)
+    DXBCProgramBlob parsed;
+    if (!ReadDXBCProgramBlob(blob, size, parsed))
         return false;
-    // The bytecode must be a container that lies inside the blob with its
-    // table, so that nothing later reads past the blob; bytes after it are
-    // not kept.
-    const uint8_t* container = blob + kD3D12ProgramBlobHeadSize;
-    const size_t room = size - kD3D12ProgramBlobHeadSize;
-    const size_t total = room >= kDXBCHeaderSize ? LoadLE32(container + 24) : 0;
-    std::vector<DXBCChunk> chunks;
-    if (total > room || !ReadDXBCContainer(container, total, chunks))
-        return false;
-    srvCount = blob[1];
-    cbvCount = blob[2];
-    samplerCount = blob[3];
-    uavCount = blob[4];
-    geometryInput = blob[5];
-    bytecode.Assign(container, total);
+    srvCount = parsed.counts[0];
+    cbvCount = parsed.counts[1];
+    samplerCount = parsed.counts[2];
+    uavCount = parsed.counts[3];
+    geometryInput = parsed.counts[4];
+    bytecode.Assign(parsed.container, parsed.containerSize);
     return true;
 }
 

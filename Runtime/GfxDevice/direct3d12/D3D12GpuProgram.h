@@ -6,11 +6,6 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
-// The size of a program blob's head: the format version (1), the counts of
-// shader resource views, constant buffers, samplers and unordered-access
-// views, and a geometry program's input primitive; the bytecode follows.
-constexpr size_t kD3D12ProgramBlobHeadSize = 6;
-
 // One Direct3D 12 program stage: its bytecode and the per-stage resource
 // counts that size its root signature.
 class D3D12GpuProgram final : public GpuProgram

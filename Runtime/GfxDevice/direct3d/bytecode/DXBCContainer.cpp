@@ -115,6 +115,23 @@ bool DXBCChecksumMatches(const uint8_t* data, size_t size)
     return true;
 }
 
+bool ReadDXBCProgramBlob(const uint8_t* blob, size_t size, DXBCProgramBlob& out)
+{
+    out = {};
+    if (blob == nullptr || size < kDXBCProgramBlobHeadSize || blob[0] != 1)
+        return false;
+    const uint8_t* container = blob + kDXBCProgramBlobHeadSize;
+    const size_t room = size - kDXBCProgramBlobHeadSize;
+    const size_t total = room >= kDXBCHeaderSize ? LoadLE32(container + 24) : 0;
+    std::vector<DXBCChunk> chunks;
+    if (total > room || !ReadDXBCContainer(container, total, chunks))
+        return false;
+    std::memcpy(out.counts, blob + 1, sizeof(out.counts));
+    out.container = container;
+    out.containerSize = total;
+    return true;
+}
+
 const DXBCChunk* FindDXBCChunk(const std::vector<DXBCChunk>& chunks, uint32_t fourCC)
 {
     for (const DXBCChunk& chunk : chunks)

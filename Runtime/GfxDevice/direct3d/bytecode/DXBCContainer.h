@@ -48,3 +48,18 @@ bool DXBCChecksumMatches(const uint8_t* data, size_t size);
 
 // The first chunk of a kind, or null.
 const DXBCChunk* FindDXBCChunk(const std::vector<DXBCChunk>& chunks, uint32_t fourCC);
+
+// A device program blob: a head of `kDXBCProgramBlobHeadSize` bytes (format
+// version 1, then the counts of shader resource views, constant buffers,
+// samplers and unordered-access views and a geometry program's input
+// primitive), then a container. Gives the head's five bytes and the
+// container's bytes (trailing bytes left out); false unless the version is 1
+// and a whole container with its chunk table lies inside the blob.
+constexpr size_t kDXBCProgramBlobHeadSize = 6;
+struct DXBCProgramBlob
+{
+    uint8_t counts[5] = {};
+    const uint8_t* container = nullptr;
+    size_t containerSize = 0;
+};
+bool ReadDXBCProgramBlob(const uint8_t* blob, size_t size, DXBCProgramBlob& out);
