@@ -18,6 +18,7 @@
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
@@ -309,6 +310,23 @@ bool WriteSpirvSeed(int index, const Bytes& stream)
     std::vector<uint32_t> words(size / 4);
     return size != 0 && DecodeCompactSpirv(stream.data(), stream.size(), words.data(), size) &&
            WriteSeed("compact_spirv", index, stream);
+}
+
+// The runtime's own programs: whole containers of every chunk kind we write,
+// and one as a device program blob.
+bool WriteDXBCSeeds()
+{
+    const std::vector<uint8_t> programs[] = {WritePassThroughVertexProgram(), WriteBlitVertexProgram(),
+                                             WriteBlitPixelProgram()};
+    bool ok = true;
+    int n = 0;
+    for (const std::vector<uint8_t>& program : programs)
+        ok &= WriteSeed("dxbc_container", n++, program);
+    // A device program blob: the head of counts, then the container.
+    Bytes blob = {1, 0, 1, 0, 0, 0};
+    blob.insert(blob.end(), programs[0].begin(), programs[0].end());
+    ok &= WriteSeed("dxbc_container", n++, blob);
+    return ok;
 }
 
 bool WriteSpirvSeeds()
@@ -1421,7 +1439,7 @@ int main(int argc, char** argv)
         &WriteLegacyParticleSeeds, &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,
         &WriteNavMeshDataSeeds,    &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,
         &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
-        &WriteGIDataFileSeeds,     &WriteMediaSeeds,
+        &WriteGIDataFileSeeds,     &WriteMediaSeeds,          &WriteDXBCSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

@@ -144,7 +144,8 @@ GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder*
     if (type >= 13 && type <= 22)
     {
         if (api == kGfxApiD3D12)
-            return s_Makers.d3d12 != nullptr ? s_Makers.d3d12(type, source) : nullptr;
+            return s_Makers.d3d12 != nullptr ? s_Makers.d3d12(type, source, holder != nullptr ? holder->sourceSize : 0)
+                                             : nullptr;
         return CreateD3D11Program(api, type, source);
     }
     if (type == kGpuProgramVulkan)

@@ -270,7 +270,7 @@ struct GpuProgramMakers
     GpuProgram* (*openGL)(int32_t type, const char* source, GpuProgramHolder* holder) = nullptr;
     GpuProgram* (*d3d9[kShaderStageCount])(int32_t type, const char* source) = {};
     GpuProgram* (*d3d11[kShaderStageCount])(int32_t type, const char* source) = {};
-    GpuProgram* (*d3d12)(int32_t type, const char* source) = nullptr;
+    GpuProgram* (*d3d12)(int32_t type, const char* source, size_t size) = nullptr;
     GpuProgram* (*vulkan)(const char* source, GpuProgramHolder* holder) = nullptr;
 };
 void SetGpuProgramMakers(const GpuProgramMakers& makers);

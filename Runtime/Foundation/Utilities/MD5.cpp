@@ -26,7 +26,9 @@ inline uint32_t RotateLeft(uint32_t x, int n)
     return (x << n) | (x >> (32 - n));
 }
 
-void Transform(uint32_t state[4], const uint8_t block[64])
+} // namespace
+
+void Md5Transform(uint32_t state[4], const uint8_t block[64])
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
@@ -68,7 +70,6 @@ void Transform(uint32_t state[4], const uint8_t block[64])
     state[2] += c;
     state[3] += d;
 }
-} // namespace
 
 void Md5Init(Md5Context* context)
 {
@@ -95,12 +96,12 @@ void Md5Update(Md5Context* context, const void* data, size_t length)
             return;
         }
         std::memcpy(context->buffer + used, input, room);
-        Transform(context->state, context->buffer);
+        Md5Transform(context->state, context->buffer);
         input += room;
         length -= room;
     }
     for (; length >= 64; input += 64, length -= 64)
-        Transform(context->state, input);
+        Md5Transform(context->state, input);
     if (length != 0)
         std::memcpy(context->buffer, input, length);
 }

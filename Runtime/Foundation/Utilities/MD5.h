@@ -11,6 +11,10 @@ struct Md5Context
     uint8_t buffer[64];
 };
 
+// The compression function alone: one 64-byte block into the state (for
+// formats that pad their last block their own way).
+void Md5Transform(uint32_t state[4], const uint8_t block[64]);
+
 void Md5Init(Md5Context* context);
 void Md5Update(Md5Context* context, const void* data, size_t length);
 // Writes the 16-byte digest; the context must be initialised again before reuse.

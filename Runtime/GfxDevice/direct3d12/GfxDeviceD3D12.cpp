@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/Objects/PluginPreload.h"
@@ -230,6 +231,9 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
     for (D3D12GraphicsContext* context : m_ContextPool.GetFree())
         delete context;
     m_ContextPool.GetFree().clear();
+    m_ComputePipelineCache.ClearAll();
+    m_GraphicsPipelineCache.ClearAll();
+    m_RootSignatureCache.ClearAll();
     if (m_Initialized)
     {
         GetD3D12ReleaseHandlers() = m_SavedReleaseHandlers;
@@ -273,8 +277,50 @@ GfxDevice* CreateGfxDeviceD3D12()
     return device;
 }
 
+VertexDeclaration* GfxDeviceD3D12::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    // A layout is eight four-byte channel records, the key's bytes.
+    VertexLayoutKeyD3D12 key;
+    std::memcpy(key, &layout, sizeof(key));
+    return reinterpret_cast<VertexDeclaration*>(m_VertexDeclCache.Get(key));
+}
+
+D3D12RootSignatureRecord* GfxDeviceD3D12::GetRootSignature(const uint8_t key[kD3D12LayoutKeySize])
+{
+    return static_cast<D3D12RootSignatureRecord*>(m_RootSignatureCache.GetOrCreate(
+        key, [](const uint8_t* bytes, void*) -> void* { return CreateRootSignatureRecord(bytes); }));
+}
+
+ID3D12PipelineState* GfxDeviceD3D12::GetGraphicsPipelineState(const D3D12GraphicsPipelineKey& key)
+{
+    return static_cast<ID3D12PipelineState*>(
+        m_GraphicsPipelineCache.GetOrCreate(reinterpret_cast<const uint8_t*>(&key),
+                                            [](const uint8_t* bytes, void*)
+                                            {
+                                                return static_cast<void*>(CreateGraphicsPipelineState(
+                                                    *reinterpret_cast<const D3D12GraphicsPipelineKey*>(bytes)));
+                                            }));
+}
+
+ID3D12PipelineState* GfxDeviceD3D12::GetComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC& key)
+{
+    return static_cast<ID3D12PipelineState*>(
+        m_ComputePipelineCache.GetOrCreate(reinterpret_cast<const uint8_t*>(&key),
+                                           [](const uint8_t* bytes, void*)
+                                           {
+                                               return static_cast<void*>(CreateComputePipelineState(
+                                                   *reinterpret_cast<const D3D12_COMPUTE_PIPELINE_STATE_DESC*>(bytes)));
+                                           }));
+}
+
 void RegisterGfxDeviceD3D12()
 {
+    GpuProgramMakers makers = GetGpuProgramMakers();
+    makers.d3d12 = [](int32_t type, const char* source, size_t size) -> GpuProgram* {
+        return CreateD3D12GpuProgram(type, reinterpret_cast<const uint8_t*>(source), size,
+                                     GetD3D12ResourceBindingTier());
+    };
+    SetGpuProgramMakers(makers);
     SetRealGfxDeviceCreator(kGfxApiD3D12, [](GraphicsApiKind, bool) { return CreateGfxDeviceD3D12(); });
 }
 

@@ -12,6 +12,11 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12GraphicsPipeline.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12StateObjectCache.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 
 class D3D12SwapChain;
@@ -102,6 +107,10 @@ public:
     {
         return m_Tracker;
     }
+    const GpuSkinningProgram& GetGpuSkinningProgram(uint32_t channelMask, int bonesPerVertex) const
+    {
+        return m_GpuSkinningPrograms.Get(channelMask, bonesPerVertex);
+    }
 
 protected:
     friend class GfxDeviceD3D12;
@@ -113,6 +122,7 @@ protected:
     RectInt ToTargetRect(const RectInt& rect) const;
 
     D3D12PipelineStateTracker m_Tracker;
+    GpuSkinningPrograms m_GpuSkinningPrograms;
     D3D12GraphicsContext* m_CurrentContext = nullptr;
     D3D12FrameRecord* m_CurrentFrame = nullptr;
     D3D12FrameRecord* m_FreeRecord = nullptr;
@@ -167,6 +177,12 @@ public:
 
     // Ends the frame on the GPU timeline and opens the next frame slot.
     void AdvanceFrame();
+    // The root signature of a resource layout key, made once; null when it
+    // could not be made.
+    D3D12RootSignatureRecord* GetRootSignature(const uint8_t key[kD3D12LayoutKeySize]);
+    // The pipeline states of keys, made once; null when refused.
+    ID3D12PipelineState* GetGraphicsPipelineState(const D3D12GraphicsPipelineKey& key);
+    ID3D12PipelineState* GetComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC& key);
     // Submits one context and returns once the GPU has finished it.
     void ExecuteAndWait(D3D12GraphicsContext* context);
     void SubmitWithPresent(D3D12SwapChain& swapChain, bool advance);
@@ -276,6 +292,12 @@ private:
     StateCache<DeviceDepthState, DepthStateDesc>* m_DepthStates;
     StateCache<DeviceStencilState, StencilStateDesc>* m_StencilStates;
     StateCache<DeviceRasterState, RasterStateDesc>* m_RasterStates;
+    // Every declaration lives until the device goes.
+    VertexDeclarationCacheD3D12 m_VertexDeclCache;
+    D3D12StateObjectCache<sizeof(D3D12GraphicsPipelineKey)> m_GraphicsPipelineCache{&ReleaseComObject};
+    D3D12StateObjectCache<sizeof(D3D12_COMPUTE_PIPELINE_STATE_DESC)> m_ComputePipelineCache{&ReleaseComObject};
+    D3D12StateObjectCache<kD3D12LayoutKeySize> m_RootSignatureCache{
+        [](void* record) { DestroyRootSignatureRecord(static_cast<D3D12RootSignatureRecord*>(record)); }};
     D3D12SubmissionQueue* m_SubmissionQueue = nullptr;
     ID3D12CommandSignature* m_DrawIndirectSignature = nullptr;
     ID3D12CommandSignature* m_DrawIndexedIndirectSignature = nullptr;

@@ -119,6 +119,12 @@ void GfxDeviceD3D12Base::InvalidateState()
     m_Tracker.Reset();
 }
 
+// Context devices use the core device's declarations.
+VertexDeclaration* GfxDeviceD3D12Base::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    return GetCoreDeviceD3D12()->GetVertexDeclaration(layout);
+}
+
 DeviceBlendState* GfxDeviceD3D12Base::CreateBlendState(const BlendStateDesc& desc)
 {
     return GetCoreDeviceD3D12()->CreateBlendState(desc);

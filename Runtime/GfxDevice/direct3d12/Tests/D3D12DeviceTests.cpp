@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Caps.h"
@@ -171,6 +172,35 @@ void RunState(GfxDeviceD3D12& device)
     device.DeallocRenderSurface(surface);
 }
 
+// Root signatures and pipeline states come from the device's caches: one
+// object per key, and a refused pipeline is not asked for again.
+void RunPipelines(GfxDeviceD3D12& device)
+{
+    const uint8_t layout[16] = {};
+    D3D12RootSignatureRecord* root = device.GetRootSignature(layout);
+    ReportGLChildValue("sameRoot", root != nullptr && device.GetRootSignature(layout) == root ? 1 : 0);
+    const std::vector<uint8_t> vertex = WritePassThroughVertexProgram();
+    std::vector<uint8_t> pixel = WriteConstantColorPixelProgram(0, 1, 0, 1);
+    const D3D12ShaderBytecodeRecord programs[2] = {{vertex.data(), vertex.size()}, {pixel.data(), pixel.size()}};
+    D3D12GraphicsPipelineKey key = MakeZeroedPipelineKey();
+    key.rootSignature = root != nullptr ? root->rootSignature : nullptr;
+    key.shaders[0] = &programs[0];
+    key.shaders[1] = &programs[1];
+    key.renderTargetFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    const uint8_t channels[32] = {0, 0, 0, 4};
+    key.declaration = reinterpret_cast<VertexDeclarationD3D12*>(
+        device.GetVertexDeclaration(*reinterpret_cast<const VertexChannelLayout*>(channels)));
+    ID3D12PipelineState* state = device.GetGraphicsPipelineState(key);
+    ReportGLChildValue("samePipeline", state != nullptr && device.GetGraphicsPipelineState(key) == state ? 1 : 0);
+    // Another pixel program whose checksum no longer holds.
+    std::vector<uint8_t> broken = pixel;
+    broken[broken.size() - 8] ^= 0x10;
+    const D3D12ShaderBytecodeRecord brokenRecord = {broken.data(), broken.size()};
+    key.shaders[1] = &brokenRecord;
+    const bool refused = device.GetGraphicsPipelineState(key) == nullptr;
+    ReportGLChildValue("refusedTwice", refused && device.GetGraphicsPipelineState(key) == nullptr ? 1 : 0);
+}
+
 void RunBuffers(GfxDeviceD3D12& device)
 {
     HeldFrames held;
@@ -296,6 +326,8 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
     }
     else if (scenario == "buffers")
         RunBuffers(*device);
+    else if (scenario == "pipelines")
+        RunPipelines(*device);
     else if (scenario == "jobs")
         RunJobs(*device);
     device->~GfxDeviceD3D12();
@@ -367,6 +399,22 @@ TEST(D3D12DeviceTest, FramesClearPresentCapsAndStateInEveryThreadingMode)
         EXPECT_NE(r.output.find("d3d12: CopyContextDataFrom call is invalid on core device."), std::string::npos);
         EXPECT_EQ(r.Get("copyUnchanged"), "1");
     }
+}
+
+TEST(D3D12DeviceTest, RootSignaturesAndPipelineStatesAreMadeOncePerKey)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12DeviceChild.DISABLED_Scenario", D3D12Environment("pipelines"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("sameRoot"), "1");
+    EXPECT_EQ(r.Get("samePipeline"), "1");
+    EXPECT_EQ(r.Get("refusedTwice"), "1");
+    size_t logged = 0;
+    for (size_t at = r.output.find("could not create a pipeline state object"); at != std::string::npos;
+         at = r.output.find("could not create a pipeline state object", at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 1u) << r.output;
 }
 
 TEST(D3D12DeviceTest, DynamicBuffersRenameWhileInFlightAndLiveUntilTheirFrame)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -78,12 +79,21 @@ public:
     {
         if ((type & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) == 0)
             return VK_FALSE;
+        // vkd3d writes no point size in the programs it translates (Direct3D
+        // has none: points are one pixel), which the layer reports for every
+        // point-list pipeline; such pipelines draw the same on lavapipe.
+        if (data->pMessage != nullptr && strstr(data->pMessage, "VUID-VkGraphicsPipelineCreateInfo-Vertex-07722"))
+        {
+            ++pointSizeMessages;
+            return VK_FALSE;
+        }
         ++messages;
         ReportGLChildValue("validation", data->pMessage != nullptr ? data->pMessage : "");
         return VK_FALSE;
     }
 
     static inline std::atomic<int> messages{0};
+    static inline std::atomic<int> pointSizeMessages{0};
     int created = 0;
 
 private:
@@ -91,8 +101,9 @@ private:
     VkDebugUtilsMessengerEXT m_Messenger = VK_NULL_HANDLE;
 };
 
-// A buffer of the readback heap in the copy-destination state, or null.
-inline ID3D12Resource* CreateD3D12ReadbackBuffer(uint64_t bytes)
+// A committed buffer of a heap type in a state, or null.
+inline ID3D12Resource* CreateD3D12Buffer(D3D12_HEAP_TYPE heapType, uint64_t bytes, D3D12_RESOURCE_STATES state,
+                                         D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE)
 {
     D3D12_RESOURCE_DESC desc = {};
     desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
@@ -102,10 +113,27 @@ inline ID3D12Resource* CreateD3D12ReadbackBuffer(uint64_t bytes)
     desc.MipLevels = 1;
     desc.SampleDesc.Count = 1;
     desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
-    ID3D12Resource* readback = nullptr;
-    GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
-                                              nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&readback));
-    return readback;
+    desc.Flags = flags;
+    D3D12_HEAP_PROPERTIES heap = {heapType, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    ID3D12Resource* buffer = nullptr;
+    GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                              SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&buffer));
+    return buffer;
+}
+
+// Returns once everything the queue was given before has run.
+inline void WaitForD3D12Queue(ID3D12CommandQueue* queue)
+{
+    ID3D12Fence* fence = nullptr;
+    GetD3D12Device()->CreateFence(0, D3D12_FENCE_FLAG_NONE, SORVI_IID(ID3D12Fence), reinterpret_cast<void**>(&fence));
+    queue->Signal(fence, 1);
+    while (fence->GetCompletedValue() < 1)
+        usleep(1000);
+    fence->Release();
+}
+
+// A buffer of the readback heap in the copy-destination state, or null.
+inline ID3D12Resource* CreateD3D12ReadbackBuffer(uint64_t bytes)
+{
+    return CreateD3D12Buffer(D3D12_HEAP_TYPE_READBACK, bytes, D3D12_RESOURCE_STATE_COPY_DEST);
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCSignature.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCTokenWriter.h"
+
+// A whole program container: its input and output signatures and its token
+// stream (SHEX for shader model 5, SHDR below).
+struct DXBCProgramParts
+{
+    const DXBCSignatureElement* inputs = nullptr;
+    size_t inputCount = 0;
+    const DXBCSignatureElement* outputs = nullptr;
+    size_t outputCount = 0;
+    const std::vector<uint32_t>* tokens = nullptr;
+};
+
+std::vector<uint8_t> WriteDXBCProgram(const DXBCProgramParts& parts);
+
+// The runtime's own small programs, shader model 5.0.
+// POSITION (float4) to SV_Position.
+std::vector<uint8_t> WritePassThroughVertexProgram();
+// One colour to SV_Target0.
+std::vector<uint8_t> WriteConstantColorPixelProgram(float r, float g, float b, float a);
+// The blit: POSITION and TEXCOORD0 through to SV_Position and TEXCOORD0, and
+// the pixel program sampling t0 with s0 at TEXCOORD0.
+std::vector<uint8_t> WriteBlitVertexProgram();
+std::vector<uint8_t> WriteBlitPixelProgram();

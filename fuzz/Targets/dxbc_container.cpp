@@ -1,0 +1,30 @@
+// The DXBC container reader, its checksum and the device program blob over
+// any bytes: every chunk and container they give back must lie inside the
+// input.
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    DXBCProgramBlob blob;
+    if (ReadDXBCProgramBlob(data, size, blob) &&
+        (blob.container != data + kDXBCProgramBlobHeadSize || blob.containerSize > size - kDXBCProgramBlobHeadSize))
+        abort();
+    std::vector<DXBCChunk> chunks;
+    if (!ReadDXBCContainer(data, size, chunks))
+        return chunks.empty() ? 0 : (abort(), 0);
+    (void)DXBCChecksumMatches(data, size);
+    uint32_t sum = 0;
+    for (const DXBCChunk& chunk : chunks)
+    {
+        if (chunk.data < data || chunk.data + chunk.size > data + size)
+            abort();
+        for (uint32_t i = 0; i < chunk.size; ++i)
+            sum += chunk.data[i];
+    }
+    return static_cast<int>(sum & 0);
+}
