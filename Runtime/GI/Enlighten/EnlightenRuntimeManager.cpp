@@ -46,17 +46,17 @@ Hash128 RadiosityHashOf(const Hash128& inputHash)
     return Hash128();
 }
 
-uint64_t KitSystemId(const Hash128& inputHash)
-{
-    return inputHash.u64[0] ^ (inputHash.u64[1] * 0x9E3779B97F4A7C15ull);
-}
-
 void UpdatePhase()
 {
     if (s_Manager)
         s_Manager->Update();
 }
 } // namespace
+
+uint64_t KitObjectId(const Hash128& hash)
+{
+    return hash.u64[0] ^ (hash.u64[1] * 0x9E3779B97F4A7C15ull);
+}
 
 EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(GetProcessorCount()) {}
 
@@ -114,20 +114,31 @@ void EnlightenRuntimeManager::LoadGIData(const char* folderText)
 {
     if (m_UpdateManager)
         m_UpdateManager->Flush();
-    Hash128SortedSet requested;
+    Hash128SortedSet requested, requestedProbeSets;
     if (const EnlightenSceneMapping* mapping = SceneMapping())
+    {
         for (const EnlightenSystemInformation& system : mapping->m_Systems)
             requested.Insert(system.radiositySystemHash);
+        for (const Hash128& probeSet : mapping->m_Probesets)
+            requestedProbeSets.Insert(probeSet);
+    }
     const String folder(folderText ? folderText : "");
     m_Store.LoadSystemData(folder, requested);
+    m_Store.LoadProbeSetData(folder, requestedProbeSets);
     if (!m_UpdateManager)
         RecreateUpdateManager();
+    PrepareProbeOutput(requestedProbeSets);
+    m_ProbeSetIndex = CopyProbeSetIndex();
     SyncSystems(requested, true);
+    SyncProbeSets(requestedProbeSets, true, m_ProbeSetIndex);
     m_Store.CommitPending();
     m_Store.RemoveUnrequestedSystems(requested);
+    m_Store.RemoveUnrequestedProbeSets(requestedProbeSets);
     if (!m_UpdateManager)
         RecreateUpdateManager();
     SyncSystems(m_Store.GetLoadedSystems(), true);
+    SyncProbeSets(m_Store.GetLoadedProbeSets(), true, m_ProbeSetIndex);
+    AttachProbeOutput();
     if (GetGISettings().m_EnableRealtimeLightmaps)
     {
         UpdateAllGIMaterials();
@@ -150,7 +161,7 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
             if (system.key == hash)
                 inputHash = system.second;
         if (m_UpdateManager)
-            m_UpdateManager->RemoveSystem(KitSystemId(inputHash));
+            m_UpdateManager->RemoveSystem(KitObjectId(inputHash));
         m_Systems.erase(inputHash);
         m_RegisteredSystems.Remove(hash);
         if (removeData)
@@ -169,7 +180,7 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
         auto* system =
             m_UpdateManager
                 ? static_cast<AtlasedSystem*>(m_UpdateManager->AddSystem(
-                      nullptr, KitSystemId(inputHash), data->inputWorkspace, data->systemCore, data->materialData))
+                      nullptr, KitObjectId(inputHash), data->inputWorkspace, data->systemCore, data->materialData))
                 : nullptr;
         if (!system)
             continue;
@@ -186,18 +197,12 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
 void EnlightenRuntimeManager::RemoveAll(bool unloadData)
 {
     SyncSystems(Hash128SortedSet(), unloadData);
+    SyncProbeSets(Hash128SortedSet(), unloadData, m_ProbeSetIndex);
 }
 
 void EnlightenRuntimeManager::UnloadAll()
 {
-    m_Store.RemoveUnusedSystems(
-        [this](const Hash128& hash)
-        {
-            for (const HashPair& system : m_RegisteredSystems.Elements())
-                if (system.key == hash)
-                    return true;
-            return false;
-        });
+    m_Store.RemoveUnusedSystems([this](const Hash128& hash) { return IsSystemPresent(hash); });
     RemoveAll(true);
     m_InputRefreshSystems.clear();
     m_AlbedoUpdateSystems.clear();
@@ -230,6 +235,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     m_PushedScales[0] = m_PushedScales[1] = m_PushedScales[2] = -1.0f;
     PushSolveSettings();
     SyncSystems(m_Store.GetLoadedSystems(), false);
+    SyncProbeSets(m_Store.GetLoadedProbeSets(), false, m_ProbeSetIndex);
 }
 
 void EnlightenRuntimeManager::PushSolveSettings()
@@ -286,6 +292,7 @@ void EnlightenRuntimeManager::Update()
     for (auto& entry : m_Systems)
         entry.second->UpdateOutput();
     ++m_OutputUpdateCount;
+    CheckProbeOutputCounters();
     UploadWrittenAtlases();
     PublishOutputTextures();
 }
@@ -341,7 +348,25 @@ void EnlightenRuntimeManager::UpdateLights()
 
 bool EnlightenRuntimeManager::AreAllSystemsReady() const
 {
-    return m_UpdateManager && !m_UpdateManager->HasWorkLeft();
+    for (const auto& entry : m_Systems)
+    {
+        const AtlasedSystem& system = *entry.second;
+        if (system.GetOutputCounter() == 0)
+            return false;
+        if (const GIAtlasRecord* atlas = system.atlas)
+            for (int i = 0; i < 3; ++i)
+                if (atlas->textures[i] && (!atlas->result[i] || atlas->written[i]))
+                    return false;
+    }
+    return true;
+}
+
+bool EnlightenRuntimeManager::IsSystemPresent(const Hash128& radiositySystemHash) const
+{
+    for (const HashPair& system : m_RegisteredSystems.Elements())
+        if (system.key == radiositySystemHash)
+            return m_UpdateManager && m_UpdateManager->FindSystem(KitObjectId(system.second)) != nullptr;
+    return false;
 }
 
 const AtlasedSystem* EnlightenRuntimeManager::FindSystemOutput(const Hash128& radiositySystemHash) const
