@@ -355,7 +355,7 @@ bool EnlightenRuntimeManager::AreAllSystemsReady() const
             return false;
         if (const GIAtlasRecord* atlas = system.atlas)
             for (int i = 0; i < 3; ++i)
-                if (atlas->textures[i] && (!atlas->result[i] || atlas->written[i]))
+                if (ResolveAtlasTexture(*atlas, i) && (!atlas->result[i] || atlas->written[i]))
                     return false;
     }
     return true;

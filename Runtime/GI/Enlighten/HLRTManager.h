@@ -10,12 +10,17 @@ class Texture2D;
 // One realtime lightmap atlas shared by the systems that write into it.
 struct GIAtlasRecord
 {
-    Texture2D* textures[3] = {nullptr, nullptr, nullptr}; // irradiance, directionality, third output
-    uint8_t written[3] = {0, 0, 0};                       // the solver wrote it since the last upload
-    uint8_t result[3] = {0, 0, 0};                        // the solver wrote it at least once
-    std::atomic<int32_t> referenceCount{0};               // one per output of every system writing here
+    // Instance ids of irradiance, directionality and the third output: the
+    // textures are engine objects that the scene's teardown may destroy first.
+    int32_t textureIds[3] = {0, 0, 0};
+    uint8_t written[3] = {0, 0, 0};         // the solver wrote it since the last upload
+    uint8_t result[3] = {0, 0, 0};          // the solver wrote it at least once
+    std::atomic<int32_t> referenceCount{0}; // one per output of every system writing here
     std::atomic<int32_t> initLock{0};
 };
+
+// Texture 0 to 2 of an atlas, resolved (null when gone).
+Texture2D* ResolveAtlasTexture(const GIAtlasRecord& record, int index);
 
 // A solver system whose output goes into a shared atlas.
 class AtlasedSystem : public Enlighten::CpuSystem
