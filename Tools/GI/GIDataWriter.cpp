@@ -191,6 +191,8 @@ SystemFiles BuildSystem(const std::vector<Quad>& quads)
             for (int32_t x = 0; x < quad.outputWidth; ++x)
             {
                 float u = (x + 0.5f) / quad.outputWidth, v = (y + 0.5f) / quad.outputHeight;
+                if (quad.flipOutputV)
+                    v = 1.0f - v;
                 Point p{};
                 QuadPoint(quad, u, v, p.position);
                 std::memcpy(p.normal, clusters[firstCluster].centre.normal, 12);

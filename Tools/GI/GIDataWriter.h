@@ -21,8 +21,11 @@ struct Quad
     float emission[3] = {0, 0, 0};
     uint8_t materialGuid[16] = {};
     int32_t clustersU = 4, clustersV = 4;
-    // Output pixels covering the quad (0: the quad writes no output).
+    // Output pixels covering the quad (0: the quad writes no output); pixel
+    // column x lies along edgeU, row y along edgeV, or against it with
+    // flipOutputV (a mesh whose lightmap v axis is edgeU x normal).
     int32_t outputWidth = 0, outputHeight = 0;
+    bool flipOutputV = false;
     float skyVisibility = 0.0f;
 };
 
