@@ -161,7 +161,12 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
             if (system.key == hash)
                 inputHash = system.second;
         if (m_UpdateManager)
+        {
+            auto found = m_Systems.find(inputHash);
+            Enlighten::SolutionSpace* space = found != m_Systems.end() ? found->second->GetSolutionSpace() : nullptr;
+            m_UpdateManager->ReleaseSolutionSpaces(&space, 1);
             m_UpdateManager->RemoveSystem(KitObjectId(inputHash));
+        }
         m_Systems.erase(inputHash);
         m_RegisteredSystems.Remove(hash);
         if (removeData)
@@ -183,15 +188,44 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
                       nullptr, KitObjectId(inputHash), data->inputWorkspace, data->systemCore, data->materialData))
                 : nullptr;
         if (!system)
-            continue;
-        for (int output = 0; output < 2; ++output)
         {
-            system->rowBytes[output] = GetAtlasOutputRowBytes(inputHash, output);
-            system->destinations[output] = GetAtlasTextureData(inputHash, *system, output);
+            if (m_UpdateManager)
+                ErrorString(FormatString("Error adding Enlighten system %s: Failed to allocate system.",
+                                         Hash128ToString(hash).CStr()));
+            continue;
         }
+        AttachSolutionSpace(inputHash, *data, *system, hash);
         m_Systems[inputHash] = system;
         m_RegisteredSystems.Insert(HashPair{hash, inputHash});
     }
+}
+
+void EnlightenRuntimeManager::AttachSolutionSpace(const Hash128& inputHash, const RadiosityData& data,
+                                                  AtlasedSystem& system, const Hash128& radiosityHash)
+{
+    Enlighten::IGpuTexture* textures[2] = {nullptr, nullptr};
+    for (int output = 0; output < 2; ++output)
+    {
+        SorviGPUTextureUpdater* updater = SorviGPUTextureUpdater::Create(
+            GetGIUpdaterFormatCode(output), GetAtlasOutputRowBytes(inputHash, output), system.GetOutputWidth(),
+            system.GetOutputHeight(), GetAtlasTextureData(inputHash, system, output), int32_t(GetActiveColorSpace()),
+            output);
+        textures[output] = updater ? SorviGPUTexture::Create(updater) : nullptr;
+        if (updater && !textures[output])
+            updater->Release();
+    }
+    Enlighten::SolutionSpace* space = m_UpdateManager->AllocateSolutionSpace(data.systemCore, textures[0], textures[1],
+                                                                             GetGISolutionSpaceFormatCode());
+    if (!space)
+    {
+        for (Enlighten::IGpuTexture* texture : textures)
+            if (texture)
+                texture->Release();
+        ErrorString(FormatString("Error adding Enlighten system %s: Failed to allocate system solution space.",
+                                 Hash128ToString(radiosityHash).CStr()));
+        return;
+    }
+    system.SetSolutionSpace(space);
 }
 
 void EnlightenRuntimeManager::RemoveAll(bool unloadData)

@@ -82,6 +82,10 @@ public:
 private:
     // Adds and removes systems so that the registered list equals the request.
     void SyncSystems(const Hash128SortedSet& requested, bool removeData);
+    // Gives a new system its outputs: per output an updater into its atlas,
+    // both in one solution space.
+    void AttachSolutionSpace(const Hash128& inputHash, const RadiosityData& data, AtlasedSystem& system,
+                             const Hash128& radiosityHash);
     void SyncProbeSets(const Hash128SortedSet& requested, bool removeData, const GIProbeSetIndex& probeIndex);
     bool AddProbeSet(const Hash128& hash, const ProbeSetData& data, const GIProbeSetIndex& probeIndex);
     // Sizes the probe output for the scene's light probes (zeroed) when the

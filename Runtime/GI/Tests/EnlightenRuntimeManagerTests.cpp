@@ -416,3 +416,44 @@ TEST_F(GISceneFixture, TwoSystemsShareOneAtlasRecord)
     EXPECT_EQ(manager.GetAtlasCount(), 1u);
     EXPECT_NE(manager.GetSystemOutputTexture(radiosityHash, 0), nullptr);
 }
+
+TEST_F(GISceneFixture, TheOutputFormatChoosesTheUpdaterAndSolutionSpaceCodes)
+{
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 8;
+    mapping.m_SystemAtlases.push_back(atlas);
+    bool& rgb9e5 = GetGraphicsCaps().supportsTextureFormat[22];
+    const bool previous = rgb9e5;
+    struct Case
+    {
+        bool rgb9e5;
+        int32_t irradianceCode, spaceCode;
+    };
+    for (const Case& c : {Case{true, 11, 5}, Case{false, 3, 6}})
+    {
+        rgb9e5 = c.rgb9e5;
+        ChooseGIOutputFormat();
+        EXPECT_EQ(GetGIUpdaterFormatCode(0), c.irradianceCode);
+        EXPECT_EQ(GetGIUpdaterFormatCode(1), 3);
+        EnlightenRuntimeManager manager;
+        manager.LoadGIData(Folder());
+        const AtlasedSystem* system = manager.FindSystemOutput(radiosityHash);
+        ASSERT_NE(system, nullptr);
+        const Enlighten::SolutionSpace* space = system->GetSolutionSpace();
+        ASSERT_NE(space, nullptr);
+        EXPECT_EQ(space->formatCode, c.spaceCode);
+        Enlighten::IGpuTextureUpdater* irradiance = space->textures[0]->GetUpdater();
+        EXPECT_TRUE(irradiance->HasFormat(c.irradianceCode));
+        EXPECT_FALSE(irradiance->HasFormat(c.irradianceCode == 11 ? 3 : 11));
+        EXPECT_EQ(irradiance->GetRowBytes(), 32);
+        // Solved, the outputs go through the updaters into the atlas.
+        manager.synchronousMode = true;
+        ASSERT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1}));
+        manager.Update();
+        EXPECT_EQ(system->GetWrittenOutputs(), 3u);
+        EXPECT_TRUE(manager.AreAllSystemsReady());
+    }
+    rgb9e5 = previous;
+    ChooseGIOutputFormat();
+}

@@ -122,6 +122,41 @@ CpuSystem* MultithreadCpuUpdateManager::FindSystem(uint64_t id) const
     return nullptr;
 }
 
+SolutionSpace* MultithreadCpuUpdateManager::AllocateSolutionSpace(const RadSystemCore* core, IGpuTexture* irradiance,
+                                                                  IGpuTexture* directionality, int32_t formatCode)
+{
+    if (!core || (formatCode != kSolutionSpaceRGB9E5 && formatCode != kSolutionSpaceRGBM))
+        return nullptr;
+    SolutionSpace* space = Geo::GeoNew<SolutionSpace>("SolutionSpace");
+    if (!space)
+        return nullptr;
+    space->core = core;
+    space->textures[0] = irradiance;
+    space->textures[1] = directionality;
+    space->formatCode = formatCode;
+    return space;
+}
+
+void MultithreadCpuUpdateManager::ReleaseSolutionSpaces(SolutionSpace* const* spaces, int32_t count)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    for (int32_t s = 0; s < count; ++s)
+    {
+        if (!spaces[s])
+            continue;
+        bool held = false;
+        for (int32_t i = 0; i < m_SystemCount && !held; ++i)
+            if (m_Systems[i].system->GetSolutionSpace() == spaces[s])
+            {
+                m_Systems[i].system->SetSolutionSpace(nullptr); // frees it
+                held = true;
+            }
+        if (!held)
+            FreeSolutionSpace(spaces[s]);
+    }
+}
+
 void CpuProbeSet::Solve(const CpuSystem* source)
 {
     m_Dirty = false;

@@ -101,6 +101,13 @@ public:
     CpuSystem* FindSystem(uint64_t id) const;
     int32_t GetSystemCount() const { return m_SystemCount; }
 
+    // A solution space for a system of the core writing into the two
+    // textures (taken on success); null without a core or a known format code.
+    SolutionSpace* AllocateSolutionSpace(const RadSystemCore* core, IGpuTexture* irradiance,
+                                         IGpuTexture* directionality, int32_t formatCode);
+    // Frees the spaces, first taking them from the systems that hold them.
+    void ReleaseSolutionSpaces(SolutionSpace* const* spaces, int32_t count);
+
     // A probe set writing into output (at least probe count x 108 bytes);
     // null when the core or the output cannot hold it.
     CpuProbeSet* AllocateProbeSet(const RadProbeSetCore* core, uint64_t sourceSystem, void* output, size_t outputBytes);
