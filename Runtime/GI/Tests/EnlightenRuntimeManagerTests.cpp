@@ -63,6 +63,19 @@ protected:
         mapping.m_Renderers.push_back(renderer);
         mapping.RebuildLookup();
 
+        ASSERT_TRUE(GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem(Quads())));
+    }
+    void TearDown() override
+    {
+        GlobalManagerSlots::SetManager(kLightmapSettingsSlot, m_Previous);
+        DestroyObjectInstance(m_Settings);
+    }
+    const char* Folder() const { return m_Folder.Path().c_str(); }
+    const std::string& FolderPath() const { return m_Folder.Path(); }
+    // The scene's surfaces: a 1 x 1 floor with 3 x 3 output texels and the
+    // emissive quad 1 above it, facing down.
+    std::vector<GIDataWriter::Quad> Quads() const
+    {
         GIDataWriter::Quad floor{}, quad{};
         const float fc[3] = {-0.5f, -0.5f, 0}, fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
         const float qc[3] = {-0.5f, -0.5f, 1}, qu[3] = {0, 1, 0}, qv[3] = {1, 0, 0};
@@ -72,16 +85,8 @@ protected:
         floor.clustersU = floor.clustersV = 3;
         quad.clustersU = quad.clustersV = 8;
         std::memcpy(quad.materialGuid, quadGuid.bytes, 16);
-        ASSERT_TRUE(
-            GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem({floor, quad})));
+        return {floor, quad};
     }
-    void TearDown() override
-    {
-        GlobalManagerSlots::SetManager(kLightmapSettingsSlot, m_Previous);
-        DestroyObjectInstance(m_Settings);
-    }
-    const char* Folder() const { return m_Folder.Path().c_str(); }
-    const std::string& FolderPath() const { return m_Folder.Path(); }
     // The irradiance the floor's centre pixel received.
     float CentreIrradiance(const EnlightenRuntimeManager& manager) const
     {
@@ -265,17 +270,8 @@ protected:
         m_Settings->SetLightProbes(m_Probes);
         m_Settings->GetEnlightenSceneMapping().m_Probesets.push_back(probeSetHash);
         // Both probes sit halfway between floor and quad, under its centre.
-        GIDataWriter::Quad floor{}, quad{};
-        const float fc[3] = {-0.5f, -0.5f, 0}, fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
-        const float qc[3] = {-0.5f, -0.5f, 1}, qu[3] = {0, 1, 0}, qv[3] = {1, 0, 0};
-        std::memcpy(floor.corner, fc, 12), std::memcpy(floor.edgeU, fu, 12), std::memcpy(floor.edgeV, fv, 12);
-        std::memcpy(quad.corner, qc, 12), std::memcpy(quad.edgeU, qu, 12), std::memcpy(quad.edgeV, qv, 12);
-        floor.outputWidth = floor.outputHeight = 3;
-        floor.clustersU = floor.clustersV = 3;
-        quad.clustersU = quad.clustersV = 8;
         ASSERT_TRUE(GIDataWriter::WriteProbeSet(
-            FolderPath(), probeSetHash,
-            GIDataWriter::BuildProbeSet({floor, quad}, {{0, 0, 0.5f}, {0, 0, 0.5f}}, inputHash)));
+            FolderPath(), probeSetHash, GIDataWriter::BuildProbeSet(Quads(), {{0, 0, 0.5f}, {0, 0, 0.5f}}, inputHash)));
     }
     void TearDown() override
     {
