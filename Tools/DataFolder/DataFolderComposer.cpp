@@ -2201,8 +2201,10 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     }
     ComposedOcclusionObjects occlusion;
     ComposedNavigationObjects navigation;
+    ComposedRealtimeGIObjects realtimeGI;
     const auto addToFile = [&](Object* object) { file.Add(object, nextID++); };
     bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
+              realtimeGI.Build(scene.realtimeGI, scene.path, path.parent_path().string(), made, addToFile, error) &&
               navigation.Build(scene.navigation, made, addToFile, error) && GiveAvatars(scene, made, assets, error) &&
               file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
@@ -2565,6 +2567,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         else if (IsNavigationStatement(word))
             ParseNavigationStatement(
                 words, description.scenes.empty() ? nullptr : &description.scenes.back().navigation, complaint);
+        else if (IsRealtimeGIStatement(word))
+            ParseRealtimeGIStatement(
+                words, description.scenes.empty() ? nullptr : &description.scenes.back().realtimeGI, complaint);
         else if (IsOcclusionStatement(word))
             ParseOcclusionStatement(words, description.scenes.empty() ? nullptr : &description.scenes.back().occlusion,
                                     complaint);

@@ -12,6 +12,7 @@
 #include "Tools/Bundles/BundleComposer.h"
 #include "Tools/DataFolder/NavigationComposer.h"
 #include "Tools/DataFolder/OcclusionComposer.h"
+#include "Tools/DataFolder/RealtimeGIComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 
 // Our composer of player data folders, for tests and the sample game. It
@@ -294,6 +295,8 @@ struct ComposedScene
     ComposedOcclusion occlusion;
     // Its baked navigation floor (NavigationComposer.h), when given.
     ComposedNavigation navigation;
+    // Its realtime GI surfaces (RealtimeGIComposer.h), when given.
+    ComposedRealtimeGI realtimeGI;
 };
 
 // A static method of the game's script assembly that the run-on-load
@@ -408,6 +411,7 @@ struct DataFolderDescription
 //                                            [canvas-camera <object>] [plane-distance d] [group-alpha a]
 //                                            [components <class>...]
 //   terrain <name> ... and the other terrain statements (TerrainComposer.h)
+//   realtime-gi <object> ...  (a realtime GI surface, RealtimeGIComposer.h)
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
 //   vsync <count>             (every quality level's vertical-sync count)

@@ -191,6 +191,8 @@ SystemFiles BuildSystem(const std::vector<Quad>& quads)
             for (int32_t x = 0; x < quad.outputWidth; ++x)
             {
                 float u = (x + 0.5f) / quad.outputWidth, v = (y + 0.5f) / quad.outputHeight;
+                if (quad.flipOutputV)
+                    v = 1.0f - v;
                 Point p{};
                 QuadPoint(quad, u, v, p.position);
                 std::memcpy(p.normal, clusters[firstCluster].centre.normal, 12);
@@ -253,7 +255,8 @@ SystemFiles BuildSystem(const std::vector<Quad>& quads)
     return files;
 }
 
-ProbeSetFiles BuildProbeSet(const std::vector<Quad>& quads, const std::vector<std::vector<float>>& probePositions)
+ProbeSetFiles BuildProbeSet(const std::vector<Quad>& quads, const std::vector<std::vector<float>>& probePositions,
+                            const Hash128& sourceSystem)
 {
     ProbeSetFiles files;
     std::vector<ClusterGeometry> clusters = MakeClusters(quads);
@@ -280,6 +283,7 @@ ProbeSetFiles BuildProbeSet(const std::vector<Quad>& quads, const std::vector<st
     std::vector<uint8_t> header(Enlighten::kRadProbeSetCoreHeaderSize, 0), block;
     int32_t counts[2] = {int32_t(probePositions.size()), int32_t(clusters.size())};
     std::memcpy(header.data(), counts, sizeof(counts));
+    std::memcpy(header.data() + sizeof(counts), sourceSystem.bytes, sizeof(sourceSystem.bytes));
     PutRows(block, rows, 20);
     files.core = Frame(Enlighten::kRadProbeSetCoreVersion, header, {{1, block}});
     Put(files.positions, int32_t(probePositions.size()));

@@ -21,8 +21,11 @@ struct Quad
     float emission[3] = {0, 0, 0};
     uint8_t materialGuid[16] = {};
     int32_t clustersU = 4, clustersV = 4;
-    // Output pixels covering the quad (0: the quad writes no output).
+    // Output pixels covering the quad (0: the quad writes no output); pixel
+    // column x lies along edgeU, row y along edgeV, or against it with
+    // flipOutputV (a mesh whose lightmap v axis is edgeU x normal).
     int32_t outputWidth = 0, outputHeight = 0;
+    bool flipOutputV = false;
     float skyVisibility = 0.0f;
 };
 
@@ -40,7 +43,10 @@ struct ProbeSetFiles
 // One system of the quads; their outputs are laid out side by side in one
 // atlas row.
 SystemFiles BuildSystem(const std::vector<Quad>& quads);
-ProbeSetFiles BuildProbeSet(const std::vector<Quad>& quads, const std::vector<std::vector<float>>& probePositions);
+// Probes lit by the clusters of the system of the same quads, whose
+// input-system hash is sourceSystem.
+ProbeSetFiles BuildProbeSet(const std::vector<Quad>& quads, const std::vector<std::vector<float>>& probePositions,
+                            const Hash128& sourceSystem = Hash128());
 
 // Writes the six system files and the two probe-set files under the GI
 // folder with the player's names ("<2 hex>/<32 hex>.<ext>"). False on an I/O failure.

@@ -65,9 +65,18 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               "SphereCollider Rigidbody\n"
               "vr-devices split stereo\n"
               "object Eyes stereo-separation 0.5 components Camera\n"
-              "occlusion-data cells 3 gates 20 version 17 static Box Ball\n",
+              "occlusion-data cells 3 gates 20 version 17 static Box Ball\n"
+              "realtime-gi Box face -z output 9 clusters 3 albedo 0.1 0.2 0.3 sky 0.5\n",
               error);
     ASSERT_TRUE(error.empty()) << error;
+    const std::vector<ComposedGISurface>& surfaces = d.scenes.at(0).realtimeGI.surfaces;
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(surfaces[0].object, "Box");
+    EXPECT_EQ(surfaces[0].face, 5);
+    EXPECT_EQ(surfaces[0].output, 9);
+    EXPECT_EQ(surfaces[0].clusters, 3);
+    EXPECT_EQ(std::vector<float>(surfaces[0].albedo, surfaces[0].albedo + 3), (std::vector<float>{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(surfaces[0].sky, 0.5f);
     EXPECT_EQ(d.activeColorSpace, 1);
     EXPECT_TRUE(d.lightsUseCCT);
     EXPECT_FALSE(d.lightsUseLinearIntensity);
@@ -105,6 +114,12 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
     EXPECT_EQ(occlusion.gates, 20u);
     EXPECT_EQ(occlusion.version, 17);
     EXPECT_EQ(occlusion.staticObjects, (std::vector<std::string>{"Box", "Ball"}));
+}
+
+namespace
+{
+const char* const kRealtimeGIComplaint = "line 2: 'realtime-gi' takes face +x|-x|+y|-y|+z|-z, output <1..256>, "
+                                         "clusters <1..32>, albedo r g b and sky <0..1>";
 }
 
 TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
@@ -170,6 +185,12 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"scene S\nocclusion-data cells\n",
          "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v> and static <object>..."},
         {"scene S\nocclusion-data\nocclusion-data\n", "line 3: a second 'occlusion-data' in the scene"},
+        {"realtime-gi Floor\n", "line 1: realtime GI before any scene"},
+        {"scene S\nrealtime-gi\n", "line 2: 'realtime-gi' names an object"},
+        {"scene S\nrealtime-gi Floor face +w\n", kRealtimeGIComplaint},
+        {"scene S\nrealtime-gi Floor output 0\n", kRealtimeGIComplaint},
+        {"scene S\nrealtime-gi Floor albedo 0.5 0.5\n", kRealtimeGIComplaint},
+        {"scene S\nrealtime-gi Floor sky 2\n", kRealtimeGIComplaint},
         {"navmesh-bake Ground\n", "line 1: a navigation bake before any scene"},
         {"scene S\nnavmesh-bake agent-radius 0.5\n", "line 2: 'navmesh-bake' names no walkable object"},
         {"scene S\nnavmesh-bake Ground agent-radius nan\n", "line 2: not a finite number: 'nan'"},

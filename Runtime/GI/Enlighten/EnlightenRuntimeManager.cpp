@@ -46,17 +46,17 @@ Hash128 RadiosityHashOf(const Hash128& inputHash)
     return Hash128();
 }
 
-uint64_t KitSystemId(const Hash128& inputHash)
-{
-    return inputHash.u64[0] ^ (inputHash.u64[1] * 0x9E3779B97F4A7C15ull);
-}
-
 void UpdatePhase()
 {
     if (s_Manager)
         s_Manager->Update();
 }
 } // namespace
+
+uint64_t KitObjectId(const Hash128& hash)
+{
+    return hash.u64[0] ^ (hash.u64[1] * 0x9E3779B97F4A7C15ull);
+}
 
 EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(GetProcessorCount()) {}
 
@@ -114,20 +114,31 @@ void EnlightenRuntimeManager::LoadGIData(const char* folderText)
 {
     if (m_UpdateManager)
         m_UpdateManager->Flush();
-    Hash128SortedSet requested;
+    Hash128SortedSet requested, requestedProbeSets;
     if (const EnlightenSceneMapping* mapping = SceneMapping())
+    {
         for (const EnlightenSystemInformation& system : mapping->m_Systems)
             requested.Insert(system.radiositySystemHash);
+        for (const Hash128& probeSet : mapping->m_Probesets)
+            requestedProbeSets.Insert(probeSet);
+    }
     const String folder(folderText ? folderText : "");
     m_Store.LoadSystemData(folder, requested);
+    m_Store.LoadProbeSetData(folder, requestedProbeSets);
     if (!m_UpdateManager)
         RecreateUpdateManager();
+    PrepareProbeOutput(requestedProbeSets);
+    m_ProbeSetIndex = CopyProbeSetIndex();
     SyncSystems(requested, true);
+    SyncProbeSets(requestedProbeSets, true, m_ProbeSetIndex);
     m_Store.CommitPending();
     m_Store.RemoveUnrequestedSystems(requested);
+    m_Store.RemoveUnrequestedProbeSets(requestedProbeSets);
     if (!m_UpdateManager)
         RecreateUpdateManager();
     SyncSystems(m_Store.GetLoadedSystems(), true);
+    SyncProbeSets(m_Store.GetLoadedProbeSets(), true, m_ProbeSetIndex);
+    AttachProbeOutput();
     if (GetGISettings().m_EnableRealtimeLightmaps)
     {
         UpdateAllGIMaterials();
@@ -150,7 +161,12 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
             if (system.key == hash)
                 inputHash = system.second;
         if (m_UpdateManager)
-            m_UpdateManager->RemoveSystem(KitSystemId(inputHash));
+        {
+            auto found = m_Systems.find(inputHash);
+            Enlighten::SolutionSpace* space = found != m_Systems.end() ? found->second->GetSolutionSpace() : nullptr;
+            m_UpdateManager->ReleaseSolutionSpaces(&space, 1);
+            m_UpdateManager->RemoveSystem(KitObjectId(inputHash));
+        }
         m_Systems.erase(inputHash);
         m_RegisteredSystems.Remove(hash);
         if (removeData)
@@ -169,35 +185,58 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
         auto* system =
             m_UpdateManager
                 ? static_cast<AtlasedSystem*>(m_UpdateManager->AddSystem(
-                      nullptr, KitSystemId(inputHash), data->inputWorkspace, data->systemCore, data->materialData))
+                      nullptr, KitObjectId(inputHash), data->inputWorkspace, data->systemCore, data->materialData))
                 : nullptr;
         if (!system)
-            continue;
-        for (int output = 0; output < 2; ++output)
         {
-            system->rowBytes[output] = GetAtlasOutputRowBytes(inputHash, output);
-            system->destinations[output] = GetAtlasTextureData(inputHash, *system, output);
+            if (m_UpdateManager)
+                ErrorString(FormatString("Error adding Enlighten system %s: Failed to allocate system.",
+                                         Hash128ToString(hash).CStr()));
+            continue;
         }
+        AttachSolutionSpace(inputHash, *data, *system, hash);
         m_Systems[inputHash] = system;
         m_RegisteredSystems.Insert(HashPair{hash, inputHash});
     }
 }
 
+void EnlightenRuntimeManager::AttachSolutionSpace(const Hash128& inputHash, const RadiosityData& data,
+                                                  AtlasedSystem& system, const Hash128& radiosityHash)
+{
+    Enlighten::IGpuTexture* textures[2] = {nullptr, nullptr};
+    for (int output = 0; output < 2; ++output)
+    {
+        SorviGPUTextureUpdater* updater = SorviGPUTextureUpdater::Create(
+            GetGIUpdaterFormatCode(output), GetAtlasOutputRowBytes(inputHash, output), system.GetOutputWidth(),
+            system.GetOutputHeight(), GetAtlasTextureData(inputHash, system, output), int32_t(GetActiveColorSpace()),
+            output);
+        textures[output] = updater ? SorviGPUTexture::Create(updater) : nullptr;
+        if (updater && !textures[output])
+            updater->Release();
+    }
+    Enlighten::SolutionSpace* space = m_UpdateManager->AllocateSolutionSpace(data.systemCore, textures[0], textures[1],
+                                                                             GetGISolutionSpaceFormatCode());
+    if (!space)
+    {
+        for (Enlighten::IGpuTexture* texture : textures)
+            if (texture)
+                texture->Release();
+        ErrorString(FormatString("Error adding Enlighten system %s: Failed to allocate system solution space.",
+                                 Hash128ToString(radiosityHash).CStr()));
+        return;
+    }
+    system.SetSolutionSpace(space);
+}
+
 void EnlightenRuntimeManager::RemoveAll(bool unloadData)
 {
     SyncSystems(Hash128SortedSet(), unloadData);
+    SyncProbeSets(Hash128SortedSet(), unloadData, m_ProbeSetIndex);
 }
 
 void EnlightenRuntimeManager::UnloadAll()
 {
-    m_Store.RemoveUnusedSystems(
-        [this](const Hash128& hash)
-        {
-            for (const HashPair& system : m_RegisteredSystems.Elements())
-                if (system.key == hash)
-                    return true;
-            return false;
-        });
+    m_Store.RemoveUnusedSystems([this](const Hash128& hash) { return IsSystemPresent(hash); });
     RemoveAll(true);
     m_InputRefreshSystems.clear();
     m_AlbedoUpdateSystems.clear();
@@ -230,6 +269,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     m_PushedScales[0] = m_PushedScales[1] = m_PushedScales[2] = -1.0f;
     PushSolveSettings();
     SyncSystems(m_Store.GetLoadedSystems(), false);
+    SyncProbeSets(m_Store.GetLoadedProbeSets(), false, m_ProbeSetIndex);
 }
 
 void EnlightenRuntimeManager::PushSolveSettings()
@@ -286,6 +326,7 @@ void EnlightenRuntimeManager::Update()
     for (auto& entry : m_Systems)
         entry.second->UpdateOutput();
     ++m_OutputUpdateCount;
+    CheckProbeOutputCounters();
     UploadWrittenAtlases();
     PublishOutputTextures();
 }
@@ -341,7 +382,25 @@ void EnlightenRuntimeManager::UpdateLights()
 
 bool EnlightenRuntimeManager::AreAllSystemsReady() const
 {
-    return m_UpdateManager && !m_UpdateManager->HasWorkLeft();
+    for (const auto& entry : m_Systems)
+    {
+        const AtlasedSystem& system = *entry.second;
+        if (system.GetOutputCounter() == 0)
+            return false;
+        if (const GIAtlasRecord* atlas = system.atlas)
+            for (int i = 0; i < 3; ++i)
+                if (ResolveAtlasTexture(*atlas, i) && (!atlas->result[i] || atlas->written[i]))
+                    return false;
+    }
+    return true;
+}
+
+bool EnlightenRuntimeManager::IsSystemPresent(const Hash128& radiositySystemHash) const
+{
+    for (const HashPair& system : m_RegisteredSystems.Elements())
+        if (system.key == radiositySystemHash)
+            return m_UpdateManager && m_UpdateManager->FindSystem(KitObjectId(system.second)) != nullptr;
+    return false;
 }
 
 const AtlasedSystem* EnlightenRuntimeManager::FindSystemOutput(const Hash128& radiositySystemHash) const

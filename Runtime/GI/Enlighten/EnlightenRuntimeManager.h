@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/GILights.h"
 #include "Runtime/GI/Enlighten/Hash128SortedSet.h"
@@ -14,6 +15,14 @@ class AtlasedSystem;
 struct GIAtlasRecord;
 class Texture2D;
 class EnlightenWorkerGroup;
+namespace Enlighten
+{
+class CpuProbeSet;
+}
+
+// The position of each probe set's first probe in the probe output, by
+// probe-set hash (a copy of the light probes' index).
+using GIProbeSetIndex = std::map<Hash128, int32_t, Hash128Compare>;
 
 // The process-wide realtime GI manager: it loads a scene's GI data, keeps
 // the update manager's systems equal to what the scene requests, feeds them
@@ -40,7 +49,11 @@ public:
     // Makes the next update resend the environment.
     void InvalidateGIEnvironment() { m_EnvironmentHash = Hash128(); }
     void ResetRuntimeInputTextures() { m_Store.ResetRuntimeInputTextures(); }
+    // Every registered system solved at least once, its atlas textures
+    // written and uploaded.
     bool AreAllSystemsReady() const;
+    // Registered and known to the update manager.
+    bool IsSystemPresent(const Hash128& radiositySystemHash) const;
     // Sends the realtime lights that changed since the last frame.
     void UpdateLights();
     void ClearLights();
@@ -54,6 +67,9 @@ public:
     int32_t GetRecreateCount() const { return m_RecreateCount; }
     int32_t GetSolverUpdateCount() const { return m_SolverUpdateCount; }
     const HashPairSortedSet& GetRegisteredSystems() const { return m_RegisteredSystems; }
+    const HashPairSortedSet& GetRegisteredProbeSets() const { return m_RegisteredProbeSets; }
+    // L2 harmonics per light probe of the scene, written by the solver.
+    const std::vector<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
     // The solved output of a system by its radiosity hash (null when absent).
     const AtlasedSystem* FindSystemOutput(const Hash128& radiositySystemHash) const;
     // Texture 0 to 2 (irradiance, directionality, RGBX) of a system's atlas.
@@ -66,6 +82,19 @@ public:
 private:
     // Adds and removes systems so that the registered list equals the request.
     void SyncSystems(const Hash128SortedSet& requested, bool removeData);
+    // Gives a new system its outputs: per output an updater into its atlas,
+    // both in one solution space.
+    void AttachSolutionSpace(const Hash128& inputHash, const RadiosityData& data, AtlasedSystem& system,
+                             const Hash128& radiosityHash);
+    void SyncProbeSets(const Hash128SortedSet& requested, bool removeData, const GIProbeSetIndex& probeIndex);
+    bool AddProbeSet(const Hash128& hash, const ProbeSetData& data, const GIProbeSetIndex& probeIndex);
+    // Sizes the probe output for the scene's light probes (zeroed) when the
+    // probe count or the requested probe sets changed.
+    void PrepareProbeOutput(const Hash128SortedSet& requestedProbeSets);
+    // Runs the light-probes-changed callbacks when the solver relit a probe set.
+    void CheckProbeOutputCounters();
+    // Lets the scene's light probes read the probe output.
+    void AttachProbeOutput();
     void PushSolveSettings();
     // Places one output of a new system in its atlas (one use of the atlas,
     // textures made on first use); the address of the system's first pixel
@@ -88,6 +117,15 @@ private:
     float m_PushedScales[3] = {-1.0f, -1.0f, -1.0f};
     std::map<Hash128, AtlasedSystem*, Hash128Compare> m_Systems; // by input-system hash
     HashPairSortedSet m_RegisteredSystems;                       // {radiosity hash, input-system hash}
+    struct ProbeSetRecord
+    {
+        const Enlighten::CpuProbeSet* probeSet;
+        uint32_t lastOutputCounter;
+    };
+    std::map<Hash128, ProbeSetRecord, Hash128Compare> m_ProbeSets; // by probe-set hash
+    HashPairSortedSet m_RegisteredProbeSets;                       // {probe-set hash, kit identifier}
+    std::vector<SphericalHarmonicsL2> m_ProbeOutput;
+    GIProbeSetIndex m_ProbeSetIndex;
     std::map<Hash128, GIAtlasRecord*, Hash128Compare> m_Atlases; // by atlas hash
     GILightList m_Lights;
     Enlighten::FalloffTable* m_FalloffTable = nullptr;
@@ -102,5 +140,10 @@ EnlightenRuntimeManager* GetGIManager();
 // The module's start-up and clean-up (the module callbacks run them).
 void GIModuleInitialize();
 void GIModuleCleanup();
+// The update manager's identifier of a system (by input-system hash) or a
+// probe set (by its hash).
+uint64_t KitObjectId(const Hash128& hash);
+// The scene's light probes' probe-set index (empty without light probes).
+GIProbeSetIndex CopyProbeSetIndex();
 // The atlas row length of a system's output (0 when it has no atlas).
 int32_t GetAtlasOutputRowBytes(const Hash128& inputHash, int output);

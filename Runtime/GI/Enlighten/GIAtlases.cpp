@@ -38,12 +38,24 @@ void FindSystemAtlas(const Hash128& inputHash, const EnlightenSystemInformation*
         atlas = &mapping.m_SystemAtlases[size_t(system->atlasIndex)];
 }
 
+int32_t InstanceIdOf(const Texture2D* texture)
+{
+    return texture ? texture->GetInstanceID() : 0;
+}
+
 uint8_t* TexturePixels(Texture2D* texture)
 {
     TextureImageData* data = texture ? texture->GetImageData() : nullptr;
     return data ? data->GetData() : nullptr;
 }
 } // namespace
+
+Texture2D* ResolveAtlasTexture(const GIAtlasRecord& record, int index)
+{
+    if (index < 0 || index > 2 || record.textureIds[index] == 0)
+        return nullptr;
+    return dynamic_cast<Texture2D*>(ResolvePPtr(record.textureIds[index]));
+}
 
 int32_t GetAtlasOutputRowBytes(const Hash128& inputHash, int output)
 {
@@ -75,20 +87,22 @@ uint8_t* EnlightenRuntimeManager::GetAtlasTextureData(const Hash128& inputHash, 
         slot->referenceCount.fetch_add(1);
     GIAtlasRecord& record = *slot;
     const int size = atlasInfo->atlasSize;
-    if (!record.textures[output])
+    if (!ResolveAtlasTexture(record, output))
     {
-        record.textures[output] =
-            CreateGITexture(size, size, output == 0 ? kGITextureIrradiance : kGITextureDirectionality);
+        record.textureIds[output] =
+            InstanceIdOf(CreateGITexture(size, size, output == 0 ? kGITextureIrradiance : kGITextureDirectionality));
         record.written[output] = 1;
         record.result[output] = 0;
     }
     if (output == 1)
     {
-        if (!record.textures[2])
-            record.textures[2] = CreateGITexture(size, size, kGITextureDirectionality);
-        record.textures[2]->UnshareTextureData();
+        if (!ResolveAtlasTexture(record, 2))
+            record.textureIds[2] = InstanceIdOf(CreateGITexture(size, size, kGITextureDirectionality));
+        Texture2D* rgbxAtlas = ResolveAtlasTexture(record, 2);
+        if (rgbxAtlas)
+            rgbxAtlas->UnshareTextureData();
         RadiosityData* data = m_Store.FindRadiosityData(system->radiositySystemHash);
-        uint8_t* pixels = TexturePixels(record.textures[2]);
+        uint8_t* pixels = TexturePixels(rgbxAtlas);
         if (data && data->rgbxTexture && pixels)
         {
             const Geo::GeoRGBXTexture& rgbx = *data->rgbxTexture;
@@ -100,9 +114,11 @@ uint8_t* EnlightenRuntimeManager::GetAtlasTextureData(const Hash128& inputHash, 
         record.written[2] = 1;
         record.result[2] = 1;
     }
-    Texture2D* texture = record.textures[output];
-    texture->UnshareTextureData();
+    Texture2D* texture = ResolveAtlasTexture(record, output);
     kitSystem.atlas = &record;
+    if (!texture)
+        return nullptr;
+    texture->UnshareTextureData();
     uint8_t* pixels = TexturePixels(texture);
     if (!pixels)
         return nullptr;
@@ -116,7 +132,7 @@ Texture2D* EnlightenRuntimeManager::GetSystemOutputTexture(const Hash128& radios
     const AtlasedSystem* system = FindSystemOutput(radiositySystemHash);
     if (!system || !system->atlas || index < 0 || index > 2)
         return nullptr;
-    return system->atlas->textures[index];
+    return ResolveAtlasTexture(*system->atlas, index);
 }
 
 const GIAtlasRecord* EnlightenRuntimeManager::FindAtlas(const Hash128& atlasHash) const
@@ -132,11 +148,11 @@ void EnlightenRuntimeManager::ReleaseAtlasTextures(GIAtlasRecord& record)
         ErrorString("Attempting to release atlas texture that is in use. Cannot release texture.");
         return;
     }
-    for (Texture2D*& texture : record.textures)
+    for (int i = 0; i < 3; ++i)
     {
-        if (texture)
+        if (Texture2D* texture = ResolveAtlasTexture(record, i))
             DestroyObjectInstance(texture);
-        texture = nullptr;
+        record.textureIds[i] = 0;
     }
 }
 
@@ -164,9 +180,10 @@ void EnlightenRuntimeManager::UploadWrittenAtlases()
         GIAtlasRecord& record = *entry.second;
         for (int i = 0; i < 3; ++i)
         {
-            if (!record.written[i] || !record.textures[i])
+            Texture2D* texture = ResolveAtlasTexture(record, i);
+            if (!record.written[i] || !texture)
                 continue;
-            record.textures[i]->ApplyWithoutMipMaps();
+            texture->ApplyWithoutMipMaps();
             record.written[i] = 0;
         }
     }

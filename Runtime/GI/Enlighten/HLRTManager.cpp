@@ -21,23 +21,51 @@ AtlasedSystem::~AtlasedSystem()
 
 void AtlasedSystem::UpdateOutput()
 {
-    if (!IsValid())
-        return;
     Enlighten::CpuSystem::UpdateOutput();
     if (!atlas)
         return;
-    const uint32_t* outputs[2] = {GetPackedIrradiance(), GetDirectionality()};
-    const int32_t width = GetOutputWidth(), height = GetOutputHeight();
     for (int output = 0; output < 2; ++output)
-    {
-        if (!destinations[output] || !outputs[output])
-            continue;
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(destinations[output] + size_t(rowBytes[output]) * y, outputs[output] + size_t(width) * y,
-                        4 * size_t(width));
-        atlas->written[output] = 1;
-        atlas->result[output] = 1;
-    }
+        if (GetWrittenOutputs() & (1u << output))
+        {
+            atlas->written[output] = 1;
+            atlas->result[output] = 1;
+        }
+}
+
+SorviGPUTextureUpdater* SorviGPUTextureUpdater::Create(int32_t formatCode, int32_t rowBytes, int32_t width,
+                                                       int32_t height, void* destination, int32_t colourSpace,
+                                                       int32_t outputIndex)
+{
+    return Geo::GeoNew<SorviGPUTextureUpdater>("SorviGPUTextureUpdater", formatCode, rowBytes, width, height,
+                                               destination, colourSpace, outputIndex);
+}
+
+void SorviGPUTextureUpdater::Release()
+{
+    Geo::GeoDelete(this, "SorviGPUTextureUpdater this");
+}
+
+SorviGPUTexture* SorviGPUTexture::Create(SorviGPUTextureUpdater* updater)
+{
+    return Geo::GeoNew<SorviGPUTexture>("SorviGPUTexture", updater);
+}
+
+void SorviGPUTexture::Release()
+{
+    if (m_Updater)
+        m_Updater->Release();
+    m_Updater = nullptr;
+    Geo::GeoDelete(this, "SorviGPUTexture this");
+}
+
+int32_t GetGIUpdaterFormatCode(int output)
+{
+    return output == 0 && IsGIOutputRGB9e5() ? Enlighten::kOutputRGB9E5 : Enlighten::kOutputRGBM;
+}
+
+int32_t GetGISolutionSpaceFormatCode()
+{
+    return IsGIOutputRGB9e5() ? Enlighten::kSolutionSpaceRGB9E5 : Enlighten::kSolutionSpaceRGBM;
 }
 
 HLRTManager* HLRTManager::Create(const Enlighten::UpdateManagerProperties& properties, Enlighten::IThreadGroup* threads)

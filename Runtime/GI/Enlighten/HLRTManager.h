@@ -10,12 +10,17 @@ class Texture2D;
 // One realtime lightmap atlas shared by the systems that write into it.
 struct GIAtlasRecord
 {
-    Texture2D* textures[3] = {nullptr, nullptr, nullptr}; // irradiance, directionality, third output
-    uint8_t written[3] = {0, 0, 0};                       // the solver wrote it since the last upload
-    uint8_t result[3] = {0, 0, 0};                        // the solver wrote it at least once
-    std::atomic<int32_t> referenceCount{0};               // one per output of every system writing here
+    // Instance ids of irradiance, directionality and the third output: the
+    // textures are engine objects that the scene's teardown may destroy first.
+    int32_t textureIds[3] = {0, 0, 0};
+    uint8_t written[3] = {0, 0, 0};         // the solver wrote it since the last upload
+    uint8_t result[3] = {0, 0, 0};          // the solver wrote it at least once
+    std::atomic<int32_t> referenceCount{0}; // one per output of every system writing here
     std::atomic<int32_t> initLock{0};
 };
+
+// Texture 0 to 2 of an atlas, resolved (null when gone).
+Texture2D* ResolveAtlasTexture(const GIAtlasRecord& record, int index);
 
 // A solver system whose output goes into a shared atlas.
 class AtlasedSystem : public Enlighten::CpuSystem
@@ -28,16 +33,63 @@ public:
     }
     ~AtlasedSystem() override;
 
-    // Copies both packed outputs to their atlas destinations and marks them
-    // written.
+    // Writes both outputs through the solution space into the atlas and
+    // marks what it wrote.
     void UpdateOutput() override;
 
     GIAtlasRecord* atlas = nullptr;
-    // Where each output's first row goes in its atlas texture (null without an
-    // atlas) and the atlas row length in bytes.
-    uint8_t* destinations[2] = {nullptr, nullptr};
-    int32_t rowBytes[2] = {0, 0};
 };
+
+// The texture updater of one output of one system: it hands the solver
+// the system's first pixel in the atlas texture and writes nothing itself.
+class SorviGPUTextureUpdater final : public Enlighten::IGpuTextureUpdater
+{
+public:
+    SorviGPUTextureUpdater(int32_t formatCode, int32_t rowBytes, int32_t width, int32_t height, void* destination,
+                           int32_t colourSpace, int32_t outputIndex)
+        : m_FormatCode(formatCode), m_RowBytes(rowBytes), m_Width(width), m_Height(height), m_Destination(destination),
+          m_ColourSpace(colourSpace), m_OutputIndex(outputIndex)
+    {
+    }
+    static SorviGPUTextureUpdater* Create(int32_t formatCode, int32_t rowBytes, int32_t width, int32_t height,
+                                          void* destination, int32_t colourSpace, int32_t outputIndex);
+    void Release() override;
+    void* GetTextureData(int32_t) override { return m_Destination; }
+    int32_t GetRowBytes() const override { return m_RowBytes; }
+    int32_t GetFaceCount() const override { return 0; }
+    int32_t GetSliceCount() const override { return 1; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void Commit() override {}
+    void Discard() override {}
+    bool HasFormat(int32_t formatCode) const override { return formatCode == m_FormatCode; }
+    int32_t GetOutputIndex() const { return m_OutputIndex; }
+    int32_t GetColourSpace() const { return m_ColourSpace; }
+
+private:
+    int32_t m_FormatCode, m_RowBytes, m_Width, m_Height;
+    void* m_Destination;
+    int32_t m_ColourSpace, m_OutputIndex;
+};
+
+// The kit's GPU texture around one updater (released with it).
+class SorviGPUTexture final : public Enlighten::IGpuTexture
+{
+public:
+    explicit SorviGPUTexture(SorviGPUTextureUpdater* updater) : m_Updater(updater) {}
+    static SorviGPUTexture* Create(SorviGPUTextureUpdater* updater);
+    void Release() override;
+    Enlighten::IGpuTextureUpdater* GetUpdater() override { return m_Updater; }
+
+private:
+    SorviGPUTextureUpdater* m_Updater;
+};
+
+// The updater format code of an output (11 RGB9e5 or 3 RGBM irradiance, 3
+// directionality) and the solution-space format code (5 or 6), by the GI
+// output format.
+int32_t GetGIUpdaterFormatCode(int output);
+int32_t GetGISolutionSpaceFormatCode();
 
 // The kit's update manager making atlased systems.
 class HLRTManager : public Enlighten::MultithreadCpuUpdateManager

@@ -12,6 +12,8 @@
 #include "Runtime/GI/Tests/GITestSupport.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -25,6 +27,7 @@ constexpr int32_t kQuadRenderer = 4242;
 void RegisterLightmapSettings(TypeRegistry& registry)
 {
     RegisterMissingTestClasses(registry, {{"LightmapSettings", &LightmapSettings::RegisterClass},
+                                          {"LightProbes", &LightProbes::RegisterClass},
                                           {"Texture", &Texture::RegisterClass},
                                           {"Texture2D", &Texture2D::RegisterClass}});
 }
@@ -60,6 +63,19 @@ protected:
         mapping.m_Renderers.push_back(renderer);
         mapping.RebuildLookup();
 
+        ASSERT_TRUE(GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem(Quads())));
+    }
+    void TearDown() override
+    {
+        GlobalManagerSlots::SetManager(kLightmapSettingsSlot, m_Previous);
+        DestroyObjectInstance(m_Settings);
+    }
+    const char* Folder() const { return m_Folder.Path().c_str(); }
+    const std::string& FolderPath() const { return m_Folder.Path(); }
+    // The scene's surfaces: a 1 x 1 floor with 3 x 3 output texels and the
+    // emissive quad 1 above it, facing down.
+    std::vector<GIDataWriter::Quad> Quads() const
+    {
         GIDataWriter::Quad floor{}, quad{};
         const float fc[3] = {-0.5f, -0.5f, 0}, fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
         const float qc[3] = {-0.5f, -0.5f, 1}, qu[3] = {0, 1, 0}, qv[3] = {1, 0, 0};
@@ -69,15 +85,8 @@ protected:
         floor.clustersU = floor.clustersV = 3;
         quad.clustersU = quad.clustersV = 8;
         std::memcpy(quad.materialGuid, quadGuid.bytes, 16);
-        ASSERT_TRUE(
-            GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem({floor, quad})));
+        return {floor, quad};
     }
-    void TearDown() override
-    {
-        GlobalManagerSlots::SetManager(kLightmapSettingsSlot, m_Previous);
-        DestroyObjectInstance(m_Settings);
-    }
-    const char* Folder() const { return m_Folder.Path().c_str(); }
     // The irradiance the floor's centre pixel received.
     float CentreIrradiance(const EnlightenRuntimeManager& manager) const
     {
@@ -240,4 +249,207 @@ TEST_F(GISceneFixture, ASystemWithoutAnAtlasGetsNoTextures)
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "GI output for inputsystem: 101112131415161718191a1b1c1d1e1f "
                                         "(a0a1a2a3a4a5a6a7a8a9aaabacadaeaf) is missing.");
+}
+
+namespace
+{
+// The fixture's scene with light probes: probe set probeSetHash covers
+// probes offset to offset + 1 of three, lit by the fixture's system.
+class GIProbeSetFixture : public GISceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        GISceneFixture::SetUp();
+        for (int i = 0; i < 16; ++i)
+            probeSetHash.bytes[i] = uint8_t(0xC0 + i);
+        m_Probes = Object::Produce<LightProbes>();
+        ASSERT_NE(m_Probes, nullptr);
+        for (int i = 0; i < 3; ++i)
+            m_Probes->GetData().m_Positions.push_back(Vector3f(0, 0, 0.5f));
+        m_Settings->SetLightProbes(m_Probes);
+        m_Settings->GetEnlightenSceneMapping().m_Probesets.push_back(probeSetHash);
+        // Both probes sit halfway between floor and quad, under its centre.
+        ASSERT_TRUE(GIDataWriter::WriteProbeSet(
+            FolderPath(), probeSetHash, GIDataWriter::BuildProbeSet(Quads(), {{0, 0, 0.5f}, {0, 0, 0.5f}}, inputHash)));
+    }
+    void TearDown() override
+    {
+        m_Settings->SetLightProbes(nullptr);
+        DestroyObjectInstance(m_Probes);
+        GISceneFixture::TearDown();
+    }
+    void IndexProbeSet(int32_t offset)
+    {
+        ProbeSetIndex index;
+        index.m_Hash = probeSetHash;
+        index.m_Offset = offset;
+        index.m_Size = 2;
+        m_Probes->GetData().m_ProbeSets.push_back(index);
+    }
+
+    Hash128 probeSetHash;
+    LightProbes* m_Probes = nullptr;
+};
+} // namespace
+
+TEST_F(GIProbeSetFixture, TheSolverLightsTheProbeSetsSlotOfTheProbeOutput)
+{
+    IndexProbeSet(1);
+    int changes = 0;
+    static int* s_Changes;
+    s_Changes = &changes;
+    auto count = [] { ++*s_Changes; };
+    GetGlobalCallbacks().lightProbesChanged.Register(count);
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    ASSERT_EQ(manager.GetRegisteredProbeSets().Size(), 1u);
+    ASSERT_EQ(manager.GetProbeOutput().size(), 3u);
+    EXPECT_EQ(m_Probes->GetRealtimeCoefficients(), &manager.GetProbeOutput());
+    manager.synchronousMode = true;
+    ASSERT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1}));
+    manager.Update();
+    GetGlobalCallbacks().lightProbesChanged.Unregister(count);
+    EXPECT_GE(changes, 1);
+    const std::vector<SphericalHarmonicsL2>& output = manager.GetProbeOutput();
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        EXPECT_EQ(output[0].GetCoefficient(channel, 0), 0.0f); // not this probe set's
+        EXPECT_GT(output[1].GetCoefficient(channel, 0), 0.0f);
+        EXPECT_FLOAT_EQ(output[2].GetCoefficient(channel, 0), output[1].GetCoefficient(channel, 0));
+        // The light comes from above: the z band is positive.
+        EXPECT_GT(output[1].GetCoefficient(channel, 2), 0.0f);
+    }
+    ASSERT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{0, 0, 0, 1}));
+    manager.Update();
+    EXPECT_NEAR(manager.GetProbeOutput()[1].GetCoefficient(0, 0), 0.0f, 1e-6f);
+
+    manager.RemoveAll(true);
+    EXPECT_EQ(manager.GetRegisteredProbeSets().Size(), 0u);
+    EXPECT_EQ(manager.GetUpdateManager()->GetProbeSetCount(), 0);
+    EXPECT_EQ(manager.GetStore().GetProbeSetDataCount(), 0u);
+}
+
+TEST_F(GIProbeSetFixture, AProbeSetOutsideTheOutputOrTheIndexIsLeftOut)
+{
+    struct Case
+    {
+        int32_t offset; // -1: not in the index
+        const char* error;
+    };
+    const Case cases[] = {{-1, nullptr},
+                          {2, "Error adding Enlighten probeset c0c1c2c3c4c5c6c7c8c9cacbcccdcecf: Data not available."}};
+    for (const Case& c : cases)
+    {
+        m_Probes->GetData().m_ProbeSets.clear();
+        if (c.offset >= 0)
+            IndexProbeSet(c.offset);
+        EnlightenRuntimeManager manager;
+        LogEntryCapture log;
+        manager.LoadGIData(Folder());
+        EXPECT_EQ(manager.GetRegisteredProbeSets().Size(), 0u) << c.offset;
+        EXPECT_EQ(manager.GetUpdateManager()->GetProbeSetCount(), 0) << c.offset;
+        EXPECT_EQ(manager.GetRegisteredSystems().Size(), 1u); // the system goes on
+        if (c.error)
+        {
+            ASSERT_GE(log.Count(), 1u);
+            EXPECT_EQ(log.Entries()[0].message, c.error);
+        }
+        else
+            EXPECT_EQ(log.Count(), 0u);
+    }
+}
+
+TEST_F(GISceneFixture, TwoSystemsShareOneAtlasRecord)
+{
+    Hash128 atlasHash, secondRadiosity, secondInput;
+    atlasHash.bytes[0] = 0x77;
+    for (int i = 0; i < 16; ++i)
+    {
+        secondRadiosity.bytes[i] = uint8_t(0xB0 + i);
+        secondInput.bytes[i] = uint8_t(0x20 + i);
+    }
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 8;
+    atlas.atlasHash = atlasHash;
+    mapping.m_SystemAtlases.push_back(atlas);
+    EnlightenSystemInformation second = mapping.m_Systems[0];
+    second.radiositySystemHash = secondRadiosity;
+    second.inputSystemHash = secondInput;
+    second.atlasOffsetX = 4;
+    mapping.m_Systems[0].atlasIndex = 0;
+    second.atlasIndex = 0;
+    mapping.m_Systems.push_back(second);
+    mapping.RebuildLookup();
+    GIDataWriter::Quad floor{};
+    const float fc[3] = {2, 0, 0}, fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
+    std::memcpy(floor.corner, fc, 12), std::memcpy(floor.edgeU, fu, 12), std::memcpy(floor.edgeV, fv, 12);
+    floor.outputWidth = floor.outputHeight = 2;
+    ASSERT_TRUE(GIDataWriter::WriteSystem(FolderPath(), secondRadiosity, GIDataWriter::BuildSystem({floor})));
+
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    ASSERT_EQ(manager.GetRegisteredSystems().Size(), 2u);
+    EXPECT_TRUE(manager.IsSystemPresent(radiosityHash));
+    EXPECT_TRUE(manager.IsSystemPresent(secondRadiosity));
+    EXPECT_FALSE(manager.AreAllSystemsReady()); // nothing solved yet
+    const GIAtlasRecord* record = manager.FindAtlas(atlasHash);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(manager.GetAtlasCount(), 1u);
+    EXPECT_EQ(record->referenceCount.load(), 4);
+    EXPECT_EQ(manager.GetSystemOutputTexture(radiosityHash, 0), manager.GetSystemOutputTexture(secondRadiosity, 0));
+    manager.synchronousMode = true;
+    manager.Update();
+    EXPECT_TRUE(manager.AreAllSystemsReady());
+
+    mapping.m_Systems.pop_back();
+    mapping.RebuildLookup();
+    manager.LoadGIData("");
+    EXPECT_FALSE(manager.IsSystemPresent(secondRadiosity));
+    EXPECT_EQ(record->referenceCount.load(), 2);
+    manager.Update();
+    EXPECT_EQ(manager.GetAtlasCount(), 1u);
+    EXPECT_NE(manager.GetSystemOutputTexture(radiosityHash, 0), nullptr);
+}
+
+TEST_F(GISceneFixture, TheOutputFormatChoosesTheUpdaterAndSolutionSpaceCodes)
+{
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 8;
+    mapping.m_SystemAtlases.push_back(atlas);
+    bool& rgb9e5 = GetGraphicsCaps().supportsTextureFormat[22];
+    const bool previous = rgb9e5;
+    struct Case
+    {
+        bool rgb9e5;
+        int32_t irradianceCode, spaceCode;
+    };
+    for (const Case& c : {Case{true, 11, 5}, Case{false, 3, 6}})
+    {
+        rgb9e5 = c.rgb9e5;
+        ChooseGIOutputFormat();
+        EXPECT_EQ(GetGIUpdaterFormatCode(0), c.irradianceCode);
+        EXPECT_EQ(GetGIUpdaterFormatCode(1), 3);
+        EnlightenRuntimeManager manager;
+        manager.LoadGIData(Folder());
+        const AtlasedSystem* system = manager.FindSystemOutput(radiosityHash);
+        ASSERT_NE(system, nullptr);
+        const Enlighten::SolutionSpace* space = system->GetSolutionSpace();
+        ASSERT_NE(space, nullptr);
+        EXPECT_EQ(space->formatCode, c.spaceCode);
+        Enlighten::IGpuTextureUpdater* irradiance = space->textures[0]->GetUpdater();
+        EXPECT_TRUE(irradiance->HasFormat(c.irradianceCode));
+        EXPECT_FALSE(irradiance->HasFormat(c.irradianceCode == 11 ? 3 : 11));
+        EXPECT_EQ(irradiance->GetRowBytes(), 32);
+        // Solved, the outputs go through the updaters into the atlas.
+        manager.synchronousMode = true;
+        ASSERT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1}));
+        manager.Update();
+        EXPECT_EQ(system->GetWrittenOutputs(), 3u);
+        EXPECT_TRUE(manager.AreAllSystemsReady());
+    }
+    rgb9e5 = previous;
+    ChooseGIOutputFormat();
 }

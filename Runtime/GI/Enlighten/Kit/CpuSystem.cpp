@@ -152,6 +152,7 @@ CpuSystem::CpuSystem(const InputWorkspace* workspace, const RadSystemCore* core,
 
 CpuSystem::~CpuSystem()
 {
+    FreeSolutionSpace(m_SolutionSpace);
     for (float* p : {m_Albedo, m_Emission, m_Direct, m_Radiosity, m_Scratch, m_Irradiance})
         Geo::GeoFree(p, "solverBuffer");
     Geo::GeoFree(m_Packed, "solverBuffer");
@@ -240,8 +241,45 @@ bool CpuSystem::Solve(const SolveSettings& settings)
     return workLeft;
 }
 
+void FreeSolutionSpace(SolutionSpace* space)
+{
+    if (!space)
+        return;
+    for (IGpuTexture*& texture : space->textures)
+    {
+        if (texture)
+            texture->Release();
+        texture = nullptr;
+    }
+    Geo::GeoDelete(space, "SolutionSpace");
+}
+
+void CpuSystem::SetSolutionSpace(SolutionSpace* space)
+{
+    if (space != m_SolutionSpace)
+        FreeSolutionSpace(m_SolutionSpace);
+    m_SolutionSpace = space;
+}
+
+void CpuSystem::UpdateOutput()
+{
+    m_WrittenOutputs = 0;
+    if (m_SolutionSpace && IsValid())
+    {
+        const int32_t width = GetOutputWidth(), height = GetOutputHeight();
+        if (WriteThroughUpdater(m_SolutionSpace->textures[0], m_OutputFormat, m_Packed, width, height))
+            m_WrittenOutputs |= 1;
+        if (WriteThroughUpdater(m_SolutionSpace->textures[1], kOutputRGBM, m_Directionality, width, height))
+            m_WrittenOutputs |= 2;
+        if (m_WrittenOutputs)
+            ++m_SolutionSpace->writtenCount;
+    }
+    m_OutputCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CpuSystem::WriteOutput(const SolveSettings& settings)
 {
+    m_OutputFormat = settings.outputFormat;
     const SparseRows<DirectedFormFactor>& rows = m_Core->pixelRows;
     for (uint32_t p = 0; p < m_Core->pixelCount; ++p)
     {

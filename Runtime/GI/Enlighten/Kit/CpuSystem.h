@@ -5,6 +5,7 @@
 
 #include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
 #include "Runtime/GI/Enlighten/Kit/RadiosityBlocks.h"
+#include "Runtime/GI/Enlighten/Kit/SolutionSpace.h"
 
 // The kit's solver: one system gathers light onto its clusters, bounces it
 // through the form factors and writes irradiance into its output.
@@ -102,9 +103,15 @@ public:
     int32_t GetOutputWidth() const { return m_Core ? m_Core->outputWidth : 0; }
     int32_t GetOutputHeight() const { return m_Core ? m_Core->outputHeight : 0; }
 
-    // The per-frame output step: by default marks the output written.
-    virtual void UpdateOutput() { m_OutputCounter.fetch_add(1, std::memory_order_relaxed); }
+    // The per-frame output step: writes both outputs through the solution
+    // space's textures (when it has one) and counts the output written.
+    virtual void UpdateOutput();
     uint32_t GetOutputCounter() const { return m_OutputCounter.load(std::memory_order_relaxed); }
+    // The space the outputs go to (owned from here on; null: none).
+    void SetSolutionSpace(SolutionSpace* space);
+    SolutionSpace* GetSolutionSpace() const { return m_SolutionSpace; }
+    // Which outputs the last UpdateOutput wrote (bit 0 irradiance, bit 1 directionality).
+    uint32_t GetWrittenOutputs() const { return m_WrittenOutputs; }
 
 protected:
     void WriteOutput(const SolveSettings& settings);
@@ -121,9 +128,15 @@ protected:
     float* m_Irradiance = nullptr;
     uint32_t* m_Packed = nullptr;
     uint32_t* m_Directionality = nullptr;
+    SolutionSpace* m_SolutionSpace = nullptr;
+    int32_t m_OutputFormat = kOutputRGB9E5;
+    uint32_t m_WrittenOutputs = 0;
     std::atomic<bool> m_WorkLeft{true};
     std::atomic<uint32_t> m_OutputCounter{0};
 };
+
+// Releases the space's textures and frees it.
+void FreeSolutionSpace(SolutionSpace* space);
 
 // L2 spherical harmonics of the radiance each probe sees: 9 coefficients per
 // channel, channel-major (27 floats per probe).

@@ -202,6 +202,7 @@ RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoInputStream& stream, uint32_t bloc
         return nullptr;
     core->probeCount = uint32_t(probes);
     core->clusterCount = uint32_t(clusters);
+    std::memcpy(core->sourceSystem, header + 8, sizeof(core->sourceSystem));
     BlockCursor cursor(blocks[1]);
     if (!TakeRows(cursor, core->probeCount, core->clusterCount, core->probeRows) || !cursor.AtEnd())
     {

@@ -23,7 +23,8 @@
 //   (pixel count + 1 u32 offsets, then {u32 cluster, f32 form factor,
 //   f32 direction[3]}). Offsets rise and end at the entry count.
 // - probe-set core (version 40, header 192: i32 probe count, i32 cluster
-//   count, 184 reserved): block 1, probe rows (probe count + 1 offsets, then
+//   count, the 16-byte key of the system whose clusters the probes see,
+//   168 reserved): block 1, probe rows (probe count + 1 offsets, then
 //   {u32 cluster, f32 solid angle, f32 direction[3]}).
 // - material data (version 12, header 16: i32 cluster count, i32 material
 //   count, 8 reserved): block 1, per material {16-byte GUID, f32 albedo[3],
@@ -92,6 +93,7 @@ struct RadSystemCore
 struct RadProbeSetCore
 {
     uint32_t probeCount = 0, clusterCount = 0;
+    uint8_t sourceSystem[16] = {};
     SparseRows<DirectedFormFactor> probeRows;
 };
 

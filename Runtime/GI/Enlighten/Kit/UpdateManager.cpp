@@ -38,6 +38,8 @@ MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProp
     m_Settings.outputFormat = properties.outputFormat;
     m_Systems = static_cast<SystemSlot*>(Geo::GeoAlloc(
         sizeof(SystemSlot) * size_t(properties.maxSystems > 0 ? properties.maxSystems : 1), 16, "systems"));
+    m_ProbeSets = static_cast<ProbeSetSlot*>(Geo::GeoAlloc(
+        sizeof(ProbeSetSlot) * size_t(properties.maxProbeSets > 0 ? properties.maxProbeSets : 1), 16, "probeSets"));
     if (m_Threads)
         m_Threads->Start();
 }
@@ -50,6 +52,9 @@ MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
     for (int32_t i = 0; i < m_SystemCount; ++i)
         Geo::GeoDelete(m_Systems[i].system, "CpuSystem");
     Geo::GeoFree(m_Systems, "systems");
+    for (int32_t i = 0; i < m_ProbeSetCount; ++i)
+        Geo::GeoDelete(m_ProbeSets[i].probeSet, "CpuProbeSet");
+    Geo::GeoFree(m_ProbeSets, "probeSets");
     Geo::GeoFree(m_Lights, "lights");
     Geo::GeoFree(m_LightIds, "lightIds");
 }
@@ -89,7 +94,7 @@ CpuSystem* MultithreadCpuUpdateManager::AddSystem(const Geo::IGeoReleasable*, ui
         Geo::GeoDelete(m_Systems[slot].system, "CpuSystem");
     else
         ++m_SystemCount;
-    m_Systems[slot] = {id, system};
+    m_Systems[slot] = {id, system, false};
     m_InputsChanged = true;
     return system;
 }
@@ -115,6 +120,116 @@ CpuSystem* MultithreadCpuUpdateManager::FindSystem(uint64_t id) const
         if (m_Systems[i].id == id)
             return m_Systems[i].system;
     return nullptr;
+}
+
+SolutionSpace* MultithreadCpuUpdateManager::AllocateSolutionSpace(const RadSystemCore* core, IGpuTexture* irradiance,
+                                                                  IGpuTexture* directionality, int32_t formatCode)
+{
+    if (!core || (formatCode != kSolutionSpaceRGB9E5 && formatCode != kSolutionSpaceRGBM))
+        return nullptr;
+    SolutionSpace* space = Geo::GeoNew<SolutionSpace>("SolutionSpace");
+    if (!space)
+        return nullptr;
+    space->core = core;
+    space->textures[0] = irradiance;
+    space->textures[1] = directionality;
+    space->formatCode = formatCode;
+    return space;
+}
+
+void MultithreadCpuUpdateManager::ReleaseSolutionSpaces(SolutionSpace* const* spaces, int32_t count)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    for (int32_t s = 0; s < count; ++s)
+    {
+        if (!spaces[s])
+            continue;
+        bool held = false;
+        for (int32_t i = 0; i < m_SystemCount && !held; ++i)
+            if (m_Systems[i].system->GetSolutionSpace() == spaces[s])
+            {
+                m_Systems[i].system->SetSolutionSpace(nullptr); // frees it
+                held = true;
+            }
+        if (!held)
+            FreeSolutionSpace(spaces[s]);
+    }
+}
+
+void CpuProbeSet::Solve(const CpuSystem* source)
+{
+    m_Dirty = false;
+    if (source)
+        SolveProbes(*m_Core, source->GetClusterRadiosity(), source->GetClusterCount(), m_Output);
+    else
+        std::memset(m_Output, 0, kProbeOutputBytes * m_Core->probeCount);
+    m_OutputCounter.fetch_add(1, std::memory_order_release);
+}
+
+CpuProbeSet* MultithreadCpuUpdateManager::AllocateProbeSet(const RadProbeSetCore* core, uint64_t sourceSystem,
+                                                           void* output, size_t outputBytes)
+{
+    if (!core || (core->probeCount > 0 && !output) ||
+        outputBytes / CpuProbeSet::kProbeOutputBytes < size_t(core->probeCount))
+        return nullptr;
+    return Geo::GeoNew<CpuProbeSet>("CpuProbeSet", core, sourceSystem, static_cast<float*>(output));
+}
+
+void MultithreadCpuUpdateManager::ReleaseProbeSet(CpuProbeSet* probeSet)
+{
+    Geo::GeoDelete(probeSet, "CpuProbeSet");
+}
+
+bool MultithreadCpuUpdateManager::AddProbeSet(uint64_t id, CpuProbeSet* probeSet)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    if (!probeSet || !m_ProbeSets || m_ProbeSetCount == m_Properties.maxProbeSets)
+        return false;
+    for (int32_t i = 0; i < m_ProbeSetCount; ++i)
+        if (m_ProbeSets[i].id == id)
+            return false;
+    m_ProbeSets[m_ProbeSetCount++] = {id, probeSet};
+    return true;
+}
+
+bool MultithreadCpuUpdateManager::RemoveProbeSet(uint64_t id)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    for (int32_t i = 0; i < m_ProbeSetCount; ++i)
+    {
+        if (m_ProbeSets[i].id != id)
+            continue;
+        Geo::GeoDelete(m_ProbeSets[i].probeSet, "CpuProbeSet");
+        m_ProbeSets[i] = m_ProbeSets[--m_ProbeSetCount];
+        return true;
+    }
+    return false;
+}
+
+const CpuProbeSet* MultithreadCpuUpdateManager::FindProbeSet(uint64_t id) const
+{
+    for (int32_t i = 0; i < m_ProbeSetCount; ++i)
+        if (m_ProbeSets[i].id == id)
+            return m_ProbeSets[i].probeSet;
+    return nullptr;
+}
+
+// Relights the probe sets that are new or whose source system was solved.
+void MultithreadCpuUpdateManager::SolveProbeSets()
+{
+    for (int32_t p = 0; p < m_ProbeSetCount; ++p)
+    {
+        CpuProbeSet& probeSet = *m_ProbeSets[p].probeSet;
+        const SystemSlot* source = nullptr;
+        for (int32_t i = 0; i < m_SystemCount && !source; ++i)
+            if (m_Systems[i].id == probeSet.GetSourceSystem())
+                source = &m_Systems[i];
+        if (probeSet.IsDirty() || (source && source->solved))
+            probeSet.Solve(source ? source->system : nullptr);
+    }
 }
 
 void MultithreadCpuUpdateManager::SetLights(const InputLight* lights, int32_t count)
@@ -233,7 +348,8 @@ void MultithreadCpuUpdateManager::Update()
         CpuSystem* system = m_Systems[i].system;
         if (m_InputsChanged)
             system->GatherDirect(m_Lights, m_LightCount, m_HasEnvironment ? &m_Environment : nullptr);
-        if (!system->HasWorkLeft())
+        m_Systems[i].solved = system->HasWorkLeft();
+        if (!m_Systems[i].solved)
             continue;
         pending[count++] = system;
         if (count == 64)
@@ -244,6 +360,7 @@ void MultithreadCpuUpdateManager::Update()
     }
     if (count > 0)
         runBatch(count);
+    SolveProbeSets();
     m_InputsChanged = false;
     m_Busy.store(false, std::memory_order_release);
 }
@@ -258,6 +375,9 @@ bool MultithreadCpuUpdateManager::HasWorkLeft() const
     std::lock_guard<std::mutex> lock(m_UpdateLock);
     for (int32_t i = 0; i < m_SystemCount; ++i)
         if (m_Systems[i].system->HasWorkLeft())
+            return true;
+    for (int32_t i = 0; i < m_ProbeSetCount; ++i)
+        if (m_ProbeSets[i].probeSet->IsDirty())
             return true;
     return m_InputsChanged && m_SystemCount > 0;
 }

@@ -50,6 +50,35 @@ struct UpdateManagerProperties
     int32_t outputFormat = kOutputRGB9E5;
     int32_t inputLightingPrecisionHint = 0;
     int32_t maxSystems = 4096;
+    int32_t maxProbeSets = 4096;
+};
+
+// Light probes lit by one system's clusters: L2 harmonics (27 floats,
+// 108 bytes) per probe, written into memory the caller owns.
+class CpuProbeSet
+{
+public:
+    static constexpr size_t kProbeOutputBytes = 27 * sizeof(float);
+
+    CpuProbeSet(const RadProbeSetCore* core, uint64_t sourceSystem, float* output)
+        : m_Core(core), m_SourceSystem(sourceSystem), m_Output(output)
+    {
+    }
+    const RadProbeSetCore* GetCore() const { return m_Core; }
+    uint64_t GetSourceSystem() const { return m_SourceSystem; }
+    // Rises each time the solver wrote the probes.
+    uint32_t GetOutputCounter() const { return m_OutputCounter.load(std::memory_order_acquire); }
+    // Lights the probes from the source system's clusters (none: black).
+    void Solve(const CpuSystem* source);
+    bool IsDirty() const { return m_Dirty; }
+    void MarkDirty() { m_Dirty = true; }
+
+private:
+    const RadProbeSetCore* m_Core;
+    uint64_t m_SourceSystem;
+    float* m_Output;
+    bool m_Dirty = true;
+    std::atomic<uint32_t> m_OutputCounter{0};
 };
 
 class MultithreadCpuUpdateManager
@@ -71,6 +100,23 @@ public:
     bool RemoveSystem(uint64_t id);
     CpuSystem* FindSystem(uint64_t id) const;
     int32_t GetSystemCount() const { return m_SystemCount; }
+
+    // A solution space for a system of the core writing into the two
+    // textures (taken on success); null without a core or a known format code.
+    SolutionSpace* AllocateSolutionSpace(const RadSystemCore* core, IGpuTexture* irradiance,
+                                         IGpuTexture* directionality, int32_t formatCode);
+    // Frees the spaces, first taking them from the systems that hold them.
+    void ReleaseSolutionSpaces(SolutionSpace* const* spaces, int32_t count);
+
+    // A probe set writing into output (at least probe count x 108 bytes);
+    // null when the core or the output cannot hold it.
+    CpuProbeSet* AllocateProbeSet(const RadProbeSetCore* core, uint64_t sourceSystem, void* output, size_t outputBytes);
+    void ReleaseProbeSet(CpuProbeSet* probeSet);
+    // Takes the probe set on success; false for a known identifier or when full.
+    bool AddProbeSet(uint64_t id, CpuProbeSet* probeSet);
+    bool RemoveProbeSet(uint64_t id);
+    const CpuProbeSet* FindProbeSet(uint64_t id) const;
+    int32_t GetProbeSetCount() const { return m_ProbeSetCount; }
 
     void SetLights(const InputLight* lights, int32_t count);
     // One light under its identifier (a second add of the identifier
@@ -94,12 +140,21 @@ private:
     {
         uint64_t id;
         CpuSystem* system;
+        bool solved; // in the last update
     };
+    struct ProbeSetSlot
+    {
+        uint64_t id;
+        CpuProbeSet* probeSet;
+    };
+    void SolveProbeSets();
 
     const UpdateManagerProperties m_Properties;
     IThreadGroup* m_Threads;
     SystemSlot* m_Systems = nullptr;
     int32_t m_SystemCount = 0;
+    ProbeSetSlot* m_ProbeSets = nullptr;
+    int32_t m_ProbeSetCount = 0;
     InputLight* m_Lights = nullptr;
     uint64_t* m_LightIds = nullptr;
     int32_t m_LightCount = 0;

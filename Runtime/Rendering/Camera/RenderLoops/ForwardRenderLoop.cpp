@@ -283,6 +283,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
                          float(viewportPixels.height));
     DrawState state;
     state.Init(passContext, queue, (data.flags & kForwardDynamicBatching) != 0, true);
+    state.SetRealtimeLightmaps(data.lightmaps != nullptr ? &data.lightmaps->realtime : nullptr);
     static const RenderNode s_DefaultNode = []
     {
         RenderNode node{};
@@ -370,7 +371,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         first = false;
 
         state.SetLODFade(node.lodFade);
-        if (passType == kPassVertexLM || passType == kPassVertexLMRGBM)
+        if (passType == kPassVertexLM || passType == kPassVertexLMRGBM ||
+            (passType == kPassForwardBase && node.nodeData.realtimeLightmapIndex < 0xFFFE))
             state.SetLightmapTransforms(node);
         state.SetSHValues(passType == kPassForwardBase ? lighting.sh.sh : kDefaultSH);
         if (reflectionProbes != nullptr)
@@ -715,6 +717,8 @@ ForwardRenderData::~ForwardRenderData()
             shadow.record->Release();
     if (context != nullptr)
         context->Release();
+    if (lightmaps != nullptr)
+        lightmaps->Release();
 }
 
 void ForwardRenderData::Release()
@@ -789,8 +793,9 @@ void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
     data->lightingOffsets.Resize(objects.Size());
     data->shadowReceivers.Resize(objects.Size());
     data->lighting.bytes.reserve(objects.Size() * 144);
-    data->probes.Init(dynamic_cast<LightmapSettings*>(GlobalManagerSlots::GetManager(kLightmapSettingsSlot)),
-                      GetRenderSettings());
+    auto* lightmapSettings = dynamic_cast<LightmapSettings*>(GlobalManagerSlots::GetManager(kLightmapSettingsSlot));
+    data->probes.Init(lightmapSettings, GetRenderSettings());
+    data->lightmaps = lightmapSettings != nullptr ? lightmapSettings->AcquireRenderData() : nullptr;
     if (const QualitySettings* quality = GetQualitySettings())
         data->shadowProjection = quality->GetCurrent().shadowProjection;
 

@@ -105,6 +105,8 @@ struct ForwardLoopInputs
     void* user = nullptr;
 };
 
+class LightmapRenderData;
+
 // The reference-counted data of one forward call.
 struct ForwardRenderData
 {
@@ -132,6 +134,9 @@ struct ForwardRenderData
     float shadowFade[2] = {};
     int shadowProjection = 0;
     ProbeSamplingSetup probes;
+    // The lightmap textures of the frame (a reference held; null without
+    // lightmap settings).
+    LightmapRenderData* lightmaps = nullptr;
     uint32_t flags = kForwardAlwaysSet;
 };
 

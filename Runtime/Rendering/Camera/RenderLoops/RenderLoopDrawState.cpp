@@ -41,6 +41,7 @@ struct PerObjectIndices
     int lodFade = Vector("sorvi_LODFade");
     int lightmapST = Vector("sorvi_LightmapST");
     int dynamicLightmapST = Vector("sorvi_DynamicLightmapST");
+    int dynamicLightmap = Texture("sorvi_DynamicLightmap");
     int sh[7] = {Vector("sorvi_SHAr"), Vector("sorvi_SHAg"), Vector("sorvi_SHAb"), Vector("sorvi_SHBr"),
                  Vector("sorvi_SHBg"), Vector("sorvi_SHBb"), Vector("sorvi_SHC")};
     int cubeHDR[2] = {Vector("sorvi_SpecCube0_HDR"), Vector("sorvi_SpecCube1_HDR")};
@@ -458,6 +459,15 @@ void DrawState::SetLightmapTransforms(const RenderNode& node)
         SetVector(Indices().lightmapST, m_LightmapST);
         SetVector(Indices().dynamicLightmapST, m_DynamicLightmapST);
         return;
+    }
+    int32_t realtimeTexture = 0;
+    if (m_RealtimeLightmaps && data.realtimeLightmapIndex < m_RealtimeLightmaps->size())
+        realtimeTexture = int32_t((*m_RealtimeLightmaps)[data.realtimeLightmapIndex].lightmap.m_ID);
+    if (realtimeTexture != 0 && realtimeTexture != m_DynamicLightmapTexture)
+    {
+        FlushPending();
+        m_DynamicLightmapTexture = realtimeTexture;
+        SetTexture(Indices().dynamicLightmap, realtimeTexture, kTexDim2D);
     }
     if (m_HasLightmapValues && m_LightmapST == data.lightmapST && m_DynamicLightmapST == data.realtimeLightmapST)
         return;

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 
+struct LightmapTextureIds;
+
 class GfxDevice;
 class PropertyValueSheet;
 class RenderNodeQueue;
@@ -189,7 +191,11 @@ public:
     void DisableInstancing(ShaderGlobalState& passContext);
 
     void SetLODFade(float fade);
+    // The lightmap scale-offsets of the node and, with a realtime lightmap,
+    // its atlas texture as "sorvi_DynamicLightmap".
     void SetLightmapTransforms(const RenderNode& node);
+    // The realtime lightmap textures the nodes index (not owned; null: none).
+    void SetRealtimeLightmaps(const std::vector<LightmapTextureIds>* textures) { m_RealtimeLightmaps = textures; }
     void SetSHValues(const float sh[27]);
     void SetReflectionProbeValues(const ReflectionProbeValues& values);
     void SetProbeVolumeValues(const ProbeVolumeValues& values);
@@ -241,6 +247,8 @@ private:
     bool m_HasLightmapValues = false;
     Vector4f m_LightmapST{0, 0, 0, 0};
     Vector4f m_DynamicLightmapST{0, 0, 0, 0};
+    const std::vector<LightmapTextureIds>* m_RealtimeLightmaps = nullptr;
+    int32_t m_DynamicLightmapTexture = -1;
     bool m_HasSH = false;
     float m_SH[27] = {};
     bool m_HasReflection = false;

@@ -1,0 +1,22 @@
+// The scripts of the realtime GI picture: at start the emissive quad gets
+// its emission through the fast path, and the solver runs until it settles
+// within each frame.
+using SorviEngine;
+
+public class EmissiveQuadOn : MonoBehaviour
+{
+    void Start()
+    {
+        DynamicGI.synchronousMode = true;
+        DynamicGI.SetEmissive(GetComponent<Renderer>(), new Color(1, 1, 1, 1));
+    }
+}
+
+public class EmissiveQuadOff : MonoBehaviour
+{
+    void Start()
+    {
+        DynamicGI.synchronousMode = true;
+        DynamicGI.SetEmissive(GetComponent<Renderer>(), new Color(0, 0, 0, 1));
+    }
+}

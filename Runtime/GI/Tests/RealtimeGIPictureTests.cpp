@@ -1,0 +1,82 @@
+// Realtime GI in the player's picture: a composed game whose emissive quad
+// hangs 1 unit over a grey floor; the quad's script gives it its emission
+// and the solver's irradiance reaches the floor through its realtime
+// lightmap.
+#include "Runtime/Rendering/Tests/PlayerPictureSupport.h"
+
+namespace PlayerPictures
+{
+namespace
+{
+class RealtimeGIPictureTest : public PlayerPictureTest
+{
+};
+
+// The camera looks under the quad at the floor's centre (the screen's
+// centre); the floor's top face is 4 x 4 with 15 x 15 realtime texels (fine
+// enough that the filtered texels near the centre stay within a level of
+// the centre's value), the quad's bottom face 1 x 1, black itself so that
+// nothing bounces back.
+std::string EmissiveQuadDescription(const char* script)
+{
+    return "product Picture\n"
+           "assembly " +
+           BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " +
+           BuiltProgramPath("Player/EmissiveQuad/Assembly-CSharp.dll") +
+           "\n"
+           "shader \"Sample/Lit Color\" lit\n"
+           "material Floor \"Sample/Lit Color\" color 0.5 0.5 0.5 1\n"
+           "material Lamp \"Sample/Lit Color\" color 0 0 0 1\n"
+           "scene Assets/Scenes/Lamp.sorvi\n"
+           "object \"Main Camera\" position 0 0.6 -3 rotation 11.30993 0 0 clear 2 msaa 0 components Camera\n"
+           "object Floor position 0 -0.05 0 scale 4 0.1 4 mesh Cube material Floor components MeshFilter "
+           "MeshRenderer\n"
+           "object Lamp position 0 1.025 0 scale 1 0.05 1 mesh Cube material Lamp script " +
+           std::string(script) +
+           " components MeshFilter MeshRenderer\n"
+           "realtime-gi Floor face +y output 15 clusters 8 albedo 0.5 0.5 0.5\n"
+           "realtime-gi Lamp face -y clusters 8 albedo 0 0 0\n";
+}
+
+// The mean of the 3 x 3 pixels at the screen's centre, per channel.
+std::array<double, 3> CentreColour(const RGBImage& image)
+{
+    std::array<double, 3> sum = {0, 0, 0};
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const PictureColour colour = ColourAt(image, image.width / 2 + dx, image.height / 2 + dy);
+            for (int c = 0; c < 3; ++c)
+                sum[size_t(c)] += colour[size_t(c)] / 9.0;
+        }
+    return sum;
+}
+
+TEST_P(RealtimeGIPictureTest, TheEmissiveQuadLightsTheFloorUnderIt)
+{
+    RGBImage lit, dark;
+    std::string log;
+    ASSERT_TRUE(PlayDescription(EmissiveQuadDescription("EmissiveQuadOn"), "gi-on", lit, &log));
+    EXPECT_EQ(log.find("Failed opening GI file"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error adding Enlighten"), std::string::npos) << log;
+    ASSERT_TRUE(PlayDescription(EmissiveQuadDescription("EmissiveQuadOff"), "gi-off", dark));
+    // A unit square seen from a point 1 below its centre has the form
+    // factor 8 / (2 pi) * x / sqrt(1 + x^2) * atan(x / sqrt(1 + x^2)), x = 0.5;
+    // the floor's 0.5 albedo takes that irradiance.
+    const double x = 0.5, s = x / std::sqrt(1 + x * x);
+    const double irradiance = 8.0 / (2.0 * 3.14159265358979323846) * s * std::atan(s);
+    ASSERT_NEAR(irradiance, 0.2394, 1e-4);
+    const std::array<double, 3> on = CentreColour(lit), off = CentreColour(dark);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(on[c] - off[c], 255.0 * 0.5 * irradiance, 4.0)
+            << "channel " << c << ": " << on[c] << " with the emission, " << off[c] << " without";
+    // Far out on the floor the quad gives less.
+    const PictureColour edgeOn = ColourAt(lit, lit.width / 2, lit.height / 2 - 60);
+    const PictureColour edgeOff = ColourAt(dark, dark.width / 2, dark.height / 2 - 60);
+    EXPECT_LT(edgeOn[0] - edgeOff[0], on[0] - off[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenGL, RealtimeGIPictureTest, ::testing::Values(PictureOutput::kHeadless),
+                         [](const ::testing::TestParamInfo<PictureOutput>&) { return std::string("Headless"); });
+} // namespace
+} // namespace PlayerPictures
