@@ -185,8 +185,11 @@ bool CloudService::WriteFile(const String& fileName, const void* data, size_t le
 bool CloudService::ReadFile(const String& fileName, String& content)
 {
     content.Clear();
-    if (!m_Initialized)
-        return false;
+    return m_Initialized && ReadServiceFile(fileName, content);
+}
+
+bool CloudService::ReadServiceFile(const String& fileName, String& content) const
+{
     File file;
     if (!file.OpenPath(ServicePath(fileName).CStr(), kFileOpenRead))
         return false;
@@ -204,7 +207,8 @@ void CloudService::ReadFileJob(void* userData)
 {
     ReadJob* job = static_cast<ReadJob*>(userData);
     String content;
-    const bool read = job->service->ReadFile(job->fileName, content);
+    // A read queued before the shutdown still reads: the folder is there.
+    const bool read = job->service->ReadServiceFile(job->fileName, content);
     if (job->service->m_Listener != nullptr)
         job->service->m_Listener->OnFileRead(job->fileName, content, read);
     delete job;

@@ -130,6 +130,7 @@ private:
         CloudService* service;
     };
     static void ReadFileJob(void* job);
+    bool ReadServiceFile(const String& fileName, String& content) const;
     void StepDownloads();
     String ServicePath(const String& fileName) const;
 
