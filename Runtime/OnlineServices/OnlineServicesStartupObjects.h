@@ -4,8 +4,9 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 
-// Analytics and ads singletons of the deferred start-up rows; null before
-// they are built. Their contents come with the online services.
+// Analytics singletons of the deferred start-up rows; null before they are
+// built. The application identity and the advertising-identifier queue have
+// rows of their own (ApplicationIdentity.h, AdvertisingIdentifierQueue.h).
 
 // An analytics event queue (label Manager).
 // STAND-IN: AnalyticsEventQueue: no analytics events are made or sent; only the empty queue
@@ -33,17 +34,4 @@ struct AnalyticsSession
     String sessionId;
 };
 AnalyticsSession* GetAnalyticsSession(bool create);
-// STAND-IN: AnalyticsState: no analytics service; only the enabled flag
-struct AnalyticsState
-{
-    bool enabled = true;
-};
-AnalyticsState* GetAnalyticsState();
 
-// The ads manager (label Default).
-// STAND-IN: AdsManager: no ads service; only an empty game id
-struct AdsManager
-{
-    String gameId;
-};
-AdsManager* GetAdsManager();
