@@ -28,10 +28,13 @@ AnalyticsDispatchQueue* GetAnalyticsDispatchQueue();
 
 // The analytics objects (label Default): the first is built on demand and
 // deleted by its row's destroy; the second by its row's create.
-// STAND-IN: AnalyticsSession: no analytics session is started; only an empty session id
+class CloudService;
+// STAND-IN: AnalyticsSession: only obtains and initialises the Analytics cloud service; no session, events or configuration
 struct AnalyticsSession
 {
     String sessionId;
+    // The Analytics cloud service once started (the manager holds it).
+    CloudService* cloudService = nullptr;
 };
 AnalyticsSession* GetAnalyticsSession(bool create);
 

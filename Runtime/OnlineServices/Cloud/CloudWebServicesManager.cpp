@@ -5,12 +5,14 @@
 
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/OnlineServices/Analytics/AnalyticsServiceStart.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
 {
 void UpdateCloudServices()
 {
+    StartAnalyticsCloudServiceOnce();
     if (CloudWebServicesManager* manager = GetCloudWebServicesManager())
         manager->Update();
 }
