@@ -29,7 +29,7 @@ AnalyticsDispatchQueue* GetAnalyticsDispatchQueue();
 // The analytics objects (label Default): the first is built on demand and
 // deleted by its row's destroy; the second by its row's create.
 class CloudService;
-// STAND-IN: AnalyticsSession: only obtains and initialises the Analytics cloud service; no session, events or configuration
+// STAND-IN: AnalyticsSession: starts the Analytics cloud service only; no session, events or configuration
 struct AnalyticsSession
 {
     String sessionId;
@@ -37,4 +37,3 @@ struct AnalyticsSession
     CloudService* cloudService = nullptr;
 };
 AnalyticsSession* GetAnalyticsSession(bool create);
-

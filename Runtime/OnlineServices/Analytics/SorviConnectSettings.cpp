@@ -5,9 +5,9 @@
 #include "Runtime/Objects/TypeRegistry.h"
 
 SorviConnectSettings::SorviConnectSettings(MemoryLabel label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode),
-      m_SubSettings{&m_CrashReportingSettings, &m_SorviPurchasingSettings, &m_SorviAnalyticsSettings,
-                    &m_SorviAdsSettings, &m_PerformanceReportingSettings}
+    : GlobalGameManager(label, mode), m_SubSettings{&m_CrashReportingSettings, &m_SorviPurchasingSettings,
+                                                    &m_SorviAnalyticsSettings, &m_SorviAdsSettings,
+                                                    &m_PerformanceReportingSettings}
 {
     for (ConnectSubSettings* record : m_SubSettings)
         record->SetOwner(this);

@@ -105,8 +105,8 @@ bool CloudService::Initialize(const String& identifier, uint32_t flags)
         return false;
     m_Identifier = identifier;
     const String base = GetCloudServicesBaseFolder();
-    m_ServiceFolder = FormatString("%s%c%s%c%s%c%s", base.CStr(), '/', "Sorvi", '/', identifier.CStr(), '/',
-                                   m_TypeName.CStr());
+    m_ServiceFolder =
+        FormatString("%s%c%s%c%s%c%s", base.CStr(), '/', "Sorvi", '/', identifier.CStr(), '/', m_TypeName.CStr());
     if ((flags & kClearServiceFolder) != 0 && IsDirectoryCreated(m_ServiceFolder))
         DeletePath(m_ServiceFolder.CStr(), true);
     m_ArchiveFolder = AppendPathName(m_ServiceFolder, "ArchivedEvents");

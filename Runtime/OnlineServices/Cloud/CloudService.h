@@ -104,7 +104,10 @@ public:
     bool Dispatch();
     bool SetDispatchConfig(const DispatchConfig& config, const CloudHeaderMap& headers);
     bool WriteFile(const String& fileName, const void* data, size_t length);
-    bool WriteFile(const String& fileName, const String& data) { return WriteFile(fileName, data.CStr(), data.Length()); }
+    bool WriteFile(const String& fileName, const String& data)
+    {
+        return WriteFile(fileName, data.CStr(), data.Length());
+    }
     bool ReadFile(const String& fileName, String& content);
     bool ReadFileAsync(const String& fileName);
     bool StartDownload(const String& fileName, const String& url, const CloudHeaderMap* headers);

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/OnlineServices/Cloud/CloudResponseHeaders.h"
 
 class WWW;
 class CloudRequestHandler;
@@ -62,8 +62,6 @@ protected:
     CloudRequestListener* m_Listener = nullptr;
 };
 
-using CloudHeaderMap = std::map<String, String>;
-
 // A small HTTP request of the cloud services performed by one legacy
 // download and polled on the main thread. Upload data makes it a POST; the
 // bytes are the caller's and must live until the request is done.
@@ -109,12 +107,6 @@ public:
     const String& GetURL() const { return m_URL; }
     int GetStatus() const { return m_Status; }
     CloudRequestHandler* GetHandler() const { return m_Handler; }
-
-    // Reads a raw header text and an error text as a finished download gives
-    // them: the code and the headers (names upper case; values end before a
-    // carriage return or line feed). Returns the response code.
-    static int ParseResponse(const char* headerText, size_t headerLength, const char* errorText,
-                             CloudHeaderMap& headers);
 
 private:
     void Finalize();

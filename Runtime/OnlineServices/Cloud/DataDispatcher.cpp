@@ -91,7 +91,7 @@ void DataDispatcher::ResetRetryBackoff()
     m_RetryIndex.store(0, std::memory_order_release);
     if (m_Wait.load(std::memory_order_acquire) != 0)
         m_Wait.store(m_Config != nullptr && !m_Config->retryIntervals.empty() ? m_Config->retryIntervals[0]
-                                                                               : kDefaultRetryWait,
+                                                                              : kDefaultRetryWait,
                      std::memory_order_release);
 }
 

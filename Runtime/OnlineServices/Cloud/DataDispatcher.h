@@ -12,7 +12,6 @@
 #include "Runtime/OnlineServices/Cloud/SessionContainer.h"
 #include "Runtime/OnlineServices/Cloud/SessionData.h"
 
-
 // How stored events are uploaded: the body format (1 an object, 2 lines, 3 a
 // single event), the batch and run limits, expiry and the endpoints.
 struct DispatchConfig

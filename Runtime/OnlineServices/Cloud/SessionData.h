@@ -78,8 +78,7 @@ public:
 
     // Bodies of the first count events (events with empty text left out).
     // {"<headerKey>":<header>,"<eventsKey>":[e1,e2]} with extra as the only event when given.
-    String BuildObjectBody(size_t count, const String& headerKey, const String& eventsKey,
-                           const String* extra) const;
+    String BuildObjectBody(size_t count, const String& headerKey, const String& eventsKey, const String* extra) const;
     // {"<headerKey>":<header>}\n then one event per line; extra as the last line without a line feed.
     String BuildLinesBody(size_t count, const String& headerKey, const String* extra) const;
 

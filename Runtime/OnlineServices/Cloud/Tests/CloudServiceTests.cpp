@@ -357,6 +357,7 @@ TEST(DataDispatcherTest, AFolderThatCannotBeDeletedIsMarkedAndReportedOnce)
         << report;
     EXPECT_EQ(s.server.Requests()[1].Header("event_count"), "1");
     ASSERT_EQ(f.service->GetDataDispatcher().GetUndeletableFolders().size(), 1u);
-    const std::string folder = f.ArchiveFolder() + "/" + f.service->GetDataDispatcher().GetUndeletableFolders().begin()->CStr();
+    const std::string folder =
+        f.ArchiveFolder() + "/" + f.service->GetDataDispatcher().GetUndeletableFolders().begin()->CStr();
     EXPECT_TRUE(Exists(folder + "/d"));
 }

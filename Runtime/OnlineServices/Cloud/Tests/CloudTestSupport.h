@@ -109,10 +109,7 @@ private:
 class UndeletableFolderHandler : public LocalFileHandler
 {
 public:
-    explicit UndeletableFolderHandler(std::string folder) : m_Folder(std::move(folder))
-    {
-        GetFileSystem().Mount(this);
-    }
+    explicit UndeletableFolderHandler(std::string folder) : m_Folder(std::move(folder)) { GetFileSystem().Mount(this); }
     ~UndeletableFolderHandler() override { GetFileSystem().Unmount(this); }
     bool HandlesPath(const char* path) override { return std::string(path).rfind(m_Folder, 0) == 0; }
     bool Delete(FileLocator& locator, bool recursive) override

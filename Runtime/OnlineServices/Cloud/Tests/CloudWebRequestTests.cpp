@@ -30,12 +30,11 @@ TEST(CloudWebRequestTest, TheHeaderTextAndErrorTextGiveTheCode)
     for (const ParseCase& c : cases)
     {
         CloudHeaderMap headers;
-        EXPECT_EQ(CloudWebRequest::ParseResponse(c.headers, std::strlen(c.headers), c.error, headers), c.code)
-            << c.headers;
+        EXPECT_EQ(ParseCloudResponse(c.headers, std::strlen(c.headers), c.error, headers), c.code) << c.headers;
     }
     CloudHeaderMap headers;
     const char* text = "HTTP/1.1 204 No Content\r\netag: abc\r\nX: a: b\r\n";
-    CloudWebRequest::ParseResponse(text, std::strlen(text), nullptr, headers);
+    ParseCloudResponse(text, std::strlen(text), nullptr, headers);
     EXPECT_STREQ(headers[String("ETAG")].CStr(), "abc");
     EXPECT_STREQ(headers[String("X")].CStr(), "a: b");
 }

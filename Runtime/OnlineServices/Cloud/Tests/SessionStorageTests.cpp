@@ -52,8 +52,8 @@ public:
     void SetRecordingFolder(SessionData& session) override { recording = session.GetFolderName().CStr(); }
     void OnSessionClosed(SessionData& session) override
     {
-        closed.push_back({session.GetFolderName().CStr(), session.GetEventCount(), session.GetGroupKey().CStr(),
-                          session.GetKey()});
+        closed.push_back(
+            {session.GetFolderName().CStr(), session.GetEventCount(), session.GetGroupKey().CStr(), session.GetKey()});
     }
     std::vector<Closed> closed;
     std::string recording;
@@ -246,10 +246,11 @@ TEST(SessionDataTest, AnUndeletableFolderIsDiagnosedAndReported)
     EXPECT_EQ(session.GetDeleteDiagnostics().headerResult, 1);
     session.LoadSession(name.c_str(), nullptr, 0);
     const String text = BuildDeleteFailedEvent(session);
-    const std::string expected = "{\"type\":\"error\",\"ts\":0,\"name\":\"delete_failed\",\"custom_params\":{\"path\":\"" +
-                                 folder.Path() + "\",\"folder\":\"" + name +
-                                 "\",\"files\":[{\"name\":\"e\",\"result\":0,\"locked\":0},"
-                                 "{\"name\":\"s\",\"result\":1,\"locked\":0}]}}";
+    const std::string expected =
+        "{\"type\":\"error\",\"ts\":0,\"name\":\"delete_failed\",\"custom_params\":{\"path\":\"" + folder.Path() +
+        "\",\"folder\":\"" + name +
+        "\",\"files\":[{\"name\":\"e\",\"result\":0,\"locked\":0},"
+        "{\"name\":\"s\",\"result\":1,\"locked\":0}]}}";
     EXPECT_EQ(std::string(text.CStr()), expected);
     EXPECT_TRUE(session.DeleteSessionFolder(name.c_str()));
 }
