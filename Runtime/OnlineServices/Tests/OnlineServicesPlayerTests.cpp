@@ -44,6 +44,7 @@ TEST(OnlineServicesPlayerTest, TestModeStartsTheAnalyticsServiceInItsPrivateFold
               std::string::npos)
         << output;
     EXPECT_NE(output.find("Error: Trying to get gameId on unsupported platform"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Player loop"), std::string::npos) << output;
     const std::string service = home.Folder() / "Sorvi/proj-42/Analytics";
     EXPECT_TRUE(fs::is_directory(service + "/ArchivedEvents")) << output;
     struct stat info = {};
