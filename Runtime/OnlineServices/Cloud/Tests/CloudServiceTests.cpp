@@ -361,3 +361,46 @@ TEST(DataDispatcherTest, AFolderThatCannotBeDeletedIsMarkedAndReportedOnce)
         f.ArchiveFolder() + "/" + f.service->GetDataDispatcher().GetUndeletableFolders().begin()->CStr();
     EXPECT_TRUE(Exists(folder + "/d"));
 }
+
+TEST(CloudServiceTest, EditorServicesLeaveTheUpdatedList)
+{
+    ServiceFixture f;
+    CloudService* editor = f.manager->GetService(kCloudServiceEditor);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_STREQ(editor->GetTypeName().CStr(), "Editor");
+    ASSERT_TRUE(editor->Initialize("p", 0));
+    ASSERT_TRUE(f.service->Initialize("p", 0));
+    EXPECT_EQ(f.manager->GetActiveServiceCount(), 2u);
+    f.manager->Update();
+    EXPECT_EQ(f.manager->GetActiveServiceCount(), 1u);
+}
+
+TEST(DataDispatcherTest, AResetBackOffWaitsTheFirstIntervalAndAStoppedDispatcherSendsNothing)
+{
+    ScopedCloudClock clock(1800000000);
+    ScriptedServer s({500});
+    ServiceFixture f;
+    ASSERT_TRUE(f.service->Initialize("p", 0));
+    ASSERT_TRUE(f.service->StartSession("", 1000, 1000));
+    DispatchConfig config = Config(s, 1);
+    config.retryIntervals = {5, 7, 9};
+    ASSERT_TRUE(f.service->SetDispatchConfig(config, {}));
+    f.QueueEvents(1);
+    f.service->Dispatch();
+    DataDispatcher& dispatcher = f.service->GetDataDispatcher();
+    ASSERT_TRUE(f.manager.PumpUntil([&] { return dispatcher.GetWait() != 0; }));
+    EXPECT_EQ(dispatcher.GetWait(), 7);
+    EXPECT_EQ(dispatcher.GetRetryIndex(), 1u);
+    f.service->ResetRetryBackoff();
+    EXPECT_EQ(dispatcher.GetWait(), 5);
+    EXPECT_EQ(dispatcher.GetRetryIndex(), 0u);
+    EXPECT_TRUE(f.service->StopDispatcher());
+    EXPECT_FALSE(f.service->StopDispatcher());
+    clock.Advance(60);
+    f.manager.PumpFor(50);
+    EXPECT_EQ(s.Count(), 1u);
+    // Started again, the held resend goes out.
+    ASSERT_TRUE(f.service->SetDispatchConfig(config, {}));
+    ASSERT_TRUE(f.manager.PumpUntil([&] { return s.Count() == 2; }));
+    EXPECT_EQ(s.server.Requests()[1].Header("data_retry_count"), "2");
+}
