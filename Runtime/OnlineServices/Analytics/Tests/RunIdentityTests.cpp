@@ -42,12 +42,17 @@ TEST(AdvertisingIdentifierQueueTest, WaitingRequestsShareTheAnswerWhileItIsFresh
     AdvertisingIdentifierQueue queue;
     s_Delivered.clear();
     RecordingListener listener;
-    EXPECT_FALSE(queue.RequestAdvertisingIdentifier(-1, 10.0, &Invoke));
+    // Handles beyond the backend's table: nothing to free, only to deliver to.
+    EXPECT_FALSE(queue.RequestAdvertisingIdentifier(900001, 10.0, &Invoke));
+    EXPECT_FALSE(queue.RequestAdvertisingIdentifier(900002, 10.5, &Invoke));
     EXPECT_FALSE(queue.AddAdvertisingIdentifierListener(&listener, 11.0));
     EXPECT_EQ(queue.GetRequestState(), 1);
+    EXPECT_EQ(queue.GetWaitingDelegateCount(), 2u);
     EXPECT_EQ(queue.GetWaitingListenerCount(), 1u);
     queue.SetResult("id-1", true, "", 100.0);
     EXPECT_TRUE(queue.RequestAdvertisingIdentifier(-1, 220.0, &Invoke)); // 120 s old: still fresh
+    EXPECT_EQ(s_Delivered, (std::vector<std::string>{"900001:id-1+", "900002:id-1+"}));
+    EXPECT_EQ(queue.GetWaitingDelegateCount(), 0u);
     EXPECT_EQ(listener.answers, std::vector<std::string>{"id-1"});
     EXPECT_EQ(queue.GetWaitingListenerCount(), 0u);
     // Older than 120 s: dropped, the request is pending again.
