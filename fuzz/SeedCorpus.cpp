@@ -219,6 +219,27 @@ bool WriteTextSeeds()
         ok &= WriteSeed("www_header_lines", n++, TextBytes(seed));
 
     n = 0;
+    // Selector 0: header text alone; 1: header text, NUL, error text.
+    for (const std::string& seed :
+         {std::string(1, '\0') + "HTTP/1.1 204 No Content\r\netag: abc\r\n\r\n",
+          std::string(1, '\0') + "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX: a: b\r\n",
+          std::string("\1HTTP/1.1 200 OK\r\n", 20) + std::string(1, '\0') + "404 Not Found"})
+        ok &= WriteSeed("cloud_response_headers", n++, TextBytes(seed));
+
+    n = 0;
+    // Two 16-bit lengths ("e", then "s"), the three file texts.
+    const auto session = [](const std::string& events, const std::string& header, const std::string& group)
+    {
+        std::string seed = {char(events.size() & 0xFF), char(events.size() >> 8), char(header.size() & 0xFF),
+                            char(header.size() >> 8)};
+        return seed + events + header + group;
+    };
+    for (const std::string& seed :
+         {session("{\"a\":1}\n(1){\"b\":2}\n", "{\"h\":1}", ""), session("(7)\n(a)b\n(12x)y\ntail", "", "2"),
+          session(std::string(200, 'x') + "\n", "{}", "3|http://127.0.0.1/")})
+        ok &= WriteSeed("cloud_session_files", n++, TextBytes(seed));
+
+    n = 0;
     for (const std::string& seed : {"<b>word</b>", "<color=#f00>red</color>", "<size=20><i>x</i></size>",
                                     "<quad size=20 x=0.5 y=0 width=0.5 height=1>", "<material=9>m</material>",
                                     "<b><i>x</b></i>", "<color='red'>q</color>", "</color=red>"})

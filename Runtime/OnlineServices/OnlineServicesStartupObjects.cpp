@@ -1,22 +1,24 @@
 #include "Runtime/OnlineServices/OnlineServicesStartupObjects.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
+#include "Runtime/OnlineServices/Analytics/AdvertisingIdentifierQueue.h"
+#include "Runtime/OnlineServices/Analytics/ApplicationIdentity.h"
 
 namespace
 {
 DeferredStaticRecord s_EventQueue = MakeDeferredStaticRecord(kMemManager);
 DeferredStaticRecord s_DispatchQueue = MakeDeferredStaticRecord(kMemManager);
 DeferredStaticRecord s_Session = MakeDeferredStaticRecord(kMemDefault);
-DeferredStaticRecord s_State = MakeDeferredStaticRecord(kMemDefault);
-DeferredStaticRecord s_Ads = MakeDeferredStaticRecord(kMemDefault);
+DeferredStaticRecord s_Identity = MakeDeferredStaticRecord(kMemDefault);
+DeferredStaticRecord s_AdvertisingIdentifier = MakeDeferredStaticRecord(kMemDefault);
 
 int RegisterRows()
 {
     RegisterDeferredStaticRecord<AnalyticsEventQueue>(s_EventQueue);
     RegisterDeferredStaticRecord<AnalyticsDispatchQueue>(s_DispatchQueue);
     RegisterDeferredStaticRecordOnDemand<AnalyticsSession>(s_Session);
-    RegisterDeferredStaticRecord<AnalyticsState>(s_State);
-    RegisterDeferredStaticRecord<AdsManager>(s_Ads);
+    RegisterDeferredStaticRecord<ApplicationIdentity>(s_Identity);
+    RegisterDeferredStaticRecord<AdvertisingIdentifierQueue>(s_AdvertisingIdentifier);
     return 0;
 }
 
@@ -40,12 +42,14 @@ AnalyticsSession* GetAnalyticsSession(bool create)
     return GetDeferredStaticInstance<AnalyticsSession>(s_Session);
 }
 
-AnalyticsState* GetAnalyticsState()
+ApplicationIdentity& GetApplicationIdentity()
 {
-    return GetDeferredStaticInstance<AnalyticsState>(s_State);
+    CreateDeferredStaticRecord<ApplicationIdentity>(&s_Identity);
+    return *GetDeferredStaticInstance<ApplicationIdentity>(s_Identity);
 }
 
-AdsManager* GetAdsManager()
+AdvertisingIdentifierQueue& GetAdvertisingIdentifierQueue()
 {
-    return GetDeferredStaticInstance<AdsManager>(s_Ads);
+    CreateDeferredStaticRecord<AdvertisingIdentifierQueue>(&s_AdvertisingIdentifier);
+    return *GetDeferredStaticInstance<AdvertisingIdentifierQueue>(s_AdvertisingIdentifier);
 }

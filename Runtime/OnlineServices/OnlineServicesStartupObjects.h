@@ -4,8 +4,9 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 
-// Analytics and ads singletons of the deferred start-up rows; null before
-// they are built. Their contents come with the online services.
+// Analytics singletons of the deferred start-up rows; null before they are
+// built. The application identity and the advertising-identifier queue have
+// rows of their own (ApplicationIdentity.h, AdvertisingIdentifierQueue.h).
 
 // An analytics event queue (label Manager).
 // STAND-IN: AnalyticsEventQueue: no analytics events are made or sent; only the empty queue
@@ -27,23 +28,12 @@ AnalyticsDispatchQueue* GetAnalyticsDispatchQueue();
 
 // The analytics objects (label Default): the first is built on demand and
 // deleted by its row's destroy; the second by its row's create.
-// STAND-IN: AnalyticsSession: no analytics session is started; only an empty session id
+class CloudService;
+// STAND-IN: AnalyticsSession: starts the Analytics cloud service only; no session, events or configuration
 struct AnalyticsSession
 {
     String sessionId;
+    // The Analytics cloud service once started (the manager holds it).
+    CloudService* cloudService = nullptr;
 };
 AnalyticsSession* GetAnalyticsSession(bool create);
-// STAND-IN: AnalyticsState: no analytics service; only the enabled flag
-struct AnalyticsState
-{
-    bool enabled = true;
-};
-AnalyticsState* GetAnalyticsState();
-
-// The ads manager (label Default).
-// STAND-IN: AdsManager: no ads service; only an empty game id
-struct AdsManager
-{
-    String gameId;
-};
-AdsManager* GetAdsManager();

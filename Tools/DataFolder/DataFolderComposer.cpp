@@ -33,6 +33,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
+#include "Runtime/OnlineServices/Analytics/SorviConnectSettings.h"
 #include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
@@ -1794,6 +1795,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         {
             settings->companyName = description.company.c_str();
             settings->productName = description.product.c_str();
+            settings->cloudProjectId = description.cloudProjectId.c_str();
             settings->m_ActiveColorSpace = description.activeColorSpace;
             settings->gpuSkinning = description.gpuSkinning;
             SplashScreenSettings& splash = settings->splashScreen;
@@ -1805,6 +1807,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 splash.m_SplashScreenOverlayOpacity = 0.0f;
             }
         }
+        if (SorviConnectSettings* connect = ObjectCast<SorviConnectSettings>(manager))
+            connect->m_TestMode = description.connectTestMode;
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
             build->m_Version = "5.6.0b4";
@@ -2545,7 +2549,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         const std::string& word = words[0];
         std::string complaint;
         if ((word == "company" || word == "product" || word == "scene" || word == "assembly" ||
-             word == "omit-manager") &&
+             word == "omit-manager" || word == "cloud-project") &&
             words.size() != 2)
             complaint = "'" + word + "' takes one value";
         else if (word == "company")
@@ -2575,6 +2579,10 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                                     complaint);
         else if (word == "pack")
             description.packed = true;
+        else if (word == "cloud-project")
+            description.cloudProjectId = words[1];
+        else if (word == "connect-test-mode")
+            description.connectTestMode = true;
         else if (word == "bundle")
             ParseBundleStatement(words, description.bundles, complaint);
         else if (word == "vsync")

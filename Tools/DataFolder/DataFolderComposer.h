@@ -341,6 +341,9 @@ struct DataFolderDescription
     std::vector<std::string> assemblies;
     // The game's run-on-load methods, each list in this order.
     std::vector<ComposedRunOnLoadMethod> runOnLoadMethods;
+    // The player settings' cloud project and the connect settings' test mode.
+    std::string cloudProjectId;
+    bool connectTestMode = false;
     // Global manager classes left out (to compose broken folders).
     std::vector<std::string> omittedManagers;
     // The audio settings' switch that keeps the sound system off.
@@ -415,6 +418,7 @@ struct DataFolderDescription
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
 //   vsync <count>             (every quality level's vertical-sync count)
+//   cloud-project <id>        connect-test-mode (the online services also run in batch mode)
 //   maximum-timestep <seconds> (the largest game time one frame advances)
 //   color-space gamma|linear  light-flags [linear-intensity] [cct]
 //   gpu-skinning              (the player settings allow GPU skinning)

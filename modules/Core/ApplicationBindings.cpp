@@ -23,7 +23,7 @@
 #include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
-#include "Runtime/OnlineServices/AdvertisingIdentifier.h"
+#include "Runtime/OnlineServices/Analytics/AdvertisingIdentifierQueue.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"

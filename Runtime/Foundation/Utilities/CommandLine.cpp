@@ -57,6 +57,16 @@ void SetupCommandLine(int argc, const char* const* argv)
     }
 }
 
+int GetCommandLineArgumentCount()
+{
+    return s_ArgumentCount;
+}
+
+const char* GetCommandLineArgument(int index)
+{
+    return index >= 0 && index < s_ArgumentCount ? s_Arguments[index] : nullptr;
+}
+
 bool HasCommandLineArgument(const char* name)
 {
     return FindOption(name) >= 0;

@@ -24,6 +24,10 @@ std::vector<String> GetCommandLineArgumentValues(const char* name);
 // The first of those values, or an empty String.
 String GetCommandLineArgumentValue(const char* name);
 
+// The stored arguments, the executable first; null outside 0..count-1.
+int GetCommandLineArgumentCount();
+const char* GetCommandLineArgument(int index);
+
 // "-batchmode" was given.
 bool IsBatchMode();
 // "-runTests" or "-runEditorTests" was given.

@@ -216,6 +216,8 @@ protected:
         ASSERT_TRUE(ComposeDataFolder(description, m_Player + "_Data", error)) << error;
         m_Config = m_Folder.Path() + "/config";
         fs::create_directories(m_Config);
+        // The data home too stays inside the test's folder (the online services write there).
+        fs::create_directories(m_Folder.Path() + "/data");
     }
 
     std::unique_ptr<WindowedPlayer> Start(const std::vector<std::string>& arguments)
@@ -223,7 +225,9 @@ protected:
         std::vector<std::string> words = {"-logfile", m_Folder.Path() + "/player.log"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         auto player = std::make_unique<WindowedPlayer>(
-            m_Player, words, std::vector<std::string>{"DISPLAY=" + m_Xvfb.Display(), "XDG_CONFIG_HOME=" + m_Config},
+            m_Player, words,
+            std::vector<std::string>{"DISPLAY=" + m_Xvfb.Display(), "XDG_CONFIG_HOME=" + m_Config,
+                                     "XDG_DATA_HOME=" + m_Folder.Path() + "/data"},
             m_Folder.Path() + "/output.txt");
         EXPECT_TRUE(player->Started());
         return player;

@@ -8,7 +8,7 @@
 
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/OnlineServices/AdvertisingIdentifier.h"
+#include "Runtime/OnlineServices/Analytics/AdvertisingIdentifierQueue.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/SystemQueries.h"
 

@@ -1,0 +1,38 @@
+#include "Runtime/OnlineServices/Analytics/AnalyticsServiceStart.h"
+
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/OnlineServices/Analytics/SorviConnectSettings.h"
+#include "Runtime/OnlineServices/Cloud/CloudWebServicesManager.h"
+#include "Runtime/OnlineServices/OnlineServicesStartupObjects.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+
+String GetAnalyticsApplicationIdentifier()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr)
+        return String();
+    if (!settings->cloudProjectId.Empty())
+        return settings->cloudProjectId;
+    String identifier("local.");
+    identifier += GUIDToString(settings->productGUID);
+    return identifier;
+}
+
+void StartAnalyticsCloudServiceOnce()
+{
+    // Only the player's own run starts it, never a program that merely loads a project.
+    if (!GetPlayerState().playerRunning || GetAnalyticsSession(false) != nullptr)
+        return;
+    const SorviConnectSettings* connect = GetSorviConnectSettings();
+    CloudWebServicesManager* manager = GetCloudWebServicesManager();
+    if (connect == nullptr || manager == nullptr || (!connect->m_TestMode && !IsInteractiveRun()))
+        return;
+    AnalyticsSession* session = GetAnalyticsSession(true);
+    if (session == nullptr)
+        return;
+    CloudService* service = manager->GetService(kCloudServiceAnalytics);
+    if (service != nullptr && (service->IsInitialized() || service->Initialize(GetAnalyticsApplicationIdentifier(), 0)))
+        session->cloudService = service;
+}
