@@ -51,7 +51,10 @@ void ProceduralMaterial::SetSubstancePackage(SubstanceArchive* archive)
 
 SubstanceArchive* ProceduralMaterial::GetSubstancePackage() const
 {
-    return m_SubstancePackage.Resolve();
+    if (SubstanceArchive* archive = m_SubstancePackage.Resolve())
+        return archive;
+    // While its file loads, the archive may be read but not yet awake.
+    return ObjectCast<SubstanceArchive>(FindObjectDuringLoad(m_SubstancePackage.GetInstanceID(), true));
 }
 
 void ProceduralMaterial::OnCreatedOrLoaded(AwakeMode mode)
@@ -59,6 +62,19 @@ void ProceduralMaterial::OnCreatedOrLoaded(AwakeMode mode)
     Super::OnCreatedOrLoaded(mode);
     m_Data.materialID = GetInstanceID();
     m_Data.materialName = GetName();
+    SubstanceSystem* system = GetSubstanceSystem();
+    // An archive of the same file may not be awake yet: the preparation waits
+    // for the system's next step.
+    if (system != nullptr && !m_SubstancePackage.IsNull() && GetSubstancePackage() == nullptr)
+    {
+        system->DeferPreparation(*this);
+        return;
+    }
+    FinishLoad();
+}
+
+void ProceduralMaterial::FinishLoad()
+{
     PrepareOutputs();
     m_Data.SetFlag(kProceduralFlagRegenerateAll, true);
     ResolveAlphaSources();

@@ -25,6 +25,8 @@ public:
     static void CleanupClass();
 
     void OnCreatedOrLoaded(AwakeMode mode) override;
+    // The load's preparation and first generation request.
+    void FinishLoad();
     void BeforeDestroy() override;
     ProceduralMaterial* Clone();
 

@@ -20,6 +20,7 @@ namespace
 SubstanceSystem* s_System = nullptr;
 constexpr size_t kKeptQueueStorage = 43;
 constexpr size_t kMaterialsIntegratedPerFrame = 40;
+constexpr int kDeferredSteps = 600;
 std::mutex s_HandleUseLock;
 
 template <class T> T* ResolveID(int32_t id)
@@ -187,8 +188,27 @@ void SubstanceSystem::StopAll()
     Enqueue(std::move(request));
 }
 
+void SubstanceSystem::DeferPreparation(ProceduralMaterial& material)
+{
+    m_Deferred.push_back({material.GetInstanceID(), 0});
+}
+
 void SubstanceSystem::Update(bool fromLoading)
 {
+    // Materials whose archive was not there at load finish once it is (or,
+    // after kDeferredSteps steps without it, as they are: broken).
+    for (size_t i = 0; i < m_Deferred.size();)
+    {
+        ProceduralMaterial* material = ResolveID<ProceduralMaterial>(m_Deferred[i].first);
+        if (material != nullptr && material->GetSubstancePackage() == nullptr && ++m_Deferred[i].second < kDeferredSteps)
+        {
+            ++i;
+            continue;
+        }
+        m_Deferred.erase(m_Deferred.begin() + std::ptrdiff_t(i));
+        if (material != nullptr)
+            material->FinishLoad();
+    }
     if (m_LinkPending.exchange(0) > 0)
     {
         SubstanceRequest request;

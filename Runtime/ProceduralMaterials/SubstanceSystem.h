@@ -76,6 +76,8 @@ public:
     int GetProcessorUsage() const { return m_ProcessorUsage; }
     void SetInputValue(ProceduralMaterial& material, SubstanceInput& input, const float value[4], int32_t texture);
     void RegisterAnimated(ProceduralMaterial& material);
+    // Finishes a material's load at the next step (its archive was not awake yet).
+    void DeferPreparation(ProceduralMaterial& material);
     void UnregisterAnimated(ProceduralMaterial& material);
     void ReleaseHandle(SubstanceKitHandle* handle);
     void PostError(const char* text, int32_t materialID, uint32_t code);
@@ -145,6 +147,7 @@ private:
     std::atomic<int32_t> m_InputRequest{0};
     std::atomic<int32_t> m_InputServed{0};
     std::vector<int32_t> m_Animated;
+    std::vector<std::pair<int32_t, int>> m_Deferred; // material id, steps waited
     std::atomic<SubstanceLinkedData*> m_ActiveLinked{nullptr};
     Thread m_Thread;
     int m_ProcessorUsage = 1;
