@@ -11,6 +11,7 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/ProceduralMaterials/SubstanceArchive.h"
+#include "Runtime/ProceduralMaterials/SubstancePreset.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 #include "Runtime/ProceduralMaterials/VisibleIf.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -129,7 +130,7 @@ int ProceduralMaterial::GetProceduralEnum(const char* name)
     const SubstanceInput* input = FindInput(name);
     if (input == nullptr)
         return -1;
-    const int value = int(input->value.scalar[0]);
+    const int value = SubstanceValueToInt(input->value.scalar[0]);
     for (size_t i = 0; i < input->enumValues.size(); ++i)
         if (input->enumValues[i].value == value)
             return int(i);
@@ -172,7 +173,7 @@ void ClampValues(const SubstanceInput& input, float value[4])
     if (input.type == kProceduralInputEnum && !input.enumValues.empty())
     {
         for (const SubstanceEnumItem& item : input.enumValues)
-            if (int(value[0]) == item.value)
+            if (SubstanceValueToInt(value[0]) == item.value)
                 return;
         value[0] = float(input.enumValues[0].value);
         return;
@@ -616,7 +617,8 @@ void ProceduralMaterial::ApplySnapshot(const ProceduralMaterialData& snapshot)
     {
         SubstanceInput& input = m_Data.inputs[i];
         const SubstanceInput& done = snapshot.inputs[i];
-        const bool modifiedSince = input.IsFlagSet(kSubstanceInputModified) && !done.IsFlagSet(kSubstanceInputModified) &&
+        const bool modifiedSince = input.IsFlagSet(kSubstanceInputModified) &&
+                                   !done.IsFlagSet(kSubstanceInputModified) &&
                                    std::memcmp(input.value.scalar, done.value.scalar, sizeof(input.value.scalar)) != 0;
         input.internalIndex = done.internalIndex;
         input.internalIdentifier = done.internalIdentifier;
@@ -640,4 +642,24 @@ void ProceduralMaterial::ApplySnapshot(const ProceduralMaterialData& snapshot)
         texture->ApplyOutputRecord(record);
         record.generated = texture->GetOutputDescription().generated;
     }
+}
+
+// Presets ----------------------------------------------------------------------
+
+String ProceduralMaterial::GetPreset() const
+{
+    return String(WritePresetText(GetName(), m_Data.inputs).c_str());
+}
+
+bool ProceduralMaterial::SetPreset(const char* text)
+{
+    if (!CheckNotFrozen("SetPreset"))
+        return false;
+    std::vector<PresetInputValue> values;
+    if (!ReadPresetText(text, m_Data.inputs, values))
+        return false;
+    for (const PresetInputValue& value : values)
+        SetProceduralVector(value.input->name.CStr(), value.value);
+    RequestRebuild();
+    return true;
 }

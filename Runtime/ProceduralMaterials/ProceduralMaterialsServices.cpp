@@ -30,7 +30,10 @@ public:
 class ProceduralReloadService final : public ProceduralTextureReloadInterface
 {
 public:
-    void ReloadAllProceduralMaterials(bool unload, bool rebuild) override { ProceduralMaterial::ReloadAll(unload, rebuild); }
+    void ReloadAllProceduralMaterials(bool unload, bool rebuild) override
+    {
+        ProceduralMaterial::ReloadAll(unload, rebuild);
+    }
 };
 
 SubstanceLoadingService s_Loading;

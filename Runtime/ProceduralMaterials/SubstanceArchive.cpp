@@ -148,12 +148,17 @@ uint8_t KitFormatOf(int textureFormat)
 {
     switch (textureFormat)
     {
-    case 10: return kSubstanceKitDXT1;
-    case 12: return kSubstanceKitDXT5;
+    case 10:
+        return kSubstanceKitDXT1;
+    case 12:
+        return kSubstanceKitDXT5;
     case 32:
-    case 33: return kSubstanceKitRGBA16;
-    case 34: return kSubstanceKitL8;
-    default: return kSubstanceKitRGBA8;
+    case 33:
+        return kSubstanceKitRGBA16;
+    case 34:
+        return kSubstanceKitL8;
+    default:
+        return kSubstanceKitRGBA8;
     }
 }
 
@@ -324,8 +329,8 @@ uint32_t ShuffleOutputs(SubstanceKitLinkerHandle* linker, std::vector<SubstanceO
         for (int c = 0; c < 4; ++c)
             shuffle.channels[c] = rgba[record.textureFormat == 5 ? argb[c] : order[c]];
         uint32_t created = 0;
-        if (const uint32_t code = substanceLinkerHandleCreateOutputEx(linker, &created, KitFormatOf(record.textureFormat),
-                                                                      uint32_t(record.mipmaps), 2, &shuffle))
+        if (const uint32_t code = substanceLinkerHandleCreateOutputEx(
+                linker, &created, KitFormatOf(record.textureFormat), uint32_t(record.mipmaps), 2, &shuffle))
             return code;
         record.SetLinkedUID(created);
         if (record.alphaSource != 0)
@@ -350,8 +355,8 @@ void PackSubstances(std::vector<ProceduralMaterialData*>& snapshots)
     }
     std::vector<ProceduralMaterialData*> batch;
     for (ProceduralMaterialData* material : snapshots)
-        if (!material->IsBroken() && material->loadingBehavior != kSubstanceBakeAndDiscard && material->package != nullptr &&
-            PushMaterial(linker.handle, *material))
+        if (!material->IsBroken() && material->loadingBehavior != kSubstanceBakeAndDiscard &&
+            material->package != nullptr && PushMaterial(linker.handle, *material))
             batch.push_back(material);
     s_PushedMaterial = nullptr;
     auto clearPushed = [&snapshots]

@@ -13,11 +13,16 @@
 
 #include "Runtime/ProceduralMaterials/SubstanceTypes.h"
 
+// Pixels of generated outputs: from and back to the kit's allocator (label "Substance").
+void* AllocateSubstanceOutputPixels(size_t size);
+void FreeSubstanceOutputPixels(void* pixels);
+
 bool IsValidSubstanceCacheFile(FILE* file);
 // Reads the body into image (pixels from the kit's allocator) when U is the
 // expected byte size and the file is exactly Z + 20 bytes long.
 bool ReadSubstanceCacheData(FILE* file, uint32_t expectedBytes, SubstanceOutputImage& image);
-bool ReadSubstanceCacheFileHeader(FILE* file, SubstanceOutputImage& image, uint32_t& compressed, uint32_t& uncompressed);
+bool ReadSubstanceCacheFileHeader(FILE* file, SubstanceOutputImage& image, uint32_t& compressed,
+                                  uint32_t& uncompressed);
 bool WriteSubstanceCacheData(const SubstanceOutputImage& image, uint32_t bytes, FILE* file);
 // The folder of a material hash ("" when it cannot be made).
 String GetSubstanceCacheFolder(const Hash128& hash, bool create);

@@ -143,17 +143,6 @@ void RegisterSubstanceKitCallbacks(SubstanceKitContext* context)
                                 SubstanceKitCallback(&OnSubstanceOutputCompleted));
 }
 
-void* AllocateSubstanceOutputPixels(size_t size)
-{
-    return OnSubstanceMalloc(size, 16);
-}
-
-void FreeSubstanceOutputPixels(void* pixels)
-{
-    if (pixels != nullptr)
-        OnSubstanceFree(pixels);
-}
-
 // The generation ---------------------------------------------------------------------
 
 namespace
@@ -164,7 +153,7 @@ struct GenerationPass
     ProceduralMaterialData& data;
     SubstanceSystem& system;
     SubstanceKitHandle* handle;
-    std::set<uint32_t> compute; // S
+    std::set<uint32_t> compute;       // S
     const std::set<uint32_t>& cached; // R
     bool changed = false;
 
@@ -187,9 +176,9 @@ void GenerationPass::PushValue(SubstanceInput& input, size_t nth)
     {
         int32_t ints[4];
         for (int i = 0; i < 4; ++i)
-            ints[i] = int32_t(input.value.scalar[i]);
-        result = substanceHandlePushSetInput(handle, kSubstanceKitPushSetValue, input.internalIndex, uint32_t(type), ints,
-                                             nullptr);
+            ints[i] = SubstanceValueToInt(input.value.scalar[i]);
+        result = substanceHandlePushSetInput(handle, kSubstanceKitPushSetValue, input.internalIndex, uint32_t(type),
+                                             ints, nullptr);
     }
     else if (type >= kSubstanceInputFloat && type <= kSubstanceInputFloat4)
         result = substanceHandlePushSetInput(handle, kSubstanceKitPushSetValue, input.internalIndex, uint32_t(type),
@@ -233,9 +222,9 @@ void GenerationPass::PushInputs(bool hints)
             {
                 if (!input.IsFlagSet(kSubstanceInputNeverHint))
                 {
-                    const uint32_t code = substanceHandlePushSetInput(handle, kSubstanceKitPushInputHint,
-                                                                      input.internalIndex, uint32_t(input.internalType),
-                                                                      nullptr, nullptr);
+                    const uint32_t code =
+                        substanceHandlePushSetInput(handle, kSubstanceKitPushInputHint, input.internalIndex,
+                                                    uint32_t(input.internalType), nullptr, nullptr);
                     if (code != 0)
                         Post("Failed to apply substance input as hint", code);
                 }
@@ -282,8 +271,9 @@ void GenerationPass::SelectOutputs(bool computeMode)
         changed = false;
         return;
     }
-    const uint32_t code = substanceHandlePushOutputs(handle, computeMode ? kSubstanceKitPushCompute : kSubstanceKitPushOutputHint,
-                                                     list.data(), uint32_t(list.size()), nullptr);
+    const uint32_t code =
+        substanceHandlePushOutputs(handle, computeMode ? kSubstanceKitPushCompute : kSubstanceKitPushOutputHint,
+                                   list.data(), uint32_t(list.size()), nullptr);
     if (code != 0)
         Post("Failed to apply substance texture outputs", code);
 }
@@ -354,9 +344,18 @@ void ProceduralMaterialData::ApplyTextureInput(uint32_t index, SubstanceTextureD
     int channels;
     switch (format & ~16)
     {
-    case 0: fetch = kTexFormatRGBA32; channels = 4; break;
-    case 8: fetch = kTexFormatRGB24; channels = 3; break;
-    case 12: fetch = kTexFormatRGB24; channels = 1; break;
+    case 0:
+        fetch = kTexFormatRGBA32;
+        channels = 4;
+        break;
+    case 8:
+        fetch = kTexFormatRGB24;
+        channels = 3;
+        break;
+    case 12:
+        fetch = kTexFormatRGB24;
+        channels = 1;
+        break;
     default:
         ErrorString(FormatString("Failed to push Substance texture input : unsupported format %d for input %s", format,
                                  found->name.CStr()));
@@ -436,13 +435,15 @@ void ServeSubstanceTextureInput(int32_t materialID, int32_t textureID, Image& im
     ProceduralMaterial* material = PPtr<ProceduralMaterial>::FromInstanceID(materialID).Resolve();
     const char* name = material != nullptr ? material->GetName() : "";
     if (texture->GetImageData() != nullptr)
-        ErrorStringObject(FormatString("ProceduralMaterial(%s): Texture input is compressed in undecompressable format, "
-                                       "you should switch it to RAW, then reimport the material",
-                                       name),
-                          texture);
+        ErrorStringObject(
+            FormatString("ProceduralMaterial(%s): Texture input is compressed in undecompressable format, "
+                         "you should switch it to RAW, then reimport the material",
+                         name),
+            texture);
     else
         ErrorStringObject(
-            FormatString("ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport", name),
+            FormatString("ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport",
+                         name),
             texture);
     image.Clear(kRed, 3);
 }

@@ -5,14 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/ProceduralMaterials/SubstanceCache.h"
 #include "Runtime/ProceduralMaterials/SubstanceTypes.h"
 
 struct SubstanceKitContext;
 
 void RegisterSubstanceKitCallbacks(SubstanceKitContext* context);
-// Pixels of generated outputs: from and back to the kit's allocator.
-void* AllocateSubstanceOutputPixels(size_t size);
-void FreeSubstanceOutputPixels(void* pixels);
 // Main thread: fills a texture input's image from its texture (red when it cannot).
 void ServeSubstanceTextureInput(int32_t materialID, int32_t textureID, Image& image);
 // Converts fetched pixels for the kit: grey, 16-bit channels, or as they are.

@@ -42,7 +42,18 @@ inline int GetSubstanceInputComponentCount(int internalType)
 }
 inline bool IsSubstanceInputInteger(int internalType)
 {
-    return internalType == kSubstanceInputInt || (internalType >= kSubstanceInputInt2 && internalType <= kSubstanceInputInt4);
+    return internalType == kSubstanceInputInt ||
+           (internalType >= kSubstanceInputInt2 && internalType <= kSubstanceInputInt4);
+}
+
+// A stored value as an integer, saturated (NaN gives 0).
+inline int32_t SubstanceValueToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return value >= 2147483647.0f ? INT32_MAX : int32_t(value);
 }
 
 // Input flags.

@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
-#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
-
 std::string ReadPresetLine(const char* text, size_t length, size_t& position)
 {
     const size_t start = position;
@@ -52,7 +49,8 @@ std::string WritePresetText(const char* materialName, const SubstanceInputs& inp
     for (const SubstanceInput& input : inputs)
     {
         text += std::string(" <presetinput identifier=\"") + input.name.CStr() + "\" uid=\"";
-        std::snprintf(number, sizeof(number), "%u\" type=\"%d\" value=\"", input.internalIdentifier, input.internalType);
+        std::snprintf(number, sizeof(number), "%u\" type=\"%d\" value=\"", input.internalIdentifier,
+                      input.internalType);
         text += number;
         const int count = input.internalType == kSubstanceInputImage ? 0 : input.GetComponentCount();
         for (int i = 0; i < count; ++i)
@@ -60,7 +58,7 @@ std::string WritePresetText(const char* materialName, const SubstanceInputs& inp
             if (i > 0)
                 text += ",";
             if (IsSubstanceInputInteger(input.internalType))
-                std::snprintf(number, sizeof(number), "%d", int(input.value.scalar[i]));
+                std::snprintf(number, sizeof(number), "%d", SubstanceValueToInt(input.value.scalar[i]));
             else
                 std::snprintf(number, sizeof(number), "%f", double(input.value.scalar[i]));
             text += number;
@@ -102,23 +100,5 @@ bool ReadPresetText(const char* text, SubstanceInputs& inputs, std::vector<Prese
             value.value[i] = float(std::atof(given[i].c_str()));
         values.push_back(value);
     }
-    return true;
-}
-
-String ProceduralMaterial::GetPreset() const
-{
-    return String(WritePresetText(GetName(), m_Data.inputs).c_str());
-}
-
-bool ProceduralMaterial::SetPreset(const char* text)
-{
-    if (!CheckNotFrozen("SetPreset"))
-        return false;
-    std::vector<PresetInputValue> values;
-    if (!ReadPresetText(text, m_Data.inputs, values))
-        return false;
-    for (const PresetInputValue& value : values)
-        SetProceduralVector(value.input->name.CStr(), value.value);
-    RequestRebuild();
     return true;
 }

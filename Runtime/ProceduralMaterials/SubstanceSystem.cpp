@@ -132,7 +132,8 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, bool clearCac
     const bool playing = IsSubstancePlayModeActive();
     if (data.linked == nullptr || data.linked->handle == nullptr)
     {
-        if (playing && (data.loadingBehavior == kSubstanceNoGeneration || data.loadingBehavior == kSubstanceNoGenerationCached))
+        if (playing &&
+            (data.loadingBehavior == kSubstanceNoGeneration || data.loadingBehavior == kSubstanceNoGenerationCached))
             data.SetFlag(kProceduralFlagForceGeneration, true);
         if (QueueLink(material) && !(playing && data.loadingBehavior == kSubstanceBakeAndDiscard))
             material.ChangePendingRebuilds(-1);
@@ -200,7 +201,8 @@ void SubstanceSystem::Update(bool fromLoading)
     for (size_t i = 0; i < m_Deferred.size();)
     {
         ProceduralMaterial* material = ResolveID<ProceduralMaterial>(m_Deferred[i].first);
-        if (material != nullptr && material->GetSubstancePackage() == nullptr && ++m_Deferred[i].second < kDeferredSteps)
+        if (material != nullptr && material->GetSubstancePackage() == nullptr &&
+            ++m_Deferred[i].second < kDeferredSteps)
         {
             ++i;
             continue;
@@ -490,24 +492,43 @@ void SubstanceSystem::Execute(SubstanceRequest& request)
                           material);
         break;
     }
-    case kSubstanceRequestLink: LinkPending(); break;
-    case kSubstanceRequestAcceptAgain: m_Accept.store(1); break;
-    case kSubstanceRequestGenerate: GenerateMaterial(request.snapshot); break;
+    case kSubstanceRequestLink:
+        LinkPending();
+        break;
+    case kSubstanceRequestAcceptAgain:
+        m_Accept.store(1);
+        break;
+    case kSubstanceRequestGenerate:
+        GenerateMaterial(request.snapshot);
+        break;
     case kSubstanceRequestQueueCacheClearing:
         if (ProceduralMaterial* material = ResolveID<ProceduralMaterial>(request.materialID))
             QueueSubstance(*material, true);
         break;
-    case kSubstanceRequestAddToLinkList: m_LinkList.push_back(request.snapshot); break;
-    case kSubstanceRequestLinked: ApplySnapshot(request.snapshot, true); break;
-    case kSubstanceRequestReleaseHandle: substanceHandleRelease(request.handle); break;
-    case kSubstanceRequestProcessed: ApplySnapshot(request.snapshot, false); break;
+    case kSubstanceRequestAddToLinkList:
+        m_LinkList.push_back(request.snapshot);
+        break;
+    case kSubstanceRequestLinked:
+        ApplySnapshot(request.snapshot, true);
+        break;
+    case kSubstanceRequestReleaseHandle:
+        substanceHandleRelease(request.handle);
+        break;
+    case kSubstanceRequestProcessed:
+        ApplySnapshot(request.snapshot, false);
+        break;
     case kSubstanceRequestOutput:
         m_Integration[request.materialID].push_back({request.textureID, request.image});
         m_OutstandingOutputs.fetch_add(1);
         break;
-    case kSubstanceRequestFence: m_Fences.fetch_sub(1); break;
-    case kSubstanceRequestCancelled: LowerPending(request.materialID); break;
-    default: break;
+    case kSubstanceRequestFence:
+        m_Fences.fetch_sub(1);
+        break;
+    case kSubstanceRequestCancelled:
+        LowerPending(request.materialID);
+        break;
+    default:
+        break;
     }
     request.snapshot = nullptr;
 }

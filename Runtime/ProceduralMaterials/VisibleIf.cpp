@@ -43,12 +43,13 @@ struct CodeText
     const char* text;
     int code;
 };
-constexpr CodeText kTwoCharacterOperators[] = {{"||", kVisibleIfOr},         {"&&", kVisibleIfAnd},
-                                               {"==", kVisibleIfEqual},      {"!=", kVisibleIfNotEqual},
+constexpr CodeText kTwoCharacterOperators[] = {{"||", kVisibleIfOr},           {"&&", kVisibleIfAnd},
+                                               {"==", kVisibleIfEqual},        {"!=", kVisibleIfNotEqual},
                                                {">=", kVisibleIfGreaterEqual}, {"<=", kVisibleIfLessEqual}};
-constexpr CodeText kOneCharacterOperators[] = {{"!", kVisibleIfNot},      {"(", kVisibleIfOpen},  {"[", kVisibleIfOpen},
-                                               {")", kVisibleIfClose},    {"]", kVisibleIfClose}, {"*", kVisibleIfMultiply},
-                                               {"/", kVisibleIfDivide},   {"<", kVisibleIfLess},  {">", kVisibleIfGreater}};
+constexpr CodeText kOneCharacterOperators[] = {
+    {"!", kVisibleIfNot},    {"(", kVisibleIfOpen},  {"[", kVisibleIfOpen},
+    {")", kVisibleIfClose},  {"]", kVisibleIfClose}, {"*", kVisibleIfMultiply},
+    {"/", kVisibleIfDivide}, {"<", kVisibleIfLess},  {">", kVisibleIfGreater}};
 
 template <size_t N> bool MatchOperator(const char* field, const CodeText (&table)[N], int& code)
 {
@@ -83,8 +84,9 @@ bool InputReference(const char* text, int consumed, const char* name, const Subs
         const int position = component[0] == 'w' ? 4 : component[0] - 'x' + 1;
         if (position > input->GetComponentCount())
         {
-            ErrorString(FormatString("ProceduralInput VisibleIf evaluator error: component %c does not exist for input %s.",
-                               component[0], name));
+            ErrorString(
+                FormatString("ProceduralInput VisibleIf evaluator error: component %c does not exist for input %s.",
+                             component[0], name));
             return false;
         }
         token.code = kVisibleIfComponentX + position - 1;
@@ -150,9 +152,10 @@ VisibleIfScan ParseVisibleIfToken(const char* text, const SubstanceInputs& input
         return VisibleIfScan::kEnd;
     char remaining[1024];
     std::snprintf(remaining, sizeof(remaining), "%s", rest);
-    ErrorString(FormatString("ProceduralInput VisibleIf evaluator error: unrecognized token at the end of the visibleIf "
-                       "expression: %s",
-                       remaining));
+    ErrorString(
+        FormatString("ProceduralInput VisibleIf evaluator error: unrecognized token at the end of the visibleIf "
+                     "expression: %s",
+                     remaining));
     return VisibleIfScan::kError;
 }
 
@@ -218,11 +221,19 @@ bool VisibleIfToken::ToBool() const
 {
     switch (kind)
     {
-    case kVisibleIfBoolean: return boolean;
-    case kVisibleIfNumber: return number != 0.0f;
-    case kVisibleIfInput: EvaluatorError("ProceduralInput token should have been converted to bool already."); break;
-    case kVisibleIfOperator: EvaluatorError("converting an operator to a bool is not supported."); break;
-    default: EvaluatorError("unknown operator type during to-bool conversion."); break;
+    case kVisibleIfBoolean:
+        return boolean;
+    case kVisibleIfNumber:
+        return number != 0.0f;
+    case kVisibleIfInput:
+        EvaluatorError("ProceduralInput token should have been converted to bool already.");
+        break;
+    case kVisibleIfOperator:
+        EvaluatorError("converting an operator to a bool is not supported.");
+        break;
+    default:
+        EvaluatorError("unknown operator type during to-bool conversion.");
+        break;
     }
     return true;
 }
@@ -231,11 +242,19 @@ float VisibleIfToken::ToFloat() const
 {
     switch (kind)
     {
-    case kVisibleIfBoolean: return boolean ? 1.0f : 0.0f;
-    case kVisibleIfNumber: return number;
-    case kVisibleIfInput: EvaluatorError("ProceduralInput token should have been converted to float already."); break;
-    case kVisibleIfOperator: EvaluatorError("converting an operator to a float is not supported."); break;
-    default: EvaluatorError("unknown operator type during to-float conversion."); break;
+    case kVisibleIfBoolean:
+        return boolean ? 1.0f : 0.0f;
+    case kVisibleIfNumber:
+        return number;
+    case kVisibleIfInput:
+        EvaluatorError("ProceduralInput token should have been converted to float already.");
+        break;
+    case kVisibleIfOperator:
+        EvaluatorError("converting an operator to a float is not supported.");
+        break;
+    default:
+        EvaluatorError("unknown operator type during to-float conversion.");
+        break;
     }
     return 1.0f;
 }
@@ -264,18 +283,30 @@ VisibleIfToken Binary(int code, const VisibleIfToken& left, const VisibleIfToken
 {
     switch (code)
     {
-    case kVisibleIfOr: return Boolean(left.ToBool() || right.ToBool());
-    case kVisibleIfAnd: return Boolean(left.ToBool() && right.ToBool());
-    case kVisibleIfEqual: return Boolean(left.ToFloat() == right.ToFloat());
-    case kVisibleIfNotEqual: return Boolean(left.ToFloat() != right.ToFloat());
-    case kVisibleIfGreater: return Boolean(left.ToFloat() > right.ToFloat());
-    case kVisibleIfGreaterEqual: return Boolean(left.ToFloat() >= right.ToFloat());
-    case kVisibleIfLess: return Boolean(left.ToFloat() < right.ToFloat());
-    case kVisibleIfLessEqual: return Boolean(left.ToFloat() <= right.ToFloat());
-    case kVisibleIfAdd: return Number(left.ToFloat() + right.ToFloat());
-    case kVisibleIfSubtract: return Number(left.ToFloat() - right.ToFloat());
-    case kVisibleIfMultiply: return Number(left.ToFloat() * right.ToFloat());
-    default: return Number(left.ToFloat() / right.ToFloat());
+    case kVisibleIfOr:
+        return Boolean(left.ToBool() || right.ToBool());
+    case kVisibleIfAnd:
+        return Boolean(left.ToBool() && right.ToBool());
+    case kVisibleIfEqual:
+        return Boolean(left.ToFloat() == right.ToFloat());
+    case kVisibleIfNotEqual:
+        return Boolean(left.ToFloat() != right.ToFloat());
+    case kVisibleIfGreater:
+        return Boolean(left.ToFloat() > right.ToFloat());
+    case kVisibleIfGreaterEqual:
+        return Boolean(left.ToFloat() >= right.ToFloat());
+    case kVisibleIfLess:
+        return Boolean(left.ToFloat() < right.ToFloat());
+    case kVisibleIfLessEqual:
+        return Boolean(left.ToFloat() <= right.ToFloat());
+    case kVisibleIfAdd:
+        return Number(left.ToFloat() + right.ToFloat());
+    case kVisibleIfSubtract:
+        return Number(left.ToFloat() - right.ToFloat());
+    case kVisibleIfMultiply:
+        return Number(left.ToFloat() * right.ToFloat());
+    default:
+        return Number(left.ToFloat() / right.ToFloat());
     }
 }
 } // namespace

@@ -1185,9 +1185,9 @@ private:
         const float even[4] = {1, 1, 1, 1}, odd[4] = {0.2f, 0.2f, 0.2f, 1};
         SubstanceArchive* archive = Made(Object::Produce<SubstanceArchive>());
         archive->SetName(description.name.c_str());
-        archive->SetPackageBytes(
-            SubstancePackageWriter::Checker(description.name, description.checkerCells, even, odd, kCheckerOutputUID,
-                                            uint32_t(description.checkerLog2Size)));
+        archive->SetPackageBytes(SubstancePackageWriter::Checker(description.name, description.checkerCells, even, odd,
+                                                                 kCheckerOutputUID,
+                                                                 uint32_t(description.checkerLog2Size)));
         m_File.Add(archive, m_NextID++);
         ProceduralTexture* texture = Made(Object::Produce<ProceduralTexture>());
         texture->SetName((description.name + "_diffuse").c_str());
@@ -1200,10 +1200,12 @@ private:
         material->SetPrototypeName(description.name.c_str());
         material->SetLoadingBehavior(description.loadingBehavior);
         material->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
-        material->GetData().hash = Hash128(0x5356C0DE00000000ull | uint64_t(description.checkerCells),
-                                           uint64_t(description.checkerLog2Size) << 32 | uint32_t(description.loadingBehavior));
+        material->GetData().hash =
+            Hash128(0x5356C0DE00000000ull | uint64_t(description.checkerCells),
+                    uint64_t(description.checkerLog2Size) << 32 | uint32_t(description.loadingBehavior));
         texture->SetSubstanceMaterial(material);
-        material->GetSavedProperties().m_TexEnvs[GetPropertyIDFromString("_MainTex")].m_Texture = PPtr<Texture>(texture);
+        material->GetSavedProperties().m_TexEnvs[GetPropertyIDFromString("_MainTex")].m_Texture =
+            PPtr<Texture>(texture);
         return material;
     }
 
@@ -1224,14 +1226,14 @@ private:
             shader->SetName(name.c_str());
             m_File.AddShader(
                 shader,
-                WithVulkanPrograms(description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
-                                   : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
-                                   : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
-                                   : description.kind == "particle"     ? MakeParticleShaderText(name.c_str())
-                                   : description.kind == "billboard"    ? MakeBillboardShaderText(name.c_str())
-                                   : description.kind == "reflective"   ? MakeReflectiveShaderText(name.c_str())
+                WithVulkanPrograms(description.kind == "unlit"           ? MakeUnlitColorShaderText(name.c_str())
+                                   : description.kind == "lit"           ? MakeLitColorShaderText(name.c_str())
+                                   : description.kind == "vertex-color"  ? MakeVertexColorShaderText(name.c_str())
+                                   : description.kind == "particle"      ? MakeParticleShaderText(name.c_str())
+                                   : description.kind == "billboard"     ? MakeBillboardShaderText(name.c_str())
+                                   : description.kind == "reflective"    ? MakeReflectiveShaderText(name.c_str())
                                    : description.kind == "unlit-texture" ? MakeUnlitTextureShaderText(name.c_str())
-                                                                        : MakeSkyShaderText(name.c_str())),
+                                                                         : MakeSkyShaderText(name.c_str())),
                 m_NextID++);
             m_Shaders[name] = shader;
             return shader;

@@ -7,8 +7,7 @@ SubstanceKitGraph& SubstancePackageWriter::Current()
     return m_Package.graphs.back();
 }
 
-SubstancePackageWriter& SubstancePackageWriter::Graph(const std::string& name, uint32_t log2Width,
-                                                      uint32_t log2Height)
+SubstancePackageWriter& SubstancePackageWriter::Graph(const std::string& name, uint32_t log2Width, uint32_t log2Height)
 {
     SubstanceKitGraph graph;
     graph.name = name;
@@ -69,8 +68,8 @@ std::vector<uint8_t> SubstancePackageWriter::Checker(const std::string& name, in
 {
     SubstancePackageWriter writer;
     writer.Graph(name, log2Size, log2Size);
-    const uint32_t node = writer.Node(kSubstanceNodeChecker, {float(cells), even[0], even[1], even[2], even[3],
-                                                              odd[0], odd[1], odd[2], odd[3]});
+    const uint32_t node = writer.Node(
+        kSubstanceNodeChecker, {float(cells), even[0], even[1], even[2], even[3], odd[0], odd[1], odd[2], odd[3]});
     writer.Output(outputUid, node, "diffuse");
     return writer.Bytes();
 }

@@ -130,8 +130,12 @@ void GraphEvaluation::Compute(const SubstanceKitNode& node, PixelBuffer& out)
         std::fill(out.begin(), out.end(), colour);
         break;
     }
-    case kSubstanceNodeChecker: Checker(node, out); break;
-    case kSubstanceNodeNoise: Noise(node, out); break;
+    case kSubstanceNodeChecker:
+        Checker(node, out);
+        break;
+    case kSubstanceNodeNoise:
+        Noise(node, out);
+        break;
     case kSubstanceNodeBlend:
     {
         const PixelBuffer& a = Node(node.sources[0]);
@@ -157,15 +161,20 @@ void GraphEvaluation::Compute(const SubstanceKitNode& node, PixelBuffer& out)
         }
         break;
     }
-    case kSubstanceNodeNormal: Normal(node, Node(node.sources[0]), out); break;
-    case kSubstanceNodeImage: Image(node, out); break;
-    default: break;
+    case kSubstanceNodeNormal:
+        Normal(node, Node(node.sources[0]), out);
+        break;
+    case kSubstanceNodeImage:
+        Image(node, out);
+        break;
+    default:
+        break;
     }
 }
 
 void GraphEvaluation::Checker(const SubstanceKitNode& node, PixelBuffer& out) const
 {
-    const int cells = std::clamp(int(Param(node, 0)), 1, 4096);
+    const int cells = SubstanceKitClampToInt(Param(node, 0), 1, 4096);
     const Pixel even{{Param(node, 1), Param(node, 2), Param(node, 3), Param(node, 4)}};
     const Pixel odd{{Param(node, 5), Param(node, 6), Param(node, 7), Param(node, 8)}};
     for (int y = 0; y < m_Height; ++y)
@@ -193,12 +202,12 @@ float LatticeValue(uint32_t x, uint32_t y, uint32_t seed)
 
 void GraphEvaluation::Noise(const SubstanceKitNode& node, PixelBuffer& out) const
 {
-    const int cells = std::clamp(int(Param(node, 0)), 1, 4096);
-    uint32_t seed = uint32_t(int64_t(Param(node, 1)));
+    const int cells = SubstanceKitClampToInt(Param(node, 0), 1, 4096);
+    uint32_t seed = uint32_t(SubstanceKitClampToInt(Param(node, 1), INT32_MIN, INT32_MAX));
     for (const SubstanceKitGraphInput& input : m_Graph.inputs)
         if (input.name == "$randomseed")
             if (const float* value = InputValue(input.uid))
-                seed += uint32_t(int64_t(value[0]));
+                seed += uint32_t(SubstanceKitClampToInt(value[0], INT32_MIN, INT32_MAX));
     for (int y = 0; y < m_Height; ++y)
     {
         const float v = (float(y) + 0.5f) * float(cells) / float(m_Height);
@@ -211,7 +220,8 @@ void GraphEvaluation::Noise(const SubstanceKitNode& node, PixelBuffer& out) cons
             const uint32_t x0 = uint32_t(u) % uint32_t(cells), x1 = (x0 + 1) % uint32_t(cells);
             float fx = u - std::floor(u);
             fx = fx * fx * (3.0f - 2.0f * fx);
-            const float top = LatticeValue(x0, y0, seed) + (LatticeValue(x1, y0, seed) - LatticeValue(x0, y0, seed)) * fx;
+            const float top =
+                LatticeValue(x0, y0, seed) + (LatticeValue(x1, y0, seed) - LatticeValue(x0, y0, seed)) * fx;
             const float bottom =
                 LatticeValue(x0, y1, seed) + (LatticeValue(x1, y1, seed) - LatticeValue(x0, y1, seed)) * fx;
             const float value = top + (bottom - top) * fy;
@@ -274,7 +284,7 @@ void GraphEvaluation::Image(const SubstanceKitNode& node, PixelBuffer& out)
 
 uint8_t ToByte(float value)
 {
-    return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return value > 0.0f ? uint8_t(std::min(value, 1.0f) * 255.0f + 0.5f) : 0; // NaN gives 0
 }
 
 const SubstanceKitGraph* GraphOfOutput(const SubstanceKitPackage& package, uint32_t uid, uint32_t& node)
@@ -304,8 +314,8 @@ void GraphSize(const SubstanceKitHandle& handle, const SubstanceKitGraph& graph,
         for (const SubstanceKitConstant& constant : handle.package.constants)
             if (constant.uid == input.uid)
                 value = constant.value;
-        log2Width = uint32_t(std::clamp(int(value[0]), 0, int(kSubstanceKitMaxLog2Size)));
-        log2Height = uint32_t(std::clamp(int(value[1]), 0, int(kSubstanceKitMaxLog2Size)));
+        log2Width = uint32_t(SubstanceKitClampToInt(value[0], 0, int(kSubstanceKitMaxLog2Size)));
+        log2Height = uint32_t(SubstanceKitClampToInt(value[1], 0, int(kSubstanceKitMaxLog2Size)));
     }
     width = 1 << log2Width;
     height = 1 << log2Height;
@@ -338,10 +348,9 @@ void WriteMipChain(const std::vector<uint8_t>& top, int width, int height, int l
                 {
                     const int x0 = std::min(x * 2, width - 1), x1 = std::min(x * 2 + 1, width - 1);
                     const int y0 = std::min(y * 2, height - 1), y1 = std::min(y * 2 + 1, height - 1);
-                    const int sum = previous[(size_t(y0) * width + x0) * 4 + c] +
-                                    previous[(size_t(y0) * width + x1) * 4 + c] +
-                                    previous[(size_t(y1) * width + x0) * 4 + c] +
-                                    previous[(size_t(y1) * width + x1) * 4 + c];
+                    const int sum =
+                        previous[(size_t(y0) * width + x0) * 4 + c] + previous[(size_t(y0) * width + x1) * 4 + c] +
+                        previous[(size_t(y1) * width + x0) * 4 + c] + previous[(size_t(y1) * width + x1) * 4 + c];
                     level[(size_t(y) * w + x) * 4 + c] = uint8_t((sum + 2) / 4);
                 }
         previous = level;
@@ -391,7 +400,7 @@ bool ComputeOutput(SubstanceKitHandle& handle, const SubstanceKitCreatedOutput& 
         }
     }
     const int full = FullMipCount(width, height);
-    const int levels = output.mipmaps == 0 ? full : std::min(int(output.mipmaps), full);
+    const int levels = output.mipmaps == 0 ? full : int(std::min<uint32_t>(output.mipmaps, uint32_t(full)));
     const size_t bytes = MipChainBytes(width, height, levels);
     if (handle.budget != 0 && bytes > handle.budget && handle.context->memoryShortage != nullptr)
         handle.context->memoryShortage(&handle);
@@ -399,7 +408,8 @@ bool ComputeOutput(SubstanceKitHandle& handle, const SubstanceKitCreatedOutput& 
     if (pixels == nullptr)
         return false;
     WriteMipChain(top, width, height, levels, static_cast<uint8_t*>(pixels));
-    image = {pixels, uint16_t(width), uint16_t(height), kSubstanceKitRGBA8, 0, uint8_t(output.mipmaps == 0 ? 0 : levels)};
+    image = {
+        pixels, uint16_t(width), uint16_t(height), kSubstanceKitRGBA8, 0, uint8_t(output.mipmaps == 0 ? 0 : levels)};
     return true;
 }
 
@@ -435,13 +445,19 @@ uint32_t substanceContextSetCallback(SubstanceKitContext* context, uint32_t kind
     case kSubstanceKitCallbackMemoryShortage:
         context->memoryShortage = reinterpret_cast<SubstanceKitMemoryShortageFunction>(function);
         break;
-    case kSubstanceKitCallbackMalloc: context->allocate = reinterpret_cast<SubstanceKitMallocFunction>(function); break;
-    case kSubstanceKitCallbackFree: context->release = reinterpret_cast<SubstanceKitFreeFunction>(function); break;
+    case kSubstanceKitCallbackMalloc:
+        context->allocate = reinterpret_cast<SubstanceKitMallocFunction>(function);
+        break;
+    case kSubstanceKitCallbackFree:
+        context->release = reinterpret_cast<SubstanceKitFreeFunction>(function);
+        break;
     case kSubstanceKitCallbackInputImage:
         context->inputImage = reinterpret_cast<SubstanceKitInputImageFunction>(function);
         break;
-    case kSubstanceKitCallbackNoAction: break;
-    default: return kSubstanceKitInvalidArgument;
+    case kSubstanceKitCallbackNoAction:
+        break;
+    default:
+        return kSubstanceKitInvalidArgument;
     }
     return kSubstanceKitOk;
 }
@@ -521,7 +537,9 @@ uint32_t substanceHandlePushSetInput(SubstanceKitHandle* handle, uint32_t flags,
     case kSubstanceKitFloat:
     case kSubstanceKitFloat2:
     case kSubstanceKitFloat3:
-    case kSubstanceKitFloat4: std::memcpy(input.value, value, sizeof(input.value)); break;
+    case kSubstanceKitFloat4:
+        std::memcpy(input.value, value, sizeof(input.value));
+        break;
     case kSubstanceKitInt:
     case kSubstanceKitInt2:
     case kSubstanceKitInt3:
@@ -532,8 +550,11 @@ uint32_t substanceHandlePushSetInput(SubstanceKitHandle* handle, uint32_t flags,
             input.value[i] = float(ints[i]);
         break;
     }
-    case kSubstanceKitImage: input.image = static_cast<const SubstanceKitTextureInput*>(value); break;
-    default: return kSubstanceKitInvalidArgument;
+    case kSubstanceKitImage:
+        input.image = static_cast<const SubstanceKitTextureInput*>(value);
+        break;
+    default:
+        return kSubstanceKitInvalidArgument;
     }
     return kSubstanceKitOk;
 }

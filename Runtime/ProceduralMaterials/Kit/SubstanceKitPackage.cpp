@@ -65,8 +65,8 @@ bool ReadNode(PackageReader& reader, SubstanceKitNode& node, uint32_t index)
         return false;
     if (node.kind >= kSubstanceNodeKindCount)
         return false;
-    const bool usesSources = node.kind == kSubstanceNodeBlend || node.kind == kSubstanceNodeLevels ||
-                             node.kind == kSubstanceNodeNormal;
+    const bool usesSources =
+        node.kind == kSubstanceNodeBlend || node.kind == kSubstanceNodeLevels || node.kind == kSubstanceNodeNormal;
     if (usesSources && (node.sources[0] >= index || (node.kind == kSubstanceNodeBlend && node.sources[1] >= index)))
         return false;
     for (SubstanceKitParam& param : node.params)

@@ -104,6 +104,14 @@ struct SubstanceKitPackage
     std::vector<SubstanceKitCreatedOutput> createdOutputs;
 };
 
+// A float of outside data as an integer in [low, high] (NaN gives low).
+inline int SubstanceKitClampToInt(float value, int low, int high)
+{
+    if (!(value >= float(low)))
+        return low;
+    return value >= float(high) ? high : int(value);
+}
+
 // Reads a package or linked assembly; false (and an empty package) when any
 // count, offset, size, node source or parameter lies outside what it holds.
 bool ReadSubstanceKitPackage(const void* bytes, size_t size, SubstanceKitPackage& package);

@@ -105,7 +105,10 @@ std::vector<uint8_t> ShadePackage(const char* name)
     writer.Graph(name, 2, 2).Input(kSizeUID, kSubstanceKitInt2, "$outputsize", 2, 2);
     writer.Input(kShadeUID, kSubstanceKitFloat, "shade", 0.5f);
     const uint32_t node = writer.Node(kSubstanceNodeUniform, {0, 0, 0, 1});
-    writer.Bind(node, 0, kShadeUID).Bind(node, 1, kShadeUID).Bind(node, 2, kShadeUID).Output(kOutputUID, node, "diffuse");
+    writer.Bind(node, 0, kShadeUID)
+        .Bind(node, 1, kShadeUID)
+        .Bind(node, 2, kShadeUID)
+        .Output(kOutputUID, node, "diffuse");
     return writer.Bytes();
 }
 

@@ -68,7 +68,8 @@ protected:
         substanceContextSetCallback(m_Context, kSubstanceKitCallbackFree, SubstanceKitCallback(&TestFree));
         substanceContextSetCallback(m_Context, kSubstanceKitCallbackOutputCompleted,
                                     SubstanceKitCallback(&TestCompleted));
-        substanceContextSetCallback(m_Context, kSubstanceKitCallbackMemoryShortage, SubstanceKitCallback(&TestShortage));
+        substanceContextSetCallback(m_Context, kSubstanceKitCallbackMemoryShortage,
+                                    SubstanceKitCallback(&TestShortage));
         substanceContextSetCallback(m_Context, kSubstanceKitCallbackInputImage, SubstanceKitCallback(&TestInputImage));
         ASSERT_EQ(substanceLinkerContextInit(&m_LinkerContext, kSubstanceKitLinkerVersion, kSubstanceKitLinkerPlatform),
                   0u);

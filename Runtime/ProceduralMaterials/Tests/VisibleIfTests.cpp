@@ -89,7 +89,8 @@ TEST(VisibleIfTest, ErrorsAreLoggedAndLeaveTheInputVisible)
         {"false ==", "ProceduralInput VisibleIf evaluator error: not enough operands during RPN evaluation."},
         {"!", "ProceduralInput VisibleIf evaluator error: not enough operands during RPN evaluation."},
         {"(false", "ProceduralInput VisibleIf evaluator error: unrecognized operand during RPN evaluation."},
-        {"input.scale.y == 0", "ProceduralInput VisibleIf evaluator error: component y does not exist for input scale."},
+        {"input.scale.y == 0",
+         "ProceduralInput VisibleIf evaluator error: component y does not exist for input scale."},
     };
     for (const auto& c : cases)
     {
