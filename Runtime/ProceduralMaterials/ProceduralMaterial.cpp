@@ -394,7 +394,8 @@ void ProceduralMaterial::RequestRebuild()
     if (IsSubstancePlayModeActive() && m_Data.loadingBehavior == kSubstanceBakeAndDiscard)
         return;
     SubstanceSystem* system = GetSubstanceSystem();
-    if (system == nullptr)
+    // The system ignores a broken material's requests: counting one would keep it processing for ever.
+    if (system == nullptr || IsBroken())
         return;
     ++m_PendingRebuilds;
     system->QueueSubstance(*this, false);

@@ -195,6 +195,11 @@ TEST_F(ProceduralMaterialTest, OldStoredFormsReadByTheirRules)
     EXPECT_EQ(material->GetLoadingBehavior(), kSubstanceGenerateOnLoad);
     EXPECT_EQ(material->GetData().flags, 0u); // bit 0 moved into the behaviour, bit 17 cleared
     EXPECT_EQ(material->GetPrototypeName(), "Wood");
+    // Without textures it is broken, and its rebuild requests leave it idle.
+    material->PrepareOutputs();
+    EXPECT_TRUE(material->IsBroken());
+    material->RebuildTextures();
+    EXPECT_FALSE(material->IsProcessing());
 
     ProceduralTexture* texture = Make<ProceduralTexture>();
     texture->OnCreatedOrLoaded(kAwakeModeDefault);
