@@ -59,6 +59,8 @@
 #include "Tools/Media/Mp4TestWriter.h"
 #include "Tools/Media/OggTheoraTestWriter.h"
 #include "Tools/Media/WebMTestWriter.h"
+#include "Runtime/ProceduralMaterials/Kit/SubstanceKitPackage.h"
+#include "Runtime/ProceduralMaterials/SubstanceCache.h"
 
 namespace
 {
@@ -1437,6 +1439,62 @@ bool WriteMediaSeeds()
            WriteSeed("media_source_reader", 1, WriteMp4TestFile(avi));
 }
 
+// Procedural packages (a checker blended with noise, and a normal map of
+// levels), cache files of one small output, expressions and presets.
+bool WriteProceduralSeeds()
+{
+    SubstanceKitPackage package;
+    SubstanceKitGraph graph;
+    graph.name = "tiles";
+    graph.log2Width = graph.log2Height = 3;
+    graph.inputs.push_back({7, 0, "mix", {0.5f, 0, 0, 0}});
+    SubstanceKitNode checker, noise, blend, levels, normal;
+    checker.kind = kSubstanceNodeChecker;
+    checker.params[0].constant = 4;
+    noise.kind = kSubstanceNodeNoise;
+    noise.params[0].constant = 3;
+    blend.kind = kSubstanceNodeBlend;
+    blend.sources[1] = 1;
+    blend.params[0].inputUid = 7;
+    levels.kind = kSubstanceNodeLevels;
+    levels.sources[0] = 2;
+    levels.params[1].constant = 1;
+    normal.kind = kSubstanceNodeNormal;
+    normal.sources[0] = 3;
+    normal.params[0].constant = 2;
+    graph.nodes = {checker, noise, blend, levels, normal};
+    graph.outputs = {{1, 2, "diffuse"}, {2, 4, "normal"}};
+    package.graphs.push_back(graph);
+    bool ok = WriteSeed("substance_package", 0, WriteSubstanceKitPackage(package));
+    package.graphs[0].outputs.resize(1);
+    ok &= WriteSeed("substance_package", 1, WriteSubstanceKitPackage(package));
+
+    std::vector<uint8_t> pixels(4 * 4 * 4 + 2 * 2 * 4 + 4, 7);
+    FILE* file = tmpfile();
+    const SubstanceOutputImage image{pixels.data(), 4, 4, 0, 0, 0};
+    ok &= file != nullptr && WriteSubstanceCacheData(image, uint32_t(pixels.size()), file);
+    if (file != nullptr)
+    {
+        Bytes bytes(size_t(ftell(file)));
+        rewind(file);
+        ok &= fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        fclose(file);
+        ok &= WriteSeed("substance_cache_file", 0, bytes);
+    }
+
+    int n = 0;
+    for (const char* text : {"input[\"$outputsize\"] == 9", "-input.a < 2 && !(input.color.w > 0.5)",
+                             "[1 - 2 - 3 == -4] || input.flag", "truex"})
+        ok &= WriteSeed("visible_if", n++, TextBytes(text));
+    ok &= WriteSeed("substance_preset", 0,
+                    TextBytes("<sbspresets formatversion=\"1.0\" count=\"1\">\n"
+                              " <sbspreset pkgurl=\"pkg://M/M\" description=\"Exported from Sorvi\" label=\"sorvi\">\n"
+                              " <presetinput identifier=\"shade\" uid=\"3\" type=\"2\" value=\"0.1,0.2,0.3\"/>\n"
+                              " <presetinput identifier=\"$randomseed\" uid=\"5\" type=\"8\" value=\"7,1\"/>\n"
+                              " </sbspreset>\n</sbspresets>\n"));
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1461,6 +1519,7 @@ int main(int argc, char** argv)
         &WriteNavMeshDataSeeds,    &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,
         &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
         &WriteGIDataFileSeeds,     &WriteMediaSeeds,          &WriteDXBCSeeds,
+        &WriteProceduralSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

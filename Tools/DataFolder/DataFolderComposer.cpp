@@ -71,6 +71,9 @@
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
+#include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -81,6 +84,7 @@
 #include "Tools/DataFolder/BuiltinResourceFile.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
+#include "Tools/ProceduralMaterials/SubstancePackageWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +107,7 @@ const ShaderKind kShaderKinds[] = {
     {"reflective", &MakeReflectiveShaderText},
     {"particle", &MakeParticleShaderText},
     {"particle-layered", &MakeLayeredParticleShaderText},
+    {"unlit-texture", &MakeUnlitTextureShaderText},
 };
 
 const ShaderKind* FindShaderKind(const std::string& name)
@@ -179,6 +184,9 @@ bool ReadDescriptionNumber(const std::string& word, float& out, std::string& com
 
 namespace
 {
+// The graph UID of a composed procedural checker's one output.
+constexpr uint32_t kCheckerOutputUID = 1;
+
 bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, std::string& error, int count = 3)
 {
     const std::string& key = words[at];
@@ -1155,7 +1163,8 @@ public:
                 error = "material '" + name + "': " + error;
                 return nullptr;
             }
-            Material* material = Made(Material::CreateMaterial(shader, 0));
+            Material* material = description.checkerCells > 0 ? MakeProceduralMaterial(description, shader)
+                                                              : Made(Material::CreateMaterial(shader, 0));
             material->SetName(name.c_str());
             material->GetSavedProperties().m_Colors[GetPropertyIDFromString("_Color")] =
                 ColorRGBA(description.color[0], description.color[1], description.color[2], description.color[3]);
@@ -1213,6 +1222,37 @@ private:
     {
         m_Made.push_back(object);
         return object;
+    }
+
+    // A procedural material whose graph is a checker of white and dark grey
+    // cells, with its archive and output texture, shown as "_MainTex".
+    Material* MakeProceduralMaterial(const ComposedMaterial& description, Shader* shader)
+    {
+        const float even[4] = {1, 1, 1, 1}, odd[4] = {0.2f, 0.2f, 0.2f, 1};
+        SubstanceArchive* archive = Made(Object::Produce<SubstanceArchive>());
+        archive->SetName(description.name.c_str());
+        archive->SetPackageBytes(SubstancePackageWriter::Checker(description.name, description.checkerCells, even, odd,
+                                                                 kCheckerOutputUID,
+                                                                 uint32_t(description.checkerLog2Size)));
+        m_File.Add(archive, m_NextID++);
+        ProceduralTexture* texture = Made(Object::Produce<ProceduralTexture>());
+        texture->SetName((description.name + "_diffuse").c_str());
+        texture->SetOutput(kCheckerOutputUID, 1, 1, 0);
+        m_File.Add(texture, m_NextID++);
+        ProceduralMaterial* material = Made(Object::Produce<ProceduralMaterial>());
+        material->Reset();
+        material->SetShader(shader);
+        material->SetSubstancePackage(archive);
+        material->SetPrototypeName(description.name.c_str());
+        material->SetLoadingBehavior(description.loadingBehavior);
+        material->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
+        material->GetData().hash =
+            Hash128(0x5356C0DE00000000ull | uint64_t(description.checkerCells),
+                    uint64_t(description.checkerLog2Size) << 32 | uint32_t(description.loadingBehavior));
+        texture->SetSubstanceMaterial(material);
+        material->GetSavedProperties().m_TexEnvs[GetPropertyIDFromString("_MainTex")].m_Texture =
+            PPtr<Texture>(texture);
+        return material;
     }
 
     Shader* GetShader(const std::string& name, std::string& error)
@@ -2683,16 +2723,36 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         else if (word == "material")
         {
             ComposedMaterial material;
-            size_t at = 3;
             if (words.size() < 3)
                 complaint = "'material' takes a name and a shader name";
-            else if (words.size() > 3 && (words[3] != "color" || !ReadFloats(words, at, material.color, complaint, 4) ||
-                                          at + 1 != words.size()))
+            for (size_t at = 3; at < words.size() && complaint.empty(); ++at)
             {
-                if (complaint.empty())
-                    complaint = "'material' takes a name, a shader name and 'color r g b a'";
+                float number = 0.0f;
+                if (words[at] == "color")
+                {
+                    if (!ReadFloats(words, at, material.color, complaint, 4))
+                        break;
+                }
+                else if (words[at] == "procedural-checker" && at + 2 < words.size() &&
+                         ReadNumber(words[at + 1], number, complaint))
+                {
+                    material.checkerCells = int(number);
+                    if (!ReadNumber(words[at + 2], number, complaint))
+                        break;
+                    material.checkerLog2Size = int(number);
+                    at += 2;
+                }
+                else if (words[at] == "loading-behavior" && at + 1 < words.size() &&
+                         ReadNumber(words[at + 1], number, complaint))
+                {
+                    material.loadingBehavior = int(number);
+                    ++at;
+                }
+                else
+                    complaint = "'material' takes a name, a shader name, 'color r g b a', "
+                                "'procedural-checker cells log2-size' and 'loading-behavior n'";
             }
-            else
+            if (complaint.empty())
             {
                 material.name = words[1];
                 material.shader = words[2];

@@ -283,6 +283,11 @@ struct ComposedMaterial
     std::string name;
     std::string shader; // a ComposedShader's name
     float color[4] = {1, 1, 1, 1};
+    // A procedural material: a checker of that many cells a side at 2^size
+    // pixels, generated with the loading behaviour.
+    int checkerCells = 0;
+    int checkerLog2Size = 7;
+    int loadingBehavior = 1;
 };
 
 struct ComposedScene

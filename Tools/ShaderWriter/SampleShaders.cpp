@@ -948,6 +948,22 @@ ShaderText MakeDiffuseShaderText(const char* name)
                         TexturedLitPass(program, false, false, kCullBack));
 }
 
+ShaderText MakeUnlitTextureShaderText(const char* name)
+{
+    const std::string program =
+        Program(TexturedLitVertex(false, false),
+                "uniform sampler2D _MainTex;\nuniform vec4 _MainTex_ST;\nuniform vec4 _Color;\n"
+                "in vec3 worldNormal;\nin vec3 worldPosition;\nin vec2 uv;\nin vec4 color;\nout vec4 fragColor;\n"
+                "void main() { fragColor = texture(_MainTex, uv * _MainTex_ST.xy + _MainTex_ST.zw) * _Color; }\n");
+    ShaderPassText pass =
+        OnePass(program, kCompareLessEqual, true, kCullBack, kPositionChannel | (1u << 1) | kTexCoord0Channel);
+    pass.stages[kShaderStageVertex].front().channels = {{0, 0}, {1, 1}};
+    return OneSubShader(name,
+                        {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
+                         MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
+                        pass);
+}
+
 ShaderText MakeDetailShaderText(const char* name, bool billboard)
 {
     const std::string program =

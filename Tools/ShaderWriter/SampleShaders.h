@@ -29,6 +29,9 @@ ShaderText MakeLayeredParticleShaderText(const char* name);
 // position moved along the published tangent by the asset's width and up by
 // its height and lower edge, both scaled by the renderer's scales.
 ShaderText MakeBillboardShaderText(const char* name);
+// Unlit: "_MainTex" (scaled and offset by "_MainTex_ST") times "_Color" at the
+// mesh's first texture coordinate.
+ShaderText MakeUnlitTextureShaderText(const char* name);
 ShaderText MakeLitColorShaderText(const char* name);
 // A procedural sky: one pass without a light mode, depth tested (less or
 // equal) and not written, no culling; the colour depends only on the view

@@ -131,16 +131,18 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
     } cases[] = {
         {"shader Odd glossy\n",
          "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard', 'reflective', "
-         "'particle' or 'particle-layered'"},
+         "'particle', 'particle-layered' or 'unlit-texture'"},
         {"shader Lone\n",
          "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard', 'reflective', "
-         "'particle' or 'particle-layered'"},
+         "'particle', 'particle-layered' or 'unlit-texture'"},
         {"skybox Sky\n", "line 1: a skybox before any scene"},
         {"scene Assets/Scenes/A.sorvi\nskybox\n", "line 2: 'skybox' takes a material name"},
         {"material Orange\n", "line 1: 'material' takes a name and a shader name"},
-        {"material Orange Lit colour 1 0 0 1\n", "line 1: 'material' takes a name, a shader name and 'color r g b a'"},
+        {"material Orange Lit colour 1 0 0 1\n", "line 1: 'material' takes a name, a shader name, 'color r g b a', "
+                                                 "'procedural-checker cells log2-size' and 'loading-behavior n'"},
         {"material Orange Lit color 1 0 0\n", "line 1: 4 numbers expected after 'color'"},
-        {"material Orange Lit color 1 0 0 1 9\n", "line 1: 'material' takes a name, a shader name and 'color r g b a'"},
+        {"material Orange Lit color 1 0 0 1 9\n", "line 1: 'material' takes a name, a shader name, 'color r g b a', "
+                                                  "'procedural-checker cells log2-size' and 'loading-behavior n'"},
         {"scene S\nobject C clear two\n", "line 2: not a number: 'two'"},
         {"scene S\nobject C clear 1.5\n", "line 2: not a whole number: '1.5'"},
         {"scene S\nobject C msaa 2\n", "line 2: 'msaa' takes 0 or 1"},

@@ -52,11 +52,9 @@ int64_t ElapsedNanoseconds(int64_t ticks)
 
 SORVI_DEFINE_SEAM(PreloadUploadSeam, PreloadUploadInterface, NullPreloadUploadInterface, Persistence,
                   OptionalUntil(Rendering))
-// The substance system's generation queue answers it; ProceduralMaterials
-// holds only the registered stand-ins so far, with no system to be busy, so
-// the player answers null here.
+// The substance system's generation queue answers it (the procedural-materials area installs it).
 SORVI_DEFINE_SEAM(PreloadSubstanceSeam, PreloadSubstanceInterface, NullPreloadSubstanceInterface, Persistence,
-                  NullInPlayer)
+                  kRequired)
 
 bool IsSubstanceSystemBusyLoading()
 {

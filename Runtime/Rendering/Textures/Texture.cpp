@@ -41,6 +41,9 @@ bool IsProceduralTexture(const Object& object)
 }
 } // namespace
 
+SORVI_DEFINE_SEAM(ProceduralTextureReloadSeam, ProceduralTextureReloadInterface, NullProceduralTextureReloadInterface,
+                  Rendering, kRequired)
+
 int GLTextureSettings::GetEffectiveAniso() const
 {
     if (m_Aniso == 0 || m_FilterMode == 0)
@@ -275,7 +278,8 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
             texture.UploadToGfxDevice();
         },
         nullptr);
-    // STAND-IN: SetMasterTextureLimit: no procedural materials or sprites to regenerate yet
+    ProceduralTextureReloadSeam()->ReloadAllProceduralMaterials(true, true);
+    // STAND-IN: SetMasterTextureLimit: no sprites to regenerate yet
 }
 
 void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
@@ -296,6 +300,7 @@ void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
                 texture.UploadToGfxDevice();
         },
         &flags);
+    ProceduralTextureReloadSeam()->ReloadAllProceduralMaterials(unload, upload);
 }
 
 int Texture::GetAnisotropicFilteringMode()

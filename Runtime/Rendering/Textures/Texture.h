@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Serialize/TransferProtocol.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -12,6 +13,26 @@
 
 class GfxDevice;
 struct AsyncUploadCommand;
+
+// The procedural materials' regeneration after a change that invalidates
+// every texture (the master texture limit, a global reload): their outputs
+// are unloaded and generated again. The procedural-materials area installs it.
+class ProceduralTextureReloadInterface
+{
+public:
+    virtual void ReloadAllProceduralMaterials(bool unload, bool rebuild) = 0;
+
+protected:
+    ~ProceduralTextureReloadInterface() = default;
+};
+
+class NullProceduralTextureReloadInterface final : public ProceduralTextureReloadInterface
+{
+public:
+    void ReloadAllProceduralMaterials(bool, bool) override {}
+};
+
+Seam<ProceduralTextureReloadInterface>& ProceduralTextureReloadSeam();
 
 // A texture's sampling settings, copied by value.
 struct GLTextureSettings
