@@ -225,7 +225,7 @@ bool WriteTextSeeds()
     for (const std::string& seed :
          {std::string(1, '\0') + "HTTP/1.1 204 No Content\r\netag: abc\r\n\r\n",
           std::string(1, '\0') + "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX: a: b\r\n",
-          std::string("\1HTTP/1.1 200 OK\r\n", 20) + std::string(1, '\0') + "404 Not Found"})
+          std::string("\1HTTP/1.1 200 OK\r\n") + std::string(1, '\0') + "404 Not Found"})
         ok &= WriteSeed("cloud_response_headers", n++, TextBytes(seed));
 
     n = 0;
