@@ -149,6 +149,23 @@ TEST_P(PlayerPictureTest, LODGroupTreesDrawTheLevelOfTheirDistance)
 // block before it drew (its material given a wind quality by the script).
 TEST_P(PlayerPictureTest, ATreesScriptSeesItsWindAssetAndTheWindItsRendererDrawsWith)
 {
+    // The word's faults: no Tree to name the asset, a response below 0.
+    const struct
+    {
+        const char* object;
+        const char* complaint;
+    } kFaults[] = {
+        {"object Pine tree-wind 10 5 2.5 components MeshFilter\n", "'Pine': tree-wind needs a Tree component"},
+        {"object Pine tree-wind 10 -1 2.5 components Tree\n",
+         "'Pine': tree-wind takes a global height and two responses, none below 0"},
+    };
+    for (const auto& fault : kFaults)
+        EXPECT_NE(ComposeFolderFromDescription(std::string("product Picture\nscene Assets/Scenes/Windy.sorvi\n") +
+                                                   fault.object,
+                                               (m_Folder / "faulty_Data").string())
+                      .find(fault.complaint),
+                  std::string::npos)
+            << fault.object;
     const std::string folder = (m_Folder / "windy_Data").string();
     const std::string complaint = ComposeFolderFromDescription(
         "product Picture\n"
