@@ -7,6 +7,15 @@
 // The camera stands still, as in most frames, so after the first pass the
 // renderer draws its kept list; every check a repeated frame makes (view
 // unchanged, no neighbours, buffers not lost) is part of the measured pass.
+// Tree drawing: 10,000 trees of one mesh prototype on a 1000 x 1000 terrain
+// for one camera looking down on all of them (the near ones meshes, the rest
+// billboards), against filling the same billboard quads (corner positions,
+// colours, both uv sets) with a direct loop. The null device renders no
+// imposter atlas, so the drawer's own per-frame work is measured: its LOD
+// parameters and reference refresh, the cell traversal, the camera's culling
+// entries with the wind records, and the frame's billboard mesh of the trees
+// in cells not drawn whole (far cells keep the mesh they built once, as in
+// every frame of a camera that stands still).
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +28,17 @@
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/TerrainIndexLists.h"
 #include "Runtime/Landscape/Terrain/TerrainRenderer.h"
+#include "Runtime/Landscape/Terrain/TreeDatabase.h"
+#include "Runtime/Landscape/Terrain/TreeRenderer.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "bench/BenchSupport.h"
@@ -169,8 +189,149 @@ void DrawTerrainDirect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(list.size()));
 }
 
+constexpr int kTreeSide = 100; // 100 x 100 trees, 10 apart
+
+// The forest, its drawer and the looking-down camera, made once.
+struct TreeScene
+{
+    NullGfxDevice device{kMemGfxDevice};
+    TerrainData* data = nullptr;
+    TreeDrawer* drawer = nullptr;
+    Camera* camera = nullptr;
+    Mesh* quads = nullptr;
+    std::vector<CullingEntry> entries;
+    std::vector<AABB> bounds;
+};
+
+TreeScene& GetTreeScene()
+{
+    static TreeScene* s_Scene = []
+    {
+        SetUpEngineTestTypeSystem();
+        TreeScene* scene = new TreeScene;
+        SetGfxDeviceForThread(&scene->device);
+        scene->data = Object::Produce<TerrainData>();
+        scene->data->Reset();
+        scene->data->GetHeightmap().SetResolution(33);
+        scene->data->GetHeightmap().SetSize(Vector3f(1000.0f, 10.0f, 1000.0f));
+        // The prototype: a unit box standing on its pivot, one material.
+        Mesh* mesh = Object::Produce<Mesh>();
+        mesh->SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+        Material* material = Material::CreateMaterial(nullptr, 0);
+        GameObject* prefab = CreateGameObject("Pine", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        prefab->FindComponent<MeshFilter>()->SetSharedMesh(mesh);
+        MeshRenderer& renderer = *prefab->FindComponent<MeshRenderer>();
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterialAtIndex(material->GetInstanceID(), 0);
+        TreeDatabase& database = scene->data->GetTreeDatabase();
+        TreePrototype prototype;
+        prototype.prefab = PPtr<GameObject>(prefab);
+        database.SetTreePrototypes({prototype});
+        std::vector<TreeInstance> trees(size_t(kTreeSide) * kTreeSide);
+        for (size_t i = 0; i < trees.size(); ++i)
+            trees[i].position =
+                Vector3f((float(i % kTreeSide) + 0.5f) / kTreeSide, 0.0f, (float(i / kTreeSide) + 0.5f) / kTreeSide);
+        database.SetTreeInstances(trees);
+        scene->drawer = new TreeDrawer(&database, Vector3f(1000.0f, 10.0f, 1000.0f), Vector3f(0, 0, 0));
+        GameObject* eye = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        eye->GetTransform()->SetPosition(Vector3f(500.0f, 900.0f, 500.0f));
+        eye->GetTransform()->SetRotation(EulerToQuaternion(Vector3f(1.5707963f, 0, 0), kOrderZXY));
+        scene->camera = eye->FindComponent<Camera>();
+        scene->quads = Object::Produce<Mesh>();
+        scene->quads->MarkDynamic();
+        return scene;
+    }();
+    SetGfxDeviceForThread(&s_Scene->device);
+    return *s_Scene;
+}
+
+// The trees the last draw showed as billboards: every tree not near.
+std::vector<int> BillboardTrees(const TreeScene& scene)
+{
+    std::vector<bool> near(size_t(kTreeSide) * kTreeSide, false);
+    for (int tree : scene.drawer->GetNearTrees())
+        near[size_t(tree)] = true;
+    std::vector<int> billboards;
+    for (size_t i = 0; i < near.size(); ++i)
+        if (!near[i])
+            billboards.push_back(int(i));
+    return billboards;
+}
+
+// One camera's draw: tree distance 2000, billboards from 50, fading over 5.
+void DrawTrees(TreeScene& scene)
+{
+    TreeDrawer& drawer = *scene.drawer;
+    drawer.UpdateLODParameters(0);
+    drawer.RefreshWindAssets();
+    drawer.RefreshBillboardAssets();
+    drawer.RefreshMeshes();
+    Plane planes[6];
+    ExtractProjectionPlanes(scene.camera->GetWorldToClipMatrix(), planes);
+    drawer.TraverseCells(planes, scene.camera->GetTransform()->GetPosition(),
+                         ComputeTreeDrawDistances(2000.0f, 50.0f, 5.0f));
+    scene.entries.clear();
+    scene.bounds.clear();
+    drawer.AppendCullingEntries(scene.entries, scene.bounds);
+    drawer.BuildBillboardMesh(*scene.quads, drawer.GetBillboardTrees(), true);
+}
+
+void DrawTreesOurs(benchmark::State& state)
+{
+    TreeScene& scene = GetTreeScene();
+    if (scene.drawer->GetCells() == nullptr)
+        return Bench::Fail(state, "the drawer has no cells");
+    DrawTrees(scene);
+    const size_t near = scene.drawer->GetNearTrees().size();
+    if (near == 0 || near > 200 || scene.entries.size() != near)
+        return Bench::Fail(state, "the camera does not see its near trees and the others' billboards");
+    for (auto _ : state)
+    {
+        DrawTrees(scene);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kTreeSide) * kTreeSide);
+}
+
+void FillTreeQuadsDirect(benchmark::State& state)
+{
+    TreeScene& scene = GetTreeScene();
+    DrawTrees(scene);
+    const std::vector<int> trees = BillboardTrees(scene);
+    const auto& instances = scene.data->GetTreeDatabase().GetInstances();
+    std::vector<Vector3f> positions(4 * trees.size());
+    std::vector<ColorRGBA> colors(4 * trees.size());
+    std::vector<float> uv0(8 * trees.size()), uv1(8 * trees.size());
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < trees.size(); ++i)
+        {
+            const TreeInstance& tree = instances[size_t(trees[i])];
+            const Vector3f at(tree.position.x * 1000.0f, tree.position.y * 10.0f, tree.position.z * 1000.0f);
+            const float half = 0.5f * tree.widthScale, top = tree.heightScale;
+            const ColorRGBA color(tree.color.r / 255.0f, tree.color.g / 255.0f, tree.color.b / 255.0f, 1.0f);
+            const float first[8] = {0, -half, 1, -half, 0, half, 1, half};
+            const float second[8] = {-half, 0, half, 0, -half, top, half, top};
+            for (size_t c = 0; c < 4; ++c)
+            {
+                positions[4 * i + c] = at;
+                colors[4 * i + c] = color;
+            }
+            std::copy(first, first + 8, uv0.begin() + std::ptrdiff_t(8 * i));
+            std::copy(second, second + 8, uv1.begin() + std::ptrdiff_t(8 * i));
+        }
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::DoNotOptimize(uv1.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kTreeSide) * kTreeSide);
+}
+
 const bool s_Registered = []
 {
+    const char* trees = "trees: draw 10,000 (mesh and billboard) for one camera";
+    Bench::Register(trees, Bench::kOurs, DrawTreesOurs);
+    Bench::Register(trees, "direct billboard quad fill", FillTreeQuadsDirect, "<= 2");
     const char* draw = "terrain: cull and draw 1025 x 1025 for one camera";
     Bench::Register(draw, Bench::kOurs, DrawTerrainOurs);
     Bench::Register(draw, "prebuilt patch draw list", DrawTerrainDirect, "<= 1.5");

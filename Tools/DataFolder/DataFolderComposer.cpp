@@ -42,6 +42,7 @@
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Landscape/Terrain/Terrain.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Landscape/Terrain/Tree.h"
 #include "Runtime/Physics3D/Cloth/Cloth.h"
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
@@ -473,6 +474,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, values.data(), error, 3))
                 return false;
             object.treeDistances = values;
+        }
+        else if (words[at] == "tree-wind")
+        {
+            std::vector<float> values(3);
+            if (!ReadFloats(words, at, values.data(), error, 3))
+                return false;
+            object.treeWind = values;
         }
         else if (words[at] == "terrain-slope")
         {
@@ -954,6 +962,15 @@ public:
             }
         error = "no terrain '" + name + "'";
         return nullptr;
+    }
+
+    // A tree kind's wind asset (BuildComposedTreeWind), written into the scene's file.
+    SpeedTreeWindAsset* AddTreeWind(const std::string& object, const std::vector<float>& values, std::string& error)
+    {
+        SpeedTreeWindAsset* wind = BuildComposedTreeWind(object, values, error);
+        if (wind != nullptr)
+            m_File.Add(Made(wind), m_NextID++);
+        return wind;
     }
 
     // A 4 x 4 texture of one colour.
@@ -2130,6 +2147,25 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             lods.push_back(lod);
         }
         lodGroup->SetLODs(lods);
+    }
+    // A tree kind's wind asset, written beside the scene's objects.
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        const ComposedObject& description = scene.objects[i];
+        if (!description.treeWind)
+            continue;
+        Tree* tree = made[i]->FindComponent<Tree>();
+        SpeedTreeWindAsset* wind =
+            tree != nullptr ? assets.AddTreeWind(description.name, *description.treeWind, error) : nullptr;
+        if (wind == nullptr)
+        {
+            if (tree == nullptr)
+                error = "'" + description.name + "': tree-wind needs a Tree component";
+            for (GameObject* gameObject : made)
+                DestroyObjectHierarchy(*gameObject);
+            return false;
+        }
+        tree->SetWindAsset(PPtr<SpeedTreeWindAsset>(wind));
     }
     // Terrain data assets may name objects of the scene as tree prototypes.
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)

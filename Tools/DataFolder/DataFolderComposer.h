@@ -113,6 +113,9 @@ struct ComposedObject
     // With a Terrain: tree-distances <tree> <billboard> <cross-fade>, its tree
     // distance, billboard start and cross-fade length.
     std::optional<std::vector<float>> treeDistances;
+    // With a Tree: tree-wind <global height> <strength response> <direction
+    // response>, the wind asset its Tree names (BuildComposedTreeWind).
+    std::optional<std::vector<float>> treeWind;
     // With a TerrainCollider or a Terrain: one of the description's terrains by name.
     std::string terrainData;
     // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of

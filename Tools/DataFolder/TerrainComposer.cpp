@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -481,4 +482,21 @@ TerrainData* BuildComposedTerrain(const ComposedTerrain& terrain, const Composed
         }
     }
     return data;
+}
+
+SpeedTreeWindAsset* BuildComposedTreeWind(const std::string& object, const std::vector<float>& values,
+                                          std::string& error)
+{
+    if (values.size() != 3 || !(values[0] >= 0 && values[1] >= 0 && values[2] >= 0))
+    {
+        error = "'" + object + "': tree-wind takes a global height and two responses, none below 0";
+        return nullptr;
+    }
+    SpeedTreeWindAsset* asset = Object::Produce<SpeedTreeWindAsset>();
+    asset->SetName((object + " Wind").c_str());
+    SParams& params = asset->GetWind().m_sParams;
+    params.m_fGlobalHeight = values[0];
+    params.m_fStrengthResponse = values[1];
+    params.m_fDirectionResponse = values[2];
+    return asset;
 }

@@ -7,6 +7,7 @@
 
 class GameObject;
 class Object;
+class SpeedTreeWindAsset;
 class TerrainData;
 class Texture2D;
 struct ColorRGBA;
@@ -74,3 +75,10 @@ struct ComposedTerrainContext
 // The asset, written with its alpha textures through the context; null with the complaint.
 TerrainData* BuildComposedTerrain(const ComposedTerrain& terrain, const ComposedTerrainContext& context,
                                   std::string& error);
+
+// The wind asset of a tree kind, named "<object> Wind": the object word
+//   tree-wind <global height> <strength response> <direction response>
+// gives those parameters, every other one its stock value; the object's Tree
+// names the asset. Null with the complaint for a height or response below 0.
+SpeedTreeWindAsset* BuildComposedTreeWind(const std::string& object, const std::vector<float>& values,
+                                          std::string& error);

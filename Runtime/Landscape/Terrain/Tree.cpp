@@ -182,6 +182,11 @@ bool Tree::UpdateAssetWind(Renderer& renderer, SpeedTreeWindAsset& asset)
     return enabled >= 0 && ownerBlock->GetFloat(enabled) == 1.0f;
 }
 
+uint32_t Tree::QueryHandledMessages() const
+{
+    return kOnWillRenderObject.GetMaskBit();
+}
+
 void Tree::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{193, "Tree"};

@@ -23,6 +23,8 @@ class Tree : public Component
     ~Tree() override;
 
     static void RegisterClass(TypeRegistry& registry);
+    // Its game object's renderers are told before they draw.
+    uint32_t QueryHandledMessages() const override;
 
     // The wind update of the renderer about to draw; true when its wind
     // shader values are on.

@@ -422,6 +422,29 @@ void TreeDrawer::SubmitBillboardMesh(Mesh& mesh, Camera& camera, int layer)
     ++m_SubmittedMeshes;
 }
 
+void TreeDrawer::TraverseCells(const Plane* planes, const Vector3f& cameraPosition, const TreeDrawDistances& distances)
+{
+    // Cells drawn last time that this traversal does not reach lose their meshes.
+    const std::vector<TreeCell*> previous = m_VisibleCells;
+    for (TreeCell* cell : previous)
+        cell->validMark = -1;
+    m_VisibleCells.clear();
+    m_NearTrees.clear();
+    m_BillboardTrees.clear();
+    CullCells(*m_Cells, planes, cameraPosition, distances);
+    for (TreeCell* cell : previous)
+        if (cell->validMark == -1)
+        {
+            if (cell->billboardMesh != nullptr)
+                DestroyObjectInstance(cell->billboardMesh);
+            cell->billboardMesh = nullptr;
+            cell->validMark = 0;
+        }
+    std::stable_sort(m_BillboardTrees.begin(), m_BillboardTrees.end(),
+                     [this](int a, int b)
+                     { return m_Distances[static_cast<size_t>(a)] > m_Distances[static_cast<size_t>(b)]; });
+}
+
 void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float treeDistance, float billboardDistance,
                         float crossFadeLength, int fullLODTreeCount, int layer)
 {
@@ -454,25 +477,7 @@ void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float
         DropBillboardMeshes();
     }
 
-    // Cells drawn last time that this traversal does not reach lose their meshes.
-    const std::vector<TreeCell*> previous = m_VisibleCells;
-    for (TreeCell* cell : previous)
-        cell->validMark = -1;
-    m_VisibleCells.clear();
-    m_NearTrees.clear();
-    m_BillboardTrees.clear();
-    CullCells(*m_Cells, planes, position, distances);
-    for (TreeCell* cell : previous)
-        if (cell->validMark == -1)
-        {
-            if (cell->billboardMesh != nullptr)
-                DestroyObjectInstance(cell->billboardMesh);
-            cell->billboardMesh = nullptr;
-            cell->validMark = 0;
-        }
-    std::stable_sort(m_BillboardTrees.begin(), m_BillboardTrees.end(),
-                     [this](int a, int b)
-                     { return m_Distances[static_cast<size_t>(a)] > m_Distances[static_cast<size_t>(b)]; });
+    TraverseCells(planes, position, distances);
 
     Vector4f directions[4], colors[4];
     const size_t lightCount = std::min<size_t>(lights.size(), 4);

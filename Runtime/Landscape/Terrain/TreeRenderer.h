@@ -148,12 +148,17 @@ public:
     // billboard list for a camera at a position.
     void CullCells(TreeCell& cell, const Plane* planes, const Vector3f& cameraPosition,
                    const TreeDrawDistances& distances);
+    // A draw's traversal from the root: the lists refilled, the cells no
+    // longer reached without their meshes, the billboard list far to near.
+    void TraverseCells(const Plane* planes, const Vector3f& cameraPosition, const TreeDrawDistances& distances);
+    // The billboard quads of the trees in the given order into the mesh
+    // (with their indices when asked).
+    void BuildBillboardMesh(Mesh& mesh, const std::vector<int>& trees, bool writeIndices);
 
 private:
     TreeCellPlacement Placement() const;
     void PlaceLODNodes(int tree, int first);
     void DrawCellBillboards(TreeCell& cell);
-    void BuildBillboardMesh(Mesh& mesh, const std::vector<int>& trees, bool writeIndices);
     void SetBillboardCameraProperties(Camera& camera, float treeDistanceSquared);
     void DrawNearTrees(Camera& camera, const TreeDrawDistances& distances, int layer);
     void SubmitBillboardMesh(Mesh& mesh, Camera& camera, int layer);

@@ -142,4 +142,52 @@ TEST_P(PlayerPictureTest, LODGroupTreesDrawTheLevelOfTheirDistance)
     EXPECT_GT(ColouredAround(image, Project(6.0, 0.0, 150.0), 1, kBlue), 0);
     EXPECT_EQ(ColouredAround(image, Project(6.0, 0.0, 150.0), 2, kRed), 0);
 }
+// A tree kind in view (a unit cube centred 10 ahead) whose Tree names a
+// composed wind asset (global height 10, exponent 2 by default), with a
+// directional wind zone blowing: a frame after start the tree's script sees
+// its wind asset and the wind the tree wrote into its renderer's property
+// block before it drew (its material given a wind quality by the script).
+TEST_P(PlayerPictureTest, ATreesScriptSeesItsWindAssetAndTheWindItsRendererDrawsWith)
+{
+    // The word's faults: no Tree to name the asset, a response below 0.
+    const struct
+    {
+        const char* object;
+        const char* complaint;
+    } kFaults[] = {
+        {"object Pine tree-wind 10 5 2.5 components MeshFilter\n", "'Pine': tree-wind needs a Tree component"},
+        {"object Pine tree-wind 10 -1 2.5 components Tree\n",
+         "'Pine': tree-wind takes a global height and two responses, none below 0"},
+    };
+    for (const auto& fault : kFaults)
+        EXPECT_NE(ComposeFolderFromDescription(std::string("product Picture\nscene Assets/Scenes/Windy.sorvi\n") +
+                                                   fault.object,
+                                               (m_Folder / "faulty_Data").string())
+                      .find(fault.complaint),
+                  std::string::npos)
+            << fault.object;
+    const std::string folder = (m_Folder / "windy_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(
+        "product Picture\n"
+        "assembly " +
+            BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " +
+            BuiltProgramPath("Player/TreeWindProbe/Assembly-CSharp.dll") +
+            "\n"
+            "shader \"Sample/Unlit Color\" unlit\n"
+            "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+            "scene Assets/Scenes/Windy.sorvi\n"
+            "object \"Main Camera\" position 0 2 -5 clear 2 msaa 0 components Camera\n"
+            "object Wind components WindZone\n"
+            "object Pine position 0 0 5 mesh Cube material Orange tree-wind 10 5 2.5 script TreeWindProbe "
+            "components MeshFilter MeshRenderer Tree\n",
+        folder);
+    const std::string png = (m_Folder / "windy.png").string();
+    const std::string log = Play(png, "windy", {"-datafolder", folder});
+    EXPECT_NE(log.find("TreeWindProbe: quality True wind True enabled 1 empty False global height 0.100 exponent 2.0"),
+              std::string::npos)
+        << complaint << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png << log;
+    EXPECT_EQ(ColouredAround(image, Project(0.0, 0.0, 5.0), 3, kOrange), 49) << log;
+}
 } // namespace
