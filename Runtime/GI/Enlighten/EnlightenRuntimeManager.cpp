@@ -62,6 +62,7 @@ EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(GetProcess
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
+    DetachProbeOutput();
     UnloadAll();
     if (m_UpdateManager)
         m_UpdateManager->Release();
@@ -195,9 +196,12 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
             continue;
         }
         AttachSolutionSpace(inputHash, *data, *system, hash);
+        m_UpdateManager->EnqueueSetSystemEnvironment(KitObjectId(inputHash), kEnvironmentId);
         m_Systems[inputHash] = system;
         m_RegisteredSystems.Insert(HashPair{hash, inputHash});
     }
+    if (m_UpdateManager)
+        m_UpdateManager->Refresh(Enlighten::MultithreadCpuUpdateManager::kRefreshAll);
 }
 
 void EnlightenRuntimeManager::AttachSolutionSpace(const Hash128& inputHash, const RadiosityData& data,
@@ -268,6 +272,8 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     ++m_RecreateCount;
     m_PushedScales[0] = m_PushedScales[1] = m_PushedScales[2] = -1.0f;
     PushSolveSettings();
+    if (m_UpdateManager)
+        m_UpdateManager->Refresh(Enlighten::MultithreadCpuUpdateManager::kRefreshAll);
     SyncSystems(m_Store.GetLoadedSystems(), false);
     SyncProbeSets(m_Store.GetLoadedProbeSets(), false, m_ProbeSetIndex);
 }

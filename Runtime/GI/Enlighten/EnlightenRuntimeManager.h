@@ -95,6 +95,8 @@ private:
     void CheckProbeOutputCounters();
     // Lets the scene's light probes read the probe output.
     void AttachProbeOutput();
+    // Takes the probe output from the scene's light probes when they read it.
+    void DetachProbeOutput();
     void PushSolveSettings();
     // Places one output of a new system in its atlas (one use of the atlas,
     // textures made on first use); the address of the system's first pixel
@@ -130,6 +132,8 @@ private:
     GILightList m_Lights;
     Enlighten::FalloffTable* m_FalloffTable = nullptr;
     Hash128 m_EnvironmentHash;
+    // The environment's identifier, which every system and probe set carries.
+    static constexpr Enlighten::EnvironmentId kEnvironmentId{0, 8};
     int32_t m_ProcessorCount = 1;
     int32_t m_OutputFormatInUse = 22;
     int32_t m_RecreateCount = 0;

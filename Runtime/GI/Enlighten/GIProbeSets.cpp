@@ -50,6 +50,9 @@ void EnlightenRuntimeManager::PrepareProbeOutput(const Hash128SortedSet& request
     // The kit's probe sets hold addresses inside the output: they go first
     // and the sync adds them again.
     SyncProbeSets(Hash128SortedSet(), false, m_ProbeSetIndex);
+    // The light probes read no output of another size meanwhile; the load
+    // attaches it again once the sets are in.
+    DetachProbeOutput();
     m_ProbeOutput.assign(probeCount, SphericalHarmonicsL2());
 }
 
@@ -83,6 +86,8 @@ void EnlightenRuntimeManager::SyncProbeSets(const Hash128SortedSet& requested, b
         if (AddProbeSet(hash, *data, probeIndex))
             m_RegisteredProbeSets.Insert(HashPair{hash, hash});
     }
+    if (m_UpdateManager)
+        m_UpdateManager->Refresh(Enlighten::MultithreadCpuUpdateManager::kRefreshAll);
 }
 
 bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, const ProbeSetData& data,
@@ -115,6 +120,7 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, const ProbeSetDat
                                  Hash128ToString(hash).CStr()));
         return false;
     }
+    m_UpdateManager->EnqueueSetProbeSetEnvironment(KitObjectId(hash), kEnvironmentId);
     m_ProbeSets[hash] = ProbeSetRecord{probeSet, probeSet->GetOutputCounter()};
     return true;
 }
@@ -135,5 +141,12 @@ void EnlightenRuntimeManager::CheckProbeOutputCounters()
 void EnlightenRuntimeManager::AttachProbeOutput()
 {
     if (LightProbes* probes = SceneLightProbes())
-        probes->SetRealtimeCoefficients(&m_ProbeOutput);
+        LightProbes::SetRealtimeProbeOutput(*probes, &m_ProbeOutput);
+}
+
+void EnlightenRuntimeManager::DetachProbeOutput()
+{
+    LightProbes* probes = SceneLightProbes();
+    if (probes && probes->GetRealtimeCoefficients() == &m_ProbeOutput)
+        LightProbes::SetRealtimeProbeOutput(*probes, nullptr);
 }

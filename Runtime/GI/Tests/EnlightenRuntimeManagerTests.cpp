@@ -110,6 +110,10 @@ TEST_F(GISceneFixture, LoadingRegistersTheSystemAndSetEmissiveLightsTheFloor)
     manager.LoadGIData(Folder());
     ASSERT_NE(manager.GetUpdateManager(), nullptr);
     EXPECT_EQ(manager.GetRegisteredSystems().Size(), 1u);
+    // The system carries the environment's identifier once the worker ran the queued call.
+    manager.GetUpdateManager()->Flush();
+    ASSERT_NE(manager.FindSystemOutput(radiosityHash), nullptr);
+    EXPECT_EQ(manager.FindSystemOutput(radiosityHash)->GetEnvironmentId(), (Enlighten::EnvironmentId{0, 8}));
     manager.synchronousMode = true;
     manager.Update();
     EXPECT_FLOAT_EQ(CentreIrradiance(manager), 0.0f); // nothing emits yet
@@ -306,6 +310,10 @@ TEST_F(GIProbeSetFixture, TheSolverLightsTheProbeSetsSlotOfTheProbeOutput)
     ASSERT_EQ(manager.GetRegisteredProbeSets().Size(), 1u);
     ASSERT_EQ(manager.GetProbeOutput().size(), 3u);
     EXPECT_EQ(m_Probes->GetRealtimeCoefficients(), &manager.GetProbeOutput());
+    manager.GetUpdateManager()->Flush();
+    const Enlighten::CpuProbeSet* kitProbeSet = manager.GetUpdateManager()->FindProbeSet(KitObjectId(probeSetHash));
+    ASSERT_NE(kitProbeSet, nullptr);
+    EXPECT_EQ(kitProbeSet->GetEnvironmentId(), (Enlighten::EnvironmentId{0, 8}));
     manager.synchronousMode = true;
     ASSERT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1}));
     manager.Update();
@@ -328,6 +336,26 @@ TEST_F(GIProbeSetFixture, TheSolverLightsTheProbeSetsSlotOfTheProbeOutput)
     EXPECT_EQ(manager.GetRegisteredProbeSets().Size(), 0u);
     EXPECT_EQ(manager.GetUpdateManager()->GetProbeSetCount(), 0);
     EXPECT_EQ(manager.GetStore().GetProbeSetDataCount(), 0u);
+}
+
+TEST_F(GIProbeSetFixture, TheLightProbesStopReadingTheProbeOutputWhenTheManagerGoes)
+{
+    IndexProbeSet(1);
+    {
+        EnlightenRuntimeManager manager;
+        manager.LoadGIData(Folder());
+        ASSERT_EQ(m_Probes->GetRealtimeCoefficients(), &manager.GetProbeOutput());
+    }
+    EXPECT_EQ(m_Probes->GetRealtimeCoefficients(), nullptr);
+
+    // An array the probes read from someone else stays theirs.
+    std::vector<SphericalHarmonicsL2> other(m_Probes->GetProbeCount());
+    ASSERT_TRUE(m_Probes->SetRealtimeCoefficients(&other));
+    {
+        EnlightenRuntimeManager manager;
+    }
+    EXPECT_EQ(m_Probes->GetRealtimeCoefficients(), &other);
+    LightProbes::SetRealtimeProbeOutput(*m_Probes, nullptr);
 }
 
 TEST_F(GIProbeSetFixture, AProbeSetOutsideTheOutputOrTheIndexIsLeftOut)
