@@ -1,5 +1,6 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
@@ -56,6 +57,13 @@ void UpdatePhase()
 uint64_t KitObjectId(const Hash128& hash)
 {
     return hash.u64[0] ^ (hash.u64[1] * 0x9E3779B97F4A7C15ull);
+}
+
+Hash128 KitIdentifierOf(const uint8_t coreId[16])
+{
+    Hash128 identifier;
+    std::memcpy(identifier.bytes, coreId, 16);
+    return identifier;
 }
 
 EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(GetProcessorCount()) {}
@@ -182,7 +190,7 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
                                      Hash128ToString(hash).CStr()));
             continue;
         }
-        Hash128 inputHash = InputSystemHashOf(hash);
+        const Hash128 inputHash = KitIdentifierOf(data->systemCore->id);
         auto* system =
             m_UpdateManager
                 ? static_cast<AtlasedSystem*>(m_UpdateManager->AddSystem(

@@ -87,7 +87,8 @@ private:
     void AttachSolutionSpace(const Hash128& inputHash, const RadiosityData& data, AtlasedSystem& system,
                              const Hash128& radiosityHash);
     void SyncProbeSets(const Hash128SortedSet& requested, bool removeData, const GIProbeSetIndex& probeIndex);
-    bool AddProbeSet(const Hash128& hash, const ProbeSetData& data, const GIProbeSetIndex& probeIndex);
+    bool AddProbeSet(const Hash128& hash, const Hash128& identifier, const ProbeSetData& data,
+                     const GIProbeSetIndex& probeIndex);
     // Sizes the probe output for the scene's light probes (zeroed) when the
     // probe count or the requested probe sets changed.
     void PrepareProbeOutput(const Hash128SortedSet& requestedProbeSets);
@@ -147,6 +148,8 @@ void GIModuleCleanup();
 // The update manager's identifier of a system (by input-system hash) or a
 // probe set (by its hash).
 uint64_t KitObjectId(const Hash128& hash);
+// The identifier a system or probe set takes in the kit: its core's first 16 bytes.
+Hash128 KitIdentifierOf(const uint8_t coreId[16]);
 // The scene's light probes' probe-set index (empty without light probes).
 GIProbeSetIndex CopyProbeSetIndex();
 // The atlas row length of a system's output (0 when it has no atlas).

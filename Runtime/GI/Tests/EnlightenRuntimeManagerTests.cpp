@@ -63,7 +63,8 @@ protected:
         mapping.m_Renderers.push_back(renderer);
         mapping.RebuildLookup();
 
-        ASSERT_TRUE(GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem(Quads())));
+        ASSERT_TRUE(
+            GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem(Quads(), inputHash)));
     }
     void TearDown() override
     {
@@ -103,6 +104,24 @@ private:
     GITestSupport::KitAllocatorScope m_Kit;
 };
 } // namespace
+
+// The update manager knows a system by its core's first 16 bytes.
+TEST_F(GISceneFixture, TheKitIdentifierIsTheCoresFirstSixteenBytes)
+{
+    Hash128 coreId;
+    for (int i = 0; i < 16; ++i)
+        coreId.bytes[i] = uint8_t(0xC0 + i);
+    ASSERT_TRUE(GIDataWriter::WriteSystem(FolderPath(), radiosityHash, GIDataWriter::BuildSystem(Quads(), coreId)));
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    ASSERT_EQ(manager.GetRegisteredSystems().Size(), 1u);
+    EXPECT_EQ(manager.GetRegisteredSystems().Elements()[0].second, coreId);
+    EXPECT_NE(manager.GetUpdateManager()->FindSystem(KitObjectId(coreId)), nullptr);
+    EXPECT_EQ(manager.GetUpdateManager()->FindSystem(KitObjectId(inputHash)), nullptr);
+    EXPECT_TRUE(manager.IsSystemPresent(radiosityHash));
+    manager.RemoveAll(true);
+    EXPECT_EQ(manager.GetUpdateManager()->GetSystemCount(), 0);
+}
 
 TEST_F(GISceneFixture, LoadingRegistersTheSystemAndSetEmissiveLightsTheFloor)
 {
@@ -275,7 +294,8 @@ protected:
         m_Settings->GetEnlightenSceneMapping().m_Probesets.push_back(probeSetHash);
         // Both probes sit halfway between floor and quad, under its centre.
         ASSERT_TRUE(GIDataWriter::WriteProbeSet(
-            FolderPath(), probeSetHash, GIDataWriter::BuildProbeSet(Quads(), {{0, 0, 0.5f}, {0, 0, 0.5f}}, inputHash)));
+            FolderPath(), probeSetHash,
+            GIDataWriter::BuildProbeSet(Quads(), {{0, 0, 0.5f}, {0, 0, 0.5f}}, inputHash, probeSetHash)));
     }
     void TearDown() override
     {
@@ -414,7 +434,8 @@ TEST_F(GISceneFixture, TwoSystemsShareOneAtlasRecord)
     const float fc[3] = {2, 0, 0}, fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
     std::memcpy(floor.corner, fc, 12), std::memcpy(floor.edgeU, fu, 12), std::memcpy(floor.edgeV, fv, 12);
     floor.outputWidth = floor.outputHeight = 2;
-    ASSERT_TRUE(GIDataWriter::WriteSystem(FolderPath(), secondRadiosity, GIDataWriter::BuildSystem({floor})));
+    ASSERT_TRUE(
+        GIDataWriter::WriteSystem(FolderPath(), secondRadiosity, GIDataWriter::BuildSystem({floor}, secondInput)));
 
     EnlightenRuntimeManager manager;
     manager.LoadGIData(Folder());
