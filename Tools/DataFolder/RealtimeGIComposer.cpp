@@ -206,7 +206,7 @@ bool ComposedRealtimeGIObjects::Build(const ComposedRealtimeGI& gi, const std::s
 
     const Hash128 radiosityHash = TextHash(scenePath + " radiosity"), inputHash = TextHash(scenePath + " input");
     const std::string folder = (std::filesystem::path(dataFolder) / RealtimeGIFolderOfScene(scenePath)).string();
-    if (!GIDataWriter::WriteSystem(folder, radiosityHash, GIDataWriter::BuildSystem(quads)))
+    if (!GIDataWriter::WriteSystem(folder, radiosityHash, GIDataWriter::BuildSystem(quads, inputHash)))
     {
         error = "realtime GI: cannot write the data under " + folder;
         return false;

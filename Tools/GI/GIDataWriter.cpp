@@ -144,7 +144,7 @@ std::vector<uint8_t> Frame(uint32_t version, const std::vector<uint8_t>& header,
     return out;
 }
 
-SystemFiles BuildSystem(const std::vector<Quad>& quads)
+SystemFiles BuildSystem(const std::vector<Quad>& quads, const Hash128& inputSystemHash)
 {
     SystemFiles files;
     std::vector<ClusterGeometry> clusters = MakeClusters(quads);
@@ -226,6 +226,7 @@ SystemFiles BuildSystem(const std::vector<Quad>& quads)
     std::vector<uint8_t> coreHeader(Enlighten::kRadSystemCoreHeaderSize, 0);
     int32_t counts[4] = {files.outputWidth, files.outputHeight, int32_t(clusterCount), int32_t(pixelRows.size())};
     std::memcpy(coreHeader.data(), counts, sizeof(counts));
+    std::memcpy(coreHeader.data() + sizeof(counts), inputSystemHash.bytes, sizeof(inputSystemHash.bytes));
     files.systemCore = Frame(Enlighten::kRadSystemCoreVersion, coreHeader, {{0, {1, 2, 3}}, {2, solve}});
 
     std::vector<uint8_t> materialHeader(Enlighten::kMaterialDataHeaderSize, 0), materials, clusterMaterials;
@@ -256,7 +257,7 @@ SystemFiles BuildSystem(const std::vector<Quad>& quads)
 }
 
 ProbeSetFiles BuildProbeSet(const std::vector<Quad>& quads, const std::vector<std::vector<float>>& probePositions,
-                            const Hash128& sourceSystem)
+                            const Hash128& sourceSystem, const Hash128& probeSetHash)
 {
     ProbeSetFiles files;
     std::vector<ClusterGeometry> clusters = MakeClusters(quads);
@@ -284,6 +285,7 @@ ProbeSetFiles BuildProbeSet(const std::vector<Quad>& quads, const std::vector<st
     int32_t counts[2] = {int32_t(probePositions.size()), int32_t(clusters.size())};
     std::memcpy(header.data(), counts, sizeof(counts));
     std::memcpy(header.data() + sizeof(counts), sourceSystem.bytes, sizeof(sourceSystem.bytes));
+    std::memcpy(header.data() + sizeof(counts) + 16, probeSetHash.bytes, sizeof(probeSetHash.bytes));
     PutRows(block, rows, 20);
     files.core = Frame(Enlighten::kRadProbeSetCoreVersion, header, {{1, block}});
     Put(files.positions, int32_t(probePositions.size()));

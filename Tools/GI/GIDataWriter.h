@@ -41,12 +41,12 @@ struct ProbeSetFiles
 };
 
 // One system of the quads; their outputs are laid out side by side in one
-// atlas row.
-SystemFiles BuildSystem(const std::vector<Quad>& quads);
+// atlas row. Its core carries the input-system hash as its identifier.
+SystemFiles BuildSystem(const std::vector<Quad>& quads, const Hash128& inputSystemHash = Hash128());
 // Probes lit by the clusters of the system of the same quads, whose
-// input-system hash is sourceSystem.
+// input-system hash is sourceSystem; the core's identifier is the probe-set hash.
 ProbeSetFiles BuildProbeSet(const std::vector<Quad>& quads, const std::vector<std::vector<float>>& probePositions,
-                            const Hash128& sourceSystem = Hash128());
+                            const Hash128& sourceSystem = Hash128(), const Hash128& probeSetHash = Hash128());
 
 // Writes the six system files and the two probe-set files under the GI
 // folder with the player's names ("<2 hex>/<32 hex>.<ext>"). False on an I/O failure.

@@ -1,5 +1,6 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
@@ -58,10 +59,18 @@ uint64_t KitObjectId(const Hash128& hash)
     return hash.u64[0] ^ (hash.u64[1] * 0x9E3779B97F4A7C15ull);
 }
 
+Hash128 KitIdentifierOf(const uint8_t coreId[16])
+{
+    Hash128 identifier;
+    std::memcpy(identifier.bytes, coreId, 16);
+    return identifier;
+}
+
 EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(GetProcessorCount()) {}
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
+    DetachProbeOutput();
     UnloadAll();
     if (m_UpdateManager)
         m_UpdateManager->Release();
@@ -181,7 +190,7 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
                                      Hash128ToString(hash).CStr()));
             continue;
         }
-        Hash128 inputHash = InputSystemHashOf(hash);
+        const Hash128 inputHash = KitIdentifierOf(data->systemCore->id);
         auto* system =
             m_UpdateManager
                 ? static_cast<AtlasedSystem*>(m_UpdateManager->AddSystem(
@@ -195,9 +204,12 @@ void EnlightenRuntimeManager::SyncSystems(const Hash128SortedSet& requested, boo
             continue;
         }
         AttachSolutionSpace(inputHash, *data, *system, hash);
+        m_UpdateManager->EnqueueSetSystemEnvironment(KitObjectId(inputHash), kEnvironmentId);
         m_Systems[inputHash] = system;
         m_RegisteredSystems.Insert(HashPair{hash, inputHash});
     }
+    if (m_UpdateManager)
+        m_UpdateManager->Refresh(Enlighten::MultithreadCpuUpdateManager::kRefreshAll);
 }
 
 void EnlightenRuntimeManager::AttachSolutionSpace(const Hash128& inputHash, const RadiosityData& data,
@@ -268,6 +280,8 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     ++m_RecreateCount;
     m_PushedScales[0] = m_PushedScales[1] = m_PushedScales[2] = -1.0f;
     PushSolveSettings();
+    if (m_UpdateManager)
+        m_UpdateManager->Refresh(Enlighten::MultithreadCpuUpdateManager::kRefreshAll);
     SyncSystems(m_Store.GetLoadedSystems(), false);
     SyncProbeSets(m_Store.GetLoadedProbeSets(), false, m_ProbeSetIndex);
 }

@@ -87,7 +87,8 @@ private:
     void AttachSolutionSpace(const Hash128& inputHash, const RadiosityData& data, AtlasedSystem& system,
                              const Hash128& radiosityHash);
     void SyncProbeSets(const Hash128SortedSet& requested, bool removeData, const GIProbeSetIndex& probeIndex);
-    bool AddProbeSet(const Hash128& hash, const ProbeSetData& data, const GIProbeSetIndex& probeIndex);
+    bool AddProbeSet(const Hash128& hash, const Hash128& identifier, const ProbeSetData& data,
+                     const GIProbeSetIndex& probeIndex);
     // Sizes the probe output for the scene's light probes (zeroed) when the
     // probe count or the requested probe sets changed.
     void PrepareProbeOutput(const Hash128SortedSet& requestedProbeSets);
@@ -95,6 +96,8 @@ private:
     void CheckProbeOutputCounters();
     // Lets the scene's light probes read the probe output.
     void AttachProbeOutput();
+    // Takes the probe output from the scene's light probes when they read it.
+    void DetachProbeOutput();
     void PushSolveSettings();
     // Places one output of a new system in its atlas (one use of the atlas,
     // textures made on first use); the address of the system's first pixel
@@ -130,6 +133,8 @@ private:
     GILightList m_Lights;
     Enlighten::FalloffTable* m_FalloffTable = nullptr;
     Hash128 m_EnvironmentHash;
+    // The environment's identifier, which every system and probe set carries.
+    static constexpr Enlighten::EnvironmentId kEnvironmentId{0, 8};
     int32_t m_ProcessorCount = 1;
     int32_t m_OutputFormatInUse = 22;
     int32_t m_RecreateCount = 0;
@@ -143,6 +148,8 @@ void GIModuleCleanup();
 // The update manager's identifier of a system (by input-system hash) or a
 // probe set (by its hash).
 uint64_t KitObjectId(const Hash128& hash);
+// The identifier a system or probe set takes in the kit: its core's first 16 bytes.
+Hash128 KitIdentifierOf(const uint8_t coreId[16]);
 // The scene's light probes' probe-set index (empty without light probes).
 GIProbeSetIndex CopyProbeSetIndex();
 // The atlas row length of a system's output (0 when it has no atlas).

@@ -20,13 +20,6 @@ LightProbes* SceneLightProbes()
     LightmapSettings* settings = GetLightmapSettings();
     return settings ? settings->GetLightProbes() : nullptr;
 }
-
-Hash128 ToHash(const uint8_t bytes[16])
-{
-    Hash128 hash;
-    std::memcpy(hash.bytes, bytes, 16);
-    return hash;
-}
 } // namespace
 
 GIProbeSetIndex CopyProbeSetIndex()
@@ -50,6 +43,9 @@ void EnlightenRuntimeManager::PrepareProbeOutput(const Hash128SortedSet& request
     // The kit's probe sets hold addresses inside the output: they go first
     // and the sync adds them again.
     SyncProbeSets(Hash128SortedSet(), false, m_ProbeSetIndex);
+    // The light probes read no output of another size meanwhile; the load
+    // attaches it again once the sets are in.
+    DetachProbeOutput();
     m_ProbeOutput.assign(probeCount, SphericalHarmonicsL2());
 }
 
@@ -64,8 +60,12 @@ void EnlightenRuntimeManager::SyncProbeSets(const Hash128SortedSet& requested, b
         return;
     for (const Hash128& hash : removed)
     {
+        Hash128 identifier;
+        for (const HashPair& probeSet : m_RegisteredProbeSets.Elements())
+            if (probeSet.key == hash)
+                identifier = probeSet.second;
         if (m_UpdateManager)
-            m_UpdateManager->RemoveProbeSet(KitObjectId(hash));
+            m_UpdateManager->RemoveProbeSet(KitObjectId(identifier));
         m_ProbeSets.erase(hash);
         m_RegisteredProbeSets.Remove(hash);
         if (removeData)
@@ -80,12 +80,15 @@ void EnlightenRuntimeManager::SyncProbeSets(const Hash128SortedSet& requested, b
                 FormatString("Error adding Enlighten probeset %s: Data not available.", Hash128ToString(hash).CStr()));
             continue;
         }
-        if (AddProbeSet(hash, *data, probeIndex))
-            m_RegisteredProbeSets.Insert(HashPair{hash, hash});
+        const Hash128 identifier = KitIdentifierOf(data->core->id);
+        if (AddProbeSet(hash, identifier, *data, probeIndex))
+            m_RegisteredProbeSets.Insert(HashPair{hash, identifier});
     }
+    if (m_UpdateManager)
+        m_UpdateManager->Refresh(Enlighten::MultithreadCpuUpdateManager::kRefreshAll);
 }
 
-bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, const ProbeSetData& data,
+bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, const Hash128& identifier, const ProbeSetData& data,
                                           const GIProbeSetIndex& probeIndex)
 {
     auto found = probeIndex.find(hash);
@@ -99,7 +102,7 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, const ProbeSetDat
             FormatString("Error adding Enlighten probeset %s: Data not available.", Hash128ToString(hash).CStr()));
         return false;
     }
-    const uint64_t source = KitObjectId(ToHash(data.core->sourceSystem));
+    const uint64_t source = KitObjectId(KitIdentifierOf(data.core->sourceSystem));
     Enlighten::CpuProbeSet* probeSet = m_UpdateManager->AllocateProbeSet(
         data.core, source, m_ProbeOutput.data() + first, size_t(count) * sizeof(SphericalHarmonicsL2));
     if (!probeSet)
@@ -108,13 +111,14 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, const ProbeSetDat
                                  Hash128ToString(hash).CStr()));
         return false;
     }
-    if (!m_UpdateManager->AddProbeSet(KitObjectId(hash), probeSet))
+    if (!m_UpdateManager->AddProbeSet(KitObjectId(identifier), probeSet))
     {
         m_UpdateManager->ReleaseProbeSet(probeSet);
         ErrorString(FormatString("Error adding Enlighten probe set: Failed to add probe set %s to update manager.",
                                  Hash128ToString(hash).CStr()));
         return false;
     }
+    m_UpdateManager->EnqueueSetProbeSetEnvironment(KitObjectId(identifier), kEnvironmentId);
     m_ProbeSets[hash] = ProbeSetRecord{probeSet, probeSet->GetOutputCounter()};
     return true;
 }
@@ -135,5 +139,12 @@ void EnlightenRuntimeManager::CheckProbeOutputCounters()
 void EnlightenRuntimeManager::AttachProbeOutput()
 {
     if (LightProbes* probes = SceneLightProbes())
-        probes->SetRealtimeCoefficients(&m_ProbeOutput);
+        LightProbes::SetRealtimeProbeOutput(*probes, &m_ProbeOutput);
+}
+
+void EnlightenRuntimeManager::DetachProbeOutput()
+{
+    LightProbes* probes = SceneLightProbes();
+    if (probes && probes->GetRealtimeCoefficients() == &m_ProbeOutput)
+        LightProbes::SetRealtimeProbeOutput(*probes, nullptr);
 }

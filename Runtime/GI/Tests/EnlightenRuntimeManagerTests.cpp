@@ -63,7 +63,8 @@ protected:
         mapping.m_Renderers.push_back(renderer);
         mapping.RebuildLookup();
 
-        ASSERT_TRUE(GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem(Quads())));
+        ASSERT_TRUE(
+            GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem(Quads(), inputHash)));
     }
     void TearDown() override
     {
@@ -104,12 +105,34 @@ private:
 };
 } // namespace
 
+// The update manager knows a system by its core's first 16 bytes.
+TEST_F(GISceneFixture, TheKitIdentifierIsTheCoresFirstSixteenBytes)
+{
+    Hash128 coreId;
+    for (int i = 0; i < 16; ++i)
+        coreId.bytes[i] = uint8_t(0xC0 + i);
+    ASSERT_TRUE(GIDataWriter::WriteSystem(FolderPath(), radiosityHash, GIDataWriter::BuildSystem(Quads(), coreId)));
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    ASSERT_EQ(manager.GetRegisteredSystems().Size(), 1u);
+    EXPECT_EQ(manager.GetRegisteredSystems().Elements()[0].second, coreId);
+    EXPECT_NE(manager.GetUpdateManager()->FindSystem(KitObjectId(coreId)), nullptr);
+    EXPECT_EQ(manager.GetUpdateManager()->FindSystem(KitObjectId(inputHash)), nullptr);
+    EXPECT_TRUE(manager.IsSystemPresent(radiosityHash));
+    manager.RemoveAll(true);
+    EXPECT_EQ(manager.GetUpdateManager()->GetSystemCount(), 0);
+}
+
 TEST_F(GISceneFixture, LoadingRegistersTheSystemAndSetEmissiveLightsTheFloor)
 {
     EnlightenRuntimeManager manager;
     manager.LoadGIData(Folder());
     ASSERT_NE(manager.GetUpdateManager(), nullptr);
     EXPECT_EQ(manager.GetRegisteredSystems().Size(), 1u);
+    // The system carries the environment's identifier once the worker ran the queued call.
+    manager.GetUpdateManager()->Flush();
+    ASSERT_NE(manager.FindSystemOutput(radiosityHash), nullptr);
+    EXPECT_EQ(manager.FindSystemOutput(radiosityHash)->GetEnvironmentId(), (Enlighten::EnvironmentId{0, 8}));
     manager.synchronousMode = true;
     manager.Update();
     EXPECT_FLOAT_EQ(CentreIrradiance(manager), 0.0f); // nothing emits yet
@@ -271,7 +294,8 @@ protected:
         m_Settings->GetEnlightenSceneMapping().m_Probesets.push_back(probeSetHash);
         // Both probes sit halfway between floor and quad, under its centre.
         ASSERT_TRUE(GIDataWriter::WriteProbeSet(
-            FolderPath(), probeSetHash, GIDataWriter::BuildProbeSet(Quads(), {{0, 0, 0.5f}, {0, 0, 0.5f}}, inputHash)));
+            FolderPath(), probeSetHash,
+            GIDataWriter::BuildProbeSet(Quads(), {{0, 0, 0.5f}, {0, 0, 0.5f}}, inputHash, probeSetHash)));
     }
     void TearDown() override
     {
@@ -306,6 +330,10 @@ TEST_F(GIProbeSetFixture, TheSolverLightsTheProbeSetsSlotOfTheProbeOutput)
     ASSERT_EQ(manager.GetRegisteredProbeSets().Size(), 1u);
     ASSERT_EQ(manager.GetProbeOutput().size(), 3u);
     EXPECT_EQ(m_Probes->GetRealtimeCoefficients(), &manager.GetProbeOutput());
+    manager.GetUpdateManager()->Flush();
+    const Enlighten::CpuProbeSet* kitProbeSet = manager.GetUpdateManager()->FindProbeSet(KitObjectId(probeSetHash));
+    ASSERT_NE(kitProbeSet, nullptr);
+    EXPECT_EQ(kitProbeSet->GetEnvironmentId(), (Enlighten::EnvironmentId{0, 8}));
     manager.synchronousMode = true;
     ASSERT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1}));
     manager.Update();
@@ -328,6 +356,26 @@ TEST_F(GIProbeSetFixture, TheSolverLightsTheProbeSetsSlotOfTheProbeOutput)
     EXPECT_EQ(manager.GetRegisteredProbeSets().Size(), 0u);
     EXPECT_EQ(manager.GetUpdateManager()->GetProbeSetCount(), 0);
     EXPECT_EQ(manager.GetStore().GetProbeSetDataCount(), 0u);
+}
+
+TEST_F(GIProbeSetFixture, TheLightProbesStopReadingTheProbeOutputWhenTheManagerGoes)
+{
+    IndexProbeSet(1);
+    {
+        EnlightenRuntimeManager manager;
+        manager.LoadGIData(Folder());
+        ASSERT_EQ(m_Probes->GetRealtimeCoefficients(), &manager.GetProbeOutput());
+    }
+    EXPECT_EQ(m_Probes->GetRealtimeCoefficients(), nullptr);
+
+    // An array the probes read from someone else stays theirs.
+    std::vector<SphericalHarmonicsL2> other(m_Probes->GetProbeCount());
+    ASSERT_TRUE(m_Probes->SetRealtimeCoefficients(&other));
+    {
+        EnlightenRuntimeManager manager;
+    }
+    EXPECT_EQ(m_Probes->GetRealtimeCoefficients(), &other);
+    LightProbes::SetRealtimeProbeOutput(*m_Probes, nullptr);
 }
 
 TEST_F(GIProbeSetFixture, AProbeSetOutsideTheOutputOrTheIndexIsLeftOut)
@@ -386,7 +434,8 @@ TEST_F(GISceneFixture, TwoSystemsShareOneAtlasRecord)
     const float fc[3] = {2, 0, 0}, fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
     std::memcpy(floor.corner, fc, 12), std::memcpy(floor.edgeU, fu, 12), std::memcpy(floor.edgeV, fv, 12);
     floor.outputWidth = floor.outputHeight = 2;
-    ASSERT_TRUE(GIDataWriter::WriteSystem(FolderPath(), secondRadiosity, GIDataWriter::BuildSystem({floor})));
+    ASSERT_TRUE(
+        GIDataWriter::WriteSystem(FolderPath(), secondRadiosity, GIDataWriter::BuildSystem({floor}, secondInput)));
 
     EnlightenRuntimeManager manager;
     manager.LoadGIData(Folder());

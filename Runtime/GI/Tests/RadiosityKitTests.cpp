@@ -7,6 +7,7 @@
 #include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
 #include "Runtime/GI/Enlighten/Kit/GeoStream.h"
 #include "Runtime/GI/Enlighten/Kit/RadiosityBlocks.h"
+#include "Runtime/GI/Enlighten/Kit/UpdateManager.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
 #include "Tools/GI/GIDataWriter.h"
 
@@ -119,6 +120,43 @@ TEST(RadiosityKit, BouncesConvergeUnderTheThreshold)
     system.MarkDirty();
     system.Solve(settings);
     EXPECT_NEAR(system.GetIrradiance()[0], direct, 0.03 * direct);
+}
+
+// The queued environment identifier reaches a system at the next flush or
+// update and wakes it only when it differs; refreshing everything wakes all.
+TEST(RadiosityKit, QueuedEnvironmentIdentifierAndRefreshAll)
+{
+    KitAllocatorScope scope;
+    {
+        LoadedSystem loaded;
+        Load(GIDataWriter::BuildSystem(PatchUnderSquare(1.0f)), loaded);
+        Enlighten::MultithreadCpuUpdateManager manager(Enlighten::UpdateManagerProperties(), nullptr);
+        Enlighten::CpuSystem* system = manager.AddSystem(nullptr, 7, loaded.workspace, loaded.core, loaded.materials);
+        ASSERT_NE(system, nullptr);
+        auto settle = [&]
+        {
+            for (int pass = 0; pass < 100 && manager.HasWorkLeft(); ++pass)
+                manager.Update();
+            return !manager.HasWorkLeft();
+        };
+        ASSERT_TRUE(settle());
+        const Enlighten::EnvironmentId environment{0, 8};
+        manager.EnqueueSetSystemEnvironment(7, environment);
+        manager.EnqueueSetSystemEnvironment(99, environment); // no such system
+        EXPECT_EQ(system->GetEnvironmentId(), Enlighten::EnvironmentId()) << "queued, not run";
+        EXPECT_TRUE(manager.HasWorkLeft());
+        manager.Flush();
+        EXPECT_EQ(system->GetEnvironmentId(), environment);
+        EXPECT_TRUE(system->HasWorkLeft());
+        ASSERT_TRUE(settle());
+        manager.EnqueueSetSystemEnvironment(7, environment);
+        manager.Flush();
+        EXPECT_FALSE(manager.HasWorkLeft()) << "the same identifier changes nothing";
+        manager.Refresh(Enlighten::MultithreadCpuUpdateManager::kRefreshAll);
+        EXPECT_TRUE(system->HasWorkLeft());
+        EXPECT_TRUE(settle());
+    }
+    EXPECT_EQ(scope.Live(), 0);
 }
 
 TEST(RadiosityKit, ReadersRefuseEveryTruncationAndLeakNothing)

@@ -367,11 +367,24 @@ bool LightProbes::SetRealtimeCoefficients(const std::vector<SphericalHarmonicsL2
     const size_t probes = GetProbeCount();
     if (coefficients == nullptr ? probes != 0 : coefficients->size() != probes)
         return false;
+    StoreRealtimeCoefficients(coefficients);
+    return true;
+}
+
+bool LightProbes::SetRealtimeProbeOutput(LightProbes& probes, const std::vector<SphericalHarmonicsL2>* output)
+{
+    if (output != nullptr)
+        return probes.SetRealtimeCoefficients(output);
+    probes.StoreRealtimeCoefficients(nullptr);
+    return true;
+}
+
+void LightProbes::StoreRealtimeCoefficients(const std::vector<SphericalHarmonicsL2>* coefficients)
+{
     if (GfxDevice* device = GetGfxDevice())
         device->ReleasePendingObjects();
     m_RealtimeCoefficients = coefficients;
     GetGlobalCallbacks().lightProbesChanged.Invoke();
-    return true;
 }
 
 void LightProbes::RebuildProbeSetLookup()

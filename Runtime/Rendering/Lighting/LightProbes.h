@@ -126,6 +126,10 @@ class LightProbes : public NamedObject
     void SetBakedCoefficients(const SphericalHarmonicsL2* coefficients, size_t count);
     // Accepted when the count is the probe count (null only without probes).
     bool SetRealtimeCoefficients(const std::vector<SphericalHarmonicsL2>* coefficients);
+    // The realtime GI's probe output: attached as by SetRealtimeCoefficients;
+    // null detaches it whatever the probe count, since the array's owner is
+    // going or replaces it and the probes must not keep reading it.
+    static bool SetRealtimeProbeOutput(LightProbes& probes, const std::vector<SphericalHarmonicsL2>* output);
     void RebuildProbeSetLookup();
     int32_t FindProbeSetOffset(const Hash128& hash) const;
     // (first probe, probe count); (-1, 0) when the hash is not mapped.
@@ -153,6 +157,7 @@ class LightProbes : public NamedObject
     const std::vector<SphericalHarmonicsL2>* GetRealtimeCoefficients() const { return m_RealtimeCoefficients; }
 
 private:
+    void StoreRealtimeCoefficients(const std::vector<SphericalHarmonicsL2>* coefficients);
     void ComputeHullCellWeights(const Tetrahedron& cell, const Vector3f& position, TetrahedronWeights& out) const;
 
     LightProbeData m_Data;

@@ -38,6 +38,14 @@ struct InputLight
     const FalloffTable* falloff = nullptr;
 };
 
+// The 128-bit identifier of an environment input; systems and probe sets
+// name the one they read.
+struct EnvironmentId
+{
+    uint64_t first = 0, second = 0;
+    bool operator==(const EnvironmentId&) const = default;
+};
+
 // The sky seen by clusters: one colour per cube face (+x, -x, +y, -y, +z, -z).
 struct EnvironmentCube
 {
@@ -93,6 +101,15 @@ public:
     bool Solve(const SolveSettings& settings);
     bool HasWorkLeft() const { return m_WorkLeft.load(std::memory_order_acquire); }
     void MarkDirty() { m_WorkLeft.store(true, std::memory_order_release); }
+    const EnvironmentId& GetEnvironmentId() const { return m_EnvironmentId; }
+    // A new identifier needs a solve; the same one changes nothing.
+    void SetEnvironmentId(const EnvironmentId& id)
+    {
+        if (id == m_EnvironmentId)
+            return;
+        m_EnvironmentId = id;
+        MarkDirty();
+    }
 
     // Output irradiance (linear RGB, three floats per pixel, full output size)
     // and its packed form and directionality (RGBA8 per pixel).
@@ -132,6 +149,7 @@ protected:
     int32_t m_OutputFormat = kOutputRGB9E5;
     uint32_t m_WrittenOutputs = 0;
     std::atomic<bool> m_WorkLeft{true};
+    EnvironmentId m_EnvironmentId;
     std::atomic<uint32_t> m_OutputCounter{0};
 };
 

@@ -166,6 +166,7 @@ RadSystemCore* ReadRadSystemCore(Geo::IGeoInputStream& stream, uint32_t blockMas
     RadSystemCore* core = Geo::GeoNew<RadSystemCore>("RadSystemCore");
     if (!core)
         return nullptr;
+    std::memcpy(core->id, header + 16, sizeof(core->id));
     core->outputWidth = width;
     core->outputHeight = height;
     core->clusterCount = uint32_t(clusters);
@@ -203,6 +204,7 @@ RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoInputStream& stream, uint32_t bloc
     core->probeCount = uint32_t(probes);
     core->clusterCount = uint32_t(clusters);
     std::memcpy(core->sourceSystem, header + 8, sizeof(core->sourceSystem));
+    std::memcpy(core->id, header + 24, sizeof(core->id));
     BlockCursor cursor(blocks[1]);
     if (!TakeRows(cursor, core->probeCount, core->clusterCount, core->probeRows) || !cursor.AtEnd())
     {

@@ -17,14 +17,15 @@
 //   block 1, per cluster {f32 position[3], f32 normal[3], f32 area,
 //   f32 sky visibility} (32 bytes).
 // - system core (version 37, header 48: i32 output width, i32 output height,
-//   i32 cluster count, i32 pixel count, 32 reserved): block 2, the solve data:
+//   i32 cluster count, i32 pixel count, the system's 16-byte identifier,
+//   16 reserved): block 2, the solve data:
 //   cluster rows (cluster count + 1 u32 offsets, then {u32 cluster,
 //   f32 form factor}), pixels (pixel count {u32 x, u32 y}), pixel rows
 //   (pixel count + 1 u32 offsets, then {u32 cluster, f32 form factor,
 //   f32 direction[3]}). Offsets rise and end at the entry count.
 // - probe-set core (version 40, header 192: i32 probe count, i32 cluster
 //   count, the 16-byte key of the system whose clusters the probes see,
-//   168 reserved): block 1, probe rows (probe count + 1 offsets, then
+//   the probe set's 16-byte identifier, 152 reserved): block 1, probe rows (probe count + 1 offsets, then
 //   {u32 cluster, f32 solid angle, f32 direction[3]}).
 // - material data (version 12, header 16: i32 cluster count, i32 material
 //   count, 8 reserved): block 1, per material {16-byte GUID, f32 albedo[3],
@@ -81,8 +82,10 @@ struct InputWorkspace
     Cluster* clusters = nullptr;
 };
 
+// A core's first 16 bytes are its identifier in the update manager.
 struct RadSystemCore
 {
+    uint8_t id[16] = {};
     int32_t outputWidth = 0, outputHeight = 0;
     uint32_t clusterCount = 0, pixelCount = 0;
     SparseRows<FormFactor> clusterRows;
@@ -92,6 +95,7 @@ struct RadSystemCore
 
 struct RadProbeSetCore
 {
+    uint8_t id[16] = {};
     uint32_t probeCount = 0, clusterCount = 0;
     uint8_t sourceSystem[16] = {};
     SparseRows<DirectedFormFactor> probeRows;

@@ -313,10 +313,61 @@ void MultithreadCpuUpdateManager::SetSolveSettings(const SolveSettings& settings
         m_Systems[i].system->MarkDirty();
 }
 
+void MultithreadCpuUpdateManager::Enqueue(const EnvironmentCommand& command)
+{
+    std::lock_guard<std::mutex> lock(m_QueueLock);
+    m_Queue.push_back(command);
+}
+
+void MultithreadCpuUpdateManager::EnqueueSetSystemEnvironment(uint64_t systemId, const EnvironmentId& environment)
+{
+    Enqueue({false, systemId, environment});
+}
+
+void MultithreadCpuUpdateManager::EnqueueSetProbeSetEnvironment(uint64_t probeSetId, const EnvironmentId& environment)
+{
+    Enqueue({true, probeSetId, environment});
+}
+
+void MultithreadCpuUpdateManager::RunQueuedCommands()
+{
+    std::vector<EnvironmentCommand> commands;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        commands.swap(m_Queue);
+    }
+    for (const EnvironmentCommand& command : commands)
+    {
+        if (command.probeSet)
+        {
+            for (int32_t i = 0; i < m_ProbeSetCount; ++i)
+                if (m_ProbeSets[i].id == command.id)
+                    m_ProbeSets[i].probeSet->SetEnvironmentId(command.environment);
+        }
+        else if (CpuSystem* system = FindSystem(command.id))
+            system->SetEnvironmentId(command.environment);
+    }
+}
+
+void MultithreadCpuUpdateManager::Refresh(int32_t systemIndex)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    if (systemIndex == kRefreshAll)
+    {
+        for (int32_t i = 0; i < m_SystemCount; ++i)
+            m_Systems[i].system->MarkDirty();
+        for (int32_t i = 0; i < m_ProbeSetCount; ++i)
+            m_ProbeSets[i].probeSet->MarkDirty();
+        m_InputsChanged = true;
+    }
+}
+
 void MultithreadCpuUpdateManager::Update()
 {
     std::lock_guard<std::mutex> lock(m_UpdateLock);
     m_Busy.store(true, std::memory_order_release);
+    RunQueuedCommands();
     CpuSystem* pending[64];
     auto runBatch = [&](int32_t count)
     {
@@ -368,11 +419,17 @@ void MultithreadCpuUpdateManager::Update()
 void MultithreadCpuUpdateManager::Flush()
 {
     std::lock_guard<std::mutex> lock(m_UpdateLock);
+    RunQueuedCommands();
 }
 
 bool MultithreadCpuUpdateManager::HasWorkLeft() const
 {
     std::lock_guard<std::mutex> lock(m_UpdateLock);
+    {
+        std::lock_guard<std::mutex> queue(m_QueueLock);
+        if (!m_Queue.empty())
+            return true;
+    }
     for (int32_t i = 0; i < m_SystemCount; ++i)
         if (m_Systems[i].system->HasWorkLeft())
             return true;

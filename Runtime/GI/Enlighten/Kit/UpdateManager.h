@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "Runtime/GI/Enlighten/Kit/CpuSystem.h"
 #include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
@@ -72,12 +73,21 @@ public:
     void Solve(const CpuSystem* source);
     bool IsDirty() const { return m_Dirty; }
     void MarkDirty() { m_Dirty = true; }
+    const EnvironmentId& GetEnvironmentId() const { return m_EnvironmentId; }
+    void SetEnvironmentId(const EnvironmentId& id)
+    {
+        if (id == m_EnvironmentId)
+            return;
+        m_EnvironmentId = id;
+        m_Dirty = true;
+    }
 
 private:
     const RadProbeSetCore* m_Core;
     uint64_t m_SourceSystem;
     float* m_Output;
     bool m_Dirty = true;
+    EnvironmentId m_EnvironmentId;
     std::atomic<uint32_t> m_OutputCounter{0};
 };
 
@@ -126,6 +136,15 @@ public:
     int32_t GetLightCount() const { return m_LightCount; }
     void SetEnvironment(const EnvironmentCube& environment);
     void SetSolveSettings(const SolveSettings& settings);
+    // Queues the call that stores the environment identifier in a system or
+    // a probe set (by identifier); the worker runs it before its next update
+    // and a flush runs it at once. An unknown identifier is passed over.
+    void EnqueueSetSystemEnvironment(uint64_t systemId, const EnvironmentId& environment);
+    void EnqueueSetProbeSetEnvironment(uint64_t probeSetId, const EnvironmentId& environment);
+    // Gathers the inputs again and solves every system and probe set for
+    // kRefreshAll (the only refresh the engine asks for; others do nothing).
+    static constexpr int32_t kRefreshAll = -1;
+    void Refresh(int32_t systemIndex);
 
     // One solver pass over every system with work left, on the worker threads.
     void Update();
@@ -148,6 +167,15 @@ private:
         CpuProbeSet* probeSet;
     };
     void SolveProbeSets();
+    struct EnvironmentCommand
+    {
+        bool probeSet;
+        uint64_t id;
+        EnvironmentId environment;
+    };
+    void Enqueue(const EnvironmentCommand& command);
+    // Runs the queued calls; the caller holds the update lock.
+    void RunQueuedCommands();
 
     const UpdateManagerProperties m_Properties;
     IThreadGroup* m_Threads;
@@ -165,5 +193,7 @@ private:
     SolveSettings m_Settings;
     std::atomic<bool> m_Busy{false};
     mutable std::mutex m_UpdateLock;
+    mutable std::mutex m_QueueLock;
+    std::vector<EnvironmentCommand> m_Queue;
 };
 } // namespace Enlighten

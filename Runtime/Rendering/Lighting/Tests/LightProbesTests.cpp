@@ -135,7 +135,12 @@ TEST_F(LightProbesTest, AnInnerPointGetsItsBarycentricWeightsAndBlendedProbes)
     EXPECT_FALSE(probes->SetRealtimeCoefficients(nullptr)) << "null only without probes";
     EXPECT_EQ(s_Changes, 1);
     ASSERT_TRUE(probes->SetRealtimeCoefficients(&realtime));
-    probes->SetRealtimeCoefficients(nullptr);
+    // The realtime GI's detach is taken with probes present; its attach keeps the count rule.
+    EXPECT_FALSE(LightProbes::SetRealtimeProbeOutput(*probes, &wrong));
+    EXPECT_EQ(probes->GetRealtimeCoefficients(), &realtime);
+    EXPECT_TRUE(LightProbes::SetRealtimeProbeOutput(*probes, nullptr));
+    EXPECT_EQ(probes->GetRealtimeCoefficients(), nullptr);
+    EXPECT_EQ(s_Changes, 3);
 }
 
 TEST_F(LightProbesTest, APointOutsideTheHullWalksIntoTheOuterCell)
