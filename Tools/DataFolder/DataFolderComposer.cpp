@@ -24,6 +24,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Media/Video/MovieTexture.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -141,6 +142,31 @@ bool ReadDescriptionNumber(const std::string& word, float& out, std::string& com
 
 namespace
 {
+// The sample shaders a description's "shader" statement names by kind.
+struct ComposedShaderKind
+{
+    const char* kind;
+    ShaderText (*make)(const char* name);
+};
+const ComposedShaderKind kComposedShaderKinds[] = {
+    {"unlit", &MakeUnlitColorShaderText},
+    {"lit", &MakeLitColorShaderText},
+    {"sky", &MakeSkyShaderText},
+    {"vertex-color", &MakeVertexColorShaderText},
+    {"billboard", &MakeBillboardShaderText},
+    {"reflective", &MakeReflectiveShaderText},
+    {"particle", &MakeParticleShaderText},
+    {"textured", &MakeUnlitTextureShaderText},
+};
+
+const ComposedShaderKind* FindComposedShaderKind(const std::string& kind)
+{
+    for (const ComposedShaderKind& entry : kComposedShaderKinds)
+        if (kind == entry.kind)
+            return &entry;
+    return nullptr;
+}
+
 bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, std::string& error, int count = 3)
 {
     const std::string& key = words[at];
@@ -720,6 +746,26 @@ public:
         error = "unknown audio clip '" + name + "'";
         return nullptr;
     }
+    // The movie's texture asset, its Ogg bytes held in the asset.
+    MovieTexture* GetMovieTexture(const std::string& name, std::string& error)
+    {
+        if (auto found = m_Movies.find(name); found != m_Movies.end())
+            return found->second;
+        for (const ComposedMovie& description : m_Description.movies)
+        {
+            if (description.name != name)
+                continue;
+            const std::vector<uint8_t> bytes = MakeComposedMovieBytes(description);
+            MovieTexture* movie = Made(Object::Produce<MovieTexture>());
+            movie->SetName(name.c_str());
+            movie->SetMovieData(bytes.data(), bytes.size());
+            m_File.Add(movie, m_NextID++);
+            m_Movies[name] = movie;
+            return movie;
+        }
+        error = "unknown movie '" + name + "'";
+        return nullptr;
+    }
     // The group named "<mixer>/<group>"; the mixer's objects are made and
     // added on first use.
     AudioMixerGroup* GetMixerGroup(const std::string& path, std::string& error)
@@ -1110,10 +1156,19 @@ public:
                 error = "material '" + name + "': " + error;
                 return nullptr;
             }
+            MovieTexture* movie = nullptr;
+            if (!description.texture.empty() && (movie = GetMovieTexture(description.texture, error)) == nullptr)
+            {
+                error = "material '" + name + "': " + error;
+                return nullptr;
+            }
             Material* material = Made(Material::CreateMaterial(shader, 0));
             material->SetName(name.c_str());
             material->GetSavedProperties().m_Colors[GetPropertyIDFromString("_Color")] =
                 ColorRGBA(description.color[0], description.color[1], description.color[2], description.color[3]);
+            if (movie != nullptr)
+                material->GetSavedProperties().m_TexEnvs[GetPropertyIDFromString("_MainTex")].m_Texture =
+                    PPtr<Texture>(movie);
             m_File.Add(material, m_NextID++);
             m_Materials[name] = material;
             return material;
@@ -1178,22 +1233,12 @@ private:
         {
             if (description.name != name)
                 continue;
-            if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky" &&
-                description.kind != "vertex-color" && description.kind != "billboard" &&
-                description.kind != "reflective" && description.kind != "particle")
+            const ComposedShaderKind* kind = FindComposedShaderKind(description.kind);
+            if (kind == nullptr)
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
-            m_File.AddShader(
-                shader,
-                WithVulkanPrograms(description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
-                                   : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
-                                   : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
-                                   : description.kind == "particle"     ? MakeParticleShaderText(name.c_str())
-                                   : description.kind == "billboard"    ? MakeBillboardShaderText(name.c_str())
-                                   : description.kind == "reflective"   ? MakeReflectiveShaderText(name.c_str())
-                                                                        : MakeSkyShaderText(name.c_str())),
-                m_NextID++);
+            m_File.AddShader(shader, WithVulkanPrograms(kind->make(name.c_str())), m_NextID++);
             m_Shaders[name] = shader;
             return shader;
         }
@@ -1213,6 +1258,7 @@ private:
     std::string m_ResourceName;
     std::vector<uint8_t> m_ResourceBytes;
     std::map<std::string, AudioClip*> m_Clips;
+    std::map<std::string, MovieTexture*> m_Movies;
     std::map<std::string, ComposedMixerObjects> m_Mixers;
     std::map<std::string, AnimationClip*> m_LegacyClips;
     std::map<std::string, AnimationClip*> m_AnimatorClips;
@@ -2388,6 +2434,41 @@ bool ReadKeys(const std::vector<std::string>& words, size_t first, std::vector<s
     return true;
 }
 
+// movie <name> [seconds s] [fps n] [size w h] color r g b [color r g b ...]:
+// a movie texture of flat colours (bytes), each an equal share of the frames.
+void ParseMovie(const std::vector<std::string>& words, DataFolderDescription& description, std::string& complaint)
+{
+    ComposedMovie movie;
+    if (words.size() < 2)
+        complaint = "'movie' takes a name";
+    else
+        movie.name = words[1];
+    for (size_t at = 2; at < words.size() && complaint.empty(); ++at)
+    {
+        float values[3] = {};
+        if (words[at] == "seconds" && ReadFloats(words, at, values, complaint, 1))
+            movie.seconds = values[0];
+        else if (words[at] == "fps")
+            ReadInt(words, at, movie.framesPerSecond, complaint);
+        else if (words[at] == "size" && ReadFloats(words, at, values, complaint, 2))
+        {
+            movie.width = int(values[0]);
+            movie.height = int(values[1]);
+        }
+        else if (words[at] == "color" && ReadFloats(words, at, values, complaint, 3))
+            movie.colors.push_back({uint8_t(std::clamp(values[0], 0.0f, 255.0f)),
+                                    uint8_t(std::clamp(values[1], 0.0f, 255.0f)),
+                                    uint8_t(std::clamp(values[2], 0.0f, 255.0f))});
+        else if (complaint.empty() && words[at] != "seconds" && words[at] != "size" && words[at] != "color")
+            complaint = "unknown movie word '" + words[at] + "'";
+    }
+    if (complaint.empty() && (movie.colors.empty() || movie.seconds <= 0.0f || movie.framesPerSecond < 1 ||
+                              movie.width < 16 || movie.height < 16))
+        complaint = "'movie' needs a colour, a positive length and frame rate, and a size of at least 16 x 16";
+    if (complaint.empty())
+        description.movies.push_back(movie);
+}
+
 // legacy-curve <object> <path> <class> <attribute> <time> <value>...: a float
 // curve of the legacy clip of an object of the last scene ("." for the
 // object itself).
@@ -2609,33 +2690,35 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "shader")
         {
-            if (words.size() != 3 ||
-                (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" && words[2] != "vertex-color" &&
-                 words[2] != "billboard" && words[2] != "reflective" && words[2] != "particle"))
+            if (words.size() != 3 || FindComposedShaderKind(words[2]) == nullptr)
                 complaint = "'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard', "
-                            "'reflective' or 'particle'";
+                            "'reflective', 'particle' or 'textured'";
             else
                 description.shaders.push_back({words[1], words[2]});
         }
         else if (word == "material")
         {
             ComposedMaterial material;
-            size_t at = 3;
             if (words.size() < 3)
                 complaint = "'material' takes a name and a shader name";
-            else if (words.size() > 3 && (words[3] != "color" || !ReadFloats(words, at, material.color, complaint, 4) ||
-                                          at + 1 != words.size()))
+            for (size_t at = 3; at < words.size() && complaint.empty(); ++at)
             {
-                if (complaint.empty())
-                    complaint = "'material' takes a name, a shader name and 'color r g b a'";
+                if (words[at] == "color")
+                    ReadFloats(words, at, material.color, complaint, 4);
+                else if (words[at] == "texture")
+                    ReadWord(words, at, material.texture, complaint);
+                else
+                    complaint = "'material' takes a name, a shader name, 'color r g b a' and 'texture <movie>'";
             }
-            else
+            if (complaint.empty())
             {
                 material.name = words[1];
                 material.shader = words[2];
                 description.materials.push_back(material);
             }
         }
+        else if (word == "movie")
+            ParseMovie(words, description, complaint);
         else if (word == "audio-clip")
         {
             ComposedAudioClip clip;

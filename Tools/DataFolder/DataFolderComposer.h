@@ -13,6 +13,7 @@
 #include "Tools/DataFolder/NavigationComposer.h"
 #include "Tools/DataFolder/OcclusionComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
+#include "Tools/Media/MediaTestColor.h"
 
 // Our composer of player data folders, for tests and the sample game. It
 // writes "globalgamemanagers" (every registered global manager at local id
@@ -278,7 +279,24 @@ struct ComposedMaterial
     std::string name;
     std::string shader; // a ComposedShader's name
     float color[4] = {1, 1, 1, 1};
+    // A ComposedMovie's name: the movie texture "_MainTex" shows.
+    std::string texture;
 };
+
+// A movie texture holding an Ogg Theora movie of flat colours, each colour
+// an equal share of the frames (the last takes any remainder).
+struct ComposedMovie
+{
+    std::string name;
+    float seconds = 2.0f;
+    int framesPerSecond = 10;
+    int width = 64;
+    int height = 64;
+    std::vector<MediaTestColor> colors;
+};
+
+// The Ogg file of a composed movie, with its length as the "DURATION" comment.
+std::vector<uint8_t> MakeComposedMovieBytes(const ComposedMovie& movie);
 
 struct ComposedScene
 {
@@ -319,6 +337,7 @@ struct DataFolderDescription
     std::vector<ComposedShader> shaders;
     std::vector<ComposedMaterial> materials;
     std::vector<ComposedAudioClip> audioClips;
+    std::vector<ComposedMovie> movies;
     std::vector<ComposedAnimatorClip> animatorClips;
     std::vector<ComposedAnimatorController> animatorControllers;
     // Mixers, with their groups and snapshots, written into every scene file

@@ -480,6 +480,30 @@ ShaderText MakeParticleShaderText(const char* name)
     return MakeVertexColorShaderText(name);
 }
 
+ShaderText MakeUnlitTextureShaderText(const char* name)
+{
+    ShaderText text;
+    text.name = name;
+    text.properties = {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
+                       MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")};
+    ShaderSubShaderText subShader;
+    subShader.tags = {{"RenderType", "Opaque"}};
+    const std::string program =
+        Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kTransform +
+                    "void main() {\n"
+                    "    uv = in_TEXCOORD0.xy;\n"
+                    "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                    "}\n",
+                "uniform sampler2D _MainTex;\nuniform vec4 _Color;\n"
+                "in vec2 uv;\n"
+                "out vec4 fragColor;\n"
+                "void main() { fragColor = texture(_MainTex, uv) * _Color; }\n");
+    subShader.passes.push_back(
+        OnePass(program, kCompareLessEqual, true, kCullBack, kPositionChannel | kTexCoord0Channel));
+    text.subShaders.push_back(subShader);
+    return text;
+}
+
 ShaderText MakeBillboardShaderText(const char* name)
 {
     ShaderText text;

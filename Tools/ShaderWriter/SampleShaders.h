@@ -27,6 +27,8 @@ ShaderText MakeParticleShaderText(const char* name);
 // its height and lower edge, both scaled by the renderer's scales.
 ShaderText MakeBillboardShaderText(const char* name);
 ShaderText MakeLitColorShaderText(const char* name);
+// Unlit "_MainTex" (white by default) times "_Color": textured quads and cubes.
+ShaderText MakeUnlitTextureShaderText(const char* name);
 // A procedural sky: one pass without a light mode, depth tested (less or
 // equal) and not written, no culling; the colour depends only on the view
 // direction d (the sky mesh's texture coordinate, normalised):
