@@ -24,6 +24,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Media/Video/MovieTexture.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -781,6 +782,26 @@ public:
         error = "unknown audio clip '" + name + "'";
         return nullptr;
     }
+    // The movie's texture asset, its Ogg bytes held in the asset.
+    MovieTexture* GetMovieTexture(const std::string& name, std::string& error)
+    {
+        if (auto found = m_Movies.find(name); found != m_Movies.end())
+            return found->second;
+        for (const ComposedMovie& description : m_Description.movies)
+        {
+            if (description.name != name)
+                continue;
+            const std::vector<uint8_t> bytes = MakeComposedMovieBytes(description);
+            MovieTexture* movie = Made(Object::Produce<MovieTexture>());
+            movie->SetName(name.c_str());
+            movie->SetMovieData(bytes.data(), bytes.size());
+            m_File.Add(movie, m_NextID++);
+            m_Movies[name] = movie;
+            return movie;
+        }
+        error = "unknown movie '" + name + "'";
+        return nullptr;
+    }
     // The group named "<mixer>/<group>"; the mixer's objects are made and
     // added on first use.
     AudioMixerGroup* GetMixerGroup(const std::string& path, std::string& error)
@@ -1180,11 +1201,20 @@ public:
                 error = "material '" + name + "': " + error;
                 return nullptr;
             }
+            MovieTexture* movie = nullptr;
+            if (!description.texture.empty() && (movie = GetMovieTexture(description.texture, error)) == nullptr)
+            {
+                error = "material '" + name + "': " + error;
+                return nullptr;
+            }
             Material* material = description.checkerCells > 0 ? MakeProceduralMaterial(description, shader)
                                                               : Made(Material::CreateMaterial(shader, 0));
             material->SetName(name.c_str());
             material->GetSavedProperties().m_Colors[GetPropertyIDFromString("_Color")] =
                 ColorRGBA(description.color[0], description.color[1], description.color[2], description.color[3]);
+            if (movie != nullptr)
+                material->GetSavedProperties().m_TexEnvs[GetPropertyIDFromString("_MainTex")].m_Texture =
+                    PPtr<Texture>(movie);
             m_File.Add(material, m_NextID++);
             m_Materials[name] = material;
             return material;
@@ -1305,6 +1335,7 @@ private:
     std::string m_ResourceName;
     std::vector<uint8_t> m_ResourceBytes;
     std::map<std::string, AudioClip*> m_Clips;
+    std::map<std::string, MovieTexture*> m_Movies;
     std::map<std::string, ComposedMixerObjects> m_Mixers;
     std::map<std::string, AnimationClip*> m_LegacyClips;
     std::map<std::string, AnimationClip*> m_AnimatorClips;
@@ -2523,6 +2554,41 @@ bool ReadKeys(const std::vector<std::string>& words, size_t first, std::vector<s
     return true;
 }
 
+// movie <name> [seconds s] [fps n] [size w h] color r g b [color r g b ...]:
+// a movie texture of flat colours (bytes), each an equal share of the frames.
+void ParseMovie(const std::vector<std::string>& words, DataFolderDescription& description, std::string& complaint)
+{
+    ComposedMovie movie;
+    if (words.size() < 2)
+        complaint = "'movie' takes a name";
+    else
+        movie.name = words[1];
+    for (size_t at = 2; at < words.size() && complaint.empty(); ++at)
+    {
+        float values[3] = {};
+        if (words[at] == "seconds" && ReadFloats(words, at, values, complaint, 1))
+            movie.seconds = values[0];
+        else if (words[at] == "fps")
+            ReadInt(words, at, movie.framesPerSecond, complaint);
+        else if (words[at] == "size" && ReadFloats(words, at, values, complaint, 2))
+        {
+            movie.width = int(values[0]);
+            movie.height = int(values[1]);
+        }
+        else if (words[at] == "color" && ReadFloats(words, at, values, complaint, 3))
+            movie.colors.push_back({uint8_t(std::clamp(values[0], 0.0f, 255.0f)),
+                                    uint8_t(std::clamp(values[1], 0.0f, 255.0f)),
+                                    uint8_t(std::clamp(values[2], 0.0f, 255.0f))});
+        else if (complaint.empty() && words[at] != "seconds" && words[at] != "size" && words[at] != "color")
+            complaint = "unknown movie word '" + words[at] + "'";
+    }
+    if (complaint.empty() && (movie.colors.empty() || movie.seconds <= 0.0f || movie.framesPerSecond < 1 ||
+                              movie.width < 16 || movie.height < 16))
+        complaint = "'movie' needs a colour, a positive length and frame rate, and a size of at least 16 x 16";
+    if (complaint.empty())
+        description.movies.push_back(movie);
+}
+
 // legacy-curve <object> <path> <class> <attribute> <time> <value>...: a float
 // curve of the legacy clip of an object of the last scene ("." for the
 // object itself).
@@ -2784,9 +2850,11 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                     material.loadingBehavior = int(number);
                     ++at;
                 }
+                else if (words[at] == "texture")
+                    ReadWord(words, at, material.texture, complaint);
                 else
                     complaint = "'material' takes a name, a shader name, 'color r g b a', "
-                                "'procedural-checker cells log2-size' and 'loading-behavior n'";
+                                "'procedural-checker cells log2-size', 'loading-behavior n' and 'texture <movie>'";
             }
             if (complaint.empty())
             {
@@ -2795,6 +2863,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                 description.materials.push_back(material);
             }
         }
+        else if (word == "movie")
+            ParseMovie(words, description, complaint);
         else if (word == "audio-clip")
         {
             ComposedAudioClip clip;

@@ -14,6 +14,7 @@
 #include "Tools/DataFolder/OcclusionComposer.h"
 #include "Tools/DataFolder/RealtimeGIComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
+#include "Tools/Media/MediaTestColor.h"
 
 // Our composer of player data folders, for tests and the sample game. It
 // writes "globalgamemanagers" (every registered global manager at local id
@@ -291,7 +292,24 @@ struct ComposedMaterial
     int checkerCells = 0;
     int checkerLog2Size = 7;
     int loadingBehavior = 1;
+    // A ComposedMovie's name: the movie texture "_MainTex" shows.
+    std::string texture;
 };
+
+// A movie texture holding an Ogg Theora movie of flat colours, each colour
+// an equal share of the frames (the last takes any remainder).
+struct ComposedMovie
+{
+    std::string name;
+    float seconds = 2.0f;
+    int framesPerSecond = 10;
+    int width = 64;
+    int height = 64;
+    std::vector<MediaTestColor> colors;
+};
+
+// The Ogg file of a composed movie, with its length as the "DURATION" comment.
+std::vector<uint8_t> MakeComposedMovieBytes(const ComposedMovie& movie);
 
 struct ComposedScene
 {
@@ -334,6 +352,7 @@ struct DataFolderDescription
     std::vector<ComposedShader> shaders;
     std::vector<ComposedMaterial> materials;
     std::vector<ComposedAudioClip> audioClips;
+    std::vector<ComposedMovie> movies;
     std::vector<ComposedAnimatorClip> animatorClips;
     std::vector<ComposedAnimatorController> animatorControllers;
     // Mixers, with their groups and snapshots, written into every scene file

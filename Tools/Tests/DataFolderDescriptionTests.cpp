@@ -138,11 +138,20 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"skybox Sky\n", "line 1: a skybox before any scene"},
         {"scene Assets/Scenes/A.sorvi\nskybox\n", "line 2: 'skybox' takes a material name"},
         {"material Orange\n", "line 1: 'material' takes a name and a shader name"},
-        {"material Orange Lit colour 1 0 0 1\n", "line 1: 'material' takes a name, a shader name, 'color r g b a', "
-                                                 "'procedural-checker cells log2-size' and 'loading-behavior n'"},
+        {"material Orange Lit colour 1 0 0 1\n",
+         "line 1: 'material' takes a name, a shader name, 'color r g b a', "
+         "'procedural-checker cells log2-size', 'loading-behavior n' and 'texture <movie>'"},
         {"material Orange Lit color 1 0 0\n", "line 1: 4 numbers expected after 'color'"},
-        {"material Orange Lit color 1 0 0 1 9\n", "line 1: 'material' takes a name, a shader name, 'color r g b a', "
-                                                  "'procedural-checker cells log2-size' and 'loading-behavior n'"},
+        {"material Orange Lit color 1 0 0 1 9\n",
+         "line 1: 'material' takes a name, a shader name, 'color r g b a', "
+         "'procedural-checker cells log2-size', 'loading-behavior n' and 'texture <movie>'"},
+        {"material Screen Textured texture\n", "line 1: a name expected after 'texture'"},
+        {"movie Clip seconds 2\n",
+         "line 1: 'movie' needs a colour, a positive length and frame rate, and a size of at least 16 x 16"},
+        {"movie Clip size 8 8 color 255 0 0\n",
+         "line 1: 'movie' needs a colour, a positive length and frame rate, and a size of at least 16 x 16"},
+        {"movie Clip color 255 0 0 speed 2\n", "line 1: unknown movie word 'speed'"},
+        {"movie Clip color 255 0\n", "line 1: 3 numbers expected after 'color'"},
         {"scene S\nobject C clear two\n", "line 2: not a number: 'two'"},
         {"scene S\nobject C clear 1.5\n", "line 2: not a whole number: '1.5'"},
         {"scene S\nobject C msaa 2\n", "line 2: 'msaa' takes 0 or 1"},

@@ -779,6 +779,7 @@ void RegisterAudioBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
     RegisterAudioEffectBindings();
+    RegisterVideoTextureBindings();
 }
 
 const char* const* GetAudioBindingNames()
