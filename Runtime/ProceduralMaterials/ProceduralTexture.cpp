@@ -169,7 +169,10 @@ void ProceduralTexture::Upload(const uint8_t* data, size_t size, int width, int 
         request.height = height;
         request.mipCount = mipCount;
         request.format = TextureFormat(format);
-        request.uploadFlags = 1;
+        // The pixels are the generator's or the baked copy, both freed once
+        // this returns: the device takes a copy (a threaded device reads them
+        // later).
+        request.uploadFlags = 0;
         request.usageMode = m_UsageMode;
         request.colorSpace = GetActiveTextureColorSpace();
         request.masterTextureLimit = GetMasterTextureLimit();

@@ -72,8 +72,9 @@ TEST(CloudWebRequestTest, ALiveRequestReadsStatusHeadersAndBody)
                 return HttpResponse(404, "Not Found", "");
             return HttpResponse(204, "No Content", "", "etag: abc\r\n");
         });
-    CloudWebRequest request;
+    // The handler outlives the request, whose destructor clears it.
     CountingHandler handler;
+    CloudWebRequest request;
     request.SetHandler(&handler);
     request.SetURL(server.Url("/ok").c_str());
     request.SetRequestHeader("If-None-Match", "abc");
