@@ -61,7 +61,10 @@ void CloudWebRequest::Poll()
 {
     if (m_Handler == nullptr || m_Request == nullptr)
         return;
-    if (!m_Request->IsDone() && m_Request->GetError().Empty())
+    // An HTTP error status is reported while the transfer still runs; only
+    // the finished transfer knows its response code (a 4xx counts as
+    // delivered for the uploader), so an error waits for the end too.
+    if (!m_Request->IsDone())
         return;
     Finalize();
     if (m_Status == kSucceeded)

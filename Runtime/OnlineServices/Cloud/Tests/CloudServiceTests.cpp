@@ -295,7 +295,8 @@ TEST(DataDispatcherTest, FailuresWaitTheRetryIntervalsAndClientErrorsCountAsDeli
         f.manager.PumpFor(20);
         EXPECT_EQ(s.Count(), i + 1) << "resent before the wait ended";
         clock.Advance(1);
-        ASSERT_TRUE(f.manager.PumpUntil([&] { return s.Count() == i + 2; })) << i;
+        // The 200 is followed at once by the next batch: the count may pass i + 2 between two updates.
+        ASSERT_TRUE(f.manager.PumpUntil([&] { return s.Count() >= i + 2; })) << i;
     }
     // The 200 delivered the first event, the 404 the second: nothing is left.
     ASSERT_TRUE(f.manager.PumpUntil([&] { return s.Count() == 9 && f.StoredSessions() == 0; }));
