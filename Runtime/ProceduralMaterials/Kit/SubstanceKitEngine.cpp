@@ -1,12 +1,12 @@
-// The kit's engine: computes the pushed outputs of a linked assembly, node by
-// node into float RGBA buffers, then shuffles their channels into 8-bit RGBA
-// with a box-filtered mip chain.
+// The kit's engine: computes the pushed outputs of a linked assembly, row by
+// row through float RGBA node rows, shuffling their channels into 8-bit RGBA,
+// then adds a box-filtered mip chain.
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <vector>
 
 #include "Runtime/ProceduralMaterials/Kit/SubstanceKitPackage.h"
 
@@ -57,27 +57,95 @@ struct SubstanceKitHandle
 
 namespace
 {
+// A lattice value in [0, 1) for a cell and seed (an integer hash).
+float LatticeValue(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return float(h >> 8) * (1.0f / 16777216.0f);
+}
+
+float Smooth(float t)
+{
+    return t * t * (3.0f - 2.0f * t);
+}
+
 // Everything one computation reads: the handle, the graph, the size and the
-// node buffers computed so far.
+// nodes' state. Nodes are computed a row at a time: each keeps the row it
+// computed last, so a chain of nodes works on a few rows in cache instead of
+// whole float images. A node whose neighbouring rows are read (a normal
+// map's source, and everything that feeds it) keeps its whole image.
 class GraphEvaluation
 {
 public:
     GraphEvaluation(SubstanceKitHandle& handle, const SubstanceKitGraph& graph, int width, int height)
-        : m_Handle(handle), m_Graph(graph), m_Width(width), m_Height(height)
+        : m_Handle(handle), m_Graph(graph), m_Width(width), m_Height(height), m_Nodes(graph.nodes.size())
     {
+        for (const SubstanceKitNode& node : graph.nodes)
+            if (node.kind == kSubstanceNodeNormal)
+                MarkWhole(node.sources[0]);
     }
 
-    const PixelBuffer& Node(uint32_t index)
+    // Row y of a node's image, valid until that node is asked for another row.
+    const Pixel* Row(uint32_t index, int y)
     {
-        auto found = m_Buffers.find(index);
-        if (found != m_Buffers.end())
-            return found->second;
-        PixelBuffer buffer(size_t(m_Width) * m_Height);
-        Compute(m_Graph.nodes[index], buffer);
-        return m_Buffers.emplace(index, std::move(buffer)).first->second;
+        NodeState& state = m_Nodes[index];
+        if (!state.prepared)
+            Prepare(m_Graph.nodes[index], state);
+        if (state.whole)
+        {
+            if (!state.complete)
+            {
+                for (int row = 0; row < m_Height; ++row)
+                    ComputeRow(m_Graph.nodes[index], state, row, &state.pixels[size_t(row) * m_Width]);
+                state.complete = true;
+            }
+            return &state.pixels[size_t(y) * m_Width];
+        }
+        if (state.row != y)
+        {
+            ComputeRow(m_Graph.nodes[index], state, y, state.pixels.data());
+            state.row = y;
+        }
+        return state.pixels.data();
     }
 
 private:
+    struct NodeState
+    {
+        bool prepared = false;
+        bool whole = false;
+        bool complete = false;
+        int row = -1;
+        PixelBuffer pixels; // one row, or every row of a whole node
+        Pixel colours[2] = {};
+        float values[2] = {0, 0};
+        int cells = 1;
+        uint32_t seed = 0;
+        std::vector<int> columnCell;       // checker and noise: the cell of each column
+        std::vector<float> columnFraction; // noise: the smoothed position in it
+        int latticeRow = -1;               // noise: the cell row the lattice rows hold
+        std::vector<float> lattice[2];
+        SubstanceKitTextureInput image{}; // image: what the callback answered
+    };
+
+    void MarkWhole(uint32_t index)
+    {
+        if (m_Nodes[index].whole)
+            return;
+        m_Nodes[index].whole = true;
+        const SubstanceKitNode& node = m_Graph.nodes[index];
+        const int sources = node.kind == kSubstanceNodeBlend ? 2
+                            : node.kind == kSubstanceNodeLevels || node.kind == kSubstanceNodeNormal ? 1
+                                                                                                      : 0;
+        for (int i = 0; i < sources; ++i)
+            MarkWhole(node.sources[i]);
+    }
+
     float Param(const SubstanceKitNode& node, int index) const
     {
         const SubstanceKitParam& param = node.params[index];
@@ -107,179 +175,213 @@ private:
         return -1;
     }
 
-    void Compute(const SubstanceKitNode& node, PixelBuffer& out);
-    void Checker(const SubstanceKitNode& node, PixelBuffer& out) const;
-    void Noise(const SubstanceKitNode& node, PixelBuffer& out) const;
-    void Normal(const SubstanceKitNode& node, const PixelBuffer& height, PixelBuffer& out) const;
-    void Image(const SubstanceKitNode& node, PixelBuffer& out);
+    void Prepare(const SubstanceKitNode& node, NodeState& state);
+    void ComputeRow(const SubstanceKitNode& node, NodeState& state, int y, Pixel* out);
+    void NoiseRow(NodeState& state, int y, Pixel* out);
+    void NormalRow(const SubstanceKitNode& node, const NodeState& state, int y, Pixel* out);
+    void ImageRow(const NodeState& state, int y, Pixel* out) const;
 
     SubstanceKitHandle& m_Handle;
     const SubstanceKitGraph& m_Graph;
     int m_Width;
     int m_Height;
-    std::map<uint32_t, PixelBuffer> m_Buffers;
+    std::vector<NodeState> m_Nodes;
 };
 
-void GraphEvaluation::Compute(const SubstanceKitNode& node, PixelBuffer& out)
+// What a node computes from its parameters once, before its first row.
+void GraphEvaluation::Prepare(const SubstanceKitNode& node, NodeState& state)
 {
+    state.prepared = true;
+    state.pixels.resize(state.whole ? size_t(m_Width) * m_Height : size_t(m_Width));
     switch (node.kind)
     {
     case kSubstanceNodeUniform:
-    {
-        const Pixel colour{{Param(node, 0), Param(node, 1), Param(node, 2), Param(node, 3)}};
-        std::fill(out.begin(), out.end(), colour);
+        state.colours[0] = {{Param(node, 0), Param(node, 1), Param(node, 2), Param(node, 3)}};
         break;
-    }
     case kSubstanceNodeChecker:
-        Checker(node, out);
+        state.cells = SubstanceKitClampToInt(Param(node, 0), 1, 4096);
+        state.colours[0] = {{Param(node, 1), Param(node, 2), Param(node, 3), Param(node, 4)}};
+        state.colours[1] = {{Param(node, 5), Param(node, 6), Param(node, 7), Param(node, 8)}};
+        state.columnCell.resize(size_t(m_Width));
+        for (int x = 0; x < m_Width; ++x)
+            state.columnCell[size_t(x)] = int(int64_t(x) * state.cells / m_Width);
         break;
     case kSubstanceNodeNoise:
-        Noise(node, out);
-        break;
-    case kSubstanceNodeBlend:
     {
-        const PixelBuffer& a = Node(node.sources[0]);
-        const PixelBuffer& b = Node(node.sources[1]);
-        const float weight = std::clamp(Param(node, 0), 0.0f, 1.0f);
-        for (size_t i = 0; i < out.size(); ++i)
-            for (int c = 0; c < 4; ++c)
-                out[i].c[c] = a[i].c[c] + (b[i].c[c] - a[i].c[c]) * weight;
-        break;
-    }
-    case kSubstanceNodeLevels:
-    {
-        const PixelBuffer& a = Node(node.sources[0]);
-        const float low = Param(node, 0), high = Param(node, 1);
-        for (size_t i = 0; i < out.size(); ++i)
+        state.cells = SubstanceKitClampToInt(Param(node, 0), 1, 4096);
+        state.seed = uint32_t(SubstanceKitClampToInt(Param(node, 1), INT32_MIN, INT32_MAX));
+        for (const SubstanceKitGraphInput& input : m_Graph.inputs)
+            if (input.name == "$randomseed")
+                if (const float* value = InputValue(input.uid))
+                    state.seed += uint32_t(SubstanceKitClampToInt(value[0], INT32_MIN, INT32_MAX));
+        state.columnCell.resize(size_t(m_Width));
+        state.columnFraction.resize(size_t(m_Width));
+        for (int x = 0; x < m_Width; ++x)
         {
-            out[i] = a[i];
-            for (int c = 0; c < 3; ++c)
-            {
-                const float v = a[i].c[c];
-                out[i].c[c] = high > low ? std::clamp((v - low) / (high - low), 0.0f, 1.0f) : (v >= low ? 1.0f : 0.0f);
-            }
+            const float u = (float(x) + 0.5f) * float(state.cells) / float(m_Width);
+            state.columnCell[size_t(x)] = int(uint32_t(u) % uint32_t(state.cells));
+            state.columnFraction[size_t(x)] = Smooth(u - std::floor(u));
         }
+        state.lattice[0].resize(size_t(state.cells));
+        state.lattice[1].resize(size_t(state.cells));
         break;
     }
+    case kSubstanceNodeBlend:
+        state.values[0] = std::clamp(Param(node, 0), 0.0f, 1.0f);
+        break;
+    case kSubstanceNodeLevels:
     case kSubstanceNodeNormal:
-        Normal(node, Node(node.sources[0]), out);
+        state.values[0] = Param(node, 0);
+        state.values[1] = Param(node, 1);
         break;
     case kSubstanceNodeImage:
-        Image(node, out);
+    {
+        const int index = InputIndex(node.params[0].inputUid);
+        if (index < 0 || m_Handle.context->inputImage == nullptr)
+            break;
+        SubstanceKitTextureInput request{};
+        if (const SubstanceKitTextureInput* pushed = m_Handle.inputs[size_t(index)].image)
+            request = *pushed;
+        request.data = nullptr;
+        request.width = uint16_t(m_Width);
+        request.height = uint16_t(m_Height);
+        m_Handle.context->inputImage(&m_Handle, uint32_t(index), &request);
+        if (request.data != nullptr && request.width != 0 && request.height != 0)
+            state.image = request;
         break;
+    }
     default:
         break;
     }
 }
 
-void GraphEvaluation::Checker(const SubstanceKitNode& node, PixelBuffer& out) const
+void GraphEvaluation::ComputeRow(const SubstanceKitNode& node, NodeState& state, int y, Pixel* out)
 {
-    const int cells = SubstanceKitClampToInt(Param(node, 0), 1, 4096);
-    const Pixel even{{Param(node, 1), Param(node, 2), Param(node, 3), Param(node, 4)}};
-    const Pixel odd{{Param(node, 5), Param(node, 6), Param(node, 7), Param(node, 8)}};
-    for (int y = 0; y < m_Height; ++y)
+    switch (node.kind)
     {
-        const int cy = int(int64_t(y) * cells / m_Height);
+    case kSubstanceNodeUniform:
+        std::fill(out, out + m_Width, state.colours[0]);
+        break;
+    case kSubstanceNodeChecker:
+    {
+        const int cy = int(int64_t(y) * state.cells / m_Height);
+        for (int x = 0; x < m_Width; ++x)
+            out[x] = state.colours[(state.columnCell[size_t(x)] + cy) & 1];
+        break;
+    }
+    case kSubstanceNodeNoise:
+        NoiseRow(state, y, out);
+        break;
+    case kSubstanceNodeBlend:
+    {
+        const Pixel* a = Row(node.sources[0], y);
+        const Pixel* b = Row(node.sources[1], y);
+        const float weight = state.values[0];
+        for (int x = 0; x < m_Width; ++x)
+            for (int c = 0; c < 4; ++c)
+                out[x].c[c] = a[x].c[c] + (b[x].c[c] - a[x].c[c]) * weight;
+        break;
+    }
+    case kSubstanceNodeLevels:
+    {
+        const Pixel* a = Row(node.sources[0], y);
+        const float low = state.values[0], high = state.values[1];
         for (int x = 0; x < m_Width; ++x)
         {
-            const int cx = int(int64_t(x) * cells / m_Width);
-            out[size_t(y) * m_Width + x] = ((cx + cy) & 1) == 0 ? even : odd;
+            out[x] = a[x];
+            for (int c = 0; c < 3; ++c)
+            {
+                const float v = a[x].c[c];
+                out[x].c[c] = high > low ? std::clamp((v - low) / (high - low), 0.0f, 1.0f) : (v >= low ? 1.0f : 0.0f);
+            }
         }
+        break;
+    }
+    case kSubstanceNodeNormal:
+        NormalRow(node, state, y, out);
+        break;
+    case kSubstanceNodeImage:
+        ImageRow(state, y, out);
+        break;
+    default:
+        std::fill(out, out + m_Width, Pixel{});
+        break;
     }
 }
 
-// A lattice value in [0, 1) for a cell and seed (an integer hash).
-float LatticeValue(uint32_t x, uint32_t y, uint32_t seed)
+void GraphEvaluation::NoiseRow(NodeState& state, int y, Pixel* out)
 {
-    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    h *= 0x846CA68Bu;
-    h ^= h >> 16;
-    return float(h >> 8) * (1.0f / 16777216.0f);
-}
-
-void GraphEvaluation::Noise(const SubstanceKitNode& node, PixelBuffer& out) const
-{
-    const int cells = SubstanceKitClampToInt(Param(node, 0), 1, 4096);
-    uint32_t seed = uint32_t(SubstanceKitClampToInt(Param(node, 1), INT32_MIN, INT32_MAX));
-    for (const SubstanceKitGraphInput& input : m_Graph.inputs)
-        if (input.name == "$randomseed")
-            if (const float* value = InputValue(input.uid))
-                seed += uint32_t(SubstanceKitClampToInt(value[0], INT32_MIN, INT32_MAX));
-    for (int y = 0; y < m_Height; ++y)
+    const uint32_t cells = uint32_t(state.cells);
+    const float v = (float(y) + 0.5f) * float(cells) / float(m_Height);
+    const uint32_t y0 = uint32_t(v) % cells, y1 = (y0 + 1) % cells;
+    const float fy = Smooth(v - std::floor(v));
+    // The lattice values of the two cell rows, kept while rows stay in one cell row.
+    if (state.latticeRow != int(y0))
     {
-        const float v = (float(y) + 0.5f) * float(cells) / float(m_Height);
-        const uint32_t y0 = uint32_t(v) % uint32_t(cells), y1 = (y0 + 1) % uint32_t(cells);
-        float fy = v - std::floor(v);
-        fy = fy * fy * (3.0f - 2.0f * fy);
-        for (int x = 0; x < m_Width; ++x)
+        for (uint32_t i = 0; i < cells; ++i)
         {
-            const float u = (float(x) + 0.5f) * float(cells) / float(m_Width);
-            const uint32_t x0 = uint32_t(u) % uint32_t(cells), x1 = (x0 + 1) % uint32_t(cells);
-            float fx = u - std::floor(u);
-            fx = fx * fx * (3.0f - 2.0f * fx);
-            const float top =
-                LatticeValue(x0, y0, seed) + (LatticeValue(x1, y0, seed) - LatticeValue(x0, y0, seed)) * fx;
-            const float bottom =
-                LatticeValue(x0, y1, seed) + (LatticeValue(x1, y1, seed) - LatticeValue(x0, y1, seed)) * fx;
-            const float value = top + (bottom - top) * fy;
-            out[size_t(y) * m_Width + x] = {{value, value, value, 1.0f}};
+            state.lattice[0][i] = LatticeValue(i, y0, state.seed);
+            state.lattice[1][i] = LatticeValue(i, y1, state.seed);
         }
+        state.latticeRow = int(y0);
+    }
+    const float* row0 = state.lattice[0].data();
+    const float* row1 = state.lattice[1].data();
+    for (int x = 0; x < m_Width; ++x)
+    {
+        const uint32_t x0 = uint32_t(state.columnCell[size_t(x)]), x1 = (x0 + 1) % cells;
+        const float fx = state.columnFraction[size_t(x)];
+        const float top = row0[x0] + (row0[x1] - row0[x0]) * fx;
+        const float bottom = row1[x0] + (row1[x1] - row1[x0]) * fx;
+        const float value = top + (bottom - top) * fy;
+        out[x] = {{value, value, value, 1.0f}};
     }
 }
 
-void GraphEvaluation::Normal(const SubstanceKitNode& node, const PixelBuffer& height, PixelBuffer& out) const
+void GraphEvaluation::NormalRow(const SubstanceKitNode& node, const NodeState& state, int y, Pixel* out)
 {
-    const float strength = Param(node, 0);
-    for (int y = 0; y < m_Height; ++y)
-        for (int x = 0; x < m_Width; ++x)
-        {
-            auto at = [&](int px, int py)
-            { return height[size_t((py + m_Height) % m_Height) * m_Width + size_t((px + m_Width) % m_Width)].c[0]; };
-            const float dx = (at(x + 1, y) - at(x - 1, y)) * strength;
-            const float dy = (at(x, y + 1) - at(x, y - 1)) * strength;
-            const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
-            out[size_t(y) * m_Width + x] = {
-                {-dx / length * 0.5f + 0.5f, -dy / length * 0.5f + 0.5f, 1.0f / length * 0.5f + 0.5f, 1.0f}};
-        }
+    const float strength = state.values[0];
+    // The source keeps its whole image, so the three rows stay valid together.
+    const Pixel* above = Row(node.sources[0], (y + m_Height - 1) % m_Height);
+    const Pixel* here = Row(node.sources[0], y);
+    const Pixel* below = Row(node.sources[0], (y + 1) % m_Height);
+    for (int x = 0; x < m_Width; ++x)
+    {
+        const int left = (x + m_Width - 1) % m_Width, right = (x + 1) % m_Width;
+        const float dx = (here[right].c[0] - here[left].c[0]) * strength;
+        const float dy = (below[x].c[0] - above[x].c[0]) * strength;
+        const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
+        out[x] = {{-dx / length * 0.5f + 0.5f, -dy / length * 0.5f + 0.5f, 1.0f / length * 0.5f + 0.5f, 1.0f}};
+    }
 }
 
-void GraphEvaluation::Image(const SubstanceKitNode& node, PixelBuffer& out)
+void GraphEvaluation::ImageRow(const NodeState& state, int y, Pixel* out) const
 {
-    std::fill(out.begin(), out.end(), Pixel{{0, 0, 0, 0}});
-    const int index = InputIndex(node.params[0].inputUid);
-    if (index < 0 || m_Handle.context->inputImage == nullptr)
+    const SubstanceKitTextureInput& request = state.image;
+    if (request.data == nullptr)
+    {
+        std::fill(out, out + m_Width, Pixel{{0, 0, 0, 0}});
         return;
-    SubstanceKitTextureInput request{};
-    if (const SubstanceKitTextureInput* pushed = m_Handle.inputs[size_t(index)].image)
-        request = *pushed;
-    request.data = nullptr;
-    request.width = uint16_t(m_Width);
-    request.height = uint16_t(m_Height);
-    m_Handle.context->inputImage(&m_Handle, uint32_t(index), &request);
-    if (request.data == nullptr || request.width == 0 || request.height == 0)
-        return;
+    }
     const int channels = (request.format & 12) == 0 ? 4 : (request.format & 12) == 8 ? 3 : 1;
     const int bytesPerChannel = (request.format & 16) != 0 ? 2 : 1;
     const uint8_t* pixels = static_cast<const uint8_t*>(request.data);
-    for (int y = 0; y < m_Height; ++y)
-        for (int x = 0; x < m_Width; ++x)
+    const size_t sy = size_t(y) * request.height / m_Height;
+    for (int x = 0; x < m_Width; ++x)
+    {
+        const size_t sx = size_t(x) * request.width / m_Width;
+        const uint8_t* p = pixels + (sy * request.width + sx) * channels * bytesPerChannel;
+        Pixel& pixel = out[x];
+        for (int c = 0; c < 4; ++c)
         {
-            const size_t sx = size_t(x) * request.width / m_Width, sy = size_t(y) * request.height / m_Height;
-            const uint8_t* p = pixels + (sy * request.width + sx) * channels * bytesPerChannel;
-            Pixel& pixel = out[size_t(y) * m_Width + x];
-            for (int c = 0; c < 4; ++c)
-            {
-                const int from = channels == 1 ? 0 : std::min(c, channels - 1);
-                float value = bytesPerChannel == 2 ? float(p[from * 2] | p[from * 2 + 1] << 8) / 65535.0f
-                                                   : float(p[from]) / 255.0f;
-                if (c == 3 && channels < 4)
-                    value = 1.0f;
-                pixel.c[c] = value;
-            }
+            const int from = channels == 1 ? 0 : std::min(c, channels - 1);
+            float value =
+                bytesPerChannel == 2 ? float(p[from * 2] | p[from * 2 + 1] << 8) / 65535.0f : float(p[from]) / 255.0f;
+            if (c == 3 && channels < 4)
+                value = 1.0f;
+            pixel.c[c] = value;
         }
+    }
 }
 
 uint8_t ToByte(float value)
@@ -333,12 +435,12 @@ int FullMipCount(int width, int height)
     return count;
 }
 
-// Writes the top level and its box-filtered smaller levels, one after another.
-void WriteMipChain(const std::vector<uint8_t>& top, int width, int height, int levels, uint8_t* out)
+// Writes the box-filtered smaller levels after the top level at out, one
+// after another.
+void WriteMipLevels(int width, int height, int levels, uint8_t* out)
 {
-    std::memcpy(out, top.data(), top.size());
     const uint8_t* previous = out;
-    uint8_t* level = out + top.size();
+    uint8_t* level = out + size_t(width) * height * 4;
     for (int i = 1; i < levels; ++i)
     {
         const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
@@ -382,23 +484,6 @@ bool ComputeOutput(SubstanceKitHandle& handle, const SubstanceKitCreatedOutput& 
         return false;
     int width, height;
     GraphSize(handle, *graph, width, height);
-    GraphEvaluation evaluation(handle, *graph, width, height);
-    std::vector<uint8_t> top(size_t(width) * height * 4);
-    for (int c = 0; c < 4; ++c)
-    {
-        const SubstanceKitShuffleChannel& channel = output.shuffle.channels[c];
-        uint32_t sourceNode = 0;
-        if (GraphOfOutput(handle.package, channel.sourceUid, sourceNode) != graph)
-            continue;
-        const PixelBuffer& source = evaluation.Node(sourceNode);
-        for (size_t i = 0; i < source.size(); ++i)
-        {
-            float value = source[i].c[channel.sourceChannel];
-            if (output.shuffle.flags == 1)
-                value = channel.levelLow + value * (channel.levelHigh - channel.levelLow);
-            top[i * 4 + c] = ToByte(value);
-        }
-    }
     const int full = FullMipCount(width, height);
     const int levels = output.mipmaps == 0 ? full : int(std::min<uint32_t>(output.mipmaps, uint32_t(full)));
     const size_t bytes = MipChainBytes(width, height, levels);
@@ -407,7 +492,42 @@ bool ComputeOutput(SubstanceKitHandle& handle, const SubstanceKitCreatedOutput& 
     void* pixels = handle.context->allocate(bytes, 16);
     if (pixels == nullptr)
         return false;
-    WriteMipChain(top, width, height, levels, static_cast<uint8_t*>(pixels));
+    // Which node feeds each channel; a channel of another graph stays 0.
+    int sources[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        uint32_t sourceNode = 0;
+        const bool ours = GraphOfOutput(handle.package, output.shuffle.channels[c].sourceUid, sourceNode) == graph;
+        sources[c] = ours ? int(sourceNode) : -1;
+    }
+    GraphEvaluation evaluation(handle, *graph, width, height);
+    uint8_t* top = static_cast<uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y)
+    {
+        uint8_t* row = top + size_t(y) * width * 4;
+        for (int c = 0; c < 4; ++c)
+        {
+            if (sources[c] < 0)
+            {
+                for (int x = 0; x < width; ++x)
+                    row[x * 4 + c] = 0;
+                continue;
+            }
+            const SubstanceKitShuffleChannel& channel = output.shuffle.channels[c];
+            const Pixel* source = evaluation.Row(uint32_t(sources[c]), y);
+            const uint32_t from = channel.sourceChannel;
+            if (output.shuffle.flags == 1)
+            {
+                const float low = channel.levelLow, range = channel.levelHigh - channel.levelLow;
+                for (int x = 0; x < width; ++x)
+                    row[x * 4 + c] = ToByte(low + source[x].c[from] * range);
+            }
+            else
+                for (int x = 0; x < width; ++x)
+                    row[x * 4 + c] = ToByte(source[x].c[from]);
+        }
+    }
+    WriteMipLevels(width, height, levels, top);
     image = {
         pixels, uint16_t(width), uint16_t(height), kSubstanceKitRGBA8, 0, uint8_t(output.mipmaps == 0 ? 0 : levels)};
     return true;

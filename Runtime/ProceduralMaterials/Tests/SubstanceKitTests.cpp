@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -252,6 +254,44 @@ TEST_F(SubstanceKitTest, ConstantsShufflesImageInputsAndTheBudget)
     EXPECT_EQ(PixelAt(out, 1, 1)[0], 200);
     EXPECT_EQ(PixelAt(out, 1, 1)[3], 55);
     EXPECT_EQ(m_Recorder.shortages, 1); // 32 bytes against a 16-byte budget
+}
+
+// The checker feeds, through levels, a normal map (which reads the rows above
+// and below) and, in the same rows, the blend that mixes the two: every pixel
+// must see the checker of its own row. The expected bytes follow the node
+// formulas.
+TEST_F(SubstanceKitTest, ASourceReadByANormalMapAndByItsOwnRowAgrees)
+{
+    SubstancePackageWriter writer;
+    writer.Graph("bumps", 3, 3);
+    const uint32_t checker = writer.Node(kSubstanceNodeChecker, {2, 1, 1, 1, 1, 0, 0, 0, 1});
+    const uint32_t levels = writer.Node(kSubstanceNodeLevels, {0, 1}, checker);
+    const uint32_t normal = writer.Node(kSubstanceNodeNormal, {2}, levels);
+    const uint32_t blend = writer.Node(kSubstanceNodeBlend, {0.25f}, checker, normal);
+    writer.Output(5, blend, "diffuse");
+    const std::vector<uint8_t> package = writer.Bytes();
+    ASSERT_EQ(substanceLinkerHandlePushAssemblyMemory(m_Linker, package.data(), package.size()), 0u);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceKitSelectOne, 5), 0u);
+    Link();
+    Compute(5);
+    ASSERT_EQ(m_Recorder.images.size(), 1u);
+    const SubstanceKitOutputImage& image = m_Recorder.images[0];
+    ASSERT_EQ(image.width, 8);
+    auto height = [](int x, int y) { return (((x & 7) / 4 + (y & 7) / 4) & 1) == 0 ? 1.0f : 0.0f; };
+    auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f); };
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const float dx = (height(x + 1, y) - height(x + 7, y)) * 2;
+            const float dy = (height(x, y + 1) - height(x, y + 7)) * 2;
+            const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
+            const float n[3] = {-dx / length * 0.5f + 0.5f, -dy / length * 0.5f + 0.5f, 1.0f / length * 0.5f + 0.5f};
+            for (int c = 0; c < 3; ++c)
+            {
+                const float h = height(x, y);
+                EXPECT_EQ(PixelAt(image, x, y)[c], byte(h + (n[c] - h) * 0.25f)) << x << "," << y << " " << c;
+            }
+        }
 }
 
 TEST_F(SubstanceKitTest, RefusesBadCallsWithTheirCodes)
