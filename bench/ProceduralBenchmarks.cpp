@@ -49,8 +49,7 @@ struct KitScene
     {
         SubstancePackageWriter writer;
         writer.Graph("blend", kLog2Size, kLog2Size);
-        const uint32_t checker =
-            writer.Node(kSubstanceNodeChecker, {float(kCheckerCells), 1, 1, 1, 1, 0, 0, 0, 1});
+        const uint32_t checker = writer.Node(kSubstanceNodeChecker, {float(kCheckerCells), 1, 1, 1, 1, 0, 0, 0, 1});
         const uint32_t noise = writer.Node(kSubstanceNodeNoise, {float(kNoiseCells), float(kNoiseSeed)});
         const uint32_t blend = writer.Node(kSubstanceNodeBlend, {kWeight}, checker, noise);
         writer.Output(1, blend, "diffuse");

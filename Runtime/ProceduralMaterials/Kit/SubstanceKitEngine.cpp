@@ -139,9 +139,9 @@ private:
             return;
         m_Nodes[index].whole = true;
         const SubstanceKitNode& node = m_Graph.nodes[index];
-        const int sources = node.kind == kSubstanceNodeBlend ? 2
+        const int sources = node.kind == kSubstanceNodeBlend                                         ? 2
                             : node.kind == kSubstanceNodeLevels || node.kind == kSubstanceNodeNormal ? 1
-                                                                                                      : 0;
+                                                                                                     : 0;
         for (int i = 0; i < sources; ++i)
             MarkWhole(node.sources[i]);
     }
