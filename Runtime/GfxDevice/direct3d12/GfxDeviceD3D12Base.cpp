@@ -32,7 +32,7 @@ RenderSurface* AllocD3D12RenderSurface(bool color)
     if (block == nullptr)
         return nullptr;
     D3D12DepthSurface* surface = color ? new (block) D3D12ColorSurface() : new (block) D3D12DepthSurface();
-    memset(static_cast<RenderSurface*>(surface), 0, sizeof(RenderSurface));
+    *static_cast<RenderSurface*>(surface) = RenderSurface{};
     surface->samples = 1;
     surface->dim = 2;
     surface->colorSurface = color ? 1 : 0;

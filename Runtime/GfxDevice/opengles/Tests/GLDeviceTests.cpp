@@ -745,7 +745,9 @@ GLChildResult RunDevice(const std::string& what, int api, const std::string& arg
     EXPECT_EQ(result.GetInt("masterAfterDestroy"), 0);
     // Textures a case leaves alive lose their records with the device.
     if (result.Has("recordsAfterDestroy"))
+    {
         EXPECT_EQ(result.GetInt("recordsAfterDestroy"), 0) << what;
+    }
     return result;
 }
 
