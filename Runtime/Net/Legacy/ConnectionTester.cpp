@@ -226,10 +226,23 @@ void NetworkManager::SetConnectionTesterAddress(const String& address, int port)
     m_TesterStatus = -1;
 }
 
+namespace
+{
+NetworkManager::AddressLister gAddressLister = nullptr;
+}
+
+NetworkManager::AddressLister NetworkManager::SetAddressLister(AddressLister lister)
+{
+    AddressLister previous = gAddressLister;
+    gAddressLister = lister;
+    return previous;
+}
+
 bool NetworkManager::HavePublicAddress()
 {
+    static_assert(kLocalIPv4AddressSlots == 10 && kLocalIPv4AddressLength == 16);
     char addresses[kLocalIPv4AddressSlots][kLocalIPv4AddressLength];
-    const int count = GetLocalIPv4Addresses(addresses);
+    const int count = gAddressLister != nullptr ? gAddressLister(addresses) : GetLocalIPv4Addresses(addresses);
     if (count <= 0)
         return false;
     SystemAddress last;

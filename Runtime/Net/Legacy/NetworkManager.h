@@ -231,6 +231,10 @@ public:
     // The connection tester.
     int TestConnection(bool forceNAT, bool forceTest);
     static bool HavePublicAddress();
+    // Tests: where HavePublicAddress lists the machine's addresses (null:
+    // the machine's own list). Returns the previous lister.
+    using AddressLister = int (*)(char (&addresses)[10][16]);
+    static AddressLister SetAddressLister(AddressLister lister);
     String GetConnectionTesterIP() const { return String(m_TesterAddress.ToString(false).c_str()); }
     int GetConnectionTesterPort() const { return m_TesterAddress.port; }
     void SetConnectionTesterAddress(const String& address, int port);

@@ -25,6 +25,7 @@ enum PeerChannel
 
 // A dying connection is ended this long after its last frame was queued.
 constexpr uint32_t kLingerMs = 300;
+constexpr int kProbeSlots = 8;
 
 void RandomBytes(void* out, size_t size)
 {
@@ -123,7 +124,8 @@ bool RakPeerInterface::Startup(unsigned short maxConnections, int, const SocketD
     // 12 attempts 500 ms apart, as the callers ask for.
     config.ConnectTimeout = 500;
     config.MaxConnectionAttempt = 12;
-    SNetHostTopology topology(config, maxConnections);
+    // Room beyond the slots for probe connections and ones still closing.
+    SNetHostTopology topology(config, static_cast<uint16_t>(maxConnections + kProbeSlots));
     const SocketDescriptor any;
     const SocketDescriptor& where = socketDescriptorCount > 0 && socketDescriptors ? socketDescriptors[0] : any;
     const char* host = where.hostAddress[0] != 0 ? where.hostAddress : "0.0.0.0";
