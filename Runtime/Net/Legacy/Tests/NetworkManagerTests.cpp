@@ -3,8 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 
 #include "Runtime/Net/Legacy/Tests/LegacyNetTestSupport.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -280,5 +284,50 @@ TEST(NetworkManagerSettingsTest, LevelsGroupsAndTheSettingsHelpers)
     node->Reset();
     EXPECT_EQ(node->GetDebugLevel(), 0);
     EXPECT_EQ(node->GetSendRate(), 15.0f);
+}
+} // namespace
+
+namespace
+{
+void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+}
+
+TEST(NetworkManagerSettingsTest, StoredSettingsKeepTheFirstPrefabOfARepeatedGUID)
+{
+    // m_DebugLevel 2, m_Sendrate 30, then two pairs with one GUID.
+    std::vector<uint8_t> bytes;
+    PutWord(bytes, 2);
+    const float rate = 30.0f;
+    uint32_t rateBits = 0;
+    memcpy(&rateBits, &rate, 4);
+    PutWord(bytes, rateBits);
+    PutWord(bytes, 2);
+    for (uint32_t pathId : {5u, 6u})
+    {
+        for (uint32_t word : {1u, 2u, 3u, 4u})
+            PutWord(bytes, word);
+        PutWord(bytes, 0);      // file id
+        PutWord(bytes, pathId); // path id, low word
+        PutWord(bytes, 0);
+    }
+    Node node;
+    BinaryReadTransfer reader(bytes.data(), bytes.size(), 0, kMemBaseObject);
+    node->TransferBinaryRead(reader);
+    EXPECT_EQ(reader.GetPosition(), bytes.size());
+    EXPECT_EQ(node->GetDebugLevel(), 2);
+    EXPECT_EQ(node->GetSendRate(), 30.0f);
+    ASSERT_EQ(node->GetAssetToPrefab().size(), 1u);
+    EXPECT_EQ(node->GetAssetToPrefab().begin()->first.data[3], 4u);
+
+    // Written back: the level, the rate and the one pair left.
+    DynamicArray<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(written, 0);
+        node->TransferBinaryWrite(writer);
+    }
+    EXPECT_EQ(written.Size(), 12u + 28u);
 }
 } // namespace
