@@ -184,8 +184,7 @@ int ConnectionTester::Update()
             end = 3;
             break;
         default:
-            NET_LOG(kNetworkLogInfo, "Received invalid message type %d from connection tester at %s", id,
-                    from.c_str());
+            NET_LOG(kNetworkLogInfo, "Received invalid message type %d from connection tester at %s", id, from.c_str());
             break;
         }
         m_Peer->DeallocatePacket(packet);

@@ -13,8 +13,8 @@
 namespace
 {
 // The eight cells of a host row, in order.
-const char* const kHostColumns[] = {"NAT",      "Game name",  "Connected players", "Player limit", "Password protected",
-                                    "IP address", "Port", "Comment"};
+const char* const kHostColumns[] = {
+    "NAT", "Game name", "Connected players", "Player limit", "Password protected", "IP address", "Port", "Comment"};
 enum HostColumn
 {
     kColumnNat,
@@ -200,8 +200,8 @@ bool MasterServerInterface::RebuildHostRow()
         const DatabaseCell& current = row[c].cell;
         // Empty stored texts and address lists count as changed.
         const bool emptyCounts = c == kColumnName || c == kColumnComment || c == kColumnAddresses;
-        changed = stored.number != current.number || stored.bytes != current.bytes ||
-                  (emptyCounts && stored.bytes.empty());
+        changed =
+            stored.number != current.number || stored.bytes != current.bytes || (emptyCounts && stored.bytes.empty());
     }
     if (changed)
         m_HostRow = row;
@@ -243,7 +243,8 @@ void MasterServerInterface::RegisterHost(const String& gameType, const String& g
     MS_LOG(kNetworkLogFull,
            "Sent host registration to master server, registering a %sNAT assisted game as\n \"%s\", %d, %d, %s, "
            "\"%s\"",
-           manager->GetUseNat() ? "" : "non-", m_GameName.CStr(), static_cast<int>(m_HostRow[kColumnPlayers].cell.number),
+           manager->GetUseNat() ? "" : "non-", m_GameName.CStr(),
+           static_cast<int>(m_HostRow[kColumnPlayers].cell.number),
            static_cast<int>(m_HostRow[kColumnLimit].cell.number),
            m_HostRow[kColumnPassword].cell.number != 0 ? "password protected" : "not password protected",
            m_Comment.CStr());

@@ -284,8 +284,8 @@ void NetworkManager::DispatchPacket(Packet* packet)
         ConnectionAccepted(packet);
         break;
     case ID_CONNECTION_ATTEMPT_FAILED:
-        NET_LOG(kNetworkLogError,
-                "The connection request to %s failed. Are you sure the server can be connected to?", sender.c_str());
+        NET_LOG(kNetworkLogError, "The connection request to %s failed. Are you sure the server can be connected to?",
+                sender.c_str());
         SendToAllNetworkViews(kOnFailedToConnect, kConnectionFailed);
         break;
     case ID_ALREADY_CONNECTED:
@@ -797,8 +797,8 @@ void NetworkManager::SetSendingEnabled(int player, int group, bool enabled)
         {
             const uint32_t bit = 1u << (static_cast<unsigned>(group) % 32u);
             record.sendingGroups = enabled ? (record.sendingGroups | bit) : (record.sendingGroups & ~bit);
-            NET_LOG(kNetworkLogInfo, enabled ? "Enabling sending group %d for player %d"
-                                             : "Disabling sending group %d for player %d",
+            NET_LOG(kNetworkLogInfo,
+                    enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d",
                     group, player);
             return;
         }

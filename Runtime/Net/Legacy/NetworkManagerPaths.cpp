@@ -132,8 +132,8 @@ void NetworkManager::HandleNatResult(Packet* packet, uint8_t id)
         RakNetGUID target;
         m_Stream.Read(target);
         if (id == ID_NAT_TARGET_NOT_CONNECTED)
-            NET_LOG(kNetworkLogError, "NAT target %s not connected to NAT facilitator %s\n",
-                    target.ToString().c_str(), sender.c_str());
+            NET_LOG(kNetworkLogError, "NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                    sender.c_str());
         else
             NET_LOG(kNetworkLogError, "Connection to target %s lost\n", target.ToString().c_str());
         SendToAllNetworkViews(kOnFailedToConnect, id);

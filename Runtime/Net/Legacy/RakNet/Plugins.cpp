@@ -49,8 +49,8 @@ void NatPunchthroughClient::OnPluginMessage(const SystemAddress& from, const Rak
         RakNetGUID target;
         if (!payload.Read(target))
             return;
-        report.Write(static_cast<uint8_t>(kind == kNatMissing ? ID_NAT_TARGET_NOT_CONNECTED
-                                                              : ID_NAT_CONNECTION_TO_TARGET_LOST));
+        report.Write(
+            static_cast<uint8_t>(kind == kNatMissing ? ID_NAT_TARGET_NOT_CONNECTED : ID_NAT_CONNECTION_TO_TARGET_LOST));
         report.Write(target);
         m_Peer->PushPacket(report.GetData(), report.GetNumberOfBytesUsed(), from, guid);
         return;
@@ -112,8 +112,8 @@ uint8_t LightweightDatabaseClient::GetPluginId() const
 }
 
 bool LightweightDatabaseClient::QueryTable(const char* tableName, const char* queryPassword,
-                                           const std::vector<std::string>& columns,
-                                           const std::vector<uint32_t>& rowIds, const SystemAddress& server)
+                                           const std::vector<std::string>& columns, const std::vector<uint32_t>& rowIds,
+                                           const SystemAddress& server)
 {
     if (m_Peer == nullptr)
         return false;

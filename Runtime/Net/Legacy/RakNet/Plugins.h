@@ -49,8 +49,8 @@ public:
     uint8_t GetPluginId() const override;
     bool QueryTable(const char* tableName, const char* queryPassword, const std::vector<std::string>& columns,
                     const std::vector<uint32_t>& rowIds, const SystemAddress& server);
-    bool UpdateRow(const char* tableName, const char* updatePassword, RowUpdateMode mode, bool hasRowId,
-                   uint32_t rowId, const std::vector<DatabaseCellUpdate>& cells, const SystemAddress& server);
+    bool UpdateRow(const char* tableName, const char* updatePassword, RowUpdateMode mode, bool hasRowId, uint32_t rowId,
+                   const std::vector<DatabaseCellUpdate>& cells, const SystemAddress& server);
     bool RemoveRow(const char* tableName, const char* removePassword, uint32_t rowId, const SystemAddress& server);
     void OnPluginMessage(const SystemAddress&, const RakNetGUID&, BitStream&) override {}
 };

@@ -43,8 +43,8 @@ void Proof(const std::string& password, const uint8_t* nonce, uint8_t* out)
 {
     unsigned length = kPeerProofSize;
     static const uint8_t kNoKey = 0;
-    HMAC(EVP_sha256(), password.empty() ? static_cast<const void*>(&kNoKey) : password.data(), static_cast<int>(password.size()), nonce,
-         kPeerNonceSize, out, &length);
+    HMAC(EVP_sha256(), password.empty() ? static_cast<const void*>(&kNoKey) : password.data(),
+         static_cast<int>(password.size()), nonce, kPeerNonceSize, out, &length);
 }
 
 int ChannelOf(PacketReliability reliability)
@@ -270,8 +270,8 @@ bool RakPeerInterface::Ping(const char* host, unsigned short remotePort, bool, u
     return true;
 }
 
-void RakPeerInterface::CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification,
-                                       unsigned char, PacketPriority)
+void RakPeerInterface::CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, unsigned char,
+                                       PacketPriority)
 {
     Connection* connection = Find(target, true);
     if (connection == nullptr)
@@ -341,8 +341,7 @@ bool RakPeerInterface::SendPluginMessage(uint8_t pluginId, const BitStream& payl
     return SendFrame(connection->id, kChannelOrdered, frame);
 }
 
-void RakPeerInterface::PushPacket(const uint8_t* data, size_t length, const SystemAddress& from,
-                                  const RakNetGUID& guid)
+void RakPeerInterface::PushPacket(const uint8_t* data, size_t length, const SystemAddress& from, const RakNetGUID& guid)
 {
     Packet* packet = new Packet;
     packet->systemAddress = from;
@@ -381,9 +380,8 @@ void RakPeerInterface::ProcessTransport()
     {
         int connectionId = 0, channel = 0, size = 0;
         uint8_t error = 0;
-        const SNetEventType type =
-            m_Net->ReceiveFromHost(m_Host, &connectionId, &channel, m_Buffer.data(), static_cast<int>(m_Buffer.size()),
-                                   &size, &error);
+        const SNetEventType type = m_Net->ReceiveFromHost(m_Host, &connectionId, &channel, m_Buffer.data(),
+                                                          static_cast<int>(m_Buffer.size()), &size, &error);
         if (type == EventNothing)
             break;
         if (type == EventConnect)

@@ -113,8 +113,8 @@ public:
     void DetachPlugin(PluginInterface* plugin);
     bool IsAttached(const PluginInterface* plugin) const;
     // Plug-in frames no attached plug-in takes (the services of tests).
-    using PluginHandler = std::function<void(uint8_t pluginId, const SystemAddress& from, const RakNetGUID& guid,
-                                             BitStream& payload)>;
+    using PluginHandler =
+        std::function<void(uint8_t pluginId, const SystemAddress& from, const RakNetGUID& guid, BitStream& payload)>;
     void SetPluginMessageHandler(PluginHandler handler) { m_PluginHandler = std::move(handler); }
 
     // One frame from a joined or joining connection, as the transport hands

@@ -45,8 +45,10 @@ struct Node
         manager = Object::Produce<NetworkManager>();
         manager->SetMasterServer(nullptr);
         manager->SetClocks({nullptr, [this] { return calendar; }});
-        manager->SetNotificationObserver([this](const char* message, bool hasArgument, int argument)
-                                         { heard.push_back({message, hasArgument ? argument : kNoArgument}); });
+        manager->SetNotificationObserver(
+            [this](const char* message, bool hasArgument, int argument) {
+                heard.push_back({message, hasArgument ? argument : kNoArgument});
+            });
     }
     ~Node()
     {

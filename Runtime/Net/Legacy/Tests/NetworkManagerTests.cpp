@@ -214,8 +214,7 @@ TEST(NetworkManagerJoinTest, PlayerLimitFollowsTheListedPlayersAndLeavingIsTold)
 
     clients[1]->manager->Disconnect(200);
     EXPECT_TRUE(clients[1]->Heard("OnDisconnectedFromServer", kNetworkDisconnected));
-    ASSERT_TRUE(PumpUntil([&] { server->NetworkUpdate(); },
-                          [&] { return server.Heard("OnPlayerDisconnected", 2); }));
+    ASSERT_TRUE(PumpUntil([&] { server->NetworkUpdate(); }, [&] { return server.Heard("OnPlayerDisconnected", 2); }));
     EXPECT_EQ(server->GetConnections(), (std::vector<int>{1, 3}));
 }
 

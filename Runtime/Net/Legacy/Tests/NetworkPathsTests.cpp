@@ -145,8 +145,8 @@ TEST(NetworkNatTest, TargetUnknownToTheFacilitatorFailsWith69)
             facilitator.Poll();
         },
         [&] { return client.Heard("OnFailedToConnect", kNATTargetNotConnected); }));
-    const std::string expected = "NAT target 12345 not connected to NAT facilitator 127.0.0.1:" +
-                                 std::to_string(facilitator.Port()) + "\n";
+    const std::string expected =
+        "NAT target 12345 not connected to NAT facilitator 127.0.0.1:" + std::to_string(facilitator.Port()) + "\n";
     EXPECT_TRUE(Logged(log, expected));
 }
 
@@ -167,7 +167,10 @@ TEST(NetworkAddressListTest, FirstPongConnectsAndLaterOnesAreLogged)
             first.Poll();
             second.Poll();
         },
-        [&] { return Logged(log, a) && Logged(log, b) && first.Find(kNetMsgJoinRequest) + second.Find(kNetMsgJoinRequest) > -2; }));
+        [&] {
+            return Logged(log, a) && Logged(log, b) &&
+                   first.Find(kNetMsgJoinRequest) + second.Find(kNetMsgJoinRequest) > -2;
+        }));
     // Exactly one of them was joined: the first to answer.
     EXPECT_NE(first.Find(kNetMsgJoinRequest) >= 0, second.Find(kNetMsgJoinRequest) >= 0);
     EXPECT_GE(first.Find(ID_PING), 0);

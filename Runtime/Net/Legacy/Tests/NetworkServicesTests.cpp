@@ -85,13 +85,14 @@ TEST(MasterServerTest, RegistrationSendsOneRowOfEightCells)
     ASSERT_TRUE(PumpUntil(step, [&] { return server.Heard("OnMasterServerEvent", kRegistrationSucceeded); }));
     server.calendar += 1;
     master->RegisterHost(String("race"), String("Third"), String("x"));
-    PumpUntil(step, [] { return false; }, 200);
+    PumpUntil(
+        step, [] { return false; }, 200);
     ASSERT_EQ(service.Updates(), 1);
     EXPECT_EQ(master->GetRowId(), 7);
     const DatabaseRequest& row = service.requests[0];
     EXPECT_EQ(row.table, "race");
-    const char* const names[] = {"NAT",      "Game name",  "Connected players", "Player limit", "Password protected",
-                                 "IP address", "Port", "Comment"};
+    const char* const names[] = {
+        "NAT", "Game name", "Connected players", "Player limit", "Password protected", "IP address", "Port", "Comment"};
     ASSERT_EQ(row.cells.size(), 8u);
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(row.cells[i].columnName, names[i]);
