@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <cstdint>
 #include <ctime>
 
 #include "Runtime/Devices/InputManager.h"
@@ -586,7 +587,13 @@ void NetworkManager::ClientWelcome(Packet* packet)
     ResetViewIDBatches(ownId);
     int32_t number = 0;
     for (int32_t i = 0; i < batchCount && m_Stream.Read(number); ++i)
-        m_OwnViewIDRanges.emplace_back(number * batchSize, number * batchSize + batchSize - 1);
+    {
+        // A range past the 32-bit ids cannot be handed out.
+        const int64_t first = int64_t(number) * batchSize;
+        const int64_t last = first + batchSize - 1;
+        if (first >= 0 && last >= first && last <= INT32_MAX)
+            m_OwnViewIDRanges.emplace_back(int(first), int(last));
+    }
     ConnectedPlayerRecord server;
     server.playerId = serverId;
     server.scopeIndex = 0;

@@ -239,17 +239,25 @@ bool RakPeerInterface::Connect(const char* host, unsigned short remotePort, cons
         used += connection->state != Connection::kClosing && !connection->probe;
     if (used >= m_MaxPeers)
         return false;
+    Connection* connection = Open(address);
+    if (connection == nullptr)
+        return false;
+    if (passwordData != nullptr && passwordDataLength > 0)
+        connection->password.assign(passwordData, static_cast<size_t>(passwordDataLength));
+    return true;
+}
+
+RakPeerInterface::Connection* RakPeerInterface::Open(const SystemAddress& address)
+{
     uint8_t error = 0;
     const std::string dotted = address.ToString(false);
-    const int id = m_Net->Connect(m_Host, dotted.c_str(), remotePort, 0, &error);
+    const int id = m_Net->Connect(m_Host, dotted.c_str(), address.port, 0, &error);
     if (id <= 0 || error != 0)
-        return false;
+        return nullptr;
     Connection& connection = ConnectionOf(id);
     connection.outgoing = true;
     connection.address = address;
-    if (passwordData != nullptr && passwordDataLength > 0)
-        connection.password.assign(passwordData, static_cast<size_t>(passwordDataLength));
-    return true;
+    return &connection;
 }
 
 bool RakPeerInterface::Ping(const char* host, unsigned short remotePort, bool, unsigned)
@@ -258,15 +266,10 @@ bool RakPeerInterface::Ping(const char* host, unsigned short remotePort, bool, u
     if (!IsActive() || !ResolveHost(host, address))
         return false;
     address.port = remotePort;
-    uint8_t error = 0;
-    const std::string dotted = address.ToString(false);
-    const int id = m_Net->Connect(m_Host, dotted.c_str(), remotePort, 0, &error);
-    if (id <= 0 || error != 0)
+    Connection* connection = Open(address);
+    if (connection == nullptr)
         return false;
-    Connection& connection = ConnectionOf(id);
-    connection.outgoing = true;
-    connection.probe = true;
-    connection.address = address;
+    connection->probe = true;
     return true;
 }
 

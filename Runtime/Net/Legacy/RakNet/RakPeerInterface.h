@@ -127,6 +127,8 @@ private:
     Connection* Find(const SystemAddress& address, bool includeInProgress);
     const Connection* Find(const SystemAddress& address, bool includeInProgress) const;
     Connection& ConnectionOf(int connectionId);
+    // A new outgoing transport connection, or null when refused.
+    Connection* Open(const SystemAddress& address);
     bool SendFrame(int connectionId, int channel, const BitStream& frame);
     void HandleConnect(int connectionId);
     void HandleDisconnect(int connectionId);

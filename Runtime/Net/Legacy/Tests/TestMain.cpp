@@ -1,33 +1,15 @@
-#include <string>
-
 #include <gtest/gtest.h>
 
-#include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Objects/Tests/EngineTestEnvironment.h"
 #include "Tools/Testing/RegistryTestEnvironment.h"
 
-namespace
-{
-// The engine's type system as the player builds it, with the manager slot
-// types: the legacy networking's tests make their managers as objects.
-class NetTypeSystemEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        for (const std::string& complaint : SetUpEngineTestTypeSystem())
-            ADD_FAILURE() << complaint;
-        GlobalManagerSlots::FillSlotTypes();
-    }
-    void TearDown() override { TearDownTestTypeSystem(); }
-};
-} // namespace
-
+// The legacy networking's tests make their managers as objects: the program
+// builds the engine's type system first.
 int main(int argc, char** argv)
 {
     RegisterAreasForTests();
     testing::InitGoogleTest(&argc, argv);
     AddRegistryTestEnvironment();
-    testing::AddGlobalTestEnvironment(new NetTypeSystemEnvironment());
+    testing::AddGlobalTestEnvironment(new EngineTypeSystemEnvironment());
     return RUN_ALL_TESTS();
 }
