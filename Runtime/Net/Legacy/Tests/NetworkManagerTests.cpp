@@ -330,3 +330,41 @@ TEST(NetworkManagerSettingsTest, StoredSettingsKeepTheFirstPrefabOfARepeatedGUID
     EXPECT_EQ(written.Size(), 12u + 28u);
 }
 } // namespace
+
+namespace
+{
+TEST(NetworkManagerDispatchTest, StrangersLeavingAndAStoppedQueue)
+{
+    LogCapture log;
+    Node server;
+    ASSERT_EQ(server->InitializeServer(4, 0, false), 0);
+    uint8_t notice[] = {ID_DISCONNECTION_NOTIFICATION};
+    Packet packet;
+    packet.systemAddress = Loopback(4321);
+    packet.data = notice;
+    packet.length = 1;
+    server->DispatchPacket(&packet);
+    EXPECT_TRUE(Logged(log, "A client which was not in the connected player list disconnected. ???"));
+    EXPECT_EQ(server.Count("OnPlayerDisconnected"), 0);
+
+    // A script that stops the queue when it joins: what follows stays in the peer.
+    Node client;
+    client->SetNotificationObserver(
+        [&](const char* message, bool, int)
+        {
+            if (std::string(message) == "OnConnectedToServer")
+                client->SetMessageQueueRunning(false);
+        });
+    ASSERT_TRUE(Join(server, client, server->GetLocalPort()));
+    server->CloseConnection(1, true);
+    for (int i = 0; i < 50; ++i)
+    {
+        server->NetworkUpdate();
+        client->NetworkUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(client->IsClient()); // the notice waits in the peer
+    client->SetMessageQueueRunning(true);
+    ASSERT_TRUE(PumpUntil([&] { client->NetworkUpdate(); }, [&] { return !client->IsClient(); }));
+}
+} // namespace
