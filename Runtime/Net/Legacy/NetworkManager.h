@@ -1,16 +1,339 @@
 #pragma once
 
-#include "Runtime/Objects/GameManager.h"
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "Runtime/Foundation/Serialize/TransferVector.h"
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/Net/Legacy/NetworkLog.h"
+#include "Runtime/Net/Legacy/RakNet/BitStream.h"
+#include "Runtime/Net/Legacy/RakNet/RakPeerInterface.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Shell/Settings/SettingsTransfer.h"
+
+class ConnectionTester;
+class GameObject;
+class MasterServerInterface;
+class NatPunchthroughClient;
+class ScriptMessageID;
 class TypeRegistry;
 
-// The legacy networking manager. Registered as "NetworkManager", 149; its data and behaviour come with
-// its subsystem.
-// STAND-IN: NetworkManager: no legacy networking (connections, messages, per-frame update); registered class only
+// The engine's own message ids, above the peer layer's.
+enum NetworkMessageId : uint8_t
+{
+    kNetMsgStateUpdate = 127,
+    kNetMsgStateInitial = 128,
+    kNetMsgWelcome = 129,
+    kNetMsgRemoveBufferedRpcs = 130,
+    kNetMsgJoinRequest = 131,
+    kNetMsgProxyJoinRequest = 132,
+    kNetMsgProxyClientMessage = 133,
+    kNetMsgProxyRelayToClient = 134,
+    kNetMsgProxyRelayed = 135,
+    kNetMsgProxyServerInit = 136,
+};
+
+// What connect and initialise operations return ("NetworkConnectionError").
+enum NetworkConnectionError : int
+{
+    kConnectionNoError = 0,
+    kConnectionFailed = 15,
+    kAlreadyConnectedToServer = 16,
+    kTooManyConnectedPlayers = 18,
+    kRSAPublicKeyMismatch = 21,
+    kConnectionBanned = 22,
+    kInvalidPassword = 23,
+    kNATTargetNotConnected = 69,
+    kNATTargetConnectionLost = 71,
+    kNATPunchthroughFailed = 73,
+    kCreateSocketOrThreadFailure = -2,
+    kIncorrectParameters = -3,
+    kEmptyConnectTarget = -4,
+    kInternalDirectConnectFailed = -5,
+};
+
+enum NetworkPeerType : int
+{
+    kDisconnected = 0,
+    kServer = 1,
+    kClient = 2,
+};
+
+// "NetworkDisconnection" values.
+constexpr int kNetworkDisconnected = 19;
+constexpr int kNetworkLostConnection = 20;
+
+constexpr int kDefaultFacilitatorPort = 50005;
+constexpr int kDefaultProxyPort = 10746;
+constexpr int kDefaultConnectionTesterPort = 10737;
+constexpr int kViewIDBatchSize = 50;
+
+// One connected player.
+struct ConnectedPlayerRecord
+{
+    int32_t playerId = -1;
+    int32_t scopeIndex = -1;
+    SystemAddress address;
+    uint32_t receivingGroups = 0xFFFFFFFFu;
+    uint32_t sendingGroups = 0xFFFFFFFFu;
+    bool disconnecting = false;
+    bool relayed = false;
+    String guid;
+};
+
+// The clocks the manager reads: real time since start-up in seconds (the
+// time manager's) and the calendar clock in whole seconds.
+struct NetworkClocks
+{
+    std::function<double()> realtime;
+    std::function<int64_t()> calendar;
+};
+
+// The default service host names (settings; empty by default).
+struct NetworkServiceHosts
+{
+    String facilitator;
+    String proxy;
+    String connectionTester;
+    String masterServer;
+};
+NetworkServiceHosts& GetNetworkServiceHosts();
+
+// One element of m_AssetToPrefab as stored.
+struct AssetToPrefabPair
+{
+    GUID first;
+    PPtr<GameObject> second;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+struct AssetToPrefabPairs : TransferVector<AssetToPrefabPair>
+{
+};
+template <> struct SerializeTraits<AssetToPrefabPairs> : SerializeTraits<TransferVector<AssetToPrefabPair>>
+{
+    static const char* GetTypeString() { return "map"; }
+};
+
+struct GUIDLess
+{
+    bool operator()(const GUID& a, const GUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        return false;
+    }
+};
+
+// The legacy high-level networking: one peer run as server or client, the
+// player list, the per-frame packet dispatch, the NAT, address-list and
+// proxy paths, and the script notifications. Main thread only.
 class NetworkManager : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
 
-    NetworkManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+public:
+    NetworkManager(MemoryLabel label, ObjectCreationMode mode);
     static void RegisterClass(TypeRegistry& registry);
+
+    void Reset() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void BeforeDestroy() override;
+
+    // The per-frame update of the legacy networking phase.
+    void NetworkUpdate();
+    // Runs when the input manager reports a quit request.
+    void NetworkOnApplicationQuit();
+
+    // Server and client paths.
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    int ConnectToAddress(const String& address, int remotePort, int localPort, const String& password);
+    int ConnectToAddressList(const std::vector<String>& addresses, int remotePort, int localPort,
+                             const String& password);
+    int ConnectToGuid(const String& guid, int localPort, const String& password);
+    void Disconnect(int timeoutMs, bool resetSecurity = true);
+    void CloseConnection(int player, bool sendDisconnectionNotification);
+    void InitializeSecurity();
+    // The facilitator a master server redirect points to.
+    void SwapFacilitator(const SystemAddress& address);
+    // A master server redirect: the old server's disconnection notice is ignored.
+    void SetPreviousMasterServerAddress(const SystemAddress& address) { m_PreviousMasterServerAddress = address; }
+
+    // Settings and queries for scripts.
+    int GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kServer; }
+    bool IsClient() const { return m_PeerType == kClient; }
+    int GetPlayerID() const { return m_PlayerID; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int count) { m_MinimumAllocatableViewIDs = count; }
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetMaxConnections(int count);
+    void SetIncomingPassword(const String& password);
+    String GetIncomingPassword() const;
+    String GetExternalIP() const;
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseNat(bool useNat);
+    String GetFacilitatorIP();
+    int GetFacilitatorPort();
+    void SetFacilitatorIP(const String& address);
+    void SetFacilitatorPort(int port) { m_FacilitatorAddress.port = static_cast<uint16_t>(port); }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    String GetProxyIP() const { return String(m_ProxyAddress.ToString(false).c_str()); }
+    void SetProxyIP(const String& address);
+    int GetProxyPort() const { return m_ProxyAddress.port; }
+    void SetProxyPort(int port) { m_ProxyAddress.port = static_cast<uint16_t>(port); }
+    String GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const String& password) { m_ProxyPassword = password; }
+    uint16_t GetRelayedPort() const { return m_RelayedPort; }
+
+    // Groups.
+    void SetSendingEnabledGlobal(int group, bool enabled);
+    uint32_t GetSendingGroupMask() const { return m_SendingGroups; }
+    void SetReceivingEnabled(int player, int group, bool enabled);
+    void SetSendingEnabled(int player, int group, bool enabled);
+    bool IsReceivingEnabled(const SystemAddress& address, int group) const;
+    bool IsSendingEnabled(const SystemAddress& address, int group) const;
+
+    // Players.
+    const std::vector<ConnectedPlayerRecord>& GetPlayers() const { return m_Players; }
+    std::vector<int> GetConnections() const;
+    String GetIPAddress(int player) const;
+    int GetPort(int player) const;
+    String GetGUID(int player) const;
+    String GetLocalGUID() const;
+    int GetExternalPort() const;
+    int GetLocalPort() const;
+    int GetLastPing(int player) const;
+    int GetAveragePing(int player) const { return GetLastPing(player); }
+    double GetTime() const;
+    const ConnectedPlayerRecord* FindPlayer(int player) const;
+    const ConnectedPlayerRecord* FindPlayer(const SystemAddress& address) const;
+
+    // The connection tester.
+    int TestConnection(bool forceNAT, bool forceTest);
+    static bool HavePublicAddress();
+    // Tests: where HavePublicAddress lists the machine's addresses (null:
+    // the machine's own list). Returns the previous lister.
+    using AddressLister = int (*)(char (&addresses)[10][16]);
+    static AddressLister SetAddressLister(AddressLister lister);
+    String GetConnectionTesterIP() const { return String(m_TesterAddress.ToString(false).c_str()); }
+    int GetConnectionTesterPort() const { return m_TesterAddress.port; }
+    void SetConnectionTesterAddress(const String& address, int port);
+    const SystemAddress& GetConnectionTesterAddress() const { return m_TesterAddress; }
+
+    // The prefab table.
+    const std::map<GUID, PPtr<GameObject>, GUIDLess>& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    void RebuildPrefabLookup();
+    const GUID* GetPrefabGUID(int instanceId) const;
+
+    RakPeerInterface& GetPeer() { return *m_Peer; }
+    const RakPeerInterface& GetPeer() const { return *m_Peer; }
+
+    // Dispatches one packet as the update's loop does (fuzzing and tests).
+    void DispatchPacket(Packet* packet);
+
+    // Tests and embedders: the clocks, the master server client this manager
+    // talks to (null: the one in slot 14), and an observer that hears every
+    // script notification besides the broadcast.
+    void SetClocks(const NetworkClocks& clocks) { m_Clocks = clocks; }
+    void SetMasterServer(MasterServerInterface* master) { m_MasterServer = master; }
+    MasterServerInterface* GetMasterServer() const;
+    using NotificationObserver = std::function<void(const char* message, bool hasArgument, int argument)>;
+    void SetNotificationObserver(NotificationObserver observer) { m_Observer = std::move(observer); }
+    int64_t CalendarNow() const;
+    double RealtimeNow() const;
+
+    // Sends one script notification to every active game object.
+    void SendToAllNetworkViews(const ScriptMessageID& message, int argument);
+    void SendToAllNetworkViews(const ScriptMessageID& message);
+
+private:
+    friend class ConnectionTester;
+    void ResetState();
+    bool StartPeer(unsigned short slots, int port);
+    int Connect(const SystemAddress& address, const String& password);
+    void ConnectionAccepted(Packet* packet);
+    void ClientWelcome(Packet* packet);
+    void AcceptClient(Packet* packet, const SystemAddress& clientAddress, bool relayed);
+    void ConnectionLoss(Packet* packet);
+    void PlayerLeaves(const SystemAddress& address);
+    void HandlePong(Packet* packet);
+    void HandleNatResult(Packet* packet, uint8_t id);
+    void HandleRelayed(Packet* packet);
+    void HandleProxyInit(Packet* packet);
+    void Unhandled(Packet* packet);
+    bool ResolveService(SystemAddress& address, const String& host, const char* failure);
+    bool ResolveFacilitator();
+    bool ResolveProxy();
+    int AssignScopeIndex();
+    void FreeScopeIndex(int index);
+    void ResetViewIDBatches(int ownPlayer);
+    int TakeViewIDBatch(int owner);
+
+    // Serialized settings.
+    int m_DebugLevel = 0;
+    float m_Sendrate = 15.0f;
+    std::map<GUID, PPtr<GameObject>, GUIDLess> m_AssetToPrefab;
+    std::map<int, GUID> m_PrefabToAsset;
+
+    bool m_MessageQueueRunning = true;
+    double m_LastSendTime = -1;
+    int m_PeerType = kDisconnected;
+    int m_PlayerID = -1;
+    int m_HighestPlayerID = 0;
+    int m_MinimumAllocatableViewIDs = 100;
+    RakPeerInterface* m_Peer = nullptr;
+    Packet* m_Packet = nullptr;
+    BitStream m_Stream;
+    SystemAddress m_ServerAddress;
+    String m_ServerPassword;
+    RakNetGUID m_NatTargetGUID;
+    std::vector<ConnectedPlayerRecord> m_Players;
+    std::vector<bool> m_UsedScopeIndices;
+    uint32_t m_SendingGroups = 0;
+    // The least of the view id allocator: the owner of every batch handed
+    // out, and the own id ranges.
+    std::vector<int> m_BatchOwners;
+    std::vector<std::pair<int, int>> m_OwnViewIDRanges;
+    bool m_UseNat = false;
+    std::unique_ptr<NatPunchthroughClient> m_NatPunchthrough;
+    SystemAddress m_FacilitatorAddress{0, kDefaultFacilitatorPort};
+    bool m_WaitingForPong = false;
+    int64_t m_PingTime = 0;
+    SystemAddress m_PreviousMasterServerAddress{0, 0};
+    SystemAddress m_PreviousFacilitatorAddress{0, 0};
+    std::unique_ptr<ConnectionTester> m_Tester;
+    int m_TesterStatus = -1;
+    SystemAddress m_TesterAddress{0, kDefaultConnectionTesterPort};
+    int m_MaxConnections = 0;
+    SystemAddress m_ProxyAddress{0, kDefaultProxyPort};
+    bool m_UseProxy = false;
+    String m_ProxyPassword;
+    uint16_t m_RelayedPort = 0;
+
+    NetworkClocks m_Clocks;
+    MasterServerInterface* m_MasterServer = nullptr;
+    NotificationObserver m_Observer;
 };
+
+// The manager in slot 13, or null.
+NetworkManager* GetNetworkManagerPointer();
