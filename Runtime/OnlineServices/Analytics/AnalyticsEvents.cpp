@@ -18,9 +18,10 @@
 
 namespace
 {
-constexpr const char* kLanguageCodes[40] = {
-    "af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo", "fi", "fr", "de", "el", "he", "hu", "is",
-    "id", "it", "ja", "ko", "lv", "lt", "no", "pl", "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi"};
+constexpr const char* kLanguageCodes[40] = {"af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl",
+                                            "en", "et", "fo", "fi", "fr", "de", "el", "he", "hu", "is",
+                                            "id", "it", "ja", "ko", "lv", "lt", "no", "pl", "pt", "ro",
+                                            "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi"};
 
 // Writes a member only when its text is not empty (or its number not zero).
 template <class T> void WriteWhenSet(JsonWriteTransfer& transfer, const T& value, const char* name)
@@ -144,9 +145,9 @@ void DeviceInfo::FillIdentity()
 
 uint32_t DeviceInfo::ComputeHash() const
 {
-    const String text = FormatString("%s%s%s%d%d%s%s", os_ver.CStr(), app_ver.CStr(), engine_ver.CStr(),
-                                     rooted_jailbroken ? 1 : 0, debug_build ? 1 : 0, vr_device_name.CStr(),
-                                     vr_device_model.CStr());
+    const String text =
+        FormatString("%s%s%s%d%d%s%s", os_ver.CStr(), app_ver.CStr(), engine_ver.CStr(), rooted_jailbroken ? 1 : 0,
+                     debug_build ? 1 : 0, vr_device_name.CStr(), vr_device_model.CStr());
     return XXH32(text.CStr(), text.Length(), 0x8F37154Bu);
 }
 
@@ -386,12 +387,24 @@ void CustomEventData::WriteParameters(JsonWriteTransfer& transfer) const
         const Value& v = m_Values.at(name);
         switch (v.kind)
         {
-        case kInt: Write(transfer, static_cast<int32_t>(v.integer), name.CStr()); break;
-        case kUInt: Write(transfer, static_cast<uint32_t>(v.unsignedInteger), name.CStr()); break;
-        case kInt64: Write(transfer, v.integer, name.CStr()); break;
-        case kDouble: Write(transfer, v.number, name.CStr()); break;
-        case kBool: Write(transfer, v.integer != 0, name.CStr()); break;
-        case kString: Write(transfer, v.text, name.CStr()); break;
+        case kInt:
+            Write(transfer, static_cast<int32_t>(v.integer), name.CStr());
+            break;
+        case kUInt:
+            Write(transfer, static_cast<uint32_t>(v.unsignedInteger), name.CStr());
+            break;
+        case kInt64:
+            Write(transfer, v.integer, name.CStr());
+            break;
+        case kDouble:
+            Write(transfer, v.number, name.CStr());
+            break;
+        case kBool:
+            Write(transfer, v.integer != 0, name.CStr());
+            break;
+        case kString:
+            Write(transfer, v.text, name.CStr());
+            break;
         }
     }
 }

@@ -174,8 +174,7 @@ void AnalyticsHandler::OnSceneLoaded(int32_t sceneHandle)
 SorviAnalyticsManager::SorviAnalyticsManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode)
 {
-    m_Registered =
-        GetPlayerSessionStateCallbacks().Register(nullptr, &OnSessionStateForManager, this);
+    m_Registered = GetPlayerSessionStateCallbacks().Register(nullptr, &OnSessionStateForManager, this);
 }
 
 SorviAnalyticsManager::~SorviAnalyticsManager()

@@ -58,8 +58,7 @@ bool IsDebugBuild()
 AnalyticsSessionService::AnalyticsSessionService() : m_Registry(new ConfigSectionRegistry())
 {
     m_ConnectConfig.ResetEndpoints();
-    m_RegisteredOnSessionList =
-        GetPlayerSessionStateCallbacks().Register(nullptr, &OnSessionState, this);
+    m_RegisteredOnSessionList = GetPlayerSessionStateCallbacks().Register(nullptr, &OnSessionState, this);
     m_RemoteSettings.Register(*m_Registry);
 }
 
@@ -83,8 +82,8 @@ AnalyticsSessionService::~AnalyticsSessionService()
     m_Registry->Release();
 }
 
-bool AnalyticsSessionService::OnSessionStateChanged(int32_t state, uint32_t idLow, uint32_t idHigh,
-                                                    uint32_t elapsedLow, uint32_t elapsedHigh)
+bool AnalyticsSessionService::OnSessionStateChanged(int32_t state, uint32_t idLow, uint32_t idHigh, uint32_t elapsedLow,
+                                                    uint32_t elapsedHigh)
 {
     m_SessionChanged = idLow != m_SessionIdLow || idHigh != m_SessionIdHigh;
     m_SessionIdLow = idLow;
@@ -93,7 +92,8 @@ bool AnalyticsSessionService::OnSessionStateChanged(int32_t state, uint32_t idLo
     m_ElapsedHigh = elapsedHigh;
     switch (state)
     {
-    case PlayerSessionTracker::kStopped: return Stop();
+    case PlayerSessionTracker::kStopped:
+        return Stop();
     case PlayerSessionTracker::kPaused:
     {
         const int32_t current = GetState();
@@ -112,7 +112,8 @@ bool AnalyticsSessionService::OnSessionStateChanged(int32_t state, uint32_t idLo
         Advance();
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -139,8 +140,7 @@ bool AnalyticsSessionService::Start()
     const PlayerSettings* settings = GetPlayerSettings();
     m_CloudProjectId = settings != nullptr ? settings->cloudProjectId : String();
     m_LocalProjectId = settings != nullptr ? GUIDToString(settings->productGUID) : String();
-    m_ApplicationId =
-        m_CloudProjectId.Empty() ? FormatString("local.%s", m_LocalProjectId.CStr()) : m_CloudProjectId;
+    m_ApplicationId = m_CloudProjectId.Empty() ? FormatString("local.%s", m_LocalProjectId.CStr()) : m_CloudProjectId;
     m_StartFlags = 0;
     if (!m_InTransition && GetState() != kStarted)
         EnterState(kStarted);
@@ -153,10 +153,17 @@ bool AnalyticsSessionService::Advance()
         return false;
     switch (GetState())
     {
-    case kStarted: EnterState(kConfigRequested); return true;
-    case kConfigRequested: EnterState(m_ConnectEnabled ? kRunning : kPaused); return true;
-    case kPaused: EnterState(m_ConfigApplied && !m_SessionChanged ? kRunning : kConfigRequested); return true;
-    default: return false;
+    case kStarted:
+        EnterState(kConfigRequested);
+        return true;
+    case kConfigRequested:
+        EnterState(m_ConnectEnabled ? kRunning : kPaused);
+        return true;
+    case kPaused:
+        EnterState(m_ConfigApplied && !m_SessionChanged ? kRunning : kConfigRequested);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -538,9 +545,8 @@ AnalyticsSessionService* CreateAnalyticsSessionService()
     {
         const uint64_t id = tracker.GetSessionId();
         const uint64_t elapsed = tracker.GetElapsedTime();
-        s_Service->OnSessionStateChanged(tracker.GetState(), static_cast<uint32_t>(id),
-                                         static_cast<uint32_t>(id >> 32), static_cast<uint32_t>(elapsed),
-                                         static_cast<uint32_t>(elapsed >> 32));
+        s_Service->OnSessionStateChanged(tracker.GetState(), static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32),
+                                         static_cast<uint32_t>(elapsed), static_cast<uint32_t>(elapsed >> 32));
     }
     return s_Service;
 }

@@ -218,8 +218,12 @@ String BuildHardwareStatsBody()
     // The digest ties the main fields to the salt the endpoint knows.
     Md5Context md5;
     Md5Init(&md5);
-    const String parts[] = {GetOnlineServicesEndpoints().hardwareStatsSalt, os, cpu, caps.rendererString,
-                            caps.vendorString, caps.fixedVersionString};
+    const String parts[] = {GetOnlineServicesEndpoints().hardwareStatsSalt,
+                            os,
+                            cpu,
+                            caps.rendererString,
+                            caps.vendorString,
+                            caps.fixedVersionString};
     for (const String& part : parts)
         Md5Update(&md5, part.CStr(), part.Length());
     uint8_t digest[16];
@@ -241,11 +245,11 @@ String BuildHardwareStatsBody()
         body += "&projectId=";
     body += project;
     const PlayerSettings* settings = GetPlayerSettings();
-    body += FormatString("&localProjectId=%s",
-                         settings != nullptr ? GUIDToString(settings->productGUID).CStr() : "");
+    body += FormatString("&localProjectId=%s", settings != nullptr ? GUIDToString(settings->productGUID).CStr() : "");
     if (SorviConnectSettings* connect = GetSorviConnectSettings())
         body += FormatString("&sorviId=%s", GetCloudUserId(*connect).CStr());
-    const DeviceInfo vr = [] {
+    const DeviceInfo vr = []
+    {
         DeviceInfo info;
         info.FillIdentity();
         return info;

@@ -100,7 +100,8 @@ TEST(AnalyticsPlayerTest, ARunFetchesItsConfigurationUploadsItsSessionAndReports
     ASSERT_FALSE(configs.empty()) << output;
     EXPECT_EQ(configs[0].target, "/config/proj-42.json");
     EXPECT_EQ(configs[0].Header("platform"), "WindowsPlayer");
-    EXPECT_TRUE(std::regex_match(configs[0].Header("userid"), std::regex("[0-9a-f]{32}"))) << configs[0].Header("userid");
+    EXPECT_TRUE(std::regex_match(configs[0].Header("userid"), std::regex("[0-9a-f]{32}")))
+        << configs[0].Header("userid");
     EXPECT_FALSE(configs[0].Has("if-none-match"));
     const std::string events = Bodies(Matching(requests, "POST", "/events"));
     EXPECT_NE(events.find("appStart"), std::string::npos) << events << output;

@@ -131,7 +131,7 @@ TEST(AnalyticsPayloadTest, HeaderAndLifecycleEventsWriteTheirMembersInOrder)
 
 TEST(AnalyticsPayloadTest, LanguageCodesFollowTheEngineNumbers)
 {
-    const std::pair<int, const char*> cases[] = {{0, "af"}, {10, "en"}, {15, "de"}, {26, "no"},
+    const std::pair<int, const char*> cases[] = {{0, "af"},  {10, "en"}, {15, "de"}, {26, "no"},
                                                  {39, "vi"}, {40, ""},   {42, ""},   {-1, ""}};
     for (const auto& [number, code] : cases)
         EXPECT_STREQ(GetLanguageCodeOfLanguage(number).CStr(), code) << number;

@@ -68,8 +68,13 @@ TEST_F(CrashReportTest, RepeatsAreCountedAndSentAtThePause)
     EXPECT_EQ(CounterOf(s_Sent[1].second), 2);
     EXPECT_EQ(s_Sent[1].first, "http://reports/proj");
     const std::string& document = s_Sent[1].second;
-    const char* members[] = {"\"project_id\":\"proj\"", "\"message\":\"NullReferenceException: boom\"",
-                             "\"stack_trace\":\"Probe.Update ()\"", "\"version\":", "\"os\":", "\"cpu\":", "\"gfx\":",
+    const char* members[] = {"\"project_id\":\"proj\"",
+                             "\"message\":\"NullReferenceException: boom\"",
+                             "\"stack_trace\":\"Probe.Update ()\"",
+                             "\"version\":",
+                             "\"os\":",
+                             "\"cpu\":",
+                             "\"gfx\":",
                              "\"counter\":"};
     size_t last = 0;
     for (const char* member : members)
@@ -125,7 +130,11 @@ TEST_F(CrashReportTest, TheServiceListensToTheLogOnlyWhileItLives)
 TEST(HardwareReportTest, FormValuesAreEncoded)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"a b&c", "a+b%26c"}, {"\xc3\xa9", "%c3%a9"}, {"\t", "%09"}, {"x-y_z.~", "x-y_z.~"}, {"@;:<>=?\"'/\\!#%+", "%40%3b%3a%3c%3e%3d%3f%22%27%2f%5c%21%23%25%2b"}};
+        {"a b&c", "a+b%26c"},
+        {"\xc3\xa9", "%c3%a9"},
+        {"\t", "%09"},
+        {"x-y_z.~", "x-y_z.~"},
+        {"@;:<>=?\"'/\\!#%+", "%40%3b%3a%3c%3e%3d%3f%22%27%2f%5c%21%23%25%2b"}};
     for (const auto& [value, encoded] : cases)
         EXPECT_STREQ(UrlEncodeFormValue(String(value)).CStr(), encoded) << value;
 }
