@@ -33,14 +33,12 @@ template <class T> void WriteWhenSet(JsonWriteTransfer& transfer, const T& value
     }
     else if (value == T())
         return;
-    T copy = value;
-    transfer.Transfer(copy, name);
+    WriteMember(transfer, value, name);
 }
 
 template <class T> void Write(JsonWriteTransfer& transfer, const T& value, const char* name)
 {
-    T copy = value;
-    transfer.Transfer(copy, name);
+    WriteMember(transfer, value, name);
 }
 
 void WriteTexts(JsonWriteTransfer& transfer, const std::vector<String>& texts, const char* name)

@@ -7,7 +7,14 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/OnlineServices/Cloud/CloudEvent.h"
 
-class JsonWriteTransfer;
+#include "Runtime/Mono/Json/JsonWriteTransfer.h"
+
+// Writes a copy of value as the member name (the writer takes values it may change).
+template <class T> void WriteMember(JsonWriteTransfer& transfer, const T& value, const char* name)
+{
+    T copy = value;
+    transfer.Transfer(copy, name);
+}
 
 // The ISO 639-1 code of an engine language number; empty for 40 and above.
 String GetLanguageCodeOfLanguage(int language);

@@ -117,12 +117,7 @@ void PlayerSessionTracker::SetSessionState(int32_t newState)
     }
     else
     {
-        m_ElapsedTime += static_cast<uint64_t>(now - m_LastChangeTime);
-        m_BackgroundSince = now;
-        WritePreferenceNumber(kSessionElapsedKey, m_ElapsedTime);
-        WritePreferenceNumber(kSessionBackgroundKey, static_cast<uint64_t>(m_BackgroundSince));
-        if (MayReportHardware())
-            m_LastHardwareReportTime = static_cast<uint32_t>(now / 1000);
+        GoToBackground(now);
         Announce();
         return;
     }
@@ -141,15 +136,19 @@ void PlayerSessionTracker::StopSession()
 {
     if (m_State == kStopped)
         return;
-    const int64_t now = GetAnalyticsTimeMs();
     m_State = kStopped;
+    GoToBackground(GetAnalyticsTimeMs());
+    Announce();
+}
+
+void PlayerSessionTracker::GoToBackground(int64_t now)
+{
     m_ElapsedTime += static_cast<uint64_t>(now - m_LastChangeTime);
     m_BackgroundSince = now;
     WritePreferenceNumber(kSessionElapsedKey, m_ElapsedTime);
     WritePreferenceNumber(kSessionBackgroundKey, static_cast<uint64_t>(m_BackgroundSince));
     if (MayReportHardware())
         m_LastHardwareReportTime = static_cast<uint32_t>(now / 1000);
-    Announce();
 }
 
 void PlayerSessionTracker::Announce()

@@ -54,6 +54,8 @@ public:
 private:
     void RegisterCallbacks();
     void UnregisterCallbacks();
+    // The foreground time so far is added and stored (pause and stop).
+    void GoToBackground(int64_t now);
     void Announce();
 
     bool m_Registered = false;

@@ -51,22 +51,16 @@ void OnPerformanceSection(const void* manager, const String& name, JsonReadTrans
         const_cast<PerformanceReportingManager*>(static_cast<const PerformanceReportingManager*>(manager))
             ->ReadPerformanceSection(reader);
 }
-
-template <class T> void Write(JsonWriteTransfer& transfer, const T& value, const char* name)
-{
-    T copy = value;
-    transfer.Transfer(copy, name);
-}
 } // namespace
 
 void SceneLoadingTimeEvent::Transfer(JsonWriteTransfer& transfer)
 {
     CloudEvent::Transfer(transfer);
-    Write(transfer, scene_name, "scene_name");
-    Write(transfer, background_time, "background_time");
-    Write(transfer, integrate_time, "integrate_time");
-    Write(transfer, ts_integrate_time, "ts_integrate_time");
-    Write(transfer, total_time, "total_time");
+    WriteMember(transfer, scene_name, "scene_name");
+    WriteMember(transfer, background_time, "background_time");
+    WriteMember(transfer, integrate_time, "integrate_time");
+    WriteMember(transfer, ts_integrate_time, "ts_integrate_time");
+    WriteMember(transfer, total_time, "total_time");
 }
 
 PerformanceReportingManager::PerformanceReportingManager(MemoryLabel label, ObjectCreationMode mode)

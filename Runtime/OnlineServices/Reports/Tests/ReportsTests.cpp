@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/Bundles/WebRequest/WWW.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Foundation/Files/PreferenceStore.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
 #include "Runtime/OnlineServices/Analytics/CloudUserId.h"
@@ -231,4 +235,79 @@ TEST(DeviceReportTest, TheBodyNamesTheUserEngineSystemAndDevice)
     tracker.SetAdvertisingIdentifier(String("ad"));
     EXPECT_EQ(std::string(tracker.BuildDeviceReportBody().CStr()),
               "&sorviId=u1&sorvi=5.6.0b4&os=" + system + "&idfa=ad&projectId=p1");
+}
+
+namespace
+{
+// XDG_CONFIG_HOME (the preference store) in a folder of the test.
+class ScopedConfigHome
+{
+public:
+    ScopedConfigHome() : m_Folder("sorvi-prefs")
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_Had = old != nullptr;
+        if (m_Had)
+            m_Old = old;
+        setenv("XDG_CONFIG_HOME", m_Folder.Path().c_str(), 1);
+    }
+    ~ScopedConfigHome()
+    {
+        if (m_Had)
+            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    TemporaryFolder m_Folder;
+    bool m_Had = false;
+    std::string m_Old;
+};
+
+void SetArguments(std::vector<const char*> arguments)
+{
+    static std::vector<const char*> argv;
+    argv = {"player"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    SetupCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+} // namespace
+
+TEST(HardwareReportTest, TheReportIsSentOncePerUserAndNeverInBatchMode)
+{
+    ScopedConfigHome config;
+    ScopedAnalyticsPreferences preferences;
+    LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", ""); });
+    OnlineServicesEndpoints& endpoints = GetOnlineServicesEndpoints();
+    const OnlineServicesEndpoints saved = endpoints;
+    endpoints.hardwareStatsUrl = server.Url("/stats").c_str();
+    ScopedSlotManager<PlayerSettings> settings(kPlayerSettingsSlot);
+    settings->submitAnalytics = true;
+    auto wait = []
+    {
+        if (WWW* request = GetHardwareStatsReport().GetRequest())
+            request->BlockUntilDone();
+    };
+
+    SetArguments({"-batchmode"});
+    SendHardwareStatsReport();
+    wait();
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(PreferenceStore::HasValue(kStandaloneStatsKey, kStandaloneStatsDone));
+
+    SetArguments({});
+    SendHardwareStatsReport();
+    wait();
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const RecordedRequest request = server.Requests()[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.Header("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.body.find("os="), 0u) << request.body;
+    EXPECT_STREQ(PreferenceStore::GetString(kStandaloneStatsKey, kStandaloneStatsDone).CStr(), "yes");
+    SendHardwareStatsReport();
+    wait();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    GetHardwareStatsReport().SetRequest(nullptr);
+    endpoints = saved;
 }
