@@ -19,7 +19,7 @@ class ConfigSectionRegistry;
 // session-state list), fetches the remote configuration, writes the
 // lifecycle events and hands every event to the Analytics cloud service.
 // Events recorded before the service runs wait in a pending list.
-class AnalyticsSessionService : public CloudServiceListener
+class AnalyticsSessionService final : public CloudServiceListener
 {
 public:
     enum State : int32_t

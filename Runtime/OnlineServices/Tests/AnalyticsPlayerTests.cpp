@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/OnlineServices/Analytics/Tests/AnalyticsTestSupport.h"
 #include "Runtime/OnlineServices/Cloud/Tests/CloudTestSupport.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
@@ -15,32 +16,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-// XDG_CONFIG_HOME (the preference store) pointed at a folder of the test, put back afterwards.
-class ScopedConfigHome
-{
-public:
-    ScopedConfigHome() : m_Folder("sorvi-prefs")
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_Had = old != nullptr;
-        if (m_Had)
-            m_Old = old;
-        setenv("XDG_CONFIG_HOME", m_Folder.Path().c_str(), 1);
-    }
-    ~ScopedConfigHome()
-    {
-        if (m_Had)
-            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
-
-private:
-    TemporaryFolder m_Folder;
-    bool m_Had = false;
-    std::string m_Old;
-};
 
 std::string Respond(const RecordedRequest& request)
 {

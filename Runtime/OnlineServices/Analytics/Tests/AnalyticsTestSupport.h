@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"
+#include "Tools/Testing/TemporaryFolder.h"
 
 // Preferences kept in memory for the test; the player preferences come back afterwards.
 class ScopedAnalyticsPreferences
@@ -78,4 +80,31 @@ private:
     int m_Slot;
     Object* m_Previous;
     T* m_Object;
+};
+
+// XDG_CONFIG_HOME (the preference store, also of a player the test runs)
+// pointed at a folder of the test, put back afterwards.
+class ScopedConfigHome
+{
+public:
+    ScopedConfigHome() : m_Folder("sorvi-prefs")
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_Had = old != nullptr;
+        if (m_Had)
+            m_Old = old;
+        setenv("XDG_CONFIG_HOME", m_Folder.Path().c_str(), 1);
+    }
+    ~ScopedConfigHome()
+    {
+        if (m_Had)
+            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    TemporaryFolder m_Folder;
+    bool m_Had = false;
+    std::string m_Old;
 };

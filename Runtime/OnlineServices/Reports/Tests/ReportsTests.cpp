@@ -239,31 +239,6 @@ TEST(DeviceReportTest, TheBodyNamesTheUserEngineSystemAndDevice)
 
 namespace
 {
-// XDG_CONFIG_HOME (the preference store) in a folder of the test.
-class ScopedConfigHome
-{
-public:
-    ScopedConfigHome() : m_Folder("sorvi-prefs")
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_Had = old != nullptr;
-        if (m_Had)
-            m_Old = old;
-        setenv("XDG_CONFIG_HOME", m_Folder.Path().c_str(), 1);
-    }
-    ~ScopedConfigHome()
-    {
-        if (m_Had)
-            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
-
-private:
-    TemporaryFolder m_Folder;
-    bool m_Had = false;
-    std::string m_Old;
-};
 
 void SetArguments(std::vector<const char*> arguments)
 {
