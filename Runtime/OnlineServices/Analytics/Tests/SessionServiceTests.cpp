@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
 #include "Runtime/OnlineServices/Analytics/PlayerSessionTracker.h"
 #include "Runtime/OnlineServices/Analytics/SorviConnectSettings.h"
@@ -10,6 +14,23 @@
 
 namespace
 {
+// The job system for the test when none runs (main-thread callbacks), shut
+// down after everything that uses it.
+struct ScopedJobSystem
+{
+    ScopedJobSystem() : own(GetBackgroundJobScheduler() == nullptr)
+    {
+        if (own)
+            InitializeJobSystem(2);
+    }
+    ~ScopedJobSystem()
+    {
+        if (own)
+            ShutdownJobSystem();
+    }
+    bool own;
+};
+
 // A service started in test mode with its cloud service in a folder of the
 // test; no endpoint is set, so nothing leaves the machine.
 class SessionServiceTest : public ::testing::Test
@@ -32,6 +53,7 @@ protected:
         ASSERT_TRUE(cloud.PumpUntil([&] { return service->IsCachedConfigurationLoaded(); }));
     }
 
+    ScopedJobSystem jobs;
     ScopedDataHome home;
     ScopedAnalyticsPreferences preferences;
     ScopedAnalyticsClock clock;
@@ -93,4 +115,47 @@ TEST(SessionServiceStartTest, WithoutConnectSettingsNothingStarts)
     AnalyticsSessionService service;
     EXPECT_FALSE(service.OnSessionStateChanged(PlayerSessionTracker::kStarted, 1, 0, 0, 0));
     EXPECT_EQ(service.GetState(), AnalyticsSessionService::kNotStarted);
+}
+
+namespace
+{
+std::string s_Answer;
+
+std::string Answer(const RecordedRequest&)
+{
+    return s_Answer;
+}
+} // namespace
+
+TEST_F(SessionServiceTest, OnlyADeliveredOrUnchangedConfigurationKeepsItsETag)
+{
+    LoopbackHttpServer server(&Answer);
+    connect->m_TestConfigUrl = server.Url("/config").c_str();
+    struct Case
+    {
+        std::string response;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {HttpResponse(500, "Server Error", "{}", "ETag: \"failed\"\r\n"), ""},
+        {HttpResponse(200, "OK", "{\"connect\":{}}", "ETag: \"v1\"\r\n"), "\"v1\""},
+        {HttpResponse(304, "Not Modified", "", "ETag: \"v2\"\r\n"), "\"v2\""},
+    };
+    Announce(PlayerSessionTracker::kStarted, 5, 0);
+    size_t asked = 0;
+    for (const Case& c : cases)
+    {
+        s_Answer = c.response;
+        if (asked != 0)
+            service->RequestConfiguration();
+        ASSERT_TRUE(cloud.PumpUntil(
+            [&]
+            {
+                GetBackgroundJobScheduler()->RunQueuedCallbacks();
+                return server.Requests().size() > asked && service->GetCloudService()->GetDownloadCount() == 0;
+            }));
+        asked = server.Requests().size();
+        EXPECT_EQ(std::string(service->GetPersistentState().config_etag.CStr()), c.expected) << c.response;
+    }
+    EXPECT_EQ(server.Requests().back().Header("if-none-match"), "\"v1\"");
 }
