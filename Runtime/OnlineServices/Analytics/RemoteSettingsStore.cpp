@@ -98,32 +98,32 @@ const RemoteSettingsStore::Value* RemoteSettingsStore::Find(const String& key, K
     return it != m_Values.end() && it->second.kind == kind ? &it->second : nullptr;
 }
 
-int32_t RemoteSettingsStore::GetInt(const String& key, int32_t defaultValue) const
+template <class T>
+T RemoteSettingsStore::Read(const String& key, Kind kind, T Value::*member, const T& defaultValue) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    const Value* value = Find(key, kInt);
-    return value != nullptr ? value->integer : defaultValue;
+    const Value* value = Find(key, kind);
+    return value != nullptr ? value->*member : defaultValue;
+}
+
+int32_t RemoteSettingsStore::GetInt(const String& key, int32_t defaultValue) const
+{
+    return Read(key, kInt, &Value::integer, defaultValue);
 }
 
 float RemoteSettingsStore::GetFloat(const String& key, float defaultValue) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    const Value* value = Find(key, kFloat);
-    return value != nullptr ? value->number : defaultValue;
+    return Read(key, kFloat, &Value::number, defaultValue);
 }
 
 String RemoteSettingsStore::GetString(const String& key, const String& defaultValue) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    const Value* value = Find(key, kString);
-    return value != nullptr ? value->text : defaultValue;
+    return Read(key, kString, &Value::text, defaultValue);
 }
 
 bool RemoteSettingsStore::GetBool(const String& key, bool defaultValue) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    const Value* value = Find(key, kBool);
-    return value != nullptr ? value->flag : defaultValue;
+    return Read(key, kBool, &Value::flag, defaultValue);
 }
 
 bool RemoteSettingsStore::HasKey(const String& key) const

@@ -46,6 +46,8 @@ public:
 
 private:
     const Value* Find(const String& key, Kind kind) const;
+    // The member of the key's value when it is of the kind, else the default (under the lock).
+    template <class T> T Read(const String& key, Kind kind, T Value::*member, const T& defaultValue) const;
 
     mutable std::recursive_mutex m_Lock;
     std::map<String, Value> m_Values;
