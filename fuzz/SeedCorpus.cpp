@@ -242,6 +242,17 @@ bool WriteTextSeeds()
         ok &= WriteSeed("cloud_session_files", n++, TextBytes(seed));
 
     n = 0;
+    for (const std::string& seed :
+         {"{\"connect\":{\"enabled\":false,\"protocol_version\":1,\"session\":{\"dispatch_retry_in_sec\":[0,5],"
+          "\"grouping\":{\"max_num_in_group\":7}}},\"prefs\":{\"i\":1,\"f\":1.5,\"b\":true,\"s\":\"x\"}}",
+          "{\"analytics\":{\"events\":{\"custom_event\":{\"max_num_of_items\":2}}},\"config_etag\":\"e\"}",
+          "{\"prefs\":3,\"connect\":[]}"})
+        ok &= WriteSeed("analytics_configuration", n++, TextBytes(seed));
+    n = 0;
+    for (const std::string& seed : {"{\"userid\":\"abc\"}", "\"userid\":\"open", "{\"userid\": \"spaced\"}"})
+        ok &= WriteSeed("legacy_user_id", n++, TextBytes(seed));
+
+    n = 0;
     for (const std::string& seed : {"<b>word</b>", "<color=#f00>red</color>", "<size=20><i>x</i></size>",
                                     "<quad size=20 x=0.5 y=0 width=0.5 height=1>", "<material=9>m</material>",
                                     "<b><i>x</b></i>", "<color='red'>q</color>", "</color=red>"})

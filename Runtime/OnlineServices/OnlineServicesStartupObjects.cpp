@@ -2,13 +2,18 @@
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/OnlineServices/Analytics/AdvertisingIdentifierQueue.h"
+#include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
 #include "Runtime/OnlineServices/Analytics/ApplicationIdentity.h"
+#include "Runtime/OnlineServices/Analytics/PlayerSessionTracker.h"
+#include "Runtime/OnlineServices/Reports/PerformanceReportingManager.h"
 
 namespace
 {
 DeferredStaticRecord s_EventQueue = MakeDeferredStaticRecord(kMemManager);
 DeferredStaticRecord s_DispatchQueue = MakeDeferredStaticRecord(kMemManager);
 DeferredStaticRecord s_Session = MakeDeferredStaticRecord(kMemDefault);
+DeferredStaticRecord s_Tracker = MakeDeferredStaticRecord(kMemDefault);
+DeferredStaticRecord s_HardwareStats = MakeDeferredStaticRecord(kMemDefault);
 DeferredStaticRecord s_Identity = MakeDeferredStaticRecord(kMemDefault);
 DeferredStaticRecord s_AdvertisingIdentifier = MakeDeferredStaticRecord(kMemDefault);
 
@@ -16,7 +21,9 @@ int RegisterRows()
 {
     RegisterDeferredStaticRecord<AnalyticsEventQueue>(s_EventQueue);
     RegisterDeferredStaticRecord<AnalyticsDispatchQueue>(s_DispatchQueue);
-    RegisterDeferredStaticRecordOnDemand<AnalyticsSession>(s_Session);
+    RegisterDeferredStaticRecord<AnalyticsSessionServiceRow>(s_Session);
+    RegisterDeferredStaticRecord<PlayerSessionTracker>(s_Tracker);
+    RegisterDeferredStaticRecord<HardwareStatsReport>(s_HardwareStats);
     RegisterDeferredStaticRecord<ApplicationIdentity>(s_Identity);
     RegisterDeferredStaticRecord<AdvertisingIdentifierQueue>(s_AdvertisingIdentifier);
     return 0;
@@ -35,11 +42,21 @@ AnalyticsDispatchQueue* GetAnalyticsDispatchQueue()
     return GetDeferredStaticInstance<AnalyticsDispatchQueue>(s_DispatchQueue);
 }
 
-AnalyticsSession* GetAnalyticsSession(bool create)
+AnalyticsSessionServiceRow::~AnalyticsSessionServiceRow()
 {
-    if (create)
-        CreateDeferredStaticRecord<AnalyticsSession>(&s_Session);
-    return GetDeferredStaticInstance<AnalyticsSession>(s_Session);
+    DestroyAnalyticsSessionService();
+}
+
+PlayerSessionTracker& GetPlayerSessionTracker()
+{
+    CreateDeferredStaticRecord<PlayerSessionTracker>(&s_Tracker);
+    return *GetDeferredStaticInstance<PlayerSessionTracker>(s_Tracker);
+}
+
+HardwareStatsReport& GetHardwareStatsReport()
+{
+    CreateDeferredStaticRecord<HardwareStatsReport>(&s_HardwareStats);
+    return *GetDeferredStaticInstance<HardwareStatsReport>(s_HardwareStats);
 }
 
 ApplicationIdentity& GetApplicationIdentity()

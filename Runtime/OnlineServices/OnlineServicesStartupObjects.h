@@ -26,14 +26,8 @@ struct AnalyticsDispatchQueue
 };
 AnalyticsDispatchQueue* GetAnalyticsDispatchQueue();
 
-// The analytics objects (label Default): the first is built on demand and
-// deleted by its row's destroy; the second by its row's create.
-class CloudService;
-// STAND-IN: AnalyticsSession: starts the Analytics cloud service only; no session, events or configuration
-struct AnalyticsSession
+// The analytics session service's exit row: deletes the service.
+struct AnalyticsSessionServiceRow
 {
-    String sessionId;
-    // The Analytics cloud service once started (the manager holds it).
-    CloudService* cloudService = nullptr;
+    ~AnalyticsSessionServiceRow();
 };
-AnalyticsSession* GetAnalyticsSession(bool create);

@@ -1896,7 +1896,13 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             }
         }
         if (SorviConnectSettings* connect = ObjectCast<SorviConnectSettings>(manager))
+        {
             connect->m_TestMode = description.connectTestMode;
+            connect->m_TestConfigUrl = description.connectTestConfigUrl.c_str();
+            connect->m_TestEventUrl = description.connectTestEventUrl.c_str();
+            connect->m_CrashReportingSettings.m_Enabled = !description.crashReportUrl.empty();
+            connect->m_CrashReportingSettings.m_EventUrl = description.crashReportUrl.c_str();
+        }
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
             build->m_Version = "5.6.0b4";
@@ -2725,6 +2731,13 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.cloudProjectId = words[1];
         else if (word == "connect-test-mode")
             description.connectTestMode = true;
+        else if (word == "connect-test-urls" && words.size() == 3)
+        {
+            description.connectTestConfigUrl = words[1];
+            description.connectTestEventUrl = words[2];
+        }
+        else if (word == "crash-reporting" && words.size() == 2)
+            description.crashReportUrl = words[1];
         else if (word == "bundle")
             ParseBundleStatement(words, description.bundles, complaint);
         else if (word == "vsync")

@@ -371,6 +371,10 @@ struct DataFolderDescription
     // The player settings' cloud project and the connect settings' test mode.
     std::string cloudProjectId;
     bool connectTestMode = false;
+    std::string connectTestConfigUrl;
+    std::string connectTestEventUrl;
+    // Empty: crash reporting stays off.
+    std::string crashReportUrl;
     // Global manager classes left out (to compose broken folders).
     std::vector<std::string> omittedManagers;
     // The audio settings' switch that keeps the sound system off.
@@ -446,6 +450,7 @@ struct DataFolderDescription
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
 //   vsync <count>             (every quality level's vertical-sync count)
 //   cloud-project <id>        connect-test-mode (the online services also run in batch mode)
+//   connect-test-urls <configuration base> <events>   crash-reporting <report base URL>
 //   maximum-timestep <seconds> (the largest game time one frame advances)
 //   color-space gamma|linear  light-flags [linear-intensity] [cct]
 //   gpu-skinning              (the player settings allow GPU skinning)

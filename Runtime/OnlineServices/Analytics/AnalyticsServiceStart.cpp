@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/OnlineServices/Analytics/SorviConnectSettings.h"
 #include "Runtime/OnlineServices/Cloud/CloudWebServicesManager.h"
-#include "Runtime/OnlineServices/OnlineServicesStartupObjects.h"
+#include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
@@ -23,16 +23,9 @@ String GetAnalyticsApplicationIdentifier()
 void StartAnalyticsCloudServiceOnce()
 {
     // Only the player's own run starts it, never a program that merely loads a project.
-    if (!GetPlayerState().playerRunning || GetAnalyticsSession(false) != nullptr)
+    if (!GetPlayerState().playerRunning || GetAnalyticsSessionService() != nullptr)
         return;
-    const SorviConnectSettings* connect = GetSorviConnectSettings();
-    CloudWebServicesManager* manager = GetCloudWebServicesManager();
-    if (connect == nullptr || manager == nullptr || (!connect->m_TestMode && !IsInteractiveRun()))
+    if (GetSorviConnectSettings() == nullptr || GetCloudWebServicesManager() == nullptr)
         return;
-    AnalyticsSession* session = GetAnalyticsSession(true);
-    if (session == nullptr)
-        return;
-    CloudService* service = manager->GetService(kCloudServiceAnalytics);
-    if (service != nullptr && (service->IsInitialized() || service->Initialize(GetAnalyticsApplicationIdentifier(), 0)))
-        session->cloudService = service;
+    CreateAnalyticsSessionService();
 }

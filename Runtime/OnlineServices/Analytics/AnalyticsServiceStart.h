@@ -6,7 +6,7 @@
 // project, else "local." and the product GUID.
 String GetAnalyticsApplicationIdentifier();
 
-// Once the player runs: with connect settings in the project, and in test
-// mode or an interactive run, the Analytics cloud service is obtained and
-// initialised (its folder appears below the data home). Once per process.
+// Once the player runs with connect settings in the project: the analytics
+// session service is created (it starts with the player session, in test
+// mode or an interactive run). Once per process.
 void StartAnalyticsCloudServiceOnce();

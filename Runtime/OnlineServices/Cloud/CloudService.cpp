@@ -261,6 +261,7 @@ void CloudService::StepDownloads()
         if (const String* sent = download.request.GetRequestHeader("If-None-Match"))
             download.changed = !(*sent == *eTag);
     }
+    m_LastDownloadReachedFile = !download.writer.IsError() && !download.writer.HasWriteFailed();
     if (m_Listener != nullptr)
         m_Listener->OnDownloadDone(download.fileName, download.eTag, download.changed,
                                    download.request.GetResponseCode());

@@ -46,6 +46,7 @@ public:
     void OnDone() override;
     void OnFailed() override;
     uint64_t GetBytesWritten() const { return m_BytesWritten; }
+    bool HasWriteFailed() const { return m_Failed; }
 
 private:
     void CloseFile();
@@ -125,6 +126,9 @@ public:
     DataDispatcher& GetDataDispatcher() { return m_Dispatcher; }
     CloudWebRequest& GetUploadRequest() { return m_UploadRequest; }
     size_t GetDownloadCount() const { return m_Downloads.size(); }
+    // While OnDownloadDone runs: the download succeeded and its body (if
+    // any) reached the file whole.
+    bool LastDownloadReachedFile() const { return m_LastDownloadReachedFile; }
 
 private:
     struct ReadJob
@@ -153,6 +157,7 @@ private:
     std::atomic<int32_t> m_RefCount{1};
     std::vector<CloudDownloadRequest*> m_Downloads;
     CloudServiceListener* m_Listener = nullptr;
+    bool m_LastDownloadReachedFile = false;
 };
 
 // The folder below which the services keep theirs: the data home, else the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/OnlineServices/Analytics/Tests/AnalyticsTestSupport.h"
 #include "Runtime/OnlineServices/Cloud/Tests/CloudTestSupport.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
@@ -38,6 +39,7 @@ std::string RunOnlineGame(bool testMode, const ScopedDataHome& home)
 TEST(OnlineServicesPlayerTest, TestModeStartsTheAnalyticsServiceInItsPrivateFolder)
 {
     ScopedDataHome home;
+    ScopedConfigHome preferences;
     const std::string output = RunOnlineGame(true, home);
     EXPECT_NE(output.find("OnlineProbe: test mode True enabled False ads on this platform False initialize on "
                           "start-up True game id []"),
@@ -55,6 +57,7 @@ TEST(OnlineServicesPlayerTest, TestModeStartsTheAnalyticsServiceInItsPrivateFold
 TEST(OnlineServicesPlayerTest, ABatchRunOutsideTestModeLeavesTheServicesAlone)
 {
     ScopedDataHome home;
+    ScopedConfigHome preferences;
     const std::string output = RunOnlineGame(false, home);
     EXPECT_NE(output.find("OnlineProbe: test mode False"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(home.Folder() / "Sorvi")) << output;

@@ -344,7 +344,14 @@ bool PlayerInitEngineGraphics()
         PrintfConsole("PlayerInitEngineGraphics: %s\n", failure.CStr());
         return false;
     }
+    GetGlobalManagersLoadedCallbacks().Invoke();
     return true;
+}
+
+GlobalCallbackList<>& GetGlobalManagersLoadedCallbacks()
+{
+    static GlobalCallbackList<> list;
+    return list;
 }
 
 void ReloadAfterLevelLoad()

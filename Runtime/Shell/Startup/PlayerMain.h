@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 
 class AsyncOperation;
 
@@ -31,6 +32,8 @@ bool InitializeEngine();
 // The two engine start-up stages.
 bool PlayerInitEngineNoGraphics(const String& dataFolder, const String& resourcesFolder);
 bool PlayerInitEngineGraphics();
+// Run by PlayerInitEngineGraphics once the remaining global managers loaded.
+GlobalCallbackList<>& GetGlobalManagersLoadedCallbacks();
 
 // Loads the build's first scene ("level0" with "sharedassets0.assets") as
 // the start-up scene after resetting the clocks for a level load: at once,

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"
+#include "Tools/Testing/TemporaryFolder.h"
+
+// Preferences kept in memory for the test; the player preferences come back afterwards.
+class ScopedAnalyticsPreferences
+{
+public:
+    ScopedAnalyticsPreferences() : m_Previous(SetAnalyticsPreferences(&kStore)) { Values().clear(); }
+    ~ScopedAnalyticsPreferences()
+    {
+        SetAnalyticsPreferences(m_Previous);
+        Values().clear();
+    }
+    static std::map<std::string, std::string>& Values()
+    {
+        static std::map<std::string, std::string> values;
+        return values;
+    }
+    std::string Get(const char* name) const { return Values()[name]; }
+    void Set(const char* name, const std::string& value) const { Values()[name] = value; }
+
+private:
+    static String Read(const char* name)
+    {
+        auto it = Values().find(name);
+        return it == Values().end() ? String() : String(it->second.c_str());
+    }
+    static void Write(const char* name, const String& value) { Values()[name] = value.CStr(); }
+    static constexpr AnalyticsPreferenceStore kStore = {&Read, &Write};
+    const AnalyticsPreferenceStore* m_Previous;
+};
+
+// A millisecond clock the test moves by hand.
+class ScopedAnalyticsClock
+{
+public:
+    explicit ScopedAnalyticsClock(int64_t start) : m_Previous(SetAnalyticsClock(&Read)) { Now().store(start); }
+    ~ScopedAnalyticsClock() { SetAnalyticsClock(m_Previous); }
+    void Advance(int64_t milliseconds) { Now().fetch_add(milliseconds); }
+    void Set(int64_t milliseconds) { Now().store(milliseconds); }
+    static std::atomic<int64_t>& Now()
+    {
+        static std::atomic<int64_t> now{0};
+        return now;
+    }
+
+private:
+    static int64_t Read() { return Now().load(); }
+    AnalyticsClockFunction m_Previous;
+};
+
+// An object of type T in a global manager slot for the test, destroyed afterwards.
+template <class T> class ScopedSlotManager
+{
+public:
+    explicit ScopedSlotManager(int slot)
+        : m_Slot(slot), m_Previous(GlobalManagerSlots::GetManager(slot)), m_Object(Object::Produce<T>())
+    {
+        GlobalManagerSlots::SetManager(slot, m_Object);
+    }
+    ~ScopedSlotManager()
+    {
+        GlobalManagerSlots::SetManager(m_Slot, m_Previous);
+        DestroyObjectInstance(m_Object);
+    }
+    T* operator->() const { return m_Object; }
+    T& operator*() const { return *m_Object; }
+    T* Get() const { return m_Object; }
+
+private:
+    int m_Slot;
+    Object* m_Previous;
+    T* m_Object;
+};
+
+// XDG_CONFIG_HOME (the preference store, also of a player the test runs)
+// pointed at a folder of the test, put back afterwards.
+class ScopedConfigHome
+{
+public:
+    ScopedConfigHome() : m_Folder("sorvi-prefs")
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_Had = old != nullptr;
+        if (m_Had)
+            m_Old = old;
+        setenv("XDG_CONFIG_HOME", m_Folder.Path().c_str(), 1);
+    }
+    ~ScopedConfigHome()
+    {
+        if (m_Had)
+            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    TemporaryFolder m_Folder;
+    bool m_Had = false;
+    std::string m_Old;
+};
