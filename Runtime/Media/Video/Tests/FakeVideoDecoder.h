@@ -85,7 +85,7 @@ public:
     }
 
 private:
-    VideoMediaInfoOfKind<kVideoMediaKindWebM> m_Info;
+    VideoMediaInfo m_Info; // kind 6: converted on the CPU, no decode shader needed
     int64_t m_FrameCount;
     int64_t m_Next = 0;
     int64_t m_LastDecoded = 0;
