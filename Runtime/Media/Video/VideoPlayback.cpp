@@ -61,8 +61,8 @@ size_t PushVideoAudio(VideoAudioFeed& stream, const float* samples, size_t count
     if (channels <= 0 || stream.orphaned || stream.ring.data == nullptr)
         return 0;
     VideoAudioRing& ring = stream.ring;
-    const uint32_t unread = ring.writePosition.load(std::memory_order_relaxed) -
-                            ring.readPosition.load(std::memory_order_acquire);
+    const uint32_t unread =
+        ring.writePosition.load(std::memory_order_relaxed) - ring.readPosition.load(std::memory_order_acquire);
     const size_t frameBytes = size_t(channels) * sizeof(float);
     const size_t frames = std::min<size_t>((ring.capacity - unread) / frameBytes, count);
     // The ring splits at its end by bytes: a frame of 3 or 6 channels may
@@ -335,8 +335,8 @@ bool VideoClipPlayback::UploadFrame(VideoFrame& frame, Texture* texture)
     }
     else if (Texture2D* target = ObjectCast<Texture2D>(texture); target != nullptr && target->GetImageData())
     {
-        ImageView pixels(target->GetDataWidth(), target->GetDataHeight(), target->GetDataWidth() * 4,
-                         kTexFormatRGBA32, target->GetImageData()->GetData());
+        ImageView pixels(target->GetDataWidth(), target->GetDataHeight(), target->GetDataWidth() * 4, kTexFormatRGBA32,
+                         target->GetImageData()->GetData());
         pixels.BlitImage(frame.image, kImageBlitConvert);
         target->UploadTexture();
     }

@@ -249,8 +249,7 @@ VideoClipPlayback* VideoPlaybackManager::PickNext(VideoDecodeThread* thread)
             const int ready = playback->IsSeekPending() ? 0 : playback->CountReadyFrames();
             if (ready == playback->GetQueueFrameCount())
                 continue;
-            candidates.push_back({playback, playback->GetPriority(),
-                                  float(double(ready) / playback->GetFrameRate()),
+            candidates.push_back({playback, playback->GetPriority(), float(double(ready) / playback->GetFrameRate()),
                                   float(playback->RecentPicks())});
         }
     if (candidates.empty())

@@ -14,7 +14,7 @@ class Thread;
 struct VideoPlaybackSettings
 {
     int threadCount = 4;
-    double (*realtime)() = nullptr;                            // null: the time manager's real time
+    double (*realtime)() = nullptr;                                // null: the time manager's real time
     VideoMediaDecoder* (*createDecoder)(VideoMediaKind) = nullptr; // null: CreateVideoMediaDecoder
 };
 VideoPlaybackSettings& GetVideoPlaybackSettings();
@@ -72,8 +72,8 @@ private:
     static VideoPlaybackManager& GetOrCreate();
     // The manager lives only while a playback does.
     static void DestroyIfEmpty();
-    VideoClipPlayback* Create(const char* path, uint64_t offset, uint64_t size, int32_t mediaKind,
-                              bool gpuConversion, bool splitAlpha, VideoPlaybackCallback loopPoint, void* player);
+    VideoClipPlayback* Create(const char* path, uint64_t offset, uint64_t size, int32_t mediaKind, bool gpuConversion,
+                              bool splitAlpha, VideoPlaybackCallback loopPoint, void* player);
     void StartThreads();
     static void* DecodeThreadMain(void* user);
     static void OpenUrlJob(void* user);

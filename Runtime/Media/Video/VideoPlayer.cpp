@@ -207,8 +207,8 @@ void VideoPlayer::Prepare()
             clip->HasSplitAlpha(), nullptr, nullptr, &OnLoopPointReached, this);
     }
     else if (m_DataSource == 1 && !m_Url.Empty())
-        m_Playback = VideoPlaybackManager::CreateUrlPlayback(m_Url.CStr(), true, nullptr, nullptr,
-                                                             &OnLoopPointReached, this);
+        m_Playback =
+            VideoPlaybackManager::CreateUrlPlayback(m_Url.CStr(), true, nullptr, nullptr, &OnLoopPointReached, this);
     if (m_Playback == nullptr)
     {
         char message[1024];
@@ -220,9 +220,8 @@ void VideoPlayer::Prepare()
         for (uint16_t i = 0; i < m_ControlledAudioTrackCount && i < m_EnabledAudioTracks.Size(); ++i)
         {
             bool enabled = m_EnabledAudioTracks[i];
-            AudioSource* source = m_AudioOutputMode == 1 && i < m_TargetAudioSources.Size()
-                                      ? m_TargetAudioSources[i].Resolve()
-                                      : nullptr;
+            AudioSource* source =
+                m_AudioOutputMode == 1 && i < m_TargetAudioSources.Size() ? m_TargetAudioSources[i].Resolve() : nullptr;
             if (enabled)
                 enabled = m_AudioOutputMode == 1 ? source != nullptr : m_Playback->CanSetDirectAudioVolume();
             m_Playback->SetAudioTrack(i, enabled, source);

@@ -37,8 +37,7 @@ void VideoPlayer::EnsureOutputTexture()
         return;
     if (m_OutputTexture != nullptr)
         pool->ReleaseTemporary(m_OutputTexture);
-    m_OutputTexture =
-        pool->GetTemporary(int(m_Playback->GetWidth()), int(m_Playback->GetHeight()), 0, 0, 0, 2, 0, 1);
+    m_OutputTexture = pool->GetTemporary(int(m_Playback->GetWidth()), int(m_Playback->GetHeight()), 0, 0, 0, 2, 0, 1);
 }
 
 Camera* VideoPlayer::GetBoundCamera() const
@@ -75,8 +74,8 @@ void VideoPlayer::OnCameraDraw(Camera& camera, void* user)
     player.RenderToTarget(rect.x, rect.y, rect.width, rect.height);
 }
 
-void VideoPlayer::ComputePictureSize(int32_t aspectRatio, uint32_t videoWidth, uint32_t videoHeight,
-                                     float targetWidth, float targetHeight, float& width, float& height)
+void VideoPlayer::ComputePictureSize(int32_t aspectRatio, uint32_t videoWidth, uint32_t videoHeight, float targetWidth,
+                                     float targetHeight, float& width, float& height)
 {
     const float vw = float(videoWidth), vh = float(videoHeight);
     const float videoAspect = vw / (videoHeight == 0 ? 1.0f : vh);
@@ -125,8 +124,7 @@ void VideoPlayer::RenderToTarget(float, float, float targetWidth, float targetHe
         targetHeight = float(target->GetHeight());
     }
     float w = 0.0f, h = 0.0f;
-    ComputePictureSize(m_AspectRatio, m_Playback->GetWidth(), m_Playback->GetHeight(), targetWidth, targetHeight, w,
-                       h);
+    ComputePictureSize(m_AspectRatio, m_Playback->GetWidth(), m_Playback->GetHeight(), targetWidth, targetHeight, w, h);
     const float left = (targetWidth - w) / (2.0f * targetWidth);
     const float bottom = (targetHeight - h) / (2.0f * targetHeight);
     const float right = left + w / targetWidth;

@@ -37,9 +37,9 @@ protected:
     VideoClipPlayback* Create(int64_t frames, uint64_t offset = 0, uint64_t size = 0)
     {
         FakeVideoDecoder::s_NextFrameCount = frames;
-        VideoClipPlayback* playback = VideoPlaybackManager::CreateClipPlayback(
-            "data.resource", offset, size, kVideoMediaKindWebM, false, false, nullptr, nullptr, &CountLoopPoint,
-            nullptr);
+        VideoClipPlayback* playback =
+            VideoPlaybackManager::CreateClipPlayback("data.resource", offset, size, kVideoMediaKindWebM, false, false,
+                                                     nullptr, nullptr, &CountLoopPoint, nullptr);
         if (playback != nullptr)
             m_Playbacks.push_back(playback);
         return playback;
@@ -129,7 +129,8 @@ TEST_F(VideoPlaybackTest, SeekCallbackComesOnceWithThePresentedFrame)
 {
     VideoClipPlayback* playback = Create(10);
     int calls = 0;
-    playback->SetFrame(3, [](void* user) { ++*static_cast<int*>(user); }, &calls);
+    playback->SetFrame(
+        3, [](void* user) { ++*static_cast<int*>(user); }, &calls);
     Decode(2);
     int64_t frame = -1;
     EXPECT_TRUE(playback->PresentLatest(nullptr, frame));
