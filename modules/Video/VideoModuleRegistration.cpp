@@ -9,6 +9,7 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "modules/Video/VideoBindings.h"
 
 namespace
@@ -27,12 +28,20 @@ void RenderVideoTextureTargets()
         video->RenderToTextureTargets();
 }
 
+// The application's pause and resume reach the players through the interface.
+void PauseVideoPlayers(bool paused)
+{
+    if (VideoInterface* video = GetVideoInterface())
+        video->SetPaused(paused);
+}
+
 void InitializeVideoModule()
 {
     VideoPlayerManager::Create();
     InstallVideoPlayerScriptEvents();
     SetPlayerLoopPhase(PlayerLoopPhase::kVideoUpdate, &UpdateVideoPlayers);
     SetPlayerLoopPhase(PlayerLoopPhase::kVideoRenderTextures, &RenderVideoTextureTargets);
+    GetPlayerPauseCallbacks().Register(&PauseVideoPlayers);
 }
 
 // Both slots are cleared: the update must not outlive its manager.
@@ -40,6 +49,7 @@ void CleanupVideoModule()
 {
     SetPlayerLoopPhase(PlayerLoopPhase::kVideoUpdate, nullptr);
     SetPlayerLoopPhase(PlayerLoopPhase::kVideoRenderTextures, nullptr);
+    GetPlayerPauseCallbacks().Unregister(&PauseVideoPlayers);
     RemoveVideoPlayerScriptEvents();
     VideoPlayerManager::Destroy();
 }

@@ -309,3 +309,49 @@ TEST_F(VideoPlayerTest, NothingIsDrawnBeforeTheFirstFrame)
     SetGfxDeviceForThread(nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(VideoPlayerTest, ApplicationPausePausesPlayingPlayersAndResumesThem)
+{
+    VideoPlayer& player = MakeClipPlayer(10);
+    player.Play();
+    EXPECT_TRUE(player.IsPlaying());
+    VideoPlayerManager::Get()->SetPaused(true);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(VideoPlaybackManager::Get()->IsClockPaused());
+    VideoPlayerManager::Get()->SetPaused(false);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_FALSE(VideoPlaybackManager::Get()->IsClockPaused());
+}
+
+TEST_F(VideoPlayerTest, PresentedFramesGetAnOutputTextureAndRenderTextureTargetsAreClearedFirst)
+{
+    LoggingGfxDevice device;
+    SetGfxDeviceForThread(&device);
+    VideoPlayer& player = MakeClipPlayer(10);
+    player.SetRenderMode(2);
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(1000);
+    target->SetHeight(1000);
+    player.SetTargetTexture(target);
+    player.Play();
+    Decode(5);
+    VideoPlayerManager::Get()->UpdatePlayers();
+    ASSERT_TRUE(player.IsPrepared());
+    ASSERT_NE(player.GetOutputTexture(), nullptr);
+    device.ClearLog();
+    VideoPlayerManager::Get()->RenderToTextureTargets();
+    std::vector<std::string> calls;
+    for (const std::string& line : device.GetLog())
+        if (line.rfind("Clear(", 0) == 0 || line.rfind("ImmediateVertex", 0) == 0)
+            calls.push_back(line);
+    // A 4 x 2 picture fitted to the width of a square target.
+    EXPECT_EQ(calls, (std::vector<std::string>{"Clear(7, {0, 0, 0, 0}, 1, 0)", "ImmediateVertex(0, 0.25, 0)",
+                                               "ImmediateVertex(0, 0.75, 0)", "ImmediateVertex(1, 0.75, 0)",
+                                               "ImmediateVertex(1, 0.25, 0)"}));
+    player.Stop();
+    DestroyObjectInstance(target);
+    SetGfxDeviceForThread(nullptr);
+}
+} // namespace
