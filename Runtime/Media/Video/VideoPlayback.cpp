@@ -359,14 +359,15 @@ bool VideoClipPlayback::Present(Texture* texture, double time, int64_t& frameInd
         SetTime(time + 20.0 * m_FrameDuration, nullptr, nullptr);
         return false;
     }
+    // The callbacks run last: a script they reach may destroy this playback.
+    VideoPlaybackCallback seekCallback = nullptr;
+    void* seekUser = nullptr;
     if (m_SeekDone.exchange(false))
     {
-        VideoPlaybackCallback callback = m_SeekCallback;
-        void* user = m_SeekUser;
+        seekCallback = m_SeekCallback;
+        seekUser = m_SeekUser;
         m_SeekCallback = nullptr;
         m_SeekUser = nullptr;
-        if (callback != nullptr)
-            callback(user);
     }
     const bool playing = IsPlaying();
     if (playing)
@@ -376,20 +377,24 @@ bool VideoClipPlayback::Present(Texture* texture, double time, int64_t& frameInd
     const int64_t presented = frame->frame;
     if (playing)
         m_Queue.ReleaseUpTo(frame);
+    bool loopPoint = false;
     if (!IsLastFrame(presented))
-    {
         m_AtEnd = false;
-        return true;
+    else if (!m_AtEnd)
+    {
+        if (!m_Looping)
+            Pause();
+        m_AtEnd = true;
+        if (m_Looping)
+            m_Clock.store(0.0);
+        loopPoint = true;
     }
-    if (m_AtEnd)
-        return true;
-    if (!m_Looping)
-        Pause();
-    if (m_LoopPointCallback != nullptr)
-        m_LoopPointCallback(m_LoopPointUser);
-    m_AtEnd = true;
-    if (m_Looping)
-        m_Clock.store(0.0);
+    VideoPlaybackCallback loopPointCallback = m_LoopPointCallback;
+    void* loopPointUser = m_LoopPointUser;
+    if (seekCallback != nullptr)
+        seekCallback(seekUser);
+    if (loopPoint && loopPointCallback != nullptr)
+        loopPointCallback(loopPointUser);
     return true;
 }
 

@@ -610,14 +610,17 @@ void VideoPlayer::Update()
     VideoPlaybackManager::UpdateClocks();
     bool presented = false;
     int64_t frame = 0;
+    const int32_t instanceID = GetInstanceID();
     if (IsActiveAndEnabled() && IsPlayModeActive())
     {
         m_Playback->ReleaseFinishedAudio();
         Texture* target = m_OutputTexture;
         presented = m_SkipOnDrop ? m_Playback->PresentLatest(target, frame) : m_Playback->PresentNext(target, frame);
     }
-    if (m_Playback == nullptr)
-        return; // a callback stopped the player
+    // The playback's callbacks reach scripts, which may have stopped or
+    // destroyed this player.
+    if (ResolvePPtr(instanceID) != this || m_Playback == nullptr)
+        return;
     if (!m_FirstFrameShown)
     {
         if (!presented)

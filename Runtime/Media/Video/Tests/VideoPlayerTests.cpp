@@ -355,3 +355,29 @@ TEST_F(VideoPlayerTest, PresentedFramesGetAnOutputTextureAndRenderTextureTargets
     SetGfxDeviceForThread(nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(VideoPlayerTest, LoopPointEventMayStopThePlayer)
+{
+    SetVideoPlayerEventSink(
+        [](VideoPlayer& player, VideoPlayerEvent event, const char*, int64_t)
+        {
+            if (event == VideoPlayerEvent::kLoopPointReached)
+            {
+                s_Events.push_back({event, "", 0});
+                player.Stop();
+            }
+        });
+    VideoPlayer& player = MakeClipPlayer(3);
+    player.Play();
+    for (int frame = 0; frame < 3 && player.GetPlayback() != nullptr; ++frame)
+    {
+        Decode(3);
+        PlaybackOf(player).SetClock(double(frame) / 30.0);
+        VideoPlayerManager::Get()->UpdatePlayers();
+    }
+    EXPECT_EQ(Count(VideoPlayerEvent::kLoopPointReached), 1u);
+    EXPECT_EQ(player.GetPlayback(), nullptr);
+}
+} // namespace
