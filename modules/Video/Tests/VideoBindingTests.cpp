@@ -43,6 +43,7 @@ TEST(VideoBindingTest, TablesNameTheVideoClasses)
 
 TEST(VideoBindingTest, StartUpInstallsBothVideoPhases)
 {
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr); // the modules' initialise steps ran
     EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kVideoUpdate), nullptr);
     EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kVideoRenderTextures), nullptr);
 }
