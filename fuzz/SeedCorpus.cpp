@@ -23,6 +23,7 @@
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Media/Video/VideoClip.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
@@ -1002,6 +1003,26 @@ bool WriteWindAssetSeeds()
     return ok;
 }
 
+// A clip with three audio tracks (so the 2-byte channel counts need their
+// padding) and a resource range past 4 GiB, behind the plain and guided
+// selectors.
+bool WriteVideoClipSeeds()
+{
+    VideoClip clip(kMemBaseObject, kCreateObjectDefault);
+    clip.SetOriginalPath("Assets/clip.webm");
+    clip.SetProxySize(64, 36);
+    clip.SetPictureSize(640, 360);
+    clip.SetFrames(29.97, 300);
+    clip.SetFormat(4);
+    clip.AddAudioTrack(2, 48000, "en");
+    clip.AddAudioTrack(6, 44100, "fi");
+    clip.AddAudioTrack(1, 22050, "");
+    clip.SetExternalResources({"data.resource", 0x100000010ull, 4096});
+    clip.SetSplitAlpha(true);
+    int n = 0;
+    return WriteSeedsBehind("video_clip", {0, 2}, StoredForm(clip), n);
+}
+
 // The array, volume and cube-array stored forms behind their kind selector,
 // written little-endian by the textures themselves.
 bool WriteTextureArraySeeds()
@@ -1529,8 +1550,8 @@ int main(int argc, char** argv)
         &WriteLegacyParticleSeeds, &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,
         &WriteNavMeshDataSeeds,    &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,
         &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
-        &WriteGIDataFileSeeds,     &WriteMediaSeeds,          &WriteDXBCSeeds,
-        &WriteProceduralSeeds,
+        &WriteVideoClipSeeds,      &WriteGIDataFileSeeds,     &WriteMediaSeeds,
+        &WriteDXBCSeeds,           &WriteProceduralSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

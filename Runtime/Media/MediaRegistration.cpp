@@ -3,6 +3,8 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Media/Video/BaseVideoTexture.h"
 #include "Runtime/Media/Video/MovieTexture.h"
+#include "Runtime/Media/Video/VideoClip.h"
+#include "Runtime/Media/Video/VideoPlayer.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
 namespace
@@ -11,6 +13,8 @@ void RegisterVideoClasses(TypeRegistry& registry)
 {
     BaseVideoTexture::RegisterClass(registry);
     MovieTexture::RegisterClass(registry);
+    VideoClip::RegisterClass(registry);
+    VideoPlayer::RegisterClass(registry);
 }
 
 // The audio module's movie hooks reach the live video textures through this.

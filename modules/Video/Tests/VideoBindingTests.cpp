@@ -1,0 +1,50 @@
+// The video bindings run as script cases, and the module's table and phases.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "modules/Video/VideoBindings.h"
+
+namespace
+{
+std::string RunCase(const char* name)
+{
+    ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "VideoBindingCases"), name, 0));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr) << name;
+    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr() : "null";
+}
+
+TEST(VideoBindingTest, ControlledTrackCountAbove64RaisesTheArgumentError)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    EXPECT_EQ(RunCase("ControlledTrackCount"), "");
+}
+
+TEST(VideoBindingTest, UnpreparedPlayersAnswerZeroAndDestroyedOnesRaise)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    EXPECT_EQ(RunCase("AnswersBeforePreparing"), "");
+}
+
+TEST(VideoBindingTest, TablesNameTheVideoClasses)
+{
+    EXPECT_STREQ(GetVideoPlayerBindingNames()[0], "SorviEngine.Video.VideoPlayer::get_source");
+    EXPECT_STREQ(GetVideoPlayerBindingNames()[71], "SorviEngine.Video.VideoPlayer::set_sendFrameReadyEvents");
+    EXPECT_STREQ(GetVideoClipBindingNames()[9], "SorviEngine.Video.VideoClip::GetAudioLanguage");
+}
+
+TEST(VideoBindingTest, StartUpInstallsBothVideoPhases)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr); // the modules' initialise steps ran
+    EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kVideoUpdate), nullptr);
+    EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kVideoRenderTextures), nullptr);
+}
+} // namespace

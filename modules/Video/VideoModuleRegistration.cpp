@@ -1,0 +1,69 @@
+// What the video script module installs, level by level (see AreaRegistry.h):
+// the player manager as the video interface, its two player-loop phases and
+// the script calls.
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Media/Video/VideoPlayerManager.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
+#include "modules/Video/VideoBindings.h"
+
+namespace
+{
+void UpdateVideoPlayers()
+{
+    if (VideoPlayerManager* manager = VideoPlayerManager::Get())
+        manager->UpdatePlayers();
+}
+
+void RenderVideoTextureTargets()
+{
+    GfxDevice* device = GetGfxDevice();
+    VideoInterface* video = GetVideoInterface();
+    if (device != nullptr && device->IsValidState() && video != nullptr)
+        video->RenderToTextureTargets();
+}
+
+// The application's pause and resume reach the players through the interface.
+void PauseVideoPlayers(bool paused)
+{
+    if (VideoInterface* video = GetVideoInterface())
+        video->SetPaused(paused);
+}
+
+void InitializeVideoModule()
+{
+    VideoPlayerManager::Create();
+    InstallVideoPlayerScriptEvents();
+    SetPlayerLoopPhase(PlayerLoopPhase::kVideoUpdate, &UpdateVideoPlayers);
+    SetPlayerLoopPhase(PlayerLoopPhase::kVideoRenderTextures, &RenderVideoTextureTargets);
+    GetPlayerPauseCallbacks().Register(&PauseVideoPlayers);
+}
+
+// Both slots are cleared: the update must not outlive its manager.
+void CleanupVideoModule()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kVideoUpdate, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kVideoRenderTextures, nullptr);
+    GetPlayerPauseCallbacks().Unregister(&PauseVideoPlayers);
+    RemoveVideoPlayerScriptEvents();
+    VideoPlayerManager::Destroy();
+}
+
+void RegisterVideoModule(TypeRegistry&)
+{
+    AddModuleScriptBindingsStep(&RegisterVideoBindings);
+    AddModuleInitializeStep(&InitializeVideoModule);
+    GetModuleCallbacks().cleanup.Register(&CleanupVideoModule);
+}
+} // namespace
+
+void RegisterVideoModuleArea(RegistrationLevel level)
+{
+    if (level == RegistrationLevel::kCore)
+        AddModuleClassRegistration(&RegisterVideoModule);
+}
