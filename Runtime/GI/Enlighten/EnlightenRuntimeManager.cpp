@@ -9,6 +9,8 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Objects/GameObject.h"
@@ -78,6 +80,12 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_WorkerGroup->Release();
     ReleaseAtlases(false);
     LabelFree(m_FalloffTable, kMemGI);
+    LabelFree(m_Environment.buffer, kMemGI);
+}
+
+bool EnlightenRuntimeManager::ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out)
+{
+    return ::ComputeSkyboxAmbientProbe(dynamic_cast<Material*>(skyboxMaterial), out);
 }
 
 bool EnlightenRuntimeManager::SetEmissive(int32_t rendererInstanceID, const ColorRGBA& gammaColour)
@@ -316,6 +324,7 @@ void EnlightenRuntimeManager::Update()
     if (!m_UpdateManager || (m_UpdateManager->IsBusy() && !synchronousMode))
         return;
     m_InputRefreshSystems.clear(); // the meta pass renders no albedo here yet
+    UpdateGIEnvironment(*this);
     UpdateLights();
     PushSolveSettings();
     for (const Hash128& inputHash : m_AlbedoUpdateSystems)

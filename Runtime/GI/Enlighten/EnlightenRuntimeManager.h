@@ -40,6 +40,7 @@ public:
     void LoadGIData(const char* folder) override;
     void LoadGIDataForScene(const char* scenePath) override;
     void UpdateAllGIMaterials() override;
+    bool ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out) override;
 
     // The frame step of the realtime-GI loop phase.
     void Update();
@@ -47,7 +48,21 @@ public:
     void UnloadAll();
     void RemoveAll(bool unloadData);
     // Makes the next update resend the environment.
-    void InvalidateGIEnvironment() { m_EnvironmentHash = Hash128(); }
+    void InvalidateGIEnvironment()
+    {
+        for (uint32_t& word : m_Environment.hash.u32)
+            word = 0xFFFFFFFFu;
+    }
+    // What the environment step keeps between updates.
+    struct EnvironmentState
+    {
+        Hash128 hash; // of the environment last sent (zero: none)
+        int32_t resolution = 8;
+        float* buffer = nullptr; // resolution² × 6 texels of 4 floats
+        size_t bufferBytes = 0;
+    };
+    EnvironmentState& GetEnvironmentState() { return m_Environment; }
+    static constexpr Enlighten::EnvironmentId kEnvironmentId{0, 8};
     void ResetRuntimeInputTextures() { m_Store.ResetRuntimeInputTextures(); }
     // Every registered system solved at least once, its atlas textures
     // written and uploaded.
@@ -132,9 +147,9 @@ private:
     std::map<Hash128, GIAtlasRecord*, Hash128Compare> m_Atlases; // by atlas hash
     GILightList m_Lights;
     Enlighten::FalloffTable* m_FalloffTable = nullptr;
-    Hash128 m_EnvironmentHash;
-    // The environment's identifier, which every system and probe set carries.
-    static constexpr Enlighten::EnvironmentId kEnvironmentId{0, 8};
+    // The environment's identifier (kEnvironmentId) is carried by every
+    // system and probe set.
+    EnvironmentState m_Environment;
     int32_t m_ProcessorCount = 1;
     int32_t m_OutputFormatInUse = 22;
     int32_t m_RecreateCount = 0;

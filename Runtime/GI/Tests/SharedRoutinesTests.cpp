@@ -51,12 +51,14 @@ TEST(SpinReadGuardConcurrencyTest, ReaderWaitsForTheWriterToStoreZero)
     std::atomic<int32_t> word{ReadWriteSpinLock::kWriter};
     std::atomic<bool> taken{false};
     int32_t guarded = 0; // written by the writer, read by the reader under the word
-    std::thread reader([&] {
-        SpinReadGuard guard(&word);
-        EXPECT_EQ(guarded, 7);
-        EXPECT_EQ(word.load(), 1);
-        taken.store(true);
-    });
+    std::thread reader(
+        [&]
+        {
+            SpinReadGuard guard(&word);
+            EXPECT_EQ(guarded, 7);
+            EXPECT_EQ(word.load(), 1);
+            taken.store(true);
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(taken.load());
     guarded = 7;
@@ -71,27 +73,31 @@ TEST(SpinReadGuardConcurrencyTest, WriterExcludesManyReaders)
     std::atomic<int32_t> word{0};
     int32_t counter = 0;
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 2000; ++i)
+    std::thread writer(
+        [&]
         {
-            int32_t expected = 0;
-            while (!word.compare_exchange_weak(expected, ReadWriteSpinLock::kWriter, std::memory_order_acquire))
-                expected = 0;
-            ++counter;
-            ++counter;
-            word.store(0, std::memory_order_release);
-        }
-        stop.store(true);
-    });
+            for (int i = 0; i < 2000; ++i)
+            {
+                int32_t expected = 0;
+                while (!word.compare_exchange_weak(expected, ReadWriteSpinLock::kWriter, std::memory_order_acquire))
+                    expected = 0;
+                ++counter;
+                ++counter;
+                word.store(0, std::memory_order_release);
+            }
+            stop.store(true);
+        });
     std::thread readers[3];
     for (std::thread& t : readers)
-        t = std::thread([&] {
-            while (!stop.load())
+        t = std::thread(
+            [&]
             {
-                SpinReadGuard guard(&word);
-                EXPECT_EQ(counter % 2, 0);
-            }
-        });
+                while (!stop.load())
+                {
+                    SpinReadGuard guard(&word);
+                    EXPECT_EQ(counter % 2, 0);
+                }
+            });
     writer.join();
     for (std::thread& t : readers)
         t.join();
