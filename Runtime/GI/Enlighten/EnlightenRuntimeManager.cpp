@@ -1,5 +1,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -83,6 +85,13 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     LabelFree(m_Environment.buffer, kMemGI);
 }
 
+void AddSortedUnique(std::vector<Hash128>& list, const Hash128& hash)
+{
+    auto at = std::lower_bound(list.begin(), list.end(), hash, Hash128Compare());
+    if (at == list.end() || *at != hash)
+        list.insert(at, hash);
+}
+
 bool EnlightenRuntimeManager::ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out)
 {
     return ::ComputeSkyboxAmbientProbe(dynamic_cast<Material*>(skyboxMaterial), out);
@@ -99,7 +108,7 @@ bool EnlightenRuntimeManager::SetEmissive(int32_t rendererInstanceID, const Colo
     const float colour[4] = {gammaColour.r, gammaColour.g, gammaColour.b, gammaColour.a};
     if (!SetMaterialEmissiveFast(instance.bytes, data, colour))
         return false;
-    m_AlbedoUpdateSystems.push_back(inputHash);
+    AddSortedUnique(m_AlbedoUpdateSystems, inputHash);
     return true;
 }
 
@@ -109,14 +118,35 @@ bool EnlightenRuntimeManager::UpdateGIMaterialsForRenderer(int32_t rendererInsta
     Hash128 inputHash = mapping ? mapping->GetSystemHashIncludingTerrain(rendererInstanceID) : Hash128();
     if (inputHash == Hash128())
         return false;
-    m_InputRefreshSystems.push_back(inputHash);
+    AddSortedUnique(m_InputRefreshSystems, inputHash);
     return true;
+}
+
+void EnlightenRuntimeManager::UpdateGIMaterialsForTerrain(int32_t terrainInstanceID, const Vector4f& rectangle)
+{
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    int32_t first = 0, nx = 0, ny = 0;
+    if (!mapping || !mapping->GetTerrainChunks(terrainInstanceID, first, nx, ny) || nx <= 0 || ny <= 0)
+    {
+        UpdateGIMaterialsForRenderer(terrainInstanceID);
+        return;
+    }
+    const double cx = 1.0 / nx, cy = 1.0 / ny;
+    auto range = [](double value, int32_t count) { return int32_t(std::clamp(value, 0.0, double(count))); };
+    const int32_t x0 = range(std::floor(rectangle.x / cx), nx),
+                  x1 = range(std::ceil((rectangle.x + rectangle.z) / cx), nx);
+    const int32_t y0 = range(std::floor(rectangle.y / cy), ny),
+                  y1 = range(std::ceil((rectangle.y + rectangle.w) / cy), ny);
+    for (int32_t j = y0; j < y1; ++j)
+        for (int32_t i = x0; i < x1; ++i)
+            if (const EnlightenSystemInformation* system = mapping->GetSystem(first + i + j * nx))
+                AddSortedUnique(m_InputRefreshSystems, system->inputSystemHash);
 }
 
 void EnlightenRuntimeManager::UpdateAllGIMaterials()
 {
     for (const HashPair& system : m_RegisteredSystems.Elements())
-        m_InputRefreshSystems.push_back(system.second);
+        AddSortedUnique(m_InputRefreshSystems, system.second);
 }
 
 void EnlightenRuntimeManager::LoadGIDataForScene(const char* scenePath)

@@ -40,6 +40,13 @@ public:
     void LoadGIData(const char* folder) override;
     void LoadGIDataForScene(const char* scenePath) override;
     void UpdateAllGIMaterials() override;
+    // Queues the systems of the terrain's chunks that the rectangle (x, y,
+    // width, height in the terrain's 0..1 space) touches; a terrain without
+    // chunks is refreshed as one renderer.
+    void UpdateGIMaterialsForTerrain(int32_t terrainInstanceID, const Vector4f& rectangle);
+    // The systems queued for a meta-pass render and for an albedo update.
+    const std::vector<Hash128>& GetInputRefreshSystems() const { return m_InputRefreshSystems; }
+    const std::vector<Hash128>& GetAlbedoUpdateSystems() const { return m_AlbedoUpdateSystems; }
     bool ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out) override;
 
     // The frame step of the realtime-GI loop phase.
@@ -163,6 +170,8 @@ void GIModuleCleanup();
 // The update manager's identifier of a system (by input-system hash) or a
 // probe set (by its hash).
 uint64_t KitObjectId(const Hash128& hash);
+// Inserts the hash in the sorted list unless it is there.
+void AddSortedUnique(std::vector<Hash128>& list, const Hash128& hash);
 // The identifier a system or probe set takes in the kit: its core's first 16 bytes.
 Hash128 KitIdentifierOf(const uint8_t coreId[16]);
 // The scene's light probes' probe-set index (empty without light probes).

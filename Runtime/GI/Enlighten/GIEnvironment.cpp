@@ -47,8 +47,7 @@ struct HashState
 
 void AddLinearColour(HashState& state, const ColorRGBA& gamma)
 {
-    const float c[4] = {GammaToLinearSpace(gamma.r), GammaToLinearSpace(gamma.g), GammaToLinearSpace(gamma.b),
-                        gamma.a};
+    const float c[4] = {GammaToLinearSpace(gamma.r), GammaToLinearSpace(gamma.g), GammaToLinearSpace(gamma.b), gamma.a};
     state.Add(c, sizeof(c));
 }
 
@@ -250,7 +249,8 @@ Hash128 ComputeGIMaterialHash(Material& material)
         state.Add(c, sizeof(c));
         entries.push_back(state.value);
     }
-    std::sort(entries.begin(), entries.end(), [](const Hash128& a, const Hash128& b)
+    std::sort(entries.begin(), entries.end(),
+              [](const Hash128& a, const Hash128& b)
               { return a.u64[0] != b.u64[0] ? a.u64[0] < b.u64[0] : a.u64[1] < b.u64[1]; });
     HashState state;
     if (!entries.empty())
@@ -311,8 +311,8 @@ void ConvertFaceToGIEnvironment(const GIFaceImage& image, int n, int face, float
 
 void ProjectFacesToAmbientProbe(const GIFaceImage faces[6], int n, bool toLinear, SphericalHarmonicsL2& out)
 {
-    static const float kNormalisation[9] = {0.2820948f, -0.3257350f, 0.3257350f, -0.3257350f, 0.2731371f,
-                                            -0.2731371f, 0.0788479f, -0.2731371f, 0.1365685f};
+    static const float kNormalisation[9] = {0.2820948f,  -0.3257350f, 0.3257350f,  -0.3257350f, 0.2731371f,
+                                            -0.2731371f, 0.0788479f,  -0.2731371f, 0.1365685f};
     constexpr double kFourPi = 4.0 * 3.14159265358979323846;
     for (int face = 0; face < 6; ++face)
     {
@@ -363,7 +363,8 @@ bool RenderSkyboxToGIEnvironment(Material* material, int n, float* buffer, float
 {
     if (buffer == nullptr)
         return false;
-    return RenderSkyboxFaces(material, n, floatUsed, [&](int face, const GIFaceImage& image, bool toLinear)
+    return RenderSkyboxFaces(material, n, floatUsed,
+                             [&](int face, const GIFaceImage& image, bool toLinear)
                              { ConvertFaceToGIEnvironment(image, n, face, intensity, toLinear, buffer); });
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
@@ -502,3 +504,98 @@ TEST_F(GISceneFixture, TheOutputFormatChoosesTheUpdaterAndSolutionSpaceCodes)
     rgb9e5 = previous;
     ChooseGIOutputFormat();
 }
+
+namespace
+{
+// A terrain of 4 x 4 chunks whose systems follow two others in the mapping:
+// chunk (i, j) is system 2 + i + 4j, each with input hash byte 0 = its index.
+class GITerrainChunksFixture : public GISceneFixture
+{
+protected:
+    static constexpr int32_t kTerrain = 777;
+    static constexpr int32_t kFirst = 2;
+    void SetUp() override
+    {
+        GISceneFixture::SetUp();
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        mapping.m_Systems.resize(kFirst);
+        EnlightenRendererInformation terrain;
+        terrain.renderer.SetInstanceID(kTerrain);
+        mapping.m_Renderers.push_back(terrain);
+        for (int32_t s = 0; s < 16; ++s)
+        {
+            EnlightenSystemInformation system;
+            system.rendererIndex = uint32_t(mapping.m_Renderers.size() - 1);
+            system.rendererSize = 1;
+            system.inputSystemHash = ChunkHash(kFirst + s);
+            mapping.m_Systems.push_back(system);
+        }
+        EnlightenTerrainChunksInformation chunks;
+        chunks.firstSystemId = kFirst;
+        chunks.numChunksInX = chunks.numChunksInY = 4;
+        mapping.m_TerrainChunks.push_back(chunks);
+        mapping.RebuildLookup();
+    }
+    static Hash128 ChunkHash(int32_t systemIndex)
+    {
+        Hash128 hash;
+        hash.bytes[0] = uint8_t(systemIndex);
+        hash.bytes[15] = 0xEE;
+        return hash;
+    }
+    std::vector<Hash128> Systems(std::initializer_list<int32_t> offsets) const
+    {
+        std::vector<Hash128> hashes;
+        for (int32_t offset : offsets)
+            hashes.push_back(ChunkHash(kFirst + offset));
+        std::sort(hashes.begin(), hashes.end(), Hash128Compare());
+        return hashes;
+    }
+};
+
+TEST_F(GITerrainChunksFixture, TheRectangleQueuesTheChunksItTouches)
+{
+    struct Case
+    {
+        Vector4f rectangle;
+        std::initializer_list<int32_t> chunks;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0.5f, 0.5f}, {10, 11, 14, 15}},
+        {{0.0f, 0.0f, 0.25f, 0.25f}, {0}},      // ends on the chunk border: the next chunk stays out
+        {{-1.0f, 0.75f, 1.5f, 9.0f}, {12, 13}}, // clamped to the grid
+        {{0.3f, 0.1f, 0.0f, 0.0f}, {1}},        // a point inside chunk (1, 0)
+    };
+    for (const Case& c : cases)
+    {
+        EnlightenRuntimeManager manager;
+        manager.UpdateGIMaterialsForTerrain(kTerrain, c.rectangle);
+        EXPECT_EQ(manager.GetInputRefreshSystems(), Systems(c.chunks))
+            << c.rectangle.x << " " << c.rectangle.y << " " << c.rectangle.z << " " << c.rectangle.w;
+    }
+    // Twice the same rectangle queues each system once; an unknown terrain
+    // falls back to the renderer refresh (nothing for a renderer outside the mapping).
+    EnlightenRuntimeManager manager;
+    manager.UpdateGIMaterialsForTerrain(kTerrain, {0.5f, 0.5f, 0.5f, 0.5f});
+    manager.UpdateGIMaterialsForTerrain(kTerrain, {0.5f, 0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(manager.GetInputRefreshSystems().size(), 4u);
+    manager.UpdateGIMaterialsForTerrain(31337, {0, 0, 1, 1});
+    EXPECT_EQ(manager.GetInputRefreshSystems().size(), 4u);
+}
+
+TEST_F(GISceneFixture, SetEmissiveQueuesAnAlbedoUpdateAndNoRender)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    manager.UpdateGIMaterialsForRenderer(kQuadRenderer);
+    manager.synchronousMode = true;
+    manager.Update(); // drains the lists
+    EXPECT_TRUE(manager.GetInputRefreshSystems().empty());
+    EXPECT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 0, 0, 1}));
+    EXPECT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 0, 1}));
+    EXPECT_EQ(manager.GetAlbedoUpdateSystems(), std::vector<Hash128>{inputHash});
+    EXPECT_TRUE(manager.GetInputRefreshSystems().empty());
+    EXPECT_FALSE(manager.SetEmissive(999, ColorRGBA{1, 1, 1, 1}));
+    EXPECT_EQ(manager.GetAlbedoUpdateSystems().size(), 1u);
+}
+} // namespace

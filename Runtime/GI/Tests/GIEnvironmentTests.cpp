@@ -163,8 +163,8 @@ TEST_F(GIEnvironmentFixture, TrilightFacesTakeTheirColoursInLinearSpace)
     m_Render->m_AmbientGroundColor = ColorRGBA(0, 0, 2, 1); // clamped to 1
     UpdateGIEnvironment(*m_Manager);
     ASSERT_NE(Sent(), nullptr);
-    EXPECT_FLOAT_EQ(Sent()->faces[2][0], 1.0f);                         // +Y: the sky
-    EXPECT_FLOAT_EQ(Sent()->faces[3][2], 1.0f);                         // -Y: the ground
+    EXPECT_FLOAT_EQ(Sent()->faces[2][0], 1.0f);                                // +Y: the sky
+    EXPECT_FLOAT_EQ(Sent()->faces[3][2], 1.0f);                                // -Y: the ground
     EXPECT_NEAR(Sent()->faces[0][1], GammaToLinearSpace(128 / 255.0f), 1e-6f); // +X: the equator
     EXPECT_FLOAT_EQ(Sent()->faces[5][1], Sent()->faces[0][1]);
 }
