@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
+#include "Runtime/GI/Enlighten/GIAlbedo.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -42,6 +43,13 @@ Hash128 InputSystemHashOf(const Hash128& radiosityHash)
     return Hash128();
 }
 
+void UpdatePhase()
+{
+    if (s_Manager)
+        s_Manager->Update();
+}
+} // namespace
+
 Hash128 RadiosityHashOf(const Hash128& inputHash)
 {
     if (const EnlightenSceneMapping* mapping = SceneMapping())
@@ -50,13 +58,6 @@ Hash128 RadiosityHashOf(const Hash128& inputHash)
                 return system.radiositySystemHash;
     return Hash128();
 }
-
-void UpdatePhase()
-{
-    if (s_Manager)
-        s_Manager->Update();
-}
-} // namespace
 
 uint64_t KitObjectId(const Hash128& hash)
 {
@@ -141,6 +142,15 @@ void EnlightenRuntimeManager::UpdateGIMaterialsForTerrain(int32_t terrainInstanc
         for (int32_t i = x0; i < x1; ++i)
             if (const EnlightenSystemInformation* system = mapping->GetSystem(first + i + j * nx))
                 AddSortedUnique(m_InputRefreshSystems, system->inputSystemHash);
+}
+
+void EnlightenRuntimeManager::ProcessInputRefreshes()
+{
+    const bool renderEmission = GetGISettings().m_EnableRealtimeLightmaps;
+    for (const Hash128& inputHash : m_InputRefreshSystems)
+        if (RefreshSystemInput(*this, inputHash, renderEmission))
+            AddSortedUnique(m_AlbedoUpdateSystems, inputHash);
+    m_InputRefreshSystems.clear();
 }
 
 void EnlightenRuntimeManager::UpdateAllGIMaterials()
@@ -353,7 +363,7 @@ void EnlightenRuntimeManager::Update()
         RecreateUpdateManager();
     if (!m_UpdateManager || (m_UpdateManager->IsBusy() && !synchronousMode))
         return;
-    m_InputRefreshSystems.clear(); // the meta pass renders no albedo here yet
+    ProcessInputRefreshes();
     UpdateGIEnvironment(*this);
     UpdateLights();
     PushSolveSettings();
@@ -366,6 +376,8 @@ void EnlightenRuntimeManager::Update()
             ErrorString("Failed to issue albedo update.");
             continue;
         }
+        if (data->albedoBuffer)
+            system->second->SetAlbedoBuffer(data->albedoBuffer);
         system->second->SetEmissiveBuffer(data->emissiveBuffer);
     }
     if (!m_AlbedoUpdateSystems.empty())

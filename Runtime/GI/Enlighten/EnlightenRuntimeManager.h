@@ -44,6 +44,8 @@ public:
     // width, height in the terrain's 0..1 space) touches; a terrain without
     // chunks is refreshed as one renderer.
     void UpdateGIMaterialsForTerrain(int32_t terrainInstanceID, const Vector4f& rectangle);
+    // Renders the queued systems' inputs; those that succeed get an albedo update.
+    void ProcessInputRefreshes();
     // The systems queued for a meta-pass render and for an albedo update.
     const std::vector<Hash128>& GetInputRefreshSystems() const { return m_InputRefreshSystems; }
     const std::vector<Hash128>& GetAlbedoUpdateSystems() const { return m_AlbedoUpdateSystems; }
@@ -170,6 +172,8 @@ void GIModuleCleanup();
 // The update manager's identifier of a system (by input-system hash) or a
 // probe set (by its hash).
 uint64_t KitObjectId(const Hash128& hash);
+// The radiosity hash the scene mapping gives an input-system hash (zero when none).
+Hash128 RadiosityHashOf(const Hash128& inputHash);
 // Inserts the hash in the sorted list unless it is there.
 void AddSortedUnique(std::vector<Hash128>& list, const Hash128& hash);
 // The identifier a system or probe set takes in the kit: its core's first 16 bytes.

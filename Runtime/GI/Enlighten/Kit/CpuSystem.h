@@ -94,6 +94,8 @@ public:
     void SetMaterialEmission(const uint8_t guid[16], const float rgb[3]);
     // Takes the emission of every cluster whose buffer entry is set.
     void SetEmissiveBuffer(const EmissiveBuffer* buffer);
+    // Takes the albedo of every cluster whose value is flagged set.
+    void SetAlbedoBuffer(const AlbedoBuffer* buffer);
     // The direct light gathered on the clusters; recomputed when lights change.
     void GatherDirect(const InputLight* lights, int32_t lightCount, const EnvironmentCube* environment);
     // One Jacobi bounce, then the output; answers whether the change stayed
