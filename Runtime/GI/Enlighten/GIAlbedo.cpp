@@ -30,11 +30,10 @@ namespace
 {
 constexpr float kMaxOutputValue = 0.97f;
 
+// A name's id by lookup (a local FastPropertyName must not be queued for later).
 FastPropertyName Named(const char* name)
 {
-    FastPropertyName id;
-    id.Init(name);
-    return id;
+    return FastPropertyName{GetPropertyIDFromString(name)};
 }
 
 // The material's last "META" pass in its active subshader, or -1.
@@ -169,14 +168,14 @@ bool RenderGIInput(bool emissionMode, int width, int height, const std::vector<G
 void SetGIMetaGlobals(int32_t passFlags, bool emissionMode)
 {
     ShaderGlobalState* globals = GetShaderGlobalState();
-    if (globals == nullptr)
+    if (globals == nullptr || !PropertyNameRegistryExists())
         return;
     LightmapSettings* lightmaps = GetLightmapSettings();
     const float boost = lightmaps != nullptr ? lightmaps->GetGISettings().m_AlbedoBoost : 1.0f;
-    static const FastPropertyName kVertex = Named("sorvi_MetaVertexControl"),
-                                  kFragment = Named("sorvi_MetaFragmentControl"),
-                                  kOneOverBoost = Named("sorvi_OneOverOutputBoost"),
-                                  kMaxOutput = Named("sorvi_MaxOutputValue"), kLinear = Named("sorvi_UseLinearSpace");
+    // Looked up each time: the name table can be rebuilt between renders.
+    const FastPropertyName kVertex = Named("sorvi_MetaVertexControl"), kFragment = Named("sorvi_MetaFragmentControl"),
+                           kOneOverBoost = Named("sorvi_OneOverOutputBoost"),
+                           kMaxOutput = Named("sorvi_MaxOutputValue"), kLinear = Named("sorvi_UseLinearSpace");
     PropertyValueSheet& properties = globals->properties;
     properties.SetVector(kVertex, (passFlags & 8) ? Vector4f(1, 0, 0, 0) : Vector4f(0, 1, 0, 0));
     properties.SetVector(
