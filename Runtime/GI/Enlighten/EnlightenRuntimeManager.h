@@ -44,6 +44,23 @@ public:
     // width, height in the terrain's 0..1 space) touches; a terrain without
     // chunks is refreshed as one renderer.
     void UpdateGIMaterialsForTerrain(int32_t terrainInstanceID, const Vector4f& rectangle);
+    // The debug views of one system (by input hash): type 1 albedo, 2
+    // emission, 3 irradiance, 4 directionality (sized only), 7 input lighting
+    // at its sample points, 0 sized as 3.
+    bool GetDebugTextureSize(const Hash128& inputHash, int type, int& width, int& height) const;
+    // RGBA8 pixels of types 1, 2 and 7 (count pixels).
+    bool GetDebugTextureData(const Hash128& inputHash, int type, uint8_t* out, size_t count);
+    struct InputLightingRecord
+    {
+        float position[3];
+        float normal[3];
+        float reserved[2];
+        float colour[3];
+    };
+    bool GetInputLightingSamples(const Hash128& inputHash, std::vector<InputLightingRecord>& out);
+    // A new texture of the view (a terrain's chunks as one picture), or null.
+    Texture2D* CreateDebugTexture(const Hash128& inputHash, int type);
+    Texture2D* CreateIrradianceDebugTextureRGB9e5(const Hash128& inputHash);
     // Renders the queued systems' inputs; those that succeed get an albedo update.
     void ProcessInputRefreshes();
     // The systems queued for a meta-pass render and for an albedo update.
@@ -172,6 +189,9 @@ void GIModuleCleanup();
 // The update manager's identifier of a system (by input-system hash) or a
 // probe set (by its hash).
 uint64_t KitObjectId(const Hash128& hash);
+// The input-lighting picture of n sample points: max(1, floor(sqrt n)) wide,
+// floor(n / width + 1) high; false without points.
+bool GetInputLightingPictureSize(int samples, int& width, int& height);
 // The radiosity hash the scene mapping gives an input-system hash (zero when none).
 Hash128 RadiosityHashOf(const Hash128& inputHash);
 // Inserts the hash in the sorted list unless it is there.

@@ -599,3 +599,62 @@ TEST_F(GISceneFixture, SetEmissiveQueuesAnAlbedoUpdateAndNoRender)
     EXPECT_EQ(manager.GetAlbedoUpdateSystems().size(), 1u);
 }
 } // namespace
+
+namespace
+{
+TEST(GIDebugTextureSizeTest, InputLightingPictureFitsThePoints)
+{
+    struct Case
+    {
+        int samples, width, height;
+    };
+    for (const Case& c : {Case{10, 3, 4}, Case{9, 3, 4}, Case{1, 1, 2}, Case{73, 8, 10}})
+    {
+        int w = 0, h = 0;
+        ASSERT_TRUE(GetInputLightingPictureSize(c.samples, w, h)) << c.samples;
+        EXPECT_EQ(w, c.width) << c.samples;
+        EXPECT_EQ(h, c.height) << c.samples;
+    }
+    int w = 0, h = 0;
+    EXPECT_FALSE(GetInputLightingPictureSize(0, w, h));
+}
+
+TEST_F(GISceneFixture, DebugTexturesOfTheSystemsInputsAndLighting)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    manager.synchronousMode = true;
+    EXPECT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1}));
+    manager.Update();
+
+    // 9 floor and 64 quad clusters: an 8 x 10 picture whose last 7 texels stay black.
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager.GetDebugTextureSize(inputHash, 7, w, h));
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 10);
+    std::vector<uint8_t> pixels(size_t(w * h) * 4, 0xAB);
+    ASSERT_TRUE(manager.GetDebugTextureData(inputHash, 7, pixels.data(), size_t(w * h)));
+    for (size_t i = 73; i < size_t(w * h); ++i)
+        EXPECT_EQ(pixels[4 * i] | pixels[4 * i + 1] | pixels[4 * i + 2] | pixels[4 * i + 3], 0) << i;
+    EXPECT_EQ(pixels[4 * 0 + 3], 255);
+
+    // Type 0 is sized as the irradiance output and, like type 4, builds nothing.
+    int ow = 0, oh = 0;
+    ASSERT_TRUE(manager.GetDebugTextureSize(inputHash, 0, w, h));
+    ASSERT_TRUE(manager.GetDebugTextureSize(inputHash, 3, ow, oh));
+    EXPECT_EQ(w, ow);
+    EXPECT_EQ(h, oh);
+    EXPECT_EQ(manager.CreateDebugTexture(inputHash, 0), nullptr);
+    EXPECT_EQ(manager.CreateDebugTexture(inputHash, 4), nullptr);
+    EXPECT_FALSE(manager.GetDebugTextureSize(inputHash, 5, w, h));
+
+    // The albedo input becomes a texture of the input size named for its kind.
+    ASSERT_TRUE(manager.GetDebugTextureSize(inputHash, 1, w, h));
+    Texture2D* albedo = manager.CreateDebugTexture(inputHash, 1);
+    ASSERT_NE(albedo, nullptr);
+    EXPECT_EQ(albedo->GetDataWidth(), w);
+    EXPECT_EQ(albedo->GetDataHeight(), h);
+    EXPECT_NE(std::string(albedo->GetName()).find(" Albedo"), std::string::npos) << albedo->GetName();
+    DestroyObjectInstance(albedo);
+}
+} // namespace

@@ -119,6 +119,8 @@ public:
     const uint32_t* GetPackedIrradiance() const { return m_Packed; }
     const uint32_t* GetDirectionality() const { return m_Directionality; }
     const float* GetClusterRadiosity() const { return m_Radiosity; }
+    // The light each cluster gathered directly (RGB per cluster).
+    const float* GetDirectLight() const { return m_Direct; }
     int32_t GetOutputWidth() const { return m_Core ? m_Core->outputWidth : 0; }
     int32_t GetOutputHeight() const { return m_Core ? m_Core->outputHeight : 0; }
 
