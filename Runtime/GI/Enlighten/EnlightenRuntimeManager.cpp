@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
 #include "Runtime/GI/Enlighten/GIAlbedo.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -489,6 +490,8 @@ void GIModuleInitialize()
     void* memory = LabelAllocAligned(sizeof(EnlightenRuntimeManager), kMemGI, 16, __FILE__, __LINE__);
     s_Manager = memory ? new (memory) EnlightenRuntimeManager() : nullptr;
     SetRealtimeGIInterface(s_Manager);
+    void* visualisation = LabelAllocAligned(sizeof(GIDebugVisualisation), kMemGI, 16, __FILE__, __LINE__);
+    SetGIDebugVisualisation(visualisation ? new (visualisation) GIDebugVisualisation() : nullptr);
     SetPlayerLoopPhase(PlayerLoopPhase::kGIUpdate, &UpdatePhase);
     GetGlobalCallbacks().graphicsCapsReady.Register(&ChooseGIOutputFormat);
 }
@@ -498,6 +501,12 @@ void GIModuleCleanup()
     if (GetRealtimeGIInterface() == s_Manager)
         SetRealtimeGIInterface(nullptr);
     SetPlayerLoopPhase(PlayerLoopPhase::kGIUpdate, nullptr);
+    if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
+    {
+        SetGIDebugVisualisation(nullptr);
+        visualisation->~GIDebugVisualisation();
+        LabelFree(visualisation, kMemGI);
+    }
     if (s_Manager)
     {
         s_Manager->~EnlightenRuntimeManager();

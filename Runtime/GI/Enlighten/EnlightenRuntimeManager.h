@@ -107,6 +107,9 @@ public:
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     int32_t GetRecreateCount() const { return m_RecreateCount; }
     int32_t GetSolverUpdateCount() const { return m_SolverUpdateCount; }
+    int32_t GetAlbedoUpdateCount() const { return m_AlbedoUpdateCount; }
+    int32_t GetOutputUpdateCount() const { return m_OutputUpdateCount; }
+    int32_t GetOutputFormatInUse() const { return m_OutputFormatInUse; }
     const HashPairSortedSet& GetRegisteredSystems() const { return m_RegisteredSystems; }
     const HashPairSortedSet& GetRegisteredProbeSets() const { return m_RegisteredProbeSets; }
     // L2 harmonics per light probe of the scene, written by the solver.

@@ -10,6 +10,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -656,5 +657,75 @@ TEST_F(GISceneFixture, DebugTexturesOfTheSystemsInputsAndLighting)
     EXPECT_EQ(albedo->GetDataHeight(), h);
     EXPECT_NE(std::string(albedo->GetName()).find(" Albedo"), std::string::npos) << albedo->GetName();
     DestroyObjectInstance(albedo);
+}
+} // namespace
+
+namespace
+{
+// Three more renderers in the mapping: two of the scene's system, one of a second.
+class GIDebugVisualisationFixture : public GISceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        GISceneFixture::SetUp();
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        EnlightenSystemInformation other;
+        other.inputSystemHash.bytes[0] = 0x77;
+        mapping.m_Systems.push_back(other);
+        for (int32_t id : {5001, 5002, 5003})
+        {
+            EnlightenRendererInformation renderer;
+            renderer.renderer.SetInstanceID(id);
+            renderer.systemId = id == 5003 ? 1 : 0;
+            mapping.m_Renderers.push_back(renderer);
+        }
+        mapping.RebuildLookup();
+    }
+};
+
+TEST_F(GIDebugVisualisationFixture, SkippingInstancesWrapsAndSkippingSystemsStopsAtAChange)
+{
+    GIDebugVisualisation view;
+    ASSERT_EQ(GIDebugVisualisation::BuildInstanceList().size(), 4u);
+    view.SkipInstances(-1); // from index 0: the last entry
+    EXPECT_EQ(view.GetIndex(), 3);
+    EXPECT_EQ(view.GetSelectedObject(), 5003);
+    view.SkipInstances(4); // the list's length keeps the selection
+    EXPECT_EQ(view.GetIndex(), 3);
+    view.SkipInstances(-9);
+    EXPECT_EQ(view.GetIndex(), 2);
+
+    view.SkipSystems(1); // the next entry of another system: index 3 wraps to 0
+    EXPECT_EQ(view.GetIndex(), 3);
+    view.SkipSystems(1);
+    EXPECT_EQ(view.GetIndex(), 0);
+    EXPECT_EQ(view.GetSelectedSystem(), inputHash);
+}
+
+TEST_F(GISceneFixture, SkippingSystemsOfOneSystemChangesNothing)
+{
+    GIDebugVisualisation view;
+    view.SkipInstances(0);
+    const int32_t index = view.GetIndex();
+    view.SkipSystems(3);
+    view.SkipSystems(-2);
+    EXPECT_EQ(view.GetIndex(), index);
+}
+
+TEST_F(GISceneFixture, CycleModeKeepsItsIndexAndStoppingDropsTheTexture)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    GIDebugVisualisation view;
+    view.SetCycleMode(true);
+    EXPECT_EQ(view.GetSelectedObject(), kQuadRenderer);
+    view.SetCycleMode(true); // again: no reset
+    EXPECT_TRUE(view.GetCycleMode());
+    EXPECT_EQ(view.GetSelectedObject(), kQuadRenderer);
+    view.SetCycleMode(false);
+    EXPECT_EQ(view.GetSelectedObject(), 0);
+    EXPECT_EQ(view.GetTexture(), nullptr);
+    EXPECT_EQ(view.GetTextureKey(), Hash128());
 }
 } // namespace
