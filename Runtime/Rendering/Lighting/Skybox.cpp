@@ -314,6 +314,17 @@ bool IsLightMode(int passType)
 {
     return passType == kPassAlways || passType == kPassVertex || passType == kPassForwardBase;
 }
+// The parsed form of the material's shader with at least one subshader, or null.
+ParsedShader* ParsedSkyShader(Material* material)
+{
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (shader == nullptr)
+        return nullptr;
+    shader->EnsureParsed();
+    ParsedShader* parsed = shader->GetParsedForm();
+    return parsed != nullptr && parsed->GetSubShaderCount() > 0 ? parsed : nullptr;
+}
+
 // Draws the material's sky: a six-sided material face by face on the cube
 // (only the given pass when it is 0 or above), any other as the sky sphere.
 bool DrawSkyPasses(Material* material, ParsedShader& parsed, GfxDevice& device, ShaderGlobalState& globals,
@@ -356,13 +367,9 @@ bool DrawSkyPasses(Material* material, ParsedShader& parsed, GfxDevice& device, 
 bool DrawSkyboxAtOrigin(Material* material, int pass)
 {
     GfxDevice* device = GetGfxDevice();
-    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    ParsedShader* parsed = ParsedSkyShader(material);
     ShaderGlobalState* globals = GetShaderGlobalState();
-    if (device == nullptr || shader == nullptr || globals == nullptr || !EnsureBuffers(*device))
-        return false;
-    shader->EnsureParsed();
-    ParsedShader* parsed = shader->GetParsedForm();
-    if (parsed == nullptr || parsed->GetSubShaderCount() == 0)
+    if (device == nullptr || parsed == nullptr || globals == nullptr || !EnsureBuffers(*device))
         return false;
     const Matrix4x4f savedWorld = *device->GetWorldMatrix();
     Matrix4x4f world;
@@ -376,26 +383,16 @@ bool DrawSkyboxAtOrigin(Material* material, int pass)
 
 int GetSkyboxPassCount(Material* material)
 {
-    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-    if (shader == nullptr)
-        return 0;
-    shader->EnsureParsed();
-    ParsedShader* parsed = shader->GetParsedForm();
-    if (parsed == nullptr || parsed->GetSubShaderCount() == 0)
-        return 0;
-    return int(parsed->GetSubShader(parsed->GetActiveSubShaderIndex()).passes.size());
+    ParsedShader* parsed = ParsedSkyShader(material);
+    return parsed != nullptr ? int(parsed->GetSubShader(parsed->GetActiveSubShaderIndex()).passes.size()) : 0;
 }
 
 bool DrawSkybox(Material* material, Camera& camera)
 {
     GfxDevice* device = GetGfxDevice();
-    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    ParsedShader* parsed = ParsedSkyShader(material);
     ShaderGlobalState* globals = GetShaderGlobalState();
-    if (device == nullptr || shader == nullptr || globals == nullptr || !EnsureBuffers(*device))
-        return false;
-    shader->EnsureParsed();
-    ParsedShader* parsed = shader->GetParsedForm();
-    if (parsed == nullptr || parsed->GetSubShaderCount() == 0)
+    if (device == nullptr || parsed == nullptr || globals == nullptr || !EnsureBuffers(*device))
         return false;
 
     const Matrix4x4f savedWorld = *device->GetWorldMatrix();
