@@ -261,6 +261,41 @@ std::string SkyProgram()
                        "}\n");
 }
 
+// The realtime GI meta pass: the mesh laid out in its lightmap space (the
+// first UV set by "sorvi_LightmapST" when the vertex control's x is set, else
+// the third by "sorvi_DynamicLightmapST") and coloured with the albedo
+// ("_Color" raised to 1/boost, at most "sorvi_MaxOutputValue") or the
+// emission ("_EmissionColor" as RGBM of range 8), as the fragment control asks.
+std::string MetaProgram()
+{
+    return Program(
+        std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD1;\nin vec4 in_TEXCOORD2;\n"
+                    "uniform vec4 sorvi_MetaVertexControl;\nuniform vec4 sorvi_LightmapST;\n"
+                    "uniform vec4 sorvi_DynamicLightmapST;\n") +
+            kTransform +
+            "void main() {\n"
+            "    vec2 uv = sorvi_MetaVertexControl.x > 0.0\n"
+            "        ? in_TEXCOORD1.xy * sorvi_LightmapST.xy + sorvi_LightmapST.zw\n"
+            "        : in_TEXCOORD2.xy * sorvi_DynamicLightmapST.xy + sorvi_DynamicLightmapST.zw;\n"
+            "    gl_Position = WorldToClip(vec4(uv, 0.0, 1.0));\n"
+            "}\n",
+        "uniform vec4 _Color;\nuniform vec4 _EmissionColor;\nuniform vec4 sorvi_MetaFragmentControl;\n"
+        "uniform float sorvi_OneOverOutputBoost;\nuniform float sorvi_MaxOutputValue;\n"
+        "out vec4 fragColor;\n"
+        "void main() {\n"
+        "    fragColor = vec4(0.0);\n"
+        "    if (sorvi_MetaFragmentControl.x > 0.0) {\n"
+        "        vec3 albedo = pow(max(_Color.rgb, vec3(0.0)), vec3(clamp(sorvi_OneOverOutputBoost, 0.0, 1.0)));\n"
+        "        fragColor = vec4(clamp(albedo, vec3(0.0), vec3(sorvi_MaxOutputValue)), 1.0);\n"
+        "    }\n"
+        "    if (sorvi_MetaFragmentControl.y > 0.0) {\n"
+        "        vec3 e = max(_EmissionColor.rgb, vec3(0.0)) / 8.0;\n"
+        "        float m = ceil(clamp(max(max(e.r, e.g), max(e.b, 1e-6)), 1.0 / 255.0, 1.0) * 255.0) / 255.0;\n"
+        "        fragColor = vec4(e / m, m);\n"
+        "    }\n"
+        "}\n");
+}
+
 // The error shader's program: every fragment magenta.
 std::string ErrorProgram()
 {
@@ -580,6 +615,12 @@ ShaderText MakeLitColorShaderText(const char* name)
     }
     text.subShaders[0].passes.push_back(caster);
     AddDeferredLitPasses(text);
+    // Realtime GI's albedo and emission input (no culling: charts face any way).
+    ShaderPassText meta = OnePass(MetaProgram(), kCompareAlways, false, kCullOff, 0);
+    meta.state.m_Name = "META";
+    meta.state.m_Tags.Add("LightMode", "Meta");
+    meta.stages[kShaderStageVertex].front().channels = {{0, 0}, {4, 4}, {5, 5}};
+    text.subShaders[0].passes.push_back(meta);
     return text;
 }
 

@@ -12,7 +12,9 @@
 //   normal and "_WorldSpaceLightPos0", times the light's shadow attenuation in
 //   its "SHADOWS_DEPTH" and "SHADOWS_SCREEN" variants; and a "ShadowCaster"
 //   pass writing depth only, pushed away by "sorvi_LightShadowBias"; then
-//   the deferred paths' passes (AddDeferredLitPasses).
+//   the deferred paths' passes (AddDeferredLitPasses); last a "META" pass
+//   (light mode "Meta") that lays the mesh out in its lightmap space for
+//   realtime GI's albedo and emission renders.
 // Both test depth (less or equal), write depth and cull back faces.
 ShaderText MakeUnlitColorShaderText(const char* name);
 // The unlit pass of the first reflection probe's cubemap ("sorvi_SpecCube0")

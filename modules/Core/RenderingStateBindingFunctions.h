@@ -30,7 +30,15 @@ bool DynamicGI_get_synchronousMode();
 void DynamicGI_set_synchronousMode(bool synchronous);
 void DynamicGI_INTERNAL_CALL_SetEmissive(ScriptingObjectPtr renderer, const ColorRGBA* color);
 
-// SorviEngineInternal.GIDebugVisualisation: the player has no GI debug
-// visualisation, so the getters read 0 and the rest only reach the GI manager.
+// SorviEngineInternal.GIDebugVisualisation: the process-wide visualisation
+// (getters read false or 0, the rest do nothing, while it does not exist).
 int32_t GIDebugVisualisation_get_texType();
+void GIDebugVisualisation_set_texType(int32_t type);
 void GIDebugVisualisation_ResetRuntimeInputTextures();
+void GIDebugVisualisation_PlayCycleMode();
+void GIDebugVisualisation_PauseCycleMode();
+void GIDebugVisualisation_StopCycleMode();
+bool GIDebugVisualisation_get_cycleMode();
+bool GIDebugVisualisation_get_pauseCycleMode();
+void GIDebugVisualisation_CycleSkipInstances(int32_t skip);
+void GIDebugVisualisation_CycleSkipSystems(int32_t skip);

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Physics2DInterface.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -167,11 +168,60 @@ void DynamicGI_INTERNAL_CALL_SetEmissive(ScriptingObjectPtr renderer, const Colo
 
 int32_t GIDebugVisualisation_get_texType()
 {
-    return 0;
+    const GIDebugVisualisation* visualisation = GetGIDebugVisualisation();
+    return visualisation ? visualisation->GetTexType() : 0;
+}
+
+void GIDebugVisualisation_set_texType(int32_t type)
+{
+    if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
+        visualisation->SetTexType(type);
 }
 
 void GIDebugVisualisation_ResetRuntimeInputTextures()
 {
-    if (EnlightenRuntimeManager* manager = GetGIManager())
-        manager->ResetRuntimeInputTextures();
+    if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
+        visualisation->ResetRuntimeInputTextures();
+}
+
+void GIDebugVisualisation_PlayCycleMode()
+{
+    if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
+        visualisation->SetCycleMode(true);
+}
+
+void GIDebugVisualisation_PauseCycleMode()
+{
+    if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
+        visualisation->PauseCycleMode();
+}
+
+void GIDebugVisualisation_StopCycleMode()
+{
+    if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
+        visualisation->SetCycleMode(false);
+}
+
+bool GIDebugVisualisation_get_cycleMode()
+{
+    const GIDebugVisualisation* visualisation = GetGIDebugVisualisation();
+    return visualisation && visualisation->GetCycleMode();
+}
+
+bool GIDebugVisualisation_get_pauseCycleMode()
+{
+    const GIDebugVisualisation* visualisation = GetGIDebugVisualisation();
+    return visualisation && visualisation->GetPauseCycleMode();
+}
+
+void GIDebugVisualisation_CycleSkipInstances(int32_t skip)
+{
+    if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
+        visualisation->SkipInstances(skip);
+}
+
+void GIDebugVisualisation_CycleSkipSystems(int32_t skip)
+{
+    if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
+        visualisation->SkipSystems(skip);
 }

@@ -3,6 +3,7 @@
 // drawing settings, lightmaps, height samples, single trees, neighbours, the
 // splat property block and the terrain manager's list and factory.
 
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "modules/Terrain/TerrainBindings.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/Landscape/Terrain/Terrain.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/TerrainDatabases.h"
@@ -359,11 +361,13 @@ ScriptingObjectPtr Terrain_CreateTerrainGameObject(ScriptingObjectPtr data)
     return GetScriptingWrapper(terrains->CreateTerrainGameObject(ScriptingObjectGetNativeObject(data)));
 }
 
-// Realtime global illumination keeps no terrain materials yet: nothing to update.
+// Queues the terrain chunks under the rectangle for a new meta-pass render.
 void TerrainExtensions_INTERNAL_CALL_UpdateGIMaterialsForTerrain(ScriptingObjectPtr terrain, const Vector4f* uvBounds)
 {
-    (void)uvBounds;
-    TerrainOf(terrain);
+    Terrain* native = TerrainOf(terrain);
+    EnlightenRuntimeManager* manager = GetGIManager();
+    if (native != nullptr && manager != nullptr && uvBounds != nullptr)
+        manager->UpdateGIMaterialsForTerrain(native->GetInstanceID(), *uvBounds);
 }
 
 // The player's Tree component names a wind asset and no data object.

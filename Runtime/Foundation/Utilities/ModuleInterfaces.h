@@ -50,6 +50,7 @@ class Component;
 class GameObject;
 class Mesh;
 class Object;
+struct SphericalHarmonicsL2;
 struct Collision;
 
 // What the realtime GI module offers rendering and scene loading: the
@@ -65,6 +66,9 @@ public:
     // The scene's path (its own, or the build settings' path of its index).
     virtual void LoadGIDataForScene(const char* scenePath) = 0;
     virtual void UpdateAllGIMaterials() = 0;
+    // Zeroes the output and projects the skybox material (a Material) onto
+    // harmonics; false when it could not be rendered.
+    virtual bool ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out) = 0;
 };
 
 // What the terrain physics module offers terrain code that does not depend

@@ -1,5 +1,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -9,6 +11,10 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
+#include "Runtime/GI/Enlighten/GIAlbedo.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Objects/GameObject.h"
@@ -38,6 +44,13 @@ Hash128 InputSystemHashOf(const Hash128& radiosityHash)
     return Hash128();
 }
 
+void UpdatePhase()
+{
+    if (s_Manager)
+        s_Manager->Update();
+}
+} // namespace
+
 Hash128 RadiosityHashOf(const Hash128& inputHash)
 {
     if (const EnlightenSceneMapping* mapping = SceneMapping())
@@ -46,13 +59,6 @@ Hash128 RadiosityHashOf(const Hash128& inputHash)
                 return system.radiositySystemHash;
     return Hash128();
 }
-
-void UpdatePhase()
-{
-    if (s_Manager)
-        s_Manager->Update();
-}
-} // namespace
 
 uint64_t KitObjectId(const Hash128& hash)
 {
@@ -78,6 +84,19 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_WorkerGroup->Release();
     ReleaseAtlases(false);
     LabelFree(m_FalloffTable, kMemGI);
+    LabelFree(m_Environment.buffer, kMemGI);
+}
+
+void AddSortedUnique(std::vector<Hash128>& list, const Hash128& hash)
+{
+    auto at = std::lower_bound(list.begin(), list.end(), hash, Hash128Compare());
+    if (at == list.end() || *at != hash)
+        list.insert(at, hash);
+}
+
+bool EnlightenRuntimeManager::ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out)
+{
+    return ::ComputeSkyboxAmbientProbe(dynamic_cast<Material*>(skyboxMaterial), out);
 }
 
 bool EnlightenRuntimeManager::SetEmissive(int32_t rendererInstanceID, const ColorRGBA& gammaColour)
@@ -91,7 +110,7 @@ bool EnlightenRuntimeManager::SetEmissive(int32_t rendererInstanceID, const Colo
     const float colour[4] = {gammaColour.r, gammaColour.g, gammaColour.b, gammaColour.a};
     if (!SetMaterialEmissiveFast(instance.bytes, data, colour))
         return false;
-    m_AlbedoUpdateSystems.push_back(inputHash);
+    AddSortedUnique(m_AlbedoUpdateSystems, inputHash);
     return true;
 }
 
@@ -101,14 +120,44 @@ bool EnlightenRuntimeManager::UpdateGIMaterialsForRenderer(int32_t rendererInsta
     Hash128 inputHash = mapping ? mapping->GetSystemHashIncludingTerrain(rendererInstanceID) : Hash128();
     if (inputHash == Hash128())
         return false;
-    m_InputRefreshSystems.push_back(inputHash);
+    AddSortedUnique(m_InputRefreshSystems, inputHash);
     return true;
+}
+
+void EnlightenRuntimeManager::UpdateGIMaterialsForTerrain(int32_t terrainInstanceID, const Vector4f& rectangle)
+{
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    int32_t first = 0, nx = 0, ny = 0;
+    if (!mapping || !mapping->GetTerrainChunks(terrainInstanceID, first, nx, ny) || nx <= 0 || ny <= 0)
+    {
+        UpdateGIMaterialsForRenderer(terrainInstanceID);
+        return;
+    }
+    const double cx = 1.0 / nx, cy = 1.0 / ny;
+    auto range = [](double value, int32_t count) { return int32_t(std::clamp(value, 0.0, double(count))); };
+    const int32_t x0 = range(std::floor(rectangle.x / cx), nx),
+                  x1 = range(std::ceil((rectangle.x + rectangle.z) / cx), nx);
+    const int32_t y0 = range(std::floor(rectangle.y / cy), ny),
+                  y1 = range(std::ceil((rectangle.y + rectangle.w) / cy), ny);
+    for (int32_t j = y0; j < y1; ++j)
+        for (int32_t i = x0; i < x1; ++i)
+            if (const EnlightenSystemInformation* system = mapping->GetSystem(first + i + j * nx))
+                AddSortedUnique(m_InputRefreshSystems, system->inputSystemHash);
+}
+
+void EnlightenRuntimeManager::ProcessInputRefreshes()
+{
+    const bool renderEmission = GetGISettings().m_EnableRealtimeLightmaps;
+    for (const Hash128& inputHash : m_InputRefreshSystems)
+        if (RefreshSystemInput(*this, inputHash, renderEmission))
+            AddSortedUnique(m_AlbedoUpdateSystems, inputHash);
+    m_InputRefreshSystems.clear();
 }
 
 void EnlightenRuntimeManager::UpdateAllGIMaterials()
 {
     for (const HashPair& system : m_RegisteredSystems.Elements())
-        m_InputRefreshSystems.push_back(system.second);
+        AddSortedUnique(m_InputRefreshSystems, system.second);
 }
 
 void EnlightenRuntimeManager::LoadGIDataForScene(const char* scenePath)
@@ -315,7 +364,8 @@ void EnlightenRuntimeManager::Update()
         RecreateUpdateManager();
     if (!m_UpdateManager || (m_UpdateManager->IsBusy() && !synchronousMode))
         return;
-    m_InputRefreshSystems.clear(); // the meta pass renders no albedo here yet
+    ProcessInputRefreshes();
+    UpdateGIEnvironment(*this);
     UpdateLights();
     PushSolveSettings();
     for (const Hash128& inputHash : m_AlbedoUpdateSystems)
@@ -327,6 +377,8 @@ void EnlightenRuntimeManager::Update()
             ErrorString("Failed to issue albedo update.");
             continue;
         }
+        if (data->albedoBuffer)
+            system->second->SetAlbedoBuffer(data->albedoBuffer);
         system->second->SetEmissiveBuffer(data->emissiveBuffer);
     }
     if (!m_AlbedoUpdateSystems.empty())
@@ -438,6 +490,8 @@ void GIModuleInitialize()
     void* memory = LabelAllocAligned(sizeof(EnlightenRuntimeManager), kMemGI, 16, __FILE__, __LINE__);
     s_Manager = memory ? new (memory) EnlightenRuntimeManager() : nullptr;
     SetRealtimeGIInterface(s_Manager);
+    void* visualisation = LabelAllocAligned(sizeof(GIDebugVisualisation), kMemGI, 16, __FILE__, __LINE__);
+    SetGIDebugVisualisation(visualisation ? new (visualisation) GIDebugVisualisation() : nullptr);
     SetPlayerLoopPhase(PlayerLoopPhase::kGIUpdate, &UpdatePhase);
     GetGlobalCallbacks().graphicsCapsReady.Register(&ChooseGIOutputFormat);
 }
@@ -447,6 +501,12 @@ void GIModuleCleanup()
     if (GetRealtimeGIInterface() == s_Manager)
         SetRealtimeGIInterface(nullptr);
     SetPlayerLoopPhase(PlayerLoopPhase::kGIUpdate, nullptr);
+    if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
+    {
+        SetGIDebugVisualisation(nullptr);
+        visualisation->~GIDebugVisualisation();
+        LabelFree(visualisation, kMemGI);
+    }
     if (s_Manager)
     {
         s_Manager->~EnlightenRuntimeManager();

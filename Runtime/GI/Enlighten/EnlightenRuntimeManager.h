@@ -40,6 +40,33 @@ public:
     void LoadGIData(const char* folder) override;
     void LoadGIDataForScene(const char* scenePath) override;
     void UpdateAllGIMaterials() override;
+    // Queues the systems of the terrain's chunks that the rectangle (x, y,
+    // width, height in the terrain's 0..1 space) touches; a terrain without
+    // chunks is refreshed as one renderer.
+    void UpdateGIMaterialsForTerrain(int32_t terrainInstanceID, const Vector4f& rectangle);
+    // The debug views of one system (by input hash): type 1 albedo, 2
+    // emission, 3 irradiance, 4 directionality (sized only), 7 input lighting
+    // at its sample points, 0 sized as 3.
+    bool GetDebugTextureSize(const Hash128& inputHash, int type, int& width, int& height) const;
+    // RGBA8 pixels of types 1, 2 and 7 (count pixels).
+    bool GetDebugTextureData(const Hash128& inputHash, int type, uint8_t* out, size_t count);
+    struct InputLightingRecord
+    {
+        float position[3];
+        float normal[3];
+        float reserved[2];
+        float colour[3];
+    };
+    bool GetInputLightingSamples(const Hash128& inputHash, std::vector<InputLightingRecord>& out);
+    // A new texture of the view (a terrain's chunks as one picture), or null.
+    Texture2D* CreateDebugTexture(const Hash128& inputHash, int type);
+    Texture2D* CreateIrradianceDebugTextureRGB9e5(const Hash128& inputHash);
+    // Renders the queued systems' inputs; those that succeed get an albedo update.
+    void ProcessInputRefreshes();
+    // The systems queued for a meta-pass render and for an albedo update.
+    const std::vector<Hash128>& GetInputRefreshSystems() const { return m_InputRefreshSystems; }
+    const std::vector<Hash128>& GetAlbedoUpdateSystems() const { return m_AlbedoUpdateSystems; }
+    bool ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out) override;
 
     // The frame step of the realtime-GI loop phase.
     void Update();
@@ -47,7 +74,21 @@ public:
     void UnloadAll();
     void RemoveAll(bool unloadData);
     // Makes the next update resend the environment.
-    void InvalidateGIEnvironment() { m_EnvironmentHash = Hash128(); }
+    void InvalidateGIEnvironment()
+    {
+        for (uint32_t& word : m_Environment.hash.u32)
+            word = 0xFFFFFFFFu;
+    }
+    // What the environment step keeps between updates.
+    struct EnvironmentState
+    {
+        Hash128 hash; // of the environment last sent (zero: none)
+        int32_t resolution = 8;
+        float* buffer = nullptr; // resolution² × 6 texels of 4 floats
+        size_t bufferBytes = 0;
+    };
+    EnvironmentState& GetEnvironmentState() { return m_Environment; }
+    static constexpr Enlighten::EnvironmentId kEnvironmentId{0, 8};
     void ResetRuntimeInputTextures() { m_Store.ResetRuntimeInputTextures(); }
     // Every registered system solved at least once, its atlas textures
     // written and uploaded.
@@ -66,6 +107,9 @@ public:
     int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     int32_t GetRecreateCount() const { return m_RecreateCount; }
     int32_t GetSolverUpdateCount() const { return m_SolverUpdateCount; }
+    int32_t GetAlbedoUpdateCount() const { return m_AlbedoUpdateCount; }
+    int32_t GetOutputUpdateCount() const { return m_OutputUpdateCount; }
+    int32_t GetOutputFormatInUse() const { return m_OutputFormatInUse; }
     const HashPairSortedSet& GetRegisteredSystems() const { return m_RegisteredSystems; }
     const HashPairSortedSet& GetRegisteredProbeSets() const { return m_RegisteredProbeSets; }
     // L2 harmonics per light probe of the scene, written by the solver.
@@ -132,9 +176,9 @@ private:
     std::map<Hash128, GIAtlasRecord*, Hash128Compare> m_Atlases; // by atlas hash
     GILightList m_Lights;
     Enlighten::FalloffTable* m_FalloffTable = nullptr;
-    Hash128 m_EnvironmentHash;
-    // The environment's identifier, which every system and probe set carries.
-    static constexpr Enlighten::EnvironmentId kEnvironmentId{0, 8};
+    // The environment's identifier (kEnvironmentId) is carried by every
+    // system and probe set.
+    EnvironmentState m_Environment;
     int32_t m_ProcessorCount = 1;
     int32_t m_OutputFormatInUse = 22;
     int32_t m_RecreateCount = 0;
@@ -148,6 +192,13 @@ void GIModuleCleanup();
 // The update manager's identifier of a system (by input-system hash) or a
 // probe set (by its hash).
 uint64_t KitObjectId(const Hash128& hash);
+// The input-lighting picture of n sample points: max(1, floor(sqrt n)) wide,
+// floor(n / width + 1) high; false without points.
+bool GetInputLightingPictureSize(int samples, int& width, int& height);
+// The radiosity hash the scene mapping gives an input-system hash (zero when none).
+Hash128 RadiosityHashOf(const Hash128& inputHash);
+// Inserts the hash in the sorted list unless it is there.
+void AddSortedUnique(std::vector<Hash128>& list, const Hash128& hash);
 // The identifier a system or probe set takes in the kit: its core's first 16 bytes.
 Hash128 KitIdentifierOf(const uint8_t coreId[16]);
 // The scene's light probes' probe-set index (empty without light probes).

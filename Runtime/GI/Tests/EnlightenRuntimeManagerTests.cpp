@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -502,3 +505,227 @@ TEST_F(GISceneFixture, TheOutputFormatChoosesTheUpdaterAndSolutionSpaceCodes)
     rgb9e5 = previous;
     ChooseGIOutputFormat();
 }
+
+namespace
+{
+// A terrain of 4 x 4 chunks whose systems follow two others in the mapping:
+// chunk (i, j) is system 2 + i + 4j, each with input hash byte 0 = its index.
+class GITerrainChunksFixture : public GISceneFixture
+{
+protected:
+    static constexpr int32_t kTerrain = 777;
+    static constexpr int32_t kFirst = 2;
+    void SetUp() override
+    {
+        GISceneFixture::SetUp();
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        mapping.m_Systems.resize(kFirst);
+        EnlightenRendererInformation terrain;
+        terrain.renderer.SetInstanceID(kTerrain);
+        mapping.m_Renderers.push_back(terrain);
+        for (int32_t s = 0; s < 16; ++s)
+        {
+            EnlightenSystemInformation system;
+            system.rendererIndex = uint32_t(mapping.m_Renderers.size() - 1);
+            system.rendererSize = 1;
+            system.inputSystemHash = ChunkHash(kFirst + s);
+            mapping.m_Systems.push_back(system);
+        }
+        EnlightenTerrainChunksInformation chunks;
+        chunks.firstSystemId = kFirst;
+        chunks.numChunksInX = chunks.numChunksInY = 4;
+        mapping.m_TerrainChunks.push_back(chunks);
+        mapping.RebuildLookup();
+    }
+    static Hash128 ChunkHash(int32_t systemIndex)
+    {
+        Hash128 hash;
+        hash.bytes[0] = uint8_t(systemIndex);
+        hash.bytes[15] = 0xEE;
+        return hash;
+    }
+    std::vector<Hash128> Systems(std::initializer_list<int32_t> offsets) const
+    {
+        std::vector<Hash128> hashes;
+        for (int32_t offset : offsets)
+            hashes.push_back(ChunkHash(kFirst + offset));
+        std::sort(hashes.begin(), hashes.end(), Hash128Compare());
+        return hashes;
+    }
+};
+
+TEST_F(GITerrainChunksFixture, TheRectangleQueuesTheChunksItTouches)
+{
+    struct Case
+    {
+        Vector4f rectangle;
+        std::initializer_list<int32_t> chunks;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0.5f, 0.5f}, {10, 11, 14, 15}},
+        {{0.0f, 0.0f, 0.25f, 0.25f}, {0}},      // ends on the chunk border: the next chunk stays out
+        {{-1.0f, 0.75f, 1.5f, 9.0f}, {12, 13}}, // clamped to the grid
+        {{0.3f, 0.1f, 0.0f, 0.0f}, {1}},        // a point inside chunk (1, 0)
+    };
+    for (const Case& c : cases)
+    {
+        EnlightenRuntimeManager manager;
+        manager.UpdateGIMaterialsForTerrain(kTerrain, c.rectangle);
+        EXPECT_EQ(manager.GetInputRefreshSystems(), Systems(c.chunks))
+            << c.rectangle.x << " " << c.rectangle.y << " " << c.rectangle.z << " " << c.rectangle.w;
+    }
+    // Twice the same rectangle queues each system once; an unknown terrain
+    // falls back to the renderer refresh (nothing for a renderer outside the mapping).
+    EnlightenRuntimeManager manager;
+    manager.UpdateGIMaterialsForTerrain(kTerrain, {0.5f, 0.5f, 0.5f, 0.5f});
+    manager.UpdateGIMaterialsForTerrain(kTerrain, {0.5f, 0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(manager.GetInputRefreshSystems().size(), 4u);
+    manager.UpdateGIMaterialsForTerrain(31337, {0, 0, 1, 1});
+    EXPECT_EQ(manager.GetInputRefreshSystems().size(), 4u);
+}
+
+TEST_F(GISceneFixture, SetEmissiveQueuesAnAlbedoUpdateAndNoRender)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    manager.UpdateGIMaterialsForRenderer(kQuadRenderer);
+    manager.synchronousMode = true;
+    manager.Update(); // drains the lists
+    EXPECT_TRUE(manager.GetInputRefreshSystems().empty());
+    EXPECT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 0, 0, 1}));
+    EXPECT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 0, 1}));
+    EXPECT_EQ(manager.GetAlbedoUpdateSystems(), std::vector<Hash128>{inputHash});
+    EXPECT_TRUE(manager.GetInputRefreshSystems().empty());
+    EXPECT_FALSE(manager.SetEmissive(999, ColorRGBA{1, 1, 1, 1}));
+    EXPECT_EQ(manager.GetAlbedoUpdateSystems().size(), 1u);
+}
+} // namespace
+
+namespace
+{
+TEST(GIDebugTextureSizeTest, InputLightingPictureFitsThePoints)
+{
+    struct Case
+    {
+        int samples, width, height;
+    };
+    for (const Case& c : {Case{10, 3, 4}, Case{9, 3, 4}, Case{1, 1, 2}, Case{73, 8, 10}})
+    {
+        int w = 0, h = 0;
+        ASSERT_TRUE(GetInputLightingPictureSize(c.samples, w, h)) << c.samples;
+        EXPECT_EQ(w, c.width) << c.samples;
+        EXPECT_EQ(h, c.height) << c.samples;
+    }
+    int w = 0, h = 0;
+    EXPECT_FALSE(GetInputLightingPictureSize(0, w, h));
+}
+
+TEST_F(GISceneFixture, DebugTexturesOfTheSystemsInputsAndLighting)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    manager.synchronousMode = true;
+    EXPECT_TRUE(manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1}));
+    manager.Update();
+
+    // 9 floor and 64 quad clusters: an 8 x 10 picture whose last 7 texels stay black.
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager.GetDebugTextureSize(inputHash, 7, w, h));
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 10);
+    std::vector<uint8_t> pixels(size_t(w * h) * 4, 0xAB);
+    ASSERT_TRUE(manager.GetDebugTextureData(inputHash, 7, pixels.data(), size_t(w * h)));
+    for (size_t i = 73; i < size_t(w * h); ++i)
+        EXPECT_EQ(pixels[4 * i] | pixels[4 * i + 1] | pixels[4 * i + 2] | pixels[4 * i + 3], 0) << i;
+    EXPECT_EQ(pixels[4 * 0 + 3], 255);
+
+    // Type 0 is sized as the irradiance output and, like type 4, builds nothing.
+    int ow = 0, oh = 0;
+    ASSERT_TRUE(manager.GetDebugTextureSize(inputHash, 0, w, h));
+    ASSERT_TRUE(manager.GetDebugTextureSize(inputHash, 3, ow, oh));
+    EXPECT_EQ(w, ow);
+    EXPECT_EQ(h, oh);
+    EXPECT_EQ(manager.CreateDebugTexture(inputHash, 0), nullptr);
+    EXPECT_EQ(manager.CreateDebugTexture(inputHash, 4), nullptr);
+    EXPECT_FALSE(manager.GetDebugTextureSize(inputHash, 5, w, h));
+
+    // The albedo input becomes a texture of the input size named for its kind.
+    ASSERT_TRUE(manager.GetDebugTextureSize(inputHash, 1, w, h));
+    Texture2D* albedo = manager.CreateDebugTexture(inputHash, 1);
+    ASSERT_NE(albedo, nullptr);
+    EXPECT_EQ(albedo->GetDataWidth(), w);
+    EXPECT_EQ(albedo->GetDataHeight(), h);
+    EXPECT_NE(std::string(albedo->GetName()).find(" Albedo"), std::string::npos) << albedo->GetName();
+    DestroyObjectInstance(albedo);
+}
+} // namespace
+
+namespace
+{
+// Three more renderers in the mapping: two of the scene's system, one of a second.
+class GIDebugVisualisationFixture : public GISceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        GISceneFixture::SetUp();
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        EnlightenSystemInformation other;
+        other.inputSystemHash.bytes[0] = 0x77;
+        mapping.m_Systems.push_back(other);
+        for (int32_t id : {5001, 5002, 5003})
+        {
+            EnlightenRendererInformation renderer;
+            renderer.renderer.SetInstanceID(id);
+            renderer.systemId = id == 5003 ? 1 : 0;
+            mapping.m_Renderers.push_back(renderer);
+        }
+        mapping.RebuildLookup();
+    }
+};
+
+TEST_F(GIDebugVisualisationFixture, SkippingInstancesWrapsAndSkippingSystemsStopsAtAChange)
+{
+    GIDebugVisualisation view;
+    ASSERT_EQ(GIDebugVisualisation::BuildInstanceList().size(), 4u);
+    view.SkipInstances(-1); // from index 0: the last entry
+    EXPECT_EQ(view.GetIndex(), 3);
+    EXPECT_EQ(view.GetSelectedObject(), 5003);
+    view.SkipInstances(4); // the list's length keeps the selection
+    EXPECT_EQ(view.GetIndex(), 3);
+    view.SkipInstances(-9);
+    EXPECT_EQ(view.GetIndex(), 2);
+
+    view.SkipSystems(1); // the next entry of another system: index 3 wraps to 0
+    EXPECT_EQ(view.GetIndex(), 3);
+    view.SkipSystems(1);
+    EXPECT_EQ(view.GetIndex(), 0);
+    EXPECT_EQ(view.GetSelectedSystem(), inputHash);
+}
+
+TEST_F(GISceneFixture, SkippingSystemsOfOneSystemChangesNothing)
+{
+    GIDebugVisualisation view;
+    view.SkipInstances(0);
+    const int32_t index = view.GetIndex();
+    view.SkipSystems(3);
+    view.SkipSystems(-2);
+    EXPECT_EQ(view.GetIndex(), index);
+}
+
+TEST_F(GISceneFixture, CycleModeKeepsItsIndexAndStoppingDropsTheTexture)
+{
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    GIDebugVisualisation view;
+    view.SetCycleMode(true);
+    EXPECT_EQ(view.GetSelectedObject(), kQuadRenderer);
+    view.SetCycleMode(true); // again: no reset
+    EXPECT_TRUE(view.GetCycleMode());
+    EXPECT_EQ(view.GetSelectedObject(), kQuadRenderer);
+    view.SetCycleMode(false);
+    EXPECT_EQ(view.GetSelectedObject(), 0);
+    EXPECT_EQ(view.GetTexture(), nullptr);
+    EXPECT_EQ(view.GetTextureKey(), Hash128());
+}
+} // namespace

@@ -418,7 +418,15 @@ void RenderSettings::SetAmbientProbe(const SphericalHarmonicsL2& probe)
 
 void RenderSettings::UpdateEnvironment()
 {
-    // Without realtime GI there is no skybox probe to compute: the stored one stays.
+    // The realtime GI module projects a skybox ambient; without it the stored probe stays.
+    Material* skybox = m_SkyboxMaterial.Resolve();
+    if (m_AmbientMode == kAmbientSkybox && skybox != nullptr)
+        if (RealtimeGIInterface* gi = GetRealtimeGIInterface())
+        {
+            SphericalHarmonicsL2 probe;
+            if (gi->ComputeSkyboxAmbientProbe(skybox, probe))
+                m_AmbientProbe = probe;
+        }
     UpdateAmbientProbe();
 }
 

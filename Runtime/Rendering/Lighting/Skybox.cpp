@@ -314,20 +314,86 @@ bool IsLightMode(int passType)
 {
     return passType == kPassAlways || passType == kPassVertex || passType == kPassForwardBase;
 }
+// The parsed form of the material's shader with at least one subshader, or null.
+ParsedShader* ParsedSkyShader(Material* material)
+{
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (shader == nullptr)
+        return nullptr;
+    shader->EnsureParsed();
+    ParsedShader* parsed = shader->GetParsedForm();
+    return parsed != nullptr && parsed->GetSubShaderCount() > 0 ? parsed : nullptr;
+}
+
+// Draws the material's sky: a six-sided material face by face on the cube
+// (only the given pass when it is 0 or above), any other as the sky sphere.
+bool DrawSkyPasses(Material* material, ParsedShader& parsed, GfxDevice& device, ShaderGlobalState& globals,
+                   int onlyPass)
+{
+    const RuntimeSubShader& subShader = parsed.GetSubShader(parsed.GetActiveSubShaderIndex());
+    bool drawn = false;
+    const bool sixSided = subShader.passes.size() == 6 && !parsed.HasLightingPasses();
+    if (sixSided)
+    {
+        MeshVertexFormat* format = SkyFormat(2);
+        for (int face = 0; face < 6; ++face)
+        {
+            if ((onlyPass >= 0 && face != onlyPass) || subShader.passes[size_t(face)]->GetKind() != 0)
+                continue;
+            const int channels = material->SetPass(face, globals, parsed.GetActiveSubShaderIndex());
+            if (channels < 0)
+                continue;
+            DrawSkyRange(device, s_Cube, format, sizeof(CubeVertex), uint32_t(face * 6), 6, uint32_t(channels));
+            drawn = true;
+        }
+        return drawn;
+    }
+    MeshVertexFormat* format = SkyFormat(3);
+    for (size_t i = 0; i < subShader.passes.size(); ++i)
+    {
+        const ShaderPass& pass = *subShader.passes[i];
+        if (pass.GetKind() != 0 || !IsLightMode(pass.GetPassType()))
+            continue;
+        const int channels = material->SetPass(int(i), globals, parsed.GetActiveSubShaderIndex());
+        if (channels < 0)
+            continue;
+        DrawSkyRange(device, s_Sphere, format, sizeof(SphereVertex), 0, s_Sphere.vertexCount, uint32_t(channels));
+        drawn = true;
+    }
+    return drawn;
+}
 } // namespace
+
+bool DrawSkyboxAtOrigin(Material* material, int pass)
+{
+    GfxDevice* device = GetGfxDevice();
+    ParsedShader* parsed = ParsedSkyShader(material);
+    ShaderGlobalState* globals = GetShaderGlobalState();
+    if (device == nullptr || parsed == nullptr || globals == nullptr || !EnsureBuffers(*device))
+        return false;
+    const Matrix4x4f savedWorld = *device->GetWorldMatrix();
+    Matrix4x4f world;
+    world.SetIdentity();
+    device->SetWorldMatrix(&world);
+    ClearAmbientHarmonics(*device);
+    const bool drawn = DrawSkyPasses(material, *parsed, *device, *globals, pass);
+    device->SetWorldMatrix(&savedWorld);
+    return drawn;
+}
+
+int GetSkyboxPassCount(Material* material)
+{
+    ParsedShader* parsed = ParsedSkyShader(material);
+    return parsed != nullptr ? int(parsed->GetSubShader(parsed->GetActiveSubShaderIndex()).passes.size()) : 0;
+}
 
 bool DrawSkybox(Material* material, Camera& camera)
 {
     GfxDevice* device = GetGfxDevice();
-    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    ParsedShader* parsed = ParsedSkyShader(material);
     ShaderGlobalState* globals = GetShaderGlobalState();
-    if (device == nullptr || shader == nullptr || globals == nullptr || !EnsureBuffers(*device))
+    if (device == nullptr || parsed == nullptr || globals == nullptr || !EnsureBuffers(*device))
         return false;
-    shader->EnsureParsed();
-    ParsedShader* parsed = shader->GetParsedForm();
-    if (parsed == nullptr || parsed->GetSubShaderCount() == 0)
-        return false;
-    const RuntimeSubShader& subShader = parsed->GetSubShader(parsed->GetActiveSubShaderIndex());
 
     const Matrix4x4f savedWorld = *device->GetWorldMatrix();
     const Matrix4x4f savedView = *device->GetViewMatrix();
@@ -379,37 +445,7 @@ bool DrawSkybox(Material* material, Camera& camera)
     SetupVertexLitLights(0, nullptr, target);
     ClearAmbientHarmonics(*device);
 
-    bool drawn = false;
-    const bool sixSided = subShader.passes.size() == 6 && !parsed->HasLightingPasses();
-    if (sixSided)
-    {
-        MeshVertexFormat* format = SkyFormat(2);
-        for (int face = 0; face < 6; ++face)
-        {
-            if (subShader.passes[size_t(face)]->GetKind() != 0)
-                continue;
-            const int channels = material->SetPass(face, *globals, parsed->GetActiveSubShaderIndex());
-            if (channels < 0)
-                continue;
-            DrawSkyRange(*device, s_Cube, format, sizeof(CubeVertex), uint32_t(face * 6), 6, uint32_t(channels));
-            drawn = true;
-        }
-    }
-    else
-    {
-        MeshVertexFormat* format = SkyFormat(3);
-        for (size_t i = 0; i < subShader.passes.size(); ++i)
-        {
-            const ShaderPass& pass = *subShader.passes[i];
-            if (pass.GetKind() != 0 || !IsLightMode(pass.GetPassType()))
-                continue;
-            const int channels = material->SetPass(int(i), *globals, parsed->GetActiveSubShaderIndex());
-            if (channels < 0)
-                continue;
-            DrawSkyRange(*device, s_Sphere, format, sizeof(SphereVertex), 0, s_Sphere.vertexCount, uint32_t(channels));
-            drawn = true;
-        }
-    }
+    const bool drawn = DrawSkyPasses(material, *parsed, *device, *globals, -1);
 
     builtins = savedBuiltins;
     device->SetWorldMatrix(&savedWorld);

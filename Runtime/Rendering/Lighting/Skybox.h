@@ -36,6 +36,12 @@ private:
 // sphere with its "ALWAYS", "VERTEX" and "FORWARDBASE" passes. False when
 // nothing was drawn. The camera's target and viewport must be set.
 bool DrawSkybox(Material* material, Camera& camera);
+// Draws the sky with the material around the origin at the device's view
+// and projection: a six-sided material only its given pass on its cube face
+// (every face for -1), any other as the sky sphere. False when nothing was drawn.
+bool DrawSkyboxAtOrigin(Material* material, int pass);
+// The passes of the material's active subshader (0 without a shader).
+int GetSkyboxPassCount(Material* material);
 // Deletes the cube and sphere buffers (built again on next use).
 void ReleaseSkyboxBuffers();
 // The sky sphere's vertices (position, then texture coordinate = position), for tests.

@@ -186,6 +186,23 @@ void CpuSystem::SetEmissiveBuffer(const EmissiveBuffer* buffer)
             SetClusterEmission(c, buffer->values[c]);
 }
 
+void CpuSystem::SetAlbedoBuffer(const AlbedoBuffer* buffer)
+{
+    if (!IsValid() || !buffer || buffer->clusterCount != m_ClusterCount)
+        return;
+    bool changed = false;
+    for (uint32_t c = 0; c < m_ClusterCount; ++c)
+        if (buffer->values[c][3] != 0.0f)
+            for (int i = 0; i < 3; ++i)
+                if (m_Albedo[3 * c + i] != buffer->values[c][i])
+                {
+                    m_Albedo[3 * c + i] = buffer->values[c][i];
+                    changed = true;
+                }
+    if (changed)
+        MarkDirty();
+}
+
 void CpuSystem::GatherDirect(const InputLight* lights, int32_t lightCount, const EnvironmentCube* environment)
 {
     if (!IsValid())

@@ -94,6 +94,8 @@ public:
     void SetMaterialEmission(const uint8_t guid[16], const float rgb[3]);
     // Takes the emission of every cluster whose buffer entry is set.
     void SetEmissiveBuffer(const EmissiveBuffer* buffer);
+    // Takes the albedo of every cluster whose value is flagged set.
+    void SetAlbedoBuffer(const AlbedoBuffer* buffer);
     // The direct light gathered on the clusters; recomputed when lights change.
     void GatherDirect(const InputLight* lights, int32_t lightCount, const EnvironmentCube* environment);
     // One Jacobi bounce, then the output; answers whether the change stayed
@@ -117,6 +119,8 @@ public:
     const uint32_t* GetPackedIrradiance() const { return m_Packed; }
     const uint32_t* GetDirectionality() const { return m_Directionality; }
     const float* GetClusterRadiosity() const { return m_Radiosity; }
+    // The light each cluster gathered directly (RGB per cluster).
+    const float* GetDirectLight() const { return m_Direct; }
     int32_t GetOutputWidth() const { return m_Core ? m_Core->outputWidth : 0; }
     int32_t GetOutputHeight() const { return m_Core ? m_Core->outputHeight : 0; }
 

@@ -186,4 +186,49 @@ bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspa
     }
     return true;
 }
+void GetClusterTexelRun(uint32_t cluster, uint32_t clusterCount, uint64_t texelCount, uint64_t& first, uint64_t& count)
+{
+    first = uint64_t(cluster) * texelCount / clusterCount;
+    const uint64_t end = (uint64_t(cluster) + 1) * texelCount / clusterCount;
+    count = end > first ? end - first : 1;
+    if (first >= texelCount)
+        first = texelCount - 1;
+}
+
+bool InitialiseAlbedoBufferFromTexture(const DynamicMaterialWorkspace* workspace,
+                                       const ClusterAlbedoWorkspaceMaterialData* materials, const InputTexture& texture,
+                                       int32_t, AlbedoBuffer* buffer)
+{
+    if (!workspace || !materials || !buffer || buffer->clusterCount != materials->clusterCount ||
+        workspace->materialCount != materials->materialCount || !texture.data || texture.width <= 0 ||
+        texture.height <= 0 || texture.rowPitch < texture.width * 4)
+        return false;
+    const uint64_t texels = uint64_t(texture.width) * uint64_t(texture.height);
+    for (uint32_t c = 0; c < buffer->clusterCount; ++c)
+    {
+        float* value = buffer->values[c];
+        const float* own = materials->materials[materials->clusterMaterials[c]].albedo;
+        value[0] = own[0], value[1] = own[1], value[2] = own[2], value[3] = 0.0f;
+        uint64_t first = 0, count = 0;
+        GetClusterTexelRun(c, buffer->clusterCount, texels, first, count);
+        double sums[3] = {};
+        uint64_t taken = 0;
+        for (uint64_t t = first; t < first + count && t < texels; ++t)
+        {
+            const uint8_t* p =
+                texture.data + (t / uint64_t(texture.width)) * uint64_t(texture.rowPitch) + (t % texture.width) * 4;
+            if (p[3] == 0)
+                continue; // nothing was rendered there
+            for (int i = 0; i < 3; ++i)
+                sums[i] += p[i];
+            ++taken;
+        }
+        if (taken == 0)
+            continue;
+        for (int i = 0; i < 3; ++i)
+            value[i] = float(sums[i] / double(taken) / 255.0);
+        value[3] = 1.0f;
+    }
+    return true;
+}
 } // namespace Enlighten

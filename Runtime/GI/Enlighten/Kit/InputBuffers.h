@@ -85,4 +85,14 @@ bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspa
                                          const ClusterAlbedoWorkspaceMaterialData* materials,
                                          const InputTexture& texture, float scale, int32_t mode,
                                          EmissiveBuffer* buffer);
+// Fills the albedo buffer with each cluster's mean texel colour (RGB / 255).
+// The texture's texels fall to the clusters in order, row by row, in equal
+// runs; clusters whose texels are all transparent keep their material's
+// albedo and flag 0.
+bool InitialiseAlbedoBufferFromTexture(const DynamicMaterialWorkspace* workspace,
+                                       const ClusterAlbedoWorkspaceMaterialData* materials, const InputTexture& texture,
+                                       int32_t mode, AlbedoBuffer* buffer);
+// The cluster's run of texels: [first, first + count), count at least 1 for
+// a non-empty texture.
+void GetClusterTexelRun(uint32_t cluster, uint32_t clusterCount, uint64_t texelCount, uint64_t& first, uint64_t& count);
 } // namespace Enlighten

@@ -304,6 +304,31 @@ void MultithreadCpuUpdateManager::SetEnvironment(const EnvironmentCube& environm
     m_InputsChanged = true;
 }
 
+void MultithreadCpuUpdateManager::ClearEnvironment()
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    m_HasEnvironment = false;
+    m_InputsChanged = true;
+}
+
+bool MultithreadCpuUpdateManager::EnqueueEnvironmentUpdate(const EnvironmentId& environment)
+{
+    Flush();
+    std::lock_guard<std::mutex> lock(m_UpdateLock);
+    bool carried = false;
+    for (int32_t i = 0; i < m_SystemCount; ++i)
+        if (m_Systems[i].system->GetEnvironmentId() == environment)
+        {
+            m_Systems[i].system->MarkDirty();
+            carried = true;
+        }
+    for (int32_t i = 0; i < m_ProbeSetCount; ++i)
+        carried = carried || m_ProbeSets[i].probeSet->GetEnvironmentId() == environment;
+    m_InputsChanged = m_InputsChanged || carried;
+    return carried;
+}
+
 void MultithreadCpuUpdateManager::SetSolveSettings(const SolveSettings& settings)
 {
     Flush();

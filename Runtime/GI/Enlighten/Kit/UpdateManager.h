@@ -135,6 +135,13 @@ public:
     void RemoveLight(uint64_t id);
     int32_t GetLightCount() const { return m_LightCount; }
     void SetEnvironment(const EnvironmentCube& environment);
+    // The clusters see no sky from the next update on.
+    void ClearEnvironment();
+    // Queues the relight of every system and probe set of the environment
+    // for the solver's next update; false when nothing carries it.
+    bool EnqueueEnvironmentUpdate(const EnvironmentId& environment);
+    // The sky the solver sees, or null without one.
+    const EnvironmentCube* GetEnvironment() const { return m_HasEnvironment ? &m_Environment : nullptr; }
     void SetSolveSettings(const SolveSettings& settings);
     // Queues the call that stores the environment identifier in a system or
     // a probe set (by identifier); the worker runs it before its next update

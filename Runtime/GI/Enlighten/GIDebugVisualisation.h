@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/Hash128.h"
+
+class Texture2D;
+
+// The development view of one realtime GI texture of the system that a
+// chosen renderer or terrain belongs to; scripts select the object and the
+// kind, or let it step through the scene's GI instances.
+class GIDebugVisualisation
+{
+public:
+    GIDebugVisualisation() = default;
+    ~GIDebugVisualisation();
+    GIDebugVisualisation(const GIDebugVisualisation&) = delete;
+    GIDebugVisualisation& operator=(const GIDebugVisualisation&) = delete;
+
+    struct Instance
+    {
+        int32_t instanceID;
+        Hash128 systemHash;
+    };
+    // One entry per mapped renderer in mapping order; a terrain mapped
+    // several times only at its first index.
+    static std::vector<Instance> BuildInstanceList();
+
+    void SetCycleMode(bool on);
+    void PauseCycleMode() { m_CyclePaused = true; }
+    bool GetCycleMode() const { return m_CycleMode; }
+    bool GetPauseCycleMode() const { return m_CyclePaused; }
+    int32_t GetTexType() const { return m_TexType; }
+    void SetTexType(int32_t type) { m_TexType = type; }
+    void SkipInstances(int32_t n);
+    void SkipSystems(int32_t n);
+    // Frees the systems' runtime inputs, queues them for a new render and
+    // drops the debug texture.
+    void ResetRuntimeInputTextures();
+    // The camera's end-of-render step: steps the cycle and refreshes the texture.
+    void Draw();
+
+    int32_t GetSelectedObject() const { return m_SelectedObject; }
+    const Hash128& GetSelectedSystem() const { return m_SystemHash; }
+    int32_t GetIndex() const { return m_Index; }
+    Texture2D* GetTexture() const { return m_Texture; }
+    const Hash128& GetTextureKey() const { return m_TextureKey; }
+
+private:
+    void Select(const std::vector<Instance>& list);
+    void DropTexture();
+    void RefreshTexture();
+
+    int32_t m_SelectedObject = 0;
+    int32_t m_TexType = 3;
+    Hash128 m_SystemHash;
+    Hash128 m_TextureKey;
+    Texture2D* m_Texture = nullptr;
+    int32_t m_FilterMode = 0;
+    bool m_CycleMode = false;
+    bool m_CyclePaused = false;
+    int32_t m_Index = 0;
+    float m_CycleInterval = 2.0f;
+    double m_NextCycleTime = 0.0;
+};
+
+// The process-wide visualisation (null outside the GI module's life).
+GIDebugVisualisation* GetGIDebugVisualisation();
+void SetGIDebugVisualisation(GIDebugVisualisation* visualisation);
+// The camera's hook: draws the visualisation when it exists.
+void DrawGIDebugVisualisation();

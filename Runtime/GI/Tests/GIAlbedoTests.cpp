@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/GI/Enlighten/GIAlbedo.h"
+#include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+
+namespace
+{
+// The global shader properties for the test (made when missing, taken down after).
+class GlobalPropertiesScope
+{
+public:
+    GlobalPropertiesScope() : m_Made(GetShaderGlobalState() == nullptr), m_MadeNames(!PropertyNameRegistryExists())
+    {
+        if (m_MadeNames)
+            CreatePropertyNameRegistry();
+        if (m_Made)
+            CreateShaderGlobalState(false);
+    }
+    ~GlobalPropertiesScope()
+    {
+        if (m_Made)
+            DestroyShaderGlobalState();
+        if (m_MadeNames)
+            DestroyPropertyNameRegistry();
+    }
+    GlobalPropertiesScope(const GlobalPropertiesScope&) = delete;
+    GlobalPropertiesScope& operator=(const GlobalPropertiesScope&) = delete;
+
+    static Vector4f Vector(const char* name)
+    {
+        const PropertyValueSheet& sheet = GetShaderGlobalState()->properties;
+        const int32_t entry = sheet.Find(kShaderPropVector, Id(name));
+        if (entry < 0)
+            return Vector4f(-1, -1, -1, -1);
+        const float* v = reinterpret_cast<const float*>(sheet.GetValue(entry));
+        return Vector4f(v[0], v[1], v[2], v[3]);
+    }
+    static float Float(const char* name)
+    {
+        const PropertyValueSheet& sheet = GetShaderGlobalState()->properties;
+        const int32_t entry = sheet.Find(kShaderPropFloat, Id(name));
+        return entry >= 0 ? *reinterpret_cast<const float*>(sheet.GetValue(entry)) : -1.0f;
+    }
+
+private:
+    static FastPropertyName Id(const char* name) { return FastPropertyName{GetPropertyIDFromString(name)}; }
+    bool m_Made, m_MadeNames;
+};
+
+TEST(GIMetaGlobalsTest, ControlsFollowThePassFlagsAndMode)
+{
+    GlobalPropertiesScope scope;
+    struct Case
+    {
+        int32_t flags;
+        bool emission;
+        Vector4f vertex, fragment;
+    };
+    const Case cases[] = {
+        {kGIMetaAlbedo, false, {0, 1, 0, 0}, {1, 0, 0, 0}},
+        {kGIMetaEmission, true, {0, 1, 0, 0}, {0, 1, 0, 0}},
+        {8, false, {1, 0, 0, 0}, {1, 0, 0, 0}},
+        {4, true, {0, 1, 0, 0}, {0, 1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SetGIMetaGlobals(c.flags, c.emission);
+        EXPECT_EQ(scope.Vector("sorvi_MetaVertexControl"), c.vertex) << c.flags;
+        EXPECT_EQ(scope.Vector("sorvi_MetaFragmentControl"), c.fragment) << c.flags;
+    }
+    EXPECT_FLOAT_EQ(scope.Float("sorvi_MaxOutputValue"), 0.97f);
+    EXPECT_FLOAT_EQ(scope.Float("sorvi_OneOverOutputBoost"), 1.0f); // no lightmap settings: boost 1
+    EXPECT_EQ(scope.Float("sorvi_UseLinearSpace"), 0.0f);
+}
+
+TEST(GIAlbedoRenderTest, WithoutARealDeviceNothingIsRenderedAndTheErrorIsLogged)
+{
+    std::vector<uint8_t> out(16, 7);
+    NullGfxDevice nullDevice{kMemGfxDevice};
+    for (GfxDevice* device : {static_cast<GfxDevice*>(nullptr), static_cast<GfxDevice*>(&nullDevice)})
+    {
+        GfxDevice* previous = GetGfxDevice();
+        SetGfxDeviceForThread(device);
+        LogEntryCapture log;
+        EXPECT_FALSE(RenderGIAlbedo(4, 4, {}, out.data(), kGIMetaAlbedo, nullptr));
+        SetGfxDeviceForThread(previous);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Messages()[0], "Error: Global Illumination requires a graphics device to render albedo.");
+    }
+    EXPECT_EQ(out, std::vector<uint8_t>(16, 7));
+}
+
+// A 4 x 4 opaque checker of 2 x 2 blocks: the halved image is each block's colour.
+std::vector<uint8_t> Checker()
+{
+    std::vector<uint8_t> image(4 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            uint8_t* p = &image[size_t(y * 4 + x) * 4];
+            const uint8_t v = uint8_t(((x + y) & 1) ? 200 : 100);
+            p[0] = v, p[1] = uint8_t(v / 2), p[2] = uint8_t(x * 10), p[3] = 255;
+        }
+    return image;
+}
+
+TEST(GIAlbedoRenderTest, DilateAndHalveAveragesEachBlockAndRefusesAMapOfAnotherSize)
+{
+    const std::vector<uint8_t> image = Checker();
+    uint8_t out[2 * 2 * 4] = {};
+    ASSERT_TRUE(DilateAndHalveGIImage(4, 4, image.data(), nullptr, out));
+    for (int by = 0; by < 2; ++by)
+        for (int bx = 0; bx < 2; ++bx)
+            for (int c = 0; c < 4; ++c)
+            {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += image[size_t(((2 * by + dy) * 4 + 2 * bx + dx) * 4 + c)];
+                EXPECT_EQ(out[(by * 2 + bx) * 4 + c], sum / 4) << bx << by << c; // RGBA order
+            }
+
+    GIClusterMap* same = CreateGIClusterMap(4, 4);
+    GIClusterMap* small = CreateGIClusterMap(2, 2);
+    ASSERT_TRUE(same && small);
+    EXPECT_TRUE(DilateAndHalveGIImage(4, 4, image.data(), same, out));
+    EXPECT_FALSE(DilateAndHalveGIImage(4, 4, image.data(), small, out));
+    DestroyGIClusterMap(same);
+    DestroyGIClusterMap(small);
+}
+
+TEST(GIAlbedoBufferTest, EachClusterAveragesItsOpaqueTexels)
+{
+    // Two clusters over a 2 x 2 texture: cluster 0 the first row, cluster 1
+    // the second, whose texels are transparent (it keeps its material's albedo).
+    Enlighten::Material material{};
+    material.albedo[0] = material.albedo[1] = material.albedo[2] = 0.5f;
+    uint32_t clusterMaterials[2] = {0, 0};
+    Enlighten::ClusterAlbedoWorkspaceMaterialData materials;
+    materials.clusterCount = 2;
+    materials.materialCount = 1;
+    materials.materials = &material;
+    materials.clusterMaterials = clusterMaterials;
+    Enlighten::DynamicMaterialWorkspace workspace{1, {{0, {0, 0, 0}}}};
+    struct
+    {
+        uint32_t clusterCount = 2;
+        float values[2][4];
+    } storage;
+    auto* buffer = reinterpret_cast<Enlighten::AlbedoBuffer*>(&storage);
+    const uint8_t texels[16] = {255, 0, 51, 255, 0, 0, 153, 255, 9, 9, 9, 0, 9, 9, 9, 0};
+    const Enlighten::InputTexture texture{texels, 2, 2, 8};
+    ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(&workspace, &materials, texture, 1, buffer));
+    EXPECT_FLOAT_EQ(storage.values[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(storage.values[0][1], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[0][2], 0.4f);
+    EXPECT_EQ(storage.values[0][3], 1.0f);
+    EXPECT_FLOAT_EQ(storage.values[1][0], 0.5f);
+    EXPECT_EQ(storage.values[1][3], 0.0f);
+
+    const Enlighten::InputTexture empty{nullptr, 0, 0, 0};
+    EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(&workspace, &materials, empty, 1, buffer));
+}
+} // namespace
