@@ -85,7 +85,9 @@ TEST_F(VideoPlaybackTest, QueueHoldsUpToSixteenFramesAndIsPreparedAtHalf)
         EXPECT_EQ(playback->GetQueueFrameCount(), c.queue);
         Decode(c.readyToPrepare - 1);
         if (c.readyToPrepare > 0)
+        {
             EXPECT_FALSE(playback->IsPrepared());
+        }
         Decode(1);
         EXPECT_TRUE(playback->IsPrepared());
         Destroy(playback);
