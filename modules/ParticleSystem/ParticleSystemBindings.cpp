@@ -53,6 +53,30 @@ void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
         system->Emit(count);
 }
 
+uint32_t ParticleSystem_get_randomSeed(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr ? system->GetSettings().randomSeed : 0u;
+}
+
+void ParticleSystem_set_randomSeed(ScriptingObjectPtr self, uint32_t seed)
+{
+    if (ParticleSystem* system = Self(self))
+        system->SetRandomSeed(seed);
+}
+
+bool ParticleSystem_get_useAutoRandomSeed(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->GetSettings().autoRandomSeed;
+}
+
+void ParticleSystem_set_useAutoRandomSeed(ScriptingObjectPtr self, uint8_t automatic)
+{
+    if (ParticleSystem* system = Self(self))
+        system->GetSettings().autoRandomSeed = automatic != 0;
+}
+
 ScriptingClassPtr ParticleClass();
 ScriptingClassPtr EmitParamsClass()
 {
@@ -128,8 +152,9 @@ int32_t ParticleSystemExtensionsImpl_GetCollisionEventsDeprecated(ScriptingObjec
     return int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, ScriptingArrayLength(events)));
 }
 
-// The list holds every event of the system; the query fills those of the
-// other object from the start.
+// The list grows to hold every event of the system; the query fills those of
+// the other object from the start, and the list keeps only what it copied
+// (the entries after them would be stale).
 int32_t ParticleSystemExtensionsImpl_GetCollisionEvents(ScriptingObjectPtr self, ScriptingObjectPtr go,
                                                         ScriptingObjectPtr list)
 {
@@ -148,7 +173,9 @@ int32_t ParticleSystemExtensionsImpl_GetCollisionEvents(ScriptingObjectPtr self,
     if (other == nullptr)
         return 0;
     ParticleCollisionEvent* records = Elements<ParticleCollisionEvent>(items, klass);
-    return records != nullptr ? int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, n)) : 0;
+    const int32_t copied = records != nullptr ? int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, n)) : 0;
+    ScriptingObjectWriteField<int32_t>(list, "_size", copied);
+    return copied;
 }
 
 int32_t ParticleSystemExtensionsImpl_GetSafeTriggerParticlesSize(ScriptingObjectPtr self, int32_t type)
@@ -280,6 +307,10 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
     BINDING("SorviEngine.ParticleSystem::Internal_EmitOld", ParticleSystem_Internal_EmitOld)                           \
     BINDING("SorviEngine.ParticleSystem::Internal_Simulate", ParticleSystem_Internal_Simulate)                         \
     BINDING("SorviEngine.ParticleSystem::GetParticles", ParticleSystem_GetParticles)                                   \
+    BINDING("SorviEngine.ParticleSystem::get_randomSeed", ParticleSystem_get_randomSeed)                               \
+    BINDING("SorviEngine.ParticleSystem::set_randomSeed", ParticleSystem_set_randomSeed)                               \
+    BINDING("SorviEngine.ParticleSystem::get_useAutoRandomSeed", ParticleSystem_get_useAutoRandomSeed)                 \
+    BINDING("SorviEngine.ParticleSystem::set_useAutoRandomSeed", ParticleSystem_set_useAutoRandomSeed)                 \
     BINDING("SorviEngine.ParticleSystem::SetParticles", ParticleSystem_SetParticles)                                   \
     BINDING("SorviEngine.ParticleSystem::SetCustomParticleDataInternal", ParticleSystem_SetCustomParticleDataInternal) \
     BINDING("SorviEngine.ParticleSystem::GetCustomParticleDataInternal", ParticleSystem_GetCustomParticleDataInternal) \

@@ -13,6 +13,16 @@ namespace SorviEngine
     {
         public extern int particleCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern uint randomSeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool useAutoRandomSeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Internal_Play();

@@ -52,6 +52,7 @@ namespace SorviEngine
             public uint randomSeed { get { return m_RandomSeed; } set { m_RandomSeed = value; } }
             public float remainingLifetime { get { return m_Lifetime; } set { m_Lifetime = value; } }
             public float startLifetime { get { return m_StartLifetime; } set { m_StartLifetime = value; } }
+            public Vector3 startSize3D { get { return m_StartSize; } set { m_StartSize = value; } }
         }
     }
 
