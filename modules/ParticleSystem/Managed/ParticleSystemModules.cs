@@ -105,9 +105,9 @@ namespace SorviEngine
             public short minCount { get { return (short)m_MinCount; } }
             public short maxCount { get { return (short)m_MaxCount; } }
         }
-
         public MainModule main { get { return new MainModule(this); } }
         public EmissionModule emission { get { return new EmissionModule(this); } }
+        public ShapeModule shape { get { return new ShapeModule(this); } }
         public VelocityOverLifetimeModule velocityOverLifetime { get { return new VelocityOverLifetimeModule(this); } }
         public LimitVelocityOverLifetimeModule limitVelocityOverLifetime { get { return new LimitVelocityOverLifetimeModule(this); } }
         public InheritVelocityModule inheritVelocity { get { return new InheritVelocityModule(this); } }
@@ -121,8 +121,11 @@ namespace SorviEngine
         public ExternalForcesModule externalForces { get { return new ExternalForcesModule(this); } }
         public NoiseModule noise { get { return new NoiseModule(this); } }
         public CollisionModule collision { get { return new CollisionModule(this); } }
+        public TriggerModule trigger { get { return new TriggerModule(this); } }
         public SubEmittersModule subEmitters { get { return new SubEmittersModule(this); } }
         public TextureSheetAnimationModule textureSheetAnimation { get { return new TextureSheetAnimationModule(this); } }
+        public LightsModule lights { get { return new LightsModule(this); } }
+        public TrailModule trail { get { return new TrailModule(this); } }
         public CustomDataModule customData { get { return new CustomDataModule(this); } }
 
         public struct MainModule
@@ -170,15 +173,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetStartDelay(m_ParticleSystem, ref r); return r; }
                 set { SetStartDelay(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetStartDelay(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetStartDelay(ParticleSystem system, ref MinMaxCurve value);
             public float startDelayMultiplier
             {
                 get { return GetStartDelayMultiplier(m_ParticleSystem); }
                 set { SetStartDelayMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartDelay(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartDelay(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetStartDelayMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -188,15 +191,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetStartLifetime(m_ParticleSystem, ref r); return r; }
                 set { SetStartLifetime(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetStartLifetime(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetStartLifetime(ParticleSystem system, ref MinMaxCurve value);
             public float startLifetimeMultiplier
             {
                 get { return GetStartLifetimeMultiplier(m_ParticleSystem); }
                 set { SetStartLifetimeMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartLifetime(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartLifetime(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetStartLifetimeMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -206,15 +209,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetStartSpeed(m_ParticleSystem, ref r); return r; }
                 set { SetStartSpeed(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetStartSpeed(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetStartSpeed(ParticleSystem system, ref MinMaxCurve value);
             public float startSpeedMultiplier
             {
                 get { return GetStartSpeedMultiplier(m_ParticleSystem); }
                 set { SetStartSpeedMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartSpeed(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartSpeed(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetStartSpeedMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -233,15 +236,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetStartSizeX(m_ParticleSystem, ref r); return r; }
                 set { SetStartSizeX(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetStartSizeX(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetStartSizeX(ParticleSystem system, ref MinMaxCurve value);
             public float startSizeXMultiplier
             {
                 get { return GetStartSizeXMultiplier(m_ParticleSystem); }
                 set { SetStartSizeXMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartSizeX(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartSizeX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetStartSizeXMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -251,15 +254,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetStartSizeY(m_ParticleSystem, ref r); return r; }
                 set { SetStartSizeY(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetStartSizeY(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetStartSizeY(ParticleSystem system, ref MinMaxCurve value);
             public float startSizeYMultiplier
             {
                 get { return GetStartSizeYMultiplier(m_ParticleSystem); }
                 set { SetStartSizeYMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartSizeY(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartSizeY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetStartSizeYMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -269,15 +272,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetStartSizeZ(m_ParticleSystem, ref r); return r; }
                 set { SetStartSizeZ(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetStartSizeZ(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetStartSizeZ(ParticleSystem system, ref MinMaxCurve value);
             public float startSizeZMultiplier
             {
                 get { return GetStartSizeZMultiplier(m_ParticleSystem); }
                 set { SetStartSizeZMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartSizeZ(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartSizeZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetStartSizeZMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -296,15 +299,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetStartRotationX(m_ParticleSystem, ref r); return r; }
                 set { SetStartRotationX(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetStartRotationX(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetStartRotationX(ParticleSystem system, ref MinMaxCurve value);
             public float startRotationXMultiplier
             {
                 get { return GetStartRotationXMultiplier(m_ParticleSystem); }
                 set { SetStartRotationXMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartRotationX(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartRotationX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetStartRotationXMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -314,15 +317,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetStartRotationY(m_ParticleSystem, ref r); return r; }
                 set { SetStartRotationY(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetStartRotationY(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetStartRotationY(ParticleSystem system, ref MinMaxCurve value);
             public float startRotationYMultiplier
             {
                 get { return GetStartRotationYMultiplier(m_ParticleSystem); }
                 set { SetStartRotationYMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartRotationY(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartRotationY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetStartRotationYMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -332,15 +335,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetStartRotationZ(m_ParticleSystem, ref r); return r; }
                 set { SetStartRotationZ(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetStartRotationZ(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetStartRotationZ(ParticleSystem system, ref MinMaxCurve value);
             public float startRotationZMultiplier
             {
                 get { return GetStartRotationZMultiplier(m_ParticleSystem); }
                 set { SetStartRotationZMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartRotationZ(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartRotationZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetStartRotationZMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -360,23 +363,23 @@ namespace SorviEngine
                 set { SetStartColor(m_ParticleSystem, ref value); }
             }
             [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetStartColor(ParticleSystem system, ref MinMaxGradient gradient);
+            static extern void SetStartColor(ParticleSystem system, ref MinMaxGradient value);
             [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetStartColor(ParticleSystem system, ref MinMaxGradient gradient);
+            static extern void GetStartColor(ParticleSystem system, ref MinMaxGradient value);
             public MinMaxCurve gravityModifier
             {
                 get { MinMaxCurve r = new MinMaxCurve(); GetGravityModifier(m_ParticleSystem, ref r); return r; }
                 set { SetGravityModifier(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetGravityModifier(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetGravityModifier(ParticleSystem system, ref MinMaxCurve value);
             public float gravityModifierMultiplier
             {
                 get { return GetGravityModifierMultiplier(m_ParticleSystem); }
                 set { SetGravityModifierMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetGravityModifier(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetGravityModifier(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetGravityModifierMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -437,15 +440,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetRateOverTime(m_ParticleSystem, ref r); return r; }
                 set { SetRateOverTime(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetRateOverTime(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetRateOverTime(ParticleSystem system, ref MinMaxCurve value);
             public float rateOverTimeMultiplier
             {
                 get { return GetRateOverTimeMultiplier(m_ParticleSystem); }
                 set { SetRateOverTimeMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetRateOverTime(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetRateOverTime(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetRateOverTimeMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -455,15 +458,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetRateOverDistance(m_ParticleSystem, ref r); return r; }
                 set { SetRateOverDistance(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetRateOverDistance(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetRateOverDistance(ParticleSystem system, ref MinMaxCurve value);
             public float rateOverDistanceMultiplier
             {
                 get { return GetRateOverDistanceMultiplier(m_ParticleSystem); }
                 set { SetRateOverDistanceMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetRateOverDistance(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetRateOverDistance(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetRateOverDistanceMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -478,6 +481,147 @@ namespace SorviEngine
             public void SetBursts(Burst[] bursts, int size) { SetBursts(m_ParticleSystem, bursts, size); }
             public int GetBursts(Burst[] bursts) { return GetBursts(m_ParticleSystem, bursts); }
             public int burstCount { get { return GetBurstCount(m_ParticleSystem); } }
+        }
+
+        public struct ShapeModule
+        {
+            internal ParticleSystem m_ParticleSystem;
+            internal ShapeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+            public bool enabled
+            {
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetEnabled(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern bool GetEnabled(ParticleSystem system);
+            public int shapeType
+            {
+                get { return GetShapeType(m_ParticleSystem); }
+                set { SetShapeType(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetShapeType(ParticleSystem system, int value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern int GetShapeType(ParticleSystem system);
+            public float randomDirectionAmount
+            {
+                get { return GetRandomDirectionAmount(m_ParticleSystem); }
+                set { SetRandomDirectionAmount(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetRandomDirectionAmount(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern float GetRandomDirectionAmount(ParticleSystem system);
+            public float sphericalDirectionAmount
+            {
+                get { return GetSphericalDirectionAmount(m_ParticleSystem); }
+                set { SetSphericalDirectionAmount(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetSphericalDirectionAmount(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern float GetSphericalDirectionAmount(ParticleSystem system);
+            public bool alignToDirection
+            {
+                get { return GetAlignToDirection(m_ParticleSystem); }
+                set { SetAlignToDirection(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetAlignToDirection(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern bool GetAlignToDirection(ParticleSystem system);
+            public float radius
+            {
+                get { return GetRadius(m_ParticleSystem); }
+                set { SetRadius(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetRadius(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern float GetRadius(ParticleSystem system);
+            public float angle
+            {
+                get { return GetAngle(m_ParticleSystem); }
+                set { SetAngle(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetAngle(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern float GetAngle(ParticleSystem system);
+            public float length
+            {
+                get { return GetLength(m_ParticleSystem); }
+                set { SetLength(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetLength(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern float GetLength(ParticleSystem system);
+            public int meshShapeType
+            {
+                get { return GetMeshShapeType(m_ParticleSystem); }
+                set { SetMeshShapeType(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetMeshShapeType(ParticleSystem system, int value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern int GetMeshShapeType(ParticleSystem system);
+            public bool useMeshMaterialIndex
+            {
+                get { return GetUseMeshMaterialIndex(m_ParticleSystem); }
+                set { SetUseMeshMaterialIndex(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetUseMeshMaterialIndex(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern bool GetUseMeshMaterialIndex(ParticleSystem system);
+            public int meshMaterialIndex
+            {
+                get { return GetMeshMaterialIndex(m_ParticleSystem); }
+                set { SetMeshMaterialIndex(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetMeshMaterialIndex(ParticleSystem system, int value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern int GetMeshMaterialIndex(ParticleSystem system);
+            public bool useMeshColors
+            {
+                get { return GetUseMeshColors(m_ParticleSystem); }
+                set { SetUseMeshColors(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetUseMeshColors(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern bool GetUseMeshColors(ParticleSystem system);
+            public float normalOffset
+            {
+                get { return GetNormalOffset(m_ParticleSystem); }
+                set { SetNormalOffset(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetNormalOffset(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern float GetNormalOffset(ParticleSystem system);
+            public float meshScale
+            {
+                get { return GetMeshScale(m_ParticleSystem); }
+                set { SetMeshScale(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetMeshScale(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern float GetMeshScale(ParticleSystem system);
+            public float arc
+            {
+                get { return GetArc(m_ParticleSystem); }
+                set { SetArc(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetArc(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern float GetArc(ParticleSystem system);
         }
 
         public struct VelocityOverLifetimeModule
@@ -498,15 +642,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetX(m_ParticleSystem, ref r); return r; }
                 set { SetX(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetX(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetX(ParticleSystem system, ref MinMaxCurve value);
             public float xMultiplier
             {
                 get { return GetXMultiplier(m_ParticleSystem); }
                 set { SetXMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetXMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -516,15 +660,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetY(m_ParticleSystem, ref r); return r; }
                 set { SetY(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetY(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetY(ParticleSystem system, ref MinMaxCurve value);
             public float yMultiplier
             {
                 get { return GetYMultiplier(m_ParticleSystem); }
                 set { SetYMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetYMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -534,15 +678,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetZ(m_ParticleSystem, ref r); return r; }
                 set { SetZ(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetZ(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetZ(ParticleSystem system, ref MinMaxCurve value);
             public float zMultiplier
             {
                 get { return GetZMultiplier(m_ParticleSystem); }
                 set { SetZMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetZMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -576,15 +720,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetLimitX(m_ParticleSystem, ref r); return r; }
                 set { SetLimitX(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetLimitX(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetLimitX(ParticleSystem system, ref MinMaxCurve value);
             public float limitXMultiplier
             {
                 get { return GetLimitXMultiplier(m_ParticleSystem); }
                 set { SetLimitXMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetLimitX(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetLimitX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetLimitXMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -594,15 +738,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetLimitY(m_ParticleSystem, ref r); return r; }
                 set { SetLimitY(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetLimitY(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetLimitY(ParticleSystem system, ref MinMaxCurve value);
             public float limitYMultiplier
             {
                 get { return GetLimitYMultiplier(m_ParticleSystem); }
                 set { SetLimitYMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetLimitY(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetLimitY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetLimitYMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -612,15 +756,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetLimitZ(m_ParticleSystem, ref r); return r; }
                 set { SetLimitZ(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetLimitZ(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetLimitZ(ParticleSystem system, ref MinMaxCurve value);
             public float limitZMultiplier
             {
                 get { return GetLimitZMultiplier(m_ParticleSystem); }
                 set { SetLimitZMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetLimitZ(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetLimitZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetLimitZMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -630,15 +774,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetMagnitude(m_ParticleSystem, ref r); return r; }
                 set { SetMagnitude(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetMagnitude(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetMagnitude(ParticleSystem system, ref MinMaxCurve value);
             public float magnitudeMultiplier
             {
                 get { return GetMagnitudeMultiplier(m_ParticleSystem); }
                 set { SetMagnitudeMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetMagnitude(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetMagnitude(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetMagnitudeMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -699,15 +843,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetCurve(m_ParticleSystem, ref r); return r; }
                 set { SetCurve(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetCurve(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetCurve(ParticleSystem system, ref MinMaxCurve value);
             public float curveMultiplier
             {
                 get { return GetCurveMultiplier(m_ParticleSystem); }
                 set { SetCurveMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetCurve(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetCurve(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetCurveMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -732,15 +876,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetX(m_ParticleSystem, ref r); return r; }
                 set { SetX(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetX(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetX(ParticleSystem system, ref MinMaxCurve value);
             public float xMultiplier
             {
                 get { return GetXMultiplier(m_ParticleSystem); }
                 set { SetXMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetXMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -750,15 +894,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetY(m_ParticleSystem, ref r); return r; }
                 set { SetY(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetY(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetY(ParticleSystem system, ref MinMaxCurve value);
             public float yMultiplier
             {
                 get { return GetYMultiplier(m_ParticleSystem); }
                 set { SetYMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetYMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -768,15 +912,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetZ(m_ParticleSystem, ref r); return r; }
                 set { SetZ(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetZ(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetZ(ParticleSystem system, ref MinMaxCurve value);
             public float zMultiplier
             {
                 get { return GetZMultiplier(m_ParticleSystem); }
                 set { SetZMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetZMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -820,9 +964,9 @@ namespace SorviEngine
                 set { SetColor(m_ParticleSystem, ref value); }
             }
             [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetColor(ParticleSystem system, ref MinMaxGradient gradient);
+            static extern void SetColor(ParticleSystem system, ref MinMaxGradient value);
             [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetColor(ParticleSystem system, ref MinMaxGradient gradient);
+            static extern void GetColor(ParticleSystem system, ref MinMaxGradient value);
         }
 
         public struct ColorBySpeedModule
@@ -844,9 +988,9 @@ namespace SorviEngine
                 set { SetColor(m_ParticleSystem, ref value); }
             }
             [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetColor(ParticleSystem system, ref MinMaxGradient gradient);
+            static extern void SetColor(ParticleSystem system, ref MinMaxGradient value);
             [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetColor(ParticleSystem system, ref MinMaxGradient gradient);
+            static extern void GetColor(ParticleSystem system, ref MinMaxGradient value);
             public Vector2 range
             {
                 get { Vector2 r; INTERNAL_CALL_GetRange(m_ParticleSystem, out r); return r; }
@@ -876,15 +1020,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetX(m_ParticleSystem, ref r); return r; }
                 set { SetX(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetX(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetX(ParticleSystem system, ref MinMaxCurve value);
             public float xMultiplier
             {
                 get { return GetXMultiplier(m_ParticleSystem); }
                 set { SetXMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetXMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -894,15 +1038,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetY(m_ParticleSystem, ref r); return r; }
                 set { SetY(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetY(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetY(ParticleSystem system, ref MinMaxCurve value);
             public float yMultiplier
             {
                 get { return GetYMultiplier(m_ParticleSystem); }
                 set { SetYMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetYMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -912,15 +1056,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetZ(m_ParticleSystem, ref r); return r; }
                 set { SetZ(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetZ(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetZ(ParticleSystem system, ref MinMaxCurve value);
             public float zMultiplier
             {
                 get { return GetZMultiplier(m_ParticleSystem); }
                 set { SetZMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetZMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -954,15 +1098,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetX(m_ParticleSystem, ref r); return r; }
                 set { SetX(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetX(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetX(ParticleSystem system, ref MinMaxCurve value);
             public float xMultiplier
             {
                 get { return GetXMultiplier(m_ParticleSystem); }
                 set { SetXMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetXMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -972,15 +1116,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetY(m_ParticleSystem, ref r); return r; }
                 set { SetY(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetY(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetY(ParticleSystem system, ref MinMaxCurve value);
             public float yMultiplier
             {
                 get { return GetYMultiplier(m_ParticleSystem); }
                 set { SetYMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetYMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -990,15 +1134,15 @@ namespace SorviEngine
                 get { MinMaxCurve r = new MinMaxCurve(); GetZ(m_ParticleSystem, ref r); return r; }
                 set { SetZ(m_ParticleSystem, ref value); }
             }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetZ(ParticleSystem system, ref MinMaxCurve value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetZ(ParticleSystem system, ref MinMaxCurve value);
             public float zMultiplier
             {
                 get { return GetZMultiplier(m_ParticleSystem); }
                 set { SetZMultiplier(m_ParticleSystem, value); }
             }
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern void SetZMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
