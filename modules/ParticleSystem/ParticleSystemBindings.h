@@ -11,3 +11,8 @@ void RegisterParticleSystemRendererBindings();
 // Registers the script calls of the module structs of SorviEngine.ParticleSystem.
 void RegisterParticleModuleBindings();
 size_t GetParticleModuleBindingCount();
+// Registers the script calls of the legacy emitter, animator and renderer
+// (after the particle system's).
+void RegisterLegacyParticleBindings();
+// The names of that table, null-terminated.
+const char* const* GetLegacyParticleBindingNames();

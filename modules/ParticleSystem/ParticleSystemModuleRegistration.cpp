@@ -10,4 +10,5 @@ void RegisterParticleSystemModuleArea(RegistrationLevel level)
     AddModuleScriptBindingsStep(&RegisterParticleSystemBindings);
     AddModuleScriptBindingsStep(&RegisterParticleModuleBindings);
     AddModuleScriptBindingsStep(&RegisterParticleSystemRendererBindings);
+    AddModuleScriptBindingsStep(&RegisterLegacyParticleBindings);
 }

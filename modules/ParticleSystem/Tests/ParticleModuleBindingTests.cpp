@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/Modules/CollisionModules.h"
 #include "Runtime/Particles/Modules/MainModules.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
@@ -78,4 +79,21 @@ TEST_F(ParticleModuleBindingTest, ParticlesAreCopiedOutAndReplaced)
                                                                    "none 0\n");
 }
 
+TEST_F(ParticleModuleBindingTest, LegacyBindingsFollowTheParticleSystemsInOneTable)
+{
+    const char* classes[] = {"Transform", "EllipsoidParticleEmitter", "ParticleAnimator", "ParticleRenderer", nullptr};
+    GameObject* gameObject = CreateGameObjectFromList("Legacy", true, 0, classes);
+    m_Objects.push_back(gameObject);
+    EXPECT_EQ(RunParticleBindingCase("LegacyValues", {gameObject->FindComponent<ParticleEmitter>(),
+                                                       gameObject->FindComponent<ParticleRenderer>(),
+                                                       gameObject->FindComponent<ParticleAnimator>()}),
+              "energy 0 spin -1 tiles 1 NullReferenceException (null)\n");
+
+    const char* const* names = GetLegacyParticleBindingNames();
+    EXPECT_STREQ(names[0], "SorviEngine.ParticleEmitter::get_emit");
+    int count = 0;
+    while (names[count] != nullptr)
+        ++count;
+    EXPECT_EQ(count, 75);
+}
 } // namespace

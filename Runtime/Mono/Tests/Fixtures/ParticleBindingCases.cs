@@ -81,6 +81,15 @@ namespace GameCode
             return o;
         }
 
+        public static string LegacyValues(ParticleEmitter e, ParticleRenderer r, ParticleAnimator a)
+        {
+            e.minEnergy = -1f;
+            e.angularVelocity = -1f;
+            r.uvAnimationXTile = 0;
+            return "energy " + e.minEnergy + " spin " + e.angularVelocity + " tiles " + r.uvAnimationXTile + " "
+                 + Message(() => a.colorAnimation = null) + "\n";
+        }
+
         public static string ParticleCopies(ParticleSystem ps)
         {
             ParticleSystem.Particle[] ten = new ParticleSystem.Particle[10];
