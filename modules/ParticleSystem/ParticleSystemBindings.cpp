@@ -9,6 +9,7 @@
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleCollisionEvent.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 namespace
@@ -75,6 +76,123 @@ void ParticleSystem_set_useAutoRandomSeed(ScriptingObjectPtr self, uint8_t autom
 {
     if (ParticleSystem* system = Self(self))
         system->GetSettings().autoRandomSeed = automatic != 0;
+}
+
+void ParticleSystem_Internal_Pause(ScriptingObjectPtr self)
+{
+    if (ParticleSystem* system = Self(self))
+        system->Pause();
+}
+
+void ParticleSystem_Internal_Clear(ScriptingObjectPtr self)
+{
+    if (ParticleSystem* system = Self(self))
+        system->Clear();
+}
+
+bool ParticleSystem_Internal_IsAlive(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->IsAlive();
+}
+
+bool ParticleSystem_get_isEmitting(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->IsEmitting();
+}
+
+bool ParticleSystem_get_isStopped(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->IsStopped();
+}
+
+bool ParticleSystem_get_isPaused(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->IsPaused();
+}
+
+// The playback speed is read without waiting for the update job.
+float ParticleSystem_get_playbackSpeed(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = NativeObjectOrRaise<ParticleSystem>(self);
+    return system != nullptr ? system->GetSettings().simulationSpeed : 0.0f;
+}
+
+// Stored settings of the system: script name, script type, location from s.
+#define SORVI_SYSTEM_FIELDS(FIELD)                                                                                     \
+    FIELD(time, float, s.GetState().time)                                                                              \
+    FIELD(loop, bool, s.GetSettings().looping)                                                                         \
+    FIELD(playOnAwake, bool, s.GetSettings().playOnAwake)                                                              \
+    FIELD(maxParticles, int32_t, s.GetModules().InitialModule_.maxNumParticles)                                        \
+    FIELD(simulationSpace, int32_t, s.GetSettings().simulationSpace)                                                   \
+    FIELD(scalingMode, int32_t, s.GetSettings().scalingMode)
+
+// The older single-valued start properties: the curve's scalar, mode and
+// keys kept; those marked also make the system no longer computable from
+// its time alone.
+#define SORVI_SYSTEM_SCALARS(SCALAR)                                                                                   \
+    SCALAR(startDelay, s.GetSettings().startDelay, false)                                                              \
+    SCALAR(startSpeed, s.GetModules().InitialModule_.startSpeed, true)                                                 \
+    SCALAR(startSize, s.GetModules().InitialModule_.startSize, false)                                                  \
+    SCALAR(startRotation, s.GetModules().InitialModule_.startRotation, false)                                          \
+    SCALAR(startLifetime, s.GetModules().InitialModule_.startLifetime, true)                                           \
+    SCALAR(gravityModifier, s.GetModules().InitialModule_.gravityModifier, true)
+
+template <class Row, class T> struct SystemField
+{
+    static T Get(ScriptingObjectPtr self)
+    {
+        ParticleSystem* system = Self(self);
+        return system != nullptr ? T(Row::At(*system)) : T();
+    }
+    static void Set(ScriptingObjectPtr self, T value)
+    {
+        if (ParticleSystem* system = Self(self))
+            Row::At(*system) = value;
+    }
+};
+
+template <class Row, bool Invalidates> struct SystemScalar
+{
+    static float Get(ScriptingObjectPtr self)
+    {
+        ParticleSystem* system = Self(self);
+        return system != nullptr ? Row::At(*system).scalar : 0.0f;
+    }
+    static void Set(ScriptingObjectPtr self, float value)
+    {
+        ParticleSystem* system = Self(self);
+        if (system == nullptr)
+            return;
+        SetCurveScalar(Row::At(*system), value);
+        if (Invalidates)
+            system->GetState().proceduralInvalid = true;
+    }
+};
+
+#define SORVI_SYSTEM_ROW(name, location)                                                                               \
+    struct System_##name                                                                                               \
+    {                                                                                                                  \
+        static auto& At(ParticleSystem& s) { return location; }                                                        \
+    };
+#define SORVI_FIELD_ROW(name, type, location) SORVI_SYSTEM_ROW(name, location)
+#define SORVI_SCALAR_ROW(name, location, invalidates) SORVI_SYSTEM_ROW(name, location)
+SORVI_SYSTEM_FIELDS(SORVI_FIELD_ROW)
+SORVI_SYSTEM_SCALARS(SORVI_SCALAR_ROW)
+
+float ParticleSystem_get_duration(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr ? system->GetSettings().lengthInSec : 0.0f;
+}
+
+void ParticleSystem_set_playbackSpeed(ScriptingObjectPtr self, float speed)
+{
+    if (ParticleSystem* system = Self(self))
+        system->GetSettings().simulationSpeed = speed;
 }
 
 ScriptingClassPtr ParticleClass();
@@ -307,6 +425,15 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
     BINDING("SorviEngine.ParticleSystem::Internal_EmitOld", ParticleSystem_Internal_EmitOld)                           \
     BINDING("SorviEngine.ParticleSystem::Internal_Simulate", ParticleSystem_Internal_Simulate)                         \
     BINDING("SorviEngine.ParticleSystem::GetParticles", ParticleSystem_GetParticles)                                   \
+    BINDING("SorviEngine.ParticleSystem::Internal_Pause", ParticleSystem_Internal_Pause)                               \
+    BINDING("SorviEngine.ParticleSystem::Internal_Clear", ParticleSystem_Internal_Clear)                               \
+    BINDING("SorviEngine.ParticleSystem::Internal_IsAlive", ParticleSystem_Internal_IsAlive)                           \
+    BINDING("SorviEngine.ParticleSystem::get_isEmitting", ParticleSystem_get_isEmitting)                               \
+    BINDING("SorviEngine.ParticleSystem::get_isStopped", ParticleSystem_get_isStopped)                                 \
+    BINDING("SorviEngine.ParticleSystem::get_isPaused", ParticleSystem_get_isPaused)                                   \
+    BINDING("SorviEngine.ParticleSystem::get_duration", ParticleSystem_get_duration)                                   \
+    BINDING("SorviEngine.ParticleSystem::get_playbackSpeed", ParticleSystem_get_playbackSpeed)                         \
+    BINDING("SorviEngine.ParticleSystem::set_playbackSpeed", ParticleSystem_set_playbackSpeed)                         \
     BINDING("SorviEngine.ParticleSystem::get_randomSeed", ParticleSystem_get_randomSeed)                               \
     BINDING("SorviEngine.ParticleSystem::set_randomSeed", ParticleSystem_set_randomSeed)                               \
     BINDING("SorviEngine.ParticleSystem::get_useAutoRandomSeed", ParticleSystem_get_useAutoRandomSeed)                 \
@@ -333,11 +460,25 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
 #define SORVI_BINDING_FUNCTION(name, function) reinterpret_cast<const void*>(&function),
 const char* const kNames[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_NAME) nullptr};
 const void* const kFunctions[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_FUNCTION) nullptr};
+
+// The stored settings' pairs, registered after the calls above.
+#define SORVI_FIELD_NAMES(name, type, location) "SorviEngine.ParticleSystem::get_" #name, "SorviEngine.ParticleSystem::set_" #name,
+#define SORVI_FIELD_FUNCTIONS(name, type, location)                                                                    \
+    reinterpret_cast<const void*>(&SystemField<System_##name, type>::Get),                                             \
+        reinterpret_cast<const void*>(&SystemField<System_##name, type>::Set),
+#define SORVI_SCALAR_NAMES(name, location, invalidates) SORVI_FIELD_NAMES(name, float, location)
+#define SORVI_SCALAR_FUNCTIONS(name, location, invalidates)                                                            \
+    reinterpret_cast<const void*>(&SystemScalar<System_##name, invalidates>::Get),                                     \
+        reinterpret_cast<const void*>(&SystemScalar<System_##name, invalidates>::Set),
+const char* const kFieldNames[] = {SORVI_SYSTEM_FIELDS(SORVI_FIELD_NAMES) SORVI_SYSTEM_SCALARS(SORVI_SCALAR_NAMES) nullptr};
+const void* const kFieldFunctions[] = {
+    SORVI_SYSTEM_FIELDS(SORVI_FIELD_FUNCTIONS) SORVI_SYSTEM_SCALARS(SORVI_SCALAR_FUNCTIONS) nullptr};
 } // namespace
 
 void RegisterParticleSystemBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
+    RegisterBindingTable(kFieldNames, kFieldFunctions);
 }
 
 const char* const* GetParticleSystemBindingNames()

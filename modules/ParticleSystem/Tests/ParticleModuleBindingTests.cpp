@@ -60,7 +60,8 @@ TEST_F(ParticleModuleBindingTest, ModuleValuesCrossInTheirScriptForms)
               "NullReferenceException subEmitter is null\n"
               "range 1.999 2\n"
               "color TwoColors 1 1\n"
-              "seed 77 False\n");
+              "seed 77 False\n"
+              "size Curve 2 0.5 True\n");
     const InitialModule& initial = system.GetModules().InitialModule_;
     EXPECT_EQ(initial.startLifetime.scalar, 2.0f);
     EXPECT_EQ(system.GetModules().CollisionModule_.planes[5].GetInstanceID(),

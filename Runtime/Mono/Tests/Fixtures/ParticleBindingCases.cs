@@ -78,6 +78,12 @@ namespace GameCode
             ps.useAutoRandomSeed = true;
             ps.randomSeed = 77;
             o += "seed " + ps.randomSeed + " " + ps.useAutoRandomSeed + "\n";
+            ParticleSystem.MainModule sizes = ps.main;
+            sizes.startSizeX = new ParticleSystem.MinMaxCurve(1f, new AnimationCurve(new Keyframe(), new Keyframe()));
+            ps.startSize = 2f;
+            ps.playbackSpeed = 0.5f;
+            ps.Pause();
+            o += "size " + ps.main.startSizeX.mode + " " + ps.startSize + " " + ps.playbackSpeed + " " + ps.isPaused + "\n";
             return o;
         }
 
