@@ -184,7 +184,8 @@ void ParticleEmitter_set_particles(ScriptingObjectPtr self, ScriptingArrayPtr it
     ParticleEmitter* emitter = NativeObjectOrRaise<ParticleEmitter>(self);
     if (emitter == nullptr)
         return;
-    const LegacyScriptParticle* in = Elements<LegacyScriptParticle>(items, GetLegacyParticleScriptingClasses().particleClass);
+    const LegacyScriptParticle* in =
+        Elements<LegacyScriptParticle>(items, GetLegacyParticleScriptingClasses().particleClass);
     emitter->WriteParticles(in, in != nullptr ? int(ScriptingArrayLength(items)) : 0);
 }
 

@@ -82,7 +82,8 @@ template <class Row, class Script, bool Sync> struct ValueForm
     }
     static void Set(ScriptingObjectPtr managed, Script value)
     {
-        WriteModule<Sync>(managed, [value](ParticleSystem& s) { Row::At(s) = std::remove_reference_t<decltype(Row::At(s))>(value); });
+        WriteModule<Sync>(managed, [value](ParticleSystem& s)
+                          { Row::At(s) = std::remove_reference_t<decltype(Row::At(s))>(value); });
     }
 };
 
@@ -213,7 +214,8 @@ int32_t EmissionModule_GetBursts(ScriptingObjectPtr managed, ScriptingArrayPtr b
     const int32_t n = std::min(emission.m_BurstCount, int32_t(ScriptingArrayLength(bursts)));
     for (int32_t i = 0; i < n; ++i)
     {
-        ScriptBurst* burst = static_cast<ScriptBurst*>(ScriptingArrayElementPtr(bursts, uintptr_t(i), sizeof(ScriptBurst)));
+        ScriptBurst* burst =
+            static_cast<ScriptBurst*>(ScriptingArrayElementPtr(bursts, uintptr_t(i), sizeof(ScriptBurst)));
         *burst = {emission.time[i], uint16_t(emission.cnt[i]), uint16_t(emission.cntmax[i])};
     }
     return n;
@@ -416,7 +418,8 @@ int32_t CustomDataModule_GetVectorComponentCount(ScriptingObjectPtr managed, int
 #define ROW_CURVE(M, P) SORVI_ROW_CURVE(M, P, true)
 #define ROW_GRADIENT(M, P) SORVI_PAIR(M, P, GradientForm<M##_##P>::Get, GradientForm<M##_##P>::Set)
 #define ROW_RANGE(M, P)                                                                                                \
-    {"SorviEngine.ParticleSystem/" #M "::INTERNAL_CALL_Set" #P, reinterpret_cast<const void*>(&RangeForm<M##_##P>::Set)}, \
+    {"SorviEngine.ParticleSystem/" #M "::INTERNAL_CALL_Set" #P,                                                        \
+     reinterpret_cast<const void*>(&RangeForm<M##_##P>::Set)},                                                         \
         {"SorviEngine.ParticleSystem/" #M "::INTERNAL_CALL_Get" #P,                                                    \
          reinterpret_cast<const void*>(&RangeForm<M##_##P>::Get)},
 #define ROW_SETTINGS_BOOL(M, P) SORVI_ROW_BOOL(M, P, false)

@@ -291,7 +291,8 @@ int32_t ParticleSystemExtensionsImpl_GetCollisionEvents(ScriptingObjectPtr self,
     if (other == nullptr)
         return 0;
     ParticleCollisionEvent* records = Elements<ParticleCollisionEvent>(items, klass);
-    const int32_t copied = records != nullptr ? int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, n)) : 0;
+    const int32_t copied =
+        records != nullptr ? int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, n)) : 0;
     ScriptingObjectWriteField<int32_t>(list, "_size", copied);
     return copied;
 }
@@ -462,7 +463,8 @@ const char* const kNames[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_NAME) nullpt
 const void* const kFunctions[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_FUNCTION) nullptr};
 
 // The stored settings' pairs, registered after the calls above.
-#define SORVI_FIELD_NAMES(name, type, location) "SorviEngine.ParticleSystem::get_" #name, "SorviEngine.ParticleSystem::set_" #name,
+#define SORVI_FIELD_NAMES(name, type, location)                                                                        \
+    "SorviEngine.ParticleSystem::get_" #name, "SorviEngine.ParticleSystem::set_" #name,
 #define SORVI_FIELD_FUNCTIONS(name, type, location)                                                                    \
     reinterpret_cast<const void*>(&SystemField<System_##name, type>::Get),                                             \
         reinterpret_cast<const void*>(&SystemField<System_##name, type>::Set),
@@ -470,9 +472,10 @@ const void* const kFunctions[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_FUNCTION
 #define SORVI_SCALAR_FUNCTIONS(name, location, invalidates)                                                            \
     reinterpret_cast<const void*>(&SystemScalar<System_##name, invalidates>::Get),                                     \
         reinterpret_cast<const void*>(&SystemScalar<System_##name, invalidates>::Set),
-const char* const kFieldNames[] = {SORVI_SYSTEM_FIELDS(SORVI_FIELD_NAMES) SORVI_SYSTEM_SCALARS(SORVI_SCALAR_NAMES) nullptr};
-const void* const kFieldFunctions[] = {
-    SORVI_SYSTEM_FIELDS(SORVI_FIELD_FUNCTIONS) SORVI_SYSTEM_SCALARS(SORVI_SCALAR_FUNCTIONS) nullptr};
+const char* const kFieldNames[] = {SORVI_SYSTEM_FIELDS(SORVI_FIELD_NAMES)
+                                       SORVI_SYSTEM_SCALARS(SORVI_SCALAR_NAMES) nullptr};
+const void* const kFieldFunctions[] = {SORVI_SYSTEM_FIELDS(SORVI_FIELD_FUNCTIONS)
+                                           SORVI_SYSTEM_SCALARS(SORVI_SCALAR_FUNCTIONS) nullptr};
 } // namespace
 
 void RegisterParticleSystemBindings()

@@ -157,12 +157,11 @@ TEST(PolynomialRootsTest, CubicQuadraticAndLinearCases)
         float firstRoot;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 2.0f, -1.0f, 1, 0.5f},
-        {0.0f, 0.0f, 0.0f, 1.0f, 0, 0.0f},
-        {0.0f, 1.0f, 0.0f, 1.0f, 0, 0.0f},  // t² + 1
-        {0.0f, 1.0f, 0.0f, -4.0f, 2, 2.0f}, // t² − 4
+        {0.0f, 0.0f, 2.0f, -1.0f, 1, 0.5f},   {0.0f, 0.0f, 0.0f, 1.0f, 0, 0.0f},
+        {0.0f, 1.0f, 0.0f, 1.0f, 0, 0.0f},    // t² + 1
+        {0.0f, 1.0f, 0.0f, -4.0f, 2, 2.0f},   // t² − 4
         {1.0f, -6.0f, 11.0f, -6.0f, 3, 3.0f}, // (t−1)(t−2)(t−3): the largest first
-        {1.0f, 0.0f, 1.0f, 0.0f, 1, 0.0f},   // t (t² + 1)
+        {1.0f, 0.0f, 1.0f, 0.0f, 1, 0.0f},    // t (t² + 1)
     };
     for (const Case& c : cases)
     {

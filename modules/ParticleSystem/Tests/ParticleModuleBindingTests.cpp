@@ -86,8 +86,8 @@ TEST_F(ParticleModuleBindingTest, LegacyBindingsFollowTheParticleSystemsInOneTab
     GameObject* gameObject = CreateGameObjectFromList("Legacy", true, 0, classes);
     m_Objects.push_back(gameObject);
     EXPECT_EQ(RunParticleBindingCase("LegacyValues", {gameObject->FindComponent<ParticleEmitter>(),
-                                                       gameObject->FindComponent<ParticleRenderer>(),
-                                                       gameObject->FindComponent<ParticleAnimator>()}),
+                                                      gameObject->FindComponent<ParticleRenderer>(),
+                                                      gameObject->FindComponent<ParticleAnimator>()}),
               "energy 0 spin -1 tiles 1 NullReferenceException (null)\n");
 
     const char* const* names = GetLegacyParticleBindingNames();
