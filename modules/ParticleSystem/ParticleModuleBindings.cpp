@@ -367,29 +367,21 @@ CustomDataModule* CustomDataStream(ScriptingObjectPtr managed, int32_t stream, b
     return &system->GetCustomDataModule();
 }
 
-void CustomDataModule_SetMode(ScriptingObjectPtr managed, int32_t stream, int32_t mode)
+// A per-stream int32 of the custom data module (its mode or its vector
+// component count): written after the update job, without the procedural flag.
+template <int32_t (CustomDataModule::*Field)[CustomDataModule::kStreamCount]> struct StreamValue
 {
-    if (CustomDataModule* module = CustomDataStream(managed, stream, true))
-        module->mode[stream] = mode;
-}
-
-int32_t CustomDataModule_GetMode(ScriptingObjectPtr managed, int32_t stream)
-{
-    CustomDataModule* module = CustomDataStream(managed, stream, false);
-    return module != nullptr ? module->mode[stream] : 0;
-}
-
-void CustomDataModule_SetVectorComponentCount(ScriptingObjectPtr managed, int32_t stream, int32_t count)
-{
-    if (CustomDataModule* module = CustomDataStream(managed, stream, true))
-        module->vectorComponentCount[stream] = count;
-}
-
-int32_t CustomDataModule_GetVectorComponentCount(ScriptingObjectPtr managed, int32_t stream)
-{
-    CustomDataModule* module = CustomDataStream(managed, stream, false);
-    return module != nullptr ? module->vectorComponentCount[stream] : 0;
-}
+    static void Set(ScriptingObjectPtr managed, int32_t stream, int32_t value)
+    {
+        if (CustomDataModule* module = CustomDataStream(managed, stream, true))
+            (module->*Field)[stream] = value;
+    }
+    static int32_t Get(ScriptingObjectPtr managed, int32_t stream)
+    {
+        CustomDataModule* module = CustomDataStream(managed, stream, false);
+        return module != nullptr ? (module->*Field)[stream] : 0;
+    }
+};
 
 // ---- The table
 
