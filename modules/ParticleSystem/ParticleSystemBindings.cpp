@@ -10,6 +10,8 @@
 #include "Runtime/Particles/System/ParticleCollisionEvent.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/BySpeedModules.h"
+#include "Runtime/Particles/Modules/LifetimeModules.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 namespace
@@ -193,6 +195,56 @@ void ParticleSystem_set_playbackSpeed(ScriptingObjectPtr self, float speed)
 {
     if (ParticleSystem* system = Self(self))
         system->GetSettings().simulationSpeed = speed;
+}
+
+// ---- The current size and colour of a script's particle record: its start
+// values through the enabled size and colour modules (no job wait).
+
+void CurrentSizes(const ParticleSystem& system, const Particle& particle, bool size3D, float sizes[3])
+{
+    sizes[0] = particle.startSize.x;
+    sizes[1] = particle.startSize.y;
+    sizes[2] = particle.startSize.z;
+    const ParticleSystemModules& modules = system.GetModules();
+    if (modules.SizeModule_.enabled)
+        modules.SizeModule_.ComputeParticleSize(particle, size3D, sizes);
+    if (modules.SizeBySpeedModule_.enabled)
+        modules.SizeBySpeedModule_.EvaluateParticle(particle, size3D, sizes);
+}
+
+float Particle_GetCurrentSize(ScriptingObjectPtr self, const Particle* particle)
+{
+    const ParticleSystem* system = NativeObjectOrRaise<ParticleSystem>(self);
+    if (system == nullptr || particle == nullptr)
+        return 0.0f;
+    float sizes[3];
+    CurrentSizes(*system, *particle, false, sizes);
+    return sizes[0];
+}
+
+void Particle_INTERNAL_CALL_GetCurrentSize3D(ScriptingObjectPtr self, const Particle* particle, Vector3f* out)
+{
+    ParticleSystem* system = NativeObjectOrRaise<ParticleSystem>(self);
+    if (system == nullptr || particle == nullptr || out == nullptr)
+        return;
+    const bool size3D = system->GetParticles().usesSize3D;
+    float sizes[3];
+    CurrentSizes(*system, *particle, true, sizes);
+    *out = size3D ? Vector3f(sizes[0], sizes[1], sizes[2]) : Vector3f(sizes[0], sizes[0], sizes[0]);
+}
+
+void Particle_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr self, const Particle* particle, ColorRGBA32* out)
+{
+    const ParticleSystem* system = NativeObjectOrRaise<ParticleSystem>(self);
+    if (system == nullptr || particle == nullptr || out == nullptr)
+        return;
+    ColorRGBA32 color = particle->startColor;
+    const ParticleSystemModules& modules = system->GetModules();
+    if (modules.ColorModule_.enabled)
+        modules.ColorModule_.ApplyToParticle(*particle, color);
+    if (modules.ColorBySpeedModule_.enabled)
+        modules.ColorBySpeedModule_.ApplyToParticle(*particle, color);
+    *out = color;
 }
 
 ScriptingClassPtr ParticleClass();
@@ -442,6 +494,11 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
     BINDING("SorviEngine.ParticleSystem::SetParticles", ParticleSystem_SetParticles)                                   \
     BINDING("SorviEngine.ParticleSystem::SetCustomParticleDataInternal", ParticleSystem_SetCustomParticleDataInternal) \
     BINDING("SorviEngine.ParticleSystem::GetCustomParticleDataInternal", ParticleSystem_GetCustomParticleDataInternal) \
+    BINDING("SorviEngine.ParticleSystem/Particle::GetCurrentSize", Particle_GetCurrentSize)                            \
+    BINDING("SorviEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentSize3D",                                     \
+            Particle_INTERNAL_CALL_GetCurrentSize3D)                                                                   \
+    BINDING("SorviEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor",                                      \
+            Particle_INTERNAL_CALL_GetCurrentColor)                                                                    \
     BINDING("SorviEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",                                       \
             ParticleCollisionEvent_InstanceIDToColliderComponent)                                                      \
     BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",                                     \

@@ -77,7 +77,8 @@ TEST_F(ParticleModuleBindingTest, ParticlesAreCopiedOutAndReplaced)
                                                                    "set 4\n"
                                                                    "larger 4\n"
                                                                    "lifetime 5\n"
-                                                                   "none 0\n");
+                                                                   "none 0\n"
+                                                                   "current 2 2 128 by speed 6 6\n");
 }
 
 TEST_F(ParticleModuleBindingTest, LegacyBindingsFollowTheParticleSystemsInOneTable)

@@ -115,6 +115,14 @@ namespace GameCode
             o += "lifetime " + four[0].remainingLifetime + "\n";
             ps.SetParticles(four, 0);
             o += "none " + ps.particleCount + "\n";
+            ParticleSystem.Particle one = new ParticleSystem.Particle();
+            one.startSize = 2f;
+            one.startColor = new Color32 { r = 255, g = 128, b = 0, a = 255 };
+            o += "current " + one.GetCurrentSize(ps) + " " + one.GetCurrentSize3D(ps).z + " " + one.GetCurrentColor(ps).g;
+            ParticleSystem.SizeBySpeedModule bySpeed = ps.sizeBySpeed;
+            bySpeed.enabled = true;
+            bySpeed.x = 3f;
+            o += " by speed " + one.GetCurrentSize(ps) + " " + one.GetCurrentSize3D(ps).y + "\n";
             return o;
         }
 
