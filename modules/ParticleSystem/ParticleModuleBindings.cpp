@@ -383,6 +383,53 @@ template <int32_t (CustomDataModule::*Field)[CustomDataModule::kStreamCount]> st
     }
 };
 
+// The colour and the vector curves of a stream, in their script forms; a
+// component outside the stream's four curves is refused like a stream.
+void CustomDataModule_SetColor(ScriptingObjectPtr managed, int32_t stream, const ScriptMinMaxGradient* value)
+{
+    if (value == nullptr || !GetParticleScriptingClasses().minMaxGradientLayoutMatches)
+        return;
+    if (CustomDataModule* module = CustomDataStream(managed, stream, true))
+        MinMaxGradient::FromScript(*value, module->color[stream]);
+}
+
+void CustomDataModule_GetColor(ScriptingObjectPtr managed, int32_t stream, ScriptMinMaxGradient* value)
+{
+    if (value == nullptr || !GetParticleScriptingClasses().minMaxGradientLayoutMatches)
+        return;
+    if (CustomDataModule* module = CustomDataStream(managed, stream, true))
+        MinMaxGradient::ToScript(module->color[stream], *value);
+}
+
+MinMaxCurve* CustomDataVector(ScriptingObjectPtr managed, int32_t stream, int32_t component)
+{
+    if (component < 0 || component >= CustomDataModule::kComponentCount)
+    {
+        RaiseOutOfRangeException("component (%d) is out of bounds (0-%d)", component,
+                                 CustomDataModule::kComponentCount - 1);
+        return nullptr;
+    }
+    CustomDataModule* module = CustomDataStream(managed, stream, true);
+    return module != nullptr ? &module->vector[stream][component] : nullptr;
+}
+
+void CustomDataModule_SetVector(ScriptingObjectPtr managed, int32_t stream, int32_t component,
+                                const ScriptMinMaxCurve* value)
+{
+    if (value == nullptr || !CurveLayoutMatches())
+        return;
+    if (MinMaxCurve* curve = CustomDataVector(managed, stream, component))
+        MinMaxCurve::FromScript(*value, *curve);
+}
+
+void CustomDataModule_GetVector(ScriptingObjectPtr managed, int32_t stream, int32_t component, ScriptMinMaxCurve* value)
+{
+    if (value == nullptr || !CurveLayoutMatches())
+        return;
+    if (MinMaxCurve* curve = CustomDataVector(managed, stream, component))
+        MinMaxCurve::ToScript(*curve, *value);
+}
+
 // ---- The table
 
 #define ROW(kind, Module, Property, location)                                                                          \

@@ -12,6 +12,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/BySpeedModules.h"
 #include "Runtime/Particles/Modules/LifetimeModules.h"
+#include "Runtime/Particles/Modules/MainModules.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 namespace
@@ -245,6 +246,42 @@ void Particle_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr self, const Parti
     if (modules.ColorBySpeedModule_.enabled)
         modules.ColorBySpeedModule_.ApplyToParticle(*particle, color);
     *out = color;
+}
+
+// The three start-rotation scalars (x, y, z) and the start colour's upper
+// colour; modes and keys stay.
+void ParticleSystem_INTERNAL_get_startRotation3D(ScriptingObjectPtr self, Vector3f* out)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr || out == nullptr)
+        return;
+    const InitialModule& initial = system->GetModules().InitialModule_;
+    *out = Vector3f(initial.startRotationX.scalar, initial.startRotationY.scalar, initial.startRotation.scalar);
+}
+
+void ParticleSystem_INTERNAL_set_startRotation3D(ScriptingObjectPtr self, const Vector3f* value)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr || value == nullptr)
+        return;
+    InitialModule& initial = system->GetModules().InitialModule_;
+    SetCurveScalar(initial.startRotationX, value->x);
+    SetCurveScalar(initial.startRotationY, value->y);
+    SetCurveScalar(initial.startRotation, value->z);
+}
+
+void ParticleSystem_INTERNAL_get_startColor(ScriptingObjectPtr self, ColorRGBA* out)
+{
+    ParticleSystem* system = Self(self);
+    if (system != nullptr && out != nullptr)
+        *out = system->GetModules().InitialModule_.startColor.maxColor;
+}
+
+void ParticleSystem_INTERNAL_set_startColor(ScriptingObjectPtr self, const ColorRGBA* value)
+{
+    ParticleSystem* system = Self(self);
+    if (system != nullptr && value != nullptr)
+        system->GetModules().InitialModule_.startColor.maxColor = *value;
 }
 
 ScriptingClassPtr ParticleClass();
@@ -487,6 +524,10 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
     BINDING("SorviEngine.ParticleSystem::get_duration", ParticleSystem_get_duration)                                   \
     BINDING("SorviEngine.ParticleSystem::get_playbackSpeed", ParticleSystem_get_playbackSpeed)                         \
     BINDING("SorviEngine.ParticleSystem::set_playbackSpeed", ParticleSystem_set_playbackSpeed)                         \
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_get_startRotation3D", ParticleSystem_INTERNAL_get_startRotation3D)   \
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_set_startRotation3D", ParticleSystem_INTERNAL_set_startRotation3D)   \
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_get_startColor", ParticleSystem_INTERNAL_get_startColor)             \
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_set_startColor", ParticleSystem_INTERNAL_set_startColor)             \
     BINDING("SorviEngine.ParticleSystem::get_randomSeed", ParticleSystem_get_randomSeed)                               \
     BINDING("SorviEngine.ParticleSystem::set_randomSeed", ParticleSystem_set_randomSeed)                               \
     BINDING("SorviEngine.ParticleSystem::get_useAutoRandomSeed", ParticleSystem_get_useAutoRandomSeed)                 \

@@ -103,6 +103,24 @@ namespace SorviEngine
         public void Pause() { Internal_Pause(); }
         public void Clear() { Internal_Clear(); }
         public bool IsAlive() { return Internal_IsAlive(); }
+        public Vector3 startRotation3D
+        {
+            get { Vector3 r; INTERNAL_get_startRotation3D(out r); return r; }
+            set { INTERNAL_set_startRotation3D(ref value); }
+        }
+        public Color startColor
+        {
+            get { Color r; INTERNAL_get_startColor(out r); return r; }
+            set { INTERNAL_set_startColor(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_startRotation3D(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_startRotation3D(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_startColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_startColor(ref Color value);
         public extern uint randomSeed
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;

@@ -1062,6 +1062,14 @@ namespace SorviEngine
             static extern void SetVectorComponentCount(ParticleSystem system, int stream, int count);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern int GetVectorComponentCount(ParticleSystem system, int stream);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetColor(ParticleSystem system, int stream, ref MinMaxGradient gradient);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetColor(ParticleSystem system, int stream, ref MinMaxGradient gradient);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetVector(ParticleSystem system, int stream, int component, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void GetVector(ParticleSystem system, int stream, int component, ref MinMaxCurve curve);
             public void SetMode(ParticleSystemCustomData stream, int mode) { SetMode(m_ParticleSystem, (int)stream, mode); }
             public int GetMode(ParticleSystemCustomData stream) { return GetMode(m_ParticleSystem, (int)stream); }
             public void SetVectorComponentCount(ParticleSystemCustomData stream, int count)
@@ -1071,6 +1079,26 @@ namespace SorviEngine
             public int GetVectorComponentCount(ParticleSystemCustomData stream)
             {
                 return GetVectorComponentCount(m_ParticleSystem, (int)stream);
+            }
+            public void SetColor(ParticleSystemCustomData stream, MinMaxGradient gradient)
+            {
+                SetColor(m_ParticleSystem, (int)stream, ref gradient);
+            }
+            public MinMaxGradient GetColor(ParticleSystemCustomData stream)
+            {
+                MinMaxGradient r = new MinMaxGradient();
+                GetColor(m_ParticleSystem, (int)stream, ref r);
+                return r;
+            }
+            public void SetVector(ParticleSystemCustomData stream, int component, MinMaxCurve curve)
+            {
+                SetVector(m_ParticleSystem, (int)stream, component, ref curve);
+            }
+            public MinMaxCurve GetVector(ParticleSystemCustomData stream, int component)
+            {
+                MinMaxCurve r = new MinMaxCurve();
+                GetVector(m_ParticleSystem, (int)stream, component, ref r);
+                return r;
             }
         }
     }

@@ -411,6 +411,15 @@ namespace SorviEngine
             static extern void SetScalingMode(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern int GetScalingMode(ParticleSystem system);
+            public bool playOnAwake
+            {
+                get { return GetPlayOnAwake(m_ParticleSystem); }
+                set { SetPlayOnAwake(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetPlayOnAwake(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern bool GetPlayOnAwake(ParticleSystem system);
             public int maxParticles
             {
                 get { return GetMaxParticles(m_ParticleSystem); }

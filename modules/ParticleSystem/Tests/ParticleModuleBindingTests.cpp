@@ -61,6 +61,7 @@ TEST_F(ParticleModuleBindingTest, ModuleValuesCrossInTheirScriptForms)
               "range 1.999 2\n"
               "color TwoColors 1 1\n"
               "seed 77 False\n"
+              "data 2 9 IndexOutOfRangeException component (4) is out of bounds (0-3)\n"
               "size Curve 2 0.5 True\n");
     const InitialModule& initial = system.GetModules().InitialModule_;
     EXPECT_EQ(initial.startLifetime.scalar, 2.0f);

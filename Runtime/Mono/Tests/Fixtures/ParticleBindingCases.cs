@@ -83,6 +83,11 @@ namespace GameCode
             ps.startSize = 2f;
             ps.playbackSpeed = 0.5f;
             ps.Pause();
+            ps.startRotation3D = new Vector3(1f, 2f, 3f);
+            ParticleSystem.CustomDataModule custom = ps.customData;
+            custom.SetVector(ParticleSystemCustomData.Custom2, 3, new ParticleSystem.MinMaxCurve(4f, 9f));
+            o += "data " + ps.main.startRotationYMultiplier + " " + custom.GetVector(ParticleSystemCustomData.Custom2, 3).constantMax
+               + " " + Message(() => custom.GetVector(ParticleSystemCustomData.Custom1, 4)) + "\n";
             o += "size " + ps.main.startSizeX.mode + " " + ps.startSize + " " + ps.playbackSpeed + " " + ps.isPaused + "\n";
             return o;
         }
