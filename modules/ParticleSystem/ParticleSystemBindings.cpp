@@ -9,6 +9,10 @@
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleCollisionEvent.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/BySpeedModules.h"
+#include "Runtime/Particles/Modules/LifetimeModules.h"
+#include "Runtime/Particles/Modules/MainModules.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 namespace
@@ -51,6 +55,233 @@ void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
 {
     if (ParticleSystem* system = Self(self))
         system->Emit(count);
+}
+
+uint32_t ParticleSystem_get_randomSeed(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr ? system->GetSettings().randomSeed : 0u;
+}
+
+void ParticleSystem_set_randomSeed(ScriptingObjectPtr self, uint32_t seed)
+{
+    if (ParticleSystem* system = Self(self))
+        system->SetRandomSeed(seed);
+}
+
+bool ParticleSystem_get_useAutoRandomSeed(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->GetSettings().autoRandomSeed;
+}
+
+void ParticleSystem_set_useAutoRandomSeed(ScriptingObjectPtr self, uint8_t automatic)
+{
+    if (ParticleSystem* system = Self(self))
+        system->GetSettings().autoRandomSeed = automatic != 0;
+}
+
+void ParticleSystem_Internal_Pause(ScriptingObjectPtr self)
+{
+    if (ParticleSystem* system = Self(self))
+        system->Pause();
+}
+
+void ParticleSystem_Internal_Clear(ScriptingObjectPtr self)
+{
+    if (ParticleSystem* system = Self(self))
+        system->Clear();
+}
+
+bool ParticleSystem_Internal_IsAlive(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->IsAlive();
+}
+
+bool ParticleSystem_get_isEmitting(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->IsEmitting();
+}
+
+bool ParticleSystem_get_isStopped(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->IsStopped();
+}
+
+bool ParticleSystem_get_isPaused(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr && system->IsPaused();
+}
+
+// The playback speed is read without waiting for the update job.
+float ParticleSystem_get_playbackSpeed(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = NativeObjectOrRaise<ParticleSystem>(self);
+    return system != nullptr ? system->GetSettings().simulationSpeed : 0.0f;
+}
+
+// Stored settings of the system: script name, script type, location from s.
+#define SORVI_SYSTEM_FIELDS(FIELD)                                                                                     \
+    FIELD(time, float, s.GetState().time)                                                                              \
+    FIELD(loop, bool, s.GetSettings().looping)                                                                         \
+    FIELD(playOnAwake, bool, s.GetSettings().playOnAwake)                                                              \
+    FIELD(maxParticles, int32_t, s.GetModules().InitialModule_.maxNumParticles)                                        \
+    FIELD(simulationSpace, int32_t, s.GetSettings().simulationSpace)                                                   \
+    FIELD(scalingMode, int32_t, s.GetSettings().scalingMode)
+
+// The older single-valued start properties: the curve's scalar, mode and
+// keys kept; those marked also make the system no longer computable from
+// its time alone.
+#define SORVI_SYSTEM_SCALARS(SCALAR)                                                                                   \
+    SCALAR(startDelay, s.GetSettings().startDelay, false)                                                              \
+    SCALAR(startSpeed, s.GetModules().InitialModule_.startSpeed, true)                                                 \
+    SCALAR(startSize, s.GetModules().InitialModule_.startSize, false)                                                  \
+    SCALAR(startRotation, s.GetModules().InitialModule_.startRotation, false)                                          \
+    SCALAR(startLifetime, s.GetModules().InitialModule_.startLifetime, true)                                           \
+    SCALAR(gravityModifier, s.GetModules().InitialModule_.gravityModifier, true)
+
+template <class Row, class T> struct SystemField
+{
+    static T Get(ScriptingObjectPtr self)
+    {
+        ParticleSystem* system = Self(self);
+        return system != nullptr ? T(Row::At(*system)) : T();
+    }
+    static void Set(ScriptingObjectPtr self, T value)
+    {
+        if (ParticleSystem* system = Self(self))
+            Row::At(*system) = value;
+    }
+};
+
+template <class Row, bool Invalidates> struct SystemScalar
+{
+    static float Get(ScriptingObjectPtr self)
+    {
+        ParticleSystem* system = Self(self);
+        return system != nullptr ? Row::At(*system).scalar : 0.0f;
+    }
+    static void Set(ScriptingObjectPtr self, float value)
+    {
+        ParticleSystem* system = Self(self);
+        if (system == nullptr)
+            return;
+        SetCurveScalar(Row::At(*system), value);
+        if (Invalidates)
+            system->GetState().proceduralInvalid = true;
+    }
+};
+
+#define SORVI_SYSTEM_ROW(name, location)                                                                               \
+    struct System_##name                                                                                               \
+    {                                                                                                                  \
+        static auto& At(ParticleSystem& s) { return location; }                                                        \
+    };
+#define SORVI_FIELD_ROW(name, type, location) SORVI_SYSTEM_ROW(name, location)
+#define SORVI_SCALAR_ROW(name, location, invalidates) SORVI_SYSTEM_ROW(name, location)
+SORVI_SYSTEM_FIELDS(SORVI_FIELD_ROW)
+SORVI_SYSTEM_SCALARS(SORVI_SCALAR_ROW)
+
+float ParticleSystem_get_duration(ScriptingObjectPtr self)
+{
+    ParticleSystem* system = Self(self);
+    return system != nullptr ? system->GetSettings().lengthInSec : 0.0f;
+}
+
+void ParticleSystem_set_playbackSpeed(ScriptingObjectPtr self, float speed)
+{
+    if (ParticleSystem* system = Self(self))
+        system->GetSettings().simulationSpeed = speed;
+}
+
+// ---- The current size and colour of a script's particle record: its start
+// values through the enabled size and colour modules (no job wait).
+
+void CurrentSizes(const ParticleSystem& system, const Particle& particle, bool size3D, float sizes[3])
+{
+    sizes[0] = particle.startSize.x;
+    sizes[1] = particle.startSize.y;
+    sizes[2] = particle.startSize.z;
+    const ParticleSystemModules& modules = system.GetModules();
+    if (modules.SizeModule_.enabled)
+        modules.SizeModule_.ComputeParticleSize(particle, size3D, sizes);
+    if (modules.SizeBySpeedModule_.enabled)
+        modules.SizeBySpeedModule_.EvaluateParticle(particle, size3D, sizes);
+}
+
+float Particle_GetCurrentSize(ScriptingObjectPtr self, const Particle* particle)
+{
+    const ParticleSystem* system = NativeObjectOrRaise<ParticleSystem>(self);
+    if (system == nullptr || particle == nullptr)
+        return 0.0f;
+    float sizes[3];
+    CurrentSizes(*system, *particle, false, sizes);
+    return sizes[0];
+}
+
+void Particle_INTERNAL_CALL_GetCurrentSize3D(ScriptingObjectPtr self, const Particle* particle, Vector3f* out)
+{
+    ParticleSystem* system = NativeObjectOrRaise<ParticleSystem>(self);
+    if (system == nullptr || particle == nullptr || out == nullptr)
+        return;
+    const bool size3D = system->GetParticles().usesSize3D;
+    float sizes[3];
+    CurrentSizes(*system, *particle, true, sizes);
+    *out = size3D ? Vector3f(sizes[0], sizes[1], sizes[2]) : Vector3f(sizes[0], sizes[0], sizes[0]);
+}
+
+void Particle_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr self, const Particle* particle, ColorRGBA32* out)
+{
+    const ParticleSystem* system = NativeObjectOrRaise<ParticleSystem>(self);
+    if (system == nullptr || particle == nullptr || out == nullptr)
+        return;
+    ColorRGBA32 color = particle->startColor;
+    const ParticleSystemModules& modules = system->GetModules();
+    if (modules.ColorModule_.enabled)
+        modules.ColorModule_.ApplyToParticle(*particle, color);
+    if (modules.ColorBySpeedModule_.enabled)
+        modules.ColorBySpeedModule_.ApplyToParticle(*particle, color);
+    *out = color;
+}
+
+// The three start-rotation scalars (x, y, z) and the start colour's upper
+// colour; modes and keys stay.
+void ParticleSystem_INTERNAL_get_startRotation3D(ScriptingObjectPtr self, Vector3f* out)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr || out == nullptr)
+        return;
+    const InitialModule& initial = system->GetModules().InitialModule_;
+    *out = Vector3f(initial.startRotationX.scalar, initial.startRotationY.scalar, initial.startRotation.scalar);
+}
+
+void ParticleSystem_INTERNAL_set_startRotation3D(ScriptingObjectPtr self, const Vector3f* value)
+{
+    ParticleSystem* system = Self(self);
+    if (system == nullptr || value == nullptr)
+        return;
+    InitialModule& initial = system->GetModules().InitialModule_;
+    SetCurveScalar(initial.startRotationX, value->x);
+    SetCurveScalar(initial.startRotationY, value->y);
+    SetCurveScalar(initial.startRotation, value->z);
+}
+
+void ParticleSystem_INTERNAL_get_startColor(ScriptingObjectPtr self, ColorRGBA* out)
+{
+    ParticleSystem* system = Self(self);
+    if (system != nullptr && out != nullptr)
+        *out = system->GetModules().InitialModule_.startColor.maxColor;
+}
+
+void ParticleSystem_INTERNAL_set_startColor(ScriptingObjectPtr self, const ColorRGBA* value)
+{
+    ParticleSystem* system = Self(self);
+    if (system != nullptr && value != nullptr)
+        system->GetModules().InitialModule_.startColor.maxColor = *value;
 }
 
 ScriptingClassPtr ParticleClass();
@@ -128,8 +359,9 @@ int32_t ParticleSystemExtensionsImpl_GetCollisionEventsDeprecated(ScriptingObjec
     return int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, ScriptingArrayLength(events)));
 }
 
-// The list holds every event of the system; the query fills those of the
-// other object from the start.
+// The list grows to hold every event of the system; the query fills those of
+// the other object from the start, and the list keeps only what it copied
+// (the entries after them would be stale).
 int32_t ParticleSystemExtensionsImpl_GetCollisionEvents(ScriptingObjectPtr self, ScriptingObjectPtr go,
                                                         ScriptingObjectPtr list)
 {
@@ -148,7 +380,10 @@ int32_t ParticleSystemExtensionsImpl_GetCollisionEvents(ScriptingObjectPtr self,
     if (other == nullptr)
         return 0;
     ParticleCollisionEvent* records = Elements<ParticleCollisionEvent>(items, klass);
-    return records != nullptr ? int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, n)) : 0;
+    const int32_t copied =
+        records != nullptr ? int32_t(system->GetCollisionEvents(other->GetInstanceID(), records, n)) : 0;
+    ScriptingObjectWriteField<int32_t>(list, "_size", copied);
+    return copied;
 }
 
 int32_t ParticleSystemExtensionsImpl_GetSafeTriggerParticlesSize(ScriptingObjectPtr self, int32_t type)
@@ -280,9 +515,31 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
     BINDING("SorviEngine.ParticleSystem::Internal_EmitOld", ParticleSystem_Internal_EmitOld)                           \
     BINDING("SorviEngine.ParticleSystem::Internal_Simulate", ParticleSystem_Internal_Simulate)                         \
     BINDING("SorviEngine.ParticleSystem::GetParticles", ParticleSystem_GetParticles)                                   \
+    BINDING("SorviEngine.ParticleSystem::Internal_Pause", ParticleSystem_Internal_Pause)                               \
+    BINDING("SorviEngine.ParticleSystem::Internal_Clear", ParticleSystem_Internal_Clear)                               \
+    BINDING("SorviEngine.ParticleSystem::Internal_IsAlive", ParticleSystem_Internal_IsAlive)                           \
+    BINDING("SorviEngine.ParticleSystem::get_isEmitting", ParticleSystem_get_isEmitting)                               \
+    BINDING("SorviEngine.ParticleSystem::get_isStopped", ParticleSystem_get_isStopped)                                 \
+    BINDING("SorviEngine.ParticleSystem::get_isPaused", ParticleSystem_get_isPaused)                                   \
+    BINDING("SorviEngine.ParticleSystem::get_duration", ParticleSystem_get_duration)                                   \
+    BINDING("SorviEngine.ParticleSystem::get_playbackSpeed", ParticleSystem_get_playbackSpeed)                         \
+    BINDING("SorviEngine.ParticleSystem::set_playbackSpeed", ParticleSystem_set_playbackSpeed)                         \
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_get_startRotation3D", ParticleSystem_INTERNAL_get_startRotation3D)   \
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_set_startRotation3D", ParticleSystem_INTERNAL_set_startRotation3D)   \
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_get_startColor", ParticleSystem_INTERNAL_get_startColor)             \
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_set_startColor", ParticleSystem_INTERNAL_set_startColor)             \
+    BINDING("SorviEngine.ParticleSystem::get_randomSeed", ParticleSystem_get_randomSeed)                               \
+    BINDING("SorviEngine.ParticleSystem::set_randomSeed", ParticleSystem_set_randomSeed)                               \
+    BINDING("SorviEngine.ParticleSystem::get_useAutoRandomSeed", ParticleSystem_get_useAutoRandomSeed)                 \
+    BINDING("SorviEngine.ParticleSystem::set_useAutoRandomSeed", ParticleSystem_set_useAutoRandomSeed)                 \
     BINDING("SorviEngine.ParticleSystem::SetParticles", ParticleSystem_SetParticles)                                   \
     BINDING("SorviEngine.ParticleSystem::SetCustomParticleDataInternal", ParticleSystem_SetCustomParticleDataInternal) \
     BINDING("SorviEngine.ParticleSystem::GetCustomParticleDataInternal", ParticleSystem_GetCustomParticleDataInternal) \
+    BINDING("SorviEngine.ParticleSystem/Particle::GetCurrentSize", Particle_GetCurrentSize)                            \
+    BINDING("SorviEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentSize3D",                                     \
+            Particle_INTERNAL_CALL_GetCurrentSize3D)                                                                   \
+    BINDING("SorviEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor",                                      \
+            Particle_INTERNAL_CALL_GetCurrentColor)                                                                    \
     BINDING("SorviEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",                                       \
             ParticleCollisionEvent_InstanceIDToColliderComponent)                                                      \
     BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",                                     \
@@ -302,11 +559,27 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
 #define SORVI_BINDING_FUNCTION(name, function) reinterpret_cast<const void*>(&function),
 const char* const kNames[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_NAME) nullptr};
 const void* const kFunctions[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_FUNCTION) nullptr};
+
+// The stored settings' pairs, registered after the calls above.
+#define SORVI_FIELD_NAMES(name, type, location)                                                                        \
+    "SorviEngine.ParticleSystem::get_" #name, "SorviEngine.ParticleSystem::set_" #name,
+#define SORVI_FIELD_FUNCTIONS(name, type, location)                                                                    \
+    reinterpret_cast<const void*>(&SystemField<System_##name, type>::Get),                                             \
+        reinterpret_cast<const void*>(&SystemField<System_##name, type>::Set),
+#define SORVI_SCALAR_NAMES(name, location, invalidates) SORVI_FIELD_NAMES(name, float, location)
+#define SORVI_SCALAR_FUNCTIONS(name, location, invalidates)                                                            \
+    reinterpret_cast<const void*>(&SystemScalar<System_##name, invalidates>::Get),                                     \
+        reinterpret_cast<const void*>(&SystemScalar<System_##name, invalidates>::Set),
+const char* const kFieldNames[] = {SORVI_SYSTEM_FIELDS(SORVI_FIELD_NAMES)
+                                       SORVI_SYSTEM_SCALARS(SORVI_SCALAR_NAMES) nullptr};
+const void* const kFieldFunctions[] = {SORVI_SYSTEM_FIELDS(SORVI_FIELD_FUNCTIONS)
+                                           SORVI_SYSTEM_SCALARS(SORVI_SCALAR_FUNCTIONS) nullptr};
 } // namespace
 
 void RegisterParticleSystemBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
+    RegisterBindingTable(kFieldNames, kFieldFunctions);
 }
 
 const char* const* GetParticleSystemBindingNames()

@@ -8,5 +8,7 @@ void RegisterParticleSystemModuleArea(RegistrationLevel level)
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleScriptBindingsStep(&RegisterParticleSystemBindings);
+    AddModuleScriptBindingsStep(&RegisterParticleModuleBindings);
     AddModuleScriptBindingsStep(&RegisterParticleSystemRendererBindings);
+    AddModuleScriptBindingsStep(&RegisterLegacyParticleBindings);
 }

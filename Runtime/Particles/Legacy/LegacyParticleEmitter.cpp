@@ -509,5 +509,4 @@ void RegisterLegacyParticleClasses(TypeRegistry& registry)
 void RegisterLegacyParticlesModule(TypeRegistry& registry)
 {
     RegisterLegacyParticleClasses(registry);
-    AddModuleScriptBindingsStep(&RegisterLegacyParticleBindings);
 }

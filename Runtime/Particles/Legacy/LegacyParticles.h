@@ -314,6 +314,3 @@ XorShift128& GetLegacyMeshRandom();
 XorShift128& GetLegacyAnimatorRandom();
 void ReseedLegacyParticleRandoms();
 void StretchedQuadSideVector(const Vector3f& head, const Vector3f& direction, float& outX, float& outY);
-// The names of the module's binding table, null-terminated.
-const char* const* GetLegacyParticleBindingNames();
-void RegisterLegacyParticleBindings();

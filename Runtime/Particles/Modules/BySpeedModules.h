@@ -14,8 +14,10 @@ struct SizeBySpeedModule : ParticleSystemModule
 {
     SizeBySpeedModule();
     void Reset();
+    // Keeps the range ordered (start at most end - 0.001) so the speed scale
+    // stays finite; after every transfer and every script write of the range.
     void CheckConsistency() { LowerRangeStart(range); }
-    // Render sizes ×= max(0, curve at the mapped speed).
+    // Render sizes ×= max(0, curve at the mapped speed), four particles a step.
     void ApplyToRenderSizes(const ParticleBuffer& buffer, float* const sizes[3]) const;
     void EvaluateParticle(const Particle& particle, bool size3D, float* size) const;
 
@@ -32,9 +34,9 @@ struct SizeBySpeedModule : ParticleSystemModule
         transfer.Transfer(curve, "curve");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");
+        transfer.Transfer(range, "range");
         transfer.Transfer(separateAxes, "separateAxes");
         transfer.Align();
-        transfer.Transfer(range, "range");
     }
 };
 

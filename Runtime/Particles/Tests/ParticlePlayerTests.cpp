@@ -83,6 +83,13 @@ scene Assets/Scenes/Burst.sorvi
 object Emitter script ParticleBurstProbe particles 1 0 0 1 0 25 components ParticleSystem
 )";
 
+// The burst system again, its start colour and size by speed set by script.
+const char* const kModuleGame = R"(
+product Particles
+scene Assets/Scenes/Modules.sorvi
+object Emitter script ParticleModuleProbe particles 1 0 0 1 0 25 components ParticleSystem
+)";
+
 // A burst of 10 falling from an emitter that points down, colliding with
 // the world, onto a box collider; both objects log their collisions.
 const char* const kCollisionGame = R"(
@@ -173,6 +180,14 @@ TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)
     EXPECT_NE(count, std::string::npos) << output;
     EXPECT_NE(stopped, std::string::npos) << output;
     EXPECT_LT(count, stopped) << output;
+}
+
+TEST(ParticlePlayerTest, AScriptSetsTheStartColourAndSizeBySpeed)
+{
+    const std::string output = PlayGame(kModuleGame, "sorvi-particle-modules");
+    EXPECT_NE(output.find("ParticleModuleProbe: particles 25 colour TwoColors 0.5 size by speed True"),
+              std::string::npos)
+        << output;
 }
 
 TEST(ParticlePlayerTest, ALegacyBurstIsCountedThenDies)

@@ -92,9 +92,9 @@ template <class Integral>
 void AddIntegralRange(const float (&plain)[4], float start, float end, const Integral& integral, Range& range)
 {
     float roots[3];
-    const int count = SolveCubicRoots(plain[0], plain[1], plain[2], plain[3], roots);
+    const int count = SolvePolynomialRoots(plain[0], plain[1], plain[2], plain[3], roots);
     for (int r = 0; r < count; ++r)
-        if (roots[r] >= 0.0f && start + roots[r] <= end)
+        if (start <= start + roots[r] && start + roots[r] < end)
             range.Add(integral(start + roots[r]));
     range.Add(integral(end));
 }
@@ -114,7 +114,7 @@ Range TwoSegmentIntegralRange(const TwoSegmentCurve& plain)
     const auto integral = [&](float t) { return EvaluateIntegralAt(integrated, t); };
     Range range;
     AddIntegralRange(plain.segment0, 0.0f, plain.split, integral, range);
-    AddIntegralRange(plain.segment1, plain.split, std::max(plain.split, 1.0f), integral, range);
+    AddIntegralRange(plain.segment1, plain.split, 1.0f, integral, range);
     return range;
 }
 
@@ -153,9 +153,12 @@ template <class Form> Range SampledDoubleIntegralRange(Form form)
 }
 
 // The union of a range over both forms: the fast forms when they are valid,
-// else the segmented forms, where a curve that does not fit adds nothing.
+// else the segmented forms. A curve that needs more than eight segments is
+// ranged by its values times fallbackFactor (the integral over 0..1 of a value
+// stays within the value's range, the double integral within half of it).
 template <class FastRange, class SegmentedRange>
-Range RangeOfBothForms(const MinMaxCurve& value, FastRange fastRange, SegmentedRange segmentedRange)
+Range RangeOfBothForms(const MinMaxCurve& value, FastRange fastRange, SegmentedRange segmentedRange,
+                       float fallbackFactor)
 {
     Range range;
     if (value.fastFormValid)
@@ -164,11 +167,21 @@ Range RangeOfBothForms(const MinMaxCurve& value, FastRange fastRange, SegmentedR
         range.Add(fastRange(value.minForm));
         return range;
     }
-    SegmentedPolynomialCurve maxSegments, minSegments;
-    value.BuildSegmentedForms(maxSegments, minSegments);
-    for (const SegmentedPolynomialCurve* form : {&maxSegments, &minSegments})
-        if (form->segmentCount > 0)
-            range.Add(segmentedRange(*form));
+    const AnimationCurve* curves[2] = {&value.maxCurve, value.UsesTwoValues() ? &value.minCurve : &value.maxCurve};
+    for (const AnimationCurve* curve : curves)
+    {
+        SegmentedPolynomialCurve form;
+        if (form.Build(*curve, value.scalar))
+        {
+            range.Add(segmentedRange(form));
+            continue;
+        }
+        Range keys{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+        AddCurveRange(*curve, keys);
+        const float factor = value.scalar * fallbackFactor;
+        range.Add(keys.min * factor);
+        range.Add(keys.max * factor);
+    }
     return range;
 }
 } // namespace
@@ -298,7 +311,7 @@ std::pair<float, float> MinMaxCurve::FindMinMaxIntegrated() const
 {
     if (minMaxState == kCurveModeConstant)
         return ConstantIntegralRange(scalar).Ordered();
-    return RangeOfBothForms(*this, TwoSegmentIntegralRange, SegmentedIntegralRange).Ordered();
+    return RangeOfBothForms(*this, TwoSegmentIntegralRange, SegmentedIntegralRange, 1.0f).Ordered();
 }
 
 std::pair<float, float> MinMaxCurve::FindMinMaxDoubleIntegrated() const
@@ -306,7 +319,7 @@ std::pair<float, float> MinMaxCurve::FindMinMaxDoubleIntegrated() const
     if (minMaxState == kCurveModeConstant)
         return ConstantIntegralRange(scalar / 2.0f).Ordered();
     return RangeOfBothForms(*this, SampledDoubleIntegralRange<TwoSegmentCurve>,
-                            SampledDoubleIntegralRange<SegmentedPolynomialCurve>)
+                            SampledDoubleIntegralRange<SegmentedPolynomialCurve>, 0.5f)
         .Ordered();
 }
 

@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Particles/Values/PolynomialCurves.h"
 
+struct ScriptMinMaxCurve;
+
 // A particle quantity: a constant, a curve over a normalised time, or a
 // random pick per particle between two constants or two curves. Values are
 // evaluated four particles at a time (times and random values per lane).
@@ -52,6 +54,12 @@ public:
     bool IsIntegrable() const;
     // maxCurve into maxOut; minCurve (two-value modes) or maxCurve again into minOut.
     bool BuildSegmentedForms(SegmentedPolynomialCurve& maxOut, SegmentedPolynomialCurve& minOut) const;
+
+    // From and to the script form. Two constants are kept as one-key curves
+    // relative to the larger constant (at least 0.001), scaled back by scalar;
+    // curves cross as new managed AnimationCurve objects owning a copy.
+    static void FromScript(const ScriptMinMaxCurve& source, MinMaxCurve& value);
+    static void ToScript(const MinMaxCurve& value, ScriptMinMaxCurve& target);
 
     // Stored as "minMaxState" (then aligned), "scalar", "maxCurve" unless
     // constant, "minCurve" in the two-value modes. A curve not stored keeps

@@ -19,6 +19,8 @@ struct StoredPackedColor
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(rgba, "rgba"); }
 };
 
+struct ScriptMinMaxGradient;
+
 // A particle colour: a colour, a gradient over a normalised time, a random
 // pick between two colours or two gradients, or a gradient sampled at the
 // particle's random value.
@@ -56,6 +58,11 @@ public:
     // the two colours or gradients, or the gradient at the random time.
     void EvaluateColor32x4(const float times[4], const float randoms[4], ColorRGBA32 out[4]) const;
     ColorRGBA32 EvaluateColor32(float time, float random) const;
+
+    // From and to the script form; members the mode does not use keep their
+    // values, and a null gradient reads as the default two-key white one.
+    static void FromScript(const ScriptMinMaxGradient& source, MinMaxGradient& value);
+    static void ToScript(const MinMaxGradient& value, ScriptMinMaxGradient& target);
 
     static const char* GetTypeString() { return "MinMaxGradient"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

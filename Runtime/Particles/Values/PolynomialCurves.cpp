@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Rendering/Camera/RenderHelpers.h"
+
 namespace
 {
 constexpr float kIntegralFactors[4] = {1.0f / 4.0f, 1.0f / 3.0f, 1.0f / 2.0f, 1.0f};
@@ -62,48 +64,40 @@ void GetCurveSegmentCubic(const AnimationCurve& curve, int index, CubicCoefficie
     out[3] = lhs.value;
 }
 
-int SolveCubicRoots(float a, float b, float c, float d, float roots[3])
+int SolvePolynomialRoots(float a, float b, float c, float d, float roots[3])
 {
-    const double eps = 1e-9;
-    int count = 0;
-    if (std::fabs(a) < eps)
+    const double A = a, B = b, C = c, D = d;
+    if (std::fabs(A) >= 0.0001)
     {
-        if (std::fabs(b) < eps)
-        {
-            if (std::fabs(c) >= eps)
-                roots[count++] = float(-double(d) / c);
-            return count;
-        }
-        const double disc = double(c) * c - 4.0 * b * d;
+        // The largest root of the monic cubic, then the quadratic left after
+        // dividing it out.
+        double r1 = 0.0, r2 = 0.0, r3 = 0.0;
+        const int count = SolveCubic(B / A, C / A, D / A, r1, r2, r3);
+        const double r = count == 3 ? std::max(r1, std::max(r2, r3)) : r1;
+        roots[0] = float(r);
+        const double P = A, Q = r * A + B, R = r * B + C + r * (r * A);
+        const double disc = Q * Q - 4.0 * P * R;
         if (disc < 0.0)
+            return 1;
+        const double s = std::sqrt(disc);
+        roots[1] = float((s - Q) * (0.5 / P));
+        roots[2] = float((-s - Q) * (0.5 / P));
+        return 3;
+    }
+    if (std::fabs(B) < 0.00001)
+    {
+        if (std::fabs(C) <= 0.00001)
             return 0;
-        const double s = std::sqrt(disc);
-        roots[count++] = float((-c + s) / (2.0 * b));
-        roots[count++] = float((-c - s) / (2.0 * b));
-        return count;
+        roots[0] = float(-D / C);
+        return 1;
     }
-    // Depressed cubic t³ + p·t + q with u = t - B/3.
-    const double B = double(b) / a, C = double(c) / a, D = double(d) / a;
-    const double p = C - B * B / 3.0;
-    const double q = 2.0 * B * B * B / 27.0 - B * C / 3.0 + D;
-    const double shift = -B / 3.0;
-    const double disc = q * q / 4.0 + p * p * p / 27.0;
-    if (disc > 0.0)
-    {
-        const double s = std::sqrt(disc);
-        roots[count++] = float(std::cbrt(-q / 2.0 + s) + std::cbrt(-q / 2.0 - s) + shift);
-    }
-    else if (std::fabs(p) < eps)
-        roots[count++] = float(shift);
-    else
-    {
-        const double r = 2.0 * std::sqrt(-p / 3.0);
-        const double arg = std::clamp(3.0 * q / (p * r), -1.0, 1.0);
-        const double phi = std::acos(arg) / 3.0;
-        for (int k = 0; k < 3; ++k)
-            roots[count++] = float(r * std::cos(phi - 2.0 * M_PI * k / 3.0) + shift);
-    }
-    return count;
+    const double disc = C * C - 4.0 * B * D;
+    if (disc < 0.0)
+        return 0;
+    const double s = std::sqrt(disc);
+    roots[0] = float((s - C) * (0.5 / B));
+    roots[1] = float((-s - C) * (0.5 / B));
+    return 2;
 }
 
 bool TwoSegmentCurve::Build(const AnimationCurve& curve, float scale)

@@ -12,8 +12,9 @@ inline float EvaluateCubic(const CubicCoefficients c, float t)
 {
     return ((c[0] * t + c[1]) * t + c[2]) * t + c[3];
 }
-// Real roots of a·u³ + b·u² + c·u + d; returns how many were written (at most 3).
-int SolveCubicRoots(float a, float b, float c, float d, float roots[3]);
+// Real roots of a·u³ + b·u² + c·u + d; returns how many were written (at most
+// 3, possibly repeated). |a| below 0.0001 solves the quadratic (or linear) rest.
+int SolvePolynomialRoots(float a, float b, float c, float d, float roots[3]);
 
 // Fast form of a curve with at most three keys spanning 0..1: two cubics split
 // at the middle key's time, the scale already applied. In the constant modes

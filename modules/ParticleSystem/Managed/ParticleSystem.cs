@@ -13,6 +13,124 @@ namespace SorviEngine
     {
         public extern int particleCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float time
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool loop
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool playOnAwake
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int maxParticles
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int simulationSpace
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int scalingMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float startDelay
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float startSpeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float startSize
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float startRotation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float startLifetime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float gravityModifier
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float playbackSpeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float duration
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+        public extern bool isEmitting
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+        public extern bool isStopped
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+        public extern bool isPaused
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_Pause();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_Clear();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool Internal_IsAlive();
+        public void Pause() { Internal_Pause(); }
+        public void Clear() { Internal_Clear(); }
+        public bool IsAlive() { return Internal_IsAlive(); }
+        public Vector3 startRotation3D
+        {
+            get { Vector3 r; INTERNAL_get_startRotation3D(out r); return r; }
+            set { INTERNAL_set_startRotation3D(ref value); }
+        }
+        public Color startColor
+        {
+            get { Color r; INTERNAL_get_startColor(out r); return r; }
+            set { INTERNAL_set_startColor(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_startRotation3D(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_startRotation3D(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_startColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_startColor(ref Color value);
+        public extern uint randomSeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool useAutoRandomSeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Internal_Play();

@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(ParticleEventBindingTest, CollisionEventsOfOneObjectFillTheListSizedByEveryEvent)
+TEST_F(ParticleEventBindingTest, CollisionEventsOfOneObjectLeaveTheListHoldingWhatWasCopied)
 {
     ParticleSystem& system = MakeSystem();
     GameObject& ground = MakeObject("Ground");
@@ -52,7 +52,7 @@ TEST_F(ParticleEventBindingTest, CollisionEventsOfOneObjectFillTheListSizedByEve
     events.PushBack({{0, 3, 0}, {1, 0, 0}, {0, -3, 0}, otherID, otherID});
 
     EXPECT_EQ(Run("CollisionEvents", {&system, &ground, &other}), "size 3\n"
-                                                                  "list 2 3\n"
+                                                                  "list 2 2\n"
                                                                   "event 1 1 -5 Ground\n"
                                                                   "event 2 1 -4 Ground\n"
                                                                   "array 1 2 2\n"

@@ -14,6 +14,123 @@ namespace GameCode
             catch (NullReferenceException) { return "null reference"; }
         }
 
+        // The exception's class and message.
+        static string Message(Action action)
+        {
+            try { action(); return "no exception"; }
+            catch (Exception e) { return e.GetType().Name + " " + e.Message; }
+        }
+
+        public static string ModuleWithoutSystem()
+        {
+            ParticleSystem.MainModule main = new ParticleSystem.MainModule();
+            ParticleSystem.CustomDataModule custom = new ParticleSystem.CustomDataModule();
+            string o = "enabled " + main.enabled + "\n";
+            o += Message(() => main.duration = 2f) + "\n";
+            o += Message(() => { ParticleSystem.MinMaxCurve c = main.startLifetime; }) + "\n";
+            o += Message(() => custom.SetMode((ParticleSystemCustomData)2, 1)) + "\n";
+            o += Raises(() => custom.SetMode(ParticleSystemCustomData.Custom2, 1)) + "\n";
+            return o;
+        }
+
+        public static string ModuleValues(ParticleSystem ps, Transform plane, ParticleSystem sub)
+        {
+            ParticleSystem.MainModule main = ps.main;
+            main.startLifetimeMultiplier = 2f;
+            ParticleSystem.MinMaxCurve life = main.startLifetime;
+            string o = "lifetime " + life.mode + " " + life.constantMin + " " + life.constantMax + "\n";
+            main.startSpeed = 4f;
+            o += "speed " + main.startSpeedMultiplier + " " + main.startSpeed.constant + "\n";
+
+            ParticleSystem.EmissionModule emission = ps.emission;
+            ParticleSystem.Burst[] six = new ParticleSystem.Burst[6];
+            for (int i = 0; i < 6; ++i)
+                six[i] = new ParticleSystem.Burst(i, (short)(i + 1), (short)(i + 2));
+            emission.SetBursts(six, -1);
+            o += "bursts " + emission.burstCount;
+            emission.SetBursts(six, 2);
+            ParticleSystem.Burst[] three = new ParticleSystem.Burst[3];
+            o += " " + emission.burstCount + " " + emission.GetBursts(three) + " " + three[1].time + " "
+               + three[1].minCount + " " + three[1].maxCount + "\n";
+
+            ParticleSystem.CollisionModule collision = ps.collision;
+            collision.SetPlane(9, plane);
+            o += "plane " + (collision.GetPlane(5) == plane) + " " + (collision.GetPlane(0) == null) + " "
+               + (collision.GetPlane(100) == plane) + " " + collision.maxPlaneCount + "\n";
+
+            ParticleSystem.SubEmittersModule subs = ps.subEmitters;
+            for (int i = 0; i < 3; ++i)
+                subs.AddSubEmitter(sub, i, 0);
+            o += "subs " + subs.subEmittersCount + " " + Message(() => subs.RemoveSubEmitter(3)) + "\n";
+            subs.RemoveSubEmitter(0);
+            o += "removed " + subs.subEmittersCount + " " + subs.GetSubEmitterType(0) + "\n";
+            o += Message(() => subs.AddSubEmitter(null, 0, 0)) + "\n";
+
+            ParticleSystem.SizeBySpeedModule bySpeed = ps.sizeBySpeed;
+            bySpeed.range = new Vector2 { x = 2f, y = 2f };
+            o += "range " + bySpeed.range.x + " " + bySpeed.range.y + "\n";
+
+            ParticleSystem.MainModule color = ps.main;
+            color.startColor = new ParticleSystem.MinMaxGradient(new Color(1f, 0f, 0f, 1f), new Color(0f, 0f, 1f, 1f));
+            ParticleSystem.MinMaxGradient back = color.startColor;
+            o += "color " + back.mode + " " + back.colorMin.r + " " + back.colorMax.b + "\n";
+
+            ps.useAutoRandomSeed = true;
+            ps.randomSeed = 77;
+            o += "seed " + ps.randomSeed + " " + ps.useAutoRandomSeed + "\n";
+            ParticleSystem.MainModule sizes = ps.main;
+            sizes.startSizeX = new ParticleSystem.MinMaxCurve(1f, new AnimationCurve(new Keyframe(), new Keyframe()));
+            ps.startSize = 2f;
+            ps.playbackSpeed = 0.5f;
+            ps.Pause();
+            ps.startRotation3D = new Vector3(1f, 2f, 3f);
+            ParticleSystem.CustomDataModule custom = ps.customData;
+            custom.SetVector(ParticleSystemCustomData.Custom2, 3, new ParticleSystem.MinMaxCurve(4f, 9f));
+            o += "data " + ps.main.startRotationYMultiplier + " " + custom.GetVector(ParticleSystemCustomData.Custom2, 3).constantMax
+               + " " + Message(() => custom.GetVector(ParticleSystemCustomData.Custom1, 4)) + "\n";
+            o += "size " + ps.main.startSizeX.mode + " " + ps.startSize + " " + ps.playbackSpeed + " " + ps.isPaused + "\n";
+            return o;
+        }
+
+        public static string LegacyValues(ParticleEmitter e, ParticleRenderer r, ParticleAnimator a)
+        {
+            e.minEnergy = -1f;
+            e.angularVelocity = -1f;
+            r.uvAnimationXTile = 0;
+            return "energy " + e.minEnergy + " spin " + e.angularVelocity + " tiles " + r.uvAnimationXTile + " "
+                 + Message(() => a.colorAnimation = null) + "\n";
+        }
+
+        public static string ParticleCopies(ParticleSystem ps)
+        {
+            ParticleSystem.Particle[] ten = new ParticleSystem.Particle[10];
+            string o = "get " + ps.GetParticles(ten) + "\n";
+            ParticleSystem.Particle[] four = new ParticleSystem.Particle[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                four[i].startLifetime = 5f;
+                four[i].remainingLifetime = 9f;
+                four[i].startSize3D = new Vector3(1f, 1f, 1f);
+            }
+            ps.SetParticles(four, -1);
+            o += "set " + ps.particleCount + "\n";
+            ps.SetParticles(four, 9);
+            o += "larger " + ps.particleCount + "\n";
+            ps.GetParticles(four);
+            o += "lifetime " + four[0].remainingLifetime + "\n";
+            ps.SetParticles(four, 0);
+            o += "none " + ps.particleCount + "\n";
+            ParticleSystem.Particle one = new ParticleSystem.Particle();
+            one.startSize = 2f;
+            one.startColor = new Color32 { r = 255, g = 128, b = 0, a = 255 };
+            o += "current " + one.GetCurrentSize(ps) + " " + one.GetCurrentSize3D(ps).z + " " + one.GetCurrentColor(ps).g;
+            ParticleSystem.SizeBySpeedModule bySpeed = ps.sizeBySpeed;
+            bySpeed.enabled = true;
+            bySpeed.x = 3f;
+            o += " by speed " + one.GetCurrentSize(ps) + " " + one.GetCurrentSize3D(ps).y + "\n";
+            return o;
+        }
+
         public static string CollisionEvents(ParticleSystem ps, GameObject ground, GameObject other)
         {
             string o = "size " + ps.GetSafeCollisionEventSize() + "\n";

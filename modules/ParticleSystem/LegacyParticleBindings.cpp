@@ -8,10 +8,56 @@
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "modules/ParticleSystem/ParticleSystemBindings.h"
+
+// The managed particle structs the legacy bindings make arrays of, looked up
+// silently; built on first use, cleared before each domain unload and filled
+// again after each load.
+struct LegacyParticleScriptingClasses
+{
+    ScriptingClassPtr particleClass = nullptr;
+    ScriptingClassPtr particleSystemParticleClass = nullptr;
+};
 
 namespace
 {
+LegacyParticleScriptingClasses* s_LegacyClasses = nullptr;
+bool s_LegacyCallbacksRegistered = false;
+
+void FillLegacyParticleScriptingClasses()
+{
+    DeleteLabelledObject(s_LegacyClasses, kMemScriptManager);
+    s_LegacyClasses = NewLabelledObject<LegacyParticleScriptingClasses>(kMemScriptManager);
+    if (s_LegacyClasses == nullptr)
+        return;
+    s_LegacyClasses->particleClass = GetScriptingType("SorviEngine.dll", "SorviEngine", "Particle");
+    s_LegacyClasses->particleSystemParticleClass =
+        GetScriptingType("SorviEngine.dll", "SorviEngine", "ParticleSystem/Particle");
+}
+
+void ClearLegacyParticleScriptingClasses()
+{
+    DeleteLabelledObject(s_LegacyClasses, kMemScriptManager);
+}
+
+const LegacyParticleScriptingClasses& GetLegacyParticleScriptingClasses()
+{
+    if (s_LegacyClasses == nullptr)
+    {
+        FillLegacyParticleScriptingClasses();
+        if (!s_LegacyCallbacksRegistered)
+        {
+            s_LegacyCallbacksRegistered = true;
+            RegisterScriptingClassCacheCallbacks(&FillLegacyParticleScriptingClasses,
+                                                 &ClearLegacyParticleScriptingClasses);
+        }
+    }
+    static const LegacyParticleScriptingClasses s_None;
+    return s_LegacyClasses != nullptr ? *s_LegacyClasses : s_None;
+}
+
 ScriptingClassPtr EngineClass(const char* name)
 {
     return GetScriptingClassByName("SorviEngine.dll", "SorviEngine", name);
@@ -125,7 +171,7 @@ ScriptingArrayPtr ParticleEmitter_get_particles(ScriptingObjectPtr self)
     ParticleEmitter* emitter = NativeObjectOrRaise<ParticleEmitter>(self);
     if (emitter == nullptr)
         return nullptr;
-    const ScriptingClassPtr klass = EngineClass("Particle");
+    const ScriptingClassPtr klass = GetLegacyParticleScriptingClasses().particleClass;
     const int count = int(emitter->GetParticles().size());
     ScriptingArrayPtr items = klass != nullptr ? ScriptingArrayNew(klass, uintptr_t(count)) : nullptr;
     if (LegacyScriptParticle* out = Elements<LegacyScriptParticle>(items, klass))
@@ -138,7 +184,8 @@ void ParticleEmitter_set_particles(ScriptingObjectPtr self, ScriptingArrayPtr it
     ParticleEmitter* emitter = NativeObjectOrRaise<ParticleEmitter>(self);
     if (emitter == nullptr)
         return;
-    const LegacyScriptParticle* in = Elements<LegacyScriptParticle>(items, EngineClass("Particle"));
+    const LegacyScriptParticle* in =
+        Elements<LegacyScriptParticle>(items, GetLegacyParticleScriptingClasses().particleClass);
     emitter->WriteParticles(in, in != nullptr ? int(ScriptingArrayLength(items)) : 0);
 }
 
@@ -212,10 +259,10 @@ ScriptingArrayPtr ParticleAnimator_get_colorAnimation(ScriptingObjectPtr self)
     return items;
 }
 
+// A null array is refused before the count, and both before the component.
 void ParticleAnimator_set_colorAnimation(ScriptingObjectPtr self, ScriptingArrayPtr items)
 {
-    ParticleAnimator* animator = NativeObjectOrRaise<ParticleAnimator>(self);
-    if (animator == nullptr)
+    if (RaiseNullReferenceIfNull(items))
         return;
     const ColorRGBA* colors = Elements<ColorRGBA>(items, EngineClass("Color"));
     if (colors == nullptr || ScriptingArrayLength(items) != 5)
@@ -223,6 +270,9 @@ void ParticleAnimator_set_colorAnimation(ScriptingObjectPtr self, ScriptingArray
         RaiseSorviException(" Array needs to contain exactly 5 Colors for colorAnimation.");
         return;
     }
+    ParticleAnimator* animator = NativeObjectOrRaise<ParticleAnimator>(self);
+    if (animator == nullptr)
+        return;
     animator->SetColorAnimation(colors);
 }
 
