@@ -169,7 +169,9 @@ TEST(PolynomialRootsTest, CubicQuadraticAndLinearCases)
         const int count = SolvePolynomialRoots(c.a, c.b, c.c, c.d, roots);
         ASSERT_EQ(count, c.count) << c.a << " " << c.b << " " << c.c << " " << c.d;
         if (count > 0)
+        {
             EXPECT_NEAR(roots[0], c.firstRoot, 1e-5f);
+        }
         for (int i = 0; i < count; ++i)
         {
             const double t = roots[i];
