@@ -1155,7 +1155,7 @@ namespace GameCode
             result = Check.All(result, Check.Equal(2f, area.center.y, "centre"), Check.Equal(6f, area.size.z, "area size"),
                                Check.Equal(false, portal.open, "closed"),
                                Check.Equal(false, SorviEngineInternal.GIDebugVisualisation.cycleMode, "no debug view"),
-                               Check.Equal(0, SorviEngineInternal.GIDebugVisualisation.texType, "no debug texture"));
+                               Check.Equal(3, SorviEngineInternal.GIDebugVisualisation.texType, "irradiance at creation"));
             group.probePositions = new Vector3[3];
             result = Check.All(result, Check.Equal(0, group.probePositions.Length, "still none"));
             Object.DestroyImmediate(owner);
