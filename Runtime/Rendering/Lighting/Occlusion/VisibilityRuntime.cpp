@@ -1,9 +1,11 @@
 // The occlusion runtime the module's backend runs over: the baked visibility
 // block and the queries of Runtime/Rendering/Occlusion.
 #include <cstring>
+#include <new>
 
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
 #include "Runtime/Rendering/Occlusion/BoxVisibility.h"
+#include "Runtime/Rendering/Occlusion/CameraQuery.h"
 #include "Runtime/Rendering/Occlusion/QueryCamera.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
 #include "Runtime/Rendering/Occlusion/VisibilityData.h"
@@ -64,13 +66,52 @@ public:
     }
     void CleanupQueryState(void* state) override { QueryWorkspace::At(state)->BindData(nullptr); }
 
-    // The camera's view is set up as the query job does; the portal
-    // traversal that fills the result is not here yet, so the query answers
-    // as for a camera outside the baked volume and the camera culls without
-    // occlusion.
-    int QueryCamera(void*, uint32_t, OcclusionVisibilityBuffer*, const Plane*, int, const float*, const Vector3f&,
-                    float, int, int, int) override
+    // One camera job: the culling matrix (column-major, clip z from -w to w)
+    // with the planes past the sixth, through the portal traversal into the
+    // buffer's lists and visibility record.
+    int QueryCamera(void* state, uint32_t flags, OcclusionVisibilityBuffer* output, const Plane* planes, int planeCount,
+                    const float* cullingMatrix, const Vector3f& position, float, int, int jobIndex,
+                    int jobCount) override
     {
+        if (state == nullptr || output == nullptr)
+            return kCameraQueryFailed;
+        alignas(16) uint8_t cameraBlock[kQueryCameraBlockSize];
+        ::QueryCamera* camera = new (cameraBlock)::QueryCamera();
+        camera->Init();
+        Vec4 extra[16];
+        const int extraCount = planeCount < 0 ? 0 : planeCount > 16 ? 16 : planeCount;
+        for (int i = 0; i < extraCount; ++i)
+            extra[i] = {planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance};
+        if (extraCount > 0)
+            camera->SetExtraPlanes(extra, extraCount);
+        camera->SetMatrices(cullingMatrix, {position.x, position.y, position.z}, 1, 0);
+        IndexList objects = {}, cells = {};
+        VisibilityResult result = {};
+        if (output->staticList != nullptr && output->staticList->indices != nullptr)
+        {
+            objects = {reinterpret_cast<uint32_t*>(output->staticList->indices), uint32_t(output->staticList->capacity),
+                       0, 0};
+            result.objects = &objects;
+        }
+        if (output->cellList != nullptr && output->cellList->indices != nullptr)
+        {
+            cells = {reinterpret_cast<uint32_t*>(output->cellList->indices), uint32_t(output->cellList->capacity), 0,
+                     0};
+            result.cellGroups = &cells;
+        }
+        result.output = reinterpret_cast<VisibilityBuffer*>(output->objectVisibility);
+        const int status = RunCameraQuery(*QueryWorkspace::At(state), flags, result, *camera, 0.0f, -1.0f, nullptr,
+                                          jobIndex, jobCount, 0);
+        if (output->staticList != nullptr)
+            output->staticList->count = int32_t(objects.count);
+        if (output->cellList != nullptr)
+            output->cellList->count = int32_t(cells.count);
+        if (status == 0)
+            return 0;
+        // A query that stopped early (arena, budget, bad camera) leaves partial
+        // lists: the camera culls without occlusion and boxes stay visible.
+        if (output->objectVisibility != nullptr)
+            VisibilityBuffer::Init(output->objectVisibility);
         return kCameraQueryFailed;
     }
     // Without the per-object query every candidate stays.

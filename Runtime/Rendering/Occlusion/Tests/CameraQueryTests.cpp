@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Rendering/Occlusion/CameraQuery.h"
+#include "Runtime/Rendering/Occlusion/QueryCamera.h"
+#include "Runtime/Rendering/Occlusion/QueryRecords.h"
+#include "Runtime/Rendering/Occlusion/VisibilityData.h"
+#include "Tools/Occlusion/VisibilityDataWriter.h"
+
+namespace
+{
+constexpr float kNear = 0.1f, kFar = 50.0f;
+
+// Two rooms of one tile split at x = 4: room A (cell 0, x 0..4) and room B
+// (cell 1, x 4..8), 4 high and 4 deep. The wall between them has a doorway
+// (y 0..2, z 1.5..2.5, a rectangle portal each way) and a gated opening
+// (y 0..2, z 3..3.9, a shaped portal with gate 0, from A into B).
+// Objects: 0 in B seen through the doorway, 1 in B behind the wall, 2 in B
+// behind the gated opening, 3 in A, 4 in B behind the wall near the floor.
+VisibilityDataDescription DescribeTwoRooms()
+{
+    VisibilityDataDescription d;
+    const float world[6] = {0, 0, 0, 8, 4, 4};
+    std::copy(world, world + 6, d.worldBounds);
+    d.tileTree.codes = {3};
+    d.tileTree.splits = {0.0f};
+    d.nodeTiles = {0};
+    const float boxes[][6] = {{5.8f, 0.5f, 1.8f, 6.2f, 1.5f, 2.2f},
+                              {4.3f, 0.5f, 0.2f, 4.5f, 1.5f, 0.5f},
+                              {4.3f, 0.5f, 3.4f, 4.5f, 1.5f, 3.7f},
+                              {2.0f, 0.5f, 1.8f, 2.4f, 1.5f, 2.2f},
+                              {7.0f, 0.0f, 0.1f, 7.5f, 0.3f, 0.4f}};
+    for (uint32_t o = 0; o < 5; ++o)
+    {
+        d.staticObjectIds.push_back(100 + o);
+        d.objectBounds.insert(d.objectBounds.end(), boxes[o], boxes[o] + 6);
+    }
+    d.gateIds = {900};
+    d.cellGroupCount = 2;
+    VisibilityTileDescription tile;
+    std::copy(world, world + 6, tile.bounds);
+    tile.cellTree.codes = {0, 3, 3};
+    tile.cellTree.splits = {4.0f};
+    tile.cellTree.leafEntries = {0, 1};
+    tile.cellTree.leafWidth = 3;
+    VisibilityCellDescription a, b;
+    const float boundsA[6] = {0, 0, 0, 4, 4, 4}, boundsB[6] = {4, 0, 0, 8, 4, 4};
+    std::copy(boundsA, boundsA + 6, a.bounds);
+    std::copy(boundsB, boundsB + 6, b.bounds);
+    a.objects = {3};
+    b.objects = {0, 1, 2, 4};
+    a.cellGroups = {0};
+    b.cellGroups = {1};
+    VisibilityPortalDescription door;
+    door.targetCell = 1;
+    door.face = 1;
+    door.plane = 4;
+    door.rectangle[0] = 0, door.rectangle[1] = 1.5f, door.rectangle[2] = 2, door.rectangle[3] = 2.5f;
+    a.portals.push_back(door);
+    VisibilityPortalDescription gated;
+    gated.targetCell = 1;
+    gated.face = 1;
+    gated.plane = 4;
+    gated.gates = {0};
+    gated.shape = {4, 0, 3.0f, 4, 2, 3.9f};
+    a.portals.push_back(gated);
+    VisibilityPortalDescription back = door;
+    back.targetCell = 0;
+    back.face = 0;
+    b.portals.push_back(back);
+    tile.cells = {a, b};
+    d.tiles.push_back(tile);
+    return d;
+}
+
+// A row-major clip matrix (clip z from 0 to w) of a camera at eye looking
+// along +x, with +z to the right and +y up, 90 degrees wide.
+void LookAlongX(const Vec3& eye, float* m)
+{
+    const float a = kFar / (kFar - kNear), b = kNear * kFar / (kFar - kNear);
+    const float rows[16] = {0, 0, 1, -eye.z, 0, 1, 0, -eye.y, a, 0, 0, -a * eye.x - b, 1, 0, 0, -eye.x};
+    std::memcpy(m, rows, sizeof rows);
+}
+
+struct AlignedBlock
+{
+    explicit AlignedBlock(size_t size) : bytes(std::aligned_alloc(16, size)) { std::memset(bytes, 0, size); }
+    ~AlignedBlock() { std::free(bytes); }
+    void* bytes;
+};
+
+// A loaded scene with one workspace and one result of each list.
+class SceneQuery
+{
+public:
+    explicit SceneQuery(const VisibilityDataDescription& description)
+        : m_Bytes(WriteVisibilityData(description)),
+          m_Data(LoadVisibilityDataFromMemory(m_Bytes.data(), m_Bytes.size(), nullptr)),
+          m_Workspace(kQueryWorkspaceBlockSize), m_Buffer(kVisibilityBufferBlockSize), m_ObjectItems(64),
+          m_GroupItems(64)
+    {
+        workspace = CreateQueryWorkspace(m_Workspace.bytes, m_Data);
+        objects = IndexList::Init(m_ObjectHandle, m_ObjectItems.data(), 64, 0);
+        groups = IndexList::Init(m_GroupHandle, m_GroupItems.data(), 64, 0);
+        VisibilityBuffer::Init(m_Buffer.bytes);
+        result = VisibilityResult::Init(m_Result, objects, static_cast<VisibilityBuffer*>(m_Buffer.bytes));
+        result->cellGroups = groups;
+    }
+    ~SceneQuery() { FreeVisibilityData(m_Data, nullptr); }
+
+    int Run(const Vec3& eye, uint32_t flags = kQueryNearPlaneStart, int jobIndex = 0, int jobCount = 1,
+            int jobColumns = 0)
+    {
+        QueryCamera camera;
+        camera.Init();
+        float clip[16];
+        LookAlongX(eye, clip);
+        camera.SetMatrices(clip, eye, 0, 1);
+        return RunCameraQuery(*workspace, flags, *result, camera, 0.0f, -1.0f, nullptr, jobIndex, jobCount, jobColumns);
+    }
+    std::vector<uint32_t> Objects() const
+    {
+        return std::vector<uint32_t>(objects->items, objects->items + objects->Size());
+    }
+    std::vector<uint32_t> SortedObjects() const
+    {
+        std::vector<uint32_t> list = Objects();
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+    const VisibilityData* Data() const { return m_Data; }
+    void* Buffer() const { return m_Buffer.bytes; }
+
+    QueryWorkspace* workspace = nullptr;
+    IndexList* objects = nullptr;
+    IndexList* groups = nullptr;
+    VisibilityResult* result = nullptr;
+
+private:
+    std::vector<uint8_t> m_Bytes;
+    VisibilityData* m_Data;
+    AlignedBlock m_Workspace;
+    AlignedBlock m_Buffer;
+    std::vector<uint32_t> m_ObjectItems;
+    std::vector<uint32_t> m_GroupItems;
+    alignas(16) uint8_t m_ObjectHandle[kIndexListBlockSize];
+    alignas(16) uint8_t m_GroupHandle[kIndexListBlockSize];
+    alignas(16) uint8_t m_Result[kVisibilityResultBlockSize];
+};
+
+TEST(CameraQueryTest, TheWallHidesWhatOnlyItsOpeningsDoNotShow)
+{
+    SceneQuery scene(DescribeTwoRooms());
+    ASSERT_EQ(ValidateVisibilityData(scene.Data()), DataStatus::Ok);
+    ASSERT_EQ(scene.Run({1, 1, 2}), 0);
+    // Through the doorway object 0, through the open gate object 2; object 1
+    // stands behind the wall, object 4 below the doorway's view.
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_EQ(scene.groups->Size(), 2);
+
+    uint32_t gates[1] = {0};
+    SetPortalStates(*scene.workspace, gates);
+    ASSERT_EQ(scene.Run({1, 1, 2}), 0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+}
+
+TEST(CameraQueryTest, ACameraFacingTheWallSeesOnlyItsOwnRoom)
+{
+    SceneQuery scene(DescribeTwoRooms());
+    // Beside the doorway, facing the solid wall at z = 0.5: the doorway and the
+    // gated opening lie outside a narrow view, so room B adds nothing.
+    ASSERT_EQ(scene.Run({3.0f, 1, 0.4f}), 0);
+    for (uint32_t o : scene.Objects())
+        EXPECT_EQ(o, 3u) << "object " << o << " of room B was listed through the wall";
+}
+
+TEST(CameraQueryTest, StatusesOfArgumentsDataAndBounds)
+{
+    SceneQuery scene(DescribeTwoRooms());
+    struct Case
+    {
+        int jobIndex, jobCount, jobColumns, status;
+    };
+    const Case cases[] = {{0, 0, 0, 3},  {0, 17, 0, 3}, {0, 1, 5, 3}, {0, 6, 4, 3},
+                          {0, 12, 2, 3}, {1, 1, 0, 3},  {7, 8, 2, 0}, {0, 8, 2, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart, c.jobIndex, c.jobCount, c.jobColumns), c.status)
+            << c.jobIndex << " of " << c.jobCount << " in " << c.jobColumns;
+    EXPECT_EQ(scene.Run({-1, 1, 2}), 5);
+}
+
+TEST(CameraQueryTest, NoDataAndOrthographicRaycast)
+{
+    AlignedBlock block(kQueryWorkspaceBlockSize);
+    QueryWorkspace* workspace = CreateQueryWorkspace(block.bytes, nullptr);
+    QueryCamera camera;
+    camera.Init();
+    alignas(16) uint8_t resultBlock[kVisibilityResultBlockSize];
+    VisibilityResult* result = VisibilityResult::Init(resultBlock, nullptr, nullptr);
+    EXPECT_EQ(RunCameraQuery(*workspace, 2, *result, camera, 0, -1, nullptr, 0, 1, 0), 6);
+
+    SceneQuery scene(DescribeTwoRooms());
+    const float ortho[16] = {0, 0, 0.5f, -1, 0, 0.5f, 0, -0.5f, 0.1f, 0, 0, 0, 0, 0, 0, 1};
+    camera.Init();
+    camera.SetMatrices(ortho, {1, 1, 2}, 0, 1);
+    EXPECT_EQ(RunCameraQuery(*scene.workspace, kQueryNearPlaneStart | kQueryRaycast, *scene.result, camera, 0, -1,
+                             nullptr, 0, 1, 0),
+              7);
+    camera.Init(); // identity: no camera was given
+    EXPECT_EQ(RunCameraQuery(*scene.workspace, kQueryNearPlaneStart, *scene.result, camera, 0, -1, nullptr, 0, 1, 0),
+              3);
+}
+
+TEST(CameraQueryTest, SixJobsListWhatOneJobLists)
+{
+    SceneQuery single(DescribeTwoRooms());
+    ASSERT_EQ(single.Run({1, 1, 2}), 0);
+    SceneQuery merged(DescribeTwoRooms());
+    std::vector<std::unique_ptr<SceneQuery>> jobs;
+    std::vector<VisibilityResult*> results;
+    for (int j = 0; j < 6; ++j)
+    {
+        jobs.push_back(std::make_unique<SceneQuery>(DescribeTwoRooms()));
+        ASSERT_EQ(jobs.back()->Run({1, 1, 2}, kQueryNearPlaneStart, j, 6), 0);
+        results.push_back(jobs.back()->result);
+    }
+    uint32_t scratch[4] = {};
+    MergeJobResults(jobs[0]->Data(), results.data(), 6, scratch);
+    EXPECT_EQ(jobs[0]->SortedObjects(), single.SortedObjects());
+    std::vector<uint32_t> list = jobs[0]->Objects();
+    EXPECT_EQ(std::unique(list.begin(), list.end()) - list.begin(), std::ptrdiff_t(list.size()));
+}
+
+class CountingSink final : public QueryDebugSink
+{
+public:
+    void DrawLine(const Vec3&, const Vec3&, const Vec4&) override {}
+    void DrawBox(const Vec3&, const Vec3&, const Vec4&) override { ++boxes; }
+    void DrawQuad(const Vec3*, const Vec4&) override {}
+    void ReportStat(const char* name, int value) override { stats.emplace_back(name, value); }
+    std::vector<std::pair<std::string, int>> stats;
+    int boxes = 0;
+};
+
+TEST(CameraQueryTest, StatisticsCountFromOne)
+{
+    SceneQuery scene(DescribeTwoRooms());
+    CountingSink sink;
+    SetDebugSink(*scene.workspace, &sink);
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryReportStats | kQueryDrawStartCells), 0);
+    auto find = [&](const char* name)
+    {
+        for (const auto& s : sink.stats)
+            if (s.first == name)
+                return s.second;
+        return -1;
+    };
+    EXPECT_EQ(find("TILES_VISITED"), 1);
+    EXPECT_EQ(find("CELLS_PROCESSED"), 2);
+    EXPECT_EQ(find("CELL_REVISITS"), -1);
+    EXPECT_GT(sink.boxes, 0);
+}
+} // namespace
