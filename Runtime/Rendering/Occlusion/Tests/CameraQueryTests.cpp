@@ -17,68 +17,6 @@ namespace
 {
 constexpr float kNear = 0.1f, kFar = 50.0f;
 
-// Two rooms of one tile split at x = 4: room A (cell 0, x 0..4) and room B
-// (cell 1, x 4..8), 4 high and 4 deep. The wall between them has a doorway
-// (y 0..2, z 1.5..2.5, a rectangle portal each way) and a gated opening
-// (y 0..2, z 3..3.9, a shaped portal with gate 0, from A into B).
-// Objects: 0 in B seen through the doorway, 1 in B behind the wall, 2 in B
-// behind the gated opening, 3 in A, 4 in B behind the wall near the floor.
-VisibilityDataDescription DescribeTwoRooms()
-{
-    VisibilityDataDescription d;
-    const float world[6] = {0, 0, 0, 8, 4, 4};
-    std::copy(world, world + 6, d.worldBounds);
-    d.tileTree.codes = {3};
-    d.tileTree.splits = {0.0f};
-    d.nodeTiles = {0};
-    const float boxes[][6] = {{5.8f, 0.5f, 1.8f, 6.2f, 1.5f, 2.2f},
-                              {4.3f, 0.5f, 0.2f, 4.5f, 1.5f, 0.5f},
-                              {4.3f, 0.5f, 3.4f, 4.5f, 1.5f, 3.7f},
-                              {2.0f, 0.5f, 1.8f, 2.4f, 1.5f, 2.2f},
-                              {7.0f, 0.0f, 0.1f, 7.5f, 0.3f, 0.4f}};
-    for (uint32_t o = 0; o < 5; ++o)
-    {
-        d.staticObjectIds.push_back(100 + o);
-        d.objectBounds.insert(d.objectBounds.end(), boxes[o], boxes[o] + 6);
-    }
-    d.gateIds = {900};
-    d.cellGroupCount = 2;
-    VisibilityTileDescription tile;
-    std::copy(world, world + 6, tile.bounds);
-    tile.cellTree.codes = {0, 3, 3};
-    tile.cellTree.splits = {4.0f};
-    tile.cellTree.leafEntries = {0, 1};
-    tile.cellTree.leafWidth = 3;
-    VisibilityCellDescription a, b;
-    const float boundsA[6] = {0, 0, 0, 4, 4, 4}, boundsB[6] = {4, 0, 0, 8, 4, 4};
-    std::copy(boundsA, boundsA + 6, a.bounds);
-    std::copy(boundsB, boundsB + 6, b.bounds);
-    a.objects = {3};
-    b.objects = {0, 1, 2, 4};
-    a.cellGroups = {0};
-    b.cellGroups = {1};
-    VisibilityPortalDescription door;
-    door.targetCell = 1;
-    door.face = 1;
-    door.plane = 4;
-    door.rectangle[0] = 0, door.rectangle[1] = 1.5f, door.rectangle[2] = 2, door.rectangle[3] = 2.5f;
-    a.portals.push_back(door);
-    VisibilityPortalDescription gated;
-    gated.targetCell = 1;
-    gated.face = 1;
-    gated.plane = 4;
-    gated.gates = {0};
-    gated.shape = {4, 0, 3.0f, 4, 2, 3.9f};
-    a.portals.push_back(gated);
-    VisibilityPortalDescription back = door;
-    back.targetCell = 0;
-    back.face = 0;
-    b.portals.push_back(back);
-    tile.cells = {a, b};
-    d.tiles.push_back(tile);
-    return d;
-}
-
 // A row-major clip matrix (clip z from 0 to w) of a camera at eye looking
 // along +x, with +z to the right and +y up, 90 degrees wide.
 void LookAlongX(const Vec3& eye, float* m)
@@ -156,7 +94,7 @@ private:
 
 TEST(CameraQueryTest, TheWallHidesWhatOnlyItsOpeningsDoNotShow)
 {
-    SceneQuery scene(DescribeTwoRooms());
+    SceneQuery scene(DescribeWallWithOpenings());
     ASSERT_EQ(ValidateVisibilityData(scene.Data()), DataStatus::Ok);
     ASSERT_EQ(scene.Run({1, 1, 2}), 0);
     // Through the doorway object 0, through the open gate object 2; object 1
@@ -172,7 +110,7 @@ TEST(CameraQueryTest, TheWallHidesWhatOnlyItsOpeningsDoNotShow)
 
 TEST(CameraQueryTest, ACameraFacingTheWallSeesOnlyItsOwnRoom)
 {
-    SceneQuery scene(DescribeTwoRooms());
+    SceneQuery scene(DescribeWallWithOpenings());
     // Beside the doorway, facing the solid wall at z = 0.5: the doorway and the
     // gated opening lie outside a narrow view, so room B adds nothing.
     ASSERT_EQ(scene.Run({3.0f, 1, 0.4f}), 0);
@@ -182,7 +120,7 @@ TEST(CameraQueryTest, ACameraFacingTheWallSeesOnlyItsOwnRoom)
 
 TEST(CameraQueryTest, StatusesOfArgumentsDataAndBounds)
 {
-    SceneQuery scene(DescribeTwoRooms());
+    SceneQuery scene(DescribeWallWithOpenings());
     struct Case
     {
         int jobIndex, jobCount, jobColumns, status;
@@ -205,7 +143,7 @@ TEST(CameraQueryTest, NoDataAndOrthographicRaycast)
     VisibilityResult* result = VisibilityResult::Init(resultBlock, nullptr, nullptr);
     EXPECT_EQ(RunCameraQuery(*workspace, 2, *result, camera, 0, -1, nullptr, 0, 1, 0), 6);
 
-    SceneQuery scene(DescribeTwoRooms());
+    SceneQuery scene(DescribeWallWithOpenings());
     const float ortho[16] = {0, 0, 0.5f, -1, 0, 0.5f, 0, -0.5f, 0.1f, 0, 0, 0, 0, 0, 0, 1};
     camera.Init();
     camera.SetMatrices(ortho, {1, 1, 2}, 0, 1);
@@ -219,14 +157,14 @@ TEST(CameraQueryTest, NoDataAndOrthographicRaycast)
 
 TEST(CameraQueryTest, SixJobsListWhatOneJobLists)
 {
-    SceneQuery single(DescribeTwoRooms());
+    SceneQuery single(DescribeWallWithOpenings());
     ASSERT_EQ(single.Run({1, 1, 2}), 0);
-    SceneQuery merged(DescribeTwoRooms());
+    SceneQuery merged(DescribeWallWithOpenings());
     std::vector<std::unique_ptr<SceneQuery>> jobs;
     std::vector<VisibilityResult*> results;
     for (int j = 0; j < 6; ++j)
     {
-        jobs.push_back(std::make_unique<SceneQuery>(DescribeTwoRooms()));
+        jobs.push_back(std::make_unique<SceneQuery>(DescribeWallWithOpenings()));
         ASSERT_EQ(jobs.back()->Run({1, 1, 2}, kQueryNearPlaneStart, j, 6), 0);
         results.push_back(jobs.back()->result);
     }
@@ -250,7 +188,7 @@ public:
 
 TEST(CameraQueryTest, StatisticsCountFromOne)
 {
-    SceneQuery scene(DescribeTwoRooms());
+    SceneQuery scene(DescribeWallWithOpenings());
     CountingSink sink;
     SetDebugSink(*scene.workspace, &sink);
     ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryReportStats | kQueryDrawStartCells), 0);
