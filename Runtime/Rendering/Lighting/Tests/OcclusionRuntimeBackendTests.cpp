@@ -39,8 +39,7 @@ protected:
     {
         SceneCullSetup setup;
         const float n = 0.1f, f = 50.0f, a = (f + n) / (f - n), b = 2 * f * n / (f - n);
-        const float rows[4][4] = {
-            {0, 0, 1, -eye.z}, {0, 1, 0, -eye.y}, {a, 0, 0, -a * eye.x - b}, {1, 0, 0, -eye.x}};
+        const float rows[4][4] = {{0, 0, 1, -eye.z}, {0, 1, 0, -eye.y}, {a, 0, 0, -a * eye.x - b}, {1, 0, 0, -eye.x}};
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
                 setup.camera.cullingMatrix.m_Data[c * 4 + r] = rows[r][c];

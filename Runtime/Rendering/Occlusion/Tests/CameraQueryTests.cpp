@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Rendering/Occlusion/CameraQuery.h"
+#include "Runtime/Rendering/Occlusion/PointLocation.h"
 #include "Runtime/Rendering/Occlusion/QueryCamera.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
 #include "Runtime/Rendering/Occlusion/VisibilityData.h"
@@ -205,3 +206,21 @@ TEST(CameraQueryTest, StatisticsCountFromOne)
     EXPECT_GT(sink.boxes, 0);
 }
 } // namespace
+
+TEST(PointLocationTest, PointsNameTheirCellAndRaysTheirGridFloat)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    struct Case
+    {
+        Vec3 point;
+        int32_t tileNode, cell;
+    };
+    const Case cases[] = {{{6, 1, 2}, 0, 1}, {{1, 1, 2}, 0, 0}, {{4, 1, 2}, 0, 1}, {{9, 1, 2}, -1, -1}};
+    for (const Case& c : cases)
+    {
+        const PointCell found = LocatePointCell(*scene.workspace, c.point);
+        EXPECT_EQ(found.tileNode, c.tileNode) << c.point.x;
+        EXPECT_EQ(found.cell, c.cell) << c.point.x;
+    }
+    EXPECT_EQ(RayGridIndex(5, 6), 278);
+}
