@@ -139,8 +139,7 @@ void ShadowBuffer::AddReceiverBox(const Vec3& min, const Vec3& max)
     ReceiverMap::Write(*this, light.min, light.max);
 }
 
-void ShadowBuffer::BuildReceiverMap(const float* inverseClip, const float* light, const DepthGrid& grid,
-                                    float farDepth)
+void ShadowBuffer::BuildReceiverMap(const float* inverseClip, const float* light, const DepthGrid& grid, float farDepth)
 {
     std::memcpy(lightMatrix, light, sizeof lightMatrix);
     for (int i = 0; i < 4; ++i)
@@ -287,8 +286,7 @@ bool MayCast(const ShadowBuffer& b, const uint8_t* data, const PlaneList& planes
 }
 } // namespace
 
-int CullShadowCasters(QueryWorkspace& workspace, const void* shadowBuffer, IndexList& out, int jobIndex,
-                      int jobCount)
+int CullShadowCasters(QueryWorkspace& workspace, const void* shadowBuffer, IndexList& out, int jobIndex, int jobCount)
 {
     QueryContext context;
     context.Open(workspace, 0);
@@ -326,4 +324,18 @@ int CullShadowCasters(QueryWorkspace& workspace, const void* shadowBuffer, Index
     }
     context.Close();
     return out.count > out.capacity ? kStatusExhausted : 0;
+}
+
+bool TestBoxAgainstShadowBuffer(const void* shadowBuffer, const Vec3& min, const Vec3& max)
+{
+    const ShadowBuffer& b = *ShadowBuffer::At(shadowBuffer);
+    const uint32_t callerMask = MaskFloatExceptions();
+    PlaneList all;
+    all.count = uint32_t(b.casterVolume.planeCount);
+    for (uint32_t i = 0; i < all.count; ++i)
+        all.indices[i] = i;
+    bool pass = BoxInsidePlanes(b.casterVolume, all, {min.x, min.y, min.z, 1}, {max.x, max.y, max.z, 1});
+    pass = pass && (!b.receiverMapValid || ReachesReceiver(b, min, max));
+    RestoreFloatExceptions(callerMask);
+    return pass;
 }

@@ -23,8 +23,8 @@ struct alignas(16) ShadowBuffer
     float lightMatrix[16]; // row-major: light x, y (-1..1) and depth (0..1) of a world point
     float lightTransposed[16];
     float third[16];
-    float mapScale[4];  // 64
-    float mapLimit[4];  // 128
+    float mapScale[4];   // 64
+    float mapLimit[4];   // 128
     float depthScale[4]; // 65534
     uint16_t receiverMap[kMapSize * kMapSize];
     QueryFrustum casterVolume;
@@ -68,5 +68,21 @@ void DepthGridTileMaxima(const DepthGrid& grid, float* out);
 
 // The static objects of job jobIndex's range that may cast a shadow onto
 // something the camera sees (status 0, 2 overflow, 3 bad job, 6 no data).
-int CullShadowCasters(QueryWorkspace& workspace, const void* shadowBuffer, IndexList& out, int jobIndex,
-                      int jobCount);
+int CullShadowCasters(QueryWorkspace& workspace, const void* shadowBuffer, IndexList& out, int jobIndex, int jobCount);
+
+// Whether a box may throw a shadow into the buffer's view: inside the caster
+// volume and over some receiver nearer to the light's far side than it.
+bool TestBoxAgainstShadowBuffer(const void* shadowBuffer, const Vec3& min, const Vec3& max);
+
+// The planes of the volume the view frustum sweeps toward the light: the
+// planes facing the light and one per silhouette edge (at most 18).
+int CasterVolumePlanes(const Vec3& light, const Vec4* frustumPlanes, Vec4* out);
+// Light-space rows: x along the view direction projected onto the light's
+// plane, z along the light.
+void LightRotation(const float* view, const Vec3& light, float* out);
+
+struct VisibilityResult;
+// Fills the shadow buffer of a directional light from the camera's merged
+// result: caster volume, light frame, receiver map and visible objects.
+int SetUpDirectionalShadow(QueryWorkspace& workspace, void* shadowBlock, const VisibilityResult& camera,
+                           const Vec3& lightDirection, const Vec3* receiverBoxes, int receiverCount);

@@ -1,11 +1,15 @@
 // The occlusion runtime the module's backend runs over: the baked visibility
 // block and the queries of Runtime/Rendering/Occlusion.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
 #include "Runtime/Rendering/Occlusion/BoxVisibility.h"
 #include "Runtime/Rendering/Occlusion/CameraQuery.h"
+#include "Runtime/Rendering/Occlusion/ShadowCulling.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Occlusion/QueryCamera.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
 #include "Runtime/Rendering/Occlusion/VisibilityData.h"
@@ -14,6 +18,7 @@
 namespace
 {
 constexpr int kCameraQueryFailed = 5;
+constexpr int kStatusNoAnswer = 6;
 
 const VisibilityData* Data(const void* data)
 {
@@ -43,7 +48,7 @@ public:
     int GetCellCount(const void* data) const override { return GetCellGroupCount(Data(data)); }
 
     size_t GetWorkspaceSize() const override { return kShadowBufferBlockSize; }
-    void InitWorkspace(void* workspace) override { std::memset(workspace, 0, kShadowBufferBlockSize); }
+    void InitWorkspace(void* workspace) override { ShadowBuffer::ConstructInPlace(workspace); }
     size_t GetObjectVisibilitySize() const override { return kVisibilityBufferBlockSize; }
     void InitObjectVisibility(OcclusionObjectVisibility* visibility) override { VisibilityBuffer::Init(visibility); }
     void MergeObjectVisibility(OcclusionObjectVisibility* into, const OcclusionObjectVisibility* from) override
@@ -119,15 +124,42 @@ public:
     {
         return count;
     }
-    // The static caster query is not here yet: it claims no caster.
-    void QueryStaticObjects(void*, const OcclusionObjectVisibility*, OcclusionIndexList& list, int, int) override
+    // The static casters of a light's range: the camera's visible static
+    // objects and those whose shadow reaches a visible receiver of the light's
+    // shadow buffer (set up by QueryShadowCasters).
+    void QueryStaticObjects(void* state, const OcclusionObjectVisibility* shadowBuffer, OcclusionIndexList& list,
+                            int rangeIndex, int rangeCount) override
     {
-        list.count = 0;
+        IndexList out = {reinterpret_cast<uint32_t*>(list.indices), uint32_t(std::max(0, list.capacity)), 0, 0};
+        const int status =
+            state != nullptr && shadowBuffer != nullptr
+                ? CullShadowCasters(*QueryWorkspace::At(state), shadowBuffer, out, rangeIndex, std::max(1, rangeCount))
+                : kStatusNoAnswer;
+        list.count = status == 0 || status == 2 ? int32_t(out.count) : 0;
     }
-    int QueryShadowCasters(void*, void*, const OcclusionVisibilityBuffer*, const void*, const float (*)[2][3],
-                           int boxCount) override
+    // The shadow set-up of a directional light from the camera's result and
+    // the boxes of the visible receivers; other lights keep every caster.
+    int QueryShadowCasters(void* workspace, void* state, const OcclusionVisibilityBuffer* cameraBuffer,
+                           const void* light, const float (*boxes)[2][3], int boxCount) override
     {
-        return boxCount;
+        const ActiveLight* active = static_cast<const ActiveLight*>(light);
+        if (workspace == nullptr || state == nullptr || cameraBuffer == nullptr || active == nullptr ||
+            active->lightData == nullptr || active->lightData->m_Type != kLightDirectional)
+            return boxCount;
+        const Vector3f forward = active->lightData->GetForward();
+        IndexList objects = {};
+        VisibilityResult camera = {};
+        if (cameraBuffer->staticList != nullptr && cameraBuffer->staticList->indices != nullptr)
+        {
+            objects = {reinterpret_cast<uint32_t*>(cameraBuffer->staticList->indices),
+                       uint32_t(std::max(0, cameraBuffer->staticList->capacity)),
+                       uint32_t(std::max(0, cameraBuffer->staticList->count)), 0};
+            camera.objects = &objects;
+        }
+        camera.output = reinterpret_cast<VisibilityBuffer*>(cameraBuffer->objectVisibility);
+        static_assert(sizeof(float[2][3]) == 2 * sizeof(Vec3), "receiver boxes are two points");
+        return SetUpDirectionalShadow(*QueryWorkspace::At(state), workspace, camera, {forward.x, forward.y, forward.z},
+                                      reinterpret_cast<const Vec3*>(boxes), boxCount);
     }
 };
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Tools/Occlusion/VisibilityDataWriter.h"
 
 namespace
@@ -79,4 +82,37 @@ TEST_F(OcclusionRuntimeBackendTest, ACameraOutsideTheBakedVolumeCullsWithoutOccl
     uint8_t flags[1] = {};
     m_Backend->MarkVisibleSpheres(behind, m_Backend->GetObjectVisibility(m_Buffer), 0, 1, flags, 1, true);
     EXPECT_EQ(flags[0], 1);
+}
+
+TEST_F(OcclusionRuntimeBackendTest, ADirectionalLightKeepsOnlyCastersOverWhatTheCameraSees)
+{
+    const SceneCullSetup setup = CameraAt({1, 1, 2});
+    ASSERT_FALSE(m_Backend->QueryCameraVisibility(m_Buffer, setup, 0, 0, 1));
+    SharedLightData* data = new SharedLightData(kMemDefault, 0);
+    data->m_Type = kLightDirectional;
+    // Shining straight down.
+    data->localToWorld.SetIdentity();
+    data->localToWorld.m_Data[8] = 0, data->localToWorld.m_Data[9] = -1, data->localToWorld.m_Data[10] = 0;
+    ActiveLight light;
+    light.lightData = data;
+    // The visible floor of room A as the only receiver box.
+    const float receivers[1][2][3] = {{{0, 0, 0}, {4, 0.05f, 4}}};
+    void* shadow = m_Backend->CreateQueryWorkspace();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(m_Backend->QueryShadowCasterVisibility(shadow, m_Buffer, setup, &light, receivers, 1), 0);
+    int32_t indices[5] = {};
+    OcclusionShadowCasterJob job;
+    job.scene = &setup;
+    job.indices = indices;
+    job.objectVisibility = static_cast<const OcclusionObjectVisibility*>(shadow);
+    const int32_t kept = m_Backend->CullShadowCasterRange(job, {0, 5, 1}, 0);
+    std::vector<int32_t> casters(indices, indices + kept);
+    // Object 1 stands hidden behind the wall over floor the camera does not
+    // see; the seen ones cast. (Object 4, deep in room B, lies under a corner
+    // of the coarse receiver tiles seen through the doorway and may stay.)
+    EXPECT_EQ(std::count(casters.begin(), casters.end(), 1), 0);
+    for (int32_t seen : {0, 2, 3})
+        EXPECT_EQ(std::count(casters.begin(), casters.end(), seen), 1) << seen;
+    m_Backend->DestroyQueryWorkspace(shadow);
+    data->Release();
 }

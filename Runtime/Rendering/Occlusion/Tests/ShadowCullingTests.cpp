@@ -30,11 +30,11 @@ TEST(ReceiverMapTest, WritesTheDepthOverTheBoxColumns)
         int x1, depth;
     };
     const Case cases[] = {
-        {{-0.5f, -0.5f, 0}, {0, 0, 0}, true, 65, 1},         // max.z 0 writes 1; max.x 0 reaches column 64
+        {{-0.5f, -0.5f, 0}, {0, 0, 0}, true, 65, 1},           // max.z 0 writes 1; max.x 0 reaches column 64
         {{-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}, true, 97, 65535}, // max.z 1 or more saturates
         {{-0.5f, -0.5f, 0}, {0.5f, 0.5f, 7}, true, 97, 65535},
-        {{-3, -0.5f, 0}, {-1.5f, 0.5f, 1}, false, 0, 0},      // left of the map
-        {{-0.5f, -0.5f, -2}, {0.5f, 0.5f, -1}, false, 0, 0},  // behind the light
+        {{-3, -0.5f, 0}, {-1.5f, 0.5f, 1}, false, 0, 0},     // left of the map
+        {{-0.5f, -0.5f, -2}, {0.5f, 0.5f, -1}, false, 0, 0}, // behind the light
     };
     for (const Case& c : cases)
     {
