@@ -43,10 +43,10 @@ PointCell LocatePointCell(QueryWorkspace& workspace, const Vec3& position)
     const PointCell none = {-1, -1};
     if (workspace.data == nullptr)
         return none;
-    TreeWalker* walker = static_cast<TreeWalker*>(QueryArena::Allocate(workspace.arena, sizeof(TreeWalker)));
-    if (walker == nullptr)
-        return none;
-    uint8_t* const mark = reinterpret_cast<uint8_t*>(walker);
+    // The descent keeps one node per level, so its walker lives on the
+    // stack: the callers' contexts hold the workspace arena meanwhile.
+    TreeWalker walkerStorage;
+    TreeWalker* walker = &walkerStorage;
     walker->Clear();
     const uint8_t* block = reinterpret_cast<const uint8_t*>(workspace.data);
     const float* w = GetWorldBounds(workspace.data);
@@ -67,6 +67,5 @@ PointCell LocatePointCell(QueryWorkspace& workspace, const Vec3& position)
             found = {leaf, cell >= 0 && uint32_t(cell) < count ? cell : -1};
         }
     }
-    workspace.arena.cursor = mark;
     return found;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
 #include "Runtime/Rendering/Occlusion/BoxVisibility.h"
 #include "Runtime/Rendering/Occlusion/CameraQuery.h"
+#include "Runtime/Rendering/Occlusion/CellGroups.h"
 #include "Runtime/Rendering/Occlusion/ShadowCulling.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -119,10 +120,25 @@ public:
             VisibilityBuffer::Init(output->objectVisibility);
         return kCameraQueryFailed;
     }
-    // Without the per-object query every candidate stays.
-    int QueryLights(void*, int32_t*, int count, const OcclusionIndexList*, const float (*)[4]) override
+    // Lights whose sphere cannot reach a cell group the camera saw drop out;
+    // the kept ones stay in order at the front.
+    int QueryLights(void* state, int32_t* indices, int count, const OcclusionIndexList* visibleCells,
+                    const float (*spheres)[4]) override
     {
-        return count;
+        if (state == nullptr || indices == nullptr || visibleCells == nullptr || visibleCells->indices == nullptr ||
+            count <= 0)
+            return count;
+        int32_t largest = 0;
+        for (int i = 0; i < count; ++i)
+            largest = std::max(largest, indices[i]);
+        IndexList groups = {reinterpret_cast<uint32_t*>(visibleCells->indices),
+                            uint32_t(std::max(0, visibleCells->capacity)), uint32_t(std::max(0, visibleCells->count)),
+                            0};
+        IndexList candidates = {reinterpret_cast<uint32_t*>(indices), uint32_t(count), uint32_t(count), 0};
+        IndexList kept = {reinterpret_cast<uint32_t*>(indices), uint32_t(count), 0, 0};
+        const int status =
+            CullObjectsByCells(*QueryWorkspace::At(state), kept, spheres, largest + 1, groups, &candidates);
+        return status == 0 ? int(kept.count) : count;
     }
     // The static casters of a light's range: the camera's visible static
     // objects and those whose shadow reaches a visible receiver of the light's

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Rendering/Occlusion/CameraQuery.h"
+#include "Runtime/Rendering/Occlusion/CellGroups.h"
 #include "Runtime/Rendering/Occlusion/PointLocation.h"
 #include "Runtime/Rendering/Occlusion/QueryCamera.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
@@ -223,4 +224,28 @@ TEST(PointLocationTest, PointsNameTheirCellAndRaysTheirGridFloat)
         EXPECT_EQ(found.cell, c.cell) << c.point.x;
     }
     EXPECT_EQ(RayGridIndex(5, 6), 278);
+}
+
+TEST(CellGroupQueryTest, ObjectsCutOffFromEverySeenGroupAreCulled)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    // Spheres in room A, in room B, outside the world, and in room B again.
+    const float spheres[4][4] = {{1, 1, 1, 0.2f}, {6, 1, 1, 0.2f}, {20, 1, 1, 0.2f}, {7, 1, 3, 0.2f}};
+    uint32_t seenItems[1] = {0};
+    alignas(16) uint8_t seenHandle[kIndexListBlockSize], outHandle[kIndexListBlockSize],
+        candidateHandle[kIndexListBlockSize];
+    IndexList* seen = IndexList::Init(seenHandle, seenItems, 1, 1); // only room A's group
+    uint32_t outItems[4] = {};
+    IndexList* out = IndexList::Init(outHandle, outItems, 4, 0);
+    ASSERT_EQ(CullObjectsByCells(*scene.workspace, *out, spheres, 4, *seen, nullptr), 0);
+    EXPECT_EQ(std::vector<uint32_t>(outItems, outItems + out->Size()), (std::vector<uint32_t>{0, 2}));
+
+    uint32_t candidateItems[3] = {2, uint32_t(-1), 0};
+    IndexList* candidates = IndexList::Init(candidateHandle, candidateItems, 3, 3);
+    EXPECT_EQ(CullObjectsByCells(*scene.workspace, *out, spheres, 4, *seen, candidates), 3);
+    EXPECT_EQ(std::vector<uint32_t>(outItems, outItems + out->Size()), (std::vector<uint32_t>{2}));
+
+    out = IndexList::Init(outHandle, outItems, 0, 0);
+    EXPECT_EQ(CullObjectsByCells(*scene.workspace, *out, spheres, 1, *seen, nullptr), 2);
+    EXPECT_EQ(out->count, 1u);
 }
