@@ -41,11 +41,6 @@ float SquaredDistanceToBox(const Vec3& p, const Vec3& min, const Vec3& max)
     return dx * dx + dy * dy + dz * dz;
 }
 
-Vec3 ReadVec3(const uint8_t* p)
-{
-    return {ReadFloat(p, 0), ReadFloat(p, 4), ReadFloat(p, 8)};
-}
-
 // (row2 . p) / (row3 . p) of the box corner chosen along a plane's normal
 // (farthest or nearest), 0 when row2 . p <= 0, at most 1.
 float CornerDepth(const QueryFrustum& f, const Vec4& plane, const Vec3& min, const Vec3& max, bool farthest)

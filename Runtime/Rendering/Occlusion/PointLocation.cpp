@@ -31,11 +31,6 @@ int32_t DescendToLeaf(TreeWalker& walker, const CompactTree& tree, const Vec3& m
     }
     return -1;
 }
-
-Vec3 ReadVec3(const uint8_t* p)
-{
-    return {ReadFloat(p, 0), ReadFloat(p, 4), ReadFloat(p, 8)};
-}
 } // namespace
 
 PointCell LocatePointCell(QueryWorkspace& workspace, const Vec3& position)

@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Occlusion/QueryArena.h"
 #include "Runtime/Rendering/Occlusion/QueryCamera.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
+#include "Runtime/Rendering/Occlusion/TileAccess.h"
 #include "Runtime/Rendering/Occlusion/TreeCodes.h"
 #include "Runtime/Rendering/Occlusion/VisibilityData.h"
 
@@ -35,11 +36,6 @@ Vec3 Unproject(const float* inverse, float x, float y, float z)
     const Vec3 p = Transform(inverse, {x, y, z});
     const float r = w != 0.0f ? 1.0f / w : 1.0f;
     return p * r;
-}
-
-Vec3 ReadVec3(const uint8_t* p)
-{
-    return {ReadFloat(p, 0), ReadFloat(p, 4), ReadFloat(p, 8)};
 }
 } // namespace
 

@@ -18,11 +18,6 @@ constexpr size_t kFullMaskBytes = 512;
 const Vec4 kGrey = {0.5f, 0.5f, 0.5f, 0.5f};
 const Vec4 kYellow = {1, 1, 0, 1};
 
-Vec3 ReadVec3(const uint8_t* p)
-{
-    return {ReadFloat(p, 0), ReadFloat(p, 4), ReadFloat(p, 8)};
-}
-
 float SplitOf(const CompactTree& tree, const TreeWalker::Entry& entry)
 {
     if (uint32_t(entry.node) < tree.splitCount && tree.splits != nullptr)
