@@ -5,6 +5,7 @@
 #include "Runtime/Rendering/Occlusion/OutputBinding.h"
 #include "Runtime/Rendering/Occlusion/PortalTraversal.h"
 #include "Runtime/Rendering/Occlusion/QueryCamera.h"
+#include "Runtime/Rendering/Occlusion/QueryDebugDrawing.h"
 #include "Runtime/Rendering/Occlusion/QueryFrustum.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
 
@@ -65,6 +66,8 @@ int RunCameraQuery(QueryWorkspace& workspace, uint32_t flags, VisibilityResult& 
         return Finish(context, kQueryInvalid);
     QueryFrustum frustum;
     SetupQueryFrustum(frustum, camera, boxPadding, jobIndex, jobCount, jobColumns);
+    if (context.DebugEnabled(kQueryDrawFrustum))
+        DrawFrustum(*workspace.sink, frustum);
     OutputBinding binding;
     binding.Bind(context, result, frustum);
     if (context.status != 0)
@@ -93,5 +96,7 @@ int RunCameraQuery(QueryWorkspace& workspace, uint32_t flags, VisibilityResult& 
     binding.Release();
     if (context.status == 0 && status != 0)
         context.status = status;
+    if (context.status == 0 && context.DebugEnabled(kQueryDrawRaysAndDepthGrid) && binding.output != nullptr)
+        DrawDepthGrid(*workspace.sink, binding.output->frustum, *binding.output->grid);
     return Finish(context, context.status);
 }

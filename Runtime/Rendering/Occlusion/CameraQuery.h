@@ -16,8 +16,7 @@ enum QueryFlags : uint32_t
     kQueryNoStaticCulling = 0x8,
     kQueryDrawStartCells = 0x10,
     kQueryDrawPortals = 0x20,
-    kQueryDrawRays = 0x40,
-    kQueryDrawDepthGrid = 0x40,
+    kQueryDrawRaysAndDepthGrid = 0x40,
     kQueryDrawFrustum = 0x200,
     kQueryReportStats = 0x400,
 };

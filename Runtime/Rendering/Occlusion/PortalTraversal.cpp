@@ -17,7 +17,8 @@ namespace
 {
 constexpr uint32_t kShapedPortal = 1u << 27;
 constexpr uint32_t kOutsidePortal = 1u << 28;
-const Vec4 kPortalColour = {0, 1, 0, 1};
+const Vec4 kPortalColour = {0.6f, 0.8f, 0.6f, 0.5f};
+const Vec4 kOutsidePortalColour = {0.8f, 0, 0, 0.5f};
 
 float& Axis(Vec3& v, int axis)
 {
@@ -261,7 +262,8 @@ void PortalStep(PortalTraversal& t, uint16_t sourceSlot, const uint8_t* portal)
             return;
         }
         if (t.context->DebugEnabled(kQueryDrawPortals))
-            t.context->workspace->sink->DrawBox(shape.box.min, shape.box.max, kPortalColour);
+            t.context->workspace->sink->DrawBox(shape.box.min, shape.box.max,
+                                                outside ? kOutsidePortalColour : kPortalColour);
     }
     if (state == 2)
         return;

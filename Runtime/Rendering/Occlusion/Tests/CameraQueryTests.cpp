@@ -180,12 +180,12 @@ TEST(CameraQueryTest, SixJobsListWhatOneJobLists)
 class CountingSink final : public QueryDebugSink
 {
 public:
-    void DrawLine(const Vec3&, const Vec3&, const Vec4&) override {}
+    void DrawLine(const Vec3&, const Vec3&, const Vec4&) override { ++lines; }
     void DrawBox(const Vec3&, const Vec3&, const Vec4&) override { ++boxes; }
-    void DrawQuad(const Vec3*, const Vec4&) override {}
+    void DrawQuad(const Vec3*, const Vec4&) override { ++quads; }
     void ReportStat(const char* name, int value) override { stats.emplace_back(name, value); }
     std::vector<std::pair<std::string, int>> stats;
-    int boxes = 0;
+    int boxes = 0, lines = 0, quads = 0;
 };
 
 TEST(CameraQueryTest, StatisticsCountFromOne)
@@ -205,6 +205,18 @@ TEST(CameraQueryTest, StatisticsCountFromOne)
     EXPECT_EQ(find("CELLS_PROCESSED"), 2);
     EXPECT_EQ(find("CELL_REVISITS"), -1);
     EXPECT_GT(sink.boxes, 0);
+    EXPECT_EQ(sink.lines, 0);
+    EXPECT_EQ(sink.quads, 0);
+
+    // The frustum (a closed far plane: 12 edges) and the depth surface.
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryDrawFrustum | kQueryDrawRaysAndDepthGrid), 0);
+    EXPECT_EQ(sink.lines, 12);
+    EXPECT_GT(sink.quads, 63);
+    // Without a sink the flags draw nothing (and nothing fails).
+    SetDebugSink(*scene.workspace, nullptr);
+    const int quads = sink.quads;
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryDrawFrustum | kQueryDrawRaysAndDepthGrid), 0);
+    EXPECT_EQ(sink.quads, quads);
 }
 } // namespace
 
