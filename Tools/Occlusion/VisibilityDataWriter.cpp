@@ -416,3 +416,65 @@ VisibilityDataDescription DescribeCellRow(uint32_t cellCount, uint32_t objectCou
     d.tiles.push_back(tile);
     return d;
 }
+
+// Two rooms of one tile split at x = 4: room A (cell 0, x 0..4) and room B
+// (cell 1, x 4..8), 4 high and 4 deep. The wall between them has a doorway
+// (y 0..2, z 1.5..2.5, a rectangle portal each way) and a gated opening
+// (y 0..2, z 3..3.9, a shaped portal with gate 0, from A into B).
+// Objects: 0 in B seen through the doorway, 1 in B behind the wall, 2 in B
+// behind the gated opening, 3 in A, 4 in B behind the wall near the floor.
+VisibilityDataDescription DescribeWallWithOpenings()
+{
+    VisibilityDataDescription d;
+    const float world[6] = {0, 0, 0, 8, 4, 4};
+    std::copy(world, world + 6, d.worldBounds);
+    d.tileTree.codes = {3};
+    d.tileTree.splits = {0.0f};
+    d.nodeTiles = {0};
+    const float boxes[][6] = {{5.8f, 0.5f, 1.8f, 6.2f, 1.5f, 2.2f},
+                              {4.3f, 0.5f, 0.2f, 4.5f, 1.5f, 0.5f},
+                              {4.3f, 0.5f, 3.4f, 4.5f, 1.5f, 3.7f},
+                              {2.0f, 0.5f, 1.8f, 2.4f, 1.5f, 2.2f},
+                              {7.0f, 0.0f, 0.1f, 7.5f, 0.3f, 0.4f}};
+    for (uint32_t o = 0; o < 5; ++o)
+    {
+        d.staticObjectIds.push_back(100 + o);
+        d.objectBounds.insert(d.objectBounds.end(), boxes[o], boxes[o] + 6);
+    }
+    d.gateIds = {900};
+    d.cellGroupCount = 2;
+    VisibilityTileDescription tile;
+    std::copy(world, world + 6, tile.bounds);
+    tile.cellTree.codes = {0, 3, 3};
+    tile.cellTree.splits = {4.0f};
+    tile.cellTree.leafEntries = {0, 1};
+    tile.cellTree.leafWidth = 3;
+    VisibilityCellDescription a, b;
+    const float boundsA[6] = {0, 0, 0, 4, 4, 4}, boundsB[6] = {4, 0, 0, 8, 4, 4};
+    std::copy(boundsA, boundsA + 6, a.bounds);
+    std::copy(boundsB, boundsB + 6, b.bounds);
+    a.objects = {3};
+    b.objects = {0, 1, 2, 4};
+    a.cellGroups = {0};
+    b.cellGroups = {1};
+    VisibilityPortalDescription door;
+    door.targetCell = 1;
+    door.face = 1;
+    door.plane = 4;
+    door.rectangle[0] = 0, door.rectangle[1] = 1.5f, door.rectangle[2] = 2, door.rectangle[3] = 2.5f;
+    a.portals.push_back(door);
+    VisibilityPortalDescription gated;
+    gated.targetCell = 1;
+    gated.face = 1;
+    gated.plane = 4;
+    gated.gates = {0};
+    gated.shape = {4, 0, 3.0f, 4, 2, 3.9f};
+    a.portals.push_back(gated);
+    VisibilityPortalDescription back = door;
+    back.targetCell = 0;
+    back.face = 0;
+    b.portals.push_back(back);
+    tile.cells = {a, b};
+    d.tiles.push_back(tile);
+    return d;
+}

@@ -82,3 +82,7 @@ std::vector<uint32_t> WriteVisibilityTree(const VisibilityTreeDescription& tree)
 // neighbour through a rectangle portal, objects spread over the cells, the
 // given gates on the first cell's portal and one cell group per cell.
 VisibilityDataDescription DescribeCellRow(uint32_t cellCount, uint32_t objectCount, uint32_t gateCount);
+
+// Two rooms of one tile either side of a wall at x = 4 with a doorway and a
+// gated opening; five static objects (see the definition).
+VisibilityDataDescription DescribeWallWithOpenings();

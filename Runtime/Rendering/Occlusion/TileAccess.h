@@ -8,6 +8,14 @@
 struct QueryWorkspace;
 struct VisibilityData;
 
+// Three floats of the block at p (a box corner, a point).
+inline Vec3 ReadVec3(const uint8_t* p)
+{
+    Vec3 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // The explicit stack every descent of a coded tree runs on.
 struct TreeWalker
 {

@@ -1,0 +1,486 @@
+// The per-tile and per-cell steps of the portal traversal: entering a tile,
+// ordering its queued cells front to back, and processing a cell (culling
+// and emitting its objects, writing its depth, emitting its cell groups).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Rendering/Occlusion/CoverageMaskOps.h"
+#include "Runtime/Rendering/Occlusion/OutputBinding.h"
+#include "Runtime/Rendering/Occlusion/PortalTraversal.h"
+#include "Runtime/Rendering/Occlusion/QueryRecords.h"
+#include "Runtime/Rendering/Occlusion/VisibilityData.h"
+
+namespace
+{
+constexpr uint32_t kBatchSize = 32;
+
+enum ObjectCounter
+{
+    kObjectsTested = 7,
+    kObjectsVisible = 8,
+    kFrustumCulled = 9,
+    kDistanceCulled = 10,
+    kTooSmall = 12,
+};
+
+float Clamp01Sign(float v)
+{
+    return std::clamp(v, -1.0f, 1.0f);
+}
+
+int Truncate(float v)
+{
+    return v == v ? int(std::clamp(v, -1.0e6f, 1.0e6f)) : 0;
+}
+
+float SquaredDistanceToBox(const Vec3& p, const Vec3& min, const Vec3& max)
+{
+    auto gap = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0f; };
+    const float dx = gap(p.x, min.x, max.x), dy = gap(p.y, min.y, max.y), dz = gap(p.z, min.z, max.z);
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// (row2 . p) / (row3 . p) of the box corner chosen along a plane's normal
+// (farthest or nearest), 0 when row2 . p <= 0, at most 1.
+float CornerDepth(const QueryFrustum& f, const Vec4& plane, const Vec3& min, const Vec3& max, bool farthest)
+{
+    const bool pick[3] = {(plane.x > 0) == farthest, (plane.y > 0) == farthest, (plane.z > 0) == farthest};
+    const float x = pick[0] ? max.x : min.x, y = pick[1] ? max.y : min.y, z = pick[2] ? max.z : min.z;
+    const float* m = f.clip;
+    const float zc = m[8] * x + m[9] * y + m[10] * z + m[11];
+    const float wc = m[12] * x + m[13] * y + m[14] * z + m[15];
+    if (zc <= 0.0f || wc == 0.0f)
+        return 0.0f;
+    return std::min(zc / wc, 1.0f);
+}
+
+// The run-coded index lists of the block: entry k is an index field and a
+// run field; it stands for run consecutive indices from index.
+struct RunDecoder
+{
+    const uint32_t* bits;
+    uint32_t indexWidth, runWidth;
+    uint64_t position;
+    uint32_t entriesLeft;
+    uint32_t current, runLeft;
+
+    void Start(const uint8_t* table, uint32_t widths, uint32_t first, uint32_t totalEntries)
+    {
+        bits = reinterpret_cast<const uint32_t*>(table);
+        indexWidth = widths & 31, runWidth = (widths >> 5) & 31;
+        position = uint64_t(indexWidth + runWidth) * first;
+        entriesLeft = first < totalEntries ? totalEntries - first : 0;
+        runLeft = 0;
+    }
+    bool Next(uint32_t& index)
+    {
+        while (runLeft == 0)
+        {
+            if (entriesLeft == 0 || bits == nullptr)
+                return false;
+            current = indexWidth != 0 ? ReadBits(bits, position, indexWidth) : 0;
+            runLeft = runWidth != 0 ? ReadBits(bits, position + indexWidth, runWidth) : 0;
+            position += indexWidth + runWidth;
+            --entriesLeft;
+        }
+        index = current++;
+        --runLeft;
+        return true;
+    }
+};
+
+bool TestAndSet(uint32_t* set, uint32_t index)
+{
+    const bool was = ((set[index >> 5] >> (index & 31)) & 1) != 0;
+    set[index >> 5] |= 1u << (index & 31);
+    return was;
+}
+} // namespace
+
+ScreenRect ProjectBox(const float* m, const Vec3& min, const Vec3& max, bool clampBehind)
+{
+    float x[8], y[8], w[8];
+    bool behind = false;
+    for (int k = 0; k < 8; ++k)
+    {
+        const float px = (k & 1) ? max.x : min.x, py = (k & 2) ? max.y : min.y, pz = (k & 4) ? max.z : min.z;
+        x[k] = m[0] * px + m[1] * py + m[2] * pz + m[3];
+        y[k] = m[4] * px + m[5] * py + m[6] * pz + m[7];
+        w[k] = m[12] * px + m[13] * py + m[14] * pz + m[15];
+        behind = behind || w[k] < 0.0f;
+    }
+    float lo[2] = {3.4028235e38f, 3.4028235e38f}, hi[2] = {-3.4028235e38f, -3.4028235e38f};
+    for (int k = 0; k < 8; ++k)
+    {
+        const float v[2] = {x[k], y[k]};
+        for (int a = 0; a < 2; ++a)
+        {
+            float s;
+            if (behind && clampBehind)
+                s = -w[k] < v[a] && v[a] < w[k] ? v[a] / w[k] : v[a] <= -w[k] ? -1.0f : 1.0f;
+            else
+                s = v[a] / (w[k] != 0.0f ? w[k] : 1.0f);
+            lo[a] = std::min(lo[a], s), hi[a] = std::max(hi[a], s);
+        }
+    }
+    ScreenRect r;
+    for (int a = 0; a < 2; ++a)
+        lo[a] = Clamp01Sign(lo[a]), hi[a] = Clamp01Sign(hi[a]);
+    r.area = (hi[0] - lo[0]) * (hi[1] - lo[1]) * 0.25f;
+    r.cells[0] = Truncate(32.0f * lo[0] + 32.0f), r.cells[1] = Truncate(32.0f * lo[1] + 32.0f);
+    r.cells[2] = Truncate(32.0f * hi[0] + 32.999996f), r.cells[3] = Truncate(32.0f * hi[1] + 32.999996f);
+    r.behind = behind;
+    return r;
+}
+
+void PortalTraversal::EnterTile(uint32_t queueEntry, uint32_t tileNode)
+{
+    QueryStats::Increment(context->stats, QueryStats::kTilesVisited);
+    tile = GetTile(*context->workspace, tileNode);
+    tileIndex = 0;
+    const uint32_t tileTotal = ReadWord(data, VisibilityHeader::kTileCount);
+    for (uint32_t t = 0; t < tileTotal; ++t)
+        if (TileNodeOf(*this, t) == int32_t(tileNode))
+        {
+            tileIndex = t;
+            break;
+        }
+    staticInTile = staticAllowed && (ReadWord(data, VisibilityHeader::kFlags) & kVisibilityHasStaticCulling) != 0;
+    cellCount =
+        tile.tile != nullptr
+            ? std::min<uint32_t>(ReadWord(tile.tile, VisibilityTile::kCellCountAndGroups) & 0xffff, kCellSlotMapSize)
+            : 0;
+    cells = tile.tile != nullptr ? ResolveOffset(tile.tile, VisibilityTile::kCells) : nullptr;
+    if (tile.tile != nullptr)
+    {
+        tileMin = ReadVec3(tile.tile);
+        const Vec3 tileMax = ReadVec3(tile.tile + 12);
+        const float pad = frustum->padding.x, m = ReadFloat(tile.tile, VisibilityTile::kMargin) + pad;
+        margin = {m, m, m};
+        const float span[3] = {tileMax.x - tileMin.x, tileMax.y - tileMin.y, tileMax.z - tileMin.z};
+        float* sc = &scale.x;
+        const float camera[3] = {frustum->cameraPosition.x - tileMin.x, frustum->cameraPosition.y - tileMin.y,
+                                 frustum->cameraPosition.z - tileMin.z};
+        for (int k = 0; k < 3; ++k)
+        {
+            sc[k] = span[k] * (1.0f / 65535.0f);
+            const float s = sc[k] != 0.0f ? sc[k] : 1.0f;
+            float r = 1.0f / s;
+            r = 2.0f * r - s * r * r;
+            cameraQ[k] = int32_t(std::clamp(camera[k] * r, -2.0e9f, 2.0e9f));
+            tolerance[k] = int32_t(std::min(m * r, 2.0e9f)) + 1;
+        }
+        const Vec4 lo = {tileMin.x - m, tileMin.y - m, tileMin.z - m, 1},
+                   hi = {tileMax.x + m, tileMax.y + m, tileMax.z + m, 1};
+        frustum->StraddledPlanes(lo, hi, nullptr, tilePlanes);
+        for (uint32_t i = 0; i < tilePlanes.count; ++i)
+            tilePlanes.indices[i] = uint32_t(frustum->planeOrder[tilePlanes.indices[i]]);
+        tileClipped = tilePlanes.count != 0;
+    }
+    uint16_t& head = selection.entries[queueEntry];
+    for (uint16_t s = head; s != 0;)
+    {
+        const uint16_t next = slots[s].next;
+        if (slots[s].cell < cellCount)
+        {
+            cellSlotMap[slots[s].cell] = uint16_t(s | kCellQueued);
+            PushReady(s);
+            ++readyCount;
+        }
+        else
+            ReleaseSlot(s);
+        s = next;
+    }
+    head = 0;
+    budget = int32_t(2 * cellCount);
+}
+
+uint16_t PortalTraversal::NextCell()
+{
+    uint16_t slot = slots[0].next;
+    if (slot == 0)
+        return 0;
+    UnlinkReady(slot);
+    int n = --readyCount;
+    const uint8_t* portals = ResolveOffset(tile.tile, VisibilityTile::kPortals);
+    while (n > 0 && portals != nullptr)
+    {
+        const uint8_t* cell = cells + size_t(slots[slot].cell) * VisibilityTile::kCellRecordSize;
+        const uint32_t first = ReadWord(cell, 0), count = ReadWord(cell, 4);
+        uint16_t target = 0;
+        for (uint32_t p = 0; p < count; ++p)
+        {
+            const uint8_t* portal = portals + size_t(first + p) * VisibilityTile::kPortalRecordSize;
+            const uint32_t w0 = ReadWord(portal, 0), w1 = ReadWord(portal, 4);
+            if ((w0 & (1u << 28)) != 0 || (w0 & 0x03ffffff) != tileIndex)
+                break;
+            const uint32_t face = w0 >> 29, axis = face >> 1, side = face & 1;
+            bool beyond;
+            if (frustum->orthographic)
+                beyond = side != viewSign[axis];
+            else
+            {
+                const int32_t plane = int32_t(w1 & 0xffff);
+                const int32_t d = side == 1 ? cameraQ[axis] - plane : plane - cameraQ[axis];
+                beyond = tolerance[axis] < d;
+            }
+            const uint32_t targetCell = w1 >> 16;
+            if ((beyond || (w0 & (1u << 27)) != 0) && targetCell < cellCount &&
+                (cellSlotMap[targetCell] & 0xc000) == kCellQueued)
+            {
+                target = cellSlotMap[targetCell] & kCellSlotMask;
+                break;
+            }
+        }
+        if (target == 0)
+            break;
+        // The target lies between the camera and the candidate: defer the candidate.
+        cellSlotMap[slots[slot].cell] = uint16_t(slot | 0xc000);
+        const uint16_t front = slots[0].next;
+        slots[slot].prev = 0;
+        slots[slot].next = front;
+        slots[front].prev = slot;
+        slots[0].next = slot;
+        if (front == 0)
+            slots[0].prev = slot;
+        UnlinkReady(target);
+        slot = target;
+        QueryStats::Increment(context->stats, QueryStats::kCellSortFailures);
+        --n;
+    }
+    for (uint16_t s = slots[0].next; s != 0 && (cellSlotMap[slots[s].cell] & 0xc000) == 0xc000; s = slots[s].next)
+        cellSlotMap[slots[s].cell] = uint16_t(s | kCellQueued);
+    return slot;
+}
+
+namespace
+{
+struct ObjectBox
+{
+    Vec3 min, max;
+};
+
+ObjectBox ReadObjectBox(const uint8_t* bounds, uint32_t index)
+{
+    const uint8_t* p = bounds + size_t(index) * 24;
+    return {ReadVec3(p), ReadVec3(p + 12)};
+}
+
+// The baked per-direction visibility distance of an object: false when the
+// camera stands beyond it.
+bool PassesStaticCulling(const PortalTraversal& t, uint32_t object)
+{
+    const uint8_t* records = ResolveOffset(t.data, VisibilityHeader::kStaticCullRecords);
+    const uint8_t* directions = ResolveOffset(t.data, VisibilityHeader::kDirectionTable);
+    const uint8_t* distances = ResolveOffset(t.data, VisibilityHeader::kDistanceTable);
+    if (records == nullptr || directions == nullptr || distances == nullptr)
+        return true;
+    const uint8_t* record = records + size_t(object) * 64;
+    const QueryFrustum& f = *t.frustum;
+    const Vec3 reference = ReadVec3(record + 48);
+    const Vec3 v = f.orthographic ? Vec3{-f.planes[0].x, -f.planes[0].y, -f.planes[0].z} : f.cameraPosition - reference;
+    const float c[3] = {v.x, v.y, v.z};
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(c[k]) > std::fabs(c[axis]))
+            axis = k;
+    int a = 0, b = 0, face = 0;
+    if (c[axis] != 0.0f)
+    {
+        const float s = 8.0f / std::fabs(c[axis]);
+        // A direction on a face diagonal reaches 16: it belongs to the last cell.
+        a = std::clamp(int(c[(axis + 1) % 3] * s + 8.0f), 0, 15);
+        b = std::clamp(int(c[(axis + 2) % 3] * s + 8.0f), 0, 15);
+        face = 2 * axis + (c[axis] >= 0.0f);
+    }
+    const uint32_t stride = ReadWord(t.data, VisibilityHeader::kDirectionStride);
+    const uint32_t bitBase = ReadWord(record, 8 * face), tableBase = ReadWord(record, 8 * face + 4);
+    const uint64_t bit = (uint64_t(a + 16 * b) * stride + bitBase) * 4;
+    const uint32_t code = ReadBits(reinterpret_cast<const uint32_t*>(directions), bit, 4);
+    const uint32_t entry =
+        (ReadWord(distances, ((code + tableBase) * 2) & ~3u) >> (16 * ((code + tableBase) & 1))) & 0xffff;
+    const uint32_t limitBits = entry << 16;
+    float limit;
+    std::memcpy(&limit, &limitBits, 4);
+    if (!f.orthographic)
+        return limit + t.nearDistance > std::fabs(c[axis]);
+    const float planeDistance = PlaneValue(f.planes[0], reference.x, reference.y, reference.z);
+    return limit > std::fabs(planeDistance * Component({f.planes[0].x, f.planes[0].y, f.planes[0].z}, axis));
+}
+
+bool OutsideTilePlanes(const PortalTraversal& t, const Vec4& min, const Vec4& max)
+{
+    const QueryFrustum& f = *t.frustum;
+    if (max.x < f.boundsMin.x || max.y < f.boundsMin.y || max.z < f.boundsMin.z || f.boundsMax.x < min.x ||
+        f.boundsMax.y < min.y || f.boundsMax.z < min.z)
+        return true;
+    for (uint32_t i = 0; i < t.tilePlanes.count; ++i)
+    {
+        const uint32_t plane = t.tilePlanes.indices[i];
+        const uint32_t* m = f.signMasks[plane];
+        if (PlaneValue(f.activePlanes[plane], m[0] ? max.x : min.x, m[1] ? max.y : min.y, m[2] ? max.z : min.z) < 0.0f)
+            return true;
+    }
+    return false;
+}
+
+// Culls one object seen through the slot; true when it is decided (visible
+// or culled for good), false when it may still show through another cell.
+void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRect, uint32_t object)
+{
+    OutputBinding& out = *t.output;
+    QueryStats* stats = t.context->stats;
+    const QueryFrustum& f = *t.frustum;
+    QueryStats::Increment(stats, kObjectsTested);
+    const ObjectBox box = ReadObjectBox(t.objectBounds, object);
+    const uint32_t bit = 1u << (object & 31);
+    uint32_t& visitedWord = out.visited[object >> 5];
+    const float d = SquaredDistanceToBox(f.cameraPosition, box.min, box.max) * t.distanceScale;
+    if (t.objectDistances != nullptr)
+    {
+        const uint8_t* limits = t.objectDistances + size_t(object) * 32;
+        if (ReadFloat(limits, 28) <= d || d < ReadFloat(limits, 12))
+        {
+            visitedWord |= bit;
+            QueryStats::Increment(stats, kDistanceCulled);
+            return;
+        }
+    }
+    const Vec4 lo = {box.min.x - f.padding.x, box.min.y - f.padding.y, box.min.z - f.padding.z, 1};
+    const Vec4 hi = {box.max.x + f.padding.x, box.max.y + f.padding.y, box.max.z + f.padding.z, 1};
+    if (t.tilePlanes.count != 0 && OutsideTilePlanes(t, lo, hi))
+    {
+        visitedWord |= bit;
+        QueryStats::Increment(stats, kFrustumCulled);
+        return;
+    }
+    if (t.staticInTile && !PassesStaticCulling(t, object))
+    {
+        visitedWord |= bit;
+        QueryStats::Increment(stats, QueryStats::kObjectsStaticallyCulled);
+        return;
+    }
+    const Vec3 pmin = {lo.x, lo.y, lo.z}, pmax = {hi.x, hi.y, hi.z};
+    const ScreenRect screen = ProjectBox(f.clip, pmin, pmax, true);
+    if (t.minScreenArea > screen.area)
+    {
+        visitedWord |= bit;
+        QueryStats::Increment(stats, kTooSmall);
+        return;
+    }
+    const int r[4] = {std::max(screen.cells[0], cellRect[0]), std::max(screen.cells[1], cellRect[1]),
+                      std::min(screen.cells[2], cellRect[2]), std::min(screen.cells[3], cellRect[3])};
+    if (!(r[2] > r[0] && r[3] > r[1]))
+        return;
+    bool visible;
+    if (t.depthIn.grid != nullptr)
+        visible = TestCoverageAgainstDepth(slot.mask, r, t.depthIn, CornerDepth(f, f.planes[0], pmin, pmax, false));
+    else
+        visible = AnyCoveredInRect(slot.mask, r[0], r[1], r[2], r[3]);
+    if (!visible)
+        return;
+    QueryStats::Increment(stats, kObjectsVisible);
+    visitedWord |= bit;
+    if (out.objects != nullptr)
+    {
+        const uint32_t at = out.objects->count;
+        out.objects->Append(object);
+        if (out.distances.values != nullptr && at < out.distances.capacity)
+            out.distances.values[at] = d;
+        if (out.screenAreas.values != nullptr && at < out.screenAreas.capacity)
+            out.screenAreas.values[at] = screen.area;
+    }
+    if (out.objectBits != nullptr)
+        out.objectBits[object >> 5] |= bit;
+}
+
+void EmitCellGroups(PortalTraversal& t, const uint8_t* cell)
+{
+    OutputBinding& out = *t.output;
+    if (out.cellGroups == nullptr || out.cellGroupSet == nullptr)
+        return;
+    const uint32_t groups = uint32_t(GetCellGroupCount(t.context->workspace->data));
+    auto emit = [&](uint32_t group)
+    {
+        if (group < groups && !TestAndSet(out.cellGroupSet, group))
+            out.cellGroups->Append(group);
+    };
+    const uint32_t count = ReadWord(cell, 20);
+    if (count == 0)
+    {
+        if ((ReadWord(t.tile.tile, VisibilityTile::kCellCountAndGroups) >> 16) != 0)
+            emit(ReadWord(cell, 16));
+        return;
+    }
+    const uint32_t widths = ReadWord(t.data, VisibilityHeader::kEntryWidths) >> 10;
+    RunDecoder decoder;
+    decoder.Start(ResolveOffset(t.data, VisibilityHeader::kCellGroupEntries), widths, ReadWord(cell, 16),
+                  ReadWord(t.data, VisibilityHeader::kCellGroupEntryCount));
+    decoder.entriesLeft = std::min(decoder.entriesLeft, count);
+    uint32_t group;
+    while (decoder.Next(group))
+        emit(group);
+}
+
+void WriteCellDepth(PortalTraversal& t, const TraversalSlot& slot, const uint8_t* cell)
+{
+    const QueryFrustum& f = *t.frustum;
+    const Box3 q = CellBox(t, cell);
+    Vec4 lo = {q.min.x - t.margin.x, q.min.y - t.margin.y, q.min.z - t.margin.z, 1};
+    Vec4 hi = {q.max.x + t.margin.x, q.max.y + t.margin.y, q.max.z + t.margin.z, 1};
+    if (t.tilePlanes.count != 0)
+    {
+        PlaneList straddled, planes;
+        if (f.StraddledPlanes(lo, hi, &t.tilePlanes, straddled))
+        {
+            planes.count = straddled.count;
+            for (uint32_t i = 0; i < straddled.count; ++i)
+                planes.indices[i] = t.tilePlanes.indices[straddled.indices[i]];
+            f.ClipBoxBounds(lo, hi, &planes, lo, hi);
+        }
+    }
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z)
+        return;
+    const float depth = CornerDepth(f, f.activePlanes[0], {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, true);
+    WriteCoverageDepth(slot.mask, t.depthOut, depth);
+}
+} // namespace
+
+void PortalTraversal::ProcessCell(uint16_t slotIndex)
+{
+    TraversalSlot& slot = slots[slotIndex];
+    if (cells == nullptr || slot.cell >= cellCount || slot.mask.words == nullptr)
+        return;
+    const uint8_t* cell = cells + size_t(slot.cell) * VisibilityTile::kCellRecordSize;
+    const int cellRect[4] = {slot.mask.rect[0] * 8, slot.mask.rect[1] * 4, slot.mask.rect[2] * 8,
+                             slot.mask.rect[3] * 4};
+    OutputBinding& out = *output;
+    if ((out.objects != nullptr || out.objectBits != nullptr) && out.visited != nullptr && objectBounds != nullptr)
+    {
+        const uint32_t objectCount = uint32_t(GetStaticObjectCount(context->workspace->data));
+        RunDecoder decoder;
+        decoder.Start(ResolveOffset(data, VisibilityHeader::kObjectEntries),
+                      ReadWord(data, VisibilityHeader::kEntryWidths), ReadWord(cell, 8),
+                      ReadWord(data, VisibilityHeader::kObjectEntryCount));
+        uint32_t left = ReadWord(cell, 12);
+        uint32_t batch[kBatchSize];
+        while (left > 0)
+        {
+            uint32_t n = 0, index;
+            while (n < kBatchSize && left > 0 && decoder.Next(index))
+            {
+                --left;
+                if (index < objectCount && ((out.visited[index >> 5] >> (index & 31)) & 1) == 0)
+                    batch[n++] = index;
+            }
+            if (n == 0 && left > 0 && decoder.entriesLeft == 0 && decoder.runLeft == 0)
+                break;
+            for (uint32_t i = 0; i < n; ++i)
+                TestObject(*this, slot, cellRect, batch[i]);
+        }
+    }
+    if (depthOut.grid != nullptr)
+        WriteCellDepth(*this, slot, cell);
+    EmitCellGroups(*this, cell);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Rendering/Occlusion/DepthGrid.h"
+#include "Runtime/Rendering/Occlusion/OcclusionGeometry.h"
+#include "Runtime/Rendering/Occlusion/QueryFrustum.h"
+#include "Runtime/Rendering/Occlusion/TileAccess.h"
+
+// The portal traversal of a camera query: from the start cells it walks the
+// tiles front to back and, inside a tile, the cells portals made visible,
+// each with the coverage mask of the raster through which it is seen.
+
+struct BlockBitmap;
+struct OutputBinding;
+struct QueryContext;
+struct QueryOverride;
+
+// One queued or finished cell. Slot 0 is the sentinel of the ready ring and
+// never a real slot.
+struct TraversalSlot
+{
+    uint16_t next;
+    uint16_t prev;
+    uint16_t cell;
+    uint16_t reserved;
+    CoverageMask mask; // its rectangle is the slot's coverage rectangle (8 x 4 units)
+};
+
+// Cell-slot map entry flags: below 0x4000 the cell holds no live slot.
+constexpr uint16_t kCellProcessed = 0x4000;
+constexpr uint16_t kCellQueued = 0x8000;
+constexpr uint16_t kCellSlotMask = 0x3fff;
+constexpr int kCellSlotMapSize = 2047;
+
+struct PortalTraversal
+{
+    QueryContext* context;
+    const QueryFrustum* frustum;
+    OutputBinding* output;
+    const uint8_t* data;
+    const uint8_t* objectBounds;
+    const uint8_t* objectDistances;
+
+    BlockBitmap* pool;
+    CoverageMask fullMask; // the job's block rectangle, all covered; never freed
+    bool hasFullMask;
+
+    float lodFactor;
+    uint8_t viewSign[3]; // the near-plane normal's component >= 0, per axis
+    int orthoFace;       // dominant face code of the view direction
+    Vec3 lodPosition;
+    float distanceScale;
+    float minScreenArea;
+
+    DepthTarget depthOut;
+    DepthTarget depthIn;
+
+    TileSelection selection;
+    uint8_t perspectiveOrder; // 1: tiles ordered by the camera position, 0: by the view direction
+
+    TraversalSlot* slots;
+    uint32_t slotCount;
+    uint16_t freeHead;
+    uint16_t finishedHead;
+    uint16_t outsideSlot;
+
+    // The current tile.
+    TileView tile;
+    uint32_t tileIndex; // the current tile's number (portal targets name tiles by it)
+    const uint8_t* cells;
+    uint32_t cellCount;
+    Vec3 tileMin;
+    Vec3 scale;
+    Vec3 margin;
+    int32_t cameraQ[3];
+    int32_t tolerance[3];
+    PlaneList tilePlanes;
+    bool tileClipped;
+    uint16_t* cellSlotMap;
+
+    int32_t readyCount;
+    float nearDistance;
+    bool staticAllowed;
+    bool staticInTile;
+    int32_t budget;
+
+    // Builds the traversal in the context's arena; false when it does not fit.
+    bool Construct(QueryContext& queryContext, const QueryFrustum& queryFrustum, float lodDistance,
+                   const QueryOverride* override, uint32_t slotTotal, uint32_t nodeCapacity);
+
+    void EnterTile(uint32_t queueEntry, uint32_t tileNode);
+    uint16_t NextCell();
+    void ProcessCell(uint16_t slot);
+    // The entry of the next tile with queued cells, front to back (0: none).
+    uint32_t NextTile(uint32_t& nodeIndex);
+
+    // Slot lists.
+    uint16_t AllocateSlot(uint16_t cell);
+    uint16_t EvictFinishedSlot();
+    void ReleaseSlot(uint16_t slot);
+    void FreeMask(CoverageMask& mask);
+    void PushReady(uint16_t slot);
+    void UnlinkReady(uint16_t slot);
+};
+
+// The quantised box of a cell record in world units (min, max).
+Box3 CellBox(const PortalTraversal& traversal, const uint8_t* cell);
+
+bool BeginPortalTraversal(PortalTraversal& traversal, bool nearPlaneStart, bool staticCullingAllowed);
+bool SelectTiles(PortalTraversal& traversal, const Vec3* region, int regionPoints);
+bool FindStartCellsInTile(PortalTraversal& traversal, uint32_t tileNode, uint32_t entry, const Vec3* region,
+                          int regionPoints);
+void SeedStartCell(PortalTraversal& traversal, uint32_t entry, uint32_t cell);
+void TraversePortals(PortalTraversal& traversal);
+
+// The tile-tree node of tile number t, by its path (-1 when the path leaves the tree).
+int32_t TileNodeOf(const PortalTraversal& traversal, uint32_t t);
+bool TileInUse(const PortalTraversal& traversal, uint32_t node);
+
+// The screen rectangle of a box's eight corners in raster cells (x0, y0, x1,
+// y1, truncated toward zero); corners behind the eye clamp to the border
+// when clampBehind is set. Gives the clamped normalised area (dx*dy/4) and
+// whether any corner lay behind the eye.
+struct ScreenRect
+{
+    int cells[4];
+    float area;
+    bool behind;
+};
+ScreenRect ProjectBox(const float* clip, const Vec3& min, const Vec3& max, bool clampBehind);
+
+// Whether the start region (one point, or the four near-plane corners)
+// overlaps the box.
+bool RegionTouchesBox(const Vec3* region, int regionPoints, const Vec3& min, const Vec3& max);

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Rendering/Occlusion/CameraQuery.h"
+#include "Runtime/Rendering/Occlusion/CellGroups.h"
+#include "Runtime/Rendering/Occlusion/PointLocation.h"
+#include "Runtime/Rendering/Occlusion/QueryCamera.h"
+#include "Runtime/Rendering/Occlusion/QueryRecords.h"
+#include "Runtime/Rendering/Occlusion/VisibilityData.h"
+#include "Tools/Occlusion/VisibilityDataWriter.h"
+
+namespace
+{
+constexpr float kNear = 0.1f, kFar = 50.0f;
+
+// A row-major clip matrix (clip z from 0 to w) of a camera at eye looking
+// along +x, with +z to the right and +y up, 90 degrees wide.
+void LookAlongX(const Vec3& eye, float* m)
+{
+    const float a = kFar / (kFar - kNear), b = kNear * kFar / (kFar - kNear);
+    const float rows[16] = {0, 0, 1, -eye.z, 0, 1, 0, -eye.y, a, 0, 0, -a * eye.x - b, 1, 0, 0, -eye.x};
+    std::memcpy(m, rows, sizeof rows);
+}
+
+struct AlignedBlock
+{
+    explicit AlignedBlock(size_t size) : bytes(std::aligned_alloc(16, size)) { std::memset(bytes, 0, size); }
+    ~AlignedBlock() { std::free(bytes); }
+    void* bytes;
+};
+
+// A loaded scene with one workspace and one result of each list.
+class SceneQuery
+{
+public:
+    explicit SceneQuery(const VisibilityDataDescription& description)
+        : m_Bytes(WriteVisibilityData(description)),
+          m_Data(LoadVisibilityDataFromMemory(m_Bytes.data(), m_Bytes.size(), nullptr)),
+          m_Workspace(kQueryWorkspaceBlockSize), m_Buffer(kVisibilityBufferBlockSize), m_ObjectItems(64),
+          m_GroupItems(64)
+    {
+        workspace = CreateQueryWorkspace(m_Workspace.bytes, m_Data);
+        objects = IndexList::Init(m_ObjectHandle, m_ObjectItems.data(), 64, 0);
+        groups = IndexList::Init(m_GroupHandle, m_GroupItems.data(), 64, 0);
+        VisibilityBuffer::Init(m_Buffer.bytes);
+        result = VisibilityResult::Init(m_Result, objects, static_cast<VisibilityBuffer*>(m_Buffer.bytes));
+        result->cellGroups = groups;
+    }
+    ~SceneQuery() { FreeVisibilityData(m_Data, nullptr); }
+
+    int Run(const Vec3& eye, uint32_t flags = kQueryNearPlaneStart, int jobIndex = 0, int jobCount = 1,
+            int jobColumns = 0)
+    {
+        QueryCamera camera;
+        camera.Init();
+        float clip[16];
+        LookAlongX(eye, clip);
+        camera.SetMatrices(clip, eye, 0, 1);
+        return RunCameraQuery(*workspace, flags, *result, camera, 0.0f, -1.0f, nullptr, jobIndex, jobCount, jobColumns);
+    }
+    std::vector<uint32_t> Objects() const
+    {
+        return std::vector<uint32_t>(objects->items, objects->items + objects->Size());
+    }
+    std::vector<uint32_t> SortedObjects() const
+    {
+        std::vector<uint32_t> list = Objects();
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+    const VisibilityData* Data() const { return m_Data; }
+    void* Buffer() const { return m_Buffer.bytes; }
+
+    QueryWorkspace* workspace = nullptr;
+    IndexList* objects = nullptr;
+    IndexList* groups = nullptr;
+    VisibilityResult* result = nullptr;
+
+private:
+    std::vector<uint8_t> m_Bytes;
+    VisibilityData* m_Data;
+    AlignedBlock m_Workspace;
+    AlignedBlock m_Buffer;
+    std::vector<uint32_t> m_ObjectItems;
+    std::vector<uint32_t> m_GroupItems;
+    alignas(16) uint8_t m_ObjectHandle[kIndexListBlockSize];
+    alignas(16) uint8_t m_GroupHandle[kIndexListBlockSize];
+    alignas(16) uint8_t m_Result[kVisibilityResultBlockSize];
+};
+
+TEST(CameraQueryTest, TheWallHidesWhatOnlyItsOpeningsDoNotShow)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    ASSERT_EQ(ValidateVisibilityData(scene.Data()), DataStatus::Ok);
+    ASSERT_EQ(scene.Run({1, 1, 2}), 0);
+    // Through the doorway object 0, through the open gate object 2; object 1
+    // stands behind the wall, object 4 below the doorway's view.
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_EQ(scene.groups->Size(), 2);
+
+    uint32_t gates[1] = {0};
+    SetPortalStates(*scene.workspace, gates);
+    ASSERT_EQ(scene.Run({1, 1, 2}), 0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+}
+
+TEST(CameraQueryTest, ACameraFacingTheWallSeesOnlyItsOwnRoom)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    // Beside the doorway, facing the solid wall at z = 0.5: the doorway and the
+    // gated opening lie outside a narrow view, so room B adds nothing.
+    ASSERT_EQ(scene.Run({3.0f, 1, 0.4f}), 0);
+    for (uint32_t o : scene.Objects())
+        EXPECT_EQ(o, 3u) << "object " << o << " of room B was listed through the wall";
+}
+
+TEST(CameraQueryTest, StatusesOfArgumentsDataAndBounds)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    struct Case
+    {
+        int jobIndex, jobCount, jobColumns, status;
+    };
+    const Case cases[] = {{0, 0, 0, 3},  {0, 17, 0, 3}, {0, 1, 5, 3}, {0, 6, 4, 3},
+                          {0, 12, 2, 3}, {1, 1, 0, 3},  {7, 8, 2, 0}, {0, 8, 2, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart, c.jobIndex, c.jobCount, c.jobColumns), c.status)
+            << c.jobIndex << " of " << c.jobCount << " in " << c.jobColumns;
+    EXPECT_EQ(scene.Run({-1, 1, 2}), 5);
+}
+
+TEST(CameraQueryTest, NoDataAndOrthographicRaycast)
+{
+    AlignedBlock block(kQueryWorkspaceBlockSize);
+    QueryWorkspace* workspace = CreateQueryWorkspace(block.bytes, nullptr);
+    QueryCamera camera;
+    camera.Init();
+    alignas(16) uint8_t resultBlock[kVisibilityResultBlockSize];
+    VisibilityResult* result = VisibilityResult::Init(resultBlock, nullptr, nullptr);
+    EXPECT_EQ(RunCameraQuery(*workspace, 2, *result, camera, 0, -1, nullptr, 0, 1, 0), 6);
+
+    SceneQuery scene(DescribeWallWithOpenings());
+    const float ortho[16] = {0, 0, 0.5f, -1, 0, 0.5f, 0, -0.5f, 0.1f, 0, 0, 0, 0, 0, 0, 1};
+    camera.Init();
+    camera.SetMatrices(ortho, {1, 1, 2}, 0, 1);
+    EXPECT_EQ(RunCameraQuery(*scene.workspace, kQueryNearPlaneStart | kQueryRaycast, *scene.result, camera, 0, -1,
+                             nullptr, 0, 1, 0),
+              7);
+    camera.Init(); // identity: no camera was given
+    EXPECT_EQ(RunCameraQuery(*scene.workspace, kQueryNearPlaneStart, *scene.result, camera, 0, -1, nullptr, 0, 1, 0),
+              3);
+}
+
+TEST(CameraQueryTest, SixJobsListWhatOneJobLists)
+{
+    SceneQuery single(DescribeWallWithOpenings());
+    ASSERT_EQ(single.Run({1, 1, 2}), 0);
+    SceneQuery merged(DescribeWallWithOpenings());
+    std::vector<std::unique_ptr<SceneQuery>> jobs;
+    std::vector<VisibilityResult*> results;
+    for (int j = 0; j < 6; ++j)
+    {
+        jobs.push_back(std::make_unique<SceneQuery>(DescribeWallWithOpenings()));
+        ASSERT_EQ(jobs.back()->Run({1, 1, 2}, kQueryNearPlaneStart, j, 6), 0);
+        results.push_back(jobs.back()->result);
+    }
+    uint32_t scratch[4] = {};
+    MergeJobResults(jobs[0]->Data(), results.data(), 6, scratch);
+    EXPECT_EQ(jobs[0]->SortedObjects(), single.SortedObjects());
+    std::vector<uint32_t> list = jobs[0]->Objects();
+    EXPECT_EQ(std::unique(list.begin(), list.end()) - list.begin(), std::ptrdiff_t(list.size()));
+}
+
+class CountingSink final : public QueryDebugSink
+{
+public:
+    void DrawLine(const Vec3&, const Vec3&, const Vec4&) override { ++lines; }
+    void DrawBox(const Vec3&, const Vec3&, const Vec4&) override { ++boxes; }
+    void DrawQuad(const Vec3*, const Vec4&) override { ++quads; }
+    void ReportStat(const char* name, int value) override { stats.emplace_back(name, value); }
+    std::vector<std::pair<std::string, int>> stats;
+    int boxes = 0, lines = 0, quads = 0;
+};
+
+TEST(CameraQueryTest, StatisticsCountFromOne)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    CountingSink sink;
+    SetDebugSink(*scene.workspace, &sink);
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryReportStats | kQueryDrawStartCells), 0);
+    auto find = [&](const char* name)
+    {
+        for (const auto& s : sink.stats)
+            if (s.first == name)
+                return s.second;
+        return -1;
+    };
+    EXPECT_EQ(find("TILES_VISITED"), 1);
+    EXPECT_EQ(find("CELLS_PROCESSED"), 2);
+    EXPECT_EQ(find("CELL_REVISITS"), -1);
+    EXPECT_GT(sink.boxes, 0);
+    EXPECT_EQ(sink.lines, 0);
+    EXPECT_EQ(sink.quads, 0);
+
+    // The frustum (a closed far plane: 12 edges) and the depth surface.
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryDrawFrustum | kQueryDrawRaysAndDepthGrid), 0);
+    EXPECT_EQ(sink.lines, 12);
+    EXPECT_GT(sink.quads, 63);
+    // Without a sink the flags draw nothing (and nothing fails).
+    SetDebugSink(*scene.workspace, nullptr);
+    const int quads = sink.quads;
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryDrawFrustum | kQueryDrawRaysAndDepthGrid), 0);
+    EXPECT_EQ(sink.quads, quads);
+}
+} // namespace
+
+TEST(PointLocationTest, PointsNameTheirCellAndRaysTheirGridFloat)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    struct Case
+    {
+        Vec3 point;
+        int32_t tileNode, cell;
+    };
+    const Case cases[] = {{{6, 1, 2}, 0, 1}, {{1, 1, 2}, 0, 0}, {{4, 1, 2}, 0, 1}, {{9, 1, 2}, -1, -1}};
+    for (const Case& c : cases)
+    {
+        const PointCell found = LocatePointCell(*scene.workspace, c.point);
+        EXPECT_EQ(found.tileNode, c.tileNode) << c.point.x;
+        EXPECT_EQ(found.cell, c.cell) << c.point.x;
+    }
+    EXPECT_EQ(RayGridIndex(5, 6), 278);
+}
+
+TEST(CellGroupQueryTest, ObjectsCutOffFromEverySeenGroupAreCulled)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    // Spheres in room A, in room B, outside the world, and in room B again.
+    const float spheres[4][4] = {{1, 1, 1, 0.2f}, {6, 1, 1, 0.2f}, {20, 1, 1, 0.2f}, {7, 1, 3, 0.2f}};
+    uint32_t seenItems[1] = {0};
+    alignas(16) uint8_t seenHandle[kIndexListBlockSize], outHandle[kIndexListBlockSize],
+        candidateHandle[kIndexListBlockSize];
+    IndexList* seen = IndexList::Init(seenHandle, seenItems, 1, 1); // only room A's group
+    uint32_t outItems[4] = {};
+    IndexList* out = IndexList::Init(outHandle, outItems, 4, 0);
+    ASSERT_EQ(CullObjectsByCells(*scene.workspace, *out, spheres, 4, *seen, nullptr), 0);
+    EXPECT_EQ(std::vector<uint32_t>(outItems, outItems + out->Size()), (std::vector<uint32_t>{0, 2}));
+
+    uint32_t candidateItems[3] = {2, uint32_t(-1), 0};
+    IndexList* candidates = IndexList::Init(candidateHandle, candidateItems, 3, 3);
+    EXPECT_EQ(CullObjectsByCells(*scene.workspace, *out, spheres, 4, *seen, candidates), 3);
+    EXPECT_EQ(std::vector<uint32_t>(outItems, outItems + out->Size()), (std::vector<uint32_t>{2}));
+
+    out = IndexList::Init(outHandle, outItems, 0, 0);
+    EXPECT_EQ(CullObjectsByCells(*scene.workspace, *out, spheres, 1, *seen, nullptr), 2);
+    EXPECT_EQ(out->count, 1u);
+}
