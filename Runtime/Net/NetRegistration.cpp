@@ -6,6 +6,25 @@
 #include "Runtime/Net/Transport/SNetPlayerHooks.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+
+namespace
+{
+// The legacy networking's per-frame work, on the main thread, while its
+// managers exist.
+void NetworkManagerUpdatePhase()
+{
+    if (NetworkManager* manager = GetNetworkManagerPointer())
+        manager->NetworkUpdate();
+}
+
+void MasterServerUpdatePhase()
+{
+    if (auto* master = ObjectCast<MasterServerInterface>(GlobalManagerSlots::GetManager(kMasterServerInterfaceSlot)))
+        master->NetworkUpdate();
+}
+} // namespace
 
 void RegisterNetArea(RegistrationLevel level)
 {
@@ -16,4 +35,6 @@ void RegisterNetArea(RegistrationLevel level)
     ProvideCoreClassRegistration(kCoreClassMasterServerInterface, &MasterServerInterface::RegisterClass);
     AddModuleClassRegistration(&RegisterNScreenBridgeModule);
     InstallSNetPlayerHooks();
+    SetPlayerLoopPhase(PlayerLoopPhase::kNetworkManagerUpdate, &NetworkManagerUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kMasterServerUpdate, &MasterServerUpdatePhase);
 }
