@@ -169,14 +169,18 @@ bool AnalyticsSessionService::Advance()
 
 void AnalyticsSessionService::EnterState(int32_t state)
 {
-    static constexpr void (AnalyticsSessionService::*kEntries[])() = {
-        &AnalyticsSessionService::EnterStarted, &AnalyticsSessionService::EnterConfigRequested,
-        &AnalyticsSessionService::EnterRunning, &AnalyticsSessionService::EnterPaused,
-        &AnalyticsSessionService::EnterStopped};
+    // Plain functions: the undefined-behaviour sanitizer's bounds check misreads an
+    // index into an array of member-function pointers.
+    using Entry = void (*)(AnalyticsSessionService&);
+    static constexpr Entry kEntries[] = {[](AnalyticsSessionService& service) { service.EnterStarted(); },
+                                         [](AnalyticsSessionService& service) { service.EnterConfigRequested(); },
+                                         [](AnalyticsSessionService& service) { service.EnterRunning(); },
+                                         [](AnalyticsSessionService& service) { service.EnterPaused(); },
+                                         [](AnalyticsSessionService& service) { service.EnterStopped(); }};
     if (state < kStarted || state > kStopped)
         return;
     m_InTransition = true;
-    (this->*kEntries[state - 1])();
+    kEntries[state - 1](*this);
     m_InTransition = false;
 }
 
