@@ -71,6 +71,9 @@ MasterServerInterface::MasterServerInterface(MemoryLabel label, ObjectCreationMo
 
 void MasterServerInterface::BeforeDestroy()
 {
+    // The registration client rides on the game's peer, which may outlive us.
+    if (RakPeerInterface* game = m_RegistrationClient.GetPeer())
+        game->DetachPlugin(&m_RegistrationClient);
     if (m_Peer != nullptr)
     {
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);

@@ -18,6 +18,8 @@ struct BySpeedFixture : testing::Test
 
     void Give(std::initializer_list<float> speeds)
     {
+        // The passes run over whole groups of four, as the system reserves.
+        buffer->Reserve((speeds.size() + 31) & ~size_t(31));
         buffer->Resize(speeds.size());
         size_t i = 0;
         for (float speed : speeds)
