@@ -1,29 +1,26 @@
 #pragma once
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
-// A private X server for tests that need a window: Xvfb on a free display,
-// stopped by its process id. Display() is empty when no server could be
-// started.
+// A private X server for tests that need a window: Xvfb on a display it
+// chooses itself (-displayfd), stopped by its process id. The server takes a
+// display atomically and clears locks whose owner died, so parallel tests and
+// servers killed in earlier runs never block one another. Display() is empty
+// when no server could be started.
 class ScopedXvfb
 {
 public:
-    ScopedXvfb()
-    {
-        for (int number = 93; number < 120 && m_Pid < 0; ++number)
-            TryDisplay(number);
-    }
+    ScopedXvfb() { Start(); }
     ~ScopedXvfb()
     {
         if (m_Pid <= 0)
@@ -37,68 +34,78 @@ public:
     const std::string& Display() const { return m_Display; }
 
 private:
-    // The process id an X server wrote into its lock file; 0 when unreadable.
-    static int ReadLockOwner(const std::string& lock)
-    {
-        FILE* file = fopen(lock.c_str(), "r");
-        if (file == nullptr)
-            return 0;
-        int owner = 0;
-        if (fscanf(file, "%d", &owner) != 1)
-            owner = 0;
-        fclose(file);
-        return owner;
-    }
+    // The descriptor the server writes its display number to, in its own
+    // process; high enough to stay clear of the standard streams.
+    static constexpr int kChildDisplayFd = 9;
 
-    static int SpawnServer(const std::string& display)
+    void Start()
     {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::string words[] = {"Xvfb", display, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+        // dup2 onto another number clears close-on-exec for the copy only.
+        posix_spawn_file_actions_adddup2(&actions, fds[1], kChildDisplayFd);
+        std::string words[] = {"Xvfb", "-displayfd", std::to_string(kChildDisplayFd), "-screen", "0",
+                               "640x480x24", "-nolisten", "tcp"};
         char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(),
-                        words[4].data(), words[5].data(), words[6].data(), nullptr};
+                        words[4].data(), words[5].data(), words[6].data(), words[7].data(), nullptr};
         pid_t pid = -1;
         const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
-        return failed != 0 ? -1 : int(pid);
+        close(fds[1]);
+        if (failed != 0)
+        {
+            close(fds[0]);
+            return;
+        }
+        const std::string number = ReadDisplayNumber(fds[0]);
+        close(fds[0]);
+        if (number.empty())
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+        m_Pid = pid;
+        m_Display = ":" + number;
     }
 
-    void TryDisplay(int number)
+    // The digits the server writes once it accepts connections; empty when it
+    // exits or stays silent for 20 seconds.
+    static std::string ReadDisplayNumber(int fd)
     {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        struct stat info;
-        if (stat(socket.c_str(), &info) == 0 || stat(lock.c_str(), &info) == 0)
-            return;
-        const std::string display = ":" + std::to_string(number);
-        const int pid = SpawnServer(display);
-        if (pid < 0)
+        std::string digits;
+        for (int waited = 0; waited < 200;)
         {
-            m_Pid = 0; // no server program: stop looking
-            return;
-        }
-        for (int wait = 0; wait < 100; ++wait)
-        {
-            // Ours only when the lock names our server: a test running in
-            // parallel may have started one on the same display.
-            const int owner = ReadLockOwner(lock);
-            if (stat(socket.c_str(), &info) == 0 && owner == pid)
+            pollfd entry{fd, POLLIN, 0};
+            const int ready = poll(&entry, 1, 100);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
             {
-                m_Pid = pid;
-                m_Display = display;
-                return;
+                ++waited;
+                continue;
             }
-            if (owner > 0 && owner != pid)
-                break;
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return; // the display was taken after all: try the next one
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            char chunk[16];
+            const ssize_t got = read(fd, chunk, sizeof(chunk));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return std::string();
+            for (ssize_t i = 0; i < got; ++i)
+            {
+                if (chunk[i] == '\n')
+                    return digits;
+                if (chunk[i] < '0' || chunk[i] > '9')
+                    return std::string();
+                digits += chunk[i];
+            }
         }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        return std::string();
     }
 
     int m_Pid = -1;
