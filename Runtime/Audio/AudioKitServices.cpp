@@ -42,34 +42,7 @@ void AudioKitFree(void* pointer, unsigned memoryType)
 
 bool AudioKitEnginePath(const char* name, String* path)
 {
-    if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\')
-        return false;
-    // No part of the name may climb out of its folder.
-    const char* part = name;
-    for (const char* at = name;; ++at)
-    {
-        if (*at == '/' || *at == '\\' || *at == '\0')
-        {
-            if (at - part == 2 && part[0] == '.' && part[1] == '.')
-                return false;
-            if (*at == '\0')
-                break;
-            part = at + 1;
-        }
-    }
-    if (std::strncmp(name, "archive:/", 9) == 0)
-    {
-        *path = String(name);
-        return name[9] != '\0';
-    }
-    // Any other scheme or drive prefix is outside the data folder.
-    if (std::strchr(name, ':') != nullptr)
-        return false;
-    const String folder = GetDataPath();
-    if (folder.Empty())
-        return false;
-    *path = AppendPathName(folder, String(name));
-    return true;
+    return ResolveDataFolderPath(name, path);
 }
 
 FMOD::RESULT AudioKitFileOpen(const char* name, int, unsigned int* fileSize, void** handle, void**)

@@ -25,6 +25,8 @@
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Media/Video/MovieTexture.h"
+#include "Runtime/Media/Video/VideoClip.h"
+#include "Runtime/Media/Video/VideoPlayer.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -603,6 +605,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadWord(words, at, object.deathSubEmitter, error))
                 return false;
         }
+        else if (words[at] == "video-clip")
+        {
+            if (!ReadWord(words, at, object.videoClip, error))
+                return false;
+        }
+        else if (words[at] == "video-loop")
+            object.videoLoop = true;
         else if (words[at] == "particle-start")
         {
             std::vector<float> values(9);
@@ -800,6 +809,26 @@ public:
             return movie;
         }
         error = "unknown movie '" + name + "'";
+        return nullptr;
+    }
+    // The video clip asset, its WebM bytes in the scene's resource file.
+    VideoClip* GetVideoClip(const std::string& name, std::string& error)
+    {
+        if (auto found = m_VideoClips.find(name); found != m_VideoClips.end())
+            return found->second;
+        for (const ComposedMovie& description : m_Description.videoClips)
+        {
+            if (description.name != name)
+                continue;
+            const std::vector<uint8_t> bytes = MakeComposedVideoClipBytes(description);
+            VideoClip* clip = Made(Object::Produce<VideoClip>());
+            FillComposedVideoClip(description, m_ResourceName, m_ResourceBytes.size(), bytes.size(), *clip);
+            m_ResourceBytes.insert(m_ResourceBytes.end(), bytes.begin(), bytes.end());
+            m_File.Add(clip, m_NextID++);
+            m_VideoClips[name] = clip;
+            return clip;
+        }
+        error = "unknown video clip '" + name + "'";
         return nullptr;
     }
     // The group named "<mixer>/<group>"; the mixer's objects are made and
@@ -1336,6 +1365,7 @@ private:
     std::vector<uint8_t> m_ResourceBytes;
     std::map<std::string, AudioClip*> m_Clips;
     std::map<std::string, MovieTexture*> m_Movies;
+    std::map<std::string, VideoClip*> m_VideoClips;
     std::map<std::string, ComposedMixerObjects> m_Mixers;
     std::map<std::string, AnimationClip*> m_LegacyClips;
     std::map<std::string, AnimationClip*> m_AnimatorClips;
@@ -1775,6 +1805,25 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 source->m_OutputAudioMixerGroup = PPtr<AudioMixerGroup>(group);
             }
         }
+        else if (VideoPlayer* player = ObjectCast<VideoPlayer>(component); player && !description.videoClip.empty())
+        {
+            VideoClip* clip = assets.GetVideoClip(description.videoClip, error);
+            if (clip == nullptr)
+                return false;
+            player->SetClip(clip);
+            player->SetLooping(description.videoLoop);
+            if (Renderer* renderer = component->GetGameObject()->FindComponent<Renderer>())
+            {
+                // The override replaces a texture the material has.
+                static const int mainTex = GetPropertyIDFromString("_MainTex");
+                for (int i = 0; i < renderer->GetMaterialCount(); ++i)
+                    if (Material* material = renderer->GetMaterial(i).Resolve())
+                        material->GetSavedProperties().m_TexEnvs[mainTex];
+                player->SetRenderMode(3);
+                player->SetTargetMaterialRenderer(renderer);
+                player->SetTargetMaterialProperty("_MainTex");
+            }
+        }
         else if (GUITexture* element = ObjectCast<GUITexture>(component);
                  element != nullptr && description.guiTextureColor)
             element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
@@ -2074,6 +2123,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         if ((!description.mesh.empty() && assets.GetMesh(description.mesh, error) == nullptr) ||
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
             (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr) ||
+            (!description.videoClip.empty() && assets.GetVideoClip(description.videoClip, error) == nullptr) ||
             (!description.audioOutput.empty() && assets.GetMixerGroup(description.audioOutput, error) == nullptr) ||
             ((description.legacyMove || !description.legacyCurves.empty()) &&
              assets.GetLegacyMoveClip(description, error) == nullptr) ||
@@ -2561,12 +2611,14 @@ bool ReadKeys(const std::vector<std::string>& words, size_t first, std::vector<s
 }
 
 // movie <name> [seconds s] [fps n] [size w h] color r g b [color r g b ...]:
-// a movie texture of flat colours (bytes), each an equal share of the frames.
-void ParseMovie(const std::vector<std::string>& words, DataFolderDescription& description, std::string& complaint)
+// a movie texture of flat colours (bytes), each an equal share of the frames;
+// video-clip takes the same words for a video clip.
+void ParseMovie(const std::vector<std::string>& words, std::vector<ComposedMovie>& movies, std::string& complaint)
 {
+    const std::string& statement = words[0];
     ComposedMovie movie;
     if (words.size() < 2)
-        complaint = "'movie' takes a name";
+        complaint = "'" + statement + "' takes a name";
     else
         movie.name = words[1];
     for (size_t at = 2; at < words.size() && complaint.empty(); ++at)
@@ -2586,13 +2638,14 @@ void ParseMovie(const std::vector<std::string>& words, DataFolderDescription& de
                                     uint8_t(std::clamp(values[1], 0.0f, 255.0f)),
                                     uint8_t(std::clamp(values[2], 0.0f, 255.0f))});
         else if (complaint.empty() && words[at] != "seconds" && words[at] != "size" && words[at] != "color")
-            complaint = "unknown movie word '" + words[at] + "'";
+            complaint = "unknown " + statement + " word '" + words[at] + "'";
     }
     if (complaint.empty() && (movie.colors.empty() || movie.seconds <= 0.0f || movie.framesPerSecond < 1 ||
                               movie.width < 16 || movie.height < 16))
-        complaint = "'movie' needs a colour, a positive length and frame rate, and a size of at least 16 x 16";
+        complaint =
+            "'" + statement + "' needs a colour, a positive length and frame rate, and a size of at least 16 x 16";
     if (complaint.empty())
-        description.movies.push_back(movie);
+        movies.push_back(movie);
 }
 
 // legacy-curve <object> <path> <class> <attribute> <time> <value>...: a float
@@ -2877,7 +2930,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             }
         }
         else if (word == "movie")
-            ParseMovie(words, description, complaint);
+            ParseMovie(words, description.movies, complaint);
+        else if (word == "video-clip")
+            ParseMovie(words, description.videoClips, complaint);
         else if (word == "audio-clip")
         {
             ComposedAudioClip clip;

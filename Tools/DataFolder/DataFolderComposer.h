@@ -146,6 +146,11 @@ struct ComposedObject
     // With a ParticleSystem ("death-sub-emitter <object>"): the system of
     // that object (of the same scene) emits when one of these particles dies.
     std::string deathSubEmitter;
+    // With a VideoPlayer: "video-clip <name>" plays that clip on start
+    // through the object's renderer's material ("_MainTex"), "video-loop"
+    // again and again.
+    std::string videoClip;
+    bool videoLoop = false;
     // With a ParticleSystem: "particle-start" speed, size, colour (r g b a),
     // gravity modifier, maximum particles and simulation space (0 local, 1
     // world); "particle-shape" kind (0 sphere, 4 cone, negative: no shape), angle and radius;
@@ -311,6 +316,16 @@ struct ComposedMovie
 // The Ogg file of a composed movie, with its length as the "DURATION" comment.
 std::vector<uint8_t> MakeComposedMovieBytes(const ComposedMovie& movie);
 
+// A video clip of flat colours, described as a movie is
+// ("video-clip <name> [seconds s] [fps n] [size w h] color r g b ..."): its
+// VP8 frames in a WebM file, each colour an equal share of the frames,
+// stored in the scene's resource file.
+class VideoClip;
+std::vector<uint8_t> MakeComposedVideoClipBytes(const ComposedMovie& clip);
+// The clip's description, its bytes lying at offset in the resource file.
+void FillComposedVideoClip(const ComposedMovie& description, const std::string& resourceName, uint64_t offset,
+                           uint64_t size, VideoClip& clip);
+
 struct ComposedScene
 {
     std::string path; // the scene path listed in the build settings
@@ -353,6 +368,7 @@ struct DataFolderDescription
     std::vector<ComposedMaterial> materials;
     std::vector<ComposedAudioClip> audioClips;
     std::vector<ComposedMovie> movies;
+    std::vector<ComposedMovie> videoClips;
     std::vector<ComposedAnimatorClip> animatorClips;
     std::vector<ComposedAnimatorController> animatorControllers;
     // Mixers, with their groups and snapshots, written into every scene file

@@ -1100,8 +1100,8 @@ const char kVideoDecodeCommon[] =
     "vec2 SemiPlanarChroma(vec2 p) {\n"
     "    float w = float(textureSize(_SecondTex, 0).x);\n"
     "    float x = floor(p.x * w * 0.5) * 2.0;\n"
-    "    return vec2(texture(_SecondTex, vec2((x + 0.5) / w, p.y)).r, texture(_SecondTex, vec2((x + 1.5) / w, "
-    "p.y)).r);\n"
+    "    return vec2(texture(_SecondTex, vec2((x + 0.5) / w, p.y)).a, texture(_SecondTex, vec2((x + 1.5) / w, "
+    "p.y)).a);\n"
     "}\n";
 
 struct VideoDecodePass
@@ -1116,17 +1116,17 @@ struct VideoDecodePass
 const VideoDecodePass kVideoDecodePasses[] = {
     {"CondFlip_YCbCr_TO_RGB1",
      "vec2 p = Source();\n"
-     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, p).r, texture(_SecondTex, p).r, texture(_ThirdTex, p).r), 1.0);\n",
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, p).a, texture(_SecondTex, p).a, texture(_ThirdTex, p).a), 1.0);\n",
      false},
     {"CondFlip_YCbCrA_TO_RGBAFull",
      "vec2 p = Source();\nvec2 c = vec2(p.x * 0.5, p.y);\n"
-     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, c).r, texture(_SecondTex, p).r, texture(_ThirdTex, p).r),\n"
-     "                 texture(_MainTex, vec2(0.5 + p.x * 0.5, p.y)).r);\n",
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, c).a, texture(_SecondTex, p).a, texture(_ThirdTex, p).a),\n"
+     "                 texture(_MainTex, vec2(0.5 + p.x * 0.5, p.y)).a);\n",
      false},
     {"CondFlip_YCbCrA_TO_RGBA",
      "vec2 p = Source();\nvec2 c = vec2(p.x * 0.5, p.y);\n"
-     "float a = clamp((Byte(texture(_MainTex, vec2(0.5 + p.x * 0.5, p.y)).r) - 16.0) / 219.0, 0.0, 1.0);\n"
-     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, c).r, texture(_SecondTex, p).r, texture(_ThirdTex, p).r), a);\n",
+     "float a = clamp((Byte(texture(_MainTex, vec2(0.5 + p.x * 0.5, p.y)).a) - 16.0) / 219.0, 0.0, 1.0);\n"
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, c).a, texture(_SecondTex, p).a, texture(_ThirdTex, p).a), a);\n",
      false},
     {"Composite_RGBA_TO_RGBA", "vec4 c = texture(_MainTex, uv);\nfragColor = vec4(c.rgb, c.a * _AlphaParam);\n", true},
     {"Flip_RGBA_To_RGBA", "fragColor = texture(_MainTex, vec2(uv.x, 1.0 - uv.y));\n", false},
@@ -1136,12 +1136,12 @@ const VideoDecodePass kVideoDecodePasses[] = {
      false},
     {"Flip_SemiPlanarYCbCr_To_RGB1",
      "vec2 p = vec2(uv.x, 1.0 - uv.y);\nvec2 c = SemiPlanarChroma(p);\n"
-     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, p).r, c.x, c.y), 1.0);\n",
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, p).a, c.x, c.y), 1.0);\n",
      false},
     {"Flip_SemiPlanarYCbCrA_To_RGBA",
      "vec2 p = vec2(uv.x, 1.0 - uv.y);\nvec2 c = SemiPlanarChroma(p);\n"
-     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, vec2(p.x * 0.5, p.y)).r, c.x, c.y),\n"
-     "                 texture(_MainTex, vec2(0.5 + p.x * 0.5, p.y)).r);\n",
+     "fragColor = vec4(YCbCrToRGB(texture(_MainTex, vec2(p.x * 0.5, p.y)).a, c.x, c.y),\n"
+     "                 texture(_MainTex, vec2(0.5 + p.x * 0.5, p.y)).a);\n",
      false},
 };
 } // namespace

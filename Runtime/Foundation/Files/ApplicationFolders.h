@@ -56,6 +56,10 @@ void ConvertToFolderName(String& name, int form);
 
 String GetDataPath();
 String GetStreamingAssetsPath();
+// The path a name stored in the game's files opens: names inside the data
+// folder, or paths served by a mounted archive ("archive:/..."). Absolute
+// names, other schemes and names with a ".." part answer false.
+bool ResolveDataFolderPath(const char* name, String* path);
 // The converted company and product names joined as a folder path (both
 // names are converted in every form). Empty when the result would not be a
 // folder below a root: empty, absolute, or holding a "." or ".." component.

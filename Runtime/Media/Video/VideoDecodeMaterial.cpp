@@ -159,6 +159,9 @@ bool ConvertPlanesToTexture(const VideoPlaneTextures& planes, RenderTexture* tar
     else
         pass = planes.alpha ? kVideoDecodeSemiPlanarAToRGBA : kVideoDecodeSemiPlanarToRGB1;
     material->SetFloat(ids.flipParam, 0.0f);
-    // A missing pass (-1) is still passed on.
-    return Graphics::BlitMaterial(planes.luma, target, material, s_Decode.passes[pass], 0, -1);
+    // A missing pass (-1) is still passed on. The target is bound and the
+    // luma picture is the blit's source texture, as for any blit into a
+    // texture.
+    return Graphics::BlitMaterial(planes.luma, target, material, s_Decode.passes[pass],
+                                  kBlitBindTarget | kBlitSetMainTexture, -1);
 }

@@ -19,12 +19,19 @@ VideoPlaybackSettings& GetVideoPlaybackSettings()
 
 namespace
 {
-double Realtime()
+// The clock's time source: real time since start-up; while the time manager
+// runs at a fixed capture frame rate, its frame time instead, so that a
+// captured video keeps pace with the captured frames however long each took.
+double Realtime(bool& captured)
 {
+    captured = false;
     if (GetVideoPlaybackSettings().realtime != nullptr)
         return GetVideoPlaybackSettings().realtime();
     TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetRealtimeSinceStartup() : 0.0;
+    if (time == nullptr)
+        return 0.0;
+    captured = time->GetCaptureFramerate() > 0;
+    return captured ? time->GetFrameTime() : time->GetRealtimeSinceStartup();
 }
 
 VideoMediaDecoder* MakeDecoder(VideoMediaKind kind)
@@ -311,9 +318,13 @@ void VideoPlaybackManager::UpdateClocks()
         self->m_LastClockTime = -1.0;
     else
     {
-        const double now = Realtime();
-        const double elapsed = self->m_LastClockTime < 0.0 ? 0.0 : now - self->m_LastClockTime;
+        bool captured = false;
+        const double now = Realtime(captured);
+        // A change of time source starts the count again rather than jump.
+        const bool restart = self->m_LastClockTime < 0.0 || captured != self->m_LastClockCaptured;
+        const double elapsed = restart ? 0.0 : std::max(0.0, now - self->m_LastClockTime);
         self->m_LastClockTime = now;
+        self->m_LastClockCaptured = captured;
         for (VideoClipPlayback* playback : self->m_Playbacks)
         {
             if (self->m_StepRequested)

@@ -88,6 +88,8 @@ private:
     std::vector<VideoClipPlayback*> m_PickHistory;
     CriticalSection m_Lock;
     double m_LastClockTime = -1.0;
+    // Whether that time was the time manager's captured frame time.
+    bool m_LastClockCaptured = false;
     bool m_ClockPaused = false;
     bool m_StepRequested = false;
     int32_t m_DefaultQueueCapacity = VideoClipPlayback::kDefaultQueueCapacity;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Media/Video/VideoClip.h"
 #include "Runtime/Media/Video/VideoDecodeMaterial.h"
@@ -21,6 +22,18 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(VideoPlayer)
 
 namespace
 {
+// A clip's resource names a file of the data folder (as the composer stores
+// it); an absolute path, as a clip filled in code has, is taken as it is, and
+// so is any name where there is no data folder. A name that would leave the
+// data folder opens nothing.
+String ClipResourcePath(const String& source)
+{
+    if (source.Empty() || source.CStr()[0] == '/' || GetDataPath().Empty())
+        return source;
+    String resolved;
+    return ResolveDataFolderPath(source.CStr(), &resolved) ? resolved : String();
+}
+
 VideoPlayerEventSink s_EventSink = nullptr;
 constexpr float kMinimumPlaybackSpeed = 0.001f;
 } // namespace
@@ -93,7 +106,11 @@ void VideoPlayer::OnCreatedOrLoaded(AwakeMode mode)
     {
         if (mode == kAwakeModeLoaded)
         {
-            GetVideoDecodeMaterial();
+            // A player with nothing to play needs no decode material (a
+            // tool composing the scene makes the player before its clip, and
+            // has no decode shader to find).
+            if (m_VideoClip.Resolve() != nullptr || !m_Url.Empty())
+                GetVideoDecodeMaterial();
             EnsureOutputTexture();
             BindMaterialOverride(m_RenderMode);
             if (IsPlayModeActive() && m_PlayOnAwake)
@@ -202,9 +219,10 @@ void VideoPlayer::Prepare()
     if (m_DataSource == 0 && clip != nullptr)
     {
         const StreamedResource& resource = clip->GetExternalResources();
-        m_Playback = VideoPlaybackManager::CreateClipPlayback(
-            resource.m_Source.CStr(), resource.m_Offset, resource.m_Size, clip->GetFormat(), true,
-            clip->HasSplitAlpha(), nullptr, nullptr, &OnLoopPointReached, this);
+        const String path = ClipResourcePath(resource.m_Source);
+        m_Playback = VideoPlaybackManager::CreateClipPlayback(path.CStr(), resource.m_Offset, resource.m_Size,
+                                                              clip->GetFormat(), true, clip->HasSplitAlpha(), nullptr,
+                                                              nullptr, &OnLoopPointReached, this);
     }
     else if (m_DataSource == 1 && !m_Url.Empty())
         m_Playback =

@@ -502,6 +502,10 @@ void ExpectTheSampleTitle(const RGBImage& image)
                 ++(InSampleButton(x, y) ? button : label);
                 continue;
             }
+            // The video screen to the upper right shows the default white
+            // texture until its first frame.
+            if (y >= 165 && x >= 200)
+                continue;
             const bool inside = y >= 147 && y <= 156 && x >= 100 && x <= 176;
             ++(inside ? white : outside);
             if (inside)

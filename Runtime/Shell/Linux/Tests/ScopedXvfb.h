@@ -49,10 +49,10 @@ private:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         // dup2 onto another number clears close-on-exec for the copy only.
         posix_spawn_file_actions_adddup2(&actions, fds[1], kChildDisplayFd);
-        std::string words[] = {"Xvfb", "-displayfd", std::to_string(kChildDisplayFd), "-screen", "0",
-                               "640x480x24", "-nolisten", "tcp"};
-        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(),
-                        words[4].data(), words[5].data(), words[6].data(), words[7].data(), nullptr};
+        std::string words[] = {"Xvfb",      "-displayfd", std::to_string(kChildDisplayFd), "-screen", "0", "640x480x24",
+                               "-nolisten", "tcp"};
+        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data(),
+                        words[5].data(), words[6].data(), words[7].data(), nullptr};
         pid_t pid = -1;
         const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
