@@ -69,6 +69,7 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Glo
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     m_NatPunchthrough = std::make_unique<NatPunchthroughClient>();
     ResetViewIDBatches(-1);
+    RegisterBuiltinProcedures();
 }
 
 void NetworkManager::Reset()
@@ -145,23 +146,12 @@ void NetworkManager::SendToAllNetworkViews(const ScriptMessageID& message)
     SendMessageToAllActive(message);
 }
 
-// The view id batches: batch b holds ids b*size .. b*size+size-1; the server
-// owns batch 0 and never hands out id 0.
+// The view id batches: the server owns batch 0 and never hands out id 0.
 void NetworkManager::ResetViewIDBatches(int ownPlayer)
 {
-    m_BatchOwners.clear();
-    m_OwnViewIDRanges.clear();
+    m_ViewIDAllocator.Initialize(kViewIDBatchSize, m_MinimumAllocatableViewIDs, 0, ownPlayer);
     if (ownPlayer == 0)
-    {
-        m_BatchOwners.push_back(0);
-        m_OwnViewIDRanges.emplace_back(1, kViewIDBatchSize - 1);
-    }
-}
-
-int NetworkManager::TakeViewIDBatch(int owner)
-{
-    m_BatchOwners.push_back(owner);
-    return static_cast<int>(m_BatchOwners.size()) - 1;
+        m_ViewIDAllocator.AddOwnBatch(m_ViewIDAllocator.AllocateBatch(0));
 }
 
 int NetworkManager::AssignScopeIndex()
@@ -279,7 +269,8 @@ void NetworkManager::DispatchPacket(Packet* packet)
     case ID_PING:
         break;
     case ID_RPC:
-        // Remote procedure calls come with the object side of the networking.
+        if (!m_Peer->HandleRPC(*packet))
+            NET_LOG(kNetworkLogError, "Malformed or unknown remote procedure call from %s", sender.c_str());
         break;
     case ID_CONNECTION_REQUEST_ACCEPTED:
         ConnectionAccepted(packet);
@@ -566,7 +557,7 @@ void NetworkManager::AcceptClient(Packet* packet, const SystemAddress& clientAdd
     reply.Write(static_cast<int32_t>(kViewIDBatchSize));
     reply.Write(static_cast<int32_t>(batchCount));
     for (int i = 0; i < batchCount; ++i)
-        reply.Write(static_cast<int32_t>(TakeViewIDBatch(newId)));
+        reply.Write(static_cast<int32_t>(m_ViewIDAllocator.AllocateBatch(newId)));
     NET_LOG(kNetworkLogFull, "Allocated %d batches of size %d for player %d", batchCount, kViewIDBatchSize, newId);
     if (m_Peer->Send(&reply, HIGH_PRIORITY, RELIABLE_ORDERED, 0, packet->systemAddress, false))
         NET_LOG(kNetworkLogInfo, "Sent initalization to player %d", newId);
@@ -584,16 +575,10 @@ void NetworkManager::ClientWelcome(Packet* packet)
         !m_Stream.Read(batchCount))
         return;
     m_PlayerID = ownId;
-    ResetViewIDBatches(ownId);
+    m_ViewIDAllocator.Initialize(batchSize, m_MinimumAllocatableViewIDs, serverId, ownId);
     int32_t number = 0;
     for (int32_t i = 0; i < batchCount && m_Stream.Read(number); ++i)
-    {
-        // A range past the 32-bit ids cannot be handed out.
-        const int64_t first = int64_t(number) * batchSize;
-        const int64_t last = first + batchSize - 1;
-        if (first >= 0 && last >= first && last <= INT32_MAX)
-            m_OwnViewIDRanges.emplace_back(int(first), int(last));
-    }
+        m_ViewIDAllocator.AddReceivedBatch(number);
     ConnectedPlayerRecord server;
     server.playerId = serverId;
     server.scopeIndex = 0;

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Net/Legacy/NetworkLog.h"
+#include "Runtime/Net/Legacy/NetworkViewIDAllocator.h"
 #include "Runtime/Net/Legacy/RakNet/BitStream.h"
 #include "Runtime/Net/Legacy/RakNet/RakPeerInterface.h"
 #include "Runtime/Objects/GameManager.h"
@@ -21,6 +22,8 @@ class ConnectionTester;
 class GameObject;
 class MasterServerInterface;
 class NatPunchthroughClient;
+class NetworkView;
+struct RPCParameters;
 class ScriptMessageID;
 class TypeRegistry;
 
@@ -183,7 +186,11 @@ public:
     int GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int level) { m_DebugLevel = level; }
     int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
-    void SetMinimumAllocatableViewIDs(int count) { m_MinimumAllocatableViewIDs = count; }
+    void SetMinimumAllocatableViewIDs(int count)
+    {
+        m_MinimumAllocatableViewIDs = count;
+        m_ViewIDAllocator.SetMinimumAvailable(count);
+    }
     int GetMaxConnections() const { return m_MaxConnections; }
     void SetMaxConnections(int count);
     void SetIncomingPassword(const String& password);
@@ -262,6 +269,24 @@ public:
     int64_t CalendarNow() const;
     double RealtimeNow() const;
 
+    // Views and view ids.
+    void JoinViewList(NetworkView* view, bool synchronising);
+    void LeaveViewList(NetworkView* view);
+    void LinkView(NetworkView* view);
+    void UnlinkView(NetworkView* view);
+    const std::vector<NetworkView*>& GetSynchronisingViews() const { return m_SyncViews; }
+    const std::vector<NetworkView*>& GetNonSynchronisingViews() const { return m_NonSyncViews; }
+    const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
+    NetworkView* FindNetworkView(const NetworkViewID& id) const;
+    NetworkViewID AllocateViewID();
+    NetworkViewID NewSceneViewID() const;
+    NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id) const;
+    NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    size_t GetScopeIndexCount() const { return m_UsedScopeIndices.size(); }
+    bool IsMine(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id) == m_PlayerID; }
+
     // Sends one script notification to every active game object.
     void SendToAllNetworkViews(const ScriptMessageID& message, int argument);
     void SendToAllNetworkViews(const ScriptMessageID& message);
@@ -287,7 +312,9 @@ private:
     int AssignScopeIndex();
     void FreeScopeIndex(int index);
     void ResetViewIDBatches(int ownPlayer);
-    int TakeViewIDBatch(int owner);
+    void RegisterBuiltinProcedures();
+    void RequestViewIDBatch(const RPCParameters& call);
+    void ReceiveViewIDBatch(const RPCParameters& call);
 
     // Serialized settings.
     int m_DebugLevel = 0;
@@ -310,10 +337,12 @@ private:
     std::vector<ConnectedPlayerRecord> m_Players;
     std::vector<bool> m_UsedScopeIndices;
     uint32_t m_SendingGroups = 0;
-    // The least of the view id allocator: the owner of every batch handed
-    // out, and the own id ranges.
-    std::vector<int> m_BatchOwners;
-    std::vector<std::pair<int, int>> m_OwnViewIDRanges;
+    NetworkViewIDAllocator m_ViewIDAllocator;
+    int m_LevelPrefix = 0;
+    // Views: joined and synchronising, joined and not, and every live one.
+    std::vector<NetworkView*> m_SyncViews;
+    std::vector<NetworkView*> m_NonSyncViews;
+    std::vector<NetworkView*> m_AllViews;
     bool m_UseNat = false;
     std::unique_ptr<NatPunchthroughClient> m_NatPunchthrough;
     SystemAddress m_FacilitatorAddress{0, kDefaultFacilitatorPort};
