@@ -112,8 +112,7 @@ void NetworkManager::RequestViewIDBatch(const RPCParameters& call)
     const int batch = m_ViewIDAllocator.AllocateBatch(player->playerId);
     BitStream reply;
     reply.Write(static_cast<int32_t>(batch));
-    if (m_Peer->RPC("__RPCReceiveViewIDBatch", &reply, HIGH_PRIORITY, RELIABLE_ORDERED, 0, call.sender, false,
-                    nullptr))
+    if (m_Peer->RPC("__RPCReceiveViewIDBatch", &reply, HIGH_PRIORITY, RELIABLE_ORDERED, 0, call.sender, false, nullptr))
         NET_LOG(kNetworkLogFull, "Sent batch %d of size %d to %d\n", batch, m_ViewIDAllocator.GetBatchSize(),
                 player->playerId);
     else

@@ -79,7 +79,7 @@ int NetworkViewIDAllocator::FindOwner(const NetworkViewID& id) const
     const uint32_t batch = id.id / static_cast<uint32_t>(m_BatchSize);
     if (m_ReceivedBatches.empty())
         return batch < m_BatchOwners.size() ? m_BatchOwners[batch] : -1;
-    const bool mine =
-        std::find(m_ReceivedBatches.begin(), m_ReceivedBatches.end(), static_cast<int>(batch)) != m_ReceivedBatches.end();
+    const bool mine = std::find(m_ReceivedBatches.begin(), m_ReceivedBatches.end(), static_cast<int>(batch)) !=
+                      m_ReceivedBatches.end();
     return mine ? m_OwnPlayer : m_SceneOwner;
 }

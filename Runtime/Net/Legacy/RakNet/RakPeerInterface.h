@@ -90,9 +90,8 @@ public:
     // Remote procedures by name: a call is one data message
     // [11][timestamp bit][timestamp u64 when set][name text][bit count u32][data bits].
     void RegisterAsRemoteProcedureCall(const char* uniqueID, RPCFunction function);
-    bool RPC(const char* uniqueID, const BitStream* parameters, PacketPriority priority,
-             PacketReliability reliability, char orderingChannel, const SystemAddress& target, bool broadcast,
-             const uint64_t* includedTimestamp);
+    bool RPC(const char* uniqueID, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
+             char orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* includedTimestamp);
     // Runs the handler of a received call; false for a malformed call or an
     // unregistered name.
     bool HandleRPC(const Packet& packet);
