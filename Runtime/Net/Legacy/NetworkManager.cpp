@@ -70,6 +70,8 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Glo
     m_NatPunchthrough = std::make_unique<NatPunchthroughClient>();
     ResetViewIDBatches(-1);
     RegisterBuiltinProcedures();
+    for (const std::string& name : GetRegisteredRPCNames())
+        RegisterRPCName(name.c_str());
 }
 
 void NetworkManager::Reset()
@@ -336,7 +338,7 @@ void NetworkManager::DispatchPacket(Packet* packet)
         ClientWelcome(packet);
         break;
     case kNetMsgRemoveBufferedRpcs:
-        // The buffered calls come with remote procedure calls.
+        HandleRemoveRPCs(packet);
         break;
     case kNetMsgJoinRequest:
         m_Stream.SetData(packet->data, packet->length);
@@ -563,6 +565,7 @@ void NetworkManager::AcceptClient(Packet* packet, const SystemAddress& clientAdd
         NET_LOG(kNetworkLogInfo, "Sent initalization to player %d", newId);
     else
         NET_LOG(kNetworkLogError, "Failed to send initialization message to new client");
+    SendBufferedRPCs(record);
     SendToAllNetworkViews(kOnPlayerConnected, newId);
 }
 
@@ -666,6 +669,7 @@ void NetworkManager::ResetState()
     m_LastSendTime = -1;
     m_WaitingForPong = false;
     m_UsedScopeIndices.clear();
+    m_RPCBuffer.clear();
 }
 
 void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)

@@ -9,8 +9,11 @@
 
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Net/Legacy/NetworkLog.h"
+#include "Runtime/Net/Legacy/NetworkRPC.h"
 #include "Runtime/Net/Legacy/NetworkViewIDAllocator.h"
 #include "Runtime/Net/Legacy/RakNet/BitStream.h"
 #include "Runtime/Net/Legacy/RakNet/RakPeerInterface.h"
@@ -287,6 +290,41 @@ public:
     size_t GetScopeIndexCount() const { return m_UsedScopeIndices.size(); }
     bool IsMine(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id) == m_PlayerID; }
 
+    // Remote procedure calls.
+    void PerformRPC(const char* name, int mode, BitStream& stream, const NetworkViewID& viewID, unsigned group);
+    void BroadcastRPC(const char* name, const BitStream& stream, const SystemAddress& excluded,
+                      const uint64_t* timestamp, unsigned group);
+    void SendRPCToPlayer(const char* name, const ConnectedPlayerRecord& player, const BitStream& stream, unsigned group,
+                         const uint64_t* timestamp);
+    void RelayRPCToPlayer(const char* name, BitStream& stream, int target);
+    void RelayAndBufferRPC(const char* name, int mode, const NetworkViewID& viewID, unsigned group, uint64_t timestamp,
+                           const SystemAddress& sender, const BitStream& stream);
+    void ReceiveRPC(RPCParameters& call);
+    // Takes calls of the name on this manager's peer.
+    void RegisterRPCName(const char* name);
+    RPCScriptDispatch& GetScriptDispatch() const;
+    // Tests: the dispatch to scripts (null: the scripting runtime's).
+    void SetScriptDispatch(RPCScriptDispatch* dispatch) { m_ScriptDispatch = dispatch; }
+    int PlayerIndexOf(const SystemAddress& address) const;
+
+    // The RPC buffer.
+    void AddRPCToBuffer(const char* name, int player, const NetworkViewID& viewID, unsigned group,
+                        const BitStream& data);
+    void SendBufferedRPCs(const ConnectedPlayerRecord& player);
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<RPCBufferEntry>& GetRPCBuffer() const { return m_RPCBuffer; }
+
+    // Network instantiation and destruction.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, unsigned group);
+    Object* InstantiateFromPayload(BitStream& payload, const SystemAddress& sender, uint64_t timestamp);
+    void Destroy(const NetworkViewID& viewID);
+    void DestroyPlayerObjects(int player);
+
+    // State synchronisation.
+    void SendStates();
+    void ReceiveStateMessage(BitStream& stream, const SystemAddress& sender);
+    const SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+
     // Sends one script notification to every active game object.
     void SendToAllNetworkViews(const ScriptMessageID& message, int argument);
     void SendToAllNetworkViews(const ScriptMessageID& message);
@@ -314,6 +352,9 @@ private:
     void ResetViewIDBatches(int ownPlayer);
     void RegisterBuiltinProcedures();
     void RequestViewIDBatch(const RPCParameters& call);
+    void ReceiveNetworkInstantiate(RPCParameters& call);
+    void ReceiveNetworkDestroy(RPCParameters& call);
+    void HandleRemoveRPCs(Packet* packet);
     void ReceiveViewIDBatch(const RPCParameters& call);
 
     // Serialized settings.
@@ -343,6 +384,8 @@ private:
     std::vector<NetworkView*> m_SyncViews;
     std::vector<NetworkView*> m_NonSyncViews;
     std::vector<NetworkView*> m_AllViews;
+    std::vector<RPCBufferEntry> m_RPCBuffer;
+    RPCScriptDispatch* m_ScriptDispatch = nullptr;
     bool m_UseNat = false;
     std::unique_ptr<NatPunchthroughClient> m_NatPunchthrough;
     SystemAddress m_FacilitatorAddress{0, kDefaultFacilitatorPort};

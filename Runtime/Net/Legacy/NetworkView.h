@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Net/Legacy/NetworkRPC.h"
 #include "Runtime/Net/Legacy/NetworkViewID.h"
 #include "Runtime/Net/Legacy/RakNet/RakNetTypes.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -47,6 +48,17 @@ public:
     Component* GetObserved() const;
     void SetObserved(Component* component);
     const SystemAddress& GetOwnerAddress() const { return m_OwnerAddress; }
+
+    // Remote procedure calls from this view; the arguments are the script
+    // dispatch's opaque list.
+    void RPC(const char* name, int mode, void* arguments);
+    void RPCToPlayer(const char* name, int target, void* arguments);
+
+    // State synchronisation.
+    void SendState(const SystemAddress& address, bool broadcast);
+    bool PackState(BitStream& stream, std::vector<uint8_t>* newState, const std::vector<uint8_t>& previous,
+                   uint8_t messageId);
+    void UnpackState(BitStream& stream, const NetworkMessageInfo& info, uint8_t messageId);
 
     // Scope per player scope index.
     bool SetScope(int player, bool relevant);
