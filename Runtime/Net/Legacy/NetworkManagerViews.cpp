@@ -134,8 +134,12 @@ void NetworkManager::ReceiveViewIDBatch(const RPCParameters& call)
 
 void NetworkManager::RegisterBuiltinProcedures()
 {
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkInstantiate",
+                                          [this](RPCParameters& call) { ReceiveNetworkInstantiate(call); });
     m_Peer->RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch",
                                           [this](RPCParameters& call) { ReceiveViewIDBatch(call); });
     m_Peer->RegisterAsRemoteProcedureCall("__RPCRequestViewIDBatch",
                                           [this](RPCParameters& call) { RequestViewIDBatch(call); });
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy",
+                                          [this](RPCParameters& call) { ReceiveNetworkDestroy(call); });
 }
