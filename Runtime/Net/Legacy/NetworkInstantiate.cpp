@@ -96,8 +96,8 @@ Object* NetworkManager::Instantiate(Object& prefab, const Vector3f& position, co
     for (NetworkViewID& id : ids)
         packer.Serialize(id);
 
-    PerformRPC(kInstantiateName, kRPCAllBuffered, payload,
-               ids.empty() ? NetworkViewID::GetUnassigned() : ids.front(), group);
+    PerformRPC(kInstantiateName, kRPCAllBuffered, payload, ids.empty() ? NetworkViewID::GetUnassigned() : ids.front(),
+               group);
     payload.ResetReadPointer();
     return InstantiateFromPayload(payload, m_Peer->GetInternalID(), RakNetGetTime());
 }
@@ -135,8 +135,9 @@ Object* NetworkManager::InstantiateFromPayload(BitStream& payload, const SystemA
     auto found = m_AssetToPrefab.find(guid);
     if (found == m_AssetToPrefab.end())
     {
-        NET_LOG(kNetworkLogError,
-                "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project");
+        NET_LOG(
+            kNetworkLogError,
+            "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project");
         return nullptr;
     }
     GameObject* prefab = found->second;

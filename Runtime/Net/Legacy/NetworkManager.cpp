@@ -156,18 +156,6 @@ void NetworkManager::ResetViewIDBatches(int ownPlayer)
         m_ViewIDAllocator.AddOwnBatch(m_ViewIDAllocator.AllocateBatch(0));
 }
 
-int NetworkManager::AssignScopeIndex()
-{
-    for (size_t i = 0; i < m_UsedScopeIndices.size(); ++i)
-        if (!m_UsedScopeIndices[i])
-        {
-            m_UsedScopeIndices[i] = true;
-            return static_cast<int>(i);
-        }
-    m_UsedScopeIndices.push_back(true);
-    return static_cast<int>(m_UsedScopeIndices.size()) - 1;
-}
-
 void NetworkManager::FreeScopeIndex(int index)
 {
     if (index >= 0 && index < static_cast<int>(m_UsedScopeIndices.size()))
@@ -201,16 +189,7 @@ void NetworkManager::NetworkUpdate()
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }
-    if (m_Peer->IsActive())
-    {
-        const double now = RealtimeNow();
-        if (now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty())
-        {
-            // The synchronising views send their state here once state
-            // synchronisation exists; none is listed yet.
-            m_LastSendTime = now;
-        }
-    }
+    SendStates();
     sched_yield();
 }
 
@@ -331,8 +310,8 @@ void NetworkManager::DispatchPacket(Packet* packet)
         break;
     case kNetMsgStateUpdate:
     case kNetMsgStateInitial:
-        // The state receiver comes with state synchronisation.
         m_Stream.SetData(packet->data, packet->length);
+        ReceiveStateMessage(m_Stream, packet->systemAddress);
         break;
     case kNetMsgWelcome:
         ClientWelcome(packet);

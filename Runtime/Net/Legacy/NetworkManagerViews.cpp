@@ -143,3 +143,107 @@ void NetworkManager::RegisterBuiltinProcedures()
     m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy",
                                           [this](RPCParameters& call) { ReceiveNetworkDestroy(call); });
 }
+
+// ---- state synchronisation and scope
+
+void NetworkManager::SendStates()
+{
+    if (!m_Peer->IsActive() || m_Players.empty())
+        return;
+    const double now = RealtimeNow();
+    if (!(now > m_LastSendTime + 1.0 / m_Sendrate))
+        return;
+    const SystemAddress own = m_Peer->GetInternalID();
+    // Sending never changes the lists, but a view's scripts may: walk a copy.
+    const std::vector<NetworkView*> views = m_SyncViews;
+    for (NetworkView* view : views)
+    {
+        if ((m_SendingGroups & (1u << (view->GetGroup() % 32))) == 0)
+            continue;
+        if (IsServer())
+            view->SendState(view->GetOwnerAddress(), true);
+        else if (IsClient() && view->GetOwnerAddress() == own)
+            view->SendState(m_ServerAddress, false);
+    }
+    m_LastSendTime = now;
+}
+
+void NetworkManager::ReceiveStateMessage(BitStream& stream, const SystemAddress& sender)
+{
+    uint8_t id = 0;
+    double timestamp = -1;
+    if (!stream.Read(id))
+        return;
+    if (id == ID_TIMESTAMP)
+    {
+        uint64_t time = 0;
+        if (!stream.Read(time) || !stream.Read(id))
+            return;
+        timestamp = static_cast<double>(time) / 1000.0;
+    }
+    NetworkViewID viewID;
+    if (!viewID.Read(stream))
+    {
+        NET_LOG(kNetworkLogError, "Received a state message without a view id from %s", sender.ToString().c_str());
+        return;
+    }
+    const ConnectedPlayerRecord* player = FindPlayer(sender);
+    NetworkView* view = FindNetworkView(viewID);
+    if (view == nullptr)
+    {
+        NET_LOG(kNetworkLogError, "Received state update for view id' %s' but the NetworkView doesn't exist",
+                viewID.ToString().c_str());
+        return;
+    }
+    if (player == nullptr || (player->receivingGroups & (1u << (view->GetGroup() % 32))) == 0)
+    {
+        NET_LOG(kNetworkLogInfo,
+                "Received state update for view '%s' and ignored it because the channel %d is "
+                "disabled.\n",
+                viewID.ToString().c_str(), int(view->GetGroup()));
+        return;
+    }
+    if (IsClient())
+    {
+        if (view->GetOwnerAddress().IsSet())
+        {
+            NET_LOG(kNetworkLogError,
+                    "State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        const SystemAddress& server = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+        if (sender != server)
+        {
+            NET_LOG(kNetworkLogError,
+                    "State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                    sender.ToString().c_str());
+            return;
+        }
+    }
+    NetworkMessageInfo info;
+    info.timestamp = timestamp;
+    info.sender = player->playerId;
+    info.networkView = viewID;
+    view->UnpackState(stream, info, id);
+}
+
+int NetworkManager::AssignScopeIndex()
+{
+    size_t index = 0;
+    while (index < m_UsedScopeIndices.size() && m_UsedScopeIndices[index])
+        ++index;
+    const bool reused = index < m_UsedScopeIndices.size();
+    if (reused)
+        m_UsedScopeIndices[index] = true;
+    else
+        m_UsedScopeIndices.push_back(true);
+    const int scope = static_cast<int>(index);
+    for (NetworkView* view : m_AllViews)
+    {
+        // A freed index starts again from the initial state.
+        if (reused)
+            view->ClearInitialStateSent(scope);
+        view->SetScopeIndex(scope, true);
+    }
+    return scope;
+}
