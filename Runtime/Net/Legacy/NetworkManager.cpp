@@ -108,6 +108,12 @@ void NetworkManager::RebuildPrefabLookup()
         m_PrefabToAsset[prefab.GetInstanceID()] = guid;
 }
 
+void NetworkManager::AddPrefab(const GUID& guid, GameObject* prefab)
+{
+    m_AssetToPrefab.emplace(guid, PPtr<GameObject>::FromInstanceID(prefab != nullptr ? prefab->GetInstanceID() : 0));
+    RebuildPrefabLookup();
+}
+
 const GUID* NetworkManager::GetPrefabGUID(int instanceId) const
 {
     auto found = m_PrefabToAsset.find(instanceId);

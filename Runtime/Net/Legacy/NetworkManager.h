@@ -253,6 +253,8 @@ public:
     // The prefab table.
     const std::map<GUID, PPtr<GameObject>, GUIDLess>& GetAssetToPrefab() const { return m_AssetToPrefab; }
     void RebuildPrefabLookup();
+    // Adds an entry to the prefab table (a repeated GUID keeps the first).
+    void AddPrefab(const GUID& guid, GameObject* prefab);
     const GUID* GetPrefabGUID(int instanceId) const;
 
     RakPeerInterface& GetPeer() { return *m_Peer; }

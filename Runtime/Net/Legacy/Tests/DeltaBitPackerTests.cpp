@@ -68,7 +68,8 @@ TEST(DeltaBitPackerTest, DeltaRoundTripKeepsOneLayoutForBothStates)
     // A changed string, then an integer that stays: the integer is compared
     // with its own previous value.
     std::vector<uint8_t> sentState, receivedState;
-    auto round = [&](std::string text, int32_t number, bool flag, size_t* bits) {
+    auto round = [&](std::string text, int32_t number, bool flag, size_t* bits)
+    {
         BitStream stream;
         std::vector<uint8_t> recorded;
         DeltaBitPacker writer(stream, false, sentState.data(), sentState.size(), &recorded);
