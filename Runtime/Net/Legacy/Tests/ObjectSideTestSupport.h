@@ -58,6 +58,7 @@ struct Peer : Node
     RecordingDispatch scripts;
     double now = 10.0;
     std::vector<std::string> notes;
+    LogCapture log;
 
     Peer() : previous(GlobalManagerSlots::GetManager(kNetworkManagerSlot))
     {
@@ -87,7 +88,7 @@ struct Peer : Node
 // A game object with a network view under the scene id.
 inline NetworkView* MakeSceneView(const char* name, uint32_t sceneId)
 {
-    GameObject* gameObject = CreateGameObject(name, "NetworkView", nullptr);
+    GameObject* gameObject = CreateGameObject(name, "Transform", "NetworkView", nullptr);
     NetworkView* view = gameObject->FindComponent<NetworkView>();
     view->SetViewID(NetworkViewID::Scene(sceneId));
     return view;
