@@ -2,6 +2,7 @@
 #include "Runtime/Net/Legacy/MasterServerInterface.h"
 #include "Runtime/Net/Cluster/NScreenBridge.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
+#include "Runtime/Net/Legacy/NetworkBitStreamBindings.h"
 #include "Runtime/Net/Legacy/NetworkView.h"
 #include "Runtime/Mono/Scripts/ScriptCacheHooks.h"
 #include "Runtime/Net/Transport/SNetPlayerHooks.h"
@@ -42,6 +43,7 @@ void RegisterNetArea(RegistrationLevel level)
     ProvideCoreClassRegistration(kCoreClassNetworkView, &NetworkView::RegisterClass);
     static NetworkRPCNames s_RPCNames;
     RPCNameSeam().Install(&s_RPCNames);
+    ProvideNetworkBindings();
     ProvideCoreClassRegistration(kCoreClassNetworkManager, &NetworkManager::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassMasterServerInterface, &MasterServerInterface::RegisterClass);
     AddModuleClassRegistration(&RegisterNScreenBridgeModule);
