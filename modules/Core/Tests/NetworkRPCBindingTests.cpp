@@ -1,0 +1,82 @@
+// Scripts' remote procedure calls through a network view of a running
+// server: the RPC methods found by their attribute, the arguments checked
+// and packed, and the local delivery unpacking them into managed values.
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/Tests/BehaviourTestSupport.h"
+#include "Runtime/Net/Legacy/NetworkManager.h"
+#include "Runtime/Net/Legacy/NetworkView.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
+#include "modules/Core/Tests/ScriptCaseSupport.h"
+
+namespace
+{
+class NetworkRPCBindingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+        m_Previous = GlobalManagerSlots::GetManager(kNetworkManagerSlot);
+        m_Manager = Object::Produce<NetworkManager>();
+        GlobalManagerSlots::SetManager(kNetworkManagerSlot, m_Manager);
+        ASSERT_EQ(m_Manager->InitializeServer(2, 0, false), 0);
+        m_Probe = CreateGameObject("Probe", "Transform", "NetworkView", nullptr);
+        m_View = m_Probe->FindComponent<NetworkView>();
+        m_View->SetViewID(NetworkViewID::Scene(1));
+        ASSERT_NE(m_World.AddTo(*m_Probe, "RpcProbe"), nullptr);
+        RecordedCalls().clear();
+    }
+    void TearDown() override
+    {
+        if (m_Probe != nullptr)
+            DestroyGameObjectHierarchy(*m_Probe);
+        m_Manager->Disconnect(0);
+        GlobalManagerSlots::SetManager(kNetworkManagerSlot, m_Previous);
+        DestroyObjectInstance(m_Manager);
+    }
+
+    BehaviourTestWorld m_World;
+    Object* m_Previous = nullptr;
+    NetworkManager* m_Manager = nullptr;
+    GameObject* m_Probe = nullptr;
+    NetworkView* m_View = nullptr;
+};
+
+TEST_F(NetworkRPCBindingTest, CallsToAllRunLocallyWithTheirArguments)
+{
+    RunScriptCase("NetworkRPCBindingCases", "CallAll", {m_View});
+    EXPECT_EQ(RecordedCalls(), (std::vector<std::string>{"Count 7 seven 2", "WithInfo 3 -1", "Ints 3 6"}));
+    RunScriptCase("NetworkRPCBindingCases", "ViewIdText", {m_View});
+}
+
+TEST_F(NetworkRPCBindingTest, RefusedDeclarationsAndArguments)
+{
+    RunScriptCase("NetworkRPCBindingCases", "WithoutAttribute", {m_View});
+    RunScriptCase("NetworkRPCBindingCases", "InfoSupplied", {m_View});
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+
+// Arriving array lengths that are negative or pass the stream's end are a
+// parameter mismatch before any array is made.
+TEST_F(NetworkRPCBindingTest, ArrayLengthsPastTheStreamAreAMismatch)
+{
+    for (int32_t length : {-1, 1000})
+    {
+        BitStream stream;
+        stream.Write(length);
+        stream.Write(static_cast<int32_t>(1));
+        LogCapture log;
+        NetworkMessageInfo info;
+        EXPECT_FALSE(GetScriptingRPCDispatch().InvokeRPCOnScripts(*m_Probe, "Ints", stream, info));
+        EXPECT_EQ(log.Count("Failed to invoke arriving RPC method because the parameters didn't match the function "
+                            "declaration. 'Ints' of 'RpcProbe'."),
+                  1u)
+            << length;
+    }
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+} // namespace
