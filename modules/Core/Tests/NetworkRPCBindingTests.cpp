@@ -3,6 +3,7 @@
 // and packed, and the local delivery unpacking them into managed values.
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
 #include "Runtime/Net/Legacy/NetworkView.h"
@@ -78,5 +79,27 @@ TEST_F(NetworkRPCBindingTest, ArrayLengthsPastTheStreamAreAMismatch)
             << length;
     }
     EXPECT_TRUE(RecordedCalls().empty());
+}
+} // namespace
+
+namespace
+{
+// A script observed by the view packs its state through the script BitStream.
+TEST_F(NetworkRPCBindingTest, ObservedScriptsPackAndUnpackTheirState)
+{
+    MonoBehaviour* script = m_World.AddTo(*m_Probe, "StateProbe");
+    ASSERT_NE(script, nullptr);
+    m_View->SetObserved(script);
+    m_View->SetStateSynchronization(2);
+    BitStream stream;
+    ASSERT_TRUE(m_View->PackState(stream, nullptr, {}, kNetMsgStateUpdate));
+    // Byte 27, the 64-bit time, the message id, the view id's 16 bits, then the state.
+    const size_t header = (1 + 8 + 1 + 2) * 8;
+    ASSERT_EQ(stream.GetNumberOfBitsUsed(), header + 32 + 16 + 5 * 8);
+    stream.SetReadOffset(header);
+    NetworkMessageInfo info;
+    info.networkView = m_View->GetViewID();
+    m_View->UnpackState(stream, info, kNetMsgStateUpdate);
+    EXPECT_EQ(RecordedCalls(), std::vector<std::string>{"State 41 state SceneID: 1 Level Prefix: 0"});
 }
 } // namespace

@@ -15,6 +15,20 @@ namespace GameCode
         void Plain(int value) { Calls.Record("Plain " + value); }
     }
 
+    // Packs one int; records what it read.
+    public class StateProbe : MonoBehaviour
+    {
+        void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+        {
+            int value = 41;
+            string text = "state";
+            stream.Serialize(ref value);
+            stream.Serialize(ref text);
+            if (stream.isReading)
+                Calls.Record("State " + value + " " + text + " " + info.networkView);
+        }
+    }
+
     public static class NetworkRPCBindingCases
     {
         public static string CallAll(NetworkView view)
