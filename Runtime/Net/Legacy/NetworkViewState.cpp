@@ -1,6 +1,8 @@
 // State synchronisation: the observed component's state packed per send
 // round (against the last sent state in the reliable delta mode), the
 // arriving state unpacked, and the per-player scope.
+#include <cstring>
+
 #include "Runtime/Net/Legacy/DeltaBitPacker.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
 #include "Runtime/Net/Legacy/NetworkView.h"
@@ -70,6 +72,11 @@ static bool SerializeObserved(NetworkView& view, DeltaBitPacker& packer, const N
             scripts.SerializeScript(*observed, packer, info);
         return true;
     }
+    // Rigid bodies and legacy animations travel through their modules'
+    // interfaces, which this build does not reach yet: they send nothing.
+    const char* className = observed->GetType() != nullptr ? observed->GetType()->className : "";
+    if (strcmp(className, "Rigidbody") == 0 || strcmp(className, "Animation") == 0)
+        return false;
     if (reading)
         NetworkError(&view, "Network View synchronization error. Received packet but the observed class is not "
                             "supported as a synchronization type");
@@ -77,7 +84,7 @@ static bool SerializeObserved(NetworkView& view, DeltaBitPacker& packer, const N
         NetworkError(&view,
                      "Network View synchronization of  %s is not supported. Pack the state manually from a "
                      "script.",
-                     observed->GetType() != nullptr ? observed->GetType()->className : "");
+                     className);
     return false;
 }
 
