@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Runtime/Net/Legacy/NetworkView.h"
 #include "Runtime/Net/Legacy/Tests/LegacyNetTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -71,6 +73,13 @@ struct Peer : Node
     ~Peer()
     {
         manager->Disconnect(0);
+        // The game objects of every view this peer made or received.
+        std::set<GameObject*> roots;
+        for (NetworkView* view : manager->GetAllViews())
+            if (GameObject* gameObject = view->GetGameObject())
+                roots.insert(gameObject->GetTransform()->GetRoot().GetGameObject());
+        for (GameObject* root : roots)
+            DestroyGameObjectHierarchy(*root);
         GlobalManagerSlots::SetManager(kNetworkManagerSlot, previous);
     }
     bool JoinServer(int port)
