@@ -62,7 +62,7 @@ TEST_F(NetworkRPCBindingTest, RefusedDeclarationsAndArguments)
 }
 
 // Arriving array lengths that are negative or pass the stream's end are a
-// parameter mismatch before any array is made.
+// parameter mismatch before any array is made; so is a truncated string.
 TEST_F(NetworkRPCBindingTest, ArrayLengthsPastTheStreamAreAMismatch)
 {
     for (int32_t length : {-1, 1000})
@@ -78,6 +78,17 @@ TEST_F(NetworkRPCBindingTest, ArrayLengthsPastTheStreamAreAMismatch)
                   1u)
             << length;
     }
+    // A string whose length passes the stream decodes to nothing: a mismatch.
+    BitStream stream;
+    stream.Write(static_cast<int32_t>(7));
+    stream.Write(static_cast<uint16_t>(4000));
+    stream.Write("ab", 2);
+    LogCapture log;
+    NetworkMessageInfo info;
+    EXPECT_FALSE(GetScriptingRPCDispatch().InvokeRPCOnScripts(*m_Probe, "Count", stream, info));
+    EXPECT_EQ(log.Count("Failed to invoke arriving RPC method because the parameters didn't match the function "
+                        "declaration. 'Count' of 'RpcProbe'."),
+              1u);
     EXPECT_TRUE(RecordedCalls().empty());
 }
 } // namespace
