@@ -7,6 +7,7 @@
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
 #include "Runtime/Net/Legacy/NetworkView.h"
+#include "Runtime/Net/Legacy/Tests/LegacyNetTestSupport.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -112,5 +113,67 @@ TEST_F(NetworkRPCBindingTest, ObservedScriptsPackAndUnpackTheirState)
     info.networkView = m_View->GetViewID();
     m_View->UnpackState(stream, info, kNetMsgStateUpdate);
     EXPECT_EQ(RecordedCalls(), std::vector<std::string>{"State 41 state SceneID: 1 Level Prefix: 0"});
+}
+} // namespace
+
+namespace
+{
+// A listed test peer sends calls whose parameters cannot be real: each ends
+// with the mismatch and runs nothing.
+TEST_F(NetworkRPCBindingTest, CraftedCallsOfATestPeerEndWithTheMismatch)
+{
+    using namespace LegacyNetTest;
+    RawPeer raw;
+    ASSERT_TRUE(raw.peer.Connect("127.0.0.1", static_cast<unsigned short>(m_Manager->GetLocalPort()), nullptr, 0));
+    auto pump = [&]
+    {
+        m_Manager->NetworkUpdate();
+        raw.Poll();
+    };
+    ASSERT_TRUE(PumpUntil(pump, [&] { return raw.Find(ID_CONNECTION_REQUEST_ACCEPTED) >= 0; }));
+    BitStream join;
+    join.Write(static_cast<uint8_t>(kNetMsgJoinRequest));
+    join.Write(static_cast<int32_t>(1));
+    raw.Send(join, raw.senders[0]);
+    ASSERT_TRUE(PumpUntil(pump, [&] { return raw.Find(kNetMsgWelcome) >= 0; }));
+
+    struct Crafted
+    {
+        const char* method;
+        std::function<void(BitStream&)> parameters;
+    };
+    const Crafted cases[] = {
+        {"Ints", [](BitStream& out) { out.Write(static_cast<int32_t>(-1)); }},
+        {"Ints",
+         [](BitStream& out)
+         {
+             out.Write(static_cast<int32_t>(1 << 20));
+             out.Write(static_cast<int32_t>(5));
+         }},
+        {"Count",
+         [](BitStream& out)
+         {
+             out.Write(static_cast<int32_t>(7));
+             out.Write(static_cast<uint16_t>(4000));
+             out.Write("ab", 2);
+         }},
+    };
+    for (const Crafted& crafted : cases)
+    {
+        BitStream payload;
+        NetworkViewID::Scene(1).Write(payload);
+        const uint8_t mode = kRPCServer;
+        payload.WriteBits(&mode, kRPCModeBits);
+        crafted.parameters(payload);
+        BitStream call;
+        RakPeerInterface::WriteRPCMessage(call, crafted.method, &payload, nullptr);
+        LogCapture log;
+        raw.Send(call, raw.senders[0]);
+        const std::string mismatch = std::string("Failed to invoke arriving RPC method because the parameters didn't "
+                                                 "match the function declaration. '") +
+                                     crafted.method + "' of 'RpcProbe'.";
+        EXPECT_TRUE(PumpUntil(pump, [&] { return log.Count(mismatch) > 0; })) << crafted.method;
+    }
+    EXPECT_TRUE(RecordedCalls().empty());
 }
 } // namespace
