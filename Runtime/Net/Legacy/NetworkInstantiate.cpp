@@ -1,6 +1,7 @@
 // Network instantiation and destruction: a prefab copied on every peer with
 // the same view ids, and the destruction of views and of a player's views.
 #include <algorithm>
+#include <string>
 
 #include "Runtime/Net/Legacy/DeltaBitPacker.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
@@ -157,12 +158,17 @@ Object* NetworkManager::InstantiateFromPayload(BitStream& payload, const SystemA
         }
         original = prefab->GetComponentAtIndex(index);
     }
-    // The copy wakes as it is made; its views then take the received ids.
-    Object* clone = InstantiateAt(original, position, rotation);
+    // The copies take the received ids before they wake, so the views join
+    // their lists with their final ids.
+    ClonePairList pairs(kMemTempAlloc);
+    Object* clone = CloneObjectImpl(nullptr, original, pairs);
     GameObject* cloneObject = GameObjectOf(clone);
     Transform* transform = cloneObject != nullptr ? cloneObject->GetTransform() : nullptr;
     if (transform == nullptr)
         return clone;
+    clone->SetName((std::string(original->GetName()) + "(Clone)").c_str());
+    transform->SetPosition(position);
+    transform->SetRotation(rotation);
     std::vector<NetworkView*> views;
     CollectViews(*transform, views);
     for (size_t i = 0; i < views.size() && i < ids.size(); ++i)
@@ -170,6 +176,14 @@ Object* NetworkManager::InstantiateFromPayload(BitStream& payload, const SystemA
     if (views.size() != ids.size())
         NET_LOG(kNetworkLogError,
                 "Network.Instantiate received non-matching number of view id's as contained in prefab");
+    ActivationAwakeQueue awake;
+    for (const ClonePair& pair : pairs)
+        if (Object* made = Object::FindByInstanceID(pair.cloneInstanceID))
+        {
+            made->SetHideFlags(0);
+            awake.Add(*made);
+        }
+    awake.AwakeAll(kAwakeModeCloned);
     NetworkMessageInfo info;
     info.timestamp = static_cast<double>(timestamp) / 1000.0;
     info.sender = PlayerIndexOf(sender);
