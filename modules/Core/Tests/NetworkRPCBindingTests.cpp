@@ -177,3 +177,19 @@ TEST_F(NetworkRPCBindingTest, CraftedCallsOfATestPeerEndWithTheMismatch)
     EXPECT_TRUE(RecordedCalls().empty());
 }
 } // namespace
+
+namespace
+{
+// The peer that instantiates hears OnNetworkInstantiate with sender -1 and
+// the unassigned view id; the copy's view already carries its new id.
+TEST_F(NetworkRPCBindingTest, InstantiationTellsTheCopysScripts)
+{
+    const GUID guid = {{1, 2, 3, 4}};
+    m_Manager->AddPrefab(guid, m_Probe);
+    Object* clone = m_Manager->Instantiate(*m_Probe, Vector3f(0, 1, 0), Quaternionf::Identity(), 0);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(RecordedCalls(), std::vector<std::string>{"Instantiated -1 AllocatedID: 0 AllocatedID: 1"});
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+    DestroyGameObjectHierarchy(*static_cast<GameObject*>(clone));
+}
+} // namespace

@@ -13,6 +13,10 @@ namespace GameCode
         [RPC]
         void Ints(int[] values) { Calls.Record("Ints " + values.Length + " " + values[values.Length - 1]); }
         void Plain(int value) { Calls.Record("Plain " + value); }
+        void OnNetworkInstantiate(NetworkMessageInfo info)
+        {
+            Calls.Record("Instantiated " + info.sender + " " + info.networkView + " " + GetComponent<NetworkView>().viewID);
+        }
     }
 
     // Packs one int; records what it read.
