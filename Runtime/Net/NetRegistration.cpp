@@ -2,7 +2,9 @@
 #include "Runtime/Net/Legacy/MasterServerInterface.h"
 #include "Runtime/Net/Cluster/NScreenBridge.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
+#include "Runtime/Net/Legacy/NetworkBitStreamBindings.h"
 #include "Runtime/Net/Legacy/NetworkView.h"
+#include "Runtime/Mono/Scripts/ScriptCacheHooks.h"
 #include "Runtime/Net/Transport/SNetPlayerHooks.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -19,6 +21,14 @@ void NetworkManagerUpdatePhase()
         manager->NetworkUpdate();
 }
 
+// The script methods with the RPC attribute become remote procedures of
+// every network manager's peer.
+class NetworkRPCNames final : public RPCNameInterface
+{
+public:
+    void AddRPCName(const char* methodName) override { AddRegisteredRPCName(methodName); }
+};
+
 void MasterServerUpdatePhase()
 {
     if (auto* master = ObjectCast<MasterServerInterface>(GlobalManagerSlots::GetManager(kMasterServerInterfaceSlot)))
@@ -31,6 +41,9 @@ void RegisterNetArea(RegistrationLevel level)
     if (level != RegistrationLevel::kCore)
         return;
     ProvideCoreClassRegistration(kCoreClassNetworkView, &NetworkView::RegisterClass);
+    static NetworkRPCNames s_RPCNames;
+    RPCNameSeam().Install(&s_RPCNames);
+    ProvideNetworkBindings();
     ProvideCoreClassRegistration(kCoreClassNetworkManager, &NetworkManager::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassMasterServerInterface, &MasterServerInterface::RegisterClass);
     AddModuleClassRegistration(&RegisterNScreenBridgeModule);

@@ -48,13 +48,13 @@ namespace SorviEngine
     public partial class LightmapData
     {
     }
-    public partial class NetworkMessageInfo
+    public partial struct NetworkMessageInfo
     {
     }
-    public partial class NetworkPlayer
+    public partial struct NetworkPlayer
     {
     }
-    public partial class NetworkViewID
+    public partial struct NetworkViewID
     {
     }
     public class ProceduralPropertyDescription
@@ -63,7 +63,8 @@ namespace SorviEngine
     public class PropertyName
     {
     }
-    public class RPC
+    [AttributeUsage(AttributeTargets.Method, AllowMultiple = true)]
+    public sealed class RPC : Attribute
     {
     }
     public class SendMouseEvents

@@ -69,6 +69,9 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Glo
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     m_NatPunchthrough = std::make_unique<NatPunchthroughClient>();
     ResetViewIDBatches(-1);
+    RegisterBuiltinProcedures();
+    for (const std::string& name : GetRegisteredRPCNames())
+        RegisterRPCName(name.c_str());
 }
 
 void NetworkManager::Reset()
@@ -103,6 +106,12 @@ void NetworkManager::RebuildPrefabLookup()
     m_PrefabToAsset.clear();
     for (const auto& [guid, prefab] : m_AssetToPrefab)
         m_PrefabToAsset[prefab.GetInstanceID()] = guid;
+}
+
+void NetworkManager::AddPrefab(const GUID& guid, GameObject* prefab)
+{
+    m_AssetToPrefab.emplace(guid, PPtr<GameObject>::FromInstanceID(prefab != nullptr ? prefab->GetInstanceID() : 0));
+    RebuildPrefabLookup();
 }
 
 const GUID* NetworkManager::GetPrefabGUID(int instanceId) const
@@ -145,35 +154,12 @@ void NetworkManager::SendToAllNetworkViews(const ScriptMessageID& message)
     SendMessageToAllActive(message);
 }
 
-// The view id batches: batch b holds ids b*size .. b*size+size-1; the server
-// owns batch 0 and never hands out id 0.
+// The view id batches: the server owns batch 0 and never hands out id 0.
 void NetworkManager::ResetViewIDBatches(int ownPlayer)
 {
-    m_BatchOwners.clear();
-    m_OwnViewIDRanges.clear();
+    m_ViewIDAllocator.Initialize(kViewIDBatchSize, m_MinimumAllocatableViewIDs, 0, ownPlayer);
     if (ownPlayer == 0)
-    {
-        m_BatchOwners.push_back(0);
-        m_OwnViewIDRanges.emplace_back(1, kViewIDBatchSize - 1);
-    }
-}
-
-int NetworkManager::TakeViewIDBatch(int owner)
-{
-    m_BatchOwners.push_back(owner);
-    return static_cast<int>(m_BatchOwners.size()) - 1;
-}
-
-int NetworkManager::AssignScopeIndex()
-{
-    for (size_t i = 0; i < m_UsedScopeIndices.size(); ++i)
-        if (!m_UsedScopeIndices[i])
-        {
-            m_UsedScopeIndices[i] = true;
-            return static_cast<int>(i);
-        }
-    m_UsedScopeIndices.push_back(true);
-    return static_cast<int>(m_UsedScopeIndices.size()) - 1;
+        m_ViewIDAllocator.AddOwnBatch(m_ViewIDAllocator.AllocateBatch(0));
 }
 
 void NetworkManager::FreeScopeIndex(int index)
@@ -209,16 +195,7 @@ void NetworkManager::NetworkUpdate()
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }
-    if (m_Peer->IsActive())
-    {
-        const double now = RealtimeNow();
-        if (now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty())
-        {
-            // The synchronising views send their state here once state
-            // synchronisation exists; none is listed yet.
-            m_LastSendTime = now;
-        }
-    }
+    SendStates();
     sched_yield();
 }
 
@@ -279,7 +256,8 @@ void NetworkManager::DispatchPacket(Packet* packet)
     case ID_PING:
         break;
     case ID_RPC:
-        // Remote procedure calls come with the object side of the networking.
+        if (!m_Peer->HandleRPC(*packet))
+            NET_LOG(kNetworkLogError, "Malformed or unknown remote procedure call from %s", sender.c_str());
         break;
     case ID_CONNECTION_REQUEST_ACCEPTED:
         ConnectionAccepted(packet);
@@ -338,14 +316,14 @@ void NetworkManager::DispatchPacket(Packet* packet)
         break;
     case kNetMsgStateUpdate:
     case kNetMsgStateInitial:
-        // The state receiver comes with state synchronisation.
         m_Stream.SetData(packet->data, packet->length);
+        ReceiveStateMessage(m_Stream, packet->systemAddress);
         break;
     case kNetMsgWelcome:
         ClientWelcome(packet);
         break;
     case kNetMsgRemoveBufferedRpcs:
-        // The buffered calls come with remote procedure calls.
+        HandleRemoveRPCs(packet);
         break;
     case kNetMsgJoinRequest:
         m_Stream.SetData(packet->data, packet->length);
@@ -566,12 +544,13 @@ void NetworkManager::AcceptClient(Packet* packet, const SystemAddress& clientAdd
     reply.Write(static_cast<int32_t>(kViewIDBatchSize));
     reply.Write(static_cast<int32_t>(batchCount));
     for (int i = 0; i < batchCount; ++i)
-        reply.Write(static_cast<int32_t>(TakeViewIDBatch(newId)));
+        reply.Write(static_cast<int32_t>(m_ViewIDAllocator.AllocateBatch(newId)));
     NET_LOG(kNetworkLogFull, "Allocated %d batches of size %d for player %d", batchCount, kViewIDBatchSize, newId);
     if (m_Peer->Send(&reply, HIGH_PRIORITY, RELIABLE_ORDERED, 0, packet->systemAddress, false))
         NET_LOG(kNetworkLogInfo, "Sent initalization to player %d", newId);
     else
         NET_LOG(kNetworkLogError, "Failed to send initialization message to new client");
+    SendBufferedRPCs(record);
     SendToAllNetworkViews(kOnPlayerConnected, newId);
 }
 
@@ -584,16 +563,10 @@ void NetworkManager::ClientWelcome(Packet* packet)
         !m_Stream.Read(batchCount))
         return;
     m_PlayerID = ownId;
-    ResetViewIDBatches(ownId);
+    m_ViewIDAllocator.Initialize(batchSize, m_MinimumAllocatableViewIDs, serverId, ownId);
     int32_t number = 0;
     for (int32_t i = 0; i < batchCount && m_Stream.Read(number); ++i)
-    {
-        // A range past the 32-bit ids cannot be handed out.
-        const int64_t first = int64_t(number) * batchSize;
-        const int64_t last = first + batchSize - 1;
-        if (first >= 0 && last >= first && last <= INT32_MAX)
-            m_OwnViewIDRanges.emplace_back(int(first), int(last));
-    }
+        m_ViewIDAllocator.AddReceivedBatch(number);
     ConnectedPlayerRecord server;
     server.playerId = serverId;
     server.scopeIndex = 0;
@@ -681,6 +654,7 @@ void NetworkManager::ResetState()
     m_LastSendTime = -1;
     m_WaitingForPong = false;
     m_UsedScopeIndices.clear();
+    m_RPCBuffer.clear();
 }
 
 void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)

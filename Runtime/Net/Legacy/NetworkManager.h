@@ -9,8 +9,12 @@
 
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Net/Legacy/NetworkLog.h"
+#include "Runtime/Net/Legacy/NetworkRPC.h"
+#include "Runtime/Net/Legacy/NetworkViewIDAllocator.h"
 #include "Runtime/Net/Legacy/RakNet/BitStream.h"
 #include "Runtime/Net/Legacy/RakNet/RakPeerInterface.h"
 #include "Runtime/Objects/GameManager.h"
@@ -21,6 +25,8 @@ class ConnectionTester;
 class GameObject;
 class MasterServerInterface;
 class NatPunchthroughClient;
+class NetworkView;
+struct RPCParameters;
 class ScriptMessageID;
 class TypeRegistry;
 
@@ -183,7 +189,11 @@ public:
     int GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int level) { m_DebugLevel = level; }
     int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
-    void SetMinimumAllocatableViewIDs(int count) { m_MinimumAllocatableViewIDs = count; }
+    void SetMinimumAllocatableViewIDs(int count)
+    {
+        m_MinimumAllocatableViewIDs = count;
+        m_ViewIDAllocator.SetMinimumAvailable(count);
+    }
     int GetMaxConnections() const { return m_MaxConnections; }
     void SetMaxConnections(int count);
     void SetIncomingPassword(const String& password);
@@ -243,6 +253,8 @@ public:
     // The prefab table.
     const std::map<GUID, PPtr<GameObject>, GUIDLess>& GetAssetToPrefab() const { return m_AssetToPrefab; }
     void RebuildPrefabLookup();
+    // Adds an entry to the prefab table (a repeated GUID keeps the first).
+    void AddPrefab(const GUID& guid, GameObject* prefab);
     const GUID* GetPrefabGUID(int instanceId) const;
 
     RakPeerInterface& GetPeer() { return *m_Peer; }
@@ -261,6 +273,59 @@ public:
     void SetNotificationObserver(NotificationObserver observer) { m_Observer = std::move(observer); }
     int64_t CalendarNow() const;
     double RealtimeNow() const;
+
+    // Views and view ids.
+    void JoinViewList(NetworkView* view, bool synchronising);
+    void LeaveViewList(NetworkView* view);
+    void LinkView(NetworkView* view);
+    void UnlinkView(NetworkView* view);
+    const std::vector<NetworkView*>& GetSynchronisingViews() const { return m_SyncViews; }
+    const std::vector<NetworkView*>& GetNonSynchronisingViews() const { return m_NonSyncViews; }
+    const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
+    NetworkView* FindNetworkView(const NetworkViewID& id) const;
+    NetworkViewID AllocateViewID();
+    NetworkViewID NewSceneViewID() const;
+    NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id) const;
+    NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    size_t GetScopeIndexCount() const { return m_UsedScopeIndices.size(); }
+    bool IsMine(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id) == m_PlayerID; }
+
+    // Remote procedure calls.
+    void PerformRPC(const char* name, int mode, BitStream& stream, const NetworkViewID& viewID, unsigned group);
+    void BroadcastRPC(const char* name, const BitStream& stream, const SystemAddress& excluded,
+                      const uint64_t* timestamp, unsigned group);
+    void SendRPCToPlayer(const char* name, const ConnectedPlayerRecord& player, const BitStream& stream, unsigned group,
+                         const uint64_t* timestamp);
+    void RelayRPCToPlayer(const char* name, BitStream& stream, int target);
+    void RelayAndBufferRPC(const char* name, int mode, const NetworkViewID& viewID, unsigned group, uint64_t timestamp,
+                           const SystemAddress& sender, const BitStream& stream);
+    void ReceiveRPC(RPCParameters& call);
+    // Takes calls of the name on this manager's peer.
+    void RegisterRPCName(const char* name);
+    RPCScriptDispatch& GetScriptDispatch() const;
+    // Tests: the dispatch to scripts (null: the scripting runtime's).
+    void SetScriptDispatch(RPCScriptDispatch* dispatch) { m_ScriptDispatch = dispatch; }
+    int PlayerIndexOf(const SystemAddress& address) const;
+
+    // The RPC buffer.
+    void AddRPCToBuffer(const char* name, int player, const NetworkViewID& viewID, unsigned group,
+                        const BitStream& data);
+    void SendBufferedRPCs(const ConnectedPlayerRecord& player);
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<RPCBufferEntry>& GetRPCBuffer() const { return m_RPCBuffer; }
+
+    // Network instantiation and destruction.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, unsigned group);
+    Object* InstantiateFromPayload(BitStream& payload, const SystemAddress& sender, uint64_t timestamp);
+    void Destroy(const NetworkViewID& viewID);
+    void DestroyPlayerObjects(int player);
+
+    // State synchronisation.
+    void SendStates();
+    void ReceiveStateMessage(BitStream& stream, const SystemAddress& sender);
+    const SystemAddress& GetServerAddress() const { return m_ServerAddress; }
 
     // Sends one script notification to every active game object.
     void SendToAllNetworkViews(const ScriptMessageID& message, int argument);
@@ -287,7 +352,12 @@ private:
     int AssignScopeIndex();
     void FreeScopeIndex(int index);
     void ResetViewIDBatches(int ownPlayer);
-    int TakeViewIDBatch(int owner);
+    void RegisterBuiltinProcedures();
+    void RequestViewIDBatch(const RPCParameters& call);
+    void ReceiveNetworkInstantiate(RPCParameters& call);
+    void ReceiveNetworkDestroy(RPCParameters& call);
+    void HandleRemoveRPCs(Packet* packet);
+    void ReceiveViewIDBatch(const RPCParameters& call);
 
     // Serialized settings.
     int m_DebugLevel = 0;
@@ -310,10 +380,14 @@ private:
     std::vector<ConnectedPlayerRecord> m_Players;
     std::vector<bool> m_UsedScopeIndices;
     uint32_t m_SendingGroups = 0;
-    // The least of the view id allocator: the owner of every batch handed
-    // out, and the own id ranges.
-    std::vector<int> m_BatchOwners;
-    std::vector<std::pair<int, int>> m_OwnViewIDRanges;
+    NetworkViewIDAllocator m_ViewIDAllocator;
+    int m_LevelPrefix = 0;
+    // Views: joined and synchronising, joined and not, and every live one.
+    std::vector<NetworkView*> m_SyncViews;
+    std::vector<NetworkView*> m_NonSyncViews;
+    std::vector<NetworkView*> m_AllViews;
+    std::vector<RPCBufferEntry> m_RPCBuffer;
+    RPCScriptDispatch* m_ScriptDispatch = nullptr;
     bool m_UseNat = false;
     std::unique_ptr<NatPunchthroughClient> m_NatPunchthrough;
     SystemAddress m_FacilitatorAddress{0, kDefaultFacilitatorPort};

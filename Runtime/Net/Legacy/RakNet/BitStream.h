@@ -21,6 +21,12 @@ public:
     void Reset();
     void ResetReadPointer() { m_ReadOffset = 0; }
     void SetData(const uint8_t* data, size_t byteCount);
+    // A copy of the first bitCount bits, read from the start.
+    void SetDataBits(const uint8_t* data, size_t bitCount)
+    {
+        SetData(data, (bitCount + 7) / 8);
+        m_BitsUsed = bitCount;
+    }
 
     void WriteBits(const uint8_t* input, size_t bitCount, bool rightAligned = true);
     void Write(const void* bytes, size_t byteCount) { WriteBits(static_cast<const uint8_t*>(bytes), byteCount * 8); }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Runtime/Net/Legacy/RakNet/PeerProtocol.h"
+#include "Runtime/Net/Legacy/RakNet/StringCompressor.h"
 #include "Runtime/Net/Legacy/Sockets.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 
@@ -714,4 +715,66 @@ RakPeerInterface* RakNetworkFactory::GetRakPeerInterface()
 void RakNetworkFactory::DestroyRakPeerInterface(RakPeerInterface* peer)
 {
     delete peer;
+}
+
+// ---- remote procedures
+
+void RakPeerInterface::RegisterAsRemoteProcedureCall(const char* uniqueID, RPCFunction function)
+{
+    if (uniqueID != nullptr)
+        m_Procedures[uniqueID] = std::move(function);
+}
+
+void RakPeerInterface::WriteRPCMessage(BitStream& out, const char* uniqueID, const BitStream* parameters,
+                                       const uint64_t* includedTimestamp)
+{
+    out.Write(static_cast<uint8_t>(ID_RPC));
+    out.Write(includedTimestamp != nullptr);
+    if (includedTimestamp != nullptr)
+        out.Write(*includedTimestamp);
+    StringCompressor::Instance()->EncodeString(uniqueID, 256, &out);
+    const size_t bits = parameters != nullptr ? parameters->GetNumberOfBitsUsed() : 0;
+    out.Write(static_cast<uint32_t>(bits));
+    if (bits > 0)
+        out.WriteBits(parameters->GetData(), bits, false);
+}
+
+bool RakPeerInterface::RPC(const char* uniqueID, const BitStream* parameters, PacketPriority priority,
+                           PacketReliability reliability, char orderingChannel, const SystemAddress& target,
+                           bool broadcast, const uint64_t* includedTimestamp)
+{
+    BitStream message;
+    WriteRPCMessage(message, uniqueID, parameters, includedTimestamp);
+    return Send(&message, priority, reliability, orderingChannel, target, broadcast);
+}
+
+bool RakPeerInterface::HandleRPC(const Packet& packet)
+{
+    BitStream in(packet.data, packet.length);
+    uint8_t id = 0;
+    bool hasTimestamp = false;
+    uint64_t timestamp = 0;
+    std::string name;
+    uint32_t bits = 0;
+    if (!in.Read(id) || id != ID_RPC || !in.Read(hasTimestamp) || (hasTimestamp && !in.Read(timestamp)) ||
+        !StringCompressor::Instance()->DecodeString(name, 256, &in) || !in.Read(bits) ||
+        bits > in.GetNumberOfUnreadBits())
+        return false;
+    auto found = m_Procedures.find(name);
+    if (found == m_Procedures.end() || !found->second)
+        return false;
+    std::vector<uint8_t> data((bits + 7) / 8 + 1, 0);
+    in.ReadBits(data.data(), bits, false);
+    RPCParameters call;
+    call.input = data.data();
+    call.numberOfBitsOfData = bits;
+    call.sender = packet.systemAddress;
+    call.guid = packet.guid;
+    call.remoteTimestamp = timestamp;
+    call.functionName = found->first.c_str();
+    call.recipient = this;
+    // The handler may register or replace procedures: run a copy.
+    RPCFunction function = found->second;
+    function(call);
+    return true;
 }

@@ -14,6 +14,20 @@
 class SNetManager;
 class RakPeerInterface;
 
+// What a remote procedure's handler is given: the call's data bits, the
+// sender and the timestamp the caller included (0 when none).
+struct RPCParameters
+{
+    const uint8_t* input = nullptr;
+    uint32_t numberOfBitsOfData = 0;
+    SystemAddress sender;
+    RakNetGUID guid;
+    uint64_t remoteTimestamp = 0;
+    const char* functionName = "";
+    RakPeerInterface* recipient = nullptr;
+};
+using RPCFunction = std::function<void(RPCParameters& call)>;
+
 // Where a peer's socket is bound: a port (0 any) and a dotted host (empty: any).
 struct SocketDescriptor
 {
@@ -73,6 +87,18 @@ public:
               const SystemAddress& target, bool broadcast);
     bool Send(const char* data, int length, PacketPriority priority, PacketReliability reliability,
               char orderingChannel, const SystemAddress& target, bool broadcast);
+    // Remote procedures by name: a call is one data message
+    // [11][timestamp bit][timestamp u64 when set][name text][bit count u32][data bits].
+    void RegisterAsRemoteProcedureCall(const char* uniqueID, RPCFunction function);
+    bool RPC(const char* uniqueID, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
+             char orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* includedTimestamp);
+    // Runs the handler of a received call; false for a malformed call or an
+    // unregistered name.
+    bool HandleRPC(const Packet& packet);
+    // The call message as RPC sends it (also the form test peers craft).
+    static void WriteRPCMessage(BitStream& out, const char* uniqueID, const BitStream* parameters,
+                                const uint64_t* includedTimestamp);
+
     // A plug-in frame to one connected address.
     bool SendPluginMessage(uint8_t pluginId, const BitStream& payload, const SystemAddress& target);
 
@@ -150,6 +176,7 @@ private:
     std::vector<PluginInterface*> m_Plugins;
     PluginHandler m_PluginHandler;
     std::vector<uint8_t> m_Buffer;
+    std::map<std::string, RPCFunction> m_Procedures;
 };
 
 // Makes and destroys peers.
