@@ -99,6 +99,7 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     event.events = EPOLLIN;
     event.data.u32 = kSNetHostTableSize;
     epoll_ctl(state.epoll, EPOLL_CTL_ADD, state.wake, &event);
+    state.broadcastAddresses = GatherSNetBroadcastAddresses();
     state.started = true;
     state.reactor = std::thread([&state] { state.Run(); });
 }
@@ -119,6 +120,8 @@ SNetManager::~SNetManager()
         delete host;
         host = nullptr;
     }
+    if (state.discovery.descriptor >= 0)
+        close(state.discovery.descriptor);
     if (state.wake >= 0)
         close(state.wake);
     if (state.epoll >= 0)
@@ -270,11 +273,6 @@ int SNetManager::GetHostPort(int hostId) const
     return GetBoundPort(m_State->hosts[hostId]->descriptor);
 }
 
-namespace
-{
-int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
-                    int exceptionConnectionId, uint8_t* error);
-} // namespace
 
 int SNetManager::Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error)
 {
@@ -302,10 +300,8 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
     return StartConnecting(state, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
 }
 
-namespace
-{
 // Takes the free slot a connect call asks for and hands it to the reactor.
-int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
+int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
                     int exceptionConnectionId, uint8_t* error)
 {
     Host* host = &hostRecord;
@@ -345,7 +341,6 @@ int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_st
     state.Wake();
     return slot->id;
 }
-} // namespace
 
 int SNetManager::ConnectEndPoint(int hostId, const void* address, int length, int exceptionConnectionId, uint8_t* error)
 {
@@ -457,6 +452,12 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
     Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, false) : nullptr;
     if (c == nullptr)
         return false;
+    if (!host->multicast.empty())
+    {
+        LogError("Broadcast or group sending have not finished yet");
+        *error = ErrWrongOperation;
+        return false;
+    }
     if (channelId < 0 || channelId >= static_cast<int>(c->channels.size()))
     {
         LogError(FormatString("Wrong channelId {%d} for connectionId {%d}", channelId, connectionId));
@@ -489,6 +490,7 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
                 if (queued.channel == channelId)
                 {
                     queued.body.assign(bytes, bytes + size); // only the newest state goes
+                    queued.shared.reset();
                     return true;
                 }
         if (room <= 0)
@@ -573,9 +575,26 @@ SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* c
     Host* host = state.HostOf(hostId, error);
     if (host == nullptr)
         return EventNothing;
+    host->hasAnnouncement = false;
+    if (!host->multicast.empty())
+    {
+        LogError("Previous multicast sending has not finished yet");
+        *error = ErrWrongOperation;
+        return EventNothing;
+    }
     while (!host->events.empty())
     {
         Event& event = host->events.front();
+        if (event.type == EventBroadcast)
+        {
+            host->announcement = std::move(event);
+            host->hasAnnouncement = true;
+            host->events.pop_front();
+            *connectionId = 0;
+            *channelId = 0;
+            *receivedSize = static_cast<int>(host->announcement.data.size());
+            return EventBroadcast;
+        }
         Connection& c = host->connections[static_cast<size_t>(event.connection)];
         if (event.session != c.session)
         {
@@ -664,14 +683,6 @@ int SNetManager::GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTi
                                        return static_cast<int>(static_cast<int32_t>(now - local));
                                    });
     return delay > 0 ? delay : 0;
-}
-
-SNetEventType SNetManager::ReceiveRelayEventFromHost(int hostId, uint8_t* error)
-{
-    *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    m_State->HostOf(hostId, error);
-    return EventNothing;
 }
 
 int SNetManager::GetAckBufferCount(int hostId, int connectionId, uint8_t* error)
