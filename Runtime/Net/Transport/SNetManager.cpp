@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -79,6 +81,14 @@ auto ConnectedStatistic(SNetManagerState& state, int hostId, int connectionId, u
     Host* host = state.HostOf(hostId, error);
     Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
     return c != nullptr ? read(*c) : decltype(read(*c))();
+}
+// The WebSocket host for its id, or null with ErrHost.
+std::shared_ptr<SNetWebSocketHost> WebSocketOf(SNetManagerState& state, uint8_t* error)
+{
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.webSocket)
+        *error = ErrHost;
+    return state.webSocket;
 }
 } // namespace
 
@@ -226,9 +236,62 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     return slot;
 }
 
+int SNetManager::AddWsHost(const SNetHostTopology& topology, const char* ip, int port)
+{
+    SNetManagerState& state = *m_State;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.webSocket)
+        {
+            LogError("web socket server has been already existed");
+            return -1;
+        }
+    }
+    if (topology.DefaultConfig.PacketSize > state.config.MaxPacketSize)
+    {
+        LogWarning(FormatString("Topology default config PacketSize {%d} is greater than global config MaxPacketSize "
+                                "{%d} and will be decreased to {%d}",
+                                topology.DefaultConfig.PacketSize, state.config.MaxPacketSize,
+                                state.config.MaxPacketSize));
+        return -1;
+    }
+    std::shared_ptr<SNetWebSocketHost> host = SNetWebSocketHost::Create(topology, ip, port, state.config.MaxPacketSize);
+    if (!host)
+    {
+        LogError("Cannot initialize web socket server");
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.webSocket)
+    {
+        LogError("web socket server has been already existed");
+        return -1;
+    }
+    state.webSocket = std::move(host);
+    state.Wake();
+    return kSNetWebSocketHostId;
+}
+
 bool SNetManager::RemoveHost(int hostId)
 {
     SNetManagerState& state = *m_State;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        std::shared_ptr<SNetWebSocketHost> host;
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            host.swap(state.webSocket);
+        }
+        if (!host)
+        {
+            LogError(FormatString("host id {%d} out of bound or host has been already removed", hostId));
+            return false;
+        }
+        // Freed here once the reactor has let go of it.
+        while (host.use_count() > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
     std::lock_guard<std::mutex> guard(state.lock);
     if (hostId < 0 || hostId >= kSNetHostTableSize || state.hosts[hostId] == nullptr)
     {
@@ -267,6 +330,11 @@ void SNetManager::ReceiveDatagram(int hostId, const void* data, size_t size, con
 
 int SNetManager::GetHostPort(int hostId) const
 {
+    if (hostId == kSNetWebSocketHostId)
+    {
+        std::lock_guard<std::mutex> guard(m_State->lock);
+        return m_State->webSocket ? m_State->webSocket->GetPort() : -1;
+    }
     std::lock_guard<std::mutex> guard(m_State->lock);
     if (hostId < 0 || hostId >= kSNetHostTableSize || m_State->hosts[hostId] == nullptr)
         return -1;
@@ -278,6 +346,11 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        std::shared_ptr<SNetWebSocketHost> host = WebSocketOf(state, error);
+        return host ? host->Connect(address, port, exceptionConnectionId, error) : 0;
+    }
     std::lock_guard<std::mutex> guard(state.lock);
     Host* host = state.HostOf(hostId, error);
     if (host == nullptr)
@@ -413,6 +486,13 @@ String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, u
 
 void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
 {
+    if (hostId == kSNetWebSocketHostId)
+    {
+        *error = ErrNone;
+        if (std::shared_ptr<SNetWebSocketHost> host = WebSocketOf(*m_State, error))
+            host->Disconnect(connectionId, error);
+        return;
+    }
     SNetManagerState& state = *m_State;
     *error = ErrNone;
     std::lock_guard<std::mutex> guard(state.lock);
@@ -429,6 +509,12 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        // Its own limit: MaxPacketSize x 128.
+        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, error);
+        return ws && ws->QueueMessageForSending(connectionId, channelId, buffer, size, error);
+    }
     if (size >= static_cast<int>(kSNetMaxMessageSize) + 1)
     {
         LogError(FormatString("Max message size cannot be greater than %d", kSNetMaxMessageSize));
@@ -561,8 +647,9 @@ bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* erro
 
 bool SNetManager::Send(int hostId, int connectionId, int channelId, const void* buffer, int size, uint8_t* error)
 {
+    // The WebSocket host writes what is queued whenever the connection can take it.
     return QueueMessageForSending(hostId, connectionId, channelId, buffer, size, error) &&
-           SendQueuedMessages(hostId, connectionId, error);
+           (hostId == kSNetWebSocketHostId || SendQueuedMessages(hostId, connectionId, error));
 }
 
 SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* channelId, void* buffer, int bufferSize,
@@ -571,6 +658,11 @@ SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* c
     SNetManagerState& state = *m_State;
     *error = ErrNone;
     *receivedSize = 0;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, error);
+        return ws ? ws->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error) : EventNothing;
+    }
     std::lock_guard<std::mutex> guard(state.lock);
     Host* host = state.HostOf(hostId, error);
     if (host == nullptr)
@@ -636,6 +728,20 @@ SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelI
 {
     *error = ErrNone;
     *receivedSize = 0;
+    {
+        // The WebSocket host is polled before the UDP hosts.
+        uint8_t ignored = ErrNone;
+        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(*m_State, &ignored);
+        if (ws && ws->HasEvents())
+        {
+            const SNetEventType type = ws->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error);
+            if (type != EventNothing)
+            {
+                *hostId = kSNetWebSocketHostId;
+                return type;
+            }
+        }
+    }
     for (int step = 1; step <= kSNetHostTableSize; ++step)
     {
         const int candidate = (m_State->receiveCursor + step) % kSNetHostTableSize;

@@ -49,8 +49,11 @@ public:
     uint16_t GetMaxPacketSize() const;
 
     int AddHost(const SNetHostTopology& topology, const char* ip, int port);
+    // The one WebSocket host: kSNetWebSocketHostId, or -1.
+    int AddWsHost(const SNetHostTopology& topology, const char* ip, int port);
     bool RemoveHost(int hostId);
-    // The port a host's socket is bound to, -1 for a bad host.
+    // The port a host's socket is bound to (for the WebSocket host the port
+    // it listens on), -1 for a bad host.
     int GetHostPort(int hostId) const;
 
     int Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error);

@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
+#include "Runtime/Net/Transport/SNetWebSocketHost.h"
 
 namespace SNet
 {
@@ -270,6 +271,8 @@ struct SNetManagerState
     std::atomic<uint64_t> datagramsReceived{0};
     int32_t packetStats[2][255] = {};
     SNet::DiscoverySender discovery;
+    // The one WebSocket host; the reactor holds a reference while it steps it.
+    std::shared_ptr<SNetWebSocketHost> webSocket;
     std::vector<sockaddr_in> broadcastAddresses;
 
     // Everything below runs with the lock held.
