@@ -76,8 +76,8 @@ struct ClusterInputDevices::Device
         if (!InSlots(info.sensor))
             return;
         Device& device = *static_cast<Device*>(self);
-        device.positions[info.sensor] = Vector3f(static_cast<float>(info.pos[0]), static_cast<float>(info.pos[1]),
-                                                 static_cast<float>(info.pos[2]));
+        device.positions[info.sensor] =
+            Vector3f(static_cast<float>(info.pos[0]), static_cast<float>(info.pos[1]), static_cast<float>(info.pos[2]));
         device.rotations[info.sensor] = Quaternionf(static_cast<float>(info.quat[0]), static_cast<float>(info.quat[1]),
                                                     static_cast<float>(info.quat[2]), static_cast<float>(info.quat[3]));
     }
@@ -87,8 +87,7 @@ ClusterInputDevices::ClusterInputDevices() = default;
 ClusterInputDevices::~ClusterInputDevices() = default;
 
 template <typename Remote>
-ClusterInputDevices::Device* ClusterInputDevices::Get(const String& key, const String& deviceName,
-                                                      const String& server)
+ClusterInputDevices::Device* ClusterInputDevices::Get(const String& key, const String& deviceName, const String& server)
 {
     if (server.Empty())
         return nullptr;
@@ -192,8 +191,8 @@ ClusterInput* ClusterInputManager::FindInput(const String& name)
     return nullptr;
 }
 
-bool ClusterInputManager::AddInput(const String& name, const String& deviceName, const String& serverUrl,
-                                   int32_t index, int32_t type)
+bool ClusterInputManager::AddInput(const String& name, const String& deviceName, const String& serverUrl, int32_t index,
+                                   int32_t type)
 {
     for (const ClusterInput& entry : m_Inputs)
         if (entry.m_Name == name)
@@ -322,7 +321,8 @@ bool ClusterInputManager::ReadClusterValues(const uint8_t* data, size_t size, si
             entry.buttonValue = p[0] != 0;
             entry.axisValue = ReadFloat(p + 1);
             entry.trackerPosition = Vector3f(ReadFloat(p + 5), ReadFloat(p + 9), ReadFloat(p + 13));
-            entry.trackerRotation = Quaternionf(ReadFloat(p + 17), ReadFloat(p + 21), ReadFloat(p + 25), ReadFloat(p + 29));
+            entry.trackerRotation =
+                Quaternionf(ReadFloat(p + 17), ReadFloat(p + 21), ReadFloat(p + 25), ReadFloat(p + 29));
             offset += kClusterInputValueSize;
         });
     return complete;
@@ -437,8 +437,8 @@ void ClusterInput_INTERNAL_CALL_SetTrackerRotation(ScriptingStringPtr name, cons
 }
 
 using EditOperation = bool (ClusterInputManager::*)(const String&, const String&, const String&, int32_t, int32_t);
-bool Edit(EditOperation operation, ScriptingStringPtr name, ScriptingStringPtr deviceName,
-          ScriptingStringPtr serverUrl, int32_t index, int32_t type)
+bool Edit(EditOperation operation, ScriptingStringPtr name, ScriptingStringPtr deviceName, ScriptingStringPtr serverUrl,
+          int32_t index, int32_t type)
 {
     ClusterInputManager* manager = GetClusterInputManager();
     if (manager == nullptr || GetClusterNetwork() == nullptr)
@@ -467,13 +467,18 @@ bool ClusterInput_CheckConnectionToServer(ScriptingStringPtr name)
 }
 
 #define CLUSTER_INPUT "SorviEngine.ClusterInput::"
-const char* const kClusterInputBindingNames[] = {
-    CLUSTER_INPUT "GetAxis",          CLUSTER_INPUT "GetButton",
-    CLUSTER_INPUT "INTERNAL_CALL_GetTrackerPosition", CLUSTER_INPUT "INTERNAL_CALL_GetTrackerRotation",
-    CLUSTER_INPUT "SetAxis",          CLUSTER_INPUT "SetButton",
-    CLUSTER_INPUT "INTERNAL_CALL_SetTrackerPosition", CLUSTER_INPUT "INTERNAL_CALL_SetTrackerRotation",
-    CLUSTER_INPUT "AddInput",         CLUSTER_INPUT "EditInput",
-    CLUSTER_INPUT "CheckConnectionToServer",          nullptr};
+const char* const kClusterInputBindingNames[] = {CLUSTER_INPUT "GetAxis",
+                                                 CLUSTER_INPUT "GetButton",
+                                                 CLUSTER_INPUT "INTERNAL_CALL_GetTrackerPosition",
+                                                 CLUSTER_INPUT "INTERNAL_CALL_GetTrackerRotation",
+                                                 CLUSTER_INPUT "SetAxis",
+                                                 CLUSTER_INPUT "SetButton",
+                                                 CLUSTER_INPUT "INTERNAL_CALL_SetTrackerPosition",
+                                                 CLUSTER_INPUT "INTERNAL_CALL_SetTrackerRotation",
+                                                 CLUSTER_INPUT "AddInput",
+                                                 CLUSTER_INPUT "EditInput",
+                                                 CLUSTER_INPUT "CheckConnectionToServer",
+                                                 nullptr};
 #undef CLUSTER_INPUT
 const void* const kClusterInputBindingFunctions[] = {
     reinterpret_cast<const void*>(&ClusterInput_GetAxis),

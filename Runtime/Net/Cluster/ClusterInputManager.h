@@ -71,10 +71,8 @@ public:
 
     // The serialized entries first, then the added ones.
     ClusterInput* FindInput(const String& name);
-    bool AddInput(const String& name, const String& deviceName, const String& serverUrl, int32_t index,
-                  int32_t type);
-    bool EditInput(const String& name, const String& deviceName, const String& serverUrl, int32_t index,
-                   int32_t type);
+    bool AddInput(const String& name, const String& deviceName, const String& serverUrl, int32_t index, int32_t type);
+    bool EditInput(const String& name, const String& deviceName, const String& serverUrl, int32_t index, int32_t type);
     bool CheckConnectionToServer(const String& name);
 
     // Refreshes every entry from its device (the master's per-frame step).

@@ -154,8 +154,7 @@ void ClusterMasterLink::Publish(const std::vector<uint8_t>& state)
     for (int connection : m_Subscribers)
     {
         uint8_t error = 0;
-        if (!m_Manager->Send(m_HostId, connection, kStateChannel, state.data(), static_cast<int>(state.size()),
-                             &error))
+        if (!m_Manager->Send(m_HostId, connection, kStateChannel, state.data(), static_cast<int>(state.size()), &error))
             LogSNetError("Failed to publish.", error);
     }
 }
@@ -199,8 +198,7 @@ void ClusterMasterLink::WaitForAcknowledgements(int timeoutMs)
     }
 }
 
-ClusterSlaveLink::ClusterSlaveLink(const char* masterAddress, const char* ownAddress, int packetSize,
-                                   int fragmentSize)
+ClusterSlaveLink::ClusterSlaveLink(const char* masterAddress, const char* ownAddress, int packetSize, int fragmentSize)
 {
     if (strlen(masterAddress) > kMaxMasterAddressLength)
         ErrorString("Invalid IP format");
@@ -387,8 +385,8 @@ void ClusterNetwork::Initialize()
         const std::vector<String> values = GetCommandLineArgumentValues("client");
         auto link = std::make_unique<ClusterSlaveLink>(ValueOr(values, 1), ValueOr(values, 2),
                                                        ReadNumber(values, 4, 3500), ReadNumber(values, 5, 3000));
-        m_Node = std::make_unique<ClusterSlaveNode>(std::move(link), ReadNumber(values, 0, 0),
-                                                    ReadNumber(values, 3, 1000));
+        m_Node =
+            std::make_unique<ClusterSlaveNode>(std::move(link), ReadNumber(values, 0, 0), ReadNumber(values, 3, 1000));
     }
     else
         return;

@@ -36,9 +36,7 @@ void CloseBridgeScreen()
 }
 } // namespace
 
-NScreenBridge::NScreenBridge(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode)
-{
-}
+NScreenBridge::NScreenBridge(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
 
 NScreenBridge::~NScreenBridge()
 {
@@ -95,8 +93,7 @@ bool NScreenBridge::ExchangeFrame()
     {
         const int32_t buttonEvent = block.ReadWord(kMouseButtonEvent);
         const int32_t button = block.ReadWord(kMouseButton);
-        if ((buttonEvent == 0 || buttonEvent == 1) && button >= 0 &&
-            button <= INT32_MAX - kMouseButtonKeyBase)
+        if ((buttonEvent == 0 || buttonEvent == 1) && button >= 0 && button <= INT32_MAX - kMouseButtonKeyBase)
             input->SetKeyState(kMouseButtonKeyBase + button, buttonEvent == 0); // repeats until the host changes it
         int32_t count = block.ReadWord(kKeyEventCount);
         count = count < 0 ? 0 : count > kMaxKeyEvents ? kMaxKeyEvents : count;

@@ -259,8 +259,8 @@ bool SNetManager::StartSendMulticast(int hostId, int channelId, const void* buff
         const int limit = config.PacketSize - 30;
         if (size > limit)
         {
-            LogError(FormatString(
-                "Multicast message is too long, maximum message length should be less then {%d}", limit));
+            LogError(
+                FormatString("Multicast message is too long, maximum message length should be less then {%d}", limit));
             *error = ErrMessageTooLong;
             return false;
         }

@@ -341,7 +341,6 @@ int SNetManager::GetHostPort(int hostId) const
     return GetBoundPort(m_State->hosts[hostId]->descriptor);
 }
 
-
 int SNetManager::Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error)
 {
     SNetManagerState& state = *m_State;
@@ -375,7 +374,7 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
 
 // Takes the free slot a connect call asks for and hands it to the reactor.
 int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
-                    int exceptionConnectionId, uint8_t* error)
+                          int exceptionConnectionId, uint8_t* error)
 {
     Host* host = &hostRecord;
     const int specials = static_cast<int>(host->topology.SpecialConnectionConfigs.size());

@@ -93,8 +93,8 @@ public:
     int GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTimeStamp, uint8_t* error);
     // LAN discovery: announcements every interval to the broadcast addresses,
     // and the announcements of hosts with equal credentials as EventBroadcast.
-    bool StartBroadcastDiscovery(int hostId, int broadcastPort, int key, int version, int subversion,
-                                 const void* data, int size, int intervalMs, uint8_t* error);
+    bool StartBroadcastDiscovery(int hostId, int broadcastPort, int key, int version, int subversion, const void* data,
+                                 int size, int intervalMs, uint8_t* error);
     void StopBroadcastDiscovery();
     bool IsBroadcastDiscoveryRunning() const;
     void SetBroadcastCredentials(int hostId, int key, int version, int subversion, uint8_t* error);

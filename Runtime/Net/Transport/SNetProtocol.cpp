@@ -498,8 +498,7 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
             WriteBE16(answer, relayed ? ReadBE16(data + 21) : 0);
             WriteBE16(answer + 2, relayed ? ReadBE16(data + 19) : 0);
             const size_t skip = relayed ? 0 : 4;
-            SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer + skip,
-                      sizeof(answer) - skip);
+            SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer + skip, sizeof(answer) - skip);
             return;
         }
         Connection& c = *slot;

@@ -159,8 +159,8 @@ SNetWebSocketHost::SNetWebSocketHost(const SNetHostTopology& topology, uint16_t 
     }
 }
 
-std::unique_ptr<SNetWebSocketHost> SNetWebSocketHost::Create(const SNetHostTopology& topology, const char* ip,
-                                                             int port, uint16_t maxPacketSize)
+std::unique_ptr<SNetWebSocketHost> SNetWebSocketHost::Create(const SNetHostTopology& topology, const char* ip, int port,
+                                                             uint16_t maxPacketSize)
 {
     std::unique_ptr<SNetWebSocketHost> host(new SNetWebSocketHost(topology, maxPacketSize));
     Library& library = *host->m_Library;
@@ -491,8 +491,8 @@ void SNetWebSocketHost::OnFragment(int connectionId, const uint8_t* data, size_t
         PrintfConsole("No free events for incoming message\n");
         return;
     }
-    m_Received.push_back({connectionId, message[0], true, ErrNone, std::vector<uint8_t>(message.begin() + 1,
-                                                                                        message.end())});
+    m_Received.push_back(
+        {connectionId, message[0], true, ErrNone, std::vector<uint8_t>(message.begin() + 1, message.end())});
 }
 
 int SNetWebSocketHost::AdoptConnection()
@@ -539,7 +539,8 @@ void SNetWebSocketHost::Step()
             Record& record = *entry;
             if (!record.pingArmed || static_cast<int32_t>(now - record.pingAt) < 0 || record.wsi == nullptr)
                 continue;
-            if (IsOpen(record.state) && static_cast<int32_t>(now - (record.lastActivity + config.DisconnectTimeout)) >= 0)
+            if (IsOpen(record.state) &&
+                static_cast<int32_t>(now - (record.lastActivity + config.DisconnectTimeout)) >= 0)
                 record.state = kClosing;
             record.pingWanted = true;
             record.pingAt = now + PingInterval();

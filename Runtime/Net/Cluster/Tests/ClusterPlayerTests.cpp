@@ -131,8 +131,7 @@ TEST_F(ClusterPlayerTest, ASlaveKilledMidRunIsDroppedAfterOneTimeOut)
 {
     const std::string master = "127.0.0.1:" + std::to_string(FreePort());
     PlayerProcess slaveA(m_Player, {"-client", "0", master, "127.0.0.1:0"}, m_Folder / "a.txt");
-    PlayerProcess slaveB(m_Player, {"-client", "1", master, "127.0.0.1:0", "-probe-die-at", "4"},
-                         m_Folder / "b.txt");
+    PlayerProcess slaveB(m_Player, {"-client", "1", master, "127.0.0.1:0", "-probe-die-at", "4"}, m_Folder / "b.txt");
     PlayerProcess server(m_Player, {"-server", "2", master, "500"}, m_Folder / "master.txt");
     server.Wait();
     slaveA.Wait();
@@ -155,7 +154,9 @@ TEST_F(ClusterPlayerTest, ASlaveKilledMidRunIsDroppedAfterOneTimeOut)
         ASSERT_TRUE(std::regex_search(survivor[i], theirs, random));
         EXPECT_EQ(ours.str(), theirs.str()) << i;
         if (i < 3)
+        {
             EXPECT_EQ(lines[i], survivor[i]);
+        }
     }
 }
 

@@ -46,9 +46,9 @@ TEST(NScreenPlayerTest, ThePlayerSharesItsFramesAndTakesTheHostsKeys)
     host.WriteWord(kKeyEventCount, 5);
     memset(host.Pixels(), 0x11, 80 * 60 * 4);
 
-    const std::string command = "env DISPLAY= EGL_PLATFORM=surfaceless XDG_CONFIG_HOME='" + (folder / "config") +
-                                "' timeout 120 '" + player +
-                                "' -screen-width 64 -screen-height 48 -screen-fullscreen 0 -nscreenid 7 -logfile - 2>&1";
+    const std::string command =
+        "env DISPLAY= EGL_PLATFORM=surfaceless XDG_CONFIG_HOME='" + (folder / "config") + "' timeout 120 '" + player +
+        "' -screen-width 64 -screen-height 48 -screen-fullscreen 0 -nscreenid 7 -logfile - 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -66,8 +66,8 @@ TEST(NScreenPlayerTest, ThePlayerSharesItsFramesAndTakesTheHostsKeys)
     for (size_t i = 0; i < 80 * 60; ++i)
         if (pixels[4 * i] != 255 || pixels[4 * i + 1] != 0 || pixels[4 * i + 2] != 0 || pixels[4 * i + 3] != 255)
             ++wrong;
-    EXPECT_EQ(wrong, 0u) << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << " "
-                         << int(pixels[3]) << "\n"
+    EXPECT_EQ(wrong, 0u) << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3])
+                         << "\n"
                          << output;
     host.Close();
     shm_unlink("/SorviRemoteGameNScreen7");

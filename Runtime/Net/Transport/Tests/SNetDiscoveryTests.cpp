@@ -48,8 +48,7 @@ SNetConnectionConfig ConfigWith(std::initializer_list<uint8_t> kinds)
     return config;
 }
 
-template <typename Poll>
-auto WaitFor(Poll poll, int milliseconds = 3000)
+template <typename Poll> auto WaitFor(Poll poll, int milliseconds = 3000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     auto result = poll();
@@ -112,8 +111,8 @@ TEST(SNetDiscoveryTest, StartRefusesBadParametersAndTooLongData)
 
     const Bytes data(manager.GetMaxPacketSize() - 49 + 1, 0x5A);
     log.Clear();
-    EXPECT_FALSE(manager.StartBroadcastDiscovery(host, 9, 1, 1, 1, data.data(), static_cast<int>(data.size()), 100000,
-                                                 &error));
+    EXPECT_FALSE(
+        manager.StartBroadcastDiscovery(host, 9, 1, 1, 1, data.data(), static_cast<int>(data.size()), 100000, &error));
     EXPECT_EQ(error, ErrMessageTooLong);
     EXPECT_TRUE(Logged(log, "Broadcast message is too long to be sent"));
     EXPECT_TRUE(manager.StartBroadcastDiscovery(host, 9, 1, 1, 1, data.data(), static_cast<int>(data.size()) - 1,
@@ -186,8 +185,9 @@ TEST(SNetDiscoveryTest, HostsWithEqualCredentialsSeeEachOther)
     {
         ConsoleText console;
         ASSERT_TRUE(a.StartBroadcastDiscovery(hostA, portC, 11, 2, 3, nullptr, 0, 20, &error));
-        refused = WaitFor([&] { return console.Text().find("incoming broadcast packet has wrong credentials\n") !=
-                                       std::string::npos; });
+        refused = WaitFor(
+            [&]
+            { return console.Text().find("incoming broadcast packet has wrong credentials\n") != std::string::npos; });
     }
     EXPECT_TRUE(refused);
     EXPECT_EQ(WaitHostEvent(c, hostC, 50).type, EventNothing);
@@ -326,7 +326,8 @@ private:
             uint8_t buffer[4096];
             sockaddr_in from = {};
             socklen_t length = sizeof(from);
-            const ssize_t n = recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+            const ssize_t n =
+                recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
             if (n < 5)
                 continue;
             const uint16_t first = ReadBE16(buffer);
@@ -409,13 +410,14 @@ TEST(SNetRelayTest, HostRegistersAndPeersExchangeDataThroughTheRelay)
     b.DisconnectNetworkHost(hostB, &error);
     EXPECT_EQ(error, ErrNone);
     EXPECT_EQ(WaitFor([&] { return b.ReceiveRelayEventFromHost(hostB, &error) == EventDisconnect; }), true);
-    EXPECT_TRUE(WaitFor([&]
-                        {
-                            for (const Bytes& r : relay.Requests())
-                                if (r.size() == 5 && r[2] == 6 && ReadBE16(r.data() + 3) == 7)
-                                    return true;
-                            return false;
-                        }));
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            for (const Bytes& r : relay.Requests())
+                if (r.size() == 5 && r[2] == 6 && ReadBE16(r.data() + 3) == 7)
+                    return true;
+            return false;
+        }));
 }
 
 TEST(SNetRelayTest, DisconnectBeforeANodeIdSendsNothing)
@@ -457,8 +459,9 @@ TEST(SNetRelayTest, RepliesAreCheckedBeforeTheyMoveTheHost)
     };
     const Case cases[] = {
         {{0, 0, 5, 0, 0, 0, 0, 4, 0}, "Log: malformed connection packet from relay come in\n"},
-        {{0, 0, 5, 0, 0, 9, 0, 4, 0, 4}, "Log: malformed connection packet from relay come in, connection id is not "
-                                         "in the allowed range\n"},
+        {{0, 0, 5, 0, 0, 9, 0, 4, 0, 4},
+         "Log: malformed connection packet from relay come in, connection id is not "
+         "in the allowed range\n"},
         {{0, 0, 6, 1, 0, 0, 0, 0, 0, 0}, "Log: malformed disconnection packet from relay come in\n"},
         {{0, 0, 6, 1, 0, 0, 0, 0, 0, 0, 0}, "Log: host has been already disconnected\n"},
         {{0, 0, 5, 0, 0, 0, 0, 4, 0, 5}, "Error: host connection request failed host nodeid assignment\n"},

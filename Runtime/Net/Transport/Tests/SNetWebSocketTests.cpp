@@ -130,8 +130,7 @@ Event WaitEvent(SNetManager& manager, int milliseconds = 5000)
     return e;
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition, int milliseconds = 5000)
+template <typename Condition> bool WaitUntil(Condition condition, int milliseconds = 5000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition() && std::chrono::steady_clock::now() < end)
@@ -207,8 +206,8 @@ TEST(SNetWebSocketTest, TwoTransportsExchangeMessagesBothWays)
 
     // Longer than MaxPacketSize x 128 is refused on sending.
     const Bytes tooLong(server.GetMaxPacketSize() * 128 + 1, 1);
-    EXPECT_FALSE(client.Send(kSNetWebSocketHostId, connection, 0, tooLong.data(), static_cast<int>(tooLong.size()),
-                             &error));
+    EXPECT_FALSE(
+        client.Send(kSNetWebSocketHostId, connection, 0, tooLong.data(), static_cast<int>(tooLong.size()), &error));
     EXPECT_EQ(error, ErrMessageTooLong);
 
     client.Disconnect(kSNetWebSocketHostId, connection, &error);
