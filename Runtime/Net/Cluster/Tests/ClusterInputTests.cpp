@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Net/Cluster/ClusterInputManager.h"
 #include "Runtime/Net/Cluster/ClusterNetwork.h"
 #include "Runtime/Net/Cluster/VRPNRemote.h"
@@ -157,6 +160,50 @@ TEST_F(ClusterInputTest, ValuesTravelAs33ByteRecordsInListOrder)
     EXPECT_EQ(Entry("b")->trackerRotation.x, 0.5f);
     offset = 40;
     EXPECT_FALSE(m_Manager->ReadClusterValues(bytes.data(), bytes.size(), offset));
+}
+
+TEST_F(ClusterInputTest, OnlyTheSerializedEntriesAreStoredWithAlignedStrings)
+{
+    ClusterInput serialized;
+    serialized.m_Name = "ab";
+    serialized.m_DeviceName = "dev";
+    serialized.m_Index = 5;
+    serialized.m_Type = kClusterInputTracker;
+    serialized.axisValue = 3.0f;
+    m_Manager->GetInputs().push_back(serialized);
+    m_Manager->AddInput("added", "", "", 0, 0);
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        m_Manager->TransferBinaryWrite(writer);
+    }
+    const std::vector<uint8_t> expected = {1, 0, 0, 0, 2,   0,   0,   0, 'a', 'b', 0, 0, 3, 0, 0, 0, 'd', 'e',
+                                           'v', 0, 0, 0, 0, 0, 5, 0, 0, 0, 2,   0,   0, 0};
+    ASSERT_GE(bytes.Size(), expected.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.Data() + bytes.Size() - expected.size(), bytes.Data() + bytes.Size()),
+              expected);
+    ClusterInputManager* read = Object::Produce<ClusterInputManager>(0, kMemBaseObject);
+    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
+    read->TransferBinaryRead(reader);
+    ASSERT_EQ(read->GetInputs().size(), 1u);
+    EXPECT_EQ(read->GetInputs()[0].m_DeviceName, String("dev"));
+    EXPECT_EQ(read->GetInputs()[0].m_Type, kClusterInputTracker);
+    EXPECT_EQ(read->GetInputs()[0].axisValue, 0.0f); // loaded entries start from defaults
+    EXPECT_TRUE(read->GetInputs()[0].keyStale);
+    EXPECT_TRUE(read->GetAddedInputs().empty());
+    DestroyObjectInstance(read);
+}
+
+TEST(ClusterLinkTest, AMasterAddressOver127CharactersIsRefused)
+{
+    LogEntryCapture log;
+    const std::string longAddress = std::string(120, '1') + ".2.3.4:5";
+    ClusterSlaveLink link(longAddress.c_str(), "127.0.0.1:0", 3500, 3000);
+    EXPECT_GE(link.GetHostId(), 0);
+    const std::vector<std::string> messages = log.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Invalid IP format"), messages.end());
+    link.Subscribe(); // no address kept: nothing to connect to
+    EXPECT_EQ(link.GetReceiveBufferSize(), 64);
 }
 
 TEST(ClusterInputModuleTest, WithoutClusterRenderingNothingStarts)
