@@ -177,8 +177,8 @@ TEST_F(ClusterInputTest, OnlyTheSerializedEntriesAreStoredWithAlignedStrings)
         BinaryWriteTransfer writer(bytes, 0);
         m_Manager->TransferBinaryWrite(writer);
     }
-    const std::vector<uint8_t> expected = {1, 0, 0, 0, 2,   0,   0,   0, 'a', 'b', 0, 0, 3, 0, 0, 0, 'd', 'e',
-                                           'v', 0, 0, 0, 0, 0, 5, 0, 0, 0, 2,   0,   0, 0};
+    const std::vector<uint8_t> expected = {1,   0,   0,   0, 2, 0, 0, 0, 'a', 'b', 0, 0, 3, 0, 0, 0,
+                                           'd', 'e', 'v', 0, 0, 0, 0, 0, 5,   0,   0, 0, 2, 0, 0, 0};
     ASSERT_GE(bytes.Size(), expected.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.Data() + bytes.Size() - expected.size(), bytes.Data() + bytes.Size()),
               expected);
