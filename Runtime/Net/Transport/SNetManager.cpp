@@ -473,6 +473,11 @@ int SNetManager::ConnectWithSimulator(int, const char*, int, int, uint8_t* error
 String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, uint8_t* error)
 {
     *port = 0;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        *error = ErrWrongOperation; // a WebSocket peer has no datagram address
+        return String();
+    }
     return ConnectedStatistic(*m_State, hostId, connectionId, error,
                               [port](Connection& c)
                               {

@@ -203,6 +203,9 @@ TEST(SNetWebSocketTest, TwoTransportsExchangeMessagesBothWays)
     EXPECT_EQ(got.data, big);
     ASSERT_TRUE(server.Send(kSNetWebSocketHostId, accepted.connection, 0, "ok", 2, &error));
     EXPECT_EQ(WaitEvent(client).data, (Bytes{'o', 'k'}));
+    int port = 0;
+    client.GetConnectionInfo(kSNetWebSocketHostId, connection, &port, &error);
+    EXPECT_EQ(error, ErrWrongOperation);
 
     // Longer than MaxPacketSize x 128 is refused on sending.
     const Bytes tooLong(server.GetMaxPacketSize() * 128 + 1, 1);
