@@ -288,8 +288,8 @@ bool SNetManager::RemoveHost(int hostId)
             return false;
         }
         // Freed here once the reactor has let go of it.
-        while (host.use_count() > 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard<std::mutex> stepping(state.webSocketStep);
+        host.reset();
         return true;
     }
     std::lock_guard<std::mutex> guard(state.lock);

@@ -271,8 +271,10 @@ struct SNetManagerState
     std::atomic<uint64_t> datagramsReceived{0};
     int32_t packetStats[2][255] = {};
     SNet::DiscoverySender discovery;
-    // The one WebSocket host; the reactor holds a reference while it steps it.
+    // The one WebSocket host; the reactor holds a reference, and the step
+    // lock, while it steps it.
     std::shared_ptr<SNetWebSocketHost> webSocket;
+    std::mutex webSocketStep;
     std::vector<sockaddr_in> broadcastAddresses;
 
     // Everything below runs with the lock held.

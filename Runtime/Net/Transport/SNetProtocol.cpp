@@ -789,13 +789,13 @@ void SNetManagerState::Run()
     while (!quit.load(std::memory_order_acquire))
     {
         epoll_event ready[kSNetHostTableSize + 1];
-        std::shared_ptr<SNetWebSocketHost> webSocketHost;
+        bool hasWebSocketHost;
         {
             std::lock_guard<std::mutex> guard(lock);
-            webSocketHost = webSocket;
+            hasWebSocketHost = webSocket != nullptr;
         }
         // The WebSocket host's service call does the waiting while it exists.
-        const int left = webSocketHost ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
+        const int left = hasWebSocketHost ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
         const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
                                   : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
         std::vector<int> toNotify;
@@ -846,12 +846,21 @@ void SNetManagerState::Run()
             toNotify.swap(notify);
             toCallBack.swap(sendable);
         }
-        if (webSocketHost)
         {
-            webSocketHost->Step();
-            if (webSocketHost->HasEvents())
-                toNotify.push_back(kSNetWebSocketHostId);
-            webSocketHost.reset();
+            // Removal takes the step lock after taking the host away, so it
+            // waits for a step in progress and none starts after it.
+            std::lock_guard<std::mutex> stepping(webSocketStep);
+            std::shared_ptr<SNetWebSocketHost> webSocketHost;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                webSocketHost = webSocket;
+            }
+            if (webSocketHost)
+            {
+                webSocketHost->Step();
+                if (webSocketHost->HasEvents())
+                    toNotify.push_back(kSNetWebSocketHostId);
+            }
         }
         for (int hostId : toNotify)
             if (config.OnEventAvailable != nullptr)
