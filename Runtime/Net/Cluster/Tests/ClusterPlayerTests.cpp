@@ -132,7 +132,8 @@ TEST_F(ClusterPlayerTest, ASlaveKilledMidRunIsDroppedAfterOneTimeOut)
     const std::string master = "127.0.0.1:" + std::to_string(FreePort());
     PlayerProcess slaveA(m_Player, {"-client", "0", master, "127.0.0.1:0"}, m_Folder / "a.txt");
     PlayerProcess slaveB(m_Player, {"-client", "1", master, "127.0.0.1:0", "-probe-die-at", "4"}, m_Folder / "b.txt");
-    PlayerProcess server(m_Player, {"-server", "2", master, "500"}, m_Folder / "master.txt");
+    // The third value is not read; the fourth is the acknowledgement time-out.
+    PlayerProcess server(m_Player, {"-server", "2", master, "-", "300"}, m_Folder / "master.txt");
     server.Wait();
     slaveA.Wait();
     slaveB.Wait();
@@ -142,22 +143,12 @@ TEST_F(ClusterPlayerTest, ASlaveKilledMidRunIsDroppedAfterOneTimeOut)
         << output;
     const std::vector<std::string> lines = ProbeLines(output);
     ASSERT_EQ(lines.size(), 10u);
-    const std::vector<std::string> survivor = ProbeLines(slaveA.Output());
+    // The survivor (whose own time-out is longer than the master's) stays in step.
+    const std::string survivorLog = slaveA.Output();
+    EXPECT_EQ(survivorLog.find("Client timed out"), std::string::npos) << survivorLog;
+    const std::vector<std::string> survivor = ProbeLines(survivorLog);
     ASSERT_GE(survivor.size(), 10u);
-    // The survivor stays in step: the frames before the drop match whole and
-    // every frame's random value matches.
-    const std::regex random("random [^ ]+");
-    for (size_t i = 0; i < 10; ++i)
-    {
-        std::smatch ours, theirs;
-        ASSERT_TRUE(std::regex_search(lines[i], ours, random));
-        ASSERT_TRUE(std::regex_search(survivor[i], theirs, random));
-        EXPECT_EQ(ours.str(), theirs.str()) << i;
-        if (i < 3)
-        {
-            EXPECT_EQ(lines[i], survivor[i]);
-        }
-    }
+    EXPECT_EQ(std::vector<std::string>(survivor.begin(), survivor.begin() + 10), lines);
 }
 
 TEST_F(ClusterPlayerTest, AnAddressWithALetterInThePortIsRefused)
