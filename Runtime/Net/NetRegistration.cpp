@@ -1,5 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Net/Legacy/MasterServerInterface.h"
+#include "Runtime/Net/Cluster/ClusterInputManager.h"
+#include "Runtime/Net/Cluster/ClusterNetwork.h"
 #include "Runtime/Net/Cluster/NScreenBridge.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
 #include "Runtime/Net/Legacy/NetworkBitStreamBindings.h"
@@ -47,6 +49,9 @@ void RegisterNetArea(RegistrationLevel level)
     ProvideCoreClassRegistration(kCoreClassNetworkManager, &NetworkManager::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassMasterServerInterface, &MasterServerInterface::RegisterClass);
     AddModuleClassRegistration(&RegisterNScreenBridgeModule);
+    // Cluster rendering: the input manager's class, its devices and the lock-step node.
+    AddModuleClassRegistration(&RegisterClusterInputModule);
+    RegisterClusterNetworkModule();
     InstallSNetPlayerHooks();
     SetPlayerLoopPhase(PlayerLoopPhase::kNetworkManagerUpdate, &NetworkManagerUpdatePhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kMasterServerUpdate, &MasterServerUpdatePhase);

@@ -1952,6 +1952,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             connect->m_CrashReportingSettings.m_Enabled = !description.crashReportUrl.empty();
             connect->m_CrashReportingSettings.m_EventUrl = description.crashReportUrl.c_str();
         }
+        ApplyComposedCluster(description.cluster, manager);
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
             build->m_Version = "5.6.0b4";
@@ -2775,6 +2776,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         else if (IsRealtimeGIStatement(word))
             ParseRealtimeGIStatement(
                 words, description.scenes.empty() ? nullptr : &description.scenes.back().realtimeGI, complaint);
+        else if (IsClusterStatement(word))
+            ParseClusterStatement(words, description.cluster, complaint);
         else if (IsOcclusionStatement(word))
             ParseOcclusionStatement(words, description.scenes.empty() ? nullptr : &description.scenes.back().occlusion,
                                     complaint);

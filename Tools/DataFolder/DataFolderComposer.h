@@ -11,6 +11,7 @@
 #include "Tools/SerializedFile/MixerWriter.h"
 #include "Tools/Bundles/BundleComposer.h"
 #include "Tools/DataFolder/NavigationComposer.h"
+#include "Tools/DataFolder/ClusterComposer.h"
 #include "Tools/DataFolder/OcclusionComposer.h"
 #include "Tools/DataFolder/RealtimeGIComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
@@ -436,6 +437,8 @@ struct DataFolderDescription
     // The graphics APIs the build carries shaders for, in preference order:
     // a Linux build's OpenGL core (17).
     std::vector<int> graphicsApis = {17};
+    // Cluster rendering and the cluster inputs (ClusterComposer.h).
+    ComposedCluster cluster;
 };
 
 // Reads the readable description: one statement a line, '#' starts a

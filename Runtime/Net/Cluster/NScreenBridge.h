@@ -1,39 +1,42 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/Objects/BaseObject.h"
 
+class NScreenSharedMem;
 class TypeRegistry;
 
 // The remote screen bridge ("NScreenBridge", 280): the object that the
 // "nscreenid" option creates to share the player's frames and input with a
-// host process. This player has no shared-screen exchange, so opening the
-// screen logs and fails, and the bridge stays closed.
-// STAND-IN: NScreenBridge: no shared-memory screen exchange (block, lock, capture, host input); open logs and fails
+// host process through the NScreen block (NScreenSharedMem.h): once a frame
+// it copies the screen into the block and takes the host's keys and mouse.
 class NScreenBridge : public Object
 {
     SORVI_DECLARE_OBJECT_CLASS(NScreenBridge, Object)
 
-    NScreenBridge(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
+    NScreenBridge(MemoryLabel label, ObjectCreationMode mode);
     ~NScreenBridge() override;
 
     static void RegisterClass(TypeRegistry& registry);
 
     void Reset() override;
-    // Logs that the shared screen of the id cannot be opened and answers
-    // false; the bridge stays closed.
+    // Maps the block of the id; a bridge whose block cannot be mapped closes
+    // at once.
     bool OpenSharedScreen(int32_t screenId);
-    // One frame's exchange with the host: none while closed, which the bridge
-    // always is; answers whether anything was exchanged.
+    // One frame's exchange with the host; answers whether it ran (not while
+    // closed).
     bool ExchangeFrame();
     void CloseSharedScreen();
+    NScreenSharedMem* GetSharedMem() const { return m_SharedMem.get(); }
 
     int32_t GetScreenId() const { return m_ScreenId; }
     bool IsOpen() const { return m_ScreenId != -1; }
 
 private:
     int32_t m_ScreenId = -1;
+    std::unique_ptr<NScreenSharedMem> m_SharedMem;
 };
 
 // The module's registration: the class, the set-up as an initialise callback

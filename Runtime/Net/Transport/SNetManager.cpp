@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -80,6 +82,14 @@ auto ConnectedStatistic(SNetManagerState& state, int hostId, int connectionId, u
     Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
     return c != nullptr ? read(*c) : decltype(read(*c))();
 }
+// The WebSocket host for its id, or null with ErrHost.
+std::shared_ptr<SNetWebSocketHost> WebSocketOf(SNetManagerState& state, uint8_t* error)
+{
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.webSocket)
+        *error = ErrHost;
+    return state.webSocket;
+}
 } // namespace
 
 SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_unique<SNetManagerState>())
@@ -99,6 +109,7 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     event.events = EPOLLIN;
     event.data.u32 = kSNetHostTableSize;
     epoll_ctl(state.epoll, EPOLL_CTL_ADD, state.wake, &event);
+    state.broadcastAddresses = GatherSNetBroadcastAddresses();
     state.started = true;
     state.reactor = std::thread([&state] { state.Run(); });
 }
@@ -119,6 +130,8 @@ SNetManager::~SNetManager()
         delete host;
         host = nullptr;
     }
+    if (state.discovery.descriptor >= 0)
+        close(state.discovery.descriptor);
     if (state.wake >= 0)
         close(state.wake);
     if (state.epoll >= 0)
@@ -223,9 +236,62 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     return slot;
 }
 
+int SNetManager::AddWsHost(const SNetHostTopology& topology, const char* ip, int port)
+{
+    SNetManagerState& state = *m_State;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.webSocket)
+        {
+            LogError("web socket server has been already existed");
+            return -1;
+        }
+    }
+    if (topology.DefaultConfig.PacketSize > state.config.MaxPacketSize)
+    {
+        LogWarning(FormatString("Topology default config PacketSize {%d} is greater than global config MaxPacketSize "
+                                "{%d} and will be decreased to {%d}",
+                                topology.DefaultConfig.PacketSize, state.config.MaxPacketSize,
+                                state.config.MaxPacketSize));
+        return -1;
+    }
+    std::shared_ptr<SNetWebSocketHost> host = SNetWebSocketHost::Create(topology, ip, port, state.config.MaxPacketSize);
+    if (!host)
+    {
+        LogError("Cannot initialize web socket server");
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.webSocket)
+    {
+        LogError("web socket server has been already existed");
+        return -1;
+    }
+    state.webSocket = std::move(host);
+    state.Wake();
+    return kSNetWebSocketHostId;
+}
+
 bool SNetManager::RemoveHost(int hostId)
 {
     SNetManagerState& state = *m_State;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        std::shared_ptr<SNetWebSocketHost> host;
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            host.swap(state.webSocket);
+        }
+        if (!host)
+        {
+            LogError(FormatString("host id {%d} out of bound or host has been already removed", hostId));
+            return false;
+        }
+        // Freed here once the reactor has let go of it.
+        std::lock_guard<std::mutex> stepping(state.webSocketStep);
+        host.reset();
+        return true;
+    }
     std::lock_guard<std::mutex> guard(state.lock);
     if (hostId < 0 || hostId >= kSNetHostTableSize || state.hosts[hostId] == nullptr)
     {
@@ -264,22 +330,26 @@ void SNetManager::ReceiveDatagram(int hostId, const void* data, size_t size, con
 
 int SNetManager::GetHostPort(int hostId) const
 {
+    if (hostId == kSNetWebSocketHostId)
+    {
+        std::lock_guard<std::mutex> guard(m_State->lock);
+        return m_State->webSocket ? m_State->webSocket->GetPort() : -1;
+    }
     std::lock_guard<std::mutex> guard(m_State->lock);
     if (hostId < 0 || hostId >= kSNetHostTableSize || m_State->hosts[hostId] == nullptr)
         return -1;
     return GetBoundPort(m_State->hosts[hostId]->descriptor);
 }
 
-namespace
-{
-int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
-                    int exceptionConnectionId, uint8_t* error);
-} // namespace
-
 int SNetManager::Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error)
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        std::shared_ptr<SNetWebSocketHost> host = WebSocketOf(state, error);
+        return host ? host->Connect(address, port, exceptionConnectionId, error) : 0;
+    }
     std::lock_guard<std::mutex> guard(state.lock);
     Host* host = state.HostOf(hostId, error);
     if (host == nullptr)
@@ -302,11 +372,9 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
     return StartConnecting(state, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
 }
 
-namespace
-{
 // Takes the free slot a connect call asks for and hands it to the reactor.
-int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
-                    int exceptionConnectionId, uint8_t* error)
+int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
+                          int exceptionConnectionId, uint8_t* error)
 {
     Host* host = &hostRecord;
     const int specials = static_cast<int>(host->topology.SpecialConnectionConfigs.size());
@@ -345,7 +413,6 @@ int StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_st
     state.Wake();
     return slot->id;
 }
-} // namespace
 
 int SNetManager::ConnectEndPoint(int hostId, const void* address, int length, int exceptionConnectionId, uint8_t* error)
 {
@@ -406,6 +473,11 @@ int SNetManager::ConnectWithSimulator(int, const char*, int, int, uint8_t* error
 String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, uint8_t* error)
 {
     *port = 0;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        *error = ErrWrongOperation; // a WebSocket peer has no datagram address
+        return String();
+    }
     return ConnectedStatistic(*m_State, hostId, connectionId, error,
                               [port](Connection& c)
                               {
@@ -418,6 +490,13 @@ String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, u
 
 void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
 {
+    if (hostId == kSNetWebSocketHostId)
+    {
+        *error = ErrNone;
+        if (std::shared_ptr<SNetWebSocketHost> host = WebSocketOf(*m_State, error))
+            host->Disconnect(connectionId, error);
+        return;
+    }
     SNetManagerState& state = *m_State;
     *error = ErrNone;
     std::lock_guard<std::mutex> guard(state.lock);
@@ -434,6 +513,12 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        // Its own limit: MaxPacketSize x 128.
+        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, error);
+        return ws && ws->QueueMessageForSending(connectionId, channelId, buffer, size, error);
+    }
     if (size >= static_cast<int>(kSNetMaxMessageSize) + 1)
     {
         LogError(FormatString("Max message size cannot be greater than %d", kSNetMaxMessageSize));
@@ -457,6 +542,12 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
     Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, false) : nullptr;
     if (c == nullptr)
         return false;
+    if (!host->multicast.empty())
+    {
+        LogError("Broadcast or group sending have not finished yet");
+        *error = ErrWrongOperation;
+        return false;
+    }
     if (channelId < 0 || channelId >= static_cast<int>(c->channels.size()))
     {
         LogError(FormatString("Wrong channelId {%d} for connectionId {%d}", channelId, connectionId));
@@ -489,6 +580,7 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
                 if (queued.channel == channelId)
                 {
                     queued.body.assign(bytes, bytes + size); // only the newest state goes
+                    queued.shared.reset();
                     return true;
                 }
         if (room <= 0)
@@ -559,8 +651,9 @@ bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* erro
 
 bool SNetManager::Send(int hostId, int connectionId, int channelId, const void* buffer, int size, uint8_t* error)
 {
+    // The WebSocket host writes what is queued whenever the connection can take it.
     return QueueMessageForSending(hostId, connectionId, channelId, buffer, size, error) &&
-           SendQueuedMessages(hostId, connectionId, error);
+           (hostId == kSNetWebSocketHostId || SendQueuedMessages(hostId, connectionId, error));
 }
 
 SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* channelId, void* buffer, int bufferSize,
@@ -569,13 +662,35 @@ SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* c
     SNetManagerState& state = *m_State;
     *error = ErrNone;
     *receivedSize = 0;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, error);
+        return ws ? ws->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error) : EventNothing;
+    }
     std::lock_guard<std::mutex> guard(state.lock);
     Host* host = state.HostOf(hostId, error);
     if (host == nullptr)
         return EventNothing;
+    host->hasAnnouncement = false;
+    if (!host->multicast.empty())
+    {
+        LogError("Previous multicast sending has not finished yet");
+        *error = ErrWrongOperation;
+        return EventNothing;
+    }
     while (!host->events.empty())
     {
         Event& event = host->events.front();
+        if (event.type == EventBroadcast)
+        {
+            host->announcement = std::move(event);
+            host->hasAnnouncement = true;
+            host->events.pop_front();
+            *connectionId = 0;
+            *channelId = 0;
+            *receivedSize = static_cast<int>(host->announcement.data.size());
+            return EventBroadcast;
+        }
         Connection& c = host->connections[static_cast<size_t>(event.connection)];
         if (event.session != c.session)
         {
@@ -617,6 +732,20 @@ SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelI
 {
     *error = ErrNone;
     *receivedSize = 0;
+    {
+        // The WebSocket host is polled before the UDP hosts.
+        uint8_t ignored = ErrNone;
+        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(*m_State, &ignored);
+        if (ws && ws->HasEvents())
+        {
+            const SNetEventType type = ws->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error);
+            if (type != EventNothing)
+            {
+                *hostId = kSNetWebSocketHostId;
+                return type;
+            }
+        }
+    }
     for (int step = 1; step <= kSNetHostTableSize; ++step)
     {
         const int candidate = (m_State->receiveCursor + step) % kSNetHostTableSize;
@@ -664,14 +793,6 @@ int SNetManager::GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTi
                                        return static_cast<int>(static_cast<int32_t>(now - local));
                                    });
     return delay > 0 ? delay : 0;
-}
-
-SNetEventType SNetManager::ReceiveRelayEventFromHost(int hostId, uint8_t* error)
-{
-    *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    m_State->HostOf(hostId, error);
-    return EventNothing;
 }
 
 int SNetManager::GetAckBufferCount(int hostId, int connectionId, uint8_t* error)

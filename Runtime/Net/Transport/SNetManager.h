@@ -5,6 +5,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <netinet/in.h>
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Net/Transport/SNetConfig.h"
@@ -46,8 +49,11 @@ public:
     uint16_t GetMaxPacketSize() const;
 
     int AddHost(const SNetHostTopology& topology, const char* ip, int port);
+    // The one WebSocket host: kSNetWebSocketHostId, or -1.
+    int AddWsHost(const SNetHostTopology& topology, const char* ip, int port);
     bool RemoveHost(int hostId);
-    // The port a host's socket is bound to, -1 for a bad host.
+    // The port a host's socket is bound to (for the WebSocket host the port
+    // it listens on), -1 for a bad host.
     int GetHostPort(int hostId) const;
 
     int Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error);
@@ -85,8 +91,35 @@ public:
     // clock offset of the smallest round trip; 0 when not in the past.
     // ErrWrongOperation before the first round-trip measurement.
     int GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTimeStamp, uint8_t* error);
-    // The host's own relay connection; without a relay server it has no events.
+    // LAN discovery: announcements every interval to the broadcast addresses,
+    // and the announcements of hosts with equal credentials as EventBroadcast.
+    bool StartBroadcastDiscovery(int hostId, int broadcastPort, int key, int version, int subversion, const void* data,
+                                 int size, int intervalMs, uint8_t* error);
+    void StopBroadcastDiscovery();
+    bool IsBroadcastDiscoveryRunning() const;
+    void SetBroadcastCredentials(int hostId, int key, int version, int subversion, uint8_t* error);
+    // The current announcement's sender and announced port, and its data.
+    String GetBroadcastConnectionInfo(int hostId, int* port, uint8_t* error);
+    void GetBroadcastConnectionMessage(int hostId, void* buffer, int size, int* receivedSize, uint8_t* error);
+    // The addresses announcements go to; gathered from the interfaces at
+    // construction, replaced by tests (which announce on loopback only).
+    void SetBroadcastAddresses(const std::vector<sockaddr_in>& addresses);
+    std::vector<sockaddr_in> GetBroadcastAddresses() const;
+
+    // One message prepared once and queued, shared, to many connections.
+    bool StartSendMulticast(int hostId, int channelId, const void* buffer, int size, uint8_t* error);
+    bool SendMulticast(int hostId, int connectionId, uint8_t* error);
+    bool FinishSendMulticast(int hostId, uint8_t* error);
+
+    // The host's own registration with a relay server.
+    void ConnectAsNetworkHost(int hostId, const char* relayAddress, int port, uint64_t networkId, uint64_t sourceId,
+                              uint16_t nodeId, uint8_t* error);
+    void DisconnectNetworkHost(int hostId, uint8_t* error);
     SNetEventType ReceiveRelayEventFromHost(int hostId, uint8_t* error);
+    // A connection to a peer through the relay server at address:port.
+    int ConnectToNetworkPeer(int hostId, const char* address, int port, int exceptionConnectionId, int relaySlotId,
+                             uint64_t networkId, uint64_t sourceId, uint16_t nodeId, int bytesPerSecond,
+                             float bucketSizeFactor, uint8_t* error);
     // Events waiting for Receive, and messages waiting in the send queues.
     int GetIncomingMessageQueueSize(int hostId, uint8_t* error);
     int GetOutgoingMessageQueueSize(int hostId, uint8_t* error);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
+#include "Runtime/Net/Transport/SNetWebSocketHost.h"
 
 namespace SNet
 {
@@ -52,11 +54,35 @@ inline bool IsNewer8(uint8_t s, uint8_t r)
     return (r < s && s - r < 128) || (s < r && r - s >= 128);
 }
 
+using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
 struct QueuedMessage
 {
     uint8_t channel = 0;
     std::vector<uint8_t> body; // payload
+    SharedBytes shared;        // a multicast piece, queued to many connections
     uint8_t fragmentSet = 0, fragmentIndex = 0, fragmentCount = 0;
+
+    const std::vector<uint8_t>& Bytes() const { return shared ? *shared : body; }
+};
+
+// Relay modes of a connection.
+enum RelayMode : int
+{
+    kRelayDirect = 1,
+    kRelayWaiting = 4,
+    kRelayRouted = 12,
+};
+
+// States of a host's own connection to its relay server.
+enum RelayHostState : int
+{
+    kRelayIdle = 1,
+    kRelayConnecting = 4,
+    kRelayConnectedUnreported = 8,
+    kRelayConnected = 12,
+    kRelayDisconnecting = 2,
+    kRelayDisconnectedUnreported = 3,
 };
 
 struct InFlightGroup
@@ -96,6 +122,9 @@ struct Event
     uint16_t session;
     uint8_t reason;
     std::vector<uint8_t> data;
+    // An announcement's sender, its port replaced by the announced one.
+    sockaddr_storage from = {};
+    unsigned fromLength = 0;
 };
 
 struct Connection
@@ -140,6 +169,11 @@ struct Connection
     SNetBandwidthBucket bucket;
     std::deque<QueuedMessage> sendQueue;
     std::vector<ChannelState> channels;
+    int relayMode = kRelayDirect;
+    uint16_t relayOwnSlot = 0, relayPeerSlot = 0;
+    uint64_t networkId = 0, sourceId = 0;
+    uint16_t nodeId = 0;
+    int relayAttemptsLeft = 0;
 
     int WindowBits() const { return config->AckWindowKind == 2 ? 64 : 32; }
     size_t HeaderSize() const { return config->AckWindowKind == 0 ? 6 : config->AckWindowKind == 1 ? 12 : 16; }
@@ -173,8 +207,47 @@ struct Host
     uint16_t largestPacket = 0;
     std::vector<Connection> connections;
     std::deque<Event> events;
+    // Discovery credentials as the wire carries them: key block, version, subversion.
+    uint8_t credentials[44] = {};
+    bool hasAnnouncement = false;
+    Event announcement; // the current one, until the next receive call
+    // The prepared multicast: one piece, or one per fragment.
+    uint8_t multicastChannel = 0;
+    std::vector<SharedBytes> multicast;
+    struct Relay
+    {
+        int state = kRelayIdle;
+        sockaddr_storage server = {};
+        unsigned serverLength = 0;
+        uint64_t networkId = 0, sourceId = 0;
+        uint16_t nodeId = 0;
+        bool nodeAssigned = false;
+        int attemptsLeft = 0;
+        uint32_t lastRequest = 0, lastPing = 0;
+    } relay;
+};
+
+// The LAN announcer, one per manager.
+struct DiscoverySender
+{
+    enum : int
+    {
+        kIdle = 0,
+        kRunning = 1,
+        kStopping = 2,
+    };
+    int state = kIdle;
+    int descriptor = -1;
+    uint16_t port = 0; // host order
+    uint32_t interval = 0;
+    uint32_t last = 0;
+    std::vector<uint8_t> datagram;
 };
 } // namespace SNet
+
+// The IPv4 broadcast address of every interface that is up, broadcast-capable
+// and not loopback, each once, at most 16.
+std::vector<sockaddr_in> GatherSNetBroadcastAddresses();
 
 struct SNetManagerState
 {
@@ -197,6 +270,12 @@ struct SNetManagerState
     std::vector<std::pair<int, int>> sendable;
     std::atomic<uint64_t> datagramsReceived{0};
     int32_t packetStats[2][255] = {};
+    SNet::DiscoverySender discovery;
+    // The one WebSocket host; the reactor holds a reference, and the step
+    // lock, while it steps it.
+    std::shared_ptr<SNetWebSocketHost> webSocket;
+    std::mutex webSocketStep;
+    std::vector<sockaddr_in> broadcastAddresses;
 
     // Everything below runs with the lock held.
     Host* HostOf(int hostId, uint8_t* error);
@@ -208,6 +287,15 @@ struct SNetManagerState
     void SendRaw(Host& host, const Connection& c, const uint8_t* data, size_t size);
     void SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size);
     void SendPing(Host& host, Connection& c, uint32_t now);
+    // Discovery, multicast and relay work of the reactor.
+    void Announce(uint32_t now);
+    void HandleAnnouncement(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
+                            unsigned fromLength);
+    void RelayTick(Host& host, uint32_t now);
+    void HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size, uint32_t now);
+    void RelayAttempt(int hostId, Host& host, Connection& c, uint32_t now);
+    // Takes the first free default-config slot for an incoming request.
+    Connection* FreeIncomingSlot(Host& host);
     void ConnectAttempt(int hostId, Host& host, Connection& c, uint32_t now);
     void Flush(int hostId, Host& host, Connection& c, uint32_t now, bool force);
     void Tick(uint32_t now);
@@ -226,3 +314,10 @@ struct SNetManagerState
                         bool combined);
     void Run();
 };
+
+namespace SNet
+{
+// Takes the free slot a connect call asks for and hands it to the reactor.
+int StartConnecting(SNetManagerState& state, Host& host, const sockaddr_storage& target, unsigned length,
+                    int exceptionConnectionId, uint8_t* error);
+} // namespace SNet

@@ -62,6 +62,17 @@ inline void WriteLE32(uint8_t* p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+inline uint64_t ReadLE64(const uint8_t* p)
+{
+    return ReadLE32(p) | static_cast<uint64_t>(ReadLE32(p + 4)) << 32;
+}
+
+inline void WriteLE64(uint8_t* p, uint64_t v)
+{
+    WriteLE32(p, static_cast<uint32_t>(v));
+    WriteLE32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
 // A message length: one byte below 128, else BE u16 with the top bit set.
 size_t WriteSNetLength(uint8_t* out, uint16_t length);
 // Bytes read (1 or 2), 0 when the data ends inside the length.

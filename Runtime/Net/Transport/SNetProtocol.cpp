@@ -130,6 +130,10 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.sendQueue.clear();
     c.bucket.Setup(c.config->InitialBandwidth, c.config->BandwidthPeakFactor, now, true);
     c.protocol = 2;
+    c.relayMode = kRelayDirect;
+    c.relayOwnSlot = c.relayPeerSlot = 0;
+    c.networkId = c.sourceId = 0;
+    c.nodeId = 0;
     c.channels.assign(c.config->Channels.size(), ChannelState());
     for (size_t i = 0; i < c.channels.size(); ++i)
     {
@@ -163,7 +167,18 @@ void SNetManagerState::SendRawTo(Host& host, const sockaddr* to, unsigned length
 
 void SNetManagerState::SendRaw(Host& host, const Connection& c, const uint8_t* data, size_t size)
 {
-    SendRawTo(host, reinterpret_cast<const sockaddr*>(&c.address), c.addressLength, data, size);
+    const sockaddr* to = reinterpret_cast<const sockaddr*>(&c.address);
+    if (c.relayMode != kRelayRouted)
+    {
+        SendRawTo(host, to, c.addressLength, data, size);
+        return;
+    }
+    // Through the relay: the peer's slot, then ours, before the datagram.
+    std::vector<uint8_t> routed(size + 4);
+    WriteBE16(routed.data(), c.relayPeerSlot);
+    WriteBE16(routed.data() + 2, c.relayOwnSlot);
+    memcpy(routed.data() + 4, data, size);
+    SendRawTo(host, to, c.addressLength, routed.data(), routed.size());
 }
 
 void SNetManagerState::SendPing(Host& host, Connection& c, uint32_t now)
@@ -182,6 +197,11 @@ void SNetManagerState::SendPing(Host& host, Connection& c, uint32_t now)
 
 void SNetManagerState::ConnectAttempt(int hostId, Host& host, Connection& c, uint32_t now)
 {
+    if (c.relayMode == kRelayWaiting)
+    {
+        RelayAttempt(hostId, host, c, now);
+        return;
+    }
     if (c.attemptsLeft-- <= 1)
     {
         PrintfConsole("Log: cannot connect after {%d} attempt address {%s}\n", c.config->MaxConnectionAttempt,
@@ -189,10 +209,20 @@ void SNetManagerState::ConnectAttempt(int hostId, Host& host, Connection& c, uin
         Teardown(hostId, host, c, ErrTimeout);
         return;
     }
-    uint8_t request[kSNetConnectRequestSize];
-    WriteSNetConnectRequest(request, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), 0}, c.protocol,
+    uint8_t request[kSNetRelayConnectRequestSize];
+    uint8_t(&plain)[kSNetConnectRequestSize] = *reinterpret_cast<uint8_t(*)[kSNetConnectRequestSize]>(request);
+    WriteSNetConnectRequest(plain, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), 0}, c.protocol,
                             c.config->ComputeChecksum());
-    SendRaw(host, c, request, sizeof(request));
+    size_t size = kSNetConnectRequestSize;
+    if (c.relayMode == kRelayRouted)
+    {
+        request[2] = kSNetRelayConnectRequest;
+        WriteBE16(request + 19, c.relayPeerSlot);
+        WriteBE16(request + 21, c.relayOwnSlot);
+        WriteLE64(request + 23, c.networkId);
+        size = kSNetRelayConnectRequestSize;
+    }
+    SendRaw(host, c, request, size);
     c.connectArmed = true;
     c.connectAt = now + c.config->ConnectTimeout;
 }
@@ -260,7 +290,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
             c.sendAt = now + c.config->AckDelay + static_cast<uint32_t>(c.rtt / 2);
             break;
         }
-        const uint32_t wait = c.bucket.Charge(static_cast<uint32_t>(message.body.size() + 30), now);
+        const uint32_t wait = c.bucket.Charge(static_cast<uint32_t>(message.Bytes().size() + 30), now);
         if (wait > 0)
         {
             if (wait > c.config->DisconnectTimeout)
@@ -280,7 +310,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
             body = {message.fragmentSet, message.fragmentIndex, message.fragmentCount};
         else if (channel.flags & (kSNetQosSequenced | kSNetQosStateUpdate))
             body.push_back(++channel.sequenceOut);
-        body.insert(body.end(), message.body.begin(), message.body.end());
+        body.insert(body.end(), message.Bytes().begin(), message.Bytes().end());
         uint8_t length[2];
         const size_t lengthBytes = WriteSNetLength(length, static_cast<uint16_t>(body.size()));
         item.insert(item.end(), length, length + lengthBytes);
@@ -304,11 +334,13 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
 
 void SNetManagerState::Tick(uint32_t now)
 {
+    Announce(now);
     for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
     {
         Host* host = hosts[hostId];
         if (host == nullptr)
             continue;
+        RelayTick(*host, now);
         for (Connection& c : host->connections)
         {
             if (c.state == kSlotFree || c.state == kSlotClosed)
@@ -419,8 +451,18 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
                                     const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
     const uint8_t type = data[2];
+    if (type == kSNetBroadcastDiscovery)
+    {
+        HandleAnnouncement(hostId, host, data, size, from, fromLength);
+        return;
+    }
+    if (type == kSNetRelayConnect || type == kSNetRelayDisconnect)
+    {
+        HandleRelay(hostId, host, data, size, now);
+        return;
+    }
     if (type < kSNetConnectRequest || type > kSNetPing)
-        return; // relay and discovery datagrams are not served by this transport
+        return;
     if (size < 11)
     {
         PrintfConsole("Warning: received system packet has wrong connection id\n");
@@ -434,16 +476,11 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     }
     if (type == kSNetConnectRequest || type == kSNetRelayConnectRequest)
     {
-        if (type == kSNetRelayConnectRequest || size < kSNetConnectRequestSize)
+        const bool relayed = type == kSNetRelayConnectRequest;
+        if (size < (relayed ? kSNetRelayConnectRequestSize : kSNetConnectRequestSize))
             return;
         uint8_t refusal = ErrNone;
-        Connection* slot = nullptr;
-        for (size_t id = host.topology.SpecialConnectionConfigs.size() + 1; id < host.connections.size(); ++id)
-            if (host.connections[id].state == kSlotFree)
-            {
-                slot = &host.connections[id];
-                break;
-            }
+        Connection* slot = FreeIncomingSlot(host);
         if (slot == nullptr)
         {
             PrintfConsole("Warning: no free slot for incoming connection\n");
@@ -455,13 +492,24 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
             refusal = ErrConfigMismatch;
         if (refusal != ErrNone)
         {
-            uint8_t answer[kSNetDisconnectSize];
-            WriteSNetDisconnect(answer, {0, 0, 0, routing.senderConnection}, refusal);
-            SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer, sizeof(answer));
+            uint8_t answer[4 + kSNetDisconnectSize];
+            WriteSNetDisconnect(*reinterpret_cast<uint8_t(*)[kSNetDisconnectSize]>(answer + 4),
+                                {0, 0, 0, routing.senderConnection}, refusal);
+            WriteBE16(answer, relayed ? ReadBE16(data + 21) : 0);
+            WriteBE16(answer + 2, relayed ? ReadBE16(data + 19) : 0);
+            const size_t skip = relayed ? 0 : 4;
+            SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer + skip, sizeof(answer) - skip);
             return;
         }
         Connection& c = *slot;
         ResetConnection(c, now);
+        if (relayed)
+        {
+            c.relayMode = kRelayRouted;
+            c.relayOwnSlot = ReadBE16(data + 19);
+            c.relayPeerSlot = ReadBE16(data + 21);
+            c.networkId = ReadLE64(data + 23);
+        }
         c.state = kSlotAccepted;
         c.protocol = 1;
         c.address = from;
@@ -741,7 +789,13 @@ void SNetManagerState::Run()
     while (!quit.load(std::memory_order_acquire))
     {
         epoll_event ready[kSNetHostTableSize + 1];
-        const int left = static_cast<int32_t>(nextTick - SNetNowMs());
+        bool hasWebSocketHost;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            hasWebSocketHost = webSocket != nullptr;
+        }
+        // The WebSocket host's service call does the waiting while it exists.
+        const int left = hasWebSocketHost ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
         const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
                                   : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
         std::vector<int> toNotify;
@@ -791,6 +845,22 @@ void SNetManagerState::Run()
             }
             toNotify.swap(notify);
             toCallBack.swap(sendable);
+        }
+        {
+            // Removal takes the step lock after taking the host away, so it
+            // waits for a step in progress and none starts after it.
+            std::lock_guard<std::mutex> stepping(webSocketStep);
+            std::shared_ptr<SNetWebSocketHost> webSocketHost;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                webSocketHost = webSocket;
+            }
+            if (webSocketHost)
+            {
+                webSocketHost->Step();
+                if (webSocketHost->HasEvents())
+                    toNotify.push_back(kSNetWebSocketHostId);
+            }
         }
         for (int hostId : toNotify)
             if (config.OnEventAvailable != nullptr)

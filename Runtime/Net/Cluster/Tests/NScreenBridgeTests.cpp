@@ -3,7 +3,13 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Net/Cluster/NScreenBridge.h"
+#include "Runtime/Net/Cluster/NScreenSharedMem.h"
+#include "Runtime/Objects/GlobalManagers.h"
+
+#include <sys/mman.h>
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -30,32 +36,22 @@ TEST(NScreenBridgeTest, WithoutTheOptionNoBridgeIsMade)
     CleanupNScreenBridge(); // nothing to clean
 }
 
-TEST(NScreenBridgeTest, TheOptionMakesTheBridgeWhoseScreenRefusesToOpen)
+TEST(NScreenBridgeTest, TheOptionMakesTheBridgeAndOpensItsBlock)
 {
-    SetArguments({"-nscreenid", "42"});
-    LogEntryCapture log;
+    SetArguments({"-nscreenid", "907"});
     SetupNScreenBridge();
     NScreenBridge* bridge = GetNScreenBridge();
     ASSERT_NE(bridge, nullptr);
-    EXPECT_NE(bridge->GetInstanceID(), 0);
     EXPECT_EQ(Object::FindByInstanceID(bridge->GetInstanceID()), bridge);
     EXPECT_EQ(bridge->GetHideFlags(), 61u);
-
-    // No shared-screen exchange here: the open is refused with one error and the bridge stays closed.
-    ASSERT_EQ(1u, log.Count());
-    EXPECT_EQ("NScreenBridge: this player has no shared-screen exchange; screen 42 is not opened", log.Messages()[0]);
-    EXPECT_EQ(kLogTypeError, log.Entries()[0].type);
-    EXPECT_FALSE(bridge->IsOpen());
-    EXPECT_EQ(bridge->GetScreenId(), -1);
-    EXPECT_FALSE(bridge->OpenSharedScreen(7));
-    EXPECT_FALSE(bridge->IsOpen());
-    EXPECT_FALSE(bridge->ExchangeFrame());
-
-    // The phase and the quit callback are installed and harmless.
+    EXPECT_TRUE(bridge->IsOpen());
+    EXPECT_EQ(bridge->GetScreenId(), 907);
+    ASSERT_NE(bridge->GetSharedMem(), nullptr);
+    EXPECT_EQ(bridge->GetSharedMem()->GetName(), String("/SorviRemoteGameNScreen907"));
     EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate), nullptr);
-    RunPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate);
     GetApplicationQuitCallbacks().Invoke();
     EXPECT_FALSE(bridge->IsOpen());
+    EXPECT_FALSE(bridge->ExchangeFrame());
 
     const int32_t id = bridge->GetInstanceID();
     CleanupNScreenBridge();
@@ -63,6 +59,87 @@ TEST(NScreenBridgeTest, TheOptionMakesTheBridgeWhoseScreenRefusesToOpen)
     EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
     EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate), nullptr);
     EXPECT_EQ(GetApplicationQuitCallbacks().Count(), 0);
+    shm_unlink("/SorviRemoteGameNScreen907");
     SetArguments({});
+}
+
+// The host's side of a block, and a bridge on it with an input manager.
+class NScreenExchangeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Host.Open());
+        m_Bridge = Object::Produce<NScreenBridge>(0, kMemBaseObject);
+        ASSERT_TRUE(m_Bridge->OpenSharedScreen(908));
+    }
+    void TearDown() override
+    {
+        DestroyObjectInstance(m_Bridge);
+        m_Host.Close();
+        shm_unlink("/SorviRemoteGameNScreen908");
+    }
+    void Key(int i, int32_t code, int32_t kind)
+    {
+        m_Host.WriteWord(NScreenLayout::kKeyCodes + 4 * i, code);
+        m_Host.WriteWord(NScreenLayout::kKeyKinds + 4 * i, kind);
+    }
+    NScreenSharedMem m_Host{908, true};
+    ManagerInSlot<InputManager> m_Input{kInputManagerSlot};
+    NScreenBridge* m_Bridge = nullptr;
+};
+
+TEST_F(NScreenExchangeTest, KeyEventsOfKnownKindsChangeKeysAndTheCountIsCleared)
+{
+    const int32_t codes[] = {97, 98, 99, 100, 101};
+    const int32_t kinds[] = {4, 5, 4, 7, 5};
+    for (int i = 0; i < 5; ++i)
+        Key(i, codes[i], kinds[i]);
+    m_Input->SetKeyState(98, true);
+    m_Input->SetKeyState(101, true);
+    m_Input->ClearFrameInput();
+    m_Host.WriteWord(NScreenLayout::kKeyEventCount, 5);
+    m_Host.WriteWord(NScreenLayout::kMouseButtonEvent, 2);
+    ASSERT_TRUE(m_Bridge->ExchangeFrame());
+    EXPECT_TRUE(m_Input->GetKeyDown(97));
+    EXPECT_TRUE(m_Input->GetKeyUp(98));
+    EXPECT_TRUE(m_Input->GetKeyDown(99));
+    EXPECT_FALSE(m_Input->GetKey(100));
+    EXPECT_TRUE(m_Input->GetKeyUp(101));
+    EXPECT_EQ(m_Host.ReadWord(NScreenLayout::kKeyEventCount), 0);
+
+    // A count above 32 reads the 32 entries and no further.
+    for (int i = 0; i < 32; ++i)
+        Key(i, 200 + i, 4);
+    m_Host.WriteWord(NScreenLayout::kKeyEventCount, 1000);
+    ASSERT_TRUE(m_Bridge->ExchangeFrame());
+    EXPECT_TRUE(m_Input->GetKey(231));
+    EXPECT_EQ(m_Host.ReadWord(NScreenLayout::kKeyEventCount), 0);
+}
+
+TEST_F(NScreenExchangeTest, MouseMovesButtonsRepeatAndAResetAnswersWithNoEvent)
+{
+    m_Host.WriteWord(NScreenLayout::kMouseX, 100);
+    m_Host.WriteWord(NScreenLayout::kMouseY, 50);
+    m_Host.WriteWord(NScreenLayout::kMouseButton, 1);
+    m_Host.WriteWord(NScreenLayout::kMouseButtonEvent, 0);
+    m_Bridge->ExchangeFrame();
+    m_Bridge->ExchangeFrame();
+    EXPECT_EQ(m_Input->mousePosition[0], 100.0f);
+    EXPECT_EQ(m_Input->mousePosition[1], 50.0f);
+    EXPECT_EQ(m_Input->mouseDelta[0], 0.0f); // the same place two frames running
+    EXPECT_EQ(m_Input->mouseDelta[1], 0.0f);
+    EXPECT_TRUE(m_Input->GetKey(324));
+    m_Host.WriteWord(NScreenLayout::kMouseX, 90);
+    m_Bridge->ExchangeFrame();
+    EXPECT_EQ(m_Input->mouseDelta[0], -10.0f);
+
+    m_Host.WriteWord(NScreenLayout::kKeyEventCount, 3);
+    m_Host.WriteWord(NScreenLayout::kResetRequest, 1);
+    m_Bridge->ExchangeFrame();
+    EXPECT_FALSE(m_Input->GetKey(324));
+    EXPECT_EQ(m_Host.ReadWord(NScreenLayout::kMouseButtonEvent), 2);
+    EXPECT_EQ(m_Host.ReadWord(NScreenLayout::kKeyEventCount), 0);
+    EXPECT_EQ(m_Host.ReadWord(NScreenLayout::kResetRequest), 0);
 }
 } // namespace

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <libwebsockets.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Net/Transport/SNetManager.h"
+#include "Runtime/Net/Transport/SNetWebSocketHost.h"
+#include "Runtime/Net/Transport/Tests/SNetTestSupport.h"
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+// The test's own libwebsockets client: offers the transport's protocol,
+// sends what it is given and records what the server does.
+class TestClient
+{
+public:
+    TestClient(int port, Bytes message) : m_Message(std::move(message))
+    {
+        m_Protocols[0].name = "dadodeduz";
+        m_Protocols[0].callback = &Callback;
+        lws_context_creation_info info;
+        memset(&info, 0, sizeof(info));
+        info.port = CONTEXT_PORT_NO_LISTEN;
+        info.protocols = m_Protocols;
+        info.gid = info.uid = -1;
+        info.user = this;
+        m_Context = lws_create_context(&info);
+        lws_client_connect_info connect;
+        memset(&connect, 0, sizeof(connect));
+        connect.context = m_Context;
+        connect.address = "127.0.0.1";
+        connect.port = port;
+        connect.path = "/";
+        connect.host = connect.origin = "127.0.0.1";
+        connect.protocol = "dadodeduz";
+        lws_client_connect_via_info(&connect);
+        m_Thread = std::thread(
+            [this]
+            {
+                while (!m_Quit)
+                    lws_service(m_Context, 0);
+            });
+    }
+    ~TestClient()
+    {
+        m_Quit = true;
+        lws_cancel_service(m_Context);
+        m_Thread.join();
+        lws_context_destroy(m_Context);
+    }
+    std::atomic<bool> established{false}, closed{false};
+    std::atomic<int> closeStatus{0};
+
+private:
+    static int Callback(lws* wsi, lws_callback_reasons reason, void*, void* in, size_t length)
+    {
+        lws_context* context = lws_get_context(wsi);
+        TestClient* self = context != nullptr ? static_cast<TestClient*>(lws_context_user(context)) : nullptr;
+        if (self == nullptr)
+            return 0;
+        switch (reason)
+        {
+        case LWS_CALLBACK_CLIENT_ESTABLISHED:
+            self->established = true;
+            if (!self->m_Message.empty())
+                lws_callback_on_writable(wsi);
+            break;
+        case LWS_CALLBACK_CLIENT_WRITEABLE:
+        {
+            std::vector<uint8_t> buffer(LWS_PRE + self->m_Message.size());
+            std::copy(self->m_Message.begin(), self->m_Message.end(), buffer.begin() + LWS_PRE);
+            lws_write(wsi, buffer.data() + LWS_PRE, self->m_Message.size(), LWS_WRITE_BINARY);
+            break;
+        }
+        case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+            if (length >= 2)
+                self->closeStatus = static_cast<const uint8_t*>(in)[0] << 8 | static_cast<const uint8_t*>(in)[1];
+            break;
+        case LWS_CALLBACK_CLIENT_CLOSED:
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+            self->closed = true;
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+    lws_protocols m_Protocols[2] = {};
+    Bytes m_Message;
+    lws_context* m_Context = nullptr;
+    std::atomic<bool> m_Quit{false};
+    std::thread m_Thread;
+};
+
+struct Event
+{
+    SNetEventType type = EventNothing;
+    int host = 0, connection = 0, channel = 0, size = 0;
+    uint8_t error = 0;
+    Bytes data;
+};
+
+Event WaitEvent(SNetManager& manager, int milliseconds = 5000)
+{
+    Event e;
+    Bytes buffer(300000);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do
+    {
+        e.type = manager.Receive(&e.host, &e.connection, &e.channel, buffer.data(), static_cast<int>(buffer.size()),
+                                 &e.size, &e.error);
+        if (e.type != EventNothing)
+        {
+            if (e.type == EventData)
+                e.data.assign(buffer.begin(), buffer.begin() + e.size);
+            return e;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < end);
+    return e;
+}
+
+template <typename Condition> bool WaitUntil(Condition condition, int milliseconds = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
+
+SNetHostTopology Topology(uint32_t pingTimeout = 500, uint32_t disconnectTimeout = 2000)
+{
+    SNetConnectionConfig config;
+    config.AddChannel(3);
+    config.PingTimeout = pingTimeout;
+    config.DisconnectTimeout = disconnectTimeout;
+    return SNetHostTopology(config, 4);
+}
+
+TEST(SNetWebSocketTest, AcceptsAClientAndDeliversItsMessageOnItsChannel)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    LogEntryCapture log;
+    EXPECT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), -1);
+    const std::vector<std::string> messages = log.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "web socket server has been already existed"),
+              messages.end());
+    const int port = manager.GetHostPort(kSNetWebSocketHostId);
+    ASSERT_GT(port, 0);
+
+    TestClient client(port, {3, 'h', 'i'});
+    const Event connected = WaitEvent(manager);
+    ASSERT_EQ(connected.type, EventConnect);
+    EXPECT_EQ(connected.host, kSNetWebSocketHostId);
+    const Event data = WaitEvent(manager);
+    ASSERT_EQ(data.type, EventData);
+    EXPECT_EQ(data.connection, connected.connection);
+    EXPECT_EQ(data.channel, 3);
+    EXPECT_EQ(data.data, (Bytes{'h', 'i'}));
+    EXPECT_TRUE(manager.RemoveHost(kSNetWebSocketHostId));
+    EXPECT_FALSE(manager.RemoveHost(kSNetWebSocketHostId));
+}
+
+TEST(SNetWebSocketTest, IdleConnectionIsClosedWithNormalStatusAfterTheTimeout)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(50, 300), "127.0.0.1", 0), kSNetWebSocketHostId);
+    TestClient client(manager.GetHostPort(kSNetWebSocketHostId), {});
+    ASSERT_EQ(WaitEvent(manager).type, EventConnect);
+    EXPECT_TRUE(WaitUntil([&] { return client.closed.load(); }));
+    EXPECT_EQ(client.closeStatus, 1000);
+    EXPECT_EQ(WaitEvent(manager).type, EventDisconnect);
+}
+
+TEST(SNetWebSocketTest, TwoTransportsExchangeMessagesBothWays)
+{
+    SNetManager server{SNetGlobalConfig()}, client{SNetGlobalConfig()};
+    ASSERT_EQ(server.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    ASSERT_EQ(client.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    uint8_t error = 0;
+    const int connection =
+        client.Connect(kSNetWebSocketHostId, "127.0.0.1", server.GetHostPort(kSNetWebSocketHostId), 0, &error);
+    ASSERT_GT(connection, 0);
+    EXPECT_EQ(WaitEvent(client).type, EventConnect);
+    const Event accepted = WaitEvent(server);
+    ASSERT_EQ(accepted.type, EventConnect);
+
+    const Bytes big(server.GetMaxPacketSize() * 64, 0x42);
+    ASSERT_TRUE(client.Send(kSNetWebSocketHostId, connection, 7, big.data(), static_cast<int>(big.size()), &error));
+    const Event got = WaitEvent(server);
+    EXPECT_EQ(got.channel, 7);
+    EXPECT_EQ(got.data, big);
+    ASSERT_TRUE(server.Send(kSNetWebSocketHostId, accepted.connection, 0, "ok", 2, &error));
+    EXPECT_EQ(WaitEvent(client).data, (Bytes{'o', 'k'}));
+    int port = 0;
+    client.GetConnectionInfo(kSNetWebSocketHostId, connection, &port, &error);
+    EXPECT_EQ(error, ErrWrongOperation);
+
+    // Longer than MaxPacketSize x 128 is refused on sending.
+    const Bytes tooLong(server.GetMaxPacketSize() * 128 + 1, 1);
+    EXPECT_FALSE(
+        client.Send(kSNetWebSocketHostId, connection, 0, tooLong.data(), static_cast<int>(tooLong.size()), &error));
+    EXPECT_EQ(error, ErrMessageTooLong);
+
+    client.Disconnect(kSNetWebSocketHostId, connection, &error);
+    EXPECT_EQ(error, ErrNone);
+    EXPECT_EQ(WaitEvent(client).type, EventDisconnect);
+    EXPECT_EQ(WaitEvent(server).type, EventDisconnect);
+    client.Disconnect(kSNetWebSocketHostId, connection, &error);
+    EXPECT_EQ(error, ErrWrongOperation);
+}
+
+TEST(SNetWebSocketTest, AFailedClientConnectionReportsATimeout)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    // A port nobody listens on: the one this host's server just left.
+    SNetManager other{SNetGlobalConfig()};
+    other.AddWsHost(Topology(), "127.0.0.1", 0);
+    const int closedPort = other.GetHostPort(kSNetWebSocketHostId);
+    other.RemoveHost(kSNetWebSocketHostId);
+    uint8_t error = 0;
+    const int connection = manager.Connect(kSNetWebSocketHostId, "127.0.0.1", closedPort, 0, &error);
+    ASSERT_GT(connection, 0);
+    const Event failed = WaitEvent(manager);
+    EXPECT_EQ(failed.type, EventDisconnect);
+    EXPECT_EQ(failed.connection, connection);
+    EXPECT_EQ(failed.error, ErrTimeout);
+}
+
+TEST(SNetWebSocketTest, MessagesAreJoinedCheckedAndDroppedByTheirLength)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    std::unique_ptr<SNetWebSocketHost> host = SNetWebSocketHost::Create(Topology(), "127.0.0.1", 0, 100);
+    ASSERT_TRUE(host);
+    const int connection = host->AdoptConnection();
+    const uint8_t parts[] = {5, 'a', 'b', 'c'};
+    host->OnFragment(connection, parts, 2, true, false);
+    host->OnFragment(connection, parts + 2, 2, false, true);
+    host->OnFragment(connection, nullptr, 0, true, true); // no channel byte
+    const Bytes limit(100 * 128, 9), over(100 * 128 + 1, 9);
+    ConsoleText console;
+    host->OnFragment(connection, over.data(), over.size(), true, true);
+    host->OnFragment(connection, limit.data(), limit.size(), true, true);
+    EXPECT_NE(console.Text().find("Received web socket message is too long to be handled. Max message length should "
+                                  "be <= {12800}\n"),
+              std::string::npos);
+    Bytes buffer(20000);
+    int id = 0, channel = 0, size = 0;
+    uint8_t error = 0;
+    ASSERT_EQ(host->Receive(&id, &channel, buffer.data(), 1, &size, &error), EventData);
+    EXPECT_EQ(error, ErrMessageTooLong);
+    EXPECT_EQ(size, 3);
+    ASSERT_EQ(host->Receive(&id, &channel, buffer.data(), 20000, &size, &error), EventData);
+    EXPECT_EQ(channel, 5);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 3), (Bytes{'a', 'b', 'c'}));
+    ASSERT_EQ(host->Receive(&id, &channel, buffer.data(), 20000, &size, &error), EventData);
+    EXPECT_EQ(size, 100 * 128 - 1);
+    EXPECT_EQ(host->Receive(&id, &channel, buffer.data(), 20000, &size, &error), EventNothing);
+}
+} // namespace
