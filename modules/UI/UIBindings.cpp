@@ -263,4 +263,5 @@ static_assert(std::size(kNames) == std::size(kFunctions));
 void UIModule::RegisterBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
+    RegisterLayoutBindings();
 }

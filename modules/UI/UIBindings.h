@@ -4,4 +4,6 @@
 namespace UIModule
 {
 void RegisterBindings();
+// The flexbox layout table, registered after the canvas tables.
+void RegisterLayoutBindings();
 } // namespace UIModule
