@@ -1,0 +1,43 @@
+// The canvas and canvas renderer bindings run as script cases.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/UserInterface/Canvas.h"
+
+namespace
+{
+std::string RunCanvasCase(const char* name, Object* argument)
+{
+    ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "CanvasBindingCases"), name,
+                                               argument != nullptr ? 1 : 0));
+    if (argument != nullptr)
+        call.AddObject(GetScriptingWrapper(argument));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr) << name;
+    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr() : "null";
+}
+
+TEST(CanvasBindings, RootCanvasKeepsSixteenBitOrdersAndFloorsTheScale)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    Canvas* canvas = Object::Produce<Canvas>();
+    canvas->SetRenderMode(Canvas::kRenderModeOverlay);
+    EXPECT_EQ(RunCanvasCase("RootCanvasValues", canvas), "");
+    DestroyObjectInstance(canvas);
+}
+
+TEST(CanvasBindings, VertexListsSplitIntoChannelsAndBuildBack)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    EXPECT_EQ(RunCanvasCase("VertexStreams", nullptr), "");
+}
+} // namespace
