@@ -3,7 +3,11 @@
 #include "modules/IMGUI/IMGUIBindings.h"
 #include "modules/IMGUI/GUIStateHelpers.h"
 
+#include <iterator>
+
 #include "Runtime/Devices/GUIEventQueue.h"
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Shell/Linux/Clipboard.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIDispatcher.h"
@@ -282,6 +286,132 @@ void GUI_InitializeGUIClipTexture()
     GetGUIClipTexture();
 }
 
+void GUI_Internal_BeginWindows()
+{
+    BeginWindows(GetGUIState(), true, false);
+}
+void GUI_Internal_EndWindows()
+{
+    EndWindows(GetGUIState(), false);
+}
+
+void GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(int32_t id, Rectf* rect)
+{
+    *rect = GetWindowRect(GetGUIState(), id);
+}
+void GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(int32_t id, const Rectf* rect)
+{
+    MoveWindow(GetGUIState(), id, *rect);
+}
+void GUILayoutUtility_INTERNAL_CALL_GetWindowsBounds(Rectf* rect)
+{
+    *rect = GetWindowsBounds(GetGUIState());
+}
+
+float GUIUtility_Internal_GetPixelsPerPoint()
+{
+    return GetGUIState().pixelsPerPoint;
+}
+int32_t GUIUtility_INTERNAL_CALL_Internal_GetNextControlID2(int32_t hint, int32_t focus, const Rectf* rect)
+{
+    return GetControlID(GetGUIState(), hint, focus, rect);
+}
+bool GUIUtility_GetChanged()
+{
+    return GetGUIState().changed;
+}
+void GUIUtility_SetChanged(bool value)
+{
+    GetGUIState().changed = value;
+}
+void GUIUtility_SetDidGUIWindowsEatLastEvent(bool value)
+{
+    SetDidGUIWindowsEatLastEvent(value);
+}
+ScriptingStringPtr GUIUtility_get_systemCopyBuffer()
+{
+    return ScriptingStringNewUTF8(GetClipboardText().CStr());
+}
+void GUIUtility_set_systemCopyBuffer(ScriptingStringPtr text)
+{
+    SetClipboardText(text != nullptr ? ScriptingStringToUTF8(text) : String());
+}
+bool GUIUtility_get_mouseUsed()
+{
+    return GetGUIState().mouseUsed;
+}
+void GUIUtility_set_mouseUsed(bool value)
+{
+    GetGUIState().mouseUsed = value;
+}
+bool GUIUtility_get_textFieldInput()
+{
+    InputManager* input = GetInputManager();
+    return input != nullptr && input->textFieldInput;
+}
+void GUIUtility_set_textFieldInput(bool value)
+{
+    if (InputManager* input = GetInputManager())
+        input->textFieldInput = value;
+}
+void GUIUtility_Internal_BeginContainer(int32_t key)
+{
+    BeginGUIContainer(key);
+}
+void GUIUtility_Internal_EndContainer()
+{
+    EndGUIContainer();
+}
+void GUIUtility_Internal_ExitGUI() {}
+void GUIUtility_UpdateUndoName() {}
+
+// The clip stack's rectangles and conversions.
+void GUIClip_INTERNAL_CALL_GetTopRect(Rectf* rect)
+{
+    *rect = GetGUIState().clip.GetTopRect();
+}
+void GUIClip_INTERNAL_get_topmostRect(Rectf* rect)
+{
+    *rect = GetGUIState().clip.GetTopmostRect();
+}
+bool GUIClip_get_enabled()
+{
+    return GetGUIState().clip.GetEnabled();
+}
+void GUIClip_INTERNAL_CALL_Unclip_Vector2(Vector2f* point)
+{
+    *point = GetGUIState().clip.Unclip(*point);
+}
+void GUIClip_INTERNAL_CALL_Clip_Vector2(Vector2f* point)
+{
+    *point = GetGUIState().clip.Clip(*point);
+}
+void GUIClip_INTERNAL_CALL_Unclip_Rect(Rectf* rect)
+{
+    *rect = GetGUIState().clip.Unclip(*rect);
+}
+void GUIClip_INTERNAL_CALL_Internal_Clip_Rect(Rectf* rect)
+{
+    *rect = GetGUIState().clip.Clip(*rect);
+}
+void GUIClip_Reapply()
+{
+    GUIContext& state = GetGUIState();
+    if (state.event != nullptr)
+        state.clip.Reapply(*state.event);
+}
+void GUIClip_INTERNAL_CALL_SetTransform(const Matrix4x4f* objectTransform, const Matrix4x4f* clipTransform,
+                                        const Rectf* clipRect)
+{
+    GUIContext& state = GetGUIState();
+    if (state.event != nullptr)
+        state.clip.SetTransform(*state.event, *objectTransform, *clipTransform, *clipRect);
+}
+void GUIClip_Internal_GetAbsoluteMousePosition(Vector2f* point)
+{
+    *point = GetGUIState().clip.GetAbsoluteMousePosition();
+}
+
 // The tables in registration order: GUI with GUISettings, then (after the
 // style tables) GUIUtility with GUIClip.
 #define GUI_BINDINGS(X)                                                                                                \
@@ -313,29 +443,59 @@ void GUI_InitializeGUIClipTexture()
     X(GUI, BringWindowToBack)                                                                                          \
     X(GUI, FocusWindow)                                                                                                \
     X(GUI, UnfocusWindow)                                                                                              \
+    X(GUI, Internal_BeginWindows)                                                                                      \
+    X(GUI, Internal_EndWindows)                                                                                        \
     X(GUI, InitializeGUIClipTexture)                                                                                   \
     X(GUI, get_blendMaterial)                                                                                          \
     X(GUI, get_blitMaterial)                                                                                           \
     X(GUI, get_usePageScrollbars)                                                                                      \
     X(GUI, InternalRepaintEditorWindow)                                                                                \
+    X(GUILayoutUtility, INTERNAL_CALL_Internal_GetWindowRect)                                                          \
+    X(GUILayoutUtility, INTERNAL_CALL_Internal_MoveWindow)                                                             \
+    X(GUILayoutUtility, INTERNAL_CALL_GetWindowsBounds)                                                                \
     X(GUISettings, Internal_GetCursorFlashSpeed)
 
 #define UTILITY_BINDINGS(X)                                                                                            \
+    X(GUIUtility, Internal_GetPixelsPerPoint)                                                                          \
     X(GUIUtility, GetControlID)                                                                                        \
+    X(GUIUtility, INTERNAL_CALL_Internal_GetNextControlID2)                                                            \
     X(GUIUtility, GetPermanentControlID)                                                                               \
     X(GUIUtility, Internal_GetHotControl)                                                                              \
     X(GUIUtility, Internal_SetHotControl)                                                                              \
     X(GUIUtility, Internal_GetKeyboardControl)                                                                         \
     X(GUIUtility, Internal_SetKeyboardControl)                                                                         \
+    X(GUIUtility, GetChanged)                                                                                          \
+    X(GUIUtility, SetChanged)                                                                                          \
+    X(GUIUtility, SetDidGUIWindowsEatLastEvent)                                                                        \
+    X(GUIUtility, get_systemCopyBuffer)                                                                                \
+    X(GUIUtility, set_systemCopyBuffer)                                                                                \
     X(GUIUtility, Internal_GetDefaultSkin)                                                                             \
     X(GUIUtility, Internal_GetBuiltinSkin)                                                                             \
     X(GUIUtility, Internal_GetGUIDepth)                                                                                \
+    X(GUIUtility, get_mouseUsed)                                                                                       \
+    X(GUIUtility, set_mouseUsed)                                                                                       \
     X(GUIUtility, get_hasModalWindow)                                                                                  \
+    X(GUIUtility, get_textFieldInput)                                                                                  \
+    X(GUIUtility, set_textFieldInput)                                                                                  \
+    X(GUIUtility, Internal_BeginContainer)                                                                             \
+    X(GUIUtility, Internal_EndContainer)                                                                               \
+    X(GUIUtility, Internal_ExitGUI)                                                                                    \
+    X(GUIUtility, UpdateUndoName)                                                                                      \
     X(GUIClip, INTERNAL_CALL_Internal_Push)                                                                            \
     X(GUIClip, Internal_Pop)                                                                                           \
+    X(GUIClip, INTERNAL_CALL_GetTopRect)                                                                               \
+    X(GUIClip, INTERNAL_get_topmostRect)                                                                               \
+    X(GUIClip, get_enabled)                                                                                            \
+    X(GUIClip, INTERNAL_CALL_Unclip_Vector2)                                                                           \
+    X(GUIClip, INTERNAL_CALL_Clip_Vector2)                                                                             \
+    X(GUIClip, INTERNAL_CALL_Unclip_Rect)                                                                              \
+    X(GUIClip, INTERNAL_CALL_Internal_Clip_Rect)                                                                       \
+    X(GUIClip, Reapply)                                                                                                \
     X(GUIClip, INTERNAL_CALL_GetMatrix)                                                                                \
     X(GUIClip, INTERNAL_CALL_SetMatrix)                                                                                \
-    X(GUIClip, INTERNAL_get_visibleRect)
+    X(GUIClip, INTERNAL_CALL_SetTransform)                                                                             \
+    X(GUIClip, INTERNAL_get_visibleRect)                                                                               \
+    X(GUIClip, Internal_GetAbsoluteMousePosition)
 
 #define IMGUI_BINDING_NAME(Class, Name) "SorviEngine." #Class "::" #Name,
 #define IMGUI_BINDING_FUNCTION(Class, Name) reinterpret_cast<const void*>(&Class##_##Name),
@@ -343,6 +503,8 @@ const char* const kGUINames[] = {GUI_BINDINGS(IMGUI_BINDING_NAME) nullptr};
 const void* const kGUIFunctions[] = {GUI_BINDINGS(IMGUI_BINDING_FUNCTION) nullptr};
 const char* const kUtilityNames[] = {UTILITY_BINDINGS(IMGUI_BINDING_NAME) nullptr};
 const void* const kUtilityFunctions[] = {UTILITY_BINDINGS(IMGUI_BINDING_FUNCTION) nullptr};
+static_assert(std::size(kGUINames) == 35 + 3 + 1 + 1, "GUI 35, GUILayoutUtility 3, GUISettings 1");
+static_assert(std::size(kUtilityNames) == 25 + 15 + 1, "GUIUtility 25, GUIClip 15");
 } // namespace
 
 void IMGUIModule::RegisterBindings()

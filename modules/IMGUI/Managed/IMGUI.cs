@@ -105,6 +105,20 @@ namespace SorviEngine
         static bool EndContainerGUIFromException(Exception exception) { return EndGUIFromException(exception); }
         static void ProcessEvent(int instanceID, IntPtr nativeEventPtr) {}
 
+        public static float pixelsPerPoint { get { return Internal_GetPixelsPerPoint(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetPixelsPerPoint();
+        public static int GetControlID(int hint, FocusType focus, Rect position) { return INTERNAL_CALL_Internal_GetNextControlID2(hint, (int)focus, ref position); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetNextControlID2(int hint, int focusType, ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern bool GetChanged();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetChanged(bool changed);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetDidGUIWindowsEatLastEvent(bool value);
+        public static extern string systemCopyBuffer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal static extern bool mouseUsed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal static extern bool textFieldInput { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_BeginContainer(int instanceID);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_EndContainer();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ExitGUI();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void UpdateUndoName();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetHotControl();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetHotControl(int value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetKeyboardControl();
@@ -312,6 +326,34 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetMatrix(out Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMatrix(ref Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_visibleRect(out Rect value);
+        public static Rect topmostRect { get { Rect r; INTERNAL_get_topmostRect(out r); return r; } }
+        internal static Rect GetTopRect() { Rect r; INTERNAL_CALL_GetTopRect(out r); return r; }
+        public static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static Vector2 Unclip(Vector2 pos) { INTERNAL_CALL_Unclip_Vector2(ref pos); return pos; }
+        public static Vector2 Clip(Vector2 absolutePos) { INTERNAL_CALL_Clip_Vector2(ref absolutePos); return absolutePos; }
+        public static Rect Unclip(Rect rect) { INTERNAL_CALL_Unclip_Rect(ref rect); return rect; }
+        public static Rect Clip(Rect absoluteRect) { INTERNAL_CALL_Internal_Clip_Rect(ref absoluteRect); return absoluteRect; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reapply();
+        internal static void SetTransform(Matrix4x4 objectTransform, Matrix4x4 clipTransform, Rect clipRect) { INTERNAL_CALL_SetTransform(ref objectTransform, ref clipTransform, ref clipRect); }
+        internal static Vector2 GetAbsoluteMousePosition() { Vector2 p; Internal_GetAbsoluteMousePosition(out p); return p; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_topmostRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTopRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Vector2(ref Vector2 pos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Clip_Vector2(ref Vector2 absolutePos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Rect(ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Clip_Rect(ref Rect absoluteRect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetTransform(ref Matrix4x4 objectTransform, ref Matrix4x4 clipTransform, ref Rect clipRect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetAbsoluteMousePosition(out Vector2 output);
+    }
+
+    public sealed class GUILayoutUtility
+    {
+        internal static Rect GetWindowRect(int windowID) { Rect r; INTERNAL_CALL_Internal_GetWindowRect(windowID, out r); return r; }
+        internal static void MoveWindow(int windowID, Rect r) { INTERNAL_CALL_Internal_MoveWindow(windowID, ref r); }
+        internal static Rect GetWindowsBounds() { Rect r; INTERNAL_CALL_GetWindowsBounds(out r); return r; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetWindowRect(int windowID, out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetWindowsBounds(out Rect value);
     }
 
     // The styles of the GUI's controls: a script object, so that a skin
@@ -388,6 +430,8 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetNameOfFocusedControl();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusControl(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnfocusWindow();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_BeginWindows();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_EndWindows();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InitializeGUIClipTexture();
         internal static extern bool usePageScrollbars { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InternalRepaintEditorWindow();
