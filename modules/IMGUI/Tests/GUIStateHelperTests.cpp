@@ -13,6 +13,7 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "modules/IMGUI/GUIStateHelpers.h"
+#include "modules/TextRendering/Tests/ScriptCaseRunner.h"
 
 namespace
 {
@@ -117,11 +118,7 @@ TEST(GUIStateHelpers, AnEmptyTooltipIsSetAndEmpty)
 
 std::string RunCase(const char* name)
 {
-    ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "IMGUIBindingCases"), name, 0));
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = call.Invoke(&exception);
-    EXPECT_EQ(exception, nullptr) << name;
-    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr() : "null";
+    return RunScriptCase("IMGUIBindingCases", name);
 }
 
 TEST(GUIScriptBindings, EventsFilterTypesAndKeepSixteenBitKeys)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "modules/TextRendering/Tests/ScriptCaseRunner.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
@@ -25,14 +26,7 @@ protected:
 
     static std::string RunCase(const char* name, Object* argument = nullptr)
     {
-        ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "TextBindingCases"), name,
-                                                   argument != nullptr ? 1 : 0));
-        if (argument != nullptr)
-            call.AddObject(GetScriptingWrapper(argument));
-        ScriptingExceptionPtr exception = nullptr;
-        ScriptingObjectPtr result = call.Invoke(&exception);
-        EXPECT_EQ(exception, nullptr) << name;
-        return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr() : "null";
+        return RunScriptCase("TextBindingCases", name, argument);
     }
 };
 

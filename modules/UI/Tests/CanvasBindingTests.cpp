@@ -11,19 +11,13 @@
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/UserInterface/Canvas.h"
+#include "modules/TextRendering/Tests/ScriptCaseRunner.h"
 
 namespace
 {
 std::string RunCanvasCase(const char* name, Object* argument)
 {
-    ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "CanvasBindingCases"), name,
-                                               argument != nullptr ? 1 : 0));
-    if (argument != nullptr)
-        call.AddObject(GetScriptingWrapper(argument));
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = call.Invoke(&exception);
-    EXPECT_EQ(exception, nullptr) << name;
-    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr() : "null";
+    return RunScriptCase("CanvasBindingCases", name, argument);
 }
 
 TEST(CanvasBindings, RootCanvasKeepsSixteenBitOrdersAndFloorsTheScale)

@@ -9,16 +9,13 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "modules/TextRendering/Tests/ScriptCaseRunner.h"
 
 namespace
 {
 std::string RunTextCase(const char* name)
 {
-    ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "TextBindingCases"), name, 0));
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = call.Invoke(&exception);
-    EXPECT_EQ(exception, nullptr) << name;
-    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr() : "null";
+    return RunScriptCase("TextBindingCases", name);
 }
 
 TEST(LayoutBindings, NodesCountAndFreedHandlesAreIgnored)
