@@ -16,9 +16,36 @@
 
 namespace
 {
+// Where an event keeps its record: read from the runtime on first use and
+// again after every assembly reload. Every script reads the type of the
+// current event many times a frame, so the lookup is not repeated per call.
+int s_RecordOffset = -1;
+void ForgetRecordOffset()
+{
+    s_RecordOffset = -1;
+}
+void KeepRecordOffset() {}
+
+// The record behind an event ("GetRef" when there is none).
 InputEventRecord* RecordOf(ScriptingObjectPtr self)
 {
-    return ManagedRecordOf<InputEventRecord>(self);
+    InputEventRecord* record = nullptr;
+    if (self != nullptr && s_RecordOffset < 0)
+    {
+        static bool s_CallbacksRegistered = false;
+        if (!s_CallbacksRegistered)
+        {
+            s_CallbacksRegistered = true;
+            RegisterScriptingClassCacheCallbacks(&KeepRecordOffset, &ForgetRecordOffset);
+        }
+        ScriptingFieldPtr field = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(self), "m_Ptr");
+        s_RecordOffset = field != nullptr ? int(ScriptingFieldGetOffset(field)) : -1;
+    }
+    if (self != nullptr && s_RecordOffset >= 0)
+        record = *reinterpret_cast<InputEventRecord**>(reinterpret_cast<char*>(self) + s_RecordOffset);
+    if (record == nullptr)
+        RaiseNullReferenceExceptionFormat("GetRef");
+    return record;
 }
 
 InputEventRecord* NewRecord()
@@ -44,13 +71,14 @@ void Store(ScriptingObjectPtr self, InputEventRecord* record)
 }
 
 // A record whose display index names no GUI state is read as display 0's.
-InputEventRecord OnValidDisplay(const InputEventRecord& record)
+template <class Filter> int32_t OnValidDisplay(const InputEventRecord& record, Filter filter)
 {
+    if (record.displayIndex >= 0 && record.displayIndex < kGUIDisplayCount)
+        return filter(record);
     InputEventRecord copy = record;
     copy.ownedText = nullptr;
-    if (copy.displayIndex < 0 || copy.displayIndex >= kGUIDisplayCount)
-        copy.displayIndex = 0;
-    return copy;
+    copy.displayIndex = 0;
+    return filter(copy);
 }
 
 void Event_Init(ScriptingObjectPtr self, int32_t displayIndex)
@@ -94,12 +122,15 @@ void Event_CopyFromPtr(ScriptingObjectPtr self, const InputEventRecord* ptr)
 int32_t Event_get_type(ScriptingObjectPtr self)
 {
     InputEventRecord* record = RecordOf(self);
-    return record != nullptr ? GetEventTypeForGUI(OnValidDisplay(*record)) : 0;
+    return record != nullptr ? OnValidDisplay(*record, [](const InputEventRecord& r) { return GetEventTypeForGUI(r); })
+                             : 0;
 }
 int32_t Event_GetTypeForControl(ScriptingObjectPtr self, int32_t controlId)
 {
     InputEventRecord* record = RecordOf(self);
-    return record != nullptr ? GetEventTypeForControl(OnValidDisplay(*record), controlId) : 0;
+    return record != nullptr ? OnValidDisplay(*record, [controlId](const InputEventRecord& r)
+                                              { return GetEventTypeForControl(r, controlId); })
+                             : 0;
 }
 
 // The two-float vectors of the record.

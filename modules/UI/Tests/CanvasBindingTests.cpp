@@ -11,6 +11,7 @@
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/UserInterface/Canvas.h"
+#include "Runtime/UserInterface/CanvasRenderer.h"
 #include "modules/TextRendering/Tests/ScriptCaseRunner.h"
 
 namespace
@@ -27,6 +28,14 @@ TEST(CanvasBindings, RootCanvasKeepsSixteenBitOrdersAndFloorsTheScale)
     canvas->SetRenderMode(Canvas::kRenderModeOverlay);
     EXPECT_EQ(RunCanvasCase("RootCanvasValues", canvas), "");
     DestroyObjectInstance(canvas);
+}
+
+TEST(CanvasBindings, ClearResetsTheColourAndTheMaterialSlots)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    CanvasRenderer* renderer = Object::Produce<CanvasRenderer>();
+    EXPECT_EQ(RunCanvasCase("RendererClear", renderer), "");
+    DestroyObjectInstance(renderer);
 }
 
 TEST(CanvasBindings, VertexListsSplitIntoChannelsAndBuildBack)

@@ -20,6 +20,21 @@ namespace GameCode
             canvas.scaleFactor = float.NaN;
             if (canvas.scaleFactor != 2)
                 return "NaN scale factor " + canvas.scaleFactor;
+            canvas.normalizedSortingGridSize = 0.5f;
+            if (canvas.sortingGridNormalizedSize != 0 || canvas.normalizedSortingGridSize != 0.5f)
+                return "grid size " + canvas.sortingGridNormalizedSize;
+            return "";
+        }
+
+        public static string RendererClear(CanvasRenderer renderer)
+        {
+            renderer.SetAlpha(0.25f);
+            renderer.materialCount = 2;
+            if (renderer.GetAlpha() != 0.25f || renderer.GetMaterial(5) != null)
+                return "alpha " + renderer.GetAlpha();
+            renderer.Clear();
+            if (renderer.GetAlpha() != 1 || renderer.materialCount != 0)
+                return "after clear " + renderer.GetAlpha() + "," + renderer.materialCount;
             return "";
         }
 
