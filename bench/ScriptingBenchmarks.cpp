@@ -268,7 +268,8 @@ ScriptWorld& GetScriptWorld()
         made.plainAnimatorLoop = FindScriptingMethodByName(loops, "PlainSetFloat", 2);
         made.eventTypeLoop = FindScriptingMethodByName(loops, "EventType", 1);
         made.plainEventTypeLoop = FindScriptingMethodByName(loops, "PlainEventType", 1);
-        made.ready = !made.eventTypeLoop.IsNull() && !made.plainEventTypeLoop.IsNull() && !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
+        made.ready = !made.eventTypeLoop.IsNull() && !made.plainEventTypeLoop.IsNull() &&
+                     !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
                      !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() &&
                      !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
@@ -369,7 +370,8 @@ const bool s_Registered = []
         { RunScriptLoop(state, GetScriptWorld().plainAnimatorLoop, GetScriptWorld().plainAnimator, kLoopCount); },
         "<= 1.2");
     const char* eventType = "Event.type from C#, 1e6 times";
-    Bench::Register(eventType, Bench::kOurs, [](benchmark::State& state)
+    Bench::Register(eventType, Bench::kOurs,
+                    [](benchmark::State& state)
                     { RunScriptLoop(state, GetScriptWorld().eventTypeLoop, nullptr, kLoopCount); });
     Bench::Register(
         eventType, "plain internal call answering an integer",
