@@ -95,6 +95,8 @@ namespace GameCode
             e.type = EventType.KeyDown;
             if (e.type != EventType.KeyDown)
                 return "display 42 " + (int)e.type;
+            if (Math.Abs(new GUISettings().cursorFlashSpeed - 1000f / 530f) > 1e-5)
+                return "cursor flash speed " + new GUISettings().cursorFlashSpeed;
             return "";
         }
 
