@@ -80,20 +80,29 @@ void GUI_set_depth(int32_t value)
     GetCurrentGUIContext().depth = value;
 }
 
+// The controls act on the state's current event; outside a GUI pass there
+// is none and they do nothing (the content is still converted, so a null
+// one is still reported).
 void GUI_INTERNAL_CALL_DoLabel(const Rectf* rect, ScriptingStringPtr text, ScriptingStringPtr tooltip, bool isNull,
                                void* style)
 {
-    DoLabel(GetCurrentGUIContext(), *rect, ContentOf(text, tooltip, isNull), StyleOf(style));
+    GUIContentData content = ContentOf(text, tooltip, isNull);
+    if (GUIContext& state = GetCurrentGUIContext(); state.event != nullptr)
+        DoLabel(state, *rect, content, StyleOf(style));
 }
 bool GUI_INTERNAL_CALL_DoButton(const Rectf* rect, ScriptingStringPtr text, ScriptingStringPtr tooltip, bool isNull,
                                 void* style)
 {
-    return DoButton(GetCurrentGUIContext(), *rect, ContentOf(text, tooltip, isNull), StyleOf(style));
+    GUIContentData content = ContentOf(text, tooltip, isNull);
+    GUIContext& state = GetCurrentGUIContext();
+    return state.event != nullptr && DoButton(state, *rect, content, StyleOf(style));
 }
 bool GUI_INTERNAL_CALL_DoToggle(const Rectf* rect, int32_t id, bool value, ScriptingStringPtr text,
                                 ScriptingStringPtr tooltip, bool isNull, void* style)
 {
-    return DoToggle(GetCurrentGUIContext(), *rect, id, value, ContentOf(text, tooltip, isNull), StyleOf(style));
+    GUIContentData content = ContentOf(text, tooltip, isNull);
+    GUIContext& state = GetCurrentGUIContext();
+    return state.event != nullptr ? DoToggle(state, *rect, id, value, content, StyleOf(style)) : value;
 }
 
 void DoWindowBinding(int32_t id, int32_t ownerValue, const Rectf* clientRect, ScriptingObjectPtr function,

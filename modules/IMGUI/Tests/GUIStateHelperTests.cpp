@@ -125,7 +125,9 @@ TEST(GUIScriptBindings, EventsFilterTypesAndKeepSixteenBitKeys)
 {
     ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
     GUIContextsScope contexts;
+    LogCapture log;
     EXPECT_EQ(RunCase("EventFields"), "");
+    EXPECT_EQ(log.Count("GUIContent is null. Use GUIContent.none."), 2u);
 }
 
 TEST(GUIScriptBindings, TooltipsStyleStatesAndOutOfRangeIndices)
