@@ -36,6 +36,7 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
+#include "modules/IMGUI/IMGUIBindings.h"
 #include "modules/Physics2D/Physics2DBindings.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 #include "bench/BenchSupport.h"
@@ -53,6 +54,13 @@ void PlainGet(ScriptingObjectPtr, Vector3f* value)
 void PlainSet(ScriptingObjectPtr, const Vector3f* value)
 {
     std::memcpy(&s_PlainValue, value, sizeof(Vector3f));
+}
+
+// The plain peer of an event's type: one stored integer.
+int32_t s_PlainEventType = 4;
+int32_t PlainEventType(ScriptingObjectPtr)
+{
+    return s_PlainEventType;
 }
 
 // The plain peer of AddForce: the same arguments, the force accumulated.
@@ -118,6 +126,8 @@ struct ScriptWorld
     ScriptingObjectPtr plainAnimator = nullptr;
     ScriptingMethod animatorLoop;
     ScriptingMethod plainAnimatorLoop;
+    ScriptingMethod eventTypeLoop;
+    ScriptingMethod plainEventTypeLoop;
 };
 
 // A Rigidbody on a game object of the 3D world, and a row of box colliders
@@ -212,6 +222,8 @@ ScriptWorld& GetScriptWorld()
         RegisterPhysics2DBindings();
         ScriptingAddInternalCall("BenchCode.PlainAnimator::SetFloatID",
                                  reinterpret_cast<const void*>(&PlainSetFloatID));
+        IMGUIModule::RegisterEventBindings();
+        ScriptingAddInternalCall("BenchCode.PlainEvent::get_type", reinterpret_cast<const void*>(&PlainEventType));
         MonoManager* manager = Object::Produce<MonoManager>();
         GlobalManagerSlots::SetManager(kMonoManagerSlot, manager);
         manager->SetAssemblyNames({"SorviEngine.dll", "", "BindingBench.dll"});
@@ -254,7 +266,10 @@ ScriptWorld& GetScriptWorld()
         SORVI_MONO.mono_gchandle_new(made.plainAnimator, 1);
         made.animatorLoop = FindScriptingMethodByName(loops, "AnimatorSetFloat", 2);
         made.plainAnimatorLoop = FindScriptingMethodByName(loops, "PlainSetFloat", 2);
-        made.ready = !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
+        made.eventTypeLoop = FindScriptingMethodByName(loops, "EventType", 1);
+        made.plainEventTypeLoop = FindScriptingMethodByName(loops, "PlainEventType", 1);
+        made.ready = !made.eventTypeLoop.IsNull() && !made.plainEventTypeLoop.IsNull() &&
+                     !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
                      !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() &&
                      !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
@@ -353,6 +368,14 @@ const bool s_Registered = []
         setFloat, "plain internal call of the same arguments",
         [](benchmark::State& state)
         { RunScriptLoop(state, GetScriptWorld().plainAnimatorLoop, GetScriptWorld().plainAnimator, kLoopCount); },
+        "<= 1.2");
+    const char* eventType = "Event.type from C#, 1e6 times";
+    Bench::Register(eventType, Bench::kOurs,
+                    [](benchmark::State& state)
+                    { RunScriptLoop(state, GetScriptWorld().eventTypeLoop, nullptr, kLoopCount); });
+    Bench::Register(
+        eventType, "plain internal call answering an integer",
+        [](benchmark::State& state) { RunScriptLoop(state, GetScriptWorld().plainEventTypeLoop, nullptr, kLoopCount); },
         "<= 1.2");
     return true;
 }();

@@ -288,7 +288,7 @@ void DoGUIEvent(InputEventRecord& incoming, bool frontToBack)
     const uint32_t displayBit = 1u << display;
     if (GetGUIDisplayStackDepth() >= kGUIDisplayStackSize)
     {
-        ErrorString("GUI dispatch refused: more than 128 nested dispatches");
+        ErrorString("GUI display stack overflow");
         return;
     }
     GUIManagedCalls::MakeMasterEventCurrent(display);

@@ -4,7 +4,8 @@
 // Rigidbody.AddForce calls against a plain internal call with the same
 // arguments; 2D ray casts into a reused hit array; and a million
 // Animator.SetFloat calls by hash against a plain internal call taking the
-// same arguments.
+// same arguments; an event's type against a plain internal call answering
+// an integer.
 using System.Runtime.CompilerServices;
 using SorviEngine;
 
@@ -33,8 +34,34 @@ namespace BenchCode
         public void SetFloat(int id, float value) { SetFloatID(id, value); }
     }
 
+    public class PlainEvent
+    {
+        public extern int type { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
     public static class Loops
     {
+        // A key press's type read through the event bindings, and through a
+        // plain internal call answering a stored integer.
+        public static int EventType(int count)
+        {
+            Event e = new Event(0);
+            e.type = SorviEngine.EventType.KeyDown;
+            int sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += (int)e.type;
+            return sum;
+        }
+
+        public static int PlainEventType(int count)
+        {
+            PlainEvent e = new PlainEvent();
+            int sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += e.type;
+            return sum;
+        }
+
         public static int AddForce(Rigidbody body, int count)
         {
             Vector3 force = new Vector3 { x = 0f, y = 1e-6f, z = 0f };

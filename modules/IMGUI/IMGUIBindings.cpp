@@ -1,8 +1,13 @@
 // The script bindings of the least GUI library: events, the context's
 // flags, control ids, styles, the native controls and windows.
 #include "modules/IMGUI/IMGUIBindings.h"
+#include "modules/IMGUI/GUIStateHelpers.h"
+
+#include <iterator>
 
 #include "Runtime/Devices/GUIEventQueue.h"
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Shell/Linux/Clipboard.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIDispatcher.h"
@@ -19,94 +24,14 @@
 
 namespace
 {
-InputEventRecord* EventOf(void* ptr)
-{
-    return static_cast<InputEventRecord*>(ptr);
-}
-
 GUIStyleData* StyleOf(void* ptr)
 {
     return static_cast<GUIStyleData*>(ptr);
 }
 
-std::u16string ToUTF16(ScriptingStringPtr text)
-{
-    if (text == nullptr)
-        return std::u16string();
-    const uint16_t* chars = ScriptingStringChars(text);
-    return std::u16string(reinterpret_cast<const char16_t*>(chars), size_t(ScriptingStringLength(text)));
-}
-
 GUIContentData ContentOf(ScriptingStringPtr text, ScriptingStringPtr tooltip, bool isNull)
 {
-    return MakeGUIContent(ToUTF16(text), ToUTF16(tooltip), isNull);
-}
-
-void* Event_Internal_Create(int32_t displayIndex)
-{
-    InputEventRecord* record = CreateManagedRecord<InputEventRecord>();
-    record->Init(displayIndex);
-    return record;
-}
-void Event_Internal_Destroy(void* ptr)
-{
-    if (InputEventRecord* record = EventOf(ptr))
-    {
-        for (int i = 0; i < kGUIDisplayCount; ++i)
-            if (GUIContext* context = GetGUIContext(i); context != nullptr && context->event == record)
-                return; // still a display's event: the context keeps it
-        record->FreeOwnedText();
-        DestroyManagedRecord(record);
-    }
-}
-// The record becomes the event of the context of its display.
-void Event_Internal_SetNativeEvent(void* ptr)
-{
-    InputEventRecord* record = EventOf(ptr);
-    GUIContext* context = record != nullptr ? GetGUIContext(record->displayIndex) : nullptr;
-    if (context == nullptr || context->event == record)
-        return;
-    if (context->ownsEvent)
-    {
-        context->event->FreeOwnedText();
-        delete context->event;
-    }
-    context->event = record;
-    context->ownsEvent = false;
-}
-int32_t Event_Internal_GetType(void* ptr)
-{
-    return ptr != nullptr ? GetEventTypeForGUI(*EventOf(ptr)) : 11;
-}
-int32_t Event_Internal_GetTypeForControl(void* ptr, int32_t controlId)
-{
-    return ptr != nullptr ? GetEventTypeForControl(*EventOf(ptr), controlId) : 11;
-}
-void Event_Internal_GetMousePosition(void* ptr, Vector2f* out)
-{
-    *out = ptr != nullptr ? Vector2f(EventOf(ptr)->position[0], EventOf(ptr)->position[1]) : Vector2f(0.0f, 0.0f);
-}
-void Event_Internal_Use(void* ptr)
-{
-    if (ptr != nullptr)
-        EventOf(ptr)->type = 12;
-}
-
-// The GUI event queue as scripts read it: its length, and its oldest event
-// moved into an event's record (the record unchanged when it is empty).
-int32_t Event_GetEventCount()
-{
-    return int32_t(GetGUIEventManager().Size());
-}
-bool Event_PopEvent(ScriptingObjectPtr outEvent)
-{
-    void** slot = ManagedRecordSlot(outEvent);
-    InputEventRecord* record = slot != nullptr ? EventOf(*slot) : nullptr;
-    GUIEventQueue& queue = GetGUIEventManager();
-    if (record == nullptr || queue.Size() == 0)
-        return false;
-    record->FreeOwnedText();
-    return queue.PopFront(*record);
+    return MakeGUIContent(ScriptingTextToUTF16(text), ScriptingTextToUTF16(tooltip), isNull);
 }
 
 int32_t GUIUtility_Internal_GetHotControl()
@@ -125,50 +50,59 @@ void GUIUtility_Internal_SetKeyboardControl(int32_t value)
 {
     GetCurrentGUIContext().keyboardControl = value;
 }
-int32_t GUIUtility_Internal_GetControlID(int32_t hint, int32_t focus)
+int32_t GUIUtility_GetControlID(int32_t hint, int32_t focus)
 {
     return GetControlID(GetCurrentGUIContext(), hint, focus);
 }
 
-bool GUI_Internal_GetChanged()
+bool GUI_get_changed()
 {
     return GetCurrentGUIContext().changed;
 }
-void GUI_Internal_SetChanged(bool value)
+void GUI_set_changed(bool value)
 {
     GetCurrentGUIContext().changed = value;
 }
-bool GUI_Internal_GetEnabled()
+bool GUI_get_enabled()
 {
     return GetCurrentGUIContext().enabled;
 }
-void GUI_Internal_SetEnabled(bool value)
+void GUI_set_enabled(bool value)
 {
     GetCurrentGUIContext().enabled = value;
 }
-int32_t GUI_Internal_GetDepth()
+int32_t GUI_get_depth()
 {
     return GetCurrentGUIContext().depth;
 }
-void GUI_Internal_SetDepth(int32_t value)
+void GUI_set_depth(int32_t value)
 {
     GetCurrentGUIContext().depth = value;
 }
 
+// The controls act on the state's current event; outside a GUI pass there
+// is none and they do nothing (the content is still converted, so a null
+// one is still reported).
 void GUI_INTERNAL_CALL_DoLabel(const Rectf* rect, ScriptingStringPtr text, ScriptingStringPtr tooltip, bool isNull,
                                void* style)
 {
-    DoLabel(GetCurrentGUIContext(), *rect, ContentOf(text, tooltip, isNull), StyleOf(style));
+    GUIContentData content = ContentOf(text, tooltip, isNull);
+    if (GUIContext& state = GetCurrentGUIContext(); state.event != nullptr)
+        DoLabel(state, *rect, content, StyleOf(style));
 }
 bool GUI_INTERNAL_CALL_DoButton(const Rectf* rect, ScriptingStringPtr text, ScriptingStringPtr tooltip, bool isNull,
                                 void* style)
 {
-    return DoButton(GetCurrentGUIContext(), *rect, ContentOf(text, tooltip, isNull), StyleOf(style));
+    GUIContentData content = ContentOf(text, tooltip, isNull);
+    GUIContext& state = GetCurrentGUIContext();
+    return state.event != nullptr && DoButton(state, *rect, content, StyleOf(style));
 }
 bool GUI_INTERNAL_CALL_DoToggle(const Rectf* rect, int32_t id, bool value, ScriptingStringPtr text,
                                 ScriptingStringPtr tooltip, bool isNull, void* style)
 {
-    return DoToggle(GetCurrentGUIContext(), *rect, id, value, ContentOf(text, tooltip, isNull), StyleOf(style));
+    GUIContentData content = ContentOf(text, tooltip, isNull);
+    GUIContext& state = GetCurrentGUIContext();
+    return state.event != nullptr ? DoToggle(state, *rect, id, value, content, StyleOf(style)) : value;
 }
 
 void DoWindowBinding(int32_t id, int32_t ownerValue, const Rectf* clientRect, ScriptingObjectPtr function,
@@ -176,7 +110,7 @@ void DoWindowBinding(int32_t id, int32_t ownerValue, const Rectf* clientRect, Sc
                      bool forceRect, bool modal, Rectf* result)
 {
     GUIContentData content;
-    content.text = ToUTF16(title);
+    content.text = ScriptingTextToUTF16(title);
     GUIWindowCall call;
     call.id = id;
     call.ownerValue = ownerValue;
@@ -285,11 +219,6 @@ float GUISettings_Internal_GetCursorFlashSpeed()
 {
     return GetGUICursorFlashSpeed();
 }
-float GUIStyle_Internal_GetCursorFlashOffset()
-{
-    return GetGUILastInputTime(GetCurrentGUIContext().displayIndex);
-}
-
 // The clip stack of the current context.
 void GUIClip_INTERNAL_CALL_Internal_Push(const Rectf* screenRect, const Vector2f* scrollOffset,
                                          const Vector2f* renderOffset, bool resetOffset)
@@ -316,140 +245,312 @@ void GUIClip_INTERNAL_get_visibleRect(Rectf* out)
     *out = GetCurrentGUIContext().clip.GetVisibleRect();
 }
 
-void* GUIStyle_Init()
+// Tooltips: a script's tooltip sets both, the mouse tooltip reads first.
+void GUI_Internal_SetTooltip(ScriptingStringPtr text)
 {
-    return CreateManagedRecord<GUIStyleData>();
+    std::u16string tooltip = ScriptingTextToUTF16(text);
+    GUIContext& state = GetGUIState();
+    SetGUIMouseTooltip(state, tooltip.data(), int32_t(tooltip.size()));
+    SetGUITooltip(state, tooltip.data(), int32_t(tooltip.size()));
 }
-void GUIStyle_Cleanup(void* ptr)
+ScriptingStringPtr NewUTF16String(const std::u16string& text)
 {
-    DestroyManagedRecord(StyleOf(ptr));
+    return ScriptingStringNewUTF16(reinterpret_cast<const uint16_t*>(text.c_str()));
 }
-int32_t GUIStyle_Internal_GetFontSize(void* ptr)
+ScriptingStringPtr GUI_Internal_GetTooltip()
 {
-    return StyleOf(ptr)->m_FontSize;
+    GUIContext& state = GetGUIState();
+    if (state.hasMouseTooltip)
+        return NewUTF16String(state.mouseTooltip);
+    return state.hasKeyboardTooltip ? NewUTF16String(state.keyboardTooltip) : nullptr;
 }
-void GUIStyle_Internal_SetFontSize(void* ptr, int32_t value)
+ScriptingStringPtr GUI_Internal_GetMouseTooltip()
 {
-    StyleOf(ptr)->m_FontSize = value;
+    GUIContext& state = GetGUIState();
+    return state.hasMouseTooltip ? NewUTF16String(state.mouseTooltip) : nullptr;
 }
-int32_t GUIStyle_Internal_GetAlignment(void* ptr)
+void GUI_SetNextControlName(ScriptingStringPtr name)
 {
-    return StyleOf(ptr)->m_Alignment;
+    SetNextControlName(GetGUIState(), name != nullptr ? ScriptingStringToUTF8(name).CStr() : "");
 }
-void GUIStyle_Internal_SetAlignment(void* ptr, int32_t value)
+ScriptingStringPtr GUI_GetNameOfFocusedControl()
 {
-    StyleOf(ptr)->m_Alignment = value;
+    return ScriptingStringNewUTF8(GetNameOfFocusedControl(GetGUIState()));
 }
-void GUIStyle_Internal_SetTextColor(void* ptr, int32_t state, const ColorRGBA* color)
+void GUI_FocusControl(ScriptingStringPtr name)
 {
-    if (state >= 0 && state < 8)
-        StyleOf(ptr)->states[state].m_TextColor = *color;
+    FocusControl(GetGUIState(), name != nullptr ? ScriptingStringToUTF8(name).CStr() : "");
 }
-void GUIStyle_Internal_SetBackground(void* ptr, int32_t state, ScriptingObjectPtr texture)
+void GUI_UnfocusWindow()
 {
-    Object* object = texture != nullptr ? ScriptingObjectGetNativeObject(texture) : nullptr;
-    if (state >= 0 && state < 8)
-        StyleOf(ptr)->states[state].m_Background = object != nullptr ? object->GetInstanceID() : 0;
+    FocusWindow(GetGUIState(), -1);
 }
-void GUIStyle_Internal_SetOffset(void* ptr, int32_t which, int32_t left, int32_t right, int32_t top, int32_t bottom)
+bool GUI_get_usePageScrollbars()
 {
-    if (which >= 0 && which < 4)
-        StyleOf(ptr)->offsets[which] = RectOffset{left, right, top, bottom};
+    return true;
 }
-void GUIStyle_Internal_CalcSize(void* ptr, ScriptingStringPtr text, bool isNull, Vector2f* size)
+void GUI_InternalRepaintEditorWindow() {}
+void GUI_InitializeGUIClipTexture()
 {
-    *size = CalcGUIStyleSize(GetCurrentGUIContext(), *StyleOf(ptr), ContentOf(text, nullptr, isNull));
-}
-
-// Text cursors and fitting characters of a style.
-void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* ptr, const Rectf* position, ScriptingStringPtr text,
-                                                            bool isNull, int32_t index, Vector2f* point)
-{
-    *point = GetGUIStyleCursorPixelPosition(GetCurrentGUIContext(), *StyleOf(ptr), *position,
-                                            ContentOf(text, nullptr, isNull), index);
-}
-int32_t GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(void* ptr, const Rectf* position, ScriptingStringPtr text,
-                                                             bool isNull, const Vector2f* point)
-{
-    return GetGUIStyleCursorStringIndex(GetCurrentGUIContext(), *StyleOf(ptr), *position,
-                                        ContentOf(text, nullptr, isNull), *point);
-}
-int32_t GUIStyle_Internal_GetNumCharactersThatFitWithinWidth(void* ptr, ScriptingStringPtr text, float width)
-{
-    return GetGUIStyleCharactersThatFit(*StyleOf(ptr), ToUTF16(text), width);
+    GetGUIClipTexture();
 }
 
-#define IMGUI_BINDINGS(X)                                                                                              \
-    X(Event, Internal_Create)                                                                                          \
-    X(Event, Internal_Destroy)                                                                                         \
-    X(Event, Internal_SetNativeEvent)                                                                                  \
-    X(Event, Internal_GetType)                                                                                         \
-    X(Event, Internal_GetTypeForControl)                                                                               \
-    X(Event, Internal_GetMousePosition)                                                                                \
-    X(Event, Internal_Use)                                                                                             \
-    X(Event, GetEventCount)                                                                                            \
-    X(Event, PopEvent)                                                                                                 \
-    X(GUIUtility, Internal_GetHotControl)                                                                              \
-    X(GUIUtility, Internal_SetHotControl)                                                                              \
-    X(GUIUtility, Internal_GetKeyboardControl)                                                                         \
-    X(GUIUtility, Internal_SetKeyboardControl)                                                                         \
-    X(GUIUtility, Internal_GetControlID)                                                                               \
-    X(GUI, Internal_GetChanged)                                                                                        \
-    X(GUI, Internal_SetChanged)                                                                                        \
-    X(GUI, Internal_GetEnabled)                                                                                        \
-    X(GUI, Internal_SetEnabled)                                                                                        \
-    X(GUI, Internal_GetDepth)                                                                                          \
-    X(GUI, Internal_SetDepth)                                                                                          \
-    X(GUI, INTERNAL_CALL_DoLabel)                                                                                      \
-    X(GUI, INTERNAL_CALL_DoButton)                                                                                     \
-    X(GUI, INTERNAL_CALL_DoToggle)                                                                                     \
-    X(GUI, INTERNAL_CALL_Internal_DoWindow)                                                                            \
-    X(GUI, INTERNAL_CALL_Internal_DoModalWindow)                                                                       \
-    X(GUI, INTERNAL_CALL_DragWindow)                                                                                   \
-    X(GUI, get_blitMaterial)                                                                                           \
-    X(GUI, get_blendMaterial)                                                                                          \
+void GUI_Internal_BeginWindows()
+{
+    BeginWindows(GetGUIState(), true, false);
+}
+void GUI_Internal_EndWindows()
+{
+    EndWindows(GetGUIState(), false);
+}
+
+void GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(int32_t id, Rectf* rect)
+{
+    *rect = GetWindowRect(GetGUIState(), id);
+}
+void GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(int32_t id, const Rectf* rect)
+{
+    MoveWindow(GetGUIState(), id, *rect);
+}
+void GUILayoutUtility_INTERNAL_CALL_GetWindowsBounds(Rectf* rect)
+{
+    *rect = GetWindowsBounds(GetGUIState());
+}
+
+float GUIUtility_Internal_GetPixelsPerPoint()
+{
+    return GetGUIState().pixelsPerPoint;
+}
+int32_t GUIUtility_INTERNAL_CALL_Internal_GetNextControlID2(int32_t hint, int32_t focus, const Rectf* rect)
+{
+    return GetControlID(GetGUIState(), hint, focus, rect);
+}
+bool GUIUtility_GetChanged()
+{
+    return GetGUIState().changed;
+}
+void GUIUtility_SetChanged(bool value)
+{
+    GetGUIState().changed = value;
+}
+void GUIUtility_SetDidGUIWindowsEatLastEvent(bool value)
+{
+    SetDidGUIWindowsEatLastEvent(value);
+}
+ScriptingStringPtr GUIUtility_get_systemCopyBuffer()
+{
+    return ScriptingStringNewUTF8(GetClipboardText().CStr());
+}
+void GUIUtility_set_systemCopyBuffer(ScriptingStringPtr text)
+{
+    SetClipboardText(text != nullptr ? ScriptingStringToUTF8(text) : String());
+}
+bool GUIUtility_get_mouseUsed()
+{
+    return GetGUIState().mouseUsed;
+}
+void GUIUtility_set_mouseUsed(bool value)
+{
+    GetGUIState().mouseUsed = value;
+}
+bool GUIUtility_get_textFieldInput()
+{
+    InputManager* input = GetInputManager();
+    return input != nullptr && input->textFieldInput;
+}
+void GUIUtility_set_textFieldInput(bool value)
+{
+    if (InputManager* input = GetInputManager())
+        input->textFieldInput = value;
+}
+void GUIUtility_Internal_BeginContainer(int32_t key)
+{
+    BeginGUIContainer(key);
+}
+void GUIUtility_Internal_EndContainer()
+{
+    EndGUIContainer();
+}
+void GUIUtility_Internal_ExitGUI() {}
+void GUIUtility_UpdateUndoName() {}
+
+// The clip stack's rectangles and conversions.
+void GUIClip_INTERNAL_CALL_GetTopRect(Rectf* rect)
+{
+    *rect = GetGUIState().clip.GetTopRect();
+}
+void GUIClip_INTERNAL_get_topmostRect(Rectf* rect)
+{
+    *rect = GetGUIState().clip.GetTopmostRect();
+}
+bool GUIClip_get_enabled()
+{
+    return GetGUIState().clip.GetEnabled();
+}
+void GUIClip_INTERNAL_CALL_Unclip_Vector2(Vector2f* point)
+{
+    *point = GetGUIState().clip.Unclip(*point);
+}
+void GUIClip_INTERNAL_CALL_Clip_Vector2(Vector2f* point)
+{
+    *point = GetGUIState().clip.Clip(*point);
+}
+void GUIClip_INTERNAL_CALL_Unclip_Rect(Rectf* rect)
+{
+    *rect = GetGUIState().clip.Unclip(*rect);
+}
+void GUIClip_INTERNAL_CALL_Internal_Clip_Rect(Rectf* rect)
+{
+    *rect = GetGUIState().clip.Clip(*rect);
+}
+void GUIClip_Reapply()
+{
+    GUIContext& state = GetGUIState();
+    if (state.event != nullptr)
+        state.clip.Reapply(*state.event);
+}
+void GUIClip_INTERNAL_CALL_SetTransform(const Matrix4x4f* objectTransform, const Matrix4x4f* clipTransform,
+                                        const Rectf* clipRect)
+{
+    GUIContext& state = GetGUIState();
+    if (state.event != nullptr)
+        state.clip.SetTransform(*state.event, *objectTransform, *clipTransform, *clipRect);
+}
+void GUIClip_Internal_GetAbsoluteMousePosition(Vector2f* point)
+{
+    *point = GetGUIState().clip.GetAbsoluteMousePosition();
+}
+
+// The tables in registration order: GUI with GUISettings, then (after the
+// style tables) GUIUtility with GUIClip.
+#define GUI_BINDINGS(X)                                                                                                \
     X(GUI, INTERNAL_get_color)                                                                                         \
     X(GUI, INTERNAL_set_color)                                                                                         \
     X(GUI, INTERNAL_get_backgroundColor)                                                                               \
     X(GUI, INTERNAL_set_backgroundColor)                                                                               \
     X(GUI, INTERNAL_get_contentColor)                                                                                  \
     X(GUI, INTERNAL_set_contentColor)                                                                                  \
-    X(GUI, FocusWindow)                                                                                                \
+    X(GUI, get_changed)                                                                                                \
+    X(GUI, set_changed)                                                                                                \
+    X(GUI, get_enabled)                                                                                                \
+    X(GUI, set_enabled)                                                                                                \
+    X(GUI, get_depth)                                                                                                  \
+    X(GUI, set_depth)                                                                                                  \
+    X(GUI, Internal_SetTooltip)                                                                                        \
+    X(GUI, Internal_GetTooltip)                                                                                        \
+    X(GUI, Internal_GetMouseTooltip)                                                                                   \
+    X(GUI, SetNextControlName)                                                                                         \
+    X(GUI, GetNameOfFocusedControl)                                                                                    \
+    X(GUI, FocusControl)                                                                                               \
+    X(GUI, INTERNAL_CALL_DoLabel)                                                                                      \
+    X(GUI, INTERNAL_CALL_DoButton)                                                                                     \
+    X(GUI, INTERNAL_CALL_DoToggle)                                                                                     \
+    X(GUI, INTERNAL_CALL_Internal_DoWindow)                                                                            \
+    X(GUI, INTERNAL_CALL_Internal_DoModalWindow)                                                                       \
+    X(GUI, INTERNAL_CALL_DragWindow)                                                                                   \
     X(GUI, BringWindowToFront)                                                                                         \
     X(GUI, BringWindowToBack)                                                                                          \
+    X(GUI, FocusWindow)                                                                                                \
+    X(GUI, UnfocusWindow)                                                                                              \
+    X(GUI, Internal_BeginWindows)                                                                                      \
+    X(GUI, Internal_EndWindows)                                                                                        \
+    X(GUI, InitializeGUIClipTexture)                                                                                   \
+    X(GUI, get_blendMaterial)                                                                                          \
+    X(GUI, get_blitMaterial)                                                                                           \
+    X(GUI, get_usePageScrollbars)                                                                                      \
+    X(GUI, InternalRepaintEditorWindow)                                                                                \
+    X(GUILayoutUtility, INTERNAL_CALL_Internal_GetWindowRect)                                                          \
+    X(GUILayoutUtility, INTERNAL_CALL_Internal_MoveWindow)                                                             \
+    X(GUILayoutUtility, INTERNAL_CALL_GetWindowsBounds)                                                                \
+    X(GUISettings, Internal_GetCursorFlashSpeed)
+
+#define UTILITY_BINDINGS(X)                                                                                            \
+    X(GUIUtility, Internal_GetPixelsPerPoint)                                                                          \
+    X(GUIUtility, GetControlID)                                                                                        \
+    X(GUIUtility, INTERNAL_CALL_Internal_GetNextControlID2)                                                            \
     X(GUIUtility, GetPermanentControlID)                                                                               \
-    X(GUIUtility, Internal_GetBuiltinSkin)                                                                             \
+    X(GUIUtility, Internal_GetHotControl)                                                                              \
+    X(GUIUtility, Internal_SetHotControl)                                                                              \
+    X(GUIUtility, Internal_GetKeyboardControl)                                                                         \
+    X(GUIUtility, Internal_SetKeyboardControl)                                                                         \
+    X(GUIUtility, GetChanged)                                                                                          \
+    X(GUIUtility, SetChanged)                                                                                          \
+    X(GUIUtility, SetDidGUIWindowsEatLastEvent)                                                                        \
+    X(GUIUtility, get_systemCopyBuffer)                                                                                \
+    X(GUIUtility, set_systemCopyBuffer)                                                                                \
     X(GUIUtility, Internal_GetDefaultSkin)                                                                             \
+    X(GUIUtility, Internal_GetBuiltinSkin)                                                                             \
     X(GUIUtility, Internal_GetGUIDepth)                                                                                \
+    X(GUIUtility, get_mouseUsed)                                                                                       \
+    X(GUIUtility, set_mouseUsed)                                                                                       \
     X(GUIUtility, get_hasModalWindow)                                                                                  \
-    X(GUISettings, Internal_GetCursorFlashSpeed)                                                                       \
-    X(GUIStyle, Internal_GetCursorFlashOffset)                                                                         \
+    X(GUIUtility, get_textFieldInput)                                                                                  \
+    X(GUIUtility, set_textFieldInput)                                                                                  \
+    X(GUIUtility, Internal_BeginContainer)                                                                             \
+    X(GUIUtility, Internal_EndContainer)                                                                               \
+    X(GUIUtility, Internal_ExitGUI)                                                                                    \
+    X(GUIUtility, UpdateUndoName)                                                                                      \
     X(GUIClip, INTERNAL_CALL_Internal_Push)                                                                            \
     X(GUIClip, Internal_Pop)                                                                                           \
+    X(GUIClip, INTERNAL_CALL_GetTopRect)                                                                               \
+    X(GUIClip, INTERNAL_get_topmostRect)                                                                               \
+    X(GUIClip, get_enabled)                                                                                            \
+    X(GUIClip, INTERNAL_CALL_Unclip_Vector2)                                                                           \
+    X(GUIClip, INTERNAL_CALL_Clip_Vector2)                                                                             \
+    X(GUIClip, INTERNAL_CALL_Unclip_Rect)                                                                              \
+    X(GUIClip, INTERNAL_CALL_Internal_Clip_Rect)                                                                       \
+    X(GUIClip, Reapply)                                                                                                \
     X(GUIClip, INTERNAL_CALL_GetMatrix)                                                                                \
     X(GUIClip, INTERNAL_CALL_SetMatrix)                                                                                \
+    X(GUIClip, INTERNAL_CALL_SetTransform)                                                                             \
     X(GUIClip, INTERNAL_get_visibleRect)                                                                               \
-    X(GUIStyle, Init)                                                                                                  \
-    X(GUIStyle, Cleanup)                                                                                               \
-    X(GUIStyle, Internal_GetFontSize)                                                                                  \
-    X(GUIStyle, Internal_SetFontSize)                                                                                  \
-    X(GUIStyle, Internal_GetAlignment)                                                                                 \
-    X(GUIStyle, Internal_SetAlignment)                                                                                 \
-    X(GUIStyle, Internal_SetTextColor)                                                                                 \
-    X(GUIStyle, Internal_SetBackground)                                                                                \
-    X(GUIStyle, Internal_SetOffset)                                                                                    \
-    X(GUIStyle, Internal_CalcSize)                                                                                     \
-    X(GUIStyle, INTERNAL_CALL_Internal_GetCursorPixelPosition)                                                         \
-    X(GUIStyle, INTERNAL_CALL_Internal_GetCursorStringIndex)                                                           \
-    X(GUIStyle, Internal_GetNumCharactersThatFitWithinWidth)
+    X(GUIClip, Internal_GetAbsoluteMousePosition)
 
 #define IMGUI_BINDING_NAME(Class, Name) "SorviEngine." #Class "::" #Name,
-const char* const kNames[] = {IMGUI_BINDINGS(IMGUI_BINDING_NAME) nullptr};
 #define IMGUI_BINDING_FUNCTION(Class, Name) reinterpret_cast<const void*>(&Class##_##Name),
-const void* const kFunctions[] = {IMGUI_BINDINGS(IMGUI_BINDING_FUNCTION) nullptr};
+const char* const kGUINames[] = {GUI_BINDINGS(IMGUI_BINDING_NAME) nullptr};
+const void* const kGUIFunctions[] = {GUI_BINDINGS(IMGUI_BINDING_FUNCTION) nullptr};
+const char* const kUtilityNames[] = {UTILITY_BINDINGS(IMGUI_BINDING_NAME) nullptr};
+const void* const kUtilityFunctions[] = {UTILITY_BINDINGS(IMGUI_BINDING_FUNCTION) nullptr};
+static_assert(std::size(kGUINames) == 35 + 3 + 1 + 1, "GUI 35, GUILayoutUtility 3, GUISettings 1");
+static_assert(std::size(kUtilityNames) == 25 + 15 + 1, "GUIUtility 25, GUIClip 15");
 } // namespace
 
 void IMGUIModule::RegisterBindings()
 {
-    RegisterBindingTable(kNames, kFunctions);
+    RegisterEventBindings();
+    RegisterBindingTable(kGUINames, kGUIFunctions);
+    RegisterStyleBindings();
+    RegisterBindingTable(kUtilityNames, kUtilityFunctions);
+}
+
+std::u16string ScriptingTextToUTF16(ScriptingStringPtr text)
+{
+    if (text == nullptr)
+        return std::u16string();
+    const uint16_t* chars = ScriptingStringChars(text);
+    return std::u16string(reinterpret_cast<const char16_t*>(chars), size_t(ScriptingStringLength(text)));
+}
+
+// A script's GUIContent: its text and tooltip (the image crosses as its
+// instance id); null warns and reads as empty.
+GUIContentData GUIContentOf(ScriptingObjectPtr content)
+{
+    if (content == nullptr)
+        return MakeGUIContent(std::u16string(), std::u16string(), true);
+    ScriptingClassPtr klass = ScriptingObjectGetClass(content);
+    auto field = [&](const char* name) -> ScriptingObjectPtr
+    {
+        ScriptingFieldPtr f = ScriptingClassGetFieldFromName(klass, name);
+        return f != nullptr ? *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(content) +
+                                                                     ScriptingFieldGetOffset(f))
+                            : nullptr;
+    };
+    GUIContentData data =
+        MakeGUIContent(ScriptingTextToUTF16(reinterpret_cast<ScriptingStringPtr>(field("m_Text"))),
+                       ScriptingTextToUTF16(reinterpret_cast<ScriptingStringPtr>(field("m_Tooltip"))), false);
+    ScriptingObjectPtr image = field("m_Image");
+    Object* native = image != nullptr ? ScriptingObjectGetNativeObject(image) : nullptr;
+    data.image = native != nullptr ? native->GetInstanceID() : 0;
+    return data;
 }

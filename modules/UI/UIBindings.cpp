@@ -46,7 +46,7 @@ Canvas* CanvasOf(ScriptingObjectPtr self)
     X(scaleFactor, float, GetScaleFactor, SetRootScaleFactor)                                                          \
     X(referencePixelsPerUnit, float, GetReferencePixelsPerUnit, SetReferencePixelsPerUnit)                             \
     X(targetDisplay, int32_t, GetTargetDisplay, SetTargetDisplay)                                                      \
-    X(sortingGridNormalizedSize, float, GetSortingGridNormalizedSize, SetSortingGridNormalizedSize)                    \
+    X(sortingGridNormalizedSize, int32_t, GetSortingGridNormalizedSize, SetSortingGridNormalizedSize)                  \
     X(normalizedSortingGridSize, float, GetSortingGridNormalizedSize, SetSortingGridNormalizedSize)                    \
     X(pixelPerfect, bool, GetPixelPerfect, SetPixelPerfect)                                                            \
     X(overridePixelPerfect, bool, GetOverridePixelPerfect, SetOverridePixelPerfect)                                    \
@@ -165,102 +165,61 @@ ScriptingObjectPtr Canvas_GetDefaultCanvasMaterial()
     return GetScriptingWrapper(GetDefaultCanvasMaterial());
 }
 
-CanvasRenderer* RendererOf(ScriptingObjectPtr self)
-{
-    return ComponentOf<CanvasRenderer>(self);
-}
-void CanvasRenderer_SetMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
-{
-    if (CanvasRenderer* renderer = RendererOf(self))
-        renderer->SetMesh(NativeOrNull<Mesh>(mesh));
-}
-void CanvasRenderer_SetMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material, int32_t index)
-{
-    if (CanvasRenderer* renderer = RendererOf(self))
-        renderer->SetMaterial(PPtr<Material>(NativeOrNull<Material>(material)), index);
-}
-int32_t CanvasRenderer_get_materialCount(ScriptingObjectPtr self)
-{
-    CanvasRenderer* renderer = RendererOf(self);
-    return renderer != nullptr ? renderer->GetMaterialCount() : 0;
-}
-void CanvasRenderer_set_materialCount(ScriptingObjectPtr self, int32_t count)
-{
-    if (CanvasRenderer* renderer = RendererOf(self))
-        renderer->SetMaterialCount(count);
-}
-void CanvasRenderer_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, const ColorRGBA* color)
-{
-    if (CanvasRenderer* renderer = RendererOf(self))
-        renderer->SetColor(*color);
-}
+// The tables in registration order: CanvasGroup, (CanvasRenderer,) Canvas,
+// RectTransformUtility.
+#define SORVI_CANVAS_GROUP_ENTRY(Name, Type, Getter, Setter) X(CanvasGroup, get_##Name) X(CanvasGroup, set_##Name)
+#define CANVAS_GROUP_BINDINGS(X) SORVI_CANVAS_GROUP_PROPERTIES(SORVI_CANVAS_GROUP_ENTRY)
 
-const char* const kNames[] = {
-    "SorviEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint",
-    "SorviEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint",
-    "SorviEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustRect",
-    "SorviEngine.Canvas::GetDefaultCanvasMaterial",
-    "SorviEngine.Canvas::GetDefaultCanvasTextMaterial",
-    "SorviEngine.Canvas::GetETC1SupportedCanvasMaterial",
-    "SorviEngine.Canvas::get_worldCamera",
-    "SorviEngine.Canvas::set_worldCamera",
-    "SorviEngine.Canvas::get_rootCanvas",
-    "SorviEngine.Canvas::get_renderOrder",
-    "SorviEngine.Canvas::INTERNAL_get_pixelRect",
-    "SorviEngine.Canvas::get_sortingLayerName",
-    "SorviEngine.Canvas::set_sortingLayerName",
-#define SORVI_CANVAS_GROUP_PROPERTY(Name, Type, Getter, Setter)                                                        \
-    "SorviEngine.CanvasGroup::get_" #Name, "SorviEngine.CanvasGroup::set_" #Name,
-    SORVI_CANVAS_GROUP_PROPERTIES(SORVI_CANVAS_GROUP_PROPERTY)
-#undef SORVI_CANVAS_GROUP_PROPERTY
-#define SORVI_CANVAS_PROPERTY(Name, Type, Getter, Setter)                                                              \
-    "SorviEngine.Canvas::get_" #Name, "SorviEngine.Canvas::set_" #Name,
-        SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
-#undef SORVI_CANVAS_PROPERTY
-            "SorviEngine.Canvas::get_isRootCanvas",
-    "SorviEngine.Canvas::get_cachedSortingLayerValue",
-    "SorviEngine.CanvasRenderer::SetMesh",
-    "SorviEngine.CanvasRenderer::SetMaterial",
-    "SorviEngine.CanvasRenderer::get_materialCount",
-    "SorviEngine.CanvasRenderer::set_materialCount",
-    "SorviEngine.CanvasRenderer::INTERNAL_CALL_SetColor",
-    nullptr,
-};
-const void* const kFunctions[] = {
-    reinterpret_cast<const void*>(&RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint),
-    reinterpret_cast<const void*>(&RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint),
-    reinterpret_cast<const void*>(&RectTransformUtility_INTERNAL_CALL_PixelAdjustRect),
-    reinterpret_cast<const void*>(&Canvas_GetDefaultCanvasMaterial),
-    reinterpret_cast<const void*>(&Canvas_GetDefaultCanvasMaterial),
-    reinterpret_cast<const void*>(&Canvas_GetETC1SupportedCanvasMaterial),
-    reinterpret_cast<const void*>(&Canvas_get_worldCamera),
-    reinterpret_cast<const void*>(&Canvas_set_worldCamera),
-    reinterpret_cast<const void*>(&Canvas_get_rootCanvas),
-    reinterpret_cast<const void*>(&Canvas_get_renderOrder),
-    reinterpret_cast<const void*>(&Canvas_INTERNAL_get_pixelRect),
-    reinterpret_cast<const void*>(&Canvas_get_sortingLayerName),
-    reinterpret_cast<const void*>(&Canvas_set_sortingLayerName),
-#define SORVI_CANVAS_GROUP_PROPERTY(Name, Type, Getter, Setter)                                                        \
-    reinterpret_cast<const void*>(&CanvasGroup_get_##Name), reinterpret_cast<const void*>(&CanvasGroup_set_##Name),
-    SORVI_CANVAS_GROUP_PROPERTIES(SORVI_CANVAS_GROUP_PROPERTY)
-#undef SORVI_CANVAS_GROUP_PROPERTY
-#define SORVI_CANVAS_PROPERTY(Name, Type, Getter, Setter)                                                              \
-    reinterpret_cast<const void*>(&Canvas_get_##Name), reinterpret_cast<const void*>(&Canvas_set_##Name),
-        SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_PROPERTY)
-#undef SORVI_CANVAS_PROPERTY
-            reinterpret_cast<const void*>(&Canvas_get_isRootCanvas),
-    reinterpret_cast<const void*>(&Canvas_get_cachedSortingLayerValue),
-    reinterpret_cast<const void*>(&CanvasRenderer_SetMesh),
-    reinterpret_cast<const void*>(&CanvasRenderer_SetMaterial),
-    reinterpret_cast<const void*>(&CanvasRenderer_get_materialCount),
-    reinterpret_cast<const void*>(&CanvasRenderer_set_materialCount),
-    reinterpret_cast<const void*>(&CanvasRenderer_INTERNAL_CALL_SetColor),
-    nullptr,
-};
-static_assert(std::size(kNames) == std::size(kFunctions));
+#define SORVI_CANVAS_ENTRY(Name, Type, Getter, Setter) X(Canvas, get_##Name) X(Canvas, set_##Name)
+#define CANVAS_BINDINGS(X)                                                                                             \
+    X(Canvas, get_isRootCanvas)                                                                                        \
+    X(Canvas, get_rootCanvas)                                                                                          \
+    X(Canvas, get_worldCamera)                                                                                         \
+    X(Canvas, set_worldCamera)                                                                                         \
+    X(Canvas, INTERNAL_get_pixelRect)                                                                                  \
+    X(Canvas, get_renderOrder)                                                                                         \
+    SORVI_CANVAS_PROPERTIES(SORVI_CANVAS_ENTRY)                                                                        \
+    X(Canvas, get_sortingLayerName)                                                                                    \
+    X(Canvas, set_sortingLayerName)                                                                                    \
+    X(Canvas, get_cachedSortingLayerValue)                                                                             \
+    X(Canvas, GetDefaultCanvasMaterial)                                                                                \
+    Y(Canvas, GetDefaultCanvasTextMaterial, Canvas_GetDefaultCanvasMaterial)                                           \
+    X(Canvas, GetETC1SupportedCanvasMaterial)
+
+#define RECT_UTILITY_BINDINGS(X)                                                                                       \
+    X(RectTransformUtility, INTERNAL_CALL_RectangleContainsScreenPoint)                                                \
+    X(RectTransformUtility, INTERNAL_CALL_PixelAdjustPoint)                                                            \
+    X(RectTransformUtility, INTERNAL_CALL_PixelAdjustRect)
+
+#define UI_NAME(Class, Name) "SorviEngine." #Class "::" #Name,
+#define UI_NAME_Y(Class, Name, Function) "SorviEngine." #Class "::" #Name,
+#define UI_FUNCTION(Class, Name) reinterpret_cast<const void*>(&Class##_##Name),
+#define UI_FUNCTION_Y(Class, Name, Function) reinterpret_cast<const void*>(&Function),
+
+#define X UI_NAME
+#define Y UI_NAME_Y
+const char* const kGroupNames[] = {CANVAS_GROUP_BINDINGS(X) nullptr};
+const char* const kCanvasNames[] = {CANVAS_BINDINGS(X) nullptr};
+const char* const kUtilityNames[] = {RECT_UTILITY_BINDINGS(X) nullptr};
+#undef X
+#undef Y
+#define X UI_FUNCTION
+#define Y UI_FUNCTION_Y
+const void* const kGroupFunctions[] = {CANVAS_GROUP_BINDINGS(X) nullptr};
+const void* const kCanvasFunctions[] = {CANVAS_BINDINGS(X) nullptr};
+const void* const kUtilityFunctions[] = {RECT_UTILITY_BINDINGS(X) nullptr};
+#undef X
+#undef Y
+static_assert(std::size(kGroupNames) == 9, "the CanvasGroup table has 8 bindings");
+static_assert(std::size(kCanvasNames) == 37, "the Canvas table has 36 bindings");
+static_assert(std::size(kUtilityNames) == 4, "the RectTransformUtility table has 3 bindings");
 } // namespace
 
 void UIModule::RegisterBindings()
 {
-    RegisterBindingTable(kNames, kFunctions);
+    RegisterBindingTable(kGroupNames, kGroupFunctions);
+    RegisterCanvasRendererBindings();
+    RegisterBindingTable(kCanvasNames, kCanvasFunctions);
+    RegisterBindingTable(kUtilityNames, kUtilityFunctions);
+    RegisterLayoutBindings();
 }

@@ -4,4 +4,7 @@
 namespace UIModule
 {
 void RegisterBindings();
+void RegisterCanvasRendererBindings();
+// The flexbox layout table, registered after the canvas tables.
+void RegisterLayoutBindings();
 } // namespace UIModule

@@ -126,8 +126,8 @@ TEST_F(CoreBindingFrameTest, RegistersTheSourcesInListOrderThenTheModules)
     EXPECT_TRUE(moduleAfterCore);
 
     for (const auto& call : m_Lookup.calls)
-        for (const char* unregistered : {"SorviEngine.AndroidJNI", "SorviEngine.ExposedPropertyResolver::",
-                                         "SorviEngine.Motion::", "SorviEngine.CSSLayout.Native::"})
+        for (const char* unregistered :
+             {"SorviEngine.AndroidJNI", "SorviEngine.ExposedPropertyResolver::", "SorviEngine.Motion::"})
             EXPECT_NE(call.first.rfind(unregistered, 0), 0u) << call.first;
 }
 

@@ -17,15 +17,34 @@ namespace SorviEngine
         static Event s_Current;
         static readonly Event[] s_MasterEvents = new Event[8];
 
-        public Event() { m_Ptr = Internal_Create(0); }
-        Event(int displayIndex) { m_Ptr = Internal_Create(displayIndex); }
-        ~Event() { if (m_Ptr != IntPtr.Zero) Internal_Destroy(m_Ptr); }
+        public Event() { Init(0); }
+        public Event(int displayIndex) { Init(displayIndex); }
+        public Event(Event other) { InitCopy(other); }
+        ~Event() { Cleanup(); }
 
         public static Event current { get { return s_Current; } }
-        public EventType type { get { return (EventType)Internal_GetType(m_Ptr); } }
-        public EventType GetTypeForControl(int controlID) { return (EventType)Internal_GetTypeForControl(m_Ptr, controlID); }
-        public Vector2 mousePosition { get { Vector2 p; Internal_GetMousePosition(m_Ptr, out p); return p; } }
-        public void Use() { Internal_Use(m_Ptr); }
+        public extern EventType rawType { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern EventType type { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern EventType GetTypeForControl(int controlID);
+        public Vector2 mousePosition
+        {
+            get { Vector2 p; Internal_GetMousePosition(out p); return p; }
+            set { INTERNAL_CALL_Internal_SetMousePosition(this, ref value); }
+        }
+        public Vector2 delta
+        {
+            get { Vector2 p; Internal_GetMouseDelta(out p); return p; }
+            set { INTERNAL_CALL_Internal_SetMouseDelta(this, ref value); }
+        }
+        public extern int button { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int modifiers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float pressure { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int clickCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int displayIndex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern char character { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int keyCode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern string commandName { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public void Use() { Internal_Use(); }
         // The number of queued GUI events, and the oldest one taken into outEvent (false when none is queued).
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetEventCount();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool PopEvent(Event outEvent);
@@ -41,13 +60,17 @@ namespace SorviEngine
             Internal_SetNativeEvent(s_Current.m_Ptr);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr Internal_Create(int displayIndex);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Destroy(IntPtr ptr);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init(int displayIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(Event other);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitPtr(IntPtr ptr);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void CopyFromPtr(IntPtr ptr);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetMousePosition(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMousePosition(Event self, ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetMouseDelta(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMouseDelta(Event self, ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_Use();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetNativeEvent(IntPtr ptr);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetType(IntPtr ptr);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetTypeForControl(IntPtr ptr, int controlID);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetMousePosition(IntPtr ptr, out Vector2 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Use(IntPtr ptr);
     }
 
     public enum FocusType { Native = 0, Keyboard = 1, Passive = 2 }
@@ -61,7 +84,7 @@ namespace SorviEngine
 
         public static int hotControl { get { return Internal_GetHotControl(); } set { Internal_SetHotControl(value); } }
         public static int keyboardControl { get { return Internal_GetKeyboardControl(); } set { Internal_SetKeyboardControl(value); } }
-        public static int GetControlID(int hint, FocusType focus) { return Internal_GetControlID(hint, (int)focus); }
+        public static int GetControlID(int hint, FocusType focus) { return GetControlID(hint, (int)focus); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
         public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int Internal_GetGUIDepth();
@@ -82,11 +105,25 @@ namespace SorviEngine
         static bool EndContainerGUIFromException(Exception exception) { return EndGUIFromException(exception); }
         static void ProcessEvent(int instanceID, IntPtr nativeEventPtr) {}
 
+        public static float pixelsPerPoint { get { return Internal_GetPixelsPerPoint(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetPixelsPerPoint();
+        public static int GetControlID(int hint, FocusType focus, Rect position) { return INTERNAL_CALL_Internal_GetNextControlID2(hint, (int)focus, ref position); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetNextControlID2(int hint, int focusType, ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern bool GetChanged();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetChanged(bool changed);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetDidGUIWindowsEatLastEvent(bool value);
+        public static extern string systemCopyBuffer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal static extern bool mouseUsed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal static extern bool textFieldInput { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_BeginContainer(int instanceID);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_EndContainer();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ExitGUI();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void UpdateUndoName();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetHotControl();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetHotControl(int value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetKeyboardControl();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetKeyboardControl(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetControlID(int hint, int focus);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetControlID(int hint, int focus);
     }
 
     // The displays an OnGUI method draws on and receives events of.
@@ -132,47 +169,130 @@ namespace SorviEngine
         public string tooltip { get { return m_Tooltip; } set { m_Tooltip = value; } }
     }
 
+    // A handle of a native style state record; a state inside a style is
+    // borrowed from it and not freed here.
+    public sealed class GUIStyleState
+    {
+        internal IntPtr m_Ptr;
+        readonly GUIStyle m_SourceStyle;
+        public GUIStyleState() { Init(); }
+        internal GUIStyleState(GUIStyle style, IntPtr ptr) { m_SourceStyle = style; m_Ptr = ptr; }
+        ~GUIStyleState() { if (m_SourceStyle == null) Cleanup(); }
+        public Texture2D background { get { return GetBackgroundInternal(); } set { SetBackgroundInternal(value); } }
+        public Color textColor { get { Color c; INTERNAL_get_textColor(out c); return c; } set { INTERNAL_set_textColor(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBackgroundInternal(Texture2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternalFromDeserialization();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_textColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_textColor(ref Color value);
+    }
+
     // A handle of a native style record.
     public sealed class GUIStyle
     {
         internal IntPtr m_Ptr;
-        public GUIStyle() { m_Ptr = Init(); }
-        ~GUIStyle() { if (m_Ptr != IntPtr.Zero) Cleanup(m_Ptr); }
-        public int fontSize { get { return Internal_GetFontSize(m_Ptr); } set { Internal_SetFontSize(m_Ptr, value); } }
-        public TextAnchor alignment { get { return (TextAnchor)Internal_GetAlignment(m_Ptr); } set { Internal_SetAlignment(m_Ptr, (int)value); } }
-        public void SetTextColor(int state, Color color) { Internal_SetTextColor(m_Ptr, state, ref color); }
-        public void SetBackground(int state, Texture2D background) { Internal_SetBackground(m_Ptr, state, background); }
-        public void SetPadding(int left, int right, int top, int bottom) { Internal_SetOffset(m_Ptr, 2, left, right, top, bottom); }
-        public void SetBorder(int left, int right, int top, int bottom) { Internal_SetOffset(m_Ptr, 0, left, right, top, bottom); }
-        public Vector2 CalcSize(GUIContent content) { Vector2 size; Internal_CalcSize(m_Ptr, content == null ? null : content.text, content == null, out size); return size; }
+        public GUIStyle() { Init(); }
+        public GUIStyle(GUIStyle other) { InitCopy(other); }
+        ~GUIStyle() { Cleanup(); }
 
+        public extern string name { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int imagePosition { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern TextAnchor alignment { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool wordWrap { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int clipping { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float fixedWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float fixedHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool stretchWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool stretchHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int fontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern FontStyle fontStyle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool richText { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Font font { get { return GetFontInternal(); } set { SetFontInternal(value); } }
+        public Vector2 contentOffset { get { Vector2 v; INTERNAL_get_contentOffset(out v); return v; } set { INTERNAL_set_contentOffset(ref value); } }
+        public float lineHeight { get { return Internal_GetLineHeight(m_Ptr); } }
+
+        // State 0..7: normal, hover, active, focused, then the on-states.
+        internal GUIStyleState GetState(int index) { IntPtr p; INTERNAL_CALL_GetStyleStatePtr(this, index, out p); return new GUIStyleState(this, p); }
+        public GUIStyleState normal { get { return GetState(0); } set { AssignStyleState(0, value.m_Ptr); } }
+        public GUIStyleState hover { get { return GetState(1); } set { AssignStyleState(1, value.m_Ptr); } }
+        public GUIStyleState onNormal { get { return GetState(4); } set { AssignStyleState(4, value.m_Ptr); } }
+        public void SetTextColor(int state, Color color) { GetState(state).textColor = color; }
+        public void SetBackground(int state, Texture2D background) { GetState(state).background = background; }
+        // Offset 0..3: border, margin, padding, overflow.
+        void SetOffset(int index, int left, int right, int top, int bottom)
+        {
+            IntPtr p = System.Runtime.InteropServices.Marshal.AllocHGlobal(16);
+            System.Runtime.InteropServices.Marshal.WriteInt32(p, 0, left);
+            System.Runtime.InteropServices.Marshal.WriteInt32(p, 4, right);
+            System.Runtime.InteropServices.Marshal.WriteInt32(p, 8, top);
+            System.Runtime.InteropServices.Marshal.WriteInt32(p, 12, bottom);
+            AssignRectOffset(index, p);
+            System.Runtime.InteropServices.Marshal.FreeHGlobal(p);
+        }
+        public void SetPadding(int left, int right, int top, int bottom) { SetOffset(2, left, right, top, bottom); }
+        public void SetBorder(int left, int right, int top, int bottom) { SetOffset(0, left, right, top, bottom); }
+
+        public void Draw(Rect position, GUIContent content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+        {
+            Internal_DrawArguments args = new Internal_DrawArguments();
+            args.target = m_Ptr; args.position = position;
+            args.isHover = isHover ? 1 : 0; args.isActive = isActive ? 1 : 0; args.on = on ? 1 : 0; args.hasKeyboardFocus = hasKeyboardFocus ? 1 : 0;
+            Internal_Draw(content, ref args);
+        }
+        public void Draw(Rect position, GUIContent content, int controlID, bool on) { INTERNAL_CALL_Internal_Draw2(m_Ptr, ref position, content, controlID, on); }
+        public Vector2 CalcSize(GUIContent content) { Vector2 size; Internal_CalcSize(m_Ptr, content, out size); return size; }
+        public float CalcHeight(GUIContent content, float width) { return Internal_CalcHeight(m_Ptr, content, width); }
+        public void CalcMinMaxWidth(GUIContent content, out float minWidth, out float maxWidth) { Internal_CalcMinMaxWidth(m_Ptr, content, out minWidth, out maxWidth); }
         public Vector2 GetCursorPixelPosition(Rect position, GUIContent content, int cursorStringIndex)
         {
             Vector2 point;
-            INTERNAL_CALL_Internal_GetCursorPixelPosition(m_Ptr, ref position, content == null ? null : content.text, content == null, cursorStringIndex, out point);
+            INTERNAL_CALL_Internal_GetCursorPixelPosition(m_Ptr, ref position, content, cursorStringIndex, out point);
             return point;
         }
         public int GetCursorStringIndex(Rect position, GUIContent content, Vector2 cursorPixelPosition)
         {
-            return INTERNAL_CALL_Internal_GetCursorStringIndex(m_Ptr, ref position, content == null ? null : content.text, content == null, ref cursorPixelPosition);
+            return INTERNAL_CALL_Internal_GetCursorStringIndex(m_Ptr, ref position, content, ref cursorPixelPosition);
         }
         internal int GetNumCharactersThatFitWithinWidth(string text, float width) { return Internal_GetNumCharactersThatFitWithinWidth(m_Ptr, text, width); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetCursorPixelPosition(IntPtr ptr, ref Rect position, string text, bool isNull, int cursorStringIndex, out Vector2 point);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetCursorStringIndex(IntPtr ptr, ref Rect position, string text, bool isNull, ref Vector2 cursorPixelPosition);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetNumCharactersThatFitWithinWidth(IntPtr ptr, string text, float width);
-
+        internal void SetMouseTooltip(string tooltip, Rect screenRect) { INTERNAL_CALL_SetMouseTooltip(this, tooltip, ref screenRect); }
         public static float cursorFlashOffset { get { return Internal_GetCursorFlashOffset(); } }
+
+        [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+        internal struct Internal_DrawArguments { public IntPtr target; public Rect position; public int isHover, isActive, on, hasKeyboardFocus; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(GUIStyle other);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetStyleStatePtr(GUIStyle self, int idx, out IntPtr value);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void AssignStyleState(int idx, IntPtr srcStyleState);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetRectOffsetPtr(GUIStyle self, int idx, out IntPtr value);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void AssignRectOffset(int idx, IntPtr srcRectOffset);
+        internal IntPtr GetStyleStatePtr(int idx) { IntPtr p; INTERNAL_CALL_GetStyleStatePtr(this, idx, out p); return p; }
+        internal IntPtr GetRectOffsetPtr(int idx) { IntPtr p; INTERNAL_CALL_GetRectOffsetPtr(this, idx, out p); return p; }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_contentOffset(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_contentOffset(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_Internal_clipOffset(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_Internal_clipOffset(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFontInternal(Font value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Font GetFontInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Font GetFontInternalDuringLoadingThread();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetDefaultFont(Font dFont);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetLineHeight(IntPtr target);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Draw(GUIContent content, ref Internal_DrawArguments arguments);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Draw2(IntPtr style, ref Rect position, GUIContent content, int controlID, bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawPrefixLabel(IntPtr style, ref Rect position, GUIContent content, int controlID, bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawCursor(IntPtr target, ref Rect position, GUIContent content, int pos, ref Color cursorColor);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashOffset();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Cleanup(IntPtr ptr);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetFontSize(IntPtr ptr);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetFontSize(IntPtr ptr, int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetAlignment(IntPtr ptr);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetAlignment(IntPtr ptr, int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetTextColor(IntPtr ptr, int state, ref Color color);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetBackground(IntPtr ptr, int state, Texture2D background);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetOffset(IntPtr ptr, int which, int left, int right, int top, int bottom);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CalcSize(IntPtr ptr, string text, bool isNull, out Vector2 size);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetCursorPixelPosition(IntPtr target, ref Rect position, GUIContent content, int cursorStringIndex, out Vector2 ret);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetCursorStringIndex(IntPtr target, ref Rect position, GUIContent content, ref Vector2 cursorPixelPosition);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetNumCharactersThatFitWithinWidth(IntPtr target, string text, float width);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CalcSize(IntPtr target, GUIContent content, out Vector2 ret);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_CalcSizeWithConstraints(IntPtr target, GUIContent content, ref Vector2 maxSize, out Vector2 ret);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_CalcHeight(IntPtr target, GUIContent content, float width);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CalcMinMaxWidth(IntPtr target, GUIContent content, out float minWidth, out float maxWidth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMouseTooltip(GUIStyle self, string tooltip, ref Rect screenRect);
     }
 
     public sealed class GUISettings
@@ -206,6 +326,34 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetMatrix(out Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMatrix(ref Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_visibleRect(out Rect value);
+        public static Rect topmostRect { get { Rect r; INTERNAL_get_topmostRect(out r); return r; } }
+        internal static Rect GetTopRect() { Rect r; INTERNAL_CALL_GetTopRect(out r); return r; }
+        public static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static Vector2 Unclip(Vector2 pos) { INTERNAL_CALL_Unclip_Vector2(ref pos); return pos; }
+        public static Vector2 Clip(Vector2 absolutePos) { INTERNAL_CALL_Clip_Vector2(ref absolutePos); return absolutePos; }
+        public static Rect Unclip(Rect rect) { INTERNAL_CALL_Unclip_Rect(ref rect); return rect; }
+        public static Rect Clip(Rect absoluteRect) { INTERNAL_CALL_Internal_Clip_Rect(ref absoluteRect); return absoluteRect; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reapply();
+        internal static void SetTransform(Matrix4x4 objectTransform, Matrix4x4 clipTransform, Rect clipRect) { INTERNAL_CALL_SetTransform(ref objectTransform, ref clipTransform, ref clipRect); }
+        internal static Vector2 GetAbsoluteMousePosition() { Vector2 p; Internal_GetAbsoluteMousePosition(out p); return p; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_topmostRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTopRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Vector2(ref Vector2 pos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Clip_Vector2(ref Vector2 absolutePos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Rect(ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Clip_Rect(ref Rect absoluteRect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetTransform(ref Matrix4x4 objectTransform, ref Matrix4x4 clipTransform, ref Rect clipRect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetAbsoluteMousePosition(out Vector2 output);
+    }
+
+    public sealed class GUILayoutUtility
+    {
+        internal static Rect GetWindowRect(int windowID) { Rect r; INTERNAL_CALL_Internal_GetWindowRect(windowID, out r); return r; }
+        internal static void MoveWindow(int windowID, Rect r) { INTERNAL_CALL_Internal_MoveWindow(windowID, ref r); }
+        internal static Rect GetWindowsBounds() { Rect r; INTERNAL_CALL_GetWindowsBounds(out r); return r; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetWindowRect(int windowID, out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetWindowsBounds(out Rect value);
     }
 
     // The styles of the GUI's controls: a script object, so that a skin
@@ -271,9 +419,22 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_contentColor(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_contentColor(ref Color value);
 
-        public static bool changed { get { return Internal_GetChanged(); } set { Internal_SetChanged(value); } }
-        public static bool enabled { get { return Internal_GetEnabled(); } set { Internal_SetEnabled(value); } }
-        public static int depth { get { return Internal_GetDepth(); } set { Internal_SetDepth(value); } }
+        public static extern bool changed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int depth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static string tooltip { get { return Internal_GetTooltip() ?? ""; } set { Internal_SetTooltip(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_SetTooltip(string value);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_GetTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_GetMouseTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetNextControlName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetNameOfFocusedControl();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusControl(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnfocusWindow();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_BeginWindows();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_EndWindows();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InitializeGUIClipTexture();
+        internal static extern bool usePageScrollbars { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InternalRepaintEditorWindow();
 
         public static void Label(Rect position, string text) { Label(position, new GUIContent(text), skin.label); }
         public static void Label(Rect position, GUIContent content, GUIStyle style)
@@ -315,13 +476,6 @@ namespace SorviEngine
 
         static string Text(GUIContent content) { return content == null ? null : content.text; }
         static string Tooltip(GUIContent content) { return content == null ? null : content.tooltip; }
-
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool Internal_GetChanged();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetChanged(bool value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool Internal_GetEnabled();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetEnabled(bool value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetDepth();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetDepth(int value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoLabel(ref Rect position, string text, string tooltip, bool isNull, IntPtr style);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoButton(ref Rect position, string text, string tooltip, bool isNull, IntPtr style);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, string text, string tooltip, bool isNull, IntPtr style);

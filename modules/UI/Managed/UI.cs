@@ -1,4 +1,5 @@
 // The script side of canvases and canvas renderers.
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
 namespace SorviEngine
@@ -25,7 +26,7 @@ namespace SorviEngine
         public extern float scaleFactor { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float referencePixelsPerUnit { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int targetDisplay { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float sortingGridNormalizedSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int sortingGridNormalizedSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float normalizedSortingGridSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool pixelPerfect { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool overridePixelPerfect { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
@@ -78,10 +79,44 @@ namespace SorviEngine
 
     public sealed partial class CanvasRenderer : Component
     {
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetMesh(Mesh mesh);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetMaterial(Material material, int index);
-        public extern int materialCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public void SetColor(Color color) { INTERNAL_CALL_SetColor(this, ref color); }
+        public Color GetColor() { Color c; INTERNAL_CALL_GetColor(this, out c); return c; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetColor(CanvasRenderer self, ref Color color);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetColor(CanvasRenderer self, out Color color);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetAlpha();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetAlpha(float alpha);
+        public void EnableRectClipping(Rect rect) { INTERNAL_CALL_EnableRectClipping(this, ref rect); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_EnableRectClipping(CanvasRenderer self, ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void DisableRectClipping();
+        public extern bool hasRectClipping { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool hasPopInstruction { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int materialCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetMaterial(Material material, int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Material GetMaterial(int index);
+        public extern int popMaterialCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetPopMaterial(Material material, int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Material GetPopMaterial(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTexture(Texture texture);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetAlphaTexture(Texture texture);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetMesh(Mesh mesh);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Clear();
+        public extern bool cull { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int relativeDepth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int absoluteDepth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool hasMoved { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isMask { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        public static void SplitUIVertexStreams(List<UIVertex> verts, List<Vector3> positions, List<Color32> colors, List<Vector2> uv0S, List<Vector2> uv1S, List<Vector3> normals, List<Vector4> tangents, List<int> indicies)
+        {
+            SplitUIVertexStreamsInternal(verts, positions, colors, uv0S, uv1S, normals, tangents);
+            SplitIndiciesStreamsInternal(verts, indicies);
+        }
+        public static void CreateUIVertexStream(List<UIVertex> verts, List<Vector3> positions, List<Color32> colors, List<Vector2> uv0S, List<Vector2> uv1S, List<Vector3> normals, List<Vector4> tangents, List<int> indicies)
+        {
+            CreateUIVertexStreamInternal(verts, positions, colors, uv0S, uv1S, normals, tangents, indicies);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SplitUIVertexStreamsInternal(object verts, object positions, object colors, object uv0S, object uv1S, object normals, object tangents);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SplitIndiciesStreamsInternal(object verts, object indicies);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void CreateUIVertexStreamInternal(object verts, object positions, object colors, object uv0S, object uv1S, object normals, object tangents, object indicies);
     }
 }

@@ -59,5 +59,90 @@ namespace GameCode
                 return "the skin made in code";
             return "";
         }
+    
+        // Filtered types with the GUI disabled, a used event, 16-bit key codes,
+        // the hot control's events, command names and displays outside 0..7.
+        public static string EventFields()
+        {
+            Event e = new Event(0);
+            e.type = EventType.KeyDown;
+            GUI.enabled = false;
+            EventType filtered = e.type, raw = e.rawType;
+            e.Use();
+            EventType usedFiltered = e.type, usedRaw = e.rawType;
+            GUI.enabled = true;
+            if ((int)filtered != 11 || raw != EventType.KeyDown)
+                return "disabled " + (int)filtered + "," + (int)raw;
+            if ((int)usedFiltered != 12 || (int)usedRaw != 12)
+                return "used " + (int)usedFiltered + "," + (int)usedRaw;
+            e.keyCode = 70000;
+            if (e.keyCode != 4464)
+                return "key code " + e.keyCode;
+            e.type = EventType.MouseDown;
+            GUIUtility.hotControl = 5;
+            EventType forHot = e.GetTypeForControl(5);
+            GUIUtility.hotControl = 0;
+            if (forHot != EventType.MouseDown)
+                return "hot control " + (int)forHot;
+            if (e.commandName != "")
+                return "fresh command name";
+            e.commandName = "Copy";
+            Event copy = new Event(e);
+            e.commandName = null;
+            if (e.commandName != "" || copy.commandName != "Copy")
+                return "command names " + e.commandName + "," + copy.commandName;
+            e.displayIndex = 42;
+            e.type = EventType.KeyDown;
+            if (e.type != EventType.KeyDown)
+                return "display 42 " + (int)e.type;
+            // Outside a GUI pass the controls draw nothing; a null content is still reported.
+            GUI.Label(new Rect(0, 0, 10, 10), null, new GUIStyle());
+            if (GUI.Button(new Rect(0, 0, 10, 10), null, new GUIStyle()))
+                return "a button outside a GUI pass was pressed";
+            if (Math.Abs(new GUISettings().cursorFlashSpeed - 1000f / 530f) > 1e-5)
+                return "cursor flash speed " + new GUISettings().cursorFlashSpeed;
+            return "";
+        }
+
+        static bool RaisesIndexOutOfRange(Type type, string name, object target, params object[] arguments)
+        {
+            try { CallHidden(type, name, target, arguments); }
+            catch (TargetInvocationException e) { return e.InnerException is IndexOutOfRangeException; }
+            return false;
+        }
+
+        // Tooltips, a style's state and offset records and a new style's flags.
+        public static string StylesAndTooltips()
+        {
+            CallHidden(typeof(GUI), "Internal_SetTooltip", null, "A");
+            if ((string)CallHidden(typeof(GUI), "Internal_GetTooltip", null) != "A")
+                return "tooltip";
+            GUIStyle style = new GUIStyle();
+            CallHidden(typeof(GUIStyle), "SetMouseTooltip", style, "B", new Rect(0, 0, 1, 1));
+            if ((string)CallHidden(typeof(GUI), "Internal_GetTooltip", null) != "B" ||
+                (string)CallHidden(typeof(GUI), "Internal_GetMouseTooltip", null) != "B")
+                return "mouse tooltip";
+            if (!style.richText || !style.stretchWidth || style.stretchHeight)
+                return "new style flags";
+            GUIStyleState red = new GUIStyleState();
+            red.textColor = new Color(1, 0, 0, 1);
+            IntPtr redPtr = (IntPtr)typeof(GUIStyleState).GetField("m_Ptr", BindingFlags.NonPublic | BindingFlags.Instance).GetValue(red);
+            CallHidden(typeof(GUIStyle), "AssignStyleState", style, 4, redPtr);
+            for (int i = 0; i < 8; ++i)
+            {
+                GUIStyleState state = (GUIStyleState)CallHidden(typeof(GUIStyle), "GetState", style, i);
+                if ((state.textColor.r == 1) != (i == 4))
+                    return "state " + i;
+            }
+            foreach (int index in new int[] { -1, 8 })
+                if (!RaisesIndexOutOfRange(typeof(GUIStyle), "GetStyleStatePtr", style, index) ||
+                    !RaisesIndexOutOfRange(typeof(GUIStyle), "AssignStyleState", style, index, redPtr))
+                    return "state index " + index;
+            foreach (int index in new int[] { -1, 4 })
+                if (!RaisesIndexOutOfRange(typeof(GUIStyle), "GetRectOffsetPtr", style, index) ||
+                    !RaisesIndexOutOfRange(typeof(GUIStyle), "AssignRectOffset", style, index, redPtr))
+                    return "offset index " + index;
+            return "";
+        }
     }
 }
