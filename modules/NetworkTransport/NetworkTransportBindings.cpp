@@ -37,8 +37,8 @@ uint8_t* BytesOf(ScriptingArrayPtr array, int size)
         return nullptr;
     if (size < 0 || static_cast<uintptr_t>(size) > ScriptingArrayLength(array))
     {
-        RaiseOutOfRangeException("size %d exceeds the buffer's %d bytes", size,
-                                 static_cast<int>(ScriptingArrayLength(array)));
+        RaiseArgumentOutOfRangeException("size %d is outside the buffer's %d bytes", size,
+                                         static_cast<int>(ScriptingArrayLength(array)));
         return nullptr;
     }
     return static_cast<uint8_t*>(ScriptingArrayElementPtr(array, 0, 1));
@@ -66,7 +66,7 @@ template <class Record, class Type, Type Record::*Field> void InitField(Record* 
 void Connection_InitPacketSize(SNetConnectionConfig* config, uint16_t size)
 {
     if (config != nullptr && !config->InitPacketSize(size))
-        RaiseArgumentException("PacketSize is too small");
+        RaiseOutOfRangeException("PacketSize is too small");
 }
 
 void Connection_InitIsAcksLong(SNetConnectionConfig* config, bool isAcksLong)
@@ -82,7 +82,14 @@ uint8_t Connection_AddChannel(SNetConnectionConfig* config, int kind)
 
 uint8_t Connection_GetChannel(SNetConnectionConfig* config, int channelId)
 {
-    return config != nullptr ? config->GetChannel(static_cast<uint8_t>(channelId)) : 0;
+    if (config == nullptr)
+        return 0;
+    if (channelId < 0 || static_cast<size_t>(channelId) >= config->Channels.size())
+    {
+        RaiseOutOfRangeException("requested channel greater than channel size");
+        return 0;
+    }
+    return config->GetChannel(static_cast<uint8_t>(channelId));
 }
 
 int Connection_ChannelCount(SNetConnectionConfig* config)
@@ -97,7 +104,13 @@ SNetHostTopology* Topology_InternalCreate(SNetConnectionConfig* defaultConfig, i
         RaiseNullReferenceExceptionFormat("defaultConfig is not defined");
         return nullptr;
     }
-    return CreateManagedRecord<SNetHostTopology>(*defaultConfig, static_cast<uint16_t>(defaultConnectionCount));
+    SNetHostTopology* topology =
+        CreateManagedRecord<SNetHostTopology>(*defaultConfig, static_cast<uint16_t>(defaultConnectionCount));
+    // A zero bandwidth is derived from the update time-out; without one there
+    // is nothing to divide by, so the copy keeps the default bandwidth.
+    if (defaultConfig->InitialBandwidth == 0 && defaultConfig->MinUpdateTimeout == 0)
+        topology->DefaultConfig.InitialBandwidth = SNetConnectionConfig().InitialBandwidth;
+    return topology;
 }
 
 int Topology_AddSpecialConnectionConfig(SNetHostTopology* topology, SNetConnectionConfig* config)
@@ -116,6 +129,24 @@ SNetSimulatorConfig* Simulator_InternalCreate(int outMinDelay, int outAvgDelay, 
 }
 
 // NetworkTransport: lifecycle and hosts
+
+// The process-wide scene id counter.
+int s_NextSceneId = 1;
+
+int Transport_AddSceneId(int id)
+{
+    if (id > s_NextSceneId)
+    {
+        s_NextSceneId = id + 1;
+        return s_NextSceneId;
+    }
+    return id;
+}
+
+int Transport_GetNextSceneId()
+{
+    return s_NextSceneId++;
+}
 
 void Transport_Init()
 {
@@ -225,13 +256,11 @@ bool Transport_QueueMessageForSending(int hostId, int connectionId, int channelI
     SNetManager* manager = ManagerOrRaise();
     if (manager == nullptr)
         return false;
-    // The size checks come first, so only a size that can be sent is held against the buffer.
-    const bool sizeChecked = size > 0 && static_cast<uint32_t>(size) <= kSNetMaxMessageSize;
-    const uint8_t* bytes = sizeChecked ? BytesOf(buffer, size) : nullptr;
-    if (sizeChecked && buffer != nullptr && bytes == nullptr)
+    // A size outside the array raises; the transport refuses the sizes it cannot send.
+    const uint8_t* bytes = BytesOf(buffer, size);
+    if (buffer != nullptr && bytes == nullptr)
         return false;
-    return manager->QueueMessageForSending(hostId, connectionId, channelId, buffer != nullptr ? bytes : nullptr, size,
-                                           error);
+    return manager->QueueMessageForSending(hostId, connectionId, channelId, bytes, size, error);
 }
 
 bool Transport_SendQueuedMessages(int hostId, int connectionId, uint8_t* error)
@@ -406,6 +435,8 @@ const Binding kBindings[] = {
     BINDING(TRANSPORT "GetIncomingPacketCountForAllHosts", Transport_GetIncomingPacketCountForAllHosts),
     BINDING(TRANSPORT "GetNetworkTimestamp", Transport_GetNetworkTimestamp),
     BINDING(TRANSPORT "SetPacketStat", Transport_SetPacketStat),
+    BINDING(TRANSPORT "AddSceneId", Transport_AddSceneId),
+    BINDING(TRANSPORT "GetNextSceneId", Transport_GetNextSceneId),
 };
 #undef BINDING
 #undef SIMULATOR

@@ -215,5 +215,7 @@ namespace SorviEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetIncomingPacketCountForAllHosts();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNetworkTimestamp();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetPacketStat(int direction, int packetStatId, int numMsgs, int numBytes);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int AddSceneId(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNextSceneId();
     }
 }

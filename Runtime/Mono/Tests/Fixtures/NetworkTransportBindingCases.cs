@@ -48,6 +48,64 @@ namespace GameCode
             return "";
         }
 
+        static string Message(Action action)
+        {
+            try { action(); return "no exception"; }
+            catch (Exception e) { return e.GetType().Name + " " + e.Message; }
+        }
+
+        public static ConnectionConfigInternal NewConfig() { return new ConnectionConfigInternal(); }
+
+        public static ConnectionConfigInternal LongAcksConfig()
+        {
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            config.IsAcksLong = true;
+            config.AddChannel(0);
+            config.AddChannel(3); // reliable
+            config.AddChannel(4);
+            return config;
+        }
+
+        public static string Channels(ConnectionConfigInternal config)
+        {
+            string o = Message(() => config.PacketSize = 29) + "\n";
+            o += "kinds " + config.GetChannel(0) + " " + config.GetChannel(1) + " " + config.GetChannel(2) + "\n";
+            o += Message(() => config.GetChannel(3)) + "\n";
+            return o;
+        }
+
+        public static HostTopologyInternal ZeroBandwidthTopology()
+        {
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            config.InitialBandwidth = 0;
+            config.MinUpdateTimeout = 0;
+            return new HostTopologyInternal(config, 4);
+        }
+
+        public static string SceneIds()
+        {
+            int added = NetworkTransport.AddSceneId(5);
+            int first = NetworkTransport.GetNextSceneId();
+            int second = NetworkTransport.GetNextSceneId();
+            return added + " " + first + " " + second + " " + NetworkTransport.AddSceneId(0) + "\n";
+        }
+
+        public static string ShortBuffers()
+        {
+            NetworkTransport.Init();
+            byte[] four = new byte[4];
+            byte error;
+            int a, b, c, d;
+            string o = Message(() => NetworkTransport.Send(0, 1, 0, four, 5, out error)) + "\n";
+            o += Message(() => NetworkTransport.QueueMessageForSending(0, 1, 0, four, -1, out error)) + "\n";
+            o += Message(() => NetworkTransport.Receive(out a, out b, out c, four, 5, out d, out error)) + "\n";
+            o += Message(() => NetworkTransport.ReceiveFromHost(0, out b, out c, four, -2, out d, out error)) + "\n";
+            NetworkTransport.Shutdown();
+            o += Message(() => NetworkTransport.GetIncomingMessageQueueSize(0, out error)) + "\n";
+            o += "started " + NetworkTransport.IsStarted() + "\n";
+            return o;
+        }
+
         public static string Configs()
         {
             ConnectionConfigInternal config = new ConnectionConfigInternal();
@@ -63,7 +121,7 @@ namespace GameCode
                 config.PacketSize = 29;
                 return "packet size 29 taken";
             }
-            catch (ArgumentException e)
+            catch (IndexOutOfRangeException e)
             {
                 if (e.Message != "PacketSize is too small")
                     return "packet size message " + e.Message;
