@@ -404,10 +404,11 @@ void NavMeshData_Internal_Create(ScriptingObjectPtr self, int32_t agentTypeID)
     NavMeshData* data = Object::Produce<NavMeshData>();
     if (data == nullptr)
         return;
+    // Produced objects already hold their instance id.
     NavMeshBuildSettings settings = data->GetBuildSettings();
     settings.agentTypeID = agentTypeID;
     data->SetBuildSettings(settings);
-    Object::RegisterNewInstance(data);
+    data->SetLinkAgentTypeID(agentTypeID);
     BindScriptingWrapper(self, data);
 }
 void NavMeshData_INTERNAL_get_sourceBounds(ScriptingObjectPtr self, AABB* bounds)
