@@ -1,11 +1,11 @@
 // The script bindings of analytics: the session handler, whose calls answer
 // result codes (1 for a managed handler without one), custom event data, and
 // the remote settings' typed values.
-#include <cstring>
 #include <iterator>
 #include <new>
 
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -16,18 +16,17 @@
 
 namespace
 {
-// The native object in a handle class's first field.
+// The native object in a handle class's "m_Ptr" field.
 template <class T> T* NativeOf(ScriptingObjectPtr self)
 {
-    T* native = nullptr;
-    if (self != nullptr)
-        std::memcpy(&native, reinterpret_cast<const char*>(self) + ScriptingObjectHeaderSize(), sizeof(native));
-    return native;
+    void** slot = ManagedRecordSlot(self);
+    return slot != nullptr ? static_cast<T*>(*slot) : nullptr;
 }
 
 template <class T> void SetNative(ScriptingObjectPtr self, T* native)
 {
-    std::memcpy(reinterpret_cast<char*>(self) + ScriptingObjectHeaderSize(), &native, sizeof(native));
+    if (void** slot = ManagedRecordSlot(self))
+        *slot = native;
 }
 
 String TextOf(ScriptingStringPtr text)
