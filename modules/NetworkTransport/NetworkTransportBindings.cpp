@@ -148,6 +148,23 @@ int Transport_GetNextSceneId()
     return s_NextSceneId++;
 }
 
+ScriptingStringPtr Transport_GetAssetId(ScriptingObjectPtr)
+{
+    return ScriptingStringNewUTF8("");
+}
+
+// The statistics this transport does not keep: always 0, with or without it.
+int Transport_Zero()
+{
+    return 0;
+}
+int Transport_ZeroForConnection(int, int, uint8_t* error)
+{
+    if (error != nullptr)
+        *error = 0;
+    return 0;
+}
+
 void Transport_Init()
 {
     SNetInit();
@@ -370,12 +387,8 @@ struct Binding
 };
 
 const Binding kBindings[] = {
-    BINDING(GLOBAL "InternalCreate", InternalCreate<SNetGlobalConfig>),
-    BINDING(GLOBAL "InternalDestroy", InternalDestroy<SNetGlobalConfig>),
-#define SNET_GLOBAL_FIELD(field, type)                                                                                 \
-    BINDING(GLOBAL "Init" #field, (InitField<SNetGlobalConfig, type, &SNetGlobalConfig::field>)),
-#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
-#undef SNET_GLOBAL_FIELD
+    BINDING(SIMULATOR "InternalCreate", Simulator_InternalCreate),
+    BINDING(SIMULATOR "InternalDestroy", InternalDestroy<SNetSimulatorConfig>),
     BINDING(CONNECTION "InternalCreate", InternalCreate<SNetConnectionConfig>),
     BINDING(CONNECTION "InternalDestroy", InternalDestroy<SNetConnectionConfig>),
 #define SNET_CONNECTION_FIELD(field, type)                                                                             \
@@ -396,8 +409,12 @@ const Binding kBindings[] = {
             (InitField<SNetHostTopology, uint16_t, &SNetHostTopology::SentMessagePoolSize>)),
     BINDING(TOPOLOGY "InitMessagePoolSizeGrowthFactor",
             (InitField<SNetHostTopology, float, &SNetHostTopology::MessagePoolSizeGrowthFactor>)),
-    BINDING(SIMULATOR "InternalCreate", Simulator_InternalCreate),
-    BINDING(SIMULATOR "InternalDestroy", InternalDestroy<SNetSimulatorConfig>),
+    BINDING(GLOBAL "InternalCreate", InternalCreate<SNetGlobalConfig>),
+    BINDING(GLOBAL "InternalDestroy", InternalDestroy<SNetGlobalConfig>),
+#define SNET_GLOBAL_FIELD(field, type)                                                                                 \
+    BINDING(GLOBAL "Init" #field, (InitField<SNetGlobalConfig, type, &SNetGlobalConfig::field>)),
+#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
+#undef SNET_GLOBAL_FIELD
     BINDING(TRANSPORT "Init", Transport_Init),
     BINDING(TRANSPORT "InitWithParameters", Transport_InitWithParameters),
     BINDING(TRANSPORT "Shutdown", Transport_Shutdown),
@@ -437,6 +454,16 @@ const Binding kBindings[] = {
     BINDING(TRANSPORT "SetPacketStat", Transport_SetPacketStat),
     BINDING(TRANSPORT "AddSceneId", Transport_AddSceneId),
     BINDING(TRANSPORT "GetNextSceneId", Transport_GetNextSceneId),
+    BINDING(TRANSPORT "GetAssetId", Transport_GetAssetId),
+    BINDING(TRANSPORT "GetCurrentRtt", (Transport_ConnectionStat<int, &SNetManager::GetCurrentRTT>)),
+    BINDING(TRANSPORT "GetNetworkLostPacketNum",
+            (Transport_ConnectionStat<int, &SNetManager::GetIncomingPacketLossCount>)),
+    BINDING(TRANSPORT "GetCurrentIncomingMessageAmount", Transport_Zero),
+    BINDING(TRANSPORT "GetCurrentOutgoingMessageAmount", Transport_Zero),
+    BINDING(TRANSPORT "GetPacketSentRate", Transport_ZeroForConnection),
+    BINDING(TRANSPORT "GetPacketReceivedRate", Transport_ZeroForConnection),
+    BINDING(TRANSPORT "GetRemotePacketReceivedRate", Transport_ZeroForConnection),
+    BINDING(TRANSPORT "GetNetIOTimeuS", Transport_Zero),
 };
 #undef BINDING
 #undef SIMULATOR

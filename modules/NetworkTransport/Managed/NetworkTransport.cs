@@ -217,5 +217,14 @@ namespace SorviEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetPacketStat(int direction, int packetStatId, int numMsgs, int numBytes);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int AddSceneId(int id);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNextSceneId();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetAssetId(GameObject go);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentRtt(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNetworkLostPacketNum(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentIncomingMessageAmount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentOutgoingMessageAmount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPacketSentRate(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPacketReceivedRate(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetRemotePacketReceivedRate(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNetIOTimeuS();
     }
 }

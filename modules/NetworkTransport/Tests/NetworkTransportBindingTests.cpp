@@ -119,9 +119,11 @@ TEST_F(NetworkTransportBindingTest, ATopologyOfZeroBandwidthAndNoUpdateTimeOutKe
     EXPECT_EQ(topology.DefaultConnectionCount, 4);
 }
 
-TEST_F(NetworkTransportBindingTest, SceneIdsFollowTheLargestAdded)
+// The statistics the transport does not keep answer 0 even without it.
+TEST_F(NetworkTransportBindingTest, SceneIdsFollowTheLargestAddedAndUnkeptFiguresAreZero)
 {
-    EXPECT_EQ(RunCase("SceneIds"), "6 6 7 0\n");
+    EXPECT_EQ(RunCase("SceneIds"), "6 6 7 0\n"
+                                   "zero 0 0 0 ''\n");
 }
 
 TEST_F(NetworkTransportBindingTest, BufferSizesOutsideTheArrayAreRefusedAndStatisticsNeedTheTransport)

@@ -87,7 +87,10 @@ namespace GameCode
             int added = NetworkTransport.AddSceneId(5);
             int first = NetworkTransport.GetNextSceneId();
             int second = NetworkTransport.GetNextSceneId();
-            return added + " " + first + " " + second + " " + NetworkTransport.AddSceneId(0) + "\n";
+            byte error;
+            return added + " " + first + " " + second + " " + NetworkTransport.AddSceneId(0) + "\n"
+                + "zero " + NetworkTransport.GetCurrentIncomingMessageAmount() + " " + NetworkTransport.GetNetIOTimeuS() + " "
+                + NetworkTransport.GetPacketSentRate(0, 1, out error) + " '" + NetworkTransport.GetAssetId(null) + "'\n";
         }
 
         public static string ShortBuffers()
