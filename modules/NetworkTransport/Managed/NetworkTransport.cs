@@ -182,22 +182,26 @@ namespace SorviEngine.Networking
             return ConnectWithSimulator(hostId, address, port, exceptionConnectionId, out error, conf != null ? conf.m_Ptr : IntPtr.Zero);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Init();
+        public static void Init() { InitWithNoParameters(); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void InitWithNoParameters();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void InitWithParameters(IntPtr config);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Shutdown();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsStarted();
+        public static extern bool IsStarted { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetMaxPacketSize();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddHostWrapper(IntPtr topology, string ip, int port, int minTimeout, int maxTimeout);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddHostWrapperWithoutIp(IntPtr topology, int port, int minTimeout, int maxTimeout);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool RemoveHost(int hostId);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int Connect(int hostId, string address, int port, int exceptionConnectionId, out byte error);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ConnectEndPoint(int hostId, byte[] sockAddr, int length, int exceptionConnectionId, out byte error);
+        public static int ConnectEndPoint(int hostId, byte[] sockAddr, int length, int exceptionConnectionId, out byte error) { return Internal_ConnectEndPoint(hostId, sockAddr, length, exceptionConnectionId, out error); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_ConnectEndPoint(int hostId, byte[] sockAddr, int length, int exceptionConnectionId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int ConnectWithSimulator(int hostId, string address, int port, int exceptionConnectionId, out byte error, IntPtr conf);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Disconnect(int hostId, int connectionId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetConnectionInfo(int hostId, int connectionId, out int port, out ulong network, out ushort dstNode, out byte error);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool QueueMessageForSending(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error);
+        public static bool QueueMessageForSending(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error) { return QueueMessageForSendingWrapper(hostId, connectionId, channelId, buffer, size, out error); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool QueueMessageForSendingWrapper(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool SendQueuedMessages(int hostId, int connectionId, out byte error);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool Send(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error);
+        public static bool Send(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error) { return SendWrapper(hostId, connectionId, channelId, buffer, size, out error); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool SendWrapper(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void NotifyConnectionSendable(int hostId, int connectionId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int Receive(out int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ReceiveFromHost(int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);

@@ -26,7 +26,7 @@ namespace GameCode
         // Every operation but Init, Shutdown and IsStarted needs a started transport.
         public static string BeforeInit()
         {
-            if (NetworkTransport.IsStarted())
+            if (NetworkTransport.IsStarted)
                 return "started";
             byte error;
             int host, connection, channel, size;
@@ -105,7 +105,7 @@ namespace GameCode
             o += Message(() => NetworkTransport.ReceiveFromHost(0, out b, out c, four, -2, out d, out error)) + "\n";
             NetworkTransport.Shutdown();
             o += Message(() => NetworkTransport.GetIncomingMessageQueueSize(0, out error)) + "\n";
-            o += "started " + NetworkTransport.IsStarted() + "\n";
+            o += "started " + NetworkTransport.IsStarted + "\n";
             return o;
         }
 
@@ -193,7 +193,7 @@ namespace GameCode
             GlobalConfigInternal global = new GlobalConfigInternal();
             global.MaxPacketSize = 1500;
             NetworkTransport.Init(global);
-            if (!NetworkTransport.IsStarted() || NetworkTransport.GetMaxPacketSize() != 1500)
+            if (!NetworkTransport.IsStarted || NetworkTransport.GetMaxPacketSize() != 1500)
                 return "not started with the config";
             ConnectionConfigInternal config = new ConnectionConfigInternal();
             config.AddChannel(3);
@@ -248,7 +248,7 @@ namespace GameCode
             if (NetworkTransport.ReceiveRelayEventFromHost(b, out error) != 3 || error != 0)
                 return "relay event " + error;
             NetworkTransport.Shutdown();
-            return NetworkTransport.IsStarted() ? "still started" : "";
+            return NetworkTransport.IsStarted ? "still started" : "";
         }
     }
 }
