@@ -119,6 +119,13 @@ TEST_F(NetworkTransportBindingTest, ATopologyOfZeroBandwidthAndNoUpdateTimeOutKe
     EXPECT_EQ(topology.DefaultConnectionCount, 4);
 }
 
+TEST_F(NetworkTransportBindingTest, ADisposedConfigurationIsGone)
+{
+    EXPECT_EQ(RunCase("Disposed"), "NullReferenceException GetRef\n"
+                                   "NullReferenceException GetRef\n"
+                                   "NullReferenceException GetRef\n");
+}
+
 // The statistics the transport does not keep answer 0 even without it.
 TEST_F(NetworkTransportBindingTest, SceneIdsFollowTheLargestAddedAndUnkeptFiguresAreZero)
 {

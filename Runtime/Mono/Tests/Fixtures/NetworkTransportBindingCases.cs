@@ -82,6 +82,19 @@ namespace GameCode
             return new HostTopologyInternal(config, 4);
         }
 
+        // A disposed configuration has no record left to change or copy.
+        public static string Disposed()
+        {
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            config.Dispose();
+            config.Dispose();
+            string o = Message(() => config.PacketSize = 100) + "\n";
+            o += Message(() => new HostTopologyInternal(config, 2)) + "\n";
+            HostTopologyInternal topology = new HostTopologyInternal(new ConnectionConfigInternal(), 2);
+            o += Message(() => topology.AddSpecialConnectionConfig(config)) + "\n";
+            return o;
+        }
+
         public static string SceneIds()
         {
             int added = NetworkTransport.AddSceneId(5);
