@@ -4,12 +4,16 @@
 // call taking the same arguments; and Physics2D.RaycastNonAlloc from C#
 // along a row of 100 box colliders against the 2D adapter's own ray cast of
 // the same world; and Animator.SetFloat by hash a million times on an Animator
-// running a controller, against a plain internal call taking the same arguments.
+// running a controller, against a plain internal call taking the same arguments;
+// NavMesh.SamplePosition from C# on a floor of four quads against the query
+// called natively; TerrainData.GetHeights of a 513 x 513 field from C#
+// against a plain copy of as many floats.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorController.h"
@@ -37,8 +41,12 @@
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 #include "modules/Physics2D/Physics2DBindings.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
+#include "modules/AI/NavMeshScriptingClasses.h"
+#include "modules/Terrain/TerrainBindings.h"
 #include "bench/BenchSupport.h"
+#include "bench/ScriptingNavigationFloor.h"
 
 namespace
 {
@@ -66,6 +74,9 @@ void PlainAddForce(ScriptingObjectPtr, const Vector3f* force, int32_t mode)
 
 constexpr int kRayCount = 10000;
 constexpr int kRowColliders = 100;
+constexpr int kSampleCount = 10000;
+constexpr int kHeightReads = 10;
+constexpr int kHeightmapSize = 513;
 
 float s_PlainFloat = 0.0f;
 void PlainSetFloatID(ScriptingObjectPtr, int32_t, float value)
@@ -104,6 +115,9 @@ bool CopyFile(const std::string& from, const std::string& to)
 struct ScriptWorld
 {
     bool ready = false;
+    ScriptingMethod sampleLoop;
+    ScriptingMethod heightsLoop;
+    ScriptingObjectPtr terrainData = nullptr;
     std::string error;
     ScriptingObjectPtr transform = nullptr;
     ScriptingObjectPtr plain = nullptr;
@@ -163,6 +177,34 @@ Animator* MakeAnimator()
     return animator->EnsureInitialized() ? animator : nullptr;
 }
 
+ScriptWorld& GetScriptWorld();
+
+// The same samples through the navigation system directly.
+void RunNativeSamples(benchmark::State& state)
+{
+    if (!GetScriptWorld().ready)
+    {
+        Bench::Fail(state, GetScriptWorld().error);
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SampleBenchNavigationFloor(kSampleCount));
+    state.SetItemsProcessed(state.iterations() * kSampleCount);
+}
+
+// A plain copy of as many floats into a new buffer, as many times.
+void RunPlainHeightCopies(benchmark::State& state)
+{
+    const std::vector<float> source(size_t(kHeightmapSize) * kHeightmapSize, 0.25f);
+    for (auto _ : state)
+        for (int i = 0; i < kHeightReads; ++i)
+        {
+            std::vector<float> copy(source);
+            benchmark::DoNotOptimize(copy.data());
+        }
+    state.SetItemsProcessed(state.iterations() * kHeightReads);
+}
+
 // The runtime with the engine assembly and the benchmark's assembly, a game
 // object, and the two loops; started once.
 ScriptWorld& GetScriptWorld()
@@ -210,6 +252,8 @@ ScriptWorld& GetScriptWorld()
                                  reinterpret_cast<const void*>(&PlainAddForce));
         RegisterPhysicsBindings();
         RegisterPhysics2DBindings();
+        RegisterNavMeshQueryBindings();
+        RegisterTerrainModuleBindings();
         ScriptingAddInternalCall("BenchCode.PlainAnimator::SetFloatID",
                                  reinterpret_cast<const void*>(&PlainSetFloatID));
         MonoManager* manager = Object::Produce<MonoManager>();
@@ -254,9 +298,19 @@ ScriptWorld& GetScriptWorld()
         SORVI_MONO.mono_gchandle_new(made.plainAnimator, 1);
         made.animatorLoop = FindScriptingMethodByName(loops, "AnimatorSetFloat", 2);
         made.plainAnimatorLoop = FindScriptingMethodByName(loops, "PlainSetFloat", 2);
-        made.ready = !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
-                     !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() &&
-                     !made.plainAnimatorLoop.IsNull();
+        if (!MakeBenchNavigationFloor())
+        {
+            made.error = "the navigation floor was not made";
+            return made;
+        }
+        TerrainData* terrain = Object::Produce<TerrainData>();
+        terrain->GetHeightmap().SetResolution(kHeightmapSize);
+        made.terrainData = GetScriptingWrapper(terrain);
+        made.sampleLoop = FindScriptingMethodByName(loops, "SamplePositions", 1);
+        made.heightsLoop = FindScriptingMethodByName(loops, "TerrainHeights", 2);
+        made.ready = !made.sampleLoop.IsNull() && !made.heightsLoop.IsNull() && !made.transformLoop.IsNull() &&
+                     !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() && !made.plainAddForceLoop.IsNull() &&
+                     !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() && !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
             made.error = "the loops were not found";
         return made;
@@ -354,6 +408,17 @@ const bool s_Registered = []
         [](benchmark::State& state)
         { RunScriptLoop(state, GetScriptWorld().plainAnimatorLoop, GetScriptWorld().plainAnimator, kLoopCount); },
         "<= 1.2");
+    const char* sample = "NavMesh.SamplePosition from C#, 1e4 samples";
+    Bench::Register(sample, Bench::kOurs,
+                    [](benchmark::State& state)
+                    { RunScriptLoop(state, GetScriptWorld().sampleLoop, nullptr, kSampleCount); });
+    Bench::Register(sample, "the query called natively", &RunNativeSamples, "<= 1.2");
+    const char* heights = "TerrainData.GetHeights of 513 x 513 from C#, 10 reads";
+    Bench::Register(heights, Bench::kOurs,
+                    [](benchmark::State& state) {
+                        RunScriptLoop(state, GetScriptWorld().heightsLoop, GetScriptWorld().terrainData, kHeightReads);
+                    });
+    Bench::Register(heights, "a plain copy of the floats", &RunPlainHeightCopies, "<= 1.5");
     return true;
 }();
 } // namespace
