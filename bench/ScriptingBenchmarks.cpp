@@ -4,12 +4,16 @@
 // call taking the same arguments; and Physics2D.RaycastNonAlloc from C#
 // along a row of 100 box colliders against the 2D adapter's own ray cast of
 // the same world; and Animator.SetFloat by hash a million times on an Animator
-// running a controller, against a plain internal call taking the same arguments.
+// running a controller, against a plain internal call taking the same arguments;
+// NavMesh.SamplePosition from C# on a floor of four quads against the query
+// called natively; TerrainData.GetHeights of a 513 x 513 field from C#
+// against a plain copy of as many floats.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorController.h"
@@ -38,8 +42,12 @@
 #include "modules/Physics/PhysicsServiceInterface.h"
 #include "modules/IMGUI/IMGUIBindings.h"
 #include "modules/Physics2D/Physics2DBindings.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
+#include "modules/AI/NavMeshScriptingClasses.h"
+#include "modules/Terrain/TerrainBindings.h"
 #include "bench/BenchSupport.h"
+#include "bench/ScriptingNavigationFloor.h"
 
 namespace
 {
@@ -74,6 +82,9 @@ void PlainAddForce(ScriptingObjectPtr, const Vector3f* force, int32_t mode)
 
 constexpr int kRayCount = 10000;
 constexpr int kRowColliders = 100;
+constexpr int kSampleCount = 10000;
+constexpr int kHeightReads = 10;
+constexpr int kHeightmapSize = 513;
 
 float s_PlainFloat = 0.0f;
 void PlainSetFloatID(ScriptingObjectPtr, int32_t, float value)
@@ -112,6 +123,9 @@ bool CopyFile(const std::string& from, const std::string& to)
 struct ScriptWorld
 {
     bool ready = false;
+    ScriptingMethod sampleLoop;
+    ScriptingMethod heightsLoop;
+    ScriptingObjectPtr terrainData = nullptr;
     std::string error;
     ScriptingObjectPtr transform = nullptr;
     ScriptingObjectPtr plain = nullptr;
@@ -173,6 +187,34 @@ Animator* MakeAnimator()
     return animator->EnsureInitialized() ? animator : nullptr;
 }
 
+ScriptWorld& GetScriptWorld();
+
+// The same samples through the navigation system directly.
+void RunNativeSamples(benchmark::State& state)
+{
+    if (!GetScriptWorld().ready)
+    {
+        Bench::Fail(state, GetScriptWorld().error);
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SampleBenchNavigationFloor(kSampleCount));
+    state.SetItemsProcessed(state.iterations() * kSampleCount);
+}
+
+// A plain copy of as many floats into a new buffer, as many times.
+void RunPlainHeightCopies(benchmark::State& state)
+{
+    const std::vector<float> source(size_t(kHeightmapSize) * kHeightmapSize, 0.25f);
+    for (auto _ : state)
+        for (int i = 0; i < kHeightReads; ++i)
+        {
+            std::vector<float> copy(source);
+            benchmark::DoNotOptimize(copy.data());
+        }
+    state.SetItemsProcessed(state.iterations() * kHeightReads);
+}
+
 // The runtime with the engine assembly and the benchmark's assembly, a game
 // object, and the two loops; started once.
 ScriptWorld& GetScriptWorld()
@@ -220,6 +262,8 @@ ScriptWorld& GetScriptWorld()
                                  reinterpret_cast<const void*>(&PlainAddForce));
         RegisterPhysicsBindings();
         RegisterPhysics2DBindings();
+        RegisterNavMeshQueryBindings();
+        RegisterTerrainModuleBindings();
         ScriptingAddInternalCall("BenchCode.PlainAnimator::SetFloatID",
                                  reinterpret_cast<const void*>(&PlainSetFloatID));
         IMGUIModule::RegisterEventBindings();
@@ -268,10 +312,20 @@ ScriptWorld& GetScriptWorld()
         made.plainAnimatorLoop = FindScriptingMethodByName(loops, "PlainSetFloat", 2);
         made.eventTypeLoop = FindScriptingMethodByName(loops, "EventType", 1);
         made.plainEventTypeLoop = FindScriptingMethodByName(loops, "PlainEventType", 1);
+        if (!MakeBenchNavigationFloor())
+        {
+            made.error = "the navigation floor was not made";
+            return made;
+        }
+        TerrainData* terrain = Object::Produce<TerrainData>();
+        terrain->GetHeightmap().SetResolution(kHeightmapSize);
+        made.terrainData = GetScriptingWrapper(terrain);
+        made.sampleLoop = FindScriptingMethodByName(loops, "SamplePositions", 1);
+        made.heightsLoop = FindScriptingMethodByName(loops, "TerrainHeights", 2);
         made.ready = !made.eventTypeLoop.IsNull() && !made.plainEventTypeLoop.IsNull() &&
-                     !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
-                     !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() &&
-                     !made.plainAnimatorLoop.IsNull();
+                     !made.sampleLoop.IsNull() && !made.heightsLoop.IsNull() && !made.transformLoop.IsNull() &&
+                     !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() && !made.plainAddForceLoop.IsNull() &&
+                     !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() && !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
             made.error = "the loops were not found";
         return made;
@@ -377,6 +431,17 @@ const bool s_Registered = []
         eventType, "plain internal call answering an integer",
         [](benchmark::State& state) { RunScriptLoop(state, GetScriptWorld().plainEventTypeLoop, nullptr, kLoopCount); },
         "<= 1.2");
+    const char* sample = "NavMesh.SamplePosition from C#, 1e4 samples";
+    Bench::Register(sample, Bench::kOurs,
+                    [](benchmark::State& state)
+                    { RunScriptLoop(state, GetScriptWorld().sampleLoop, nullptr, kSampleCount); });
+    Bench::Register(sample, "the query called natively", &RunNativeSamples, "<= 1.2");
+    const char* heights = "TerrainData.GetHeights of 513 x 513 from C#, 10 reads";
+    Bench::Register(heights, Bench::kOurs,
+                    [](benchmark::State& state) {
+                        RunScriptLoop(state, GetScriptWorld().heightsLoop, GetScriptWorld().terrainData, kHeightReads);
+                    });
+    Bench::Register(heights, "a plain copy of the floats", &RunPlainHeightCopies, "<= 1.5");
     return true;
 }();
 } // namespace

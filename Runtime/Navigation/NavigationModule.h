@@ -15,9 +15,6 @@ class TypeRegistry;
 // Registers the six classes in the module's order: NavMeshProjectSettings,
 // NavMeshData, NavMeshAgent, NavMeshSettings, OffMeshLink, NavMeshObstacle.
 void RegisterNavigationClasses(TypeRegistry& registry);
-// The module's registration: its classes and its script bindings.
+// The module's registration: its classes (the navigation script module,
+// modules/AI, holds the script API).
 void RegisterNavigationModule(TypeRegistry& registry);
-
-// The module's binding table that begins with NavMeshData's creation,
-// null-terminated.
-const char* const* GetNavMeshDataBindingNames();

@@ -98,6 +98,27 @@ namespace BenchCode
             return speed;
         }
 
+        // Samples of the nearest floor point from above the floor; the hits, counted.
+        public static int SamplePositions(int count)
+        {
+            Vector3 above = new Vector3 { x = 2.5f, y = 0.5f, z = 2.5f };
+            SorviEngine.AI.NavMeshQueryHit hit;
+            int hits = 0;
+            for (int i = 0; i < count; ++i)
+                if (SorviEngine.AI.NavMesh.SamplePosition(above, out hit, 1f, -1))
+                    ++hits;
+            return hits;
+        }
+
+        // The whole height field of 513 x 513 samples, read count times.
+        public static int TerrainHeights(TerrainData data, int count)
+        {
+            int read = 0;
+            for (int i = 0; i < count; ++i)
+                read += data.GetHeights(0, 0, 513, 513).Length;
+            return read;
+        }
+
         public static int PlainSetFloat(PlainAnimator plain, int count)
         {
             int speed = Animator.StringToHash("Speed");

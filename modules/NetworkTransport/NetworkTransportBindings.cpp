@@ -1,8 +1,8 @@
 // The script bindings of the message transport. They only forward to the
-// process-wide manager; every operation but Init, Shutdown and IsStarted
-// raises in the calling script while no manager exists. The configuration
-// records live natively; a managed record keeps its record's address and
-// hands it to each static call, so no managed layout is read here.
+// process-wide manager; every operation but the start, stop, started and
+// scene id calls raises in the calling script while no manager exists. The
+// configuration records live natively, each owned by its managed object
+// (the record pointer in its "m_Ptr" field).
 #include "modules/NetworkTransport/NetworkTransportBindings.h"
 
 #include <cstring>
@@ -37,8 +37,8 @@ uint8_t* BytesOf(ScriptingArrayPtr array, int size)
         return nullptr;
     if (size < 0 || static_cast<uintptr_t>(size) > ScriptingArrayLength(array))
     {
-        RaiseOutOfRangeException("size %d exceeds the buffer's %d bytes", size,
-                                 static_cast<int>(ScriptingArrayLength(array)));
+        RaiseArgumentOutOfRangeException("size %d is outside the buffer's %d bytes", size,
+                                         static_cast<int>(ScriptingArrayLength(array)));
         return nullptr;
     }
     return static_cast<uint8_t*>(ScriptingArrayElementPtr(array, 0, 1));
@@ -47,83 +47,168 @@ uint8_t* BytesOf(ScriptingArrayPtr array, int size)
 // GlobalConfigInternal, ConnectionConfigInternal, HostTopologyInternal,
 // ConnectionSimulatorConfig
 
-// The records' create and destroy calls, and the plain setters, which store
-// their argument in the record's field (a null record is left alone).
-template <class Record> Record* InternalCreate()
+// Each configuration object owns its native record: its create binding
+// makes the record, Dispose frees it, and every other binding reaches it
+// through the handle rule ("GetRef" when there is none).
+template <class Record> Record* RecordOf(ScriptingObjectPtr self)
 {
-    return CreateManagedRecord<Record>();
+    return ManagedRecordOf<Record>(self);
 }
-template <class Record> void InternalDestroy(Record* record)
+// The record of a configuration argument; null for a null argument.
+template <class Record> Record* ArgumentRecord(ScriptingObjectPtr object)
 {
-    DestroyManagedRecord(record);
+    void** slot = ManagedRecordSlot(object);
+    return slot != nullptr ? static_cast<Record*>(*slot) : nullptr;
 }
-template <class Record, class Type, Type Record::*Field> void InitField(Record* record, Type value)
+template <class Record> void StoreRecord(ScriptingObjectPtr self, Record* record)
 {
-    if (record != nullptr)
+    void** slot = ManagedRecordSlot(self);
+    if (slot == nullptr)
+    {
+        DestroyManagedRecord(record);
+        return;
+    }
+    DestroyManagedRecord(static_cast<Record*>(*slot));
+    *slot = record;
+}
+template <class Record> void InitWrapper(ScriptingObjectPtr self)
+{
+    StoreRecord(self, CreateManagedRecord<Record>());
+}
+template <class Record> void Dispose(ScriptingObjectPtr self)
+{
+    if (void** slot = ManagedRecordSlot(self))
+    {
+        DestroyManagedRecord(static_cast<Record*>(*slot));
+        *slot = nullptr;
+    }
+}
+// The plain setters store their argument in the record's field.
+template <class Record, class Type, Type Record::*Field> void InitField(ScriptingObjectPtr self, Type value)
+{
+    if (Record* record = RecordOf<Record>(self))
         record->*Field = value;
 }
 
-void Connection_InitPacketSize(SNetConnectionConfig* config, uint16_t size)
+void Connection_InitPacketSize(ScriptingObjectPtr self, uint16_t size)
 {
+    SNetConnectionConfig* config = RecordOf<SNetConnectionConfig>(self);
     if (config != nullptr && !config->InitPacketSize(size))
-        RaiseArgumentException("PacketSize is too small");
+        RaiseOutOfRangeException("PacketSize is too small");
 }
 
-void Connection_InitIsAcksLong(SNetConnectionConfig* config, bool isAcksLong)
+void Connection_InitIsAcksLong(ScriptingObjectPtr self, bool isAcksLong)
 {
-    if (config != nullptr)
+    if (SNetConnectionConfig* config = RecordOf<SNetConnectionConfig>(self))
         config->InitIsAcksLong(isAcksLong);
 }
 
-uint8_t Connection_AddChannel(SNetConnectionConfig* config, int kind)
+uint8_t Connection_AddChannel(ScriptingObjectPtr self, int kind)
 {
+    SNetConnectionConfig* config = RecordOf<SNetConnectionConfig>(self);
     return config != nullptr ? config->AddChannel(static_cast<uint8_t>(kind)) : 0;
 }
 
-uint8_t Connection_GetChannel(SNetConnectionConfig* config, int channelId)
+uint8_t Connection_GetChannel(ScriptingObjectPtr self, int channelId)
 {
-    return config != nullptr ? config->GetChannel(static_cast<uint8_t>(channelId)) : 0;
+    SNetConnectionConfig* config = RecordOf<SNetConnectionConfig>(self);
+    if (config == nullptr)
+        return 0;
+    if (channelId < 0 || static_cast<size_t>(channelId) >= config->Channels.size())
+    {
+        RaiseOutOfRangeException("requested channel greater than channel size");
+        return 0;
+    }
+    return config->GetChannel(static_cast<uint8_t>(channelId));
 }
 
-int Connection_ChannelCount(SNetConnectionConfig* config)
+uint8_t Connection_get_ChannelSize(ScriptingObjectPtr self)
 {
-    return config != nullptr ? static_cast<int>(config->Channels.size()) : 0;
+    SNetConnectionConfig* config = RecordOf<SNetConnectionConfig>(self);
+    return config != nullptr ? static_cast<uint8_t>(config->Channels.size()) : 0;
 }
 
-SNetHostTopology* Topology_InternalCreate(SNetConnectionConfig* defaultConfig, int defaultConnectionCount)
+void Topology_InitWrapper(ScriptingObjectPtr self, ScriptingObjectPtr managedConfig, int defaultConnectionCount)
 {
+    SNetConnectionConfig* defaultConfig = ArgumentRecord<SNetConnectionConfig>(managedConfig);
     if (defaultConfig == nullptr)
     {
-        RaiseNullReferenceExceptionFormat("defaultConfig is not defined");
-        return nullptr;
+        RaiseNullReferenceExceptionFormat("GetRef");
+        return;
     }
-    return CreateManagedRecord<SNetHostTopology>(*defaultConfig, static_cast<uint16_t>(defaultConnectionCount));
+    SNetHostTopology* topology =
+        CreateManagedRecord<SNetHostTopology>(*defaultConfig, static_cast<uint16_t>(defaultConnectionCount));
+    // A zero bandwidth is derived from the update time-out; without one there
+    // is nothing to divide by, so the copy keeps the default bandwidth.
+    if (defaultConfig->InitialBandwidth == 0 && defaultConfig->MinUpdateTimeout == 0)
+        topology->DefaultConfig.InitialBandwidth = SNetConnectionConfig().InitialBandwidth;
+    StoreRecord(self, topology);
 }
 
-int Topology_AddSpecialConnectionConfig(SNetHostTopology* topology, SNetConnectionConfig* config)
+uint16_t Topology_AddSpecialConnectionConfigWrapper(ScriptingObjectPtr self, ScriptingObjectPtr managedConfig)
 {
-    if (topology == nullptr || config == nullptr)
-        return topology != nullptr ? static_cast<int>(topology->SpecialConnectionConfigs.size()) : 0;
-    return topology->AddSpecialConnectionConfig(*config);
+    SNetConnectionConfig* config = ArgumentRecord<SNetConnectionConfig>(managedConfig);
+    SNetHostTopology* topology = ArgumentRecord<SNetHostTopology>(self);
+    if (config == nullptr || topology == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("GetRef");
+        return 0;
+    }
+    return static_cast<uint16_t>(topology->AddSpecialConnectionConfig(*config));
 }
 
-SNetSimulatorConfig* Simulator_InternalCreate(int outMinDelay, int outAvgDelay, int inMinDelay, int inAvgDelay,
-                                              float packetLossPercentage)
+void Simulator_ctor(ScriptingObjectPtr self, int outMinDelay, int outAvgDelay, int inMinDelay, int inAvgDelay,
+                    float packetLossPercentage)
 {
     SNetSimulatorConfig* config = CreateManagedRecord<SNetSimulatorConfig>();
     *config = SNetSimulatorConfig{outMinDelay, outAvgDelay, inMinDelay, inAvgDelay, packetLossPercentage};
-    return config;
+    StoreRecord(self, config);
 }
 
 // NetworkTransport: lifecycle and hosts
+
+// The process-wide scene id counter.
+int s_NextSceneId = 1;
+
+int Transport_AddSceneId(int id)
+{
+    if (id > s_NextSceneId)
+    {
+        s_NextSceneId = id + 1;
+        return s_NextSceneId;
+    }
+    return id;
+}
+
+int Transport_GetNextSceneId()
+{
+    return s_NextSceneId++;
+}
+
+ScriptingStringPtr Transport_GetAssetId(ScriptingObjectPtr)
+{
+    return ScriptingStringNewUTF8("");
+}
+
+// The statistics this transport does not keep: always 0, with or without it.
+int Transport_Zero()
+{
+    return 0;
+}
+int Transport_ZeroForConnection(int, int, uint8_t* error)
+{
+    if (error != nullptr)
+        *error = 0;
+    return 0;
+}
 
 void Transport_Init()
 {
     SNetInit();
 }
-void Transport_InitWithParameters(SNetGlobalConfig* config)
+void Transport_InitWithParameters(ScriptingObjectPtr config)
 {
-    SNetInit(config);
+    SNetInit(ArgumentRecord<SNetGlobalConfig>(config));
 }
 void Transport_Shutdown()
 {
@@ -141,11 +226,12 @@ int Transport_GetMaxPacketSize()
 }
 
 // The time-out arguments of the script call are not used.
-int Transport_AddHostWrapper(SNetHostTopology* topology, ScriptingStringPtr ip, int port, int, int)
+int Transport_AddHostWrapper(ScriptingObjectPtr managedTopology, ScriptingStringPtr ip, int port, int, int)
 {
     SNetManager* manager = ManagerOrRaise();
     if (manager == nullptr)
         return -1;
+    const SNetHostTopology* topology = ArgumentRecord<SNetHostTopology>(managedTopology);
     if (topology == nullptr)
     {
         RaiseNullReferenceExceptionFormat("topology is not defined");
@@ -155,9 +241,9 @@ int Transport_AddHostWrapper(SNetHostTopology* topology, ScriptingStringPtr ip, 
     return manager->AddHost(*topology, ip != nullptr ? address.CStr() : nullptr, port);
 }
 
-int Transport_AddHostWrapperWithoutIp(SNetHostTopology* topology, int port, int minTimeout, int maxTimeout)
+int Transport_AddHostWrapperWithoutIp(ScriptingObjectPtr managedTopology, int port, int minTimeout, int maxTimeout)
 {
-    return Transport_AddHostWrapper(topology, nullptr, port, minTimeout, maxTimeout);
+    return Transport_AddHostWrapper(managedTopology, nullptr, port, minTimeout, maxTimeout);
 }
 
 bool Transport_RemoveHost(int hostId)
@@ -190,7 +276,7 @@ int Transport_ConnectEndPoint(int hostId, ScriptingArrayPtr address, int length,
 }
 
 int Transport_ConnectWithSimulator(int hostId, ScriptingStringPtr address, int port, int exceptionConnectionId,
-                                   uint8_t* error, SNetSimulatorConfig*)
+                                   uint8_t* error, ScriptingObjectPtr)
 {
     SNetManager* manager = ManagerOrRaise();
     if (manager == nullptr)
@@ -225,13 +311,11 @@ bool Transport_QueueMessageForSending(int hostId, int connectionId, int channelI
     SNetManager* manager = ManagerOrRaise();
     if (manager == nullptr)
         return false;
-    // The size checks come first, so only a size that can be sent is held against the buffer.
-    const bool sizeChecked = size > 0 && static_cast<uint32_t>(size) <= kSNetMaxMessageSize;
-    const uint8_t* bytes = sizeChecked ? BytesOf(buffer, size) : nullptr;
-    if (sizeChecked && buffer != nullptr && bytes == nullptr)
+    // A size outside the array raises; the transport refuses the sizes it cannot send.
+    const uint8_t* bytes = BytesOf(buffer, size);
+    if (buffer != nullptr && bytes == nullptr)
         return false;
-    return manager->QueueMessageForSending(hostId, connectionId, channelId, buffer != nullptr ? bytes : nullptr, size,
-                                           error);
+    return manager->QueueMessageForSending(hostId, connectionId, channelId, bytes, size, error);
 }
 
 bool Transport_SendQueuedMessages(int hostId, int connectionId, uint8_t* error)
@@ -341,14 +425,10 @@ struct Binding
 };
 
 const Binding kBindings[] = {
-    BINDING(GLOBAL "InternalCreate", InternalCreate<SNetGlobalConfig>),
-    BINDING(GLOBAL "InternalDestroy", InternalDestroy<SNetGlobalConfig>),
-#define SNET_GLOBAL_FIELD(field, type)                                                                                 \
-    BINDING(GLOBAL "Init" #field, (InitField<SNetGlobalConfig, type, &SNetGlobalConfig::field>)),
-#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
-#undef SNET_GLOBAL_FIELD
-    BINDING(CONNECTION "InternalCreate", InternalCreate<SNetConnectionConfig>),
-    BINDING(CONNECTION "InternalDestroy", InternalDestroy<SNetConnectionConfig>),
+    BINDING(SIMULATOR ".ctor", Simulator_ctor),
+    BINDING(SIMULATOR "Dispose", Dispose<SNetSimulatorConfig>),
+    BINDING(CONNECTION "InitWrapper", InitWrapper<SNetConnectionConfig>),
+    BINDING(CONNECTION "Dispose", Dispose<SNetConnectionConfig>),
 #define SNET_CONNECTION_FIELD(field, type)                                                                             \
     BINDING(CONNECTION "Init" #field, (InitField<SNetConnectionConfig, type, &SNetConnectionConfig::field>)),
 #include "modules/NetworkTransport/NetworkTransportConfigFields.def"
@@ -357,34 +437,38 @@ const Binding kBindings[] = {
     BINDING(CONNECTION "InitIsAcksLong", Connection_InitIsAcksLong),
     BINDING(CONNECTION "AddChannel", Connection_AddChannel),
     BINDING(CONNECTION "GetChannel", Connection_GetChannel),
-    BINDING(CONNECTION "GetChannelCount", Connection_ChannelCount),
-    BINDING(TOPOLOGY "InternalCreate", Topology_InternalCreate),
-    BINDING(TOPOLOGY "InternalDestroy", InternalDestroy<SNetHostTopology>),
-    BINDING(TOPOLOGY "AddSpecialConnectionConfig", Topology_AddSpecialConnectionConfig),
+    BINDING(CONNECTION "get_ChannelSize", Connection_get_ChannelSize),
+    BINDING(TOPOLOGY "InitWrapper", Topology_InitWrapper),
+    BINDING(TOPOLOGY "Dispose", Dispose<SNetHostTopology>),
+    BINDING(TOPOLOGY "AddSpecialConnectionConfigWrapper", Topology_AddSpecialConnectionConfigWrapper),
     BINDING(TOPOLOGY "InitReceivedPoolSize",
             (InitField<SNetHostTopology, uint16_t, &SNetHostTopology::ReceivedPoolSize>)),
     BINDING(TOPOLOGY "InitSentMessagePoolSize",
             (InitField<SNetHostTopology, uint16_t, &SNetHostTopology::SentMessagePoolSize>)),
     BINDING(TOPOLOGY "InitMessagePoolSizeGrowthFactor",
             (InitField<SNetHostTopology, float, &SNetHostTopology::MessagePoolSizeGrowthFactor>)),
-    BINDING(SIMULATOR "InternalCreate", Simulator_InternalCreate),
-    BINDING(SIMULATOR "InternalDestroy", InternalDestroy<SNetSimulatorConfig>),
-    BINDING(TRANSPORT "Init", Transport_Init),
+    BINDING(GLOBAL "InitWrapper", InitWrapper<SNetGlobalConfig>),
+    BINDING(GLOBAL "Dispose", Dispose<SNetGlobalConfig>),
+#define SNET_GLOBAL_FIELD(field, type)                                                                                 \
+    BINDING(GLOBAL "Init" #field, (InitField<SNetGlobalConfig, type, &SNetGlobalConfig::field>)),
+#include "modules/NetworkTransport/NetworkTransportConfigFields.def"
+#undef SNET_GLOBAL_FIELD
+    BINDING(TRANSPORT "InitWithNoParameters", Transport_Init),
     BINDING(TRANSPORT "InitWithParameters", Transport_InitWithParameters),
     BINDING(TRANSPORT "Shutdown", Transport_Shutdown),
-    BINDING(TRANSPORT "IsStarted", Transport_IsStarted),
+    BINDING(TRANSPORT "get_IsStarted", Transport_IsStarted),
     BINDING(TRANSPORT "GetMaxPacketSize", Transport_GetMaxPacketSize),
     BINDING(TRANSPORT "AddHostWrapper", Transport_AddHostWrapper),
     BINDING(TRANSPORT "AddHostWrapperWithoutIp", Transport_AddHostWrapperWithoutIp),
     BINDING(TRANSPORT "RemoveHost", Transport_RemoveHost),
     BINDING(TRANSPORT "Connect", Transport_Connect),
-    BINDING(TRANSPORT "ConnectEndPoint", Transport_ConnectEndPoint),
+    BINDING(TRANSPORT "Internal_ConnectEndPoint", Transport_ConnectEndPoint),
     BINDING(TRANSPORT "ConnectWithSimulator", Transport_ConnectWithSimulator),
     BINDING(TRANSPORT "Disconnect", Transport_Disconnect),
     BINDING(TRANSPORT "GetConnectionInfo", Transport_GetConnectionInfo),
-    BINDING(TRANSPORT "QueueMessageForSending", Transport_QueueMessageForSending),
+    BINDING(TRANSPORT "QueueMessageForSendingWrapper", Transport_QueueMessageForSending),
     BINDING(TRANSPORT "SendQueuedMessages", Transport_SendQueuedMessages),
-    BINDING(TRANSPORT "Send", Transport_Send),
+    BINDING(TRANSPORT "SendWrapper", Transport_Send),
     BINDING(TRANSPORT "NotifyConnectionSendable", Transport_NotifyConnectionSendable),
     BINDING(TRANSPORT "Receive", Transport_Receive),
     BINDING(TRANSPORT "ReceiveFromHost", Transport_ReceiveFromHost),
@@ -406,6 +490,18 @@ const Binding kBindings[] = {
     BINDING(TRANSPORT "GetIncomingPacketCountForAllHosts", Transport_GetIncomingPacketCountForAllHosts),
     BINDING(TRANSPORT "GetNetworkTimestamp", Transport_GetNetworkTimestamp),
     BINDING(TRANSPORT "SetPacketStat", Transport_SetPacketStat),
+    BINDING(TRANSPORT "AddSceneId", Transport_AddSceneId),
+    BINDING(TRANSPORT "GetNextSceneId", Transport_GetNextSceneId),
+    BINDING(TRANSPORT "GetAssetId", Transport_GetAssetId),
+    BINDING(TRANSPORT "GetCurrentRtt", (Transport_ConnectionStat<int, &SNetManager::GetCurrentRTT>)),
+    BINDING(TRANSPORT "GetNetworkLostPacketNum",
+            (Transport_ConnectionStat<int, &SNetManager::GetIncomingPacketLossCount>)),
+    BINDING(TRANSPORT "GetCurrentIncomingMessageAmount", Transport_Zero),
+    BINDING(TRANSPORT "GetCurrentOutgoingMessageAmount", Transport_Zero),
+    BINDING(TRANSPORT "GetPacketSentRate", Transport_ZeroForConnection),
+    BINDING(TRANSPORT "GetPacketReceivedRate", Transport_ZeroForConnection),
+    BINDING(TRANSPORT "GetRemotePacketReceivedRate", Transport_ZeroForConnection),
+    BINDING(TRANSPORT "GetNetIOTimeuS", Transport_Zero),
 };
 #undef BINDING
 #undef SIMULATOR

@@ -484,7 +484,7 @@ ScriptingArrayPtr TerrainData_get_treeInstances(ScriptingObjectPtr self)
 {
     TerrainData* data = DataOf(self);
     const ScriptingClassPtr klass = GetTerrainScriptClasses().treeInstance;
-    if (data == nullptr || klass == nullptr)
+    if (data == nullptr || klass == nullptr || !GetTerrainScriptClasses().treeInstanceLayoutMatches)
         return nullptr;
     const auto& trees = data->GetTreeInstances();
     ScriptingArrayPtr array = ScriptingArrayNew(klass, trees.size());
@@ -504,6 +504,9 @@ void TerrainData_set_treeInstances(ScriptingObjectPtr self, ScriptingArrayPtr ar
         RaiseNullReferenceExceptionFormat("(null)");
         return;
     }
+    // A managed record of another layout is not read at all.
+    if (!GetTerrainScriptClasses().treeInstanceLayoutMatches)
+        return;
     const size_t count = ScriptingArrayLength(array);
     std::vector<TreeInstance> trees(count);
     if (count > 0)

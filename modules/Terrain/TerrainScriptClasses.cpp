@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Landscape/Terrain/TerrainDatabases.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
 namespace
@@ -11,6 +12,34 @@ constexpr const char* kNamespace = "SorviEngine";
 
 TerrainScriptClasses* s_Classes = nullptr;
 bool s_CallbacksRegistered = false;
+
+bool TreeInstanceLayoutMatches(ScriptingClassPtr klass)
+{
+    struct FieldAt
+    {
+        const char* name;
+        size_t offset;
+    };
+    static constexpr FieldAt kFields[] = {
+        {"position", offsetof(TreeInstance, position)},
+        {"widthScale", offsetof(TreeInstance, widthScale)},
+        {"heightScale", offsetof(TreeInstance, heightScale)},
+        {"rotation", offsetof(TreeInstance, rotation)},
+        {"color", offsetof(TreeInstance, color)},
+        {"lightmapColor", offsetof(TreeInstance, lightmapColor)},
+        {"prototypeIndex", offsetof(TreeInstance, index)},
+        {"temporaryDistance", offsetof(TreeInstance, temporaryDistance)},
+    };
+    if (klass == nullptr || ScriptingClassArrayElementSize(klass) != int(sizeof(TreeInstance)))
+        return false;
+    for (const FieldAt& field : kFields)
+    {
+        ScriptingFieldPtr handle = ScriptingClassGetFieldFromName(klass, field.name);
+        if (handle == nullptr || size_t(ScriptingFieldGetOffset(handle) - ScriptingObjectHeaderSize()) != field.offset)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void TerrainScriptClasses::Fill()
@@ -29,6 +58,7 @@ void TerrainScriptClasses::Fill()
         GetScriptingMethodChecked(kAssembly, kNamespace, "TerrainData", "GetAlphamapResolutionInternal");
     c.treeInstance = GetScriptingType(kAssembly, kNamespace, "TreeInstance");
     c.treePrototype = GetScriptingType(kAssembly, kNamespace, "TreePrototype");
+    c.treeInstanceLayoutMatches = TreeInstanceLayoutMatches(c.treeInstance);
 }
 
 void TerrainScriptClasses::Clear()

@@ -17,6 +17,9 @@ struct TerrainScriptClasses
     ScriptingMethodPtr getAlphamapResolutionInternal = nullptr;
     ScriptingClassPtr treeInstance = nullptr;
     ScriptingClassPtr treePrototype = nullptr;
+    // Placed trees cross by value: the managed record's size and field
+    // offsets, as Mono lays them out, against the native mirror's.
+    bool treeInstanceLayoutMatches = false;
 
     static void Fill();
     static void Clear();

@@ -7,15 +7,25 @@
 #include <cstring>
 #include <iterator>
 
+#include <memory>
+#include <unordered_map>
+
+#include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/WebRequest/DownloadHandlerAssetBundle.h"
 #include "Runtime/Bundles/WebRequest/DownloadHandlerBuffer.h"
 #include "Runtime/Bundles/WebRequest/DownloadHandlerScript.h"
 #include "Runtime/Bundles/WebRequest/SorviWebRequest.h"
+#include "Runtime/Bundles/WebRequest/UploadHandlerRaw.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "modules/Core/CoreBindingHelpers.h"
 
 namespace
 {
@@ -35,27 +45,76 @@ template <class T> void SetNative(ScriptingObjectPtr self, T* native)
     std::memcpy(reinterpret_cast<char*>(self) + ScriptingObjectHeaderSize(), &native, sizeof(native));
 }
 
+// The managed object each native handler was made for, held weakly: a
+// handler attached to a request reads back as the same managed object, and
+// a strong handle from a handler onto its own owner would keep the owner
+// from ever being finalised.
+std::unordered_map<const void*, std::unique_ptr<ManagedHandle>>& HandlerObjects()
+{
+    static std::unordered_map<const void*, std::unique_ptr<ManagedHandle>> s_Objects;
+    return s_Objects;
+}
+
+void RememberHandlerObject(const void* handler, ScriptingObjectPtr object)
+{
+    auto handle = std::make_unique<ManagedHandle>();
+    handle->Acquire(object, ManagedHandle::kWeak);
+    HandlerObjects()[handler] = std::move(handle);
+}
+
+void ForgetHandlerObject(const void* handler)
+{
+    auto found = HandlerObjects().find(handler);
+    if (found == HandlerObjects().end())
+        return;
+    found->second->Release();
+    HandlerObjects().erase(found);
+}
+
+ScriptingObjectPtr HandlerObject(const void* handler)
+{
+    auto found = HandlerObjects().find(handler);
+    return found != HandlerObjects().end() ? found->second->GetTarget() : nullptr;
+}
+
+// The handle rule: the native object of a handle class, or the
+// null-reference exception with the class's message.
+template <class T> T* LiveOrRaise(ScriptingObjectPtr self, const char* className)
+{
+    T* native = NativeOf<T>(self);
+    if (native == nullptr)
+        RaiseNullReferenceExceptionFormat("%s has already been destroyed", className);
+    return native;
+}
+
 SorviWebRequest* RequestOf(ScriptingObjectPtr self)
 {
-    SorviWebRequest* request = NativeOf<SorviWebRequest>(self);
-    if (request == nullptr)
-        RaiseNullReferenceException();
-    return request;
+    return LiveOrRaise<SorviWebRequest>(self, "SorviWebRequest");
 }
 
-DownloadHandler* HandlerOf(ScriptingObjectPtr self)
-{
-    DownloadHandler* handler = NativeOf<DownloadHandler>(self);
-    if (handler == nullptr)
-        RaiseArgumentException("DownloadHandler has already been destroyed");
-    return handler;
-}
-
-// A refused configuration becomes an exception with the code's message.
+// A refused change becomes an exception with the code's text.
 void RaiseOnError(int32_t result)
 {
     if (!IsWebRequestSuccess(result))
         RaiseInvalidOperationException("%s", GetWebRequestResultMessage(result));
+}
+
+// The modifiable check: a request no longer in its first state refuses
+// every change with the binding's own message.
+SorviWebRequest* ModifiableOrRaise(ScriptingObjectPtr self, const char* message)
+{
+    SorviWebRequest* request = RequestOf(self);
+    if (request != nullptr && !request->IsModifiable())
+    {
+        RaiseInvalidOperationException("%s", message);
+        return nullptr;
+    }
+    return request;
+}
+
+String TextOf(ScriptingStringPtr text)
+{
+    return text != nullptr ? ScriptingStringToUTF8(text) : String(kMemWebRequest);
 }
 
 ScriptingClassPtr ByteClass()
@@ -147,12 +206,17 @@ public:
         kMethodCount
     };
 
-    explicit ManagedDownloadHandlerScript(ScriptingArrayPtr preallocated)
+    ManagedDownloadHandlerScript() = default;
+
+    // Received bytes go into this array from now on (none: a new array per delivery).
+    void SetPreallocatedBuffer(ScriptingArrayPtr buffer)
     {
-        if (preallocated != nullptr)
+        m_Buffer.Release();
+        m_BufferLength = 0;
+        if (buffer != nullptr)
         {
-            m_Buffer.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(preallocated));
-            m_BufferLength = static_cast<uint32_t>(ScriptingArrayLength(preallocated));
+            m_Buffer.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(buffer));
+            m_BufferLength = static_cast<uint32_t>(ScriptingArrayLength(buffer));
         }
     }
     ~ManagedDownloadHandlerScript() override
@@ -260,6 +324,187 @@ private:
     ScriptingMethodHandle m_Methods[kMethodCount] = {};
 };
 
+// ---------------------------------------------------------------------------
+// Upload handlers
+
+UploadHandler* UploadOf(ScriptingObjectPtr self, const char* className)
+{
+    return LiveOrRaise<UploadHandler>(self, className);
+}
+
+void Upload_InternalCreateRaw(ScriptingObjectPtr self, ScriptingArrayPtr data)
+{
+    UploadHandler* handler = nullptr;
+    if (data != nullptr)
+    {
+        const uintptr_t length = ScriptingArrayLength(data);
+        if (length == 0)
+        {
+            RaiseArgumentException("Cannot create a data handler without payload data");
+            return;
+        }
+        handler = NewWebRequestHandler<UploadHandlerRaw>(ScriptingArrayElementPtr(data, 0, 1), uint32_t(length));
+    }
+    else
+        handler = NewWebRequestHandler<UploadHandlerRaw>();
+    SetNative(self, handler);
+    RememberHandlerObject(handler, self);
+    handler->OnBindScriptingObject(self);
+}
+
+void Upload_InternalDestroy(ScriptingObjectPtr self)
+{
+    if (UploadHandler* handler = NativeOf<UploadHandler>(self))
+    {
+        SetNative<UploadHandler>(self, nullptr);
+        ForgetHandlerObject(handler);
+        handler->OnUnbindScriptingObject();
+        handler->Release();
+    }
+}
+
+ScriptingStringPtr UploadRaw_InternalGetContentType(ScriptingObjectPtr self)
+{
+    UploadHandler* handler = UploadOf(self, "UploadHandlerRaw");
+    return handler != nullptr ? ScriptingStringNewUTF8(handler->GetContentType().CStr()) : nullptr;
+}
+
+void UploadRaw_InternalSetContentType(ScriptingObjectPtr self, ScriptingStringPtr type)
+{
+    if (UploadHandler* handler = UploadOf(self, "UploadHandlerRaw"))
+        handler->SetContentType(TextOf(type));
+}
+
+// The whole payload at every moment of the upload: what is sent and what is
+// still to send.
+ScriptingArrayPtr UploadRaw_InternalGetData(ScriptingObjectPtr self)
+{
+    UploadHandler* handler = UploadOf(self, "UploadHandlerRaw");
+    if (handler == nullptr)
+        return nullptr;
+    const size_t length = handler->GetData() != nullptr ? handler->GetPosition() + handler->GetRemaining() : 0;
+    return NewByteArray(handler->GetData(), length);
+}
+
+float UploadRaw_InternalGetProgress(ScriptingObjectPtr self)
+{
+    UploadHandler* handler = UploadOf(self, "UploadHandlerRaw");
+    return handler != nullptr ? handler->GetProgress() : 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Download handlers
+
+DownloadHandler* HandlerOf(ScriptingObjectPtr self, const char* className)
+{
+    return LiveOrRaise<DownloadHandler>(self, className);
+}
+
+void BindNewHandler(ScriptingObjectPtr self, DownloadHandler* handler)
+{
+    SetNative(self, handler);
+    RememberHandlerObject(handler, self);
+    handler->OnBindScriptingObject(self);
+}
+
+void Handler_InternalCreateBuffer(ScriptingObjectPtr self)
+{
+    BindNewHandler(self, NewWebRequestHandler<DownloadHandlerBuffer>());
+}
+
+void Handler_InternalCreateScript(ScriptingObjectPtr self)
+{
+    BindNewHandler(self, NewWebRequestHandler<ManagedDownloadHandlerScript>());
+}
+
+void Handler_InternalCreateTexture(ScriptingObjectPtr self, bool readable)
+{
+    BindNewHandler(self, NewWebRequestHandler<DownloadHandlerTexture>(readable));
+}
+
+void Handler_InternalCreateAssetBundle(ScriptingObjectPtr self, ScriptingStringPtr url, uint32_t crc)
+{
+    BindNewHandler(self, NewWebRequestHandler<DownloadHandlerAssetBundle>(TextOf(url), crc));
+}
+
+void Handler_INTERNAL_CALL_InternalCreateAssetBundle(ScriptingObjectPtr self, ScriptingStringPtr url,
+                                                     const Hash128* hash, uint32_t crc)
+{
+    BindNewHandler(self, NewWebRequestHandler<DownloadHandlerAssetBundle>(TextOf(url), *hash, crc));
+}
+
+void Handler_InternalDestroy(ScriptingObjectPtr self)
+{
+    if (DownloadHandler* handler = NativeOf<DownloadHandler>(self))
+    {
+        SetNative<DownloadHandler>(self, nullptr);
+        ForgetHandlerObject(handler);
+        handler->OnUnbindScriptingObject();
+        handler->Release();
+    }
+}
+
+bool Handler_get_isDone(ScriptingObjectPtr self)
+{
+    DownloadHandler* handler = HandlerOf(self, "DownloadHandler");
+    return handler != nullptr && handler->IsDone();
+}
+
+// The received bytes of a buffering handler as a new array.
+ScriptingArrayPtr CopyHandlerDataToManagedArray(DownloadHandler* handler)
+{
+    DownloadHandlerBuffer* buffer = dynamic_cast<DownloadHandlerBuffer*>(handler);
+    if (buffer == nullptr)
+        return handler != nullptr ? NewByteArray(nullptr, 0) : nullptr;
+    const std::vector<uint8_t> bytes = buffer->CopyData();
+    return NewByteArray(bytes.data(), bytes.size());
+}
+
+ScriptingArrayPtr Buffer_InternalGetData(ScriptingObjectPtr self)
+{
+    return CopyHandlerDataToManagedArray(HandlerOf(self, "DownloadHandlerBuffer"));
+}
+
+ScriptingStringPtr Buffer_InternalGetText(ScriptingObjectPtr self)
+{
+    DownloadHandlerBuffer* buffer = dynamic_cast<DownloadHandlerBuffer*>(HandlerOf(self, "DownloadHandlerBuffer"));
+    if (buffer == nullptr)
+        return nullptr;
+    const std::vector<uint8_t> bytes = buffer->CopyData();
+    return ScriptingStringNewLength(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void Script_InternalSetPreallocatedBuffer(ScriptingObjectPtr self, ScriptingArrayPtr buffer)
+{
+    if (auto* handler = dynamic_cast<ManagedDownloadHandlerScript*>(HandlerOf(self, "DownloadHandlerScript")))
+        handler->SetPreallocatedBuffer(buffer);
+}
+
+ScriptingObjectPtr Texture_InternalGetTexture(ScriptingObjectPtr self)
+{
+    auto* handler = dynamic_cast<DownloadHandlerTexture*>(HandlerOf(self, "DownloadHandlerTexture"));
+    if (handler == nullptr)
+        return nullptr;
+    if (!handler->IsDone())
+    {
+        RaiseInvalidOperationException("Texture has not yet finished downloading");
+        return nullptr;
+    }
+    return GetScriptingWrapper(handler->GetTexture());
+}
+
+ScriptingArrayPtr Texture_InternalGetData(ScriptingObjectPtr self)
+{
+    return CopyHandlerDataToManagedArray(HandlerOf(self, "DownloadHandlerTexture"));
+}
+
+ScriptingObjectPtr AssetBundle_get_assetBundle(ScriptingObjectPtr self)
+{
+    auto* handler = dynamic_cast<DownloadHandlerAssetBundle*>(HandlerOf(self, "DownloadHandlerAssetBundle"));
+    return handler != nullptr ? GetScriptingWrapper(handler->GetAssetBundle()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // SorviEngine.Networking.SorviWebRequest
 
 void Request_InternalCreate(ScriptingObjectPtr self)
@@ -280,80 +525,19 @@ void Request_InternalDestroy(ScriptingObjectPtr self)
     }
 }
 
-ScriptingStringPtr Request_get_url(ScriptingObjectPtr self)
-{
-    SorviWebRequest* request = RequestOf(self);
-    return request != nullptr ? ScriptingStringNewUTF8(request->GetUrl().CStr()) : nullptr;
-}
-
-void Request_set_url(ScriptingObjectPtr self, ScriptingStringPtr url)
-{
-    if (SorviWebRequest* request = RequestOf(self))
-        RaiseOnError(request->SetUrl(url != nullptr ? ScriptingStringToUTF8(url) : String()));
-}
-
-constexpr const char* kMethodNames[] = {"GET", "POST", "PUT", "HEAD"};
-
-ScriptingStringPtr Request_get_method(ScriptingObjectPtr self)
-{
-    SorviWebRequest* request = RequestOf(self);
-    if (request == nullptr)
-        return nullptr;
-    const int32_t method = request->GetMethod();
-    return ScriptingStringNewUTF8(method >= 0 && method < 4 ? kMethodNames[method] : "CUSTOM");
-}
-
-void Request_set_method(ScriptingObjectPtr self, ScriptingStringPtr verb)
-{
-    SorviWebRequest* request = RequestOf(self);
-    if (request == nullptr)
-        return;
-    const String text = verb != nullptr ? ScriptingStringToUTF8(verb) : String();
-    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kMethodNames)); ++i)
-        if (text == kMethodNames[i])
-            return RaiseOnError(request->SetMethod(i));
-    RaiseOnError(request->SetCustomMethod(text));
-}
-
-bool Request_get_isDone(ScriptingObjectPtr self)
-{
-    SorviWebRequest* request = RequestOf(self);
-    return request != nullptr && request->IsDone();
-}
-
-bool Request_get_isError(ScriptingObjectPtr self)
-{
-    SorviWebRequest* request = RequestOf(self);
-    return request != nullptr && request->IsError();
-}
-
-ScriptingStringPtr Request_get_error(ScriptingObjectPtr self)
-{
-    SorviWebRequest* request = RequestOf(self);
-    const char* text = request != nullptr ? request->GetErrorText() : nullptr;
-    return text != nullptr ? ScriptingStringNewUTF8(text) : nullptr;
-}
-
-int64_t Request_get_responseCode(ScriptingObjectPtr self)
-{
-    SorviWebRequest* request = RequestOf(self);
-    return request != nullptr ? request->GetResponseCode() : 0;
-}
-
 // The operation: one reference for the managed wrapper, one for the request.
-ScriptingObjectPtr Request_Send(ScriptingObjectPtr self)
+ScriptingObjectPtr Request_InternalBegin(ScriptingObjectPtr self)
 {
-    SorviWebRequest* request = RequestOf(self);
+    SorviWebRequest* request =
+        ModifiableOrRaise(self, "SorviWebRequest has already been sent; cannot begin sending the request again");
     if (request == nullptr)
         return nullptr;
     WebRequestAsyncOperation* operation = NewRefCounted<WebRequestAsyncOperation>(kMemWebRequest, request);
     operation->Retain();
     request->SetAsyncOperation(operation);
     const int32_t result = request->Begin();
-    if (result != kWebRequestResultOK)
+    if (result != kWebRequestResultOK && result != 1)
     {
-        request->SetAsyncOperation(nullptr);
-        operation->Release();
         operation->Release();
         RaiseOnError(result);
         return nullptr;
@@ -369,17 +553,175 @@ ScriptingObjectPtr Request_Send(ScriptingObjectPtr self)
     return wrapper;
 }
 
-void Request_Abort(ScriptingObjectPtr self)
+void Request_InternalAbort(ScriptingObjectPtr self)
 {
     if (SorviWebRequest* request = RequestOf(self))
         request->Abort();
 }
 
-void Request_SetRequestHeader(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingStringPtr value)
+constexpr const char kMethodMessage[] = "SorviWebRequest has already been sent and its request method can no longer be "
+                                        "altered";
+
+void Request_InternalSetMethod(ScriptingObjectPtr self, int32_t code)
 {
-    if (SorviWebRequest* request = RequestOf(self))
-        RaiseOnError(request->SetRequestHeader(name != nullptr ? ScriptingStringToUTF8(name) : String(),
-                                               value != nullptr ? ScriptingStringToUTF8(value) : String()));
+    if (SorviWebRequest* request = ModifiableOrRaise(self, kMethodMessage))
+        RaiseOnError(request->SetMethod(code));
+}
+
+void Request_InternalSetCustomMethod(ScriptingObjectPtr self, ScriptingStringPtr verb)
+{
+    if (SorviWebRequest* request = ModifiableOrRaise(self, kMethodMessage))
+        RaiseOnError(request->SetCustomMethod(TextOf(verb)));
+}
+
+int32_t Request_InternalGetMethod(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? request->GetMethod() : 0;
+}
+
+ScriptingStringPtr Request_InternalGetCustomMethod(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? ScriptingStringNewUTF8(request->GetCustomMethod().CStr()) : nullptr;
+}
+
+int32_t Request_InternalGetError(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? request->GetErrorCode() : 0;
+}
+
+ScriptingStringPtr Request_get_error(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    const char* text = request != nullptr ? request->GetErrorText() : nullptr;
+    return text != nullptr ? ScriptingStringNewUTF8(text) : nullptr;
+}
+
+bool Request_get_useHttpContinue(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr && request->GetUseHttpContinue();
+}
+
+void Request_set_useHttpContinue(ScriptingObjectPtr self, bool use)
+{
+    if (SorviWebRequest* request = ModifiableOrRaise(
+            self, "SorviWebRequest has already been sent and its 100-Continue setting cannot be altered"))
+        RaiseOnError(request->SetUseHttpContinue(use));
+}
+
+ScriptingStringPtr Request_InternalGetUrl(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? ScriptingStringNewUTF8(request->GetUrl().CStr()) : nullptr;
+}
+
+void Request_InternalSetUrl(ScriptingObjectPtr self, ScriptingStringPtr url)
+{
+    if (SorviWebRequest* request =
+            ModifiableOrRaise(self, "SorviWebRequest has already been sent and its URL cannot be altered"))
+        RaiseOnError(request->SetUrl(TextOf(url)));
+}
+
+int64_t Request_get_responseCode(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? int64_t(request->GetResponseCode()) : 0;
+}
+
+// -1 until the request is sent.
+float Request_get_uploadProgress(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr && !request->IsModifiable() ? request->GetUploadProgress() : -1.0f;
+}
+
+float Request_get_downloadProgress(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr && !request->IsModifiable() ? request->GetDownloadProgress() : -1.0f;
+}
+
+bool Request_get_isModifiable(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr && request->IsModifiable();
+}
+
+bool Request_get_isDone(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr && request->IsDone();
+}
+
+bool Request_get_isError(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr && request->IsError();
+}
+
+uint64_t Request_get_uploadedBytes(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? uint64_t(request->GetUploadedBytes()) : 0;
+}
+
+uint64_t Request_get_downloadedBytes(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? uint64_t(request->GetDownloadedBytes()) : 0;
+}
+
+int32_t Request_get_redirectLimit(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? request->GetRedirectCounter().GetLimit() : -1;
+}
+
+void Request_set_redirectLimit(ScriptingObjectPtr self, int32_t limit)
+{
+    constexpr int32_t kMostRedirects = 128;
+    SorviWebRequest* request =
+        ModifiableOrRaise(self, "SorviWebRequest has already been sent and its redirect limit cannot be altered");
+    if (request == nullptr)
+        return;
+    if (limit > kMostRedirects)
+    {
+        RaiseArgumentException("Cannot set a redirect limit higher than %d redirects", kMostRedirects);
+        return;
+    }
+    RaiseOnError(request->SetRedirectLimit(limit));
+}
+
+bool Request_get_chunkedTransfer(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr && request->GetChunkedTransfer();
+}
+
+void Request_set_chunkedTransfer(ScriptingObjectPtr self, bool chunked)
+{
+    if (SorviWebRequest* request = ModifiableOrRaise(
+            self, "SorviWebRequest has already been sent and its chunked transfer encoding setting cannot be altered"))
+        RaiseOnError(request->SetChunkedTransfer(chunked));
+}
+
+ScriptingStringPtr Request_GetRequestHeader(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    SorviWebRequest* request = RequestOf(self);
+    if (request == nullptr || name == nullptr)
+        return nullptr;
+    const String* value = request->GetRequestHeader(ScriptingStringToUTF8(name).CStr());
+    return value != nullptr ? ScriptingStringNewUTF8(value->CStr()) : nullptr;
+}
+
+void Request_InternalSetRequestHeader(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingStringPtr value)
+{
+    if (SorviWebRequest* request =
+            ModifiableOrRaise(self, "SorviWebRequest has already been sent and its request headers cannot be altered"))
+        RaiseOnError(request->SetRequestHeader(TextOf(name), TextOf(value)));
 }
 
 ScriptingStringPtr Request_GetResponseHeader(ScriptingObjectPtr self, ScriptingStringPtr name)
@@ -391,66 +733,56 @@ ScriptingStringPtr Request_GetResponseHeader(ScriptingObjectPtr self, ScriptingS
     return value != nullptr ? ScriptingStringNewUTF8(value->CStr()) : nullptr;
 }
 
-void Request_InternalSetDownloadHandler(ScriptingObjectPtr self, ScriptingObjectPtr handler)
+ScriptingArrayPtr Request_InternalGetResponseHeaderKeys(ScriptingObjectPtr self)
 {
-    if (SorviWebRequest* request = RequestOf(self))
-        RaiseOnError(request->SetDownloadHandler(NativeOf<DownloadHandler>(handler)));
+    SorviWebRequest* request = RequestOf(self);
+    if (request == nullptr)
+        return nullptr;
+    const DownloadHandler* handler = request->GetDownloadHandler();
+    if (!request->IsDone() && (handler == nullptr || handler->GetReceivedBytes() == 0))
+        return nullptr;
+    const std::vector<String> names = request->GetResponseHeaderNames();
+    return names.empty() ? nullptr : ScriptingStringArrayFromVector(names);
 }
 
-// SorviEngine.Networking.DownloadHandler
-
-void Handler_InternalCreateBuffer(ScriptingObjectPtr self)
+// The managed object an attached handler was made for.
+template <class Handler> ScriptingObjectPtr AttachedHandlerObject(Handler* handler, const char* className)
 {
-    DownloadHandler* handler = NewWebRequestHandler<DownloadHandlerBuffer>();
-    SetNative(self, handler);
-    handler->OnBindScriptingObject(self);
-}
-
-void Handler_InternalCreateScript(ScriptingObjectPtr self, ScriptingArrayPtr preallocated)
-{
-    DownloadHandler* handler = NewWebRequestHandler<ManagedDownloadHandlerScript>(preallocated);
-    SetNative(self, handler);
-    handler->OnBindScriptingObject(self);
-}
-
-void Handler_InternalDestroy(ScriptingObjectPtr self)
-{
-    if (DownloadHandler* handler = NativeOf<DownloadHandler>(self))
-    {
-        SetNative<DownloadHandler>(self, nullptr);
-        handler->OnUnbindScriptingObject();
-        handler->Release();
-    }
-}
-
-bool Handler_get_isDone(ScriptingObjectPtr self)
-{
-    DownloadHandler* handler = HandlerOf(self);
-    return handler != nullptr && handler->IsDone();
-}
-
-ScriptingArrayPtr Handler_InternalGetData(ScriptingObjectPtr self)
-{
-    DownloadHandler* handler = HandlerOf(self);
     if (handler == nullptr)
         return nullptr;
-    if (DownloadHandlerBuffer* buffer = dynamic_cast<DownloadHandlerBuffer*>(handler))
+    ScriptingObjectPtr object = HandlerObject(handler);
+    if (object == nullptr || NativeOf<Handler>(object) != handler)
     {
-        const std::vector<uint8_t> bytes = buffer->CopyData();
-        return NewByteArray(bytes.data(), bytes.size());
+        RaiseNullReferenceExceptionFormat("%s has already been destroyed", className);
+        return nullptr;
     }
-    return NewByteArray(nullptr, 0);
+    return object;
 }
 
-ScriptingStringPtr Handler_InternalGetText(ScriptingObjectPtr self)
+ScriptingObjectPtr Request_get_uploadHandler(ScriptingObjectPtr self)
 {
-    DownloadHandler* handler = HandlerOf(self);
-    DownloadHandlerBuffer* buffer = dynamic_cast<DownloadHandlerBuffer*>(handler);
-    if (buffer == nullptr)
-        return ScriptingStringNewUTF8("");
-    std::vector<uint8_t> bytes = buffer->CopyData();
-    bytes.push_back(0);
-    return ScriptingStringNewUTF8(reinterpret_cast<const char*>(bytes.data()));
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? AttachedHandlerObject(request->GetUploadHandler(), "UploadHandler") : nullptr;
+}
+
+void Request_set_uploadHandler(ScriptingObjectPtr self, ScriptingObjectPtr handler)
+{
+    if (SorviWebRequest* request =
+            ModifiableOrRaise(self, "SorviWebRequest has already been sent; cannot modify the upload handler"))
+        RaiseOnError(request->SetUploadHandler(NativeOf<UploadHandler>(handler)));
+}
+
+ScriptingObjectPtr Request_get_downloadHandler(ScriptingObjectPtr self)
+{
+    SorviWebRequest* request = RequestOf(self);
+    return request != nullptr ? AttachedHandlerObject(request->GetDownloadHandler(), "DownloadHandler") : nullptr;
+}
+
+void Request_set_downloadHandler(ScriptingObjectPtr self, ScriptingObjectPtr handler)
+{
+    if (SorviWebRequest* request =
+            ModifiableOrRaise(self, "SorviWebRequest has already been sent; cannot modify the download handler"))
+        RaiseOnError(request->SetDownloadHandler(NativeOf<DownloadHandler>(handler)));
 }
 
 String ManagedRedirectTo(const String& url, const String& location)
@@ -470,64 +802,86 @@ String ManagedRedirectTo(const String& url, const String& location)
     return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)) : String();
 }
 
-#define NETWORKING "SorviEngine.Networking."
-const char* const kNames[] = {
-    NETWORKING "SorviWebRequest::InternalCreate",
-    NETWORKING "SorviWebRequest::InternalDestroy",
-    NETWORKING "SorviWebRequest::get_url",
-    NETWORKING "SorviWebRequest::set_url",
-    NETWORKING "SorviWebRequest::get_method",
-    NETWORKING "SorviWebRequest::set_method",
-    NETWORKING "SorviWebRequest::get_isDone",
-    NETWORKING "SorviWebRequest::get_isError",
-    NETWORKING "SorviWebRequest::get_error",
-    NETWORKING "SorviWebRequest::get_responseCode",
-    NETWORKING "SorviWebRequest::Send",
-    NETWORKING "SorviWebRequest::Abort",
-    NETWORKING "SorviWebRequest::SetRequestHeader",
-    NETWORKING "SorviWebRequest::GetResponseHeader",
-    NETWORKING "SorviWebRequest::InternalSetDownloadHandler",
-    NETWORKING "DownloadHandler::InternalCreateBuffer",
-    NETWORKING "DownloadHandler::InternalCreateScript",
-    NETWORKING "DownloadHandler::InternalDestroy",
-    NETWORKING "DownloadHandler::get_isDone",
-    NETWORKING "DownloadHandler::InternalGetData",
-    NETWORKING "DownloadHandler::InternalGetText",
-    nullptr,
-};
-#undef NETWORKING
-const void* const kFunctions[] = {
-    reinterpret_cast<const void*>(&Request_InternalCreate),
-    reinterpret_cast<const void*>(&Request_InternalDestroy),
-    reinterpret_cast<const void*>(&Request_get_url),
-    reinterpret_cast<const void*>(&Request_set_url),
-    reinterpret_cast<const void*>(&Request_get_method),
-    reinterpret_cast<const void*>(&Request_set_method),
-    reinterpret_cast<const void*>(&Request_get_isDone),
-    reinterpret_cast<const void*>(&Request_get_isError),
-    reinterpret_cast<const void*>(&Request_get_error),
-    reinterpret_cast<const void*>(&Request_get_responseCode),
-    reinterpret_cast<const void*>(&Request_Send),
-    reinterpret_cast<const void*>(&Request_Abort),
-    reinterpret_cast<const void*>(&Request_SetRequestHeader),
-    reinterpret_cast<const void*>(&Request_GetResponseHeader),
-    reinterpret_cast<const void*>(&Request_InternalSetDownloadHandler),
-    reinterpret_cast<const void*>(&Handler_InternalCreateBuffer),
-    reinterpret_cast<const void*>(&Handler_InternalCreateScript),
-    reinterpret_cast<const void*>(&Handler_InternalDestroy),
-    reinterpret_cast<const void*>(&Handler_get_isDone),
-    reinterpret_cast<const void*>(&Handler_InternalGetData),
-    reinterpret_cast<const void*>(&Handler_InternalGetText),
-    nullptr,
-};
-static_assert(std::size(kNames) == std::size(kFunctions));
+// The three tables, in registration order.
+#define SORVI_UPLOAD_HANDLER_BINDINGS(X)                                                                               \
+    X("UploadHandler::InternalCreateRaw", Upload_InternalCreateRaw)                                                    \
+    X("UploadHandler::InternalDestroy", Upload_InternalDestroy)                                                        \
+    X("UploadHandlerRaw::InternalGetContentType", UploadRaw_InternalGetContentType)                                    \
+    X("UploadHandlerRaw::InternalSetContentType", UploadRaw_InternalSetContentType)                                    \
+    X("UploadHandlerRaw::InternalGetData", UploadRaw_InternalGetData)                                                  \
+    X("UploadHandlerRaw::InternalGetProgress", UploadRaw_InternalGetProgress)
+#define SORVI_DOWNLOAD_HANDLER_BINDINGS(X)                                                                             \
+    X("DownloadHandler::InternalCreateBuffer", Handler_InternalCreateBuffer)                                           \
+    X("DownloadHandler::InternalCreateScript", Handler_InternalCreateScript)                                           \
+    X("DownloadHandler::InternalCreateTexture", Handler_InternalCreateTexture)                                         \
+    X("DownloadHandler::InternalCreateAssetBundle", Handler_InternalCreateAssetBundle)                                 \
+    X("DownloadHandler::INTERNAL_CALL_InternalCreateAssetBundle", Handler_INTERNAL_CALL_InternalCreateAssetBundle)     \
+    X("DownloadHandler::InternalDestroy", Handler_InternalDestroy)                                                     \
+    X("DownloadHandler::get_isDone", Handler_get_isDone)                                                               \
+    X("DownloadHandlerBuffer::InternalGetData", Buffer_InternalGetData)                                                \
+    X("DownloadHandlerBuffer::InternalGetText", Buffer_InternalGetText)                                                \
+    X("DownloadHandlerScript::InternalSetPreallocatedBuffer", Script_InternalSetPreallocatedBuffer)                    \
+    X("DownloadHandlerTexture::InternalGetTexture", Texture_InternalGetTexture)                                        \
+    X("DownloadHandlerTexture::InternalGetData", Texture_InternalGetData)                                              \
+    X("DownloadHandlerAssetBundle::get_assetBundle", AssetBundle_get_assetBundle)
+#define SORVI_REQUEST_BINDINGS(X)                                                                                      \
+    X("SorviWebRequest::InternalCreate", Request_InternalCreate)                                                       \
+    X("SorviWebRequest::InternalDestroy", Request_InternalDestroy)                                                     \
+    X("SorviWebRequest::InternalBegin", Request_InternalBegin)                                                         \
+    X("SorviWebRequest::InternalAbort", Request_InternalAbort)                                                         \
+    X("SorviWebRequest::InternalSetMethod", Request_InternalSetMethod)                                                 \
+    X("SorviWebRequest::InternalSetCustomMethod", Request_InternalSetCustomMethod)                                     \
+    X("SorviWebRequest::InternalGetMethod", Request_InternalGetMethod)                                                 \
+    X("SorviWebRequest::InternalGetCustomMethod", Request_InternalGetCustomMethod)                                     \
+    X("SorviWebRequest::InternalGetError", Request_InternalGetError)                                                   \
+    X("SorviWebRequest::get_error", Request_get_error)                                                                 \
+    X("SorviWebRequest::get_useHttpContinue", Request_get_useHttpContinue)                                             \
+    X("SorviWebRequest::set_useHttpContinue", Request_set_useHttpContinue)                                             \
+    X("SorviWebRequest::InternalGetUrl", Request_InternalGetUrl)                                                       \
+    X("SorviWebRequest::InternalSetUrl", Request_InternalSetUrl)                                                       \
+    X("SorviWebRequest::get_responseCode", Request_get_responseCode)                                                   \
+    X("SorviWebRequest::get_uploadProgress", Request_get_uploadProgress)                                               \
+    X("SorviWebRequest::get_downloadProgress", Request_get_downloadProgress)                                           \
+    X("SorviWebRequest::get_isModifiable", Request_get_isModifiable)                                                   \
+    X("SorviWebRequest::get_isDone", Request_get_isDone)                                                               \
+    X("SorviWebRequest::get_isError", Request_get_isError)                                                             \
+    X("SorviWebRequest::get_uploadedBytes", Request_get_uploadedBytes)                                                 \
+    X("SorviWebRequest::get_downloadedBytes", Request_get_downloadedBytes)                                             \
+    X("SorviWebRequest::get_redirectLimit", Request_get_redirectLimit)                                                 \
+    X("SorviWebRequest::set_redirectLimit", Request_set_redirectLimit)                                                 \
+    X("SorviWebRequest::get_chunkedTransfer", Request_get_chunkedTransfer)                                             \
+    X("SorviWebRequest::set_chunkedTransfer", Request_set_chunkedTransfer)                                             \
+    X("SorviWebRequest::GetRequestHeader", Request_GetRequestHeader)                                                   \
+    X("SorviWebRequest::InternalSetRequestHeader", Request_InternalSetRequestHeader)                                   \
+    X("SorviWebRequest::GetResponseHeader", Request_GetResponseHeader)                                                 \
+    X("SorviWebRequest::InternalGetResponseHeaderKeys", Request_InternalGetResponseHeaderKeys)                         \
+    X("SorviWebRequest::get_uploadHandler", Request_get_uploadHandler)                                                 \
+    X("SorviWebRequest::set_uploadHandler", Request_set_uploadHandler)                                                 \
+    X("SorviWebRequest::get_downloadHandler", Request_get_downloadHandler)                                             \
+    X("SorviWebRequest::set_downloadHandler", Request_set_downloadHandler)
+
+#define SORVI_WEB_NAME(name, function) "SorviEngine.Networking." name,
+#define SORVI_WEB_FUNCTION(name, function) reinterpret_cast<const void*>(&function),
+#define SORVI_WEB_TABLE(Table, LIST)                                                                                   \
+    const char* const k##Table##Names[] = {LIST(SORVI_WEB_NAME) nullptr};                                              \
+    const void* const k##Table##Functions[] = {LIST(SORVI_WEB_FUNCTION) nullptr};
+SORVI_WEB_TABLE(UploadHandler, SORVI_UPLOAD_HANDLER_BINDINGS)
+SORVI_WEB_TABLE(DownloadHandler, SORVI_DOWNLOAD_HANDLER_BINDINGS)
+SORVI_WEB_TABLE(Request, SORVI_REQUEST_BINDINGS)
+#undef SORVI_WEB_TABLE
+#undef SORVI_WEB_FUNCTION
+#undef SORVI_WEB_NAME
+static_assert(std::size(kUploadHandlerNames) == 6 + 1 && std::size(kDownloadHandlerNames) == 13 + 1 &&
+              std::size(kRequestNames) == 34 + 1);
 } // namespace
 
 namespace WebRequestBindings
 {
 void RegisterBindings()
 {
-    RegisterBindingTable(kNames, kFunctions);
+    RegisterBindingTable(kUploadHandlerNames, kUploadHandlerFunctions);
+    RegisterBindingTable(kDownloadHandlerNames, kDownloadHandlerFunctions);
+    RegisterBindingTable(kRequestNames, kRequestFunctions);
     DownloadHandlerMethodCache::Register();
 }
 

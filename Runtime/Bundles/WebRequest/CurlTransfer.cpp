@@ -14,6 +14,7 @@ namespace
 {
 constexpr const char kUserAgent[] = "SorviPlayer/5.6.0b4 (SorviWebRequest/1.0, libcurl/7.46.0-DEV)";
 constexpr const char kAllowedProtocols[] = "http,https";
+constexpr const char kFirstHopProtocols[] = "http,https,file";
 
 std::atomic<int32_t> s_CurlUsers{0};
 std::mutex s_CurlGlobalLock;
@@ -183,7 +184,7 @@ int32_t CurlTransfer::ConfigureAndPerform(const CurlHopRequest& request)
     m_ContentLengthReported = false;
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url->CStr());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, request.firstHop ? kFirstHopProtocols : kAllowedProtocols);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);

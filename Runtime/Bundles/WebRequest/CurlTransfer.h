@@ -51,13 +51,16 @@ struct CurlHopRequest
     UploadHandler* upload = nullptr;
     DownloadHandler* download = nullptr;
     WebRequestHop* hop = nullptr;
+    // The request's own URL (not a redirect's), which may also name a local file.
+    bool firstHop = false;
     // Held while the hop's headers change; readers on other threads take it.
     CriticalSection* hopLock = nullptr;
 };
 
 // The libcurl side of a request: one easy handle kept for all its hops, and
 // the four callbacks that connect a hop's transfer to its handlers. Only
-// http and https are allowed, on every hop; every hop speaks HTTP/1.1 and
+// http and https are allowed, and "file" for the request's own URL (a server
+// never redirects into local files); every hop speaks HTTP/1.1 and
 // verifies TLS peers against the system's CA store, or the CA file given.
 class CurlTransfer
 {

@@ -264,8 +264,10 @@ int32_t SorviWebRequest::PerformStep()
         m_UploadHandler->Reset();
     WebRequestHop* hop;
     bool keepUpload = true;
+    bool firstHop = false;
     {
         CriticalSection::AutoLock lock(m_HopLock);
+        firstHop = m_Hops.empty();
         if (!m_Hops.empty() && m_Hops.back().IsRedirect())
             keepUpload = m_Hops.back().GetResponseCode() == 307;
         m_Hops.emplace_back();
@@ -281,6 +283,7 @@ int32_t SorviWebRequest::PerformStep()
     hopRequest.upload = keepUpload ? m_UploadHandler : nullptr;
     hopRequest.download = m_DownloadHandler;
     hopRequest.hop = hop;
+    hopRequest.firstHop = firstHop;
     hopRequest.hopLock = &m_HopLock;
     return m_Transfer.ConfigureAndPerform(hopRequest);
 }

@@ -94,6 +94,9 @@ public:
     size_t GetHopCount() const { return m_Hops.size(); }
     const String& GetUrl() const { return m_Url; }
     int32_t GetMethod() const { return m_Method; }
+    const String& GetCustomMethod() const { return m_CustomMethod; }
+    bool GetChunkedTransfer() const { return m_ChunkedTransfer; }
+    bool GetUseHttpContinue() const { return m_UseHttpContinue; }
     const RedirectCounter& GetRedirectCounter() const { return m_Redirects; }
 
     virtual float GetDownloadProgress() const;

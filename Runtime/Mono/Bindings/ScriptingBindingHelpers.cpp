@@ -84,6 +84,7 @@ void RaiseArgumentNullException(const char* parameterName)
     }
 SORVI_DEFINE_RAISE(RaiseArgumentException, "ArgumentException")
 SORVI_DEFINE_RAISE(RaiseOutOfRangeException, "IndexOutOfRangeException")
+SORVI_DEFINE_RAISE(RaiseArgumentOutOfRangeException, "ArgumentOutOfRangeException")
 SORVI_DEFINE_RAISE(RaiseInvalidOperationException, "InvalidOperationException")
 #undef SORVI_DEFINE_RAISE
 

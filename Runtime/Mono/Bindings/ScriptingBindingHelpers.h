@@ -50,5 +50,7 @@ bool RaiseNullReferenceIfNull(const void* pointer);
 void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void RaiseArgumentNullException(const char* parameterName);
 void RaiseOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// ArgumentOutOfRangeException (an argument outside what the call accepts).
+void RaiseArgumentOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void RaiseSorviException(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,7 +2,7 @@
 // on the main thread after each configuration with settings was taken in.
 namespace SorviEngine
 {
-    public static class RemoteSettings
+    public static partial class RemoteSettings
     {
         public delegate void UpdatedEventHandler();
         public static event UpdatedEventHandler Updated;

@@ -117,6 +117,15 @@ public:
     uint8_t GetSyncFlags() const { return m_SyncFlags; }
     void SetUpdatePosition(bool on) { SetSyncBit(kAgentSyncPosition, on); }
     void SetUpdateRotation(bool on);
+    void SetUpdateUpAxis(bool on) { SetSyncBit(kAgentSyncUpAxis, on); }
+    bool GetAutoTraverseOffMeshLink() const { return m_AutoTraverseOffMeshLink; }
+    void SetAutoTraverseOffMeshLink(bool value) { m_AutoTraverseOffMeshLink = value; }
+    bool GetAutoBraking() const { return m_AutoBraking; }
+    void SetAutoBraking(bool value) { m_AutoBraking = value, ApplyParameters(); }
+    bool GetAutoRepath() const { return m_AutoRepath; }
+    void SetAutoRepath(bool value) { m_AutoRepath = value; }
+    int32_t GetObstacleAvoidanceType() const { return m_ObstacleAvoidanceType; }
+    void SetObstacleAvoidanceType(int32_t value) { m_ObstacleAvoidanceType = value, ApplyParameters(); }
 
     // The crowd's parameters from the settings and the transform's scale.
     AgentParameters MakeCrowdParameters() const;

@@ -59,7 +59,9 @@ public:
     void SetCarving(bool carve);
     bool GetCarveOnlyStationary() const { return m_CarveOnlyStationary; }
     void SetCarveOnlyStationary(bool value);
+    float GetMoveThreshold() const { return m_MoveThreshold; }
     void SetMoveThreshold(float value) { m_MoveThreshold = value; }
+    float GetTimeToStationary() const { return m_TimeToStationary; }
     void SetTimeToStationary(float value) { m_TimeToStationary = value; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     void SetVelocity(const Vector3f& velocity) { m_Velocity = velocity; }

@@ -28,6 +28,5 @@ TEST(NavigationModuleTest, ClassesAreRegisteredWithTheirIdsAndBases)
     };
     for (const RegisteredClassExpectation& c : cases)
         ExpectRegisteredClass(c);
-    EXPECT_STREQ(GetNavMeshDataBindingNames()[0], "SorviEngine.AI.NavMeshData::Internal_Create");
 }
 } // namespace

@@ -72,15 +72,17 @@ TEST_F(TerrainBindingTableTest, TheModuleRegisters146CallsInTableOrder)
 }
 
 // Missing checked methods log; the record is made once and kept until the
-// domain's caches are cleared.
+// domain's caches are cleared. (The placed-tree record is left out: its
+// layout check reads the class from the runtime, which fakes cannot answer.)
 TEST_F(TerrainBindingTableTest, TheClassCacheIsFilledOnceAndLogsItsMissingCheckedMethods)
 {
-    m_Lookup.classes[FakeLookup::Key("SorviEngine.dll", "SorviEngine", "TreeInstance")] = 0x100;
+    m_Lookup.classes[FakeLookup::Key("SorviEngine.dll", "SorviEngine", "TreePrototype")] = 0x100;
     m_Lookup.classes[FakeLookup::Key("SorviEngine.dll", "SorviEngine", "TerrainData")] = 0x200;
     m_Lookup.methods["[SorviEngine.dll]SorviEngine.TerrainData::GetAlphamapResolutionInternal"] = 0x300;
     LogCapture log;
     const TerrainScriptClasses& classes = GetTerrainScriptClasses();
-    EXPECT_EQ(classes.treeInstance, reinterpret_cast<ScriptingClassPtr>(0x100));
+    EXPECT_EQ(classes.treePrototype, reinterpret_cast<ScriptingClassPtr>(0x100));
+    EXPECT_EQ(classes.treeInstance, nullptr);
     EXPECT_EQ(classes.getAlphamapResolutionInternal, reinterpret_cast<ScriptingMethodPtr>(0x300));
     EXPECT_EQ(classes.terrain, nullptr);
     EXPECT_EQ(classes.getTerrainDataInternal, nullptr);
@@ -96,6 +98,6 @@ TEST_F(TerrainBindingTableTest, TheClassCacheIsFilledOnceAndLogsItsMissingChecke
     EXPECT_FALSE(HasTerrainScriptClasses());
     RebuildScriptingClassCaches();
     EXPECT_TRUE(HasTerrainScriptClasses());
-    EXPECT_EQ(GetTerrainScriptClasses().treeInstance, reinterpret_cast<ScriptingClassPtr>(0x100));
+    EXPECT_EQ(GetTerrainScriptClasses().treePrototype, reinterpret_cast<ScriptingClassPtr>(0x100));
 }
 } // namespace

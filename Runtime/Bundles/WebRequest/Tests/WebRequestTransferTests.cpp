@@ -196,7 +196,7 @@ TEST_F(WebRequestTransferTest, TransferFailuresBecomeTheirResultCodes)
         int32_t expected;
     } cases[] = {
         {"http://127.0.0.1:" + std::to_string(RefusedPort()) + "/", kWebRequestResultCannotConnect},
-        {"file:///etc/hostname", kWebRequestResultUnsupportedProtocol},
+        {"ftp://127.0.0.1:9/", kWebRequestResultUnsupportedProtocol},
         {"", kWebRequestResultMalformedUrl},
     };
     for (const Case& c : cases)
@@ -307,15 +307,19 @@ TEST_F(WebRequestTransferTest, RedirectStatusesAndTheirBodies)
     buffer->Release();
 }
 
+// A local file may be asked for, but a server never redirects into one.
 TEST_F(WebRequestTransferTest, RedirectToAnotherSchemeIsRefused)
 {
-    LoopbackHttpServer server([](const RecordedRequest&)
-                              { return HttpResponse(307, "Temporary", "", "Location: ftp://127.0.0.1/\r\n"); });
-    SorviWebRequest* request = NewGet(server.Url());
-    Perform(request);
-    EXPECT_EQ(request->GetErrorCode(), kWebRequestResultUnsupportedProtocol);
-    EXPECT_EQ(server.Requests().size(), 1u);
-    request->Release();
+    for (const std::string location : {"ftp://127.0.0.1/", "file:///etc/hostname"})
+    {
+        LoopbackHttpServer server([location](const RecordedRequest&)
+                                  { return HttpResponse(307, "Temporary", "", "Location: " + location + "\r\n"); });
+        SorviWebRequest* request = NewGet(server.Url());
+        Perform(request);
+        EXPECT_EQ(request->GetErrorCode(), kWebRequestResultUnsupportedProtocol) << location;
+        EXPECT_EQ(server.Requests().size(), 1u);
+        request->Release();
+    }
 }
 
 TEST_F(WebRequestTransferTest, UploadBodiesAndTheirFraming)

@@ -137,6 +137,26 @@ TEST_F(HeightmapTest, SetHeightsOutsideTheMapChangesNothing)
     EXPECT_TRUE(heights.GetHeights(31, 31, 2, 2, read));
 }
 
+// A block wider than one tile of the read comes back sample for sample as
+// it was written, rows of y after another.
+TEST_F(HeightmapTest, ABlockReadsBackAsWrittenAcrossReadTiles)
+{
+    TerrainData& data = NewTerrainData(65);
+    Heightmap& heights = data.GetHeightmap();
+    const int width = 40, height = 35, xBase = 20, yBase = 3;
+    std::vector<float> written(size_t(width) * height);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            written[size_t(j) * width + i] = float((i * 7 + j * 13) % 100) / 128.0f;
+    ASSERT_TRUE(heights.SetHeights(xBase, yBase, width, height, written.data(), false));
+    std::vector<float> read(written.size(), -1.0f);
+    ASSERT_TRUE(heights.GetHeights(xBase, yBase, width, height, read.data()));
+    for (size_t k = 0; k < read.size(); ++k)
+        ASSERT_NEAR(read[k], written[k], 1.0f / Heightmap::kMaxSample) << k;
+    EXPECT_EQ(read[size_t(34) * width + 39],
+              float(heights.GetSample(xBase + 39, yBase + 34)) * (1.0f / Heightmap::kMaxSample));
+}
+
 TEST_F(HeightmapTest, InterpolatedHeightsNormalsAndSteepness)
 {
     TerrainData& data = NewTerrainData(33);

@@ -26,7 +26,7 @@ namespace GameCode
         // Every operation but Init, Shutdown and IsStarted needs a started transport.
         public static string BeforeInit()
         {
-            if (NetworkTransport.IsStarted())
+            if (NetworkTransport.IsStarted)
                 return "started";
             byte error;
             int host, connection, channel, size;
@@ -48,6 +48,80 @@ namespace GameCode
             return "";
         }
 
+        static string Message(Action action)
+        {
+            try { action(); return "no exception"; }
+            catch (Exception e) { return e.GetType().Name + " " + e.Message; }
+        }
+
+        public static ConnectionConfigInternal NewConfig() { return new ConnectionConfigInternal(); }
+
+        public static ConnectionConfigInternal LongAcksConfig()
+        {
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            config.IsAcksLong = true;
+            config.AddChannel(0);
+            config.AddChannel(3); // reliable
+            config.AddChannel(4);
+            return config;
+        }
+
+        public static string Channels(ConnectionConfigInternal config)
+        {
+            string o = Message(() => config.PacketSize = 29) + "\n";
+            o += "kinds " + config.GetChannel(0) + " " + config.GetChannel(1) + " " + config.GetChannel(2) + "\n";
+            o += Message(() => config.GetChannel(3)) + "\n";
+            return o;
+        }
+
+        public static HostTopologyInternal ZeroBandwidthTopology()
+        {
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            config.InitialBandwidth = 0;
+            config.MinUpdateTimeout = 0;
+            return new HostTopologyInternal(config, 4);
+        }
+
+        // A disposed configuration has no record left to change or copy.
+        public static string Disposed()
+        {
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            config.Dispose();
+            config.Dispose();
+            string o = Message(() => config.PacketSize = 100) + "\n";
+            o += Message(() => new HostTopologyInternal(config, 2)) + "\n";
+            HostTopologyInternal topology = new HostTopologyInternal(new ConnectionConfigInternal(), 2);
+            o += Message(() => topology.AddSpecialConnectionConfig(config)) + "\n";
+            return o;
+        }
+
+        public static string SceneIds()
+        {
+            int added = NetworkTransport.AddSceneId(5);
+            int first = NetworkTransport.GetNextSceneId();
+            int second = NetworkTransport.GetNextSceneId();
+            byte error;
+            return added + " " + first + " " + second + " " + NetworkTransport.AddSceneId(0) + "\n"
+                + "zero " + NetworkTransport.GetCurrentIncomingMessageAmount() + " " + NetworkTransport.GetNetIOTimeuS() + " "
+                + NetworkTransport.GetPacketSentRate(0, 1, out error) + " '" + NetworkTransport.GetAssetId(null) + "'\n";
+        }
+
+        public static string ShortBuffers()
+        {
+            NetworkTransport.Init();
+            byte[] four = new byte[4];
+            byte error;
+            int a, b, c, d;
+            string o = Message(() => NetworkTransport.Send(0, 1, 0, four, 5, out error)) + "\n";
+            o += Message(() => NetworkTransport.QueueMessageForSending(0, 1, 0, four, -1, out error)) + "\n";
+            o += Message(() => NetworkTransport.Receive(out a, out b, out c, four, 5, out d, out error)) + "\n";
+            o += Message(() => NetworkTransport.ReceiveFromHost(0, out b, out c, four, -2, out d, out error)) + "\n";
+            NetworkTransport.Shutdown();
+            o += Message(() => NetworkTransport.GetIncomingMessageQueueSize(0, out error)) + "\n";
+            o += "started " + NetworkTransport.IsStarted + "\n";
+            return o;
+        }
+
         public static string Configs()
         {
             ConnectionConfigInternal config = new ConnectionConfigInternal();
@@ -63,7 +137,7 @@ namespace GameCode
                 config.PacketSize = 29;
                 return "packet size 29 taken";
             }
-            catch (ArgumentException e)
+            catch (IndexOutOfRangeException e)
             {
                 if (e.Message != "PacketSize is too small")
                     return "packet size message " + e.Message;
@@ -132,7 +206,7 @@ namespace GameCode
             GlobalConfigInternal global = new GlobalConfigInternal();
             global.MaxPacketSize = 1500;
             NetworkTransport.Init(global);
-            if (!NetworkTransport.IsStarted() || NetworkTransport.GetMaxPacketSize() != 1500)
+            if (!NetworkTransport.IsStarted || NetworkTransport.GetMaxPacketSize() != 1500)
                 return "not started with the config";
             ConnectionConfigInternal config = new ConnectionConfigInternal();
             config.AddChannel(3);
@@ -187,7 +261,7 @@ namespace GameCode
             if (NetworkTransport.ReceiveRelayEventFromHost(b, out error) != 3 || error != 0)
                 return "relay event " + error;
             NetworkTransport.Shutdown();
-            return NetworkTransport.IsStarted() ? "still started" : "";
+            return NetworkTransport.IsStarted ? "still started" : "";
         }
     }
 }
