@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 
 class D3D12SwapChain;
+class D3D12TextureManager;
 class D3D12UploadContext;
 class GfxDeviceD3D12;
 
@@ -213,6 +214,10 @@ public:
     {
         return m_SwapChain;
     }
+    D3D12TextureManager& GetTextureManager()
+    {
+        return *m_TextureManager;
+    }
     D3D12FrameRecord& GetFreeRecord()
     {
         return m_FreeRecordStorage;
@@ -306,6 +311,7 @@ private:
     D3D12Fence* m_FrameFence = nullptr;
     D3D12Fence* m_CopyFence = nullptr;
     D3D12UploadContext* m_UploadContext = nullptr;
+    D3D12TextureManager* m_TextureManager = nullptr;
     FenceRecycler<D3D12GraphicsContext> m_ContextPool;
     std::vector<D3D12GraphicsContext*> m_AllContexts;
     D3D12FrameRecord m_FreeRecordStorage;

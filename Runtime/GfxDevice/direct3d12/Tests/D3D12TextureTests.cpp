@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Samplers.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
+#include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+
+namespace
+{
+constexpr uint64_t kMiB = 1048576;
+
+// Answers as an adapter of its own memory with tiled resources tier 2 and a
+// scripted budget; heaps are numbered tokens, never touched, and every heap
+// call is recorded. Reserved resources are committed ones of the same
+// description, so views of them can be written on lavapipe.
+class RecordingTextureMemory final : public D3D12TextureMemory
+{
+public:
+    uint64_t GetAllocationSize(const D3D12_RESOURCE_DESC& desc) override { return desc.Width * desc.Height * 4; }
+    bool CanSplit(const D3D12_RESOURCE_DESC&) override { return true; }
+    bool SupportsTiledResources() override { return true; }
+    bool IsUnifiedMemory() override { return false; }
+    ID3D12Heap* CreateHeap(uint64_t bytes, bool) override
+    {
+        heapSizes.push_back(bytes);
+        return reinterpret_cast<ID3D12Heap*>(uintptr_t(heapSizes.size()));
+    }
+    HRESULT CreatePlacedResource(ID3D12Heap*, uint64_t, const D3D12_RESOURCE_DESC&, ID3D12Resource**) override
+    {
+        return E_FAIL;
+    }
+    HRESULT CreateCommittedResource(const D3D12_RESOURCE_DESC& desc, ID3D12Resource** out) override
+    {
+        return device.CreateCommittedResource(desc, out);
+    }
+    HRESULT CreateReservedResource(const D3D12_RESOURCE_DESC& desc, ID3D12Resource** out) override
+    {
+        D3D12_RESOURCE_DESC plain = desc;
+        plain.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
+        plain.Flags = D3D12_RESOURCE_FLAG_NONE;
+        return device.CreateCommittedResource(plain, out);
+    }
+    // Mip 0 of 8 MiB (128 tiles), two more standard mips, one packed tile.
+    void GetResourceTiling(ID3D12Resource*, UINT& mipCount, D3D12_PACKED_MIP_INFO& packed,
+                           D3D12_SUBRESOURCE_TILING* tilings) override
+    {
+        mipCount = 3;
+        tilings[0] = {16, 8, 1, 0};
+        tilings[1] = {8, 4, 1, 128};
+        tilings[2] = {4, 2, 1, 160};
+        packed = {3, 1, 1, 168};
+    }
+    void MapTiles(ID3D12Resource*, UINT regionCount, const D3D12_TILED_RESOURCE_COORDINATE*,
+                  const D3D12_TILE_REGION_SIZE*, ID3D12Heap* heap, UINT) override
+    {
+        mappings.push_back(std::to_string(regionCount) + (heap != nullptr ? "@" + Token(heap) : "-"));
+    }
+    bool QueryBudget(uint64_t& b, uint64_t& u) override
+    {
+        b = budget;
+        u = usage;
+        return true;
+    }
+    HRESULT Evict(ID3D12Heap* const* heaps, UINT count) override { return Record("evict", heaps, count); }
+    HRESULT MakeResident(ID3D12Heap* const* heaps, UINT count) override { return Record("resident", heaps, count); }
+    void WaitForIdle() override { ++idleWaits; }
+    void ReleaseLater(IUnknown* object) override { ReleaseNow(object); }
+    void ReleaseNow(IUnknown* object) override
+    {
+        if (reinterpret_cast<uintptr_t>(object) > 4096)
+            object->Release();
+    }
+
+    static std::string Token(ID3D12Heap* heap) { return std::to_string(reinterpret_cast<uintptr_t>(heap)); }
+    HRESULT Record(const char* what, ID3D12Heap* const* heaps, UINT count)
+    {
+        std::string text = what;
+        for (UINT i = 0; i < count; ++i)
+            text += " " + Token(heaps[i]);
+        calls.push_back(text);
+        return S_OK;
+    }
+
+    D3D12DeviceTextureMemory device;
+    std::vector<uint64_t> heapSizes;
+    std::vector<std::string> mappings;
+    std::vector<std::string> calls;
+    uint64_t budget = 0;
+    uint64_t usage = 0;
+    int idleWaits = 0;
+};
+
+// Sizes and conversions for the formats the scenarios upload: RGBA32 (4),
+// BGRA32 (14) and BC1 (10, 8 bytes per 4x4 block).
+class TestImageServices final : public GfxImageServicesInterface
+{
+public:
+    uint32_t CalculateImageSize(int width, int height, int format) override
+    {
+        if (format == 10)
+            return uint32_t((width + 3) / 4 * ((height + 3) / 4) * 8);
+        return uint32_t(RowBytes(width, format) * height);
+    }
+    bool IsCompressedFormat(int format) override { return format == 10; }
+    bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int destinationFormat,
+                       void* destination, int destinationRowBytes, int width, int height) override
+    {
+        if (RowBytes(1, sourceFormat) != 4 || RowBytes(1, destinationFormat) != 4)
+            return false;
+        const bool swap = sourceFormat != destinationFormat;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* in = static_cast<const uint8_t*>(source) + y * sourceRowBytes + x * 4;
+                auto* out = static_cast<uint8_t*>(destination) + y * destinationRowBytes + x * 4;
+                const uint8_t pixel[4] = {in[swap ? 2 : 0], in[1], in[swap ? 0 : 2], in[3]};
+                memcpy(out, pixel, 4);
+            }
+        return true;
+    }
+    bool CanDecompress() override { return false; }
+    bool Decompress(int, int, int, int, const void*, void*) override { return false; }
+    int RowBytes(int width, int format) override { return format == 4 || format == 14 ? width * 4 : 0; }
+};
+
+// Copies subresource 0 of a texture of a format out through a readback
+// buffer and gives the first bytes of its first row.
+std::vector<uint8_t> ReadTexture(GfxDeviceD3D12& device, ID3D12Resource* texture, DXGI_FORMAT format, UINT width,
+                                 UINT height, size_t bytes)
+{
+    // What the current context recorded runs first.
+    device.Flush();
+    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(65536);
+    D3D12GraphicsContext* context = device.AcquireContext();
+    context->TrackResourceState(texture, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    D3D12_TEXTURE_COPY_LOCATION from = {};
+    from.pResource = texture;
+    from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    D3D12_TEXTURE_COPY_LOCATION to = {};
+    to.pResource = readback;
+    to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    to.PlacedFootprint.Footprint = {format, width, height, 1, 256};
+    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+    device.ExecuteAndWait(context);
+    context->Close();
+    void* mapped = nullptr;
+    const D3D12_RANGE all = {0, bytes};
+    readback->Map(0, &all, &mapped);
+    std::vector<uint8_t> out(static_cast<const uint8_t*>(mapped), static_cast<const uint8_t*>(mapped) + bytes);
+    readback->Unmap(0, nullptr);
+    readback->Release();
+    return out;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char part[4];
+    for (uint8_t b : bytes)
+    {
+        snprintf(part, sizeof(part), "%02x", b);
+        text += part;
+    }
+    return text;
+}
+
+std::string Row(const D3D12UploadFormat& row)
+{
+    return std::to_string(row.format) + " " + std::to_string(int(row.linear)) + " " + std::to_string(int(row.srgb));
+}
+
+void RunUploads(GfxDeviceD3D12& device)
+{
+    ReportGLChildValue("format14", Row(D3D12TextureManager::GetUploadFormat(14)));
+    ReportGLChildValue("format10", Row(D3D12TextureManager::GetUploadFormat(10)));
+    ReportGLChildValue("format200", Row(D3D12TextureManager::GetUploadFormat(200)));
+    ReportGLChildValue("supported", std::string(D3D12TextureManager::IsTextureFormatSupported(4) ? "1" : "0") +
+                                        (D3D12TextureManager::IsTextureFormatSupported(37) ? "1" : "0"));
+
+    // One BC1 block for a 1x1 texture.
+    const uint8_t block[8] = {0x1F, 0x00, 0xE0, 0x07, 0x55, 0xAA, 0x55, 0xAA};
+    device.UploadTexture2D(DeviceTextureId{5}, 2, block, 8, 1, 1, 10, 1, 0, 0, 0);
+    D3D12TextureRecord* bc1 = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{5});
+    ReportGLChildValue("bc1Record", bc1 != nullptr && bc1->resource != nullptr ? 1 : 0);
+    if (bc1 != nullptr && bc1->resource != nullptr)
+        ReportGLChildValue("bc1Block", Hex(ReadTexture(device, bc1->resource, DXGI_FORMAT_BC1_UNORM, 4, 4, 8)));
+
+    // A 2x2 BGRA32 texture is held as BGRA; refilled in place.
+    const uint8_t first[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    device.UploadTexture2D(DeviceTextureId{7}, 2, first, 16, 2, 2, 14, 1, 0, 0, 0);
+    D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{7});
+    ID3D12Resource* made = record != nullptr ? record->resource : nullptr;
+    const size_t inFlight = device.GetUploadContext()->GetInFlightCount();
+    const uint8_t second[16] = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
+    device.UploadTexture2D(DeviceTextureId{7}, 2, second, 16, 2, 2, 14, 1, 0, 0, 0);
+    ReportGLChildValue(
+        "refilledInPlace",
+        record == D3D12TextureManager::FindTextureRecordById(DeviceTextureId{7}) && record->resource == made ? 1 : 0);
+    ReportGLChildValue("copyQueueUnused", device.GetUploadContext()->GetInFlightCount() == inFlight ? 1 : 0);
+    // Too short for its two levels: refused, the old contents stay.
+    device.UploadTexture2D(DeviceTextureId{7}, 2, first, 16, 2, 2, 14, 2, 0, 0, 0);
+    ReportGLChildValue("afterRefusal", Hex(ReadTexture(device, made, DXGI_FORMAT_B8G8R8A8_UNORM, 2, 2, 8)));
+    ReportGLChildValue("wrongDimension",
+                       [&]
+                       {
+                           device.UploadTexture2D(DeviceTextureId{8}, 3, first, 16, 2, 2, 14, 1, 0, 0, 0);
+                           return D3D12TextureManager::FindTextureRecordById(DeviceTextureId{8}) == nullptr ? 1 : 0;
+                       }());
+
+    // Placement: 64 KiB in slot 0 of a 1 MiB heap, then 16 more, the 17th
+    // opening a second heap; slot 3 freed and taken again.
+    D3D12TextureManager& textures = device.GetTextureManager();
+    device.DeleteTexture(DeviceTextureId{7});
+    device.DeleteTexture(DeviceTextureId{5});
+    std::vector<uint8_t> pixels(128 * 128 * 4, 0x40);
+    std::string slots;
+    for (int i = 0; i < 17; ++i)
+    {
+        device.UploadTexture2D(DeviceTextureId{100 + i}, 2, pixels.data(), pixels.size(), 128, 128, 4, 1, 0, 0, 0);
+        const uint32_t slot = textures.GetSmallTextureSlot(DeviceTextureId{100 + i});
+        slots += (slots.empty() ? "" : " ") + std::to_string(slot >> 16) + ":" + std::to_string(slot & 0xFFFF);
+    }
+    ReportGLChildValue("smallSlots", slots);
+    ReportGLChildValue("smallHeaps", static_cast<long long>(textures.GetSmallTexturePool().GetHeapCount()));
+    device.DeleteTexture(DeviceTextureId{103});
+    device.DeleteTexture(DeviceTextureId{103});
+    device.UploadTexture2D(DeviceTextureId{200}, 2, pixels.data(), pixels.size(), 128, 128, 4, 1, 0, 0, 0);
+    ReportGLChildValue("reusedSlot", static_cast<long long>(textures.GetSmallTextureSlot(DeviceTextureId{200}) >> 16));
+    // Just over 64 KiB (128x129 pixels) with one mip: a committed resource.
+    std::vector<uint8_t> larger(128 * 129 * 4, 0);
+    device.UploadTexture2D(DeviceTextureId{201}, 2, larger.data(), larger.size(), 128, 129, 4, 1, 0, 0, 0);
+    D3D12TextureRecord* committed = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{201});
+    ReportGLChildValue("largePlacement", committed != nullptr ? static_cast<long long>(committed->placement) : -1);
+    ReportGLChildValue(
+        "sparse",
+        [&]
+        {
+            const SparseTextureInfo info = device.CreateSparseTexture(DeviceTextureId{300}, 256, 256, 4, 1);
+            return std::to_string(info.tileWidth) + " " + std::to_string(info.tileHeight) + " " +
+                   (D3D12TextureManager::FindTextureRecordById(DeviceTextureId{300}) == nullptr ? "none" : "made");
+        }());
+
+    // Samplers: equal states share one descriptor.
+    device.SetTextureParams(DeviceTextureId{100}, 2, 1, 1, 1, 1, false, 1, 0.0f);
+    device.SetTextureParams(DeviceTextureId{101}, 2, 1, 1, 1, 1, false, 1, 0.0f);
+    D3D12TextureRecord* a = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{100});
+    D3D12TextureRecord* b = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{101});
+    ReportGLChildValue("sharedSampler", a->sampler.descriptor.handle.ptr == b->sampler.descriptor.handle.ptr ? 1 : 0);
+    ReportGLChildValue("samplerCount", GetSamplerCache()->GetReferenceCount(a->sampler.key));
+    device.SetTextureParams(DeviceTextureId{102}, 2, 1, 1, 1, 1, false, 1, -0.0f);
+    D3D12TextureRecord* c = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{102});
+    ReportGLChildValue("negativeZeroBias",
+                       c->sampler.descriptor.handle.ptr != a->sampler.descriptor.handle.ptr ? 1 : 0);
+    for (int i = 0; i < 17; ++i)
+        device.DeleteTexture(DeviceTextureId{100 + i});
+    ReportGLChildValue("countAfterDelete", GetSamplerCache()->GetReferenceCount(a->sampler.key));
+}
+} // namespace
+
+TEST(D3D12TextureChild, DISABLED_Scenario)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    const std::string scenario = getenv("SORVI_D3D12_SCENARIO");
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    TestImageServices services;
+    ScopedSeamInstall<GfxImageServicesInterface> installServices(GfxImageServicesSeam(), &services);
+    const bool ownMap = GetGfxResourceIdMap() == nullptr;
+    if (ownMap)
+        CreateGfxResourceIdMap();
+    if (scenario == "eviction")
+    {
+        ASSERT_TRUE(InitializeD3D12());
+        RecordingTextureMemory memory;
+        {
+            D3D12TextureManager textures(&memory);
+            // Three split textures of 512x512 with 4 mips.
+            D3D12_RESOURCE_DESC desc = {};
+            desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+            desc.Width = 512;
+            desc.Height = 512;
+            desc.DepthOrArraySize = 1;
+            desc.MipLevels = 4;
+            desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+            desc.SampleDesc.Count = 1;
+            for (int id : {30, 10, 20})
+            {
+                ID3D12Resource* resource = nullptr;
+                textures.CreateTextureResource(resource, DeviceTextureId{id}, desc, D3D12_SRV_DIMENSION_TEXTURE2D);
+            }
+            std::string placements;
+            for (int id : {10, 20, 30})
+                placements +=
+                    std::to_string(D3D12TextureManager::FindTextureRecordById(DeviceTextureId{id})->placement);
+            ReportGLChildValue("placements", placements);
+            std::string sizes;
+            for (uint64_t bytes : memory.heapSizes)
+                sizes += (sizes.empty() ? "" : " ") + std::to_string(bytes / 65536);
+            ReportGLChildValue("heapTiles", sizes);
+            ReportGLChildValue("creationMappings",
+                               memory.mappings.size() >= 2 ? memory.mappings[0] + " " + memory.mappings[1] : "");
+            memory.mappings.clear();
+            // 10 MiB over: two 8 MiB top mips go, in key order (heaps 3 and 5
+            // belong to ids 10 and 20).
+            memory.budget = 1024 * kMiB;
+            memory.usage = memory.budget + 10 * kMiB;
+            textures.EndFrame();
+            ReportGLChildValue("evicted", memory.calls.empty() ? "" : memory.calls.back());
+            ReportGLChildValue("evictedCount", textures.GetEvictedCount());
+            ReportGLChildValue("unmapped", static_cast<long long>(memory.mappings.size()));
+            ReportGLChildValue("idleWaits", memory.idleWaits);
+            // Still over budget, one left: the third goes, then nothing more.
+            textures.EndFrame();
+            textures.EndFrame();
+            ReportGLChildValue("allEvicted",
+                               std::to_string(textures.GetEvictedCount()) + " " + std::to_string(memory.calls.size()));
+            // 100 MiB of headroom restores nothing; 300 MiB restores until
+            // 150 MiB are back (all three here).
+            memory.usage = memory.budget - 100 * kMiB;
+            textures.EndFrame();
+            ReportGLChildValue("restoredAt100", std::to_string(textures.GetEvictedCount()));
+            memory.usage = memory.budget - 300 * kMiB;
+            textures.EndFrame();
+            ReportGLChildValue("restored", memory.calls.back() + " / " + std::to_string(textures.GetEvictedCount()));
+            for (int id : {10, 20, 30})
+                textures.DeleteTexture(DeviceTextureId{id});
+        }
+        CleanupD3D12();
+    }
+    else
+    {
+        GfxDevice* made = CreateGfxDeviceD3D12();
+        ASSERT_NE(made, nullptr);
+        auto* device = static_cast<GfxDeviceD3D12*>(made);
+        RunUploads(*device);
+        device->~GfxDeviceD3D12();
+        LabelFree(device, kMemGfxDevice);
+    }
+    if (ownMap)
+        DestroyGfxResourceIdMap();
+}
+
+TEST(D3D12TextureTest, UploadsFormatsPlacementAndSamplersOnLavapipe)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12TextureChild.DISABLED_Scenario", D3D12Environment("uploads"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("format14"), "14 87 87");
+    EXPECT_EQ(r.Get("format10"), "10 71 72");
+    EXPECT_EQ(r.Get("format200"), "-1 0 0");
+    EXPECT_NE(r.output.find("Invalid argument passed to GetUploadFormat. Returning unknown\n"), std::string::npos);
+    EXPECT_EQ(r.Get("supported"), "10");
+    EXPECT_EQ(r.Get("bc1Record"), "1");
+    EXPECT_EQ(r.Get("bc1Block"), "1f00e00755aa55aa");
+    EXPECT_EQ(r.Get("refilledInPlace"), "1");
+    EXPECT_EQ(r.Get("copyQueueUnused"), "1");
+    EXPECT_NE(r.output.find("Texture upload refused: 16 bytes given, the mip chain needs 20 bytes per face or slice"),
+              std::string::npos);
+    EXPECT_EQ(r.Get("afterRefusal"), "1516171819"
+                                     "1a1b1c");
+    EXPECT_NE(r.output.find("Incorrect texture dimension!"), std::string::npos);
+    EXPECT_EQ(r.Get("wrongDimension"), "1");
+    EXPECT_EQ(r.Get("smallSlots"), "0:0 1:0 2:0 3:0 4:0 5:0 6:0 7:0 8:0 9:0 10:0 11:0 12:0 13:0 14:0 15:0 0:1");
+    EXPECT_EQ(r.Get("smallHeaps"), "2");
+    EXPECT_EQ(r.Get("reusedSlot"), "3");
+    EXPECT_EQ(r.Get("largePlacement"), "0");
+    EXPECT_EQ(r.Get("sparse"), "1 1 none");
+    EXPECT_EQ(r.Get("sharedSampler"), "1");
+    EXPECT_EQ(r.Get("samplerCount"), "2");
+    EXPECT_EQ(r.Get("negativeZeroBias"), "1");
+    EXPECT_EQ(r.Get("countAfterDelete"), "0");
+}
+
+TEST(D3D12TextureTest, TopMipsOfSplitTexturesAreEvictedAndRestoredByTheBudget)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12TextureChild.DISABLED_Scenario", D3D12Environment("eviction"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("placements"), "111");
+    // Per texture: mip 0's 128 tiles, then the other mips' 32 + 8 + 1.
+    EXPECT_EQ(r.Get("heapTiles"), "128 41 128 41 128 41");
+    EXPECT_EQ(r.Get("creationMappings"), "1@1 3@2");
+    EXPECT_EQ(r.Get("evicted"), "evict 3 5");
+    EXPECT_EQ(r.Get("evictedCount"), "2");
+    EXPECT_EQ(r.Get("unmapped"), "2");
+    EXPECT_EQ(r.Get("idleWaits"), "1");
+    EXPECT_EQ(r.Get("allEvicted"), "3 2");
+    EXPECT_EQ(r.Get("restoredAt100"), "3");
+    EXPECT_EQ(r.Get("restored"), "resident 3 5 1 / 0");
+}
+
+TEST(D3D12SamplerTest, DescriptionsFollowTheKey)
+{
+    D3D12SamplerKey key;
+    key.filter = 2;
+    key.flags = D3D12SamplerKey::kComparison;
+    EXPECT_EQ(int(BuildSamplerDesc(key).Filter), 0x94);
+    key.flags |= D3D12SamplerKey::kComparisonOff;
+    EXPECT_EQ(int(BuildSamplerDesc(key).Filter), 0x15);
+    key.flags = 0;
+    key.anisotropy = 1;
+    EXPECT_EQ(int(BuildSamplerDesc(key).Filter), 0x15);
+    key.anisotropy = 4;
+    EXPECT_EQ(BuildSamplerDesc(key).Filter, D3D12_FILTER_ANISOTROPIC);
+    EXPECT_EQ(BuildSamplerDesc(key).MaxAnisotropy, 4u);
+    key.wrap = 1;
+    EXPECT_EQ(BuildSamplerDesc(key).AddressU, D3D12_TEXTURE_ADDRESS_MODE_CLAMP);
+    D3D12SamplerKey positive;
+    D3D12SamplerKey negative;
+    negative.mipBias = -0.0f;
+    EXPECT_FALSE(positive == negative);
+}
+
+TEST(D3D12TextureRecordPoolTest, PagesOf255AndTheFreedRecordFirst)
+{
+    TextureRecordPool pool;
+    std::vector<D3D12TextureRecord*> records;
+    for (int i = 0; i < 256; ++i)
+        records.push_back(pool.AllocateRecord());
+    EXPECT_EQ(pool.GetPageCount(), 2u);
+    pool.FreeRecord(records[17]);
+    EXPECT_EQ(pool.AllocateRecord(), records[17]);
+    EXPECT_EQ(pool.GetPageCount(), 2u);
+    for (D3D12TextureRecord* record : records)
+        pool.FreeRecord(record);
+}
+
+TEST(D3D12TextureNameTest, KindsNameTheirSizes)
+{
+    EXPECT_EQ(MakeTextureName(D3D12TextureKind::k2D, DeviceTextureId{7}, 64, 32, 1), "Texture2D-7-64x32");
+    EXPECT_EQ(MakeTextureName(D3D12TextureKind::kCubeArray, DeviceTextureId{2}, 16, 16, 12),
+              "TextureCubeArray-2-16x16x12");
+    EXPECT_EQ(MakeTextureName(D3D12TextureKind::kCube, DeviceTextureId{3}, 8, 8, 6), "TextureCube-3-8x8");
+}
