@@ -328,3 +328,148 @@ void GfxDeviceD3D12::SetTextureParams(DeviceTextureId texture, int32_t, int32_t 
     if (D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(texture))
         record->sampler.Update(filter, wrapU, anisoLevel, mipBias, hasMipMap, 0);
 }
+
+namespace
+{
+// Rows of an uncompressed image at a 256-byte-aligned pitch: converted to
+// 32-bit RGBA for an R8G8B8A8 texture (a 16-bit channel keeps its high
+// byte), otherwise copied.
+bool WriteRows(const uint8_t* data, int32_t format, int32_t width, int32_t height, DXGI_FORMAT target, uint8_t* out,
+               uint32_t pitch)
+{
+    GfxImageServicesInterface* services = GfxImageServicesSeam().Installed();
+    const int rowBytes = services != nullptr ? services->RowBytes(width, format) : 0;
+    if (rowBytes <= 0)
+        return false;
+    if (target == DXGI_FORMAT_R8G8B8A8_UNORM && format == 9)
+    {
+        for (int32_t row = 0; row < height; ++row)
+            for (int32_t x = 0; x < width; ++x)
+            {
+                const uint8_t high = data[size_t(row) * size_t(rowBytes) + size_t(x) * 2 + 1];
+                const uint8_t pixel[4] = {high, high, high, 255};
+                memcpy(out + size_t(row) * pitch + size_t(x) * 4, pixel, 4);
+            }
+        return true;
+    }
+    if (target == DXGI_FORMAT_R8G8B8A8_UNORM && format != 4)
+        return services->ConvertPixels(format, data, rowBytes, 4, out, int32_t(pitch), width, height);
+    for (int32_t row = 0; row < height; ++row)
+        memcpy(out + size_t(row) * pitch, data + size_t(row) * size_t(rowBytes), size_t(rowBytes));
+    return true;
+}
+
+D3D12UploadTarget ContextTarget(GfxDeviceD3D12& device)
+{
+    GfxDeviceD3D12Base* recorder = GetCurrentD3D12Device();
+    if (recorder == nullptr || recorder->GetCurrentContext() == nullptr)
+        recorder = &device;
+    return D3D12UploadTarget(*recorder->GetCurrentContext(), *recorder->GetCurrentFrameRecord(),
+                             device.GetFreeRecord());
+}
+
+// Copies rows written at a pitch into a box of one subresource.
+void CopyRowsInto(D3D12UploadTarget& target, const D3D12UploadAllocation& memory, ID3D12Resource* resource,
+                  uint32_t subresource, DXGI_FORMAT format, uint32_t width, uint32_t height, uint32_t depth,
+                  uint32_t pitch, uint32_t x, uint32_t y)
+{
+    D3D12_TEXTURE_COPY_LOCATION to = {};
+    to.pResource = resource;
+    to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    to.SubresourceIndex = subresource;
+    D3D12_TEXTURE_COPY_LOCATION from = {};
+    from.pResource = memory.resource;
+    from.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    from.PlacedFootprint.Offset = memory.offset;
+    from.PlacedFootprint.Footprint = {format, width, height, depth, pitch};
+    target.CopyTextureRegion(to, x, y, 0, from, nullptr);
+}
+} // namespace
+
+void GfxDeviceD3D12::UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize,
+                                            int32_t mipLevel, int32_t x, int32_t y, int32_t width, int32_t height,
+                                            int32_t format, int32_t)
+{
+    D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(texture);
+    GfxImageServicesInterface* services = GfxImageServicesSeam().Installed();
+    if (record == nullptr || record->resource == nullptr || data == nullptr || width <= 0 || height <= 0 ||
+        services == nullptr || x < 0 || y < 0 || mipLevel < 0)
+        return;
+    const size_t rowBytes = size_t(std::max(services->RowBytes(width, format), 0));
+    if (rowBytes == 0 || dataSize < rowBytes * size_t(height))
+        return;
+    const DXGI_FORMAT target = record->resource->GetDesc().Format;
+    const uint32_t pitch = RoundUp(target == DXGI_FORMAT_R8G8B8A8_UNORM ? size_t(width) * 4 : rowBytes, 256);
+    D3D12UploadTarget upload = ContextTarget(*this);
+    D3D12UploadAllocation memory = upload.AllocateUpload(pitch * uint32_t(height), 512);
+    if (memory.cpu == nullptr || !WriteRows(data, format, width, height, target, memory.cpu, pitch))
+        return;
+    CopyRowsInto(upload, memory, record->resource, uint32_t(mipLevel), target, uint32_t(width), uint32_t(height), 1,
+                 pitch, uint32_t(x), uint32_t(y));
+}
+
+void GfxDeviceD3D12::UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width,
+                                     int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t)
+{
+    GfxImageServicesInterface* services = GfxImageServicesSeam().Installed();
+    if (width <= 0 || height <= 0 || depth <= 0 || mipCount <= 0 || services == nullptr)
+        return;
+    size_t chain = 0;
+    for (int32_t m = 0; m < mipCount; ++m)
+        chain +=
+            LevelBytes(std::max(width >> m, 1), std::max(height >> m, 1), format) * size_t(std::max(depth >> m, 1));
+    if (data == nullptr || chain == 0 || dataSize < chain)
+    {
+        char text[160];
+        snprintf(text, sizeof(text),
+                 "Texture upload refused: %zu bytes given, the mip chain needs %zu bytes per face or slice", dataSize,
+                 chain);
+        ErrorString(text);
+        return;
+    }
+    const D3D12UploadFormat row = D3D12TextureManager::GetUploadFormat(format);
+    D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(texture);
+    ID3D12Resource* resource = record != nullptr ? record->resource : nullptr;
+    if (record == nullptr)
+    {
+        D3D12_RESOURCE_DESC desc = {};
+        desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+        desc.Width = UINT64(width);
+        desc.Height = UINT(height);
+        desc.DepthOrArraySize = UINT16(depth);
+        desc.MipLevels = UINT16(mipCount);
+        desc.Format = row.linear;
+        desc.SampleDesc.Count = 1;
+        const HRESULT result =
+            m_TextureManager->CreateTextureResource(resource, texture, desc, D3D12_SRV_DIMENSION_TEXTURE3D);
+        if (FAILED(result))
+            PrintfConsole("d3d12: failed to create 3D texture id=%i s=%ix%ix%i mips=%i d3dfmt=%i [%x]\n", texture.m_ID,
+                          width, height, depth, mipCount, int(row.linear), unsigned(result));
+        if (resource == nullptr)
+            return;
+        m_SubmissionQueue->RegisterResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
+        SetDebugNameFormat(resource, "Texture3D-%d-%dx%dx%d", texture.m_ID, width, height, depth);
+    }
+    if (resource == nullptr)
+        return;
+    D3D12UploadTarget upload = ContextTarget(*this);
+    const uint8_t* level = data;
+    for (int32_t m = 0; m < mipCount && m < resource->GetDesc().MipLevels; ++m)
+    {
+        const int32_t w = std::max(width >> m, 1);
+        const int32_t h = std::max(height >> m, 1);
+        const int32_t d = std::max(depth >> m, 1);
+        const size_t slice = LevelBytes(w, h, format);
+        const size_t rowBytes = size_t(std::max(services->RowBytes(w, format), 0));
+        const uint32_t pitch = RoundUp(row.linear == DXGI_FORMAT_R8G8B8A8_UNORM ? size_t(w) * 4 : rowBytes, 256);
+        D3D12UploadAllocation memory = upload.AllocateUpload(pitch * uint32_t(h) * uint32_t(d), 512);
+        if (memory.cpu == nullptr)
+            return;
+        for (int32_t z = 0; z < d; ++z)
+            WriteRows(level + size_t(z) * slice, format, w, h, row.linear, memory.cpu + size_t(z) * pitch * size_t(h),
+                      pitch);
+        CopyRowsInto(upload, memory, resource, uint32_t(m), row.linear, uint32_t(w), uint32_t(h), uint32_t(d), pitch, 0,
+                     0);
+        level += slice * size_t(d);
+    }
+}

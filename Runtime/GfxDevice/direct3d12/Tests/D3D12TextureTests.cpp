@@ -210,6 +210,11 @@ void RunUploads(GfxDeviceD3D12& device)
     // Too short for its two levels: refused, the old contents stay.
     device.UploadTexture2D(DeviceTextureId{7}, 2, first, 16, 2, 2, 14, 2, 0, 0, 0);
     ReportGLChildValue("afterRefusal", Hex(ReadTexture(device, made, DXGI_FORMAT_B8G8R8A8_UNORM, 2, 2, 8)));
+    // One pixel at (1, 1) of mip 0.
+    const uint8_t pixel[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+    device.UploadTextureSubData2D(DeviceTextureId{7}, pixel, 4, 0, 1, 1, 1, 1, 14, 0);
+    const std::vector<uint8_t> rows = ReadTexture(device, made, DXGI_FORMAT_B8G8R8A8_UNORM, 2, 2, 264);
+    ReportGLChildValue("subData", Hex({rows.begin() + 256, rows.end()}));
     ReportGLChildValue("wrongDimension",
                        [&]
                        {
@@ -370,6 +375,7 @@ TEST(D3D12TextureTest, UploadsFormatsPlacementAndSamplersOnLavapipe)
               std::string::npos);
     EXPECT_EQ(r.Get("afterRefusal"), "1516171819"
                                      "1a1b1c");
+    EXPECT_EQ(r.Get("subData"), "1d1e1f20a1a2a3a4");
     EXPECT_NE(r.output.find("Incorrect texture dimension!"), std::string::npos);
     EXPECT_EQ(r.Get("wrongDimension"), "1");
     EXPECT_EQ(r.Get("smallSlots"), "0:0 1:0 2:0 3:0 4:0 5:0 6:0 7:0 8:0 9:0 10:0 11:0 12:0 13:0 14:0 15:0 0:1");
