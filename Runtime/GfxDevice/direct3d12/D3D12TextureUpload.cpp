@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/direct3d/D3DFormats.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12RenderSurfaces.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
@@ -448,6 +449,7 @@ void GfxDeviceD3D12::UploadTexture3D(DeviceTextureId texture, const uint8_t* dat
         if (resource == nullptr)
             return;
         m_SubmissionQueue->RegisterResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
+        TrackNewResource(resource);
         SetDebugNameFormat(resource, "Texture3D-%d-%dx%dx%d", texture.m_ID, width, height, depth);
     }
     if (resource == nullptr)

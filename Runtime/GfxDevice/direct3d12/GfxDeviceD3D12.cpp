@@ -231,6 +231,7 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
             });
     delete m_TextureManager;
     m_TextureManager = nullptr;
+    m_Blitter.ReleaseAll();
     DestroySamplerCache();
 
     for (FrameSlot& slot : m_Frames)

@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Blitter.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
@@ -107,6 +108,11 @@ public:
     const D3D12PipelineStateTracker& GetTracker() const
     {
         return m_Tracker;
+    }
+    // The engine's targets are bound again at the next draw or clear.
+    void InvalidateTargets()
+    {
+        m_Tracker.targetsApplied = false;
     }
     const GpuSkinningProgram& GetGpuSkinningProgram(uint32_t channelMask, int bonesPerVertex) const
     {
@@ -214,6 +220,10 @@ public:
     {
         return m_SwapChain;
     }
+    D3D12Blitter& GetBlitter()
+    {
+        return m_Blitter;
+    }
     D3D12TextureManager& GetTextureManager()
     {
         return *m_TextureManager;
@@ -312,6 +322,7 @@ private:
     D3D12Fence* m_CopyFence = nullptr;
     D3D12UploadContext* m_UploadContext = nullptr;
     D3D12TextureManager* m_TextureManager = nullptr;
+    D3D12Blitter m_Blitter;
     FenceRecycler<D3D12GraphicsContext> m_ContextPool;
     std::vector<D3D12GraphicsContext*> m_AllContexts;
     D3D12FrameRecord m_FreeRecordStorage;

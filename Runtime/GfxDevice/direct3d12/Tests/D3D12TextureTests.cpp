@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Samplers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
@@ -136,7 +137,7 @@ public:
 // Copies subresource 0 of a texture of a format out through a readback
 // buffer and gives the first bytes of its first row.
 std::vector<uint8_t> ReadTexture(GfxDeviceD3D12& device, ID3D12Resource* texture, DXGI_FORMAT format, UINT width,
-                                 UINT height, size_t bytes)
+                                 UINT height, size_t bytes, UINT subresource = 0)
 {
     // What the current context recorded runs first.
     device.Flush();
@@ -146,11 +147,13 @@ std::vector<uint8_t> ReadTexture(GfxDeviceD3D12& device, ID3D12Resource* texture
     D3D12_TEXTURE_COPY_LOCATION from = {};
     from.pResource = texture;
     from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    from.SubresourceIndex = subresource;
     D3D12_TEXTURE_COPY_LOCATION to = {};
     to.pResource = readback;
     to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
     to.PlacedFootprint.Footprint = {format, width, height, 1, 256};
-    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+    const D3D12_BOX box = {0, 0, 0, width, height, 1};
+    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, &box);
     device.ExecuteAndWait(context);
     context->Close();
     void* mapped = nullptr;
@@ -270,6 +273,65 @@ void RunUploads(GfxDeviceD3D12& device)
         device.DeleteTexture(DeviceTextureId{100 + i});
     ReportGLChildValue("countAfterDelete", GetSamplerCache()->GetReferenceCount(a->sampler.key));
 }
+ID3D12Resource* SurfaceResource(RenderSurfaceHandle handle)
+{
+    return GetD3D12SurfaceResource(handle.object);
+}
+
+void ClearSurface(GfxDeviceD3D12& device, RenderSurfaceHandle surface, float r, float g, float b)
+{
+    RenderSurface* color = surface.object;
+    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+    const ColorRGBA clear = {r, g, b, 1.0f};
+    device.Clear(1, &clear, 1.0f, 0);
+}
+
+void RunSurfaces(GfxDeviceD3D12& device)
+{
+    // Automatic mips: 8 levels drawn when the target is unbound, the last
+    // (1x1) taking the clear colour down the chain.
+    RenderSurfaceHandle mipped = device.CreateRenderColorSurface(DeviceTextureId{50}, 256, 256, 1, 1, 2, 0, 0x82);
+    ClearSurface(device, mipped, 1.0f, 0.0f, 0.0f);
+    const int before = device.GetBlitter().GetDrawCount();
+    RenderSurface* back = device.GetBackBufferColorSurface().object;
+    SetRenderTargetsFromSurfaces(device, 1, &back, nullptr, 0, -1, -1, 0);
+    ReportGLChildValue("mipDraws", device.GetBlitter().GetDrawCount() - before);
+    ReportGLChildValue("lastMip",
+                       Hex(ReadTexture(device, SurfaceResource(mipped), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4, 8)));
+    D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{50});
+    ReportGLChildValue("surfaceRecord", record != nullptr && record->surface == mipped.object ? 1 : 0);
+
+    // Different sizes: a warning, the destination keeps its green.
+    RenderSurfaceHandle small = device.CreateRenderColorSurface(DeviceTextureId{51}, 128, 128, 1, 1, 2, 0, 0);
+    ClearSurface(device, small, 0.0f, 1.0f, 0.0f);
+    device.ResolveColorSurface(mipped, small);
+    ReportGLChildValue("unresolved",
+                       Hex(ReadTexture(device, SurfaceResource(small), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+
+    // Four samples in sRGB resolved into a single-sample sRGB texture.
+    RenderSurfaceHandle many = device.CreateRenderColorSurface(DeviceTextureId{52}, 64, 64, 4, 1, 2, 0, 0x4);
+    RenderSurfaceHandle one = device.CreateRenderColorSurface(DeviceTextureId{53}, 64, 64, 1, 1, 2, 0, 0x4);
+    ClearSurface(device, many, 0.0f, 0.0f, 1.0f);
+    SetRenderTargetsFromSurfaces(device, 1, &back, nullptr, 0, -1, -1, 0);
+    device.ResolveColorSurface(many, one);
+    ReportGLChildValue("resolved", Hex(ReadTexture(device, SurfaceResource(one), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+
+    // A depth surface nobody samples.
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId{0}, 64, 64, 1, 1, 2, 2, 0);
+    ID3D12Resource* depthResource = SurfaceResource(depth);
+    ReportGLChildValue("depthDenied", depthResource != nullptr && (depthResource->GetDesc().Flags &
+                                                                   D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE) != 0
+                                          ? 1
+                                          : 0);
+    ReportGLChildValue("depthRecord",
+                       D3D12TextureManager::FindTextureRecordById(DeviceTextureId{0}) == nullptr ? 0 : 1);
+    for (RenderSurfaceHandle* handle : {&mipped, &small, &many, &one, &depth})
+        device.DestroyRenderSurface(handle);
+    ReportGLChildValue("recordsAfter",
+                       D3D12TextureManager::FindTextureRecordById(DeviceTextureId{50}) == nullptr ? 0 : 1);
+    device.PresentFrame();
+    device.Finish();
+}
 } // namespace
 
 TEST(D3D12TextureChild, DISABLED_Scenario)
@@ -348,7 +410,10 @@ TEST(D3D12TextureChild, DISABLED_Scenario)
         GfxDevice* made = CreateGfxDeviceD3D12();
         ASSERT_NE(made, nullptr);
         auto* device = static_cast<GfxDeviceD3D12*>(made);
-        RunUploads(*device);
+        if (scenario == "surfaces")
+            RunSurfaces(*device);
+        else
+            RunUploads(*device);
         device->~GfxDeviceD3D12();
         LabelFree(device, kMemGfxDevice);
     }
@@ -387,6 +452,23 @@ TEST(D3D12TextureTest, UploadsFormatsPlacementAndSamplersOnLavapipe)
     EXPECT_EQ(r.Get("samplerCount"), "2");
     EXPECT_EQ(r.Get("negativeZeroBias"), "1");
     EXPECT_EQ(r.Get("countAfterDelete"), "0");
+}
+
+TEST(D3D12TextureTest, RenderSurfacesDrawTheirMipsResolveAndKeepTheirRecords)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12TextureChild.DISABLED_Scenario", D3D12Environment("surfaces"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("mipDraws"), "8");
+    EXPECT_EQ(r.Get("lastMip"), "ff0000ff");
+    EXPECT_EQ(r.Get("surfaceRecord"), "1");
+    EXPECT_NE(r.output.find("RenderTexture: Resolving surfaces of different sizes."), std::string::npos);
+    EXPECT_EQ(r.Get("unresolved"), "00ff00ff");
+    EXPECT_EQ(r.Get("resolved"), "0000ffff");
+    EXPECT_EQ(r.Get("depthDenied"), "1");
+    EXPECT_EQ(r.Get("depthRecord"), "0");
+    EXPECT_EQ(r.Get("recordsAfter"), "0");
 }
 
 TEST(D3D12TextureTest, TopMipsOfSplitTexturesAreEvictedAndRestoredByTheBudget)
