@@ -157,11 +157,13 @@ DXGI_FORMAT GetShaderResourceViewFormat(int32_t format, bool srgb)
     return GetRenderTextureDXGIFormat(format, srgb);
 }
 
-void TrackNewResource(ID3D12Resource* resource)
+void TrackNewResource(ID3D12Resource* resource, D3D12_RESOURCE_STATES state)
 {
     GfxDeviceD3D12Base* recorder = GetCurrentD3D12Device();
-    if (resource != nullptr && recorder != nullptr && recorder->GetCurrentContext() != nullptr)
-        recorder->GetCurrentContext()->TrackResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
+    if (resource == nullptr || recorder == nullptr || recorder->GetCurrentContext() == nullptr)
+        return;
+    recorder->GetCurrentContext()->TrackResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
+    recorder->GetCurrentContext()->TrackResourceState(resource, state);
 }
 
 ID3D12Resource* CreateRenderTextureResource(int32_t width, int32_t height, int32_t slices, D3D12_RESOURCE_FLAGS flags,
@@ -190,7 +192,10 @@ ID3D12Resource* CreateRenderTextureResource(int32_t width, int32_t height, int32
         SetDebugNameFormat(resource, "RenderTexture-2D-%dx%d", width, height);
     if (GfxDeviceD3D12* core = GetCoreDeviceD3D12())
         core->GetSubmissionQueue()->RegisterResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
-    TrackNewResource(resource);
+    TrackNewResource(resource, (flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL) != 0 ? D3D12_RESOURCE_STATE_DEPTH_WRITE
+                               : (flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) != 0
+                                   ? D3D12_RESOURCE_STATE_RENDER_TARGET
+                                   : D3D12_RESOURCE_STATE_COPY_DEST);
     return resource;
 }
 

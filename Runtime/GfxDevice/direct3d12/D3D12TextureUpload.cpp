@@ -239,6 +239,8 @@ bool UploadWhole(GfxDeviceD3D12& device, const TextureKind& kind, const WholeUpl
         }
         device.GetSubmissionQueue()->RegisterResourceState(resource, copyQueue ? D3D12_RESOURCE_STATE_COPY_DEST
                                                                                : D3D12_RESOURCE_STATE_COMMON);
+        if (!copyQueue)
+            TrackNewResource(resource, D3D12_RESOURCE_STATE_COPY_DEST);
     }
     GfxDeviceD3D12Base* recorder = GetCurrentD3D12Device();
     if (recorder == nullptr || recorder->GetCurrentContext() == nullptr)
@@ -449,7 +451,7 @@ void GfxDeviceD3D12::UploadTexture3D(DeviceTextureId texture, const uint8_t* dat
         if (resource == nullptr)
             return;
         m_SubmissionQueue->RegisterResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
-        TrackNewResource(resource);
+        TrackNewResource(resource, D3D12_RESOURCE_STATE_COPY_DEST);
         SetDebugNameFormat(resource, "Texture3D-%d-%dx%dx%d", texture.m_ID, width, height, depth);
     }
     if (resource == nullptr)

@@ -190,6 +190,18 @@ public:
     // The pipeline states of keys, made once; null when refused.
     ID3D12PipelineState* GetGraphicsPipelineState(const D3D12GraphicsPipelineKey& key);
     ID3D12PipelineState* GetComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC& key);
+    // How a read-back copies the current target: the footprint's format and
+    // the target height its rows are counted from.
+    struct CopyFormatRequest
+    {
+        DXGI_FORMAT copy = DXGI_FORMAT_UNKNOWN;
+        int32_t height = 0;
+    };
+    // Copies a rectangle of the current colour target (resolved first when
+    // multisampled) to the CPU: rows top-down at pitch. False when the
+    // target has no 2D resource or the read-back buffer cannot be made.
+    bool ReadTarget(int32_t x, int32_t y, int32_t width, int32_t height, const CopyFormatRequest& request,
+                    std::vector<uint8_t>& rows, uint32_t& pitch);
     // Submits one context and returns once the GPU has finished it.
     void ExecuteAndWait(D3D12GraphicsContext* context);
     void SubmitWithPresent(D3D12SwapChain& swapChain, bool advance);

@@ -332,6 +332,76 @@ void RunSurfaces(GfxDeviceD3D12& device)
     device.PresentFrame();
     device.Finish();
 }
+std::string FirstPixel(const std::vector<uint8_t>& pixels, size_t index)
+{
+    return Hex({pixels.begin() + long(index * 4), pixels.begin() + long(index * 4 + 4)});
+}
+
+void RunReadback(GfxDeviceD3D12& device)
+{
+    // A 256x256 target whose texture row r holds the grey value r.
+    std::vector<uint8_t> rows(256 * 256 * 4);
+    for (size_t r = 0; r < 256; ++r)
+        for (size_t x = 0; x < 256; ++x)
+        {
+            const uint8_t pixel[4] = {uint8_t(r), uint8_t(r), uint8_t(r), 255};
+            memcpy(&rows[(r * 256 + x) * 4], pixel, 4);
+        }
+    device.UploadTexture2D(DeviceTextureId{60}, 2, rows.data(), rows.size(), 256, 256, 4, 1, 0, 0, 0);
+    RenderSurfaceHandle target = device.CreateRenderColorSurface(DeviceTextureId{61}, 256, 256, 1, 1, 2, 0, 0);
+    device.CopyTexture(DeviceTextureId{60}, DeviceTextureId{61});
+    RenderSurface* color = target.object;
+    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+    std::vector<uint8_t> pixels(256 * 256 * 4, 0xEE);
+    ReportGLChildValue("screenshot", device.CaptureScreenshot(0, 0, 256, 256, pixels.data()) ? 1 : 0);
+    ReportGLChildValue("screenshotRows", FirstPixel(pixels, 0) + " " + FirstPixel(pixels, 255 * 256));
+    std::vector<uint8_t> image(256 * 256 * 4, 0xEE);
+    GfxImageDestination destination = {image.data(), 256, 256, 256 * 4, 4};
+    ReportGLChildValue("readbackWhole", device.ReadbackImage(&destination, 0, 0, 256, 256, 0, 0) ? 1 : 0);
+    ReportGLChildValue("readbackRows", FirstPixel(image, 0) + " " + FirstPixel(image, 255 * 256));
+    ReportGLChildValue("readbackPast", device.ReadbackImage(&destination, 0, 0, 257, 256, 0, 0) ? 1 : 0);
+    std::vector<uint8_t> untouched(4, 0xEE);
+    ReportGLChildValue("screenshotPast", device.CaptureScreenshot(250, 0, 7, 1, untouched.data()) ? 1 : 0);
+    ReportGLChildValue("untouched", Hex(untouched));
+
+    // A B8G8R8A8 target reads back as RGBA.
+    RenderSurfaceHandle bgra = device.CreateRenderColorSurface(DeviceTextureId{62}, 16, 16, 1, 1, 2, 20, 0);
+    ClearSurface(device, bgra, 1.0f, 0.0f, 0.0f);
+    std::vector<uint8_t> red(16 * 16 * 4, 0);
+    device.CaptureScreenshot(0, 0, 16, 16, red.data());
+    ReportGLChildValue("bgra", FirstPixel(red, 0));
+    // Four samples read the same as one.
+    RenderSurfaceHandle many = device.CreateRenderColorSurface(DeviceTextureId{63}, 16, 16, 4, 1, 2, 0, 0);
+    RenderSurfaceHandle one = device.CreateRenderColorSurface(DeviceTextureId{64}, 16, 16, 1, 1, 2, 0, 0);
+    std::string same;
+    for (RenderSurfaceHandle handle : {many, one})
+    {
+        ClearSurface(device, handle, 0.25f, 0.5f, 1.0f);
+        std::vector<uint8_t> read(16 * 16 * 4, 0);
+        device.CaptureScreenshot(0, 0, 16, 16, read.data());
+        same += FirstPixel(read, 17) + " ";
+    }
+    ReportGLChildValue("samples", same);
+
+    // Copies: an uncreated source changes nothing; sRGB into linear of one
+    // family copies.
+    device.CopyTexture(DeviceTextureId{999}, DeviceTextureId{60});
+    const uint8_t srgbPixels[16] = {9, 8, 7, 6, 9, 8, 7, 6, 9, 8, 7, 6, 9, 8, 7, 6};
+    device.UploadTexture2D(DeviceTextureId{65}, 2, srgbPixels, 16, 2, 2, 4, 1, 0, 0, 1);
+    device.UploadTexture2D(DeviceTextureId{66}, 2, rows.data(), 16, 2, 2, 4, 1, 0, 0, 0);
+    device.CopyTexture(DeviceTextureId{65}, DeviceTextureId{66});
+    D3D12TextureRecord* linear = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{66});
+    ReportGLChildValue("familyCopy", Hex(ReadTexture(device, linear->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    ReportGLChildValue(
+        "untouchedSource",
+        FirstPixel(ReadTexture(device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{60})->resource,
+                               DXGI_FORMAT_R8G8B8A8_UNORM, 1, 2, 260),
+                   64));
+    for (RenderSurfaceHandle* handle : {&target, &bgra, &many, &one})
+        device.DestroyRenderSurface(handle);
+    device.PresentFrame();
+    device.Finish();
+}
 } // namespace
 
 TEST(D3D12TextureChild, DISABLED_Scenario)
@@ -412,6 +482,8 @@ TEST(D3D12TextureChild, DISABLED_Scenario)
         auto* device = static_cast<GfxDeviceD3D12*>(made);
         if (scenario == "surfaces")
             RunSurfaces(*device);
+        else if (scenario == "readback")
+            RunReadback(*device);
         else
             RunUploads(*device);
         device->~GfxDeviceD3D12();
@@ -469,6 +541,33 @@ TEST(D3D12TextureTest, RenderSurfacesDrawTheirMipsResolveAndKeepTheirRecords)
     EXPECT_EQ(r.Get("depthDenied"), "1");
     EXPECT_EQ(r.Get("depthRecord"), "0");
     EXPECT_EQ(r.Get("recordsAfter"), "0");
+}
+
+TEST(D3D12TextureTest, ReadbacksScreenshotsAndCopiesOfTheCurrentTarget)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12TextureChild.DISABLED_Scenario", D3D12Environment("readback"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    // The top row of the target (value 0) lands in the last output row.
+    EXPECT_EQ(r.Get("screenshot"), "1");
+    EXPECT_EQ(r.Get("screenshotRows"), "ffffffff 000000ff");
+    EXPECT_EQ(r.Get("readbackWhole"), "1");
+    EXPECT_EQ(r.Get("readbackRows"), "ffffffff 000000ff");
+    EXPECT_EQ(r.Get("readbackPast"), "0");
+    EXPECT_NE(r.output.find("[d3d12] attempting to ReadPixels outside of RenderTexture bounds! Reading (0, 0, 257, "
+                            "256) from (256, 256)"),
+              std::string::npos);
+    EXPECT_EQ(r.Get("screenshotPast"), "0");
+    EXPECT_NE(r.output.find("Reading (250, 0, 257, 1) from (256, 256)"), std::string::npos);
+    EXPECT_EQ(r.Get("untouched"), "eeeeeeee");
+    EXPECT_EQ(r.Get("bgra"), "ff0000ff");
+    EXPECT_EQ(r.Get("samples"), "4080ffff 4080ffff ");
+    EXPECT_NE(r.output.find("Graphics.CopyTexture could not find source D3D12 texture object. Maybe it is a "
+                            "RenderTexture that is not created yet?"),
+              std::string::npos);
+    EXPECT_EQ(r.Get("familyCopy"), "09080706");
+    EXPECT_EQ(r.Get("untouchedSource"), "010101ff");
 }
 
 TEST(D3D12TextureTest, TopMipsOfSplitTexturesAreEvictedAndRestoredByTheBudget)
