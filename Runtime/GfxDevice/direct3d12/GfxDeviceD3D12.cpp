@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Caps.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
@@ -218,6 +219,8 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
     GfxDevice::ReleaseSharedBuffers();
     delete m_UploadContext;
     m_UploadContext = nullptr;
+    if (m_TextureManager != nullptr)
+        DestroyAllComputeBuffers(m_TextureManager->GetCpuDescriptorPool());
     // Records still in the id map give their resources back with the frames.
     if (GfxResourceIdMap* map = GetGfxResourceIdMap())
         map->RemoveAll(

@@ -402,6 +402,35 @@ void RunReadback(GfxDeviceD3D12& device)
     device.PresentFrame();
     device.Finish();
 }
+void RunCompute(GfxDeviceD3D12& device)
+{
+    int handles[3] = {};
+    const ComputeBufferHandle counted = {&handles[0]};
+    const ComputeBufferHandle plain = {&handles[1]};
+    const ComputeBufferHandle raw = {&handles[2]};
+    device.CreateComputeBuffer(counted, 4, 4, 2);
+    device.CreateComputeBuffer(plain, 4, 4, 0);
+    device.CreateComputeBuffer(raw, 8, 4, 1);
+    const uint32_t values[4] = {1, 2, 3, 4};
+    device.SetComputeBufferData(plain, values, sizeof(values));
+    device.SetComputeBufferCounterValue(counted, 7);
+    device.CopyComputeBufferCount(counted, plain, 4);
+    // More asked for than the buffer holds: its 16 bytes only.
+    std::vector<uint8_t> out(64, 0xEE);
+    device.GetComputeBufferData(plain, out.data(), out.size());
+    uint32_t read[4];
+    memcpy(read, out.data(), 16);
+    ReportGLChildValue("computeData", std::to_string(read[0]) + " " + std::to_string(read[1]) + " " +
+                                          std::to_string(read[2]) + " " + std::to_string(read[3]) + " " +
+                                          std::to_string(out[16]) + " " + std::to_string(out[63]));
+    ReportGLChildValue("nativePointers",
+                       std::string(device.GetNativeBufferPointer({nullptr}) == nullptr ? "null" : "set") + " " +
+                           (device.GetNativeBufferPointer(raw) != nullptr ? "set" : "null"));
+    device.DestroyComputeBuffer(raw);
+    ReportGLChildValue("destroyed", device.GetNativeBufferPointer(raw) == nullptr ? 1 : 0);
+    device.PresentFrame();
+    device.Finish();
+}
 } // namespace
 
 TEST(D3D12TextureChild, DISABLED_Scenario)
@@ -484,6 +513,8 @@ TEST(D3D12TextureChild, DISABLED_Scenario)
             RunSurfaces(*device);
         else if (scenario == "readback")
             RunReadback(*device);
+        else if (scenario == "compute")
+            RunCompute(*device);
         else
             RunUploads(*device);
         device->~GfxDeviceD3D12();
@@ -568,6 +599,18 @@ TEST(D3D12TextureTest, ReadbacksScreenshotsAndCopiesOfTheCurrentTarget)
               std::string::npos);
     EXPECT_EQ(r.Get("familyCopy"), "09080706");
     EXPECT_EQ(r.Get("untouchedSource"), "010101ff");
+}
+
+TEST(D3D12TextureTest, ComputeBuffersCountersAndTheirReadBack)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12TextureChild.DISABLED_Scenario", D3D12Environment("compute"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    // The counter set to 7 lands at byte 4 of the other buffer.
+    EXPECT_EQ(r.Get("computeData"), "1 7 3 4 238 238");
+    EXPECT_EQ(r.Get("nativePointers"), "null set");
+    EXPECT_EQ(r.Get("destroyed"), "1");
 }
 
 TEST(D3D12TextureTest, TopMipsOfSplitTexturesAreEvictedAndRestoredByTheBudget)
