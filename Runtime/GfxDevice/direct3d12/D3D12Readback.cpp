@@ -256,28 +256,76 @@ void GfxDeviceD3D12::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
                                            int32_t width, int32_t height)
 {
     auto* destination = static_cast<D3D12ColorSurface*>(color.object);
-    RenderSurface* target = m_Tracker.colors[0];
+    auto* target = static_cast<D3D12ColorSurface*>(m_Tracker.colors[0]);
     ID3D12Resource* source = GetD3D12SurfaceResource(target);
     ID3D12Resource* into = GetD3D12SurfaceResource(destination);
     if (source == nullptr || into == nullptr || m_CurrentContext == nullptr || width <= 0 || height <= 0)
         return;
     const D3D12_RESOURCE_DESC from = source->GetDesc();
     const D3D12_RESOURCE_DESC to = into->GetDesc();
-    if (from.SampleDesc.Count > 1 || BitsPerPixel(from.Format) != BitsPerPixel(to.Format))
-        // The blit of a format change, and of a multisampled target, is
-        // left to the grab's drawing path once the device draws.
-        return;
-    m_CurrentContext->TrackResourceState(into, D3D12_RESOURCE_STATE_COPY_DEST);
-    m_CurrentContext->TrackResourceState(source, D3D12_RESOURCE_STATE_COPY_SOURCE);
-    D3D12_TEXTURE_COPY_LOCATION src = {};
-    src.pResource = source;
-    src.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-    D3D12_TEXTURE_COPY_LOCATION dst = {};
-    dst.pResource = into;
-    dst.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    const bool sameSize = BitsPerPixel(from.Format) == BitsPerPixel(to.Format);
+    const int32_t format = target->engineFormat >= 0 ? target->engineFormat : 0;
+    ID3D12Resource* resolved = nullptr;
+    if (from.SampleDesc.Count > 1)
+    {
+        resolved = CreateResolveTexture(int32_t(from.Width), int32_t(from.Height), format);
+        if (resolved == nullptr)
+            return;
+        m_SubmissionQueue->RegisterResourceState(resolved, D3D12_RESOURCE_STATE_RESOLVE_DEST);
+        m_CurrentContext->TrackResourceState(source, D3D12_RESOURCE_STATE_RESOLVE_SOURCE);
+        m_CurrentContext->TrackResourceState(resolved, D3D12_RESOURCE_STATE_RESOLVE_DEST);
+        m_CurrentContext->GetCommandList()->ResolveSubresource(resolved, 0, source, 0, resolved->GetDesc().Format);
+        source = resolved;
+    }
     const UINT targetHeight = UINT(target->height);
-    const D3D12_BOX box = {UINT(x), targetHeight - UINT(y + height), 0, UINT(x + width), targetHeight - UINT(y), 1};
-    m_CurrentContext->GetCommandList()->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
+    if (sameSize)
+    {
+        m_CurrentContext->TrackResourceState(into, D3D12_RESOURCE_STATE_COPY_DEST);
+        m_CurrentContext->TrackResourceState(source, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        D3D12_TEXTURE_COPY_LOCATION src = {};
+        src.pResource = source;
+        src.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        D3D12_TEXTURE_COPY_LOCATION dst = {};
+        dst.pResource = into;
+        dst.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        const D3D12_BOX box = {UINT(x), targetHeight - UINT(y + height), 0, UINT(x + width), targetHeight - UINT(y), 1};
+        m_CurrentContext->GetCommandList()->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
+    }
+    else
+    {
+        // A format change draws the rectangle over the whole destination.
+        m_CurrentContext->TrackResourceState(source, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        m_CurrentContext->TrackResourceState(into, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        D3D12CpuDescriptorPool& pool = m_TextureManager->GetCpuDescriptorPool();
+        D3D12CpuDescriptor view = pool.Allocate();
+        D3D12CpuViewHeap* heap = m_CurrentContext->GetRenderTargetViewHeap(1, *m_CurrentFrame, GetFreeRecord());
+        if (view.heap != nullptr && heap != nullptr)
+        {
+            D3D12_SHADER_RESOURCE_VIEW_DESC srv = {};
+            const DXGI_FORMAT sourceFormat =
+                target->engineFormat >= 0 ? GetShaderResourceViewFormat(format, false) : DXGI_FORMAT(target->format);
+            srv.Format = resolved != nullptr ? resolved->GetDesc().Format : sourceFormat;
+            srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+            srv.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+            srv.Texture2D.MipLevels = 1;
+            GetD3D12Device()->CreateShaderResourceView(source, &srv, view.handle);
+            D3D12_CPU_DESCRIPTOR_HANDLE rtv = {heap->cpuStart.ptr + SIZE_T(heap->used++) * heap->increment};
+            D3D12_RENDER_TARGET_VIEW_DESC rtvDesc = {};
+            rtvDesc.Format = DXGI_FORMAT(destination->viewFormats[1]);
+            rtvDesc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+            GetD3D12Device()->CreateRenderTargetView(into, &rtvDesc, rtv);
+            const float w = float(from.Width);
+            const float h = float(from.Height);
+            const float uv[4] = {float(x) / w, float(int32_t(h) - y) / h, float(x + width) / w,
+                                 float(int32_t(h) - y - height) / h};
+            m_Blitter.Blit(*m_CurrentContext, *m_CurrentFrame, GetFreeRecord(), view.handle, rtv, rtvDesc.Format,
+                           uint32_t(destination->width), uint32_t(destination->height), uv);
+        }
+        if (view.heap != nullptr)
+            pool.Free(view);
+    }
+    if (resolved != nullptr)
+        m_CurrentFrame->PushRelease(resolved);
     m_Tracker.targetsApplied = false;
 }
 

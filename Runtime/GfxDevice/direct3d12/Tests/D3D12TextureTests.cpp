@@ -383,6 +383,14 @@ void RunReadback(GfxDeviceD3D12& device)
     }
     ReportGLChildValue("samples", same);
 
+    // A grab into a half-float texture draws; one of equal size copies.
+    RenderSurfaceHandle halves = device.CreateRenderColorSurface(DeviceTextureId{67}, 16, 16, 1, 1, 2, 2, 0);
+    ClearSurface(device, one, 1.0f, 0.0f, 1.0f);
+    const int draws = device.GetBlitter().GetDrawCount();
+    device.GrabIntoRenderTexture(halves, {}, 0, 0, 16, 16);
+    ReportGLChildValue("grabDraws", device.GetBlitter().GetDrawCount() - draws);
+    ReportGLChildValue("grabbed",
+                       Hex(ReadTexture(device, SurfaceResource(halves), DXGI_FORMAT_R16G16B16A16_FLOAT, 1, 1, 8)));
     // Copies: an uncreated source changes nothing; sRGB into linear of one
     // family copies.
     device.CopyTexture(DeviceTextureId{999}, DeviceTextureId{60});
@@ -397,7 +405,7 @@ void RunReadback(GfxDeviceD3D12& device)
         FirstPixel(ReadTexture(device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{60})->resource,
                                DXGI_FORMAT_R8G8B8A8_UNORM, 1, 2, 260),
                    64));
-    for (RenderSurfaceHandle* handle : {&target, &bgra, &many, &one})
+    for (RenderSurfaceHandle* handle : {&target, &bgra, &many, &one, &halves})
         device.DestroyRenderSurface(handle);
     device.PresentFrame();
     device.Finish();
@@ -597,6 +605,8 @@ TEST(D3D12TextureTest, ReadbacksScreenshotsAndCopiesOfTheCurrentTarget)
     EXPECT_NE(r.output.find("Graphics.CopyTexture could not find source D3D12 texture object. Maybe it is a "
                             "RenderTexture that is not created yet?"),
               std::string::npos);
+    EXPECT_EQ(r.Get("grabDraws"), "1");
+    EXPECT_EQ(r.Get("grabbed"), "003c0000003c003c");
     EXPECT_EQ(r.Get("familyCopy"), "09080706");
     EXPECT_EQ(r.Get("untouchedSource"), "010101ff");
 }
