@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/direct3d/D3DFormats.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12BufferResource.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurfaces.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
@@ -61,26 +62,6 @@ bool InBounds(int32_t x, int32_t y, int32_t width, int32_t height, int32_t targe
              x, y, x + width, y + height, targetWidth, targetHeight);
     ErrorString(text);
     return false;
-}
-
-ID3D12Resource* CreateReadbackBuffer(uint64_t bytes)
-{
-    D3D12_RESOURCE_DESC desc = {};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = bytes;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                        D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-    ID3D12Resource* buffer = nullptr;
-    if (FAILED(GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                         D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
-                                                         SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&buffer))))
-        return nullptr;
-    return buffer;
 }
 
 D3D12TextureRecord* FindCopyable(DeviceTextureId id, const char* which)
@@ -384,22 +365,34 @@ void GfxDeviceD3D12Base::CopyTexture(DeviceTextureId source, DeviceTextureId des
         context->GetCommandList()->CopyResource(to->resource, from->resource);
 }
 
-void GfxDeviceD3D12Base::CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip,
-                                            int32_t sourceMipCount, DeviceTextureId destination,
-                                            int32_t destinationElement, int32_t destinationMip,
-                                            int32_t destinationMipCount)
+namespace
+{
+// One subresource into another, at a position, from a box or all of it.
+void CopySubresource(GfxDeviceD3D12Base& recorder, DeviceTextureId source, int32_t sourceElement, int32_t sourceMip,
+                     int32_t sourceMipCount, DeviceTextureId destination, int32_t destinationElement,
+                     int32_t destinationMip, int32_t destinationMipCount, UINT x, UINT y, const D3D12_BOX* box)
 {
     D3D12TextureRecord* from = nullptr;
     D3D12TextureRecord* to = nullptr;
     if (!ValidateCopy(source, destination, from, to))
         return;
-    D3D12GraphicsContext* context = CopyContext(*this, from, to);
+    D3D12GraphicsContext* context = CopyContext(recorder, from, to);
     if (context == nullptr)
         return;
     const D3D12_TEXTURE_COPY_LOCATION src = Subresource(from->resource, sourceElement, sourceMip, sourceMipCount);
     const D3D12_TEXTURE_COPY_LOCATION dst =
         Subresource(to->resource, destinationElement, destinationMip, destinationMipCount);
-    context->GetCommandList()->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+    context->GetCommandList()->CopyTextureRegion(&dst, x, y, 0, &src, box);
+}
+} // namespace
+
+void GfxDeviceD3D12Base::CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip,
+                                            int32_t sourceMipCount, DeviceTextureId destination,
+                                            int32_t destinationElement, int32_t destinationMip,
+                                            int32_t destinationMipCount)
+{
+    CopySubresource(*this, source, sourceElement, sourceMip, sourceMipCount, destination, destinationElement,
+                    destinationMip, destinationMipCount, 0, 0, nullptr);
 }
 
 void GfxDeviceD3D12Base::CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip,
@@ -408,16 +401,7 @@ void GfxDeviceD3D12Base::CopyTextureRegion(DeviceTextureId source, int32_t sourc
                                            int32_t destinationMip, int32_t destinationMipCount, int32_t destinationX,
                                            int32_t destinationY)
 {
-    D3D12TextureRecord* from = nullptr;
-    D3D12TextureRecord* to = nullptr;
-    if (!ValidateCopy(source, destination, from, to))
-        return;
-    D3D12GraphicsContext* context = CopyContext(*this, from, to);
-    if (context == nullptr)
-        return;
-    const D3D12_TEXTURE_COPY_LOCATION src = Subresource(from->resource, sourceElement, sourceMip, sourceMipCount);
-    const D3D12_TEXTURE_COPY_LOCATION dst =
-        Subresource(to->resource, destinationElement, destinationMip, destinationMipCount);
     const D3D12_BOX box = {UINT(sourceX), UINT(sourceY), 0, UINT(sourceX + width), UINT(sourceY + height), 1};
-    context->GetCommandList()->CopyTextureRegion(&dst, UINT(destinationX), UINT(destinationY), 0, &src, &box);
+    CopySubresource(*this, source, sourceElement, sourceMip, sourceMipCount, destination, destinationElement,
+                    destinationMip, destinationMipCount, UINT(destinationX), UINT(destinationY), &box);
 }

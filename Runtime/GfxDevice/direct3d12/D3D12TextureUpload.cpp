@@ -110,6 +110,22 @@ void NameTexture(const TextureKind& kind, const WholeUpload& u, ID3D12Resource* 
 }
 } // namespace
 
+// Copies upload memory laid out as a footprint into a subresource at (x, y).
+static void CopyFootprint(D3D12UploadTarget& target, const D3D12UploadAllocation& memory, ID3D12Resource* resource,
+                          uint32_t subresource, const D3D12_SUBRESOURCE_FOOTPRINT& footprint, uint32_t x, uint32_t y)
+{
+    D3D12_TEXTURE_COPY_LOCATION to = {};
+    to.pResource = resource;
+    to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    to.SubresourceIndex = subresource;
+    D3D12_TEXTURE_COPY_LOCATION from = {};
+    from.pResource = memory.resource;
+    from.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    from.PlacedFootprint.Offset = memory.offset;
+    from.PlacedFootprint.Footprint = footprint;
+    target.CopyTextureRegion(to, x, y, 0, from, nullptr);
+}
+
 bool D3D12TextureManager::UploadTextureLevel(const uint8_t* data, int32_t format, int32_t width, int32_t height,
                                              bool decompress, ID3D12Resource* resource, DXGI_FORMAT target,
                                              int32_t usage, uint32_t subresource, D3D12UploadTarget& upload)
@@ -161,16 +177,7 @@ bool D3D12TextureManager::UploadTextureLevel(const uint8_t* data, int32_t format
                 memcpy(memory.cpu + size_t(row) * pitch, data + size_t(row) * sourceRow,
                        std::min<size_t>(sourceRow, pitch));
     }
-    D3D12_TEXTURE_COPY_LOCATION to = {};
-    to.pResource = resource;
-    to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-    to.SubresourceIndex = subresource;
-    D3D12_TEXTURE_COPY_LOCATION from = {};
-    from.pResource = memory.resource;
-    from.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-    from.PlacedFootprint = footprint;
-    from.PlacedFootprint.Offset = memory.offset;
-    upload.CopyTextureRegion(to, 0, 0, 0, from, nullptr);
+    CopyFootprint(upload, memory, resource, subresource, footprint.Footprint, 0, 0);
     return true;
 }
 
@@ -371,22 +378,6 @@ D3D12UploadTarget ContextTarget(GfxDeviceD3D12& device)
                              device.GetFreeRecord());
 }
 
-// Copies rows written at a pitch into a box of one subresource.
-void CopyRowsInto(D3D12UploadTarget& target, const D3D12UploadAllocation& memory, ID3D12Resource* resource,
-                  uint32_t subresource, DXGI_FORMAT format, uint32_t width, uint32_t height, uint32_t depth,
-                  uint32_t pitch, uint32_t x, uint32_t y)
-{
-    D3D12_TEXTURE_COPY_LOCATION to = {};
-    to.pResource = resource;
-    to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-    to.SubresourceIndex = subresource;
-    D3D12_TEXTURE_COPY_LOCATION from = {};
-    from.pResource = memory.resource;
-    from.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-    from.PlacedFootprint.Offset = memory.offset;
-    from.PlacedFootprint.Footprint = {format, width, height, depth, pitch};
-    target.CopyTextureRegion(to, x, y, 0, from, nullptr);
-}
 } // namespace
 
 void GfxDeviceD3D12::UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize,
@@ -407,8 +398,8 @@ void GfxDeviceD3D12::UploadTextureSubData2D(DeviceTextureId texture, const uint8
     D3D12UploadAllocation memory = upload.AllocateUpload(pitch * uint32_t(height), 512);
     if (memory.cpu == nullptr || !WriteRows(data, format, width, height, target, memory.cpu, pitch))
         return;
-    CopyRowsInto(upload, memory, record->resource, uint32_t(mipLevel), target, uint32_t(width), uint32_t(height), 1,
-                 pitch, uint32_t(x), uint32_t(y));
+    CopyFootprint(upload, memory, record->resource, uint32_t(mipLevel), {target, UINT(width), UINT(height), 1, pitch},
+                  uint32_t(x), uint32_t(y));
 }
 
 void GfxDeviceD3D12::UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width,
@@ -472,8 +463,7 @@ void GfxDeviceD3D12::UploadTexture3D(DeviceTextureId texture, const uint8_t* dat
         for (int32_t z = 0; z < d; ++z)
             WriteRows(level + size_t(z) * slice, format, w, h, row.linear, memory.cpu + size_t(z) * pitch * size_t(h),
                       pitch);
-        CopyRowsInto(upload, memory, resource, uint32_t(m), row.linear, uint32_t(w), uint32_t(h), uint32_t(d), pitch, 0,
-                     0);
+        CopyFootprint(upload, memory, resource, uint32_t(m), {row.linear, UINT(w), UINT(h), UINT(d), pitch}, 0, 0);
         level += slice * size_t(d);
     }
 }
