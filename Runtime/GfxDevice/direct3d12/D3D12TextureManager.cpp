@@ -180,8 +180,7 @@ D3D12TextureManager::~D3D12TextureManager()
     m_SmallPool.ReleaseAll(*m_Memory);
     m_SmallSlots.clear();
     m_TilePool.ReleaseAll(*m_Memory);
-    for (auto& [id, sparse] : m_Sparse)
-        m_Memory->ReleaseNow(sparse.resource);
+    // A sparse texture's resource is its record's, released with it.
     m_Sparse.clear();
     for (auto& [id, split] : m_Split)
     {
@@ -486,6 +485,38 @@ SparseTextureInfo D3D12TextureManager::CreateSparseTexture(DeviceTextureId id, i
     AddTextureRecord(id, resource, CreateTextureSRV(resource, desc, D3D12_SRV_DIMENSION_TEXTURE2D),
                      D3D12TextureRecord::kSparse);
     return {int32_t(sparse.tileWidth), int32_t(sparse.tileHeight)};
+}
+
+D3D12SparseTexture* D3D12TextureManager::MapSparseTile(DeviceTextureId id, int32_t x, int32_t y, int32_t mip,
+                                                       bool withData)
+{
+    auto found = m_Sparse.find(id.m_ID);
+    if (found == m_Sparse.end() || x < 0 || y < 0 || mip < 0)
+        return nullptr;
+    D3D12SparseTexture& sparse = found->second;
+    const uint64_t key = uint64_t(x) | (uint64_t(y) << 20) | (uint64_t(mip) << 40);
+    auto tile = sparse.tiles.find(key);
+    const D3D12_TILED_RESOURCE_COORDINATE start = {UINT(x), UINT(y), 0, UINT(mip)};
+    const D3D12_TILE_REGION_SIZE one = {1, FALSE, 0, 0, 0};
+    if (!withData)
+    {
+        if (tile != sparse.tiles.end())
+        {
+            m_Memory->MapTiles(sparse.resource, 1, &start, &one, nullptr, 0);
+            m_TilePool.FreeHeapSlot(tile->second);
+            sparse.tiles.erase(tile);
+        }
+        return nullptr;
+    }
+    if (tile == sparse.tiles.end())
+    {
+        const uint32_t slot = m_TilePool.AllocateHeapSlot(*m_Memory);
+        if (slot == D3D12TextureHeapPool::kNoSlot)
+            return nullptr;
+        m_Memory->MapTiles(sparse.resource, 1, &start, &one, m_TilePool.GetHeap(slot), slot >> 16);
+        sparse.tiles[key] = slot;
+    }
+    return &sparse;
 }
 
 void D3D12TextureManager::WriteSplitView(int32_t id, bool withTopMip)

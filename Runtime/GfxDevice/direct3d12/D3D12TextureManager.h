@@ -163,6 +163,13 @@ public:
     SparseTextureInfo CreateSparseTexture(DeviceTextureId id, int32_t width, int32_t height, int32_t format,
                                           int32_t mipCount, int32_t colorSpace);
 
+    // With data: maps the tile (x, y, mip) to a slot of the tile heaps the
+    // first time and returns the texture to copy the tile into. Without:
+    // unmaps a mapped tile and frees its slot. Null for an id without a
+    // sparse texture and after an unmapping.
+    D3D12SparseTexture* MapSparseTile(DeviceTextureId id, int32_t x, int32_t y, int32_t mip, bool withData);
+    size_t GetTileHeapCount() const { return m_TilePool.GetHeapCount(); }
+
     D3D12CpuDescriptorPool& GetCpuDescriptorPool() { return m_CpuPool; }
     D3D12TextureHeapPool& GetSmallTexturePool() { return m_SmallPool; }
     uint32_t GetSmallTextureSlot(DeviceTextureId id) const;

@@ -467,3 +467,31 @@ void GfxDeviceD3D12::UploadTexture3D(DeviceTextureId texture, const uint8_t* dat
         level += slice * size_t(d);
     }
 }
+
+void GfxDeviceD3D12::UploadSparseTextureTile(DeviceTextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                                             const uint8_t* data, size_t dataSize, int32_t rowPitch)
+{
+    D3D12SparseTexture* sparse = m_TextureManager->MapSparseTile(texture, tileX, tileY, mipLevel, data != nullptr);
+    GfxImageServicesInterface* services = GfxImageServicesSeam().Installed();
+    if (sparse == nullptr || data == nullptr || rowPitch <= 0 || services == nullptr)
+        return;
+    // One 64 KiB tile, recorded with the rendering of the calling thread.
+    D3D12UploadTarget upload = ContextTarget(*this);
+    D3D12UploadAllocation memory = upload.AllocateUpload(D3D12TextureHeapPool::kTile, 512);
+    if (memory.cpu == nullptr)
+        return;
+    const bool toRGBA =
+        (sparse->format == DXGI_FORMAT_R8G8B8A8_UNORM || sparse->format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB) &&
+        sparse->engineFormat != 4;
+    const int sourcePixel = std::max(services->RowBytes(1, sparse->engineFormat), 1);
+    const uint32_t pitch = toRGBA ? uint32_t(rowPitch / sourcePixel * 4) : uint32_t(rowPitch);
+    const uint32_t rows = std::min<uint32_t>(sparse->tileHeight, D3D12TextureHeapPool::kTile / std::max(pitch, 1u));
+    if (toRGBA)
+        services->ConvertPixels(sparse->engineFormat, data, rowPitch, 4, memory.cpu, int32_t(pitch),
+                                int32_t(sparse->tileWidth), int32_t(rows));
+    else
+        memcpy(memory.cpu, data, std::min<size_t>(dataSize, D3D12TextureHeapPool::kTile));
+    CopyFootprint(upload, memory, sparse->resource, uint32_t(mipLevel),
+                  {sparse->format, sparse->tileWidth, rows, sparse->tileDepth, pitch},
+                  sparse->tileWidth * uint32_t(tileX), sparse->tileHeight * uint32_t(tileY));
+}

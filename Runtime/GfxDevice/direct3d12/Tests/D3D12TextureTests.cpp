@@ -509,6 +509,23 @@ TEST(D3D12TextureChild, DISABLED_Scenario)
             ReportGLChildValue("restored", memory.calls.back() + " / " + std::to_string(textures.GetEvictedCount()));
             for (int id : {10, 20, 30})
                 textures.DeleteTexture(DeviceTextureId{id});
+
+            // Sparse tiles: mapped once however often they are filled, a
+            // tile never filled unmaps nothing, the last freed empties the
+            // heap.
+            memory.mappings.clear();
+            const SparseTextureInfo tile = textures.CreateSparseTexture(DeviceTextureId{40}, 512, 512, 4, 1, 0);
+            ReportGLChildValue("tileSize", std::to_string(tile.tileWidth) + "x" + std::to_string(tile.tileHeight));
+            const bool first = textures.MapSparseTile(DeviceTextureId{40}, 1, 2, 0, true) != nullptr;
+            const bool again = textures.MapSparseTile(DeviceTextureId{40}, 1, 2, 0, true) != nullptr;
+            textures.MapSparseTile(DeviceTextureId{40}, 3, 3, 0, false);
+            ReportGLChildValue("tileMappings", std::to_string(first && again ? 1 : 0) + " " +
+                                                   std::to_string(memory.mappings.size()) + " " +
+                                                   std::to_string(textures.GetTileHeapCount()));
+            textures.MapSparseTile(DeviceTextureId{40}, 1, 2, 0, false);
+            textures.DeleteTexture(DeviceTextureId{40});
+            ReportGLChildValue("tileHeapsAfter", std::to_string(memory.mappings.size()) + " " +
+                                                     std::to_string(textures.GetTileHeapCount()));
         }
         CleanupD3D12();
     }
@@ -640,6 +657,9 @@ TEST(D3D12TextureTest, TopMipsOfSplitTexturesAreEvictedAndRestoredByTheBudget)
     EXPECT_EQ(r.Get("allEvicted"), "3 2");
     EXPECT_EQ(r.Get("restoredAt100"), "3");
     EXPECT_EQ(r.Get("restored"), "resident 3 5 1 / 0");
+    EXPECT_EQ(r.Get("tileSize"), "128x128");
+    EXPECT_EQ(r.Get("tileMappings"), "1 1 1");
+    EXPECT_EQ(r.Get("tileHeapsAfter"), "2 0");
 }
 
 TEST(D3D12SamplerTest, DescriptionsFollowTheKey)
