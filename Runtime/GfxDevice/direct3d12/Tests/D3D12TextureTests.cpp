@@ -213,6 +213,9 @@ void RunUploads(GfxDeviceD3D12& device)
     // Too short for its two levels: refused, the old contents stay.
     device.UploadTexture2D(DeviceTextureId{7}, 2, first, 16, 2, 2, 14, 2, 0, 0, 0);
     ReportGLChildValue("afterRefusal", Hex(ReadTexture(device, made, DXGI_FORMAT_B8G8R8A8_UNORM, 2, 2, 8)));
+    // A new id given too little makes nothing.
+    device.UploadTexture2D(DeviceTextureId{9}, 2, first, 15, 2, 2, 14, 1, 0, 0, 0);
+    ReportGLChildValue("refusedNew", D3D12TextureManager::FindTextureRecordById(DeviceTextureId{9}) == nullptr ? 1 : 0);
     // One pixel at (1, 1) of mip 0.
     const uint8_t pixel[4] = {0xA1, 0xA2, 0xA3, 0xA4};
     device.UploadTextureSubData2D(DeviceTextureId{7}, pixel, 4, 0, 1, 1, 1, 1, 14, 0);
@@ -405,6 +408,18 @@ void RunReadback(GfxDeviceD3D12& device)
         FirstPixel(ReadTexture(device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{60})->resource,
                                DXGI_FORMAT_R8G8B8A8_UNORM, 1, 2, 260),
                    64));
+    // Element 2, mip 1 of four mips is subresource 9: its bytes hold 0x21.
+    std::vector<uint8_t> slices;
+    for (int slice = 0; slice < 3; ++slice)
+        for (int mip = 0; mip < 4; ++mip)
+            slices.insert(slices.end(), size_t((8 >> mip) * (8 >> mip) * 4), uint8_t(slice * 16 + mip));
+    device.UploadTexture2DArray(DeviceTextureId{68}, slices.data(), slices.size() / 3, 8, 8, 3, 4, 4, 0, 0);
+    const std::vector<uint8_t> blank(64, 0);
+    device.UploadTexture2D(DeviceTextureId{69}, 2, blank.data(), blank.size(), 4, 4, 4, 1, 0, 0, 0);
+    device.CopyTextureElement(DeviceTextureId{68}, 2, 1, 4, DeviceTextureId{69}, 0, 0, 1);
+    ReportGLChildValue(
+        "element", Hex(ReadTexture(device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{69})->resource,
+                                   DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
     for (RenderSurfaceHandle* handle : {&target, &bgra, &many, &one, &halves})
         device.DestroyRenderSurface(handle);
     device.PresentFrame();
@@ -568,6 +583,7 @@ TEST(D3D12TextureTest, UploadsFormatsPlacementAndSamplersOnLavapipe)
               std::string::npos);
     EXPECT_EQ(r.Get("afterRefusal"), "1516171819"
                                      "1a1b1c");
+    EXPECT_EQ(r.Get("refusedNew"), "1");
     EXPECT_EQ(r.Get("subData"), "1d1e1f20a1a2a3a4");
     EXPECT_NE(r.output.find("Incorrect texture dimension!"), std::string::npos);
     EXPECT_EQ(r.Get("wrongDimension"), "1");
@@ -625,6 +641,7 @@ TEST(D3D12TextureTest, ReadbacksScreenshotsAndCopiesOfTheCurrentTarget)
     EXPECT_EQ(r.Get("grabDraws"), "1");
     EXPECT_EQ(r.Get("grabbed"), "003c0000003c003c");
     EXPECT_EQ(r.Get("familyCopy"), "09080706");
+    EXPECT_EQ(r.Get("element"), "21212121");
     EXPECT_EQ(r.Get("untouchedSource"), "010101ff");
 }
 
