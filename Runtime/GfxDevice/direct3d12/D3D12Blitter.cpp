@@ -115,6 +115,7 @@ bool D3D12Blitter::Blit(D3D12GraphicsContext& context, D3D12FrameRecord& frame, 
                         D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_CPU_DESCRIPTOR_HANDLE target,
                         DXGI_FORMAT targetFormat, uint32_t width, uint32_t height, const float uv[4])
 {
+    std::lock_guard<std::mutex> hold(m_Lock);
     if (!Initialize())
         return false;
     ID3D12PipelineState* pipeline = GetPipeline(targetFormat);

@@ -2,13 +2,15 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 
 // The device's own full-screen draw: the built-in blit programs sampling one
 // view with a bilinear clamping sampler into one render target. The mip
-// chains of render textures and the grabs that change format draw with it.
+// chains of render textures and the grabs that change format draw with it,
+// from any recording thread.
 class D3D12Blitter
 {
 public:
@@ -32,6 +34,8 @@ private:
     bool Initialize();
     ID3D12PipelineState* GetPipeline(DXGI_FORMAT format);
 
+    // Graphics jobs draw mip chains on their own threads.
+    std::mutex m_Lock;
     bool m_Tried = false;
     ID3D12RootSignature* m_Root = nullptr;
     ID3D12DescriptorHeap* m_Views = nullptr;
