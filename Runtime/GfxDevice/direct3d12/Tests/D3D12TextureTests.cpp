@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Samplers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
@@ -449,6 +450,12 @@ void RunCompute(GfxDeviceD3D12& device)
     ReportGLChildValue("nativePointers",
                        std::string(device.GetNativeBufferPointer({nullptr}) == nullptr ? "null" : "set") + " " +
                            (device.GetNativeBufferPointer(raw) != nullptr ? "set" : "null"));
+    // A buffer that cannot be made keeps a record without a resource.
+    int empty = 0;
+    device.CreateComputeBuffer({&empty}, 0, 4, 0);
+    ReportGLChildValue(
+        "unmade", FindComputeBuffer({&empty}) != nullptr && device.GetNativeBufferPointer({&empty}) == nullptr ? 1 : 0);
+    device.DestroyComputeBuffer({&empty});
     device.DestroyComputeBuffer(raw);
     ReportGLChildValue("destroyed", device.GetNativeBufferPointer(raw) == nullptr ? 1 : 0);
     device.PresentFrame();
@@ -655,6 +662,8 @@ TEST(D3D12TextureTest, ComputeBuffersCountersAndTheirReadBack)
     EXPECT_EQ(r.Get("computeData"), "1 7 3 4 238 238");
     EXPECT_EQ(r.Get("nativePointers"), "null set");
     EXPECT_EQ(r.Get("destroyed"), "1");
+    EXPECT_EQ(r.Get("unmade"), "1");
+    EXPECT_NE(r.output.find("d3d12: failed to create a compute buffer of size 0 [0x80070057]\n"), std::string::npos);
 }
 
 TEST(D3D12TextureTest, TopMipsOfSplitTexturesAreEvictedAndRestoredByTheBudget)
