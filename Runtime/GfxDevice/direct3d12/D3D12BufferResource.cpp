@@ -46,3 +46,16 @@ bool CreateBufferResource(D3D12BufferResource& buffer)
     buffer.gpuAddress = buffer.resource->GetGPUVirtualAddress();
     return true;
 }
+
+ID3D12Resource* CreateReadbackBuffer(uint64_t bytes)
+{
+    const D3D12_RESOURCE_DESC desc = GetBufferResourceDesc(uint32_t(bytes), 0, 0);
+    const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                        D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    ID3D12Resource* buffer = nullptr;
+    if (FAILED(GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                         D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                                         SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&buffer))))
+        return nullptr;
+    return buffer;
+}

@@ -21,3 +21,6 @@ D3D12_RESOURCE_DESC GetBufferResourceDesc(uint32_t size, uint32_t targetFlags, i
 // Makes, names ("Buffer-<target flags>-<size>") and addresses the resource;
 // false (with the console line) when it cannot be made.
 bool CreateBufferResource(D3D12BufferResource& buffer);
+// A committed buffer of the read-back heap in the copy-destination state, for
+// one read-back; null when it cannot be made.
+ID3D12Resource* CreateReadbackBuffer(uint64_t bytes);

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
 
 namespace
 {
@@ -240,6 +241,8 @@ void FillCapsD3D12()
         caps.renderTextureSampleMask[i] = SampleMask(device, entry.format);
         caps.renderTextureSampleMaskSRGB[i] = SampleMask(device, entry.srgbFormat);
     }
+    for (int format = 0; format < kGraphicsCapsTextureFormatCount; ++format)
+        caps.supportsTextureFormat[format] = D3D12TextureManager::IsTextureFormatSupported(format);
     caps.depthSampleMask[0] = 0xFFFFFFFFu;
     for (size_t i = 0; i < 2; ++i)
         caps.depthSampleMask[i + 1] = SampleMask(device, kDepthFormats[i]);

@@ -14,12 +14,17 @@ struct D3D12DepthSurface : RenderSurface
 {
     ID3D12Resource* resource = nullptr;
     uint32_t format = 0;
+    // The engine's render-texture or depth format, -1 for a back buffer.
+    int32_t engineFormat = -1;
+    uint32_t mipCount = 1;
 };
 
 struct D3D12ColorSurface : D3D12DepthSurface
 {
     uint32_t viewFormats[2] = {};
     uint32_t linear = 0;
+    // Per face and mip below the last, one single-mip view of the texture
+    // (its handle, then its pool heap), the mips of a face together.
     DynamicArray<uint64_t> views{kMemGfxDevice};
 };
 

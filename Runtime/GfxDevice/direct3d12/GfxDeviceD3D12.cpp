@@ -12,14 +12,17 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Caps.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Window/Displays.h"
@@ -171,6 +174,8 @@ bool GfxDeviceD3D12::Initialize()
     m_SelectedDisplay = 0;
     GetScratchAllocator();
     CreateDescriptorAllocators();
+    CreateSamplerCache();
+    m_TextureManager = new D3D12TextureManager();
     GetScratchAllocator().RetireFrame(0, kFrameCount);
     AdvanceDescriptorAllocators(0, kFrameCount);
     return true;
@@ -214,6 +219,23 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
     GfxDevice::ReleaseSharedBuffers();
     delete m_UploadContext;
     m_UploadContext = nullptr;
+    if (m_TextureManager != nullptr)
+        DestroyAllComputeBuffers(m_TextureManager->GetCpuDescriptorPool());
+    // Records still in the id map give their resources back with the frames.
+    if (GfxResourceIdMap* map = GetGfxResourceIdMap())
+        map->RemoveAll(
+            [](void* value)
+            {
+                auto* record = static_cast<D3D12TextureRecord*>(value);
+                if (record->resource != nullptr)
+                    record->resource->Release();
+                record->sampler.Release();
+                GetTextureRecordPool().FreeRecord(record);
+            });
+    delete m_TextureManager;
+    m_TextureManager = nullptr;
+    m_Blitter.ReleaseAll();
+    DestroySamplerCache();
 
     for (FrameSlot& slot : m_Frames)
     {
@@ -437,6 +459,8 @@ void GfxDeviceD3D12::AdvanceFrame()
     const uint64_t completed = m_FrameFence->GetCompletedValue();
     GetScratchAllocator().RetireFrame(completed, signalled);
     AdvanceDescriptorAllocators(completed, signalled);
+    if (m_TextureManager != nullptr)
+        m_TextureManager->EndFrame();
 }
 
 void GfxDeviceD3D12::ExecuteAndWait(D3D12GraphicsContext* context)

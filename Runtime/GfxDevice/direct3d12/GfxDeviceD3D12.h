@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Blitter.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
@@ -20,6 +21,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 
 class D3D12SwapChain;
+class D3D12TextureManager;
 class D3D12UploadContext;
 class GfxDeviceD3D12;
 
@@ -107,6 +109,11 @@ public:
     {
         return m_Tracker;
     }
+    // The engine's targets are bound again at the next draw or clear.
+    void InvalidateTargets()
+    {
+        m_Tracker.targetsApplied = false;
+    }
     const GpuSkinningProgram& GetGpuSkinningProgram(uint32_t channelMask, int bonesPerVertex) const
     {
         return m_GpuSkinningPrograms.Get(channelMask, bonesPerVertex);
@@ -183,6 +190,18 @@ public:
     // The pipeline states of keys, made once; null when refused.
     ID3D12PipelineState* GetGraphicsPipelineState(const D3D12GraphicsPipelineKey& key);
     ID3D12PipelineState* GetComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC& key);
+    // How a read-back copies the current target: the footprint's format and
+    // the target height its rows are counted from.
+    struct CopyFormatRequest
+    {
+        DXGI_FORMAT copy = DXGI_FORMAT_UNKNOWN;
+        int32_t height = 0;
+    };
+    // Copies a rectangle of the current colour target (resolved first when
+    // multisampled) to the CPU: rows top-down at pitch. False when the
+    // target has no 2D resource or the read-back buffer cannot be made.
+    bool ReadTarget(int32_t x, int32_t y, int32_t width, int32_t height, const CopyFormatRequest& request,
+                    std::vector<uint8_t>& rows, uint32_t& pitch);
     // Submits one context and returns once the GPU has finished it.
     void ExecuteAndWait(D3D12GraphicsContext* context);
     void SubmitWithPresent(D3D12SwapChain& swapChain, bool advance);
@@ -212,6 +231,14 @@ public:
     D3D12SwapChain* GetSwapChain() const
     {
         return m_SwapChain;
+    }
+    D3D12Blitter& GetBlitter()
+    {
+        return m_Blitter;
+    }
+    D3D12TextureManager& GetTextureManager()
+    {
+        return *m_TextureManager;
     }
     D3D12FrameRecord& GetFreeRecord()
     {
@@ -306,6 +333,8 @@ private:
     D3D12Fence* m_FrameFence = nullptr;
     D3D12Fence* m_CopyFence = nullptr;
     D3D12UploadContext* m_UploadContext = nullptr;
+    D3D12TextureManager* m_TextureManager = nullptr;
+    D3D12Blitter m_Blitter;
     FenceRecycler<D3D12GraphicsContext> m_ContextPool;
     std::vector<D3D12GraphicsContext*> m_AllContexts;
     D3D12FrameRecord m_FreeRecordStorage;

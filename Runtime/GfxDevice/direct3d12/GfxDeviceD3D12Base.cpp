@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12RenderSurfaces.h"
 
 void D3D12PipelineStateTracker::Reset()
 {
@@ -325,6 +326,16 @@ void GfxDeviceD3D12Base::SetRenderTargets(const RenderTargetSetup* setup)
 {
     int32_t count = setup->colorCount;
     count = count < 0 ? 0 : (count > 8 ? 8 : count);
+    // Targets with automatic mips that are no longer bound get their chains.
+    for (int i = 0; i < m_Tracker.colorCount; ++i)
+    {
+        RenderSurface* outgoing = m_Tracker.colors[i];
+        bool kept = false;
+        for (int k = 0; k < count; ++k)
+            kept = kept || setup->color[k] == outgoing;
+        if (!kept && NeedsMipGeneration(outgoing))
+            GenerateMipChain(*this, static_cast<D3D12ColorSurface*>(outgoing), -1);
+    }
     m_Tracker.colorCount = count;
     for (int i = 0; i < 8; ++i)
         m_Tracker.colors[i] = i < count ? setup->color[i] : nullptr;

@@ -1,0 +1,163 @@
+#include "Runtime/GfxDevice/direct3d12/D3D12Blitter.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
+
+namespace
+{
+// Shader-visible views, reused in turn: far more than three frames of blits.
+constexpr uint32_t kViewCount = 4096;
+} // namespace
+
+D3D12Blitter::~D3D12Blitter()
+{
+    ReleaseAll();
+}
+
+void D3D12Blitter::ReleaseAll()
+{
+    for (auto& [format, pipeline] : m_Pipelines)
+        if (pipeline != nullptr)
+            pipeline->Release();
+    if (m_Views != nullptr)
+        m_Views->Release();
+    if (m_Root != nullptr)
+        m_Root->Release();
+    m_Pipelines.clear();
+    m_Views = nullptr;
+    m_Root = nullptr;
+    m_Tried = false;
+}
+
+bool D3D12Blitter::Initialize()
+{
+    if (m_Tried)
+        return m_Root != nullptr && m_Views != nullptr;
+    m_Tried = true;
+    m_VertexProgram = WriteBlitVertexProgram();
+    m_PixelProgram = WriteBlitPixelProgram();
+    const D3D12_DESCRIPTOR_RANGE range = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, 0};
+    D3D12_ROOT_PARAMETER parameter = {};
+    parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+    parameter.DescriptorTable = {1, &range};
+    parameter.ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    D3D12_STATIC_SAMPLER_DESC sampler = {};
+    sampler.Filter = D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT;
+    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
+    sampler.MaxLOD = 1000.0f;
+    sampler.ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    const D3D12_ROOT_SIGNATURE_DESC desc = {1, &parameter, 1, &sampler,
+                                            D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+    ID3DBlob* blob = nullptr;
+    ID3DBlob* errors = nullptr;
+    PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY serialize = GetD3D12SerializeRootSignature();
+    HRESULT result = serialize != nullptr ? serialize(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors) : E_FAIL;
+    if (SUCCEEDED(result))
+        result =
+            GetD3D12Device()->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                                  SORVI_IID(ID3D12RootSignature), reinterpret_cast<void**>(&m_Root));
+    if (blob != nullptr)
+        blob->Release();
+    if (errors != nullptr)
+        errors->Release();
+    const D3D12_DESCRIPTOR_HEAP_DESC heap = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewCount,
+                                             D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    if (SUCCEEDED(result))
+        result = GetD3D12Device()->CreateDescriptorHeap(&heap, SORVI_IID(ID3D12DescriptorHeap),
+                                                        reinterpret_cast<void**>(&m_Views));
+    if (FAILED(result))
+    {
+        char text[64];
+        snprintf(text, sizeof(text), "d3d12: could not prepare the blit [%x]\n", unsigned(result));
+        ErrorString(text);
+        return false;
+    }
+    SetDebugName(m_Root, "BlitRootSignature");
+    SetDebugName(m_Views, "BlitViews");
+    return true;
+}
+
+ID3D12PipelineState* D3D12Blitter::GetPipeline(DXGI_FORMAT format)
+{
+    auto found = m_Pipelines.find(format);
+    if (found != m_Pipelines.end())
+        return found->second;
+    const D3D12_INPUT_ELEMENT_DESC elements[2] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
+    desc.pRootSignature = m_Root;
+    desc.VS = {m_VertexProgram.data(), m_VertexProgram.size()};
+    desc.PS = {m_PixelProgram.data(), m_PixelProgram.size()};
+    desc.BlendState.RenderTarget[0].RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
+    desc.SampleMask = 0xFFFFFFFFu;
+    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+    desc.RasterizerState.DepthClipEnable = TRUE;
+    desc.InputLayout = {elements, 2};
+    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = format;
+    desc.SampleDesc.Count = 1;
+    ID3D12PipelineState* pipeline = nullptr;
+    if (FAILED(GetD3D12Device()->CreateGraphicsPipelineState(&desc, SORVI_IID(ID3D12PipelineState),
+                                                             reinterpret_cast<void**>(&pipeline))))
+        pipeline = nullptr;
+    m_Pipelines[format] = pipeline;
+    return pipeline;
+}
+
+bool D3D12Blitter::Blit(D3D12GraphicsContext& context, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord,
+                        D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_CPU_DESCRIPTOR_HANDLE target,
+                        DXGI_FORMAT targetFormat, uint32_t width, uint32_t height, const float uv[4])
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    if (!Initialize())
+        return false;
+    ID3D12PipelineState* pipeline = GetPipeline(targetFormat);
+    if (pipeline == nullptr)
+        return false;
+    // Four vertices {x, y, z, u, v} and the six indices of two triangles.
+    const float left = uv[0], top = uv[1], right = uv[2], bottom = uv[3];
+    const float vertices[20] = {-1, -1, 0, left,  top,    -1, 1,  0, left,  bottom,
+                                1,  1,  0, right, bottom, 1,  -1, 0, right, top};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    D3D12UploadAllocation memory;
+    AllocateUploadMemory(context.GetUploadOwner(), frame, freeRecord, memory, 96, 16);
+    if (memory.cpu == nullptr)
+        return false;
+    memcpy(memory.cpu, vertices, sizeof(vertices));
+    memcpy(memory.cpu + 80, indices, sizeof(indices));
+
+    ID3D12Device* device = GetD3D12Device();
+    const uint32_t increment = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    const uint32_t slot = m_NextView++ % kViewCount;
+    D3D12_CPU_DESCRIPTOR_HANDLE cpu = m_Views->GetCPUDescriptorHandleForHeapStart();
+    D3D12_GPU_DESCRIPTOR_HANDLE gpu = m_Views->GetGPUDescriptorHandleForHeapStart();
+    cpu.ptr += SIZE_T(slot) * increment;
+    gpu.ptr += UINT64(slot) * increment;
+    device->CopyDescriptorsSimple(1, cpu, source, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+
+    ID3D12GraphicsCommandList* list = context.GetCommandList();
+    list->SetDescriptorHeaps(1, &m_Views);
+    list->SetGraphicsRootSignature(m_Root);
+    list->SetPipelineState(pipeline);
+    list->SetGraphicsRootDescriptorTable(0, gpu);
+    list->OMSetRenderTargets(1, &target, FALSE, nullptr);
+    const D3D12_VIEWPORT viewport = {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
+    const D3D12_RECT scissor = {0, 0, LONG(width), LONG(height)};
+    list->RSSetViewports(1, &viewport);
+    list->RSSetScissorRects(1, &scissor);
+    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const D3D12_VERTEX_BUFFER_VIEW vertexView = {memory.gpu, 80, 20};
+    const D3D12_INDEX_BUFFER_VIEW indexView = {memory.gpu + 80, 12, DXGI_FORMAT_R16_UINT};
+    list->IASetVertexBuffers(0, 1, &vertexView);
+    list->IASetIndexBuffer(&indexView);
+    list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+    ++m_Draws;
+    return true;
+}
