@@ -5,6 +5,7 @@
 #include "Runtime/Media/Video/MovieTexture.h"
 #include "Runtime/Media/Video/VideoClip.h"
 #include "Runtime/Media/Video/VideoPlayer.h"
+#include "Runtime/Media/WebCam/CaptureLayer.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
 namespace
@@ -35,5 +36,10 @@ void RegisterMediaArea(RegistrationLevel level)
     if (level == RegistrationLevel::kCore)
         AddModuleClassRegistration(&RegisterVideoClasses);
     else if (level == RegistrationLevel::kServices)
+    {
         VideoTextureBroadcastSeam().Install(&s_VideoTextureBroadcasts);
+        // The system's capture devices, unless a test setting chose others first.
+        if (CaptureLayerSeam().Installed() == nullptr)
+            CaptureLayerSeam().Install(&GetV4L2CaptureLayer());
+    }
 }
