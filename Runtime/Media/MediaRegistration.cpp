@@ -6,6 +6,7 @@
 #include "Runtime/Media/Video/VideoClip.h"
 #include "Runtime/Media/Video/VideoPlayer.h"
 #include "Runtime/Media/WebCam/CaptureLayer.h"
+#include "Runtime/Media/WebCam/WebCamTexture.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
 namespace
@@ -16,6 +17,7 @@ void RegisterVideoClasses(TypeRegistry& registry)
     MovieTexture::RegisterClass(registry);
     VideoClip::RegisterClass(registry);
     VideoPlayer::RegisterClass(registry);
+    WebCamTexture::RegisterClass(registry);
 }
 
 // The audio module's movie hooks reach the live video textures through this.
