@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Audio/VideoTextureBroadcasts.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Media/Speech/WinRTRuntime.h"
 #include "Runtime/Media/Video/BaseVideoTexture.h"
 #include "Runtime/Media/Video/MovieTexture.h"
 #include "Runtime/Media/Video/VideoClip.h"
@@ -43,5 +44,7 @@ void RegisterMediaArea(RegistrationLevel level)
         // The system's capture devices, unless a test setting chose others first.
         if (CaptureLayerSeam().Installed() == nullptr)
             CaptureLayerSeam().Install(&GetV4L2CaptureLayer());
+        // The speech recognisers' runtime: without Windows' speech classes it reports them as not supported.
+        LoadWinRTFunctions();
     }
 }
