@@ -61,3 +61,26 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    // The speech system's start from a script: the test binds the call to the native restart.
+    public static class SpeechCases
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern void RestartPhraseRecognitionSystem();
+
+        public static string RestartRaises()
+        {
+            try
+            {
+                RestartPhraseRecognitionSystem();
+                return "no exception";
+            }
+            catch (SorviException e)
+            {
+                return e.Message == "Speech recognition is not supported on this machine." ? "" : "message " + e.Message;
+            }
+        }
+    }
+}
