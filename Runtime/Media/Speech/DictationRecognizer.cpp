@@ -132,7 +132,7 @@ DictationRecognizer* DictationRecognizer::Create(void* managed, int32_t minimumC
     };
     if (WinRTResult result = runtime.ActivateSpeechRecognizer(dictation->m_Recognizer); WinRTFailed(result))
     {
-        if (result == kWinRTClassNotRegistered)
+        if (result == kComClassNotRegistered)
         {
             error = kSpeechNotSupported;
             return nullptr;

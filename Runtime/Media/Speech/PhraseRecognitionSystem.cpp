@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Media/Speech/SpeechRecognizers.h"
@@ -22,52 +23,27 @@ int32_t SpeechErrorForResultStatus(int32_t resultStatus)
     return resultStatus >= 0 && resultStatus < int32_t(std::size(kErrorForStatus)) ? kErrorForStatus[resultStatus] : 9;
 }
 
-// The events of the system's callbacks, each carrying the generation it was made for.
-struct SystemActionEvent final : SpeechEvent
+// An event of the system's callbacks: the handler with the generation it was made for and its values.
+template <class... Values> struct SystemEvent final : SpeechEvent
 {
+    using Handler = void (PhraseRecognitionSystem::*)(uint32_t, Values...);
+    Handler handler;
     uint32_t generation;
-    AsyncStatus status;
-    SystemActionEvent(uint32_t g, AsyncStatus s) : generation(g), status(s) {}
+    std::tuple<Values...> values;
+    SystemEvent(Handler h, uint32_t g, Values... v) : handler(h), generation(g), values(std::move(v)...) {}
     void Run(SpeechEventTarget& target) override
     {
-        static_cast<PhraseRecognitionSystem&>(target).HandleActionCompleted(generation, status);
+        auto& system = static_cast<PhraseRecognitionSystem&>(target);
+        std::apply([&](auto&... v) { (system.*handler)(generation, v...); }, values);
     }
 };
 
-struct SystemCompileEvent final : SpeechEvent
+template <class... Values>
+void SendSystemEvent(PhraseRecognitionSystem* system, void (PhraseRecognitionSystem::*handler)(uint32_t, Values...),
+                     uint32_t generation, Values... values)
 {
-    uint32_t generation;
-    AsyncStatus status;
-    int32_t compilationStatus;
-    SystemCompileEvent(uint32_t g, AsyncStatus s, int32_t c) : generation(g), status(s), compilationStatus(c) {}
-    void Run(SpeechEventTarget& target) override
-    {
-        static_cast<PhraseRecognitionSystem&>(target).HandleCompilation(generation, status, compilationStatus);
-    }
-};
-
-struct SystemSessionEvent final : SpeechEvent
-{
-    uint32_t generation;
-    int32_t resultStatus;
-    SystemSessionEvent(uint32_t g, int32_t s) : generation(g), resultStatus(s) {}
-    void Run(SpeechEventTarget& target) override
-    {
-        static_cast<PhraseRecognitionSystem&>(target).HandleSessionCompleted(generation, resultStatus);
-    }
-};
-
-struct SystemResultEvent final : SpeechEvent
-{
-    uint32_t generation;
-    std::shared_ptr<SpeechResultObject> result;
-    SystemResultEvent(uint32_t g, std::shared_ptr<SpeechResultObject> r) : generation(g), result(std::move(r)) {}
-    void Run(SpeechEventTarget& target) override
-    {
-        if (result != nullptr)
-            static_cast<PhraseRecognitionSystem&>(target).HandleResult(generation, *result);
-    }
-};
+    SendSpeechEvent(system, new SystemEvent<Values...>(handler, generation, std::move(values)...));
+}
 
 PhraseRecognitionSystem::PhraseRecognitionSystem() = default;
 
@@ -139,7 +115,7 @@ AsyncActionHandler PhraseRecognitionSystem::ActionHandler()
     {
         if (generation == m_Generation)
             m_Queue.MarkCompletionSeen();
-        SendSpeechEvent(this, new SystemActionEvent(generation, status));
+        SendSystemEvent(this, &PhraseRecognitionSystem::HandleActionCompleted, generation, status);
     };
 }
 
@@ -171,14 +147,15 @@ bool PhraseRecognitionSystem::Restart(String& error)
     ++m_Generation;
     const uint32_t generation = m_Generation;
     m_Queue.Open();
-    const bool subscribed = !WinRTFailed(m_Session->AddCompleted(
-                                [this, generation](int32_t resultStatus)
-                                { SendSpeechEvent(this, new SystemSessionEvent(generation, resultStatus)); },
-                                m_CompletedToken)) &&
-                            !WinRTFailed(m_Session->AddResultGenerated(
-                                [this, generation](std::shared_ptr<SpeechResultObject> result)
-                                { SendSpeechEvent(this, new SystemResultEvent(generation, std::move(result))); },
-                                m_ResultToken));
+    const bool subscribed =
+        !WinRTFailed(m_Session->AddCompleted(
+            [this, generation](int32_t resultStatus)
+            { SendSystemEvent(this, &PhraseRecognitionSystem::HandleSessionCompleted, generation, resultStatus); },
+            m_CompletedToken)) &&
+        !WinRTFailed(m_Session->AddResultGenerated(
+            [this, generation](std::shared_ptr<SpeechResultObject> result)
+            { SendSystemEvent(this, &PhraseRecognitionSystem::HandleResult, generation, std::move(result)); },
+            m_ResultToken));
     if (!subscribed)
     {
         RaiseError(kWinRTCallError);
@@ -333,7 +310,8 @@ void PhraseRecognitionSystem::CompileOperation(void* owner, intptr_t)
             {
                 if (generation == system.m_Generation)
                     system.m_Queue.MarkCompletionSeen();
-                SendSpeechEvent(&system, new SystemCompileEvent(generation, status, compilationStatus));
+                SendSystemEvent(&system, &PhraseRecognitionSystem::HandleCompilation, generation, status,
+                                compilationStatus);
             }));
     if (failed)
     {
@@ -452,10 +430,11 @@ void PhraseRecognitionSystem::HandleSessionCompleted(uint32_t generation, int32_
     ReportResultStatus(resultStatus);
 }
 
-void PhraseRecognitionSystem::HandleResult(uint32_t generation, SpeechResultObject& result)
+void PhraseRecognitionSystem::HandleResult(uint32_t generation, std::shared_ptr<SpeechResultObject> shared)
 {
-    if (generation != m_Generation)
+    if (generation != m_Generation || shared == nullptr)
         return;
+    SpeechResultObject& result = *shared;
     std::shared_ptr<SpeechConstraintObject> constraint;
     if (WinRTFailed(result.GetConstraint(constraint)))
         return RaiseError(kWinRTCallError);

@@ -92,7 +92,7 @@ private:
     void HandleActionCompleted(uint32_t generation, AsyncStatus status);
     void HandleCompilation(uint32_t generation, AsyncStatus status, int32_t compilationStatus);
     void HandleSessionCompleted(uint32_t generation, int32_t resultStatus);
-    void HandleResult(uint32_t generation, SpeechResultObject& result);
+    void HandleResult(uint32_t generation, std::shared_ptr<SpeechResultObject> result);
     AsyncActionHandler ActionHandler();
 
     static void StartOperation(void* owner, intptr_t);
@@ -101,10 +101,10 @@ private:
     static void PauseOperation(void* owner, intptr_t);
     static void ResumeOperation(void* owner, intptr_t);
 
-    friend struct SystemActionEvent;
-    friend struct SystemCompileEvent;
-    friend struct SystemSessionEvent;
-    friend struct SystemResultEvent;
+    template <class... Values> friend struct SystemEvent;
+    template <class... Values>
+    friend void SendSystemEvent(PhraseRecognitionSystem*, void (PhraseRecognitionSystem::*)(uint32_t, Values...),
+                                uint32_t, Values...);
 
     int32_t m_Status = kStopped;
     bool m_SessionStopped = true;

@@ -50,52 +50,52 @@ void LoadWinRTFunctions()
 WinRTResult WindowsCreateString(const char16_t* characters, uint32_t length, HString* string)
 {
     if (string == nullptr || (characters == nullptr && length != 0))
-        return kWinRTFail;
+        return kComFail;
     *string = nullptr;
     if (length == 0)
-        return kWinRTOk;
+        return kComOk;
     *string = AllocateString(characters, length);
-    return *string != nullptr ? kWinRTOk : int32_t(0x8007000Eu);
+    return *string != nullptr ? kComOk : int32_t(0x8007000Eu);
 }
 
 WinRTResult WindowsCreateStringReference(const char16_t* characters, uint32_t length, WinRTStringHeader* header,
                                          HString* string)
 {
     if (string == nullptr || header == nullptr || (characters == nullptr && length != 0))
-        return kWinRTFail;
+        return kComFail;
     header->isReference = true;
     header->length = length;
     header->characters = characters;
     *string = length != 0 ? header : nullptr;
-    return kWinRTOk;
+    return kComOk;
 }
 
 WinRTResult WindowsDuplicateString(HString string, HString* copy)
 {
     if (copy == nullptr)
-        return kWinRTFail;
+        return kComFail;
     if (string == nullptr)
     {
         *copy = nullptr;
-        return kWinRTOk;
+        return kComOk;
     }
     if (string->isReference)
         return WindowsCreateString(string->characters, string->length, copy);
     ++string->references;
     *copy = string;
-    return kWinRTOk;
+    return kComOk;
 }
 
 WinRTResult WindowsDeleteString(HString string)
 {
     if (string == nullptr || string->isReference)
-        return kWinRTOk;
+        return kComOk;
     if (--string->references == 0)
     {
         string->~WinRTStringHeader();
         LabelFree(string, kMemSpeech);
     }
-    return kWinRTOk;
+    return kComOk;
 }
 
 const char16_t* WindowsGetStringRawBuffer(HString string, uint32_t* length)
@@ -132,7 +132,7 @@ WinRTResult WaitForAsyncOperation(StorageFileOperation& operation, std::shared_p
         std::mutex mutex;
         std::condition_variable signalled;
         bool done = false;
-        WinRTResult result = kWinRTFail;
+        WinRTResult result = kComFail;
         std::shared_ptr<StorageFileObject> file;
     };
     auto waiter = std::make_shared<Waiter>();
@@ -140,7 +140,7 @@ WinRTResult WaitForAsyncOperation(StorageFileOperation& operation, std::shared_p
         [waiter](AsyncStatus status, WinRTResult errorCode, std::shared_ptr<StorageFileObject> result)
         {
             std::lock_guard<std::mutex> lock(waiter->mutex);
-            waiter->result = status == AsyncStatus::kCompleted ? kWinRTOk : errorCode;
+            waiter->result = status == AsyncStatus::kCompleted ? kComOk : errorCode;
             waiter->file = std::move(result);
             waiter->done = true;
             waiter->signalled.notify_all();
@@ -149,11 +149,11 @@ WinRTResult WaitForAsyncOperation(StorageFileOperation& operation, std::shared_p
         return registered;
     std::unique_lock<std::mutex> lock(waiter->mutex);
     if (!waiter->signalled.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds), [&] { return waiter->done; }))
-        return kWinRTFail;
+        return kComFail;
     if (WinRTFailed(waiter->result))
         return waiter->result;
     file = waiter->file;
-    return kWinRTOk;
+    return kComOk;
 }
 
 HStringVector::~HStringVector()
@@ -170,10 +170,10 @@ void HStringVector::Release()
 WinRTResult HStringVector::GetAt(uint32_t index, HString* item) const
 {
     if (item == nullptr)
-        return kWinRTFail;
+        return kComFail;
     *item = nullptr;
     if (index >= m_Items.size())
-        return kWinRTBounds;
+        return kComBounds;
     return WindowsDuplicateString(m_Items[index], item);
 }
 
@@ -193,20 +193,20 @@ bool HStringVector::IndexOf(HString item, uint32_t* index) const
 WinRTResult HStringVector::SetAt(uint32_t index, HString item)
 {
     if (index >= m_Items.size())
-        return kWinRTBounds;
+        return kComBounds;
     HString copy = nullptr;
     const WinRTResult result = WindowsDuplicateString(item, &copy);
     if (WinRTFailed(result))
         return result;
     WindowsDeleteString(m_Items[index]);
     m_Items[index] = copy;
-    return kWinRTOk;
+    return kComOk;
 }
 
 WinRTResult HStringVector::InsertAt(uint32_t index, HString item)
 {
     if (index > m_Items.size())
-        return kWinRTBounds;
+        return kComBounds;
     HString copy = nullptr;
     const WinRTResult result = WindowsDuplicateString(item, &copy);
     if (WinRTFailed(result))
@@ -214,7 +214,7 @@ WinRTResult HStringVector::InsertAt(uint32_t index, HString item)
     if (m_Items.size() == m_Items.capacity())
         m_Items.reserve(m_Items.empty() ? 1 : m_Items.capacity() * 2);
     m_Items.insert(m_Items.begin() + index, copy);
-    return kWinRTOk;
+    return kComOk;
 }
 
 WinRTResult HStringVector::Append(HString item)
@@ -225,15 +225,15 @@ WinRTResult HStringVector::Append(HString item)
 WinRTResult HStringVector::RemoveAt(uint32_t index)
 {
     if (index >= m_Items.size())
-        return kWinRTFail;
+        return kComFail;
     WindowsDeleteString(m_Items[index]);
     m_Items.erase(m_Items.begin() + index);
-    return kWinRTOk;
+    return kComOk;
 }
 
 WinRTResult HStringVector::RemoveAtEnd()
 {
-    return m_Items.empty() ? kWinRTFail : RemoveAt(uint32_t(m_Items.size() - 1));
+    return m_Items.empty() ? kComFail : RemoveAt(uint32_t(m_Items.size() - 1));
 }
 
 void HStringVector::Clear()
@@ -251,21 +251,21 @@ WinRTResult HStringVector::ReplaceAll(uint32_t count, const HString* items)
     for (uint32_t i = 0; i < count; ++i)
         if (WinRTResult result = Append(items[i]); WinRTFailed(result))
             return result;
-    return kWinRTOk;
+    return kComOk;
 }
 
 WinRTResult HStringVector::GetMany(uint32_t start, uint32_t capacity, HString* items, uint32_t* actual) const
 {
     if (actual == nullptr || (items == nullptr && capacity != 0))
-        return kWinRTFail;
+        return kComFail;
     for (uint32_t i = 0; i < capacity; ++i)
         items[i] = nullptr;
     *actual = 0;
     if (start > m_Items.size())
-        return kWinRTBounds;
+        return kComBounds;
     const uint32_t count = std::min<uint32_t>(uint32_t(m_Items.size()) - start, capacity);
     for (uint32_t i = 0; i < count; ++i)
         WindowsDuplicateString(m_Items[start + i], &items[i]);
     *actual = count;
-    return kWinRTOk;
+    return kComOk;
 }

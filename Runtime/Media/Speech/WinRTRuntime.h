@@ -8,20 +8,14 @@
 #include <vector>
 
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Media/ComResults.h"
 
 // The Windows Runtime as the speech recognisers use it, shaped by a layer of
 // our own: reference-counted UTF-16 strings, activation of the speech classes
 // and their factories, and asynchronous operations whose completion handlers
 // run on a worker thread. The default layer has no speech classes (every
 // activation answers "class not registered"); tests script a fake one.
-using WinRTResult = int32_t;
-constexpr WinRTResult kWinRTOk = 0;
-constexpr WinRTResult kWinRTFail = int32_t(0x80004005u);
-constexpr WinRTResult kWinRTUnexpected = int32_t(0x8000FFFFu);
-constexpr WinRTResult kWinRTNotImplemented = int32_t(0x80004001u);
-constexpr WinRTResult kWinRTNoInterface = int32_t(0x80004002u);
-constexpr WinRTResult kWinRTBounds = int32_t(0x8000000Bu);
-constexpr WinRTResult kWinRTClassNotRegistered = int32_t(0x80040154u);
+using WinRTResult = ComResult;
 constexpr WinRTResult kSpeechPrivacyPolicyNotAccepted = int32_t(0x80045509u);
 
 inline bool WinRTFailed(WinRTResult result)
@@ -183,28 +177,28 @@ public:
 class NullWinRTRuntimeInterface final : public WinRTRuntimeInterface
 {
 public:
-    WinRTResult RoInitialize(int32_t) override { return kWinRTOk; }
+    WinRTResult RoInitialize(int32_t) override { return kComOk; }
     WinRTResult ActivateSpeechRecognizer(std::shared_ptr<SpeechRecognizerObject>&) override
     {
-        return kWinRTClassNotRegistered;
+        return kComClassNotRegistered;
     }
-    WinRTResult GetActivationFactory(WinRTClass) override { return kWinRTClassNotRegistered; }
+    WinRTResult GetActivationFactory(WinRTClass) override { return kComClassNotRegistered; }
     WinRTResult CreateListConstraint(const std::vector<HString>&, std::shared_ptr<SpeechConstraintObject>&) override
     {
-        return kWinRTClassNotRegistered;
+        return kComClassNotRegistered;
     }
     WinRTResult CreateTopicConstraint(int32_t, std::shared_ptr<SpeechConstraintObject>&) override
     {
-        return kWinRTClassNotRegistered;
+        return kComClassNotRegistered;
     }
     WinRTResult GetFileFromPathAsync(HString, std::shared_ptr<StorageFileOperation>&) override
     {
-        return kWinRTClassNotRegistered;
+        return kComClassNotRegistered;
     }
     WinRTResult CreateGrammarFileConstraint(std::shared_ptr<StorageFileObject>,
                                             std::shared_ptr<SpeechConstraintObject>&) override
     {
-        return kWinRTClassNotRegistered;
+        return kComClassNotRegistered;
     }
 };
 

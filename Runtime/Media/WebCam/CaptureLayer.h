@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Media/ComResults.h"
 
 // The capture layer the webcam back end builds its graphs over: a device
 // enumerator, the capture source of one device with its stream configuration,
@@ -14,13 +15,7 @@
 // renderer) and an optional crossbar. The system's devices are served through
 // V4L2; tests and the player's test setting choose a fake device.
 // Results are COM-shaped: negative is a failure.
-using CaptureResult = int32_t;
-constexpr CaptureResult kCaptureOk = 0;
-constexpr CaptureResult kCaptureFalse = 1;
-constexpr CaptureResult kCaptureFail = int32_t(0x80004005u);
-constexpr CaptureResult kCaptureNoInterface = int32_t(0x80004002u);
-constexpr CaptureResult kCaptureNotImplemented = int32_t(0x80004001u);
-constexpr CaptureResult kCaptureClassNotRegistered = int32_t(0x80040154u);
+using CaptureResult = ComResult;
 constexpr CaptureResult kCaptureNotFound = int32_t(0x80040216u);
 constexpr CaptureResult kCaptureTypeNotAccepted = int32_t(0x8004022Au);
 
@@ -69,6 +64,19 @@ struct VideoStreamConfigCaps
 };
 static_assert(sizeof(VideoStreamConfigCaps) == 128);
 constexpr int kVideoStreamConfigCapsSize = 128;
+
+// A video-info type of the subtype and size, at the fastest frame time of the capability.
+inline CaptureMediaType MakeCaptureMediaType(uint32_t subtype, int32_t width, int32_t height, int64_t frameTime)
+{
+    CaptureMediaType type;
+    type.majorType = CaptureMajorType::kVideo;
+    type.subtype = subtype;
+    type.videoInfoFormat = true;
+    type.width = width;
+    type.height = height;
+    type.averageTimePerFrame = frameTime;
+    return type;
+}
 
 // What the sample grabber calls on the streaming thread for every sample.
 class CaptureSampleCallback
@@ -162,10 +170,10 @@ public:
 class NullCaptureLayerInterface final : public CaptureLayerInterface
 {
 public:
-    CaptureResult Initialize() override { return kCaptureOk; }
+    CaptureResult Initialize() override { return kComOk; }
     void Uninitialize() override {}
     void EnumerateVideoInputDevices(std::vector<CaptureMoniker>& monikers) override { monikers.clear(); }
-    CaptureResult CreateObject(CaptureObjectClass) override { return kCaptureClassNotRegistered; }
+    CaptureResult CreateObject(CaptureObjectClass) override { return kComClassNotRegistered; }
     CaptureResult BindSource(const std::string&, std::unique_ptr<CaptureSource>&) override { return kCaptureNotFound; }
 };
 

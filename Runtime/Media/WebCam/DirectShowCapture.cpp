@@ -88,9 +88,9 @@ CaptureResult CaptureSampleCallbackObject::SampleCB(double, const uint8_t* data,
 {
     // The previous frame is still unread: this one is dropped.
     if (IsFrameEventSignalled())
-        return kCaptureOk;
+        return kComOk;
     if (data == nullptr)
-        return kCaptureOk;
+        return kComOk;
     latestSampleLength = length;
     if (length == expectedBytes)
     {
@@ -104,7 +104,7 @@ CaptureResult CaptureSampleCallbackObject::SampleCB(double, const uint8_t* data,
     }
     else
         ErrorString("SampleCB() - buffer sizes do not match");
-    return kCaptureOk;
+    return kComOk;
 }
 
 bool CaptureSampleCallbackObject::IsFrameEventSignalled()
@@ -293,7 +293,7 @@ bool DirectShowCapture::OpenDevice(int index)
         ErrorString(FormatString("Device %d not found - you have %d devices available", index, count));
         return false;
     }
-    return BuildGraph(index, *m_Slots[index]) == kCaptureOk;
+    return BuildGraph(index, *m_Slots[index]) == kComOk;
 }
 
 CaptureResult DirectShowCapture::BindCaptureFilter(int index, CaptureDevice& slot)
@@ -346,7 +346,7 @@ CaptureResult DirectShowCapture::BuildGraph(int index, CaptureDevice& slot)
         RouteCrossbar(slot);
 
     if (!source.HasStreamConfig(m_CapturePinCategory))
-        return fail("Couldn't config the stream!", kCaptureNoInterface);
+        return fail("Couldn't config the stream!", kComNoInterface);
     slot.streamConfig = true;
     if (Failed(result = source.GetFormat(slot.mediaType)))
         return fail("Couldn't getFormat for pAmMediaType!", result);
@@ -391,7 +391,7 @@ CaptureResult DirectShowCapture::BuildGraph(int index, CaptureDevice& slot)
     {
         ErrorString("Connecting device - prehaps it is already being used?");
         StopDevice(index);
-        return kCaptureFalse;
+        return kComFalse;
     }
     slot.streamConfig = false;
 
@@ -406,7 +406,7 @@ CaptureResult DirectShowCapture::BuildGraph(int index, CaptureDevice& slot)
         return fail("Could not start graph", result);
     slot.sourceRunning = true;
     slot.ready = true;
-    return kCaptureOk;
+    return kComOk;
 }
 
 void DirectShowCapture::FindClosestSizeAndSubtype(CaptureDevice& slot, int width, int height, int& outWidth,
@@ -422,7 +422,7 @@ void DirectShowCapture::FindClosestSizeAndSubtype(CaptureDevice& slot, int width
     {
         CaptureMediaType type;
         VideoStreamConfigCaps caps;
-        if (source.GetStreamCaps(i, type, caps) != kCaptureOk)
+        if (source.GetStreamCaps(i, type, caps) != kComOk)
             continue;
         if (width == 0 && height == 0)
         {
@@ -480,7 +480,7 @@ bool DirectShowCapture::SetSizeAndSubtype(CaptureDevice& slot, int width, int he
     slot.mediaType.sampleSize = uint32_t(width) * uint32_t(height) * 4;
     if (slot.requestedFrameTime != -1)
         slot.mediaType.averageTimePerFrame = slot.requestedFrameTime;
-    if (slot.source->SetFormat(slot.mediaType) == kCaptureOk)
+    if (slot.source->SetFormat(slot.mediaType) == kComOk)
         return true;
     slot.source->SetFormat(kept);
     return false;
@@ -496,12 +496,12 @@ void DirectShowCapture::RouteCrossbar(CaptureDevice& slot)
     for (int input = 0; input < inputs; ++input)
     {
         int type = 0;
-        if (crossbar->GetPinType(true, input, type) != kCaptureOk || type != slot.physicalConnectionType)
+        if (crossbar->GetPinType(true, input, type) != kComOk || type != slot.physicalConnectionType)
             continue;
         LogString(ConnectorText(type));
         // With no video decoder output nothing is routed.
         for (int output = 0; output < outputs; ++output)
-            if (crossbar->GetPinType(false, output, type) == kCaptureOk && type == kCaptureConnectorVideoDecoder)
+            if (crossbar->GetPinType(false, output, type) == kComOk && type == kCaptureConnectorVideoDecoder)
             {
                 crossbar->Route(output, input);
                 break;

@@ -25,13 +25,13 @@ public:
     {
         count = int(m_Device.capabilities.size());
         size = kVideoStreamConfigCapsSize;
-        return kCaptureOk;
+        return kComOk;
     }
 
     CaptureResult GetStreamCaps(int index, CaptureMediaType& type, VideoStreamConfigCaps& caps) override
     {
         if (index < 0 || index >= int(m_Device.capabilities.size()))
-            return kCaptureFalse;
+            return kComFalse;
         const FakeCaptureCapability& c = m_Device.capabilities[size_t(index)];
         caps = VideoStreamConfigCaps();
         caps.minOutputSizeX = c.minWidth;
@@ -42,20 +42,14 @@ public:
         caps.outputGranularityY = c.stepHeight;
         caps.minFrameInterval = c.minFrameInterval;
         caps.maxFrameInterval = c.maxFrameInterval;
-        type = CaptureMediaType();
-        type.majorType = CaptureMajorType::kVideo;
-        type.subtype = c.subtype;
-        type.videoInfoFormat = true;
-        type.width = c.maxWidth;
-        type.height = c.maxHeight;
-        type.averageTimePerFrame = c.minFrameInterval;
-        return kCaptureOk;
+        type = MakeCaptureMediaType(c.subtype, c.maxWidth, c.maxHeight, c.minFrameInterval);
+        return kComOk;
     }
 
     CaptureResult GetFormat(CaptureMediaType& type) override
     {
         type = m_Format;
-        return kCaptureOk;
+        return kComOk;
     }
 
     CaptureResult SetFormat(const CaptureMediaType& type) override
@@ -69,7 +63,7 @@ public:
             if (fits)
             {
                 m_Format = type;
-                return kCaptureOk;
+                return kComOk;
             }
         }
         return kCaptureTypeNotAccepted;
@@ -80,13 +74,13 @@ public:
     CaptureResult RenderStream(const CaptureMediaType& grabberType) override
     {
         return m_Device.refusesRendering || grabberType.subtype != kCaptureSubtypeRGB32 ? kCaptureTypeNotAccepted
-                                                                                        : kCaptureOk;
+                                                                                        : kComOk;
     }
 
     CaptureResult Run(CaptureSampleCallback* callback) override
     {
         if (m_Callback != nullptr)
-            return kCaptureOk;
+            return kComOk;
         m_Frame.resize(size_t(m_Format.width) * size_t(m_Format.height) * 4);
         for (size_t i = 0; i < m_Frame.size(); i += 4)
             for (size_t b = 0; b < 4; ++b)
@@ -109,22 +103,22 @@ public:
                             Deliver();
                     }
                 });
-        return kCaptureOk;
+        return kComOk;
     }
 
-    CaptureResult Pause() override { return kCaptureOk; }
+    CaptureResult Pause() override { return kComOk; }
 
     CaptureResult Stop() override
     {
         if (m_Callback == nullptr)
-            return kCaptureOk;
+            return kComOk;
         m_Stopping = true;
         if (m_Thread.joinable())
             m_Thread.join();
         std::lock_guard<std::mutex> lock(m_Device.m_Mutex);
         m_Device.m_Running = nullptr;
         m_Callback = nullptr;
-        return kCaptureOk;
+        return kComOk;
     }
 
     void Deliver()
@@ -170,7 +164,7 @@ FakeCaptureDevice& FakeCaptureLayer::AddDevice(const std::string& name)
 CaptureResult FakeCaptureLayer::Initialize()
 {
     ++m_Initialized;
-    return kCaptureOk;
+    return kComOk;
 }
 
 void FakeCaptureLayer::Uninitialize()
@@ -188,7 +182,7 @@ void FakeCaptureLayer::EnumerateVideoInputDevices(std::vector<CaptureMoniker>& m
 
 CaptureResult FakeCaptureLayer::CreateObject(CaptureObjectClass objectClass)
 {
-    return int(objectClass) == m_FailingClass ? kCaptureFail : kCaptureOk;
+    return int(objectClass) == m_FailingClass ? kComFail : kComOk;
 }
 
 CaptureResult FakeCaptureLayer::BindSource(const std::string& devicePath, std::unique_ptr<CaptureSource>& source)
@@ -197,7 +191,7 @@ CaptureResult FakeCaptureLayer::BindSource(const std::string& devicePath, std::u
         if (devicePath == "fake:" + std::to_string(i) && !m_Devices[i]->unplugged.load())
         {
             source = std::make_unique<FakeCaptureSource>(*m_Devices[i]);
-            return kCaptureOk;
+            return kComOk;
         }
     return kCaptureNotFound;
 }

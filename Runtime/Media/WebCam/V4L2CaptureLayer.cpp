@@ -141,22 +141,17 @@ public:
     {
         count = int(m_Capabilities.size());
         size = kVideoStreamConfigCapsSize;
-        return kCaptureOk;
+        return kComOk;
     }
 
     CaptureResult GetStreamCaps(int index, CaptureMediaType& type, VideoStreamConfigCaps& caps) override
     {
         if (index < 0 || index >= int(m_Capabilities.size()))
-            return kCaptureFalse;
+            return kComFalse;
         caps = m_Capabilities[size_t(index)].caps;
-        type = CaptureMediaType();
-        type.majorType = CaptureMajorType::kVideo;
-        type.subtype = m_Capabilities[size_t(index)].subtype;
-        type.videoInfoFormat = true;
-        type.width = caps.maxOutputSizeX;
-        type.height = caps.maxOutputSizeY;
-        type.averageTimePerFrame = caps.minFrameInterval;
-        return kCaptureOk;
+        type = MakeCaptureMediaType(m_Capabilities[size_t(index)].subtype, caps.maxOutputSizeX, caps.maxOutputSizeY,
+                                    caps.minFrameInterval);
+        return kComOk;
     }
 
     CaptureResult GetFormat(CaptureMediaType& type) override
@@ -164,29 +159,25 @@ public:
         v4l2_format format = {};
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (RetryIoctl(m_Fd, VIDIOC_G_FMT, &format) != 0)
-            return kCaptureFail;
-        type = CaptureMediaType();
-        type.majorType = CaptureMajorType::kVideo;
-        type.subtype = SubtypeOfPixelFormat(format.fmt.pix.pixelformat);
-        type.videoInfoFormat = true;
-        type.width = int32_t(format.fmt.pix.width);
-        type.height = int32_t(format.fmt.pix.height);
+            return kComFail;
+        type = MakeCaptureMediaType(SubtypeOfPixelFormat(format.fmt.pix.pixelformat), int32_t(format.fmt.pix.width),
+                                    int32_t(format.fmt.pix.height), 0);
         type.sampleSize = format.fmt.pix.sizeimage;
         v4l2_streamparm parameters = {};
         parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (RetryIoctl(m_Fd, VIDIOC_G_PARM, &parameters) == 0)
             type.averageTimePerFrame = FractionToFrameTime(parameters.parm.capture.timeperframe);
-        return kCaptureOk;
+        return kComOk;
     }
 
     CaptureResult SetFormat(const CaptureMediaType& type) override
     {
         if (m_Streaming)
-            return kCaptureFail;
+            return kComFail;
         v4l2_format format = {};
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (RetryIoctl(m_Fd, VIDIOC_G_FMT, &format) != 0)
-            return kCaptureFail;
+            return kComFail;
         const uint32_t pixelFormat = PixelFormatOfSubtype(type.subtype);
         if (pixelFormat == 0 || type.width <= 0 || type.height <= 0)
             return kCaptureTypeNotAccepted;
@@ -195,7 +186,7 @@ public:
         format.fmt.pix.height = uint32_t(type.height);
         format.fmt.pix.field = V4L2_FIELD_ANY;
         if (RetryIoctl(m_Fd, VIDIOC_S_FMT, &format) != 0)
-            return kCaptureFail;
+            return kComFail;
         // The driver may adjust the size; a different one is not what was asked.
         if (format.fmt.pix.width != uint32_t(type.width) || format.fmt.pix.height != uint32_t(type.height) ||
             format.fmt.pix.pixelformat != pixelFormat)
@@ -209,7 +200,7 @@ public:
             parameters.parm.capture.timeperframe.denominator = 10000000;
             RetryIoctl(m_Fd, VIDIOC_S_PARM, &parameters);
         }
-        return kCaptureOk;
+        return kComOk;
     }
 
     CaptureCrossbar* FindCrossbar() override { return nullptr; }
@@ -220,41 +211,41 @@ public:
         if (grabberType.subtype != kCaptureSubtypeRGB32 || GetFormat(current) < 0 || current.subtype == 0)
             return kCaptureTypeNotAccepted;
         m_Format = current;
-        return kCaptureOk;
+        return kComOk;
     }
 
     CaptureResult Run(CaptureSampleCallback* callback) override
     {
         if (m_Streaming)
-            return kCaptureOk;
+            return kComOk;
         if (callback == nullptr || m_Format.width <= 0 || !MapBuffers())
-            return kCaptureFail;
+            return kComFail;
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (RetryIoctl(m_Fd, VIDIOC_STREAMON, &type) != 0)
         {
             UnmapBuffers();
-            return kCaptureFail;
+            return kComFail;
         }
         m_Callback = callback;
         m_Stopping = false;
         m_Streaming = true;
         m_Thread = std::thread([this] { Stream(); });
-        return kCaptureOk;
+        return kComOk;
     }
 
-    CaptureResult Pause() override { return kCaptureOk; }
+    CaptureResult Pause() override { return kComOk; }
 
     CaptureResult Stop() override
     {
         if (!m_Streaming)
-            return kCaptureOk;
+            return kComOk;
         m_Stopping = true;
         m_Thread.join();
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         RetryIoctl(m_Fd, VIDIOC_STREAMOFF, &type);
         UnmapBuffers();
         m_Streaming = false;
-        return kCaptureOk;
+        return kComOk;
     }
 
 private:
@@ -416,7 +407,7 @@ std::vector<int> ListVideoNodes()
 class V4L2CaptureLayer final : public CaptureLayerInterface
 {
 public:
-    CaptureResult Initialize() override { return kCaptureOk; }
+    CaptureResult Initialize() override { return kComOk; }
     void Uninitialize() override {}
 
     void EnumerateVideoInputDevices(std::vector<CaptureMoniker>& monikers) override
@@ -444,7 +435,7 @@ public:
     CaptureResult CreateObject(CaptureObjectClass) override
     {
         // The graph objects are the layer's own bookkeeping: always there.
-        return kCaptureOk;
+        return kComOk;
     }
 
     CaptureResult BindSource(const std::string& devicePath, std::unique_ptr<CaptureSource>& source) override
@@ -459,7 +450,7 @@ public:
             return kCaptureNotFound;
         }
         source = std::make_unique<V4L2Source>(fd);
-        return kCaptureOk;
+        return kComOk;
     }
 };
 

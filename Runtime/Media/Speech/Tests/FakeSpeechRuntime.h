@@ -23,7 +23,7 @@ public:
         WinRTResult PutIsEnabled(bool value) override
         {
             enabled = value;
-            return kWinRTOk;
+            return kComOk;
         }
     };
 
@@ -35,37 +35,37 @@ public:
         WinRTResult GetConfidence(int32_t& value) override
         {
             value = confidence;
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult GetText(HString& value) override
         {
             value = MakeHString(text);
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult GetSemanticProperties(std::vector<SpeechSemanticProperty>& properties) override
         {
             properties.clear();
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult GetPhraseStartTime(int64_t& value) override
         {
             value = 1000;
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult GetPhraseDuration(int64_t& value) override
         {
             value = 2000;
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult GetConstraint(std::shared_ptr<SpeechConstraintObject>& value) override
         {
             value = constraint;
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult GetAlternates(uint32_t, std::vector<std::shared_ptr<SpeechResultObject>>& results) override
         {
             results.clear();
-            return kWinRTOk;
+            return kComOk;
         }
     };
 
@@ -81,13 +81,13 @@ public:
     // Every asynchronous call completes before it returns (as a quick system would): shutdowns wait for it.
     bool completeAtOnce = false;
 
-    WinRTResult RoInitialize(int32_t) override { return kWinRTOk; }
+    WinRTResult RoInitialize(int32_t) override { return kComOk; }
     WinRTResult ActivateSpeechRecognizer(std::shared_ptr<SpeechRecognizerObject>& recognizer) override
     {
         recognizer = std::make_shared<Recognizer>(*this);
-        return kWinRTOk;
+        return kComOk;
     }
-    WinRTResult GetActivationFactory(WinRTClass) override { return kWinRTOk; }
+    WinRTResult GetActivationFactory(WinRTClass) override { return kComOk; }
     WinRTResult CreateListConstraint(const std::vector<HString>& commands,
                                      std::shared_ptr<SpeechConstraintObject>& constraint) override
     {
@@ -95,23 +95,23 @@ public:
         for (HString command : commands)
             lastCommands.push_back(HStringToUtf8(command));
         constraint = std::make_shared<Constraint>();
-        return kWinRTOk;
+        return kComOk;
     }
     WinRTResult CreateTopicConstraint(int32_t, std::shared_ptr<SpeechConstraintObject>& constraint) override
     {
         constraint = std::make_shared<Constraint>();
-        return kWinRTOk;
+        return kComOk;
     }
     WinRTResult GetFileFromPathAsync(HString, std::shared_ptr<StorageFileOperation>& operation) override
     {
         operation = std::make_shared<StorageOperation>(*this);
-        return kWinRTOk;
+        return kComOk;
     }
     WinRTResult CreateGrammarFileConstraint(std::shared_ptr<StorageFileObject>,
                                             std::shared_ptr<SpeechConstraintObject>& constraint) override
     {
         constraint = std::make_shared<Constraint>();
-        return kWinRTOk;
+        return kComOk;
     }
 
     size_t PendingCount() const { return m_Pending.size(); }
@@ -148,10 +148,10 @@ private:
         {
             runtime.calls.push_back(name);
             if (runtime.completeAtOnce)
-                std::thread([completed] { completed(AsyncStatus::kCompleted, kWinRTOk); }).join();
+                std::thread([completed] { completed(AsyncStatus::kCompleted, kComOk); }).join();
             else
-                runtime.m_Pending.push_back([completed](AsyncStatus status, int32_t) { completed(status, kWinRTOk); });
-            return kWinRTOk;
+                runtime.m_Pending.push_back([completed](AsyncStatus status, int32_t) { completed(status, kComOk); });
+            return kComOk;
         }
         WinRTResult StartAsync(AsyncActionHandler completed) override { return Action("Start", completed); }
         WinRTResult StopAsync(AsyncActionHandler completed) override { return Action("Stop", completed); }
@@ -159,31 +159,31 @@ private:
         WinRTResult Resume() override
         {
             runtime.calls.push_back("Resume");
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult AddResultGenerated(SpeechResultHandler handler, int64_t& token) override
         {
             runtime.resultHandlers.push_back(handler);
             token = int64_t(runtime.resultHandlers.size());
-            return kWinRTOk;
+            return kComOk;
         }
-        WinRTResult RemoveResultGenerated(int64_t) override { return kWinRTOk; }
+        WinRTResult RemoveResultGenerated(int64_t) override { return kComOk; }
         WinRTResult AddCompleted(SpeechCompletedHandler handler, int64_t& token) override
         {
             runtime.completedHandlers.push_back(handler);
             token = int64_t(runtime.completedHandlers.size());
-            return kWinRTOk;
+            return kComOk;
         }
-        WinRTResult RemoveCompleted(int64_t) override { return kWinRTOk; }
+        WinRTResult RemoveCompleted(int64_t) override { return kComOk; }
         WinRTResult GetAutoStopSilenceTimeout(int64_t& ticks) override
         {
             ticks = runtime.autoStopTicks;
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult PutAutoStopSilenceTimeout(int64_t ticks) override
         {
             runtime.autoStopTicks = ticks;
-            return kWinRTOk;
+            return kComOk;
         }
     };
 
@@ -191,36 +191,36 @@ private:
     {
         FakeSpeechRuntime& runtime;
         explicit Recognizer(FakeSpeechRuntime& r) : runtime(r) {}
-        WinRTResult QueryRecognizer2() override { return kWinRTOk; }
+        WinRTResult QueryRecognizer2() override { return kComOk; }
         WinRTResult GetContinuousRecognitionSession(std::shared_ptr<SpeechSessionObject>& session) override
         {
             session = std::make_shared<Session>(runtime);
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult AddHypothesisGenerated(SpeechHypothesisHandler handler, int64_t& token) override
         {
             runtime.hypothesisHandler = handler;
             token = 1;
-            return kWinRTOk;
+            return kComOk;
         }
-        WinRTResult RemoveHypothesisGenerated(int64_t) override { return kWinRTOk; }
-        WinRTResult ClearConstraints() override { return kWinRTOk; }
-        WinRTResult AppendConstraint(std::shared_ptr<SpeechConstraintObject>) override { return kWinRTOk; }
+        WinRTResult RemoveHypothesisGenerated(int64_t) override { return kComOk; }
+        WinRTResult ClearConstraints() override { return kComOk; }
+        WinRTResult AppendConstraint(std::shared_ptr<SpeechConstraintObject>) override { return kComOk; }
         WinRTResult CompileConstraintsAsync(SpeechCompileHandler completed) override
         {
             runtime.calls.push_back("Compile");
             runtime.m_Pending.push_back(completed);
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult GetInitialSilenceTimeout(int64_t& ticks) override
         {
             ticks = runtime.initialSilenceTicks;
-            return kWinRTOk;
+            return kComOk;
         }
         WinRTResult PutInitialSilenceTimeout(int64_t ticks) override
         {
             runtime.initialSilenceTicks = ticks;
-            return kWinRTOk;
+            return kComOk;
         }
     };
 
@@ -233,7 +233,7 @@ private:
             // The file operation fails on a WinRT thread with the scripted code.
             const WinRTResult code = runtime.storageResult;
             std::thread([handler, code] { handler(AsyncStatus::kError, code, nullptr); }).detach();
-            return kWinRTOk;
+            return kComOk;
         }
     };
 

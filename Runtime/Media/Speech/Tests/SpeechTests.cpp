@@ -200,7 +200,7 @@ TEST_F(FakeSpeechTest, DictationRunsItsSessionAndMapsItsEnd)
     result->confidence = 1;
     FakeSpeechRuntime::FromWinRTThread([&] { fake.resultHandlers.back()(result); });
     HString text = MakeHString("hel");
-    FakeSpeechRuntime::FromWinRTThread([&] { fake.hypothesisHandler(kWinRTOk, text); });
+    FakeSpeechRuntime::FromWinRTThread([&] { fake.hypothesisHandler(kComOk, text); });
     WindowsDeleteString(text);
     // Pause limit exceeded: cause 7, failed.
     FakeSpeechRuntime::FromWinRTThread([&] { fake.completedHandlers.back()(8); });
@@ -255,28 +255,28 @@ TEST(WaitForAsyncOperationTest, AnOperationThatNeverCompletesAnswersFail)
         WinRTResult PutCompleted(Handler handler) override
         {
             kept = std::move(handler);
-            return kWinRTOk;
+            return kComOk;
         }
     } never;
     std::shared_ptr<StorageFileObject> file;
-    EXPECT_EQ(WaitForAsyncOperation(never, file, 20), kWinRTFail);
+    EXPECT_EQ(WaitForAsyncOperation(never, file, 20), kComFail);
     EXPECT_EQ(file, nullptr);
     // A late completion finds the waiter still there.
-    never.kept(AsyncStatus::kCompleted, kWinRTOk, nullptr);
+    never.kept(AsyncStatus::kCompleted, kComOk, nullptr);
 }
 
 TEST(HStringVectorTest, IndicesPastTheEndAnswerBounds)
 {
     HStringVector* vector = new HStringVector();
     HString a = MakeHString("a"), b = MakeHString("b");
-    EXPECT_EQ(vector->Append(a), kWinRTOk);
-    EXPECT_EQ(vector->InsertAt(0, b), kWinRTOk);
-    EXPECT_EQ(vector->InsertAt(3, b), kWinRTBounds);
-    EXPECT_EQ(vector->InsertAt(2, b), kWinRTOk);
+    EXPECT_EQ(vector->Append(a), kComOk);
+    EXPECT_EQ(vector->InsertAt(0, b), kComOk);
+    EXPECT_EQ(vector->InsertAt(3, b), kComBounds);
+    EXPECT_EQ(vector->InsertAt(2, b), kComOk);
     HString item = nullptr;
-    EXPECT_EQ(vector->GetAt(3, &item), kWinRTBounds);
-    EXPECT_EQ(vector->SetAt(3, a), kWinRTBounds);
-    EXPECT_EQ(vector->GetAt(1, &item), kWinRTOk);
+    EXPECT_EQ(vector->GetAt(3, &item), kComBounds);
+    EXPECT_EQ(vector->SetAt(3, a), kComBounds);
+    EXPECT_EQ(vector->GetAt(1, &item), kComOk);
     EXPECT_EQ(HStringToUtf8(item), "a");
     WindowsDeleteString(item);
     uint32_t index = 0;
@@ -285,16 +285,16 @@ TEST(HStringVectorTest, IndicesPastTheEndAnswerBounds)
 
     HString many[4] = {};
     uint32_t actual = 99;
-    EXPECT_EQ(vector->GetMany(3, 4, many, &actual), kWinRTOk);
+    EXPECT_EQ(vector->GetMany(3, 4, many, &actual), kComOk);
     EXPECT_EQ(actual, 0u);
-    EXPECT_EQ(vector->GetMany(4, 4, many, &actual), kWinRTBounds);
-    EXPECT_EQ(vector->GetMany(1, 4, many, &actual), kWinRTOk);
+    EXPECT_EQ(vector->GetMany(4, 4, many, &actual), kComBounds);
+    EXPECT_EQ(vector->GetMany(1, 4, many, &actual), kComOk);
     EXPECT_EQ(actual, 2u);
     EXPECT_EQ(HStringToUtf8(many[1]), "b");
     for (HString got : many)
         WindowsDeleteString(got);
-    EXPECT_EQ(vector->RemoveAt(3), kWinRTFail);
-    EXPECT_EQ(vector->RemoveAtEnd(), kWinRTOk);
+    EXPECT_EQ(vector->RemoveAt(3), kComFail);
+    EXPECT_EQ(vector->RemoveAtEnd(), kComOk);
     EXPECT_EQ(vector->GetSize(), 2u);
     WindowsDeleteString(a);
     WindowsDeleteString(b);
