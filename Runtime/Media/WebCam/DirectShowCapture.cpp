@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -569,19 +573,69 @@ bool DirectShowCapture::GetPixels(int index, uint8_t* destination, int rowPitch)
     return true;
 }
 
+namespace
+{
+// One row: blue, green, red, ignored read as a word is the byte swap of ignored,
+// red, green, blue; the destination keeps its alpha byte. Shifts and masks
+// only, so the compiler can take several pixels at a time.
+void CopyBgrxRowToArgb(const uint8_t* __restrict in, uint8_t* __restrict out, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time.
+    const __m128i red = _mm_set1_epi32(0x00FF0000), green = _mm_set1_epi32(0x0000FF00), alpha = _mm_set1_epi32(0xFF);
+    for (; x + 4 <= width; x += 4)
+    {
+        const __m128i bgrx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 4));
+        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + size_t(x) * 4));
+        const __m128i argb =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bgrx, 24), _mm_and_si128(_mm_slli_epi32(bgrx, 8), red)),
+                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(bgrx, 8), green), _mm_and_si128(kept, alpha)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), argb);
+    }
+#endif
+    for (; x < width; ++x)
+    {
+        uint32_t bgrx, argb;
+        memcpy(&bgrx, in + size_t(x) * 4, 4);
+        memcpy(&argb, out + size_t(x) * 4, 4);
+        argb = (bgrx << 24) | ((bgrx << 8) & 0x00FF0000u) | ((bgrx >> 8) & 0x0000FF00u) | (argb & 0xFFu);
+        memcpy(out + size_t(x) * 4, &argb, 4);
+    }
+}
+
+#if defined(__x86_64__)
+// The same with eight pixels at a time where the processor has AVX2.
+__attribute__((target("avx2"))) void CopyBgrxRowToArgbAvx2(const uint8_t* __restrict in, uint8_t* __restrict out,
+                                                           int width)
+{
+    const __m256i red = _mm256_set1_epi32(0x00FF0000), green = _mm256_set1_epi32(0x0000FF00);
+    const __m256i alpha = _mm256_set1_epi32(0xFF);
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        const __m256i bgrx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + size_t(x) * 4));
+        const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + size_t(x) * 4));
+        const __m256i argb = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(bgrx, 24), _mm256_and_si256(_mm256_slli_epi32(bgrx, 8), red)),
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bgrx, 8), green), _mm256_and_si256(kept, alpha)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(x) * 4), argb);
+    }
+    CopyBgrxRowToArgb(in + size_t(x) * 4, out + size_t(x) * 4, width - x);
+}
+#endif
+} // namespace
+
 void CopyBgrxToArgb(const uint8_t* source, uint8_t* destination, int width, int height, int rowPitch)
 {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const auto row = avx2 ? &CopyBgrxRowToArgbAvx2 : &CopyBgrxRowToArgb;
+#else
+    const auto row = &CopyBgrxRowToArgb;
+#endif
     for (int y = 0; y < height; ++y)
-    {
-        const uint8_t* in = source + size_t(y) * size_t(width) * 4;
-        uint8_t* out = destination + size_t(y) * size_t(rowPitch);
-        for (int x = 0; x < width; ++x, in += 4, out += 4)
-        {
-            out[1] = in[2];
-            out[2] = in[1];
-            out[3] = in[0];
-        }
-    }
+        row(source + size_t(y) * size_t(width) * 4, destination + size_t(y) * size_t(rowPitch), width);
 }
 
 int DirectShowCapture::GetWidth(int index) const

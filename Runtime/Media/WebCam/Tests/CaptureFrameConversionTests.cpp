@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Media/WebCam/CaptureLayer.h"
+#include "Runtime/Media/WebCam/DirectShowCapture.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Image/ImageCodecs.h"
 
@@ -55,5 +56,35 @@ TEST(CaptureFrameConversionTest, TheSystemLayerWithoutVideoNodesListsAndBindsNot
     EXPECT_EQ(layer.BindSource("/dev/video-none", source), kCaptureNotFound);
     EXPECT_EQ(layer.BindSource("/dev/null", source), kCaptureNotFound);
     EXPECT_EQ(source, nullptr);
+}
+} // namespace
+
+namespace
+{
+// Rows wider than the wide paths' blocks, with a pitch past the row: every
+// pixel swapped to alpha (kept), red, green, blue, and the gap untouched.
+TEST(CaptureFrameConversionTest, BgrxRowsBecomeArgbRowsOfThePitch)
+{
+    const int width = 13, height = 3, pitch = 15 * 4;
+    std::vector<uint8_t> bgrx(size_t(width * height * 4));
+    for (size_t i = 0; i < bgrx.size(); ++i)
+        bgrx[i] = uint8_t(i * 7 + 3);
+    std::vector<uint8_t> argb(size_t(pitch * height), 0x5A);
+    CopyBgrxToArgb(bgrx.data(), argb.data(), width, height, pitch);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 15; ++x)
+        {
+            const uint8_t* out = &argb[size_t(y * pitch + x * 4)];
+            if (x >= width)
+            {
+                EXPECT_EQ(out[0] | out[1] | out[2], 0x5A) << x;
+                continue;
+            }
+            const uint8_t* in = &bgrx[size_t((y * width + x) * 4)];
+            EXPECT_EQ(out[0], 0x5A);
+            EXPECT_EQ(out[1], in[2]) << x << "," << y;
+            EXPECT_EQ(out[2], in[1]) << x << "," << y;
+            EXPECT_EQ(out[3], in[0]) << x << "," << y;
+        }
 }
 } // namespace
