@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Media/Speech/SpeechRecognizers.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
 
 namespace
 {
@@ -45,10 +46,23 @@ void SendSystemEvent(PhraseRecognitionSystem* system, void (PhraseRecognitionSys
     SendSpeechEvent(system, new SystemEvent<Values...>(handler, generation, std::move(values)...));
 }
 
-PhraseRecognitionSystem::PhraseRecognitionSystem() = default;
+namespace
+{
+void OnPlayerPause(bool paused)
+{
+    if (s_System != nullptr)
+        s_System->OnPause(paused);
+}
+} // namespace
+
+PhraseRecognitionSystem::PhraseRecognitionSystem()
+{
+    GetPlayerPauseCallbacks().Register(&OnPlayerPause);
+}
 
 PhraseRecognitionSystem::~PhraseRecognitionSystem()
 {
+    GetPlayerPauseCallbacks().Unregister(&OnPlayerPause);
     Shutdown();
 }
 
@@ -432,7 +446,8 @@ void PhraseRecognitionSystem::HandleSessionCompleted(uint32_t generation, int32_
 
 void PhraseRecognitionSystem::HandleResult(uint32_t generation, std::shared_ptr<SpeechResultObject> shared)
 {
-    if (generation != m_Generation || shared == nullptr)
+    // Results of a player paused in state 2 are dropped (the pause state is the main thread's to read).
+    if (generation != m_Generation || shared == nullptr || GetPlayerPauseState() == 2)
         return;
     SpeechResultObject& result = *shared;
     std::shared_ptr<SpeechConstraintObject> constraint;
