@@ -287,6 +287,15 @@ void DictationRecognizer::Destroy()
     delete this;
 }
 
+void DictationRecognizer::DestroyThreaded()
+{
+    struct DestroyEvent final : SpeechEvent
+    {
+        void Run(SpeechEventTarget& target) override { static_cast<DictationRecognizer&>(target).Destroy(); }
+    };
+    SendSpeechEvent(this, new DestroyEvent());
+}
+
 void DictationRecognizer::DeliverError(const String& message, int32_t resultCode)
 {
     SendSpeechEvent(this, new DictationErrorEvent(message, resultCode));

@@ -145,6 +145,18 @@ void PhraseRecognizer::Destroy()
     delete this;
 }
 
+void PhraseRecognizer::DestroyThreaded()
+{
+    // The system is the event's target: it outlives every recogniser.
+    struct DestroyEvent final : SpeechEvent
+    {
+        PhraseRecognizer* recognizer;
+        explicit DestroyEvent(PhraseRecognizer* r) : recognizer(r) {}
+        void Run(SpeechEventTarget&) override { recognizer->Destroy(); }
+    };
+    SendSpeechEvent(&PhraseRecognitionSystem::Get(), new DestroyEvent(this));
+}
+
 bool PhraseRecognizer::OnResult(SpeechResultObject& result)
 {
     // Each failure drops this result with its message.

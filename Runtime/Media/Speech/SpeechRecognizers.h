@@ -26,6 +26,8 @@ public:
     void Stop();
     bool IsRunning() const { return m_Running; }
     void Destroy();
+    // Any thread: the destroy runs on the main thread at the next dispatch.
+    void DestroyThreaded();
     // True when the result reached the script.
     bool OnResult(SpeechResultObject& result);
     const std::shared_ptr<SpeechConstraintObject>& GetConstraint() const { return m_Constraint; }
@@ -144,6 +146,8 @@ public:
     float GetInitialSilenceTimeoutSeconds();
     void SetInitialSilenceTimeoutSeconds(float seconds);
     void Destroy();
+    // Any thread: the destroy runs on the main thread at the next dispatch.
+    void DestroyThreaded();
     SpeechOperationQueue& GetQueue() { return m_Queue; }
     ~DictationRecognizer() override;
 

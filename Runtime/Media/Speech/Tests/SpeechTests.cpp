@@ -210,6 +210,30 @@ TEST_F(FakeSpeechTest, DictationRunsItsSessionAndMapsItsEnd)
     dictation->Destroy();
 }
 
+TEST_F(FakeSpeechTest, RecognisersDestroyedFromAnotherThreadGoOnTheMainThread)
+{
+    PhraseRecognizer* recognizer = StartKeywords({u"go"}, 1, &fake);
+    String error;
+    DictationRecognizer* dictation = DictationRecognizer::Create(nullptr, 1, 0, error);
+    ASSERT_TRUE(recognizer != nullptr && dictation != nullptr);
+    fake.CompleteAll();
+    PhraseRecognitionSystem& system = PhraseRecognitionSystem::Get();
+    const size_t count = system.GetRecognizerCount();
+    std::thread(
+        [&]
+        {
+            recognizer->DestroyThreaded();
+            dictation->DestroyThreaded();
+        })
+        .join();
+    EXPECT_EQ(system.GetRecognizerCount(), count);
+    DispatchPluginEvents();
+    // A running recogniser is stopped first: only the system's own still runs.
+    EXPECT_EQ(system.GetRecognizerCount(), count - 1);
+    EXPECT_EQ(system.GetRunningCount(), 1);
+    EXPECT_FALSE(system.IsAnyDictationRunning());
+}
+
 TEST(DictationCompletionTest, SessionStatusesGiveTheirCauses)
 {
     const int32_t expected[][3] = {{0, 0, 0}, {1, 7, 2}, {4, 1, 2},  {5, 2, 0}, {7, 3, 0},
