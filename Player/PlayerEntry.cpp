@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Player/AudioOutputOption.h"
+#include "Player/WebCamOption.h"
 #include "Player/ScreenshotOption.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
 
@@ -21,6 +22,7 @@ constexpr char kUsage[] = "Usage: SorviPlayer [options]\n"
                           "  -audio-output wav <path> | none\n"
                           "                       mix the sound into a WAV file, or into nothing,\n"
                           "                       one block per frame instead of the sound device\n"
+                          "  -webcam fake         one made-up capture device instead of the system's\n"
                           "  --help               print this text\n";
 } // namespace
 
@@ -48,7 +50,8 @@ int main(int argc, char** argv)
         }
     }
     std::string error;
-    if (!ParseScreenshotOption(argc, argv, error) || !ParseAudioOutputOption(argc, argv, error))
+    if (!ParseScreenshotOption(argc, argv, error) || !ParseAudioOutputOption(argc, argv, error) ||
+        !ParseWebCamOption(argc, argv, error))
     {
         fprintf(stderr, "SorviPlayer: %s\n", error.c_str());
         return 2;

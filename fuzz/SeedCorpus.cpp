@@ -1442,6 +1442,15 @@ bool WriteSNetDatagramSeeds()
            WriteSeed("snet_datagram", 5, seed(4, {Bytes{0, 0, 1, 0, 0}}));
 }
 
+// An 8 x 8 YUYV frame of a grey ramp, after its two size bytes.
+std::vector<uint8_t> CaptureFrameSeed()
+{
+    std::vector<uint8_t> seed = {7, 7};
+    for (int i = 0; i < 8 * 8 * 2; ++i)
+        seed.push_back(uint8_t(i % 2 == 0 ? 16 + i : 128));
+    return seed;
+}
+
 // Media files of our writers: WebM with and without audio and cues, Ogg
 // movies with and without Vorbis, MPEG-4 video in MP4 and AVI.
 bool WriteMediaSeeds()
@@ -1468,7 +1477,8 @@ bool WriteMediaSeeds()
            WriteSeed("movie_data", 0, WriteOggTheoraTestFile(movie)) &&
            WriteSeed("movie_data", 1, WriteOggTheoraTestFile(movieAudio)) &&
            WriteSeed("media_source_reader", 0, WriteMp4TestFile(mp4)) &&
-           WriteSeed("media_source_reader", 1, WriteMp4TestFile(avi));
+           WriteSeed("media_source_reader", 1, WriteMp4TestFile(avi)) &&
+           WriteSeed("capture_frames", 0, CaptureFrameSeed());
 }
 
 // Procedural packages (a checker blended with noise, and a normal map of
