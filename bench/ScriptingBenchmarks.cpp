@@ -322,10 +322,10 @@ ScriptWorld& GetScriptWorld()
         made.terrainData = GetScriptingWrapper(terrain);
         made.sampleLoop = FindScriptingMethodByName(loops, "SamplePositions", 1);
         made.heightsLoop = FindScriptingMethodByName(loops, "TerrainHeights", 2);
-        made.ready = !made.eventTypeLoop.IsNull() && !made.plainEventTypeLoop.IsNull() &&
-                     !made.sampleLoop.IsNull() && !made.heightsLoop.IsNull() && !made.transformLoop.IsNull() &&
-                     !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() && !made.plainAddForceLoop.IsNull() &&
-                     !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() && !made.plainAnimatorLoop.IsNull();
+        made.ready = !made.eventTypeLoop.IsNull() && !made.plainEventTypeLoop.IsNull() && !made.sampleLoop.IsNull() &&
+                     !made.heightsLoop.IsNull() && !made.transformLoop.IsNull() && !made.plainLoop.IsNull() &&
+                     !made.addForceLoop.IsNull() && !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() &&
+                     !made.animatorLoop.IsNull() && !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
             made.error = "the loops were not found";
         return made;

@@ -53,6 +53,7 @@
 #include "fuzz/GuidedRecord.h"
 #include "fuzz/LegacyParticleRecords.h"
 #include "fuzz/ParticleRendererRecord.h"
+#include "fuzz/VideoPlayerRecord.h"
 #include "fuzz/ParticleSystemRecord.h"
 #include "Runtime/Particles/Values/MinMaxCurve.h"
 #include "Runtime/Particles/Values/MinMaxGradient.h"
@@ -1023,6 +1024,47 @@ bool WriteVideoClipSeeds()
     return WriteSeedsBehind("video_clip", {0, 2}, StoredForm(clip), n);
 }
 
+// A scene file holding a video clip and the video player that plays it,
+// among the serialized-file seeds.
+bool WriteVideoSceneSeeds()
+{
+    VideoClip clip(kMemBaseObject, kCreateObjectDefault);
+    clip.SetOriginalPath("Assets/Loop.webm");
+    clip.SetProxySize(64, 64);
+    clip.SetPictureSize(64, 64);
+    clip.SetFrames(30.0, 60);
+    clip.SetFormat(4);
+    clip.SetExternalResources({"level0.resource", 4096, 9870});
+    TypeTree clipTree(kMemSerialization);
+    {
+        TypeTreeBuildTransfer build(clipTree, 0);
+        clip.TransferTypeTreeBuild(build);
+    }
+    FuzzVideoPlayerRecord player;
+    player.enabledAudioTracks.PushBack(true);
+    player.directAudioMutes.PushBack(false);
+    player.directAudioVolumes.PushBack(1.0f);
+    player.targetAudioSources.PushBack(PPtr<Object>());
+    TypeTree playerTree(kMemSerialization);
+    DynamicArray<uint8_t> playerBytes(kMemSerialization);
+    {
+        TypeTreeBuildTransfer build(playerTree, 0);
+        build.Transfer(player, "Base");
+        BinaryWriteTransfer write(playerBytes, 0);
+        write.Transfer(player, "Base");
+        (void)write.Complete();
+    }
+    SerializedFileWriter::Options options;
+    options.version = 17;
+    options.userInformation = "fuzz seed";
+    SerializedFileWriter writer(options);
+    writer.AddObject(1, writer.AddType(329, &clipTree), StoredForm(clip));
+    writer.AddObject(2, writer.AddType(328, &playerTree),
+                     Bytes(playerBytes.Data(), playerBytes.Data() + playerBytes.Size()));
+    const bool ok = WriteSeed("serialized_file", 100, writer.Write().bytes);
+    return ok;
+}
+
 // The array, volume and cube-array stored forms behind their kind selector,
 // written little-endian by the textures themselves.
 bool WriteTextureArraySeeds()
@@ -1560,8 +1602,8 @@ int main(int argc, char** argv)
         &WriteLegacyParticleSeeds, &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,
         &WriteNavMeshDataSeeds,    &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,
         &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
-        &WriteVideoClipSeeds,      &WriteGIDataFileSeeds,     &WriteMediaSeeds,
-        &WriteDXBCSeeds,           &WriteProceduralSeeds,
+        &WriteVideoClipSeeds,      &WriteVideoSceneSeeds,     &WriteGIDataFileSeeds,
+        &WriteMediaSeeds,          &WriteDXBCSeeds,           &WriteProceduralSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)
