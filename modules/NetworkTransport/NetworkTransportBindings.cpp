@@ -221,8 +221,9 @@ int Transport_GetMaxPacketSize()
     return manager != nullptr ? manager->GetMaxPacketSize() : 0;
 }
 
-// The time-out arguments of the script call are not used.
-int Transport_AddHostWrapper(ScriptingObjectPtr managedTopology, ScriptingStringPtr ip, int port, int, int)
+// A UDP or the WebSocket host of a script topology, at ip (null for any address).
+using AddHostOperation = int (SNetManager::*)(const SNetHostTopology&, const char*, int);
+int AddHostOf(AddHostOperation operation, ScriptingObjectPtr managedTopology, ScriptingStringPtr ip, int port)
 {
     SNetManager* manager = ManagerOrRaise();
     if (manager == nullptr)
@@ -234,32 +235,28 @@ int Transport_AddHostWrapper(ScriptingObjectPtr managedTopology, ScriptingString
         return -1;
     }
     const String address = TextOf(ip);
-    return manager->AddHost(*topology, ip != nullptr ? address.CStr() : nullptr, port);
+    return (manager->*operation)(*topology, ip != nullptr ? address.CStr() : nullptr, port);
 }
 
-int Transport_AddHostWrapperWithoutIp(ScriptingObjectPtr managedTopology, int port, int minTimeout, int maxTimeout)
+// The time-out arguments of the script call are not used.
+int Transport_AddHostWrapper(ScriptingObjectPtr managedTopology, ScriptingStringPtr ip, int port, int, int)
 {
-    return Transport_AddHostWrapper(managedTopology, nullptr, port, minTimeout, maxTimeout);
+    return AddHostOf(&SNetManager::AddHost, managedTopology, ip, port);
+}
+
+int Transport_AddHostWrapperWithoutIp(ScriptingObjectPtr managedTopology, int port, int, int)
+{
+    return AddHostOf(&SNetManager::AddHost, managedTopology, nullptr, port);
 }
 
 int Transport_AddWsHostWrapper(ScriptingObjectPtr managedTopology, ScriptingStringPtr ip, int port)
 {
-    SNetManager* manager = ManagerOrRaise();
-    if (manager == nullptr)
-        return -1;
-    const SNetHostTopology* topology = ArgumentRecord<SNetHostTopology>(managedTopology);
-    if (topology == nullptr)
-    {
-        RaiseNullReferenceExceptionFormat("topology is not defined");
-        return -1;
-    }
-    const String address = TextOf(ip);
-    return manager->AddWsHost(*topology, ip != nullptr ? address.CStr() : nullptr, port);
+    return AddHostOf(&SNetManager::AddWsHost, managedTopology, ip, port);
 }
 
 int Transport_AddWsHostWrapperWithoutIp(ScriptingObjectPtr managedTopology, int port)
 {
-    return Transport_AddWsHostWrapper(managedTopology, nullptr, port);
+    return AddHostOf(&SNetManager::AddWsHost, managedTopology, nullptr, port);
 }
 
 bool Transport_RemoveHost(int hostId)

@@ -187,6 +187,17 @@ namespace GameCode
             return -1;
         }
 
+        // Two hosts on loopback of one topology with a reliable channel.
+        static string TwoHosts(out int a, out int portA, out int b, out int portB)
+        {
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            config.AddChannel(3);
+            HostTopologyInternal topology = new HostTopologyInternal(config, 2);
+            a = AddHostOnFreePort(topology, out portA);
+            b = AddHostOnFreePort(topology, out portB);
+            return a < 0 || b < 0 ? "hosts " + a + " " + b : "";
+        }
+
         static int Wait(int hostId, int type, byte[] buffer, out int connection, out int size)
         {
             byte error;
@@ -219,14 +230,10 @@ namespace GameCode
         {
             if (!NetworkTransport.IsStarted)
                 return "not started";
-            ConnectionConfigInternal config = new ConnectionConfigInternal();
-            config.AddChannel(3);
-            HostTopologyInternal topology = new HostTopologyInternal(config, 2);
-            int portA, portB;
-            int a = AddHostOnFreePort(topology, out portA);
-            int b = AddHostOnFreePort(topology, out portB);
-            if (a < 0 || b < 0)
-                return "hosts " + a + " " + b;
+            int a, portA, b, portB;
+            string hosts = TwoHosts(out a, out portA, out b, out portB);
+            if (hosts != "")
+                return hosts;
             byte error;
             if (!NetworkTransport.SetBroadcastCredentials(b, 11, 2, 3, out error) || error != 0)
                 return "credentials " + error;
@@ -286,6 +293,7 @@ namespace GameCode
             if (NetworkTransport.GetIncomingPacketDropCountForAllHosts() != 0)
                 return "drops";
 
+            HostTopologyInternal topology = new HostTopologyInternal(new ConnectionConfigInternal(), 2);
             int first = 20000 + new Random().Next(30000), ws = -1;
             for (port = first; port < first + 200 && ws < 0; ++port)
                 ws = NetworkTransport.AddWebsocketHost(topology, port, port % 2 == 0 ? "127.0.0.1" : null);
@@ -305,14 +313,10 @@ namespace GameCode
             NetworkTransport.Init(global);
             if (!NetworkTransport.IsStarted || NetworkTransport.GetMaxPacketSize() != 1500)
                 return "not started with the config";
-            ConnectionConfigInternal config = new ConnectionConfigInternal();
-            config.AddChannel(3);
-            HostTopologyInternal topology = new HostTopologyInternal(config, 2);
-            int portA, portB;
-            int a = AddHostOnFreePort(topology, out portA);
-            int b = AddHostOnFreePort(topology, out portB);
-            if (a < 0 || b < 0)
-                return "hosts " + a + " " + b;
+            int a, portA, b, portB;
+            string hosts = TwoHosts(out a, out portA, out b, out portB);
+            if (hosts != "")
+                return hosts;
             byte error;
             int outgoing = NetworkTransport.Connect(a, "127.0.0.1", portB, 0, out error);
             if (outgoing == 0 || error != 0)
