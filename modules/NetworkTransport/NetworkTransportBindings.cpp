@@ -333,16 +333,13 @@ void Transport_DisconnectNetworkHost(int hostId, uint8_t* error)
         manager->DisconnectNetworkHost(hostId, error);
 }
 
-// Without relays a connection records no network or node id.
 ScriptingStringPtr Transport_GetConnectionInfo(int hostId, int connectionId, int* port, uint64_t* network,
                                                uint16_t* node, uint8_t* error)
 {
     SNetManager* manager = ManagerOrRaise();
     if (manager == nullptr)
         return nullptr;
-    *network = 0;
-    *node = 0;
-    return ScriptingStringNewUTF8(manager->GetConnectionInfo(hostId, connectionId, port, error).CStr());
+    return ScriptingStringNewUTF8(manager->GetConnectionInfo(hostId, connectionId, port, network, node, error).CStr());
 }
 
 // The sender of the host's current announcement and the port it announced.
