@@ -138,10 +138,6 @@ void Topology_InitWrapper(ScriptingObjectPtr self, ScriptingObjectPtr managedCon
     }
     SNetHostTopology* topology =
         CreateManagedRecord<SNetHostTopology>(*defaultConfig, static_cast<uint16_t>(defaultConnectionCount));
-    // A zero bandwidth is derived from the update time-out; without one there
-    // is nothing to divide by, so the copy keeps the default bandwidth.
-    if (defaultConfig->InitialBandwidth == 0 && defaultConfig->MinUpdateTimeout == 0)
-        topology->DefaultConfig.InitialBandwidth = SNetConnectionConfig().InitialBandwidth;
     StoreRecord(self, topology);
 }
 
@@ -225,8 +221,9 @@ int Transport_GetMaxPacketSize()
     return manager != nullptr ? manager->GetMaxPacketSize() : 0;
 }
 
-// The time-out arguments of the script call are not used.
-int Transport_AddHostWrapper(ScriptingObjectPtr managedTopology, ScriptingStringPtr ip, int port, int, int)
+// A UDP or the WebSocket host of a script topology, at ip (null for any address).
+using AddHostOperation = int (SNetManager::*)(const SNetHostTopology&, const char*, int);
+int AddHostOf(AddHostOperation operation, ScriptingObjectPtr managedTopology, ScriptingStringPtr ip, int port)
 {
     SNetManager* manager = ManagerOrRaise();
     if (manager == nullptr)
@@ -238,12 +235,28 @@ int Transport_AddHostWrapper(ScriptingObjectPtr managedTopology, ScriptingString
         return -1;
     }
     const String address = TextOf(ip);
-    return manager->AddHost(*topology, ip != nullptr ? address.CStr() : nullptr, port);
+    return (manager->*operation)(*topology, ip != nullptr ? address.CStr() : nullptr, port);
 }
 
-int Transport_AddHostWrapperWithoutIp(ScriptingObjectPtr managedTopology, int port, int minTimeout, int maxTimeout)
+// The time-out arguments of the script call are not used.
+int Transport_AddHostWrapper(ScriptingObjectPtr managedTopology, ScriptingStringPtr ip, int port, int, int)
 {
-    return Transport_AddHostWrapper(managedTopology, nullptr, port, minTimeout, maxTimeout);
+    return AddHostOf(&SNetManager::AddHost, managedTopology, ip, port);
+}
+
+int Transport_AddHostWrapperWithoutIp(ScriptingObjectPtr managedTopology, int port, int, int)
+{
+    return AddHostOf(&SNetManager::AddHost, managedTopology, nullptr, port);
+}
+
+int Transport_AddWsHostWrapper(ScriptingObjectPtr managedTopology, ScriptingStringPtr ip, int port)
+{
+    return AddHostOf(&SNetManager::AddWsHost, managedTopology, ip, port);
+}
+
+int Transport_AddWsHostWrapperWithoutIp(ScriptingObjectPtr managedTopology, int port)
+{
+    return AddHostOf(&SNetManager::AddWsHost, managedTopology, nullptr, port);
 }
 
 bool Transport_RemoveHost(int hostId)
@@ -261,6 +274,29 @@ int Transport_Connect(int hostId, ScriptingStringPtr address, int port, int exce
         return 0;
     const String text = TextOf(address);
     return manager->Connect(hostId, text.CStr(), port, exceptionConnectionId, error);
+}
+
+// Through a relay server: the host's own registration and a peer behind it.
+int Transport_ConnectToNetworkPeer(int hostId, ScriptingStringPtr address, int port, int exceptionConnectionId,
+                                   int relaySlotId, uint64_t networkId, uint64_t sourceId, uint16_t nodeId,
+                                   int bytesPerSecond, float bucketSizeFactor, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return 0;
+    const String text = TextOf(address);
+    return manager->ConnectToNetworkPeer(hostId, text.CStr(), port, exceptionConnectionId, relaySlotId, networkId,
+                                         sourceId, nodeId, bytesPerSecond, bucketSizeFactor, error);
+}
+
+void Transport_ConnectAsNetworkHost(int hostId, ScriptingStringPtr address, int port, uint64_t networkId,
+                                    uint64_t sourceId, uint16_t nodeId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return;
+    const String text = TextOf(address);
+    manager->ConnectAsNetworkHost(hostId, text.CStr(), port, networkId, sourceId, nodeId, error);
 }
 
 int Transport_ConnectEndPoint(int hostId, ScriptingArrayPtr address, int length, int exceptionConnectionId,
@@ -291,16 +327,28 @@ void Transport_Disconnect(int hostId, int connectionId, uint8_t* error)
         manager->Disconnect(hostId, connectionId, error);
 }
 
-// Without relays a connection records no network or node id.
+void Transport_DisconnectNetworkHost(int hostId, uint8_t* error)
+{
+    if (SNetManager* manager = ManagerOrRaise())
+        manager->DisconnectNetworkHost(hostId, error);
+}
+
 ScriptingStringPtr Transport_GetConnectionInfo(int hostId, int connectionId, int* port, uint64_t* network,
                                                uint16_t* node, uint8_t* error)
 {
     SNetManager* manager = ManagerOrRaise();
     if (manager == nullptr)
         return nullptr;
-    *network = 0;
-    *node = 0;
-    return ScriptingStringNewUTF8(manager->GetConnectionInfo(hostId, connectionId, port, error).CStr());
+    return ScriptingStringNewUTF8(manager->GetConnectionInfo(hostId, connectionId, port, network, node, error).CStr());
+}
+
+// The sender of the host's current announcement and the port it announced.
+ScriptingStringPtr Transport_GetBroadcastConnectionInfo(int hostId, int* port, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return nullptr;
+    return ScriptingStringNewUTF8(manager->GetBroadcastConnectionInfo(hostId, port, error).CStr());
 }
 
 // Sending
@@ -330,10 +378,38 @@ bool Transport_Send(int hostId, int connectionId, int channelId, ScriptingArrayP
            Transport_SendQueuedMessages(hostId, connectionId, error);
 }
 
-void Transport_NotifyConnectionSendable(int hostId, int connectionId, uint8_t* error)
+// One message queued, shared, to many connections of a host.
+bool Transport_StartSendMulticast(int hostId, int channelId, ScriptingArrayPtr buffer, int size, uint8_t* error)
 {
-    if (SNetManager* manager = ManagerOrRaise())
-        manager->NotifyConnectionSendable(hostId, connectionId, error);
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return false;
+    const uint8_t* bytes = BytesOf(buffer, size);
+    if (buffer != nullptr && bytes == nullptr)
+        return false;
+    return manager->StartSendMulticast(hostId, channelId, bytes, size, error);
+}
+
+bool Transport_SendMulticast(int hostId, int connectionId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr && manager->SendMulticast(hostId, connectionId, error);
+}
+
+bool Transport_FinishSendMulticast(int hostId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr && manager->FinishSendMulticast(hostId, error);
+}
+
+// 1 when the sendable call is armed, 0 when the transport refused (the error says why).
+int Transport_NotifyConnectionSendable(int hostId, int connectionId, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return 0;
+    manager->NotifyConnectionSendable(hostId, connectionId, error);
+    return *error == ErrNone ? 1 : 0;
 }
 
 // Receiving
@@ -364,6 +440,64 @@ int Transport_ReceiveFromHost(int hostId, int* connectionId, int* channelId, Scr
                                     receivedSize, error);
 }
 
+// Broadcast discovery
+
+bool Transport_StartBroadcastDiscoveryWithData(int hostId, int broadcastPort, int key, int version, int subversion,
+                                               ScriptingArrayPtr buffer, int size, int timeoutMs, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return false;
+    const uint8_t* bytes = BytesOf(buffer, size);
+    if (buffer != nullptr && bytes == nullptr)
+        return false;
+    return manager->StartBroadcastDiscovery(hostId, broadcastPort, key, version, subversion, bytes,
+                                            bytes != nullptr ? size : 0, timeoutMs, error);
+}
+
+bool Transport_StartBroadcastDiscoveryWithoutData(int hostId, int broadcastPort, int key, int version, int subversion,
+                                                  int timeoutMs, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr && manager->StartBroadcastDiscovery(hostId, broadcastPort, key, version, subversion,
+                                                                  nullptr, 0, timeoutMs, error);
+}
+
+void Transport_StopBroadcastDiscovery()
+{
+    if (SNetManager* manager = ManagerOrRaise())
+        manager->StopBroadcastDiscovery();
+}
+
+bool Transport_IsBroadcastDiscoveryRunning()
+{
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr && manager->IsBroadcastDiscoveryRunning();
+}
+
+bool Transport_SetBroadcastCredentials(int hostId, int key, int version, int subversion, uint8_t* error)
+{
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return false;
+    manager->SetBroadcastCredentials(hostId, key, version, subversion, error);
+    return *error == ErrNone;
+}
+
+bool Transport_GetBroadcastConnectionMessage(int hostId, ScriptingArrayPtr buffer, int size, int* receivedSize,
+                                             uint8_t* error)
+{
+    *receivedSize = 0;
+    SNetManager* manager = ManagerOrRaise();
+    if (manager == nullptr)
+        return false;
+    uint8_t* bytes = BytesOf(buffer, size);
+    if (buffer != nullptr && bytes == nullptr)
+        return false;
+    manager->GetBroadcastConnectionMessage(hostId, bytes, bytes != nullptr ? size : 0, receivedSize, error);
+    return *error == ErrNone;
+}
+
 // Statistics: the per-connection queries share one shape.
 
 template <class Result, Result (SNetManager::*Query)(int, int, uint8_t*)>
@@ -389,6 +523,14 @@ int Transport_ReceiveRelayEventFromHost(int hostId, uint8_t* error)
 {
     SNetManager* manager = ManagerOrRaise();
     return manager != nullptr ? manager->ReceiveRelayEventFromHost(hostId, error) : EventNothing;
+}
+
+// The UDP hosts queue every received user packet (no pool to run out of),
+// so none is dropped for a full pool.
+int Transport_GetIncomingPacketDropCountForAllHosts()
+{
+    ManagerOrRaise();
+    return 0;
 }
 
 int Transport_GetIncomingPacketCountForAllHosts()
@@ -460,18 +602,33 @@ const Binding kBindings[] = {
     BINDING(TRANSPORT "GetMaxPacketSize", Transport_GetMaxPacketSize),
     BINDING(TRANSPORT "AddHostWrapper", Transport_AddHostWrapper),
     BINDING(TRANSPORT "AddHostWrapperWithoutIp", Transport_AddHostWrapperWithoutIp),
+    BINDING(TRANSPORT "AddWsHostWrapper", Transport_AddWsHostWrapper),
+    BINDING(TRANSPORT "AddWsHostWrapperWithoutIp", Transport_AddWsHostWrapperWithoutIp),
     BINDING(TRANSPORT "RemoveHost", Transport_RemoveHost),
     BINDING(TRANSPORT "Connect", Transport_Connect),
+    BINDING(TRANSPORT "ConnectToNetworkPeer", Transport_ConnectToNetworkPeer),
+    BINDING(TRANSPORT "ConnectAsNetworkHost", Transport_ConnectAsNetworkHost),
     BINDING(TRANSPORT "Internal_ConnectEndPoint", Transport_ConnectEndPoint),
     BINDING(TRANSPORT "ConnectWithSimulator", Transport_ConnectWithSimulator),
     BINDING(TRANSPORT "Disconnect", Transport_Disconnect),
+    BINDING(TRANSPORT "DisconnectNetworkHost", Transport_DisconnectNetworkHost),
     BINDING(TRANSPORT "GetConnectionInfo", Transport_GetConnectionInfo),
+    BINDING(TRANSPORT "GetBroadcastConnectionInfo", Transport_GetBroadcastConnectionInfo),
     BINDING(TRANSPORT "QueueMessageForSendingWrapper", Transport_QueueMessageForSending),
     BINDING(TRANSPORT "SendQueuedMessages", Transport_SendQueuedMessages),
     BINDING(TRANSPORT "SendWrapper", Transport_Send),
+    BINDING(TRANSPORT "StartSendMulticast", Transport_StartSendMulticast),
+    BINDING(TRANSPORT "SendMulticast", Transport_SendMulticast),
+    BINDING(TRANSPORT "FinishSendMulticast", Transport_FinishSendMulticast),
     BINDING(TRANSPORT "NotifyConnectionSendable", Transport_NotifyConnectionSendable),
     BINDING(TRANSPORT "Receive", Transport_Receive),
     BINDING(TRANSPORT "ReceiveFromHost", Transport_ReceiveFromHost),
+    BINDING(TRANSPORT "StartBroadcastDiscoveryWithData", Transport_StartBroadcastDiscoveryWithData),
+    BINDING(TRANSPORT "StartBroadcastDiscoveryWithoutData", Transport_StartBroadcastDiscoveryWithoutData),
+    BINDING(TRANSPORT "StopBroadcastDiscovery", Transport_StopBroadcastDiscovery),
+    BINDING(TRANSPORT "IsBroadcastDiscoveryRunning", Transport_IsBroadcastDiscoveryRunning),
+    BINDING(TRANSPORT "SetBroadcastCredentials", Transport_SetBroadcastCredentials),
+    BINDING(TRANSPORT "GetBroadcastConnectionMessage", Transport_GetBroadcastConnectionMessage),
     BINDING(TRANSPORT "GetCurrentRTT", (Transport_ConnectionStat<int, &SNetManager::GetCurrentRTT>)),
     BINDING(TRANSPORT "GetIncomingPacketLossCount",
             (Transport_ConnectionStat<int, &SNetManager::GetIncomingPacketLossCount>)),
@@ -487,6 +644,7 @@ const Binding kBindings[] = {
     BINDING(TRANSPORT "GetOutgoingMessageQueueSize", Transport_HostStat<&SNetManager::GetOutgoingMessageQueueSize>),
     BINDING(TRANSPORT "GetRemoteDelayTimeMS", Transport_GetRemoteDelayTimeMS),
     BINDING(TRANSPORT "ReceiveRelayEventFromHost", Transport_ReceiveRelayEventFromHost),
+    BINDING(TRANSPORT "GetIncomingPacketDropCountForAllHosts", Transport_GetIncomingPacketDropCountForAllHosts),
     BINDING(TRANSPORT "GetIncomingPacketCountForAllHosts", Transport_GetIncomingPacketCountForAllHosts),
     BINDING(TRANSPORT "GetNetworkTimestamp", Transport_GetNetworkTimestamp),
     BINDING(TRANSPORT "SetPacketStat", Transport_SetPacketStat),

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -120,6 +121,8 @@ bool NScreenBridge::ExchangeFrame()
             block.WriteWord(kKeyEventCount, 0);
             block.WriteWord(kResetRequest, 0);
         }
+        // The GUI sees the host's mouse as it would a local one.
+        QueueMouseEventsFromInput(0);
     }
     block.Unlock();
     return true;

@@ -108,8 +108,10 @@ uint32_t SNetConnectionConfig::EffectiveInitialBandwidth() const
 {
     if (InitialBandwidth != 0)
         return InitialBandwidth;
-    const uint32_t timeout = MinUpdateTimeout != 0 ? MinUpdateTimeout : 1;
-    return static_cast<uint32_t>(static_cast<uint64_t>(PacketSize) * 1000 / timeout);
+    // Without an update time-out there is nothing to divide by: the default rate.
+    if (MinUpdateTimeout == 0)
+        return SNetConnectionConfig().InitialBandwidth;
+    return static_cast<uint32_t>(static_cast<uint64_t>(PacketSize) * 1000 / MinUpdateTimeout);
 }
 
 SNetConnectionConfig SNetConnectionConfig::Resolved() const

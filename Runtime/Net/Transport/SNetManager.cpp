@@ -470,17 +470,23 @@ int SNetManager::ConnectWithSimulator(int, const char*, int, int, uint8_t* error
     return 0;
 }
 
-String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, uint8_t* error)
+String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, uint64_t* networkId, uint16_t* nodeId,
+                                      uint8_t* error)
 {
     *port = 0;
+    *networkId = 0;
+    *nodeId = 0;
     if (hostId == kSNetWebSocketHostId)
     {
         *error = ErrWrongOperation; // a WebSocket peer has no datagram address
         return String();
     }
     return ConnectedStatistic(*m_State, hostId, connectionId, error,
-                              [port](Connection& c)
+                              [port, networkId, nodeId](Connection& c)
                               {
+                                  // The relay identifiers; a direct connection keeps them 0.
+                                  *networkId = c.networkId;
+                                  *nodeId = c.nodeId;
                                   char host[NI_MAXHOST] = {};
                                   SocketAddressToHostPort(reinterpret_cast<const sockaddr*>(&c.address),
                                                           c.addressLength, host, sizeof(host), port);

@@ -63,7 +63,8 @@ public:
     int ConnectWithSimulator(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error);
     void Disconnect(int hostId, int connectionId, uint8_t* error);
     // The peer's numeric address and port.
-    String GetConnectionInfo(int hostId, int connectionId, int* port, uint8_t* error);
+    String GetConnectionInfo(int hostId, int connectionId, int* port, uint64_t* networkId, uint16_t* nodeId,
+                             uint8_t* error);
 
     bool QueueMessageForSending(int hostId, int connectionId, int channelId, const void* buffer, int size,
                                 uint8_t* error);

@@ -147,6 +147,17 @@ namespace SorviEngine.Networking
             return AddHostWrapperWithoutIp(topology, port, 0, 0);
         }
 
+        public static int AddWebsocketHost(HostTopologyInternal topology, int port, string ip)
+        {
+            return ip != null ? AddWsHostWrapper(topology, ip, port) : AddWsHostWrapperWithoutIp(topology, port);
+        }
+        public static bool StartBroadcastDiscovery(int hostId, int broadcastPort, int key, int version, int subversion, byte[] buffer, int size, int timeout, out byte error)
+        {
+            return buffer != null
+                ? StartBroadcastDiscoveryWithData(hostId, broadcastPort, key, version, subversion, buffer, size, timeout, out error)
+                : StartBroadcastDiscoveryWithoutData(hostId, broadcastPort, key, version, subversion, timeout, out error);
+        }
+
         public static void Init() { InitWithNoParameters(); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void InitWithNoParameters();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void InitWithParameters(GlobalConfigInternal config);
@@ -155,21 +166,36 @@ namespace SorviEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetMaxPacketSize();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddHostWrapper(HostTopologyInternal topology, string ip, int port, int minTimeout, int maxTimeout);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddHostWrapperWithoutIp(HostTopologyInternal topology, int port, int minTimeout, int maxTimeout);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddWsHostWrapper(HostTopologyInternal topology, string ip, int port);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int AddWsHostWrapperWithoutIp(HostTopologyInternal topology, int port);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool RemoveHost(int hostId);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int Connect(int hostId, string address, int port, int exceptionConnectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ConnectToNetworkPeer(int hostId, string address, int port, int exceptionConnectionId, int relaySlotId, ulong network, ulong source, ushort node, int bytesPerSec, float bucketSizeFactor, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ConnectAsNetworkHost(int hostId, string address, int port, ulong network, ulong source, ushort node, out byte error);
         public static int ConnectEndPoint(int hostId, byte[] sockAddr, int length, int exceptionConnectionId, out byte error) { return Internal_ConnectEndPoint(hostId, sockAddr, length, exceptionConnectionId, out error); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_ConnectEndPoint(int hostId, byte[] sockAddr, int length, int exceptionConnectionId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ConnectWithSimulator(int hostId, string address, int port, int exceptionConnectionId, out byte error, ConnectionSimulatorConfig conf);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Disconnect(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DisconnectNetworkHost(int hostId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetConnectionInfo(int hostId, int connectionId, out int port, out ulong network, out ushort dstNode, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetBroadcastConnectionInfo(int hostId, out int port, out byte error);
         public static bool QueueMessageForSending(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error) { return QueueMessageForSendingWrapper(hostId, connectionId, channelId, buffer, size, out error); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool QueueMessageForSendingWrapper(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool SendQueuedMessages(int hostId, int connectionId, out byte error);
         public static bool Send(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error) { return SendWrapper(hostId, connectionId, channelId, buffer, size, out error); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool SendWrapper(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void NotifyConnectionSendable(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool StartSendMulticast(int hostId, int channelId, byte[] buffer, int size, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool SendMulticast(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool FinishSendMulticast(int hostId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int NotifyConnectionSendable(int hostId, int connectionId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int Receive(out int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ReceiveFromHost(int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool StartBroadcastDiscoveryWithData(int hostId, int broadcastPort, int key, int version, int subversion, byte[] buffer, int size, int timeout, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool StartBroadcastDiscoveryWithoutData(int hostId, int broadcastPort, int key, int version, int subversion, int timeout, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopBroadcastDiscovery();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsBroadcastDiscoveryRunning();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool SetBroadcastCredentials(int hostId, int key, int version, int subversion, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GetBroadcastConnectionMessage(int hostId, byte[] buffer, int size, out int receivedSize, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentRTT(int hostId, int connectionId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetIncomingPacketLossCount(int hostId, int connectionId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetIncomingPacketCount(int hostId, int connectionId, out byte error);
@@ -181,6 +207,7 @@ namespace SorviEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetOutgoingMessageQueueSize(int hostId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTime, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ReceiveRelayEventFromHost(int hostId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetIncomingPacketDropCountForAllHosts();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetIncomingPacketCountForAllHosts();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNetworkTimestamp();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetPacketStat(int direction, int packetStatId, int numMsgs, int numBytes);

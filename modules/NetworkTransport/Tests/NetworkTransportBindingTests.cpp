@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <netinet/in.h>
 #include <string>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -84,6 +85,20 @@ TEST_F(NetworkTransportBindingTest, ScriptsConnectTwoHostsAndExchangeAMessage)
     EXPECT_FALSE(SNetIsStarted());
 }
 
+// Announcements go to loopback only, as the transport's own discovery tests send them.
+TEST_F(NetworkTransportBindingTest, ScriptsDiscoverAHostMulticastAndReachTheRelayAndWebSocketCalls)
+{
+    SNetInit();
+    sockaddr_in loopback = {};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    GetSNetManager()->SetBroadcastAddresses({loopback});
+    LogCapture log;
+    EXPECT_EQ(RunCase("DiscoveryMulticastAndRelay"), "");
+    EXPECT_EQ(log.Count("No Multicast operation was invoked"), 1u);
+    EXPECT_EQ(log.Count("Wrong ip address {no such address} or port {9}"), 1u);
+}
+
 TEST_F(NetworkTransportBindingTest, ANewConnectionConfigHoldsTheDefaults)
 {
     const SNetConnectionConfig& config = RecordOf<SNetConnectionConfig>(Invoke("NewConfig"));
@@ -112,6 +127,7 @@ TEST_F(NetworkTransportBindingTest, ChannelsAndPacketSizesRefuseWhatTheRecordCan
     keep.Release();
 }
 
+// The transport's copy keeps the default bandwidth when it has no update time-out to divide by.
 TEST_F(NetworkTransportBindingTest, ATopologyOfZeroBandwidthAndNoUpdateTimeOutKeepsTheDefaultBandwidth)
 {
     const SNetHostTopology& topology = RecordOf<SNetHostTopology>(Invoke("ZeroBandwidthTopology"));
@@ -140,6 +156,9 @@ TEST_F(NetworkTransportBindingTest, BufferSizesOutsideTheArrayAreRefusedAndStati
               "ArgumentOutOfRangeException size -1 is outside the buffer's 4 bytes\n"
               "ArgumentOutOfRangeException size 5 is outside the buffer's 4 bytes\n"
               "ArgumentOutOfRangeException size -2 is outside the buffer's 4 bytes\n"
+              "ArgumentOutOfRangeException size 5 is outside the buffer's 4 bytes\n"
+              "ArgumentOutOfRangeException size -1 is outside the buffer's 4 bytes\n"
+              "ArgumentOutOfRangeException size 5 is outside the buffer's 4 bytes\n"
               "NullReferenceException Before using the library you should call Init() and do not forget to call "
               "Shutdown() afterwards\n"
               "started False\n");

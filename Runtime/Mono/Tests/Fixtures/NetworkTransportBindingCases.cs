@@ -37,6 +37,9 @@ namespace GameCode
                 () => NetworkTransport.AddHost(new HostTopologyInternal(new ConnectionConfigInternal(), 1), 0),
                 () => NetworkTransport.GetCurrentRTT(0, 1, out error),
                 () => NetworkTransport.GetNetworkTimestamp(),
+                () => NetworkTransport.IsBroadcastDiscoveryRunning(),
+                () => NetworkTransport.FinishSendMulticast(0, out error),
+                () => NetworkTransport.GetIncomingPacketDropCountForAllHosts(),
             };
             for (int i = 0; i < calls.Length; ++i)
             {
@@ -116,6 +119,9 @@ namespace GameCode
             o += Message(() => NetworkTransport.QueueMessageForSending(0, 1, 0, four, -1, out error)) + "\n";
             o += Message(() => NetworkTransport.Receive(out a, out b, out c, four, 5, out d, out error)) + "\n";
             o += Message(() => NetworkTransport.ReceiveFromHost(0, out b, out c, four, -2, out d, out error)) + "\n";
+            o += Message(() => NetworkTransport.StartSendMulticast(0, 0, four, 5, out error)) + "\n";
+            o += Message(() => NetworkTransport.StartBroadcastDiscovery(0, 9, 1, 1, 1, four, -1, 10, out error)) + "\n";
+            o += Message(() => NetworkTransport.GetBroadcastConnectionMessage(0, four, 5, out d, out error)) + "\n";
             NetworkTransport.Shutdown();
             o += Message(() => NetworkTransport.GetIncomingMessageQueueSize(0, out error)) + "\n";
             o += "started " + NetworkTransport.IsStarted + "\n";
@@ -181,6 +187,17 @@ namespace GameCode
             return -1;
         }
 
+        // Two hosts on loopback of one topology with a reliable channel.
+        static string TwoHosts(out int a, out int portA, out int b, out int portB)
+        {
+            ConnectionConfigInternal config = new ConnectionConfigInternal();
+            config.AddChannel(3);
+            HostTopologyInternal topology = new HostTopologyInternal(config, 2);
+            a = AddHostOnFreePort(topology, out portA);
+            b = AddHostOnFreePort(topology, out portB);
+            return a < 0 || b < 0 ? "hosts " + a + " " + b : "";
+        }
+
         static int Wait(int hostId, int type, byte[] buffer, out int connection, out int size)
         {
             byte error;
@@ -199,6 +216,94 @@ namespace GameCode
             return 200;
         }
 
+        static bool WaitUntilStopped()
+        {
+            for (int round = 0; round < 400 && NetworkTransport.IsBroadcastDiscoveryRunning(); ++round)
+                Thread.Sleep(5);
+            return !NetworkTransport.IsBroadcastDiscoveryRunning();
+        }
+
+        // Over a started transport whose announcements go to loopback: one
+        // host announces itself to another, sends one message to a connection
+        // as a multicast, and registers with a relay; one WebSocket host opens.
+        public static string DiscoveryMulticastAndRelay()
+        {
+            if (!NetworkTransport.IsStarted)
+                return "not started";
+            int a, portA, b, portB;
+            string hosts = TwoHosts(out a, out portA, out b, out portB);
+            if (hosts != "")
+                return hosts;
+            byte error;
+            if (!NetworkTransport.SetBroadcastCredentials(b, 11, 2, 3, out error) || error != 0)
+                return "credentials " + error;
+            if (NetworkTransport.SetBroadcastCredentials(77, 11, 2, 3, out error) || error != 1)
+                return "credentials of no host " + error;
+            byte[] data = { 7, 8, 9, 10 };
+            if (!NetworkTransport.StartBroadcastDiscovery(a, portB, 11, 2, 3, data, 3, 10, out error) || error != 0)
+                return "start " + error;
+            if (!NetworkTransport.IsBroadcastDiscoveryRunning())
+                return "not running";
+            byte[] buffer = new byte[16];
+            int connection, size, code, port, received;
+            if ((code = Wait(b, 4, buffer, out connection, out size)) != 0)
+                return "announcement " + code;
+            string sender = NetworkTransport.GetBroadcastConnectionInfo(b, out port, out error);
+            if (sender != "127.0.0.1" || port != portA || error != 0)
+                return "sender " + sender + ":" + port + " " + error;
+            if (NetworkTransport.GetBroadcastConnectionMessage(b, new byte[2], 2, out received, out error) || received != 3 || error != 7)
+                return "short message " + received + " " + error;
+            if (!NetworkTransport.GetBroadcastConnectionMessage(b, buffer, buffer.Length, out received, out error) || received != 3 || buffer[2] != 9)
+                return "message " + received + " " + error;
+            NetworkTransport.StopBroadcastDiscovery();
+            if (!WaitUntilStopped())
+                return "still running";
+            if (!NetworkTransport.StartBroadcastDiscovery(a, portB, 11, 2, 3, null, 0, 10, out error))
+                return "start without data " + error;
+            NetworkTransport.StopBroadcastDiscovery();
+            if (!WaitUntilStopped())
+                return "still running without data";
+
+            int outgoing = NetworkTransport.Connect(a, "127.0.0.1", portB, 0, out error);
+            int incoming;
+            if ((code = Wait(b, 1, buffer, out incoming, out size)) != 0 || (code = Wait(a, 1, buffer, out outgoing, out size)) != 0)
+                return "connect " + code;
+            if (NetworkTransport.NotifyConnectionSendable(a, outgoing, out error) != 1 || error != 0)
+                return "sendable " + error;
+            if (NetworkTransport.NotifyConnectionSendable(a, 9, out error) != 0 || error == 0)
+                return "sendable of no connection";
+            if (NetworkTransport.FinishSendMulticast(a, out error) || error != 8)
+                return "finish before start " + error;
+            if (!NetworkTransport.StartSendMulticast(a, 0, data, 4, out error) || !NetworkTransport.SendMulticast(a, outgoing, out error)
+                || !NetworkTransport.FinishSendMulticast(a, out error) || !NetworkTransport.SendQueuedMessages(a, outgoing, out error))
+                return "multicast " + error;
+            if ((code = Wait(b, 0, buffer, out incoming, out size)) != 0 || size != 4 || buffer[3] != 10)
+                return "multicast message " + code + " " + size;
+
+            NetworkTransport.ConnectAsNetworkHost(a, "no such address", 9, 1, 2, 3, out error);
+            if (error != 8)
+                return "relay host " + error;
+            NetworkTransport.DisconnectNetworkHost(77, out error);
+            if (error != 1)
+                return "relay disconnect " + error;
+            int peer = NetworkTransport.ConnectToNetworkPeer(a, "127.0.0.1", portB, 0, 1, 5, 6, 7, 1000, 1f, out error);
+            if (peer <= 0 || error != 0)
+                return "relay peer " + peer + " " + error;
+            NetworkTransport.Disconnect(a, peer, out error);
+            if (NetworkTransport.GetIncomingPacketDropCountForAllHosts() != 0)
+                return "drops";
+
+            HostTopologyInternal topology = new HostTopologyInternal(new ConnectionConfigInternal(), 2);
+            int first = 20000 + new Random().Next(30000), ws = -1;
+            for (port = first; port < first + 200 && ws < 0; ++port)
+                ws = NetworkTransport.AddWebsocketHost(topology, port, port % 2 == 0 ? "127.0.0.1" : null);
+            if (ws != 65534 || NetworkTransport.AddWebsocketHost(topology, port + 1, null) != -1)
+                return "websocket hosts " + ws;
+            if (!NetworkTransport.RemoveHost(ws))
+                return "websocket removed";
+            return "";
+        }
+
         // Two hosts of one started transport connect, and a message goes
         // across; a too small buffer keeps it for the next call.
         public static string Loopback()
@@ -208,14 +313,10 @@ namespace GameCode
             NetworkTransport.Init(global);
             if (!NetworkTransport.IsStarted || NetworkTransport.GetMaxPacketSize() != 1500)
                 return "not started with the config";
-            ConnectionConfigInternal config = new ConnectionConfigInternal();
-            config.AddChannel(3);
-            HostTopologyInternal topology = new HostTopologyInternal(config, 2);
-            int portA, portB;
-            int a = AddHostOnFreePort(topology, out portA);
-            int b = AddHostOnFreePort(topology, out portB);
-            if (a < 0 || b < 0)
-                return "hosts " + a + " " + b;
+            int a, portA, b, portB;
+            string hosts = TwoHosts(out a, out portA, out b, out portB);
+            if (hosts != "")
+                return hosts;
             byte error;
             int outgoing = NetworkTransport.Connect(a, "127.0.0.1", portB, 0, out error);
             if (outgoing == 0 || error != 0)

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Net/Cluster/NScreenBridge.h"
@@ -76,6 +77,7 @@ protected:
     void TearDown() override
     {
         DestroyObjectInstance(m_Bridge);
+        GetGUIEventManager().Clear();
         m_Host.Close();
         shm_unlink("/SorviRemoteGameNScreen908");
     }
@@ -141,5 +143,41 @@ TEST_F(NScreenExchangeTest, MouseMovesButtonsRepeatAndAResetAnswersWithNoEvent)
     EXPECT_EQ(m_Host.ReadWord(NScreenLayout::kMouseButtonEvent), 2);
     EXPECT_EQ(m_Host.ReadWord(NScreenLayout::kKeyEventCount), 0);
     EXPECT_EQ(m_Host.ReadWord(NScreenLayout::kResetRequest), 0);
+}
+
+TEST_F(NScreenExchangeTest, TheHostsMouseReachesTheGUIQueue)
+{
+    GUIEventQueue& queue = GetGUIEventManager();
+    queue.Clear();
+    struct Step
+    {
+        int32_t x, buttonEvent;
+        std::vector<int> types; // what the exchange queues, in order
+    };
+    const Step steps[] = {
+        {30, 2, {kGUIEventMouseMove}},                 // a move alone
+        {30, 0, {kGUIEventMouseDown}},                 // a press without moving
+        {40, 0, {kGUIEventMouseDrag}},                 // moving with the button held
+        {40, 1, {kGUIEventMouseUp, kGUIEventMouseUp}}, // the release and the far record
+        {40, 1, {}},                                   // a repeated release and no move: nothing
+    };
+    m_Host.WriteWord(NScreenLayout::kMouseY, 20);
+    m_Host.WriteWord(NScreenLayout::kMouseButton, 0);
+    for (const Step& step : steps)
+    {
+        m_Host.WriteWord(NScreenLayout::kMouseX, step.x);
+        m_Host.WriteWord(NScreenLayout::kMouseButtonEvent, step.buttonEvent);
+        ASSERT_TRUE(m_Bridge->ExchangeFrame());
+        ASSERT_EQ(queue.Size(), step.types.size()) << "x " << step.x << " event " << step.buttonEvent;
+        for (size_t i = 0; i < step.types.size(); ++i)
+            EXPECT_EQ(queue.At(i).type, step.types[i]);
+        if (!step.types.empty())
+        {
+            EXPECT_EQ(queue.At(0).button, 0);
+            EXPECT_EQ(queue.At(0).position[0], static_cast<float>(step.x));
+        }
+        queue.Clear();
+        m_Input->ClearFrameInput();
+    }
 }
 } // namespace

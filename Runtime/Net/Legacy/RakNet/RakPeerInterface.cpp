@@ -193,8 +193,10 @@ RakPeerInterface::Connection& RakPeerInterface::ConnectionOf(int connectionId)
         if (m_Net)
         {
             int port = 0;
+            uint64_t network = 0;
+            uint16_t node = 0;
             uint8_t error = 0;
-            String text = m_Net->GetConnectionInfo(m_Host, connectionId, &port, &error);
+            String text = m_Net->GetConnectionInfo(m_Host, connectionId, &port, &network, &node, &error);
             const char* dotted = text.CStr();
             if (strncmp(dotted, "::ffff:", 7) == 0)
                 dotted += 7;

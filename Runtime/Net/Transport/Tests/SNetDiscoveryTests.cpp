@@ -406,6 +406,28 @@ TEST(SNetRelayTest, HostRegistersAndPeersExchangeDataThroughTheRelay)
     ASSERT_TRUE(b.Send(hostB, accepted.connection, 0, "back", 4, &error));
     EXPECT_EQ(WaitHostEvent(a, hostA).data, (Bytes{'b', 'a', 'c', 'k'}));
     EXPECT_GT(relay.forwarded, 3);
+    // Both ends report the relay identifiers of their connection: the caller the
+    // ones it connected with, the accepting end the network id of its request.
+    struct Info
+    {
+        SNetManager& manager;
+        int host, connection;
+        uint64_t network;
+        uint16_t node;
+    };
+    for (const Info& expected :
+         {Info{a, hostA, connection, network, 7}, Info{b, hostB, accepted.connection, network, 0}})
+    {
+        int port = 0;
+        uint64_t gotNetwork = 0;
+        uint16_t gotNode = 0xFFFF;
+        EXPECT_EQ(expected.manager.GetConnectionInfo(expected.host, expected.connection, &port, &gotNetwork, &gotNode,
+                                                     &error),
+                  "127.0.0.1");
+        EXPECT_EQ(error, ErrNone);
+        EXPECT_EQ(gotNetwork, expected.network);
+        EXPECT_EQ(gotNode, expected.node);
+    }
 
     b.DisconnectNetworkHost(hostB, &error);
     EXPECT_EQ(error, ErrNone);

@@ -266,8 +266,12 @@ TEST(SNetManagerTest, MessagesTravelAndDisconnectReachesBothEnds)
     EXPECT_EQ(whole.data, big);
 
     int port = 0;
-    EXPECT_EQ(pair.b.GetConnectionInfo(pair.hostB, pair.connectionB, &port, &error), "127.0.0.1");
+    uint64_t network = 1;
+    uint16_t node = 1;
+    EXPECT_EQ(pair.b.GetConnectionInfo(pair.hostB, pair.connectionB, &port, &network, &node, &error), "127.0.0.1");
     EXPECT_EQ(port, pair.a.GetHostPort(pair.hostA));
+    EXPECT_EQ(network, 0u); // a direct connection has no relay identifiers
+    EXPECT_EQ(node, 0u);
     EXPECT_GT(pair.b.GetIncomingPacketCount(pair.hostB, pair.connectionB, &error), 0);
     EXPECT_EQ(pair.b.GetIncomingPacketLossCount(pair.hostB, pair.connectionB, &error), 0);
     EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 0);

@@ -58,6 +58,21 @@ TEST(SNetConfigTest, PacketSizeAndBandwidthLimits)
     EXPECT_EQ(topology.TotalConnections(), 6);
 }
 
+TEST(SNetConfigTest, ZeroBandwidthFollowsTheUpdateTimeOutOrKeepsTheDefault)
+{
+    SNetConnectionConfig config;
+    config.InitialBandwidth = 0;
+    config.PacketSize = 1400;
+    config.MinUpdateTimeout = 3;
+    EXPECT_EQ(config.Resolved().InitialBandwidth, 466666u); // 1400 * 1000 / 3, rounded down
+    config.MinUpdateTimeout = 0;
+    EXPECT_EQ(config.Resolved().InitialBandwidth, 150000u);
+    SNetHostTopology topology(config, 2);
+    EXPECT_EQ(topology.DefaultConfig.InitialBandwidth, 150000u);
+    topology.AddSpecialConnectionConfig(config);
+    EXPECT_EQ(topology.SpecialConnectionConfigs[0].InitialBandwidth, 150000u);
+}
+
 TEST(SNetPacketTest, LengthsTakeOneByteBelow128)
 {
     uint8_t out[2];

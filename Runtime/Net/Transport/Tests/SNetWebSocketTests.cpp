@@ -204,7 +204,9 @@ TEST(SNetWebSocketTest, TwoTransportsExchangeMessagesBothWays)
     ASSERT_TRUE(server.Send(kSNetWebSocketHostId, accepted.connection, 0, "ok", 2, &error));
     EXPECT_EQ(WaitEvent(client).data, (Bytes{'o', 'k'}));
     int port = 0;
-    client.GetConnectionInfo(kSNetWebSocketHostId, connection, &port, &error);
+    uint64_t network = 0;
+    uint16_t node = 0;
+    client.GetConnectionInfo(kSNetWebSocketHostId, connection, &port, &network, &node, &error);
     EXPECT_EQ(error, ErrWrongOperation);
 
     // Longer than MaxPacketSize x 128 is refused on sending.
