@@ -65,16 +65,40 @@ bool SerializeAnimation(Component& animation, DeltaBitPacker& packer)
     return true;
 }
 
+// What a send of one kind logs: the failures direct and through the proxy,
+// and the full-level note of each proxied send.
+struct StateSendTexts
+{
+    const char* failure;
+    const char* relayedFailure;
+    const char* relayedNote;
+};
+constexpr StateSendTexts kUpdateTexts = {"Failed to send state update", "Failed to send relayed state update",
+                                         "Sending state update relay message through proxy, destination is %s"};
+constexpr StateSendTexts kInitialTexts = {"Failed to send initial update", "Failed to send relayed initial update",
+                                          "Sending initial state relay message through proxy, destination is %s"};
+
+// Players connected through the proxy get the message wrapped for it.
 bool SendTo(NetworkManager& manager, const BitStream& stream, PacketReliability reliability,
-            const std::vector<ConnectedPlayerRecord>& targets, const char* failure)
+            const std::vector<ConnectedPlayerRecord>& targets, const StateSendTexts& texts)
 {
     bool all = true;
     for (const ConnectedPlayerRecord& target : targets)
-        if (!manager.GetPeer().Send(&stream, HIGH_PRIORITY, reliability, 0, target.address, false))
+    {
+        bool sent = false;
+        if (target.relayed)
         {
-            NetworkError(&manager, "%s", failure);
+            NetworkLogFull(&manager, texts.relayedNote, target.address.ToString().c_str());
+            sent = manager.SendThroughProxy(kNetMsgProxyRelayToClient, target.address, stream, reliability);
+        }
+        else
+            sent = manager.GetPeer().Send(&stream, HIGH_PRIORITY, reliability, 0, target.address, false);
+        if (!sent)
+        {
+            NetworkError(&manager, "%s", target.relayed ? texts.relayedFailure : texts.failure);
             all = false;
         }
+    }
     return all;
 }
 
@@ -184,8 +208,7 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         const std::vector<uint8_t> none;
         if (PackState(stream, delta ? &recorded : nullptr, delta ? m_LastSentState : none, kNetMsgStateUpdate))
         {
-            SendTo(*manager, stream, delta ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, updates,
-                   "Failed to send state update");
+            SendTo(*manager, stream, delta ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, updates, kUpdateTexts);
             NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                            m_ViewID.ToString().c_str());
             if (delta)
@@ -197,7 +220,7 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         std::vector<uint8_t> recorded;
         const std::vector<uint8_t> empty;
         PackState(stream, delta ? &recorded : nullptr, empty, kNetMsgStateInitial);
-        SendTo(*manager, stream, RELIABLE_ORDERED, initials, "Failed to send initial update");
+        SendTo(*manager, stream, RELIABLE_ORDERED, initials, kInitialTexts);
         NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
                        broadcast ? "on" : "off", m_ViewID.ToString().c_str());
         if (delta)
