@@ -66,6 +66,26 @@ Vector3f PhysicsModuleInterface::GetRigidbodyVelocity(Component& rigidbody)
     return body != nullptr ? body->GetVelocity() : Vector3f();
 }
 
+bool PhysicsModuleInterface::GetRigidbodyState(Component& rigidbody, RigidbodyState& out)
+{
+    const Rigidbody* body = ObjectCast<Rigidbody>(&rigidbody);
+    if (body == nullptr)
+        return false;
+    out = {body->GetPosition(), body->GetRotation(), body->GetVelocity(), body->GetAngularVelocity()};
+    return true;
+}
+
+void PhysicsModuleInterface::SetRigidbodyState(Component& rigidbody, const RigidbodyState& state)
+{
+    Rigidbody* body = ObjectCast<Rigidbody>(&rigidbody);
+    if (body == nullptr)
+        return;
+    body->SetPosition(state.position);
+    body->SetRotation(state.rotation);
+    body->SetVelocity(state.velocity);
+    body->SetAngularVelocity(state.angularVelocity);
+}
+
 Component* PhysicsModuleInterface::FindRigidbodyInParents(GameObject& gameObject, bool& kinematic)
 {
     kinematic = false;

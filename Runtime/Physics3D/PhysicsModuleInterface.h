@@ -22,6 +22,8 @@ public:
     Vector3f GetRigidbodyVelocity(Component& rigidbody) override;
     Component* FindRigidbodyInParents(GameObject& gameObject, bool& kinematic) override;
     Vector3f GetGravity() override;
+    bool GetRigidbodyState(Component& rigidbody, RigidbodyState& out) override;
+    void SetRigidbodyState(Component& rigidbody, const RigidbodyState& state) override;
 };
 
 // The module's initialise and cleanup steps: install and remove its

@@ -703,6 +703,11 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ParseNavigationObjectWord(words, at, object.navigation, error))
                 return false;
         }
+        else if (IsNetworkViewObjectWord(words[at]))
+        {
+            if (!ParseNetworkViewObjectWord(words, at, object.networkView, error))
+                return false;
+        }
         else if (words[at] == "components")
         {
             object.components.assign(words.begin() + static_cast<long>(at) + 1, words.end());
@@ -2188,6 +2193,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             return false;
         }
         ApplyNavigationComponents(description.navigation, *gameObject);
+        ApplyComposedNetworkView(description.networkView, *gameObject);
         file.Add(gameObject, nextID++);
         size_t scriptIndex = 0;
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)

@@ -11,6 +11,7 @@
 #include "Tools/SerializedFile/MixerWriter.h"
 #include "Tools/Bundles/BundleComposer.h"
 #include "Tools/DataFolder/NavigationComposer.h"
+#include "Tools/DataFolder/NetworkViewComposer.h"
 #include "Tools/DataFolder/ClusterComposer.h"
 #include "Tools/DataFolder/OcclusionComposer.h"
 #include "Tools/DataFolder/RealtimeGIComposer.h"
@@ -217,6 +218,8 @@ struct ComposedObject
     std::string audioOutput;
     // With a NavMeshAgent or a NavMeshObstacle: their fields (NavigationComposer.h).
     ComposedNavigationComponents navigation;
+    // With a NetworkView: its fields (NetworkViewComposer.h).
+    ComposedNetworkView networkView;
     // With a Canvas: its render mode (0 overlay, 1 camera, 2 world; the canvas's default 2 when absent).
     std::optional<int> canvasRenderMode;
     // With a Canvas: the object whose Camera it draws with, and its distance in front of that camera.

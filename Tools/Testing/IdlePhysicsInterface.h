@@ -28,4 +28,6 @@ public:
         return nullptr;
     }
     Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
+    bool GetRigidbodyState(Component&, RigidbodyState&) override { return false; }
+    void SetRigidbodyState(Component&, const RigidbodyState&) override {}
 };

@@ -14,14 +14,22 @@ size_t ClampedCount(const Animation& animation, int count)
 }
 } // namespace
 
-int AnimationStateInterface::GetStateCount(Animation& animation)
+int AnimationStateInterface::GetStateCount(Component& component)
 {
+    Animation* target = ObjectCast<Animation>(&component);
+    if (target == nullptr)
+        return 0;
+    Animation& animation = *target;
     animation.BuildAnimationStates();
     return static_cast<int>(animation.GetStateList().Size());
 }
 
-void AnimationStateInterface::GetStates(Animation& animation, AnimationStateRecord* records, int count)
+void AnimationStateInterface::GetStates(Component& component, AnimationStateRecord* records, int count)
 {
+    Animation* target = ObjectCast<Animation>(&component);
+    if (target == nullptr)
+        return;
+    Animation& animation = *target;
     animation.BuildAnimationStates();
     const DynamicArray<AnimationState*>& states = animation.GetStateList();
     const size_t n = ClampedCount(animation, count);
@@ -29,8 +37,12 @@ void AnimationStateInterface::GetStates(Animation& animation, AnimationStateReco
         records[i] = {states[i]->IsEnabled(), states[i]->m_Weight, static_cast<float>(states[i]->m_Time)};
 }
 
-void AnimationStateInterface::SetStates(Animation& animation, const AnimationStateRecord* records, int count)
+void AnimationStateInterface::SetStates(Component& component, const AnimationStateRecord* records, int count)
 {
+    Animation* target = ObjectCast<Animation>(&component);
+    if (target == nullptr)
+        return;
+    Animation& animation = *target;
     animation.BuildAnimationStates();
     const DynamicArray<AnimationState*>& states = animation.GetStateList();
     const TimeManager* time = GetTimeManager();

@@ -196,6 +196,15 @@ struct ControllerColliderHitRecord
 // A collider's shape in world space, for code that copies or draws it:
 // type 0 mesh (with its mesh; size the world scale), 1 box, 2 sphere, 3
 // capsule along its rotated local y (sizes are full world extents).
+// A rigid body's state as peers exchange it.
+struct RigidbodyState
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f velocity;
+    Vector3f angularVelocity;
+};
+
 struct ColliderShapeDescription
 {
     Component* collider = nullptr;
@@ -241,6 +250,35 @@ public:
     virtual Component* FindRigidbodyInParents(GameObject& gameObject, bool& kinematic) = 0;
     // The scene's gravity.
     virtual Vector3f GetGravity() = 0;
+    // A Rigidbody's world pose (from its physics actor) and velocities;
+    // false for another component.
+    virtual bool GetRigidbodyState(Component& rigidbody, RigidbodyState& out) = 0;
+    // Sets position, rotation, velocity and angular velocity, in that order;
+    // nothing for another component.
+    virtual void SetRigidbodyState(Component& rigidbody, const RigidbodyState& state) = 0;
+};
+
+// One legacy animation state's playing state as peers exchange it.
+struct AnimationStateRecord
+{
+    bool enabled = false;
+    float weight = 0.0f;
+    float time = 0.0f;
+};
+
+// What the legacy animation module offers modules that read and overwrite
+// the playing state of an Animation component without linking against it.
+// Another component has no states.
+class AnimationSyncInterface
+{
+public:
+    virtual ~AnimationSyncInterface() = default;
+    // Builds the states when needed and returns their number.
+    virtual int GetStateCount(Component& animation) = 0;
+    // Fills at most count records (and at most one per state), in state order.
+    virtual void GetStates(Component& animation, AnimationStateRecord* records, int count) = 0;
+    // Applies at most count records (and at most one per state); the rest are ignored.
+    virtual void SetStates(Component& animation, const AnimationStateRecord* records, int count) = 0;
 };
 
 // One active wind zone as the particle wind pass reads it: its world

@@ -299,6 +299,16 @@ public:
     void SendRPCToPlayer(const char* name, const ConnectedPlayerRecord& player, const BitStream& stream, unsigned group,
                          const uint64_t* timestamp);
     void RelayRPCToPlayer(const char* name, BitStream& stream, int target);
+    // A message wrapped for the proxy: the proxy message id (133 from a
+    // client, 134 from the server), the real destination, then the bytes.
+    bool SendThroughProxy(uint8_t proxyMessageId, const SystemAddress& destination, const BitStream& message,
+                          PacketReliability reliability);
+    // A call through the proxy with its id and real destination.
+    bool ProxiedRPC(uint8_t proxyMessageId, const char* name, const BitStream& stream, const SystemAddress& destination,
+                    const uint64_t* timestamp);
+    // A call to a player: wrapped for a player connected through the proxy.
+    bool RPCToPlayerRecord(const char* name, const BitStream& stream, const ConnectedPlayerRecord& player,
+                           const uint64_t* timestamp);
     void RelayAndBufferRPC(const char* name, int mode, const NetworkViewID& viewID, unsigned group, uint64_t timestamp,
                            const SystemAddress& sender, const BitStream& stream);
     void ReceiveRPC(RPCParameters& call);

@@ -188,8 +188,17 @@ void NetworkManager::HandleRelayed(Packet* packet)
     switch (inner)
     {
     case ID_RPC:
-        // Remote procedure calls come with the object side of the networking.
+    {
+        // The peer's call layer runs on the inner call, sent by the client.
+        Packet call = *packet;
+        call.data = packet->data + 7;
+        call.length = packet->length - 7;
+        call.systemAddress = client;
+        if (!m_Peer->HandleRPC(call))
+            NET_LOG(kNetworkLogNetError, "Error receiving proxy RPC: %s",
+                    "the call is malformed or names no registered function");
         return;
+    }
     case ID_DISCONNECTION_NOTIFICATION:
     {
         const ConnectedPlayerRecord* player = FindPlayer(client);
@@ -201,6 +210,8 @@ void NetworkManager::HandleRelayed(Packet* packet)
     case kNetMsgStateUpdate:
     case kNetMsgStateInitial:
         NET_LOG(kNetworkLogFull, "State update from client %s, through proxy", client.ToString().c_str());
+        m_Stream.SetReadOffset(7 * 8);
+        ReceiveStateMessage(m_Stream, client);
         return;
     case kNetMsgJoinRequest:
     {

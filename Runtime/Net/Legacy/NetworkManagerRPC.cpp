@@ -60,7 +60,14 @@ void NetworkManager::PerformRPC(const char* name, int mode, BitStream& stream, c
     const uint64_t now = RakNetGetTime();
     if (IsClient())
     {
-        if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false, &now))
+        if (m_UseProxy)
+        {
+            NET_LOG(kNetworkLogFull, "Performing proxied RPC '%s' to server %s", name,
+                    m_ServerAddress.ToString().c_str());
+            if (!ProxiedRPC(kNetMsgProxyClientMessage, name, stream, m_ServerAddress, &now))
+                NET_LOG(kNetworkLogError, "Couldn't send proxied RPC function '%s' to proxy server\n", name);
+        }
+        else if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false, &now))
             NET_LOG(kNetworkLogError, "Couldn't send RPC function '%s' to server\n", name);
         return;
     }
@@ -81,8 +88,11 @@ void NetworkManager::BroadcastRPC(const char* name, const BitStream& stream, con
     {
         if (player.address == excluded || !SendsGroup(player.sendingGroups, group) || player.disconnecting)
             continue;
-        if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false, timestamp))
-            NET_LOG(kNetworkLogError, "Couldn't send RPC function '%s'\n", name);
+        if (!RPCToPlayerRecord(name, stream, player, timestamp))
+            NET_LOG(kNetworkLogError,
+                    player.relayed ? "Couldn't send RPC function '%s' through proxy\n"
+                                   : "Couldn't send RPC function '%s'\n",
+                    name);
     }
 }
 
@@ -91,8 +101,48 @@ void NetworkManager::SendRPCToPlayer(const char* name, const ConnectedPlayerReco
 {
     if (!SendsGroup(player.sendingGroups, group))
         return;
-    if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false, timestamp))
+    bool sent = false;
+    if (IsClient() && m_UseProxy)
+    {
+        NET_LOG(kNetworkLogFull, "Client sending specific target RPC '%s' to %s", name,
+                player.address.ToString().c_str());
+        sent = ProxiedRPC(kNetMsgProxyClientMessage, name, stream, player.address, timestamp);
+    }
+    else
+    {
+        if (player.relayed)
+            NET_LOG(kNetworkLogFull, "Server sending specific target RPC '%s' to %s", name,
+                    player.address.ToString().c_str());
+        sent = RPCToPlayerRecord(name, stream, player, timestamp);
+    }
+    if (!sent)
         NET_LOG(kNetworkLogError, "Couldn't send RPC function '%s'\n", name);
+}
+
+bool NetworkManager::SendThroughProxy(uint8_t proxyMessageId, const SystemAddress& destination,
+                                      const BitStream& message, PacketReliability reliability)
+{
+    BitStream wrapped;
+    wrapped.Write(proxyMessageId);
+    wrapped.Write(destination);
+    wrapped.WriteBits(message.GetData(), message.GetNumberOfBitsUsed(), false);
+    return m_Peer->Send(&wrapped, HIGH_PRIORITY, reliability, 0, m_ProxyAddress, false);
+}
+
+bool NetworkManager::ProxiedRPC(uint8_t proxyMessageId, const char* name, const BitStream& stream,
+                                const SystemAddress& destination, const uint64_t* timestamp)
+{
+    BitStream call;
+    RakPeerInterface::WriteRPCMessage(call, name, &stream, timestamp);
+    return SendThroughProxy(proxyMessageId, destination, call, RELIABLE_ORDERED);
+}
+
+bool NetworkManager::RPCToPlayerRecord(const char* name, const BitStream& stream, const ConnectedPlayerRecord& player,
+                                       const uint64_t* timestamp)
+{
+    if (player.relayed)
+        return ProxiedRPC(kNetMsgProxyRelayToClient, name, stream, player.address, timestamp);
+    return m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false, timestamp);
 }
 
 void NetworkManager::RelayRPCToPlayer(const char* name, BitStream& stream, int target)
@@ -120,7 +170,10 @@ void NetworkManager::RelayRPCToPlayer(const char* name, BitStream& stream, int t
     stream.ReadBits(bits.data(), end - rest, false);
     relay.WriteBits(bits.data(), end - rest, false);
     const uint64_t now = RakNetGetTime();
-    if (!m_Peer->RPC(name, &relay, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player->address, false, &now))
+    if (player->relayed)
+        NET_LOG(kNetworkLogFull, "Server sending proxied relay specific target RPC '%s' to %s", name,
+                player->address.ToString().c_str());
+    if (!RPCToPlayerRecord(name, relay, *player, &now))
         NET_LOG(kNetworkLogError, "Couldn't relay RPC call '%s'", name);
 }
 
@@ -211,8 +264,7 @@ void NetworkManager::SendBufferedRPCs(const ConnectedPlayerRecord& player)
     for (const RPCBufferEntry& entry : m_RPCBuffer)
     {
         const uint64_t now = RakNetGetTime();
-        if (!m_Peer->RPC(entry.name.CStr(), &entry.data, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false,
-                         &now))
+        if (!RPCToPlayerRecord(entry.name.CStr(), entry.data, player, &now))
             NET_LOG(kNetworkLogError, "%s",
                     player.relayed ? "Couldn't send buffered RPCs to proxied client"
                                    : "Couldn't send buffered RPCs to client");

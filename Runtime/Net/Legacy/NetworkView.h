@@ -18,7 +18,6 @@ class TypeRegistry;
 // is active and enabled it sits in one of the manager's two view lists
 // (synchronising or not, chosen when it joins); from creation to destruction
 // it sits in the manager's list of all views.
-// STAND-IN: NetworkView: observed rigid bodies and animations send nothing; proxied peers' calls go direct
 class NetworkView : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(NetworkView, Behaviour)

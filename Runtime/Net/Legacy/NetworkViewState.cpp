@@ -1,8 +1,10 @@
 // State synchronisation: the observed component's state packed per send
 // round (against the last sent state in the reliable delta mode), the
 // arriving state unpacked, and the per-player scope.
+#include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Net/Legacy/DeltaBitPacker.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
 #include "Runtime/Net/Legacy/NetworkView.h"
@@ -25,16 +27,78 @@ void SerializeTransform(Transform& transform, DeltaBitPacker& packer)
         transform.SetLocalPositionRotationScale(position, rotation, scale);
 }
 
+// A rigid body's state through the physics module; false without one (or
+// when the component is not a rigid body).
+bool SerializeRigidbody(Component& body, DeltaBitPacker& packer)
+{
+    PhysicsInterface* physics = GetPhysicsInterface();
+    RigidbodyState state;
+    if (physics == nullptr || !physics->GetRigidbodyState(body, state))
+        return false;
+    packer.Serialize(state.position, 0.00001f);
+    packer.Serialize(state.rotation, 0.0001f);
+    packer.Serialize(state.velocity, 0.00001f);
+    packer.Serialize(state.angularVelocity, 0.00001f);
+    if (packer.IsReading())
+        physics->SetRigidbodyState(body, state);
+    return true;
+}
+
+// A legacy animation's states through the animation module, each as its
+// enabled flag, weight and time; false without the module.
+bool SerializeAnimation(Component& animation, DeltaBitPacker& packer)
+{
+    AnimationSyncInterface* sync = GetAnimationSyncInterface();
+    if (sync == nullptr)
+        return false;
+    std::vector<AnimationStateRecord> states(static_cast<size_t>(std::max(sync->GetStateCount(animation), 0)));
+    const int count = static_cast<int>(states.size());
+    sync->GetStates(animation, states.data(), count);
+    for (AnimationStateRecord& state : states)
+    {
+        packer.Serialize(state.enabled);
+        packer.Serialize(state.weight, 0.01f);
+        packer.Serialize(state.time, 0.01f);
+    }
+    if (packer.IsReading())
+        sync->SetStates(animation, states.data(), count);
+    return true;
+}
+
+// What a send of one kind logs: the failures direct and through the proxy,
+// and the full-level note of each proxied send.
+struct StateSendTexts
+{
+    const char* failure;
+    const char* relayedFailure;
+    const char* relayedNote;
+};
+constexpr StateSendTexts kUpdateTexts = {"Failed to send state update", "Failed to send relayed state update",
+                                         "Sending state update relay message through proxy, destination is %s"};
+constexpr StateSendTexts kInitialTexts = {"Failed to send initial update", "Failed to send relayed initial update",
+                                          "Sending initial state relay message through proxy, destination is %s"};
+
+// Players connected through the proxy get the message wrapped for it.
 bool SendTo(NetworkManager& manager, const BitStream& stream, PacketReliability reliability,
-            const std::vector<ConnectedPlayerRecord>& targets, const char* failure)
+            const std::vector<ConnectedPlayerRecord>& targets, const StateSendTexts& texts)
 {
     bool all = true;
     for (const ConnectedPlayerRecord& target : targets)
-        if (!manager.GetPeer().Send(&stream, HIGH_PRIORITY, reliability, 0, target.address, false))
+    {
+        bool sent = false;
+        if (target.relayed)
         {
-            NetworkError(&manager, "%s", failure);
+            NetworkLogFull(&manager, texts.relayedNote, target.address.ToString().c_str());
+            sent = manager.SendThroughProxy(kNetMsgProxyRelayToClient, target.address, stream, reliability);
+        }
+        else
+            sent = manager.GetPeer().Send(&stream, HIGH_PRIORITY, reliability, 0, target.address, false);
+        if (!sent)
+        {
+            NetworkError(&manager, "%s", target.relayed ? texts.relayedFailure : texts.failure);
             all = false;
         }
+    }
     return all;
 }
 
@@ -59,11 +123,16 @@ static bool SerializeObserved(NetworkView& view, DeltaBitPacker& packer, const N
                               "longer exists");
         return false;
     }
+    const char* className = observed->GetType() != nullptr ? observed->GetType()->className : "";
+    if (strcmp(className, "Rigidbody") == 0)
+        return SerializeRigidbody(*observed, packer);
     if (Transform* transform = ObjectCast<Transform>(observed))
     {
         SerializeTransform(*transform, packer);
         return true;
     }
+    if (strcmp(className, "Animation") == 0)
+        return SerializeAnimation(*observed, packer);
     RPCScriptDispatch& scripts = manager != nullptr ? manager->GetScriptDispatch() : GetScriptingRPCDispatch();
     if (scripts.IsScript(*observed))
     {
@@ -72,11 +141,6 @@ static bool SerializeObserved(NetworkView& view, DeltaBitPacker& packer, const N
             scripts.SerializeScript(*observed, packer, info);
         return true;
     }
-    // Rigid bodies and legacy animations travel through their modules'
-    // interfaces, which this build does not reach yet: they send nothing.
-    const char* className = observed->GetType() != nullptr ? observed->GetType()->className : "";
-    if (strcmp(className, "Rigidbody") == 0 || strcmp(className, "Animation") == 0)
-        return false;
     if (reading)
         NetworkError(&view, "Network View synchronization error. Received packet but the observed class is not "
                             "supported as a synchronization type");
@@ -144,8 +208,7 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         const std::vector<uint8_t> none;
         if (PackState(stream, delta ? &recorded : nullptr, delta ? m_LastSentState : none, kNetMsgStateUpdate))
         {
-            SendTo(*manager, stream, delta ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, updates,
-                   "Failed to send state update");
+            SendTo(*manager, stream, delta ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, updates, kUpdateTexts);
             NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                            m_ViewID.ToString().c_str());
             if (delta)
@@ -157,7 +220,7 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         std::vector<uint8_t> recorded;
         const std::vector<uint8_t> empty;
         PackState(stream, delta ? &recorded : nullptr, empty, kNetMsgStateInitial);
-        SendTo(*manager, stream, RELIABLE_ORDERED, initials, "Failed to send initial update");
+        SendTo(*manager, stream, RELIABLE_ORDERED, initials, kInitialTexts);
         NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
                        broadcast ? "on" : "off", m_ViewID.ToString().c_str());
         if (delta)

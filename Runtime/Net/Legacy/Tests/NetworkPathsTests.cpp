@@ -1,6 +1,7 @@
 #include <string>
 
 #include "Runtime/Net/Legacy/Tests/LegacyNetTestSupport.h"
+#include "Runtime/Net/Legacy/Tests/ObjectSideTestSupport.h"
 
 using namespace LegacyNetTest;
 
@@ -48,7 +49,8 @@ struct Proxy : RawPeer
 {
     uint16_t relayPort = 40001;
     SystemAddress server = UNASSIGNED_SYSTEM_ADDRESS;
-    std::vector<std::vector<uint8_t>> fromServer; // the 134 messages as they came
+    std::vector<std::vector<uint8_t>> fromServer;  // the 134 messages as they came
+    std::vector<std::vector<uint8_t>> fromClients; // the 133 messages as they came
 
     void Step()
     {
@@ -89,6 +91,9 @@ struct Proxy : RawPeer
                               HIGH_PRIORITY, RELIABLE_ORDERED, 0, client, false);
                     break;
                 }
+                case kNetMsgProxyClientMessage:
+                    fromClients.emplace_back(packet->data, packet->data + packet->length);
+                    break;
                 default:
                     break;
                 }
@@ -275,5 +280,120 @@ TEST(NetworkProxyTest, RelayRefusalsReachScripts)
     EXPECT_EQ(alone->InitializeServer(4, 0, false), 0);
     EXPECT_TRUE(alone.Heard("OnServerInitialized", -1));
     EXPECT_FALSE(alone.Heard("OnServerInitialized", 0));
+}
+// The server's messages to a proxied player as the proxy got them: its
+// address, then the inner message.
+struct Wrapped
+{
+    SystemAddress destination;
+    std::vector<uint8_t> inner;
+};
+
+Wrapped Unwrap(const std::vector<uint8_t>& message)
+{
+    Wrapped wrapped;
+    BitStream prefix(message.data(), message.size());
+    prefix.IgnoreBytes(1);
+    EXPECT_TRUE(prefix.Read(wrapped.destination));
+    wrapped.inner.assign(message.begin() + 7, message.end());
+    return wrapped;
+}
+
+// A call from the proxy's client as the proxy hands it to the server.
+void DispatchRelayedCall(Peer& server, const SystemAddress& client, const SystemAddress& proxy, const char* name,
+                         int32_t value)
+{
+    BitStream parameters, message;
+    NetworkViewID::Scene(1).Write(parameters);
+    const uint8_t mode = kRPCServer;
+    parameters.WriteBits(&mode, kRPCModeBits);
+    parameters.Write(value);
+    message.Write(static_cast<uint8_t>(kNetMsgProxyRelayed));
+    message.Write(client);
+    const uint64_t now = RakNetGetTime();
+    RakPeerInterface::WriteRPCMessage(message, name, &parameters, &now);
+    Packet packet;
+    packet.systemAddress = proxy;
+    packet.data = const_cast<uint8_t*>(message.GetData());
+    packet.length = static_cast<uint32_t>(message.GetNumberOfBytesUsed());
+    server->DispatchPacket(&packet);
+}
+
+TEST(NetworkProxyTest, CallsAndStatesOfProxiedPlayersTravelThroughTheProxy)
+{
+    Proxy proxy;
+    Peer server;
+    Node client;
+    UseProxy(server, proxy);
+    UseProxy(client, proxy);
+    ASSERT_EQ(server->InitializeServer(4, 0, false), 0);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            server->NetworkUpdate();
+            proxy.Step();
+        },
+        [&] { return server.Heard("OnServerInitialized", -2); }));
+    ASSERT_EQ(client->ConnectToAddress(String("127.0.0.1"), server->GetLocalPort(), 0, String()), 0);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            server->NetworkUpdate();
+            client->NetworkUpdate();
+            proxy.Step();
+        },
+        [&] { return client->IsClient(); }));
+    ASSERT_EQ(server->GetPlayers().size(), 1u);
+    const SystemAddress clientAddress = server->GetPlayers()[0].address;
+    proxy.fromServer.clear();
+
+    // A call to the others and the initial state go to the proxy wrapped
+    // for the client.
+    NetworkView* view = MakeSceneView("Proxied", 1);
+    view->SetObserved(view->GetGameObject()->GetTransform());
+    view->SetStateSynchronization(2);
+    int32_t value = 7;
+    view->RPC("Count", kRPCOthers, &value);
+    view->SendState(UNASSIGNED_SYSTEM_ADDRESS, true);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            server->NetworkUpdate();
+            proxy.Step();
+        },
+        [&] { return proxy.fromServer.size() >= 2; }));
+    const Wrapped call = Unwrap(proxy.fromServer[0]);
+    const Wrapped state = Unwrap(proxy.fromServer[1]);
+    EXPECT_EQ(call.destination, clientAddress);
+    EXPECT_EQ(state.destination, clientAddress);
+    ASSERT_FALSE(call.inner.empty());
+    EXPECT_EQ(call.inner[0], ID_RPC);
+    ASSERT_GT(state.inner.size(), 9u);
+    EXPECT_EQ(state.inner[0], ID_TIMESTAMP);
+    EXPECT_EQ(state.inner[9], kNetMsgStateInitial);
+
+    // A relayed call runs with the client as its sender; an unknown one is
+    // an error of the proxied call.
+    DispatchRelayedCall(server, clientAddress, Loopback(proxy.Port()), "Count", 5);
+    EXPECT_EQ(server.scripts.heard, std::vector<std::string>{"Count 5 from 1"});
+    DispatchRelayedCall(server, clientAddress, Loopback(proxy.Port()), "Missing", 5);
+    EXPECT_TRUE(Logged(server.log, "Error receiving proxy RPC: the call is malformed or names no registered function"));
+
+    // The client's call to the server goes to the proxy as 133 with the
+    // server's address, which after the welcome through the proxy is the
+    // proxy's.
+    BitStream parameters;
+    client->PerformRPC("Count", kRPCServer, parameters, NetworkViewID::Scene(1), 0);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            client->NetworkUpdate();
+            proxy.Step();
+        },
+        [&] { return !proxy.fromClients.empty(); }));
+    const Wrapped toServer = Unwrap(proxy.fromClients[0]);
+    EXPECT_EQ(toServer.destination.port, proxy.Port());
+    ASSERT_FALSE(toServer.inner.empty());
+    EXPECT_EQ(toServer.inner[0], ID_RPC);
 }
 } // namespace
