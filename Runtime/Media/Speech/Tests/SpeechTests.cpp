@@ -325,6 +325,47 @@ TEST(HStringVectorTest, IndicesPastTheEndAnswerBounds)
     vector->Release();
 }
 
+TEST(HStringVectorTest, IteratorWalksTheElementsAndKeepsTheVector)
+{
+    HStringVector* vector = new HStringVector();
+    HString a = MakeHString("a"), b = MakeHString("b");
+    vector->Append(a);
+    vector->Append(b);
+    HStringVectorIterator* iterator = nullptr;
+    ASSERT_EQ(vector->First(&iterator), kComOk);
+    // The iterator's reference keeps the vector alive.
+    vector->Release();
+
+    std::string walked;
+    HString item = nullptr;
+    EXPECT_TRUE(iterator->HasCurrent());
+    EXPECT_EQ(iterator->Current(&item), kComOk);
+    walked += HStringToUtf8(item);
+    WindowsDeleteString(item);
+    EXPECT_TRUE(iterator->MoveNext());
+    // Read from the start whatever the position.
+    HString many[3] = {};
+    uint32_t actual = 0;
+    EXPECT_EQ(iterator->GetMany(3, many, &actual), kComOk);
+    EXPECT_EQ(actual, 2u);
+    EXPECT_EQ(HStringToUtf8(many[0]), "a");
+    for (HString got : many)
+        WindowsDeleteString(got);
+    EXPECT_EQ(iterator->Current(&item), kComOk);
+    walked += HStringToUtf8(item);
+    WindowsDeleteString(item);
+    EXPECT_EQ(walked, "ab");
+    // Past the end: no element, no further move.
+    EXPECT_FALSE(iterator->MoveNext());
+    EXPECT_FALSE(iterator->HasCurrent());
+    EXPECT_EQ(iterator->Current(&item), kComBounds);
+    EXPECT_EQ(item, nullptr);
+    EXPECT_FALSE(iterator->MoveNext());
+    iterator->Release();
+    WindowsDeleteString(a);
+    WindowsDeleteString(b);
+}
+
 // Operations queued from the main thread and completed from other threads
 // run one at a time, in the order they were queued.
 TEST(SpeechQueueConcurrencyTest, QueuedOperationsRunOneAtATimeInOrder)
