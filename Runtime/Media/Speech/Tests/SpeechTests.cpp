@@ -234,6 +234,29 @@ TEST_F(FakeSpeechTest, RecognisersDestroyedFromAnotherThreadGoOnTheMainThread)
     EXPECT_FALSE(system.IsAnyDictationRunning());
 }
 
+TEST_F(FakeSpeechTest, SpeechErrorsAreLoggedWithTheirCodeAndReachTheScript)
+{
+    String error;
+    int managed = 0;
+    DictationRecognizer* dictation = DictationRecognizer::Create(&managed, 1, 0, error);
+    ASSERT_NE(dictation, nullptr) << error.CStr();
+    fake.CompleteAll();
+    LogEntryCapture log;
+    EXPECT_TRUE(ReportSpeechError(dictation, kComOk, "ERROR:  step %d", 1));
+    EXPECT_FALSE(ReportSpeechError(dictation, kComFail, "ERROR:  step %d of %s", 2, "start"));
+    ReportSpeechErrorNoCode(dictation, "WARNING:  %s", "timeout");
+    const std::string failText = FormatSpeechResult(kComFail).CStr();
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"ERROR:  step 2 of start [" + failText + "]", "WARNING:  timeout"}));
+    // The events reach the script on the main thread, and leave the recogniser failed.
+    EXPECT_TRUE(events.lines.empty());
+    DispatchPluginEvents();
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"error ERROR:  step 2 of start " + std::to_string(kComFail),
+                                                      "error WARNING:  timeout 0"}));
+    EXPECT_EQ(dictation->GetStatus(), DictationRecognizer::kFailed);
+    dictation->Destroy();
+}
+
 TEST(DictationCompletionTest, SessionStatusesGiveTheirCauses)
 {
     const int32_t expected[][3] = {{0, 0, 0}, {1, 7, 2}, {4, 1, 2},  {5, 2, 0}, {7, 3, 0},
