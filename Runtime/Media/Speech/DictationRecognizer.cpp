@@ -296,11 +296,12 @@ void DictationRecognizer::Destroy()
 
 void DictationRecognizer::DestroyThreaded()
 {
-    struct DestroyEvent final : SpeechEvent
+    struct DestroyEvent final : SpeechDestroyEvent
     {
+        using SpeechDestroyEvent::SpeechDestroyEvent;
         void Run(SpeechEventTarget& target) override { static_cast<DictationRecognizer&>(target).Destroy(); }
     };
-    SendSpeechEvent(this, new DestroyEvent());
+    SendSpeechEvent(this, new DestroyEvent(m_Managed));
 }
 
 void SendSpeechError(DictationRecognizer* recognizer, const char* format, va_list arguments, WinRTResult result)

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Media/Speech/SpeechRecognizers.h"
 #include "Runtime/Media/Speech/Tests/FakeSpeechRuntime.h"
@@ -212,13 +213,16 @@ TEST_F(FakeSpeechTest, DictationRunsItsSessionAndMapsItsEnd)
 
 TEST_F(FakeSpeechTest, RecognisersDestroyedFromAnotherThreadGoOnTheMainThread)
 {
-    PhraseRecognizer* recognizer = StartKeywords({u"go"}, 1, &fake);
+    int managedPhrase = 0, managedDictation = 0;
+    PhraseRecognizer* recognizer = StartKeywords({u"go"}, 1, &managedPhrase);
     String error;
-    DictationRecognizer* dictation = DictationRecognizer::Create(nullptr, 1, 0, error);
+    DictationRecognizer* dictation = DictationRecognizer::Create(&managedDictation, 1, 0, error);
     ASSERT_TRUE(recognizer != nullptr && dictation != nullptr);
     fake.CompleteAll();
     PhraseRecognitionSystem& system = PhraseRecognitionSystem::Get();
     const size_t count = system.GetRecognizerCount();
+    NoRuntimeScriptingBackend handles;
+    ScriptingBackend* previous = SetScriptingBackend(&handles);
     std::thread(
         [&]
         {
@@ -227,7 +231,11 @@ TEST_F(FakeSpeechTest, RecognisersDestroyedFromAnotherThreadGoOnTheMainThread)
         })
         .join();
     EXPECT_EQ(system.GetRecognizerCount(), count);
+    // Each event holds its managed object until it has been dispatched.
+    EXPECT_EQ(handles.GetLiveHandleCount(), 2);
     DispatchPluginEvents();
+    EXPECT_EQ(handles.GetLiveHandleCount(), 0);
+    SetScriptingBackend(previous);
     // A running recogniser is stopped first: only the system's own still runs.
     EXPECT_EQ(system.GetRecognizerCount(), count - 1);
     EXPECT_EQ(system.GetRunningCount(), 1);
