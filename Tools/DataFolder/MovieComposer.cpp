@@ -50,6 +50,8 @@ std::vector<uint8_t> MakeComposedVideoClipBytes(const ComposedMovie& clip)
     file.height = clip.height;
     file.frameCount = FrameCount(clip);
     file.timeRate = double(clip.framesPerSecond);
+    // The track states its frame duration, so the frame rate is exact.
+    file.defaultDurationNs = uint64_t(1000000000.0 / double(clip.framesPerSecond) + 0.5);
     file.colors = FrameColors(clip);
     return WriteWebMTestFile(file);
 }

@@ -1,4 +1,7 @@
+#include <cstdio>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Media/Speech/SpeechRecognizers.h"
 
@@ -54,7 +57,8 @@ struct DictationCompileEvent final : SpeechEvent
         if (!completed)
         {
             dictation.m_Status = DictationRecognizer::kFailed;
-            dictation.ReportErrorNoCode(
+            ReportSpeechErrorNoCode(
+                &dictation,
                 "ERROR:  DictationRecognizer failed compilation step.  Re-create the object and try again.");
         }
         dictation.m_Queue.Complete();
@@ -240,7 +244,8 @@ float DictationRecognizer::GetAutoSilenceTimeoutSeconds()
         return 0.0f;
     if (WinRTFailed(m_Session->GetAutoStopSilenceTimeout(ticks)))
     {
-        ReportErrorNoCode("WARNING:  unable to read auto stop silence timeout from continuous recognition session!");
+        ReportSpeechErrorNoCode(
+            this, "WARNING:  unable to read auto stop silence timeout from continuous recognition session!");
         return 0.0f;
     }
     return float(double(ticks) / kTicksPerSecond);
@@ -249,7 +254,8 @@ float DictationRecognizer::GetAutoSilenceTimeoutSeconds()
 void DictationRecognizer::SetAutoSilenceTimeoutSeconds(float seconds)
 {
     if (m_Status != kFailed && WinRTFailed(m_Session->PutAutoStopSilenceTimeout(int64_t(double(seconds) * 1e7))))
-        ReportErrorNoCode("WARNING:  unable to write auto stop silence timeout to continuous recognition session!");
+        ReportSpeechErrorNoCode(
+            this, "WARNING:  unable to write auto stop silence timeout to continuous recognition session!");
 }
 
 float DictationRecognizer::GetInitialSilenceTimeoutSeconds()
@@ -259,7 +265,7 @@ float DictationRecognizer::GetInitialSilenceTimeoutSeconds()
         return 0.0f;
     if (WinRTFailed(m_Recognizer->GetInitialSilenceTimeout(ticks)))
     {
-        ReportErrorNoCode("WARNING:  unable to read initial silence timeout!");
+        ReportSpeechErrorNoCode(this, "WARNING:  unable to read initial silence timeout!");
         return 0.0f;
     }
     return float(double(ticks) / kTicksPerSecond);
@@ -268,7 +274,8 @@ float DictationRecognizer::GetInitialSilenceTimeoutSeconds()
 void DictationRecognizer::SetInitialSilenceTimeoutSeconds(float seconds)
 {
     if (m_Status != kFailed && WinRTFailed(m_Recognizer->PutInitialSilenceTimeout(int64_t(double(seconds) * 1e7))))
-        ReportErrorNoCode("WARNING:  unable to write auto stop silence timeout to continuous recognition session!");
+        ReportSpeechErrorNoCode(
+            this, "WARNING:  unable to write auto stop silence timeout to continuous recognition session!");
 }
 
 void DictationRecognizer::Destroy()
@@ -289,31 +296,53 @@ void DictationRecognizer::Destroy()
 
 void DictationRecognizer::DestroyThreaded()
 {
-    struct DestroyEvent final : SpeechEvent
+    struct DestroyEvent final : SpeechDestroyEvent
     {
+        using SpeechDestroyEvent::SpeechDestroyEvent;
         void Run(SpeechEventTarget& target) override { static_cast<DictationRecognizer&>(target).Destroy(); }
     };
-    SendSpeechEvent(this, new DestroyEvent());
+    SendSpeechEvent(this, new DestroyEvent(m_Managed));
 }
 
-void DictationRecognizer::DeliverError(const String& message, int32_t resultCode)
+void SendSpeechError(DictationRecognizer* recognizer, const char* format, va_list arguments, WinRTResult result)
 {
-    SendSpeechEvent(this, new DictationErrorEvent(message, resultCode));
+    va_list measure;
+    va_copy(measure, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length < 0)
+        return;
+    char* buffer = static_cast<char*>(
+        LabelAlloc(size_t(length) + 1, 1, kMemSpeech, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (buffer == nullptr)
+        return;
+    std::vsnprintf(buffer, size_t(length) + 1, format, arguments);
+    const String message(buffer);
+    LabelFree(buffer, kMemSpeech);
+    if (result != 0)
+        ErrorString(FormatString("%s [%s]", message.CStr(), FormatSpeechResult(result).CStr()));
+    else
+        ErrorString(message);
+    SendSpeechEvent(recognizer, new DictationErrorEvent(message, result));
 }
 
-bool DictationRecognizer::ReportError(WinRTResult result, const char* message)
+bool ReportSpeechError(DictationRecognizer* recognizer, WinRTResult result, const char* format, ...)
 {
     if (!WinRTFailed(result))
         return true;
-    ErrorString(FormatString("%s [%s]", message, FormatSpeechResult(result).CStr()));
-    DeliverError(message, result);
+    va_list arguments;
+    va_start(arguments, format);
+    SendSpeechError(recognizer, format, arguments, result);
+    va_end(arguments);
     return false;
 }
 
-void DictationRecognizer::ReportErrorNoCode(const char* message)
+void ReportSpeechErrorNoCode(DictationRecognizer* recognizer, const char* format, ...)
 {
-    ErrorString(message);
-    DeliverError(message, 0);
+    va_list arguments;
+    va_start(arguments, format);
+    SendSpeechError(recognizer, format, arguments, 0);
+    va_end(arguments);
 }
 
 AsyncActionHandler DictationRecognizer::ActionHandler()
@@ -334,7 +363,7 @@ void DictationRecognizer::CompileOperation(void* owner, intptr_t)
             dictation.m_Queue.MarkCompletionSeen();
             SendSpeechEvent(&dictation, new DictationCompileEvent(status == AsyncStatus::kCompleted));
         });
-    if (!dictation.ReportError(result, "ERROR:  CompileConstraintsAsync failed unexpectedly!"))
+    if (!ReportSpeechError(&dictation, result, "ERROR:  CompileConstraintsAsync failed unexpectedly!"))
         dictation.m_Queue.Complete();
 }
 
@@ -346,7 +375,7 @@ void DictationRecognizer::StartOperation(void* owner, intptr_t)
                               ? "ERROR:  Dictation support is not enabled on this device (see 'Get to know me' in "
                                 "Settings > Privacy > Speech, inking, & typing)"
                               : "ERROR:  StartAsync on the continuous recognition session failed unexpectedly!";
-    if (!dictation.ReportError(result, message))
+    if (!ReportSpeechError(&dictation, result, "%s", message))
         dictation.m_Queue.Complete();
 }
 
@@ -354,6 +383,7 @@ void DictationRecognizer::StopOperation(void* owner, intptr_t)
 {
     auto& dictation = *static_cast<DictationRecognizer*>(owner);
     const WinRTResult result = dictation.m_Session->StopAsync(dictation.ActionHandler());
-    if (!dictation.ReportError(result, "ERROR:  StopAsync on the continuous recognition session failed unexpectedly!"))
+    if (!ReportSpeechError(&dictation, result,
+                           "ERROR:  StopAsync on the continuous recognition session failed unexpectedly!"))
         dictation.m_Queue.Complete();
 }

@@ -148,10 +148,10 @@ void PhraseRecognizer::Destroy()
 void PhraseRecognizer::DestroyThreaded()
 {
     // The system is the event's target: it outlives every recogniser.
-    struct DestroyEvent final : SpeechEvent
+    struct DestroyEvent final : SpeechDestroyEvent
     {
         PhraseRecognizer* recognizer;
-        explicit DestroyEvent(PhraseRecognizer* r) : recognizer(r) {}
+        explicit DestroyEvent(PhraseRecognizer* r) : SpeechDestroyEvent(r->m_Managed), recognizer(r) {}
         void Run(SpeechEventTarget&) override { recognizer->Destroy(); }
     };
     SendSpeechEvent(&PhraseRecognitionSystem::Get(), new DestroyEvent(this));

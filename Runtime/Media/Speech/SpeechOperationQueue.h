@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Media/Speech/WinRTRuntime.h"
 
@@ -111,6 +112,18 @@ struct SpeechEvent
 {
     virtual ~SpeechEvent() = default;
     virtual void Run(SpeechEventTarget& target) = 0;
+};
+
+// A recogniser's destroy event: it keeps the managed object alive with a
+// strong handle until the event has been dispatched (or dropped), then frees it.
+struct SpeechDestroyEvent : SpeechEvent
+{
+    explicit SpeechDestroyEvent(void* managed)
+    {
+        managedObject.AcquireStrong(static_cast<ScriptingObjectPtr>(managed));
+    }
+    ~SpeechDestroyEvent() override { managedObject.Release(); }
+    ManagedHandle managedObject;
 };
 
 // Any thread: sends the event (owned by the queue from here) for the target.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <memory>
 #include <vector>
 
@@ -154,9 +155,8 @@ public:
 private:
     DictationRecognizer(void* managed, int32_t minimumConfidence);
 
-    bool ReportError(WinRTResult result, const char* message);
-    void ReportErrorNoCode(const char* message);
-    void DeliverError(const String& message, int32_t resultCode);
+    friend void SendSpeechError(DictationRecognizer* recognizer, const char* format, va_list arguments,
+                                WinRTResult result);
     AsyncActionHandler ActionHandler();
 
     static void CompileOperation(void* owner, intptr_t);
@@ -178,6 +178,19 @@ private:
     void* m_Managed;
     int32_t m_Status = kStopped;
 };
+
+// A failure code is logged as "%s [%s]" (the formatted message and the code's
+// system text) and sent as the recogniser's error event; false then, true for
+// a success code.
+#if defined(__GNUC__)
+#define SORVI_SPEECH_PRINTF(formatIndex) __attribute__((format(printf, formatIndex, formatIndex + 1)))
+#else
+#define SORVI_SPEECH_PRINTF(formatIndex)
+#endif
+bool ReportSpeechError(DictationRecognizer* recognizer, WinRTResult result, const char* format, ...)
+    SORVI_SPEECH_PRINTF(3);
+// Logs the formatted message and sends the error event with result code 0.
+void ReportSpeechErrorNoCode(DictationRecognizer* recognizer, const char* format, ...) SORVI_SPEECH_PRINTF(2);
 
 // The completion cause and status after a dictation session ends with the result status.
 void DictationCompletionForStatus(int32_t resultStatus, int32_t& cause, int32_t& status);

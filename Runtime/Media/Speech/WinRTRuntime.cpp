@@ -269,3 +269,50 @@ WinRTResult HStringVector::GetMany(uint32_t start, uint32_t capacity, HString* i
     *actual = count;
     return kComOk;
 }
+
+WinRTResult HStringVector::First(HStringVectorIterator** iterator)
+{
+    if (iterator == nullptr)
+        return kComFail;
+    *iterator = new HStringVectorIterator(*this);
+    return kComOk;
+}
+
+HStringVectorIterator::HStringVectorIterator(HStringVector& vector) : m_Vector(vector)
+{
+    m_Vector.AddRef();
+}
+
+HStringVectorIterator::~HStringVectorIterator()
+{
+    m_Vector.Release();
+}
+
+void HStringVectorIterator::Release()
+{
+    if (--m_References == 0)
+        delete this;
+}
+
+WinRTResult HStringVectorIterator::Current(HString* item) const
+{
+    if (item == nullptr)
+        return kComFail;
+    *item = nullptr;
+    if (m_Position >= m_Vector.GetSize())
+        return kComBounds;
+    return WindowsDuplicateString(m_Vector.Items()[m_Position], item);
+}
+
+bool HStringVectorIterator::MoveNext()
+{
+    if (m_Position >= m_Vector.GetSize())
+        return false;
+    ++m_Position;
+    return m_Position < m_Vector.GetSize();
+}
+
+WinRTResult HStringVectorIterator::GetMany(uint32_t capacity, HString* items, uint32_t* actual) const
+{
+    return m_Vector.GetMany(0, capacity, items, actual);
+}

@@ -213,6 +213,8 @@ WinRTResult WaitForAsyncOperation(StorageFileOperation& operation, std::shared_p
 
 // ---- String vector ----------------------------------------------------------
 
+class HStringVectorIterator;
+
 // The collection of strings handed to the list constraint: it owns a
 // duplicate of every string put in and deletes every string taken out or
 // overwritten. Indices at or past the size answer E_BOUNDS (InsertAt: past it).
@@ -238,9 +240,37 @@ public:
     void Clear();
     WinRTResult ReplaceAll(uint32_t count, const HString* items);
     WinRTResult GetMany(uint32_t start, uint32_t capacity, HString* items, uint32_t* actual) const;
+    // A new iterator at the first element; it holds a reference to the vector.
+    WinRTResult First(HStringVectorIterator** iterator);
     const std::vector<HString>& Items() const { return m_Items; }
 
 private:
     std::atomic<int32_t> m_References{1};
     std::vector<HString> m_Items;
+};
+
+// Walks a string vector; counted atomically so WinRT may keep it on its threads.
+class HStringVectorIterator
+{
+public:
+    explicit HStringVectorIterator(HStringVector& vector);
+    ~HStringVectorIterator();
+    HStringVectorIterator(const HStringVectorIterator&) = delete;
+    HStringVectorIterator& operator=(const HStringVectorIterator&) = delete;
+
+    void AddRef() { ++m_References; }
+    void Release();
+
+    // A duplicate of the element at the position; E_BOUNDS at or past the end.
+    WinRTResult Current(HString* item) const;
+    bool HasCurrent() const { return m_Position < m_Vector.GetSize(); }
+    // Advances while below the end and reports whether an element is still there.
+    bool MoveNext();
+    // The vector's elements from the first, whatever the position.
+    WinRTResult GetMany(uint32_t capacity, HString* items, uint32_t* actual) const;
+
+private:
+    std::atomic<int32_t> m_References{1};
+    HStringVector& m_Vector;
+    uint32_t m_Position = 0;
 };

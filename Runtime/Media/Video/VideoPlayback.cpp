@@ -28,6 +28,12 @@ void VideoPlayback::SetAudioTrack(uint16_t track, bool enabled, AudioSource* sou
     SetAudioTrackOutput(track);
 }
 
+const VideoAudioFeed* VideoPlayback::GetAudioTrackStream(uint16_t track) const
+{
+    CriticalSection::AutoLock lock(m_AudioLock);
+    return track < m_AudioTracks.size() ? m_AudioTracks[track].stream : nullptr;
+}
+
 namespace
 {
 void FreeStream(PPtr<AudioSource>& sourceReference, VideoAudioFeed*& stream)

@@ -66,6 +66,8 @@ public:
     virtual void SetAudioTrackOutput(uint16_t track) { (void)track; }
 
     void SetAudioTrack(uint16_t track, bool enabled, AudioSource* source);
+    // The stream a track's samples go to; null when it has none.
+    const VideoAudioFeed* GetAudioTrackStream(uint16_t track) const;
 
 protected:
     struct AudioTrack

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Media/Speech/SpeechRecognizers.h"
 #include "Runtime/Media/Speech/Tests/FakeSpeechRuntime.h"
@@ -212,13 +213,16 @@ TEST_F(FakeSpeechTest, DictationRunsItsSessionAndMapsItsEnd)
 
 TEST_F(FakeSpeechTest, RecognisersDestroyedFromAnotherThreadGoOnTheMainThread)
 {
-    PhraseRecognizer* recognizer = StartKeywords({u"go"}, 1, &fake);
+    int managedPhrase = 0, managedDictation = 0;
+    PhraseRecognizer* recognizer = StartKeywords({u"go"}, 1, &managedPhrase);
     String error;
-    DictationRecognizer* dictation = DictationRecognizer::Create(nullptr, 1, 0, error);
+    DictationRecognizer* dictation = DictationRecognizer::Create(&managedDictation, 1, 0, error);
     ASSERT_TRUE(recognizer != nullptr && dictation != nullptr);
     fake.CompleteAll();
     PhraseRecognitionSystem& system = PhraseRecognitionSystem::Get();
     const size_t count = system.GetRecognizerCount();
+    NoRuntimeScriptingBackend handles;
+    ScriptingBackend* previous = SetScriptingBackend(&handles);
     std::thread(
         [&]
         {
@@ -227,11 +231,38 @@ TEST_F(FakeSpeechTest, RecognisersDestroyedFromAnotherThreadGoOnTheMainThread)
         })
         .join();
     EXPECT_EQ(system.GetRecognizerCount(), count);
+    // Each event holds its managed object until it has been dispatched.
+    EXPECT_EQ(handles.GetLiveHandleCount(), 2);
     DispatchPluginEvents();
+    EXPECT_EQ(handles.GetLiveHandleCount(), 0);
+    SetScriptingBackend(previous);
     // A running recogniser is stopped first: only the system's own still runs.
     EXPECT_EQ(system.GetRecognizerCount(), count - 1);
     EXPECT_EQ(system.GetRunningCount(), 1);
     EXPECT_FALSE(system.IsAnyDictationRunning());
+}
+
+TEST_F(FakeSpeechTest, SpeechErrorsAreLoggedWithTheirCodeAndReachTheScript)
+{
+    String error;
+    int managed = 0;
+    DictationRecognizer* dictation = DictationRecognizer::Create(&managed, 1, 0, error);
+    ASSERT_NE(dictation, nullptr) << error.CStr();
+    fake.CompleteAll();
+    LogEntryCapture log;
+    EXPECT_TRUE(ReportSpeechError(dictation, kComOk, "ERROR:  step %d", 1));
+    EXPECT_FALSE(ReportSpeechError(dictation, kComFail, "ERROR:  step %d of %s", 2, "start"));
+    ReportSpeechErrorNoCode(dictation, "WARNING:  %s", "timeout");
+    const std::string failText = FormatSpeechResult(kComFail).CStr();
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"ERROR:  step 2 of start [" + failText + "]", "WARNING:  timeout"}));
+    // The events reach the script on the main thread, and leave the recogniser failed.
+    EXPECT_TRUE(events.lines.empty());
+    DispatchPluginEvents();
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"error ERROR:  step 2 of start " + std::to_string(kComFail),
+                                                      "error WARNING:  timeout 0"}));
+    EXPECT_EQ(dictation->GetStatus(), DictationRecognizer::kFailed);
+    dictation->Destroy();
 }
 
 TEST(DictationCompletionTest, SessionStatusesGiveTheirCauses)
@@ -323,6 +354,47 @@ TEST(HStringVectorTest, IndicesPastTheEndAnswerBounds)
     WindowsDeleteString(a);
     WindowsDeleteString(b);
     vector->Release();
+}
+
+TEST(HStringVectorTest, IteratorWalksTheElementsAndKeepsTheVector)
+{
+    HStringVector* vector = new HStringVector();
+    HString a = MakeHString("a"), b = MakeHString("b");
+    vector->Append(a);
+    vector->Append(b);
+    HStringVectorIterator* iterator = nullptr;
+    ASSERT_EQ(vector->First(&iterator), kComOk);
+    // The iterator's reference keeps the vector alive.
+    vector->Release();
+
+    std::string walked;
+    HString item = nullptr;
+    EXPECT_TRUE(iterator->HasCurrent());
+    EXPECT_EQ(iterator->Current(&item), kComOk);
+    walked += HStringToUtf8(item);
+    WindowsDeleteString(item);
+    EXPECT_TRUE(iterator->MoveNext());
+    // Read from the start whatever the position.
+    HString many[3] = {};
+    uint32_t actual = 0;
+    EXPECT_EQ(iterator->GetMany(3, many, &actual), kComOk);
+    EXPECT_EQ(actual, 2u);
+    EXPECT_EQ(HStringToUtf8(many[0]), "a");
+    for (HString got : many)
+        WindowsDeleteString(got);
+    EXPECT_EQ(iterator->Current(&item), kComOk);
+    walked += HStringToUtf8(item);
+    WindowsDeleteString(item);
+    EXPECT_EQ(walked, "ab");
+    // Past the end: no element, no further move.
+    EXPECT_FALSE(iterator->MoveNext());
+    EXPECT_FALSE(iterator->HasCurrent());
+    EXPECT_EQ(iterator->Current(&item), kComBounds);
+    EXPECT_EQ(item, nullptr);
+    EXPECT_FALSE(iterator->MoveNext());
+    iterator->Release();
+    WindowsDeleteString(a);
+    WindowsDeleteString(b);
 }
 
 // Operations queued from the main thread and completed from other threads

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/VideoAudioFeed.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Media/Video/Tests/FakeVideoDecoder.h"
 #include "Runtime/Media/Video/VideoPlaybackManager.h"
 
@@ -219,6 +225,52 @@ TEST_F(VideoPlaybackTest, AudioRingWriteSplitsAtTheEndInBytes)
     EXPECT_EQ(ReadVideoAudio(feed.ring, read.data(), 15), 15u);
     EXPECT_EQ(read, samples);
     feed.ring.data = nullptr;
+}
+
+// A frame's audio (800 stereo sample frames here) goes to its track's stream
+// whole at speed 1 and halved at speed 2, on an offline audio system.
+TEST_F(VideoPlaybackTest, AtDoubleSpeedEachFramePushesHalfItsSamples)
+{
+    // The offline manager in the audio slot, and the previous one back after.
+    struct OfflineAudio
+    {
+        OfflineAudio()
+        {
+            AudioManager::SetOutputTypeOverride(FMOD::OUTPUTTYPE_NOSOUND_NRT);
+            GlobalManagerSlots::SetManager(kAudioManagerSlot, manager);
+            manager->AwakeFromLoad();
+            speaker = CreateGameObject("Speaker", "AudioSource", nullptr);
+        }
+        ~OfflineAudio()
+        {
+            DestroyObjectHierarchy(*speaker);
+            GlobalManagerSlots::SetManager(kAudioManagerSlot, previous);
+            DestroyObjectInstance(manager);
+            AudioManager::SetOutputTypeOverride(FMOD::OUTPUTTYPE_AUTODETECT);
+        }
+        Object* previous = GlobalManagerSlots::GetManager(kAudioManagerSlot);
+        AudioManager* manager = Object::Produce<AudioManager>();
+        GameObject* speaker = nullptr;
+    } audio;
+    GameObject* speaker = audio.speaker;
+    FakeVideoDecoder::s_NextTrackChannels = 2;
+    FakeVideoDecoder::s_SamplesPerFrame = 800;
+    for (const float speed : {1.0f, 2.0f})
+    {
+        VideoClipPlayback* playback = Create(10);
+        ASSERT_NE(playback, nullptr);
+        playback->SetAudioTrack(0, true, speaker->FindComponent<AudioSource>());
+        const VideoAudioFeed* stream = playback->GetAudioTrackStream(0);
+        ASSERT_NE(stream, nullptr) << "no stream on the offline audio system";
+        playback->SetPlaybackSpeed(speed);
+        playback->Play();
+        Decode(4);
+        int64_t frame = -1;
+        ASSERT_TRUE(playback->PresentLatest(nullptr, frame));
+        const uint32_t bytesPerFrame = 2 * sizeof(float);
+        EXPECT_EQ(stream->ring.writePosition.load(), uint32_t(800 / speed) * bytesPerFrame) << speed;
+        Destroy(playback);
+    }
 }
 
 // Manager scheduling.
