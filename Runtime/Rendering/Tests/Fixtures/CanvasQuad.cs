@@ -39,6 +39,6 @@ public class CanvasQuad : MonoBehaviour
         bool smallestScale = canvas.scaleFactor == 0.0001f;
         canvas.scaleFactor = 1;
         Debug.Log("Canvas settings: mode " + (int)canvas.renderMode + ", root " + canvas.isRootCanvas +
-                  ", grid " + (canvas.sortingGridNormalizedSize == 0.1f) + ", smallest scale " + smallestScale);
+                  ", grid " + (canvas.normalizedSortingGridSize == 0.1f) + ", smallest scale " + smallestScale);
     }
 }
