@@ -122,7 +122,10 @@ bool AddBuiltinFont(SerializedFileWriter& writer, BuiltinFontObjects& objects, s
     writer.AddEngineObject(*objects.texture, kBuiltinFontTextureLocalID);
     objects.material = Material::CreateMaterial(objects.shader, 0);
     objects.material->SetName("Font Material");
-    objects.material->SetTexture(MainTexPropertyName(), objects.texture);
+    // The shader here is a stand-in without properties, so the material's
+    // saved texture is written directly (SetTexture would keep nothing).
+    objects.material->GetSavedProperties().m_TexEnvs[MainTexPropertyName().index].m_Texture =
+        PPtr<Texture>(objects.texture);
     writer.MapInstanceID(objects.material->GetInstanceID(), kBuiltinFontMaterialLocalID);
     writer.AddEngineObject(*objects.material, kBuiltinFontMaterialLocalID);
     objects.font = Object::Produce<Font>();

@@ -1025,9 +1025,12 @@ ShaderText MakeUIDefaultShaderText(const char* name)
 {
     const std::string program =
         Program(ColorTexturedVertex(), "uniform sampler2D _MainTex;\nuniform vec4 _Color;\n"
+                                       "uniform vec4 _TextureSampleAdd;\n"
                                        "in vec2 uv;\nin vec4 color;\n"
                                        "out vec4 fragColor;\n"
-                                       "void main() { fragColor = color * texture(_MainTex, uv) * _Color; }\n");
+                                       "void main() {\n"
+                                       "    fragColor = color * (texture(_MainTex, uv) + _TextureSampleAdd) * _Color;\n"
+                                       "}\n");
     ShaderText shader = SpriteShaderOf(name, "_MainTex", program, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
     shader.properties.push_back(MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1));
     shader.subShaders[0].passes[0].state.zTest.name.Init("sorvi_GUIZTestMode");

@@ -78,8 +78,9 @@ enum class GUIShaderKind
 };
 ShaderText MakeGUIShaderText(GUIShaderKind kind);
 // The canvases' default shader ("UI/Default", and "UI/DefaultETC1" the same
-// program): the vertex colour times "_MainTex" times "_Color", blended by
-// alpha, depth tested by the global "sorvi_GUIZTestMode", no culling.
+// program): the vertex colour times "_MainTex" (plus "_TextureSampleAdd",
+// white for an alpha-only texture) times "_Color", blended by alpha, depth
+// tested by the global "sorvi_GUIZTestMode", no culling.
 ShaderText MakeUIDefaultShaderText(const char* name);
 // "GUI/Text Shader", the built-in "Font.shader": vertex colour times glyph coverage.
 ShaderText MakeFontShaderText();

@@ -12,6 +12,7 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
@@ -80,6 +81,15 @@ TEST_F(BuiltinResourceFileTest, TheTableFindsWhatTheComposerWrites)
     EXPECT_GT(soft->GetPixel(0, 24, 16).a, 0.2f);
     EXPECT_EQ(soft->GetPixel(0, 0, 0).a, 0.0f);
     EXPECT_LT(soft->GetPixel(0, 31, 16).a, 0.01f);
+
+    // The built-in font's material draws the font's atlas.
+    Material* fontMaterial = ObjectCast<Material>(manager.GetResource(TypeOf<Material>(), "Arial.ttf"));
+    Object* fontTexture = manager.GetResource(TypeOf<Texture2D>(), "Arial.ttf");
+    ASSERT_NE(fontMaterial, nullptr);
+    ASSERT_NE(fontTexture, nullptr);
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    EXPECT_EQ(fontMaterial->GetTexture(mainTex), fontTexture);
 
     // The shaders found by name sit at their own ids of the same file.
     std::vector<BuiltinNamedShader> shaders(std::begin(kBuiltinNamedShaders), std::end(kBuiltinNamedShaders));

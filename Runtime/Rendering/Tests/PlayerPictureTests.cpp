@@ -494,9 +494,13 @@ void ExpectTheSampleTitle(const RGBImage& image)
         for (int x = 0; x < kWidth; ++x)
         {
             const uint8_t* pixel = image.At(x, row);
-            if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255)
-                continue;
             const int y = kHeight - 1 - row;
+            // The title's glyphs are smoothed at their small size: near
+            // white is its text; elsewhere only pure white counts.
+            const bool inTitle = y >= 147 && y <= 156 && x >= 100 && x <= 176;
+            const uint8_t least = std::min({pixel[0], pixel[1], pixel[2]});
+            if (least != 255 && !(inTitle && least >= 160 && !InSampleGUI(x, y)))
+                continue;
             if (InSampleGUI(x, y))
             {
                 ++(InSampleButton(x, y) ? button : label);
@@ -506,9 +510,8 @@ void ExpectTheSampleTitle(const RGBImage& image)
             // texture until its first frame.
             if (y >= 165 && x >= 200)
                 continue;
-            const bool inside = y >= 147 && y <= 156 && x >= 100 && x <= 176;
-            ++(inside ? white : outside);
-            if (inside)
+            ++(inTitle ? white : outside);
+            if (inTitle)
                 left = std::min(left, x), right = std::max(right, x);
         }
     EXPECT_GT(white, 10) << "the title's white text";
