@@ -135,6 +135,7 @@ TEST_F(WebRequestBindingTest, ARequestPastItsRedirectLimitReadsItsErrorText)
     ASSERT_EQ(request->Begin(), kWebRequestResultOK);
     RunUntilDone(*request);
     EXPECT_EQ(Text(Invoke("ErrorOf", {managed})), "True 18 Redirect limit exceeded\n");
+    Invoke("DisposeRequest", {managed});
     keep.Release();
 }
 
@@ -151,6 +152,7 @@ TEST_F(WebRequestBindingTest, RawUploadsNeedAPayloadOrNoneAndReadWholeWhileSendi
     char sent[4];
     ASSERT_EQ(upload->Read(sent, 1, sizeof(sent)), 4);
     EXPECT_EQ(Text(Invoke("UploadData", {managed})), "6 1 0.6666667");
+    Invoke("DisposeUpload", {managed});
     keep.Release();
 }
 

@@ -76,11 +76,17 @@ namespace GameCode
             request.uploadHandler = raw;
             o += "attached " + (request.uploadHandler == raw) + "\n";
             request.Dispose();
+            none.Dispose();
+            raw.Dispose();
             return o;
         }
 
         public static UploadHandlerRaw NewUpload() { return new UploadHandlerRaw(new byte[] { 1, 2, 3, 4, 5, 6 }); }
         public static string UploadData(UploadHandlerRaw raw) { return raw.data.Length + " " + raw.data[0] + " " + raw.progress; }
+        // The tests' own objects are given back before the runtime stops (no
+        // finalizer runs at its shutdown).
+        public static void DisposeRequest(SorviWebRequest request) { request.Dispose(); }
+        public static void DisposeUpload(UploadHandlerRaw upload) { upload.Dispose(); }
 
         public static string Texture()
         {
