@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Navigation/Builder/NavMeshBuildQueue.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
@@ -560,29 +561,33 @@ bool NavMeshBuilder_INTERNAL_CALL_UpdateNavMeshDataListInternal(ScriptingObjectP
                                                     int32_t(sources.size()), *localBounds);
 }
 
-// The asynchronous form builds on the calling thread and hands back an
-// operation that is already done.
+// The asynchronous form plans on the navigation system's build queue; the
+// script wrapper holds the operation's first reference.
 ScriptingObjectPtr NavMeshBuilder_INTERNAL_CALL_UpdateNavMeshDataAsyncListInternal(ScriptingObjectPtr managedData,
                                                                                    const ScriptBuildSettings* settings,
                                                                                    ScriptingObjectPtr list,
                                                                                    const AABB* localBounds)
 {
-    NavMeshBuilder_INTERNAL_CALL_UpdateNavMeshDataListInternal(managedData, settings, list, localBounds);
+    NavMeshData* data = NativeObjectOrRaise<NavMeshData>(managedData);
+    std::vector<NavMeshBuildSource> sources;
+    NavigationSystem* system = GetNavigationSystem();
+    if (data == nullptr || system == nullptr || !ReadSourceList(list, sources))
+        return nullptr;
     ScriptingClassPtr klass = GetScriptingType(kAssembly, "SorviEngine", "AsyncOperation");
     ScriptingObjectPtr wrapper = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
     if (wrapper == nullptr)
         return nullptr;
-    AsyncOperation* operation = NewRefCounted<AsyncOperation>(kMemAI);
-    operation->SetProgress(1.0f);
-    operation->SetState(AsyncOperation::kStateComplete);
-    AsyncOperation* native = operation;
+    AsyncOperation* native = RuntimeNavMeshBuilder::UpdateNavMeshDataAsync(
+        &system->GetBuildQueue(), *data, FromScript(*settings), sources.data(), int32_t(sources.size()), *localBounds);
     std::memcpy(reinterpret_cast<char*>(wrapper) + ScriptingObjectHeaderSize(), &native, sizeof(native));
     return wrapper;
 }
 
-void NavMeshBuilder_Cancel(ScriptingObjectPtr)
+void NavMeshBuilder_Cancel(ScriptingObjectPtr managedData)
 {
-    // Builds finish within their call, so nothing is ever pending.
+    NavMeshData* data = NativeObjectOrRaise<NavMeshData>(managedData);
+    if (NavigationSystem* system = GetNavigationSystem(); data != nullptr && system != nullptr)
+        system->GetBuildQueue().Cancel(*data);
 }
 
 ScriptingObjectPtr NavMeshBuildSource_InternalGetComponent(int32_t instanceID)

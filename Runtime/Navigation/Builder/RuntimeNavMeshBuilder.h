@@ -98,9 +98,12 @@ struct TileBuildContext
     // The hashes of the data's tiles when the build was started.
     DynamicArray<Hash128> existingHashes{kMemAI};
     JobGroupHandle tileJobs;
-    bool cancelled = false;
+    // Set by the main thread, read by the jobs at their start.
+    std::atomic<bool> cancelled{false};
     // Tiles whose Recast run failed.
     std::atomic<int32_t> failedTiles{0};
+    // Tile jobs that wrote their blob (the progress of an asynchronous update).
+    std::atomic<int32_t> finishedTiles{0};
 
     static TileBuildContext* Create();
     static void Destroy(TileBuildContext* context);

@@ -412,7 +412,7 @@ void HashTileJob(TileBuildContext* context, unsigned index)
 {
     NavMeshTileData& result = context->tileResults[index];
     result.m_Hash = Hash128();
-    if (context->cancelled)
+    if (context->cancelled.load(std::memory_order_acquire))
         return;
     const int32_t tileX = context->tileCoords[index].x, tileY = context->tileCoords[index].y;
     rcConfig tc;
@@ -460,7 +460,7 @@ void HashTileJob(TileBuildContext* context, unsigned index)
 
 void BuildTileJob(TileBuildContext* context, unsigned index)
 {
-    if (context->cancelled)
+    if (context->cancelled.load(std::memory_order_acquire))
         return;
     NavMeshTileData& result = context->tileResults[index];
     const int32_t tileX = context->tileCoords[index].x, tileY = context->tileCoords[index].y;
@@ -482,6 +482,7 @@ void BuildTileJob(TileBuildContext* context, unsigned index)
     }
     if (!written)
         WriteEmptyTile(result.m_MeshData, tileX, tileY, context->settings.agentTypeID);
+    context->finishedTiles.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool TriangulateSource(const BuildSourceRecord& source, DynamicArray<Vector3f>& vertices,

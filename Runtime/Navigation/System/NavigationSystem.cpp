@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Navigation/Builder/NavMeshBuildQueue.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/System/NavMeshAgent.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
@@ -50,7 +51,7 @@ void NavMeshPath::ResizeCorridor(size_t count)
     polygons.Resize(count);
 }
 
-NavigationSystem::NavigationSystem() = default;
+NavigationSystem::NavigationSystem() : m_BuildQueue(std::make_unique<NavMeshBuildQueue>()) {}
 
 NavigationSystem::~NavigationSystem()
 {
@@ -280,6 +281,7 @@ void NavigationSystem::RemoveNavMeshDataObject(const NavMeshData& data)
         else
             ++i;
     }
+    m_BuildQueue->Cancel(data);
 }
 
 void NavigationSystem::GetSurfacesUsingData(const NavMeshData& data, std::vector<int32_t>& out) const

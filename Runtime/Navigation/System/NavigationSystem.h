@@ -20,6 +20,7 @@
 #include "Runtime/Navigation/NavMeshHeightSampler.h"
 
 class NavMeshAgent;
+class NavMeshBuildQueue;
 class NavMeshObstacle;
 class OffMeshLink;
 class NavMeshData;
@@ -146,6 +147,9 @@ public:
     // The obstacle's crowd handle (0 while it is carved or unknown).
     CrowdHandle GetObstacleCrowdHandle(int32_t index) const;
 
+    // ---- asynchronous builds ----
+    NavMeshBuildQueue& GetBuildQueue() const { return *m_BuildQueue; }
+
     // ---- the frame ----
     void Update();
     void UpdateObstacles();
@@ -251,6 +255,7 @@ private:
     std::vector<SurfaceInstance> m_Surfaces; // by surface id
     std::vector<SceneDataEntry> m_SceneData;
     WriteBackJobSizes m_LastWriteBackJobs;
+    std::unique_ptr<NavMeshBuildQueue> m_BuildQueue;
 };
 
 // Null outside the navigation module's lifetime.

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Navigation/Builder/NavMeshBuildQueue.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavMeshAgent.h"
@@ -235,6 +236,8 @@ void NavigationSystem::Update()
         }
         UpdateCrowd();
     }
+    // Finished asynchronous builds are applied also while no mesh exists.
+    m_BuildQueue->CompleteFinished();
 }
 
 void NavigationSystem::UpdateOffMeshLinkComponents()
