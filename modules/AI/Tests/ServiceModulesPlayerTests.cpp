@@ -49,4 +49,33 @@ TEST(ServiceModulesPlayerTest, ScriptsWalkAnAgentRaiseATerrainAndFetchAStreaming
     EXPECT_NEAR(x, 3.0f, 0.15f);
     EXPECT_NEAR(z, -2.0f, 0.15f);
 }
+// A script builds the navigation mesh at run time over the ground's collider,
+// waits for the asynchronous update, and walks an agent across it.
+const char* const kRuntimeBuild = R"(
+product RuntimeBuild
+scene Assets/Scenes/RuntimeBuild.sorvi
+object Ground position 0 -1.5 2 scale 10 1 10 mesh Cube collider-size 1 1 1 components MeshFilter BoxCollider
+object Walker position -3 -1 -2 script RuntimeBuildProbe
+)";
+
+TEST(ServiceModulesPlayerTest, AScriptBuildsANavigationMeshAtRunTimeAndAnAgentWalksIt)
+{
+    TemporaryFolder folder("sorvi-runtime-navmesh");
+    const std::string player = CopyPlayerInto(folder, "RuntimeBuild");
+    ASSERT_FALSE(player.empty());
+    const fs::path scripts = TestBuildFolder() / "Player" / "ServiceModulesProbe" / "Assembly-CSharp.dll";
+    ASSERT_TRUE(fs::exists(scripts)) << scripts;
+    ASSERT_EQ(ComposeGameFor(player, kRuntimeBuild, scripts), "");
+
+    const std::string log = RunPlayerInBatchMode(player);
+    EXPECT_NE(log.find("Sample: built from 1 sources in "), std::string::npos) << log;
+    EXPECT_NE(log.find("progress 1.00"), std::string::npos) << log;
+    EXPECT_EQ(log.find("gave no surface"), std::string::npos) << log;
+    const size_t walked = log.find("Sample: walked the built mesh to ");
+    ASSERT_NE(walked, std::string::npos) << log;
+    float x = 0, z = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + walked, "Sample: walked the built mesh to %f %f", &x, &z), 2);
+    EXPECT_NEAR(x, 3.0f, 0.15f);
+    EXPECT_NEAR(z, -2.0f, 0.15f);
+}
 } // namespace
