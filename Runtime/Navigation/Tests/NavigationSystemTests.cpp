@@ -377,6 +377,29 @@ TEST_P(NavigationAgentTest, TwentyFiveAgentsAreWrittenByThreeJobsAndAZeroStepWri
         EXPECT_EQ(agents[i]->GetNextPosition(), before[i]);
 }
 
+TEST_P(NavigationAgentTest, TwoHundredAgentsAreWrittenBySixteenJobs)
+{
+    ASSERT_NE(System().AddNavMeshDataAtOwnPose(Data()), 0);
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 200; ++i)
+        agents.push_back(&Agent(Vector3f(0.5f + 0.45f * float(i % 20), 0, 0.5f + 0.45f * float(i / 20))));
+    for (NavMeshAgent* agent : agents)
+    {
+        ASSERT_TRUE(agent->IsPlaced());
+        ASSERT_TRUE(agent->SetDestination(Vector3f(9.5f, 0, 9.5f) - agent->GetTransform()->GetPosition()));
+    }
+    Frame();
+    Frame();
+    const WriteBackJobSizes& jobs = System().GetLastWriteBackJobs();
+    ASSERT_EQ(jobs.size(), 16u);
+    int32_t written = 0;
+    for (int32_t size : jobs)
+        written += size;
+    EXPECT_EQ(written, 200);
+    EXPECT_EQ(jobs.front(), 12); // 200 / 16, the last jobs taking the larger share
+    EXPECT_EQ(jobs.back(), 13);
+}
+
 TEST_P(NavigationAgentTest, OperationsOnAnUnplacedAgentSayWhatTheyNeed)
 {
     ASSERT_NE(System().AddNavMeshDataAtOwnPose(Data()), 0);
