@@ -7,10 +7,12 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class Camera;
+class Component;
 class GameObject;
 class Heightmap;
 class LODGroupManager;
 class ListNode;
+class MeshSharedState;
 class Object;
 class PxHeightField;
 struct AABB;
@@ -25,6 +27,17 @@ struct TerrainTreeView
     float widthScale = 1.0f;
     float heightScale = 1.0f;
     int32_t prototypeIndex = 0;
+};
+
+// One active terrain that has terrain data, as the navigation builder
+// collects it: the component, its data, its position and its world bounds.
+struct TerrainSourceView
+{
+    Component* terrain = nullptr;
+    Object* terrainData = nullptr;
+    Vector3f position;
+    Vector3f boundsCenter;
+    Vector3f boundsExtent;
 };
 
 // The terrain module's interface as code outside the module reaches it
@@ -80,4 +93,12 @@ public:
     // A "Terrain" game object drawing the data (a terrain collider beside it
     // when the terrain physics module runs); null without the module.
     virtual GameObject* CreateTerrainGameObject(Object* terrainData) = 0;
+    // The active terrains that have terrain data, in the order they became active.
+    virtual void CollectTerrainSources(std::vector<TerrainSourceView>& out) const = 0;
+    // The finest patches of a terrain data object placed at position whose
+    // world bounds meet the box, as bare mesh data in the terrain's space
+    // with world bounds (the caller holds one reference on each); false for
+    // another object.
+    virtual bool CollectTerrainPatchMeshesInBox(Object* terrainData, const Vector3f& position, const AABB& box,
+                                                std::vector<MeshSharedState*>& out) const = 0;
 };

@@ -352,6 +352,18 @@ bool TerrainManager::CreateTerrainPatchMeshes(Object* terrainData, const Vector3
     return true;
 }
 
+void TerrainManager::CollectTerrainSources(std::vector<TerrainSourceView>& out) const
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        TerrainData* data = terrain->GetTerrainData();
+        if (data == nullptr)
+            continue;
+        const AABB bounds = terrain->GetWorldBounds();
+        out.push_back({terrain, data, terrain->GetPosition(), bounds.m_Center, bounds.m_Extent});
+    }
+}
+
 bool TerrainManager::CollectTerrainPatchMeshesInBox(Object* terrainData, const Vector3f& position, const AABB& box,
                                                     std::vector<MeshSharedState*>& out) const
 {

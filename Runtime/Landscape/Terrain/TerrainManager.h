@@ -47,6 +47,7 @@ public:
     void CullTreeShadowCasters(const ShadowCullData& data, const ShadowCasterCullRecord& record,
                                const CullingNodeList* lists);
     GameObject* CreateTerrainGameObject(Object* terrainData) override;
+    void CollectTerrainSources(std::vector<TerrainSourceView>& out) const override;
 
     void AddActiveTerrain(Terrain* terrain);
     void RemoveActiveTerrain(Terrain* terrain);
@@ -69,7 +70,7 @@ public:
     // or as bare mesh data in a box; false for another object.
     bool CreateTerrainPatchMeshes(Object* terrainData, const Vector3f& position, std::vector<Mesh*>& out) const;
     bool CollectTerrainPatchMeshesInBox(Object* terrainData, const Vector3f& position, const AABB& box,
-                                        std::vector<MeshSharedState*>& out) const;
+                                        std::vector<MeshSharedState*>& out) const override;
 
     // The ground height under a world position of a terrain at terrainPosition:
     // false for an object that is not terrain data or a point beside the map.

@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
@@ -92,8 +94,37 @@ void CaptureDataState(TileBuildContext& context, const NavMeshData& data)
         context.existingHashes.PushBack(tile.m_Hash);
 }
 
+// A terrain source becomes one mesh record per patch that meets the build
+// bounds (in world space); without a terrain module it contributes nothing.
+void AppendTerrainPatches(TileBuildContext& context, const NavMeshBuildSource& source, const Vector3f& dataPosition,
+                          const Quaternionf& dataRotation, const AABB& localBounds)
+{
+    TerrainInterface* terrains = GetTerrainInterface();
+    Object* terrainData = source.sourceObjectID != 0 ? Object::FindByInstanceID(source.sourceObjectID) : nullptr;
+    if (terrains == nullptr || terrainData == nullptr)
+        return;
+    AABB box;
+    TransformAABBRotationTranslation(localBounds, dataPosition, dataRotation, box);
+    const Vector3f terrainPosition = source.transform.GetPosition();
+    std::vector<MeshSharedState*> patches;
+    terrains->CollectTerrainPatchMeshesInBox(terrainData, terrainPosition, box, patches);
+    for (MeshSharedState* patch : patches)
+    {
+        BuildSourceRecord record;
+        record.transform = source.transform;
+        record.area = uint8_t(source.area);
+        record.shape = kShapeMesh;
+        record.size = source.size;
+        record.meshData = patch;
+        if (!patch->subMeshes.Empty())
+            record.meshBounds = patch->subMeshes[0].localAABB;
+        record.meshBounds.m_Center -= terrainPosition;
+        context.sources.PushBack(record);
+    }
+}
+
 void PrepareSources(TileBuildContext& context, const NavMeshBuildSource* sources, int32_t count,
-                    const Vector3f& dataPosition, const Quaternionf& dataRotation, const AABB&)
+                    const Vector3f& dataPosition, const Quaternionf& dataRotation, const AABB& localBounds)
 {
     context.sources.Reserve(size_t(std::max(count, 0)));
     for (int32_t i = 0; i < count; ++i)
@@ -130,8 +161,7 @@ void PrepareSources(TileBuildContext& context, const NavMeshBuildSource* sources
         }
         else if (source.shape == kShapeTerrain)
         {
-            // Terrain patches come from the terrain module; none is installed
-            // that delivers them, so a terrain contributes nothing.
+            AppendTerrainPatches(context, source, dataPosition, dataRotation, localBounds);
             continue;
         }
         context.sources.PushBack(record);

@@ -1,10 +1,12 @@
 // Gathering build sources from the scene (main thread).
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -158,13 +160,64 @@ struct Collector
         source.componentID = collider.GetInstanceID();
         results.PushBack(source);
     }
+
+    // Terrains come after the other sources, with either geometry. With
+    // colliders (gathered, sorted instance ids) a terrain needs its own
+    // terrain collider among them; with a root it must lie below the root.
+    void AddTerrains(Transform* root, const std::vector<int32_t>* colliders)
+    {
+        TerrainInterface* terrains = GetTerrainInterface();
+        if (terrains == nullptr)
+            return;
+        std::vector<TerrainSourceView> views;
+        terrains->CollectTerrainSources(views);
+        for (const TerrainSourceView& view : views)
+        {
+            GameObject* gameObject = view.terrain != nullptr ? view.terrain->GetGameObject() : nullptr;
+            if (gameObject == nullptr)
+                continue;
+            if (colliders != nullptr && !HasGatheredTerrainCollider(*gameObject, *colliders))
+                continue;
+            if (root != nullptr && !IsAtOrBelow(gameObject->GetTransform(), root))
+                continue;
+            const AABB world(view.boundsCenter, view.boundsExtent);
+            int32_t area = 0;
+            if (!Accept(*gameObject, &world, area))
+                continue;
+            NavMeshBuildSource source;
+            source.transform.SetTranslate(view.position);
+            source.shape = kShapeTerrain;
+            source.area = area;
+            source.sourceObjectID = view.terrainData->GetInstanceID();
+            source.componentID = view.terrain->GetInstanceID();
+            results.PushBack(source);
+        }
+    }
+
+    static bool HasGatheredTerrainCollider(GameObject& gameObject, const std::vector<int32_t>& colliders)
+    {
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component* component = gameObject.GetComponentAtIndex(i);
+            if (component != nullptr && std::strcmp(component->GetType()->className, "TerrainCollider") == 0 &&
+                std::binary_search(colliders.begin(), colliders.end(), component->GetInstanceID()))
+                return true;
+        }
+        return false;
+    }
+
+    static bool IsAtOrBelow(Transform* transform, const Transform* root)
+    {
+        for (Transform* t = transform; t != nullptr; t = t->GetParent())
+            if (t == root)
+                return true;
+        return false;
+    }
 };
 } // namespace
 
 namespace RuntimeNavMeshBuilder
 {
-// STAND-IN: CollectSources: terrains are not gathered; the terrain interface does not list terrains or deliver their
-// patch meshes yet
 bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transform* root, bool useBounds,
                     int32_t geometry, int32_t defaultArea, const NavMeshBuildMarkup* markups, int32_t markupCount,
                     DynamicArray<NavMeshBuildSource>& results)
@@ -184,23 +237,34 @@ bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transfor
         PhysicsInterface* physics = GetPhysicsInterface();
         if (physics == nullptr)
             return false;
+        std::vector<int32_t> gathered;
         if (root != nullptr)
         {
             auto visit = [&](Component& component)
             {
                 if (component.GetEnabled())
+                {
+                    gathered.push_back(component.GetInstanceID());
                     collector.AddCollider(*physics, component);
+                }
             };
             if (GameObject* gameObject = root->GetGameObject())
                 VisitActiveComponents(*gameObject, visit);
-            return true;
         }
-        std::vector<Component*> found;
-        const Vector3f centre = useBounds ? includedWorldBounds.m_Center : Vector3f(0, 0, 0);
-        const Vector3f extents = useBounds ? includedWorldBounds.m_Extent : Vector3f(1e10f, 1e10f, 1e10f);
-        physics->OverlapBoxColliders(centre, extents, Quaternionf::Identity(), uint32_t(layerMask), 0, found);
-        for (Component* collider : found)
-            collector.AddCollider(*physics, *collider);
+        else
+        {
+            std::vector<Component*> found;
+            const Vector3f centre = useBounds ? includedWorldBounds.m_Center : Vector3f(0, 0, 0);
+            const Vector3f extents = useBounds ? includedWorldBounds.m_Extent : Vector3f(1e10f, 1e10f, 1e10f);
+            physics->OverlapBoxColliders(centre, extents, Quaternionf::Identity(), uint32_t(layerMask), 0, found);
+            for (Component* collider : found)
+            {
+                gathered.push_back(collider->GetInstanceID());
+                collector.AddCollider(*physics, *collider);
+            }
+        }
+        std::sort(gathered.begin(), gathered.end());
+        collector.AddTerrains(root, &gathered);
         return true;
     }
     if (root != nullptr)
@@ -212,16 +276,16 @@ bool CollectSources(int32_t layerMask, const AABB& includedWorldBounds, Transfor
         };
         if (GameObject* gameObject = root->GetGameObject())
             VisitActiveComponents(*gameObject, visit);
-        return true;
     }
-    RendererSet* set = GetRendererSet();
-    if (set == nullptr)
-        return true;
-    if (RendererUpdater* updater = GetRendererUpdater())
-        updater->UpdateAll(set);
-    for (int32_t i = 0; i < set->GetNodeCount(); ++i)
-        if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(set->GetNodes()[i].source))
-            collector.AddRenderer(*renderer);
+    else if (RendererSet* set = GetRendererSet())
+    {
+        if (RendererUpdater* updater = GetRendererUpdater())
+            updater->UpdateAll(set);
+        for (int32_t i = 0; i < set->GetNodeCount(); ++i)
+            if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(set->GetNodes()[i].source))
+                collector.AddRenderer(*renderer);
+    }
+    collector.AddTerrains(root, nullptr);
     return true;
 }
 } // namespace RuntimeNavMeshBuilder

@@ -89,6 +89,12 @@ public:
     void CollectTreeCullingInput(Camera&, std::vector<SceneNode>&, std::vector<AABB>&) override {}
     void UpdateVisibleTreeWind(const SceneNode*, const int32_t*, int32_t) override {}
     GameObject* CreateTerrainGameObject(Object*) override { return nullptr; }
+    void CollectTerrainSources(std::vector<TerrainSourceView>&) const override {}
+    bool CollectTerrainPatchMeshesInBox(Object*, const Vector3f&, const AABB&,
+                                        std::vector<MeshSharedState*>&) const override
+    {
+        return false;
+    }
 
 private:
     static FakeTerrain& Of(const Heightmap& heightmap)

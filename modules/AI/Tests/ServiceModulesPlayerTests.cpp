@@ -49,13 +49,16 @@ TEST(ServiceModulesPlayerTest, ScriptsWalkAnAgentRaiseATerrainAndFetchAStreaming
     EXPECT_NEAR(x, 3.0f, 0.15f);
     EXPECT_NEAR(z, -2.0f, 0.15f);
 }
-// A script builds the navigation mesh at run time over the ground's collider,
-// waits for the asynchronous update, and walks an agent across it.
+// A script builds the navigation mesh at run time over the colliders of the
+// ground and of a flat terrain, waits for the asynchronous update, and walks
+// an agent across it.
 const char* const kRuntimeBuild = R"(
 product RuntimeBuild
 scene Assets/Scenes/RuntimeBuild.sorvi
 object Ground position 0 -1.5 2 scale 10 1 10 mesh Cube collider-size 1 1 1 components MeshFilter BoxCollider
 object Walker position -3 -1 -2 script RuntimeBuildProbe
+terrain Field resolution 33 size 20 4 20
+object Field position 20 0 20 terrain-data Field components Terrain TerrainCollider
 )";
 
 TEST(ServiceModulesPlayerTest, AScriptBuildsANavigationMeshAtRunTimeAndAnAgentWalksIt)
@@ -68,7 +71,8 @@ TEST(ServiceModulesPlayerTest, AScriptBuildsANavigationMeshAtRunTimeAndAnAgentWa
     ASSERT_EQ(ComposeGameFor(player, kRuntimeBuild, scripts), "");
 
     const std::string log = RunPlayerInBatchMode(player);
-    EXPECT_NE(log.find("Sample: built from 1 sources in "), std::string::npos) << log;
+    EXPECT_NE(log.find("Sample: built from 2 sources in "), std::string::npos) << log;
+    EXPECT_NE(log.find("Sample: terrain surface at 0.0"), std::string::npos) << log;
     EXPECT_NE(log.find("progress 1.00"), std::string::npos) << log;
     EXPECT_EQ(log.find("gave no surface"), std::string::npos) << log;
     const size_t walked = log.find("Sample: walked the built mesh to ");

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
+#include "Runtime/Navigation/Builder/Tests/FlatTerrainsTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
@@ -212,4 +214,93 @@ TEST_F(SourceCollectionTest, CollidersBecomeShapesThroughThePhysicsInterface)
     EXPECT_EQ(physics.queriedExtents, Vector3f(1e10f, 1e10f, 1e10f));
     SetPhysicsInterface(previous);
 }
+
+struct TerrainSourceTest : SourceCollectionTest
+{
+    FlatTerrains terrains;
+    GameObject* root = Add("Root", nullptr, false);
+    GameObject* field = Add("Field", root, false);
+
+    void SetUp() override { terrains.terrain = field->GetTransform(); }
+};
+
+TEST_F(TerrainSourceTest, TerrainsAreCollectedAfterTheOtherSourcesBelowTheRootAndOnlyWithTheirCollider)
+{
+    Add("Plain", root, true);
+    DynamicArray<NavMeshBuildSource> results(kMemTest);
+    ASSERT_TRUE(RuntimeNavMeshBuilder::CollectSources(-1, kBounds, root->GetTransform(), false, kRendererGeometry, 4,
+                                                      nullptr, 0, results));
+    ASSERT_EQ(results.Size(), 2u);
+    EXPECT_EQ(results[0].shape, kShapeMesh);
+    EXPECT_EQ(results[1].shape, kShapeTerrain);
+    EXPECT_EQ(results[1].transform.GetPosition(), terrains.position);
+    EXPECT_EQ(results[1].sourceObjectID, terrains.data->GetInstanceID());
+    EXPECT_EQ(results[1].componentID, terrains.terrain->GetInstanceID());
+    EXPECT_EQ(results[1].area, 4);
+
+    // Not below the root, outside the bounds, or on a layer left out: not collected.
+    GameObject* other = Add("Other", nullptr, false);
+    ASSERT_TRUE(RuntimeNavMeshBuilder::CollectSources(-1, kBounds, other->GetTransform(), false, kRendererGeometry, 0,
+                                                      nullptr, 0, results));
+    EXPECT_TRUE(results.Empty());
+    const AABB far(Vector3f(500, 0, 0), Vector3f(5, 5, 5));
+    ASSERT_TRUE(RuntimeNavMeshBuilder::CollectSources(-1, far, root->GetTransform(), true, kRendererGeometry, 0,
+                                                      nullptr, 0, results));
+    EXPECT_TRUE(results.Empty());
+    field->SetLayer(6);
+    ASSERT_TRUE(RuntimeNavMeshBuilder::CollectSources(~(1 << 6), kBounds, root->GetTransform(), false,
+                                                      kRendererGeometry, 0, nullptr, 0, results));
+    EXPECT_EQ(results.Size(), 1u);
+
+    // With colliders, a terrain whose terrain collider was not gathered is left out.
+    PhysicsInterface* previousPhysics = GetPhysicsInterface();
+    StubPhysics physics;
+    SetPhysicsInterface(&physics);
+    field->SetLayer(0);
+    EXPECT_TRUE(
+        RuntimeNavMeshBuilder::CollectSources(-1, kBounds, nullptr, false, kColliderGeometry, 0, nullptr, 0, results));
+    EXPECT_TRUE(results.Empty());
+    SetPhysicsInterface(previousPhysics);
+}
+
+TEST_F(TerrainSourceTest, ATerrainSourceBecomesOneMeshRecordPerPatchInTheBuildBounds)
+{
+    const NavMeshBuildSource source = terrains.Source();
+    const struct
+    {
+        AABB bounds;
+        Vector3f dataPosition;
+        size_t records;
+    } cases[] = {
+        {kBounds, Vector3f(), 4},
+        {AABB(Vector3f(-5, 2, -5), Vector3f(2, 2, 2)), Vector3f(), 1},
+        // The box is the local bounds placed at the data's position.
+        {AABB(Vector3f(-5, 2, -5), Vector3f(2, 2, 2)), Vector3f(10, 0, 0), 1},
+        {AABB(Vector3f(-5, 2, -5), Vector3f(2, 2, 2)), Vector3f(100, 0, 0), 0},
+    };
+    for (const auto& c : cases)
+    {
+        TileBuildContext* context = TileBuildContext::Create();
+        RuntimeNavMeshBuilder::PrepareSources(*context, &source, 1, c.dataPosition, Quaternionf::Identity(),
+                                              c.bounds);
+        ASSERT_EQ(context->sources.Size(), c.records);
+        for (const BuildSourceRecord& record : context->sources)
+        {
+            EXPECT_EQ(record.shape, kShapeMesh);
+            EXPECT_EQ(record.area, 3);
+            EXPECT_NE(record.meshData, nullptr);
+            // The patch bounds in the terrain's own space.
+            EXPECT_EQ(record.meshBounds.m_Center.y, 2.0f);
+            EXPECT_GE(record.meshBounds.m_Center.x, 5.0f);
+        }
+        TileBuildContext::Destroy(context);
+    }
+    // Without a terrain module a terrain contributes nothing.
+    SetTerrainInterface(nullptr);
+    TileBuildContext* context = TileBuildContext::Create();
+    RuntimeNavMeshBuilder::PrepareSources(*context, &source, 1, Vector3f(), Quaternionf::Identity(), kBounds);
+    EXPECT_TRUE(context->sources.Empty());
+    TileBuildContext::Destroy(context);
+}
+
 } // namespace

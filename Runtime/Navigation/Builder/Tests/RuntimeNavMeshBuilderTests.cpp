@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
+#include "Runtime/Navigation/Builder/Tests/FlatTerrainsTestSupport.h"
 #include "Runtime/Navigation/Mesh/NavQuery.h"
 #include "Runtime/Navigation/Mesh/TiledNavMesh.h"
 
@@ -309,5 +310,19 @@ TEST(RuntimeNavMeshBuilderConfigTest, MirroredShapesKeepTheirWinding)
     EXPECT_EQ(plain.size(), size_t(9 * 20 * 6));
     box.shape = kShapeAreaBox;
     EXPECT_FALSE(RuntimeNavMeshBuilder::TriangulateSource(box, vertices, plain));
+}
+// A terrain source builds through the terrain module's patch meshes.
+TEST_F(RuntimeNavMeshBuilderTest, ATerrainBuildsAWalkableSurfaceAtItsHeight)
+{
+    FlatTerrains terrains;
+    const LoadedTiles tiles(*Built({terrains.Source()}));
+    for (const Vector3f& p : {Vector3f(-8, 2, -8), Vector3f(8, 2, 8), Vector3f(0, 2, 0)})
+    {
+        Vector3f nearest;
+        ASSERT_NE(tiles.Under(p, &nearest), 0u) << p.x << " " << p.z;
+        EXPECT_NEAR(nearest.y, 2.0f, 0.2f);
+        EXPECT_EQ(tiles.AreaUnder(p), 3);
+    }
+    EXPECT_EQ(tiles.Under(Vector3f(14, 2, 0)), 0u);
 }
 } // namespace

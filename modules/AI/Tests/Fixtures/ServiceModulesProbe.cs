@@ -90,8 +90,8 @@ public class HelloProbe : MonoBehaviour
     }
 }
 
-// The run-time build: the colliders around the walker become a navigation
-// mesh through an asynchronous update; once it completes the mesh is added,
+// The run-time build: the colliders around the walker (a floor and a
+// terrain) become a navigation mesh through an asynchronous update; once it completes the mesh is added,
 // the walker gets its agent and walks to a point on it, then the player quits.
 public class RuntimeBuildProbe : MonoBehaviour
 {
@@ -116,6 +116,9 @@ public class RuntimeBuildProbe : MonoBehaviour
                   build.progress.ToString("F2"));
         if (NavMesh.AddNavMeshData(data) == 0)
             Debug.Log("Sample: the built data gave no surface");
+        NavMeshQueryHit hit;
+        if (NavMesh.SamplePosition(new Vector3(30, 1, 30), out hit, 2, NavMesh.AllAreas))
+            Debug.Log("Sample: terrain surface at " + hit.position.y.ToString("F2"));
         m_Agent = gameObject.AddComponent<NavMeshAgent>();
         m_Agent.speed = 3.5f;
         if (!m_Agent.SetDestination(new Vector3(3, -1, -2)))
