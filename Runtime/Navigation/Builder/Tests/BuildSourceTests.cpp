@@ -281,8 +281,7 @@ TEST_F(TerrainSourceTest, ATerrainSourceBecomesOneMeshRecordPerPatchInTheBuildBo
     for (const auto& c : cases)
     {
         TileBuildContext* context = TileBuildContext::Create();
-        RuntimeNavMeshBuilder::PrepareSources(*context, &source, 1, c.dataPosition, Quaternionf::Identity(),
-                                              c.bounds);
+        RuntimeNavMeshBuilder::PrepareSources(*context, &source, 1, c.dataPosition, Quaternionf::Identity(), c.bounds);
         ASSERT_EQ(context->sources.Size(), c.records);
         for (const BuildSourceRecord& record : context->sources)
         {
