@@ -3,7 +3,9 @@
 // tiles, our crowd against DetourCrowd on the same tiles. Raw Recast builds each tile's polygon and detail
 // mesh once; the tests' tile writer turns them into our blobs and
 // dtCreateNavMeshData into Detour's. Both find the polygon path and its
-// corners between the same polygon pairs, with 4096 search nodes.
+// corners between the same polygon pairs, with 4096 search nodes. The
+// run-time builder makes a floor with boxes on it, against the same Recast
+// calls on the same triangles, tile by tile on the same job queue.
 #include <recastnavigation/DetourCrowd.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
@@ -19,6 +21,8 @@
 
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
+#include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 #include "Runtime/Objects/GameManager.h"
@@ -706,6 +710,155 @@ template <bool kWholeSystem> void SystemFrames(benchmark::State& state)
     }
 }
 
+// ---- the run-time builder -------------------------------------------------------
+
+constexpr int kBuildBoxes = 200;
+
+// The 100 x 100 floor (top face at 0) and 200 boxes of 1 to 3 units on it.
+std::vector<NavMeshBuildSource> BuildSources()
+{
+    std::vector<NavMeshBuildSource> sources;
+    NavMeshBuildSource floor;
+    floor.transform.SetTranslate(Vector3f(50, -0.5f, 50));
+    floor.size = Vector3f(100, 1, 100);
+    floor.shape = kShapeBox;
+    sources.push_back(floor);
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24); };
+    for (int i = 0; i < kBuildBoxes; ++i)
+    {
+        NavMeshBuildSource box = floor;
+        const Vector3f size(1 + 2 * next(), 1 + 2 * next(), 1 + 2 * next());
+        box.transform.SetTranslate(Vector3f(2 + 96 * next(), size.y * 0.5f, 2 + 96 * next()));
+        box.size = size;
+        sources.push_back(box);
+    }
+    return sources;
+}
+
+const AABB kBuildBounds(Vector3f(50, 0, 50), Vector3f(60, 20, 60));
+
+void BuildOurs(benchmark::State& state)
+{
+    GetNavigationWorld(); // the navigation classes
+    const std::vector<NavMeshBuildSource> sources = BuildSources();
+    const NavMeshBuildSettings settings;
+    for (auto _ : state)
+    {
+        NavMeshData* data = Object::Produce<NavMeshData>();
+        const auto start = std::chrono::steady_clock::now();
+        const bool built = RuntimeNavMeshBuilder::UpdateNavMeshData(*data, settings, sources.data(),
+                                                                    int32_t(sources.size()), kBuildBounds);
+        const auto end = std::chrono::steady_clock::now();
+        const bool empty = data->GetNavMeshTiles().empty();
+        DestroyObjectInstance(data);
+        if (!built || empty)
+            return Bench::Fail(state, "the floor built no tiles");
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+// The sources as world triangles, and the tile grid and configuration our
+// planning derives for them.
+struct RawBuild
+{
+    std::vector<float> vertices;
+    std::vector<int> triangles;
+    rcConfig config{};
+    std::vector<std::pair<int, int>> tiles;
+    std::vector<int> polygons;
+
+    RawBuild()
+    {
+        MinMaxAABB all;
+        for (const NavMeshBuildSource& source : BuildSources())
+        {
+            BuildSourceRecord record;
+            record.transform = source.transform;
+            record.shape = uint8_t(source.shape);
+            record.size = source.size;
+            DynamicArray<Vector3f> v(kMemTempAlloc);
+            std::vector<int32_t> t;
+            RuntimeNavMeshBuilder::TriangulateSource(record, v, t);
+            const int base = int(vertices.size() / 3);
+            for (const Vector3f& p : v)
+            {
+                vertices.insert(vertices.end(), {p.x, p.y, p.z});
+                all.Encapsulate(p);
+            }
+            for (int32_t index : t)
+                triangles.push_back(base + index);
+        }
+        NavMeshBuildSettings settings;
+        ValidateBuildSettings(settings, nullptr, NavMeshBuildSettings(), kBuildBounds);
+        RuntimeNavMeshBuilder::ComputeBuildConfig(all, settings, config);
+        const float w = float(config.tileSize) * config.cs;
+        for (int y = int(std::floor(config.bmin[2] / w)); y <= int(std::floor(config.bmax[2] / w)); ++y)
+            for (int x = int(std::floor(config.bmin[0] / w)); x <= int(std::floor(config.bmax[0] / w)); ++x)
+                tiles.push_back({x, y});
+        polygons.resize(tiles.size());
+    }
+
+    static void TileJob(void* self, unsigned index) { static_cast<RawBuild*>(self)->BuildTile(index); }
+
+    void BuildTile(unsigned index)
+    {
+        rcConfig tc;
+        polygons[index] = 0;
+        if (!RuntimeNavMeshBuilder::ComputeTileConfig(config, tc, tiles[index].first, tiles[index].second))
+            return;
+        rcContext ctx(false);
+        rcHeightfield* hf = rcAllocHeightfield();
+        rcCreateHeightfield(&ctx, *hf, tc.width, tc.height, tc.bmin, tc.bmax, tc.cs, tc.ch);
+        const int count = int(triangles.size() / 3);
+        std::vector<unsigned char> areas(size_t(count), 0);
+        rcMarkWalkableTriangles(&ctx, tc.walkableSlopeAngle, vertices.data(), int(vertices.size() / 3),
+                                triangles.data(), count, areas.data());
+        rcRasterizeTriangles(&ctx, vertices.data(), int(vertices.size() / 3), triangles.data(), areas.data(), count,
+                             *hf, tc.walkableClimb);
+        rcFilterLowHangingWalkableObstacles(&ctx, tc.walkableClimb, *hf);
+        rcFilterLedgeSpans(&ctx, tc.walkableHeight, tc.walkableClimb, *hf);
+        rcFilterWalkableLowHeightSpans(&ctx, tc.walkableHeight, *hf);
+        rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+        rcBuildCompactHeightfield(&ctx, tc.walkableHeight, tc.walkableClimb, *hf, *chf);
+        rcFreeHeightField(hf);
+        rcErodeWalkableArea(&ctx, tc.walkableRadius, *chf);
+        rcBuildRegionsMonotone(&ctx, *chf, tc.borderSize, tc.minRegionArea, tc.mergeRegionArea);
+        rcContourSet* contours = rcAllocContourSet();
+        rcBuildContours(&ctx, *chf, tc.maxSimplificationError, tc.maxEdgeLen, *contours, RC_CONTOUR_TESS_WALL_EDGES);
+        rcPolyMesh* mesh = rcAllocPolyMesh();
+        rcPolyMeshDetail* detail = rcAllocPolyMeshDetail();
+        if (contours->nconts > 0 && rcBuildPolyMesh(&ctx, *contours, tc.maxVertsPerPoly, *mesh))
+        {
+            rcBuildPolyMeshDetail(&ctx, *mesh, *chf, tc.detailSampleDist, tc.detailSampleMaxError, *detail);
+            polygons[index] = mesh->npolys;
+        }
+        rcFreePolyMeshDetail(detail);
+        rcFreePolyMesh(mesh);
+        rcFreeContourSet(contours);
+        rcFreeCompactHeightfield(chf);
+    }
+};
+
+void BuildRaw(benchmark::State& state)
+{
+    RawBuild raw;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        JobGroupHandle jobs;
+        SubmitParallelJob(jobs, &RawBuild::TileJob, &raw, int(raw.tiles.size()), nullptr);
+        WaitForJobGroup(jobs);
+        const auto end = std::chrono::steady_clock::now();
+        int total = 0;
+        for (int count : raw.polygons)
+            total += count;
+        if (total == 0)
+            return Bench::Fail(state, "Recast built no polygons");
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
 const bool s_Registered = []
 {
     const std::string name = "Navigation: 1000 path searches with corners, maze floor of 8 x 8 tiles";
@@ -720,6 +873,9 @@ const bool s_Registered = []
     Bench::Register(system, Bench::kOurs, &SystemFrames<true>, "", true);
     Bench::Register(system, "AgentCrowd::Update alone on the same agents", &SystemFrames<false>, "<= 1.25", true);
     Bench::MarkParallel(system);
+    const std::string build = "Navigation: a 100 x 100 floor with 200 boxes built through UpdateNavMeshData";
+    Bench::Register(build, Bench::kOurs, &BuildOurs, "", true);
+    Bench::Register(build, "the same Recast calls on the same triangles, tile by tile", &BuildRaw, "<= 1.3", true);
     return true;
 }();
 } // namespace
