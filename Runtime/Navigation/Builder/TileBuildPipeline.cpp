@@ -622,8 +622,12 @@ void PlanTileBuilds(TileBuildContext& context, const NavMeshBuildSettings& setti
     SubmitParallelJob(hashJobs, &HashJob, &context, int(tileCount), nullptr);
     WaitForJobGroup(hashJobs);
 
+    // A zero hash (a tile whose run failed) is never planned: it goes, so
+    // that its coordinates are built again or left empty.
     const auto planned = [&context](const Hash128& h)
     {
+        if (h == Hash128())
+            return false;
         for (const NavMeshTileData& tile : context.tileResults)
             if (tile.m_Hash == h)
                 return true;

@@ -249,6 +249,29 @@ TEST_F(RuntimeNavMeshBuilderTest, FailedRecastRunLeavesAZeroHashThatTheNextBuild
         EXPECT_NE(tile.m_Hash, Hash128());
 }
 
+// The failed tile goes even when the new plan has tiles without geometry
+// (whose hash is zero too): no two tiles end up at one place.
+TEST_F(RuntimeNavMeshBuilderTest, AFailedTileIsReplacedWhenThePlanAlsoHasEmptyTiles)
+{
+    RuntimeNavMeshBuilder::SetRecastAllocationFailureAfter(0);
+    NavMeshData* data = Built({Floor()}, false);
+    RuntimeNavMeshBuilder::SetRecastAllocationFailureAfter(-1);
+    // A far box widens the grid by tiles that hold nothing.
+    const std::vector<NavMeshBuildSource> sources = {Floor(), Box(Vector3f(40, 0.5f, 40), Vector3f(2, 1, 2))};
+    ASSERT_TRUE(RuntimeNavMeshBuilder::UpdateNavMeshData(*data, SmallTiles(), sources.data(), 2, kBounds));
+    std::vector<std::pair<int32_t, int32_t>> places;
+    for (const NavMeshTileData& tile : data->GetNavMeshTiles())
+    {
+        EXPECT_NE(tile.m_Hash, Hash128());
+        ASSERT_GE(tile.m_MeshData.Size(), sizeof(NavMeshHeader));
+        NavMeshHeader header;
+        std::memcpy(&header, tile.m_MeshData.Data(), sizeof(header));
+        places.push_back({header.tileX, header.tileY});
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+}
+
 TEST_F(RuntimeNavMeshBuilderTest, MeshSourceThatResolvesToNoMeshIsLoggedAndSkipped)
 {
     LogCapture log;
