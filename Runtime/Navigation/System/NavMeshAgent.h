@@ -41,6 +41,9 @@ public:
     NavMeshAgent(MemoryLabel label, ObjectCreationMode mode);
 
     void Reset() override;
+    // The reset that looks at the game object: the base offset from its
+    // mesh's bounds, and the agent type whose size best fits that mesh.
+    void FitToGameObject();
     void CheckConsistency() override;
     void AddToManager() override;
     void RemoveFromManager() override;

@@ -4,10 +4,21 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Navigation/System/GameObjectMeshBounds.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
+
+bool GetGameObjectMeshBounds(const GameObject* gameObject, AABB& out)
+{
+    const MeshFilter* filter = gameObject != nullptr ? gameObject->FindComponent<MeshFilter>() : nullptr;
+    const Mesh* mesh = filter != nullptr ? filter->GetSharedMesh() : nullptr;
+    if (mesh == nullptr)
+        return false;
+    out = mesh->GetBounds();
+    return true;
+}
 
 void NavMeshObstacle::FitExtents()
 {
@@ -16,10 +27,9 @@ void NavMeshObstacle::FitExtents()
         ErrorStringObject("Unknown NavMeshObstacle shape", this);
         return;
     }
-    const GameObject* gameObject = GetGameObject();
-    const MeshFilter* filter = gameObject != nullptr ? gameObject->FindComponent<MeshFilter>() : nullptr;
-    const Mesh* mesh = filter != nullptr ? filter->GetSharedMesh() : nullptr;
-    if (mesh == nullptr)
+    AABB bounds;
+    const bool hasMesh = GetGameObjectMeshBounds(GetGameObject(), bounds);
+    if (!hasMesh)
     {
         m_Center = Vector3f(0.0f, 0.0f, 0.0f);
         m_Extents = m_Shape == kObstacleShapeCapsule ? Vector3f(0.5f, 1.0f, 0.5f) : Vector3f(0.5f, 0.5f, 0.5f);
@@ -32,7 +42,6 @@ void NavMeshObstacle::FitExtents()
             const auto r = [](float f) { return std::floor(f / 0.001f + 0.5f) * 0.001f; };
             return Vector3f(r(v.x), r(v.y), r(v.z));
         };
-        const AABB& bounds = mesh->GetBounds();
         const Vector3f e = round(bounds.m_Extent);
         m_Center = round(bounds.m_Center);
         if (m_Shape == kObstacleShapeCapsule)

@@ -4,6 +4,7 @@
 // triangulation, with the crowd on 0 and 8 job workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavMeshAgent.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 #include "Runtime/Navigation/System/OffMeshLink.h"
+#include "Runtime/Navigation/Tests/MeshFilterTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
@@ -477,6 +480,50 @@ INSTANTIATE_TEST_SUITE_P(Workers, NavigationAgentTest, ::testing::Values(0, 8));
 
 // ---------------------------------------------------------------------------
 // Obstacles
+
+// The fitting reset: the base offset from the mesh's bounds, the agent type
+// nearest in size to the scaled mesh, the radius and height left alone.
+TEST_F(NavigationSystemTest, TheFittingResetTakesTheBaseOffsetAndAgentTypeFromTheMesh)
+{
+    ManagerInSlot<NavMeshProjectSettings> project(kNavMeshProjectSettingsSlot);
+    const int32_t giant = project->CreateSettings().agentTypeID;
+    NavMeshBuildSettings& giantType = const_cast<NavMeshBuildSettings&>(*project->GetSettingsByID(giant));
+    giantType.agentRadius = 2.0f;
+    giantType.agentHeight = 6.0f;
+    ASSERT_NE(System().AddNavMeshDataAtOwnPose(Data()), 0);
+
+    NavMeshAgent& bare = Agent(Vector3f(2, 0, 2));
+    bare.SetBaseOffset(0.5f);
+    bare.SetAgentTypeID(giant);
+    bare.FitToGameObject();
+    EXPECT_EQ(bare.GetBaseOffset(), 0.0f);
+    EXPECT_EQ(bare.GetAgentTypeID(), 0);
+
+    GameObject& big = Make(Vector3f(6, 0, 6), {});
+    Object* mesh = ShowMeshOfBounds(big, AABB(Vector3f(0, 0, 0), Vector3f(2, 3, 2)));
+    NavMeshAgent* agent = nullptr;
+    {
+        String error;
+        agent = static_cast<NavMeshAgent*>(AddComponent(big, TypeOf<NavMeshAgent>(), nullptr, &error));
+        ASSERT_NE(agent, nullptr) << error.CStr();
+    }
+    ASSERT_TRUE(agent->IsPlaced());
+    const float radius = agent->GetRadius();
+    agent->FitToGameObject();
+    EXPECT_EQ(agent->GetBaseOffset(), 3.0f);
+    EXPECT_EQ(agent->GetAgentTypeID(), giant);
+    EXPECT_EQ(agent->GetRadius(), radius);
+    // Placed: the transform stands the base offset above the agent's feet.
+    EXPECT_NEAR(big.GetTransform()->GetPosition().y, 3.0f, 1e-4f);
+
+    // A quarter of the size fits the humanoid better.
+    big.GetTransform()->SetLocalScale(Vector3f(0.25f, 0.25f, 0.25f));
+    agent->FitToGameObject();
+    EXPECT_EQ(agent->GetAgentTypeID(), 0);
+    DestroyObjectHierarchy(big);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &big));
+    DestroyObjectInstance(mesh);
+}
 
 TEST_F(NavigationSystemTest, AnAgentAndAnObstacleOnOneObjectWarnOnce)
 {
