@@ -153,8 +153,11 @@ void NavMeshBuildQueue::CompleteFinished()
         operation->WaitForPlanning();
         operation->m_Scheduler = nullptr;
         if (operation->m_Data != nullptr && operation->m_Context != nullptr)
+        {
             RuntimeNavMeshBuilder::ApplyBuildResults(*operation->m_Data, *operation->m_Context,
                                                      operation->m_LocalBounds);
+            operation->m_FailedTiles = operation->m_Context->failedTiles.load();
+        }
         operation->DestroyContext();
         operation->SetProgress(1.0f);
         operation->SetState(AsyncOperation::kStateComplete);

@@ -33,6 +33,9 @@ public:
     // Null once cancelled or superseded.
     NavMeshData* GetData() const { return m_Data; }
     bool IsPrepared() const { return m_Prepared.load(std::memory_order_acquire); }
+    // Tiles whose Recast run failed (stored with a zero hash, so that the
+    // next update retries them); known once the operation has completed.
+    int32_t GetFailedTileCount() const { return m_FailedTiles; }
 
     // The background step, on the "NavMesh Builder" thread.
     static void Run(void* operation);
@@ -48,6 +51,7 @@ private:
     TileBuildContext* m_Context;
     AABB m_LocalBounds;
     std::atomic<bool> m_Prepared{false};
+    int32_t m_FailedTiles = 0;
     // The background step's job on the builder's scheduler.
     JobScheduler* m_Scheduler = nullptr;
     JobGroupHandle m_PlanJob;

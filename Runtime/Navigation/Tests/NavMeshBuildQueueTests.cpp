@@ -145,6 +145,22 @@ TEST_P(NavMeshBuildQueueTest, AnUpdateOfUnchangedTilesIsDoneOncePlanned)
     EXPECT_EQ(Hashes(data), before);
 }
 
+// A tile whose Recast run fails is applied with a zero hash and counted.
+TEST_P(NavMeshBuildQueueTest, AFailedTileIsCountedByItsOperation)
+{
+    NavMeshData& data = Data();
+    RuntimeNavMeshBuilder::SetRecastAllocationFailureAfter(0);
+    NavMeshBuildOperation& operation = Start(data, Floor(Vector3f(0, -0.5f, 0)));
+    WaitUntilDone(operation);
+    RuntimeNavMeshBuilder::SetRecastAllocationFailureAfter(-1);
+    GetNavigationSystem()->Update();
+    EXPECT_EQ(operation.GetFailedTileCount(), 1);
+    size_t zero = 0;
+    for (const Hash128& hash : Hashes(data))
+        zero += hash == Hash128() ? 1 : 0;
+    EXPECT_EQ(zero, 1u);
+}
+
 TEST_P(NavMeshBuildQueueTest, ACancelledUpdateCompletesWithoutTouchingItsData)
 {
     NavMeshData& data = Data();
