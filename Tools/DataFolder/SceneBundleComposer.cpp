@@ -49,10 +49,9 @@ bool WriteSceneBundle(const ComposedBundle& bundle, const std::string& folder, s
     file.bundleName = bundle.name;
     file.scenes = true;
     file.assets.push_back({bundle.scenePath, {}});
-    const std::string node =
-        std::string("BuildPlayer-") + GetSceneShortName(String(bundle.scenePath.c_str())).CStr();
-    const std::vector<uint8_t> archive = ComposeBundleArchive(
-        {{node + ".sharedAssets", 4, ComposeAssetBundleFile(file)}, {node, 4, std::move(scene)}},
-        ComposedBundleCompression::kLz4Chunked);
+    const std::string node = std::string("BuildPlayer-") + GetSceneShortName(String(bundle.scenePath.c_str())).CStr();
+    const std::vector<uint8_t> archive =
+        ComposeBundleArchive({{node + ".sharedAssets", 4, ComposeAssetBundleFile(file)}, {node, 4, std::move(scene)}},
+                             ComposedBundleCompression::kLz4Chunked);
     return WriteBundleArchiveFile((fs::path(folder) / bundle.path).string(), archive, error);
 }
