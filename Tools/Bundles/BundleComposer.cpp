@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
+#include "Tools/DataFolder/SceneBundleComposer.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
 namespace
@@ -231,6 +232,12 @@ bool WriteComposedBundles(const std::vector<ComposedBundle>& bundles, const std:
     namespace fs = std::filesystem;
     for (const ComposedBundle& bundle : bundles)
     {
+        if (bundle.sceneLevel >= 0)
+        {
+            if (!WriteSceneBundle(bundle, folder, error))
+                return false;
+            continue;
+        }
         ComposedBundleFile file;
         file.bundleName = bundle.name;
         std::vector<Object*> made;
@@ -256,16 +263,23 @@ bool WriteComposedBundles(const std::vector<ComposedBundle>& bundles, const std:
                                  ComposedBundleCompression::kLz4Chunked);
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             DestroyObjectInstance(*it);
-        const fs::path path = fs::path(folder) / bundle.path;
-        std::error_code failure;
-        fs::create_directories(path.parent_path(), failure);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
-        if (!out)
-        {
-            error = "cannot write " + path.string();
+        if (!WriteBundleArchiveFile((fs::path(folder) / bundle.path).string(), archive, error))
             return false;
-        }
+    }
+    return true;
+}
+
+bool WriteBundleArchiveFile(const std::string& path, const std::vector<uint8_t>& archive, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    fs::create_directories(fs::path(path).parent_path(), failure);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    if (!out)
+    {
+        error = "cannot write " + path;
+        return false;
     }
     return true;
 }

@@ -67,9 +67,15 @@ struct ComposedBundle
     std::string name;
     std::vector<std::string> prefabs;
     std::vector<std::string> materials;
+    // A scene bundle (SceneBundleComposer.h): the composed scene written as
+    // "level<sceneLevel>", carried under scenePath; -1 for an asset bundle.
+    int sceneLevel = -1;
+    std::string scenePath;
 };
 
 // Reads a "bundle" statement; the complaint says what is wrong.
 void ParseBundleStatement(const std::vector<std::string>& words, std::vector<ComposedBundle>& bundles,
                           std::string& complaint);
 bool WriteComposedBundles(const std::vector<ComposedBundle>& bundles, const std::string& folder, std::string& error);
+// Writes the archive's bytes to the path, making its folders.
+bool WriteBundleArchiveFile(const std::string& path, const std::vector<uint8_t>& archive, std::string& error);

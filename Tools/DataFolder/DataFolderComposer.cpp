@@ -1,4 +1,5 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/DataFolder/SceneBundleComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
@@ -2802,6 +2803,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.crashReportUrl = words[1];
         else if (word == "bundle")
             ParseBundleStatement(words, description.bundles, complaint);
+        else if (word == "scene-bundle")
+            ParseSceneBundleStatement(words, int(description.scenes.size()) - 1, description.bundles, complaint);
         else if (word == "vsync")
         {
             if (words.size() != 2 || words[1].size() != 1 || words[1][0] < '0' || words[1][0] > '9')

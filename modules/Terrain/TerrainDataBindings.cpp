@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Foundation/Memory/SystemMemory.h"
 #include "Runtime/Landscape/Terrain/DetailDatabase.h"
 #include "Runtime/Landscape/Terrain/SplatDatabase.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
@@ -104,8 +105,13 @@ ScriptingArrayPtr TerrainData_GetHeights(ScriptingObjectPtr self, int32_t xBase,
     ScriptingArrayPtr array =
         ScriptingArrayNew2D(cache != nullptr ? cache->Single : nullptr, uintptr_t(height), uintptr_t(width));
     if (array != nullptr && width > 0 && height > 0)
-        heights->GetHeights(xBase, yBase, width, height,
-                            static_cast<float*>(ScriptingArrayElementPtr(array, 0, sizeof(float))));
+    {
+        // A whole field's array is fresh pages from the system: mapped in at
+        // once rather than a fault per page as the samples land.
+        float* out = static_cast<float*>(ScriptingArrayElementPtr(array, 0, sizeof(float)));
+        PrefaultPagesForWriting(out, size_t(width) * size_t(height) * sizeof(float));
+        heights->GetHeights(xBase, yBase, width, height, out);
+    }
     return array;
 }
 

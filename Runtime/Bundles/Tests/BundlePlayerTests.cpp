@@ -43,6 +43,37 @@ TEST(BundlePlayerTest, AScriptLoadsABundleOfTheDataFolderAndCopiesItsPrefab)
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
 }
 
+// A script loads a scene bundle of the data folder, is refused an asset load
+// on it, and loads the bundle's scene by its short name: the scene's own
+// script starts in it. The bundled scene is composed as the second build
+// scene under another path, so only the bundle answers for "Arena".
+TEST(BundlePlayerTest, AScriptLoadsASceneFromASceneBundle)
+{
+    const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    TemporaryFolder folder("sorvi-scene-bundles");
+    const std::string player = CopyPlayerInto(folder, "Arena");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player,
+                             "product Arena\n"
+                             "scene Assets/Scenes/Start.sorvi\nobject Loader script SceneBundleProbe\n"
+                             "scene Assets/Source/ArenaSource.sorvi\nobject Greeter script ArenaGreeter\n"
+                             "scene-bundle bundles/arena.sorvi3d arena Assets/Scenes/Arena.sorvi\n",
+                             scripts),
+              "");
+    ASSERT_TRUE(fs::exists(player + "_Data/bundles/arena.sorvi3d"));
+
+    const std::string output = RunPlayerInBatchMode(player);
+    EXPECT_NE(output.find("SceneBundleProbe: bundle arena streamed True, scenes Assets/Scenes/Arena.sorvi, asset "
+                          "load: This method cannot be used on a streamed scene AssetBundle."),
+              std::string::npos)
+        << output;
+    EXPECT_NE(
+        output.find("ArenaGreeter: started in Arena at Assets/Scenes/Arena.sorvi, build index -1, object Greeter"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("did not start"), std::string::npos) << output;
+}
+
 // A script asks for a bundle through the cache with WWW: the first run
 // downloads it from a loopback server into the cache, the second opens it
 // from the cache without a download.

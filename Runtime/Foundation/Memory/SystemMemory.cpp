@@ -239,3 +239,18 @@ size_t GetKeptMappingBytes()
     std::lock_guard<std::mutex> guard(kept.lock);
     return kept.bytes;
 }
+
+void PrefaultPagesForWriting(void* begin, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (size < kPrefaultMinimumBytes)
+        return;
+    const uintptr_t page = PageSize(), start = reinterpret_cast<uintptr_t>(begin);
+    const uintptr_t first = (start + page - 1) & ~(page - 1), end = (start + size) & ~(page - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)size;
+#endif
+}

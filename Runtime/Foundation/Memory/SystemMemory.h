@@ -23,3 +23,12 @@ constexpr unsigned kKeptMappingFrames = 60;
 void TrimKeptMappings(bool releaseAll);
 // Address space held by kept mappings (not counted as tracked memory).
 size_t GetKeptMappingBytes();
+
+// Maps in, writable, the whole pages inside the range in one system call
+// instead of one fault per page at the first write: for a large block that
+// is about to be written from start to end (a fresh managed array that some
+// other allocator took from the system). Only a hint: where the system
+// cannot, the writes fault the pages in as usual. Ranges shorter than
+// kPrefaultMinimumBytes are left alone (the call would cost more).
+constexpr size_t kPrefaultMinimumBytes = size_t(64) * 1024;
+void PrefaultPagesForWriting(void* begin, size_t size);

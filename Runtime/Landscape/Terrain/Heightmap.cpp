@@ -298,17 +298,9 @@ bool Heightmap::GetHeights(int xBase, int yBase, int width, int height, float* o
         return true;
     }
     // Samples are stored a column (x) after another and read out a row (y)
-    // after another: the block is turned in tiles that stay in cache.
-    constexpr int kTile = 32;
-    const int16_t* samples = m_Heights.Data();
-    for (int i0 = 0; i0 < width; i0 += kTile)
-        for (int j0 = 0; j0 < height; j0 += kTile)
-            for (int i = i0; i < std::min(i0 + kTile, width); ++i)
-            {
-                const int16_t* column = samples + size_t(xBase + i) * size_t(m_Height) + size_t(yBase);
-                for (int j = j0; j < std::min(j0 + kTile, height); ++j)
-                    out[size_t(j) * size_t(width) + size_t(i)] = float(column[j]) * kNormalise;
-            }
+    // after another.
+    ReadHeightsTransposed(m_Heights.Data() + size_t(xBase) * size_t(m_Height) + size_t(yBase), size_t(m_Height), width,
+                          height, kNormalise, out);
     return true;
 }
 

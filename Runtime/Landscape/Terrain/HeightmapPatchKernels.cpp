@@ -115,3 +115,70 @@ void BlockMinMax(const int16_t* first, size_t columnStride, int count, int& lowe
     lowest = std::min<int>(scalarLow, *std::min_element(lows, lows + 8));
     highest = std::max<int>(scalarHigh, *std::max_element(highs, highs + 8));
 }
+
+namespace
+{
+// Eight columns of eight samples in, eight rows of eight samples out.
+void Transpose8x8(__m128i v[8])
+{
+    __m128i t[8], u[8];
+    for (int k = 0; k < 4; ++k)
+    {
+        t[2 * k] = _mm_unpacklo_epi16(v[2 * k], v[2 * k + 1]);
+        t[2 * k + 1] = _mm_unpackhi_epi16(v[2 * k], v[2 * k + 1]);
+    }
+    for (int k = 0; k < 2; ++k)
+    {
+        u[4 * k] = _mm_unpacklo_epi32(t[4 * k], t[4 * k + 2]);
+        u[4 * k + 1] = _mm_unpackhi_epi32(t[4 * k], t[4 * k + 2]);
+        u[4 * k + 2] = _mm_unpacklo_epi32(t[4 * k + 1], t[4 * k + 3]);
+        u[4 * k + 3] = _mm_unpackhi_epi32(t[4 * k + 1], t[4 * k + 3]);
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        v[2 * k] = _mm_unpacklo_epi64(u[k], u[k + 4]);
+        v[2 * k + 1] = _mm_unpackhi_epi64(u[k], u[k + 4]);
+    }
+}
+
+// Eight signed samples as two times four floats times the scale.
+void StoreScaled(__m128i samples, __m128 scale, float* out)
+{
+    const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16);
+    const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16);
+    _mm_storeu_ps(out, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+    _mm_storeu_ps(out + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+}
+} // namespace
+
+void ReadHeightsTransposed(const int16_t* first, size_t columnStride, int width, int height, float scale, float* out)
+{
+    // Tiles of 32 x 32 keep the columns read and the rows written in cache.
+    constexpr int kTile = 32;
+    const __m128 scales = _mm_set1_ps(scale);
+    const size_t rowStride = size_t(width);
+    for (int i0 = 0; i0 < width; i0 += kTile)
+        for (int j0 = 0; j0 < height; j0 += kTile)
+        {
+            const int iEnd = std::min(i0 + kTile, width), jEnd = std::min(j0 + kTile, height);
+            const int iSquares = i0 + (iEnd - i0) / 8 * 8, jSquares = j0 + (jEnd - j0) / 8 * 8;
+            for (int i = i0; i < iSquares; i += 8)
+                for (int j = j0; j < jSquares; j += 8)
+                {
+                    __m128i v[8];
+                    for (int k = 0; k < 8; ++k)
+                        v[k] = _mm_loadu_si128(
+                            reinterpret_cast<const __m128i*>(first + size_t(i + k) * columnStride + size_t(j)));
+                    Transpose8x8(v);
+                    for (int k = 0; k < 8; ++k)
+                        StoreScaled(v[k], scales, out + size_t(j + k) * rowStride + size_t(i));
+                }
+            // The rows and columns short of a square, one sample at a time.
+            for (int i = i0; i < iEnd; ++i)
+            {
+                const int16_t* column = first + size_t(i) * columnStride;
+                for (int j = i < iSquares ? jSquares : j0; j < jEnd; ++j)
+                    out[size_t(j) * rowStride + size_t(i)] = float(column[j]) * scale;
+            }
+        }
+}

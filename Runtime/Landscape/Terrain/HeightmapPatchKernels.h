@@ -15,3 +15,8 @@ float PatchMaximumError(const int16_t* patch, size_t columnStride, int s);
 
 // The lowest and highest of the (count x count) samples from first.
 void BlockMinMax(const int16_t* first, size_t columnStride, int count, int& lowest, int& highest);
+
+// The block of width x height samples from first as normalised floats, rows
+// of y one after another (out[j * width + i] = first[i * columnStride + j] *
+// scale): the block turned in 8 x 8 squares held in registers.
+void ReadHeightsTransposed(const int16_t* first, size_t columnStride, int width, int height, float scale, float* out);

@@ -88,6 +88,7 @@ int ArchiveConverter::FeedBorrowed(const void* bytes, size_t size)
         return -1;
     DeleteLabelled(m_Source, kMemFile);
     m_Source = source;
+    m_BorrowedBytes = static_cast<const uint8_t*>(bytes);
     m_Input->FinishWriting();
     m_BytesReceived.store(size);
     return Process();
@@ -161,6 +162,9 @@ int ArchiveConverter::ParseHeader()
         reader->Release();
         return result;
     }
+    // Borrowed bytes stay for the conversion: blocks decode from them in place.
+    if (m_Borrowed)
+        reader->SetResidentBytes(m_BorrowedBytes, m_Borrowed->GetLength());
     m_Reader = reader;
     m_ConsumedPosition = m_Source->GetPosition();
     m_BytesProcessed.store(0);

@@ -86,6 +86,7 @@ private:
     StreamingMemoryFileData* m_Input = nullptr;
     // The caller's bytes given to FeedBorrowed, read instead of m_Input.
     MemoryFileData* m_Borrowed = nullptr;
+    const uint8_t* m_BorrowedBytes = nullptr; // the borrowed data's bytes
     std::atomic<uint64_t> m_BytesReceived{0};
     uint64_t m_ConsumedPosition = 0;
     MemoryFileAccessor* m_Source = nullptr;

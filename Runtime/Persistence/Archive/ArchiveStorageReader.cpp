@@ -783,6 +783,15 @@ int ArchiveStorageReader::DecodeBlock(size_t blockIndex, uint8_t* out)
     Decompressor* decoder = GetDecoder(block.GetKind());
     if (!decoder)
         return kArchiveReadInvalid;
+    size_t consumed = block.compressedSize;
+    size_t produced = block.uncompressedSize;
+    const uint64_t start = m_DataStart + m_CompressedOffsets[blockIndex];
+    if (m_ResidentBytes != nullptr && !m_SkipLegacyLzmaSize && start <= m_ResidentSize &&
+        block.compressedSize <= m_ResidentSize - start)
+        return decoder->Decompress(m_ResidentBytes + start, &consumed, out, &produced) &&
+                       produced == block.uncompressedSize
+                   ? kArchiveReadOk
+                   : kArchiveReadInvalid;
     DynamicArray<uint8_t> compressed(kMemFile);
     if (!ResizeBytes(compressed, block.compressedSize))
         return kArchiveReadInvalid;
@@ -792,11 +801,15 @@ int ArchiveStorageReader::DecodeBlock(size_t blockIndex, uint8_t* out)
         return read;
     if (got != block.compressedSize)
         return kArchiveReadShort;
-    size_t consumed = block.compressedSize;
-    size_t produced = block.uncompressedSize;
     if (!decoder->Decompress(compressed.Data(), &consumed, out, &produced) || produced != block.uncompressedSize)
         return kArchiveReadInvalid;
     return kArchiveReadOk;
+}
+
+void ArchiveStorageReader::SetResidentBytes(const uint8_t* bytes, uint64_t size)
+{
+    m_ResidentBytes = bytes;
+    m_ResidentSize = bytes != nullptr ? size : 0;
 }
 
 int ArchiveStorageReader::ReadStreamInput(CachedBlock& entry, size_t blockIndex)

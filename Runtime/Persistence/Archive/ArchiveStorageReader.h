@@ -79,6 +79,11 @@ public:
     uint64_t GetRequiredFilePosition(uint64_t offset) const;
     // Blocks held by the cache (for tests and memory reports).
     size_t GetCachedBlockCount();
+    // The archive file's bytes, from its start, resident in memory for as
+    // long as the file is (the caller's buffer it was opened over): blocks
+    // decoded whole are decoded straight from them instead of being read
+    // into a buffer first.
+    void SetResidentBytes(const uint8_t* bytes, uint64_t size);
 
 private:
     struct CachedBlock;
@@ -134,6 +139,8 @@ private:
 
     String m_MountPrefix;
     bool m_SkipLegacyLzmaSize = false;
+    const uint8_t* m_ResidentBytes = nullptr;
+    uint64_t m_ResidentSize = 0;
 
     DynamicArray<CachedBlock*> m_Cache;
     CriticalSection m_CacheLock; // the cache array, entry assignment and the decoders

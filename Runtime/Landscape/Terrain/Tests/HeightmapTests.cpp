@@ -137,24 +137,39 @@ TEST_F(HeightmapTest, SetHeightsOutsideTheMapChangesNothing)
     EXPECT_TRUE(heights.GetHeights(31, 31, 2, 2, read));
 }
 
-// A block wider than one tile of the read comes back sample for sample as
-// it was written, rows of y after another.
+// Blocks across the read's squares and tiles, and short of them on either
+// side, come back sample for sample as written, rows of y after another:
+// each read value is exactly its stored sample, normalised.
 TEST_F(HeightmapTest, ABlockReadsBackAsWrittenAcrossReadTiles)
 {
     TerrainData& data = NewTerrainData(65);
     Heightmap& heights = data.GetHeightmap();
-    const int width = 40, height = 35, xBase = 20, yBase = 3;
-    std::vector<float> written(size_t(width) * height);
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i)
-            written[size_t(j) * width + i] = float((i * 7 + j * 13) % 100) / 128.0f;
-    ASSERT_TRUE(heights.SetHeights(xBase, yBase, width, height, written.data(), false));
-    std::vector<float> read(written.size(), -1.0f);
-    ASSERT_TRUE(heights.GetHeights(xBase, yBase, width, height, read.data()));
-    for (size_t k = 0; k < read.size(); ++k)
-        ASSERT_NEAR(read[k], written[k], 1.0f / Heightmap::kMaxSample) << k;
-    EXPECT_EQ(read[size_t(34) * width + 39],
-              float(heights.GetSample(xBase + 39, yBase + 34)) * (1.0f / Heightmap::kMaxSample));
+    struct Block
+    {
+        int xBase, yBase, width, height;
+    };
+    for (const Block& block :
+         {Block{20, 3, 40, 35}, Block{0, 0, 65, 65}, Block{1, 7, 9, 1}, Block{57, 0, 8, 17}, Block{5, 60, 3, 5}})
+    {
+        const int width = block.width, height = block.height;
+        std::vector<float> written(size_t(width) * height);
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i)
+                written[size_t(j) * width + i] = float((i * 7 + j * 13) % 100) / 128.0f - 0.25f * float(i % 2);
+        ASSERT_TRUE(heights.SetHeights(block.xBase, block.yBase, width, height, written.data(), false));
+        std::vector<float> read(written.size(), -1.0f);
+        ASSERT_TRUE(heights.GetHeights(block.xBase, block.yBase, width, height, read.data()));
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i)
+            {
+                const size_t k = size_t(j) * width + i;
+                ASSERT_NEAR(read[k], std::max(written[k], 0.0f), 1.0f / Heightmap::kMaxSample)
+                    << block.xBase << " " << k;
+                ASSERT_EQ(read[k],
+                          float(heights.GetSample(block.xBase + i, block.yBase + j)) * (1.0f / Heightmap::kMaxSample))
+                    << block.xBase << " " << k;
+            }
+    }
 }
 
 TEST_F(HeightmapTest, InterpolatedHeightsNormalsAndSteepness)
