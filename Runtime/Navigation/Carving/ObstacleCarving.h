@@ -33,6 +33,7 @@ struct SurfaceTileBounds
 class CarvingSurfaceAccess
 {
 public:
+    virtual ~CarvingSurfaceAccess() = default;
     // Every tile with baked data, the tiles of one surface next to each other.
     virtual void CollectTileBounds(std::vector<SurfaceTileBounds>& out) const = 0;
     virtual const NavMeshBuildSettings& GetSurfaceBuildSettings(int32_t surfaceId) const = 0;
@@ -44,9 +45,6 @@ public:
     // The mesh owns the blob from here on.
     virtual void ReplaceSurfaceTile(int32_t surfaceId, int32_t tileIndex, uint8_t* blob, int32_t size) = 0;
     virtual const TiledNavMesh* GetCarvingMesh() const = 0;
-
-protected:
-    ~CarvingSurfaceAccess() = default;
 };
 
 // A carving obstacle as the manager sees it.

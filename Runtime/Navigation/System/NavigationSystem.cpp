@@ -103,11 +103,13 @@ bool NavigationSystem::CreateNavMesh()
     m_HeightQuery = std::make_unique<NavMeshHeightSampler>();
     if (!CreateCrowd())
         return ReportCreateFailure("Crowd initialization");
+    CreateCarving();
     return true;
 }
 
 void NavigationSystem::Cleanup()
 {
+    FinishCarving();
     NotifyNavMeshRemoved();
     m_Query.reset();
     m_HeightQuery.reset();
@@ -237,7 +239,10 @@ int32_t NavigationSystem::AddNavMeshData(NavMeshData& data, const Vector3f& posi
         return 0;
     const int32_t surfaceId = LoadNavMeshData(data, position, rotation);
     if (surfaceId != 0)
+    {
+        CarveSurface(surfaceId);
         NotifyNavMeshAdded();
+    }
     else
         CleanupIfEmpty();
     return surfaceId;
@@ -250,6 +255,7 @@ int32_t NavigationSystem::AddNavMeshDataAtOwnPose(NavMeshData& data)
 
 void NavigationSystem::RemoveNavMeshData(int32_t surfaceId)
 {
+    FinishCarving();
     const SurfaceInstance* surface = FindSurface(surfaceId);
     if (surface == nullptr || m_Mesh == nullptr)
         return;
@@ -453,6 +459,7 @@ void NavigationSystem::UpdateSurfaceTiles(int32_t surfaceId, const NavMeshBuildS
     SurfaceInstance* surface = FindSurface(surfaceId);
     if (surface == nullptr || m_Mesh == nullptr)
         return;
+    FinishCarving();
     ReconcileSurfaceTiles(*surface);
     NavMeshData::TileArray& tiles = surface->data->GetNavMeshTiles();
     for (int32_t index : changedTileIndices)
@@ -470,6 +477,7 @@ void NavigationSystem::UpdateSurfaceTiles(int32_t surfaceId, const NavMeshBuildS
             m_Mesh->AddTile(blob.Data(), int32_t(blob.Size()), 0, surfaceId, &ref);
     }
     m_Mesh->SetSurfaceSettings(surfaceId, settings);
+    CarveSurface(surfaceId);
     ReplaceAgentsAndLinks();
 }
 
@@ -498,7 +506,7 @@ int32_t NavigationSystem::RegisterObstacle(NavMeshObstacle& obstacle)
 {
     if (m_Mesh == nullptr)
         CreateNavMesh();
-    m_Obstacles.PushBack(ObstacleEntry{&obstacle, 0});
+    m_Obstacles.PushBack(ObstacleEntry{&obstacle, 0, -1});
     GameObject* gameObject = GameObjectOf(obstacle);
     if (gameObject != nullptr)
         if (NavMeshAgent* agent = gameObject->FindComponent<NavMeshAgent>();
@@ -514,6 +522,8 @@ void NavigationSystem::UnregisterObstacle(int32_t index)
     ObstacleEntry& entry = m_Obstacles[size_t(index)];
     if (entry.crowdObstacle != 0 && m_Crowd != nullptr)
         m_Crowd->RemoveObstacle(entry.crowdObstacle);
+    if (entry.carvingHandle != -1 && m_Carving != nullptr)
+        m_Carving->RemoveObstacle(entry.carvingHandle);
     entry.obstacle->SetRegistryIndex(-1);
     SwapRemove(m_Obstacles, index, [](ObstacleEntry& e, int32_t i) { e.obstacle->SetRegistryIndex(i); });
     CleanupIfEmpty();
