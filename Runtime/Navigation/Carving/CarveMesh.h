@@ -80,8 +80,10 @@ public:
 
     int32_t Cell(float value) const
     {
+        // Below zero the cell is trunc(c - 0.99999994) taken without rounding
+        // to float, so that exactly -1 cell stays in cell -1.
         const float c = value / (tolerance * 10.0f);
-        return c >= 0.0f ? int32_t(c) : int32_t(c - 0.99999994f);
+        return c >= 0.0f ? int32_t(c) : int32_t(double(c) - double(0.99999994f));
     }
 
     static uint32_t Bucket(int32_t ix, int32_t iy, int32_t iz)
