@@ -94,8 +94,8 @@ void QueryPolygonDetail(const SurfacePolygon& polygon, const TileSurface& surfac
         collector.Collect(surface, polygon, batch, count);
 }
 
-void DetailHeightCollector::Collect(const TileSurface& surface, const SurfacePolygon& polygon,
-                                    const int32_t* triangles, int count)
+void DetailHeightCollector::Collect(const TileSurface& surface, const SurfacePolygon& polygon, const int32_t* triangles,
+                                    int count)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -153,8 +153,8 @@ void DetailClipCollector::Collect(const TileSurface& surface, const SurfacePolyg
     }
 }
 
-void ClippedPointCollector::Collect(const TileSurface& surface, const SurfacePolygon& polygon,
-                                    const int32_t* triangles, int count)
+void ClippedPointCollector::Collect(const TileSurface& surface, const SurfacePolygon& polygon, const int32_t* triangles,
+                                    int count)
 {
     for (int i = 0; i < count; ++i)
     {

@@ -183,8 +183,7 @@ void CollapsePolygon(CarveMesh& mesh, size_t k)
     for (int j = 0; j < count; ++j)
     {
         indices[j] = polygon.verts[j];
-        lengths[j] =
-            SqrMagnitude(mesh.vertices[polygon.verts[(j + 1) % count]] - mesh.vertices[polygon.verts[j]]);
+        lengths[j] = SqrMagnitude(mesh.vertices[polygon.verts[(j + 1) % count]] - mesh.vertices[polygon.verts[j]]);
     }
     const float limit = mesh.weldTolerance * mesh.weldTolerance;
     while (count > 2)

@@ -23,8 +23,8 @@ CarveShape ToSurfaceSpace(const CarveShape& shape, const Matrix4x4f& worldToSurf
 
 // Regions of every shape in order; shapes of unknown kind or without a hull add nothing.
 void CollectShapeRegions(std::vector<CarveRegion>& regions, const CarveShape* shapes, int32_t count,
-                         const Matrix4x4f& worldToSurface, const Vector3f& centre, float agentHeight,
-                         float agentRadius, const TileSurface& surface, const TileDataView& tile)
+                         const Matrix4x4f& worldToSurface, const Vector3f& centre, float agentHeight, float agentRadius,
+                         const TileSurface& surface, const TileDataView& tile)
 {
     CarveHull hull(kMemTempAlloc);
     hull.Reserve(32);

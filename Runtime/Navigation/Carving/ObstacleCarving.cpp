@@ -75,8 +75,8 @@ void ObstacleCarving::RemoveObstacle(int32_t& handle)
 
 void ObstacleCarving::MarkSurfaceForCarving(int32_t surfaceId)
 {
-    const size_t at =
-        size_t(std::lower_bound(m_MarkedSurfaces.begin(), m_MarkedSurfaces.end(), surfaceId) - m_MarkedSurfaces.begin());
+    const size_t at = size_t(std::lower_bound(m_MarkedSurfaces.begin(), m_MarkedSurfaces.end(), surfaceId) -
+                             m_MarkedSurfaces.begin());
     if (at < m_MarkedSurfaces.Size() && m_MarkedSurfaces[at] == surfaceId)
         return;
     m_MarkedSurfaces.PushBack(surfaceId);
@@ -136,9 +136,9 @@ void ObstacleCarving::UpdateCarving()
     {
         const NavMeshBuildSettings& settings = m_Access.GetSurfaceBuildSettings(entry.surfaceId);
         const float r = settings.agentRadius * 1.415f;
-        MinMaxAABB grown(Vector3f(entry.boundsMin[0] - r, entry.boundsMin[1], entry.boundsMin[2] - r),
-                         Vector3f(entry.boundsMax[0] + r, entry.boundsMax[1] + settings.agentHeight,
-                                  entry.boundsMax[2] + r));
+        MinMaxAABB grown(
+            Vector3f(entry.boundsMin[0] - r, entry.boundsMin[1], entry.boundsMin[2] - r),
+            Vector3f(entry.boundsMax[0] + r, entry.boundsMax[1] + settings.agentHeight, entry.boundsMax[2] + r));
         if (entry.surfaceId != previousSurface)
         {
             previousSurface = entry.surfaceId;

@@ -90,8 +90,12 @@ void BuildTileSurface(TileSurface& surface, const TileDataView& tile, const Vect
         const NavMeshPolygon& polygon = tile.polygons[p];
         const NavMeshDetailMesh& detail = tile.detailMeshes[p];
         SurfacePolygon& entry = surface.polygons[size_t(p)];
-        entry = {int32_t(surface.vertices.Size()), polygon.vertexCount + detail.vertexCount,
-                 int32_t(detail.triangleBase), detail.triangleCount, 0, 0};
+        entry = {int32_t(surface.vertices.Size()),
+                 polygon.vertexCount + detail.vertexCount,
+                 int32_t(detail.triangleBase),
+                 detail.triangleCount,
+                 0,
+                 0};
         for (int v = 0; v < polygon.vertexCount; ++v)
             surface.vertices.PushBack(tile.vertices[polygon.vertices[v]] - centre);
         for (uint32_t j = 0; j < detail.vertexCount; ++j)

@@ -102,11 +102,7 @@ TEST(CarveMergeTest, MergesOnlyConvexUnionsOfAtMostSixAlongAnExactlySharedEdge)
          {{0, 0, 0}, {1, 0, 0}, {0.5f, 0, -1}},
          true,
          5},
-        {"a concave union",
-         {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}},
-         {{0, 0, 0}, {1, 0, 0}, {2, 0, -1}},
-         false,
-         0},
+        {"a concave union", {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {2, 0, -1}}, false, 0},
         {"triangle and hexagon make seven",
          {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}},
          {{0, 0, 0}, {1, 0, 0}, {1, 0, -1}, {0.5f, 0, -2}, {0, 0, -2}, {-0.5f, 0, -1}},
@@ -345,7 +341,7 @@ TEST(CarveRegionTest, ASquareOfWeldedPointsGivesItsFourSidesClockwiseFacingOut)
         const Vector4f& p = planes[k];
         const Vector4f& q = planes[(k + 1) % 4];
         EXPECT_NEAR(std::fabs(p.x) + std::fabs(p.z), 1.0f, 1e-6f);
-        EXPECT_NEAR(p.w, -1.0f, 1e-5f); // the square's middle is inside, its sides 1 away
+        EXPECT_NEAR(p.w, -1.0f, 1e-5f);         // the square's middle is inside, its sides 1 away
         EXPECT_LT(p.x * q.z - p.z * q.x, 0.0f); // each normal turns clockwise into the next
     }
 }

@@ -77,7 +77,9 @@ TEST(CarveTileTest, StatusesOfTheCasesWithNothingToWrite)
     const Case cases[] = {
         {"no shapes", tile, {}, kCarveStatusNothingCut},
         {"only an unknown kind", tile, {unknown}, kCarveStatusNothingCut},
-        {"a shape beside the tile", tile, {MakeBoxShape(Vector3f(20, 0.5f, 20), Vector3f(1, 1, 1))},
+        {"a shape beside the tile",
+         tile,
+         {MakeBoxShape(Vector3f(20, 0.5f, 20), Vector3f(1, 1, 1))},
          kCarveStatusNothingCut},
         {"wrong version", wrongVersion, {middle}, kCarveStatusNoTileData},
         {"40 bytes", header40, {middle}, kCarveStatusNoTileData},
@@ -221,9 +223,9 @@ TEST(CarveTileTest, ARotatedSurfaceIsCutAtTheObstaclesWorldPlace)
     const CarveShape box = MakeBoxShape(Vector3f(10, 0.5f, 10), Vector3f(0.5f, 0.5f, 0.5f));
     uint8_t* data = nullptr;
     int32_t size = 0;
-    ASSERT_EQ(CarveTile(data, size, baked.data(), int32_t(baked.size()), &box, 1, kHeight, kRadius, kWeld, position,
-                        turn),
-              kCarveStatusCarved);
+    ASSERT_EQ(
+        CarveTile(data, size, baked.data(), int32_t(baked.size()), &box, 1, kHeight, kRadius, kWeld, position, turn),
+        kCarveStatusCarved);
     ASSERT_NE(data, nullptr);
     const NavMeshTileSections s = GetNavMeshTileSections(data);
     for (int32_t i = 0; i < HeaderOf(data).polygonCount; ++i)

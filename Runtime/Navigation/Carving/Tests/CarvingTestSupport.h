@@ -46,8 +46,8 @@ inline const NavMeshHeader& HeaderOf(const uint8_t* blob)
 inline TileBlobDescription PyramidAndFlatTile(float centreHeight)
 {
     TileBlobDescription tile;
-    tile.vertices = {Vector3f(0, 0, 0), Vector3f(0, 0, 4), Vector3f(4, 0, 4), Vector3f(4, 0, 0),
-                     Vector3f(8, 0, 4), Vector3f(8, 0, 0)};
+    tile.vertices = {Vector3f(0, 0, 0), Vector3f(0, 0, 4), Vector3f(4, 0, 4),
+                     Vector3f(4, 0, 0), Vector3f(8, 0, 4), Vector3f(8, 0, 0)};
     TileBlobPolygon a, b;
     a.vertices = {0, 1, 2, 3};
     a.detailVertices = {Vector3f(2, centreHeight, 2)};
