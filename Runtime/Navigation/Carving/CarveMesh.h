@@ -82,7 +82,10 @@ public:
     {
         // Below zero the cell is trunc(c - 0.99999994) taken without rounding
         // to float, so that exactly -1 cell stays in cell -1.
-        const float c = value / (tolerance * 10.0f);
+        float c = value / (tolerance * 10.0f);
+        // Tile data is outside data: far, infinite or not-a-number positions
+        // land in the outermost cells instead of overflowing the conversion.
+        c = !(c > -1e9f) ? -1e9f : !(c < 1e9f) ? 1e9f : c;
         return c >= 0.0f ? int32_t(c) : int32_t(double(c) - double(0.99999994f));
     }
 

@@ -89,6 +89,11 @@ int32_t CarveTile(uint8_t*& data, int32_t& size, const uint8_t* tileData, int32_
     RemoveRepeatedVertices(mesh);
     CompactVertices(mesh);
     BuildPolygonAdjacency(mesh);
+    // A welded short edge can take a vertex from a polygon that was not cut:
+    // its baked detail no longer fits it, so it gets detail like a cut one.
+    for (size_t i = 0; i < mesh.polygons.Size(); ++i)
+        if (mesh.polygons[i].vertCount != tile.polygons[mesh.sourcePolygons[i]].vertexCount)
+            mesh.polygons[i].carved = 1;
     std::vector<CarvedDetailMesh*> details;
     BuildCarvedDetailMeshes(details, mesh, surface, centre, weldTolerance);
     data = WriteCarvedTile(centre, mesh, size, details, tile, allocate);
