@@ -48,6 +48,17 @@ bool HeightOnTriangle(const Vector3f& point, const Vector3f& a, const Vector3f& 
     return false;
 }
 
+// working = the triangle's corners clipped to the planes.
+void ClipTriangle(const TileSurface& surface, const SurfacePolygon& polygon, int32_t triangle,
+                  const DynamicArray<Vector4f>& planes, DynamicArray<Vector3f>& working,
+                  DynamicArray<Vector3f>& scratch)
+{
+    working.Resize(3);
+    for (int k = 0; k < 3; ++k)
+        working[size_t(k)] = TriangleVertex(surface, polygon, triangle, k);
+    ClipConvexToPlanes(working, planes, scratch);
+}
+
 bool OverlapsXZ(const TriangleTreeNode& node, const Vector3f& boxMin, const Vector3f& boxMax)
 {
     return !(node.bmin.x > boxMax.x || boxMin.x > node.bmax.x || node.bmin.z > boxMax.z || boxMin.z > node.bmax.z);
@@ -130,10 +141,7 @@ void DetailClipCollector::Collect(const TileSurface& surface, const SurfacePolyg
 {
     for (int i = 0; i < count; ++i)
     {
-        working.Resize(3);
-        for (int k = 0; k < 3; ++k)
-            working[size_t(k)] = TriangleVertex(surface, polygon, triangles[i], k);
-        ClipConvexToPlanes(working, planes, scratch);
+        ClipTriangle(surface, polygon, triangles[i], planes, working, scratch);
         const size_t n = working.Size();
         if (n <= 1)
             continue;
@@ -158,10 +166,7 @@ void ClippedPointCollector::Collect(const TileSurface& surface, const SurfacePol
 {
     for (int i = 0; i < count; ++i)
     {
-        working.Resize(3);
-        for (int k = 0; k < 3; ++k)
-            working[size_t(k)] = TriangleVertex(surface, polygon, triangles[i], k);
-        ClipConvexToPlanes(working, planes, scratch);
+        ClipTriangle(surface, polygon, triangles[i], planes, working, scratch);
         for (const Vector3f& p : working)
             welder.FindOrAddVertex(p);
         hit = hit || !working.Empty();

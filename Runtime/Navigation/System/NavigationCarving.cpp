@@ -15,7 +15,7 @@ public:
 
     void CollectTileBounds(std::vector<SurfaceTileBounds>& out) const override
     {
-        m_System.CollectCarvingTileBounds(out);
+        m_System.CollectBakedTileBounds(out, false);
     }
     const NavMeshBuildSettings& GetSurfaceBuildSettings(int32_t surfaceId) const override
     {
@@ -51,7 +51,7 @@ private:
     NavigationSystem& m_System;
 };
 
-void NavigationSystem::CollectCarvingTileBounds(std::vector<SurfaceTileBounds>& out) const
+void NavigationSystem::CollectBakedTileBounds(std::vector<SurfaceTileBounds>& out, bool liveOnly) const
 {
     out.clear();
     for (const SurfaceInstance& surface : m_Surfaces)
@@ -59,7 +59,8 @@ void NavigationSystem::CollectCarvingTileBounds(std::vector<SurfaceTileBounds>& 
         const NavMeshData::TileArray& tiles = surface.data->GetNavMeshTiles();
         for (size_t i = 0; i < tiles.size() && i < surface.tileRefs.size(); ++i)
         {
-            if (tiles[i].m_MeshData.Size() < sizeof(NavMeshHeader))
+            if (tiles[i].m_MeshData.Size() < sizeof(NavMeshHeader) ||
+                (liveOnly && LiveTileRef(surface, int32_t(i)) == 0))
                 continue;
             const auto* header = reinterpret_cast<const NavMeshHeader*>(tiles[i].m_MeshData.Data());
             SurfaceTileBounds bounds;

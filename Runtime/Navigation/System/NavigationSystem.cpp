@@ -326,22 +326,8 @@ PolygonRef NavigationSystem::GetSurfaceTileRef(int32_t surfaceId, int32_t tileIn
 
 void NavigationSystem::CollectTileBounds(std::vector<SurfaceTileBounds>& out) const
 {
-    out.clear();
-    for (const SurfaceInstance& surface : m_Surfaces)
-        for (size_t i = 0; i < surface.tileRefs.size(); ++i)
-        {
-            // Only tiles that are in the mesh and hold at least a header.
-            if (LiveTileRef(surface, int32_t(i)) == 0)
-                continue;
-            const auto* header =
-                reinterpret_cast<const NavMeshHeader*>(surface.data->GetNavMeshTiles()[i].m_MeshData.Data());
-            SurfaceTileBounds bounds;
-            std::memcpy(bounds.boundsMin, header->boundsMin, sizeof(bounds.boundsMin));
-            std::memcpy(bounds.boundsMax, header->boundsMax, sizeof(bounds.boundsMax));
-            bounds.surfaceId = surface.surfaceId;
-            bounds.tileIndex = int32_t(i);
-            out.push_back(bounds);
-        }
+    // Only tiles that are in the mesh and hold at least a header.
+    CollectBakedTileBounds(out, true);
 }
 
 bool NavigationSystem::SetSurfaceOwner(int32_t surfaceId, int32_t ownerInstanceID)

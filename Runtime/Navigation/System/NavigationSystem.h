@@ -238,9 +238,10 @@ private:
     void CarveSurface(int32_t surfaceId);
     void UpdateObstacleCarvingSlot(ObstacleEntry& entry);
     void RunCarvingPass();
-    // Every tile whose baked data holds a header, in the mesh or not: a
-    // tile that carving removed must come back when its obstacles go.
-    void CollectCarvingTileBounds(std::vector<SurfaceTileBounds>& out) const;
+    // The tiles whose baked data holds a header (only those in the mesh
+    // when liveOnly). Carving takes them all: a tile that it removed must
+    // come back when its obstacles go.
+    void CollectBakedTileBounds(std::vector<SurfaceTileBounds>& out, bool liveOnly) const;
     friend class SystemCarvingAccess;
 
     float m_AvoidancePredictionTime = 2.0f;
