@@ -382,6 +382,8 @@ void NavigationSystem::RemoveSurfaceTile(int32_t surfaceId, int32_t tileIndex)
 
 void NavigationSystem::RemoveSurfaceTiles(int32_t surfaceId, const std::vector<int32_t>& tileIndices)
 {
+    // The builder is about to free these tiles' blobs: no carve job may still read them.
+    FinishCarving();
     for (int32_t index : tileIndices)
         RemoveSurfaceTile(surfaceId, index);
 }
