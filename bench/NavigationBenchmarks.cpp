@@ -12,6 +12,7 @@
 #include <recastnavigation/DetourNavMeshQuery.h>
 #include <recastnavigation/Recast.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Navigation/Carving/ObstacleCarving.h"
 #include "Runtime/Navigation/Crowd/AgentCrowd.h"
 #include "Runtime/Navigation/Mesh/NavQuery.h"
 #include "Runtime/Navigation/Mesh/TiledNavMesh.h"
@@ -141,8 +143,12 @@ struct RecastTile
     rcPolyMeshDetail* detail = nullptr;
 };
 
+// An axis-aligned box (min x, y, z, max x, y, z) marked unwalkable.
+using UnwalkableBox = std::array<float, 6>;
+
 // One tile through the Recast pipeline, with a border of cells around it.
-RecastTile BuildRecastTile(rcContext& context, const Geometry& g, int tx, int ty)
+RecastTile BuildRecastTile(rcContext& context, const Geometry& g, int tx, int ty,
+                           const std::vector<UnwalkableBox>* unwalkable = nullptr)
 {
     const int walkableHeight = int(std::ceil(2.0f / kCellHeight));
     const int walkableClimb = int(std::floor(0.4f / kCellHeight));
@@ -169,6 +175,9 @@ RecastTile BuildRecastTile(rcContext& context, const Geometry& g, int tx, int ty
     rcBuildCompactHeightfield(&context, walkableHeight, walkableClimb, *solid, *compact);
     rcFreeHeightField(solid);
     rcErodeWalkableArea(&context, walkableRadius, *compact);
+    if (unwalkable != nullptr)
+        for (const UnwalkableBox& box : *unwalkable)
+            rcMarkBoxArea(&context, box.data(), box.data() + 3, RC_NULL_AREA, *compact);
     rcBuildDistanceField(&context, *compact);
     rcBuildRegions(&context, *compact, border, 8 * 8, 20 * 20);
     rcContourSet* contours = rcAllocContourSet();
@@ -859,6 +868,220 @@ void BuildRaw(benchmark::State& state)
     }
 }
 
+// ---- obstacle carving ---------------------------------------------------------
+
+constexpr int kCarveTiles = 4; // 4 x 4 tiles of the open floor's kind
+constexpr int kCarveObstacles = 16;
+constexpr int kCarveFrames = 100;
+
+// Obstacle i circles the middle of tile i, 2 units out, a tenth of a radian a frame.
+Vector3f CarveObstacleCentre(int i, int frame)
+{
+    const float angle = float(frame) * 0.1f + float(i);
+    return Vector3f(float(i % kCarveTiles) * kTileWorld + 5.0f + 2.0f * std::cos(angle), 0.5f,
+                    float(i / kCarveTiles) * kTileWorld + 5.0f + 2.0f * std::sin(angle));
+}
+
+// A box obstacle of half-extents 1 that moves every frame.
+struct MovingBox final : CarvingObstacle
+{
+    CarveShape shape;
+    int32_t version = 0;
+    int32_t GetCarveVersion() const override { return version; }
+    void GetCarveShape(CarveShape& out) const override { out = shape; }
+    void MoveTo(const Vector3f& centre)
+    {
+        shape.kind = kCarveShapeBox;
+        shape.centre = centre;
+        shape.extents = Vector3f(1, 1, 1);
+        shape.bounds = MinMaxAABB(centre - shape.extents, centre + shape.extents);
+        ++version;
+    }
+};
+
+// The floor of 4 x 4 Recast tiles as the carving sees it: one surface of a
+// mesh of our own whose baked blobs stay here.
+struct CarveFloor final : CarvingSurfaceAccess
+{
+    Geometry geometry;
+    TiledNavMesh mesh;
+    NavMeshBuildSettings settings;
+    int32_t surface = 0;
+    std::vector<std::vector<uint8_t>> baked;
+    std::vector<PolygonRef> refs;
+    bool built = false;
+
+    CarveFloor()
+    {
+        const float size = kCarveTiles * kTileWorld;
+        const float f[4][3] = {{0, 0, 0}, {0, 0, size}, {size, 0, size}, {size, 0, 0}};
+        geometry.Quad(f[0], f[1], f[2], f[3]);
+        settings.cellSize = kCellSize;
+        settings.tileSize = kTileCells;
+        surface = mesh.CreateSurface(kCarveTiles * kCarveTiles, settings, Vector3f(), Quaternionf());
+        rcContext context(false);
+        for (int ty = 0; ty < kCarveTiles; ++ty)
+            for (int tx = 0; tx < kCarveTiles; ++tx)
+            {
+                const RecastTile tile = BuildRecastTile(context, geometry, tx, ty);
+                baked.push_back(WriteTileBlob(ToOurTile(tile, tx, ty)));
+                rcFreePolyMesh(tile.mesh);
+                rcFreePolyMeshDetail(tile.detail);
+                refs.push_back(0);
+                if (NavStatusFailed(
+                        mesh.AddTile(baked.back().data(), int32_t(baked.back().size()), 0, surface, &refs.back())))
+                    return;
+            }
+        built = true;
+    }
+
+    void CollectTileBounds(std::vector<SurfaceTileBounds>& out) const override
+    {
+        out.clear();
+        for (size_t i = 0; i < baked.size(); ++i)
+        {
+            const NavMeshHeader& h = *reinterpret_cast<const NavMeshHeader*>(baked[i].data());
+            SurfaceTileBounds b{};
+            std::memcpy(b.boundsMin, h.boundsMin, sizeof b.boundsMin);
+            std::memcpy(b.boundsMax, h.boundsMax, sizeof b.boundsMax);
+            b.surfaceId = surface;
+            b.tileIndex = int32_t(i);
+            out.push_back(b);
+        }
+    }
+    const NavMeshBuildSettings& GetSurfaceBuildSettings(int32_t) const override { return settings; }
+    bool GetSurfaceTileData(int32_t, int32_t tile, const uint8_t*& data, int32_t& size) const override
+    {
+        data = baked[size_t(tile)].data();
+        size = int32_t(baked[size_t(tile)].size());
+        return true;
+    }
+    void ReloadSurfaceTile(int32_t, int32_t tile) override
+    {
+        const NavMeshTile* t = mesh.GetTileByRef(refs[size_t(tile)]);
+        if (t != nullptr && t->data == baked[size_t(tile)].data())
+            return;
+        RemoveSurfaceTile(surface, tile);
+        mesh.AddTile(baked[size_t(tile)].data(), int32_t(baked[size_t(tile)].size()), 0, surface, &refs[size_t(tile)]);
+    }
+    void RemoveSurfaceTile(int32_t, int32_t tile) override
+    {
+        if (refs[size_t(tile)] != 0)
+            mesh.RemoveTile(refs[size_t(tile)], surface, nullptr, nullptr);
+        refs[size_t(tile)] = 0;
+    }
+    void ReplaceSurfaceTile(int32_t, int32_t tile, uint8_t* blob, int32_t size) override
+    {
+        if (NavStatusFailed(mesh.AddTile(blob, size, kTileFlagOwnsData, surface, &refs[size_t(tile)])))
+            LabelFree(blob, kMemAI);
+    }
+    const TiledNavMesh* GetCarvingMesh() const override { return &mesh; }
+};
+
+CarveFloor& GetCarveFloor()
+{
+    static CarveFloor floor;
+    return floor;
+}
+
+void StartCarveWorkers()
+{
+    if (!IsJobSystemCreated())
+    {
+        InitializeJobSystem(kCrowdWorkers + 1);
+        Bench::AtEnd([] { ShutdownJobSystem(); });
+    }
+}
+
+// Ours: every frame the 16 boxes move and one carve pass cuts their tiles
+// again from the baked blobs.
+void CarveOurs(benchmark::State& state)
+{
+    StartCarveWorkers();
+    CarveFloor& floor = GetCarveFloor();
+    if (!floor.built)
+        return Bench::Fail(state, "the floor could not be built");
+    for (auto _ : state)
+    {
+        ObstacleCarving carving(floor);
+        std::vector<MovingBox> boxes(kCarveObstacles);
+        std::vector<int32_t> handles(kCarveObstacles, -1);
+        for (int i = 0; i < kCarveObstacles; ++i)
+            carving.AddObstacle(&boxes[size_t(i)], handles[size_t(i)]);
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kCarveFrames; ++frame)
+        {
+            for (int i = 0; i < kCarveObstacles; ++i)
+                boxes[size_t(i)].MoveTo(CarveObstacleCentre(i, frame));
+            carving.UpdateCarving();
+            carving.ScheduleCarving();
+            carving.ApplyCarveResults();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        for (int tile = 0; tile < kCarveObstacles; ++tile)
+        {
+            const NavMeshTile* t = floor.mesh.GetTileByRef(floor.refs[size_t(tile)]);
+            if (t == nullptr || t->data == floor.baked[size_t(tile)].data())
+                return Bench::Fail(state, "a tile under a box was not carved");
+        }
+        for (int32_t& handle : handles)
+            carving.RemoveObstacle(handle);
+        carving.UpdateCarving();
+        carving.ScheduleCarving();
+        carving.ApplyCarveResults();
+    }
+}
+
+// Raw Recast: the same tiles rebuilt every frame from the floor geometry with
+// the boxes (widened by the agent radius, from one agent height below) as
+// unwalkable volumes, one job per tile on the same workers.
+struct RecastRebuild
+{
+    const Geometry* geometry;
+    const std::vector<UnwalkableBox>* boxes;
+    int polygons[kCarveObstacles];
+};
+
+void RebuildRecastTileJob(void* userData, unsigned index)
+{
+    RecastRebuild& work = *static_cast<RecastRebuild*>(userData);
+    rcContext context(false);
+    const RecastTile tile =
+        BuildRecastTile(context, *work.geometry, int(index) % kCarveTiles, int(index) / kCarveTiles, work.boxes);
+    work.polygons[index] = tile.mesh->npolys;
+    rcFreePolyMesh(tile.mesh);
+    rcFreePolyMeshDetail(tile.detail);
+}
+
+void CarveRecast(benchmark::State& state)
+{
+    StartCarveWorkers();
+    CarveFloor& floor = GetCarveFloor();
+    if (!floor.built)
+        return Bench::Fail(state, "the floor could not be built");
+    for (auto _ : state)
+    {
+        std::vector<UnwalkableBox> boxes(kCarveObstacles);
+        RecastRebuild work{&floor.geometry, &boxes, {}};
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kCarveFrames; ++frame)
+        {
+            for (int i = 0; i < kCarveObstacles; ++i)
+            {
+                const Vector3f c = CarveObstacleCentre(i, frame);
+                boxes[size_t(i)] = {c.x - 1.5f, c.y - 3.0f, c.z - 1.5f, c.x + 1.5f, c.y + 1.0f, c.z + 1.5f};
+            }
+            JobGroupHandle fence;
+            SubmitParallelJob(fence, &RebuildRecastTileJob, &work, kCarveObstacles, nullptr);
+            WaitForJobGroup(fence);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        benchmark::DoNotOptimize(work.polygons[0]);
+    }
+}
+
 const bool s_Registered = []
 {
     const std::string name = "Navigation: 1000 path searches with corners, maze floor of 8 x 8 tiles";
@@ -876,6 +1099,12 @@ const bool s_Registered = []
     const std::string build = "Navigation: a 100 x 100 floor with 200 boxes built through UpdateNavMeshData";
     Bench::Register(build, Bench::kOurs, &BuildOurs, "", true);
     Bench::Register(build, "the same Recast calls on the same triangles, tile by tile", &BuildRaw, "<= 1.3", true);
+    const std::string carve =
+        "Navigation: 16 moving box obstacles carved out of a 16-tile floor, one pass a frame for 100 frames, 8 workers";
+    Bench::Register(carve, Bench::kOurs, &CarveOurs, "", true);
+    Bench::Register(carve, "raw Recast rebuilding the same tiles with the boxes unwalkable", &CarveRecast, "<= 0.5",
+                    true);
+    Bench::MarkParallel(carve);
     return true;
 }();
 } // namespace

@@ -703,6 +703,29 @@ bool WriteNavTileBlobSeeds()
            WriteSeed("nav_tile_blob", 1, Bytes(steps.begin(), steps.end()));
 }
 
+// A grid tile behind a box over its middle and a capsule at its corner.
+bool WriteNavCarveTileSeeds()
+{
+    const std::vector<uint8_t> grid = WriteTileBlob(MakeGridTile(3, 2, 1.0f, Vector3f(), 0, 0));
+    Bytes bytes = {uint8_t(4 | 1)};
+    const float shapes[2][7] = {{1, 1.5f, 0.5f, 1, 0.4f, 0.5f, 0.4f}, {0, 0, 0.5f, 0, 0.3f, 1, 0.3f}};
+    for (const float* shape : shapes)
+    {
+        bytes.push_back(uint8_t(shape[0]));
+        for (int k = 1; k < 7; ++k)
+        {
+            uint8_t word[4];
+            std::memcpy(word, &shape[k], 4);
+            bytes.insert(bytes.end(), word, word + 4);
+        }
+    }
+    Bytes carved = bytes;
+    carved.insert(carved.end(), grid.begin(), grid.end());
+    Bytes unshaped = {0};
+    unshaped.insert(unshaped.end(), grid.begin(), grid.end());
+    return WriteSeed("nav_carve_tile", 0, carved) && WriteSeed("nav_carve_tile", 1, unshaped);
+}
+
 // A navigation data asset of two grid tiles, written by itself, behind the
 // target's plain binary and guided selectors.
 bool WriteNavMeshDataSeeds()
@@ -1604,6 +1627,7 @@ int main(int argc, char** argv)
         &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
         &WriteVideoClipSeeds,      &WriteVideoSceneSeeds,     &WriteGIDataFileSeeds,
         &WriteMediaSeeds,          &WriteDXBCSeeds,           &WriteProceduralSeeds,
+        &WriteNavCarveTileSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

@@ -109,6 +109,17 @@ void NavMeshObstacle::GetWorldCenterAndAxes(Vector3f& center, Vector3f& axisX, V
     axisZ = RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f));
 }
 
+void NavMeshObstacle::GetCarveShape(CarveShape& shape) const
+{
+    shape.kind = m_Shape;
+    shape.extents = GetScaledExtents();
+    GetWorldCenterAndAxes(shape.centre, shape.axisX, shape.axisY, shape.axisZ);
+    const Vector3f half = m_Shape == kObstacleShapeBox
+                              ? BoxBoundsExtents(shape.extents, shape.axisX, shape.axisY, shape.axisZ)
+                              : CapsuleBoundsExtents(shape.extents, shape.axisX, shape.axisY, shape.axisZ);
+    shape.bounds = MinMaxAABB(shape.centre - half, shape.centre + half);
+}
+
 bool NavMeshObstacle::HasMoved(float threshold) const
 {
     if (m_ChangeFlags == 0)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Navigation/Carving/ObstacleCarving.h"
 #include "Runtime/Objects/Behaviour.h"
 
 constexpr int32_t kObstacleShapeCapsule = 0;
@@ -19,7 +20,7 @@ constexpr int32_t kObstacleChangedSettings = 8;
 // non-carving obstacle is a crowd obstacle agents steer around; a carving
 // one that rests is cut out of the mesh. Every state or settings change
 // raises the carve version the carving compares.
-class NavMeshObstacle : public Behaviour
+class NavMeshObstacle : public Behaviour, public CarvingObstacle
 {
     SORVI_DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour)
     SORVI_DECLARE_OBJECT_SERIALIZE()
@@ -40,7 +41,9 @@ public:
     // Whether it carves now: carving on and not held back while it moves.
     bool CarvesNow() const { return m_Carve && !m_IsMoving; }
     bool IsMoving() const { return m_IsMoving; }
-    int32_t GetCarveVersion() const { return m_CarveVersion; }
+    int32_t GetCarveVersion() const override { return m_CarveVersion; }
+    // The world shape carving cuts: kind, scaled extents, centre, axes and bounds.
+    void GetCarveShape(CarveShape& shape) const override;
     Vector3f GetScaledExtents() const;
     void GetWorldCenterAndAxes(Vector3f& center, Vector3f& axisX, Vector3f& axisY, Vector3f& axisZ) const;
     int32_t GetRegistryIndex() const { return m_RegistryIndex; }

@@ -104,11 +104,13 @@ bool NavigationSystem::CreateNavMesh()
     m_HeightQuery = std::make_unique<NavMeshHeightSampler>();
     if (!CreateCrowd())
         return ReportCreateFailure("Crowd initialization");
+    CreateCarving();
     return true;
 }
 
 void NavigationSystem::Cleanup()
 {
+    FinishCarving();
     NotifyNavMeshRemoved();
     m_Query.reset();
     m_HeightQuery.reset();
@@ -238,7 +240,10 @@ int32_t NavigationSystem::AddNavMeshData(NavMeshData& data, const Vector3f& posi
         return 0;
     const int32_t surfaceId = LoadNavMeshData(data, position, rotation);
     if (surfaceId != 0)
+    {
+        CarveSurface(surfaceId);
         NotifyNavMeshAdded();
+    }
     else
         CleanupIfEmpty();
     return surfaceId;
@@ -251,6 +256,7 @@ int32_t NavigationSystem::AddNavMeshDataAtOwnPose(NavMeshData& data)
 
 void NavigationSystem::RemoveNavMeshData(int32_t surfaceId)
 {
+    FinishCarving();
     const SurfaceInstance* surface = FindSurface(surfaceId);
     if (surface == nullptr || m_Mesh == nullptr)
         return;
@@ -322,22 +328,8 @@ PolygonRef NavigationSystem::GetSurfaceTileRef(int32_t surfaceId, int32_t tileIn
 
 void NavigationSystem::CollectTileBounds(std::vector<SurfaceTileBounds>& out) const
 {
-    out.clear();
-    for (const SurfaceInstance& surface : m_Surfaces)
-        for (size_t i = 0; i < surface.tileRefs.size(); ++i)
-        {
-            // Only tiles that are in the mesh and hold at least a header.
-            if (LiveTileRef(surface, int32_t(i)) == 0)
-                continue;
-            const auto* header =
-                reinterpret_cast<const NavMeshHeader*>(surface.data->GetNavMeshTiles()[i].m_MeshData.Data());
-            SurfaceTileBounds bounds;
-            std::memcpy(bounds.boundsMin, header->boundsMin, sizeof(bounds.boundsMin));
-            std::memcpy(bounds.boundsMax, header->boundsMax, sizeof(bounds.boundsMax));
-            bounds.surfaceId = surface.surfaceId;
-            bounds.tileIndex = int32_t(i);
-            out.push_back(bounds);
-        }
+    // Only tiles that are in the mesh and hold at least a header.
+    CollectBakedTileBounds(out, true);
 }
 
 bool NavigationSystem::SetSurfaceOwner(int32_t surfaceId, int32_t ownerInstanceID)
@@ -392,6 +384,8 @@ void NavigationSystem::RemoveSurfaceTile(int32_t surfaceId, int32_t tileIndex)
 
 void NavigationSystem::RemoveSurfaceTiles(int32_t surfaceId, const std::vector<int32_t>& tileIndices)
 {
+    // The builder is about to free these tiles' blobs: no carve job may still read them.
+    FinishCarving();
     for (int32_t index : tileIndices)
         RemoveSurfaceTile(surfaceId, index);
 }
@@ -455,6 +449,7 @@ void NavigationSystem::UpdateSurfaceTiles(int32_t surfaceId, const NavMeshBuildS
     SurfaceInstance* surface = FindSurface(surfaceId);
     if (surface == nullptr || m_Mesh == nullptr)
         return;
+    FinishCarving();
     ReconcileSurfaceTiles(*surface);
     NavMeshData::TileArray& tiles = surface->data->GetNavMeshTiles();
     for (int32_t index : changedTileIndices)
@@ -472,6 +467,7 @@ void NavigationSystem::UpdateSurfaceTiles(int32_t surfaceId, const NavMeshBuildS
             m_Mesh->AddTile(blob.Data(), int32_t(blob.Size()), 0, surfaceId, &ref);
     }
     m_Mesh->SetSurfaceSettings(surfaceId, settings);
+    CarveSurface(surfaceId);
     ReplaceAgentsAndLinks();
 }
 
@@ -500,7 +496,7 @@ int32_t NavigationSystem::RegisterObstacle(NavMeshObstacle& obstacle)
 {
     if (m_Mesh == nullptr)
         CreateNavMesh();
-    m_Obstacles.PushBack(ObstacleEntry{&obstacle, 0});
+    m_Obstacles.PushBack(ObstacleEntry{&obstacle, 0, -1});
     GameObject* gameObject = GameObjectOf(obstacle);
     if (gameObject != nullptr)
         if (NavMeshAgent* agent = gameObject->FindComponent<NavMeshAgent>();
@@ -516,6 +512,8 @@ void NavigationSystem::UnregisterObstacle(int32_t index)
     ObstacleEntry& entry = m_Obstacles[size_t(index)];
     if (entry.crowdObstacle != 0 && m_Crowd != nullptr)
         m_Crowd->RemoveObstacle(entry.crowdObstacle);
+    if (entry.carvingHandle != -1 && m_Carving != nullptr)
+        m_Carving->RemoveObstacle(entry.carvingHandle);
     entry.obstacle->SetRegistryIndex(-1);
     SwapRemove(m_Obstacles, index, [](ObstacleEntry& e, int32_t i) { e.obstacle->SetRegistryIndex(i); });
     CleanupIfEmpty();

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Navigation/Carving/ObstacleCarving.h"
 #include "Runtime/Navigation/Crowd/AgentCrowd.h"
 #include "Runtime/Navigation/Mesh/NavQuery.h"
 #include "Runtime/Navigation/Mesh/TiledNavMesh.h"
@@ -77,15 +78,6 @@ struct NavMeshTriangulation
     DynamicArray<Vector3f> vertices{kMemAI};
 };
 
-// One tile's box in its surface's space, for the carving.
-struct SurfaceTileBounds
-{
-    float boundsMin[3];
-    float boundsMax[3];
-    int32_t surfaceId;
-    int32_t tileIndex;
-};
-
 // How the last crowd update split the transform write-back: each job's
 // agent count, in job order.
 using WriteBackJobSizes = std::vector<int32_t>;
@@ -106,6 +98,7 @@ public:
     NavQuery* GetQuery() const { return m_Query.get(); }
     NavMeshHeightSampler* GetHeightQuery() const { return m_HeightQuery.get(); }
     AgentCrowd* GetCrowd() const { return m_Crowd.get(); }
+    ObstacleCarving* GetCarving() const { return m_Carving.get(); }
 
     // ---- surfaces ----
     int32_t AddNavMeshData(NavMeshData& data, const Vector3f& position, const Quaternionf& rotation);
@@ -146,6 +139,8 @@ public:
     size_t GetOffMeshLinkCount() const { return m_OffMeshLinks.Size(); }
     // The obstacle's crowd handle (0 while it is carved or unknown).
     CrowdHandle GetObstacleCrowdHandle(int32_t index) const;
+    // The obstacle's carving slot (-1 while it does not carve or is unknown).
+    int32_t GetObstacleCarvingHandle(int32_t index) const;
 
     // ---- asynchronous builds ----
     NavMeshBuildQueue& GetBuildQueue() const { return *m_BuildQueue; }
@@ -199,6 +194,7 @@ private:
     {
         NavMeshObstacle* obstacle;
         CrowdHandle crowdObstacle;
+        int32_t carvingHandle = -1;
     };
     struct SurfaceInstance
     {
@@ -238,6 +234,19 @@ private:
     void UpdateCrowd();
     void UpdateOffMeshLinkComponents();
     void UpdateObstacleRecords();
+    // ---- carving (NavigationCarving.cpp) ----
+    void CreateCarving();
+    // Waits for the carve jobs in flight and swaps their tiles into the mesh.
+    void FinishCarving();
+    // Every obstacle over the surface cut into it before returning.
+    void CarveSurface(int32_t surfaceId);
+    void UpdateObstacleCarvingSlot(ObstacleEntry& entry);
+    void RunCarvingPass();
+    // The tiles whose baked data holds a header (only those in the mesh
+    // when liveOnly). Carving takes them all: a tile that it removed must
+    // come back when its obstacles go.
+    void CollectBakedTileBounds(std::vector<SurfaceTileBounds>& out, bool liveOnly) const;
+    friend class SystemCarvingAccess;
 
     float m_AvoidancePredictionTime = 2.0f;
     int32_t m_PathfindingIterationsPerFrame = 100;
@@ -249,6 +258,8 @@ private:
     std::vector<LinkSlot> m_LinkSlots;
     int32_t m_FreeLinkSlot = -1;
     std::unique_ptr<AgentCrowd> m_Crowd;
+    std::unique_ptr<CarvingSurfaceAccess> m_CarvingAccess;
+    std::unique_ptr<ObstacleCarving> m_Carving;
     std::unique_ptr<TiledNavMesh> m_Mesh;
     std::unique_ptr<NavQuery> m_Query;
     std::unique_ptr<NavMeshHeightSampler> m_HeightQuery;

@@ -212,6 +212,7 @@ void NavigationSystem::Update()
     CallManagedPreUpdate();
     if (m_Query != nullptr)
     {
+        FinishCarving();
         struct AgentOnLink
         {
             int32_t agent;
@@ -299,6 +300,7 @@ void NavigationSystem::UpdateObstacleRecords()
         ObstacleEntry& entry = m_Obstacles[i];
         NavMeshObstacle& obstacle = *entry.obstacle;
         obstacle.UpdateObstacleState(deltaTime);
+        UpdateObstacleCarvingSlot(entry);
         if (m_Crowd == nullptr)
             continue;
         // A carved obstacle is a hole in the mesh, not something to steer around.
@@ -326,6 +328,7 @@ void NavigationSystem::UpdateObstacleRecords()
 void NavigationSystem::UpdateObstacles()
 {
     UpdateObstacleRecords();
+    RunCarvingPass();
 }
 
 // ---------------------------------------------------------------------------

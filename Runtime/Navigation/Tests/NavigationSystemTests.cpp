@@ -565,6 +565,53 @@ TEST_F(NavigationSystemTest, ACarveOnlyStationaryObstacleIsACrowdObstacleWhileIt
     EXPECT_EQ(System().GetObstacleCrowdHandle(0), 0u);
 }
 
+// The player loop's obstacle phase carves a resting carving obstacle out of
+// the tile under it; the baked tile returns when it moves and when it goes.
+// While the world plays, a pass scheduled in phase 57 lands in the next
+// frame's phase 51.
+TEST_F(NavigationSystemTest, ARestingCarvingObstacleCutsItsTileUntilItMovesOrGoes)
+{
+    NavMeshData& data = Data();
+    const int32_t surface = System().AddNavMeshDataAtOwnPose(data);
+    ASSERT_NE(surface, 0);
+    const uint8_t* baked = data.GetNavMeshTiles()[0].m_MeshData.Data();
+    auto tileData = [&]() -> const uint8_t*
+    {
+        const NavMeshTile* tile = System().GetMesh()->GetTileByRef(System().GetSurfaceTileRef(surface, 0));
+        return tile != nullptr ? tile->data : nullptr;
+    };
+    QueryHit hit;
+    const AreaFilter filter;
+    GameObject& holder = Make(Vector3f(5, 0, 5), {TypeOf<NavMeshObstacle>()});
+    NavMeshObstacle& obstacle = *holder.FindComponent<NavMeshObstacle>();
+    obstacle.SetCarving(true);
+    Frame();
+    Frame();
+    EXPECT_NE(System().GetObstacleCarvingHandle(0), -1);
+    EXPECT_NE(tileData(), nullptr);
+    EXPECT_NE(tileData(), baked);
+    EXPECT_FALSE(System().SamplePosition(hit, Vector3f(5, 0, 5), filter, 0.3f));
+    EXPECT_TRUE(System().SamplePosition(hit, Vector3f(1, 0, 1), filter, 0.3f));
+
+    holder.GetTransform()->SetPosition(Vector3f(6, 0, 5));
+    Frame();
+    EXPECT_EQ(System().GetObstacleCarvingHandle(0), -1);
+    Frame();
+    EXPECT_EQ(tileData(), baked);
+
+    for (int frame = 0; frame < 30; ++frame)
+        Frame();
+    ASSERT_TRUE(obstacle.CarvesNow());
+    EXPECT_NE(tileData(), baked);
+    EXPECT_FALSE(System().SamplePosition(hit, Vector3f(6, 0, 5), filter, 0.3f));
+
+    obstacle.SetEnabled(false);
+    Frame();
+    Frame();
+    EXPECT_EQ(tileData(), baked);
+    EXPECT_TRUE(System().SamplePosition(hit, Vector3f(6, 0, 5), filter, 0.3f));
+}
+
 TEST_F(NavigationSystemTest, ObstacleShapesAndSizesAreKeptInRange)
 {
     NavMeshObstacle& obstacle = *Make(Vector3f(), {TypeOf<NavMeshObstacle>()}).FindComponent<NavMeshObstacle>();
