@@ -44,6 +44,8 @@ public:
     // The reset that looks at the game object: the base offset from its
     // mesh's bounds, and the agent type whose size best fits that mesh.
     void FitToGameObject();
+    // Added to a game object: fitted to it.
+    void PostReset() override { FitToGameObject(); }
     void CheckConsistency() override;
     void AddToManager() override;
     void RemoveFromManager() override;

@@ -508,6 +508,9 @@ TEST_F(NavigationSystemTest, TheFittingResetTakesTheBaseOffsetAndAgentTypeFromTh
         ASSERT_NE(agent, nullptr) << error.CStr();
     }
     ASSERT_TRUE(agent->IsPlaced());
+    // Added to an object with a mesh: its reset has fitted it already.
+    EXPECT_EQ(agent->GetBaseOffset(), 3.0f);
+    EXPECT_EQ(agent->GetAgentTypeID(), giant);
     const float radius = agent->GetRadius();
     agent->FitToGameObject();
     EXPECT_EQ(agent->GetBaseOffset(), 3.0f);
