@@ -314,7 +314,7 @@ void SizeBySpeedModule_SetRange(ScriptingObjectPtr managed, const Vector2f* rang
                       {
                           SizeBySpeedModule& module = s.GetModules().SizeBySpeedModule_;
                           module.range = *range;
-                          module.CheckConsistency();
+                          module.CheckRange();
                       });
 }
 
