@@ -38,49 +38,66 @@ inline __m128 FirstDraw(const uint32_t* seeds, uint32_t offset)
     return _mm_mul_ps(_mm_cvtepi32_ps(bits), _mm_set1_ps(1.0f / 8388607.0f));
 }
 
-inline __m128 Cubic(const float c[4], __m128 t)
+// A two-segment form with its coefficients and split in all four lanes.
+struct LaneSegments
 {
-    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(c[0]), t), _mm_set1_ps(c[1]));
-    v = _mm_add_ps(_mm_mul_ps(v, t), _mm_set1_ps(c[2]));
-    return _mm_add_ps(_mm_mul_ps(v, t), _mm_set1_ps(c[3]));
-}
+    __m128 first[4], second[4], split;
 
-// Segment 0 up to and including the split, segment 1 after it.
-inline __m128 TwoSegments(const TwoSegmentCurve& form, __m128 t)
-{
-    const __m128 split = _mm_set1_ps(form.split);
-    const __m128 after = _mm_cmplt_ps(split, t);
-    const __m128 first = Cubic(form.segment0, t);
-    const __m128 second = Cubic(form.segment1, _mm_sub_ps(t, split));
-    return _mm_or_ps(_mm_and_ps(after, second), _mm_andnot_ps(after, first));
-}
+    explicit LaneSegments(const TwoSegmentCurve& form) : split(_mm_set1_ps(form.split))
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            first[c] = _mm_set1_ps(form.segment0[c]);
+            second[c] = _mm_set1_ps(form.segment1[c]);
+        }
+    }
+    static __m128 Cubic(const __m128 (&c)[4], __m128 t)
+    {
+        const __m128 v = _mm_add_ps(_mm_mul_ps(c[0], t), c[1]);
+        return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(v, t), c[2]), t), c[3]);
+    }
+    // Segment 0 up to and including the split, segment 1 after it.
+    __m128 At(__m128 t) const
+    {
+        const __m128 after = _mm_cmplt_ps(split, t);
+        return _mm_or_ps(_mm_and_ps(after, Cubic(second, _mm_sub_ps(t, split))), _mm_andnot_ps(after, Cubic(first, t)));
+    }
+};
 
 inline __m128 Lerp(__m128 lo, __m128 hi, __m128 r)
 {
     return _mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), r));
 }
 
-// The curve's value for four lanes; the curves without a fast form go
-// through their keys.
-inline __m128 CurveValue(const MinMaxCurve& curve, __m128 t, __m128 r)
+// One axis's curve prepared for the lanes: the constants replicated, the
+// fast forms broadcast; curves without a fast form go through their keys.
+struct LaneCurve
 {
-    switch (curve.minMaxState)
+    const MinMaxCurve& curve;
+    LaneSegments low, high;
+
+    explicit LaneCurve(const MinMaxCurve& c) : curve(c), low(c.minForm), high(c.maxForm) {}
+
+    __m128 At(__m128 t, __m128 r) const
     {
-    case MinMaxCurve::kCurveModeConstant:
-        return _mm_load_ps(curve.maxForm.segment0);
-    case MinMaxCurve::kCurveModeTwoConstants:
-        return Lerp(_mm_load_ps(curve.minForm.segment0), _mm_load_ps(curve.maxForm.segment0), r);
-    default:
-        break;
+        switch (curve.minMaxState)
+        {
+        case MinMaxCurve::kCurveModeConstant:
+            return _mm_load_ps(curve.maxForm.segment0);
+        case MinMaxCurve::kCurveModeTwoConstants:
+            return Lerp(_mm_load_ps(curve.minForm.segment0), _mm_load_ps(curve.maxForm.segment0), r);
+        default:
+            break;
+        }
+        if (curve.fastFormValid)
+            return Lerp(low.At(t), high.At(t), r);
+        alignas(16) float times[4], randoms[4], out[4];
+        _mm_store_ps(times, t);
+        _mm_store_ps(randoms, r);
+        curve.EvaluateSlow4(times, randoms, out);
+        return _mm_load_ps(out);
     }
-    if (curve.fastFormValid)
-        return Lerp(TwoSegments(curve.minForm, t), TwoSegments(curve.maxForm, t), r);
-    alignas(16) float times[4], randoms[4], out[4];
-    _mm_store_ps(times, t);
-    _mm_store_ps(randoms, r);
-    curve.EvaluateSlow4(times, randoms, out);
-    return _mm_load_ps(out);
-}
+};
 } // namespace
 
 void SizeBySpeedModule::UpdateSizes(const ParticleBuffer& buffer, float* const sizes[3]) const
@@ -88,7 +105,8 @@ void SizeBySpeedModule::UpdateSizes(const ParticleBuffer& buffer, float* const s
     const ModuleLanes::SpeedToTime map(range);
     const __m128 scale = _mm_set1_ps(map.scale), offset = _mm_set1_ps(map.offset);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const MinMaxCurve* const curves[3] = {&curve, separateAxes ? &y : &curve, separateAxes ? &z : &curve};
+    const LaneCurve curves[3] = {LaneCurve(curve), LaneCurve(separateAxes ? y : curve),
+                                 LaneCurve(separateAxes ? z : curve)};
     const int axes = buffer.usesSize3D ? 3 : 1;
     const float* velocity[3];
     const float* animated[3];
@@ -110,7 +128,7 @@ void SizeBySpeedModule::UpdateSizes(const ParticleBuffer& buffer, float* const s
         const __m128 r = FirstDraw(seeds + group, kRandomOffset);
         for (int a = 0; a < axes; ++a)
         {
-            const __m128 factor = _mm_max_ps(CurveValue(*curves[a], t, r), zero);
+            const __m128 factor = _mm_max_ps(curves[a].At(t, r), zero);
             _mm_storeu_ps(sizes[a] + group, _mm_mul_ps(_mm_loadu_ps(sizes[a] + group), factor));
         }
     }
