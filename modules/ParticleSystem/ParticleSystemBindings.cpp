@@ -465,16 +465,28 @@ void ParticleSystem_SetParticles(ScriptingObjectPtr self, ScriptingArrayPtr part
     system->SetParticles(records, n);
 }
 
+// The list and the stream of the custom data calls; raises for a missing
+// list or a stream other than 0 and 1.
+bool CustomDataArgumentsValid(ScriptingObjectPtr list, int32_t stream)
+{
+    if (list == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("customData is null");
+        return false;
+    }
+    if (stream < 0 || stream > 1)
+    {
+        RaiseOutOfRangeException("streamIndex (%d) is out of range (0-%d)", stream, 1);
+        return false;
+    }
+    return true;
+}
+
 void ParticleSystem_SetCustomParticleDataInternal(ScriptingObjectPtr self, ScriptingObjectPtr list, int32_t stream)
 {
     ParticleSystem* system = Self(self);
-    if (system == nullptr)
+    if (system == nullptr || !CustomDataArgumentsValid(list, stream))
         return;
-    if (list == nullptr)
-    {
-        RaiseArgumentNullException("customData");
-        return;
-    }
     ScriptingArrayPtr items = nullptr;
     int32_t size = 0;
     if (!GetScriptingListContents(list, &items, &size))
@@ -487,13 +499,8 @@ void ParticleSystem_SetCustomParticleDataInternal(ScriptingObjectPtr self, Scrip
 int32_t ParticleSystem_GetCustomParticleDataInternal(ScriptingObjectPtr self, ScriptingObjectPtr list, int32_t stream)
 {
     ParticleSystem* system = Self(self);
-    if (system == nullptr)
+    if (system == nullptr || !CustomDataArgumentsValid(list, stream))
         return 0;
-    if (list == nullptr)
-    {
-        RaiseArgumentNullException("customData");
-        return 0;
-    }
     const size_t n = system->GetParticleCount();
     const ScriptingClassPtr klass = Vector4Class();
     Vector4f* values = Elements<Vector4f>(ResizeScriptingList(list, klass, n), klass);

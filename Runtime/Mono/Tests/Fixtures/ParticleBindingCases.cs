@@ -227,6 +227,8 @@ namespace GameCode
             List<Vector4> back = new List<Vector4>();
             o += "custom " + ps.GetCustomParticleData(back, ParticleSystemCustomData.Custom2) + " " + back.Count + " "
                + back[1].z + "\n";
+            o += Message(() => ps.GetCustomParticleData(null, ParticleSystemCustomData.Custom1)) + "\n";
+            o += Message(() => ps.SetCustomParticleData(back, (ParticleSystemCustomData)2)) + "\n";
             ps.Simulate(1, true, true, true);
             o += "simulated " + ps.isPlaying + "\n";
             return o;
