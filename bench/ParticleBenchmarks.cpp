@@ -4,6 +4,7 @@
 // doing the same integration (gravity, ageing, motion) over 100,000
 // particles.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Particles/Modules/BySpeedModules.h"
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -290,6 +292,110 @@ const bool s_BillboardRegistered = []
     const std::string billboards = "Particle billboards: geometry of 100,000 particles for one camera";
     Bench::Register(billboards, Bench::kOurs, &BillboardOurs);
     Bench::Register(billboards, "a plain loop writing the same quads", &BillboardLoop, "<= 0.5");
+    return true;
+}();
+} // namespace
+
+// Size by speed over 100,000 particles: the module's vector path against a
+// scalar loop doing the same lookups per particle (speed, curve time, the
+// particle's random value, both curves' two-segment cubics).
+namespace
+{
+struct SizeBySpeedScene
+{
+    ParticleBuffer* buffer = nullptr;
+    SizeBySpeedModule module;
+    std::vector<float> sizes;
+};
+
+SizeBySpeedScene& GetSizeBySpeedScene()
+{
+    static SizeBySpeedScene* s_Scene = []
+    {
+        GetScene();
+        SizeBySpeedScene* scene = new SizeBySpeedScene;
+        scene->buffer = ParticleBuffer::Create();
+        ParticleBuffer& buffer = *scene->buffer;
+        buffer.Reserve(kParticles);
+        buffer.Resize(kParticles);
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            for (int a = 0; a < 3; ++a)
+            {
+                buffer.velocity[a][i] = float((i * 7 + size_t(a) * 13) % 100) * 0.02f;
+                buffer.animatedVelocity[a][i] = 0.0f;
+            }
+            buffer.randomSeed[i] = uint32_t(i * 2654435761u);
+        }
+        MinMaxCurve& curve = scene->module.curve;
+        curve.minMaxState = MinMaxCurve::kCurveModeTwoCurves;
+        AnimationCurve low, high;
+        low.AddKey(Keyframe(0.0f, 0.5f));
+        low.AddKey(Keyframe(0.5f, 1.0f));
+        low.AddKey(Keyframe(1.0f, 0.75f));
+        high.AddKey(Keyframe(0.0f, 1.0f));
+        high.AddKey(Keyframe(1.0f, 2.0f));
+        curve.minCurve = low;
+        curve.maxCurve = high;
+        curve.BuildFastForm();
+        scene->module.range = Vector2f(0.5f, 3.0f);
+        scene->sizes.assign(kParticles, 1.0f);
+        return scene;
+    }();
+    return *s_Scene;
+}
+
+void SizeBySpeedOurs(benchmark::State& state)
+{
+    SizeBySpeedScene& scene = GetSizeBySpeedScene();
+    if (!scene.module.curve.fastFormValid)
+        Bench::Fail(state, "the curves have no fast form");
+    float* const sizes[3] = {scene.sizes.data(), scene.sizes.data(), scene.sizes.data()};
+    for (auto _ : state)
+    {
+        std::fill(scene.sizes.begin(), scene.sizes.end(), 1.0f);
+        scene.module.UpdateSizes(*scene.buffer, sizes);
+        benchmark::DoNotOptimize(scene.sizes.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+float PlainSegments(const TwoSegmentCurve& form, float t)
+{
+    return form.split < t ? EvaluateCubic(form.segment1, t - form.split) : EvaluateCubic(form.segment0, t);
+}
+
+void SizeBySpeedScalar(benchmark::State& state)
+{
+    SizeBySpeedScene& scene = GetSizeBySpeedScene();
+    const ParticleBuffer& buffer = *scene.buffer;
+    const MinMaxCurve& curve = scene.module.curve;
+    const Vector2f range = scene.module.range;
+    const float scale = float(1.0 / (double(range.y) - double(range.x))), offset = -range.x * scale;
+    for (auto _ : state)
+    {
+        std::fill(scene.sizes.begin(), scene.sizes.end(), 1.0f);
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            float v[3];
+            for (int a = 0; a < 3; ++a)
+                v[a] = buffer.velocity[a][i] + buffer.animatedVelocity[a][i];
+            const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            const float t = std::clamp(speed * scale + offset, 0.0f, 1.0f);
+            const float r = ParticleRandom01(buffer.randomSeed[i], SizeBySpeedModule::kRandomOffset);
+            const float lo = PlainSegments(curve.minForm, t), hi = PlainSegments(curve.maxForm, t);
+            scene.sizes[i] *= std::max(0.0f, lo + (hi - lo) * r);
+        }
+        benchmark::DoNotOptimize(scene.sizes.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+const bool s_SizeBySpeedRegistered = []
+{
+    const std::string bySpeed = "Particle size by speed: 100,000 particles, two curves";
+    Bench::Register(bySpeed, Bench::kOurs, &SizeBySpeedOurs);
+    Bench::Register(bySpeed, "a scalar loop doing the same curve lookups", &SizeBySpeedScalar, "<= 0.5");
     return true;
 }();
 } // namespace

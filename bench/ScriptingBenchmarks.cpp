@@ -7,7 +7,8 @@
 // running a controller, against a plain internal call taking the same arguments;
 // NavMesh.SamplePosition from C# on a floor of four quads against the query
 // called natively; TerrainData.GetHeights of a 513 x 513 field from C#
-// against a plain copy of as many floats.
+// against a plain copy of as many floats; ParticleSystem.GetParticles of
+// 10,000 particles from C# against a plain copy of the same bytes.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -41,6 +42,12 @@
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 #include "modules/IMGUI/IMGUIBindings.h"
+#include "modules/ParticleSystem/ParticleSystemBindings.h"
+#include "Runtime/Particles/Simulation/ParticleBuffer.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "modules/Physics2D/Physics2DBindings.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
@@ -142,7 +149,50 @@ struct ScriptWorld
     ScriptingMethod plainAnimatorLoop;
     ScriptingMethod eventTypeLoop;
     ScriptingMethod plainEventTypeLoop;
+    ScriptingObjectPtr particleSystem = nullptr;
+    ScriptingMethod particlesLoop;
 };
+
+constexpr int kParticleCount = 10000;
+constexpr int kParticleReads = 100;
+
+// A system of 10,000 live particles that neither moves nor emits.
+ScriptingObjectPtr MakeParticleSystem()
+{
+    static ParticleSystemManager manager{1};
+    ExchangeParticleSystemManager(&manager);
+    const char* classes[] = {"Transform", "ParticleSystem", nullptr};
+    GameObject* gameObject = CreateGameObjectFromList("Particles", true, 0, classes);
+    ParticleSystem* system = gameObject != nullptr ? gameObject->FindComponent<ParticleSystem>() : nullptr;
+    if (system == nullptr)
+        return nullptr;
+    ParticleSystemModules& modules = system->GetModules();
+    modules.EmissionModule_.enabled = false;
+    modules.InitialModule_.maxNumParticles = kParticleCount;
+    SetCurveScalar(modules.InitialModule_.startLifetime, 100000.0f);
+    system->SetRandomSeed(5);
+    system->Play();
+    ParticleUpdateContext context(*system, system->GetSettings(), system->GetState());
+    ParticleSystem::EmitParticles(context, system->GetParticles(), 0.0f, 0.0f, 0.0f, 0, kParticleCount, 0.0f);
+    system->RemoveFromManager();
+    return system->GetParticleCount() == size_t(kParticleCount) ? GetScriptingWrapper(system) : nullptr;
+}
+
+// The same 120-byte records copied as plain bytes into a new array, as many times.
+void RunPlainParticleCopies(benchmark::State& state)
+{
+    const std::vector<uint8_t> source(size_t(kParticleCount) * sizeof(Particle), 1);
+    for (auto _ : state)
+    {
+        std::vector<uint8_t> target(source.size());
+        for (int i = 0; i < kParticleReads; ++i)
+        {
+            std::memcpy(target.data(), source.data(), source.size());
+            benchmark::DoNotOptimize(target.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kParticleReads);
+}
 
 // A Rigidbody on a game object of the 3D world, and a row of box colliders
 // of the 2D world along the x axis, one unit apart.
@@ -267,6 +317,7 @@ ScriptWorld& GetScriptWorld()
         ScriptingAddInternalCall("BenchCode.PlainAnimator::SetFloatID",
                                  reinterpret_cast<const void*>(&PlainSetFloatID));
         IMGUIModule::RegisterEventBindings();
+        RegisterParticleBindings();
         ScriptingAddInternalCall("BenchCode.PlainEvent::get_type", reinterpret_cast<const void*>(&PlainEventType));
         MonoManager* manager = Object::Produce<MonoManager>();
         GlobalManagerSlots::SetManager(kMonoManagerSlot, manager);
@@ -322,10 +373,18 @@ ScriptWorld& GetScriptWorld()
         made.terrainData = GetScriptingWrapper(terrain);
         made.sampleLoop = FindScriptingMethodByName(loops, "SamplePositions", 1);
         made.heightsLoop = FindScriptingMethodByName(loops, "TerrainHeights", 2);
-        made.ready = !made.eventTypeLoop.IsNull() && !made.plainEventTypeLoop.IsNull() && !made.sampleLoop.IsNull() &&
-                     !made.heightsLoop.IsNull() && !made.transformLoop.IsNull() && !made.plainLoop.IsNull() &&
-                     !made.addForceLoop.IsNull() && !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() &&
-                     !made.animatorLoop.IsNull() && !made.plainAnimatorLoop.IsNull();
+        made.particleSystem = MakeParticleSystem();
+        made.particlesLoop = FindScriptingMethodByName(loops, "GetParticles", 2);
+        if (made.particleSystem == nullptr)
+        {
+            made.error = "the particle system was not made";
+            return made;
+        }
+        made.ready = !made.particlesLoop.IsNull() && !made.eventTypeLoop.IsNull() &&
+                     !made.plainEventTypeLoop.IsNull() && !made.sampleLoop.IsNull() && !made.heightsLoop.IsNull() &&
+                     !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
+                     !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() &&
+                     !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
             made.error = "the loops were not found";
         return made;
@@ -442,6 +501,12 @@ const bool s_Registered = []
                         RunScriptLoop(state, GetScriptWorld().heightsLoop, GetScriptWorld().terrainData, kHeightReads);
                     });
     Bench::Register(heights, "a plain copy of the floats", &RunPlainHeightCopies, "<= 1.5");
+    const char* particles = "ParticleSystem.GetParticles of 10,000 from C#, 100 reads";
+    Bench::Register(
+        particles, Bench::kOurs,
+        [](benchmark::State& state)
+        { RunScriptLoop(state, GetScriptWorld().particlesLoop, GetScriptWorld().particleSystem, kParticleReads); });
+    Bench::Register(particles, "a plain copy of the same bytes", &RunPlainParticleCopies, "<= 1.5");
     return true;
 }();
 } // namespace

@@ -5,7 +5,7 @@
 // arguments; 2D ray casts into a reused hit array; and a million
 // Animator.SetFloat calls by hash against a plain internal call taking the
 // same arguments; an event's type against a plain internal call answering
-// an integer.
+// an integer; a particle system's particles read into an array.
 using System.Runtime.CompilerServices;
 using SorviEngine;
 
@@ -41,6 +41,16 @@ namespace BenchCode
 
     public static class Loops
     {
+        // Every live particle of a system read into one reused array.
+        public static int GetParticles(ParticleSystem system, int count)
+        {
+            ParticleSystem.Particle[] particles = new ParticleSystem.Particle[10000];
+            int sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += system.GetParticles(particles);
+            return sum;
+        }
+
         // A key press's type read through the event bindings, and through a
         // plain internal call answering a stored integer.
         public static int EventType(int count)

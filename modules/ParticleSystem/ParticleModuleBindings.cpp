@@ -172,6 +172,81 @@ template <class Row> struct RangeForm
     }
 };
 
+// Objects kept by instance id, so a destroyed object later reads as null.
+template <class Row, bool Sync> struct ObjectForm
+{
+    static void Set(ScriptingObjectPtr managed, ScriptingObjectPtr object)
+    {
+        const int32_t instanceID = ScriptingObjectToInstanceID(object);
+        WriteModule<Sync>(managed, [instanceID](ParticleSystem& s) { Row::At(s).SetInstanceID(instanceID); });
+    }
+    static ScriptingObjectPtr Get(ScriptingObjectPtr managed)
+    {
+        ParticleSystem* system = SystemOf(managed);
+        return system != nullptr ? GetScriptingWrapper(ResolvePPtr(Row::At(*system).GetInstanceID())) : nullptr;
+    }
+};
+
+// The shape's mesh sources: another source drops the mesh data taken from
+// the old one.
+template <class Row> struct ShapeMeshForm
+{
+    static void Set(ScriptingObjectPtr managed, ScriptingObjectPtr object)
+    {
+        const int32_t instanceID = ScriptingObjectToInstanceID(object);
+        WriteModule<true>(managed,
+                          [instanceID](ParticleSystem& s)
+                          {
+                              if (Row::At(s).GetInstanceID() != instanceID)
+                                  s.GetModules().ShapeModule_.ClearMeshReference();
+                              Row::At(s).SetInstanceID(instanceID);
+                          });
+    }
+    static ScriptingObjectPtr Get(ScriptingObjectPtr managed) { return ObjectForm<Row, true>::Get(managed); }
+};
+
+// ---- Play on awake, set over the hierarchy of particle systems
+
+void MainModule_SetPlayOnAwake(ScriptingObjectPtr managed, uint8_t value)
+{
+    WriteModule<false>(managed, [value](ParticleSystem& s) { s.SetPlayOnAwakeHierarchy(value != 0); });
+}
+
+bool MainModule_GetPlayOnAwake(ScriptingObjectPtr managed)
+{
+    ParticleSystem* system = SystemOf(managed);
+    return system != nullptr && system->GetSettings().playOnAwake;
+}
+
+// ---- The shape's box
+
+void ShapeModule_SetBox(ScriptingObjectPtr managed, const Vector3f* box)
+{
+    if (box == nullptr)
+        return;
+    WriteModule<true>(managed,
+                      [box](ParticleSystem& s)
+                      {
+                          ShapeModule& shape = s.GetModules().ShapeModule_;
+                          shape.boxX = box->x;
+                          shape.boxY = box->y;
+                          shape.boxZ = box->z;
+                      });
+}
+
+void ShapeModule_GetBox(ScriptingObjectPtr managed, Vector3f* box)
+{
+    if (box == nullptr)
+        return;
+    ParticleSystem* system = SystemOf(managed);
+    *box = Vector3f(0.0f, 0.0f, 0.0f);
+    if (system != nullptr)
+    {
+        const ShapeModule& shape = system->GetModules().ShapeModule_;
+        *box = Vector3f(shape.boxX, shape.boxY, shape.boxZ);
+    }
+}
+
 // ---- Emission bursts
 
 // The script's burst: time, minimum and maximum count.
@@ -239,7 +314,7 @@ void SizeBySpeedModule_SetRange(ScriptingObjectPtr managed, const Vector2f* rang
                       {
                           SizeBySpeedModule& module = s.GetModules().SizeBySpeedModule_;
                           module.range = *range;
-                          module.CheckConsistency();
+                          module.CheckRange();
                       });
 }
 
@@ -280,6 +355,37 @@ ScriptingObjectPtr CollisionModule_GetPlane(ScriptingObjectPtr managed, int32_t 
 int32_t CollisionModule_GetMaxPlaneCount(ScriptingObjectPtr)
 {
     return CollisionModule::kMaxPlanes;
+}
+
+// ---- Trigger colliders (no procedural flag: triggers do not change the
+// simulation's course)
+
+int ClampColliderSlot(int32_t index)
+{
+    return std::clamp(index, 0, TriggerModule::kMaxColliders - 1);
+}
+
+void TriggerModule_SetCollider(ScriptingObjectPtr managed, int32_t index, ScriptingObjectPtr collider)
+{
+    ParticleSystem* system = SystemOrRaise(managed);
+    if (system == nullptr)
+        return;
+    system->SyncJobs(true);
+    system->GetModules().TriggerModule_.collisionShapes[ClampColliderSlot(index)].SetInstanceID(
+        ScriptingObjectToInstanceID(collider));
+}
+
+ScriptingObjectPtr TriggerModule_GetCollider(ScriptingObjectPtr managed, int32_t index)
+{
+    ParticleSystem* system = SystemOrRaise(managed);
+    if (system == nullptr)
+        return nullptr;
+    return GetScriptingWrapper(system->GetModules().TriggerModule_.collisionShapes[ClampColliderSlot(index)].Resolve());
+}
+
+int32_t TriggerModule_GetMaxColliderCount(ScriptingObjectPtr)
+{
+    return TriggerModule::kMaxColliders;
 }
 
 // ---- Sub-emitters
@@ -331,10 +437,71 @@ void SubEmittersModule_RemoveSubEmitter(ScriptingObjectPtr managed, int32_t inde
     module->subEmitters.Erase(size_t(index));
 }
 
-int32_t SubEmittersModule_GetSubEmitterType(ScriptingObjectPtr managed, int32_t index)
+// The type or the property bits of an existing entry, stored as given.
+template <int32_t SubEmitterData::*Field> struct SubEmitterValue
+{
+    static void Set(ScriptingObjectPtr managed, int32_t index, int32_t value)
+    {
+        SubModule* module = SubModuleAt(managed, index);
+        if (module == nullptr)
+            return;
+        SystemOf(managed)->SyncJobs(true);
+        module->subEmitters[size_t(index)].*Field = value;
+    }
+    static int32_t Get(ScriptingObjectPtr managed, int32_t index)
+    {
+        SubModule* module = SubModuleAt(managed, index);
+        return module != nullptr ? module->subEmitters[size_t(index)].*Field : 0;
+    }
+};
+
+void SubEmittersModule_SetSubEmitterSystem(ScriptingObjectPtr managed, int32_t index, ScriptingObjectPtr emitter)
 {
     SubModule* module = SubModuleAt(managed, index);
-    return module != nullptr ? module->subEmitters[size_t(index)].type : 0;
+    if (module == nullptr)
+        return;
+    SystemOf(managed)->SyncJobs(true);
+    module->subEmitters[size_t(index)].emitter.SetInstanceID(ScriptingObjectToInstanceID(emitter));
+}
+
+ScriptingObjectPtr SubEmittersModule_GetSubEmitterSystem(ScriptingObjectPtr managed, int32_t index)
+{
+    SubModule* module = SubModuleAt(managed, index);
+    return module != nullptr ? GetScriptingWrapper(module->subEmitters[size_t(index)].emitter.Resolve()) : nullptr;
+}
+
+// The older accessors by type: the index-th entry of the type, appended when
+// there is none.
+template <int32_t Type> struct SubEmitterOfType
+{
+    static void Set(ScriptingObjectPtr managed, int32_t index, ScriptingObjectPtr emitter)
+    {
+        ParticleSystem* system = SystemOrRaise(managed);
+        if (system == nullptr)
+            return;
+        system->SyncJobs(true);
+        system->GetModules().SubModule_.SetSubEmitterOfType(Type, index, ScriptingObjectToInstanceID(emitter));
+    }
+    static ScriptingObjectPtr Get(ScriptingObjectPtr managed, int32_t index)
+    {
+        ParticleSystem* system = SystemOrRaise(managed);
+        if (system == nullptr)
+            return nullptr;
+        return GetScriptingWrapper(ResolvePPtr(system->GetModules().SubModule_.GetSubEmitterOfType(Type, index)));
+    }
+};
+
+// ---- Trail space: a change empties the trails
+
+void TrailModule_SetWorldSpace(ScriptingObjectPtr managed, uint8_t value)
+{
+    WriteModule<true>(managed, [value](ParticleSystem& s) { s.GetModules().TrailModule_.SetWorldSpace(value != 0); });
+}
+
+bool TrailModule_GetWorldSpace(ScriptingObjectPtr managed)
+{
+    ParticleSystem* system = SystemOf(managed);
+    return system != nullptr && system->GetModules().TrailModule_.worldSpace;
 }
 
 // ---- Texture sheet cycles, stored as a float
@@ -461,18 +628,15 @@ void CustomDataModule_GetVector(ScriptingObjectPtr managed, int32_t stream, int3
      reinterpret_cast<const void*>(&RangeForm<M##_##P>::Set)},                                                         \
         {"SorviEngine.ParticleSystem/" #M "::INTERNAL_CALL_Get" #P,                                                    \
          reinterpret_cast<const void*>(&RangeForm<M##_##P>::Get)},
+#define ROW_OBJECT(M, P) SORVI_PAIR(M, P, (ObjectForm<M##_##P, true>::Get), (ObjectForm<M##_##P, true>::Set))
+#define ROW_SHAPE_MESH(M, P) SORVI_PAIR(M, P, ShapeMeshForm<M##_##P>::Get, ShapeMeshForm<M##_##P>::Set)
+#define ROW_SETTINGS_OBJECT(M, P) SORVI_PAIR(M, P, (ObjectForm<M##_##P, false>::Get), (ObjectForm<M##_##P, false>::Set))
 #define ROW_SETTINGS_BOOL(M, P) SORVI_ROW_BOOL(M, P, false)
 #define ROW_SETTINGS_FLOAT(M, P) SORVI_ROW_VALUE(M, P, float, false)
 #define ROW_SETTINGS_INT(M, P) SORVI_ROW_VALUE(M, P, int32_t, false)
 #define ROW_SETTINGS_CURVE(M, P) SORVI_ROW_CURVE(M, P, false)
 
-struct NamedBinding
-{
-    const char* name;
-    const void* function;
-};
-
-const NamedBinding kModuleBindings[] = {
+const ParticleBinding kModuleBindings[] = {
 #define ROW(kind, Module, Property, location) ROW_##kind(Module, Property)
 #define CALL(Module, binding, function)                                                                                \
     {"SorviEngine.ParticleSystem/" #Module "::" #binding, reinterpret_cast<const void*>(&function)},
@@ -480,31 +644,9 @@ const NamedBinding kModuleBindings[] = {
 #undef ROW
 #undef CALL
 };
-constexpr size_t kModuleBindingCount = sizeof(kModuleBindings) / sizeof(kModuleBindings[0]);
-
-const char* const* ModuleBindingNames()
-{
-    static const char* names[kModuleBindingCount + 1] = {};
-    for (size_t i = 0; i < kModuleBindingCount; ++i)
-        names[i] = kModuleBindings[i].name;
-    return names;
-}
-
-const void* const* ModuleBindingFunctions()
-{
-    static const void* functions[kModuleBindingCount + 1] = {};
-    for (size_t i = 0; i < kModuleBindingCount; ++i)
-        functions[i] = kModuleBindings[i].function;
-    return functions;
-}
 } // namespace
 
-void RegisterParticleModuleBindings()
+ParticleBindingList GetParticleModuleBindingList()
 {
-    RegisterBindingTable(ModuleBindingNames(), ModuleBindingFunctions());
-}
-
-size_t GetParticleModuleBindingCount()
-{
-    return kModuleBindingCount;
+    return {kModuleBindings, sizeof(kModuleBindings) / sizeof(kModuleBindings[0])};
 }

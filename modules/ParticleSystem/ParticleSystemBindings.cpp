@@ -465,16 +465,28 @@ void ParticleSystem_SetParticles(ScriptingObjectPtr self, ScriptingArrayPtr part
     system->SetParticles(records, n);
 }
 
+// The list and the stream of the custom data calls; raises for a missing
+// list or a stream other than 0 and 1.
+bool CustomDataArgumentsValid(ScriptingObjectPtr list, int32_t stream)
+{
+    if (list == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("customData is null");
+        return false;
+    }
+    if (stream < 0 || stream > 1)
+    {
+        RaiseOutOfRangeException("streamIndex (%d) is out of range (0-%d)", stream, 1);
+        return false;
+    }
+    return true;
+}
+
 void ParticleSystem_SetCustomParticleDataInternal(ScriptingObjectPtr self, ScriptingObjectPtr list, int32_t stream)
 {
     ParticleSystem* system = Self(self);
-    if (system == nullptr)
+    if (system == nullptr || !CustomDataArgumentsValid(list, stream))
         return;
-    if (list == nullptr)
-    {
-        RaiseArgumentNullException("customData");
-        return;
-    }
     ScriptingArrayPtr items = nullptr;
     int32_t size = 0;
     if (!GetScriptingListContents(list, &items, &size))
@@ -487,13 +499,8 @@ void ParticleSystem_SetCustomParticleDataInternal(ScriptingObjectPtr self, Scrip
 int32_t ParticleSystem_GetCustomParticleDataInternal(ScriptingObjectPtr self, ScriptingObjectPtr list, int32_t stream)
 {
     ParticleSystem* system = Self(self);
-    if (system == nullptr)
+    if (system == nullptr || !CustomDataArgumentsValid(list, stream))
         return 0;
-    if (list == nullptr)
-    {
-        RaiseArgumentNullException("customData");
-        return 0;
-    }
     const size_t n = system->GetParticleCount();
     const ScriptingClassPtr klass = Vector4Class();
     Vector4f* values = Elements<Vector4f>(ResizeScriptingList(list, klass, n), klass);
@@ -505,84 +512,99 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
     return GetScriptingWrapper(Object::FindByInstanceID(instanceID));
 }
 
+// play on awake is set over the hierarchy of particle systems.
+void ParticleSystem_set_playOnAwake(ScriptingObjectPtr self, uint8_t value)
+{
+    if (ParticleSystem* system = Self(self))
+        system->SetPlayOnAwakeHierarchy(value != 0);
+}
+
+#define SORVI_SYSTEM_PAIR(BINDING, name)                                                                               \
+    BINDING("SorviEngine.ParticleSystem::get_" #name, ParticleSystem_get_##name)                                       \
+    BINDING("SorviEngine.ParticleSystem::set_" #name, ParticleSystem_set_##name)
+#define SORVI_FIELD_PAIR(BINDING, name, type)                                                                          \
+    BINDING("SorviEngine.ParticleSystem::get_" #name, (SystemField<System_##name, type>::Get))                         \
+    BINDING("SorviEngine.ParticleSystem::set_" #name, (SystemField<System_##name, type>::Set))
+#define SORVI_SCALAR_PAIR(BINDING, name, invalidates)                                                                  \
+    BINDING("SorviEngine.ParticleSystem::get_" #name, (SystemScalar<System_##name, invalidates>::Get))                 \
+    BINDING("SorviEngine.ParticleSystem::set_" #name, (SystemScalar<System_##name, invalidates>::Set))
+
+// SorviEngine.ParticleSystem and its Particle record, in table order.
 #define SORVI_PARTICLE_BINDINGS(BINDING)                                                                               \
-    BINDING("SorviEngine.ParticleSystem::get_particleCount", ParticleSystem_get_particleCount)                         \
-    BINDING("SorviEngine.ParticleSystem::get_isPlaying", ParticleSystem_get_isPlaying)                                 \
     BINDING("SorviEngine.ParticleSystem::Internal_Play", ParticleSystem_Internal_Play)                                 \
     BINDING("SorviEngine.ParticleSystem::Internal_Stop", ParticleSystem_Internal_Stop)                                 \
-    BINDING("SorviEngine.ParticleSystem::INTERNAL_CALL_Emit", ParticleSystem_INTERNAL_CALL_Emit)                       \
-    BINDING("SorviEngine.ParticleSystem::Internal_Emit", ParticleSystem_Internal_Emit)                                 \
-    BINDING("SorviEngine.ParticleSystem::Internal_EmitOld", ParticleSystem_Internal_EmitOld)                           \
-    BINDING("SorviEngine.ParticleSystem::Internal_Simulate", ParticleSystem_Internal_Simulate)                         \
-    BINDING("SorviEngine.ParticleSystem::GetParticles", ParticleSystem_GetParticles)                                   \
     BINDING("SorviEngine.ParticleSystem::Internal_Pause", ParticleSystem_Internal_Pause)                               \
     BINDING("SorviEngine.ParticleSystem::Internal_Clear", ParticleSystem_Internal_Clear)                               \
     BINDING("SorviEngine.ParticleSystem::Internal_IsAlive", ParticleSystem_Internal_IsAlive)                           \
+    BINDING("SorviEngine.ParticleSystem::Internal_Simulate", ParticleSystem_Internal_Simulate)                         \
+    BINDING("SorviEngine.ParticleSystem::INTERNAL_CALL_Emit", ParticleSystem_INTERNAL_CALL_Emit)                       \
+    BINDING("SorviEngine.ParticleSystem::Internal_EmitOld", ParticleSystem_Internal_EmitOld)                           \
+    BINDING("SorviEngine.ParticleSystem::Internal_Emit", ParticleSystem_Internal_Emit)                                 \
+    BINDING("SorviEngine.ParticleSystem::get_isPlaying", ParticleSystem_get_isPlaying)                                 \
     BINDING("SorviEngine.ParticleSystem::get_isEmitting", ParticleSystem_get_isEmitting)                               \
     BINDING("SorviEngine.ParticleSystem::get_isStopped", ParticleSystem_get_isStopped)                                 \
     BINDING("SorviEngine.ParticleSystem::get_isPaused", ParticleSystem_get_isPaused)                                   \
+    SORVI_FIELD_PAIR(BINDING, time, float)                                                                             \
     BINDING("SorviEngine.ParticleSystem::get_duration", ParticleSystem_get_duration)                                   \
-    BINDING("SorviEngine.ParticleSystem::get_playbackSpeed", ParticleSystem_get_playbackSpeed)                         \
-    BINDING("SorviEngine.ParticleSystem::set_playbackSpeed", ParticleSystem_set_playbackSpeed)                         \
+    SORVI_FIELD_PAIR(BINDING, loop, bool)                                                                              \
+    BINDING("SorviEngine.ParticleSystem::get_playOnAwake", (SystemField<System_playOnAwake, bool>::Get))               \
+    BINDING("SorviEngine.ParticleSystem::set_playOnAwake", ParticleSystem_set_playOnAwake)                             \
+    SORVI_SYSTEM_PAIR(BINDING, playbackSpeed)                                                                          \
+    BINDING("SorviEngine.ParticleSystem::get_particleCount", ParticleSystem_get_particleCount)                         \
+    SORVI_SCALAR_PAIR(BINDING, startDelay, false)                                                                      \
+    SORVI_SCALAR_PAIR(BINDING, startSpeed, true)                                                                       \
+    SORVI_SCALAR_PAIR(BINDING, startSize, false)                                                                       \
+    SORVI_SCALAR_PAIR(BINDING, startRotation, false)                                                                   \
+    SORVI_SCALAR_PAIR(BINDING, startLifetime, true)                                                                    \
+    SORVI_SCALAR_PAIR(BINDING, gravityModifier, true)                                                                  \
     BINDING("SorviEngine.ParticleSystem::INTERNAL_get_startRotation3D", ParticleSystem_INTERNAL_get_startRotation3D)   \
     BINDING("SorviEngine.ParticleSystem::INTERNAL_set_startRotation3D", ParticleSystem_INTERNAL_set_startRotation3D)   \
     BINDING("SorviEngine.ParticleSystem::INTERNAL_get_startColor", ParticleSystem_INTERNAL_get_startColor)             \
     BINDING("SorviEngine.ParticleSystem::INTERNAL_set_startColor", ParticleSystem_INTERNAL_set_startColor)             \
-    BINDING("SorviEngine.ParticleSystem::get_randomSeed", ParticleSystem_get_randomSeed)                               \
-    BINDING("SorviEngine.ParticleSystem::set_randomSeed", ParticleSystem_set_randomSeed)                               \
-    BINDING("SorviEngine.ParticleSystem::get_useAutoRandomSeed", ParticleSystem_get_useAutoRandomSeed)                 \
-    BINDING("SorviEngine.ParticleSystem::set_useAutoRandomSeed", ParticleSystem_set_useAutoRandomSeed)                 \
+    SORVI_FIELD_PAIR(BINDING, maxParticles, int32_t)                                                                   \
+    SORVI_FIELD_PAIR(BINDING, simulationSpace, int32_t)                                                                \
+    SORVI_FIELD_PAIR(BINDING, scalingMode, int32_t)                                                                    \
+    SORVI_SYSTEM_PAIR(BINDING, randomSeed)                                                                             \
+    SORVI_SYSTEM_PAIR(BINDING, useAutoRandomSeed)                                                                      \
     BINDING("SorviEngine.ParticleSystem::SetParticles", ParticleSystem_SetParticles)                                   \
+    BINDING("SorviEngine.ParticleSystem::GetParticles", ParticleSystem_GetParticles)                                   \
     BINDING("SorviEngine.ParticleSystem::SetCustomParticleDataInternal", ParticleSystem_SetCustomParticleDataInternal) \
     BINDING("SorviEngine.ParticleSystem::GetCustomParticleDataInternal", ParticleSystem_GetCustomParticleDataInternal) \
     BINDING("SorviEngine.ParticleSystem/Particle::GetCurrentSize", Particle_GetCurrentSize)                            \
     BINDING("SorviEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentSize3D",                                     \
             Particle_INTERNAL_CALL_GetCurrentSize3D)                                                                   \
     BINDING("SorviEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor",                                      \
-            Particle_INTERNAL_CALL_GetCurrentColor)                                                                    \
-    BINDING("SorviEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",                                       \
-            ParticleCollisionEvent_InstanceIDToColliderComponent)                                                      \
+            Particle_INTERNAL_CALL_GetCurrentColor)
+
+// The collision and trigger calls of the extension class, then the
+// collision event's collider lookup.
+#define SORVI_PARTICLE_EVENT_BINDINGS(BINDING)                                                                         \
     BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",                                     \
             ParticleSystemExtensionsImpl_GetSafeCollisionEventSize)                                                    \
     BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetCollisionEventsDeprecated",                                  \
             ParticleSystemExtensionsImpl_GetCollisionEventsDeprecated)                                                 \
-    BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetSafeTriggerParticlesSize",                                   \
-            ParticleSystemExtensionsImpl_GetSafeTriggerParticlesSize)                                                  \
     BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetCollisionEvents",                                            \
             ParticleSystemExtensionsImpl_GetCollisionEvents)                                                           \
+    BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetSafeTriggerParticlesSize",                                   \
+            ParticleSystemExtensionsImpl_GetSafeTriggerParticlesSize)                                                  \
     BINDING("SorviEngine.ParticleSystemExtensionsImpl::GetTriggerParticles",                                           \
             ParticleSystemExtensionsImpl_GetTriggerParticles)                                                          \
     BINDING("SorviEngine.ParticleSystemExtensionsImpl::SetTriggerParticles",                                           \
-            ParticleSystemExtensionsImpl_SetTriggerParticles)
+            ParticleSystemExtensionsImpl_SetTriggerParticles)                                                          \
+    BINDING("SorviEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",                                       \
+            ParticleCollisionEvent_InstanceIDToColliderComponent)
 
-#define SORVI_BINDING_NAME(name, function) name,
-#define SORVI_BINDING_FUNCTION(name, function) reinterpret_cast<const void*>(&function),
-const char* const kNames[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_NAME) nullptr};
-const void* const kFunctions[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_FUNCTION) nullptr};
-
-// The stored settings' pairs, registered after the calls above.
-#define SORVI_FIELD_NAMES(name, type, location)                                                                        \
-    "SorviEngine.ParticleSystem::get_" #name, "SorviEngine.ParticleSystem::set_" #name,
-#define SORVI_FIELD_FUNCTIONS(name, type, location)                                                                    \
-    reinterpret_cast<const void*>(&SystemField<System_##name, type>::Get),                                             \
-        reinterpret_cast<const void*>(&SystemField<System_##name, type>::Set),
-#define SORVI_SCALAR_NAMES(name, location, invalidates) SORVI_FIELD_NAMES(name, float, location)
-#define SORVI_SCALAR_FUNCTIONS(name, location, invalidates)                                                            \
-    reinterpret_cast<const void*>(&SystemScalar<System_##name, invalidates>::Get),                                     \
-        reinterpret_cast<const void*>(&SystemScalar<System_##name, invalidates>::Set),
-const char* const kFieldNames[] = {SORVI_SYSTEM_FIELDS(SORVI_FIELD_NAMES)
-                                       SORVI_SYSTEM_SCALARS(SORVI_SCALAR_NAMES) nullptr};
-const void* const kFieldFunctions[] = {SORVI_SYSTEM_FIELDS(SORVI_FIELD_FUNCTIONS)
-                                           SORVI_SYSTEM_SCALARS(SORVI_SCALAR_FUNCTIONS) nullptr};
+#define SORVI_BINDING_ENTRY(name, function) {name, reinterpret_cast<const void*>(&function)},
+const ParticleBinding kSystemBindings[] = {SORVI_PARTICLE_BINDINGS(SORVI_BINDING_ENTRY)};
+const ParticleBinding kEventBindings[] = {SORVI_PARTICLE_EVENT_BINDINGS(SORVI_BINDING_ENTRY)};
 } // namespace
 
-void RegisterParticleSystemBindings()
+ParticleBindingList GetParticleSystemBindingList()
 {
-    RegisterBindingTable(kNames, kFunctions);
-    RegisterBindingTable(kFieldNames, kFieldFunctions);
+    return {kSystemBindings, sizeof(kSystemBindings) / sizeof(kSystemBindings[0])};
 }
 
-const char* const* GetParticleSystemBindingNames()
+ParticleBindingList GetParticleEventBindingList()
 {
-    return kNames;
+    return {kEventBindings, sizeof(kEventBindings) / sizeof(kEventBindings[0])};
 }

@@ -7,8 +7,6 @@ void RegisterParticleSystemModuleArea(RegistrationLevel level)
 {
     if (level != RegistrationLevel::kCore)
         return;
-    AddModuleScriptBindingsStep(&RegisterParticleSystemBindings);
-    AddModuleScriptBindingsStep(&RegisterParticleModuleBindings);
-    AddModuleScriptBindingsStep(&RegisterParticleSystemRendererBindings);
+    AddModuleScriptBindingsStep(&RegisterParticleBindings);
     AddModuleScriptBindingsStep(&RegisterLegacyParticleBindings);
 }

@@ -160,44 +160,42 @@ int32_t GetActiveVertexStreamsInternal(ScriptingObjectPtr self, ScriptingArrayPt
 #define SORVI_PARTICLE_RENDERER_FIELDS(FIELD)                                                                          \
     FIELD(renderMode, m_RenderMode, int32_t)                                                                           \
     FIELD(sortMode, m_SortMode, int32_t)                                                                               \
-    FIELD(lengthScale, m_LengthScale, float)                                                                           \
-    FIELD(velocityScale, m_VelocityScale, float)                                                                       \
-    FIELD(cameraVelocityScale, m_CameraVelocityScale, float)                                                           \
-    FIELD(alignment, m_RenderAlignment, int32_t)                                                                       \
-    FIELD(sortingFudge, m_SortingFudge, float)                                                                         \
     FIELD(minParticleSize, m_MinParticleSize, float)                                                                   \
     FIELD(maxParticleSize, m_MaxParticleSize, float)                                                                   \
-    FIELD(normalDirection, m_NormalDirection, float)
+    FIELD(cameraVelocityScale, m_CameraVelocityScale, float)                                                           \
+    FIELD(velocityScale, m_VelocityScale, float)                                                                       \
+    FIELD(lengthScale, m_LengthScale, float)                                                                           \
+    FIELD(normalDirection, m_NormalDirection, float)                                                                   \
+    FIELD(sortingFudge, m_SortingFudge, float)                                                                         \
+    FIELD(alignment, m_RenderAlignment, int32_t)
 
 #define SORVI_PARTICLE_RENDERER_CALLS(CALL)                                                                            \
     CALL(INTERNAL_get_pivot)                                                                                           \
     CALL(INTERNAL_set_pivot)                                                                                           \
     CALL(get_mesh)                                                                                                     \
     CALL(set_mesh)                                                                                                     \
+    CALL(Internal_GetMeshCount)                                                                                        \
     CALL(GetMeshes)                                                                                                    \
     CALL(SetMeshes)                                                                                                    \
-    CALL(Internal_GetMeshCount)                                                                                        \
     CALL(get_trailMaterial)                                                                                            \
     CALL(set_trailMaterial)                                                                                            \
     CALL(get_activeVertexStreamsCount)                                                                                 \
-    CALL(SetActiveVertexStreamsInternal)                                                                               \
-    CALL(GetActiveVertexStreamsInternal)
+    CALL(GetActiveVertexStreamsInternal)                                                                               \
+    CALL(SetActiveVertexStreamsInternal)
 
-#define SORVI_FIELD_NAMES(name, member, type)                                                                          \
-    "SorviEngine.ParticleSystemRenderer::get_" #name, "SorviEngine.ParticleSystemRenderer::set_" #name,
-#define SORVI_FIELD_FUNCTIONS(name, member, type)                                                                      \
-    reinterpret_cast<const void*>(&FieldAccess<&ParticleSystemRenderer::member, type>::Get),                           \
-        reinterpret_cast<const void*>(&FieldAccess<&ParticleSystemRenderer::member, type>::Set),
-#define SORVI_CALL_NAME(function) "SorviEngine.ParticleSystemRenderer::" #function,
-#define SORVI_CALL_FUNCTION(function) reinterpret_cast<const void*>(&function),
+#define SORVI_FIELD_ENTRIES(name, member, type)                                                                        \
+    {"SorviEngine.ParticleSystemRenderer::get_" #name,                                                                 \
+     reinterpret_cast<const void*>(&FieldAccess<&ParticleSystemRenderer::member, type>::Get)},                         \
+        {"SorviEngine.ParticleSystemRenderer::set_" #name,                                                             \
+         reinterpret_cast<const void*>(&FieldAccess<&ParticleSystemRenderer::member, type>::Set)},
+#define SORVI_CALL_ENTRY(function)                                                                                     \
+    {"SorviEngine.ParticleSystemRenderer::" #function, reinterpret_cast<const void*>(&function)},
 
-const char* const kNames[] = {SORVI_PARTICLE_RENDERER_FIELDS(SORVI_FIELD_NAMES)
-                                  SORVI_PARTICLE_RENDERER_CALLS(SORVI_CALL_NAME) nullptr};
-const void* const kFunctions[] = {SORVI_PARTICLE_RENDERER_FIELDS(SORVI_FIELD_FUNCTIONS)
-                                      SORVI_PARTICLE_RENDERER_CALLS(SORVI_CALL_FUNCTION) nullptr};
+const ParticleBinding kRendererBindings[] = {SORVI_PARTICLE_RENDERER_FIELDS(SORVI_FIELD_ENTRIES)
+                                                 SORVI_PARTICLE_RENDERER_CALLS(SORVI_CALL_ENTRY)};
 } // namespace
 
-void RegisterParticleSystemRendererBindings()
+ParticleBindingList GetParticleSystemRendererBindingList()
 {
-    RegisterBindingTable(kNames, kFunctions);
+    return {kRendererBindings, sizeof(kRendererBindings) / sizeof(kRendererBindings[0])};
 }

@@ -14,11 +14,19 @@ struct SizeBySpeedModule : ParticleSystemModule
 {
     SizeBySpeedModule();
     void Reset();
+    // The module's own offset of the particles' random stream.
+    static constexpr uint32_t kRandomOffset = 0xF3857F6Fu;
+
     // Keeps the range ordered (start at most end - 0.001) so the speed scale
     // stays finite; after every transfer and every script write of the range.
-    void CheckConsistency() { LowerRangeStart(range); }
-    // Render sizes ×= max(0, curve at the mapped speed), four particles a step.
-    void ApplyToRenderSizes(const ParticleBuffer& buffer, float* const sizes[3]) const;
+    void CheckRange() { LowerRangeStart(range); }
+    void CheckConsistency() { CheckRange(); }
+    // Sizes ×= max(0, curve at the mapped speed), four particles a step in
+    // vector lanes; one axis, or three when the buffer keeps 3D sizes.
+    void UpdateSizes(const ParticleBuffer& buffer, float* const sizes[3]) const;
+    // The renderer's name for the pass, shared with the size module.
+    void ApplyToRenderSizes(const ParticleBuffer& buffer, float* const sizes[3]) const { UpdateSizes(buffer, sizes); }
+    // The same for one script-side particle, sizes scaled in place.
     void EvaluateParticle(const Particle& particle, bool size3D, float* size) const;
 
     MinMaxCurve curve;

@@ -19,7 +19,7 @@ constexpr uint32_t kFlipSeedOffset = 0xFF2BB1A4u;
 constexpr uint32_t kRotationSeedOffset = 0x6AED452Eu;
 constexpr uint32_t kRotationBySpeedSeedOffset = 0xDEC4AEA1u;
 constexpr uint32_t kSizeSeedOffset = uint32_t(-1926462415);
-constexpr uint32_t kSizeBySpeedSeedOffset = 0xF3857F6Fu;
+constexpr uint32_t kSizeBySpeedSeedOffset = SizeBySpeedModule::kRandomOffset;
 constexpr uint32_t kCustomVectorSeedOffset = 1940387763u + 8u;
 constexpr uint32_t kCustomColorSeedOffset = 1940387770u;
 
@@ -132,17 +132,6 @@ void SizeModule::ComputeParticleSize(const Particle& particle, bool size3D, floa
                                 double(particle.startLifetime))
                         : 0.0f;
     ScaleOneSize(curve, y, z, separateAxes, size3D, t, ParticleRandom01(particle.randomSeed, kSizeSeedOffset), size);
-}
-
-void SizeBySpeedModule::ApplyToRenderSizes(const ParticleBuffer& buffer, float* const sizes[3]) const
-{
-    const ModuleLanes::SpeedToTime map(range);
-    ScaleSizes(curve, y, z, separateAxes, kSizeBySpeedSeedOffset, buffer, sizes,
-               [&](size_t group, float t[4])
-               {
-                   for (int lane = 0; lane < 4; ++lane)
-                       t[lane] = map.At(TotalVelocity(buffer, group + size_t(lane)));
-               });
 }
 
 void SizeBySpeedModule::EvaluateParticle(const Particle& particle, bool size3D, float* size) const

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -216,37 +218,115 @@ void ParticleBuffer::CompactRange(size_t from, size_t to, size_t keep)
     Resize(to + keep);
 }
 
+namespace
+{
+// Fields f..f+3 of four records from the four rows of those fields (each row
+// one field of the four particles).
+inline void StoreFourFields(__m128 a, __m128 b, __m128 c, __m128 d, float* const (&record)[4], int f)
+{
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(record[0] + f, a);
+    _mm_storeu_ps(record[1] + f, b);
+    _mm_storeu_ps(record[2] + f, c);
+    _mm_storeu_ps(record[3] + f, d);
+}
+} // namespace
+
+void ParticleBuffer::ReadParticle(Particle& p, size_t i) const
+{
+    p.position = Vector3f(position[0][i], position[1][i], position[2][i]);
+    p.velocity = Vector3f(velocity[0][i], velocity[1][i], velocity[2][i]);
+    p.animatedVelocity = Vector3f(animatedVelocity[0][i], animatedVelocity[1][i], animatedVelocity[2][i]);
+    p.initialVelocity = usesInitialVelocity
+                            ? Vector3f(initialVelocity[0][i], initialVelocity[1][i], initialVelocity[2][i])
+                            : Vector3f(0.0f, 0.0f, 0.0f);
+    p.axisOfRotation = usesAxisOfRotation ? Vector3f(axisOfRotation[0][i], axisOfRotation[1][i], axisOfRotation[2][i])
+                                          : Vector3f(0.0f, 1.0f, 0.0f);
+    p.rotation = usesRotation3D ? Vector3f(rotation[0][i], rotation[1][i], rotation[2][i])
+                                : Vector3f(0.0f, 0.0f, rotation[2][i]);
+    p.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    if (usesRotationalSpeed)
+        p.angularVelocity = usesRotation3D
+                                ? Vector3f(rotationalSpeed[0][i], rotationalSpeed[1][i], rotationalSpeed[2][i])
+                                : Vector3f(0.0f, 0.0f, rotationalSpeed[2][i]);
+    p.startSize =
+        usesSize3D ? Vector3f(size[0][i], size[1][i], size[2][i]) : Vector3f(size[0][i], size[0][i], size[0][i]);
+    p.startColor = color[i];
+    p.randomSeed = randomSeed[i];
+    p.remainingLifetime = (1.0f - agePercent[i] * 0.01f) / invStartLifetime[i];
+    p.startLifetime = 1.0f / invStartLifetime[i];
+    for (int j = 0; j < kMaxEmitAccumulators; ++j)
+        p.emitAccumulator[j] = j < emitAccumulatorCount ? emitAccumulator[j][i] : 0.0f;
+}
+
+// Four particles a step: each field's four values are one row, and the rows
+// are transposed into the records; the last records one at a time. A field
+// the buffer does not keep reads its fixed value from a row that does not
+// advance.
 void ParticleBuffer::ReadParticles(Particle* records, size_t n, size_t first) const
 {
-    for (size_t k = 0; k < n; ++k)
+    alignas(16) static const float kZeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(16) static const float kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float* sources[30];
+    size_t masks[30];
+    const auto kept = [&](int row, const void* data)
     {
-        const size_t i = first + k;
-        Particle& p = records[k];
-        p.position = Vector3f(position[0][i], position[1][i], position[2][i]);
-        p.velocity = Vector3f(velocity[0][i], velocity[1][i], velocity[2][i]);
-        p.animatedVelocity = Vector3f(animatedVelocity[0][i], animatedVelocity[1][i], animatedVelocity[2][i]);
-        p.initialVelocity = usesInitialVelocity
-                                ? Vector3f(initialVelocity[0][i], initialVelocity[1][i], initialVelocity[2][i])
-                                : Vector3f(0.0f, 0.0f, 0.0f);
-        p.axisOfRotation = usesAxisOfRotation
-                               ? Vector3f(axisOfRotation[0][i], axisOfRotation[1][i], axisOfRotation[2][i])
-                               : Vector3f(0.0f, 1.0f, 0.0f);
-        p.rotation = usesRotation3D ? Vector3f(rotation[0][i], rotation[1][i], rotation[2][i])
-                                    : Vector3f(0.0f, 0.0f, rotation[2][i]);
-        p.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
-        if (usesRotationalSpeed)
-            p.angularVelocity = usesRotation3D
-                                    ? Vector3f(rotationalSpeed[0][i], rotationalSpeed[1][i], rotationalSpeed[2][i])
-                                    : Vector3f(0.0f, 0.0f, rotationalSpeed[2][i]);
-        p.startSize =
-            usesSize3D ? Vector3f(size[0][i], size[1][i], size[2][i]) : Vector3f(size[0][i], size[0][i], size[0][i]);
-        p.startColor = color[i];
-        p.randomSeed = randomSeed[i];
-        p.remainingLifetime = (1.0f - agePercent[i] * 0.01f) / invStartLifetime[i];
-        p.startLifetime = 1.0f / invStartLifetime[i];
-        for (int j = 0; j < kMaxEmitAccumulators; ++j)
-            p.emitAccumulator[j] = j < emitAccumulatorCount ? emitAccumulator[j][i] : 0.0f;
+        sources[row] = static_cast<const float*>(data) + first;
+        masks[row] = ~size_t(0);
+    };
+    const auto fixed = [&](int row, const float* value)
+    {
+        sources[row] = value;
+        masks[row] = 0;
+    };
+    for (int a = 0; a < 3; ++a)
+    {
+        kept(a, position[a].Data());
+        kept(3 + a, velocity[a].Data());
+        kept(6 + a, animatedVelocity[a].Data());
+        usesInitialVelocity ? kept(9 + a, initialVelocity[a].Data()) : fixed(9 + a, kZeros);
+        usesAxisOfRotation ? kept(12 + a, axisOfRotation[a].Data()) : fixed(12 + a, a == 1 ? kOnes : kZeros);
+        usesRotation3D || a == 2 ? kept(15 + a, rotation[a].Data()) : fixed(15 + a, kZeros);
+        usesRotationalSpeed && (usesRotation3D || a == 2) ? kept(18 + a, rotationalSpeed[a].Data())
+                                                          : fixed(18 + a, kZeros);
+        kept(21 + a, size[usesSize3D ? a : 0].Data());
     }
+    kept(24, color.Data());
+    kept(25, randomSeed.Data());
+    kept(26, agePercent.Data());
+    kept(27, invStartLifetime.Data());
+    for (int j = 0; j < kMaxEmitAccumulators; ++j)
+        j < emitAccumulatorCount ? kept(28 + j, emitAccumulator[j].Data()) : fixed(28 + j, kZeros);
+
+    const __m128 one = _mm_set1_ps(1.0f), percent = _mm_set1_ps(0.01f);
+    constexpr size_t kPrefetchAhead = 256;
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const auto row = [&](int r) { return _mm_loadu_ps(sources[r] + (k & masks[r])); };
+        // Thirty channels are more streams than the hardware follows: each
+        // next line is asked for ahead, once per line.
+        if ((k & 15) == 0)
+            for (int r = 0; r < 30; ++r)
+                _mm_prefetch(reinterpret_cast<const char*>(sources[r] + ((k + kPrefetchAhead) & masks[r])),
+                             _MM_HINT_T0);
+        float* const record[4] = {reinterpret_cast<float*>(records + k), reinterpret_cast<float*>(records + k + 1),
+                                  reinterpret_cast<float*>(records + k + 2), reinterpret_cast<float*>(records + k + 3)};
+        for (int f = 0; f < 24; f += 4)
+            StoreFourFields(row(f), row(f + 1), row(f + 2), row(f + 3), record, f);
+        // Age and lifetime become the remaining and the start lifetime.
+        const __m128 inverse = row(27);
+        const __m128 remaining = _mm_div_ps(_mm_sub_ps(one, _mm_mul_ps(row(26), percent)), inverse);
+        StoreFourFields(row(24), row(25), remaining, _mm_div_ps(one, inverse), record, 24);
+        const __m128 e0 = row(28), e1 = row(29);
+        const __m128 low = _mm_unpacklo_ps(e0, e1), high = _mm_unpackhi_ps(e0, e1);
+        _mm_storel_pi(reinterpret_cast<__m64*>(record[0] + 28), low);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(record[1] + 28), low);
+        _mm_storel_pi(reinterpret_cast<__m64*>(record[2] + 28), high);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(record[3] + 28), high);
+    }
+    for (; k < n; ++k)
+        ReadParticle(records[k], first + k);
 }
 
 void ParticleBuffer::WriteParticles(const Particle* records, size_t n, size_t first)

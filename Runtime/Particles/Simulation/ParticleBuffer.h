@@ -121,6 +121,8 @@ public:
     void CompactRange(size_t from, size_t to, size_t keep);
 
     void ReadParticles(Particle* records, size_t n, size_t first) const;
+    // One record of ReadParticles.
+    void ReadParticle(Particle& record, size_t i) const;
     void WriteParticles(const Particle* records, size_t n, size_t first);
     size_t GetCustomData(int stream, Vector4f* values, size_t count) const;
     size_t SetCustomData(int stream, const Vector4f* values, size_t count);

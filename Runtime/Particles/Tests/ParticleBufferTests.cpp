@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +229,53 @@ TEST_F(ParticleBufferTest, RecordsWithoutOptionalChannels)
     EXPECT_EQ(p[1].remainingLifetime, 1.5f);
     EXPECT_EQ(p[1].emitAccumulator[0], 0.0f);
     EXPECT_EQ(p[1].randomSeed, 1002u);
+}
+
+// Records are read four at a time with one at a time for the rest: both give
+// the same bytes, whichever optional channels the buffer keeps.
+TEST_F(ParticleBufferTest, RecordsReadInGroupsMatchRecordsReadOneByOne)
+{
+    Fill(11);
+    const auto distinct = [&](ParticleChannel<float>& channel, float base)
+    {
+        for (size_t i = 0; i < buffer->Count(); ++i)
+            channel[i] = base + float(i) * 0.125f;
+    };
+    const auto check = [&](const char* step)
+    {
+        Particle grouped[9];
+        std::memset(static_cast<void*>(grouped), 0xCD, sizeof(grouped));
+        buffer->ReadParticles(grouped, 9, 1);
+        for (size_t k = 0; k < 9; ++k)
+        {
+            Particle single;
+            buffer->ReadParticle(single, 1 + k);
+            EXPECT_EQ(std::memcmp(&grouped[k], &single, sizeof(Particle)), 0) << step << ", record " << k;
+        }
+    };
+    for (size_t i = 0; i < buffer->Count(); ++i)
+        buffer->agePercent[i] = float(i) * 7.0f;
+    check("no optional channels");
+    buffer->EnableRotationalSpeed();
+    distinct(buffer->rotationalSpeed[2], 3.0f);
+    buffer->SetEmitAccumulatorCount(1);
+    distinct(buffer->emitAccumulator[0], 5.0f);
+    check("z spin and one accumulator");
+    buffer->EnableRotation3D();
+    buffer->EnableSize3D();
+    buffer->EnableAxisOfRotation();
+    buffer->EnableInitialVelocity();
+    buffer->SetEmitAccumulatorCount(2);
+    for (int a = 0; a < 3; ++a)
+    {
+        distinct(buffer->rotation[a], 10.0f * float(a));
+        distinct(buffer->rotationalSpeed[a], 20.0f + float(a));
+        distinct(buffer->size[a], 30.0f + float(a));
+        distinct(buffer->axisOfRotation[a], 40.0f + float(a));
+        distinct(buffer->initialVelocity[a], 50.0f + float(a));
+    }
+    distinct(buffer->emitAccumulator[1], 6.0f);
+    check("every channel");
 }
 
 TEST_F(ParticleBufferTest, RecordsWriteBackWhatTheChannelsHold)

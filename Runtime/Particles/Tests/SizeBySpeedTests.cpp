@@ -41,7 +41,7 @@ struct BySpeedFixture : testing::Test
         for (int a = 0; a < 3; ++a)
             sizes[a].assign(padded, 1.0f);
         float* channels[3] = {sizes[0].data(), sizes[1].data(), sizes[2].data()};
-        module.ApplyToRenderSizes(*buffer, channels);
+        module.UpdateSizes(*buffer, channels);
     }
 
     ParticleBuffer* buffer = nullptr;
@@ -71,7 +71,7 @@ TEST(SizeBySpeedModuleTest, DefaultsAndRangeCheck)
         EXPECT_TRUE(curve->fastFormValid); // an empty curve is the zero curve
     }
     module.range = Vector2f(2.0f, 2.0f);
-    module.CheckConsistency();
+    module.CheckRange();
     EXPECT_FLOAT_EQ(module.range.x, 1.999f);
     EXPECT_EQ(module.range.y, 2.0f);
 }
@@ -144,4 +144,50 @@ TEST_F(BySpeedFixture, WithoutSeparateAxesEveryChannelTakesTheXCurve)
     EXPECT_EQ(sizes[1][0], sizes[0][0]);
     EXPECT_NEAR(sizes[0][0], 4.0f * ParticleRandom01(0u, 0xF3857F6Fu), 1e-5f);
     EXPECT_NEAR(sizes[0][1], 4.0f * ParticleRandom01(1u, 0xF3857F6Fu), 1e-5f);
+}
+
+TEST_F(BySpeedFixture, TheVectorPathGivesTheSingleParticleSizes)
+{
+    // Every kind of value: a constant, two constants, two curves in their fast
+    // form and a five-key curve that has none (evaluated through its keys).
+    SizeBySpeedModule module;
+    module.range = Vector2f(0.5f, 4.0f);
+    SetCurveConstant(module.curve, 1.5f);
+    module.y.minMaxState = MinMaxCurve::kCurveModeTwoConstants;
+    module.y.minCurve = Line(1.0f, 1.0f);
+    module.y.maxCurve = Line(3.0f, 3.0f);
+    module.y.BuildFastForm();
+    module.z.minMaxState = MinMaxCurve::kCurveModeTwoCurves;
+    module.z.minCurve = Line(0.0f, 2.0f);
+    module.z.maxCurve = Line(3.0f, -1.0f);
+    module.z.BuildFastForm();
+    ASSERT_TRUE(module.z.fastFormValid);
+    module.separateAxes = true;
+    buffer->EnableSize3D();
+    Give({0.0f, 0.3f, 0.7f, 1.1f, 1.9f, 2.5f, 3.3f, 3.9f, 4.4f, 9.0f, 0.55f});
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        Apply(module);
+        for (size_t i = 0; i < buffer->Count(); ++i)
+        {
+            Particle particle{};
+            for (int a = 0; a < 3; ++a)
+            {
+                particle.velocity[a] = buffer->velocity[a][i];
+                particle.animatedVelocity[a] = buffer->animatedVelocity[a][i];
+            }
+            particle.randomSeed = buffer->randomSeed[i];
+            float size[3] = {1.0f, 1.0f, 1.0f};
+            module.EvaluateParticle(particle, true, size);
+            for (int a = 0; a < 3; ++a)
+                EXPECT_EQ(sizes[a][i], size[a]) << "particle " << i << " axis " << a << " pass " << pass;
+        }
+        AnimationCurve keys;
+        for (int k = 0; k < 5; ++k)
+            keys.AddKey(Keyframe(float(k) * 0.25f, float(k % 2) + 0.5f));
+        module.curve.minMaxState = MinMaxCurve::kCurveModeCurve;
+        module.curve.maxCurve = keys;
+        module.curve.BuildFastForm();
+        ASSERT_FALSE(module.curve.fastFormValid);
+    }
 }

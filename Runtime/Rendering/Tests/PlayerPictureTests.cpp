@@ -670,15 +670,15 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
     ExpectTheSampleTitle(image);
     ExpectTheSampleHills(image, turn, sky);
-    // The sparks (1, 0.55, 0.1) rising from (-3.5, 1.5, 1), in their box
-    // left of the cube.
+    // The sparks (1, 0.55, 0.1) times their start colour (between white and
+    // (1, 0.5, 0.5)) rising from (-3.5, 1.5, 1), in their box left of the cube.
     int sparks = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             if (InSampleSparks(x, y, turn))
             {
                 const uint8_t* pixel = image.At(x, kHeight - 1 - y);
-                sparks += pixel[0] > 230 && std::abs(int(pixel[1]) - 140) < 24 && pixel[2] < 40;
+                sparks += pixel[0] > 230 && pixel[1] > 60 && pixel[1] < 150 && pixel[2] < 40;
             }
     EXPECT_GT(sparks, 0) << "the sample's sparks";
 }

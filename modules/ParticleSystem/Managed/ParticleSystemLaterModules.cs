@@ -512,6 +512,15 @@ namespace SorviEngine
             static extern void SetMaxKillSpeed(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern float GetMaxKillSpeed(ParticleSystem system);
+            public int collidesWith
+            {
+                get { return GetCollidesWith(m_ParticleSystem); }
+                set { SetCollidesWith(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetCollidesWith(ParticleSystem system, int value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern int GetCollidesWith(ParticleSystem system);
             public bool enableDynamicColliders
             {
                 get { return GetEnableDynamicColliders(m_ParticleSystem); }
@@ -644,6 +653,15 @@ namespace SorviEngine
             static extern void SetRadiusScale(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern float GetRadiusScale(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetCollider(ParticleSystem system, int index, Component collider);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern Component GetCollider(ParticleSystem system, int index);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern int GetMaxColliderCount(ParticleSystem system);
+            public void SetCollider(int index, Component collider) { SetCollider(m_ParticleSystem, index, collider); }
+            public Component GetCollider(int index) { return GetCollider(m_ParticleSystem, index); }
+            public int maxColliderCount { get { return GetMaxColliderCount(m_ParticleSystem); } }
         }
 
         public struct SubEmittersModule
@@ -674,6 +692,39 @@ namespace SorviEngine
             }
             public void RemoveSubEmitter(int index) { RemoveSubEmitter(m_ParticleSystem, index); }
             public int GetSubEmitterType(int index) { return GetSubEmitterType(m_ParticleSystem, index); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetSubEmitterSystem(ParticleSystem system, int index, ParticleSystem subEmitter);
+            public void SetSubEmitterSystem(int index, ParticleSystem subEmitter) { SetSubEmitterSystem(m_ParticleSystem, index, subEmitter); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetSubEmitterType(ParticleSystem system, int index, int type);
+            public void SetSubEmitterType(int index, int type) { SetSubEmitterType(m_ParticleSystem, index, type); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetSubEmitterProperties(ParticleSystem system, int index, int properties);
+            public void SetSubEmitterProperties(int index, int properties) { SetSubEmitterProperties(m_ParticleSystem, index, properties); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern int GetSubEmitterProperties(ParticleSystem system, int index);
+            public int GetSubEmitterProperties(int index) { return GetSubEmitterProperties(m_ParticleSystem, index); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern ParticleSystem GetSubEmitterSystem(ParticleSystem system, int index);
+            public ParticleSystem GetSubEmitterSystem(int index) { return GetSubEmitterSystem(m_ParticleSystem, index); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetBirth(ParticleSystem system, int index, ParticleSystem subEmitter);
+            public void SetBirth(int index, ParticleSystem subEmitter) { SetBirth(m_ParticleSystem, index, subEmitter); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern ParticleSystem GetBirth(ParticleSystem system, int index);
+            public ParticleSystem GetBirth(int index) { return GetBirth(m_ParticleSystem, index); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetCollision(ParticleSystem system, int index, ParticleSystem subEmitter);
+            public void SetCollision(int index, ParticleSystem subEmitter) { SetCollision(m_ParticleSystem, index, subEmitter); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern ParticleSystem GetCollision(ParticleSystem system, int index);
+            public ParticleSystem GetCollision(int index) { return GetCollision(m_ParticleSystem, index); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetDeath(ParticleSystem system, int index, ParticleSystem subEmitter);
+            public void SetDeath(int index, ParticleSystem subEmitter) { SetDeath(m_ParticleSystem, index, subEmitter); }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern ParticleSystem GetDeath(ParticleSystem system, int index);
+            public ParticleSystem GetDeath(int index) { return GetDeath(m_ParticleSystem, index); }
         }
 
         public struct TextureSheetAnimationModule
@@ -835,6 +886,15 @@ namespace SorviEngine
             static extern void SetUseRandomDistribution(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern bool GetUseRandomDistribution(ParticleSystem system);
+            public Light light
+            {
+                get { return GetLightPrefab(m_ParticleSystem); }
+                set { SetLightPrefab(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetLightPrefab(ParticleSystem system, Light value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern Light GetLightPrefab(ParticleSystem system);
             public bool useParticleColor
             {
                 get { return GetUseParticleColor(m_ParticleSystem); }
@@ -967,6 +1027,15 @@ namespace SorviEngine
             static extern void SetTextureMode(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern int GetTextureMode(ParticleSystem system);
+            public bool worldSpace
+            {
+                get { return GetWorldSpace(m_ParticleSystem); }
+                set { SetWorldSpace(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetWorldSpace(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern bool GetWorldSpace(ParticleSystem system);
             public bool dieWithParticles
             {
                 get { return GetDieWithParticles(m_ParticleSystem); }

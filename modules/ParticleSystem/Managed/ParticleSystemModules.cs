@@ -393,6 +393,15 @@ namespace SorviEngine
             static extern void SetSimulationSpace(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern int GetSimulationSpace(ParticleSystem system);
+            public Transform customSimulationSpace
+            {
+                get { return GetCustomSimulationSpace(m_ParticleSystem); }
+                set { SetCustomSimulationSpace(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetCustomSimulationSpace(ParticleSystem system, Transform value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern Transform GetCustomSimulationSpace(ParticleSystem system);
             public float simulationSpeed
             {
                 get { return GetSimulationSpeed(m_ParticleSystem); }
@@ -568,6 +577,15 @@ namespace SorviEngine
             static extern void SetLength(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern float GetLength(ParticleSystem system);
+            public Vector3 box
+            {
+                get { Vector3 v; INTERNAL_CALL_GetBox(m_ParticleSystem, out v); return v; }
+                set { INTERNAL_CALL_SetBox(m_ParticleSystem, ref value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void INTERNAL_CALL_SetBox(ParticleSystem system, ref Vector3 value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void INTERNAL_CALL_GetBox(ParticleSystem system, out Vector3 value);
             public int meshShapeType
             {
                 get { return GetMeshShapeType(m_ParticleSystem); }
@@ -577,6 +595,33 @@ namespace SorviEngine
             static extern void SetMeshShapeType(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)]
             static extern int GetMeshShapeType(ParticleSystem system);
+            public Mesh mesh
+            {
+                get { return GetMesh(m_ParticleSystem); }
+                set { SetMesh(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetMesh(ParticleSystem system, Mesh value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern Mesh GetMesh(ParticleSystem system);
+            public MeshRenderer meshRenderer
+            {
+                get { return GetMeshRenderer(m_ParticleSystem); }
+                set { SetMeshRenderer(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetMeshRenderer(ParticleSystem system, MeshRenderer value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern MeshRenderer GetMeshRenderer(ParticleSystem system);
+            public SkinnedMeshRenderer skinnedMeshRenderer
+            {
+                get { return GetSkinnedMeshRenderer(m_ParticleSystem); }
+                set { SetSkinnedMeshRenderer(m_ParticleSystem, value); }
+            }
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern void SetSkinnedMeshRenderer(ParticleSystem system, SkinnedMeshRenderer value);
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            static extern SkinnedMeshRenderer GetSkinnedMeshRenderer(ParticleSystem system);
             public bool useMeshMaterialIndex
             {
                 get { return GetUseMeshMaterialIndex(m_ParticleSystem); }

@@ -99,6 +99,8 @@ TEST_F(ParticleEventBindingTest, ScriptsEmitReadAndReplaceParticles)
                                               "set 1\n"
                                               "single 2\n"
                                               "custom 2 2 8\n"
+                                              "NullReferenceException customData is null\n"
+                                              "IndexOutOfRangeException streamIndex (2) is out of range (0-1)\n"
                                               "simulated False\n");
 }
 

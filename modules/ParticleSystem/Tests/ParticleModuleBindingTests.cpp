@@ -1,5 +1,7 @@
 // The module struct bindings and the particle copies, called from scripts.
+#include <set>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/Modules/CollisionModules.h"
 #include "Runtime/Particles/Modules/MainModules.h"
+#include "Runtime/Particles/Modules/OutputModules.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 #include "modules/ParticleSystem/ParticleSystemBindings.h"
 #include "modules/ParticleSystem/Tests/ParticleBindingCaseRunner.h"
@@ -68,6 +71,57 @@ TEST_F(ParticleModuleBindingTest, ModuleValuesCrossInTheirScriptForms)
     EXPECT_EQ(system.GetModules().CollisionModule_.planes[5].GetInstanceID(),
               system.GetGameObject()->GetTransform()->GetInstanceID());
     EXPECT_TRUE(system.GetState().proceduralInvalid);
+}
+
+TEST_F(ParticleModuleBindingTest, ModuleObjectsAndSubEmitterEntries)
+{
+    ParticleSystem& system = MakeSystem();
+    ParticleSystem& child = MakeSystem("Child", system.GetTransform());
+    ParticleSystem& sub = MakeSystem("Sub");
+    LightsModule& lights = system.GetModules().LightsModule_;
+    lights.light.SetInstanceID(sub.GetInstanceID());
+    system.GetState().proceduralInvalid = false;
+    EXPECT_EQ(RunParticleBindingCase("ModuleObjects", {&system, sub.GetTransform(), &sub, &child}),
+              "space True box 2 0 mesh True\n"
+              "layers 5 collider True True 6\n"
+              "subs 2 1 5 True True True IndexOutOfRangeException index (2) is out of bounds (0-1)\n"
+              "moved True NullReferenceException \n"
+              "light True trail True awake False True\n");
+    const ParticleSystemModules& modules = system.GetModules();
+    EXPECT_EQ(system.GetSettings().customSimulationSpace.GetInstanceID(), sub.GetTransform()->GetInstanceID());
+    EXPECT_EQ(modules.ShapeModule_.boxZ, 3.0f);
+    EXPECT_EQ(modules.CollisionModule_.collidesWith.m_Bits, 5u);
+    EXPECT_EQ(modules.TriggerModule_.collisionShapes[0].GetInstanceID(), sub.GetTransform()->GetInstanceID());
+    EXPECT_EQ(lights.light.GetInstanceID(), 0);
+    EXPECT_TRUE(modules.TrailModule_.clearHistory);
+    // play on awake reaches the whole connected hierarchy from either end.
+    EXPECT_TRUE(child.GetSettings().playOnAwake);
+    EXPECT_TRUE(system.GetState().proceduralInvalid);
+}
+
+TEST_F(ParticleModuleBindingTest, TheModuleRegistersOneTableInTableOrder)
+{
+    const char* const* names = GetParticleBindingNames();
+    ASSERT_EQ(GetParticleBindingCount(), 573u);
+    EXPECT_EQ(names[573], nullptr);
+    // The module structs (478) first, then the system (53), its particle
+    // record (3), the renderer (32), the extension calls (6) and the
+    // collision event's lookup.
+    const std::pair<size_t, const char*> marks[] = {
+        {0, "SorviEngine.ParticleSystem/MainModule::SetEnabled"},
+        {477, "SorviEngine.ParticleSystem/CustomDataModule::GetVector"},
+        {478, "SorviEngine.ParticleSystem::Internal_Play"},
+        {530, "SorviEngine.ParticleSystem::GetCustomParticleDataInternal"},
+        {531, "SorviEngine.ParticleSystem/Particle::GetCurrentSize"},
+        {534, "SorviEngine.ParticleSystemRenderer::get_renderMode"},
+        {565, "SorviEngine.ParticleSystemRenderer::SetActiveVertexStreamsInternal"},
+        {566, "SorviEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize"},
+        {572, "SorviEngine.ParticleCollisionEvent::InstanceIDToColliderComponent"},
+    };
+    for (const auto& [index, name] : marks)
+        EXPECT_STREQ(names[index], name) << index;
+    std::set<std::string> unique(names, names + 573);
+    EXPECT_EQ(unique.size(), 573u);
 }
 
 TEST_F(ParticleModuleBindingTest, ParticlesAreCopiedOutAndReplaced)

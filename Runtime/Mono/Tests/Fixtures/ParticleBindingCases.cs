@@ -92,6 +92,45 @@ namespace GameCode
             return o;
         }
 
+        public static string ModuleObjects(ParticleSystem ps, Transform space, ParticleSystem sub, ParticleSystem child)
+        {
+            ParticleSystem.MainModule main = ps.main;
+            main.customSimulationSpace = space;
+            ParticleSystem.ShapeModule shape = ps.shape;
+            shape.box = new Vector3(1f, 2f, 3f);
+            string o = "space " + (main.customSimulationSpace == space) + " box " + shape.box.y + " "
+                       + new ParticleSystem.ShapeModule().box.z + " mesh " + (shape.mesh == null) + "\n";
+            ParticleSystem.CollisionModule collision = ps.collision;
+            collision.collidesWith = 5;
+            ParticleSystem.TriggerModule trigger = ps.trigger;
+            trigger.SetCollider(-3, space);
+            o += "layers " + collision.collidesWith + " collider " + (trigger.GetCollider(0) == space) + " "
+                 + (trigger.GetCollider(7) == null) + " " + trigger.maxColliderCount + "\n";
+
+            ParticleSystem.SubEmittersModule subs = ps.subEmitters;
+            subs.AddSubEmitter(sub, 0, 0);
+            subs.SetSubEmitterType(0, 2);
+            subs.SetSubEmitterProperties(0, 5);
+            subs.SetCollision(0, child); // no collision entry: one is appended
+            subs.SetDeath(0, child);     // the death entry takes the child
+            o += "subs " + subs.subEmittersCount + " " + subs.GetSubEmitterType(1) + " "
+                 + subs.GetSubEmitterProperties(0) + " " + (subs.GetSubEmitterSystem(0) == child) + " "
+                 + (subs.GetCollision(0) == child) + " " + (subs.GetBirth(0) == null) + " "
+                 + Message(() => subs.SetSubEmitterSystem(2, sub)) + "\n";
+            subs.SetSubEmitterSystem(1, sub);
+            o += "moved " + (subs.GetCollision(0) == sub) + " "
+                 + Message(() => new ParticleSystem.SubEmittersModule().GetDeath(0)) + "\n";
+
+            ParticleSystem.LightsModule lights = ps.lights;
+            lights.light = null;
+            ParticleSystem.TrailModule trails = ps.trail;
+            trails.worldSpace = true;
+            main.playOnAwake = false;
+            o += "light " + (lights.light == null) + " trail " + trails.worldSpace + " awake " + child.main.playOnAwake;
+            child.playOnAwake = true;
+            return o + " " + ps.main.playOnAwake + "\n";
+        }
+
         public static string LegacyValues(ParticleEmitter e, ParticleRenderer r, ParticleAnimator a)
         {
             e.minEnergy = -1f;
@@ -188,6 +227,8 @@ namespace GameCode
             List<Vector4> back = new List<Vector4>();
             o += "custom " + ps.GetCustomParticleData(back, ParticleSystemCustomData.Custom2) + " " + back.Count + " "
                + back[1].z + "\n";
+            o += Message(() => ps.GetCustomParticleData(null, ParticleSystemCustomData.Custom1)) + "\n";
+            o += Message(() => ps.SetCustomParticleData(back, (ParticleSystemCustomData)2)) + "\n";
             ps.Simulate(1, true, true, true);
             o += "simulated " + ps.isPlaying + "\n";
             return o;
