@@ -107,15 +107,22 @@ void FillParticleRenderScratch(const ParticleSystemModules& modules, const Parti
     if (n == 0 || scratch.colors == nullptr)
         return;
     // The padding lanes repeat the last particle.
-    for (size_t i = 0; i < RoundUp4(n); ++i)
+    const bool sizes3D = scratch.sizeY != scratch.sizeX;
+    std::memcpy(scratch.colors, buffer.color.Data(), n * sizeof(ColorRGBA32));
+    std::memcpy(scratch.sizeX, buffer.size[0].Data(), n * sizeof(float));
+    if (sizes3D)
     {
-        const size_t from = i < n ? i : n - 1;
-        scratch.colors[i] = buffer.color[from];
-        scratch.sizeX[i] = buffer.size[0][from];
-        if (scratch.sizeY != scratch.sizeX)
+        std::memcpy(scratch.sizeY, buffer.size[1].Data(), n * sizeof(float));
+        std::memcpy(scratch.sizeZ, buffer.size[2].Data(), n * sizeof(float));
+    }
+    for (size_t i = n; i < RoundUp4(n); ++i)
+    {
+        scratch.colors[i] = buffer.color[n - 1];
+        scratch.sizeX[i] = buffer.size[0][n - 1];
+        if (sizes3D)
         {
-            scratch.sizeY[i] = buffer.size[1][from];
-            scratch.sizeZ[i] = buffer.size[2][from];
+            scratch.sizeY[i] = buffer.size[1][n - 1];
+            scratch.sizeZ[i] = buffer.size[2][n - 1];
         }
     }
     if (modules.ColorModule_.enabled)
