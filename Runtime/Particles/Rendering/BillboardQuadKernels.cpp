@@ -25,8 +25,8 @@ LaneQuad PlainLaneQuad(const PlainBillboardConstants& k, const PlainBillboardLan
     out.centre = Vector3f(float(m[0] * x + m[4] * y + m[8] * z + m[12]), float(m[1] * x + m[5] * y + m[9] * z + m[13]),
                           float(m[2] * x + m[6] * y + m[10] * z + m[14]));
     // The on-screen size limits at the particle's depth.
-    const float depth = k.viewDepthRow[0] * l.x[j] + k.viewDepthRow[1] * l.y[j] + k.viewDepthRow[2] * l.z[j] +
-                        k.viewDepthRow[3];
+    const float depth =
+        k.viewDepthRow[0] * l.x[j] + k.viewDepthRow[1] * l.y[j] + k.viewDepthRow[2] * l.z[j] + k.viewDepthRow[3];
     const float minSize = k.perspectiveSizeLimits[0] * depth + k.orthographicSizeLimits[0];
     const float maxSize = k.perspectiveSizeLimits[1] * depth + k.orthographicSizeLimits[1];
     const float sX = l.sizeX[j], sY = l.sizeY[j];
@@ -94,8 +94,8 @@ inline Lanes3 NormalizeEstimate4(const Lanes3& v)
     const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
     const __m128 estimate = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(_mm_mul_ps(q, _mm_set1_ps(0.9999998f))));
     const __m128 r0 = _mm_min_ps(estimate, _mm_set1_ps(3.4028235e38f));
-    const __m128 r = _mm_mul_ps(
-        _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(_mm_mul_ps(q, r0), r0)), r0), _mm_set1_ps(0.5f));
+    const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(_mm_mul_ps(q, r0), r0)), r0),
+                                _mm_set1_ps(0.5f));
     const __m128 positive = _mm_cmpgt_ps(q, _mm_setzero_ps());
     return {_mm_and_ps(positive, _mm_mul_ps(v.x, r)), _mm_and_ps(positive, _mm_mul_ps(v.y, r)),
             _mm_and_ps(positive, _mm_mul_ps(v.z, r))};
@@ -116,10 +116,10 @@ inline void Transpose(__m128& a, __m128& b, __m128& c, __m128& d)
 void WritePlainBillboardQuadsScalar(const PlainBillboardConstants& k, const PlainBillboardLanes* lanes, size_t groups,
                                     uint8_t* out)
 {
-    for (size_t g = 0; g < groups; ++g)
-        for (size_t j = 0; j < PlainBillboardLanes::kLanes; ++j)
+    for (size_t i = 0; i < groups * PlainBillboardLanes::kLanes; ++i)
     {
-        const PlainBillboardLanes& l = lanes[g];
+        const PlainBillboardLanes& l = lanes[i / PlainBillboardLanes::kLanes];
+        const size_t j = i % PlainBillboardLanes::kLanes;
         const LaneQuad lane = PlainLaneQuad(k, l, j);
         const Vector3f X = k.C0 * lane.cos - k.C1 * lane.sin, Y = k.C0 * lane.sin + k.C1 * lane.cos;
         const float xl = -lane.hx + 0.0f, xr = lane.hx + 0.0f, yt = lane.hy + 0.0f, yb = -lane.hy + 0.0f;
@@ -193,9 +193,9 @@ void WriteGroup(const PreparedConstants& k, const PlainBillboardLanes& l, uint8_
     const __m128 centres[3] = {TransformRow(k, 0, x, y, z), TransformRow(k, 1, x, y, z), TransformRow(k, 2, x, y, z)};
 
     // Half extents: the size limits at the particle's depth.
-    const __m128 depth = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.depthRow[0], x), _mm_mul_ps(k.depthRow[1], y)), _mm_mul_ps(k.depthRow[2], z)),
-        k.depthRow[3]);
+    const __m128 depth = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(k.depthRow[0], x), _mm_mul_ps(k.depthRow[1], y)),
+                                               _mm_mul_ps(k.depthRow[2], z)),
+                                    k.depthRow[3]);
     const __m128 minSize = _mm_add_ps(_mm_mul_ps(k.minScale, depth), k.minOffset);
     const __m128 maxSize = _mm_add_ps(_mm_mul_ps(k.maxScale, depth), k.maxOffset);
     const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
@@ -254,7 +254,8 @@ void WriteGroup(const PreparedConstants& k, const PlainBillboardLanes& l, uint8_
         const __m128 last[4] = {v, _mm_shuffle_ps(v, v, 1), _mm_shuffle_ps(v, v, 2), _mm_shuffle_ps(v, v, 3)};
         for (int j = 0; j < 4; ++j)
         {
-            float* vertex = reinterpret_cast<float*>(out + (size_t(j) * 4 + size_t(c)) * PlainBillboardLanes::kVertexStride);
+            float* vertex =
+                reinterpret_cast<float*>(out + (size_t(j) * 4 + size_t(c)) * PlainBillboardLanes::kVertexStride);
             _mm_storeu_ps(vertex, first[j]);
             _mm_storeu_ps(vertex + 4, second[j]);
             _mm_store_ss(vertex + 8, last[j]);

@@ -50,9 +50,9 @@ struct PlainBillboardLanes
 
     float x[kLanes], y[kLanes], z[kLanes]; // simulation-space positions
     float sizeX[kLanes], sizeY[kLanes];
-    float agePercent[kLanes]; // 100 or more draws a collapsed quad
-    float rotation[kLanes];   // about z, radians
-    uint32_t color[kLanes];   // the vertex colour's bytes
+    float agePercent[kLanes];         // 100 or more draws a collapsed quad
+    float rotation[kLanes];           // about z, radians
+    uint32_t color[kLanes];           // the vertex colour's bytes
     float u[4][kLanes], v[4][kLanes]; // per corner, the texture coordinates
 };
 

@@ -72,13 +72,9 @@ const KernelCase kCases[] = {
          k.normalBendCos = 0.3f;
          k.normalBendVector = Vector3f(0.2f, -0.1f, 0.9f);
      }},
-    {"large, negative and non-finite rotations",
-     [](PlainBillboardConstants&, PlainBillboardLanes& l)
-     {
-         l.rotation[0] = -3.1415927f, l.rotation[1] = 26353589.0f, l.rotation[2] = -1e9f, l.rotation[3] = kNaN;
-     }},
-    {"dead, just dying and overgrown ages",
-     [](PlainBillboardConstants&, PlainBillboardLanes& l)
+    {"large, negative and non-finite rotations", [](PlainBillboardConstants&, PlainBillboardLanes& l)
+     { l.rotation[0] = -3.1415927f, l.rotation[1] = 26353589.0f, l.rotation[2] = -1e9f, l.rotation[3] = kNaN; }},
+    {"dead, just dying and overgrown ages", [](PlainBillboardConstants&, PlainBillboardLanes& l)
      { l.agePercent[0] = 100.0f, l.agePercent[1] = 99.99999f, l.agePercent[2] = 1e30f, l.agePercent[3] = kNaN; }},
     {"zero, signed-zero, negative and unequal sizes",
      [](PlainBillboardConstants&, PlainBillboardLanes& l)
@@ -88,8 +84,7 @@ const KernelCase kCases[] = {
          l.sizeX[2] = -2.0f, l.sizeY[2] = -0.5f;
          l.sizeX[3] = 3.0f, l.sizeY[3] = 0.25f;
      }},
-    {"NaN and infinite sizes",
-     [](PlainBillboardConstants&, PlainBillboardLanes& l)
+    {"NaN and infinite sizes", [](PlainBillboardConstants&, PlainBillboardLanes& l)
      { l.sizeX[0] = kNaN, l.sizeY[1] = kNaN, l.sizeX[2] = kInf, l.sizeY[3] = -kInf; }},
     {"minimum and maximum on-screen sizes",
      [](PlainBillboardConstants& k, PlainBillboardLanes& l)
@@ -110,8 +105,7 @@ const KernelCase kCases[] = {
          l.x[0] = kNaN, l.z[1] = kInf, l.y[2] = -kInf;
          k.C2 = Vector3f(kInf, 0.0f, -kInf); // its depth offset is NaN
      }},
-    {"tiny corners (normal estimate near zero length)",
-     [](PlainBillboardConstants&, PlainBillboardLanes& l)
+    {"tiny corners (normal estimate near zero length)", [](PlainBillboardConstants&, PlainBillboardLanes& l)
      { l.sizeX[0] = l.sizeY[0] = 1e-30f, l.sizeX[1] = l.sizeY[1] = 1e-20f, l.sizeX[2] = l.sizeY[2] = 3e19f; }},
 };
 
