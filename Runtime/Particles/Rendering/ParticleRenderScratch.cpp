@@ -20,6 +20,17 @@ size_t RoundUp4(size_t n)
     return (n + 3) & ~size_t(3);
 }
 
+// The last scratch block the thread freed, kept for its next scratch: a
+// fresh block of a large renderer's size would be mapped and faulted in
+// anew every frame.
+struct ScratchBlockCache
+{
+    void* block = nullptr;
+    size_t bytes = 0;
+    ~ScratchBlockCache() { std::free(block); }
+};
+thread_local ScratchBlockCache t_ScratchBlockCache;
+
 uint32_t FloatBits(float f)
 {
     uint32_t bits;
@@ -35,9 +46,23 @@ ParticleRenderScratch ParticleRenderScratch::Allocate(size_t count, bool withFra
         return scratch;
     const size_t e = RoundUp4(count);
     const size_t bytes = 4 * e * (2 + (with3DSizes ? 2 : 0) + (withFrames ? 1 : 0)) + (withSorting ? 8 * e : 0);
-    uint8_t* at = static_cast<uint8_t*>(std::aligned_alloc(16, (bytes + 15) & ~size_t(15)));
+    const size_t rounded = (bytes + 15) & ~size_t(15);
+    ScratchBlockCache& cache = t_ScratchBlockCache;
+    uint8_t* at = nullptr;
+    if (cache.block != nullptr && cache.bytes >= rounded)
+    {
+        at = static_cast<uint8_t*>(cache.block);
+        scratch.blockBytes = cache.bytes;
+        cache.block = nullptr;
+        cache.bytes = 0;
+    }
+    else
+    {
+        at = static_cast<uint8_t*>(std::aligned_alloc(16, rounded));
+        scratch.blockBytes = rounded;
+    }
     if (at == nullptr)
-        return scratch;
+        return ParticleRenderScratch();
     scratch.block = at;
     scratch.colors = reinterpret_cast<ColorRGBA32*>(at);
     at += 4 * e;
@@ -61,7 +86,15 @@ ParticleRenderScratch ParticleRenderScratch::Allocate(size_t count, bool withFra
 
 void ParticleRenderScratch::Free()
 {
-    std::free(block);
+    ScratchBlockCache& cache = t_ScratchBlockCache;
+    if (block != nullptr && blockBytes > cache.bytes)
+    {
+        std::free(cache.block);
+        cache.block = block;
+        cache.bytes = blockBytes;
+    }
+    else
+        std::free(block);
     *this = ParticleRenderScratch();
 }
 
