@@ -151,6 +151,10 @@ namespace
 struct PreparedConstants
 {
     __m128d matrix[16];
+    // The identity (a world-space system): its products and sums are exact
+    // in single precision, which then gives the double form's bits.
+    bool identity = true;
+    __m128 identityMatrix[16];
     __m128 depthRow[4];
     __m128 minScale, minOffset, maxScale, maxOffset;
     __m128 B0[3], B1[3], depth[3];
@@ -159,7 +163,12 @@ struct PreparedConstants
     explicit PreparedConstants(const PlainBillboardConstants& k)
     {
         for (int i = 0; i < 16; ++i)
+        {
             matrix[i] = _mm_set1_pd(double(k.simulationToWorld[i]));
+            identityMatrix[i] = _mm_set1_ps(k.simulationToWorld[i]);
+            const float expected = i % 5 == 0 ? 1.0f : 0.0f;
+            identity = identity && std::memcmp(&k.simulationToWorld[i], &expected, sizeof(float)) == 0;
+        }
         for (int i = 0; i < 4; ++i)
             depthRow[i] = _mm_set1_ps(k.viewDepthRow[i]);
         minScale = _mm_set1_ps(k.perspectiveSizeLimits[0]), minOffset = _mm_set1_ps(k.orthographicSizeLimits[0]);
@@ -178,6 +187,13 @@ struct PreparedConstants
 // One row of MultiplyPoint3 in double precision, two lanes at a time.
 inline __m128 TransformRow(const PreparedConstants& k, int row, __m128 x, __m128 y, __m128 z)
 {
+    if (k.identity)
+    {
+        const __m128* m = k.identityMatrix;
+        return _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[row], x), _mm_mul_ps(m[4 + row], y)), _mm_mul_ps(m[8 + row], z)),
+            m[12 + row]);
+    }
     const __m128d m0 = k.matrix[row], m4 = k.matrix[4 + row], m8 = k.matrix[8 + row], m12 = k.matrix[12 + row];
     auto half = [&](__m128d hx, __m128d hy, __m128d hz)
     { return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(m0, hx), _mm_mul_pd(m4, hy)), _mm_mul_pd(m8, hz)), m12); };

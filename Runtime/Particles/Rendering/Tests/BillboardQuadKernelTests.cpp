@@ -65,6 +65,16 @@ const KernelCase kCases[] = {
          std::memcpy(k.simulationToWorld, transform, sizeof(transform));
          l.x[1] = 1e7f, l.y[2] = -3.3333333f;
      }},
+    {"identity transform with signed zeros, tiny, huge and non-finite positions",
+     [](PlainBillboardConstants& k, PlainBillboardLanes& l)
+     {
+         const float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+         std::memcpy(k.simulationToWorld, transform, sizeof(transform));
+         l.x[0] = -0.0f, l.y[0] = 0.0f, l.z[0] = -0.0f;
+         l.x[1] = 1e-45f, l.y[1] = -3e38f, l.z[1] = kInf;
+         l.x[2] = kNaN, l.y[2] = -kInf;
+         l.z[3] = 123456.79f;
+     }},
     {"rotated and scaled basis, bent normals",
      [](PlainBillboardConstants& k, PlainBillboardLanes&)
      {
