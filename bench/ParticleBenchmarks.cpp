@@ -206,8 +206,9 @@ const bool s_NoiseRegistered = []
 } // namespace
 
 // Billboard geometry of 100,000 particles for one camera: the geometry job
-// of one renderer (scratch, quads of the default 36-byte layout) against a
-// plain loop writing the same camera-facing quads.
+// of one renderer (scratch, quads of the default 36-byte layout, written on
+// the job system's workers) against a plain loop writing the same
+// camera-facing quads.
 namespace
 {
 struct BillboardScene
@@ -292,6 +293,8 @@ const bool s_BillboardRegistered = []
     const std::string billboards = "Particle billboards: geometry of 100,000 particles for one camera";
     Bench::Register(billboards, Bench::kOurs, &BillboardOurs);
     Bench::Register(billboards, "a plain loop writing the same quads", &BillboardLoop, "<= 0.5");
+    // One renderer's quads are shared out over the job system's workers.
+    Bench::MarkParallel(billboards);
     return true;
 }();
 } // namespace

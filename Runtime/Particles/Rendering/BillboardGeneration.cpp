@@ -4,12 +4,14 @@
 // alignment kind, 3D rotation and pivot support are template choices, so
 // that the per-particle loop holds no test on them.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/Foundation/Jobs/BlockRange.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Particles/Rendering/BillboardQuadKernels.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
@@ -25,19 +27,6 @@ enum BillboardKind
     kKindHorizontal,
     kKindVertical,
 };
-
-// v times the reciprocal square root of |v|² with one Newton step.
-[[gnu::always_inline]] inline Vector3f NormalizeEstimate(const Vector3f& v)
-{
-    // Worked out for every input (a zero or NaN length gives the zero vector
-    // whatever r is), so that loops over it have no branch.
-    const float q = Dot(v, v);
-    const float estimate = 1.0f / std::sqrt(q * 0.9999998f);
-    const float r0 = estimate < 3.4028235e38f ? estimate : 3.4028235e38f;
-    const float r = (3.0000002f - q * r0 * r0) * r0 * 0.5f;
-    const Vector3f scaled = v * r;
-    return q > 0.0f ? scaled : Vector3f(0, 0, 0);
-}
 
 struct TexRect
 {
@@ -222,6 +211,108 @@ struct QuadFlags
 // The corner slots of the four flip cases.
 constexpr int kFlipSlots[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
 
+// The sheet frame particle p shows.
+int SheetFrame(const QuadContext& q, size_t p)
+{
+    return int(std::floor(float(double(q.scratch.sheetFrames[p]) * q.record.sheetFrameCount)));
+}
+
+// Which of the four flip cases particle p draws.
+int FlipIndex(const QuadContext& q, const QuadFlags& f, size_t p)
+{
+    if (!f.flip)
+        return 0;
+    const bool fu = ParticleRandom01(q.buffer.randomSeed[p], 0x294FB5C7u) < q.flipU;
+    const bool fv = ParticleRandom01(q.buffer.randomSeed[p], 0x00D4CB82u) < q.flipV;
+    return (fu ? 1 : 0) + (fv ? 2 : 0);
+}
+
+// The texture coordinates of each corner of lane j: the rectangle's slots
+// in the flip case's order.
+void SetLaneUV(PlainBillboardLanes& lanes, size_t j, const TexRect& r, int flipIndex)
+{
+    const float slotUV[4][2] = {{r.u0, r.v1}, {r.u1, r.v1}, {r.u1, r.v0}, {r.u0, r.v0}};
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const float* uv = slotUV[kFlipSlots[flipIndex][corner]];
+        lanes.u[corner][j] = uv[0];
+        lanes.v[corner][j] = uv[1];
+    }
+}
+
+// The plain camera-facing quads of drawn positions [first, last) in the
+// default layout, four particles at a time through the lane kernel.
+void WritePlainBillboardRange(const QuadContext& q, const QuadFlags& f, uint8_t* out, size_t first, size_t last)
+{
+    const ParticleBuffer& b = q.buffer;
+    const ParticleGeometryJobData& rec = q.record;
+    PlainBillboardConstants k;
+    std::memcpy(k.simulationToWorld, &rec.simulationToWorld.Get(0, 0), sizeof(k.simulationToWorld));
+    std::memcpy(k.viewDepthRow, rec.viewDepthRow, sizeof(k.viewDepthRow));
+    std::memcpy(k.perspectiveSizeLimits, rec.perspectiveSizeLimits, sizeof(k.perspectiveSizeLimits));
+    std::memcpy(k.orthographicSizeLimits, rec.orthographicSizeLimits, sizeof(k.orthographicSizeLimits));
+    k.C0 = q.C0, k.C1 = q.C1, k.C2 = q.C2;
+    k.normalBendCos = rec.normalBendCos;
+    k.normalBendVector = rec.normalBendVector;
+    // Groups of four particles gathered, then written in one kernel call.
+    constexpr size_t kLanes = PlainBillboardLanes::kLanes, kGroups = 16;
+    PlainBillboardLanes groups[kGroups];
+    const bool uvPerParticle = (f.frames && f.animate0) || f.flip;
+    for (PlainBillboardLanes& lanes : groups)
+        for (size_t j = 0; j < kLanes; ++j)
+            SetLaneUV(lanes, j, TexRect(), 0);
+    const size_t n = b.Count();
+    for (size_t start = first; start < last; start += kGroups * kLanes)
+    {
+        const size_t count = std::min(kGroups, (last - start) / kLanes);
+        for (size_t g = 0; g < count; ++g)
+        {
+            PlainBillboardLanes& lanes = groups[g];
+            const size_t base = start + g * kLanes;
+            if (q.scratch.sortRecords == nullptr && base + kLanes <= n)
+            {
+                // Four particles in buffer order: each channel's four values at once.
+                const size_t bytes = kLanes * 4;
+                std::memcpy(lanes.x, b.position[0].Data() + base, bytes);
+                std::memcpy(lanes.y, b.position[1].Data() + base, bytes);
+                std::memcpy(lanes.z, b.position[2].Data() + base, bytes);
+                std::memcpy(lanes.sizeX, q.scratch.sizeX + base, bytes);
+                std::memcpy(lanes.sizeY, q.scratch.sizeY + base, bytes);
+                std::memcpy(lanes.agePercent, b.agePercent.Data() + base, bytes);
+                std::memcpy(lanes.rotation, b.rotation[2].Data() + base, bytes);
+                std::memcpy(lanes.color, q.scratch.colors + base, bytes);
+            }
+            else
+                for (size_t j = 0; j < kLanes; ++j)
+                {
+                    const size_t p = size_t(DrawnParticle(q.scratch, std::min(base + j, n - 1)));
+                    lanes.x[j] = b.position[0][p];
+                    lanes.y[j] = b.position[1][p];
+                    lanes.z[j] = b.position[2][p];
+                    lanes.sizeX[j] = q.scratch.sizeX[p];
+                    lanes.sizeY[j] = q.scratch.sizeY[p];
+                    lanes.agePercent[j] = b.agePercent[p];
+                    lanes.rotation[j] = b.rotation[2][p];
+                    std::memcpy(&lanes.color[j], &q.scratch.colors[p], 4);
+                }
+            if (uvPerParticle)
+                for (size_t j = 0; j < kLanes; ++j)
+                {
+                    const size_t p = size_t(DrawnParticle(q.scratch, std::min(base + j, n - 1)));
+                    SetLaneUV(lanes, j,
+                              f.frames && f.animate0 ? SheetRect(SheetFrame(q, p), q.tilesX, q.rX, rec) : TexRect(),
+                              FlipIndex(q, f, p));
+                }
+        }
+#if defined(__SSE2__)
+        WritePlainBillboardQuadsSSE2(k, groups, count, out);
+#else
+        WritePlainBillboardQuadsScalar(k, groups, count, out);
+#endif
+        out += count * PlainBillboardLanes::kBytes;
+    }
+}
+
 // The four vertices of particle p's quad (centre c, corner offsets quad) in
 // the renderer's layout; out advances past them. Without custom streams the
 // layout is the default one (position, normal, colour, UV0), written
@@ -237,20 +328,13 @@ template <bool Custom>
     TexRect rect, second;
     if (f.frames)
     {
-        const float F = float(double(q.scratch.sheetFrames[p]) * rec.sheetFrameCount);
-        const int frame = int(std::floor(F));
+        const int frame = SheetFrame(q, p);
         if (f.animate0)
             rect = SheetRect(frame, q.tilesX, q.rX, rec);
         if (q.custom && f.animate1)
             second = SheetRect(frame + 1, q.tilesX, q.rX, rec);
     }
-    int flipIndex = 0;
-    if (f.flip)
-    {
-        const bool fu = ParticleRandom01(b.randomSeed[p], 0x294FB5C7u) < q.flipU;
-        const bool fv = ParticleRandom01(b.randomSeed[p], 0x00D4CB82u) < q.flipV;
-        flipIndex = (fu ? 1 : 0) + (fv ? 2 : 0);
-    }
+    const int flipIndex = FlipIndex(q, f, p);
     const float slotUV[4][2] = {{rect.u0, rect.v1}, {rect.u1, rect.v1}, {rect.u1, rect.v0}, {rect.u0, rect.v0}};
     const float secondUV[4][2] = {
         {second.u0, second.v1}, {second.u1, second.v1}, {second.u1, second.v0}, {second.u0, second.v0}};
@@ -415,6 +499,12 @@ void WriteBillboardQuads(const QuadContext& q, uint8_t* chunk, size_t first, siz
     uint8_t* out = chunk + first * 4 * q.stride;
     const QuadFlags flags(q);
     constexpr bool kTurnsAboutZ = (Kind == kKindBillboard || Kind == kKindFacing) && !Rotation3D;
+    constexpr bool kPlain = Kind == kKindBillboard && !Rotation3D && !Pivot;
+    if (kPlain && !q.custom && q.stride == PlainBillboardLanes::kVertexStride)
+    {
+        WritePlainBillboardRange(q, flags, out, first, last);
+        return;
+    }
     QuadBlock block;
     for (size_t base = first; base < last; base += kQuadBlock)
     {
@@ -423,7 +513,6 @@ void WriteBillboardQuads(const QuadContext& q, uint8_t* chunk, size_t first, siz
         if constexpr (kTurnsAboutZ)
             for (size_t j = 0; j < kQuadBlock; ++j)
                 ParticleSinCos(block.rotation[j], block.sin[j], block.cos[j]);
-        constexpr bool kPlain = Kind == kKindBillboard && !Rotation3D && !Pivot;
         if constexpr (kPlain)
             BuildPlainBillboardBlock(q, block);
         for (size_t j = 0; j < count; ++j)
@@ -457,44 +546,54 @@ void WriteBillboardQuads(const QuadContext& q, uint8_t* chunk, size_t first, siz
 
 using QuadWriter = void (*)(const QuadContext&, uint8_t*, size_t, size_t);
 
-// Ranges are cut in blocks of 4 drawn positions, so that the padding
-// repeats of the last particle stay in the range that writes it; fewer
-// blocks than this per range are not worth a job.
+// Fewer 4-quad blocks than this are not worth a job.
 constexpr int kMinimumQuadBlocksPerJob = 512;
+// Drawn positions a job takes at a time (a multiple of 4, so that the
+// padding repeats of the last particle stay in the claim that writes them).
+// Small claims keep a worker that is held up from holding up the whole
+// renderer: the other threads take what it has not claimed.
+constexpr size_t kQuadsPerClaim = 1024;
 
-// One renderer's quads split over the main queue's workers.
-struct QuadRanges
+// One renderer's quads shared out over the main queue's workers.
+struct QuadClaims
 {
     const QuadContext* q;
     QuadWriter writer;
     uint8_t* out;
-    BlockRange ranges[kMaxBlockRanges];
+    size_t padded;
+    std::atomic<size_t> next{0};
 };
 
-void WriteQuadRange(void* data, unsigned index)
+void WriteQuadClaims(void* data, unsigned)
 {
-    const QuadRanges& job = *static_cast<const QuadRanges*>(data);
-    const BlockRange& range = job.ranges[index];
-    job.writer(*job.q, job.out, size_t(range.startIndex) * 4, size_t(range.startIndex + range.rangeSize) * 4);
+    QuadClaims& job = *static_cast<QuadClaims*>(data);
+    for (;;)
+    {
+        const size_t first = job.next.fetch_add(kQuadsPerClaim, std::memory_order_relaxed);
+        if (first >= job.padded)
+            return;
+        job.writer(*job.q, job.out, first, std::min(first + kQuadsPerClaim, job.padded));
+    }
 }
 
 // All quads of the padded count: in several jobs when the job system has
 // workers and the count is large enough, the caller waiting (and helping)
-// until they are written; else on the calling thread.
+// until they are written; else on the calling thread. Each claim writes
+// from its own place in the chunk, so the bytes do not depend on who wrote them.
 void WriteAllQuads(const QuadContext& q, QuadWriter writer, uint8_t* out, size_t padded)
 {
-    QuadRanges job{&q, writer, out, {}};
     const size_t blocks = padded / 4;
-    const int rangeCount = IsJobSystemCreated() && blocks <= size_t(INT32_MAX)
-                               ? CalculateJobCountForItems(job.ranges, int(blocks), kMinimumQuadBlocksPerJob)
-                               : 0;
-    if (rangeCount <= 1)
+    const int jobCount = IsJobSystemCreated() && blocks <= size_t(INT32_MAX)
+                             ? CalculateJobCount(int(blocks), kMinimumQuadBlocksPerJob)
+                             : 1;
+    if (jobCount <= 1)
     {
         writer(q, out, 0, padded);
         return;
     }
+    QuadClaims job{&q, writer, out, padded};
     JobGroupHandle fence;
-    SubmitParallelJob(fence, &WriteQuadRange, &job, rangeCount, nullptr, kJobStartNow);
+    SubmitParallelJob(fence, &WriteQuadClaims, &job, jobCount, nullptr, kJobStartNow);
     WaitForJobGroup(fence);
 }
 

@@ -71,7 +71,10 @@ struct ParticleRenderScratch
     float* sheetFrames = nullptr;
     ParticleSortRecord* sortRecords = nullptr;
     void* block = nullptr;
+    size_t blockBytes = 0;
 
+    // The block comes from the thread's last freed one when that is large
+    // enough (a renderer's scratch is the same size frame after frame).
     static ParticleRenderScratch Allocate(size_t count, bool withFrames, bool with3DSizes, bool withSorting);
     void Free();
 };

@@ -20,6 +20,17 @@ size_t RoundUp4(size_t n)
     return (n + 3) & ~size_t(3);
 }
 
+// The last scratch block the thread freed, kept for its next scratch: a
+// fresh block of a large renderer's size would be mapped and faulted in
+// anew every frame.
+struct ScratchBlockCache
+{
+    void* block = nullptr;
+    size_t bytes = 0;
+    ~ScratchBlockCache() { std::free(block); }
+};
+thread_local ScratchBlockCache t_ScratchBlockCache;
+
 uint32_t FloatBits(float f)
 {
     uint32_t bits;
@@ -35,9 +46,23 @@ ParticleRenderScratch ParticleRenderScratch::Allocate(size_t count, bool withFra
         return scratch;
     const size_t e = RoundUp4(count);
     const size_t bytes = 4 * e * (2 + (with3DSizes ? 2 : 0) + (withFrames ? 1 : 0)) + (withSorting ? 8 * e : 0);
-    uint8_t* at = static_cast<uint8_t*>(std::aligned_alloc(16, (bytes + 15) & ~size_t(15)));
+    const size_t rounded = (bytes + 15) & ~size_t(15);
+    ScratchBlockCache& cache = t_ScratchBlockCache;
+    uint8_t* at = nullptr;
+    if (cache.block != nullptr && cache.bytes >= rounded)
+    {
+        at = static_cast<uint8_t*>(cache.block);
+        scratch.blockBytes = cache.bytes;
+        cache.block = nullptr;
+        cache.bytes = 0;
+    }
+    else
+    {
+        at = static_cast<uint8_t*>(std::aligned_alloc(16, rounded));
+        scratch.blockBytes = rounded;
+    }
     if (at == nullptr)
-        return scratch;
+        return ParticleRenderScratch();
     scratch.block = at;
     scratch.colors = reinterpret_cast<ColorRGBA32*>(at);
     at += 4 * e;
@@ -61,7 +86,15 @@ ParticleRenderScratch ParticleRenderScratch::Allocate(size_t count, bool withFra
 
 void ParticleRenderScratch::Free()
 {
-    std::free(block);
+    ScratchBlockCache& cache = t_ScratchBlockCache;
+    if (block != nullptr && blockBytes > cache.bytes)
+    {
+        std::free(cache.block);
+        cache.block = block;
+        cache.bytes = blockBytes;
+    }
+    else
+        std::free(block);
     *this = ParticleRenderScratch();
 }
 
@@ -107,15 +140,22 @@ void FillParticleRenderScratch(const ParticleSystemModules& modules, const Parti
     if (n == 0 || scratch.colors == nullptr)
         return;
     // The padding lanes repeat the last particle.
-    for (size_t i = 0; i < RoundUp4(n); ++i)
+    const bool sizes3D = scratch.sizeY != scratch.sizeX;
+    std::memcpy(scratch.colors, buffer.color.Data(), n * sizeof(ColorRGBA32));
+    std::memcpy(scratch.sizeX, buffer.size[0].Data(), n * sizeof(float));
+    if (sizes3D)
     {
-        const size_t from = i < n ? i : n - 1;
-        scratch.colors[i] = buffer.color[from];
-        scratch.sizeX[i] = buffer.size[0][from];
-        if (scratch.sizeY != scratch.sizeX)
+        std::memcpy(scratch.sizeY, buffer.size[1].Data(), n * sizeof(float));
+        std::memcpy(scratch.sizeZ, buffer.size[2].Data(), n * sizeof(float));
+    }
+    for (size_t i = n; i < RoundUp4(n); ++i)
+    {
+        scratch.colors[i] = buffer.color[n - 1];
+        scratch.sizeX[i] = buffer.size[0][n - 1];
+        if (sizes3D)
         {
-            scratch.sizeY[i] = buffer.size[1][from];
-            scratch.sizeZ[i] = buffer.size[2][from];
+            scratch.sizeY[i] = buffer.size[1][n - 1];
+            scratch.sizeZ[i] = buffer.size[2][n - 1];
         }
     }
     if (modules.ColorModule_.enabled)
