@@ -20,9 +20,9 @@ constexpr int kReportedRenderTextureFormats[] = {1, 3, 2, 11, 8, 14, 13};
 
 // Bits 2 to 13 of the graphics flags (bit 1 is full non-power-of-two support).
 constexpr bool GraphicsCaps::*kReportedGraphicsFlags[] = {
-    &GraphicsCaps::hasRenderToTexture,    &GraphicsCaps::hasRenderToCubemap, &GraphicsCaps::has3DTexture,
-    &GraphicsCaps::supportsDepthTextures, &GraphicsCaps::hasNativeShadowMap, &GraphicsCaps::hasSRGB,
-    &GraphicsCaps::hasComputeShaders,     &GraphicsCaps::hasInstancing,      &GraphicsCaps::supports2DArrayTextures,
+    &GraphicsCaps::hasRenderToTexture,    &GraphicsCaps::hasRenderToCubemap,    &GraphicsCaps::has3DTexture,
+    &GraphicsCaps::supportsDepthTextures, &GraphicsCaps::hasNativeShadowMap,    &GraphicsCaps::hasSRGB,
+    &GraphicsCaps::hasComputeShaders,     &GraphicsCaps::hasInstancing,         &GraphicsCaps::supports2DArrayTextures,
     &GraphicsCaps::hasMultiSample,        &GraphicsCaps::hasSeparateAlphaBlend, &GraphicsCaps::hasAnisoFilter};
 static_assert(std::size(kReportedGraphicsFlags) == 12);
 
@@ -98,8 +98,7 @@ uint32_t GetSensorBits(bool touchAvailable)
 
 uint32_t ProcessorFeatureBits(uint32_t leaf1Ecx, uint32_t leaf1Edx, uint32_t leaf7Ebx, uint64_t xcr0)
 {
-    auto registerOf = [&](const CpuFeature& f)
-    { return f.leaf == 7 ? leaf7Ebx : f.reg == 1 ? leaf1Ecx : leaf1Edx; };
+    auto registerOf = [&](const CpuFeature& f) { return f.leaf == 7 ? leaf7Ebx : f.reg == 1 ? leaf1Ecx : leaf1Edx; };
     uint32_t bits = 1u << 6;
     for (const CpuFeature& f : kCpuFeatures)
         if (Has(registerOf(f), f.position))
