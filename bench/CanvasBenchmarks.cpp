@@ -9,6 +9,8 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/UserInterface/CanvasBatchChain.h"
 #include "Runtime/UserInterface/CanvasBatchGeometry.h"
 #include "Runtime/UserInterface/CanvasRenderInstruction.h"
@@ -17,10 +19,11 @@
 namespace
 {
 constexpr int kQuads = 2000;
-constexpr int32_t kMaterial = 1;
 
 struct QuadCanvas
 {
+    // The quads' material: batching draws only what names a live object.
+    Material* material = nullptr;
     std::vector<MeshSharedState*> meshes;
     std::vector<CanvasRenderInstruction> instructions;
     CanvasBatchData batches;
@@ -38,9 +41,15 @@ QuadCanvas& Canvas()
     static QuadCanvas* canvas = []
     {
         CurrentThread::SetAsMainThread();
-        SetUpTestTypeSystem([](TypeRegistry&) {});
+        SetUpTestTypeSystem(
+            [](TypeRegistry& registry)
+            {
+                Shader::RegisterClass(registry);
+                Material::RegisterClass(registry);
+            });
         InitializeJobSystem(9);
         QuadCanvas* made = new QuadCanvas;
+        made->material = Object::Produce<Material>();
         made->instructions.reserve(kQuads);
         const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
         for (int i = 0; i < kQuads; ++i)
@@ -54,7 +63,7 @@ QuadCanvas& Canvas()
             mesh->indexBuffer.Append(reinterpret_cast<const uint8_t*>(indices), sizeof(indices));
             CanvasRenderInstruction instruction;
             instruction.meshData = mesh;
-            instruction.materials[0] = kMaterial;
+            instruction.materials[0] = made->material->GetInstanceID();
             instruction.subMeshes[0].indexCount = 6;
             instruction.subMeshes[0].vertexCount = 4;
             instruction.pairCount = 1;
@@ -70,6 +79,7 @@ QuadCanvas& Canvas()
                 ClearBatchData(made->batches);
                 for (CanvasRenderInstruction& instruction : made->instructions)
                     instruction.ReleaseMeshData();
+                DestroyObjectInstance(made->material);
                 ShutdownJobSystem();
             });
         return made;
@@ -90,7 +100,15 @@ const bool s_Registered = []
                                                  kQuads * 6, CanvasBatchSettings());
                             WaitForCanvasBatches(canvas.batches);
                         }
-                        if (canvas.batches.vertices.Size() != size_t(kQuads * 4 * sizeof(CanvasVertex)))
+                        // One group, one record per texture, every quad drawn.
+                        if (canvas.batches.groups.Size() != 1 || canvas.batches.drawRecordsInUse != 2)
+                            return Bench::Fail(state, "the quads did not form one group of two records");
+                        const CanvasVertex* last =
+                            reinterpret_cast<const CanvasVertex*>(canvas.batches.vertices.Data()) + kQuads * 4 - 1;
+                        bool found = false;
+                        for (int v = 0; v < 4 && !found; ++v)
+                            found = last->position == Corner(kQuads - 1, v) || last->position == Corner(kQuads - 2, v);
+                        if (!found)
                             return Bench::Fail(state, "the canvas did not write every vertex");
                     });
     Bench::MarkParallel(name);

@@ -330,6 +330,11 @@ bool GetTouchRecord(int index, Touch& out)
     return Layer().rawBackend != nullptr && Layer().rawBackend->GetTouchTracker().GetTouch(index, out);
 }
 
+bool IsTouchInputAvailable()
+{
+    return false;
+}
+
 bool IsMultiTouchEnabled()
 {
     return Layer().rawBackend != nullptr && Layer().rawBackend->GetTouchTracker().IsMultiTouchEnabled();

@@ -99,3 +99,7 @@ int GetActiveTouchCount();
 bool GetTouchRecord(int index, struct Touch& out);
 bool IsMultiTouchEnabled();
 void SetMultiTouchEnabled(bool enabled);
+// Whether a digitizer is ready: this desktop layer has no such query, so the
+// answer, fixed for the process, is that none is (Input.touchSupported and
+// the device report's sensors read it).
+bool IsTouchInputAvailable();

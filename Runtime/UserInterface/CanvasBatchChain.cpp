@@ -94,9 +94,18 @@ void RebuildCanvasBatches(CanvasBatchData& data, int count, const CanvasRenderIn
     job->settings = settings;
     const float scaled = std::floor(alpha * 255.0f + 0.5f);
     job->color = ColorRGBA32(255, 255, 255, uint8_t(scaled < 0.0f ? 0.0f : (scaled > 255.0f ? 255.0f : scaled)));
-    job->header.records = new CanvasSortRecord[size_t(count) * kMaxCanvasSubMeshes];
     CanvasPreparationJobData& preparation = job->preparation;
     preparation.jobCount = CalculateJobCountForItems(preparation.ranges, count, 1024);
+    // The buffer holds exactly the records the instructions can make.
+    int slots = 0;
+    for (int j = 0; j < preparation.jobCount; ++j)
+    {
+        preparation.recordOffsets[j] = slots;
+        const BlockRange& range = preparation.ranges[j];
+        for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+            slots += CanvasRecordSlots(instructions[i]);
+    }
+    job->header.records = new CanvasSortRecord[size_t(slots)];
     preparation.screenSpace = settings.screenSpace;
     preparation.header = &job->header;
     preparation.instructions = instructions;

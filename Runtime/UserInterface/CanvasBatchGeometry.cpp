@@ -7,21 +7,40 @@
 
 namespace
 {
-// Reads one channel of a source vertex as floats, or gives the fallback when absent.
-template <int N>
-void ReadFloats(const VertexData& vertices, int channel, uint32_t vertex, float* out, const float* fallback)
+// One float channel of a source mesh, looked up once per element: null base
+// when absent or not stored as floats.
+struct FloatChannel
 {
-    const uint8_t* base = vertices.GetChannelPointer(channel);
-    const ChannelInfo& info = vertices.GetChannel(channel);
-    if (base == nullptr || info.format != kChannelFormatFloat || vertex >= vertices.GetVertexCount())
+    const uint8_t* base = nullptr;
+    size_t stride = 0;
+    int dimension = 0;
+    uint32_t vertexCount = 0;
+
+    FloatChannel(const VertexData& vertices, int channel)
     {
-        std::memcpy(out, fallback, sizeof(float) * N);
-        return;
+        const ChannelInfo& info = vertices.GetChannel(channel);
+        const uint8_t* pointer = vertices.GetChannelPointer(channel);
+        if (pointer == nullptr || info.format != kChannelFormatFloat)
+            return;
+        base = pointer;
+        stride = vertices.GetChannelStride(channel);
+        dimension = info.dimension;
+        vertexCount = vertices.GetVertexCount();
     }
-    const float* source = reinterpret_cast<const float*>(base + size_t(vertex) * vertices.GetChannelStride(channel));
-    for (int i = 0; i < N; ++i)
-        out[i] = i < info.dimension ? source[i] : fallback[i];
-}
+
+    // The vertex's values as floats, or the fallback when absent.
+    template <int N> void Read(uint32_t vertex, float* out, const float* fallback) const
+    {
+        if (base == nullptr || vertex >= vertexCount)
+        {
+            std::memcpy(out, fallback, sizeof(float) * N);
+            return;
+        }
+        const float* source = reinterpret_cast<const float*>(base + size_t(vertex) * stride);
+        for (int i = 0; i < N; ++i)
+            out[i] = i < dimension ? source[i] : fallback[i];
+    }
+};
 
 uint8_t TintChannel(float value, float tint)
 {
@@ -51,18 +70,21 @@ template <bool kLinear, bool kBGRA> void TransformVertices(const CanvasBatchElem
     const int red = kBGRA ? 2 : 0;
     const int blue = kBGRA ? 0 : 2;
     const float tint[4] = {element.color.r, element.color.g, element.color.b, element.color.a};
+    const FloatChannel positions(source, kShaderChannelPosition), normals(source, kShaderChannelNormal),
+        uv0(source, kShaderChannelTexCoord0), uv1(source, kShaderChannelTexCoord1),
+        tangents(source, kShaderChannelTangent);
+    const uint32_t sourceCount = source.GetVertexCount();
     for (uint32_t v = 0; v < element.vertexCount; ++v)
     {
         const uint32_t index = element.firstVertex + v;
         CanvasVertex& vertex = out[v];
         float p[3], n[3], t[4];
-        ReadFloats<3>(source, kShaderChannelPosition, index, p, kZero);
+        positions.Read<3>(index, p, kZero);
         vertex.position = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
-        ReadFloats<3>(source, kShaderChannelNormal, index, n, kNormal);
+        normals.Read<3>(index, n, kNormal);
         vertex.normal = rotate(n);
         static const uint8_t kWhite[4] = {255, 255, 255, 255};
-        const uint8_t* bytes =
-            byteColors && index < source.GetVertexCount() ? colors + size_t(index) * colorStride : kWhite;
+        const uint8_t* bytes = byteColors && index < sourceCount ? colors + size_t(index) * colorStride : kWhite;
         float channel[4] = {bytes[red] / 255.0f, bytes[1] / 255.0f, bytes[blue] / 255.0f, bytes[3] / 255.0f};
         if (kLinear)
         {
@@ -73,9 +95,9 @@ template <bool kLinear, bool kBGRA> void TransformVertices(const CanvasBatchElem
         vertex.color[1] = TintChannel(channel[1], tint[1]);
         vertex.color[blue] = TintChannel(channel[2], tint[2]);
         vertex.color[3] = TintChannel(channel[3], tint[3]);
-        ReadFloats<2>(source, kShaderChannelTexCoord0, index, &vertex.uv0.x, kZero);
-        ReadFloats<2>(source, kShaderChannelTexCoord1, index, &vertex.uv1.x, kZero);
-        ReadFloats<4>(source, kShaderChannelTangent, index, t, kTangent);
+        uv0.Read<2>(index, &vertex.uv0.x, kZero);
+        uv1.Read<2>(index, &vertex.uv1.x, kZero);
+        tangents.Read<4>(index, t, kTangent);
         const Vector3f direction = rotate(t);
         vertex.tangent = Vector4f(direction.x, direction.y, direction.z, t[3]);
     }

@@ -32,7 +32,24 @@ bool HasPositiveArea(const CanvasRectForms& rect)
     return true;
 }
 
-void BuildRecord(const CanvasRenderInstruction& instruction, int k, bool screenSpace, CanvasSortRecord& record)
+// The last material a job looked up: runs of one material ask the object map once.
+struct MaterialLookup
+{
+    int32_t id = 0;
+    bool live = false;
+    bool IsLive(int32_t material)
+    {
+        if (material != id)
+        {
+            id = material;
+            live = material != 0 && FindInstanceIDInMap(material) != nullptr;
+        }
+        return live;
+    }
+};
+
+void BuildRecord(const CanvasRenderInstruction& instruction, int k, bool screenSpace, MaterialLookup& materials,
+                 CanvasSortRecord& record)
 {
     const bool paired = k < instruction.pairCount;
     record.material = paired ? instruction.materials[k] : 0;
@@ -59,7 +76,7 @@ void BuildRecord(const CanvasRenderInstruction& instruction, int k, bool screenS
     visible = visible && !record.cull && record.meshData != nullptr && record.subMesh.vertexCount > 0 &&
               record.subMesh.indexCount > 0;
     visible = visible && record.inheritedAlpha > 0.0f && record.color.a > 0.0f;
-    visible = visible && record.material != 0 && FindInstanceIDInMap(record.material) != nullptr;
+    visible = visible && materials.IsLive(record.material);
     record.visible = visible;
     // Each record that goes on holds its own reference until the geometry is written.
     if (visible && record.meshData != nullptr)
@@ -67,22 +84,28 @@ void BuildRecord(const CanvasRenderInstruction& instruction, int k, bool screenS
 }
 } // namespace
 
+int CanvasRecordSlots(const CanvasRenderInstruction& instruction)
+{
+    return std::max(1, std::min<int>(instruction.pairCount, kMaxCanvasSubMeshes));
+}
+
 void PrepareInstructionsJob(CanvasPreparationJobData* data, unsigned jobIndex)
 {
     const BlockRange& range = data->ranges[jobIndex];
-    CanvasSortRecord* out = data->header->records + size_t(range.startIndex) * kMaxCanvasSubMeshes;
+    CanvasSortRecord* out = data->header->records + data->recordOffsets[jobIndex];
     int written = 0;
     int vertices = 0;
     int indices = 0;
     MinMaxAABB bounds;
+    MaterialLookup materials;
     for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
     {
         const CanvasRenderInstruction& instruction = data->instructions[i];
-        const int records = std::max(1, std::min<int>(instruction.pairCount, kMaxCanvasSubMeshes));
+        const int records = CanvasRecordSlots(instruction);
         for (int k = 0; k < records; ++k)
         {
             CanvasSortRecord& record = out[written];
-            BuildRecord(instruction, k, data->screenSpace, record);
+            BuildRecord(instruction, k, data->screenSpace, materials, record);
             record.recordIndex = written;
             if (!record.visible)
                 continue;
@@ -107,7 +130,7 @@ void CombinePrepared(CanvasPreparationJobData* data)
     header.indexCount = 0;
     for (int job = 0; job < data->jobCount; ++job)
     {
-        const CanvasSortRecord* from = header.records + size_t(data->ranges[job].startIndex) * kMaxCanvasSubMeshes;
+        const CanvasSortRecord* from = header.records + data->recordOffsets[job];
         if (from != header.records + count)
             std::copy(from, from + data->recordCounts[job], header.records + count);
         count += data->recordCounts[job];
@@ -210,7 +233,7 @@ private:
         bool incompatible = false;
         for (const CellEntry& entry : cell)
         {
-            if (!CanvasRectsOverlap(entry.rect, record.rect) || entry.depth < top)
+            if (entry.depth < top || !CanvasRectsOverlap(entry.rect, record.rect))
                 continue;
             if (entry.depth > top)
             {

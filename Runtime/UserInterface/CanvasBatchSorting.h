@@ -51,6 +51,8 @@ struct CanvasPreparationHeader
 struct CanvasPreparationJobData
 {
     BlockRange ranges[kMaxBlockRanges];
+    // Where each job's records start in the record buffer.
+    int32_t recordOffsets[kMaxBlockRanges];
     int32_t recordCounts[kMaxBlockRanges];
     int32_t vertexSums[kMaxBlockRanges];
     int32_t indexSums[kMaxBlockRanges];
@@ -61,8 +63,11 @@ struct CanvasPreparationJobData
     const CanvasRenderInstruction* instructions;
 };
 
-// Records of the job's instructions, visible ones first at the job's start of
-// the record buffer (8 slots per instruction).
+// The records an instruction makes: one per submesh and material pair, at
+// least one and at most 8.
+int CanvasRecordSlots(const CanvasRenderInstruction& instruction);
+// Records of the job's instructions, visible ones first at the job's offset
+// in the record buffer.
 void PrepareInstructionsJob(CanvasPreparationJobData* data, unsigned jobIndex);
 // Packs the visible records of every job to the buffer's front and sums them up.
 void CombinePrepared(CanvasPreparationJobData* data);

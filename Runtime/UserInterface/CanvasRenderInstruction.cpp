@@ -8,11 +8,6 @@ CanvasRectForms MakeCanvasRectForms(const MinMaxAABB& box)
             {box.m_Max.x, box.m_Max.y, -box.m_Min.x, -box.m_Min.y}};
 }
 
-bool CanvasRectsOverlap(const CanvasRectForms& r, const CanvasRectForms& s)
-{
-    return r.a[0] < s.b[0] && r.a[1] < s.b[1] && r.a[2] < s.b[2] && r.a[3] < s.b[3];
-}
-
 void CanvasRenderInstruction::UpdateCanvasBounds()
 {
     TransformMinMaxAABB(localBounds, matrix, canvasBounds);

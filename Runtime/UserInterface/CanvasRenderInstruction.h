@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
@@ -36,8 +38,13 @@ struct CanvasRectForms
 };
 
 CanvasRectForms MakeCanvasRectForms(const MinMaxAABB& box);
-// Strict lane compares: touching edges do not overlap.
-bool CanvasRectsOverlap(const CanvasRectForms& r, const CanvasRectForms& s);
+// Strict lane compares: touching edges do not overlap. Inline, as the sorting
+// grid tests every pair of records that share a cell.
+inline bool CanvasRectsOverlap(const CanvasRectForms& r, const CanvasRectForms& s)
+{
+    const __m128 less = _mm_cmplt_ps(_mm_load_ps(r.a), _mm_load_ps(s.b));
+    return _mm_movemask_ps(less) == 0xF;
+}
 
 // What a canvas draws for one renderer (or stands for one nested canvas).
 struct CanvasRenderInstruction

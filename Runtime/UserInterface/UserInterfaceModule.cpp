@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/UserInterface/Canvas.h"
 #include "Runtime/UserInterface/CanvasGroup.h"
@@ -61,11 +62,14 @@ void StartUserInterfaceModule()
     SetPlayerLoopHook(PlayerLoopHook::kCanvasHook3, &SubmitCameraCanvases);
     SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, &RenderCanvasOverlays);
     GetGlobalCallbacks().graphicsResourcesReleased.Register(&InvalidateAllCanvases);
+    // A camera rendered on a script's request draws the canvases it shows.
+    GetCameraRenderCallbacks().Register(&SubmitCanvasesToCamera);
 }
 
 void StopUserInterfaceModule()
 {
     GetGlobalCallbacks().graphicsResourcesReleased.Unregister(&InvalidateAllCanvases);
+    GetCameraRenderCallbacks().Unregister(&SubmitCanvasesToCamera);
     SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, nullptr);
     DestroyCanvasManager();
 }

@@ -13,6 +13,7 @@
 #include "Runtime/OnlineServices/Analytics/AnalyticsHandler.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
 #include "Runtime/OnlineServices/Analytics/RemoteSettingsStore.h"
+#include "Runtime/OnlineServices/Reports/CrashReportManager.h"
 
 namespace
 {
@@ -235,6 +236,28 @@ bool Remote_HasKey(ScriptingStringPtr key)
     X("SorviEngine.RemoteSettings::GetString", Remote_GetString)                                                       \
     X("SorviEngine.RemoteSettings::HasKey", Remote_HasKey)
 
+// ---------------------------------------------------------------------------
+// CrashReportHandler: the capture switch of the running session's service; a
+// later service starts capturing again.
+
+bool CrashReports_get_enableCaptureExceptions()
+{
+    const CrashReportService* service = GetCrashReportService();
+    return service != nullptr && service->GetCaptureExceptions();
+}
+
+void CrashReports_set_enableCaptureExceptions(bool capture)
+{
+    if (CrashReportService* service = GetCrashReportService())
+        service->SetCaptureExceptions(capture);
+}
+
+#define SORVI_CRASH_REPORT_BINDINGS(X)                                                                                 \
+    X("SorviEngine.CrashReportHandler.CrashReportHandler::get_enableCaptureExceptions",                                \
+      CrashReports_get_enableCaptureExceptions)                                                                        \
+    X("SorviEngine.CrashReportHandler.CrashReportHandler::set_enableCaptureExceptions",                                \
+      CrashReports_set_enableCaptureExceptions)
+
 #define SORVI_ANALYTICS_NAME(name, function) name,
 #define SORVI_ANALYTICS_FUNCTION(name, function) reinterpret_cast<const void*>(&function),
 #define SORVI_ANALYTICS_TABLE(Table, LIST)                                                                             \
@@ -243,17 +266,19 @@ bool Remote_HasKey(ScriptingStringPtr key)
 SORVI_ANALYTICS_TABLE(Handler, SORVI_ANALYTICS_HANDLER_BINDINGS)
 SORVI_ANALYTICS_TABLE(Event, SORVI_CUSTOM_EVENT_BINDINGS)
 SORVI_ANALYTICS_TABLE(Remote, SORVI_REMOTE_SETTINGS_BINDINGS)
+SORVI_ANALYTICS_TABLE(CrashReport, SORVI_CRASH_REPORT_BINDINGS)
 #undef SORVI_ANALYTICS_TABLE
 #undef SORVI_ANALYTICS_FUNCTION
 #undef SORVI_ANALYTICS_NAME
 static_assert(std::size(kHandlerNames) == 10 + 1 && std::size(kEventNames) == 14 + 1 &&
-              std::size(kRemoteNames) == 5 + 1);
+              std::size(kRemoteNames) == 5 + 1 && std::size(kCrashReportNames) == 2 + 1);
 
 void RegisterAnalyticsBindings()
 {
     RegisterBindingTable(kHandlerNames, kHandlerFunctions);
     RegisterBindingTable(kEventNames, kEventFunctions);
     RegisterBindingTable(kRemoteNames, kRemoteFunctions);
+    RegisterBindingTable(kCrashReportNames, kCrashReportFunctions);
 }
 } // namespace
 

@@ -209,11 +209,9 @@ void Input_INTERNAL_CALL_GetTouch(int32_t index, Touch* touch)
         RaiseSorviException("Internal error.");
 }
 
-// Whether a digitizer is ready: this desktop layer has no such query, so the
-// answer, fixed for the process, is that none is.
 bool Input_get_touchSupported()
 {
-    return false;
+    return IsTouchInputAvailable();
 }
 
 bool Input_get_multiTouchEnabled()

@@ -8,6 +8,7 @@
 #include "Runtime/Media/Video/VideoPlayerManager.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "modules/Video/VideoBindings.h"
@@ -20,8 +21,11 @@ void UpdateVideoPlayers()
         manager->UpdatePlayers();
 }
 
+// Only while the game runs and the device can render now.
 void RenderVideoTextureTargets()
 {
+    if (!IsGameRunning())
+        return;
     GfxDevice* device = GetGfxDevice();
     VideoInterface* video = GetVideoInterface();
     if (device != nullptr && device->IsValidState() && video != nullptr)

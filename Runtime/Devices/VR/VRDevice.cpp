@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Persistence/Scenes/SceneRecord.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -626,7 +627,13 @@ void VRActiveDevice::EarlyUpdate()
 
 void VRActiveDevice::MoveHeadFollowingCameras()
 {
-    if (!m_NodePoses || !IsPlayModeThisFrame())
+    if (IsPlayModeThisFrame())
+        ApplyTrackedPoses();
+}
+
+void VRActiveDevice::ApplyTrackedPoses()
+{
+    if (!m_NodePoses || !m_Active)
         return;
     VRCameraInterface& cameras = VRCameraSeam().Get();
     std::vector<Camera*> following;
@@ -1062,13 +1069,23 @@ VRActiveDevice* VRDevice::GetActiveDevice()
     return dynamic_cast<VRActiveDevice*>(GetVRDeviceInterface());
 }
 
+void ApplyTrackedPosesAfterSceneLoad(int32_t, AwakeFromLoadQueue&, int32_t loadMode)
+{
+    if (loadMode != kSceneLoadSingle)
+        return;
+    if (VRActiveDevice* device = VRDevice::GetActiveDevice())
+        device->ApplyTrackedPoses();
+}
+
 VRDevice::VRDevice()
 {
     SetPlayerLoopPhase(PlayerLoopPhase::kVRDeviceFrameStart, &VRDeviceUpdatePhase);
+    GetGlobalCallbacks().beforeSceneAwake.Register(&ApplyTrackedPosesAfterSceneLoad);
 }
 
 VRDevice::~VRDevice()
 {
+    GetGlobalCallbacks().beforeSceneAwake.Unregister(&ApplyTrackedPosesAfterSceneLoad);
     DestroyDevice();
     if (GetPlayerLoopPhase(PlayerLoopPhase::kVRDeviceFrameStart) == &VRDeviceUpdatePhase)
         SetPlayerLoopPhase(PlayerLoopPhase::kVRDeviceFrameStart, nullptr);

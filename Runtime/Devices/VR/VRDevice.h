@@ -171,9 +171,12 @@ public:
     void GetDeviceName(String& name) override;
     void GetModelName(String& name) override;
 
+    // While active and tracking nodes, the cameras that follow the head take
+    // the centre eye's pose on top of their pose when they began to follow.
+    void ApplyTrackedPoses();
+
 private:
-    // In play mode, the cameras that follow the head take the centre eye's
-    // pose on top of their pose when they began to follow.
+    // ApplyTrackedPoses in play mode.
     void MoveHeadFollowingCameras();
     void SendEvent(int event, uint32_t value);
     // Through the graphics device, to the module on the rendering thread.
@@ -219,6 +222,13 @@ private:
 
 // The process-wide VR manager: which device kind is loaded, pending load
 // requests and the scales of unloaded devices.
+class AwakeFromLoadQueue;
+// The manager's entry on the before-awake scene list: a scene loaded in single
+// mode on a script's request puts the transforms bound to tracked poses on
+// their current poses again before it wakes (an additive load and the first
+// scene's leave them).
+void ApplyTrackedPosesAfterSceneLoad(int32_t sceneHandle, AwakeFromLoadQueue& queue, int32_t loadMode);
+
 class VRDevice
 {
 public:

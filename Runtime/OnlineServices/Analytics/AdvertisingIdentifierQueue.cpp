@@ -23,6 +23,12 @@ bool AdvertisingIdentifierQueue::AddAdvertisingIdentifierListener(AdvertisingIde
     return Answer(now, m_LastInvoker);
 }
 
+void AdvertisingIdentifierQueue::RemoveAdvertisingIdentifierListener(AdvertisingIdentifierListener* listener)
+{
+    std::lock_guard<std::mutex> lock(m_ListenerLock);
+    std::erase(m_Listeners, listener);
+}
+
 bool AdvertisingIdentifierQueue::Answer(double now, AdvertisingIdentifierInvoker invoke)
 {
     if (m_HasResult && now - m_ResultTime > kAdvertisingIdentifierMaxAge)

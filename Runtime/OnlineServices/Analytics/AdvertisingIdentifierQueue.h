@@ -41,6 +41,8 @@ public:
     bool RequestAdvertisingIdentifier(int32_t handle, double now, AdvertisingIdentifierInvoker invoke);
     // The same for a native listener; any thread.
     bool AddAdvertisingIdentifierListener(AdvertisingIdentifierListener* listener, double now);
+    // A listener that goes before its answer leaves the list; any thread.
+    void RemoveAdvertisingIdentifierListener(AdvertisingIdentifierListener* listener);
     // A platform's answer, obtained at the given time; ends a request.
     void SetResult(const String& identifier, bool trackingEnabled, const String& error, double now);
 

@@ -4,12 +4,15 @@
 
 #include <xxhash.h>
 
+#include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Mono/Json/JsonWriteTransfer.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"
+#include "Runtime/OnlineServices/Analytics/DeviceCapabilityBits.h"
 #include "Runtime/OnlineServices/Analytics/ApplicationIdentity.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
@@ -178,8 +181,8 @@ void DeviceInfo::FillDescription()
     screen = FormatString("%i x %i", width, height);
     platformid = kAnalyticsPlatformId;
     lang = GetLanguageCode();
-    sensors = GetSensorBits();
-    flags = GetProcessorFlagBits();
+    sensors = GetSensorBits(IsTouchInputAvailable());
+    flags = GetProcessorFlagBits(caps);
     deviceid = GetDeviceUniqueIdentifier();
     app_name = GetApplicationIdentity().GetBundleIdentifier();
     const int32_t mode = GetApplicationIdentity().GetInstallationKind();
@@ -194,56 +197,9 @@ void DeviceInfo::FillDescription()
         gfx_ver = String(gfx_ver.CStr(), at - 1, kMemString);
     gfx_shader = static_cast<uint32_t>(caps.shaderCaps);
     gfx_api = static_cast<uint32_t>(caps.rendererID);
-    gfx_tex = GetGfxTextureFormatBits();
-    gfx_rt = GetGfxRenderTextureFormatBits();
-    gfx_flags = GetGfxFlagBits();
-}
-
-uint32_t GetGfxTextureFormatBits()
-{
-    return 1u;
-}
-
-uint32_t GetGfxRenderTextureFormatBits()
-{
-    return 1u;
-}
-
-uint32_t GetGfxFlagBits()
-{
-    return 1u | (1u << 14);
-}
-
-uint32_t GetSensorBits()
-{
-    return 0;
-}
-
-uint32_t GetProcessorFlagBits()
-{
-    uint32_t flags = 1u << 6;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("sse2"))
-        flags |= 1u << 7;
-    if (__builtin_cpu_supports("sse4.1"))
-        flags |= 1u << 8;
-    if (__builtin_cpu_supports("sse4.2"))
-        flags |= 1u << 9;
-    if (__builtin_cpu_supports("avx"))
-        flags |= 1u << 10;
-    if (__builtin_cpu_supports("sse3"))
-        flags |= 1u << 12;
-    if (__builtin_cpu_supports("ssse3"))
-        flags |= 1u << 13;
-    if (__builtin_cpu_supports("avx2"))
-        flags |= 1u << 14;
-    if (__builtin_cpu_supports("avx512f"))
-        flags |= 1u << 15;
-    if (__builtin_cpu_supports("fma"))
-        flags |= 1u << 17;
-#endif
-    return flags;
+    gfx_tex = GetGfxTextureFormatBits(caps);
+    gfx_rt = GetGfxRenderTextureFormatBits(caps);
+    gfx_flags = GetGfxFlagBits(caps, GetGfxThreadingMode() == kGfxThreadingThreaded);
 }
 
 void DeviceInfoEvent::Transfer(JsonWriteTransfer& transfer)

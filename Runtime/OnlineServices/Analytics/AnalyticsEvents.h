@@ -94,13 +94,6 @@ struct DeviceInfo
     uint32_t ComputeHash() const;
 };
 
-// The bit sets the device information and the hardware report share.
-uint32_t GetGfxTextureFormatBits();
-uint32_t GetGfxRenderTextureFormatBits();
-uint32_t GetGfxFlagBits();
-uint32_t GetSensorBits();
-uint32_t GetProcessorFlagBits();
-
 class DeviceInfoEvent : public CloudEvent
 {
 public:

@@ -45,3 +45,5 @@ constexpr const char* kAnalyticsEngineVersion = "5.6.0b4";
 // The platform name of the reports, as a new text.
 String GetPlatformName();
 constexpr uint32_t kAnalyticsPlatformId = 2;
+// The one platform whose analytics asks for the advertising identifier.
+constexpr uint32_t kAdvertisingIdentifierPlatformId = 11;

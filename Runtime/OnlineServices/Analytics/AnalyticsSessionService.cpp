@@ -14,6 +14,7 @@
 #include "Runtime/OnlineServices/Analytics/SorviConnectSettings.h"
 #include "Runtime/OnlineServices/Cloud/CloudWebServicesManager.h"
 #include "Runtime/OnlineServices/Cloud/SessionData.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/System/SystemInfo.h"
@@ -64,6 +65,8 @@ AnalyticsSessionService::AnalyticsSessionService() : m_Registry(new ConfigSectio
 
 AnalyticsSessionService::~AnalyticsSessionService()
 {
+    if (m_ListeningForAdvertisingIdentifier)
+        GetAdvertisingIdentifierQueue().RemoveAdvertisingIdentifierListener(this);
     if (m_RegisteredOnSessionList)
         GetPlayerSessionStateCallbacks().Unregister(&OnSessionState, this);
     m_RemoteSettings.Unregister(*m_Registry);
@@ -109,7 +112,8 @@ bool AnalyticsSessionService::OnSessionStateChanged(int32_t state, uint32_t idLo
             return false;
         if (state == PlayerSessionTracker::kResumed && !m_SessionChanged)
             return Advance();
-        Advance();
+        if (Advance())
+            RequestAdvertisingIdentifierFor(kAnalyticsPlatformId);
         return true;
     }
     default:
@@ -417,6 +421,14 @@ void AnalyticsSessionService::CheckDeviceInfo(bool installed)
         m_PersistentState.engine_ver = kAnalyticsEngineVersion;
         m_PersistentState.app_ver = info.app_ver;
     }
+}
+
+void AnalyticsSessionService::RequestAdvertisingIdentifierFor(uint32_t platformId)
+{
+    if (platformId != kAdvertisingIdentifierPlatformId || !IsInteractiveRun())
+        return;
+    m_ListeningForAdvertisingIdentifier = true;
+    GetAdvertisingIdentifierQueue().AddAdvertisingIdentifierListener(this, GetHighResolutionTime());
 }
 
 void AnalyticsSessionService::OnAdvertisingIdentifier(const String& identifier, bool trackingEnabled,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/OnlineServices/Analytics/AdvertisingIdentifierQueue.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsConfiguration.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsEvents.h"
 #include "Runtime/OnlineServices/Analytics/RemoteSettingsStore.h"
@@ -19,7 +20,7 @@ class ConfigSectionRegistry;
 // session-state list), fetches the remote configuration, writes the
 // lifecycle events and hands every event to the Analytics cloud service.
 // Events recorded before the service runs wait in a pending list.
-class AnalyticsSessionService final : public CloudServiceListener
+class AnalyticsSessionService final : public CloudServiceListener, public AdvertisingIdentifierListener
 {
 public:
     enum State : int32_t
@@ -59,7 +60,11 @@ public:
     void SavePersistentState();
     void CheckDeviceInfo(bool installed);
     // An advertising identifier arrived (error empty on success).
-    void OnAdvertisingIdentifier(const String& identifier, bool trackingEnabled, const String& error);
+    void OnAdvertisingIdentifier(const String& identifier, bool trackingEnabled, const String& error) override;
+    // After a start or resume that moved the state: only a platform with an
+    // advertising identifier (number 11), in an interactive run, asks for it
+    // (this player, number 2, does not).
+    void RequestAdvertisingIdentifierFor(uint32_t platformId);
 
     int32_t GetState() const { return m_State.load(); }
     int32_t GetProtocolVersion() const { return m_ProtocolVersion; }
@@ -122,6 +127,8 @@ private:
     RemoteSettingsStore m_RemoteSettings;
     std::vector<CloudEventRecord*> m_Pending;
     bool m_RegisteredOnSessionList = false;
+    // Waiting in the advertising-identifier queue (left when the service goes).
+    bool m_ListeningForAdvertisingIdentifier = false;
 };
 
 // The process's session service, or null before it was created.

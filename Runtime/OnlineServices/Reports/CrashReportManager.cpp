@@ -161,7 +161,7 @@ void CrashReportService::UnregisterCallbacks()
 
 void CrashReportService::Capture(const char* message, const char* stackTrace, int logType)
 {
-    if (logType != kLogTypeException || !m_Registered || !m_CaptureExceptions)
+    if (logType != kLogTypeException || !m_Registered || !GetCaptureExceptions())
         return;
     message = message != nullptr ? message : "";
     stackTrace = stackTrace != nullptr ? stackTrace : "";
@@ -273,4 +273,10 @@ void CrashReportManager::DestroyService()
 CrashReportManager* GetCrashReportManagerInSlot()
 {
     return ObjectCast<CrashReportManager>(GetCrashReportManager());
+}
+
+CrashReportService* GetCrashReportService()
+{
+    CrashReportManager* manager = GetCrashReportManagerInSlot();
+    return manager != nullptr ? manager->GetService() : nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -57,8 +58,9 @@ public:
     size_t Flush();
     void Stop();
 
-    bool GetCaptureExceptions() const { return m_CaptureExceptions; }
-    void SetCaptureExceptions(bool capture) { m_CaptureExceptions = capture; }
+    // The scripts' switch; a capture on another thread reads it.
+    bool GetCaptureExceptions() const { return m_CaptureExceptions.load(std::memory_order_relaxed); }
+    void SetCaptureExceptions(bool capture) { m_CaptureExceptions.store(capture, std::memory_order_relaxed); }
     bool IsRegistered() const { return m_Registered; }
     const String& GetReportUrl() const { return m_ReportUrl; }
     size_t GetPendingCount() const { return m_Pending.size(); }
@@ -69,7 +71,7 @@ private:
     void UnregisterCallbacks();
 
     bool m_Registered = true;
-    bool m_CaptureExceptions = true;
+    std::atomic<bool> m_CaptureExceptions{true};
     String m_ReportUrl;
     String m_ProjectId;
     std::map<CrashReportKey, CrashReport> m_Pending;
@@ -97,3 +99,5 @@ private:
 
 // The manager in slot 23 as its own type, or null.
 CrashReportManager* GetCrashReportManagerInSlot();
+// The running session's crash report service, or null.
+CrashReportService* GetCrashReportService();

@@ -5,6 +5,7 @@
 #include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/Foundation/Files/PreferenceStore.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsEvents.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"
+#include "Runtime/OnlineServices/Analytics/DeviceCapabilityBits.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
 #include "Runtime/OnlineServices/Analytics/ApplicationIdentity.h"
 #include "Runtime/OnlineServices/Analytics/CloudUserId.h"
@@ -191,8 +193,9 @@ String BuildHardwareStatsBody()
     body += FormatString("&gfxshader=%i", caps.shaderCaps);
     if (IsGfxDeviceCreated())
         body += FormatString("&gfxapi=%i", caps.rendererID);
-    body += FormatString("&gfxtex=%u&gfxrt=%u&gfxflags=%u", GetGfxTextureFormatBits(), GetGfxRenderTextureFormatBits(),
-                         GetGfxFlagBits());
+    body += FormatString("&gfxtex=%u&gfxrt=%u&gfxflags=%u", GetGfxTextureFormatBits(caps),
+                         GetGfxRenderTextureFormatBits(caps),
+                         GetGfxFlagBits(caps, GetGfxThreadingMode() == kGfxThreadingThreaded));
     body += FormatString("&cpucount=%i&cpufreq=%i&ram=%i&vram=%i", GetProcessorCount(), GetProcessorFrequencyMHz(),
                          GetPhysicalMemoryMB(), static_cast<int>(caps.videoMemoryMB));
     int width = 0, height = 0, dpi = 0;
@@ -208,7 +211,7 @@ String BuildHardwareStatsBody()
     body += FormatString("&dpi=%i&platform=%i", dpi, static_cast<int>(kAnalyticsPlatformId));
     body += "&lang=";
     body += UrlEncodeFormValue(GetLanguageCode());
-    body += FormatString("&sensors=%u&flags=%u", GetSensorBits(), GetProcessorFlagBits());
+    body += FormatString("&sensors=%u&flags=%u", GetSensorBits(IsTouchInputAvailable()), GetProcessorFlagBits(caps));
     // The digest ties the main fields to the salt the endpoint knows.
     Md5Context md5;
     Md5Init(&md5);

@@ -87,6 +87,9 @@ TEST(AnalyticsPlayerTest, ARunFetchesItsConfigurationUploadsItsSessionAndReports
     EXPECT_EQ(crashes[0].Header("content-type"), "application/json");
     EXPECT_NE(crashes[0].body.find("AnalyticsProbe failure"), std::string::npos) << crashes[0].body;
     EXPECT_NE(crashes[0].body.find("\"counter\":1"), std::string::npos) << crashes[0].body;
+    // The script switched the capture off before its second exception.
+    EXPECT_NE(output.find("AnalyticsProbe: capture True False"), std::string::npos) << output;
+    EXPECT_EQ(Bodies(crashes).find("AnalyticsProbe ignored"), std::string::npos) << Bodies(crashes);
     EXPECT_NE(output.find("AnalyticsProbe: remote settings updated"), std::string::npos) << output;
 
     // The second run of the same user asks with the stored ETag and is no installation.

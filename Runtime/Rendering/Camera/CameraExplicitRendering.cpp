@@ -27,6 +27,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 const float kCubeFaceAxes[6][3][3] = {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
                                       {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
@@ -150,8 +151,13 @@ void Camera::RenderFromScript(uint32_t flags, Shader* replacementShader, const c
     if (context == nullptr || device == nullptr)
         return;
     UpdateRenderersForRendering();
-    // No UI module or before-render callback list is served in this player,
-    // so a type-4 camera and the others reach the render alike.
+    // A type-4 camera is drawn without the interface's canvases.
+    if (GetCameraType() != 4)
+    {
+        RunPlayerLoopHook(PlayerLoopHook::kCanvasHook1);
+        RunPlayerLoopHook(PlayerLoopHook::kCanvasHook2);
+        GetCameraRenderCallbacks().Invoke(*this);
+    }
     SavedRenderState saved;
     if ((flags & kRenderFlagDontRestoreState) == 0)
         SaveRenderState(saved, *context);

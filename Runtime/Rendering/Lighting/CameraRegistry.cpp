@@ -356,6 +356,12 @@ CameraRegistry* GetCameraRegistry()
     return s_Registry;
 }
 
+GlobalCallbackList<Camera&>& GetCameraRenderCallbacks()
+{
+    static GlobalCallbackList<Camera&> callbacks;
+    return callbacks;
+}
+
 void ClearAllIntermediateRenderers()
 {
     if (RendererSet* set = GetRendererSet())

@@ -12,16 +12,17 @@ class CanvasPictureTest : public PlayerPictureTest
 };
 
 // The game's assemblies, scene and camera, then the canvas objects given.
-std::string CanvasDescription(const std::string& canvasObjects)
+std::string CanvasDescription(const std::string& canvasObjects, const std::string& assembly = "CanvasQuad",
+                              const std::string& cameraScript = "")
 {
     return "product Picture\n"
            "assembly " +
            BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " +
-           BuiltProgramPath("Player/CanvasQuad/Assembly-CSharp.dll") +
+           BuiltProgramPath(("Player/" + assembly + "/Assembly-CSharp.dll").c_str()) +
            "\n"
            "scene Assets/Scenes/Canvas.sorvi\n"
-           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n" +
-           canvasObjects;
+           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0" +
+           (cameraScript.empty() ? "" : " script " + cameraScript) + " components Camera\n" + canvasObjects;
 }
 
 // Counts the pixels inside the 200 x 100 rectangle at the centre that are not
@@ -90,6 +91,24 @@ TEST_P(CanvasPictureTest, ACameraCanvasIsDrawnByItsCameraWithItsGroupsAlpha)
     const uint8_t full[3] = {0, 128, 255};
     for (int c = 0; c < 3; ++c)
         quad[c] = uint8_t((int(full[c]) + int(kBackground[c]) + 1) / 2);
+    CheckCentredQuad(image, quad);
+}
+
+// The canvas is tied to a camera the frame never renders: the quad appears
+// only because the main camera's script renders that camera itself, and that
+// render draws the canvases it shows.
+TEST_P(CanvasPictureTest, ACameraRenderedByAScriptDrawsItsCanvas)
+{
+    const std::string description = CanvasDescription(
+        "object \"Manual Camera\" position 0 0 -4 clear 4 msaa 0 components Camera\n"
+        "object Canvas canvas-mode 1 canvas-camera \"Manual Camera\" plane-distance 10 components Canvas\n"
+        "object Quad parent Canvas script CanvasQuad components CanvasRenderer\n",
+        "ManualCanvasCamera", "ManualCanvasCamera");
+    RGBImage image;
+    std::string log;
+    ASSERT_TRUE(PlayDescription(description, "manual-camera-canvas", image, &log));
+    EXPECT_NE(log.find("Manual camera rendered"), std::string::npos) << log;
+    const uint8_t quad[3] = {0, 128, 255};
     CheckCentredQuad(image, quad);
 }
 

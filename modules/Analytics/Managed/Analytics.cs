@@ -75,3 +75,13 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasKey(string key);
     }
 }
+
+namespace SorviEngine.CrashReportHandler
+{
+    // Whether the running session's crash reporting captures exceptions
+    // (false without one).
+    public static class CrashReportHandler
+    {
+        public static extern bool enableCaptureExceptions { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+}

@@ -92,5 +92,6 @@ TEST_F(AnalyticsBindingTest, RemoteSettingsWithoutAServiceGiveTheDefaults)
 {
     ASSERT_EQ(GetAnalyticsSessionService(), nullptr);
     EXPECT_EQ(Text(Invoke("Remote")), "4 0 False\n");
+    EXPECT_EQ(Text(Invoke("CrashCapture")), "False\n");
 }
 } // namespace

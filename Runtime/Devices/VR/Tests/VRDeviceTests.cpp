@@ -12,6 +12,8 @@
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
@@ -470,6 +472,56 @@ TEST_F(VRDeviceTest, HeadFollowingCamerasTakeTheCentreEyeOnTheirRegisteredPose)
     device.DisableOutput();
     ExpectPose(*transform, origin, yaw);
     manager.DestroyDevice();
+    cameraAccess.transform = nullptr;
+    cameraAccess.following.clear();
+    DestroyObjectInstance(transform);
+    s_Nodes.clear();
+}
+
+// Before a loaded scene wakes, a single-mode load puts the following cameras
+// on their tracked pose again; an additive load and the first scene's do not.
+TEST_F(VRDeviceTest, ASingleSceneLoadReappliesTheTrackedPosesAndOtherLoadsDoNot)
+{
+    Enable({"Tracked"});
+    RegisterTrackedDevice();
+    Transform* transform = Object::Produce<Transform>();
+    const Vector3f origin(1.0f, 2.0f, 3.0f);
+    transform->SetLocalPosition(origin);
+    cameraAccess.transform = transform;
+    cameraAccess.following = {&camera};
+    manager.CreateDeviceFromList({String("Tracked")}, true);
+    VRActiveDevice& device = *VRDevice::GetActiveDevice();
+    device.EnableOutput();
+    s_Nodes = {Node(kVRLeftEyeNode, Vector3f(-0.032f, 0.1f, 0.2f)),
+               Node(kVRRightEyeNode, Vector3f(0.032f, 0.1f, 0.2f))};
+    PlayerLoop();
+    const Vector3f tracked(1.0f, 2.1f, 3.2f);
+    ExpectPose(*transform, tracked, Quaternionf::Identity());
+
+    // The manager joined the list (whose other entries need a real scene).
+    const GlobalCallbackListBase& list = GetGlobalCallbacks().beforeSceneAwake;
+    bool listed = false;
+    for (int i = 0; i < list.Count(); ++i)
+        listed = listed || list.EntryAt(i).function ==
+                               reinterpret_cast<GlobalCallbackListBase::AnyFunction>(&ApplyTrackedPosesAfterSceneLoad);
+    EXPECT_TRUE(listed);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    for (const int32_t mode : {1, 2, 0})
+    {
+        SCOPED_TRACE(mode);
+        transform->SetLocalPosition(Vector3f(7.0f, 7.0f, 7.0f));
+        ApplyTrackedPosesAfterSceneLoad(0, queue, mode);
+        if (mode == 0)
+            ExpectPose(*transform, tracked, Quaternionf::Identity());
+        else
+            ExpectPose(*transform, Vector3f(7.0f, 7.0f, 7.0f), Quaternionf::Identity());
+    }
+    // Without a device the step does nothing.
+    device.DisableOutput();
+    manager.DestroyDevice();
+    transform->SetLocalPosition(origin);
+    ApplyTrackedPosesAfterSceneLoad(0, queue, 0);
+    ExpectPose(*transform, origin, Quaternionf::Identity());
     cameraAccess.transform = nullptr;
     cameraAccess.following.clear();
     DestroyObjectInstance(transform);

@@ -42,6 +42,13 @@ namespace GameCode
             return o;
         }
 
+        // Without a crash report service the switch reads false and a write is dropped.
+        public static string CrashCapture()
+        {
+            SorviEngine.CrashReportHandler.CrashReportHandler.enableCaptureExceptions = true;
+            return SorviEngine.CrashReportHandler.CrashReportHandler.enableCaptureExceptions + "\n";
+        }
+
         public static string Remote()
         {
             return RemoteSettings.GetInt("missing", 4) + " " + RemoteSettings.GetString("missing", null).Length + " "

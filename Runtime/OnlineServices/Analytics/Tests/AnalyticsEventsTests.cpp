@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsEvents.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsHandler.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
+#include "Runtime/OnlineServices/Analytics/DeviceCapabilityBits.h"
 #include "Runtime/OnlineServices/Analytics/Tests/AnalyticsTestSupport.h"
 
 namespace
@@ -135,4 +137,67 @@ TEST(AnalyticsPayloadTest, LanguageCodesFollowTheEngineNumbers)
                                                  {39, "vi"}, {40, ""},   {42, ""},   {-1, ""}};
     for (const auto& [number, code] : cases)
         EXPECT_STREQ(GetLanguageCodeOfLanguage(number).CStr(), code) << number;
+}
+
+// Each reported format or capability lands on its own bit and nothing else
+// moves: a fresh record has the fixed bits only.
+TEST(AnalyticsPayloadTest, GraphicsBitsFollowTheirFormatAndCapabilityTables)
+{
+    GraphicsCaps caps;
+    EXPECT_EQ(GetGfxTextureFormatBits(caps), 1u);
+    EXPECT_EQ(GetGfxRenderTextureFormatBits(caps), 1u);
+    EXPECT_EQ(GetGfxFlagBits(caps, false), 1u | (1u << 14));
+    caps.supportsTextureFormat[12] = true; // bit 1
+    caps.supportsTextureFormat[18] = true; // bit 9
+    caps.supportsTextureFormat[13] = true; // not reported
+    EXPECT_EQ(GetGfxTextureFormatBits(caps), 1u | (1u << 1) | (1u << 9));
+    caps.supportsRenderTextureFormat[3] = true;  // bit 2
+    caps.supportsRenderTextureFormat[13] = true; // bit 7
+    EXPECT_EQ(GetGfxRenderTextureFormatBits(caps), 1u | (1u << 2) | (1u << 7));
+    caps.npotRenderTextureSupport = 1;
+    EXPECT_EQ(GetGfxFlagBits(caps, true), 1u | (1u << 14) | (1u << 15));
+    caps.npotRenderTextureSupport = 2;
+    caps.hasRenderToTexture = true; // bit 2
+    caps.hasAnisoFilter = true;     // bit 13
+    EXPECT_EQ(GetGfxFlagBits(caps, false), 1u | (1u << 1) | (1u << 2) | (1u << 13) | (1u << 14));
+    EXPECT_EQ(GetSensorBits(false), 0u);
+    EXPECT_EQ(GetSensorBits(true), 1u << 4);
+}
+
+// The processor flags from the CPUID registers: AVX, AVX2 and AVX-512 count
+// only with their register state enabled by the system.
+TEST(AnalyticsPayloadTest, ProcessorBitsReadTheCpuidRegisters)
+{
+    constexpr uint32_t kSse3 = 1u << 0, kSsse3 = 1u << 9, kFma = 1u << 12, kSse41 = 1u << 19, kSse42 = 1u << 20,
+                       kOsxsave = 1u << 27, kAvx = 1u << 28, kF16c = 1u << 29;
+    constexpr uint32_t kSse2 = 1u << 26, kAvx2 = 1u << 5, kAvx512f = 1u << 16;
+    struct Case
+    {
+        uint32_t ecx, edx, ebx7;
+        uint64_t xcr0;
+        uint32_t expected;
+    } cases[] = {
+        {0, 0, 0, 0, 1u << 6},
+        {kSse3 | kSsse3 | kSse41 | kSse42, kSse2, 0, 0,
+         (1u << 6) | (1u << 7) | (1u << 8) | (1u << 9) | (1u << 12) | (1u << 13)},
+        {kF16c | kFma, 0, 0, 0, (1u << 6) | (1u << 16) | (1u << 17)},
+        // AVX and AVX2 without the system's support, then with it.
+        {kAvx | kOsxsave, 0, kAvx2 | kAvx512f, 0x1, 1u << 6},
+        {kAvx | kOsxsave, 0, kAvx2 | kAvx512f, 0x7, (1u << 6) | (1u << 10) | (1u << 14)},
+        {kAvx | kOsxsave, 0, kAvx2 | kAvx512f, 0xE7, (1u << 6) | (1u << 10) | (1u << 14) | (1u << 15)},
+        // XCR0 without OSXSAVE is not believed.
+        {kAvx, 0, kAvx2, 0xE7, 1u << 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcessorFeatureBits(c.ecx, c.edx, c.ebx7, c.xcr0), c.expected) << std::hex << c.ecx << " " << c.xcr0;
+    // This machine: bit 6 and, on x86-64, SSE2 at least.
+    const uint32_t here = GetProcessorFlagBits(GraphicsCaps());
+    EXPECT_EQ(here & (1u << 6), 1u << 6);
+#if defined(__x86_64__)
+    EXPECT_EQ(here & (1u << 7), 1u << 7);
+#endif
+    GraphicsCaps caps;
+    caps.supportsCubemapArrayTextures = true;
+    caps.copyTextureSupport = 3;
+    EXPECT_EQ(GetProcessorFlagBits(caps) & (3u << 24), 3u << 24);
 }

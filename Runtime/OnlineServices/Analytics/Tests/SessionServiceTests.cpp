@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 #include "Runtime/OnlineServices/Analytics/PlayerSessionTracker.h"
 #include "Runtime/OnlineServices/Analytics/SorviConnectSettings.h"
 #include "Runtime/OnlineServices/Analytics/Tests/AnalyticsTestSupport.h"
@@ -107,6 +111,49 @@ TEST_F(SessionServiceTest, AnAppliedConfigurationRunsTheSessionAndRecordsTheInst
     Announce(PlayerSessionTracker::kStopped, 77, 1500);
     EXPECT_EQ(service->GetState(), AnalyticsSessionService::kStopped);
     EXPECT_EQ(service->GetCloudService(), nullptr);
+}
+
+// A start that moves the state asks for the advertising identifier only on
+// the platform that has one and in an interactive run; a held answer is
+// recorded at once as the advertising form of the device information, and a
+// service that goes while it waits leaves the queue.
+TEST_F(SessionServiceTest, OnlyThePlatformWithAnAdvertisingIdentifierAsksForItAfterATransition)
+{
+    std::vector<std::string> saved;
+    for (int i = 0; i < GetCommandLineArgumentCount(); ++i)
+        saved.push_back(GetCommandLineArgument(i));
+    auto useCommandLine = [](std::vector<const char*> args) { SetupCommandLine(int(args.size()), args.data()); };
+    AdvertisingIdentifierQueue& queue = GetAdvertisingIdentifierQueue();
+    queue.Reset();
+    useCommandLine({"player"});
+    Announce(PlayerSessionTracker::kStarted, 77, 0);
+    EXPECT_EQ(service->GetState(), AnalyticsSessionService::kConfigRequested);
+    EXPECT_EQ(queue.GetWaitingListenerCount(), 0u);
+    EXPECT_EQ(queue.GetRequestState(), 0);
+
+    useCommandLine({"player", "-batchmode"});
+    service->RequestAdvertisingIdentifierFor(kAdvertisingIdentifierPlatformId);
+    EXPECT_EQ(queue.GetRequestState(), 0);
+
+    useCommandLine({"player"});
+    queue.SetResult(String("ad-1"), true, String(), GetHighResolutionTime());
+    service->RequestAdvertisingIdentifierFor(kAdvertisingIdentifierPlatformId);
+    const std::vector<String> pending = service->GetPendingTexts();
+    ASSERT_FALSE(pending.empty());
+    EXPECT_NE(std::string(pending.back().CStr()).find("\"adsid\":\"ad-1\",\"ads_tracking\":true"), std::string::npos)
+        << pending.back().CStr();
+
+    queue.Reset();
+    service->RequestAdvertisingIdentifierFor(kAdvertisingIdentifierPlatformId);
+    EXPECT_EQ(queue.GetWaitingListenerCount(), 1u);
+    DestroyAnalyticsSessionService();
+    service = nullptr;
+    EXPECT_EQ(queue.GetWaitingListenerCount(), 0u);
+    queue.Reset();
+    std::vector<const char*> args;
+    for (const std::string& arg : saved)
+        args.push_back(arg.c_str());
+    useCommandLine(args);
 }
 
 TEST(SessionServiceStartTest, WithoutConnectSettingsNothingStarts)

@@ -1,7 +1,9 @@
-// The script of the analytics player run: one exception in its fifth frame,
-// then it keeps the player running for a few seconds (so the configuration
+// The script of the analytics player run: one exception in its fifth frame;
+// in the sixth it switches the crash capture off, and the exception of its
+// seventh must not be reported. Then it keeps the player running for a few seconds (so the configuration
 // and the event upload can happen) and quits.
 using SorviEngine;
+using SorviEngine.CrashReportHandler;
 
 public class AnalyticsProbe : MonoBehaviour
 {
@@ -16,8 +18,17 @@ public class AnalyticsProbe : MonoBehaviour
 
     void Update()
     {
-        if (++m_Updates == 5)
+        ++m_Updates;
+        if (m_Updates == 5)
             throw new System.InvalidOperationException("AnalyticsProbe failure");
+        if (m_Updates == 6)
+        {
+            bool before = CrashReportHandler.enableCaptureExceptions;
+            CrashReportHandler.enableCaptureExceptions = false;
+            Debug.Log("AnalyticsProbe: capture " + before + " " + CrashReportHandler.enableCaptureExceptions);
+        }
+        if (m_Updates == 7)
+            throw new System.InvalidOperationException("AnalyticsProbe ignored");
         if (Time.realtimeSinceStartup > kRunSeconds)
             Application.Quit();
     }

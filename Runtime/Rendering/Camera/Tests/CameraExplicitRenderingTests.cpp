@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
 namespace
@@ -288,6 +289,34 @@ TEST_F(CameraExplicitRenderingTest, AScriptRenderRestoresTheDeviceUnlessToldNotT
         }
     }
     SetGfxDeviceForThread(&device);
+}
+
+// Before a script's render culls, the two before-render hooks and then the
+// camera-render callbacks run with the camera (the canvases submit there); a
+// type-4 camera runs none of them.
+TEST_F(CameraExplicitRenderingTest, AScriptRenderRunsTheBeforeRenderHooksAndCallbacksUnlessTypeFour)
+{
+    static std::vector<std::string> s_Calls;
+    ScopedPlayerLoopTable table;
+    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook1, [] { s_Calls.push_back("hook 1"); });
+    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook2, [] { s_Calls.push_back("hook 2"); });
+    auto callback = [](Camera& rendered)
+    { s_Calls.push_back(rendered.GetCameraType() == 1 && s_Visits.empty() ? "camera" : "late"); };
+    GetCameraRenderCallbacks().Register(callback);
+    for (const int type : {1, 4})
+    {
+        SCOPED_TRACE(type);
+        s_Calls.clear();
+        s_Visits.clear();
+        camera->SetCameraType(type);
+        camera->RenderFromScript(kRenderFlagBindTarget, nullptr, nullptr);
+        EXPECT_EQ(ForwardVisitCount(), 1);
+        const std::vector<std::string> expected =
+            type == 1 ? std::vector<std::string>{"hook 1", "hook 2", "camera"} : std::vector<std::string>{};
+        EXPECT_EQ(s_Calls, expected);
+    }
+    GetCameraRenderCallbacks().Unregister(callback);
+    camera->SetCameraType(1);
 }
 
 // A render of its own (from a script, with or without restoring, or a camera

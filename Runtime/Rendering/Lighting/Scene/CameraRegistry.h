@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/ListNode.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 
 class Camera;
 class Projector;
@@ -115,6 +116,11 @@ void CreateCameraRegistry();
 void DestroyCameraRegistry();
 // Null outside CreateCameraRegistry / DestroyCameraRegistry.
 CameraRegistry* GetCameraRegistry();
+// Run with the camera by a camera's render on a script's request, after the
+// before-render hooks and before it culls (the canvases hand it their
+// batches there). Process-wide, so that a module may join it before the
+// registry exists.
+GlobalCallbackList<Camera&>& GetCameraRenderCallbacks();
 // Empties the renderer set's global intermediate list, then every camera's.
 void ClearAllIntermediateRenderers();
 // Brings all renderer data up to date before culling: the updater's kind
