@@ -16,8 +16,12 @@ namespace SorviEngine
     public class AssemblyIsEditorAssembly
     {
     }
+    // One named cache of Caching.index: its name, the bytes it uses and when it expires.
     public class CacheIndex
     {
+        public string name;
+        public int bytesUsed;
+        public int expires;
     }
     public class ContextMenu
     {
