@@ -268,3 +268,4 @@ void WeakListenerBindings_InvokeCallbacks(ScriptingObjectPtr target, intptr_t me
 void SorviEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void** queue);
 #include "modules/Core/ServiceBindingFunctions.h"
 #include "modules/Core/RenderingStateBindingFunctions.h"
+#include "modules/Core/LegacyNetworkBindingFunctions.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,7 +23,16 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
+#include "Runtime/Net/Legacy/DeltaBitPacker.h"
+#include "Runtime/Net/Legacy/NetworkBitStreamBindings.h"
+#include "Runtime/Net/Legacy/NetworkView.h"
+#include "Runtime/Net/Legacy/Tests/MasterServerTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/Caching/Cache.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Shell/Caching/CacheFiles.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
 #include "Tools/Testing/TemporaryFolder.h"
@@ -33,13 +43,14 @@ namespace fs = std::filesystem;
 namespace
 {
 // What a case table needs around its cases: made before the first case in
-// the table's folder, removed after the last. The object, when there is
-// one, is handed to every case that takes an argument.
+// the table's folder, removed after the last. A case taking n arguments is
+// handed the first n managed objects SetUp answered (kept alive by the
+// fixture).
 class CaseFixture
 {
 public:
     virtual ~CaseFixture() = default;
-    virtual Object* SetUp(const std::string& folder) = 0;
+    virtual std::vector<ScriptingObjectPtr> SetUp(const std::string& folder) = 0;
     virtual void TearDown() = 0;
 };
 
@@ -67,7 +78,7 @@ void WriteText(const fs::path& path, const std::string& text)
 class BundleCaseFixture final : public CaseFixture
 {
 public:
-    Object* SetUp(const std::string& folder) override
+    std::vector<ScriptingObjectPtr> SetUp(const std::string& folder) override
     {
         DestroySerializedFileRegistry();
         CreateSerializedFileRegistry();
@@ -80,7 +91,7 @@ public:
         WriteFileBytes(folder + "/scenes.sorvi3d",
                        ComposeTextBundle(scenes, ComposedBundleCompression::kStored, "CAB-scenes"));
         m_Gone = Object::Produce<AssetBundle>();
-        return m_Gone;
+        return {GetScriptingWrapper(m_Gone)};
     }
     void TearDown() override
     {
@@ -97,7 +108,7 @@ private:
 class ManifestCaseFixture final : public CaseFixture
 {
 public:
-    Object* SetUp(const std::string&) override
+    std::vector<ScriptingObjectPtr> SetUp(const std::string&) override
     {
         m_Manifest = Object::Produce<AssetBundleManifest>();
         m_Manifest->SetName("manifest");
@@ -109,7 +120,7 @@ public:
         m_Manifest->GetInfos().GetOrInsert(1).dependencies.Insert(3);
         m_Manifest->GetInfos().GetOrInsert(2).dependencies.Insert(0);
         m_Manifest->GetInfos().GetOrInsert(3).dependencies.Insert(0);
-        return m_Manifest;
+        return {GetScriptingWrapper(m_Manifest)};
     }
     void TearDown() override { DestroyObjectInstance(m_Manifest); }
 
@@ -131,7 +142,7 @@ class CachingCaseFixture final : public CaseFixture
 {
 public:
     explicit CachingCaseFixture(bool inUse) : m_InUse(inUse) {}
-    Object* SetUp(const std::string& folder) override
+    std::vector<ScriptingObjectPtr> SetUp(const std::string& folder) override
     {
         s_LocalLow = folder;
         m_Folders.localLowFolder = &CaseLocalLow;
@@ -155,7 +166,7 @@ public:
         manager.GetCurrentCache()->WaitUntilIndexed();
         if (m_InUse)
             manager.GetCurrentCache()->LockFolder(String(m_Version.c_str()));
-        return nullptr;
+        return {};
     }
     void TearDown() override
     {
@@ -176,6 +187,80 @@ private:
     ApplicationFolderInterface* m_Previous = nullptr;
 };
 
+// A network manager in slot 13 and a master server client in slot 14 that
+// fetched two hosts from a master server on 127.0.0.1; a network view and a
+// script BitStream over a writing packer.
+class NetworkCaseFixture final : public CaseFixture
+{
+public:
+    std::vector<ScriptingObjectPtr> SetUp(const std::string&) override
+    {
+        using namespace LegacyNetTest;
+        m_PreviousManager = GlobalManagerSlots::GetManager(kNetworkManagerSlot);
+        m_PreviousMaster = GlobalManagerSlots::GetManager(kMasterServerInterfaceSlot);
+        m_Manager = Object::Produce<NetworkManager>();
+        m_Master = Object::Produce<MasterServerInterface>();
+        GlobalManagerSlots::SetManager(kNetworkManagerSlot, m_Manager);
+        GlobalManagerSlots::SetManager(kMasterServerInterfaceSlot, m_Master);
+        m_Master->SetNetworkManager(m_Manager);
+        FetchHosts();
+        m_Probe = CreateGameObject("Probe", "Transform", "NetworkView", nullptr);
+        m_Packer = std::make_unique<DeltaBitPacker>(m_Stream, false);
+        ScriptingObjectPtr stream = CreateScriptBitStream(*m_Packer);
+        m_KeepStream.AcquireStrong(stream);
+        return {GetScriptingWrapper(m_Probe->FindComponent<NetworkView>()), stream};
+    }
+    void TearDown() override
+    {
+        ReleaseScriptBitStream(m_KeepStream.GetTarget());
+        m_KeepStream.Release();
+        m_Packer.reset();
+        DestroyGameObjectHierarchy(*m_Probe);
+        m_Manager->Disconnect(0);
+        GlobalManagerSlots::SetManager(kNetworkManagerSlot, m_PreviousManager);
+        GlobalManagerSlots::SetManager(kMasterServerInterfaceSlot, m_PreviousMaster);
+        DestroyObjectInstance(m_Master);
+        DestroyObjectInstance(m_Manager);
+    }
+
+private:
+    void FetchHosts()
+    {
+        using namespace LegacyNetTest;
+        MasterServer service;
+        const DatabaseColumnType types[13] = {kDatabaseNumeric, kDatabaseNumeric, kDatabaseNumeric, kDatabaseNumeric,
+                                              kDatabaseNumeric, kDatabaseString,  kDatabaseNumeric, kDatabaseNumeric,
+                                              kDatabaseNumeric, kDatabaseBinary,  kDatabaseNumeric, kDatabaseString,
+                                              kDatabaseString};
+        for (DatabaseColumnType type : types)
+            service.reply.columns.push_back({"c", type});
+        std::string two(32, '\0');
+        std::memcpy(&two[0], "10.0.0.1", 8);
+        std::memcpy(&two[16], "10.0.0.2", 8);
+        service.reply.rows.push_back(HostRow("Good", two, "111"));
+        service.reply.rows.push_back(HostRow("Second", two.substr(0, 16), "222"));
+        m_Master->SetIPAddress(String("127.0.0.1"));
+        m_Master->SetPort(service.Port());
+        m_Master->RequestHostList(String("race"));
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            {
+                m_Master->NetworkUpdate();
+                service.Poll();
+            },
+            [&] { return m_Master->PollHostList().size() == 2; }));
+    }
+
+    Object* m_PreviousManager = nullptr;
+    Object* m_PreviousMaster = nullptr;
+    NetworkManager* m_Manager = nullptr;
+    MasterServerInterface* m_Master = nullptr;
+    GameObject* m_Probe = nullptr;
+    BitStream m_Stream;
+    std::unique_ptr<DeltaBitPacker> m_Packer;
+    ManagedHandle m_KeepStream;
+};
+
 struct CaseTable
 {
     const char* className;
@@ -187,6 +272,7 @@ const CaseTable kTables[] = {
     {"AssetBundleManifestBindingCases", [] { return std::make_unique<ManifestCaseFixture>(); }},
     {"CachingBindingCases", [] { return std::make_unique<CachingCaseFixture>(false); }},
     {"CachingInUseBindingCases", [] { return std::make_unique<CachingCaseFixture>(true); }},
+    {"NetworkBindingCases", [] { return std::make_unique<NetworkCaseFixture>(); }},
 };
 
 class CoreBindingCaseTablesTest : public ::testing::TestWithParam<CaseTable>
@@ -205,15 +291,17 @@ TEST_P(CoreBindingCaseTablesTest, EveryCaseHolds)
     TemporaryFolder folder;
     setenv("SORVI_CASE_FOLDER", folder.Path().c_str(), 1);
     std::unique_ptr<CaseFixture> fixture = GetParam().fixture();
-    Object* argument = fixture->SetUp(folder.Path());
+    const std::vector<ScriptingObjectPtr> arguments = fixture->SetUp(folder.Path());
     for (MonoMethod* method : cases)
     {
         const std::string name = SORVI_MONO.mono_method_get_name(method);
         ScriptingMethod caseMethod;
         caseMethod.method = method;
         ManagedCall call(caseMethod);
-        if (SORVI_MONO.mono_signature_get_param_count(SORVI_MONO.mono_method_signature(method)) == 1)
-            call.AddObject(GetScriptingWrapper(argument));
+        const uint32_t count = SORVI_MONO.mono_signature_get_param_count(SORVI_MONO.mono_method_signature(method));
+        ASSERT_LE(count, arguments.size()) << name;
+        for (uint32_t i = 0; i < count; ++i)
+            call.AddObject(arguments[i]);
         LogCapture log;
         ScriptingExceptionPtr exception = nullptr;
         ScriptingObjectPtr result = call.Invoke(&exception);
