@@ -18,8 +18,10 @@ int32_t Network_Internal_GetPlayer();
 int32_t Network_InitializeServer(int32_t connections, int32_t listenPort, bool useNat);
 int32_t Network_Internal_InitializeServerDeprecated(int32_t connections, int32_t listenPort);
 void Network_InitializeSecurity();
-int32_t Network_Internal_ConnectToSingleIP(ScriptingStringPtr address, int32_t remotePort, int32_t localPort, ScriptingStringPtr password);
-int32_t Network_Internal_ConnectToIPs(ScriptingArrayPtr addresses, int32_t remotePort, int32_t localPort, ScriptingStringPtr password);
+int32_t Network_Internal_ConnectToSingleIP(ScriptingStringPtr address, int32_t remotePort, int32_t localPort,
+                                           ScriptingStringPtr password);
+int32_t Network_Internal_ConnectToIPs(ScriptingArrayPtr addresses, int32_t remotePort, int32_t localPort,
+                                      ScriptingStringPtr password);
 int32_t Network_Internal_ConnectToGuid(ScriptingStringPtr guid, ScriptingStringPtr password);
 void Network_Disconnect(int32_t timeout);
 void Network_INTERNAL_CALL_CloseConnection(const int32_t* player, bool sendDisconnectionNotification);

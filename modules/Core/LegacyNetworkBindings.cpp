@@ -26,8 +26,9 @@ NetworkManager* Manager()
 MasterServerInterface* Master()
 {
     NetworkManager* manager = Manager();
-    return manager != nullptr ? manager->GetMasterServer()
-                              : ObjectCast<MasterServerInterface>(GlobalManagerSlots::GetManager(kMasterServerInterfaceSlot));
+    return manager != nullptr
+               ? manager->GetMasterServer()
+               : ObjectCast<MasterServerInterface>(GlobalManagerSlots::GetManager(kMasterServerInterfaceSlot));
 }
 
 // A script's address text: "localhost" names the loopback address.
@@ -120,9 +121,10 @@ int32_t Network_Internal_ConnectToIPs(ScriptingArrayPtr addresses, int32_t remot
 {
     std::vector<String> list;
     ScriptingStringArrayToVector(addresses, list);
-    return Ask<int32_t>([&](NetworkManager& m)
-                        { return m.ConnectToAddressList(list, remotePort, localPort, ScriptingStringToUTF8(password)); },
-                        kConnectionFailed);
+    return Ask<int32_t>(
+        [&](NetworkManager& m)
+        { return m.ConnectToAddressList(list, remotePort, localPort, ScriptingStringToUTF8(password)); },
+        kConnectionFailed);
 }
 int32_t Network_Internal_ConnectToGuid(ScriptingStringPtr guid, ScriptingStringPtr password)
 {
