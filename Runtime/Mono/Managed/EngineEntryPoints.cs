@@ -83,8 +83,23 @@ namespace SorviEngine
     public partial struct NetworkViewID
     {
     }
-    public class ProceduralPropertyDescription
+    // One input of a procedural material, as GetProceduralPropertyDescriptions lists it.
+    public sealed class ProceduralPropertyDescription
     {
+        public string name;
+        public string label;
+        public string group;
+        public ProceduralPropertyType type;
+        public bool hasRange;
+        public float minimum;
+        public float maximum;
+        public float step;
+        public string[] enumOptions;
+        public string[] componentLabels;
+    }
+    public enum ProceduralPropertyType
+    {
+        Boolean = 0, Float = 1, Vector2 = 2, Vector3 = 3, Vector4 = 4, Color3 = 5, Color4 = 6, Enum = 7, Texture = 8
     }
     public class PropertyName
     {

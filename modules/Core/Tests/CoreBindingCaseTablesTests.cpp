@@ -31,10 +31,16 @@
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
+#include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Runtime/ProceduralMaterials/SubstanceArchive.h"
+#include "Runtime/ProceduralMaterials/SubstanceInput.h"
+#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 #include "Runtime/Shell/Caching/Cache.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Shell/Caching/CacheFiles.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
+#include "Tools/ProceduralMaterials/SubstancePackageWriter.h"
 #include "Tools/Testing/TemporaryFolder.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 
@@ -261,6 +267,77 @@ private:
     ManagedHandle m_KeepStream;
 };
 
+// A material "M" over an archive (not generated at load, not readable) with
+// a ranged float input and an enum input, and one RAW output texture.
+class ProceduralCaseFixture final : public CaseFixture
+{
+public:
+    std::vector<ScriptingObjectPtr> SetUp(const std::string&) override
+    {
+        m_MadeSystem = GetSubstanceSystem() == nullptr;
+        CreateSubstanceSystem();
+        const float even[4] = {1, 1, 1, 1}, odd[4] = {0, 0, 0, 1};
+        SubstanceArchive* archive = Make<SubstanceArchive>();
+        archive->SetPackageBytes(SubstancePackageWriter::Checker("M", 2, even, odd, 1, 2));
+        archive->OnCreatedOrLoaded(kAwakeModeDefault);
+        ProceduralTexture* texture = Make<ProceduralTexture>();
+        texture->SetName("M_diffuse");
+        texture->SetOutput(1, 1, 1, 1);
+        texture->OnCreatedOrLoaded(kAwakeModeDefault);
+        ProceduralMaterial* material = Make<ProceduralMaterial>();
+        material->SetName("M");
+        material->SetSubstancePackage(archive);
+        material->SetPrototypeName("M");
+        material->SetLoadingBehavior(kSubstanceNoGeneration);
+        material->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
+        texture->SetSubstanceMaterial(material);
+        SubstanceInput shade;
+        shade.name = "shade";
+        shade.label = "Shade";
+        shade.group = "Look";
+        shade.type = 1;
+        shade.internalType = kSubstanceInputFloat;
+        shade.minimum = 0;
+        shade.maximum = 1;
+        shade.step = 0.25f;
+        shade.flags |= 1u << 4;
+        shade.componentLabels.push_back(String("amount"));
+        SubstanceInput pattern;
+        pattern.name = "pattern";
+        pattern.type = 7;
+        pattern.internalType = kSubstanceInputInt;
+        pattern.flags &= ~(1u << 4);
+        pattern.value.scalar[0] = 9;
+        pattern.enumValues.push_back({4, String("stripes")});
+        pattern.enumValues.push_back({9, String("dots")});
+        material->GetInputs().push_back(shade);
+        material->GetInputs().push_back(pattern);
+        material->OnCreatedOrLoaded(kAwakeModeDefault);
+        return {GetScriptingWrapper(material)};
+    }
+    void TearDown() override
+    {
+        GetSubstanceSystem()->WaitForAll();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectInstance(*it);
+        GetSubstanceSystem()->WaitForAll();
+        if (m_MadeSystem)
+            DestroySubstanceSystem();
+    }
+
+private:
+    template <class T> T* Make()
+    {
+        T* object = Object::Produce<T>();
+        object->Reset();
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    bool m_MadeSystem = false;
+    std::vector<Object*> m_Objects;
+};
+
 struct CaseTable
 {
     const char* className;
@@ -273,6 +350,7 @@ const CaseTable kTables[] = {
     {"CachingBindingCases", [] { return std::make_unique<CachingCaseFixture>(false); }},
     {"CachingInUseBindingCases", [] { return std::make_unique<CachingCaseFixture>(true); }},
     {"NetworkBindingCases", [] { return std::make_unique<NetworkCaseFixture>(); }},
+    {"ProceduralBindingCases", [] { return std::make_unique<ProceduralCaseFixture>(); }},
 };
 
 class CoreBindingCaseTablesTest : public ::testing::TestWithParam<CaseTable>
