@@ -30,30 +30,29 @@ TEST(NetworkPlayerTest, APeersInstantiateArrivesAsTheComposedPrefabWithItsViews)
 
     // The server's own ship: a root view and a child view, listed under the
     // prefab's GUID. Once a player has joined it instantiates the ship there.
-    PeerProcess server({[](Peer& peer)
-                        {
-                            GameObject* ship = CreateGameObject("Ship", "Transform", "NetworkView", nullptr);
-                            GameObject* turret = CreateGameObject("Turret", "Transform", "NetworkView", nullptr);
-                            turret->GetTransform()->SetParent(ship->GetTransform());
-                            peer->AddPrefab(kShipGUID, ship);
-                            return peer->InitializeServer(4, 0, false) == 0 ? peer->GetLocalPort() : 0;
-                        },
-                        [](Peer& peer)
-                        {
-                            if (!PumpUntil([&] { peer->NetworkUpdate(); },
-                                           [&] { return !peer->GetConnections().empty(); }, 60000))
-                                return 0;
-                            Object* copy = peer->Instantiate(*peer->GetAssetToPrefab().begin()->second,
-                                                             Vector3f(1, 2, 3), Quaternionf::Identity(), 0);
-                            peer.Pump(500);
-                            return copy != nullptr ? 1 : 0;
-                        }});
+    PeerProcess server(
+        {[](Peer& peer)
+         {
+             GameObject* ship = CreateGameObject("Ship", "Transform", "NetworkView", nullptr);
+             GameObject* turret = CreateGameObject("Turret", "Transform", "NetworkView", nullptr);
+             turret->GetTransform()->SetParent(ship->GetTransform());
+             peer->AddPrefab(kShipGUID, ship);
+             return peer->InitializeServer(4, 0, false) == 0 ? peer->GetLocalPort() : 0;
+         },
+         [](Peer& peer)
+         {
+             if (!PumpUntil([&] { peer->NetworkUpdate(); }, [&] { return !peer->GetConnections().empty(); }, 60000))
+                 return 0;
+             Object* copy = peer->Instantiate(*peer->GetAssetToPrefab().begin()->second, Vector3f(1, 2, 3),
+                                              Quaternionf::Identity(), 0);
+             peer.Pump(500);
+             return copy != nullptr ? 1 : 0;
+         }});
     const int port = server.Started();
     ASSERT_GT(port, 0);
 
-    std::future<std::string> run = std::async(std::launch::async, [&]
-                                              { return RunPlayerInBatchMode(player, "-ship-server-port " +
-                                                                                        std::to_string(port)); });
+    std::future<std::string> run = std::async(
+        std::launch::async, [&] { return RunPlayerInBatchMode(player, "-ship-server-port " + std::to_string(port)); });
     EXPECT_EQ(server.Do(1), 1);
     const std::string log = run.get();
     server.Finish();
