@@ -1901,7 +1901,9 @@ void FillRunOnLoadMethods(const DataFolderDescription& description, RuntimeIniti
     }
 }
 
-bool WriteManagers(const DataFolderDescription& description, const fs::path& folder, std::string& error)
+// prefabIDs: the local ids of the network prefab file's objects by name.
+bool WriteManagers(const DataFolderDescription& description, const fs::path& folder,
+                   const std::map<std::string, int64_t>& prefabIDs, std::string& error)
 {
     FileComposer file;
     std::vector<Object*> made;
@@ -1959,6 +1961,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             connect->m_CrashReportingSettings.m_EventUrl = description.crashReportUrl.c_str();
         }
         ApplyComposedCluster(description.cluster, manager);
+        ApplyComposedNetworkPrefabs(description.networkPrefabs, prefabIDs, manager, file.Writer(), made);
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
             build->m_Version = "5.6.0b4";
@@ -2112,8 +2115,9 @@ bool GiveAvatars(const ComposedScene& scene, const std::vector<GameObject*>& mad
     return true;
 }
 
+// objectIDs, when given, receives the local id of each object by name.
 bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene, const fs::path& path,
-                std::string& error)
+                std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr)
 {
     // A scene is written here, not drawn: its terrains join no terrain
     // manager (and make no materials) while their objects exist.
@@ -2195,6 +2199,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         }
         ApplyNavigationComponents(description.navigation, *gameObject);
         ApplyComposedNetworkView(description.networkView, *gameObject);
+        if (objectIDs != nullptr)
+            (*objectIDs)[description.name] = nextID;
         file.Add(gameObject, nextID++);
         size_t scriptIndex = 0;
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -2992,6 +2998,20 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             else
                 description.scenes.back().skyboxMaterial = words[1];
         }
+        else if (word == "network-prefab" && words.size() >= 3)
+        {
+            ComposedObject object;
+            ComposedNetworkPrefab prefab;
+            bool listed = false;
+            const std::vector<std::string> objectWords(words.begin() + 1, words.end());
+            if (ParseNetworkPrefabGUID(words[1], words[2], prefab, listed, complaint) &&
+                ParseObject(objectWords, object, complaint))
+            {
+                description.networkPrefabObjects.objects.push_back(object);
+                if (listed)
+                    description.networkPrefabs.push_back(prefab);
+            }
+        }
         else if (word == "object")
         {
             if (description.scenes.empty())
@@ -3024,7 +3044,13 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         error = "cannot create " + folderText;
         return false;
     }
-    if (!description.omitGlobalGameManagers && !WriteManagers(description, folder, error))
+    // Network prefabs first: the network manager's table points into their file.
+    std::map<std::string, int64_t> prefabIDs;
+    if (!description.networkPrefabObjects.objects.empty() &&
+        !WriteScene(description, description.networkPrefabObjects, folder / kNetworkPrefabFileName, error,
+                    &prefabIDs))
+        return false;
+    if (!description.omitGlobalGameManagers && !WriteManagers(description, folder, prefabIDs, error))
         return false;
     const fs::path builtin = folder / kBuiltinResourceFileName;
     fs::create_directories(builtin.parent_path(), failure);

@@ -442,6 +442,10 @@ struct DataFolderDescription
     std::vector<int> graphicsApis = {17};
     // Cluster rendering and the cluster inputs (ClusterComposer.h).
     ComposedCluster cluster;
+    // The network prefab file's objects and its table entries
+    // (NetworkViewComposer.h).
+    ComposedScene networkPrefabObjects;
+    std::vector<ComposedNetworkPrefab> networkPrefabs;
 };
 
 // Reads the readable description: one statement a line, '#' starts a

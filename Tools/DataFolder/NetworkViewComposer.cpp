@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Net/Legacy/NetworkManager.h"
 #include "Runtime/Net/Legacy/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
 
 bool IsNetworkViewObjectWord(const std::string& word)
 {
@@ -64,5 +66,45 @@ void ApplyComposedNetworkView(const ComposedNetworkView& composed, GameObject& g
             view->SetObserved(component);
             return;
         }
+    }
+}
+
+bool ParseNetworkPrefabGUID(const std::string& word, const std::string& object, ComposedNetworkPrefab& prefab,
+                            bool& listed, std::string& error)
+{
+    listed = word != "-";
+    prefab.object = object;
+    if (!listed)
+        return true;
+    if (word.size() != 32 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    {
+        error = "a network prefab's GUID is 32 hexadecimal digits or '-'";
+        return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        prefab.guid[i] = static_cast<uint32_t>(strtoul(word.substr(size_t(i) * 8, 8).c_str(), nullptr, 16));
+    return true;
+}
+
+void ApplyComposedNetworkPrefabs(const std::vector<ComposedNetworkPrefab>& prefabs,
+                                 const std::map<std::string, int64_t>& localIDs, Object* manager,
+                                 SerializedFileWriter& writer, std::vector<Object*>& made)
+{
+    NetworkManager* network = ObjectCast<NetworkManager>(manager);
+    if (network == nullptr)
+        return;
+    for (const ComposedNetworkPrefab& prefab : prefabs)
+    {
+        const auto found = localIDs.find(prefab.object);
+        if (found == localIDs.end())
+            continue;
+        // An unloaded stand-in, written as a reference into the prefab file.
+        GameObject* standIn = Object::Produce<GameObject>();
+        writer.MapInstanceID(standIn->GetInstanceID(), kNetworkPrefabFileName, found->second);
+        made.push_back(standIn);
+        GUID guid;
+        for (int i = 0; i < 4; ++i)
+            guid.data[i] = prefab.guid[i];
+        network->AddPrefab(guid, standIn);
     }
 }

@@ -43,4 +43,32 @@ TEST(NetworkViewDescriptionTest, ReadsTheViewsFieldsAndRefusesValuesOutOfRange)
         EXPECT_EQ(error, c.complaint) << c.text;
     }
 }
+
+TEST(NetworkViewDescriptionTest, NetworkPrefabsGoToTheirFileAndListTheirRootsOnly)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescription("network-prefab 0000000A0000000b000000C0ffffffff Ship components "
+                                           "NetworkView\n"
+                                           "network-prefab - Turret parent Ship components NetworkView\n"
+                                           "scene Assets/Scenes/A.sorvi\nobject Camera\n",
+                                           ".", description, error))
+        << error;
+    ASSERT_EQ(description.networkPrefabObjects.objects.size(), 2u);
+    EXPECT_EQ(description.networkPrefabObjects.objects[1].parent, "Ship");
+    EXPECT_EQ(description.scenes.at(0).objects.size(), 1u);
+    ASSERT_EQ(description.networkPrefabs.size(), 1u);
+    EXPECT_EQ(description.networkPrefabs[0].object, "Ship");
+    const uint32_t expected[4] = {0xA, 0xB, 0xC0, 0xFFFFFFFFu};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(description.networkPrefabs[0].guid[i], expected[i]) << i;
+
+    for (const char* text : {"network-prefab 1234 Ship\n", "network-prefab 0000000A0000000b000000C0fffffffg Ship\n"})
+    {
+        DataFolderDescription refused;
+        error.clear();
+        EXPECT_FALSE(ParseDataFolderDescription(text, ".", refused, error)) << text;
+        EXPECT_EQ(error, "line 1: a network prefab's GUID is 32 hexadecimal digits or '-'") << text;
+    }
+}
 } // namespace

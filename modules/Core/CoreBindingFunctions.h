@@ -214,6 +214,24 @@ ScriptingObjectPtr WWW_GetAudioClipInternal(ScriptingObjectPtr self, bool threeD
                                             int32_t audioType);
 ScriptingObjectPtr WWW_GetMovieTextureInternal(ScriptingObjectPtr self);
 
+// SorviEngine.Caching
+bool Caching_get_enabled();
+void Caching_set_enabled(bool value);
+bool Caching_get_compressionEnabled();
+void Caching_set_compressionEnabled(bool value);
+bool Caching_get_ready();
+int64_t Caching_get_maximumAvailableDiskSpace();
+void Caching_set_maximumAvailableDiskSpace(int64_t bytes);
+int64_t Caching_get_spaceOccupied();
+int64_t Caching_get_spaceFree();
+int32_t Caching_get_expirationDelay();
+void Caching_set_expirationDelay(int32_t seconds);
+bool Caching_CleanCache();
+bool Caching_CleanNamedCache(ScriptingStringPtr name);
+ScriptingArrayPtr Caching_get_index();
+bool Caching_INTERNAL_CALL_IsVersionCached(ScriptingStringPtr url, const Hash128* hash);
+bool Caching_INTERNAL_CALL_MarkAsUsed(ScriptingStringPtr url, const Hash128* hash);
+
 // SorviEngine.AssetBundle, AssetBundleCreateRequest and AssetBundleRequest
 ScriptingObjectPtr AssetBundle_LoadFromFileAsync(ScriptingStringPtr path, uint32_t crc, uint64_t offset);
 ScriptingObjectPtr AssetBundle_LoadFromFile(ScriptingStringPtr path, uint32_t crc, uint64_t offset);
@@ -250,3 +268,5 @@ void WeakListenerBindings_InvokeCallbacks(ScriptingObjectPtr target, intptr_t me
 void SorviEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void** queue);
 #include "modules/Core/ServiceBindingFunctions.h"
 #include "modules/Core/RenderingStateBindingFunctions.h"
+#include "modules/Core/LegacyNetworkBindingFunctions.h"
+#include "modules/Core/ProceduralMaterialBindingFunctions.h"

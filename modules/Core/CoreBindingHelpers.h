@@ -77,6 +77,17 @@ ScriptingArrayPtr NewScriptingValueArray(ScriptingClassPtr elementClass, const T
     return array;
 }
 
+// Stores a reference into the named field of a managed object through the
+// runtime, so that the collector sees it; nothing without the field. The
+// runtime takes a reference field's new value as the reference itself.
+inline void SetManagedReferenceField(ScriptingObjectPtr object, const char* name, void* reference)
+{
+    ScriptingFieldPtr field =
+        object != nullptr ? ScriptingClassGetFieldFromName(ScriptingObjectGetClass(object), name) : nullptr;
+    if (field != nullptr)
+        ScriptingFieldSetValue(object, field, reference);
+}
+
 inline ScriptingClassPtr CorlibInt32Class()
 {
     const ScriptingClassCache* cache = GetScriptingClassCache();

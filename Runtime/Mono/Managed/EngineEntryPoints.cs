@@ -16,8 +16,12 @@ namespace SorviEngine
     public class AssemblyIsEditorAssembly
     {
     }
+    // One named cache of Caching.index: its name, the bytes it uses and when it expires.
     public class CacheIndex
     {
+        public string name;
+        public int bytesUsed;
+        public int expires;
     }
     public class ContextMenu
     {
@@ -36,8 +40,30 @@ namespace SorviEngine
     public class HelpURLAttribute
     {
     }
-    public class HostData
+    // One host of a master server's list, filled by MasterServer.PollHostList.
+    public sealed class HostData
     {
+        int m_Nat;
+        string m_GameType;
+        string m_GameName;
+        int m_ConnectedPlayers;
+        int m_PlayerLimit;
+        string[] m_IP;
+        int m_Port;
+        bool m_PasswordProtected;
+        string m_Comment;
+        string m_GUID;
+
+        public bool useNat { get { return m_Nat != 0; } set { m_Nat = value ? 1 : 0; } }
+        public string gameType { get { return m_GameType; } set { m_GameType = value; } }
+        public string gameName { get { return m_GameName; } set { m_GameName = value; } }
+        public int connectedPlayers { get { return m_ConnectedPlayers; } set { m_ConnectedPlayers = value; } }
+        public int playerLimit { get { return m_PlayerLimit; } set { m_PlayerLimit = value; } }
+        public string[] ip { get { return m_IP; } set { m_IP = value; } }
+        public int port { get { return m_Port; } set { m_Port = value; } }
+        public bool passwordProtected { get { return m_PasswordProtected; } set { m_PasswordProtected = value; } }
+        public string comment { get { return m_Comment; } set { m_Comment = value; } }
+        public string guid { get { return m_GUID; } set { m_GUID = value; } }
     }
     public class ImageEffectOpaque
     {
@@ -57,8 +83,23 @@ namespace SorviEngine
     public partial struct NetworkViewID
     {
     }
-    public class ProceduralPropertyDescription
+    // One input of a procedural material, as GetProceduralPropertyDescriptions lists it.
+    public sealed class ProceduralPropertyDescription
     {
+        public string name;
+        public string label;
+        public string group;
+        public ProceduralPropertyType type;
+        public bool hasRange;
+        public float minimum;
+        public float maximum;
+        public float step;
+        public string[] enumOptions;
+        public string[] componentLabels;
+    }
+    public enum ProceduralPropertyType
+    {
+        Boolean = 0, Float = 1, Vector2 = 2, Vector3 = 3, Vector4 = 4, Color3 = 5, Color4 = 6, Enum = 7, Texture = 8
     }
     public class PropertyName
     {

@@ -33,7 +33,7 @@ DeltaBitPacker* Packer(ScriptingObjectPtr self)
 {
     DeltaBitPacker* packer = self != nullptr ? ScriptingObjectReadField<DeltaBitPacker*>(self, "m_Ptr") : nullptr;
     if (packer == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionFormat("CHECK_PTR");
     return packer;
 }
 
@@ -47,7 +47,9 @@ bool GetIsWriting(ScriptingObjectPtr self)
     DeltaBitPacker* packer = Packer(self);
     return packer != nullptr && packer->IsWriting();
 }
-void SerializeBool(ScriptingObjectPtr self, uint8_t* value)
+// The script's integer goes in as 0 or 1 and comes back as the bool read or
+// written.
+void SerializeBool(ScriptingObjectPtr self, int32_t* value)
 {
     if (DeltaBitPacker* packer = Packer(self))
     {

@@ -32,6 +32,14 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Unload(bool unloadAllLoadedObjects);
 
+        // The forms of an older interface: they always answer null.
+        [Obsolete, MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Object Load(string name, Type type);
+        [Obsolete, MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Object[] LoadAll(Type type);
+        [Obsolete, MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AssetBundleRequest LoadAsync(string name, Type type);
+
         public Object LoadAsset(string name) { return LoadAsset(name, typeof(Object)); }
         public T LoadAsset<T>(string name) where T : Object { return (T)LoadAsset(name, typeof(T)); }
         public Object LoadAsset(string name, Type type)

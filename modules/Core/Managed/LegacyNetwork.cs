@@ -82,7 +82,12 @@ namespace SorviEngine
 
         public extern bool isReading { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isWriting { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public void Serialize(ref bool value) { Serializeb(ref value); }
+        public void Serialize(ref bool value)
+        {
+            int flag = value ? 1 : 0;
+            Serializeb(ref flag);
+            value = flag != 0;
+        }
         public void Serialize(ref char value) { Serializec(ref value); }
         public void Serialize(ref short value) { Serializes(ref value); }
         public void Serialize(ref int value) { Serializei(ref value); }
@@ -97,7 +102,7 @@ namespace SorviEngine
         void Serialize_(ref string value) { Serialize(this, ref value); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Serializeb(ref bool value);
+        extern void Serializeb(ref int value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Serializec(ref char value);
         [MethodImpl(MethodImplOptions.InternalCall)]

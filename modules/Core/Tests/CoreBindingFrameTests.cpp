@@ -135,7 +135,7 @@ TEST_F(CoreBindingFrameTest, RegistersTheSourcesInListOrderThenTheModules)
 // an area implements is registered with the area's function.
 TEST_F(CoreBindingFrameTest, StubsRaiseAndProvidedFunctionsWin)
 {
-    const void* stub = FunctionOf("SorviEngine.AssetBundle::Load");
+    const void* stub = FunctionOf("SorviEngine.Windows.Speech.PhraseRecognitionSystem::get_isSupported");
     ASSERT_NE(stub, nullptr);
     RecordingExceptions exceptions;
     {
@@ -144,10 +144,11 @@ TEST_F(CoreBindingFrameTest, StubsRaiseAndProvidedFunctionsWin)
     }
     ASSERT_EQ(exceptions.raised.size(), 1u);
     EXPECT_EQ(exceptions.raised[0].first, "SorviException");
-    EXPECT_EQ(exceptions.raised[0].second, "binding not implemented: SorviEngine.AssetBundle::Load");
+    EXPECT_EQ(exceptions.raised[0].second,
+              "binding not implemented: SorviEngine.Windows.Speech.PhraseRecognitionSystem::get_isSupported");
 
     // Every stub is a body of its own; provided functions are not stubs.
-    EXPECT_NE(FunctionOf("SorviEngine.AssetBundle::LoadAll"), stub);
+    EXPECT_NE(FunctionOf("SorviEngine.Windows.Speech.PhraseRecognitionSystem::Shutdown"), stub);
     const void* provided = FindProvidedCoreBindingFunction("SorviEngine.Shader::EnableKeyword");
     ASSERT_NE(provided, nullptr);
     EXPECT_EQ(FunctionOf("SorviEngine.Shader::EnableKeyword"), provided);

@@ -68,8 +68,9 @@ namespace GameCode
     {
         public static string StubRaisesNotImplemented()
         {
-            return Check.Raises(() => Check.CallHidden(typeof(AssetBundle), "Load"), "SorviException",
-                                "binding not implemented: SorviEngine.AssetBundle::Load");
+            return Check.Raises(() => Check.CallHidden(typeof(ShaderVariantCollection.ShaderVariant), "ValidateVariant"),
+                                "SorviException",
+                                "binding not implemented: SorviEngine.ShaderVariantCollection/ShaderVariant::ValidateVariant");
         }
         public static string DestroyedObjectRaisesEmptyNullReference()
         {
