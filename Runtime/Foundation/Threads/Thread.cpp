@@ -56,6 +56,9 @@ void Thread::ApplyPriority(int priority) const
 void* Thread::StartRoutine(void* param)
 {
     Thread* self = static_cast<Thread*>(param);
+    // Named before Run returns: callers may look the thread up by its name.
+    if (self->m_Name)
+        SetSystemThreadName(self->m_Name);
     self->m_ThreadId.store(static_cast<int32_t>(GetCurrentThreadID()), std::memory_order_release);
     FutexWake(&self->m_ThreadId, INT_MAX);
 
@@ -63,8 +66,6 @@ void* Thread::StartRoutine(void* param)
     int priority = self->m_Priority.load(std::memory_order_relaxed);
     if (priority != kNormalPriority)
         self->ApplyPriority(priority);
-    if (self->m_Name)
-        SetSystemThreadName(self->m_Name);
 
     void* result = self->m_Entry(self->m_UserData);
 
