@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Blitter.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12ConstantBufferWrites.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GraphicsPipeline.h"
@@ -20,6 +21,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 
+class D3D12GpuProgram;
 class D3D12SwapChain;
 class D3D12TextureManager;
 class D3D12UploadContext;
@@ -65,6 +67,17 @@ struct D3D12PipelineStateTracker
     int32_t colorCount = 0;
     // False once the render targets must be bound again.
     bool targetsApplied = false;
+
+    // The bound programs of the five stages (vertex, fragment, geometry,
+    // hull, domain) and their parameters; the resource layout key of them.
+    D3D12GpuProgram* programs[5] = {};
+    GpuProgramParameters* parameters[5] = {};
+    uint8_t layoutKey[16] = {};
+    // Texture views and samplers by stage and register; a zero handle is
+    // the null view or the default sampler.
+    D3D12_CPU_DESCRIPTOR_HANDLE textureViews[5][32] = {};
+    ID3D12Resource* textureResources[5][32] = {};
+    D3D12_CPU_DESCRIPTOR_HANDLE samplers[5][32] = {};
 
     // Everything back to its start, except the render targets.
     void Reset();
@@ -119,8 +132,41 @@ public:
         return m_GpuSkinningPrograms.Get(channelMask, bonesPerVertex);
     }
 
+    // The constant-buffer set: the CPU copy of every constant buffer the
+    // programs name, by (size << 16) | name id.
+    struct ConstantBufferRecord
+    {
+        D3D12ConstantBufferTarget target;
+        uint64_t gpuAddress = 0;
+    };
+    ConstantBufferRecord* GetConstantBufferRecord(int32_t nameId, uint32_t size);
+    // Marks every constant buffer for upload (each frame starts with none).
+    void InvalidateConstantBuffers();
+    // Applications of the pending state that recorded something.
+    uint32_t GetAppliedStateCount() const
+    {
+        return m_AppliedStates;
+    }
+    // Draws skipped because the topology does not suit the geometry program.
+    uint32_t GetRejectedTopologyCount() const
+    {
+        return m_RejectedTopologies;
+    }
+
 protected:
     friend class GfxDeviceD3D12;
+    // Writes the built-in matrices into the bound constant buffers.
+    void BeforeDrawCall();
+    // False (and no draw) when the geometry program takes another topology.
+    bool CheckTopology(int32_t topology);
+    // Applies programs, pipeline, root signature, descriptor tables,
+    // targets, viewport, scissor, stencil reference and the streams; false
+    // when the draw cannot be made.
+    bool ApplyDrawState(int32_t topology, const VertexStreamSource* streams, int32_t streamCount,
+                        VertexDeclaration* declaration, GfxBuffer* indexBuffer);
+    bool ApplyStageTables(ID3D12GraphicsCommandList* list, const D3D12RootSignatureRecord& root, bool& recorded);
+    void ReleaseConstantBuffers();
+    void WriteProgramValues(int stage, const uint8_t* stream);
     // The views of the pending targets on the current context, bound when
     // they changed; false when a colour target has no resource.
     bool ApplyRenderTargets(D3D12_CPU_DESCRIPTOR_HANDLE* colorViews, int& colorCount,
@@ -129,6 +175,11 @@ protected:
     RectInt ToTargetRect(const RectInt& rect) const;
 
     D3D12PipelineStateTracker m_Tracker;
+    std::map<uint32_t, std::unique_ptr<ConstantBufferRecord>> m_ConstantBuffers;
+    // The constant buffer of each stage's bind points (b registers).
+    ConstantBufferRecord* m_StageBuffers[5][16] = {};
+    uint32_t m_AppliedStates = 0;
+    uint32_t m_RejectedTopologies = 0;
     GpuSkinningPrograms m_GpuSkinningPrograms;
     D3D12GraphicsContext* m_CurrentContext = nullptr;
     D3D12FrameRecord* m_CurrentFrame = nullptr;

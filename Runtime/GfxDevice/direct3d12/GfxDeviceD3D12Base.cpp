@@ -87,6 +87,7 @@ GfxDeviceD3D12Base::GfxDeviceD3D12Base(MemoryLabel label) : GfxDeviceWithoutOper
 
 GfxDeviceD3D12Base::~GfxDeviceD3D12Base()
 {
+    ReleaseConstantBuffers();
     DeallocD3D12RenderSurface(m_BackBufferColor);
     DeallocD3D12RenderSurface(m_BackBufferDepth);
     m_BackBufferColor = nullptr;
