@@ -43,7 +43,7 @@ void Transform(DXBCTokenWriter& w, DXBCOperand dst, uint32_t at, DXBCOperand v, 
 }
 
 std::vector<uint8_t> Finish(DXBCTokenWriter& w, const DXBCSignatureElement* inputs, size_t inputCount,
-                            const DXBCSignatureElement* outputs, size_t outputCount, uint8_t constantBuffers)
+                            const DXBCSignatureElement* outputs, size_t outputCount, const DXBCProgramCounts& counts)
 {
     w.Instruction(DXBCOpcode::Ret, {});
     DXBCProgramParts parts;
@@ -52,8 +52,6 @@ std::vector<uint8_t> Finish(DXBCTokenWriter& w, const DXBCSignatureElement* inpu
     parts.outputs = outputs;
     parts.outputCount = outputCount;
     parts.tokens = &w.Finish();
-    DXBCProgramCounts counts;
-    counts.constantBuffers = constantBuffers;
     return WriteDXBCProgramBlob(counts, WriteDXBCProgram(parts));
 }
 
@@ -75,7 +73,7 @@ std::vector<uint8_t> WritePlacedPositionVertex(const StageInputs& in)
     const DXBCSignatureElement inputs[] = {{"POSITION", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0x7}};
     const DXBCSignatureElement outputs[] = {
         {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
-    return Finish(w, inputs, 1, outputs, 1, 1);
+    return Finish(w, inputs, 1, outputs, 1, {0, 1});
 }
 
 // fragColor = _Color.
@@ -92,7 +90,68 @@ std::vector<uint8_t> WriteColorPixel(const StageInputs& in)
     const DXBCSignatureElement inputs[] = {
         {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
     const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
-    return Finish(w, inputs, 1, outputs, 1, 1);
+    return Finish(w, inputs, 1, outputs, 1, {0, 1});
+}
+
+// fragColor = vec4(1.0, 0.0, 1.0, 1.0): the error shader's magenta.
+std::vector<uint8_t> WriteMagentaPixel(const StageInputs&)
+{
+    DXBCTokenWriter w(DXBCProgramType::Pixel);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    w.DeclareOutput(0, 0xF);
+    w.Instruction(DXBCOpcode::Mov, {DXBCOutput(0), DXBCImmediate(1.0f, 0.0f, 1.0f, 1.0f)});
+    const DXBCSignatureElement inputs[] = {
+        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
+    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
+    return Finish(w, inputs, 1, outputs, 1, {});
+}
+
+// The blit's quad: uv = TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw and
+// gl_Position = MatrixVP * (POSITION.xyz, 1).
+std::vector<uint8_t> WriteBlitVertex(const StageInputs& in)
+{
+    const int viewProjection = RegisterOf(*in.globals, "sorvi_MatrixVP");
+    const int scaleOffset = RegisterOf(*in.globals, "_MainTex_ST");
+    if (viewProjection < 0 || scaleOffset < 0)
+        return {};
+    DXBCTokenWriter w(DXBCProgramType::Vertex);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    w.DeclareConstantBuffer(0, in.globalsVectors);
+    w.DeclareInput(0, 0x7);
+    w.DeclareInput(1, 0x3);
+    w.DeclareOutputSystemValue(0, 0xF, kDXBCNamePosition);
+    w.DeclareOutput(1, 0x3);
+    w.DeclareTemps(1);
+    const DXBCOperand st = DXBCConstant(0, uint32_t(scaleOffset));
+    w.Instruction(DXBCOpcode::Mad, {DXBCOutput(1).Mask(0x3), DXBCInput(1).Swizzle(0, 1, 0, 0), st.Swizzle(0, 1, 0, 0),
+                                    st.Swizzle(2, 3, 2, 2)});
+    Transform(w, DXBCOutput(0), uint32_t(viewProjection), DXBCInput(0), true, 0);
+    const DXBCSignatureElement inputs[] = {{"POSITION", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0x7},
+                                           {"TEXCOORD", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 1, 0xF, 0x3}};
+    const DXBCSignatureElement outputs[] = {
+        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0},
+        {"TEXCOORD", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 1, 0x3, 0xC}};
+    return Finish(w, inputs, 2, outputs, 2, {0, 1});
+}
+
+// fragColor = texture(_MainTex, uv): t0 with s0 at TEXCOORD0.
+std::vector<uint8_t> WriteTexturePixel(const StageInputs&)
+{
+    DXBCTokenWriter w(DXBCProgramType::Pixel);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    w.DeclareSampler(0);
+    w.DeclareResource(0, DXBCResourceDimension::Texture2D);
+    w.DeclarePixelInput(1, 0x3, DXBCInterpolation::Linear);
+    w.DeclareOutput(0, 0xF);
+    w.Instruction(DXBCOpcode::Sample,
+                  {DXBCOutput(0), DXBCInput(1).Swizzle(0, 1, 1, 1), DXBCResourceRegister(0), DXBCSamplerRegister(0)});
+    const DXBCSignatureElement inputs[] = {{"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0},
+                                           {"TEXCOORD", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 1, 0x3, 0x3}};
+    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
+    DXBCProgramCounts counts;
+    counts.shaderResources = 1;
+    counts.samplers = 1;
+    return Finish(w, inputs, 2, outputs, 1, counts);
 }
 
 struct StageShape
@@ -104,9 +163,15 @@ struct StageShape
 constexpr StageShape kVertexShapes[] = {
     {"void SorviVertexMain() { gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0))); }",
      &WritePlacedPositionVertex},
+    {"    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+     "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n",
+     &WriteBlitVertex},
 };
 constexpr StageShape kPixelShapes[] = {
     {"void main() { fragColor = _Color; }", &WriteColorPixel},
+    {"void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }", &WriteMagentaPixel},
+    {"in vec2 uv;\nlayout(location = 0) out vec4 fragColor;\nvoid main() { fragColor = texture(_MainTex, uv); }",
+     &WriteTexturePixel},
 };
 
 template <size_t N> StageWriter FindShape(const StageShape (&shapes)[N], const std::string& stage)
@@ -117,6 +182,9 @@ template <size_t N> StageWriter FindShape(const StageShape (&shapes)[N], const s
     return nullptr;
 }
 
+// The record of a stage's blob: "$Globals" as cb0 when the program reads
+// constant buffers, the samplers in order as t n with s n when it reads
+// textures.
 ShaderProgramText Record(int32_t type, const std::vector<uint8_t>& blob, const VulkanProgramSource& source, bool vertex)
 {
     ShaderProgramText out;
@@ -125,10 +193,22 @@ ShaderProgramText Record(int32_t type, const std::vector<uint8_t>& blob, const V
     out.ownDescription = true;
     if (vertex)
         out.channels = source.channels;
-    out.constantBuffers = source.constantBuffers;
-    // "$Globals" is cb0 of each stage.
-    for (const ShaderConstantBufferText& cb : source.constantBuffers)
-        out.bindings.push_back({cb.name, 1, 0, 0});
+    if (blob[2] != 0)
+    {
+        out.constantBuffers = source.constantBuffers;
+        for (const ShaderConstantBufferText& cb : source.constantBuffers)
+            out.bindings.push_back({cb.name, 1, 0, 0});
+    }
+    if (blob[1] != 0)
+    {
+        int32_t reg = 0;
+        for (const ShaderBindingText& binding : source.bindings)
+            if (binding.kind == 0)
+            {
+                out.bindings.push_back({binding.name, 0, reg, (uint32_t(reg) << 8) | (binding.extra & 0xFF)});
+                ++reg;
+            }
+    }
     return out;
 }
 } // namespace
@@ -138,10 +218,6 @@ bool MakeD3DPrograms(const std::string& glsl330, D3DProgramPair& out)
     const VulkanProgramSource source = TranslateToVulkanGLSL(glsl330);
     if (source.vertex.empty() || source.constantBuffers.size() != 1)
         return false;
-    // Samplers are not written yet: a program with any is left out.
-    for (const ShaderBindingText& binding : source.bindings)
-        if (binding.kind != 1)
-            return false;
     const StageWriter vertex = FindShape(kVertexShapes, source.vertex);
     const StageWriter pixel = FindShape(kPixelShapes, source.fragment);
     if (vertex == nullptr || pixel == nullptr)
