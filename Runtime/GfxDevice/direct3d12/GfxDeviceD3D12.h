@@ -140,6 +140,11 @@ public:
         uint64_t gpuAddress = 0;
     };
     ConstantBufferRecord* GetConstantBufferRecord(int32_t nameId, uint32_t size);
+    // DrawBuffers for callers holding their own buffer views (the dynamic
+    // geometry buffer).
+    void DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW* views, uint32_t viewCount,
+                             const D3D12_INDEX_BUFFER_VIEW* indexView, const DrawBuffersRange* ranges,
+                             int32_t rangeCount, VertexDeclaration* declaration);
     // Marks every constant buffer for upload (each frame starts with none).
     void InvalidateConstantBuffers();
     // Applications of the pending state that recorded something.
@@ -162,8 +167,10 @@ protected:
     // Applies programs, pipeline, root signature, descriptor tables,
     // targets, viewport, scissor, stencil reference and the streams; false
     // when the draw cannot be made.
-    bool ApplyDrawState(int32_t topology, const VertexStreamSource* streams, int32_t streamCount,
-                        VertexDeclaration* declaration, GfxBuffer* indexBuffer);
+    bool ApplyDrawState(int32_t topology, VertexDeclaration* declaration, const D3D12_VERTEX_BUFFER_VIEW* views,
+                        uint32_t viewCount, const D3D12_INDEX_BUFFER_VIEW* indexView);
+    // Records the ranges' draws with their topologies and counts them.
+    void DrawRanges(const DrawBuffersRange* ranges, int32_t rangeCount, bool indexed);
     bool ApplyStageTables(ID3D12GraphicsCommandList* list, const D3D12RootSignatureRecord& root, bool& recorded);
     void ReleaseConstantBuffers();
     void WriteProgramValues(int stage, const uint8_t* stream);
@@ -185,6 +192,10 @@ protected:
     D3D12FrameRecord* m_CurrentFrame = nullptr;
     D3D12FrameRecord* m_FreeRecord = nullptr;
 };
+
+// The device of the calling thread: the core device on the device thread,
+// a context device inside a graphics job.
+GfxDeviceD3D12Base* GetCurrentD3D12Device();
 
 // Frames wait on the frame fence through this: tests hold the GPU back (a
 // completed value of their own) and see every wait.
@@ -348,9 +359,13 @@ private:
         D3D12FrameRecord& GetCurrentFrameRecord() override { return *m_Core.m_CurrentFrame; }
         D3D12FrameRecord& GetFreeRecord() override { return m_Core.m_FreeRecordStorage; }
         void CountDynamicUpload(bool, uint32_t) override {}
-        void DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW*, uint32_t, const D3D12_INDEX_BUFFER_VIEW*,
-                                 const DrawBuffersRange*, int32_t, VertexDeclaration*, uint32_t) override
+        void DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW* views, uint32_t viewCount,
+                                 const D3D12_INDEX_BUFFER_VIEW* indexView, const DrawBuffersRange* ranges,
+                                 int32_t rangeCount, VertexDeclaration* declaration, uint32_t) override
         {
+            // Drawn on the calling thread's device (a graphics job's own).
+            if (GfxDeviceD3D12Base* device = GetCurrentD3D12Device())
+                device->DrawPreparedBuffers(views, viewCount, indexView, ranges, rangeCount, declaration);
         }
 
     private:
@@ -404,10 +419,6 @@ private:
 
 // The core device while it exists, else null.
 GfxDeviceD3D12* GetCoreDeviceD3D12();
-// The device of the calling thread: the core device on the device thread,
-// a context device inside a graphics job.
-GfxDeviceD3D12Base* GetCurrentD3D12Device();
-
 // Null when Direct3D 12 cannot run (the next API is then tried).
 GfxDevice* CreateGfxDeviceD3D12();
 // Registers CreateGfxDeviceD3D12 for the Direct3D 12 API kind.

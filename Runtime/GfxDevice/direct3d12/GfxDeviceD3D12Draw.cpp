@@ -398,8 +398,9 @@ bool GfxDeviceD3D12Base::ApplyStageTables(ID3D12GraphicsCommandList* list, const
     return true;
 }
 
-bool GfxDeviceD3D12Base::ApplyDrawState(int32_t topology, const VertexStreamSource* streams, int32_t streamCount,
-                                        VertexDeclaration* declaration, GfxBuffer* indexBuffer)
+bool GfxDeviceD3D12Base::ApplyDrawState(int32_t topology, VertexDeclaration* declaration,
+                                        const D3D12_VERTEX_BUFFER_VIEW* views, uint32_t viewCount,
+                                        const D3D12_INDEX_BUFFER_VIEW* indexView)
 {
     if (m_Tracker.programs[0] == nullptr || m_Tracker.programs[1] == nullptr || m_CurrentContext == nullptr ||
         m_CurrentFrame == nullptr || m_FreeRecord == nullptr)
@@ -521,38 +522,19 @@ bool GfxDeviceD3D12Base::ApplyDrawState(int32_t topology, const VertexStreamSour
         recorded = true;
     }
 
-    // Streams: each bound buffer is kept until the GPU has read it.
-    const uint64_t lastUse = core->GetRecordingFenceValue();
-    D3D12_VERTEX_BUFFER_VIEW views[8] = {};
-    const uint32_t count = uint32_t(std::clamp(streamCount, 0, 8));
-    for (uint32_t i = 0; i < count && streams != nullptr; ++i)
-    {
-        auto* buffer = static_cast<GfxBufferD3D12*>(streams[i].buffer);
-        if (buffer == nullptr || buffer->GetResource() == nullptr)
-            continue;
-        buffer->SetLastUseFenceValue(lastUse);
-        m_CurrentContext->TrackResourceState(buffer->GetResource(), D3D12_RESOURCE_STATE_GENERIC_READ);
-        views[i] = {buffer->GetGpuAddress(), UINT(buffer->GetDesc().size), streams[i].stride};
-    }
+    const uint32_t count = std::min(viewCount, 8u);
     if (count != 0 && (count != applied.streamCount || memcmp(views, applied.streams, sizeof(views[0]) * count) != 0))
     {
         list->IASetVertexBuffers(0, count, views);
-        memcpy(applied.streams, views, sizeof(views));
+        memcpy(applied.streams, views, sizeof(views[0]) * count);
         applied.streamCount = count;
         recorded = true;
     }
-    if (auto* index = static_cast<GfxBufferD3D12*>(indexBuffer); index != nullptr && index->GetResource() != nullptr)
+    if (indexView != nullptr && memcmp(indexView, &applied.index, sizeof(*indexView)) != 0)
     {
-        index->SetLastUseFenceValue(lastUse);
-        m_CurrentContext->TrackResourceState(index->GetResource(), D3D12_RESOURCE_STATE_GENERIC_READ);
-        const D3D12_INDEX_BUFFER_VIEW view = {index->GetGpuAddress(), UINT(index->GetDesc().size),
-                                              DXGI_FORMAT_R16_UINT};
-        if (memcmp(&view, &applied.index, sizeof(view)) != 0)
-        {
-            list->IASetIndexBuffer(&view);
-            applied.index = view;
-            recorded = true;
-        }
+        list->IASetIndexBuffer(indexView);
+        applied.index = *indexView;
+        recorded = true;
     }
     if (recorded)
         ++m_AppliedStates;
@@ -566,11 +548,49 @@ void GfxDeviceD3D12Base::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
                                      const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                                      uint32_t)
 {
+    if (ranges == nullptr || rangeCount <= 0 || !CheckTopology(ranges[0].topology) || m_CurrentContext == nullptr)
+        return;
+    BeforeDrawCall();
+    // Each bound buffer is kept until the GPU has read it.
+    GfxDeviceD3D12* core = GetCoreDeviceD3D12();
+    const uint64_t lastUse = core != nullptr ? core->GetRecordingFenceValue() : 0;
+    D3D12_VERTEX_BUFFER_VIEW views[8] = {};
+    const uint32_t count = streams != nullptr ? uint32_t(std::clamp(streamCount, 0, 8)) : 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        auto* buffer = static_cast<GfxBufferD3D12*>(streams[i].buffer);
+        if (buffer == nullptr || buffer->GetResource() == nullptr)
+            continue;
+        buffer->SetLastUseFenceValue(lastUse);
+        m_CurrentContext->TrackResourceState(buffer->GetResource(), D3D12_RESOURCE_STATE_GENERIC_READ);
+        views[i] = {buffer->GetGpuAddress(), UINT(buffer->GetDesc().size), streams[i].stride};
+    }
+    D3D12_INDEX_BUFFER_VIEW indexView = {};
+    auto* index = static_cast<GfxBufferD3D12*>(indexBuffer);
+    const bool indexed = index != nullptr && index->GetResource() != nullptr;
+    if (indexed)
+    {
+        index->SetLastUseFenceValue(lastUse);
+        m_CurrentContext->TrackResourceState(index->GetResource(), D3D12_RESOURCE_STATE_GENERIC_READ);
+        indexView = {index->GetGpuAddress(), UINT(index->GetDesc().size), DXGI_FORMAT_R16_UINT};
+    }
+    if (ApplyDrawState(ranges[0].topology, declaration, views, count, indexed ? &indexView : nullptr))
+        DrawRanges(ranges, rangeCount, indexed);
+}
+
+void GfxDeviceD3D12Base::DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW* views, uint32_t viewCount,
+                                             const D3D12_INDEX_BUFFER_VIEW* indexView, const DrawBuffersRange* ranges,
+                                             int32_t rangeCount, VertexDeclaration* declaration)
+{
     if (ranges == nullptr || rangeCount <= 0 || !CheckTopology(ranges[0].topology))
         return;
     BeforeDrawCall();
-    if (!ApplyDrawState(ranges[0].topology, streams, streamCount, declaration, indexBuffer))
-        return;
+    if (ApplyDrawState(ranges[0].topology, declaration, views, viewCount, indexView))
+        DrawRanges(ranges, rangeCount, indexView != nullptr);
+}
+
+void GfxDeviceD3D12Base::DrawRanges(const DrawBuffersRange* ranges, int32_t rangeCount, bool indexed)
+{
     ID3D12GraphicsCommandList* list = m_CurrentContext->GetCommandList();
     GfxDeviceStats::Counters& stats = m_Stats.GetCounters();
     const bool tessellated = m_Tracker.programs[3] != nullptr || m_Tracker.programs[4] != nullptr;
@@ -590,7 +610,7 @@ void GfxDeviceD3D12Base::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
         }
         const uint32_t instances = range.reserved[0] == 0 ? 1 : range.reserved[0];
         uint32_t n;
-        if (indexBuffer != nullptr)
+        if (indexed)
         {
             list->DrawIndexedInstanced(range.indexCount, instances, range.firstIndexByte / 2, INT(range.baseVertex), 0);
             n = range.indexCount;
@@ -600,8 +620,7 @@ void GfxDeviceD3D12Base::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
             list->DrawInstanced(range.vertexCount, instances, range.firstVertex, 0);
             n = range.vertexCount;
         }
-        const int primitives = PrimitiveCount(range.topology, int(n)) * int(instances);
-        stats.triangles += primitives;
+        stats.triangles += PrimitiveCount(range.topology, int(n)) * int(instances);
         stats.vertices += int(range.vertexCount * instances);
         stats.drawCalls += 1;
         if (i == 0)
@@ -614,7 +633,7 @@ void GfxDeviceD3D12Base::DrawNullGeometry(int32_t topology, int32_t vertexCount,
     if (!CheckTopology(topology))
         return;
     BeforeDrawCall();
-    if (!ApplyDrawState(topology, nullptr, 0, nullptr, nullptr))
+    if (m_CurrentContext == nullptr || !ApplyDrawState(topology, nullptr, nullptr, 0, nullptr))
         return;
     m_CurrentContext->GetCommandList()->DrawInstanced(UINT(vertexCount), UINT(instanceCount), 0, 0);
 }

@@ -10,10 +10,12 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
@@ -235,10 +237,43 @@ void RunDraw(GfxDeviceD3D12& device)
                                         std::to_string(stats.triangles - quadsBefore.triangles) + " " +
                                         std::to_string(stats.vertices - quadsBefore.vertices));
 
+    // A chunk of the dynamic geometry buffer (the same triangle) in green on
+    // the lower right quarter.
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const std::vector<uint8_t> greenValues = ColorValues(*pixelParameters, green);
+    stageValues[kShaderStageFragment] = greenValues.data();
+    device.SetShaders(programs, parameters, stageValues);
+    const RectInt lowerRight = {kSize / 2, 0, kSize / 2, kSize / 2};
+    device.SetViewport(&lowerRight);
+    DynamicGeometryBuffer* geometry = device.GetDynamicGeometryBuffer();
+    DynamicGeometryChunkHandle chunk;
+    if (geometry != nullptr && geometry->GetChunk(12, 3, 0, 0, &chunk))
+    {
+        memcpy(chunk.vertexData, corners, sizeof(corners));
+        geometry->ReleaseChunk(chunk, 3, 0);
+        geometry->DrawChunk(chunk, 1, 1, declaration, nullptr, 0);
+    }
+
+    // A geometry program that takes triangles refuses a strip, logged once.
+    const std::vector<uint8_t> geometryBlob = WriteDXBCProgramBlob({0, 0, 0, 0, 3}, WritePassThroughVertexProgram());
+    GpuProgram* geometryProgram =
+        makers.d3d12(20, reinterpret_cast<const char*>(geometryBlob.data()), geometryBlob.size());
+    programs[kShaderStageGeometry] = geometryProgram;
+    device.SetShaders(programs, parameters, stageValues);
+    DrawBuffersRange strip = range;
+    strip.topology = 1;
+    const GfxDeviceStats::Counters stripBefore = stats;
+    device.DrawBuffers(nullptr, &stream, 1, &strip, 1, declaration, 1);
+    device.DrawBuffers(nullptr, &stream, 1, &strip, 1, declaration, 1);
+    ReportGLChildValue("rejected", std::to_string(device.GetRejectedTopologyCount()) + " " +
+                                       std::to_string(stats.drawCalls - stripBefore.drawCalls));
+    programs[kShaderStageGeometry] = nullptr;
+
     const std::vector<uint32_t> pixels = ReadBackBuffer(device);
     // Rows from the top; the engine's y = 32 is row 31 of a 64-row buffer.
     ReportGLChildValue("inside", Hex(pixels[size_t(kSize - 1 - 32) * kSize + 10]));
-    ReportGLChildValue("outside", Hex(pixels[size_t(kSize - 1 - 32) * kSize + 50]));
+    ReportGLChildValue("outside", Hex(pixels[size_t(kSize - 1 - 50) * kSize + 50]));
+    ReportGLChildValue("chunk", Hex(pixels[size_t(kSize - 1 - 10) * kSize + 50]));
 
     GpuProgram* none[kShaderStageCount] = {};
     device.SetShaders(none, nullptr, nullptr);
@@ -247,6 +282,7 @@ void RunDraw(GfxDeviceD3D12& device)
     device.Finish();
     delete vertex;
     delete pixel;
+    delete geometryProgram;
     delete vertexParameters;
     delete pixelParameters;
 }
@@ -283,11 +319,19 @@ TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
         EXPECT_EQ(r.Get("composed"), "1");
         EXPECT_EQ(r.Get("bytecode"), "1");
         EXPECT_EQ(r.Get("active"), "110");
-        // (255, 128, 64, 255) inside the left half, the blue clear outside.
+        // (255, 128, 64, 255) inside the left half, the blue clear outside it.
         EXPECT_EQ(r.Get("inside"), "ff4080ff") << r.output;
         EXPECT_EQ(r.Get("outside"), "ffff0000");
         EXPECT_EQ(r.Get("reapplied"), "0");
         EXPECT_EQ(r.Get("drawStats"), "2 2 2");
         EXPECT_EQ(r.Get("quadStats"), "3 1 6 9");
+        // The dynamic geometry chunk drawn green on the lower right quarter.
+        EXPECT_EQ(r.Get("chunk"), "ff00ff00");
+        EXPECT_EQ(r.Get("rejected"), "2 0");
+        const std::string message =
+            "d3d12: the given primitive topology does not match the topology expected by the geometry shader.";
+        const size_t first = r.output.find(message);
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(r.output.find(message, first + 1), std::string::npos);
     }
 }
