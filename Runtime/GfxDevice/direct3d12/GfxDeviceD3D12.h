@@ -145,6 +145,9 @@ public:
     void DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW* views, uint32_t viewCount,
                              const D3D12_INDEX_BUFFER_VIEW* indexView, const DrawBuffersRange* ranges,
                              int32_t rangeCount, VertexDeclaration* declaration);
+    // Takes the other device's constant buffers and their bindings (a
+    // graphics job's device starts from the core device's).
+    void CopyConstantBuffers(const GfxDeviceD3D12Base& other);
     // Marks every constant buffer for upload (each frame starts with none).
     void InvalidateConstantBuffers();
     // Applications of the pending state that recorded something.

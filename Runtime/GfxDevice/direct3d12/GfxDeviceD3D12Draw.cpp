@@ -101,6 +101,26 @@ void GfxDeviceD3D12Base::InvalidateConstantBuffers()
     }
 }
 
+void GfxDeviceD3D12Base::CopyConstantBuffers(const GfxDeviceD3D12Base& other)
+{
+    for (const auto& [key, record] : other.m_ConstantBuffers)
+    {
+        ConstantBufferRecord* own = GetConstantBufferRecord(record->target.nameId, record->target.size);
+        if (own->target.data != nullptr && record->target.data != nullptr)
+            memcpy(own->target.data, record->target.data, record->target.size);
+        own->target.dirty = true;
+        own->gpuAddress = 0;
+    }
+    // The bound programs' buffers are this device's copies.
+    for (int s = 0; s < kStages; ++s)
+        for (int b = 0; b < 16; ++b)
+        {
+            const ConstantBufferRecord* theirs = other.m_StageBuffers[s][b];
+            m_StageBuffers[s][b] =
+                theirs != nullptr ? GetConstantBufferRecord(theirs->target.nameId, theirs->target.size) : nullptr;
+        }
+}
+
 void GfxDeviceD3D12Base::ReleaseConstantBuffers()
 {
     for (auto& [key, record] : m_ConstantBuffers)
