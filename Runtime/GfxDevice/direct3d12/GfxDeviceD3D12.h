@@ -172,6 +172,12 @@ protected:
     // when the draw cannot be made.
     bool ApplyDrawState(int32_t topology, VertexDeclaration* declaration, const D3D12_VERTEX_BUFFER_VIEW* views,
                         uint32_t viewCount, const D3D12_INDEX_BUFFER_VIEW* indexView);
+    // Binds the streams (each buffer kept until the GPU has read it) and
+    // applies the state for a draw of the topology; false for no draw.
+    bool ApplyStreamsAndState(int32_t topology, GfxBuffer* indexBuffer, const VertexStreamSource* streams,
+                              int32_t streamCount, VertexDeclaration* declaration);
+    // The indirect draw of an argument buffer, after the state is applied.
+    void ExecuteIndirectDraw(ComputeBufferHandle arguments, uint32_t offset, bool indexed);
     // Records the ranges' draws with their topologies and counts them.
     void DrawRanges(const DrawBuffersRange* ranges, int32_t rangeCount, bool indexed);
     bool ApplyStageTables(ID3D12GraphicsCommandList* list, const D3D12RootSignatureRecord& root, bool& recorded);
@@ -288,6 +294,11 @@ public:
     D3D12UploadContext* GetUploadContext() const
     {
         return m_UploadContext;
+    }
+    // The command signatures of indirect draws, indexed or not.
+    ID3D12CommandSignature* GetDrawIndirectSignature(bool indexed) const
+    {
+        return indexed ? m_DrawIndexedIndirectSignature : m_DrawIndirectSignature;
     }
     D3D12Fence* GetFrameFence() const
     {

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurfaces.h"
@@ -568,8 +569,52 @@ void GfxDeviceD3D12Base::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
                                      const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                                      uint32_t)
 {
-    if (ranges == nullptr || rangeCount <= 0 || !CheckTopology(ranges[0].topology) || m_CurrentContext == nullptr)
+    if (ranges != nullptr && rangeCount > 0 &&
+        ApplyStreamsAndState(ranges[0].topology, indexBuffer, streams, streamCount, declaration))
+        DrawRanges(ranges, rangeCount, indexBuffer != nullptr);
+}
+
+void GfxDeviceD3D12Base::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams,
+                                             int32_t streamCount, VertexDeclaration* declaration, uint32_t,
+                                             int32_t topology, DeviceBufferId argsBuffer, uint32_t argsOffset)
+{
+    // The engine's id of a compute buffer is its handle's word.
+    const ComputeBufferHandle arguments = {reinterpret_cast<void*>(uintptr_t(uint32_t(argsBuffer.m_ID)))};
+    const ComputeBufferRecord* record = FindComputeBuffer(arguments);
+    if (record == nullptr || record->buffer == nullptr || record->buffer->resource == nullptr)
         return;
+    if (ApplyStreamsAndState(topology, indexBuffer, streams, streamCount, declaration))
+        ExecuteIndirectDraw(arguments, argsOffset, indexBuffer != nullptr);
+}
+
+void GfxDeviceD3D12Base::DrawNullGeometryIndirect(int32_t topology, ComputeBufferHandle argsBuffer, uint32_t argsOffset)
+{
+    const ComputeBufferRecord* record = FindComputeBuffer(argsBuffer);
+    if (record == nullptr || record->buffer == nullptr || record->buffer->resource == nullptr)
+        return;
+    if (ApplyStreamsAndState(topology, nullptr, nullptr, 0, nullptr))
+        ExecuteIndirectDraw(argsBuffer, argsOffset, false);
+}
+
+void GfxDeviceD3D12Base::ExecuteIndirectDraw(ComputeBufferHandle arguments, uint32_t offset, bool indexed)
+{
+    ID3D12Resource* resource = FindComputeBuffer(arguments)->buffer->resource;
+    GfxDeviceD3D12* core = GetCoreDeviceD3D12();
+    ID3D12CommandSignature* signature = core != nullptr ? core->GetDrawIndirectSignature(indexed) : nullptr;
+    if (signature == nullptr)
+        return;
+    m_CurrentContext->TrackResourceState(resource, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT);
+    m_CurrentContext->GetCommandList()->ExecuteIndirect(signature, 1, resource, offset, nullptr, 0);
+}
+
+bool GfxDeviceD3D12Base::ApplyStreamsAndState(int32_t topology, GfxBuffer* indexBuffer,
+                                              const VertexStreamSource* streams, int32_t streamCount,
+                                              VertexDeclaration* declaration)
+{
+    // An index buffer without memory draws nothing.
+    if (!CheckTopology(topology) || m_CurrentContext == nullptr ||
+        (indexBuffer != nullptr && static_cast<GfxBufferD3D12*>(indexBuffer)->GetResource() == nullptr))
+        return false;
     BeforeDrawCall();
     // Each bound buffer is kept until the GPU has read it.
     GfxDeviceD3D12* core = GetCoreDeviceD3D12();
@@ -594,8 +639,7 @@ void GfxDeviceD3D12Base::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
         m_CurrentContext->TrackResourceState(index->GetResource(), D3D12_RESOURCE_STATE_GENERIC_READ);
         indexView = {index->GetGpuAddress(), UINT(index->GetDesc().size), DXGI_FORMAT_R16_UINT};
     }
-    if (ApplyDrawState(ranges[0].topology, declaration, views, count, indexed ? &indexView : nullptr))
-        DrawRanges(ranges, rangeCount, indexed);
+    return ApplyDrawState(topology, declaration, views, count, indexed ? &indexView : nullptr);
 }
 
 void GfxDeviceD3D12Base::DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW* views, uint32_t viewCount,

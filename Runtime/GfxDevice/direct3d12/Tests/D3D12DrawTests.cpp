@@ -254,6 +254,22 @@ void RunDraw(GfxDeviceD3D12& device)
         geometry->DrawChunk(chunk, 1, 1, declaration, nullptr, 0);
     }
 
+    // An indirect draw of the triangle (3 vertices, 1 instance) in yellow on
+    // the top right corner.
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    const std::vector<uint8_t> yellowValues = ColorValues(*pixelParameters, yellow);
+    stageValues[kShaderStageFragment] = yellowValues.data();
+    device.SetShaders(programs, parameters, stageValues);
+    const RectInt corner = {kSize * 3 / 4, kSize * 3 / 4, kSize / 4, kSize / 4};
+    device.SetViewport(&corner);
+    // The engine's id of a compute buffer is its handle's word.
+    constexpr int32_t kArgumentsId = 77;
+    const ComputeBufferHandle arguments = {reinterpret_cast<void*>(uintptr_t(kArgumentsId))};
+    const uint32_t draw[4] = {3, 1, 0, 0};
+    device.CreateComputeBuffer(arguments, 4, 4, 0x100);
+    device.SetComputeBufferData(arguments, draw, sizeof(draw));
+    device.DrawBuffersIndirect(nullptr, &stream, 1, declaration, 1, 0, DeviceBufferId{kArgumentsId}, 0);
+
     // A geometry program that takes triangles refuses a strip, logged once.
     const std::vector<uint8_t> geometryBlob = WriteDXBCProgramBlob({0, 0, 0, 0, 3}, WritePassThroughVertexProgram());
     GpuProgram* geometryProgram =
@@ -272,13 +288,15 @@ void RunDraw(GfxDeviceD3D12& device)
     const std::vector<uint32_t> pixels = ReadBackBuffer(device);
     // Rows from the top; the engine's y = 32 is row 31 of a 64-row buffer.
     ReportGLChildValue("inside", Hex(pixels[size_t(kSize - 1 - 32) * kSize + 10]));
-    ReportGLChildValue("outside", Hex(pixels[size_t(kSize - 1 - 50) * kSize + 50]));
+    ReportGLChildValue("outside", Hex(pixels[size_t(kSize - 1 - 50) * kSize + 40]));
+    ReportGLChildValue("indirect", Hex(pixels[size_t(kSize - 1 - 56) * kSize + 56]));
     ReportGLChildValue("chunk", Hex(pixels[size_t(kSize - 1 - 10) * kSize + 50]));
 
     GpuProgram* none[kShaderStageCount] = {};
     device.SetShaders(none, nullptr, nullptr);
     device.DeleteBuffer(vertices);
     device.DeleteBuffer(indexBuffer);
+    device.DestroyComputeBuffer(arguments);
     device.Finish();
     delete vertex;
     delete pixel;
@@ -327,6 +345,7 @@ TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
         EXPECT_EQ(r.Get("quadStats"), "3 1 6 9");
         // The dynamic geometry chunk drawn green on the lower right quarter.
         EXPECT_EQ(r.Get("chunk"), "ff00ff00");
+        EXPECT_EQ(r.Get("indirect"), "ff00ffff");
         EXPECT_EQ(r.Get("rejected"), "2 0");
         const std::string message =
             "d3d12: the given primitive topology does not match the topology expected by the geometry shader.";
