@@ -13,10 +13,12 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
@@ -304,6 +306,64 @@ void RunDraw(GfxDeviceD3D12& device)
     delete vertexParameters;
     delete pixelParameters;
 }
+// A buffer's bytes, copied out on the device.
+std::vector<float> ReadBuffer(GfxDeviceD3D12& device, GfxBuffer* buffer, uint32_t bytes)
+{
+    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(bytes);
+    ID3D12Resource* resource = static_cast<GfxBufferD3D12*>(buffer)->GetResource();
+    D3D12GraphicsContext* context = device.GetCurrentContext();
+    context->TrackResourceState(resource, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    context->GetCommandList()->CopyBufferRegion(readback, 0, resource, 0, bytes);
+    context->TrackResourceState(resource, D3D12_RESOURCE_STATE_GENERIC_READ);
+    device.Finish();
+    std::vector<float> values(bytes / 4);
+    void* mapped = nullptr;
+    const D3D12_RANGE all = {0, bytes};
+    readback->Map(0, &all, &mapped);
+    memcpy(values.data(), mapped, bytes);
+    readback->Unmap(0, nullptr);
+    readback->Release();
+    return values;
+}
+
+// Two vertices skinned on the GPU by one bone that moves them by (1, 2, 3).
+void RunSkinning(GfxDeviceD3D12& device)
+{
+    const float positions[6] = {0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.5f};
+    const uint32_t boneIndices[2] = {0, 0};
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = sizeof(positions);
+    vertexDesc.target = 1;
+    GfxBuffer* vertices = device.CreateBuffer(vertexDesc, positions, 0);
+    GfxBufferDesc skinDesc;
+    skinDesc.size = sizeof(boneIndices);
+    skinDesc.target = 1;
+    GfxBuffer* skin = device.CreateBuffer(skinDesc, boneIndices, 0);
+    GfxBufferDesc outputDesc;
+    outputDesc.size = sizeof(positions);
+    outputDesc.target = 1;
+    outputDesc.mode = 3;
+    GfxBuffer* output = device.CreateBuffer(outputDesc, nullptr, 0);
+
+    Matrix4x4f bone;
+    bone.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    GpuSkinningInfo* info = device.CreateGpuSkinningInfo();
+    SkinSourceData data;
+    data.boneCount = 1;
+    data.boneMatrices = &bone;
+    device.UpdateSkinSourceData(info, &data);
+    ReportGLChildValue("bones", info->GetBoneCount());
+    const SkinOnGpuSource source = {vertices, 12};
+    device.SkinOnGpu(&source, skin, info, output, 2, 1, 1, true);
+    std::string text;
+    for (float value : ReadBuffer(device, output, sizeof(positions)))
+        text += std::to_string(value) + " ";
+    ReportGLChildValue("skinned", text);
+    device.DeleteGpuSkinningInfo(info);
+    for (GfxBuffer* buffer : {vertices, skin, output})
+        device.DeleteBuffer(buffer);
+    device.Finish();
+}
 } // namespace
 
 TEST(D3D12DrawChild, DISABLED_Scenario)
@@ -318,7 +378,10 @@ TEST(D3D12DrawChild, DISABLED_Scenario)
     GfxDevice* made = CreateGfxDeviceD3D12();
     ASSERT_NE(made, nullptr);
     auto* device = static_cast<GfxDeviceD3D12*>(made);
-    RunDraw(*device);
+    if (std::string(getenv("SORVI_D3D12_SCENARIO")) == "skinning")
+        RunSkinning(*device);
+    else
+        RunDraw(*device);
     device->~GfxDeviceD3D12();
     LabelFree(device, kMemGfxDevice);
     ReportGLChildValue("messengers", hook.created);
@@ -353,4 +416,14 @@ TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
         EXPECT_NE(first, std::string::npos);
         EXPECT_EQ(r.output.find(message, first + 1), std::string::npos);
     }
+}
+
+TEST(D3D12DrawTest, OneTranslatedBoneSkinsTwoVerticesExactly)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12DrawChild.DISABLED_Scenario", D3D12Environment("skinning"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("bones"), "1");
+    EXPECT_EQ(r.Get("skinned"), "1.000000 2.000000 3.000000 2.000000 1.000000 3.500000 ") << r.output;
 }
