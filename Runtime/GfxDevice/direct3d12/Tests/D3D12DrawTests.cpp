@@ -326,43 +326,62 @@ std::vector<float> ReadBuffer(GfxDeviceD3D12& device, GfxBuffer* buffer, uint32_
     return values;
 }
 
-// Two vertices skinned on the GPU by one bone that moves them by (1, 2, 3).
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// Two vertices skinned on the GPU: by one bone that moves them by (1, 2, 3),
+// and by two bones (moving by (1, 2, 3) and (3, 2, 1)) weighted half each.
 void RunSkinning(GfxDeviceD3D12& device)
 {
+    struct Case
+    {
+        const char* name;
+        int32_t bonesPerVertex;
+        std::vector<uint32_t> skin;
+    };
+    const Case cases[] = {
+        {"oneBone", 1, {0, 0}},
+        {"twoBones", 2, {FloatBits(0.5f), FloatBits(0.5f), 0, 1, FloatBits(0.5f), FloatBits(0.5f), 0, 1}},
+    };
+    Matrix4x4f bones[2];
+    bones[0].SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    bones[1].SetTranslate(Vector3f(3.0f, 2.0f, 1.0f));
     const float positions[6] = {0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.5f};
-    const uint32_t boneIndices[2] = {0, 0};
-    GfxBufferDesc vertexDesc;
-    vertexDesc.size = sizeof(positions);
-    vertexDesc.target = 1;
-    GfxBuffer* vertices = device.CreateBuffer(vertexDesc, positions, 0);
-    GfxBufferDesc skinDesc;
-    skinDesc.size = sizeof(boneIndices);
-    skinDesc.target = 1;
-    GfxBuffer* skin = device.CreateBuffer(skinDesc, boneIndices, 0);
-    GfxBufferDesc outputDesc;
-    outputDesc.size = sizeof(positions);
-    outputDesc.target = 1;
-    outputDesc.mode = 3;
-    GfxBuffer* output = device.CreateBuffer(outputDesc, nullptr, 0);
-
-    Matrix4x4f bone;
-    bone.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
-    GpuSkinningInfo* info = device.CreateGpuSkinningInfo();
-    SkinSourceData data;
-    data.boneCount = 1;
-    data.boneMatrices = &bone;
-    device.UpdateSkinSourceData(info, &data);
-    ReportGLChildValue("bones", info->GetBoneCount());
-    const SkinOnGpuSource source = {vertices, 12};
-    device.SkinOnGpu(&source, skin, info, output, 2, 1, 1, true);
-    std::string text;
-    for (float value : ReadBuffer(device, output, sizeof(positions)))
-        text += std::to_string(value) + " ";
-    ReportGLChildValue("skinned", text);
-    device.DeleteGpuSkinningInfo(info);
-    for (GfxBuffer* buffer : {vertices, skin, output})
-        device.DeleteBuffer(buffer);
-    device.Finish();
+    for (const Case& c : cases)
+    {
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = sizeof(positions);
+        vertexDesc.target = 1;
+        GfxBuffer* vertices = device.CreateBuffer(vertexDesc, positions, 0);
+        GfxBufferDesc skinDesc;
+        skinDesc.size = uint32_t(c.skin.size() * 4);
+        skinDesc.target = 1;
+        GfxBuffer* skin = device.CreateBuffer(skinDesc, c.skin.data(), 0);
+        GfxBufferDesc outputDesc;
+        outputDesc.size = sizeof(positions);
+        outputDesc.target = 1;
+        outputDesc.mode = 3;
+        GfxBuffer* output = device.CreateBuffer(outputDesc, nullptr, 0);
+        GpuSkinningInfo* info = device.CreateGpuSkinningInfo();
+        SkinSourceData data;
+        data.boneCount = c.bonesPerVertex;
+        data.boneMatrices = bones;
+        device.UpdateSkinSourceData(info, &data);
+        const SkinOnGpuSource source = {vertices, 12};
+        device.SkinOnGpu(&source, skin, info, output, 2, c.bonesPerVertex, c.bonesPerVertex, true);
+        std::string text = std::to_string(info->GetBoneCount()) + ":";
+        for (float value : ReadBuffer(device, output, sizeof(positions)))
+            text += " " + std::to_string(value);
+        ReportGLChildValue(c.name, text);
+        device.DeleteGpuSkinningInfo(info);
+        for (GfxBuffer* buffer : {vertices, skin, output})
+            device.DeleteBuffer(buffer);
+        device.Finish();
+    }
 }
 } // namespace
 
@@ -418,12 +437,12 @@ TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
     }
 }
 
-TEST(D3D12DrawTest, OneTranslatedBoneSkinsTwoVerticesExactly)
+TEST(D3D12DrawTest, TranslatedBonesSkinTwoVerticesExactly)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunGLChildTest("D3D12DrawChild.DISABLED_Scenario", D3D12Environment("skinning"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
-    EXPECT_EQ(r.Get("bones"), "1");
-    EXPECT_EQ(r.Get("skinned"), "1.000000 2.000000 3.000000 2.000000 1.000000 3.500000 ") << r.output;
+    EXPECT_EQ(r.Get("oneBone"), "1: 1.000000 2.000000 3.000000 2.000000 1.000000 3.500000") << r.output;
+    EXPECT_EQ(r.Get("twoBones"), "2: 2.000000 2.000000 2.000000 3.000000 1.000000 2.500000") << r.output;
 }
