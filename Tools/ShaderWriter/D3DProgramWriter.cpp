@@ -96,14 +96,7 @@ std::vector<uint8_t> WriteColorPixel(const StageInputs& in)
 // fragColor = vec4(1.0, 0.0, 1.0, 1.0): the error shader's magenta.
 std::vector<uint8_t> WriteMagentaPixel(const StageInputs&)
 {
-    DXBCTokenWriter w(DXBCProgramType::Pixel);
-    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
-    w.DeclareOutput(0, 0xF);
-    w.Instruction(DXBCOpcode::Mov, {DXBCOutput(0), DXBCImmediate(1.0f, 0.0f, 1.0f, 1.0f)});
-    const DXBCSignatureElement inputs[] = {
-        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
-    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
-    return Finish(w, inputs, 1, outputs, 1, {});
+    return WriteDXBCProgramBlob({}, WriteConstantColorPixelProgram(1.0f, 0.0f, 1.0f, 1.0f));
 }
 
 // The blit's quad: uv = TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw and
@@ -134,24 +127,14 @@ std::vector<uint8_t> WriteBlitVertex(const StageInputs& in)
     return Finish(w, inputs, 2, outputs, 2, {0, 1});
 }
 
-// fragColor = texture(_MainTex, uv): t0 with s0 at TEXCOORD0.
+// fragColor = texture(_MainTex, uv): t0 with s0 at TEXCOORD0, the
+// library's blit pixel program.
 std::vector<uint8_t> WriteTexturePixel(const StageInputs&)
 {
-    DXBCTokenWriter w(DXBCProgramType::Pixel);
-    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
-    w.DeclareSampler(0);
-    w.DeclareResource(0, DXBCResourceDimension::Texture2D);
-    w.DeclarePixelInput(1, 0x3, DXBCInterpolation::Linear);
-    w.DeclareOutput(0, 0xF);
-    w.Instruction(DXBCOpcode::Sample,
-                  {DXBCOutput(0), DXBCInput(1).Swizzle(0, 1, 1, 1), DXBCResourceRegister(0), DXBCSamplerRegister(0)});
-    const DXBCSignatureElement inputs[] = {{"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0},
-                                           {"TEXCOORD", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 1, 0x3, 0x3}};
-    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
     DXBCProgramCounts counts;
     counts.shaderResources = 1;
     counts.samplers = 1;
-    return Finish(w, inputs, 2, outputs, 1, counts);
+    return WriteDXBCProgramBlob(counts, WriteBlitPixelProgram());
 }
 
 struct StageShape

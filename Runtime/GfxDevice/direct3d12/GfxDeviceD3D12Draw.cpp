@@ -44,27 +44,6 @@ constexpr D3D_PRIMITIVE_TOPOLOGY kPatchTopologies[6] = {D3D_PRIMITIVE_TOPOLOGY_3
                                                         D3D_PRIMITIVE_TOPOLOGY_UNDEFINED,
                                                         D3D_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST};
 
-int PrimitiveCount(int topology, int n)
-{
-    switch (topology)
-    {
-    case 0:
-        return n / 3;
-    case 1:
-        return std::max(n - 2, 0);
-    case 2:
-        return (n / 4) * 2;
-    case 3:
-        return n / 2;
-    case 4:
-        return std::max(n - 1, 0);
-    case 5:
-        return n;
-    default:
-        return 0;
-    }
-}
-
 // The engine's stage numbers (1 vertex ... 5 domain) to the tracker's slots.
 int StageSlot(int32_t engineStage)
 {
@@ -270,7 +249,7 @@ void GfxDeviceD3D12Base::BeforeDrawCall()
             {
                 // A matrix that cannot be inverted gives zeros.
                 if (!InvertMatrix4x4General3D(m_WorldMatrix, inverseWorld))
-                    memset(&inverseWorld, 0, sizeof(inverseWorld));
+                    inverseWorld = Matrix4x4f();
                 inverted = true;
             }
             const uint32_t info = uint32_t(cbInfo);
@@ -684,7 +663,7 @@ void GfxDeviceD3D12Base::DrawRanges(const DrawBuffersRange* ranges, int32_t rang
             list->DrawInstanced(range.vertexCount, instances, range.firstVertex, 0);
             n = range.vertexCount;
         }
-        stats.triangles += PrimitiveCount(range.topology, int(n)) * int(instances);
+        stats.triangles += PrimitiveCountOfTopology(range.topology, int(n)) * int(instances);
         stats.vertices += int(range.vertexCount * instances);
         stats.drawCalls += 1;
         if (i == 0)
