@@ -1,5 +1,6 @@
 #include "Tools/DataFolder/BuiltinResourceFile.h"
 
+#include "Tools/ShaderWriter/D3DProgramWriter.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 #include <algorithm>
@@ -236,8 +237,8 @@ void AddBuiltinGUIShaders(SerializedFileWriter& writer)
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
     SerializedFileWriter writer;
-    AddShaderObject(writer, WithVulkanPrograms(MakeErrorShaderText()), kBuiltinErrorShaderLocalID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeBlitCopyShaderText()), kBlitCopyLocalID);
+    AddShaderObject(writer, WithD3DPrograms(WithVulkanPrograms(MakeErrorShaderText())), kBuiltinErrorShaderLocalID);
+    AddShaderObject(writer, WithD3DPrograms(WithVulkanPrograms(MakeBlitCopyShaderText())), kBlitCopyLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeVideoDecodeShaderText()), kVideoDecodeShaderLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeGUITextureShaderText()), kGUITextureShaderLocalID);
     AddBuiltinGUIShaders(writer);

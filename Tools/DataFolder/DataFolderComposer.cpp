@@ -2,6 +2,7 @@
 #include "Tools/DataFolder/SceneBundleComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 
+#include "Tools/ShaderWriter/D3DProgramWriter.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 #include <algorithm>
@@ -1350,7 +1351,7 @@ private:
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
-            m_File.AddShader(shader, WithVulkanPrograms(kind->make(name.c_str())), m_NextID++);
+            m_File.AddShader(shader, WithD3DPrograms(WithVulkanPrograms(kind->make(name.c_str()))), m_NextID++);
             m_Shaders[name] = shader;
             return shader;
         }

@@ -121,6 +121,30 @@ void D3D12GraphicsContext::ResetBindings()
 {
     D3D12CommandContext::ResetBindings();
     m_ViewHeaps[0] = m_ViewHeaps[1] = nullptr;
+    m_Applied = AppliedState();
+}
+
+bool D3D12GraphicsContext::TakeDescriptors(int type, uint32_t count, D3D12_CPU_DESCRIPTOR_HANDLE& cpu,
+                                           D3D12_GPU_DESCRIPTOR_HANDLE& gpu)
+{
+    D3D12BlockAllocation& block = type == 0 ? m_ViewBlock : m_SamplerBlock;
+    D3D12DescriptorHeapAllocator* allocator = GetDescriptorAllocator(type);
+    if (allocator == nullptr)
+        return false;
+    if (!block.HoldsBlock() || block.used + count > block.perBlock)
+    {
+        // The full block lives until the GPU has finished this frame.
+        if (block.HoldsBlock())
+            allocator->Free(block);
+        block = D3D12BlockAllocation();
+        allocator->Allocate(block);
+        if (!block.HoldsBlock() || count > block.perBlock)
+            return false;
+    }
+    cpu = GetBlockCpuHandle(block, block.used);
+    gpu = GetBlockGpuHandle(block, block.used);
+    block.used += count;
+    return true;
 }
 
 D3D12CpuViewHeap* D3D12GraphicsContext::GetViewHeap(int kind, uint32_t count, D3D12FrameRecord& frame,

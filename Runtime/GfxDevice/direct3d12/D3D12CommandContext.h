@@ -91,10 +91,35 @@ public:
     D3D12BlockAllocation& GetViewBlock() { return m_ViewBlock; }
     D3D12BlockAllocation& GetSamplerBlock() { return m_SamplerBlock; }
 
+    // What the last draw applied on this context's list; a new recording
+    // (ResetBindings) starts with nothing applied.
+    struct AppliedState
+    {
+        ID3D12DescriptorHeap* heaps[2] = {};
+        ID3D12RootSignature* rootSignature = nullptr;
+        ID3D12PipelineState* pipeline = nullptr;
+        int32_t topology = -1;
+        D3D12_VIEWPORT viewport = {};
+        D3D12_RECT scissor = {};
+        int32_t stencilRef = -1;
+        // The descriptors last written for each stage's tables.
+        std::vector<uint64_t> tables[10];
+        D3D12_GPU_DESCRIPTOR_HANDLE tableHandles[10] = {};
+        D3D12_VERTEX_BUFFER_VIEW streams[8] = {};
+        uint32_t streamCount = 0;
+        D3D12_INDEX_BUFFER_VIEW index = {};
+        bool targets = false;
+    };
+    AppliedState& GetApplied() { return m_Applied; }
+    // count contiguous descriptors of the view (0) or sampler (1) block,
+    // taking a new block when the current one is full; false when none.
+    bool TakeDescriptors(int type, uint32_t count, D3D12_CPU_DESCRIPTOR_HANDLE& cpu, D3D12_GPU_DESCRIPTOR_HANDLE& gpu);
+
 private:
     D3D12CpuViewHeap* GetViewHeap(int kind, uint32_t count, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord);
 
     D3D12BlockAllocation m_ViewBlock;
     D3D12BlockAllocation m_SamplerBlock;
     D3D12CpuViewHeap* m_ViewHeaps[2] = {};
+    AppliedState m_Applied;
 };

@@ -82,6 +82,7 @@ D3D12GpuProgram* CreateD3D12GpuProgram(int32_t programType, const uint8_t* blob,
     const bool accepted = program->ParseBlob(blob, size);
     program->bytecodeAddress = program->bytecode.Data();
     program->bytecodeLength = program->bytecode.Size();
+    program->code = {program->bytecodeAddress, program->bytecodeLength};
     if (accepted)
         (void)CheckBindingTier(*program, bindingTier);
     return program;

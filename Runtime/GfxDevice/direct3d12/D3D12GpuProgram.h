@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12GraphicsPipeline.h"
 
 // One Direct3D 12 program stage: its bytecode and the per-stage resource
 // counts that size its root signature.
@@ -23,6 +24,8 @@ public:
     DynamicArray<uint8_t> bytecode{kMemGfxDevice};
     const uint8_t* bytecodeAddress = nullptr;
     size_t bytecodeLength = 0;
+    // The bytecode as pipeline keys point at it.
+    D3D12ShaderBytecodeRecord code;
     uint8_t srvCount = 0;
     uint8_t cbvCount = 0;
     uint8_t samplerCount = 0;

@@ -443,6 +443,8 @@ void GfxDeviceD3D12::AdvanceFrame()
     m_SubmissionQueue->SignalFence(signalled);
     m_Frames[m_FrameIndex].fenceValue = signalled;
     m_FrameIndex = (m_FrameIndex + 1) % kFrameCount;
+    // Constant buffers live in the frame's upload memory: uploaded again.
+    InvalidateConstantBuffers();
     FrameSlot& slot = m_Frames[m_FrameIndex];
     // At most three frames in flight: the one recorded now and two submitted.
     if (GetCompletedFrameValue() < slot.fenceValue)

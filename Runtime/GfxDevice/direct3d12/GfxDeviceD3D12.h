@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Blitter.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12ConstantBufferWrites.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GraphicsPipeline.h"
@@ -20,6 +21,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 
+class D3D12GpuProgram;
 class D3D12SwapChain;
 class D3D12TextureManager;
 class D3D12UploadContext;
@@ -65,6 +67,17 @@ struct D3D12PipelineStateTracker
     int32_t colorCount = 0;
     // False once the render targets must be bound again.
     bool targetsApplied = false;
+
+    // The bound programs of the five stages (vertex, fragment, geometry,
+    // hull, domain) and their parameters; the resource layout key of them.
+    D3D12GpuProgram* programs[5] = {};
+    GpuProgramParameters* parameters[5] = {};
+    uint8_t layoutKey[16] = {};
+    // Texture views and samplers by stage and register; a zero handle is
+    // the null view or the default sampler.
+    D3D12_CPU_DESCRIPTOR_HANDLE textureViews[5][32] = {};
+    ID3D12Resource* textureResources[5][32] = {};
+    D3D12_CPU_DESCRIPTOR_HANDLE samplers[5][32] = {};
 
     // Everything back to its start, except the render targets.
     void Reset();
@@ -119,8 +132,57 @@ public:
         return m_GpuSkinningPrograms.Get(channelMask, bonesPerVertex);
     }
 
+    // The constant-buffer set: the CPU copy of every constant buffer the
+    // programs name, by (size << 16) | name id.
+    struct ConstantBufferRecord
+    {
+        D3D12ConstantBufferTarget target;
+        uint64_t gpuAddress = 0;
+    };
+    ConstantBufferRecord* GetConstantBufferRecord(int32_t nameId, uint32_t size);
+    // DrawBuffers for callers holding their own buffer views (the dynamic
+    // geometry buffer).
+    void DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW* views, uint32_t viewCount,
+                             const D3D12_INDEX_BUFFER_VIEW* indexView, const DrawBuffersRange* ranges,
+                             int32_t rangeCount, VertexDeclaration* declaration);
+    // Takes the other device's constant buffers and their bindings (a
+    // graphics job's device starts from the core device's).
+    void CopyConstantBuffers(const GfxDeviceD3D12Base& other);
+    // Marks every constant buffer for upload (each frame starts with none).
+    void InvalidateConstantBuffers();
+    // Applications of the pending state that recorded something.
+    uint32_t GetAppliedStateCount() const
+    {
+        return m_AppliedStates;
+    }
+    // Draws skipped because the topology does not suit the geometry program.
+    uint32_t GetRejectedTopologyCount() const
+    {
+        return m_RejectedTopologies;
+    }
+
 protected:
     friend class GfxDeviceD3D12;
+    // Writes the built-in matrices into the bound constant buffers.
+    void BeforeDrawCall();
+    // False (and no draw) when the geometry program takes another topology.
+    bool CheckTopology(int32_t topology);
+    // Applies programs, pipeline, root signature, descriptor tables,
+    // targets, viewport, scissor, stencil reference and the streams; false
+    // when the draw cannot be made.
+    bool ApplyDrawState(int32_t topology, VertexDeclaration* declaration, const D3D12_VERTEX_BUFFER_VIEW* views,
+                        uint32_t viewCount, const D3D12_INDEX_BUFFER_VIEW* indexView);
+    // Binds the streams (each buffer kept until the GPU has read it) and
+    // applies the state for a draw of the topology; false for no draw.
+    bool ApplyStreamsAndState(int32_t topology, GfxBuffer* indexBuffer, const VertexStreamSource* streams,
+                              int32_t streamCount, VertexDeclaration* declaration);
+    // The indirect draw of an argument buffer, after the state is applied.
+    void ExecuteIndirectDraw(ComputeBufferHandle arguments, uint32_t offset, bool indexed);
+    // Records the ranges' draws with their topologies and counts them.
+    void DrawRanges(const DrawBuffersRange* ranges, int32_t rangeCount, bool indexed);
+    bool ApplyStageTables(ID3D12GraphicsCommandList* list, const D3D12RootSignatureRecord& root, bool& recorded);
+    void ReleaseConstantBuffers();
+    void WriteProgramValues(int stage, const uint8_t* stream);
     // The views of the pending targets on the current context, bound when
     // they changed; false when a colour target has no resource.
     bool ApplyRenderTargets(D3D12_CPU_DESCRIPTOR_HANDLE* colorViews, int& colorCount,
@@ -129,11 +191,20 @@ protected:
     RectInt ToTargetRect(const RectInt& rect) const;
 
     D3D12PipelineStateTracker m_Tracker;
+    std::map<uint32_t, std::unique_ptr<ConstantBufferRecord>> m_ConstantBuffers;
+    // The constant buffer of each stage's bind points (b registers).
+    ConstantBufferRecord* m_StageBuffers[5][16] = {};
+    uint32_t m_AppliedStates = 0;
+    uint32_t m_RejectedTopologies = 0;
     GpuSkinningPrograms m_GpuSkinningPrograms;
     D3D12GraphicsContext* m_CurrentContext = nullptr;
     D3D12FrameRecord* m_CurrentFrame = nullptr;
     D3D12FrameRecord* m_FreeRecord = nullptr;
 };
+
+// The device of the calling thread: the core device on the device thread,
+// a context device inside a graphics job.
+GfxDeviceD3D12Base* GetCurrentD3D12Device();
 
 // Frames wait on the frame fence through this: tests hold the GPU back (a
 // completed value of their own) and see every wait.
@@ -224,6 +295,11 @@ public:
     {
         return m_UploadContext;
     }
+    // The command signatures of indirect draws, indexed or not.
+    ID3D12CommandSignature* GetDrawIndirectSignature(bool indexed) const
+    {
+        return indexed ? m_DrawIndexedIndirectSignature : m_DrawIndirectSignature;
+    }
     D3D12Fence* GetFrameFence() const
     {
         return m_FrameFence;
@@ -297,9 +373,13 @@ private:
         D3D12FrameRecord& GetCurrentFrameRecord() override { return *m_Core.m_CurrentFrame; }
         D3D12FrameRecord& GetFreeRecord() override { return m_Core.m_FreeRecordStorage; }
         void CountDynamicUpload(bool, uint32_t) override {}
-        void DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW*, uint32_t, const D3D12_INDEX_BUFFER_VIEW*,
-                                 const DrawBuffersRange*, int32_t, VertexDeclaration*, uint32_t) override
+        void DrawPreparedBuffers(const D3D12_VERTEX_BUFFER_VIEW* views, uint32_t viewCount,
+                                 const D3D12_INDEX_BUFFER_VIEW* indexView, const DrawBuffersRange* ranges,
+                                 int32_t rangeCount, VertexDeclaration* declaration, uint32_t) override
         {
+            // Drawn on the calling thread's device (a graphics job's own).
+            if (GfxDeviceD3D12Base* device = GetCurrentD3D12Device())
+                device->DrawPreparedBuffers(views, viewCount, indexView, ranges, rangeCount, declaration);
         }
 
     private:
@@ -353,10 +433,6 @@ private:
 
 // The core device while it exists, else null.
 GfxDeviceD3D12* GetCoreDeviceD3D12();
-// The device of the calling thread: the core device on the device thread,
-// a context device inside a graphics job.
-GfxDeviceD3D12Base* GetCurrentD3D12Device();
-
 // Null when Direct3D 12 cannot run (the next API is then tried).
 GfxDevice* CreateGfxDeviceD3D12();
 // Registers CreateGfxDeviceD3D12 for the Direct3D 12 API kind.

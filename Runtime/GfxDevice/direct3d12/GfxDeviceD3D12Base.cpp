@@ -87,6 +87,7 @@ GfxDeviceD3D12Base::GfxDeviceD3D12Base(MemoryLabel label) : GfxDeviceWithoutOper
 
 GfxDeviceD3D12Base::~GfxDeviceD3D12Base()
 {
+    ReleaseConstantBuffers();
     DeallocD3D12RenderSurface(m_BackBufferColor);
     DeallocD3D12RenderSurface(m_BackBufferDepth);
     m_BackBufferColor = nullptr;
@@ -98,6 +99,7 @@ void GfxDeviceD3D12Base::InitContextDevice(GfxDeviceD3D12& core)
     GfxDevice::CopyStateFrom(&core);
     m_Tracker = core.m_Tracker;
     m_Tracker.targetsApplied = false;
+    CopyConstantBuffers(core);
     m_DynamicGeometryBuffer = core.GetDynamicGeometryBuffer();
     if (m_CurrentContext == nullptr)
         m_CurrentContext = core.AcquireContext();

@@ -28,27 +28,6 @@ GpuProgramVK* AsProgram(GpuProgram* program)
     return program != nullptr && program->kind == kVKGpuProgramKind ? static_cast<GpuProgramVK*>(program) : nullptr;
 }
 
-int PrimitiveCount(int topology, int n)
-{
-    switch (topology)
-    {
-    case 0:
-        return n / 3;
-    case 1:
-        return std::max(n - 2, 0);
-    case 2:
-        return (n / 4) * 2;
-    case 3:
-        return n / 2;
-    case 4:
-        return std::max(n - 1, 0);
-    case 5:
-        return n;
-    default:
-        return 0;
-    }
-}
-
 constexpr int kQuadTopology = 2;
 } // namespace
 
@@ -488,7 +467,7 @@ void GfxDeviceVKBase::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
             vkCmdDraw(commands, range.vertexCount, instances, first, 0);
             n = range.vertexCount;
         }
-        stats.triangles += PrimitiveCount(range.topology, int(n)) * int(instances);
+        stats.triangles += PrimitiveCountOfTopology(range.topology, int(n)) * int(instances);
         stats.vertices += int(range.vertexCount * instances);
         stats.drawCalls += 1;
         if (i == 0)

@@ -18,6 +18,18 @@ std::vector<uint8_t> WriteDXBCProgram(const DXBCProgramParts& parts)
     return WriteDXBCContainer(chunks, 3);
 }
 
+std::vector<uint8_t> WriteDXBCProgramBlob(const DXBCProgramCounts& counts, const std::vector<uint8_t>& container)
+{
+    std::vector<uint8_t> blob = {1,
+                                 counts.shaderResources,
+                                 counts.constantBuffers,
+                                 counts.samplers,
+                                 counts.unorderedAccess,
+                                 counts.geometryInput};
+    blob.insert(blob.end(), container.begin(), container.end());
+    return blob;
+}
+
 namespace
 {
 const DXBCSignatureElement kPosition = {"POSITION", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0xF};

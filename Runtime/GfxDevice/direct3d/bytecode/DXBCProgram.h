@@ -20,6 +20,19 @@ struct DXBCProgramParts
 
 std::vector<uint8_t> WriteDXBCProgram(const DXBCProgramParts& parts);
 
+// The device program blob of a container: version 1, the counts of shader
+// resource views, constant buffers, samplers and unordered-access views and
+// a geometry program's input primitive, then the container.
+struct DXBCProgramCounts
+{
+    uint8_t shaderResources = 0;
+    uint8_t constantBuffers = 0;
+    uint8_t samplers = 0;
+    uint8_t unorderedAccess = 0;
+    uint8_t geometryInput = 0;
+};
+std::vector<uint8_t> WriteDXBCProgramBlob(const DXBCProgramCounts& counts, const std::vector<uint8_t>& container);
+
 // The runtime's own small programs, shader model 5.0.
 // POSITION (float4) to SV_Position.
 std::vector<uint8_t> WritePassThroughVertexProgram();

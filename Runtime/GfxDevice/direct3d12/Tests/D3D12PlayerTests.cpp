@@ -24,19 +24,24 @@ std::string ReadText(const std::filesystem::path& path)
     text << in.rdbuf();
     return text.str();
 }
-} // namespace
 
-TEST(D3D12PlayerTest, ForceD3D12BringsTheDeviceUpAndRunsTheCamerasFrames)
+// The player copied into the folder, forced onto Direct3D 12 on the composed
+// description: its log and the screenshot of frame kFrame as RGB rows from
+// the top (empty when it wrote none).
+struct ForcedRun
 {
-    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    TemporaryFolder folder("sorvi-d3d12-player");
+    std::string log;
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description)
+{
+    ForcedRun result;
     const std::string player = CopyPlayerInto(folder, "Clear");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeFolder("product Clear\n"
-                            "scene Assets/Scenes/Clear.sorvi\n"
-                            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n",
-                            player + "_Data"),
-              "");
+    if (player.empty() || ComposeFolder(description, player + "_Data") != "")
+        return result;
     const std::string png = folder / "frame.png";
     const std::string logFile = folder / "player.log";
     // No display: the swap chain keeps its back buffers to itself, and the
@@ -51,7 +56,39 @@ TEST(D3D12PlayerTest, ForceD3D12BringsTheDeviceUpAndRunsTheCamerasFrames)
                             "' 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
                             "kill -TERM $pid 2>/dev/null; wait $pid";
     std::system(run.c_str());
-    const std::string log = ReadText(logFile);
+    result.log = ReadText(logFile);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, png.c_str()) == 0)
+        return result;
+    image.format = PNG_FORMAT_RGB;
+    result.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) == 0)
+        result.pixels.clear();
+    result.width = image.width;
+    result.height = image.height;
+    return result;
+}
+
+std::string PixelAt(const ForcedRun& run, uint32_t x, uint32_t y)
+{
+    const size_t at = (size_t(y) * run.width + x) * 3;
+    if (at + 2 >= run.pixels.size())
+        return "none";
+    return std::to_string(run.pixels[at]) + " " + std::to_string(run.pixels[at + 1]) + " " +
+           std::to_string(run.pixels[at + 2]);
+}
+} // namespace
+
+TEST(D3D12PlayerTest, ForceD3D12BringsTheDeviceUpAndRunsTheCamerasFrames)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d12-player");
+    const ForcedRun run =
+        RunForcedD3D12(folder, "product Clear\n"
+                               "scene Assets/Scenes/Clear.sorvi\n"
+                               "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n");
+    const std::string& log = run.log;
     EXPECT_NE(log.find("Direct3D:\n    Version:         Direct3D 12 [level 11.0]\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("not available in this build"), std::string::npos) << log;
     EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kFrame)), std::string::npos) << log;
@@ -60,16 +97,28 @@ TEST(D3D12PlayerTest, ForceD3D12BringsTheDeviceUpAndRunsTheCamerasFrames)
     EXPECT_EQ(log.find("d3d12: failed"), std::string::npos) << log;
     EXPECT_EQ(log.find("could not switch resolution"), std::string::npos) << log;
     // The screenshot holds the camera's background colour.
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_file(&image, png.c_str()), 0) << log;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
-    EXPECT_EQ(image.width, 320u);
-    EXPECT_EQ(image.height, 240u);
-    const size_t centre = (size_t(120) * 320 + 160) * 3;
-    EXPECT_EQ(std::to_string(pixels[centre]) + " " + std::to_string(pixels[centre + 1]) + " " +
-                  std::to_string(pixels[centre + 2]),
-              "49 77 121");
+    ASSERT_FALSE(run.pixels.empty()) << log;
+    EXPECT_EQ(run.width, 320u);
+    EXPECT_EQ(run.height, 240u);
+    EXPECT_EQ(PixelAt(run, 160, 120), "49 77 121");
+}
+
+// The sample's unlit orange cube ahead of the camera: the composer's
+// Direct3D programs drawn by the device, the background around it.
+TEST(D3D12PlayerTest, ForceD3D12DrawsTheUnlitCube)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d12-cube");
+    const ForcedRun run = RunForcedD3D12(
+        folder, "product Clear\n"
+                "shader \"Sample/Unlit Color\" unlit\n"
+                "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                "scene Assets/Scenes/Clear.sorvi\n"
+                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n");
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    EXPECT_EQ(run.log.find("d3d12: could not"), std::string::npos) << run.log;
+    // The cube's centre, and a corner of the picture.
+    EXPECT_EQ(PixelAt(run, 160, 120), "255 128 51") << run.log;
+    EXPECT_EQ(PixelAt(run, 5, 5), "49 77 121");
 }

@@ -1,0 +1,448 @@
+// Programs the composer writes, created, bound and drawn through the Direct3D
+// 12 device on lavapipe under the validation layer, the pixels read back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
+#include "Runtime/GfxDevice/ShaderValuePacking.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
+#include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Tools/ShaderWriter/D3DProgramWriter.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
+
+namespace
+{
+constexpr int kSize = 64;
+
+// Property names numbered from 1 in the order they are first asked for, as
+// the shader code's registry numbers them.
+class NumberedNames final : public ShaderPropertyNameInterface
+{
+public:
+    int32_t Resolve(const char* name) override
+    {
+        auto [at, added] = m_Ids.emplace(name, int32_t(m_Ids.size()) + 1);
+        return at->second;
+    }
+
+private:
+    std::map<std::string, int32_t> m_Ids;
+};
+
+// The composer's program pair of the unlit colour shader.
+bool UnlitPrograms(D3DProgramPair& pair)
+{
+    ShaderText text = MakeUnlitColorShaderText("Unlit");
+    AddD3DPrograms(text);
+    const ShaderPassText& pass = text.subShaders[0].passes[0];
+    const auto vertex = pass.stages[kShaderStageVertex][0].programs.find(kShaderPlatformD3D11);
+    const auto pixel = pass.stages[kShaderStageFragment][0].programs.find(kShaderPlatformD3D11);
+    if (vertex == pass.stages[kShaderStageVertex][0].programs.end() ||
+        pixel == pass.stages[kShaderStageFragment][0].programs.end())
+        return false;
+    pair.vertex = vertex->second;
+    pair.pixel = pixel->second;
+    return true;
+}
+
+// The parameters a program record describes, as the shader loader fills them.
+GpuProgramParameters* ParametersOf(const ShaderProgramText& record)
+{
+    auto* parameters = new GpuProgramParameters();
+    parameters->constantBuffers.resize(record.constantBuffers.size());
+    for (size_t i = 0; i < record.constantBuffers.size(); ++i)
+    {
+        const ShaderConstantBufferText& text = record.constantBuffers[i];
+        ConstantBufferParameters& cb = parameters->constantBuffers[i];
+        cb.nameId = ResolveShaderPropertyName(text.name.c_str());
+        cb.size = int32_t((text.size + 15) & ~15u);
+        for (const ShaderBindingText& binding : record.bindings)
+            if (binding.kind == 1 && binding.name == text.name)
+                cb.bindIndex = binding.index;
+        for (const ShaderParameterText& p : text.parameters)
+        {
+            if (p.isMatrix)
+                parameters->AddMatrixParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.rows, int32_t(i),
+                                           nullptr);
+            else
+                parameters->AddVectorParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.columns, int32_t(i),
+                                           nullptr);
+        }
+    }
+    parameters->Finalize();
+    return parameters;
+}
+
+// The packed values of the unlit pixel program: no loose values, "_Color"
+// (the first value of "$Globals") and no textures.
+std::vector<uint8_t> ColorValues(const GpuProgramParameters& parameters, const float color[4])
+{
+    std::vector<uint8_t> stream;
+    auto word = [&](uint32_t value)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+        stream.insert(stream.end(), bytes, bytes + 4);
+    };
+    word(kPackedValueSectionEnd);
+    const int32_t colorId = ResolveShaderPropertyName("_Color");
+    const DynamicArray<ValueParameter>& values = parameters.constantBuffers[0].values;
+    for (size_t i = 0; i < values.Size(); ++i)
+        if (values[i].nameId == colorId)
+        {
+            word((1u << 16) | uint32_t(i));
+            for (int c = 0; c < 4; ++c)
+            {
+                uint32_t bits;
+                memcpy(&bits, &color[c], 4);
+                word(bits);
+            }
+        }
+    word(kPackedValueSectionEnd);
+    word(0);
+    return stream;
+}
+
+// The back buffer's pixels, rows from the top, as RGBA words.
+std::vector<uint32_t> ReadBackBuffer(GfxDeviceD3D12& device)
+{
+    ID3D12Resource* buffer = device.GetSwapChain()->GetBackBuffer(device.GetSwapChain()->GetCurrentIndex());
+    const uint32_t pitch = 256;
+    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(uint64_t(pitch) * kSize);
+    D3D12GraphicsContext* context = device.GetCurrentContext();
+    context->TrackResourceState(buffer, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    D3D12_TEXTURE_COPY_LOCATION from = {};
+    from.pResource = buffer;
+    from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    D3D12_TEXTURE_COPY_LOCATION to = {};
+    to.pResource = readback;
+    to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    to.PlacedFootprint.Footprint = {DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, pitch};
+    const D3D12_BOX box = {0, 0, 0, kSize, kSize, 1};
+    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, &box);
+    device.Finish();
+    std::vector<uint32_t> pixels(size_t(kSize) * kSize);
+    void* mapped = nullptr;
+    const D3D12_RANGE all = {0, SIZE_T(pitch) * kSize};
+    readback->Map(0, &all, &mapped);
+    for (int y = 0; y < kSize; ++y)
+        memcpy(&pixels[size_t(y) * kSize], static_cast<const uint8_t*>(mapped) + size_t(y) * pitch, kSize * 4);
+    readback->Unmap(0, nullptr);
+    readback->Release();
+    return pixels;
+}
+
+std::string Hex(uint32_t rgba)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%08x", rgba);
+    return text;
+}
+
+void RunDraw(GfxDeviceD3D12& device)
+{
+    D3DProgramPair pair;
+    ReportGLChildValue("composed", UnlitPrograms(pair) ? 1 : 0);
+    const GpuProgramMakers& makers = GetGpuProgramMakers();
+    GpuProgram* vertex = makers.d3d12(pair.vertex.programType, pair.vertex.code.data(), pair.vertex.code.size());
+    GpuProgram* pixel = makers.d3d12(pair.pixel.programType, pair.pixel.code.data(), pair.pixel.code.size());
+    GpuProgramParameters* vertexParameters = ParametersOf(pair.vertex);
+    GpuProgramParameters* pixelParameters = ParametersOf(pair.pixel);
+    ReportGLChildValue("bytecode", static_cast<D3D12GpuProgram*>(vertex)->bytecodeLength != 0 &&
+                                           static_cast<D3D12GpuProgram*>(pixel)->bytecodeLength != 0
+                                       ? 1
+                                       : 0);
+
+    device.ResizeWindowSwapChain(kSize, kSize);
+    // A present makes the swap chain's buffers the device's back buffer.
+    device.PresentFrame();
+    RenderSurface* color = device.GetBackBufferColorSurface().object;
+    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+    const ColorRGBA blue = {0.0f, 0.0f, 1.0f, 1.0f};
+    device.Clear(1, &blue, 1.0f, 0);
+
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetWorldMatrix(&identity);
+    device.SetViewMatrix(&identity);
+    device.SetProjectionMatrix(&identity);
+    const RectInt left = {0, 0, kSize / 2, kSize};
+    device.SetViewport(&left);
+
+    const float orange[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    const std::vector<uint8_t> values = ColorValues(*pixelParameters, orange);
+    GpuProgram* programs[kShaderStageCount] = {nullptr, vertex, pixel};
+    GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, vertexParameters, pixelParameters};
+    const uint8_t* stageValues[kShaderStageCount] = {nullptr, nullptr, values.data()};
+    device.SetShaders(programs, parameters, stageValues);
+    ReportGLChildValue("active", std::to_string(device.IsShaderActive(kShaderStageVertex)) +
+                                     std::to_string(device.IsShaderActive(kShaderStageFragment)) +
+                                     std::to_string(device.IsShaderActive(kShaderStageGeometry)));
+
+    // One triangle over the whole target (its corners outside it).
+    const float corners[9] = {-1.0f, -1.0f, 0.5f, 3.0f, -1.0f, 0.5f, -1.0f, 3.0f, 0.5f};
+    GfxBufferDesc desc;
+    desc.size = sizeof(corners);
+    desc.target = 1;
+    GfxBuffer* vertices = device.CreateBuffer(desc, corners, 0);
+    const uint8_t channels[32] = {0, 0, 0, 3};
+    VertexDeclaration* declaration =
+        device.GetVertexDeclaration(*reinterpret_cast<const VertexChannelLayout*>(channels));
+    const VertexStreamSource stream = {vertices, 12};
+    DrawBuffersRange range;
+    range.topology = 0;
+    range.vertexCount = 3;
+    GfxDeviceStats::Counters& stats = device.GetFrameStats().GetCounters();
+    const GfxDeviceStats::Counters before = stats;
+    device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    const uint32_t applied = device.GetAppliedStateCount();
+    // The same state again records nothing but the draw.
+    device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    ReportGLChildValue("reapplied", device.GetAppliedStateCount() - applied);
+    ReportGLChildValue("drawStats", std::to_string(stats.drawCalls - before.drawCalls) + " " +
+                                        std::to_string(stats.batches - before.batches) + " " +
+                                        std::to_string(stats.triangles - before.triangles));
+
+    // Quads of 6 indices count 2 triangles; three ranges add three draw calls
+    // and one batch; an instance count of 0 draws one instance.
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 1};
+    GfxBufferDesc indexDesc;
+    indexDesc.size = sizeof(indices);
+    indexDesc.target = 2;
+    GfxBuffer* indexBuffer = device.CreateBuffer(indexDesc, indices, 0);
+    DrawBuffersRange ranges[3];
+    for (DrawBuffersRange& r : ranges)
+    {
+        r.topology = 2;
+        r.indexCount = 6;
+        r.vertexCount = 3;
+    }
+    const GfxDeviceStats::Counters quadsBefore = stats;
+    device.DrawBuffers(indexBuffer, &stream, 1, ranges, 3, declaration, 1);
+    ReportGLChildValue("quadStats", std::to_string(stats.drawCalls - quadsBefore.drawCalls) + " " +
+                                        std::to_string(stats.batches - quadsBefore.batches) + " " +
+                                        std::to_string(stats.triangles - quadsBefore.triangles) + " " +
+                                        std::to_string(stats.vertices - quadsBefore.vertices));
+
+    // A chunk of the dynamic geometry buffer (the same triangle) in green on
+    // the lower right quarter.
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const std::vector<uint8_t> greenValues = ColorValues(*pixelParameters, green);
+    stageValues[kShaderStageFragment] = greenValues.data();
+    device.SetShaders(programs, parameters, stageValues);
+    const RectInt lowerRight = {kSize / 2, 0, kSize / 2, kSize / 2};
+    device.SetViewport(&lowerRight);
+    DynamicGeometryBuffer* geometry = device.GetDynamicGeometryBuffer();
+    DynamicGeometryChunkHandle chunk;
+    if (geometry != nullptr && geometry->GetChunk(12, 3, 0, 0, &chunk))
+    {
+        memcpy(chunk.vertexData, corners, sizeof(corners));
+        geometry->ReleaseChunk(chunk, 3, 0);
+        geometry->DrawChunk(chunk, 1, 1, declaration, nullptr, 0);
+    }
+
+    // An indirect draw of the triangle (3 vertices, 1 instance) in yellow on
+    // the top right corner.
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    const std::vector<uint8_t> yellowValues = ColorValues(*pixelParameters, yellow);
+    stageValues[kShaderStageFragment] = yellowValues.data();
+    device.SetShaders(programs, parameters, stageValues);
+    const RectInt corner = {kSize * 3 / 4, kSize * 3 / 4, kSize / 4, kSize / 4};
+    device.SetViewport(&corner);
+    // The engine's id of a compute buffer is its handle's word.
+    constexpr int32_t kArgumentsId = 77;
+    const ComputeBufferHandle arguments = {reinterpret_cast<void*>(uintptr_t(kArgumentsId))};
+    const uint32_t draw[4] = {3, 1, 0, 0};
+    device.CreateComputeBuffer(arguments, 4, 4, 0x100);
+    device.SetComputeBufferData(arguments, draw, sizeof(draw));
+    device.DrawBuffersIndirect(nullptr, &stream, 1, declaration, 1, 0, DeviceBufferId{kArgumentsId}, 0);
+
+    // A geometry program that takes triangles refuses a strip, logged once.
+    const std::vector<uint8_t> geometryBlob = WriteDXBCProgramBlob({0, 0, 0, 0, 3}, WritePassThroughVertexProgram());
+    GpuProgram* geometryProgram =
+        makers.d3d12(20, reinterpret_cast<const char*>(geometryBlob.data()), geometryBlob.size());
+    programs[kShaderStageGeometry] = geometryProgram;
+    device.SetShaders(programs, parameters, stageValues);
+    DrawBuffersRange strip = range;
+    strip.topology = 1;
+    const GfxDeviceStats::Counters stripBefore = stats;
+    device.DrawBuffers(nullptr, &stream, 1, &strip, 1, declaration, 1);
+    device.DrawBuffers(nullptr, &stream, 1, &strip, 1, declaration, 1);
+    ReportGLChildValue("rejected", std::to_string(device.GetRejectedTopologyCount()) + " " +
+                                       std::to_string(stats.drawCalls - stripBefore.drawCalls));
+    programs[kShaderStageGeometry] = nullptr;
+
+    const std::vector<uint32_t> pixels = ReadBackBuffer(device);
+    // Rows from the top; the engine's y = 32 is row 31 of a 64-row buffer.
+    ReportGLChildValue("inside", Hex(pixels[size_t(kSize - 1 - 32) * kSize + 10]));
+    ReportGLChildValue("outside", Hex(pixels[size_t(kSize - 1 - 50) * kSize + 40]));
+    ReportGLChildValue("indirect", Hex(pixels[size_t(kSize - 1 - 56) * kSize + 56]));
+    ReportGLChildValue("chunk", Hex(pixels[size_t(kSize - 1 - 10) * kSize + 50]));
+
+    GpuProgram* none[kShaderStageCount] = {};
+    device.SetShaders(none, nullptr, nullptr);
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indexBuffer);
+    device.DestroyComputeBuffer(arguments);
+    device.Finish();
+    delete vertex;
+    delete pixel;
+    delete geometryProgram;
+    delete vertexParameters;
+    delete pixelParameters;
+}
+// A buffer's bytes, copied out on the device.
+std::vector<float> ReadBuffer(GfxDeviceD3D12& device, GfxBuffer* buffer, uint32_t bytes)
+{
+    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(bytes);
+    ID3D12Resource* resource = static_cast<GfxBufferD3D12*>(buffer)->GetResource();
+    D3D12GraphicsContext* context = device.GetCurrentContext();
+    context->TrackResourceState(resource, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    context->GetCommandList()->CopyBufferRegion(readback, 0, resource, 0, bytes);
+    context->TrackResourceState(resource, D3D12_RESOURCE_STATE_GENERIC_READ);
+    device.Finish();
+    std::vector<float> values(bytes / 4);
+    void* mapped = nullptr;
+    const D3D12_RANGE all = {0, bytes};
+    readback->Map(0, &all, &mapped);
+    memcpy(values.data(), mapped, bytes);
+    readback->Unmap(0, nullptr);
+    readback->Release();
+    return values;
+}
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// Two vertices skinned on the GPU: by one bone that moves them by (1, 2, 3),
+// and by two bones (moving by (1, 2, 3) and (3, 2, 1)) weighted half each.
+void RunSkinning(GfxDeviceD3D12& device)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t bonesPerVertex;
+        std::vector<uint32_t> skin;
+    };
+    const Case cases[] = {
+        {"oneBone", 1, {0, 0}},
+        {"twoBones", 2, {FloatBits(0.5f), FloatBits(0.5f), 0, 1, FloatBits(0.5f), FloatBits(0.5f), 0, 1}},
+    };
+    Matrix4x4f bones[2];
+    bones[0].SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    bones[1].SetTranslate(Vector3f(3.0f, 2.0f, 1.0f));
+    const float positions[6] = {0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.5f};
+    for (const Case& c : cases)
+    {
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = sizeof(positions);
+        vertexDesc.target = 1;
+        GfxBuffer* vertices = device.CreateBuffer(vertexDesc, positions, 0);
+        GfxBufferDesc skinDesc;
+        skinDesc.size = uint32_t(c.skin.size() * 4);
+        skinDesc.target = 1;
+        GfxBuffer* skin = device.CreateBuffer(skinDesc, c.skin.data(), 0);
+        GfxBufferDesc outputDesc;
+        outputDesc.size = sizeof(positions);
+        outputDesc.target = 1;
+        outputDesc.mode = 3;
+        GfxBuffer* output = device.CreateBuffer(outputDesc, nullptr, 0);
+        GpuSkinningInfo* info = device.CreateGpuSkinningInfo();
+        SkinSourceData data;
+        data.boneCount = c.bonesPerVertex;
+        data.boneMatrices = bones;
+        device.UpdateSkinSourceData(info, &data);
+        const SkinOnGpuSource source = {vertices, 12};
+        device.SkinOnGpu(&source, skin, info, output, 2, c.bonesPerVertex, c.bonesPerVertex, true);
+        std::string text = std::to_string(info->GetBoneCount()) + ":";
+        for (float value : ReadBuffer(device, output, sizeof(positions)))
+            text += " " + std::to_string(value);
+        ReportGLChildValue(c.name, text);
+        device.DeleteGpuSkinningInfo(info);
+        for (GfxBuffer* buffer : {vertices, skin, output})
+            device.DeleteBuffer(buffer);
+        device.Finish();
+    }
+}
+} // namespace
+
+TEST(D3D12DrawChild, DISABLED_Scenario)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    BuildBuiltinShaderParamNames();
+    NumberedNames names;
+    ScopedSeamInstall<ShaderPropertyNameInterface> installNames(ShaderPropertyNameSeam(), &names);
+    GfxDevice* made = CreateGfxDeviceD3D12();
+    ASSERT_NE(made, nullptr);
+    auto* device = static_cast<GfxDeviceD3D12*>(made);
+    if (std::string(getenv("SORVI_D3D12_SCENARIO")) == "skinning")
+        RunSkinning(*device);
+    else
+        RunDraw(*device);
+    device->~GfxDeviceD3D12();
+    LabelFree(device, kMemGfxDevice);
+    ReportGLChildValue("messengers", hook.created);
+}
+
+TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    for (const std::string mode : {"", "-force-gfx-direct"})
+    {
+        SCOPED_TRACE(mode);
+        const GLChildResult r = RunGLChildTest("D3D12DrawChild.DISABLED_Scenario", D3D12Environment("draw", mode));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+        EXPECT_EQ(r.Get("messengers"), "1");
+        EXPECT_EQ(r.Get("composed"), "1");
+        EXPECT_EQ(r.Get("bytecode"), "1");
+        EXPECT_EQ(r.Get("active"), "110");
+        // (255, 128, 64, 255) inside the left half, the blue clear outside it.
+        EXPECT_EQ(r.Get("inside"), "ff4080ff") << r.output;
+        EXPECT_EQ(r.Get("outside"), "ffff0000");
+        EXPECT_EQ(r.Get("reapplied"), "0");
+        EXPECT_EQ(r.Get("drawStats"), "2 2 2");
+        EXPECT_EQ(r.Get("quadStats"), "3 1 6 9");
+        // The dynamic geometry chunk drawn green on the lower right quarter.
+        EXPECT_EQ(r.Get("chunk"), "ff00ff00");
+        EXPECT_EQ(r.Get("indirect"), "ff00ffff");
+        EXPECT_EQ(r.Get("rejected"), "2 0");
+        const std::string message =
+            "d3d12: the given primitive topology does not match the topology expected by the geometry shader.";
+        const size_t first = r.output.find(message);
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(r.output.find(message, first + 1), std::string::npos);
+    }
+}
+
+TEST(D3D12DrawTest, TranslatedBonesSkinTwoVerticesExactly)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12DrawChild.DISABLED_Scenario", D3D12Environment("skinning"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("oneBone"), "1: 1.000000 2.000000 3.000000 2.000000 1.000000 3.500000") << r.output;
+    EXPECT_EQ(r.Get("twoBones"), "2: 2.000000 2.000000 2.000000 3.000000 1.000000 2.500000") << r.output;
+}

@@ -1,0 +1,245 @@
+#include "Tools/ShaderWriter/D3DProgramWriter.h"
+
+#include <algorithm>
+
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Tools/ShaderWriter/VulkanProgramWriter.h"
+
+namespace
+{
+constexpr int32_t kGLSL330ProgramType = 6;
+
+// The 16-byte register of a "$Globals" parameter, or -1.
+int RegisterOf(const ShaderConstantBufferText& globals, const char* name)
+{
+    for (const ShaderParameterText& p : globals.parameters)
+        if (p.name == name)
+            return p.index / 16;
+    return -1;
+}
+
+struct StageInputs
+{
+    const ShaderConstantBufferText* globals = nullptr;
+    uint32_t globalsVectors = 0;
+};
+
+// The shapes: a statement that only that stage's main holds, the uniforms
+// it reads, and its writer.
+using StageWriter = std::vector<uint8_t> (*)(const StageInputs&);
+
+// dst = m * v, the matrix's columns at cb0[at .. at + 3]; v's w is 1 when
+// `one` is set (then only v.xyz is read).
+void Transform(DXBCTokenWriter& w, DXBCOperand dst, uint32_t at, DXBCOperand v, bool one, uint32_t scratch)
+{
+    const DXBCOperand t = DXBCTemp(scratch);
+    w.Instruction(DXBCOpcode::Mul, {t, DXBCConstant(0, at + 1), v.Swizzle(1, 1, 1, 1)});
+    w.Instruction(DXBCOpcode::Mad, {t, DXBCConstant(0, at), v.Swizzle(0, 0, 0, 0), t});
+    w.Instruction(DXBCOpcode::Mad, {t, DXBCConstant(0, at + 2), v.Swizzle(2, 2, 2, 2), t});
+    if (one)
+        w.Instruction(DXBCOpcode::Add, {dst, DXBCConstant(0, at + 3), t});
+    else
+        w.Instruction(DXBCOpcode::Mad, {dst, DXBCConstant(0, at + 3), v.Swizzle(3, 3, 3, 3), t});
+}
+
+std::vector<uint8_t> Finish(DXBCTokenWriter& w, const DXBCSignatureElement* inputs, size_t inputCount,
+                            const DXBCSignatureElement* outputs, size_t outputCount, const DXBCProgramCounts& counts)
+{
+    w.Instruction(DXBCOpcode::Ret, {});
+    DXBCProgramParts parts;
+    parts.inputs = inputs;
+    parts.inputCount = inputCount;
+    parts.outputs = outputs;
+    parts.outputCount = outputCount;
+    parts.tokens = &w.Finish();
+    return WriteDXBCProgramBlob(counts, WriteDXBCProgram(parts));
+}
+
+// gl_Position = MatrixVP * (ObjectToWorld * (POSITION.xyz, 1)).
+std::vector<uint8_t> WritePlacedPositionVertex(const StageInputs& in)
+{
+    const int world = RegisterOf(*in.globals, "sorvi_ObjectToWorld");
+    const int viewProjection = RegisterOf(*in.globals, "sorvi_MatrixVP");
+    if (world < 0 || viewProjection < 0)
+        return {};
+    DXBCTokenWriter w(DXBCProgramType::Vertex);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    w.DeclareConstantBuffer(0, in.globalsVectors);
+    w.DeclareInput(0, 0x7);
+    w.DeclareOutputSystemValue(0, 0xF, kDXBCNamePosition);
+    w.DeclareTemps(2);
+    Transform(w, DXBCTemp(0), uint32_t(world), DXBCInput(0), true, 1);
+    Transform(w, DXBCOutput(0), uint32_t(viewProjection), DXBCTemp(0), false, 1);
+    const DXBCSignatureElement inputs[] = {{"POSITION", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0x7}};
+    const DXBCSignatureElement outputs[] = {
+        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
+    return Finish(w, inputs, 1, outputs, 1, {0, 1});
+}
+
+// fragColor = _Color.
+std::vector<uint8_t> WriteColorPixel(const StageInputs& in)
+{
+    const int color = RegisterOf(*in.globals, "_Color");
+    if (color < 0)
+        return {};
+    DXBCTokenWriter w(DXBCProgramType::Pixel);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    w.DeclareConstantBuffer(0, in.globalsVectors);
+    w.DeclareOutput(0, 0xF);
+    w.Instruction(DXBCOpcode::Mov, {DXBCOutput(0), DXBCConstant(0, uint32_t(color))});
+    const DXBCSignatureElement inputs[] = {
+        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
+    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
+    return Finish(w, inputs, 1, outputs, 1, {0, 1});
+}
+
+// fragColor = vec4(1.0, 0.0, 1.0, 1.0): the error shader's magenta.
+std::vector<uint8_t> WriteMagentaPixel(const StageInputs&)
+{
+    return WriteDXBCProgramBlob({}, WriteConstantColorPixelProgram(1.0f, 0.0f, 1.0f, 1.0f));
+}
+
+// The blit's quad: uv = TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw and
+// gl_Position = MatrixVP * (POSITION.xyz, 1).
+std::vector<uint8_t> WriteBlitVertex(const StageInputs& in)
+{
+    const int viewProjection = RegisterOf(*in.globals, "sorvi_MatrixVP");
+    const int scaleOffset = RegisterOf(*in.globals, "_MainTex_ST");
+    if (viewProjection < 0 || scaleOffset < 0)
+        return {};
+    DXBCTokenWriter w(DXBCProgramType::Vertex);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    w.DeclareConstantBuffer(0, in.globalsVectors);
+    w.DeclareInput(0, 0x7);
+    w.DeclareInput(1, 0x3);
+    w.DeclareOutputSystemValue(0, 0xF, kDXBCNamePosition);
+    w.DeclareOutput(1, 0x3);
+    w.DeclareTemps(1);
+    const DXBCOperand st = DXBCConstant(0, uint32_t(scaleOffset));
+    w.Instruction(DXBCOpcode::Mad, {DXBCOutput(1).Mask(0x3), DXBCInput(1).Swizzle(0, 1, 0, 0), st.Swizzle(0, 1, 0, 0),
+                                    st.Swizzle(2, 3, 2, 2)});
+    Transform(w, DXBCOutput(0), uint32_t(viewProjection), DXBCInput(0), true, 0);
+    const DXBCSignatureElement inputs[] = {{"POSITION", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0x7},
+                                           {"TEXCOORD", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 1, 0xF, 0x3}};
+    const DXBCSignatureElement outputs[] = {
+        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0},
+        {"TEXCOORD", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 1, 0x3, 0xC}};
+    return Finish(w, inputs, 2, outputs, 2, {0, 1});
+}
+
+// fragColor = texture(_MainTex, uv): t0 with s0 at TEXCOORD0, the
+// library's blit pixel program.
+std::vector<uint8_t> WriteTexturePixel(const StageInputs&)
+{
+    DXBCProgramCounts counts;
+    counts.shaderResources = 1;
+    counts.samplers = 1;
+    return WriteDXBCProgramBlob(counts, WriteBlitPixelProgram());
+}
+
+struct StageShape
+{
+    const char* statement;
+    StageWriter write;
+};
+
+constexpr StageShape kVertexShapes[] = {
+    {"void SorviVertexMain() { gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0))); }",
+     &WritePlacedPositionVertex},
+    {"    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+     "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n",
+     &WriteBlitVertex},
+};
+constexpr StageShape kPixelShapes[] = {
+    {"void main() { fragColor = _Color; }", &WriteColorPixel},
+    {"void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }", &WriteMagentaPixel},
+    {"in vec2 uv;\nlayout(location = 0) out vec4 fragColor;\nvoid main() { fragColor = texture(_MainTex, uv); }",
+     &WriteTexturePixel},
+};
+
+template <size_t N> StageWriter FindShape(const StageShape (&shapes)[N], const std::string& stage)
+{
+    for (const StageShape& shape : shapes)
+        if (stage.find(shape.statement) != std::string::npos)
+            return shape.write;
+    return nullptr;
+}
+
+// The record of a stage's blob: "$Globals" as cb0 when the program reads
+// constant buffers, the samplers in order as t n with s n when it reads
+// textures.
+ShaderProgramText Record(int32_t type, const std::vector<uint8_t>& blob, const VulkanProgramSource& source, bool vertex)
+{
+    ShaderProgramText out;
+    out.programType = type;
+    out.code.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+    out.ownDescription = true;
+    if (vertex)
+        out.channels = source.channels;
+    if (blob[2] != 0)
+    {
+        out.constantBuffers = source.constantBuffers;
+        for (const ShaderConstantBufferText& cb : source.constantBuffers)
+            out.bindings.push_back({cb.name, 1, 0, 0});
+    }
+    if (blob[1] != 0)
+    {
+        int32_t reg = 0;
+        for (const ShaderBindingText& binding : source.bindings)
+            if (binding.kind == 0)
+            {
+                out.bindings.push_back({binding.name, 0, reg, (uint32_t(reg) << 8) | (binding.extra & 0xFF)});
+                ++reg;
+            }
+    }
+    return out;
+}
+} // namespace
+
+bool MakeD3DPrograms(const std::string& glsl330, D3DProgramPair& out)
+{
+    const VulkanProgramSource source = TranslateToVulkanGLSL(glsl330);
+    if (source.vertex.empty() || source.constantBuffers.size() != 1)
+        return false;
+    const StageWriter vertex = FindShape(kVertexShapes, source.vertex);
+    const StageWriter pixel = FindShape(kPixelShapes, source.fragment);
+    if (vertex == nullptr || pixel == nullptr)
+        return false;
+    StageInputs inputs;
+    inputs.globals = &source.constantBuffers[0];
+    inputs.globalsVectors = (source.constantBuffers[0].size + 15) / 16;
+    const std::vector<uint8_t> vertexBlob = vertex(inputs), pixelBlob = pixel(inputs);
+    if (vertexBlob.empty() || pixelBlob.empty())
+        return false;
+    out.vertex = Record(kD3DVertexProgramType, vertexBlob, source, true);
+    out.pixel = Record(kD3DPixelProgramType, pixelBlob, source, false);
+    return true;
+}
+
+void AddD3DPrograms(ShaderText& text)
+{
+    bool added = false;
+    for (ShaderSubShaderText& subShader : text.subShaders)
+        for (ShaderPassText& pass : subShader.passes)
+        {
+            std::vector<ShaderVariantText>& vertices = pass.stages[kShaderStageVertex];
+            std::vector<ShaderVariantText>& pixels = pass.stages[kShaderStageFragment];
+            if (vertices.size() != pixels.size())
+                continue;
+            for (size_t i = 0; i < vertices.size(); ++i)
+            {
+                const auto gl = vertices[i].programs.find(kShaderPlatformGLCore);
+                if (gl == vertices[i].programs.end() || gl->second.programType != kGLSL330ProgramType ||
+                    vertices[i].programs.count(kShaderPlatformD3D11) != 0)
+                    continue;
+                D3DProgramPair pair;
+                if (!MakeD3DPrograms(gl->second.code, pair))
+                    continue;
+                vertices[i].programs[kShaderPlatformD3D11] = pair.vertex;
+                pixels[i].programs[kShaderPlatformD3D11] = pair.pixel;
+                added = true;
+            }
+        }
+    if (added && std::find(text.platforms.begin(), text.platforms.end(), kShaderPlatformD3D11) == text.platforms.end())
+        text.platforms.push_back(kShaderPlatformD3D11);
+}
