@@ -170,6 +170,11 @@ public:
         CachingManager& manager = GetCachingManager();
         EXPECT_TRUE(manager.SetCache(String("Game"), 1u << 30, false));
         manager.GetCurrentCache()->WaitUntilIndexed();
+        // The list of caches indexes each one on a thread of its own; done
+        // before the cases, so that none is still being read when a case
+        // cleans it.
+        for (Cache* cache : GetCacheList())
+            cache->WaitUntilIndexed();
         if (m_InUse)
             manager.GetCurrentCache()->LockFolder(String(m_Version.c_str()));
         return {};
