@@ -95,8 +95,9 @@ DictationRecognizer* Dictation(int64_t handle)
 std::u16string ToUTF16(ScriptingStringPtr text)
 {
     const uint16_t* chars = text != nullptr ? ScriptingStringChars(text) : nullptr;
-    return chars != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(chars), size_t(ScriptingStringLength(text)))
-                            : std::u16string();
+    return chars != nullptr
+               ? std::u16string(reinterpret_cast<const char16_t*>(chars), size_t(ScriptingStringLength(text)))
+               : std::u16string();
 }
 
 // The created recogniser's handle, or the creation's text raised.
