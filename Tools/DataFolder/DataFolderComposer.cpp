@@ -88,6 +88,7 @@
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Tools/DataFolder/BuiltinResourceFile.h"
+#include "Tools/DataFolder/ProceduralComposer.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/ProceduralMaterials/SubstancePackageWriter.h"
@@ -1314,9 +1315,12 @@ private:
         const float even[4] = {1, 1, 1, 1}, odd[4] = {0.2f, 0.2f, 0.2f, 1};
         SubstanceArchive* archive = Made(Object::Produce<SubstanceArchive>());
         archive->SetName(description.name.c_str());
-        archive->SetPackageBytes(SubstancePackageWriter::Checker(description.name, description.checkerCells, even, odd,
-                                                                 kCheckerOutputUID,
-                                                                 uint32_t(description.checkerLog2Size)));
+        archive->SetPackageBytes(
+            description.checkerTilesInput
+                ? ComposeTiledCheckerPackage(description.name.c_str(), description.checkerCells, even, odd,
+                                             kCheckerOutputUID, uint32_t(description.checkerLog2Size))
+                : SubstancePackageWriter::Checker(description.name, description.checkerCells, even, odd,
+                                                  kCheckerOutputUID, uint32_t(description.checkerLog2Size)));
         m_File.Add(archive, m_NextID++);
         ProceduralTexture* texture = Made(Object::Produce<ProceduralTexture>());
         texture->SetName((description.name + "_diffuse").c_str());
@@ -1333,6 +1337,8 @@ private:
             Hash128(0x5356C0DE00000000ull | uint64_t(description.checkerCells),
                     uint64_t(description.checkerLog2Size) << 32 | uint32_t(description.loadingBehavior));
         texture->SetSubstanceMaterial(material);
+        if (description.checkerTilesInput)
+            AddTilesInput(*material, description.checkerCells, kCheckerOutputUID);
         material->GetSavedProperties().m_TexEnvs[GetPropertyIDFromString("_MainTex")].m_Texture =
             PPtr<Texture>(texture);
         return material;
@@ -2937,9 +2943,12 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                 }
                 else if (words[at] == "texture")
                     ReadWord(words, at, material.texture, complaint);
+                else if (words[at] == "tiles-input")
+                    material.checkerTilesInput = true;
                 else
                     complaint = "'material' takes a name, a shader name, 'color r g b a', "
-                                "'procedural-checker cells log2-size', 'loading-behavior n' and 'texture <movie>'";
+                                "'procedural-checker cells log2-size', 'tiles-input', 'loading-behavior n' and "
+                                "'texture <movie>'";
             }
             if (complaint.empty())
             {

@@ -300,6 +300,8 @@ struct ComposedMaterial
     // pixels, generated with the loading behaviour.
     int checkerCells = 0;
     int checkerLog2Size = 7;
+    // The checker reads its cells from the input "tiles" (ProceduralComposer.h).
+    bool checkerTilesInput = false;
     int loadingBehavior = 1;
     // A ComposedMovie's name: the movie texture "_MainTex" shows.
     std::string texture;

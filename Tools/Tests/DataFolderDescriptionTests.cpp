@@ -140,11 +140,11 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"material Orange\n", "line 1: 'material' takes a name and a shader name"},
         {"material Orange Lit colour 1 0 0 1\n",
          "line 1: 'material' takes a name, a shader name, 'color r g b a', "
-         "'procedural-checker cells log2-size', 'loading-behavior n' and 'texture <movie>'"},
+         "'procedural-checker cells log2-size', 'tiles-input', 'loading-behavior n' and 'texture <movie>'"},
         {"material Orange Lit color 1 0 0\n", "line 1: 4 numbers expected after 'color'"},
         {"material Orange Lit color 1 0 0 1 9\n",
          "line 1: 'material' takes a name, a shader name, 'color r g b a', "
-         "'procedural-checker cells log2-size', 'loading-behavior n' and 'texture <movie>'"},
+         "'procedural-checker cells log2-size', 'tiles-input', 'loading-behavior n' and 'texture <movie>'"},
         {"material Screen Textured texture\n", "line 1: a name expected after 'texture'"},
         {"movie Clip seconds 2\n",
          "line 1: 'movie' needs a colour, a positive length and frame rate, and a size of at least 16 x 16"},

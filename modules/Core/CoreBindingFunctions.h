@@ -270,3 +270,4 @@ void SorviEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void** queue);
 #include "modules/Core/RenderingStateBindingFunctions.h"
 #include "modules/Core/LegacyNetworkBindingFunctions.h"
 #include "modules/Core/ProceduralMaterialBindingFunctions.h"
+#include "modules/Core/SpeechBindingFunctions.h"

@@ -105,8 +105,8 @@ void ProceduralMaterial_INTERNAL_CALL_GetProceduralVector(ScriptingObjectPtr sel
 }
 ScriptingObjectPtr ProceduralMaterial_GetProceduralTexture(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    return WithName<ScriptingObjectPtr>(self, name, [](ProceduralMaterial& m, const char* n)
-                                        { return Wrapper(m.GetProceduralTexture(n)); });
+    return WithName<ScriptingObjectPtr>(
+        self, name, [](ProceduralMaterial& m, const char* n) { return Wrapper(m.GetProceduralTexture(n)); });
 }
 void ProceduralMaterial_SetProceduralBoolean(ScriptingObjectPtr self, ScriptingStringPtr name, bool value)
 {
@@ -290,8 +290,8 @@ void ProceduralMaterial_set_preset(ScriptingObjectPtr self, ScriptingStringPtr t
 }
 ScriptingObjectPtr ProceduralMaterial_GetGeneratedTexture(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    return WithName<ScriptingObjectPtr>(self, name, [](ProceduralMaterial& m, const char* n)
-                                        { return Wrapper(m.GetGeneratedTexture(n)); });
+    return WithName<ScriptingObjectPtr>(
+        self, name, [](ProceduralMaterial& m, const char* n) { return Wrapper(m.GetGeneratedTexture(n)); });
 }
 ScriptingArrayPtr ProceduralMaterial_GetGeneratedTextures(ScriptingObjectPtr self)
 {

@@ -49,18 +49,18 @@ std::string CheckerDescription(int behavior)
 
 // The checker cell of a face coordinate (0 to 1), or -1 within 2 texels of a
 // cell's edge.
-int CellAt(double u)
+int CellAt(double u, int cells)
 {
     const double texel = u * kTexels;
-    for (int k = 0; k <= kCells; ++k)
-        if (std::abs(texel - double(k) * kTexels / kCells) < 2.0)
+    for (int k = 0; k <= cells; ++k)
+        if (std::abs(texel - double(k) * kTexels / cells) < 2.0)
             return -1;
-    return int(texel) * kCells / kTexels;
+    return int(texel * cells / kTexels);
 }
 
 // Counts the face's pixels (away from cell edges) off the checker's colour
 // there, even cells being `even`.
-void ExpectChecker(const RGBImage& image, uint8_t even, uint8_t odd)
+void ExpectChecker(const RGBImage& image, uint8_t even, uint8_t odd, int cells = kCells)
 {
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
@@ -73,7 +73,7 @@ void ExpectChecker(const RGBImage& image, uint8_t even, uint8_t odd)
             const double v = (y + 0.5 - (kHeight / 2.0 - kFaceHalf)) / (2 * kFaceHalf);
             if (u < 0.02 || u > 0.98 || v < 0.02 || v > 0.98)
                 continue;
-            const int cx = CellAt(u), cy = CellAt(v);
+            const int cx = CellAt(u, cells), cy = CellAt(v, cells);
             if (cx < 0 || cy < 0)
                 continue;
             const uint8_t expected = (cx + cy) % 2 == 0 ? even : odd;
@@ -149,6 +149,23 @@ TEST_P(ProceduralPictureTest, WithTheOutputCacheASecondRunShowsWhatTheCacheHolds
     const std::string log = Play(png, "second", {"-datafolder", folder});
     ASSERT_TRUE(ReadPNG(png, second)) << log;
     ExpectChecker(second, kOdd, kEven);
+}
+
+// The cube's script sets the material's "tiles" input to 3 and rebuilds at
+// once: the screenshot shows a checker of 3 cells a side instead of 5.
+TEST_P(ProceduralPictureTest, AScriptsNewTilesInputShowsAfterTheImmediateRebuild)
+{
+    std::string description = CheckerDescription(1);
+    description.replace(description.find("loading-behavior"), 0, "tiles-input ");
+    description.replace(description.find("components MeshFilter"), 0, "script TilesChanger ");
+    description.insert(description.find('\n') + 1,
+                       "assembly " + BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " +
+                           BuiltProgramPath("Player/TilesChanger/Assembly-CSharp.dll") + "\n");
+    RGBImage image;
+    std::string log;
+    ASSERT_TRUE(PlayDescription(description, "Tiles", image, &log));
+    EXPECT_NE(log.find("Tiles changer: tiles 3 at frame"), std::string::npos) << log;
+    ExpectChecker(image, kEven, kOdd, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, ProceduralPictureTest, ::testing::Values(PictureOutput::kHeadless),

@@ -16,6 +16,9 @@
 #include "Runtime/Bundles/AssetBundleManifest.h"
 #include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Media/Speech/SpeechRecognizers.h"
+#include "Runtime/Media/Speech/Tests/FakeSpeechRuntime.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
 #include "Runtime/Mono/Runtime/MonoRuntimeHeaders.h"
@@ -41,6 +44,7 @@
 #include "Runtime/Shell/Caching/CacheFiles.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
 #include "Tools/ProceduralMaterials/SubstancePackageWriter.h"
+#include "modules/Core/CoreBindingFunctions.h"
 #include "Tools/Testing/TemporaryFolder.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 
@@ -170,6 +174,11 @@ public:
         CachingManager& manager = GetCachingManager();
         EXPECT_TRUE(manager.SetCache(String("Game"), 1u << 30, false));
         manager.GetCurrentCache()->WaitUntilIndexed();
+        // The list of caches indexes each one on a thread of its own; done
+        // before the cases, so that none is still being read when a case
+        // cleans it.
+        for (Cache* cache : GetCacheList())
+            cache->WaitUntilIndexed();
         if (m_InUse)
             manager.GetCurrentCache()->LockFolder(String(m_Version.c_str()));
         return {};
@@ -338,6 +347,36 @@ private:
     std::vector<Object*> m_Objects;
 };
 
+// The speech layer over the default service (none on this machine) or the
+// scripted fake, completing its calls at once; the system is shut down and
+// forgotten after the table.
+class SpeechCaseFixture final : public CaseFixture
+{
+public:
+    explicit SpeechCaseFixture(bool fake)
+        : m_Install(WinRTRuntimeSeam(), fake ? static_cast<WinRTRuntimeInterface*>(&m_Fake) : &m_None)
+    {
+    }
+    std::vector<ScriptingObjectPtr> SetUp(const std::string&) override
+    {
+        PhraseRecognitionSystem::ResetSupportCheck();
+        m_Fake.completeAtOnce = true;
+        return {};
+    }
+    void TearDown() override
+    {
+        m_Fake.CompleteAll();
+        PhraseRecognitionSystem::DestroyInstance();
+        DispatchPluginEvents();
+        PhraseRecognitionSystem::ResetSupportCheck();
+    }
+
+private:
+    FakeSpeechRuntime m_Fake;
+    NullWinRTRuntimeInterface m_None;
+    ScopedSeamInstall<WinRTRuntimeInterface> m_Install;
+};
+
 struct CaseTable
 {
     const char* className;
@@ -351,6 +390,8 @@ const CaseTable kTables[] = {
     {"CachingInUseBindingCases", [] { return std::make_unique<CachingCaseFixture>(true); }},
     {"NetworkBindingCases", [] { return std::make_unique<NetworkCaseFixture>(); }},
     {"ProceduralBindingCases", [] { return std::make_unique<ProceduralCaseFixture>(); }},
+    {"SpeechDefaultBindingCases", [] { return std::make_unique<SpeechCaseFixture>(false); }},
+    {"SpeechFakeBindingCases", [] { return std::make_unique<SpeechCaseFixture>(true); }},
 };
 
 class CoreBindingCaseTablesTest : public ::testing::TestWithParam<CaseTable>
@@ -398,6 +439,41 @@ TEST_P(CoreBindingCaseTablesTest, EveryCaseHolds)
     }
     fixture->TearDown();
     unsetenv("SORVI_CASE_FOLDER");
+}
+
+// A dictation recogniser over the fake, by its handle: a Stop while stopped
+// only warns and queues nothing; after Destroy the handle finds nothing, so
+// a second Destroy, Stop and GetStatus do nothing.
+TEST(SpeechBindingHandlesTest, ADictationHandleStopsQuietlyAndDiesOnce)
+{
+    FakeSpeechRuntime fake;
+    ScopedSeamInstall<WinRTRuntimeInterface> install(WinRTRuntimeSeam(), &fake);
+    PhraseRecognitionSystem::ResetSupportCheck();
+    int64_t handle = 0;
+    DictationRecognizer_INTERNAL_CALL_Create(nullptr, 1, 2, &handle);
+    ASSERT_NE(handle, 0);
+    fake.CompleteAll();
+    const std::vector<std::string> callsBefore = fake.calls;
+    {
+        LogCapture log;
+        DictationRecognizer_Stop(handle);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Warning: DictationRecognizer.Stop() was called when "
+                                                           "DictationRecognizer was not running."});
+    }
+    EXPECT_EQ(fake.PendingCount(), 0u);
+    EXPECT_EQ(fake.calls, callsBefore);
+    EXPECT_EQ(DictationRecognizer_GetStatus(handle), 0);
+    DictationRecognizer_Destroy(handle);
+    LogCapture quiet;
+    DictationRecognizer_Destroy(handle);
+    DictationRecognizer_Stop(handle);
+    DictationRecognizer_Start(handle);
+    EXPECT_EQ(DictationRecognizer_GetStatus(handle), 0);
+    EXPECT_TRUE(quiet.Messages().empty());
+    fake.CompleteAll();
+    PhraseRecognitionSystem::DestroyInstance();
+    DispatchPluginEvents();
+    PhraseRecognitionSystem::ResetSupportCheck();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CoreBindingCaseTablesTest, ::testing::ValuesIn(kTables),

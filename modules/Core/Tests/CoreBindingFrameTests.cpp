@@ -135,7 +135,7 @@ TEST_F(CoreBindingFrameTest, RegistersTheSourcesInListOrderThenTheModules)
 // an area implements is registered with the area's function.
 TEST_F(CoreBindingFrameTest, StubsRaiseAndProvidedFunctionsWin)
 {
-    const void* stub = FunctionOf("SorviEngine.Windows.Speech.PhraseRecognitionSystem::get_isSupported");
+    const void* stub = FunctionOf("SorviEngine.ShaderVariantCollection/ShaderVariant::ValidateVariant");
     ASSERT_NE(stub, nullptr);
     RecordingExceptions exceptions;
     {
@@ -145,10 +145,11 @@ TEST_F(CoreBindingFrameTest, StubsRaiseAndProvidedFunctionsWin)
     ASSERT_EQ(exceptions.raised.size(), 1u);
     EXPECT_EQ(exceptions.raised[0].first, "SorviException");
     EXPECT_EQ(exceptions.raised[0].second,
-              "binding not implemented: SorviEngine.Windows.Speech.PhraseRecognitionSystem::get_isSupported");
+              "binding not implemented: SorviEngine.ShaderVariantCollection/ShaderVariant::ValidateVariant");
 
-    // Every stub is a body of its own; provided functions are not stubs.
-    EXPECT_NE(FunctionOf("SorviEngine.Windows.Speech.PhraseRecognitionSystem::Shutdown"), stub);
+    // A stub is a body of its own, not a shared constant body; provided
+    // functions are not stubs.
+    EXPECT_NE(FunctionOf("SorviEngine.AssetBundle::Load"), stub);
     const void* provided = FindProvidedCoreBindingFunction("SorviEngine.Shader::EnableKeyword");
     ASSERT_NE(provided, nullptr);
     EXPECT_EQ(FunctionOf("SorviEngine.Shader::EnableKeyword"), provided);
