@@ -3057,8 +3057,7 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     // Network prefabs first: the network manager's table points into their file.
     std::map<std::string, int64_t> prefabIDs;
     if (!description.networkPrefabObjects.objects.empty() &&
-        !WriteScene(description, description.networkPrefabObjects, folder / kNetworkPrefabFileName, error,
-                    &prefabIDs))
+        !WriteScene(description, description.networkPrefabObjects, folder / kNetworkPrefabFileName, error, &prefabIDs))
         return false;
     if (!description.omitGlobalGameManagers && !WriteManagers(description, folder, prefabIDs, error))
         return false;
