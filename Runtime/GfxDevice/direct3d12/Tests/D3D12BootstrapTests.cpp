@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
+#include "Runtime/Shell/Window/DisplayBackend.h"
 
 namespace
 {
@@ -100,6 +101,40 @@ void ReportAdapter()
     if (warp != nullptr)
         warp->Release();
     ReportGLChildValue("output", GetDXGIOutput() == nullptr ? 0 : 1);
+
+    // Outputs count the attached monitors only, in the system's order.
+    DisplayBackend& previous = GetDisplayBackend();
+    HeadlessDisplayBackend monitors;
+    monitors.AddMonitor("Left", 0, 0, 800, 600);
+    monitors.AddMonitor("Gone", 800, 0, 800, 600).description.attached = false;
+    monitors.AddMonitor("Right", 800, 0, 1024, 768);
+    SetDisplayBackend(&monitors);
+    const auto outputName = [](IDXGIOutput* output)
+    {
+        if (output == nullptr)
+            return std::string("none");
+        DXGI_OUTPUT_DESC desc = {};
+        output->GetDesc(&desc);
+        output->Release();
+        std::string name;
+        for (int i = 0; i < 32 && desc.DeviceName[i] != 0; ++i)
+            name += static_cast<char>(desc.DeviceName[i]);
+        return name;
+    };
+    std::string names;
+    for (UINT i = 0; i < 3; ++i)
+    {
+        IDXGIOutput* output = reinterpret_cast<IDXGIOutput*>(1);
+        const HRESULT result = GetDXGIAdapter()->EnumOutputs(i, &output);
+        names +=
+            (result == S_OK ? outputName(output)
+                            : std::to_string(static_cast<uint32_t>(result)) + (output == nullptr ? " null" : " set")) +
+            ";";
+    }
+    ReportGLChildValue("outputs", names);
+    ReportGLChildValue("secondDisplay", outputName(FindDXGIOutput(1, GetDXGIAdapter())));
+    ReportGLChildValue("thirdDisplay", outputName(FindDXGIOutput(2, GetDXGIAdapter())));
+    SetDisplayBackend(&previous);
 }
 
 void ReportHeapRule()
@@ -185,7 +220,7 @@ TEST_F(D3D12BootstrapTest, LavapipeMakesAFeatureLevel11DeviceWithItsQueuesAndCap
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
 
-TEST_F(D3D12BootstrapTest, TheAdapterDescribesTheVulkanDeviceAndOffersNoOutputForIndexZero)
+TEST_F(D3D12BootstrapTest, TheAdapterDescribesTheVulkanDeviceAndItsOutputsAreTheAttachedMonitors)
 {
     const GLChildResult r = Run("device");
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -200,6 +235,9 @@ TEST_F(D3D12BootstrapTest, TheAdapterDescribesTheVulkanDeviceAndOffersNoOutputFo
     EXPECT_EQ(r.Get("warp"), "1");
     EXPECT_EQ(r.Get("reservation"), std::to_string(64 << 20));
     EXPECT_EQ(r.Get("output"), "0");
+    EXPECT_EQ(r.Get("outputs"), "Left;Right;" + std::to_string(0x887A0002u) + " null;");
+    EXPECT_EQ(r.Get("secondDisplay"), "Right");
+    EXPECT_EQ(r.Get("thirdDisplay"), "none");
 }
 
 TEST_F(D3D12BootstrapTest, DefaultHeapsMoveToSystemMemoryOnlyPastTheBudget)
