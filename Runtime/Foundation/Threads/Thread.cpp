@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +32,21 @@ void SetSystemThreadName(const char* name)
     strncpy(cut, name, Thread::kMaxSystemNameLength);
     cut[Thread::kMaxSystemNameLength] = '\0';
     pthread_setname_np(pthread_self(), cut);
+}
+
+// What the system takes from a thread's stack before its code runs: the
+// static thread-local blocks of the program and of every library loaded with
+// them (glibc places them inside the stack), plus its own minimum. A thread
+// asked to run on N bytes gets N bytes for its own frames on top of that;
+// otherwise a large thread-local surplus (libraries loaded later, a tuned
+// loader) leaves a small stack nearly empty, and the first signal delivered
+// to the thread cannot push its frame.
+size_t SystemStackReserve(const pthread_attr_t& attributes)
+{
+    using MinimumStackFunction = size_t (*)(const pthread_attr_t*);
+    static const MinimumStackFunction minimum =
+        reinterpret_cast<MinimumStackFunction>(dlsym(RTLD_DEFAULT, "__pthread_get_minstack"));
+    return minimum != nullptr ? minimum(&attributes) : static_cast<size_t>(PTHREAD_STACK_MIN);
 }
 
 int CurrentNice()
@@ -97,7 +113,7 @@ bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int /*af
     if (stackSize != 0)
     {
         size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        size_t size = std::max<size_t>(stackSize, PTHREAD_STACK_MIN);
+        size_t size = stackSize + SystemStackReserve(attributes);
         pthread_attr_setstacksize(&attributes, (size + page - 1) / page * page);
     }
     int error = pthread_create(&m_Handle, &attributes, &Thread::StartRoutine, this);

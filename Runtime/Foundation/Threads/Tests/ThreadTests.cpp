@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include "Runtime/Foundation/Threads/Semaphore.h"
@@ -102,6 +103,34 @@ TEST(ThreadConcurrencyTest, NeverStartedThreadJoinsAtOnce)
     thread.WaitForExit(true);
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_FALSE(thread.IsQuitSignaled()); // only a running thread is asked to quit
+}
+
+// A stack size is what the thread's own frames get: the thread-local blocks
+// the system places in the stack come on top of it.
+TEST(ThreadConcurrencyTest, AStackSizeIsLeftForTheThreadsOwnFrames)
+{
+    constexpr size_t kAsked = 64 * 1024;
+    Thread thread;
+    size_t below = 0;
+    ASSERT_TRUE(thread.Run(
+        [](void* out) -> void*
+        {
+            pthread_attr_t attributes;
+            void* low = nullptr;
+            size_t size = 0;
+            if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+            {
+                pthread_attr_getstack(&attributes, &low, &size);
+                pthread_attr_destroy(&attributes);
+            }
+            char here = 0;
+            *static_cast<size_t*>(out) = low != nullptr ? size_t(&here - static_cast<char*>(low)) : 0;
+            return nullptr;
+        },
+        &below, kAsked));
+    thread.WaitForExit();
+    // The frames of the thread's start take a little of it.
+    EXPECT_GE(below, kAsked - 4096);
 }
 
 TEST(ThreadConcurrencyTest, WaitForExitWithSignalQuitEndsAPollingLoop)
