@@ -165,11 +165,19 @@ void SplatDatabase::SetAlphamaps(int x, int y, int width, int height, const floa
 
 bool SplatDatabase::AllSplatTexturesValid() const
 {
+    // While loading, a texture of the same file may be found before its data
+    // has been read (a placeholder without pixels): such a texture is not
+    // usable yet, and the generation waits for the main thread's pass.
+    const auto usable = [](const PPtr<Texture2D>& reference)
+    {
+        const Texture2D* texture = reference.ResolveThreaded();
+        return texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0;
+    };
     for (const SplatPrototype& layer : m_Splats)
-        if (layer.texture.ResolveThreaded() == nullptr)
+        if (!usable(layer.texture))
             return false;
     for (const PPtr<Texture2D>& alpha : m_AlphaTextures)
-        if (alpha.ResolveThreaded() == nullptr)
+        if (!usable(alpha))
             return false;
     return true;
 }

@@ -79,6 +79,39 @@ TEST_F(SplatDatabaseTest, AlphaTexturesSmallerThanTheStoredResolutionWarnOnceAnd
     EXPECT_EQ(log.Messages().size(), 1u);
 }
 
+TEST_F(SplatDatabaseTest, ALoadTimeBaseMapWaitsForTexturesWhoseDataIsNotReadYet)
+{
+    TerrainData& data = NewTerrainData(33);
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.SetAlphamapResolution(16);
+    splats.SetBaseMapResolution(16);
+    Texture2D& white = SolidTexture(4, ColorRGBA32(255, 255, 255, 255));
+    splats.SetSplatPrototypes(Layers(1, &white));
+    // As a file's loading thread finds them: a texture produced but not read
+    // yet, first as the alpha texture, then as the layer's texture.
+    Texture2D* unread = CreateTerrainTexture(true);
+    Texture2D* alpha = splats.GetAlphamapTexture(0);
+    splats.GetAlphaTextures()[0] = unread;
+    {
+        LogCapture log;
+        EXPECT_FALSE(splats.AllSplatTexturesValid());
+        splats.GenerateBaseMap(true);
+        EXPECT_TRUE(log.Messages().empty());
+        EXPECT_EQ(splats.GetAlphamapResolution(), 16);
+    }
+    splats.GetAlphaTextures()[0] = alpha;
+    EXPECT_TRUE(splats.AllSplatTexturesValid());
+    {
+        LogCapture log;
+        splats.SetSplatPrototypes(Layers(1, unread));
+    }
+    LogCapture log;
+    EXPECT_FALSE(splats.AllSplatTexturesValid());
+    splats.GenerateBaseMap(true);
+    EXPECT_TRUE(log.Messages().empty());
+    DestroyObjectInstance(unread);
+}
+
 TEST_F(SplatDatabaseTest, OneFullWeightLayerScalesItsBytesBy255Over256)
 {
     TerrainData& data = NewTerrainData(33);
