@@ -30,3 +30,6 @@ float DictationRecognizer_GetInitialSilenceTimeoutSeconds(int64_t handle);
 void DictationRecognizer_SetInitialSilenceTimeoutSeconds(int64_t handle, float seconds);
 void DictationRecognizer_Destroy(int64_t handle);
 void DictationRecognizer_DestroyThreaded(int64_t handle);
+
+// Raises the speech layer's events in scripts (installed by the module's registration).
+void InstallSpeechScriptEvents();

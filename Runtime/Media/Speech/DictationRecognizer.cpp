@@ -71,7 +71,8 @@ struct DictationHypothesisEvent final : SpeechEvent
     explicit DictationHypothesisEvent(String t) : text(std::move(t)) {}
     void Run(SpeechEventTarget& target) override
     {
-        SpeechScriptEventsSeam()->DictationHypothesis(static_cast<DictationRecognizer&>(target).m_Managed, text);
+        if (void* managed = static_cast<DictationRecognizer&>(target).m_Managed.GetTarget())
+            SpeechScriptEventsSeam()->DictationHypothesis(managed, text);
     }
 };
 
@@ -86,7 +87,8 @@ struct DictationResultEvent final : SpeechEvent
         // A higher value is less confident.
         if (confidence > dictation.m_MinimumConfidence)
             return;
-        SpeechScriptEventsSeam()->DictationResult(dictation.m_Managed, text, confidence);
+        if (void* managed = dictation.m_Managed.GetTarget())
+            SpeechScriptEventsSeam()->DictationResult(managed, text, confidence);
     }
 };
 
@@ -100,7 +102,8 @@ struct DictationCompletedEvent final : SpeechEvent
         int32_t cause = 0, status = 0;
         DictationCompletionForStatus(resultStatus, cause, status);
         dictation.m_Status = status;
-        SpeechScriptEventsSeam()->DictationCompleted(dictation.m_Managed, cause);
+        if (void* managed = dictation.m_Managed.GetTarget())
+            SpeechScriptEventsSeam()->DictationCompleted(managed, cause);
     }
 };
 
@@ -113,16 +116,21 @@ struct DictationErrorEvent final : SpeechEvent
     {
         auto& dictation = static_cast<DictationRecognizer&>(target);
         dictation.m_Status = DictationRecognizer::kFailed;
-        SpeechScriptEventsSeam()->DictationError(dictation.m_Managed, message, resultCode);
+        if (void* managed = dictation.m_Managed.GetTarget())
+            SpeechScriptEventsSeam()->DictationError(managed, message, resultCode);
     }
 };
 
 DictationRecognizer::DictationRecognizer(void* managed, int32_t minimumConfidence)
-    : m_MinimumConfidence(minimumConfidence), m_Managed(managed)
+    : m_MinimumConfidence(minimumConfidence)
 {
+    m_Managed.Acquire(static_cast<ScriptingObjectPtr>(managed), ManagedHandle::kWeak);
 }
 
-DictationRecognizer::~DictationRecognizer() = default;
+DictationRecognizer::~DictationRecognizer()
+{
+    m_Managed.Release();
+}
 
 DictationRecognizer* DictationRecognizer::Create(void* managed, int32_t minimumConfidence, int32_t topic, String& error)
 {
@@ -301,7 +309,7 @@ void DictationRecognizer::DestroyThreaded()
         using SpeechDestroyEvent::SpeechDestroyEvent;
         void Run(SpeechEventTarget& target) override { static_cast<DictationRecognizer&>(target).Destroy(); }
     };
-    SendSpeechEvent(this, new DestroyEvent(m_Managed));
+    SendSpeechEvent(this, new DestroyEvent(m_Managed.GetTarget()));
 }
 
 void SendSpeechError(DictationRecognizer* recognizer, const char* format, va_list arguments, WinRTResult result)

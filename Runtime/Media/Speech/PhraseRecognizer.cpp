@@ -12,9 +12,15 @@ String HStringToString(HString string)
 
 PhraseRecognizer::PhraseRecognizer(void* managed, int32_t minimumConfidence,
                                    std::shared_ptr<SpeechConstraintObject> constraint)
-    : m_Constraint(std::move(constraint)), m_Managed(managed), m_MinimumConfidence(minimumConfidence)
+    : m_Constraint(std::move(constraint)), m_MinimumConfidence(minimumConfidence)
 {
+    m_Managed.Acquire(static_cast<ScriptingObjectPtr>(managed), ManagedHandle::kWeak);
     PhraseRecognitionSystem::Get().AddRecognizer(this);
+}
+
+PhraseRecognizer::~PhraseRecognizer()
+{
+    m_Managed.Release();
 }
 
 PhraseRecognizer* PhraseRecognizer::CreateFromConstraint(void* managed, WinRTResult created,
@@ -151,7 +157,7 @@ void PhraseRecognizer::DestroyThreaded()
     struct DestroyEvent final : SpeechDestroyEvent
     {
         PhraseRecognizer* recognizer;
-        explicit DestroyEvent(PhraseRecognizer* r) : SpeechDestroyEvent(r->m_Managed), recognizer(r) {}
+        explicit DestroyEvent(PhraseRecognizer* r) : SpeechDestroyEvent(r->m_Managed.GetTarget()), recognizer(r) {}
         void Run(SpeechEventTarget&) override { recognizer->Destroy(); }
     };
     SendSpeechEvent(&PhraseRecognitionSystem::Get(), new DestroyEvent(this));
@@ -186,8 +192,10 @@ bool PhraseRecognizer::OnResult(SpeechResultObject& result)
     }
     const String managedText = HStringToString(text);
     WindowsDeleteString(text);
-    if (m_Managed == nullptr)
+    // The system's own recogniser has no script object; a collected one is skipped.
+    void* managed = m_Managed.GetTarget();
+    if (managed == nullptr)
         return false;
-    SpeechScriptEventsSeam()->PhraseRecognized(m_Managed, managedText, confidence, meanings, start, duration);
+    SpeechScriptEventsSeam()->PhraseRecognized(managed, managedText, confidence, meanings, start, duration);
     return true;
 }

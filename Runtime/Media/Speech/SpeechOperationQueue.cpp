@@ -12,8 +12,9 @@
 namespace
 {
 NullSpeechScriptEventsInterface s_NullScriptEvents;
+// The core script module raises the events in scripts.
 constinit Seam<SpeechScriptEventsInterface> s_ScriptEventsSeam("Media", "SpeechScriptEventsInterface",
-                                                               SeamNeed::kOptional, s_NullScriptEvents);
+                                                               SeamNeed::kRequired, s_NullScriptEvents);
 
 constexpr PluginEventId kSpeechEventId = MakePluginEventId(0x5be3c1a0, 0x4d1e7f52, 0x9a6b0c3d, 0x17e4f8a9);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Media/Speech/SpeechOperationQueue.h"
 #include "Runtime/Media/Speech/WinRTRuntime.h"
@@ -32,6 +33,7 @@ public:
     // True when the result reached the script.
     bool OnResult(SpeechResultObject& result);
     const std::shared_ptr<SpeechConstraintObject>& GetConstraint() const { return m_Constraint; }
+    ~PhraseRecognizer();
 
 private:
     PhraseRecognizer(void* managed, int32_t minimumConfidence, std::shared_ptr<SpeechConstraintObject> constraint);
@@ -40,7 +42,9 @@ private:
                                                   int32_t minimumConfidence, String& error, const char* castText);
 
     std::shared_ptr<SpeechConstraintObject> m_Constraint;
-    void* m_Managed;
+    // A weak handle: the script object may be collected (its finaliser
+    // destroys the recogniser), and the collector may move it.
+    ManagedHandle m_Managed;
     int32_t m_MinimumConfidence;
     bool m_Running = false;
 };
@@ -175,7 +179,7 @@ private:
     int64_t m_HypothesisToken = 0, m_ResultToken = 0, m_CompletedToken = 0;
     SpeechOperationQueue m_Queue{this};
     int32_t m_MinimumConfidence;
-    void* m_Managed;
+    ManagedHandle m_Managed; // weak, as a phrase recogniser's
     int32_t m_Status = kStopped;
 };
 

@@ -476,6 +476,72 @@ TEST(SpeechBindingHandlesTest, ADictationHandleStopsQuietlyAndDiesOnce)
     PhraseRecognitionSystem::ResetSupportCheck();
 }
 
+// The speech layer's events reach the script's handlers: a dictation's
+// hypothesis, result (one dropped below its minimum confidence), completion
+// (a pause limit is an unknown error to scripts) and error, the system's
+// status and error, and a phrase with its semantic meanings, marshalled by
+// the script library, and one without any.
+TEST(SpeechScriptEventsTest, EventsReachTheScriptsHandlers)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    FakeSpeechRuntime fake;
+    ScopedSeamInstall<WinRTRuntimeInterface> install(WinRTRuntimeSeam(), &fake);
+    PhraseRecognitionSystem::ResetSupportCheck();
+    auto probe = [](const char* method)
+    {
+        ManagedCall call("Game.dll", "GameCode", "SpeechEventProbe", method);
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = call.Invoke(&exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result;
+    };
+    ScriptingObjectPtr dictationObject = probe("MakeDictation");
+    ASSERT_NE(dictationObject, nullptr);
+    fake.CompleteAll();
+    String error;
+    // The recogniser the script made is the last one the fake's handlers were given.
+    auto result = std::make_shared<FakeSpeechRuntime::Result>();
+    ManagedCall start(dictationObject, "Start");
+    ScriptingExceptionPtr exception = nullptr;
+    start.Invoke(&exception);
+    ASSERT_EQ(exception, nullptr);
+    fake.CompleteAll();
+    result->confidence = 2;
+    FakeSpeechRuntime::FromWinRTThread([&] { fake.resultHandlers.back()(result); });
+    result->confidence = 0;
+    FakeSpeechRuntime::FromWinRTThread([&] { fake.resultHandlers.back()(result); });
+    HString text = MakeHString("hel");
+    FakeSpeechRuntime::FromWinRTThread([&] { fake.hypothesisHandler(kComOk, text); });
+    WindowsDeleteString(text);
+    FakeSpeechRuntime::FromWinRTThread([&] { fake.completedHandlers.back()(8); });
+    SpeechScriptEventsInterface& events = SpeechScriptEventsSeam().Get();
+    {
+        LogCapture log;
+        events.DictationError(dictationObject, String("bad"), -5);
+        events.SystemStatusChanged(1);
+        events.SystemError(9);
+    }
+    ScriptingObjectPtr keywords = probe("MakeKeywords");
+    ASSERT_NE(keywords, nullptr);
+    std::vector<SpeechSemanticProperty> meanings(2);
+    meanings[0].key = u"colour";
+    meanings[0].values = {u"red", u"blue"};
+    meanings[1].key = u"size";
+    meanings[1].values = {u"big"};
+    events.PhraseRecognized(keywords, String("go"), 1, meanings, 116444736000000000, 2000);
+    events.PhraseRecognized(keywords, String("go"), 2, {}, 116444736000000000, 0);
+    ScriptingObjectPtr linesObject = probe("Lines");
+    ASSERT_NE(linesObject, nullptr);
+    const std::string lines = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(linesObject)).CStr();
+    EXPECT_EQ(lines, "result hello High;hypothesis hel;complete UnknownError;error bad -5;status Running;"
+                     "system error UnknownError;phrase go Medium colour=red,blue size=big 116444736000000000 2000;"
+                     "phrase go Low none 116444736000000000 0;");
+    fake.CompleteAll();
+    PhraseRecognitionSystem::DestroyInstance();
+    DispatchPluginEvents();
+    PhraseRecognitionSystem::ResetSupportCheck();
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, CoreBindingCaseTablesTest, ::testing::ValuesIn(kTables),
                          [](const ::testing::TestParamInfo<CaseTable>& info) { return info.param.className; });
 } // namespace

@@ -213,6 +213,8 @@ TEST_F(FakeSpeechTest, DictationRunsItsSessionAndMapsItsEnd)
 
 TEST_F(FakeSpeechTest, RecognisersDestroyedFromAnotherThreadGoOnTheMainThread)
 {
+    NoRuntimeScriptingBackend handles;
+    ScriptingBackend* previous = SetScriptingBackend(&handles);
     int managedPhrase = 0, managedDictation = 0;
     PhraseRecognizer* recognizer = StartKeywords({u"go"}, 1, &managedPhrase);
     String error;
@@ -221,8 +223,8 @@ TEST_F(FakeSpeechTest, RecognisersDestroyedFromAnotherThreadGoOnTheMainThread)
     fake.CompleteAll();
     PhraseRecognitionSystem& system = PhraseRecognitionSystem::Get();
     const size_t count = system.GetRecognizerCount();
-    NoRuntimeScriptingBackend handles;
-    ScriptingBackend* previous = SetScriptingBackend(&handles);
+    // Each recogniser holds a weak handle of its script object.
+    EXPECT_EQ(handles.GetLiveHandleCount(), 2);
     std::thread(
         [&]
         {
@@ -232,7 +234,7 @@ TEST_F(FakeSpeechTest, RecognisersDestroyedFromAnotherThreadGoOnTheMainThread)
         .join();
     EXPECT_EQ(system.GetRecognizerCount(), count);
     // Each event holds its managed object until it has been dispatched.
-    EXPECT_EQ(handles.GetLiveHandleCount(), 2);
+    EXPECT_EQ(handles.GetLiveHandleCount(), 4);
     DispatchPluginEvents();
     EXPECT_EQ(handles.GetLiveHandleCount(), 0);
     SetScriptingBackend(previous);

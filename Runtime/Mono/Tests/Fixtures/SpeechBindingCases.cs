@@ -89,4 +89,56 @@ namespace GameCode
             return SpeechHandles.AreInert(handle);
         }
     }
+
+    // Speech events as a script sees them: handlers on a dictation recogniser,
+    // a keyword recogniser and the system write one line each.
+    public static class SpeechEventProbe
+    {
+        static System.Text.StringBuilder s_Lines = new System.Text.StringBuilder();
+        static DictationRecognizer s_Dictation;
+        static KeywordRecognizer s_Keywords;
+
+        static void Line(string text) { s_Lines.Append(text).Append(';'); }
+
+        public static DictationRecognizer MakeDictation()
+        {
+            s_Lines.Length = 0;
+            s_Dictation = new DictationRecognizer();
+            s_Dictation.DictationHypothesis += text => Line("hypothesis " + text);
+            s_Dictation.DictationResult += (text, confidence) => Line("result " + text + " " + confidence);
+            s_Dictation.DictationComplete += cause => Line("complete " + cause);
+            s_Dictation.DictationError += (error, hresult) => Line("error " + error + " " + hresult);
+            PhraseRecognitionSystem.OnStatusChanged += OnStatus;
+            PhraseRecognitionSystem.OnError += OnError;
+            return s_Dictation;
+        }
+        public static KeywordRecognizer MakeKeywords()
+        {
+            s_Keywords = new KeywordRecognizer(new[] {"go"});
+            s_Keywords.OnPhraseRecognized += args =>
+            {
+                string meanings = args.semanticMeanings == null ? "none" : "";
+                if (args.semanticMeanings != null)
+                    foreach (SemanticMeaning meaning in args.semanticMeanings)
+                        meanings += meaning.key + "=" + string.Join(",", meaning.values) + " ";
+                Line("phrase " + args.text + " " + args.confidence + " " + meanings.Trim() + " " +
+                     args.phraseStartTime.ToFileTimeUtc() + " " + args.phraseDuration.Ticks);
+            };
+            return s_Keywords;
+        }
+        static void OnStatus(SpeechSystemStatus status) { Line("status " + status); }
+        static void OnError(SpeechError error) { Line("system error " + error); }
+        public static string Lines()
+        {
+            PhraseRecognitionSystem.OnStatusChanged -= OnStatus;
+            PhraseRecognitionSystem.OnError -= OnError;
+            if (s_Dictation != null)
+                s_Dictation.Dispose();
+            if (s_Keywords != null)
+                s_Keywords.Dispose();
+            s_Dictation = null;
+            s_Keywords = null;
+            return s_Lines.ToString();
+        }
+    }
 }
