@@ -50,25 +50,6 @@ int InstanceCountOf(const DrawBuffersRange& range)
     return int(range.reserved[0]);
 }
 
-int PrimitiveCount(int topology, int n)
-{
-    switch (topology)
-    {
-    case 0:
-        return n / 3;
-    case 1:
-        return n > 2 ? n - 2 : 0;
-    case 2:
-        return (n / 4) * 2;
-    case 3:
-        return n / 2;
-    case 4:
-        return n > 1 ? n - 1 : 0;
-    default:
-        return n;
-    }
-}
-
 // Two triangles per quad: a b c and a c d.
 void ExpandQuads(const uint16_t* quads, int count, uint16_t first, std::vector<uint16_t>& out)
 {
@@ -359,8 +340,8 @@ void GfxDeviceGLES::DrawRanges(GfxBuffer* indexBuffer, const DrawBuffersRange* r
 
         GfxDeviceStats::Counters& stats = m_Stats.GetCounters();
         const int m = InstanceCountOf(range) == 0 ? 1 : InstanceCountOf(range);
-        const int p =
-            PrimitiveCount(range.topology, int(indexBuffer != nullptr ? range.indexCount : range.vertexCount));
+        const int p = PrimitiveCountOfTopology(range.topology,
+                                               int(indexBuffer != nullptr ? range.indexCount : range.vertexCount));
         stats.triangles += p * m;
         stats.vertices += int(range.vertexCount) * m;
         stats.drawCalls += 1;
