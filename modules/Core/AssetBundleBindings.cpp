@@ -8,6 +8,7 @@
 #include "Runtime/Bundles/AssetBundleManifest.h"
 #include "Runtime/Bundles/AssetBundleRequest.h"
 #include "Runtime/Bundles/AssetBundleUnload.h"
+#include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
@@ -19,18 +20,9 @@
 
 namespace
 {
-// The native object of the wrapper; a missing one raises a null reference.
-template <class T> T* NativeOf(ScriptingObjectPtr self)
-{
-    T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return object;
-}
-
 AssetBundle* BundleOf(ScriptingObjectPtr self)
 {
-    return NativeOf<AssetBundle>(self);
+    return NativeObjectOrRaise<AssetBundle>(self);
 }
 
 // A bundle for the asset bindings: not one of scenes.
@@ -308,7 +300,7 @@ namespace
 {
 AssetBundleManifest* ManifestOf(ScriptingObjectPtr self)
 {
-    return NativeOf<AssetBundleManifest>(self);
+    return NativeObjectOrRaise<AssetBundleManifest>(self);
 }
 } // namespace
 

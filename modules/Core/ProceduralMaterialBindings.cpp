@@ -20,22 +20,14 @@
 
 namespace
 {
-template <class T> T* NativeOf(ScriptingObjectPtr self)
-{
-    T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return object;
-}
-
 ProceduralMaterial* MaterialOf(ScriptingObjectPtr self)
 {
-    return NativeOf<ProceduralMaterial>(self);
+    return NativeObjectOrRaise<ProceduralMaterial>(self);
 }
 
 ProceduralTexture* TextureOf(ScriptingObjectPtr self)
 {
-    return NativeOf<ProceduralTexture>(self);
+    return NativeObjectOrRaise<ProceduralTexture>(self);
 }
 
 // Calls the material's operation with the input name as an engine text.

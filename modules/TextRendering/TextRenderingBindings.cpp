@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
@@ -26,14 +27,6 @@
 
 namespace
 {
-template <class T> T* NativeOf(ScriptingObjectPtr self)
-{
-    T* object = self != nullptr ? ObjectCast<T>(ScriptingObjectGetNativeObject(self)) : nullptr;
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return object;
-}
-
 uint8_t ToByte(float v)
 {
     return uint8_t(std::floor(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f + 0.5f));
@@ -52,12 +45,12 @@ ColorRGBA ToColor(ColorRGBA32 c)
 #define TEXT_COMPONENT_PROPERTY(Class, property, Type, Stored, getter, setter)                                         \
     Type Class##_get_##property(ScriptingObjectPtr self)                                                               \
     {                                                                                                                  \
-        Class* c = NativeOf<Class>(self);                                                                              \
+        Class* c = NativeObjectOrRaise<Class>(self);                                                                   \
         return c != nullptr ? Type(getter) : Type();                                                                   \
     }                                                                                                                  \
     void Class##_set_##property(ScriptingObjectPtr self, Type v)                                                       \
     {                                                                                                                  \
-        if (Class* c = NativeOf<Class>(self))                                                                          \
+        if (Class* c = NativeObjectOrRaise<Class>(self))                                                               \
             setter;                                                                                                    \
     }
 #define GUITEXT_PROPERTY(...) TEXT_COMPONENT_PROPERTY(GUIText, __VA_ARGS__)
@@ -68,86 +61,86 @@ ColorRGBA ToColor(ColorRGBA32 c)
 // Text, colour and font, the same for both components.
 template <class T> ScriptingStringPtr GetText(ScriptingObjectPtr self)
 {
-    T* c = NativeOf<T>(self);
+    T* c = NativeObjectOrRaise<T>(self);
     return c != nullptr ? ScriptingStringNewUTF8(c->GetText().CStr()) : nullptr;
 }
 template <class T> void SetText(ScriptingObjectPtr self, ScriptingStringPtr text)
 {
-    if (T* c = NativeOf<T>(self))
+    if (T* c = NativeObjectOrRaise<T>(self))
         c->SetText(text != nullptr ? ScriptingStringToUTF8(text).CStr() : "");
 }
 template <class T> void GetColor(ScriptingObjectPtr self, ColorRGBA* value)
 {
-    if (T* c = NativeOf<T>(self))
+    if (T* c = NativeObjectOrRaise<T>(self))
         *value = ToColor(c->GetColor());
 }
 template <class T> void SetColor(ScriptingObjectPtr self, const ColorRGBA* value)
 {
-    if (T* c = NativeOf<T>(self))
+    if (T* c = NativeObjectOrRaise<T>(self))
         c->SetColor(ToColor32(*value));
 }
 template <class T> ScriptingObjectPtr GetFont(ScriptingObjectPtr self)
 {
-    T* c = NativeOf<T>(self);
+    T* c = NativeObjectOrRaise<T>(self);
     return c != nullptr ? GetScriptingWrapper(c->GetFont()) : nullptr;
 }
 template <class T> void SetFont(ScriptingObjectPtr self, ScriptingObjectPtr font)
 {
-    if (T* c = NativeOf<T>(self))
+    if (T* c = NativeObjectOrRaise<T>(self))
         c->SetFont(font != nullptr ? ObjectCast<Font>(ScriptingObjectGetNativeObject(font)) : nullptr);
 }
 
 ScriptingObjectPtr GUIText_get_material(ScriptingObjectPtr self)
 {
-    GUIText* c = NativeOf<GUIText>(self);
+    GUIText* c = NativeObjectOrRaise<GUIText>(self);
     return c != nullptr ? GetScriptingWrapper(c->GetMaterial()) : nullptr;
 }
 void GUIText_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
-    if (GUIText* c = NativeOf<GUIText>(self))
+    if (GUIText* c = NativeObjectOrRaise<GUIText>(self))
         c->SetMaterial(material != nullptr ? ObjectCast<Material>(ScriptingObjectGetNativeObject(material)) : nullptr);
 }
 void GUIText_Internal_GetPixelOffset(ScriptingObjectPtr self, Vector2f* value)
 {
-    if (GUIText* c = NativeOf<GUIText>(self))
+    if (GUIText* c = NativeObjectOrRaise<GUIText>(self))
         *value = c->GetPixelOffset();
 }
 void GUIText_INTERNAL_CALL_Internal_SetPixelOffset(ScriptingObjectPtr self, const Vector2f* value)
 {
-    if (GUIText* c = NativeOf<GUIText>(self))
+    if (GUIText* c = NativeObjectOrRaise<GUIText>(self))
         c->SetPixelOffset(*value);
 }
 
 // A font's metrics: ascent and line height truncated toward zero.
 int32_t Font_get_fontSize(ScriptingObjectPtr self)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     return f != nullptr ? f->GetFontSize() : 0;
 }
 int32_t Font_get_ascent(ScriptingObjectPtr self)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     return f != nullptr ? int32_t(f->GetAscent()) : 0;
 }
 int32_t Font_get_lineHeight(ScriptingObjectPtr self)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     return f != nullptr ? int32_t(f->GetLineSpacing()) : 0;
 }
 bool Font_get_dynamic(ScriptingObjectPtr self)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     return f != nullptr && f->IsDynamic();
 }
 ScriptingObjectPtr Font_get_material(ScriptingObjectPtr self)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     return f != nullptr ? GetScriptingWrapper(f->GetMaterial()) : nullptr;
 }
 
 void Font_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
-    if (Font* f = NativeOf<Font>(self))
+    if (Font* f = NativeObjectOrRaise<Font>(self))
         f->SetMaterial(material != nullptr ? ObjectCast<Material>(ScriptingObjectGetNativeObject(material)) : nullptr);
 }
 
@@ -166,12 +159,12 @@ void Font_Internal_CreateDynamicFont(ScriptingObjectPtr self, ScriptingArrayPtr 
 
 ScriptingArrayPtr Font_get_fontNames(ScriptingObjectPtr self)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     return f != nullptr ? ScriptingStringArrayFromVector(f->GetImpl().GetFontNames()) : nullptr;
 }
 void Font_set_fontNames(ScriptingObjectPtr self, ScriptingArrayPtr names)
 {
-    if (Font* f = NativeOf<Font>(self))
+    if (Font* f = NativeObjectOrRaise<Font>(self))
     {
         std::vector<String> fontNames;
         ScriptingStringArrayToVector(names, fontNames);
@@ -180,7 +173,7 @@ void Font_set_fontNames(ScriptingObjectPtr self, ScriptingArrayPtr names)
 }
 bool Font_HasCharacter(ScriptingObjectPtr self, uint16_t c)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     return f != nullptr && f->GetImpl().HasCharacter(c);
 }
 
@@ -200,7 +193,7 @@ static_assert(sizeof(ScriptCharacterInfo) == 52);
 
 ScriptingArrayPtr Font_get_characterInfo(ScriptingObjectPtr self)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     if (f == nullptr)
         return nullptr;
     DynamicArray<CharacterInfo> infos = f->GetImpl().GetCharacterInfos();
@@ -216,7 +209,7 @@ ScriptingArrayPtr Font_get_characterInfo(ScriptingObjectPtr self)
 // size of 0 the font's own size, then the lookup is rebuilt.
 void Font_set_characterInfo(ScriptingObjectPtr self, ScriptingArrayPtr array)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     if (f == nullptr)
         return;
     size_t count = array != nullptr ? ScriptingArrayLength(array) : 0;
@@ -240,7 +233,7 @@ void Font_set_characterInfo(ScriptingObjectPtr self, ScriptingArrayPtr array)
 void Font_RequestCharactersInTexture(ScriptingObjectPtr self, ScriptingStringPtr characters, int32_t size,
                                      int32_t style)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     if (f == nullptr || characters == nullptr)
         return;
     f->GetImpl().RequestCharactersInTexture(ScriptingStringChars(characters), ScriptingStringLength(characters), size,
@@ -248,7 +241,7 @@ void Font_RequestCharactersInTexture(ScriptingObjectPtr self, ScriptingStringPtr
 }
 bool Font_GetCharacterInfo(ScriptingObjectPtr self, uint16_t ch, ScriptCharacterInfo* info, int32_t size, int32_t style)
 {
-    Font* f = NativeOf<Font>(self);
+    Font* f = NativeObjectOrRaise<Font>(self);
     if (f == nullptr)
         return false;
     FontImpl& impl = f->GetImpl();
