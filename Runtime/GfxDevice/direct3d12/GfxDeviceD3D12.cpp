@@ -668,8 +668,30 @@ bool GfxDeviceD3D12::SetWindowSwapChain(const SwapChainParams* window, int32_t* 
     const uint32_t height = static_cast<uint32_t>(window->height > 0 ? window->height : window->windowHeight);
     if (width == 0 || height == 0)
         return false;
-    return m_SwapChain->Reset(width, height, width, height, 0, false, false,
-                              static_cast<uint32_t>(window->vSyncCount > 0 ? window->vSyncCount : 0), false);
+    const uint32_t syncInterval = static_cast<uint32_t>(window->vSyncCount > 0 ? window->vSyncCount : 0);
+    const bool onWindow = window->display != nullptr && window->window != 0;
+    if (onWindow && (window->display != m_WindowDisplay || window->window != m_Window))
+    {
+        // The main swap chain moves onto the window; a window that cannot be
+        // shown on keeps the one there is.
+        DXGIWindow target = {window->display, window->window};
+        D3D12SwapChain* swapChain = new D3D12SwapChain(D3D12SwapChain::kAllowExclusive, *m_SubmissionQueue);
+        if (!swapChain->CreateSwapChain(&target, width, height, false, nullptr) ||
+            !swapChain->Reset(0, 0, width, height, 0, false, false, syncInterval, true))
+        {
+            delete swapChain;
+            return false;
+        }
+        Finish();
+        delete m_SwapChain;
+        m_SwapChain = swapChain;
+        m_WindowDisplay = window->display;
+        m_Window = window->window;
+        SetBackBufferColorDepthSurface(&m_SwapChain->GetColorSurface(), &m_SwapChain->GetDepthSurface());
+        m_SwapChain->MakeSurfacesCurrent();
+        return true;
+    }
+    return m_SwapChain->Reset(width, height, width, height, 0, false, false, syncInterval, false);
 }
 
 bool GfxDeviceD3D12::ResizeWindowSwapChain(int32_t width, int32_t height)

@@ -410,6 +410,9 @@ private:
     ID3D12CommandSignature* m_DrawIndexedIndirectSignature = nullptr;
     ID3D12CommandSignature* m_DispatchIndirectSignature = nullptr;
     D3D12SwapChain* m_SwapChain = nullptr;
+    // The X11 window the main swap chain shows in; empty while headless.
+    void* m_WindowDisplay = nullptr;
+    unsigned long m_Window = 0;
     D3D12Fence* m_FrameFence = nullptr;
     D3D12Fence* m_CopyFence = nullptr;
     D3D12UploadContext* m_UploadContext = nullptr;

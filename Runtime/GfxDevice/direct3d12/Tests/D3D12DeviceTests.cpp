@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
@@ -17,6 +19,11 @@
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
 #include "Runtime/Objects/PluginPreload.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+
+// Last: Xlib's macros would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -142,6 +149,71 @@ void RunClear(GfxDeviceD3D12& device)
     GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
     ReportGLChildValue("noSyncPresentFlags", record.lastPresentFlags);
     ReportGLChildValue("displayBeyondOutputs", device.ActivateDisplay(7) ? 1 : 0);
+}
+
+// The window's centre pixel as RGB, or -1 when it cannot be read.
+long long ReadWindowPixel(Display* display, Window window)
+{
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return -1;
+    const long long value = static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF);
+    XDestroyImage(pixels);
+    return value;
+}
+
+// The main swap chain moved onto a 640x480 window: red and then green
+// cleared and presented, with vertical sync and without.
+void RunWindow(GfxDeviceD3D12& device)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    SwapChainParams params;
+    params.display = display;
+    params.window = window;
+    params.width = 640;
+    params.height = 480;
+    int32_t values[3] = {};
+    struct Step
+    {
+        int32_t vSync;
+        ColorRGBA color;
+        const char* name;
+    };
+    for (const Step& step : {Step{1, {1.0f, 0.0f, 0.0f, 1.0f}, "sync"}, Step{0, {0.0f, 1.0f, 0.0f, 1.0f}, "nosync"}})
+    {
+        params.vSyncCount = step.vSync;
+        ReportGLChildValue((std::string(step.name) + "OnWindow").c_str(), device.SetWindowSwapChain(&params, values) ? 1 : 0);
+        std::vector<uint64_t> indices;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            indices.push_back(device.GetSwapChain()->GetCurrentIndex());
+            RenderSurface* color = device.GetBackBufferColorSurface().object;
+            SetRenderTargetsFromSurfaces(device, 1, &color, device.GetBackBufferDepthSurface().object, 0, -1, -1,
+                                         0);
+            device.Clear(7, &step.color, 1.0f, 0);
+            device.PresentFrame();
+        }
+        device.Finish();
+        ReportGLChildValue((std::string(step.name) + "Indices").c_str(), Join(indices));
+        ReportGLChildValue((std::string(step.name) + "Pixel").c_str(), ReadWindowPixel(display, window));
+        DXGISwapChainRecord record;
+        GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
+        ReportGLChildValue((std::string(step.name) + "Record").c_str(),
+                           std::to_string(record.headless ? 1 : 0) + " " + std::to_string(record.presentMode) + " " +
+                               std::to_string(record.presentCount));
+    }
+    // The swap chain goes before its window.
+    device.~GfxDeviceD3D12();
+    LabelFree(&device, kMemGfxDevice);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
 }
 
 void RunState(GfxDeviceD3D12& device)
@@ -330,8 +402,13 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
         RunPipelines(*device);
     else if (scenario == "jobs")
         RunJobs(*device);
-    device->~GfxDeviceD3D12();
-    LabelFree(device, kMemGfxDevice);
+    if (scenario == "window")
+        RunWindow(*device);
+    else
+    {
+        device->~GfxDeviceD3D12();
+        LabelFree(device, kMemGfxDevice);
+    }
     ReportGLChildValue("coreAfterDestruction", GetCoreDeviceD3D12() == nullptr ? 1 : 0);
     ReportGLChildValue("messengers", hook.created);
     if (jobs)
@@ -441,4 +518,34 @@ TEST(D3D12DeviceTest, GraphicsJobsReuseTheirContextDevices)
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
     EXPECT_EQ(r.Get("nativeJobs"), "1");
     EXPECT_EQ(r.Get("contextDevices"), "3 3");
+}
+
+TEST(D3D12DeviceTest, TheSwapChainPresentsClearedFramesOnAWindow)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    for (const std::string& mode : kModes)
+    {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> environment = D3D12Environment("window", mode);
+        environment.push_back("DISPLAY=" + xvfb.Display());
+        const GLChildResult r = RunGLChildTest("D3D12DeviceChild.DISABLED_Scenario", environment);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+        EXPECT_EQ(r.Get("coreAfterDestruction"), "1");
+        EXPECT_EQ(r.Get("syncOnWindow"), "1") << r.output;
+        EXPECT_EQ(r.Get("nosyncOnWindow"), "1");
+        // The index runs (i + 1) mod 3 whatever order the window's images come in.
+        EXPECT_EQ(r.Get("syncIndices"), "0 1 2 0");
+        EXPECT_EQ(r.Get("nosyncIndices"), "0 1 2 0");
+        // The window shows the red frame as RGB, then the green one.
+        EXPECT_EQ(r.Get("syncPixel"), std::to_string(0xFF0000)) << r.output;
+        EXPECT_EQ(r.Get("nosyncPixel"), std::to_string(0x00FF00));
+        // FIFO (2) with vertical sync; without it IMMEDIATE (0) where offered, else MAILBOX (1).
+        EXPECT_EQ(r.Get("syncRecord"), "0 2 4");
+        const std::string unsynced = r.Get("nosyncRecord");
+        EXPECT_TRUE(unsynced == "0 0 8" || unsynced == "0 1 8") << unsynced;
+    }
 }
