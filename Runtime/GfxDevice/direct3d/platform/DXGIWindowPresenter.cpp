@@ -9,7 +9,7 @@
 
 // The instance and device commands a presenter calls, resolved on vkd3d's
 // instance and device (the process-wide table belongs to the Vulkan device).
-#define DXGI_PRESENT_INSTANCE_COMMANDS(X)                                                                             \
+#define DXGI_PRESENT_INSTANCE_COMMANDS(X)                                                                              \
     X(vkGetDeviceProcAddr)                                                                                             \
     X(vkCreateXlibSurfaceKHR)                                                                                          \
     X(vkDestroySurfaceKHR)                                                                                             \
@@ -18,7 +18,7 @@
     X(vkGetPhysicalDeviceSurfaceFormatsKHR)                                                                            \
     X(vkGetPhysicalDeviceSurfacePresentModesKHR)                                                                       \
     X(vkGetPhysicalDeviceMemoryProperties)
-#define DXGI_PRESENT_DEVICE_COMMANDS(X)                                                                               \
+#define DXGI_PRESENT_DEVICE_COMMANDS(X)                                                                                \
     X(vkCreateSwapchainKHR)                                                                                            \
     X(vkDestroySwapchainKHR)                                                                                           \
     X(vkGetSwapchainImagesKHR)                                                                                         \
@@ -99,15 +99,15 @@ bool DXGIWindowPresenter::Initialize(ID3D12Device* device, ID3D12CommandQueue* q
     m_QueueFamily = vkd3d.getQueueFamilyIndex(queue);
     m_Vk = new Functions();
     bool complete = true;
-#define DXGI_PRESENT_INSTANCE(name)                                                                                   \
+#define DXGI_PRESENT_INSTANCE(name)                                                                                    \
     m_Vk->name = reinterpret_cast<PFN_##name>(VulkanEntryPoints::vkGetInstanceProcAddr(m_Instance, #name));            \
     complete = complete && m_Vk->name != nullptr;
     DXGI_PRESENT_INSTANCE_COMMANDS(DXGI_PRESENT_INSTANCE)
 #undef DXGI_PRESENT_INSTANCE
     if (!complete)
         return false;
-#define DXGI_PRESENT_DEVICE(name)                                                                                     \
-    m_Vk->name = reinterpret_cast<PFN_##name>(m_Vk->vkGetDeviceProcAddr(m_VkDevice, #name));                          \
+#define DXGI_PRESENT_DEVICE(name)                                                                                      \
+    m_Vk->name = reinterpret_cast<PFN_##name>(m_Vk->vkGetDeviceProcAddr(m_VkDevice, #name));                           \
     complete = complete && m_Vk->name != nullptr;
     DXGI_PRESENT_DEVICE_COMMANDS(DXGI_PRESENT_DEVICE)
 #undef DXGI_PRESENT_DEVICE
@@ -187,8 +187,7 @@ DXGIWindowPresenter::~DXGIWindowPresenter()
         m_Device->Release();
 }
 
-HRESULT DXGIWindowPresenter::CreateBuffers(const DXGI_SWAP_CHAIN_DESC1& desc, ID3D12Resource** buffers,
-                                           uint32_t count)
+HRESULT DXGIWindowPresenter::CreateBuffers(const DXGI_SWAP_CHAIN_DESC1& desc, ID3D12Resource** buffers, uint32_t count)
 {
     if (count != kBufferCount || desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM)
         return DXGI_ERROR_INVALID_CALL;
@@ -382,8 +381,8 @@ HRESULT DXGIWindowPresenter::Present(uint32_t index, uint32_t syncInterval)
                          VK_ACCESS_MEMORY_READ_BIT, VK_ACCESS_TRANSFER_READ_BIT),
             ImageBarrier(target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
                          VK_ACCESS_TRANSFER_WRITE_BIT)};
-        m_Vk->vkCmdPipelineBarrier(m_Commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-                                   0, nullptr, 0, nullptr, 2, before);
+        m_Vk->vkCmdPipelineBarrier(m_Commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
+                                   nullptr, 0, nullptr, 2, before);
         const int32_t width = static_cast<int32_t>(std::min(m_Extent.width, m_BufferWidth));
         const int32_t height = static_cast<int32_t>(std::min(m_Extent.height, m_BufferHeight));
         VkImageBlit region = {};

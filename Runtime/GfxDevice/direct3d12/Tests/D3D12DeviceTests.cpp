@@ -189,14 +189,14 @@ void RunWindow(GfxDeviceD3D12& device)
     for (const Step& step : {Step{1, {1.0f, 0.0f, 0.0f, 1.0f}, "sync"}, Step{0, {0.0f, 1.0f, 0.0f, 1.0f}, "nosync"}})
     {
         params.vSyncCount = step.vSync;
-        ReportGLChildValue((std::string(step.name) + "OnWindow").c_str(), device.SetWindowSwapChain(&params, values) ? 1 : 0);
+        ReportGLChildValue((std::string(step.name) + "OnWindow").c_str(),
+                           device.SetWindowSwapChain(&params, values) ? 1 : 0);
         std::vector<uint64_t> indices;
         for (int frame = 0; frame < 4; ++frame)
         {
             indices.push_back(device.GetSwapChain()->GetCurrentIndex());
             RenderSurface* color = device.GetBackBufferColorSurface().object;
-            SetRenderTargetsFromSurfaces(device, 1, &color, device.GetBackBufferDepthSurface().object, 0, -1, -1,
-                                         0);
+            SetRenderTargetsFromSurfaces(device, 1, &color, device.GetBackBufferDepthSurface().object, 0, -1, -1, 0);
             device.Clear(7, &step.color, 1.0f, 0);
             device.PresentFrame();
         }
@@ -205,9 +205,9 @@ void RunWindow(GfxDeviceD3D12& device)
         ReportGLChildValue((std::string(step.name) + "Pixel").c_str(), ReadWindowPixel(display, window));
         DXGISwapChainRecord record;
         GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
-        ReportGLChildValue((std::string(step.name) + "Record").c_str(),
-                           std::to_string(record.headless ? 1 : 0) + " " + std::to_string(record.presentMode) + " " +
-                               std::to_string(record.presentCount));
+        ReportGLChildValue((std::string(step.name) + "Record").c_str(), std::to_string(record.headless ? 1 : 0) + " " +
+                                                                            std::to_string(record.presentMode) + " " +
+                                                                            std::to_string(record.presentCount));
     }
     // The swap chain goes before its window.
     device.~GfxDeviceD3D12();
