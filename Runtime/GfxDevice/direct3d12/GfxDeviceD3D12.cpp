@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Window/Displays.h"
+#include "Runtime/Shell/Window/MainWindow.h"
 
 struct DeviceBlendState
 {
@@ -716,17 +717,34 @@ bool GfxDeviceD3D12::ActivateDisplay(int32_t displayIndex)
     output->Release();
     const uint32_t width = static_cast<uint32_t>(info->systemWidth > 0 ? info->systemWidth : kInitialWidth);
     const uint32_t height = static_cast<uint32_t>(info->systemHeight > 0 ? info->systemHeight : kInitialHeight);
+    // The display's own popup window, where the display shows.
+    PlatformWindow* window = PlatformWindowFactorySeam().Get().MakeWindow();
+    PlatformWindowDesc desc;
+    desc.width = static_cast<int32_t>(width);
+    desc.height = static_cast<int32_t>(height);
+    desc.style = kWindowStylePopup | kWindowStyleVisible;
+    desc.title = "Sorvi Secondary Display";
+    std::string error;
+    if (window == nullptr || !window->Create(desc, error))
+    {
+        delete window;
+        return false;
+    }
+    window->SetPlacement({info->left, info->top, desc.width, desc.height}, kWindowZOrderTop, true);
+    info->window = window;
+    DXGIWindow target = {window->GetNativeDisplay(), static_cast<unsigned long>(window->GetNativeWindow())};
     D3D12SwapChain* swapChain = new D3D12SwapChain(0, *m_SubmissionQueue);
-    if (!swapChain->CreateSwapChain(nullptr, width, height, false, nullptr) ||
+    if (!swapChain->CreateSwapChain(target.display != nullptr ? &target : nullptr, width, height, false, nullptr) ||
         !swapChain->Reset(0, 0, width, height, static_cast<uint32_t>(info->refreshRate), false, false,
                           m_SwapChain->GetSyncInterval(), true))
     {
         // A failed try leaves nothing behind, so a later one can succeed.
         delete swapChain;
+        DestroyDisplayWindow(displayIndex, window);
         record = {};
         return false;
     }
-    record = {displayIndex, static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr, swapChain};
+    record = {displayIndex, static_cast<int32_t>(width), static_cast<int32_t>(height), window, swapChain};
     return true;
 }
 
@@ -758,6 +776,17 @@ void GfxDeviceD3D12::DestroySecondaryDisplays()
     for (SecondaryDisplay& display : m_SecondaryDisplays)
     {
         delete display.swapChain;
+        if (display.window != nullptr)
+            DestroyDisplayWindow(display.index, static_cast<PlatformWindow*>(display.window));
         display = {};
     }
+}
+
+void GfxDeviceD3D12::DestroyDisplayWindow(int32_t displayIndex, PlatformWindow* window)
+{
+    DisplayInfo* info = GetDisplayInfo(displayIndex);
+    if (info != nullptr && info->window == window)
+        info->window = nullptr;
+    window->Destroy();
+    delete window;
 }

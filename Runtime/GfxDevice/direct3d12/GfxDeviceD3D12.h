@@ -25,6 +25,7 @@ class D3D12GpuProgram;
 class D3D12SwapChain;
 class D3D12TextureManager;
 class D3D12UploadContext;
+class PlatformWindow;
 class GfxDeviceD3D12;
 
 // The state a recording device keeps for its next draw. Pipeline states are
@@ -349,6 +350,8 @@ private:
         uint64_t fenceValue = 3;
         D3D12FrameRecord* record = nullptr;
     };
+    // Clears the display's record of the window, then destroys it.
+    static void DestroyDisplayWindow(int32_t displayIndex, PlatformWindow* window);
     struct SecondaryDisplay
     {
         int32_t index = 0;

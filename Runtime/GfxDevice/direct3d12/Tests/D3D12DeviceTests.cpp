@@ -20,6 +20,9 @@
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Runtime/Shell/Window/DisplayBackend.h"
+#include "Runtime/Shell/Window/Displays.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
@@ -209,7 +212,23 @@ void RunWindow(GfxDeviceD3D12& device)
                                                                             std::to_string(record.presentMode) + " " +
                                                                             std::to_string(record.presentCount));
     }
-    // The swap chain goes before its window.
+    // Display 1 opens its own window through the window layer and shows
+    // what is drawn while it is the active display; a second try fails.
+    ReportGLChildValue("secondaryActivated", device.ActivateDisplay(1) ? 1 : 0);
+    ReportGLChildValue("secondaryAgain", device.ActivateDisplay(1) ? 1 : 0);
+    DisplayInfo* info = GetDisplayInfo(1);
+    PlatformWindow* secondary = info != nullptr ? info->window : nullptr;
+    if (secondary != nullptr && device.SetActiveDisplay(1))
+    {
+        const ColorRGBA blue = {0.0f, 0.0f, 1.0f, 1.0f};
+        device.Clear(7, &blue, 1.0f, 0);
+        device.SetActiveDisplay(0);
+        device.PresentFrame();
+        device.Finish();
+        ReportGLChildValue("secondaryPixel", ReadWindowPixel(static_cast<Display*>(secondary->GetNativeDisplay()),
+                                                             static_cast<Window>(secondary->GetNativeWindow())));
+    }
+    // The swap chains go before their windows.
     device.~GfxDeviceD3D12();
     LabelFree(&device, kMemGfxDevice);
     XDestroyWindow(display, window);
@@ -383,6 +402,17 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
     } host;
     host.on = jobs;
     ScopedSeamInstall<GfxDeviceHostInterface> installHost(GfxDeviceHostSeam(), &host);
+    // The window scenario's machine has two monitors; the second one covers
+    // the first, so that its window lies inside the test's 640x480 screen.
+    DisplayBackend& previousDisplays = GetDisplayBackend();
+    HeadlessDisplayBackend monitors;
+    monitors.AddMonitor("Left", 0, 0, 640, 480);
+    monitors.AddMonitor("Second", 0, 0, 640, 480);
+    if (scenario == "window")
+    {
+        SetDisplayBackend(&monitors);
+        EnumerateDisplays(monitors);
+    }
     GfxDevice* made = CreateGfxDeviceD3D12();
     ASSERT_NE(made, nullptr);
     auto* device = static_cast<GfxDeviceD3D12*>(made);
@@ -411,6 +441,11 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
     }
     ReportGLChildValue("coreAfterDestruction", GetCoreDeviceD3D12() == nullptr ? 1 : 0);
     ReportGLChildValue("messengers", hook.created);
+    if (scenario == "window")
+    {
+        SetDisplayBackend(&previousDisplays);
+        EnumerateDisplays(previousDisplays);
+    }
     if (jobs)
         ShutdownJobSystem();
 }
@@ -547,5 +582,8 @@ TEST(D3D12DeviceTest, TheSwapChainPresentsClearedFramesOnAWindow)
         EXPECT_EQ(r.Get("syncRecord"), "0 2 4");
         const std::string unsynced = r.Get("nosyncRecord");
         EXPECT_TRUE(unsynced == "0 0 8" || unsynced == "0 1 8") << unsynced;
+        EXPECT_EQ(r.Get("secondaryActivated"), "1") << r.output;
+        EXPECT_EQ(r.Get("secondaryAgain"), "0");
+        EXPECT_EQ(r.Get("secondaryPixel"), std::to_string(0x0000FF));
     }
 }
