@@ -177,6 +177,8 @@ bool GfxDeviceD3D12::Initialize()
     CreateDescriptorAllocators();
     CreateSamplerCache();
     m_TextureManager = new D3D12TextureManager();
+    // What unbound slots read: written once, from the view pool.
+    CreateNullDescriptors(m_TextureManager->GetCpuDescriptorPool());
     GetScratchAllocator().RetireFrame(0, kFrameCount);
     AdvanceDescriptorAllocators(0, kFrameCount);
     return true;
@@ -233,6 +235,8 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
                 record->sampler.Release();
                 GetTextureRecordPool().FreeRecord(record);
             });
+    if (m_TextureManager != nullptr)
+        FreeNullDescriptors(m_TextureManager->GetCpuDescriptorPool());
     delete m_TextureManager;
     m_TextureManager = nullptr;
     m_Blitter.ReleaseAll();

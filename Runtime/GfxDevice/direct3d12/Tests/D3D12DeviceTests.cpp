@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Caps.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -417,6 +418,13 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
     ASSERT_NE(made, nullptr);
     auto* device = static_cast<GfxDeviceD3D12*>(made);
     ReportGLChildValue("pluginDeviceType", GetPluginDeviceType());
+    // Four distinct null descriptors stand in for unbound slots.
+    std::set<SIZE_T> nulls;
+    for (const D3D12CpuDescriptor* null : {&g_D3D12NullDescriptors.constantBuffer, &g_D3D12NullDescriptors.texture,
+                                           &g_D3D12NullDescriptors.buffer, &g_D3D12NullDescriptors.unorderedAccess})
+        if (null->heap != nullptr && null->handle.ptr != 0)
+            nulls.insert(null->handle.ptr);
+    ReportGLChildValue("nullDescriptors", static_cast<long long>(nulls.size()));
     ReportGLChildValue("nativeJobs", device->UsesNativeGraphicsJobs() ? 1 : 0);
     ReportGLChildValue("threadedQueue", device->GetSubmissionQueue()->IsThreaded() ? 1 : 0);
     if (scenario == "frames")
@@ -440,6 +448,7 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
         LabelFree(device, kMemGfxDevice);
     }
     ReportGLChildValue("coreAfterDestruction", GetCoreDeviceD3D12() == nullptr ? 1 : 0);
+    ReportGLChildValue("nullDescriptorsAfter", g_D3D12NullDescriptors.texture.heap == nullptr ? 0 : 1);
     ReportGLChildValue("messengers", hook.created);
     if (scenario == "window")
     {
@@ -475,6 +484,8 @@ TEST(D3D12DeviceTest, FramesClearPresentCapsAndStateInEveryThreadingMode)
         EXPECT_EQ(r.Get("threadedQueue"), mode == "-force-gfx-direct" ? "0" : "1");
         EXPECT_EQ(r.Get("nativeJobs"), mode == "-force-gfx-jobs" ? "1" : "0");
         EXPECT_EQ(r.Get("coreAfterDestruction"), "1");
+        EXPECT_EQ(r.Get("nullDescriptors"), "4");
+        EXPECT_EQ(r.Get("nullDescriptorsAfter"), "0");
         // The summary, line by line.
         const std::string summary =
             "Direct3D:\n    Version:         Direct3D 12 [level 11.0]\n    Renderer:        " + VulkanDeviceLine(r) +
