@@ -329,7 +329,91 @@ void RunSurfaces(GfxDeviceD3D12& device)
                                           : 0);
     ReportGLChildValue("depthRecord",
                        D3D12TextureManager::FindTextureRecordById(DeviceTextureId{0}) == nullptr ? 0 : 1);
-    for (RenderSurfaceHandle* handle : {&mipped, &small, &many, &one, &depth})
+    // A random-write surface's record holds its unordered-access view, which
+    // a clear writes through.
+    RenderSurfaceHandle written = device.CreateRenderColorSurface(DeviceTextureId{54}, 16, 16, 1, 1, 2, 0, 0x10);
+    D3D12TextureRecord* writable = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{54});
+    ReportGLChildValue("unorderedView", writable != nullptr && writable->secondView.heap != nullptr ? 1 : 0);
+    if (writable != nullptr && writable->secondView.heap != nullptr)
+    {
+        ID3D12DescriptorHeap* visible = nullptr;
+        const D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1,
+                                                     D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+        GetD3D12Device()->CreateDescriptorHeap(&heapDesc, SORVI_IID(ID3D12DescriptorHeap),
+                                               reinterpret_cast<void**>(&visible));
+        D3D12_CPU_DESCRIPTOR_HANDLE cpu = {};
+        visible->GetCPUDescriptorHandleForHeapStart(&cpu);
+        D3D12_GPU_DESCRIPTOR_HANDLE gpu = {};
+        visible->GetGPUDescriptorHandleForHeapStart(&gpu);
+        GetD3D12Device()->CopyDescriptorsSimple(1, cpu, writable->secondView.handle,
+                                                D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        device.Flush();
+        D3D12GraphicsContext* context = device.AcquireContext();
+        context->TrackResourceState(writable->resource, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+        context->GetCommandList()->SetDescriptorHeaps(1, &visible);
+        const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+        context->GetCommandList()->ClearUnorderedAccessViewFloat(gpu, writable->secondView.handle, writable->resource,
+                                                                 yellow, 0, nullptr);
+        context->TrackResourceState(writable->resource, D3D12_RESOURCE_STATE_COMMON);
+        device.ExecuteAndWait(context);
+        context->Close();
+        visible->Release();
+        ReportGLChildValue("unorderedClear",
+                           Hex(ReadTexture(device, writable->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    }
+
+    // Every face of a cube and every slice of a 2D array gets its own chain:
+    // level 0 of face or slice i cleared to its own grey, the 1x1 level of
+    // each reads that grey.
+    struct Layered
+    {
+        int32_t id;
+        int32_t depth;
+        int32_t dim;
+        int32_t faces;
+    };
+    std::string lastLevels;
+    for (const Layered& layered : {Layered{55, 3, 5, 3}, Layered{56, 1, 4, 6}})
+    {
+        RenderSurfaceHandle chain = device.CreateRenderColorSurface(DeviceTextureId{layered.id}, 16, 16, 1,
+                                                                    layered.depth, layered.dim, 0, 0x82);
+        ID3D12Resource* resource = SurfaceResource(chain);
+        ID3D12DescriptorHeap* targets = nullptr;
+        const D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, UINT(layered.faces),
+                                                     D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        GetD3D12Device()->CreateDescriptorHeap(&heapDesc, SORVI_IID(ID3D12DescriptorHeap),
+                                               reinterpret_cast<void**>(&targets));
+        D3D12_CPU_DESCRIPTOR_HANDLE start = {};
+        targets->GetCPUDescriptorHandleForHeapStart(&start);
+        const UINT step = GetD3D12Device()->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+        device.Flush();
+        D3D12GraphicsContext* context = device.AcquireContext();
+        context->TrackResourceState(resource, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        for (int32_t face = 0; face < layered.faces; ++face)
+        {
+            D3D12_RENDER_TARGET_VIEW_DESC view = {};
+            view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+            view.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
+            view.Texture2DArray = {0, UINT(face), 1, 0};
+            const D3D12_CPU_DESCRIPTOR_HANDLE at = {start.ptr + SIZE_T(face) * step};
+            GetD3D12Device()->CreateRenderTargetView(resource, &view, at);
+            const float grey = float(face + 1) * 32.0f / 255.0f;
+            const float value[4] = {grey, grey, grey, 1.0f};
+            context->GetCommandList()->ClearRenderTargetView(at, value, 0, nullptr);
+        }
+        context->TrackResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
+        device.ExecuteAndWait(context);
+        context->Close();
+        targets->Release();
+        device.GenerateRenderSurfaceMips(chain);
+        for (int32_t face = 0; face < layered.faces; ++face)
+            lastLevels += Hex(ReadTexture(device, resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, UINT(face * 5 + 4)));
+        lastLevels += " ";
+        device.DestroyRenderSurface(&chain);
+    }
+    ReportGLChildValue("layeredLastLevels", lastLevels);
+
+    for (RenderSurfaceHandle* handle : {&mipped, &small, &many, &one, &depth, &written})
         device.DestroyRenderSurface(handle);
     ReportGLChildValue("recordsAfter",
                        D3D12TextureManager::FindTextureRecordById(DeviceTextureId{50}) == nullptr ? 0 : 1);
@@ -620,6 +704,9 @@ TEST(D3D12TextureTest, RenderSurfacesDrawTheirMipsResolveAndKeepTheirRecords)
     EXPECT_EQ(r.Get("depthDenied"), "1");
     EXPECT_EQ(r.Get("depthRecord"), "0");
     EXPECT_EQ(r.Get("recordsAfter"), "0");
+    EXPECT_EQ(r.Get("unorderedView"), "1");
+    EXPECT_EQ(r.Get("unorderedClear"), "ffff00ff");
+    EXPECT_EQ(r.Get("layeredLastLevels"), "204060 20406080a0c0 ");
 }
 
 TEST(D3D12TextureTest, ReadbacksScreenshotsAndCopiesOfTheCurrentTarget)
