@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
@@ -35,6 +37,8 @@ constexpr int32_t kFlagSRGB = 0x4;
 constexpr int32_t kFlagFloatDepth = 0x8;
 constexpr int32_t kFlagRandomWrite = 0x10;
 constexpr int32_t kFlagAutoMips = 0x80;
+// The VR device's runtime may make the resource of such a surface.
+constexpr int32_t kFlagVR = 0x400;
 
 bool IsDepthFormat(int32_t format)
 {
@@ -224,6 +228,34 @@ ID3D12Resource* CreateRenderTextureResource(int32_t width, int32_t height, int32
     return resource;
 }
 
+namespace
+{
+// The resource the VR runtime makes for an eye surface (it is given the
+// direct queue and the surface, and hands over one reference), known to the
+// submission queue as one of ours; null when the runtime makes none.
+ID3D12Resource* CreateVREyeResource(RenderSurface& surface)
+{
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    GfxDeviceD3D12* core = GetCoreDeviceD3D12();
+    if (vr == nullptr || core == nullptr)
+        return nullptr;
+    VREyeSurfaceDescription description;
+    description.textureId = surface.textureID.m_ID;
+    description.width = surface.width;
+    description.height = surface.height;
+    description.slices = std::max(surface.depth, 1);
+    description.samples = std::max(surface.samples, 1);
+    description.flags = uint32_t(surface.flags);
+    bool flag = false;
+    ID3D12Resource* resource = nullptr;
+    if (!vr->CreateEyeSurface(GetD3D12DirectQueue(), &surface, description, &flag, &resource) || resource == nullptr)
+        return nullptr;
+    core->GetSubmissionQueue()->RegisterResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
+    TrackNewResource(resource, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    return resource;
+}
+} // namespace
+
 bool GfxDeviceD3D12::CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format)
 {
     if (surface == nullptr || format < 0 || format >= kGraphicsCapsRenderTextureFormatCount ||
@@ -241,6 +273,8 @@ bool GfxDeviceD3D12::CreateColorRenderSurfacePlatform(RenderSurface* surface, in
                              : 1;
     color->mipCount = uint32_t(mips);
     const DXGI_FORMAT linear = GetRenderTextureDXGIFormat(format, false);
+    if (color->resource == nullptr && flags != 0 && (surface->flags & kFlagVR) != 0)
+        color->resource = CreateVREyeResource(*surface);
     if (color->resource == nullptr && flags != 0)
     {
         D3D12_CLEAR_VALUE clear = {};
@@ -350,6 +384,9 @@ void GfxDeviceD3D12::DestroyRenderSurfacePlatform(RenderSurface* surface)
                     m_TextureManager->GetCpuDescriptorPool().Free(*view);
             m_TextureManager->RemoveTextureRecord(surface->textureID);
         }
+    if ((surface->flags & kFlagVR) != 0 && surface->colorSurface != 0)
+        if (VRDeviceInterface* vr = GetVRDeviceInterface())
+            vr->DestroyEyeSurface(surface);
     if (depth->resource != nullptr && m_CurrentFrame != nullptr)
         m_CurrentFrame->PushRelease(depth->resource);
     depth->resource = nullptr;

@@ -12,10 +12,12 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Samplers.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Tools/Testing/InactiveVRDevice.h"
 
 namespace
 {
@@ -290,6 +292,30 @@ void ClearSurface(GfxDeviceD3D12& device, RenderSurfaceHandle surface, float r, 
     device.Clear(1, &clear, 1.0f, 0);
 }
 
+// A VR runtime that makes the resource of an eye surface once it has one,
+// handing over a reference of its own, and counts what it is asked.
+class EyeSurfaces final : public InactiveVRDevice
+{
+public:
+    bool CreateEyeSurface(void* queue, void*, const VREyeSurfaceDescription&, bool*, void* native) override
+    {
+        ++asked;
+        onQueue += queue == GetD3D12DirectQueue() ? 1 : 0;
+        if (runtimeResource == nullptr || native == nullptr)
+            return false;
+        runtimeResource->AddRef();
+        *static_cast<ID3D12Resource**>(native) = runtimeResource;
+        return true;
+    }
+    bool DestroyEyeSurface(void*) override
+    {
+        ++released;
+        return true;
+    }
+    int asked = 0, onQueue = 0, released = 0;
+    ID3D12Resource* runtimeResource = nullptr;
+};
+
 void RunSurfaces(GfxDeviceD3D12& device)
 {
     // Automatic mips: 8 levels drawn when the target is unbound, the last
@@ -412,6 +438,44 @@ void RunSurfaces(GfxDeviceD3D12& device)
         device.DestroyRenderSurface(&chain);
     }
     ReportGLChildValue("layeredLastLevels", lastLevels);
+
+    // Eye surfaces: the VR runtime is asked for each one with the direct
+    // queue; the device makes the resource when the runtime does not, and
+    // draws into the runtime's when it does; each is handed back at the end.
+    EyeSurfaces vr;
+    VRDeviceInterface* previousVR = GetVRDeviceInterface();
+    SetVRDeviceInterface(&vr);
+    RenderSurfaceHandle ownEye = device.CreateRenderColorSurface(DeviceTextureId{57}, 16, 16, 1, 1, 2, 0, 0x400);
+    D3D12_RESOURCE_DESC eyeDesc = {};
+    eyeDesc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    eyeDesc.Width = 16;
+    eyeDesc.Height = 16;
+    eyeDesc.DepthOrArraySize = 1;
+    eyeDesc.MipLevels = 1;
+    eyeDesc.Format = DXGI_FORMAT_R8G8B8A8_TYPELESS;
+    eyeDesc.SampleDesc.Count = 1;
+    eyeDesc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+    const D3D12_HEAP_PROPERTIES eyeHeap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                           D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    GetD3D12Device()->CreateCommittedResource(&eyeHeap, D3D12_HEAP_FLAG_NONE, &eyeDesc, D3D12_RESOURCE_STATE_COMMON,
+                                              nullptr, SORVI_IID(ID3D12Resource),
+                                              reinterpret_cast<void**>(&vr.runtimeResource));
+    RenderSurfaceHandle runtimeEye = device.CreateRenderColorSurface(DeviceTextureId{58}, 16, 16, 1, 1, 2, 0, 0x400);
+    ClearSurface(device, runtimeEye, 0.0f, 1.0f, 1.0f);
+    const bool usesRuntime = SurfaceResource(runtimeEye) == vr.runtimeResource && vr.runtimeResource != nullptr;
+    ReportGLChildValue("eyes", std::to_string(vr.asked) + " " + std::to_string(vr.onQueue) + " " +
+                                   std::to_string(SurfaceResource(ownEye) != nullptr ? 1 : 0) + " " +
+                                   std::to_string(usesRuntime ? 1 : 0));
+    if (usesRuntime)
+        ReportGLChildValue("runtimeEye",
+                           Hex(ReadTexture(device, vr.runtimeResource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    for (RenderSurfaceHandle* handle : {&ownEye, &runtimeEye})
+        device.DestroyRenderSurface(handle);
+    ReportGLChildValue("eyesReleased", vr.released);
+    SetVRDeviceInterface(previousVR);
+    device.Finish();
+    if (vr.runtimeResource != nullptr)
+        vr.runtimeResource->Release();
 
     for (RenderSurfaceHandle* handle : {&mipped, &small, &many, &one, &depth, &written})
         device.DestroyRenderSurface(handle);
@@ -704,6 +768,9 @@ TEST(D3D12TextureTest, RenderSurfacesDrawTheirMipsResolveAndKeepTheirRecords)
     EXPECT_EQ(r.Get("depthDenied"), "1");
     EXPECT_EQ(r.Get("depthRecord"), "0");
     EXPECT_EQ(r.Get("recordsAfter"), "0");
+    EXPECT_EQ(r.Get("eyes"), "2 2 1 1");
+    EXPECT_EQ(r.Get("runtimeEye"), "00ffffff");
+    EXPECT_EQ(r.Get("eyesReleased"), "2");
     EXPECT_EQ(r.Get("unorderedView"), "1");
     EXPECT_EQ(r.Get("unorderedClear"), "ffff00ff");
     EXPECT_EQ(r.Get("layeredLastLevels"), "204060 20406080a0c0 ");
