@@ -486,19 +486,12 @@ void GenerateMipChain(GfxDeviceD3D12Base& recorder, D3D12ColorSurface* surface, 
     // the 2D blit program cannot sample: their faces go through a 2D scratch
     // chain of their own.
     ID3D12Resource* scratch = nullptr;
-    D3D12CpuDescriptor scratchView;
     if (layered)
     {
         scratch = CreateRenderTextureResource(surface->width, surface->height, 1, D3D12_RESOURCE_FLAG_NONE, 2, 1,
                                               nullptr, count, DXGI_FORMAT(surface->viewFormats[1]));
-        scratchView = core->GetTextureManager().GetCpuDescriptorPool().Allocate();
-        if (scratch == nullptr || scratchView.heap == nullptr)
-        {
-            if (scratch != nullptr)
-                recorder.GetCurrentFrameRecord()->PushRelease(scratch);
-            core->GetTextureManager().GetCpuDescriptorPool().Free(scratchView);
+        if (scratch == nullptr)
             return;
-        }
         context->TrackResourceState(scratch, D3D12_RESOURCE_STATE_COMMON);
         context->TrackResourceState(scratch, D3D12_RESOURCE_STATE_COPY_DEST);
     }
@@ -558,17 +551,13 @@ void GenerateMipChain(GfxDeviceD3D12Base& recorder, D3D12ColorSurface* surface, 
         D3D12_SHADER_RESOURCE_VIEW_DESC level =
             ShaderViewDesc(DXGI_FORMAT(surface->viewFormats[1]), D3D12_SRV_DIMENSION_TEXTURE2D, 1, 1);
         level.Texture2D.MostDetailedMip = UINT(d - 1);
-        device->CreateShaderResourceView(scratch, &level, scratchView.handle);
-        core->GetBlitter().Blit(*context, *recorder.GetCurrentFrameRecord(), core->GetFreeRecord(), scratchView.handle,
-                                target, desc.Format, uint32_t(std::max(surface->width >> d, 1)),
-                                uint32_t(std::max(surface->height >> d, 1)), uv);
+        core->GetBlitter().BlitView(*context, *recorder.GetCurrentFrameRecord(), core->GetFreeRecord(), scratch, level,
+                                    target, desc.Format, uint32_t(std::max(surface->width >> d, 1)),
+                                    uint32_t(std::max(surface->height >> d, 1)), uv);
         context->Transition(scratch, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_DEST,
                             UINT(d - 1));
     }
     if (scratch != nullptr)
-    {
-        core->GetTextureManager().GetCpuDescriptorPool().Free(scratchView);
         recorder.GetCurrentFrameRecord()->PushRelease(scratch);
-    }
     recorder.InvalidateTargets();
 }
