@@ -115,6 +115,22 @@ bool D3D12Blitter::Blit(D3D12GraphicsContext& context, D3D12FrameRecord& frame, 
                         D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_CPU_DESCRIPTOR_HANDLE target,
                         DXGI_FORMAT targetFormat, uint32_t width, uint32_t height, const float uv[4])
 {
+    return Draw(context, frame, freeRecord, &source, nullptr, nullptr, target, targetFormat, width, height, uv);
+}
+
+bool D3D12Blitter::BlitView(D3D12GraphicsContext& context, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord,
+                            ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC& view,
+                            D3D12_CPU_DESCRIPTOR_HANDLE target, DXGI_FORMAT targetFormat, uint32_t width,
+                            uint32_t height, const float uv[4])
+{
+    return Draw(context, frame, freeRecord, nullptr, resource, &view, target, targetFormat, width, height, uv);
+}
+
+bool D3D12Blitter::Draw(D3D12GraphicsContext& context, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord,
+                        const D3D12_CPU_DESCRIPTOR_HANDLE* source, ID3D12Resource* resource,
+                        const D3D12_SHADER_RESOURCE_VIEW_DESC* view, D3D12_CPU_DESCRIPTOR_HANDLE target,
+                        DXGI_FORMAT targetFormat, uint32_t width, uint32_t height, const float uv[4])
+{
     std::lock_guard<std::mutex> hold(m_Lock);
     if (!Initialize())
         return false;
@@ -140,7 +156,10 @@ bool D3D12Blitter::Blit(D3D12GraphicsContext& context, D3D12FrameRecord& frame, 
     D3D12_GPU_DESCRIPTOR_HANDLE gpu = m_Views->GetGPUDescriptorHandleForHeapStart();
     cpu.ptr += SIZE_T(slot) * increment;
     gpu.ptr += UINT64(slot) * increment;
-    device->CopyDescriptorsSimple(1, cpu, source, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    if (source != nullptr)
+        device->CopyDescriptorsSimple(1, cpu, *source, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    else
+        device->CreateShaderResourceView(resource, view, cpu);
 
     ID3D12GraphicsCommandList* list = context.GetCommandList();
     list->SetDescriptorHeaps(1, &m_Views);

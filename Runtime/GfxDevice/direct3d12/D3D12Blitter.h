@@ -26,11 +26,22 @@ public:
     bool Blit(D3D12GraphicsContext& context, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord,
               D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_CPU_DESCRIPTOR_HANDLE target, DXGI_FORMAT targetFormat,
               uint32_t width, uint32_t height, const float uv[4]);
+    // The same from a view of the resource written for the draw alone, so
+    // that a recording thread needs no descriptor of its own.
+    bool BlitView(D3D12GraphicsContext& context, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord,
+                  ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC& view,
+                  D3D12_CPU_DESCRIPTOR_HANDLE target, DXGI_FORMAT targetFormat, uint32_t width, uint32_t height,
+                  const float uv[4]);
     int GetDrawCount() const { return m_Draws; }
     // Before the Direct3D 12 device goes.
     void ReleaseAll();
 
 private:
+    // The source is the descriptor, or else the view of the resource.
+    bool Draw(D3D12GraphicsContext& context, D3D12FrameRecord& frame, D3D12FrameRecord& freeRecord,
+              const D3D12_CPU_DESCRIPTOR_HANDLE* source, ID3D12Resource* resource,
+              const D3D12_SHADER_RESOURCE_VIEW_DESC* view, D3D12_CPU_DESCRIPTOR_HANDLE target, DXGI_FORMAT targetFormat,
+              uint32_t width, uint32_t height, const float uv[4]);
     bool Initialize();
     ID3D12PipelineState* GetPipeline(DXGI_FORMAT format);
 

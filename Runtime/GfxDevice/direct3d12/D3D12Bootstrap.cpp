@@ -359,15 +359,30 @@ IDXGIAdapter* FindDXGIAdapter(int32_t index)
 
 IDXGIOutput* FindDXGIOutput(int32_t index, IDXGIAdapter* adapter)
 {
-    if (index == 0)
+    if (index <= 0)
         return nullptr;
-    for (UINT i = 0;; ++i)
+    // Without an adapter the outputs are counted across all adapters in order.
+    int32_t counted = 0;
+    for (UINT a = 0;; ++a)
     {
-        IDXGIOutput* output = nullptr;
-        if (FAILED(adapter->EnumOutputs(i, &output)))
+        IDXGIAdapter* walked = adapter;
+        if (walked == nullptr && (s_Module.factory == nullptr || FAILED(s_Module.factory->EnumAdapters(a, &walked))))
             return nullptr;
-        if (static_cast<int32_t>(i) == index)
-            return output;
-        output->Release();
+        for (UINT i = 0;; ++i, ++counted)
+        {
+            IDXGIOutput* output = nullptr;
+            if (FAILED(walked->EnumOutputs(i, &output)))
+                break;
+            if (counted == index)
+            {
+                if (walked != adapter)
+                    walked->Release();
+                return output;
+            }
+            output->Release();
+        }
+        if (walked == adapter)
+            return nullptr;
+        walked->Release();
     }
 }

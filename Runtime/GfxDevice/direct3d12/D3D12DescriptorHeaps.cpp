@@ -273,3 +273,10 @@ void CreateNullDescriptors(D3D12CpuDescriptorPool& pool)
     g_D3D12NullDescriptors.unorderedAccess = pool.Allocate();
     device->CreateUnorderedAccessView(nullptr, nullptr, &access, g_D3D12NullDescriptors.unorderedAccess.handle);
 }
+
+void FreeNullDescriptors(D3D12CpuDescriptorPool& pool)
+{
+    for (D3D12CpuDescriptor* descriptor : {&g_D3D12NullDescriptors.constantBuffer, &g_D3D12NullDescriptors.texture,
+                                           &g_D3D12NullDescriptors.buffer, &g_D3D12NullDescriptors.unorderedAccess})
+        pool.Free(*descriptor);
+}

@@ -107,3 +107,5 @@ struct D3D12NullDescriptors
 };
 extern D3D12NullDescriptors g_D3D12NullDescriptors;
 void CreateNullDescriptors(D3D12CpuDescriptorPool& pool);
+// Gives the four back to the pool they came from; they read as empty after.
+void FreeNullDescriptors(D3D12CpuDescriptorPool& pool);

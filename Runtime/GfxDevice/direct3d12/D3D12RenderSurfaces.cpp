@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
@@ -35,6 +37,8 @@ constexpr int32_t kFlagSRGB = 0x4;
 constexpr int32_t kFlagFloatDepth = 0x8;
 constexpr int32_t kFlagRandomWrite = 0x10;
 constexpr int32_t kFlagAutoMips = 0x80;
+// The VR device's runtime may make the resource of such a surface.
+constexpr int32_t kFlagVR = 0x400;
 
 bool IsDepthFormat(int32_t format)
 {
@@ -98,6 +102,31 @@ D3D12CpuDescriptor WriteView(D3D12CpuDescriptorPool& pool, ID3D12Resource* resou
     D3D12CpuDescriptor view = pool.Allocate();
     if (view.heap != nullptr)
         GetD3D12Device()->CreateShaderResourceView(resource, &desc, view.handle);
+    return view;
+}
+
+// The unordered-access view of a random-write surface, in its linear format:
+// all slices of a 3D texture or a 2D array, else the 2D texture.
+D3D12CpuDescriptor WriteUnorderedView(D3D12CpuDescriptorPool& pool, ID3D12Resource* resource, DXGI_FORMAT format,
+                                      int32_t dimension, int32_t slices)
+{
+    D3D12_UNORDERED_ACCESS_VIEW_DESC desc = {};
+    desc.Format = format;
+    if (dimension == 3)
+    {
+        desc.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE3D;
+        desc.Texture3D = {0, 0, UINT(slices)};
+    }
+    else if (dimension == 5)
+    {
+        desc.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2DARRAY;
+        desc.Texture2DArray = {0, 0, UINT(slices), 0};
+    }
+    else
+        desc.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
+    D3D12CpuDescriptor view = pool.Allocate();
+    if (view.heap != nullptr)
+        GetD3D12Device()->CreateUnorderedAccessView(resource, nullptr, &desc, view.handle);
     return view;
 }
 
@@ -199,6 +228,34 @@ ID3D12Resource* CreateRenderTextureResource(int32_t width, int32_t height, int32
     return resource;
 }
 
+namespace
+{
+// The resource the VR runtime makes for an eye surface (it is given the
+// direct queue and the surface, and hands over one reference), known to the
+// submission queue as one of ours; null when the runtime makes none.
+ID3D12Resource* CreateVREyeResource(RenderSurface& surface)
+{
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    GfxDeviceD3D12* core = GetCoreDeviceD3D12();
+    if (vr == nullptr || core == nullptr)
+        return nullptr;
+    VREyeSurfaceDescription description;
+    description.textureId = surface.textureID.m_ID;
+    description.width = surface.width;
+    description.height = surface.height;
+    description.slices = std::max(surface.depth, 1);
+    description.samples = std::max(surface.samples, 1);
+    description.flags = uint32_t(surface.flags);
+    bool flag = false;
+    ID3D12Resource* resource = nullptr;
+    if (!vr->CreateEyeSurface(GetD3D12DirectQueue(), &surface, description, &flag, &resource) || resource == nullptr)
+        return nullptr;
+    core->GetSubmissionQueue()->RegisterResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
+    TrackNewResource(resource, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    return resource;
+}
+} // namespace
+
 bool GfxDeviceD3D12::CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format)
 {
     if (surface == nullptr || format < 0 || format >= kGraphicsCapsRenderTextureFormatCount ||
@@ -216,6 +273,8 @@ bool GfxDeviceD3D12::CreateColorRenderSurfacePlatform(RenderSurface* surface, in
                              : 1;
     color->mipCount = uint32_t(mips);
     const DXGI_FORMAT linear = GetRenderTextureDXGIFormat(format, false);
+    if (color->resource == nullptr && flags != 0 && (surface->flags & kFlagVR) != 0)
+        color->resource = CreateVREyeResource(*surface);
     if (color->resource == nullptr && flags != 0)
     {
         D3D12_CLEAR_VALUE clear = {};
@@ -238,13 +297,14 @@ bool GfxDeviceD3D12::CreateColorRenderSurfacePlatform(RenderSurface* surface, in
                   ShaderViewDesc(viewFormat, ShaderViewDimension(surface->dim, multisampled), UINT(slices), UINT(-1)));
     // Single-mip views of every level but the last, face by face, from which
     // the mip chain draws.
-    const int32_t faces = surface->dim == 4 ? 6 : 1;
+    const int32_t faces = GetMipChainFaceCount(surface);
+    const bool layered = surface->dim == 4 || surface->dim == 5;
     for (int32_t face = 0; mips > 1 && face < faces; ++face)
         for (int32_t mip = 0; mip < mips - 1; ++mip)
         {
             D3D12_SHADER_RESOURCE_VIEW_DESC desc = ShaderViewDesc(
-                linear, faces == 6 ? D3D12_SRV_DIMENSION_TEXTURE2DARRAY : D3D12_SRV_DIMENSION_TEXTURE2D, 1, 1);
-            if (faces == 6)
+                linear, layered ? D3D12_SRV_DIMENSION_TEXTURE2DARRAY : D3D12_SRV_DIMENSION_TEXTURE2D, 1, 1);
+            if (layered)
                 desc.Texture2DArray = {UINT(mip), 1, UINT(face), 1, 0, 0.0f};
             else
                 desc.Texture2D.MostDetailedMip = UINT(mip);
@@ -255,6 +315,8 @@ bool GfxDeviceD3D12::CreateColorRenderSurfacePlatform(RenderSurface* surface, in
     D3D12TextureRecord* record =
         m_TextureManager->AddTextureRecord(surface->textureID, color->resource, view, D3D12TextureRecord::kCommitted);
     record->surface = surface;
+    if ((surface->flags & kFlagRandomWrite) != 0)
+        record->secondView = WriteUnorderedView(pool, color->resource, linear, surface->dim, slices);
     return true;
 }
 
@@ -317,10 +379,14 @@ void GfxDeviceD3D12::DestroyRenderSurfacePlatform(RenderSurface* surface)
     if (surface->textureID.m_ID != 0)
         if (D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(surface->textureID))
         {
-            if (record->view.heap != nullptr)
-                m_TextureManager->GetCpuDescriptorPool().Free(record->view);
+            for (D3D12CpuDescriptor* view : {&record->view, &record->secondView})
+                if (view->heap != nullptr)
+                    m_TextureManager->GetCpuDescriptorPool().Free(*view);
             m_TextureManager->RemoveTextureRecord(surface->textureID);
         }
+    if ((surface->flags & kFlagVR) != 0 && surface->colorSurface != 0)
+        if (VRDeviceInterface* vr = GetVRDeviceInterface())
+            vr->DestroyEyeSurface(surface);
     if (depth->resource != nullptr && m_CurrentFrame != nullptr)
         m_CurrentFrame->PushRelease(depth->resource);
     depth->resource = nullptr;
@@ -384,8 +450,15 @@ void GfxDeviceD3D12::GenerateRenderSurfaceMips(RenderSurfaceHandle handle)
     auto* color = static_cast<D3D12ColorSurface*>(handle.object);
     if (color == nullptr || color->colorSurface == 0 || (color->flags & kFlagMips) == 0 || color->views.Empty())
         return;
-    for (int32_t face = 0; face < (color->dim == 4 ? 6 : 1); ++face)
-        GenerateMipChain(*this, color, color->dim == 4 ? face : -1);
+    for (int32_t face = 0; face < GetMipChainFaceCount(color); ++face)
+        GenerateMipChain(*this, color, face);
+}
+
+int32_t GetMipChainFaceCount(const RenderSurface* surface)
+{
+    if (surface->dim == 4)
+        return 6;
+    return surface->dim == 5 ? std::max(surface->depth, 1) : 1;
 }
 
 bool NeedsMipGeneration(const RenderSurface* surface)
@@ -401,13 +474,27 @@ void GenerateMipChain(GfxDeviceD3D12Base& recorder, D3D12ColorSurface* surface, 
     if (core == nullptr || context == nullptr || surface == nullptr || surface->resource == nullptr ||
         surface->views.Empty())
         return;
-    face = std::clamp(face, 0, 5);
+    const int32_t faces = GetMipChainFaceCount(surface);
+    const bool layered = surface->dim == 4 || surface->dim == 5;
+    face = std::clamp(face, 0, faces - 1);
     const int32_t count = MipCount3D(surface->width, surface->height, 1);
-    const int32_t faces = surface->dim == 4 ? 6 : 1;
-    if (count < 2 || face >= faces)
+    if (count < 2 || surface->views.Size() < size_t(faces * (count - 1)) * 2)
         return;
     context->TrackResourceState(surface->resource, D3D12_RESOURCE_STATE_RENDER_TARGET);
     ID3D12Device* device = GetD3D12Device();
+    // vkd3d reads a one-slice view of a cube or an array as an array, which
+    // the 2D blit program cannot sample: their faces go through a 2D scratch
+    // chain of their own.
+    ID3D12Resource* scratch = nullptr;
+    if (layered)
+    {
+        scratch = CreateRenderTextureResource(surface->width, surface->height, 1, D3D12_RESOURCE_FLAG_NONE, 2, 1,
+                                              nullptr, count, DXGI_FORMAT(surface->viewFormats[1]));
+        if (scratch == nullptr)
+            return;
+        context->TrackResourceState(scratch, D3D12_RESOURCE_STATE_COMMON);
+        context->TrackResourceState(scratch, D3D12_RESOURCE_STATE_COPY_DEST);
+    }
     const float uv[4] = {0.0f, 1.0f, 1.0f, 0.0f};
     for (int32_t d = 1; d < count; ++d)
     {
@@ -418,7 +505,7 @@ void GenerateMipChain(GfxDeviceD3D12Base& recorder, D3D12ColorSurface* surface, 
         D3D12_CPU_DESCRIPTOR_HANDLE target = {heap->cpuStart.ptr + SIZE_T(heap->used++) * heap->increment};
         D3D12_RENDER_TARGET_VIEW_DESC desc = {};
         desc.Format = DXGI_FORMAT(surface->viewFormats[1]);
-        if (faces == 6)
+        if (layered)
         {
             desc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
             desc.Texture2DArray = {UINT(d), UINT(face), 1, 0};
@@ -430,16 +517,47 @@ void GenerateMipChain(GfxDeviceD3D12Base& recorder, D3D12ColorSurface* surface, 
         }
         device->CreateRenderTargetView(surface->resource, &desc, target);
         const UINT below = UINT(face * count + d - 1);
-        // The shader-read state (not the generic read of every reading
-        // kind): vkd3d's views expect the shader-read layout.
-        context->Transition(surface->resource, D3D12_RESOURCE_STATE_RENDER_TARGET,
-                            D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, below);
-        const D3D12CpuDescriptor source = ReadView(*surface, size_t(face * (count - 1) + d - 1));
-        core->GetBlitter().Blit(*context, *recorder.GetCurrentFrameRecord(), core->GetFreeRecord(), source.handle,
-                                target, desc.Format, uint32_t(std::max(surface->width >> d, 1)),
-                                uint32_t(std::max(surface->height >> d, 1)), uv);
-        context->Transition(surface->resource, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                            D3D12_RESOURCE_STATE_RENDER_TARGET, below);
+        if (scratch == nullptr)
+        {
+            // The shader-read state (not the generic read of every reading
+            // kind): vkd3d's views expect the shader-read layout.
+            context->Transition(surface->resource, D3D12_RESOURCE_STATE_RENDER_TARGET,
+                                D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, below);
+            const D3D12CpuDescriptor source = ReadView(*surface, size_t(face * (count - 1) + d - 1));
+            core->GetBlitter().Blit(*context, *recorder.GetCurrentFrameRecord(), core->GetFreeRecord(), source.handle,
+                                    target, desc.Format, uint32_t(std::max(surface->width >> d, 1)),
+                                    uint32_t(std::max(surface->height >> d, 1)), uv);
+            context->Transition(surface->resource, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                                D3D12_RESOURCE_STATE_RENDER_TARGET, below);
+            continue;
+        }
+        // The level above is copied into the scratch chain, whose level the
+        // blit reads as a 2D texture.
+        context->Transition(surface->resource, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE,
+                            below);
+        D3D12_TEXTURE_COPY_LOCATION from = {};
+        from.pResource = surface->resource;
+        from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        from.SubresourceIndex = below;
+        D3D12_TEXTURE_COPY_LOCATION to = {};
+        to.pResource = scratch;
+        to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        to.SubresourceIndex = UINT(d - 1);
+        context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+        context->Transition(surface->resource, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET,
+                            below);
+        context->Transition(scratch, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                            UINT(d - 1));
+        D3D12_SHADER_RESOURCE_VIEW_DESC level =
+            ShaderViewDesc(DXGI_FORMAT(surface->viewFormats[1]), D3D12_SRV_DIMENSION_TEXTURE2D, 1, 1);
+        level.Texture2D.MostDetailedMip = UINT(d - 1);
+        core->GetBlitter().BlitView(*context, *recorder.GetCurrentFrameRecord(), core->GetFreeRecord(), scratch, level,
+                                    target, desc.Format, uint32_t(std::max(surface->width >> d, 1)),
+                                    uint32_t(std::max(surface->height >> d, 1)), uv);
+        context->Transition(scratch, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_DEST,
+                            UINT(d - 1));
     }
+    if (scratch != nullptr)
+        recorder.GetCurrentFrameRecord()->PushRelease(scratch);
     recorder.InvalidateTargets();
 }

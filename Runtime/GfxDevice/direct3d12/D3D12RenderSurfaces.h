@@ -24,8 +24,11 @@ ID3D12Resource* CreateRenderTextureResource(int32_t width, int32_t height, int32
 void TrackNewResource(ID3D12Resource* resource, D3D12_RESOURCE_STATES state);
 // A colour surface whose lower mips are drawn whenever it stops being a target.
 bool NeedsMipGeneration(const RenderSurface* surface);
-// Draws levels 1 and below of one face (-1: the first), each from the level
-// above, on the recorder's current context.
+// The faces whose chains are drawn separately: six for a cube, every slice
+// of a 2D array, else one.
+int32_t GetMipChainFaceCount(const RenderSurface* surface);
+// Draws levels 1 and below of one face or array slice (-1: the first), each
+// from the level above, on the recorder's current context.
 void GenerateMipChain(GfxDeviceD3D12Base& recorder, D3D12ColorSurface* surface, int32_t face);
 // A single-sample texture of a render-texture format in the resolve
 // destination state, owned by the caller; null when it cannot be made.

@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Window/Displays.h"
+#include "Runtime/Shell/Window/MainWindow.h"
 
 struct DeviceBlendState
 {
@@ -176,6 +177,8 @@ bool GfxDeviceD3D12::Initialize()
     CreateDescriptorAllocators();
     CreateSamplerCache();
     m_TextureManager = new D3D12TextureManager();
+    // What unbound slots read: written once, from the view pool.
+    CreateNullDescriptors(m_TextureManager->GetCpuDescriptorPool());
     GetScratchAllocator().RetireFrame(0, kFrameCount);
     AdvanceDescriptorAllocators(0, kFrameCount);
     return true;
@@ -232,6 +235,8 @@ GfxDeviceD3D12::~GfxDeviceD3D12()
                 record->sampler.Release();
                 GetTextureRecordPool().FreeRecord(record);
             });
+    if (m_TextureManager != nullptr)
+        FreeNullDescriptors(m_TextureManager->GetCpuDescriptorPool());
     delete m_TextureManager;
     m_TextureManager = nullptr;
     m_Blitter.ReleaseAll();
@@ -668,8 +673,30 @@ bool GfxDeviceD3D12::SetWindowSwapChain(const SwapChainParams* window, int32_t* 
     const uint32_t height = static_cast<uint32_t>(window->height > 0 ? window->height : window->windowHeight);
     if (width == 0 || height == 0)
         return false;
-    return m_SwapChain->Reset(width, height, width, height, 0, false, false,
-                              static_cast<uint32_t>(window->vSyncCount > 0 ? window->vSyncCount : 0), false);
+    const uint32_t syncInterval = static_cast<uint32_t>(window->vSyncCount > 0 ? window->vSyncCount : 0);
+    const bool onWindow = window->display != nullptr && window->window != 0;
+    if (onWindow && (window->display != m_WindowDisplay || window->window != m_Window))
+    {
+        // The main swap chain moves onto the window; a window that cannot be
+        // shown on keeps the one there is.
+        DXGIWindow target = {window->display, window->window};
+        D3D12SwapChain* swapChain = new D3D12SwapChain(D3D12SwapChain::kAllowExclusive, *m_SubmissionQueue);
+        if (!swapChain->CreateSwapChain(&target, width, height, false, nullptr) ||
+            !swapChain->Reset(0, 0, width, height, 0, false, false, syncInterval, true))
+        {
+            delete swapChain;
+            return false;
+        }
+        Finish();
+        delete m_SwapChain;
+        m_SwapChain = swapChain;
+        m_WindowDisplay = window->display;
+        m_Window = window->window;
+        SetBackBufferColorDepthSurface(&m_SwapChain->GetColorSurface(), &m_SwapChain->GetDepthSurface());
+        m_SwapChain->MakeSurfacesCurrent();
+        return true;
+    }
+    return m_SwapChain->Reset(width, height, width, height, 0, false, false, syncInterval, false);
 }
 
 bool GfxDeviceD3D12::ResizeWindowSwapChain(int32_t width, int32_t height)
@@ -694,17 +721,34 @@ bool GfxDeviceD3D12::ActivateDisplay(int32_t displayIndex)
     output->Release();
     const uint32_t width = static_cast<uint32_t>(info->systemWidth > 0 ? info->systemWidth : kInitialWidth);
     const uint32_t height = static_cast<uint32_t>(info->systemHeight > 0 ? info->systemHeight : kInitialHeight);
+    // The display's own popup window, where the display shows.
+    PlatformWindow* window = PlatformWindowFactorySeam().Get().MakeWindow();
+    PlatformWindowDesc desc;
+    desc.width = static_cast<int32_t>(width);
+    desc.height = static_cast<int32_t>(height);
+    desc.style = kWindowStylePopup | kWindowStyleVisible;
+    desc.title = "Sorvi Secondary Display";
+    std::string error;
+    if (window == nullptr || !window->Create(desc, error))
+    {
+        delete window;
+        return false;
+    }
+    window->SetPlacement({info->left, info->top, desc.width, desc.height}, kWindowZOrderTop, true);
+    info->window = window;
+    DXGIWindow target = {window->GetNativeDisplay(), static_cast<unsigned long>(window->GetNativeWindow())};
     D3D12SwapChain* swapChain = new D3D12SwapChain(0, *m_SubmissionQueue);
-    if (!swapChain->CreateSwapChain(nullptr, width, height, false, nullptr) ||
+    if (!swapChain->CreateSwapChain(target.display != nullptr ? &target : nullptr, width, height, false, nullptr) ||
         !swapChain->Reset(0, 0, width, height, static_cast<uint32_t>(info->refreshRate), false, false,
                           m_SwapChain->GetSyncInterval(), true))
     {
         // A failed try leaves nothing behind, so a later one can succeed.
         delete swapChain;
+        DestroyDisplayWindow(displayIndex, window);
         record = {};
         return false;
     }
-    record = {displayIndex, static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr, swapChain};
+    record = {displayIndex, static_cast<int32_t>(width), static_cast<int32_t>(height), window, swapChain};
     return true;
 }
 
@@ -736,6 +780,17 @@ void GfxDeviceD3D12::DestroySecondaryDisplays()
     for (SecondaryDisplay& display : m_SecondaryDisplays)
     {
         delete display.swapChain;
+        if (display.window != nullptr)
+            DestroyDisplayWindow(display.index, static_cast<PlatformWindow*>(display.window));
         display = {};
     }
+}
+
+void GfxDeviceD3D12::DestroyDisplayWindow(int32_t displayIndex, PlatformWindow* window)
+{
+    DisplayInfo* info = GetDisplayInfo(displayIndex);
+    if (info != nullptr && info->window == window)
+        info->window = nullptr;
+    window->Destroy();
+    delete window;
 }

@@ -25,6 +25,7 @@ class D3D12GpuProgram;
 class D3D12SwapChain;
 class D3D12TextureManager;
 class D3D12UploadContext;
+class PlatformWindow;
 class GfxDeviceD3D12;
 
 // The state a recording device keeps for its next draw. Pipeline states are
@@ -65,6 +66,9 @@ struct D3D12PipelineStateTracker
     RenderSurface* colors[8] = {};
     RenderSurface* depthSurface = nullptr;
     int32_t colorCount = 0;
+    // The cube face and array slice the targets were bound at (-1: all).
+    int32_t cubemapFace = -1;
+    int32_t depthSlice = -1;
     // False once the render targets must be bound again.
     bool targetsApplied = false;
 
@@ -349,6 +353,8 @@ private:
         uint64_t fenceValue = 3;
         D3D12FrameRecord* record = nullptr;
     };
+    // Clears the display's record of the window, then destroys it.
+    static void DestroyDisplayWindow(int32_t displayIndex, PlatformWindow* window);
     struct SecondaryDisplay
     {
         int32_t index = 0;
@@ -410,6 +416,9 @@ private:
     ID3D12CommandSignature* m_DrawIndexedIndirectSignature = nullptr;
     ID3D12CommandSignature* m_DispatchIndirectSignature = nullptr;
     D3D12SwapChain* m_SwapChain = nullptr;
+    // The X11 window the main swap chain shows in; empty while headless.
+    void* m_WindowDisplay = nullptr;
+    unsigned long m_Window = 0;
     D3D12Fence* m_FrameFence = nullptr;
     D3D12Fence* m_CopyFence = nullptr;
     D3D12UploadContext* m_UploadContext = nullptr;

@@ -335,10 +335,22 @@ void GfxDeviceD3D12Base::SetRenderTargets(const RenderTargetSetup* setup)
         bool kept = false;
         for (int k = 0; k < count; ++k)
             kept = kept || setup->color[k] == outgoing;
-        if (!kept && NeedsMipGeneration(outgoing))
-            GenerateMipChain(*this, static_cast<D3D12ColorSurface*>(outgoing), -1);
+        if (kept || !NeedsMipGeneration(outgoing))
+            continue;
+        auto* surface = static_cast<D3D12ColorSurface*>(outgoing);
+        // A 2D array bound whole gets every slice's chain; otherwise the
+        // bound face or slice gets its own.
+        if (surface->dim == 5 && GetMipChainFaceCount(surface) > 1 && m_Tracker.depthSlice < 0)
+            for (int32_t slice = 0; slice < GetMipChainFaceCount(surface); ++slice)
+                GenerateMipChain(*this, surface, slice);
+        else
+            GenerateMipChain(*this, surface,
+                             surface->dim == 4 ? m_Tracker.cubemapFace
+                                               : (surface->dim == 5 ? m_Tracker.depthSlice : -1));
     }
     m_Tracker.colorCount = count;
+    m_Tracker.cubemapFace = setup->cubemapFace;
+    m_Tracker.depthSlice = setup->depthSlice;
     for (int i = 0; i < 8; ++i)
         m_Tracker.colors[i] = i < count ? setup->color[i] : nullptr;
     m_Tracker.depthSurface = setup->depth;

@@ -26,6 +26,7 @@ struct Vkd3dModule
     PFN_vkd3d_instance_get_vk_instance getVkInstance = nullptr;
     PFN_vkd3d_create_device createDevice = nullptr;
     PFN_vkd3d_serialize_root_signature serializeRootSignature = nullptr;
+    Vkd3dPresentEntries present;
 };
 Vkd3dModule s_Vkd3d;
 // Stands for "dxgi.dll" while the Vulkan loader is loaded for it.
@@ -107,6 +108,14 @@ HRESULT STDMETHODCALLTYPE CreateDeviceEntry(IUnknown* adapter, D3D_FEATURE_LEVEL
     instanceInfo.pfn_signal_event = &SignalEvent;
     instanceInfo.wchar_size = 2;
     instanceInfo.pfn_vkGetInstanceProcAddr = &HookedGetInstanceProcAddr;
+    // Presentation on an X11 window, where the loader has it; a machine
+    // without a window system still gets its device.
+    static const char* const kInstanceExtensions[] = {"VK_KHR_surface", "VK_KHR_xlib_surface"};
+    vkd3d_optional_instance_extensions_info optionalInstance = {};
+    optionalInstance.type = VKD3D_STRUCTURE_TYPE_OPTIONAL_INSTANCE_EXTENSIONS_INFO;
+    optionalInstance.extensions = kInstanceExtensions;
+    optionalInstance.extension_count = 2;
+    instanceInfo.next = &optionalInstance;
     vkd3d_instance* instance = nullptr;
     HRESULT result = s_Vkd3d.createInstance(&instanceInfo, &instance);
     if (FAILED(result))
@@ -130,6 +139,12 @@ HRESULT STDMETHODCALLTYPE CreateDeviceEntry(IUnknown* adapter, D3D_FEATURE_LEVEL
     deviceInfo.instance = instance;
     deviceInfo.vk_physical_device = devices[index];
     deviceInfo.adapter_luid.LowPart = index;
+    static const char* const kDeviceExtensions[] = {"VK_KHR_swapchain"};
+    vkd3d_optional_device_extensions_info optionalDevice = {};
+    optionalDevice.type = VKD3D_STRUCTURE_TYPE_OPTIONAL_DEVICE_EXTENSIONS_INFO;
+    optionalDevice.extensions = kDeviceExtensions;
+    optionalDevice.extension_count = 1;
+    deviceInfo.next = &optionalDevice;
     result = s_Vkd3d.createDevice(&deviceInfo, iid, device);
     // The device keeps the instance alive as long as it needs it.
     s_Vkd3d.instanceDecref(instance);
@@ -156,15 +171,28 @@ void* LoadD3D12Module()
         !ResolveInto(s_Vkd3d.instanceDecref, "vkd3d_instance_decref") ||
         !ResolveInto(s_Vkd3d.getVkInstance, "vkd3d_instance_get_vk_instance") ||
         !ResolveInto(s_Vkd3d.createDevice, "vkd3d_create_device") ||
-        !ResolveInto(s_Vkd3d.serializeRootSignature, "vkd3d_serialize_root_signature") || !LoadVulkanLibrary())
+        !ResolveInto(s_Vkd3d.serializeRootSignature, "vkd3d_serialize_root_signature") ||
+        !ResolveInto(s_Vkd3d.present.getVkDevice, "vkd3d_get_vk_device") ||
+        !ResolveInto(s_Vkd3d.present.getVkPhysicalDevice, "vkd3d_get_vk_physical_device") ||
+        !ResolveInto(s_Vkd3d.present.instanceFromDevice, "vkd3d_instance_from_device") ||
+        !ResolveInto(s_Vkd3d.present.getQueueFamilyIndex, "vkd3d_get_vk_queue_family_index") ||
+        !ResolveInto(s_Vkd3d.present.acquireQueue, "vkd3d_acquire_vk_queue") ||
+        !ResolveInto(s_Vkd3d.present.releaseQueue, "vkd3d_release_vk_queue") ||
+        !ResolveInto(s_Vkd3d.present.createImageResource, "vkd3d_create_image_resource") || !LoadVulkanLibrary())
     {
         library.Close(s_Vkd3d.library);
         s_Vkd3d = {};
         return nullptr;
     }
+    s_Vkd3d.present.getVkInstance = s_Vkd3d.getVkInstance;
     return &s_Vkd3d;
 }
 } // namespace
+
+const Vkd3dPresentEntries* GetVkd3dPresentEntries()
+{
+    return s_Vkd3d.library != nullptr ? &s_Vkd3d.present : nullptr;
+}
 
 void* SystemD3D12LibraryInterface::Open(const char* name)
 {

@@ -17,6 +17,22 @@ void* LoadPlatformLibrary(const char* name);
 void* GetPlatformProcAddress(void* library, const char* name);
 void FreePlatformLibrary(void* library);
 
+// vkd3d's ways to the Vulkan objects under its device and queues, which the
+// swap chain presents with.
+struct Vkd3dPresentEntries
+{
+    PFN_vkd3d_get_vk_device getVkDevice = nullptr;
+    PFN_vkd3d_get_vk_physical_device getVkPhysicalDevice = nullptr;
+    PFN_vkd3d_instance_from_device instanceFromDevice = nullptr;
+    PFN_vkd3d_instance_get_vk_instance getVkInstance = nullptr;
+    PFN_vkd3d_get_vk_queue_family_index getQueueFamilyIndex = nullptr;
+    PFN_vkd3d_acquire_vk_queue acquireQueue = nullptr;
+    PFN_vkd3d_release_vk_queue releaseQueue = nullptr;
+    PFN_vkd3d_create_image_resource createImageResource = nullptr;
+};
+// Null while "d3d12.dll" is not loaded.
+const Vkd3dPresentEntries* GetVkd3dPresentEntries();
+
 typedef HRESULT(STDMETHODCALLTYPE* PFN_D3D12_CREATE_DEVICE_ENTRY)(IUnknown* adapter, D3D_FEATURE_LEVEL minimum,
                                                                   REFIID iid, void** device);
 typedef HRESULT(STDMETHODCALLTYPE* PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY)(const D3D12_ROOT_SIGNATURE_DESC* desc,

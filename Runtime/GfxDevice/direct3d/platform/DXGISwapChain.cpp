@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
 
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
+#include "Runtime/GfxDevice/direct3d/platform/DXGIWindowPresenter.h"
 
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ public:
             m_Allocator->Release();
         if (m_Fence != nullptr)
             m_Fence->Release();
+        delete m_Presenter;
         m_Queue->Release();
         m_Device->Release();
     }
@@ -50,6 +52,13 @@ public:
     {
         if (syncInterval > 4)
             return DXGI_ERROR_INVALID_CALL;
+        if (m_Presenter != nullptr)
+        {
+            const HRESULT shown = m_Presenter->Present(m_Current, syncInterval);
+            if (FAILED(shown))
+                return shown;
+            m_Record.presentMode = m_Presenter->GetPresentMode();
+        }
         ++m_Record.presentCount;
         m_Record.lastPresentFlags = flags;
         m_Record.lastSyncInterval = syncInterval;
@@ -98,9 +107,23 @@ public:
         return S_OK;
     }
     UINT STDMETHODCALLTYPE GetCurrentBackBufferIndex() override { return m_Current; }
+    ID3D12Device* GetDevice() const { return m_Device; }
+    ID3D12CommandQueue* GetQueue() const { return m_Queue; }
 
     HRESULT CreateBuffers()
     {
+        if (m_Presenter != nullptr)
+        {
+            const HRESULT made = m_Presenter->CreateBuffers(m_Desc, m_Buffers, kBufferCount);
+            if (FAILED(made))
+            {
+                ReleaseBuffers();
+                return made;
+            }
+            m_Current = 0;
+            ++m_Record.bufferCreations;
+            return InitializeLayouts();
+        }
         D3D12_RESOURCE_DESC desc = {};
         desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
         desc.Width = m_Desc.Width;
@@ -193,6 +216,8 @@ private:
                 buffer->Release();
             buffer = nullptr;
         }
+        if (m_Presenter != nullptr)
+            m_Presenter->ReleaseBuffers();
     }
 
     ID3D12Device* m_Device;
@@ -205,6 +230,9 @@ private:
     DXGIWindow m_Window;
     ID3D12Resource* m_Buffers[kBufferCount] = {};
     UINT m_Current = 0;
+
+public:
+    DXGIWindowPresenter* m_Presenter = nullptr;
 };
 
 DXGISwapChainImpl* FindOurs(IUnknown* swapChain)
@@ -238,6 +266,16 @@ HRESULT CreateSwapChainForHwnd(IUnknown* queue, DXGIWindowHandle window, const D
     device->Release();
     direct->Release();
     made->m_Record.exclusive = fullscreen != nullptr && fullscreen->Windowed == FALSE;
+    if (!made->m_Record.headless)
+    {
+        // A window that cannot be shown on is refused, not drawn in unseen.
+        made->m_Presenter = DXGIWindowPresenter::Create(made->GetDevice(), made->GetQueue(), *window);
+        if (made->m_Presenter == nullptr)
+        {
+            made->Release();
+            return DXGI_ERROR_UNSUPPORTED;
+        }
+    }
     const HRESULT result = made->CreateBuffers();
     if (FAILED(result))
     {

@@ -5,8 +5,11 @@
 // The swap chain of our DXGI layer. It keeps three Direct3D 12 back buffers
 // of its own (created in the common state, the presentable one), so the
 // back-buffer index always runs (i + 1) mod 3 after each Present1, whatever a
-// window system would do. Without a window it has nothing to show: Present1
-// only counts, and the back buffers stay readable. Exclusive full screen,
+// window system would do. On an X11 window Present1 shows the current buffer
+// through a Vulkan swap chain (DXGIWindowPresenter.h) in FIFO for a sync
+// interval of 1 or more, for 0 IMMEDIATE where offered, else MAILBOX, else
+// FIFO. Without a window it has nothing to show: Present1 only counts, and
+// the back buffers stay readable. Exclusive full screen,
 // ResizeTarget and MakeWindowAssociation only keep what they were told.
 
 constexpr UINT DXGI_USAGE_SHADER_INPUT = 0x10;
@@ -113,6 +116,9 @@ struct DXGISwapChainRecord
     uint32_t windowAssociation = 0;
     bool exclusive = false;
     bool headless = true;
+    // The window's Vulkan present mode (VkPresentModeKHR); -1 when headless
+    // or before the first present.
+    int presentMode = -1;
 };
 bool GetDXGISwapChainRecord(IUnknown* swapChain, DXGISwapChainRecord& record);
 // The factory's MakeWindowAssociation, kept in the record above.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
@@ -12,11 +14,20 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Caps.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
 #include "Runtime/Objects/PluginPreload.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Runtime/Shell/Window/DisplayBackend.h"
+#include "Runtime/Shell/Window/Displays.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
+
+// Last: Xlib's macros would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -142,6 +153,87 @@ void RunClear(GfxDeviceD3D12& device)
     GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
     ReportGLChildValue("noSyncPresentFlags", record.lastPresentFlags);
     ReportGLChildValue("displayBeyondOutputs", device.ActivateDisplay(7) ? 1 : 0);
+}
+
+// The window's centre pixel as RGB, or -1 when it cannot be read.
+long long ReadWindowPixel(Display* display, Window window)
+{
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return -1;
+    const long long value = static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF);
+    XDestroyImage(pixels);
+    return value;
+}
+
+// The main swap chain moved onto a 640x480 window: red and then green
+// cleared and presented, with vertical sync and without.
+void RunWindow(GfxDeviceD3D12& device)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    SwapChainParams params;
+    params.display = display;
+    params.window = window;
+    params.width = 640;
+    params.height = 480;
+    int32_t values[3] = {};
+    struct Step
+    {
+        int32_t vSync;
+        ColorRGBA color;
+        const char* name;
+    };
+    for (const Step& step : {Step{1, {1.0f, 0.0f, 0.0f, 1.0f}, "sync"}, Step{0, {0.0f, 1.0f, 0.0f, 1.0f}, "nosync"}})
+    {
+        params.vSyncCount = step.vSync;
+        ReportGLChildValue((std::string(step.name) + "OnWindow").c_str(),
+                           device.SetWindowSwapChain(&params, values) ? 1 : 0);
+        std::vector<uint64_t> indices;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            indices.push_back(device.GetSwapChain()->GetCurrentIndex());
+            RenderSurface* color = device.GetBackBufferColorSurface().object;
+            SetRenderTargetsFromSurfaces(device, 1, &color, device.GetBackBufferDepthSurface().object, 0, -1, -1, 0);
+            device.Clear(7, &step.color, 1.0f, 0);
+            device.PresentFrame();
+        }
+        device.Finish();
+        ReportGLChildValue((std::string(step.name) + "Indices").c_str(), Join(indices));
+        ReportGLChildValue((std::string(step.name) + "Pixel").c_str(), ReadWindowPixel(display, window));
+        DXGISwapChainRecord record;
+        GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
+        ReportGLChildValue((std::string(step.name) + "Record").c_str(), std::to_string(record.headless ? 1 : 0) + " " +
+                                                                            std::to_string(record.presentMode) + " " +
+                                                                            std::to_string(record.presentCount));
+    }
+    // Display 1 opens its own window through the window layer and shows
+    // what is drawn while it is the active display; a second try fails.
+    ReportGLChildValue("secondaryActivated", device.ActivateDisplay(1) ? 1 : 0);
+    ReportGLChildValue("secondaryAgain", device.ActivateDisplay(1) ? 1 : 0);
+    DisplayInfo* info = GetDisplayInfo(1);
+    PlatformWindow* secondary = info != nullptr ? info->window : nullptr;
+    if (secondary != nullptr && device.SetActiveDisplay(1))
+    {
+        const ColorRGBA blue = {0.0f, 0.0f, 1.0f, 1.0f};
+        device.Clear(7, &blue, 1.0f, 0);
+        device.SetActiveDisplay(0);
+        device.PresentFrame();
+        device.Finish();
+        ReportGLChildValue("secondaryPixel", ReadWindowPixel(static_cast<Display*>(secondary->GetNativeDisplay()),
+                                                             static_cast<Window>(secondary->GetNativeWindow())));
+    }
+    // The swap chains go before their windows.
+    device.~GfxDeviceD3D12();
+    LabelFree(&device, kMemGfxDevice);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
 }
 
 void RunState(GfxDeviceD3D12& device)
@@ -311,10 +403,28 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
     } host;
     host.on = jobs;
     ScopedSeamInstall<GfxDeviceHostInterface> installHost(GfxDeviceHostSeam(), &host);
+    // The window scenario's machine has two monitors; the second one covers
+    // the first, so that its window lies inside the test's 640x480 screen.
+    DisplayBackend& previousDisplays = GetDisplayBackend();
+    HeadlessDisplayBackend monitors;
+    monitors.AddMonitor("Left", 0, 0, 640, 480);
+    monitors.AddMonitor("Second", 0, 0, 640, 480);
+    if (scenario == "window")
+    {
+        SetDisplayBackend(&monitors);
+        EnumerateDisplays(monitors);
+    }
     GfxDevice* made = CreateGfxDeviceD3D12();
     ASSERT_NE(made, nullptr);
     auto* device = static_cast<GfxDeviceD3D12*>(made);
     ReportGLChildValue("pluginDeviceType", GetPluginDeviceType());
+    // Four distinct null descriptors stand in for unbound slots.
+    std::set<SIZE_T> nulls;
+    for (const D3D12CpuDescriptor* null : {&g_D3D12NullDescriptors.constantBuffer, &g_D3D12NullDescriptors.texture,
+                                           &g_D3D12NullDescriptors.buffer, &g_D3D12NullDescriptors.unorderedAccess})
+        if (null->heap != nullptr && null->handle.ptr != 0)
+            nulls.insert(null->handle.ptr);
+    ReportGLChildValue("nullDescriptors", static_cast<long long>(nulls.size()));
     ReportGLChildValue("nativeJobs", device->UsesNativeGraphicsJobs() ? 1 : 0);
     ReportGLChildValue("threadedQueue", device->GetSubmissionQueue()->IsThreaded() ? 1 : 0);
     if (scenario == "frames")
@@ -330,10 +440,21 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
         RunPipelines(*device);
     else if (scenario == "jobs")
         RunJobs(*device);
-    device->~GfxDeviceD3D12();
-    LabelFree(device, kMemGfxDevice);
+    if (scenario == "window")
+        RunWindow(*device);
+    else
+    {
+        device->~GfxDeviceD3D12();
+        LabelFree(device, kMemGfxDevice);
+    }
     ReportGLChildValue("coreAfterDestruction", GetCoreDeviceD3D12() == nullptr ? 1 : 0);
+    ReportGLChildValue("nullDescriptorsAfter", g_D3D12NullDescriptors.texture.heap == nullptr ? 0 : 1);
     ReportGLChildValue("messengers", hook.created);
+    if (scenario == "window")
+    {
+        SetDisplayBackend(&previousDisplays);
+        EnumerateDisplays(previousDisplays);
+    }
     if (jobs)
         ShutdownJobSystem();
 }
@@ -363,6 +484,8 @@ TEST(D3D12DeviceTest, FramesClearPresentCapsAndStateInEveryThreadingMode)
         EXPECT_EQ(r.Get("threadedQueue"), mode == "-force-gfx-direct" ? "0" : "1");
         EXPECT_EQ(r.Get("nativeJobs"), mode == "-force-gfx-jobs" ? "1" : "0");
         EXPECT_EQ(r.Get("coreAfterDestruction"), "1");
+        EXPECT_EQ(r.Get("nullDescriptors"), "4");
+        EXPECT_EQ(r.Get("nullDescriptorsAfter"), "0");
         // The summary, line by line.
         const std::string summary =
             "Direct3D:\n    Version:         Direct3D 12 [level 11.0]\n    Renderer:        " + VulkanDeviceLine(r) +
@@ -441,4 +564,37 @@ TEST(D3D12DeviceTest, GraphicsJobsReuseTheirContextDevices)
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
     EXPECT_EQ(r.Get("nativeJobs"), "1");
     EXPECT_EQ(r.Get("contextDevices"), "3 3");
+}
+
+TEST(D3D12DeviceTest, TheSwapChainPresentsClearedFramesOnAWindow)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    for (const std::string& mode : kModes)
+    {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> environment = D3D12Environment("window", mode);
+        environment.push_back("DISPLAY=" + xvfb.Display());
+        const GLChildResult r = RunGLChildTest("D3D12DeviceChild.DISABLED_Scenario", environment);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+        EXPECT_EQ(r.Get("coreAfterDestruction"), "1");
+        EXPECT_EQ(r.Get("syncOnWindow"), "1") << r.output;
+        EXPECT_EQ(r.Get("nosyncOnWindow"), "1");
+        // The index runs (i + 1) mod 3 whatever order the window's images come in.
+        EXPECT_EQ(r.Get("syncIndices"), "0 1 2 0");
+        EXPECT_EQ(r.Get("nosyncIndices"), "0 1 2 0");
+        // The window shows the red frame as RGB, then the green one.
+        EXPECT_EQ(r.Get("syncPixel"), std::to_string(0xFF0000)) << r.output;
+        EXPECT_EQ(r.Get("nosyncPixel"), std::to_string(0x00FF00));
+        // FIFO (2) with vertical sync; without it IMMEDIATE (0) where offered, else MAILBOX (1).
+        EXPECT_EQ(r.Get("syncRecord"), "0 2 4");
+        const std::string unsynced = r.Get("nosyncRecord");
+        EXPECT_TRUE(unsynced == "0 0 8" || unsynced == "0 1 8") << unsynced;
+        EXPECT_EQ(r.Get("secondaryActivated"), "1") << r.output;
+        EXPECT_EQ(r.Get("secondaryAgain"), "0");
+        EXPECT_EQ(r.Get("secondaryPixel"), std::to_string(0x0000FF));
+    }
 }

@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Tools/Testing/PlayerRunSupport.h"
+
+// Last: Xlib's macros would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -70,6 +75,43 @@ ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description
     return result;
 }
 
+// The centre pixel (RGB) of the first top-level window titled `title` on the
+// display; -1 when there is none.
+long long WindowCentrePixel(const std::string& display, const std::string& title)
+{
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr)
+        return -1;
+    long long pixel = -1;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && pixel < 0; ++i)
+        {
+            char* name = nullptr;
+            if (XFetchName(x, children[i], &name) == 0 || name == nullptr)
+                continue;
+            const bool match = title == name;
+            XFree(name);
+            XWindowAttributes attributes;
+            if (!match || XGetWindowAttributes(x, children[i], &attributes) == 0)
+                continue;
+            if (XImage* image =
+                    XGetImage(x, children[i], attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap))
+            {
+                pixel = static_cast<long long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+                XDestroyImage(image);
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XCloseDisplay(x);
+    return pixel;
+}
+
 std::string PixelAt(const ForcedRun& run, uint32_t x, uint32_t y)
 {
     const size_t at = (size_t(y) * run.width + x) * 3;
@@ -121,4 +163,52 @@ TEST(D3D12PlayerTest, ForceD3D12DrawsTheUnlitCube)
     // The cube's centre, and a corner of the picture.
     EXPECT_EQ(PixelAt(run, 160, 120), "255 128 51") << run.log;
     EXPECT_EQ(PixelAt(run, 5, 5), "49 77 121");
+}
+
+// The same cube played in a window of a private X server: the swap chain
+// presents on the window, which shows the cube, with the validation layer on.
+TEST(D3D12PlayerTest, ForceD3D12ShowsTheUnlitCubeInAWindow)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    TemporaryFolder folder("sorvi-d3d12-window");
+    const std::string player = CopyPlayerInto(folder, "Clear");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeFolder("product Clear\n"
+                            "shader \"Sample/Unlit Color\" unlit\n"
+                            "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                            "scene Assets/Scenes/Clear.sorvi\n"
+                            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                            "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n",
+                            player + "_Data"),
+              "");
+    const std::string png = folder / "frame.png", logFile = folder / "player.log", out = folder / "player.out",
+                      pidFile = folder / "player.pid";
+    const std::string frame = std::to_string(kFrame);
+    // The player stays up after its screenshot, so the window can be read.
+    const std::string start = "DISPLAY=" + xvfb.Display() + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
+                              " VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation XDG_CONFIG_HOME='" +
+                              std::string(folder / "config") + "' '" + player +
+                              "' -force-d3d12 -force-gfx-without-build -screen-width 320 -screen-height 240 "
+                              "-screen-fullscreen 0 -screenshot " +
+                              frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & echo $! > '" +
+                              pidFile + "'; for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" +
+                              logFile + "' 2>/dev/null && break; kill -0 $(cat '" + pidFile +
+                              "') 2>/dev/null || break; sleep 0.1; done";
+    std::system(start.c_str());
+    const long long pixel = WindowCentrePixel(xvfb.Display(), "Clear");
+    const std::string stop = "kill -TERM $(cat '" + pidFile + "') 2>/dev/null; sleep 0.5; kill -KILL $(cat '" +
+                             pidFile + "') 2>/dev/null; true";
+    std::system(stop.c_str());
+    const std::string log = ReadText(logFile), printed = ReadText(out);
+    EXPECT_NE(log.find("Screenshot of frame " + frame), std::string::npos) << log;
+    EXPECT_NE(log.find("Direct3D 12 [level 11.0]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("d3d12: swapchain"), std::string::npos) << log;
+    EXPECT_EQ(log.find("d3d12: could not"), std::string::npos) << log;
+    for (const std::string* where : {&printed, &log})
+        EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
+    // The window shows the cube's orange.
+    EXPECT_EQ(pixel, (255 << 16) | (128 << 8) | 51) << std::hex << pixel << "\n" << log;
 }

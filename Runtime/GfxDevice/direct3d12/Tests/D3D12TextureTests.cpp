@@ -12,10 +12,12 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Samplers.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Tools/Testing/InactiveVRDevice.h"
 
 namespace
 {
@@ -290,6 +292,30 @@ void ClearSurface(GfxDeviceD3D12& device, RenderSurfaceHandle surface, float r, 
     device.Clear(1, &clear, 1.0f, 0);
 }
 
+// A VR runtime that makes the resource of an eye surface once it has one,
+// handing over a reference of its own, and counts what it is asked.
+class EyeSurfaces final : public InactiveVRDevice
+{
+public:
+    bool CreateEyeSurface(void* queue, void*, const VREyeSurfaceDescription&, bool*, void* native) override
+    {
+        ++asked;
+        onQueue += queue == GetD3D12DirectQueue() ? 1 : 0;
+        if (runtimeResource == nullptr || native == nullptr)
+            return false;
+        runtimeResource->AddRef();
+        *static_cast<ID3D12Resource**>(native) = runtimeResource;
+        return true;
+    }
+    bool DestroyEyeSurface(void*) override
+    {
+        ++released;
+        return true;
+    }
+    int asked = 0, onQueue = 0, released = 0;
+    ID3D12Resource* runtimeResource = nullptr;
+};
+
 void RunSurfaces(GfxDeviceD3D12& device)
 {
     // Automatic mips: 8 levels drawn when the target is unbound, the last
@@ -329,7 +355,129 @@ void RunSurfaces(GfxDeviceD3D12& device)
                                           : 0);
     ReportGLChildValue("depthRecord",
                        D3D12TextureManager::FindTextureRecordById(DeviceTextureId{0}) == nullptr ? 0 : 1);
-    for (RenderSurfaceHandle* handle : {&mipped, &small, &many, &one, &depth})
+    // A random-write surface's record holds its unordered-access view, which
+    // a clear writes through.
+    RenderSurfaceHandle written = device.CreateRenderColorSurface(DeviceTextureId{54}, 16, 16, 1, 1, 2, 0, 0x10);
+    D3D12TextureRecord* writable = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{54});
+    ReportGLChildValue("unorderedView", writable != nullptr && writable->secondView.heap != nullptr ? 1 : 0);
+    if (writable != nullptr && writable->secondView.heap != nullptr)
+    {
+        ID3D12DescriptorHeap* visible = nullptr;
+        const D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1,
+                                                     D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+        GetD3D12Device()->CreateDescriptorHeap(&heapDesc, SORVI_IID(ID3D12DescriptorHeap),
+                                               reinterpret_cast<void**>(&visible));
+        D3D12_CPU_DESCRIPTOR_HANDLE cpu = {};
+        visible->GetCPUDescriptorHandleForHeapStart(&cpu);
+        D3D12_GPU_DESCRIPTOR_HANDLE gpu = {};
+        visible->GetGPUDescriptorHandleForHeapStart(&gpu);
+        GetD3D12Device()->CopyDescriptorsSimple(1, cpu, writable->secondView.handle,
+                                                D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        device.Flush();
+        D3D12GraphicsContext* context = device.AcquireContext();
+        context->TrackResourceState(writable->resource, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+        context->GetCommandList()->SetDescriptorHeaps(1, &visible);
+        const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+        context->GetCommandList()->ClearUnorderedAccessViewFloat(gpu, writable->secondView.handle, writable->resource,
+                                                                 yellow, 0, nullptr);
+        context->TrackResourceState(writable->resource, D3D12_RESOURCE_STATE_COMMON);
+        device.ExecuteAndWait(context);
+        context->Close();
+        visible->Release();
+        ReportGLChildValue("unorderedClear",
+                           Hex(ReadTexture(device, writable->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    }
+
+    // Every face of a cube and every slice of a 2D array gets its own chain:
+    // level 0 of face or slice i cleared to its own grey, the 1x1 level of
+    // each reads that grey.
+    struct Layered
+    {
+        int32_t id;
+        int32_t depth;
+        int32_t dim;
+        int32_t faces;
+    };
+    std::string lastLevels;
+    for (const Layered& layered : {Layered{55, 3, 5, 3}, Layered{56, 1, 4, 6}})
+    {
+        RenderSurfaceHandle chain = device.CreateRenderColorSurface(DeviceTextureId{layered.id}, 16, 16, 1,
+                                                                    layered.depth, layered.dim, 0, 0x82);
+        ID3D12Resource* resource = SurfaceResource(chain);
+        ID3D12DescriptorHeap* targets = nullptr;
+        const D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, UINT(layered.faces),
+                                                     D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        GetD3D12Device()->CreateDescriptorHeap(&heapDesc, SORVI_IID(ID3D12DescriptorHeap),
+                                               reinterpret_cast<void**>(&targets));
+        D3D12_CPU_DESCRIPTOR_HANDLE start = {};
+        targets->GetCPUDescriptorHandleForHeapStart(&start);
+        const UINT step = GetD3D12Device()->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+        device.Flush();
+        D3D12GraphicsContext* context = device.AcquireContext();
+        context->TrackResourceState(resource, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        for (int32_t face = 0; face < layered.faces; ++face)
+        {
+            D3D12_RENDER_TARGET_VIEW_DESC view = {};
+            view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+            view.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
+            view.Texture2DArray = {0, UINT(face), 1, 0};
+            const D3D12_CPU_DESCRIPTOR_HANDLE at = {start.ptr + SIZE_T(face) * step};
+            GetD3D12Device()->CreateRenderTargetView(resource, &view, at);
+            const float grey = float(face + 1) * 32.0f / 255.0f;
+            const float value[4] = {grey, grey, grey, 1.0f};
+            context->GetCommandList()->ClearRenderTargetView(at, value, 0, nullptr);
+        }
+        context->TrackResourceState(resource, D3D12_RESOURCE_STATE_COMMON);
+        device.ExecuteAndWait(context);
+        context->Close();
+        targets->Release();
+        device.GenerateRenderSurfaceMips(chain);
+        for (int32_t face = 0; face < layered.faces; ++face)
+            lastLevels += Hex(ReadTexture(device, resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, UINT(face * 5 + 4)));
+        lastLevels += " ";
+        device.DestroyRenderSurface(&chain);
+    }
+    ReportGLChildValue("layeredLastLevels", lastLevels);
+
+    // Eye surfaces: the VR runtime is asked for each one with the direct
+    // queue; the device makes the resource when the runtime does not, and
+    // draws into the runtime's when it does; each is handed back at the end.
+    EyeSurfaces vr;
+    VRDeviceInterface* previousVR = GetVRDeviceInterface();
+    SetVRDeviceInterface(&vr);
+    RenderSurfaceHandle ownEye = device.CreateRenderColorSurface(DeviceTextureId{57}, 16, 16, 1, 1, 2, 0, 0x400);
+    D3D12_RESOURCE_DESC eyeDesc = {};
+    eyeDesc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    eyeDesc.Width = 16;
+    eyeDesc.Height = 16;
+    eyeDesc.DepthOrArraySize = 1;
+    eyeDesc.MipLevels = 1;
+    eyeDesc.Format = DXGI_FORMAT_R8G8B8A8_TYPELESS;
+    eyeDesc.SampleDesc.Count = 1;
+    eyeDesc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+    const D3D12_HEAP_PROPERTIES eyeHeap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                           D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    GetD3D12Device()->CreateCommittedResource(&eyeHeap, D3D12_HEAP_FLAG_NONE, &eyeDesc, D3D12_RESOURCE_STATE_COMMON,
+                                              nullptr, SORVI_IID(ID3D12Resource),
+                                              reinterpret_cast<void**>(&vr.runtimeResource));
+    RenderSurfaceHandle runtimeEye = device.CreateRenderColorSurface(DeviceTextureId{58}, 16, 16, 1, 1, 2, 0, 0x400);
+    ClearSurface(device, runtimeEye, 0.0f, 1.0f, 1.0f);
+    const bool usesRuntime = SurfaceResource(runtimeEye) == vr.runtimeResource && vr.runtimeResource != nullptr;
+    ReportGLChildValue("eyes", std::to_string(vr.asked) + " " + std::to_string(vr.onQueue) + " " +
+                                   std::to_string(SurfaceResource(ownEye) != nullptr ? 1 : 0) + " " +
+                                   std::to_string(usesRuntime ? 1 : 0));
+    if (usesRuntime)
+        ReportGLChildValue("runtimeEye",
+                           Hex(ReadTexture(device, vr.runtimeResource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    for (RenderSurfaceHandle* handle : {&ownEye, &runtimeEye})
+        device.DestroyRenderSurface(handle);
+    ReportGLChildValue("eyesReleased", vr.released);
+    SetVRDeviceInterface(previousVR);
+    device.Finish();
+    if (vr.runtimeResource != nullptr)
+        vr.runtimeResource->Release();
+
+    for (RenderSurfaceHandle* handle : {&mipped, &small, &many, &one, &depth, &written})
         device.DestroyRenderSurface(handle);
     ReportGLChildValue("recordsAfter",
                        D3D12TextureManager::FindTextureRecordById(DeviceTextureId{50}) == nullptr ? 0 : 1);
@@ -620,6 +768,12 @@ TEST(D3D12TextureTest, RenderSurfacesDrawTheirMipsResolveAndKeepTheirRecords)
     EXPECT_EQ(r.Get("depthDenied"), "1");
     EXPECT_EQ(r.Get("depthRecord"), "0");
     EXPECT_EQ(r.Get("recordsAfter"), "0");
+    EXPECT_EQ(r.Get("eyes"), "2 2 1 1");
+    EXPECT_EQ(r.Get("runtimeEye"), "00ffffff");
+    EXPECT_EQ(r.Get("eyesReleased"), "2");
+    EXPECT_EQ(r.Get("unorderedView"), "1");
+    EXPECT_EQ(r.Get("unorderedClear"), "ffff00ff");
+    EXPECT_EQ(r.Get("layeredLastLevels"), "204060 20406080a0c0 ");
 }
 
 TEST(D3D12TextureTest, ReadbacksScreenshotsAndCopiesOfTheCurrentTarget)
