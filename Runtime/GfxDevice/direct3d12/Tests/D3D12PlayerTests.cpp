@@ -122,3 +122,25 @@ TEST(D3D12PlayerTest, ForceD3D12DrawsTheUnlitCube)
     EXPECT_EQ(PixelAt(run, 160, 120), "255 128 51") << run.log;
     EXPECT_EQ(PixelAt(run, 5, 5), "49 77 121");
 }
+
+// The sample's lit grey cube, a white sun behind the camera: the composer's
+// programs lowered from the lit shader's SPIR-V draw the face the camera
+// sees as albedo x (ambient / 2 + light), as on OpenGL.
+TEST(D3D12PlayerTest, ForceD3D12DrawsTheLitCube)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d12-lit");
+    const ForcedRun run =
+        RunForcedD3D12(folder, "product Clear\n"
+                               "shader \"Sample/Lit Color\" lit\n"
+                               "material Grey \"Sample/Lit Color\" color 0.5 0.5 0.5 1\n"
+                               "scene Assets/Scenes/Clear.sorvi\n"
+                               "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                               "object Sun light 1 color 1 1 1 1 intensity 1 components Light\n"
+                               "object Cube mesh Cube material Grey components MeshFilter MeshRenderer\n");
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    EXPECT_EQ(run.log.find("d3d12: could not"), std::string::npos) << run.log;
+    // The default ambient colour (0.212, 0.227, 0.259), of which the shader adds half.
+    EXPECT_EQ(PixelAt(run, 160, 120), "141 142 144") << run.log;
+    EXPECT_EQ(PixelAt(run, 5, 5), "49 77 121");
+}
