@@ -74,8 +74,8 @@ void Lowering::Parse()
                 else
                     block->body.push_back(in);
             }
-            else if (function == nullptr && (in.op == OpVariable || (in.op >= OpConstantTrue && in.op <= OpConstantNull) ||
-                                             in.op == OpUndef))
+            else if (function == nullptr &&
+                     (in.op == OpVariable || (in.op >= OpConstantTrue && in.op <= OpConstantNull) || in.op == OpUndef))
                 m_Globals.push_back({in[1], in});
             break;
         }
@@ -313,7 +313,8 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
                 // block, or a break out of the loop body.
                 if (loopMerge != 0 && (t[1] == loopMerge) != (t[2] == loopMerge))
                 {
-                    m_W.Instruction(DXBCOpcode::BreakC, {condition.Operand()}, t[1] == loopMerge ? kDXBCTestNonZero : 0);
+                    m_W.Instruction(DXBCOpcode::BreakC, {condition.Operand()},
+                                    t[1] == loopMerge ? kDXBCTestNonZero : 0);
                     const uint32_t next = t[1] == loopMerge ? t[2] : t[1];
                     if (next == stop)
                         return false;
@@ -424,7 +425,8 @@ std::vector<uint8_t> Lowering::Run()
     for (const auto& [id, in] : m_Globals)
         Declare(id, in);
     if (!m_Vertex)
-        m_Inputs.insert(m_Inputs.begin(), InterfaceElement{0, 0xF, kDXBCComponentFloat, 0, kDXBCSystemValuePosition, "SV_Position"});
+        m_Inputs.insert(m_Inputs.begin(),
+                        InterfaceElement{0, 0xF, kDXBCComponentFloat, 0, kDXBCSystemValuePosition, "SV_Position"});
     auto byRegister = [](const InterfaceElement& a, const InterfaceElement& b) { return a.reg < b.reg; };
     // The body first (it finds the temps and registers), then the declarations before it.
     const Function& main = m_Functions.at(m_Entry);
@@ -476,7 +478,8 @@ std::vector<uint8_t> Lowering::Run()
     tokens.insert(tokens.end(), body.begin() + 2, body.end());
     tokens[1] = uint32_t(tokens.size());
 
-    auto signature = [](const std::vector<InterfaceElement>& list, bool outputs, std::vector<DXBCSignatureElement>& out) {
+    auto signature = [](const std::vector<InterfaceElement>& list, bool outputs, std::vector<DXBCSignatureElement>& out)
+    {
         for (const InterfaceElement& e : list)
         {
             DXBCSignatureElement s;

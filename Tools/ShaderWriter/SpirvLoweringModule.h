@@ -487,8 +487,8 @@ private:
             }
             return;
         }
-        for (uint32_t i = 0, count = t.op == OpTypeStruct ? t.count - 1 : Slots(type) / Slots(Element(type, 0)); i < count;
-             ++i)
+        for (uint32_t i = 0, count = t.op == OpTypeStruct ? t.count - 1 : Slots(type) / Slots(Element(type, 0));
+             i < count; ++i)
         {
             const uint32_t member = Element(type, i);
             Pointer q = Step(p, type, i);

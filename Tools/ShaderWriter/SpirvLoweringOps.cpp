@@ -54,14 +54,22 @@ constexpr ElementwiseOp kBinaryOps[] = {
 };
 
 constexpr ElementwiseOp kUnaryOps[] = {
-    {OpConvertFToU, DXBCOpcode::FToU, false}, {OpConvertFToS, DXBCOpcode::FToI, false},
-    {OpConvertSToF, DXBCOpcode::IToF, false}, {OpConvertUToF, DXBCOpcode::UToF, false},
-    {OpUConvert, DXBCOpcode::Mov, false},     {OpSConvert, DXBCOpcode::Mov, false},
-    {OpBitcast, DXBCOpcode::Mov, false},      {OpCopyObject, DXBCOpcode::Mov, false},
-    {OpSNegate, DXBCOpcode::INeg, false},     {OpLogicalNot, DXBCOpcode::Not, false},
-    {OpNot, DXBCOpcode::Not, false},          {OpDPdx, DXBCOpcode::DerivRtx, false},
-    {OpDPdy, DXBCOpcode::DerivRty, false},    {OpDPdxFine, DXBCOpcode::DerivRtx, false},
-    {OpDPdyFine, DXBCOpcode::DerivRty, false}, {OpDPdxCoarse, DXBCOpcode::DerivRtx, false},
+    {OpConvertFToU, DXBCOpcode::FToU, false},
+    {OpConvertFToS, DXBCOpcode::FToI, false},
+    {OpConvertSToF, DXBCOpcode::IToF, false},
+    {OpConvertUToF, DXBCOpcode::UToF, false},
+    {OpUConvert, DXBCOpcode::Mov, false},
+    {OpSConvert, DXBCOpcode::Mov, false},
+    {OpBitcast, DXBCOpcode::Mov, false},
+    {OpCopyObject, DXBCOpcode::Mov, false},
+    {OpSNegate, DXBCOpcode::INeg, false},
+    {OpLogicalNot, DXBCOpcode::Not, false},
+    {OpNot, DXBCOpcode::Not, false},
+    {OpDPdx, DXBCOpcode::DerivRtx, false},
+    {OpDPdy, DXBCOpcode::DerivRty, false},
+    {OpDPdxFine, DXBCOpcode::DerivRtx, false},
+    {OpDPdyFine, DXBCOpcode::DerivRty, false},
+    {OpDPdxCoarse, DXBCOpcode::DerivRtx, false},
     {OpDPdyCoarse, DXBCOpcode::DerivRty, false},
 };
 
@@ -73,13 +81,13 @@ struct ExtOp
     uint32_t modifier; // on the first operand
 };
 constexpr ExtOp kExtUnary[] = {
-    {1, DXBCOpcode::RoundNe, 0},  {2, DXBCOpcode::RoundNe, 0}, {3, DXBCOpcode::RoundZ, 0},  {4, DXBCOpcode::Mov, 2},
-    {8, DXBCOpcode::RoundNi, 0},  {9, DXBCOpcode::RoundPi, 0}, {10, DXBCOpcode::Frc, 0},    {29, DXBCOpcode::Exp, 0},
-    {30, DXBCOpcode::Log, 0},     {31, DXBCOpcode::Sqrt, 0},   {32, DXBCOpcode::Rsq, 0},
+    {1, DXBCOpcode::RoundNe, 0}, {2, DXBCOpcode::RoundNe, 0}, {3, DXBCOpcode::RoundZ, 0}, {4, DXBCOpcode::Mov, 2},
+    {8, DXBCOpcode::RoundNi, 0}, {9, DXBCOpcode::RoundPi, 0}, {10, DXBCOpcode::Frc, 0},   {29, DXBCOpcode::Exp, 0},
+    {30, DXBCOpcode::Log, 0},    {31, DXBCOpcode::Sqrt, 0},   {32, DXBCOpcode::Rsq, 0},
 };
 constexpr ExtOp kExtBinary[] = {
-    {37, DXBCOpcode::Min, 0},  {38, DXBCOpcode::UMin, 0}, {39, DXBCOpcode::IMin, 0},
-    {40, DXBCOpcode::Max, 0},  {41, DXBCOpcode::UMax, 0}, {42, DXBCOpcode::IMax, 0},
+    {37, DXBCOpcode::Min, 0}, {38, DXBCOpcode::UMin, 0}, {39, DXBCOpcode::IMin, 0},
+    {40, DXBCOpcode::Max, 0}, {41, DXBCOpcode::UMax, 0}, {42, DXBCOpcode::IMax, 0},
 };
 
 DXBCOperand Neg(const Source& s)
@@ -124,8 +132,8 @@ void Lowering::ExtInst(const Instruction& in)
     case 14: // Cos
     {
         const DXBCOperand d = dst();
-        m_W.Instruction(DXBCOpcode::SinCos,
-                        {number == 13 ? d : DXBCNullRegister(), number == 14 ? d : DXBCNullRegister(), arg(0).Operand()});
+        m_W.Instruction(DXBCOpcode::SinCos, {number == 13 ? d : DXBCNullRegister(),
+                                             number == 14 ? d : DXBCNullRegister(), arg(0).Operand()});
         return;
     }
     case 11: // Radians
@@ -148,12 +156,14 @@ void Lowering::ExtInst(const Instruction& in)
         m_W.Instruction(DXBCOpcode::Exp, {dst(), DXBCTemp(s)});
         return;
     case 27: // Exp
-        m_W.Instruction(DXBCOpcode::Mul, {scratch, arg(0).Operand(), DXBCImmediate(1.442695f, 1.442695f, 1.442695f, 1.442695f)});
+        m_W.Instruction(DXBCOpcode::Mul,
+                        {scratch, arg(0).Operand(), DXBCImmediate(1.442695f, 1.442695f, 1.442695f, 1.442695f)});
         m_W.Instruction(DXBCOpcode::Exp, {dst(), DXBCTemp(s)});
         return;
     case 28: // Log
         m_W.Instruction(DXBCOpcode::Log, {scratch, arg(0).Operand()});
-        m_W.Instruction(DXBCOpcode::Mul, {dst(), DXBCTemp(s), DXBCImmediate(0.6931472f, 0.6931472f, 0.6931472f, 0.6931472f)});
+        m_W.Instruction(DXBCOpcode::Mul,
+                        {dst(), DXBCTemp(s), DXBCImmediate(0.6931472f, 0.6931472f, 0.6931472f, 0.6931472f)});
         return;
     case 43: // FClamp
     case 44: // UClamp
@@ -212,7 +222,8 @@ void Lowering::ExtInst(const Instruction& in)
     case 68: // Cross
     {
         const Source a = arg(0), b = arg(1);
-        auto sw = [](const Source& x, uint32_t p, uint32_t q, uint32_t r) {
+        auto sw = [](const Source& x, uint32_t p, uint32_t q, uint32_t r)
+        {
             Source y = x;
             y.swizzle[0] = x.swizzle[p];
             y.swizzle[1] = x.swizzle[q];
@@ -226,8 +237,10 @@ void Lowering::ExtInst(const Instruction& in)
     }
     case 71: // Reflect: i - 2 dot(n, i) n
         m_W.Instruction(DotOf(n), {DXBCTemp(s).Mask(1), arg(1).Operand(), arg(0).Operand()});
-        m_W.Instruction(DXBCOpcode::Add, {DXBCTemp(s).Mask(1), DXBCTemp(s).Swizzle(0, 0, 0, 0), DXBCTemp(s).Swizzle(0, 0, 0, 0)});
-        m_W.Instruction(DXBCOpcode::Mad, {dst(), DXBCTemp(s).Swizzle(0, 0, 0, 0).Negate(), arg(1).Operand(), arg(0).Operand()});
+        m_W.Instruction(DXBCOpcode::Add,
+                        {DXBCTemp(s).Mask(1), DXBCTemp(s).Swizzle(0, 0, 0, 0), DXBCTemp(s).Swizzle(0, 0, 0, 0)});
+        m_W.Instruction(DXBCOpcode::Mad,
+                        {dst(), DXBCTemp(s).Swizzle(0, 0, 0, 0).Negate(), arg(1).Operand(), arg(0).Operand()});
         return;
     default:
         Fail("unsupported extended instruction " + std::to_string(number));
@@ -256,7 +269,8 @@ void Lowering::Sample(const Instruction& in)
     {
         const uint32_t m = Components(Get(in[3]).type);
         const uint32_t s = Scratch();
-        m_W.Instruction(DXBCOpcode::Div, {DXBCTemp(s).Mask(Mask(m - 1)), coord.Operand(), coord.Component(m - 1).Operand()});
+        m_W.Instruction(DXBCOpcode::Div,
+                        {DXBCTemp(s).Mask(Mask(m - 1)), coord.Operand(), coord.Component(m - 1).Operand()});
         coord = Source();
         coord.base = DXBCTemp(s);
     }
@@ -269,7 +283,8 @@ void Lowering::Sample(const Instruction& in)
     case OpImageSampleImplicitLod:
     case OpImageSampleProjImplicitLod:
         if (operandMask & 1)
-            m_W.Instruction(DXBCOpcode::SampleB, {d, coord.Operand(), t, sampler, Src(in[next]).Component(0).Operand()});
+            m_W.Instruction(DXBCOpcode::SampleB,
+                            {d, coord.Operand(), t, sampler, Src(in[next]).Component(0).Operand()});
         else if (operandMask == 0)
             m_W.Instruction(DXBCOpcode::Sample, {d, coord.Operand(), t, sampler});
         else
@@ -277,7 +292,8 @@ void Lowering::Sample(const Instruction& in)
         return;
     case OpImageSampleExplicitLod:
         if (operandMask == 2)
-            m_W.Instruction(DXBCOpcode::SampleL, {d, coord.Operand(), t, sampler, Src(in[next]).Component(0).Operand()});
+            m_W.Instruction(DXBCOpcode::SampleL,
+                            {d, coord.Operand(), t, sampler, Src(in[next]).Component(0).Operand()});
         else if (operandMask == 4)
             m_W.Instruction(DXBCOpcode::SampleD,
                             {d, coord.Operand(), t, sampler, Src(in[next]).Operand(), Src(in[next + 1]).Operand()});
@@ -395,8 +411,8 @@ void Lowering::EmitInstruction(const Instruction& in, uint32_t result)
             if (stride % 16 != 0)
                 Fail("dynamic index of a packed array");
             const uint32_t s = Scratch();
-            m_W.Instruction(DXBCOpcode::IMul, {DXBCNullRegister(), DXBCTemp(s).Mask(1), Src(in[i]).Component(0).Operand(),
-                                               DXBCImmediateBits(stride / 16)});
+            m_W.Instruction(DXBCOpcode::IMul, {DXBCNullRegister(), DXBCTemp(s).Mask(1),
+                                               Src(in[i]).Component(0).Operand(), DXBCImmediateBits(stride / 16)});
             p.relative = int(s);
             const uint32_t length = t.op == OpTypeMatrix ? t[2] : ArrayLength(t);
             m_ConstantVectors = std::max(m_ConstantVectors, (p.byteOffset + length * stride + 15) / 16);
@@ -617,7 +633,8 @@ void Lowering::EmitInstruction(const Instruction& in, uint32_t result)
             const Source a = Src(in[2]), b = Src(in[3]);
             const Value& r = Define(in[1], type);
             for (uint32_t c = 0; c < columns; ++c)
-                m_W.Instruction(DXBCOpcode::Mul, {DXBCTemp(r.slot + c).Mask(Mask(rows)), a.Operand(), b.Component(c).Operand()});
+                m_W.Instruction(DXBCOpcode::Mul,
+                                {DXBCTemp(r.slot + c).Mask(Mask(rows)), a.Operand(), b.Component(c).Operand()});
             return;
         }
         // Each result column is the left matrix times a vector.
@@ -666,7 +683,8 @@ void Lowering::EmitInstruction(const Instruction& in, uint32_t result)
         const Value& image = Get(in[2]);
         if (image.kind != Value::Texture)
             Fail("size of something other than a texture");
-        const DXBCOperand level = in.op == OpImageQuerySizeLod ? Src(in[3]).Component(0).Operand() : DXBCImmediateBits(0);
+        const DXBCOperand level =
+            in.op == OpImageQuerySizeLod ? Src(in[3]).Component(0).Operand() : DXBCImmediateBits(0);
         const uint32_t n = Components(type);
         const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(n));
         constexpr uint32_t kReturnUInt = 2u << 11;
