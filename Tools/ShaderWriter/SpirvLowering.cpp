@@ -250,6 +250,8 @@ void Lowering::PhiMoves(const Function& f, uint32_t from)
 bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth, uint32_t loopMerge,
                     uint32_t loopContinue, uint32_t result)
 {
+    if (depth > 64 || m_CallStack.size() > 16)
+        Fail("control flow nested too deeply");
     uint32_t current = start;
     for (int guard = 0; current != stop; ++guard)
     {

@@ -167,6 +167,9 @@ enum : uint32_t
     BuiltInInstanceIndex = 43,
 };
 
+// The temps a shader model 5.0 program may declare.
+constexpr uint32_t kMaxTemps = 4096;
+
 struct LoweringError
 {
     std::string what;
@@ -327,22 +330,26 @@ private:
         const auto found = m_Values.find(t[2]);
         if (found == m_Values.end() || found->second.kind != Value::Immediate)
             Fail("array length is not a constant");
+        if (found->second.bits[0] > kMaxTemps)
+            Fail("array too long");
         return found->second.bits[0];
     }
-    uint32_t Slots(uint32_t type) const
+    uint32_t Slots(uint32_t type, int nesting = 0) const
     {
+        if (nesting > 16)
+            Fail("types nested too deeply");
         const Instruction& t = TypeOf(type);
         switch (t.op)
         {
         case OpTypeMatrix:
             return t[2];
         case OpTypeArray:
-            return ArrayLength(t) * Slots(t[1]);
+            return std::min(ArrayLength(t) * Slots(t[1], nesting + 1), kMaxTemps + 1);
         case OpTypeStruct:
         {
             uint32_t n = 0;
             for (uint32_t i = 1; i < t.count; ++i)
-                n += Slots(t[i]);
+                n = std::min(n + Slots(t[i], nesting + 1), kMaxTemps + 1);
             return n;
         }
         default:
@@ -363,6 +370,8 @@ private:
     // Values.
     uint32_t NewTemps(uint32_t count)
     {
+        if (count > kMaxTemps || m_Temps + count > kMaxTemps)
+            Fail("too many temps");
         const uint32_t first = m_Temps;
         m_Temps += count;
         return first;
@@ -414,8 +423,10 @@ private:
         StoreConstant(first, id);
         return first;
     }
-    void StoreConstant(uint32_t slot, uint32_t id)
+    void StoreConstant(uint32_t slot, uint32_t id, int nesting = 0)
     {
+        if (nesting > 16)
+            Fail("constants nested too deeply");
         const Value v = Get(id);
         if (v.kind == Value::Immediate)
         {
@@ -424,7 +435,7 @@ private:
         }
         for (uint32_t part : v.parts)
         {
-            StoreConstant(slot, part);
+            StoreConstant(slot, part, nesting + 1);
             slot += Slots(Get(part).type);
         }
     }
@@ -460,6 +471,7 @@ private:
     // Copies between a pointer's target and temps, leaf by leaf.
     void Transfer(const Pointer& p, uint32_t type, uint32_t slot, bool load)
     {
+        (void)Slots(type); // refuses types nested too deeply
         const Instruction& t = TypeOf(type);
         if (IsLeaf(type))
         {
@@ -487,8 +499,8 @@ private:
             }
             return;
         }
-        for (uint32_t i = 0, count = t.op == OpTypeStruct ? t.count - 1 : Slots(type) / Slots(Element(type, 0));
-             i < count; ++i)
+        const uint32_t count = t.op == OpTypeStruct ? t.count - 1 : t.op == OpTypeArray ? ArrayLength(t) : t[2];
+        for (uint32_t i = 0; i < count; ++i)
         {
             const uint32_t member = Element(type, i);
             Pointer q = Step(p, type, i);
@@ -518,6 +530,8 @@ private:
         p.type = Element(type, i);
         if (t.op == OpTypeVector)
         {
+            if (i >= t[2])
+                Fail("index past the end");
             if (p.file == File::Constant)
                 p.byteOffset += 4 * i;
             else
@@ -537,8 +551,13 @@ private:
                 p.byteOffset += i * (t.op == OpTypeMatrix ? 16 : Decoration(type, DecorationArrayStride, 16));
             return p;
         }
-        for (uint32_t k = 0; k < i; ++k)
-            p.slot += Slots(Element(type, k));
+        if (t.op == OpTypeStruct)
+            for (uint32_t k = 0; k < i; ++k)
+                p.slot += Slots(Element(type, k));
+        else if (i >= (t.op == OpTypeArray ? ArrayLength(t) : t[2]))
+            Fail("index past the end");
+        else
+            p.slot += i * Slots(p.type);
         return p;
     }
 
