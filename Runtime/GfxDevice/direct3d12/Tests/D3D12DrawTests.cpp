@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -382,6 +383,27 @@ void RunSkinning(GfxDeviceD3D12& device)
             device.DeleteBuffer(buffer);
         device.Finish();
     }
+
+    // 20 bones, then 21 (a new buffer of 21 x 48 bytes), then 21 again (the same buffer).
+    std::vector<Matrix4x4f> many(21);
+    for (Matrix4x4f& m : many)
+        m.SetIdentity();
+    GpuSkinningInfo* info = device.CreateGpuSkinningInfo();
+    SkinSourceData data;
+    data.boneMatrices = many.data();
+    std::string sizes;
+    ID3D12Resource* buffers[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        data.boneCount = i == 0 ? 20 : 21;
+        device.UpdateSkinSourceData(info, &data);
+        buffers[i] = GetD3D12SkinBoneBuffer(info);
+        sizes += (buffers[i] != nullptr ? std::to_string(buffers[i]->GetDesc().Width) : "none") + " ";
+    }
+    ReportGLChildValue("boneBuffers", sizes + (buffers[1] != buffers[0] ? "new " : "same ") +
+                                          (buffers[2] == buffers[1] ? "reused" : "remade"));
+    device.DeleteGpuSkinningInfo(info);
+    device.Finish();
 }
 } // namespace
 
@@ -445,4 +467,5 @@ TEST(D3D12DrawTest, TranslatedBonesSkinTwoVerticesExactly)
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
     EXPECT_EQ(r.Get("oneBone"), "1: 1.000000 2.000000 3.000000 2.000000 1.000000 3.500000") << r.output;
     EXPECT_EQ(r.Get("twoBones"), "2: 2.000000 2.000000 2.000000 3.000000 1.000000 2.500000") << r.output;
+    EXPECT_EQ(r.Get("boneBuffers"), "960 1008 1008 new reused");
 }
