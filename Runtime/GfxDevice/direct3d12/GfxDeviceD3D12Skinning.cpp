@@ -114,10 +114,9 @@ void GfxDeviceD3D12Base::UpdateSkinSourceData(GpuSkinningInfo* info, const SkinS
             const D3D12_RESOURCE_DESC desc = GetBufferResourceDesc(bytes, 0, 0);
             D3D12_HEAP_PROPERTIES heap = {};
             GetD3D12HeapProperties(heap, desc, D3D12_HEAP_TYPE_DEFAULT);
-            if (FAILED(GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                                 D3D12_RESOURCE_STATE_COMMON, nullptr,
-                                                                 SORVI_IID(ID3D12Resource),
-                                                                 reinterpret_cast<void**>(&skinning->bones))))
+            if (FAILED(GetD3D12Device()->CreateCommittedResource(
+                    &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, SORVI_IID(ID3D12Resource),
+                    reinterpret_cast<void**>(&skinning->bones))))
                 skinning->bones = nullptr;
             else
                 skinning->boneCount = count;
@@ -155,8 +154,8 @@ void GfxDeviceD3D12Base::SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* ski
     auto* skin = static_cast<GfxBufferD3D12*>(skinBuffer);
     auto* output = static_cast<GfxBufferD3D12*>(destination);
     GfxDeviceD3D12* core = GetCoreDeviceD3D12();
-    if (skinning == nullptr || skinning->boneCount == 0 || skinning->bones == nullptr || vertices == nullptr || skin == nullptr ||
-        output == nullptr || vertices->GetResource() == nullptr || skin->GetResource() == nullptr ||
+    if (skinning == nullptr || skinning->boneCount == 0 || skinning->bones == nullptr || vertices == nullptr ||
+        skin == nullptr || output == nullptr || vertices->GetResource() == nullptr || skin->GetResource() == nullptr ||
         output->GetResource() == nullptr || vertexCount <= 0 || m_CurrentContext == nullptr || core == nullptr ||
         m_CurrentFrame == nullptr || m_FreeRecord == nullptr)
         return;
