@@ -292,6 +292,7 @@ void RunDraw(GfxDeviceD3D12& device)
     // Rows from the top; the engine's y = 32 is row 31 of a 64-row buffer.
     ReportGLChildValue("inside", Hex(pixels[size_t(kSize - 1 - 32) * kSize + 10]));
     ReportGLChildValue("outside", Hex(pixels[size_t(kSize - 1 - 50) * kSize + 40]));
+    ReportGLChildValue("rightHalf", Hex(pixels[size_t(kSize - 1 - 32) * kSize + 50]));
     ReportGLChildValue("indirect", Hex(pixels[size_t(kSize - 1 - 56) * kSize + 56]));
     ReportGLChildValue("chunk", Hex(pixels[size_t(kSize - 1 - 10) * kSize + 50]));
 
@@ -444,6 +445,7 @@ TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
         // (255, 128, 64, 255) inside the left half, the blue clear outside it.
         EXPECT_EQ(r.Get("inside"), "ff4080ff") << r.output;
         EXPECT_EQ(r.Get("outside"), "ffff0000");
+        EXPECT_EQ(r.Get("rightHalf"), "ffff0000");
         EXPECT_EQ(r.Get("reapplied"), "0");
         EXPECT_EQ(r.Get("drawStats"), "2 2 2");
         EXPECT_EQ(r.Get("quadStats"), "3 1 6 9");

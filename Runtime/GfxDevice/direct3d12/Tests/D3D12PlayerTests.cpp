@@ -36,7 +36,7 @@ struct ForcedRun
     uint32_t height = 0;
 };
 
-ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description)
+ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description, const std::string& environment = "")
 {
     ForcedRun result;
     const std::string player = CopyPlayerInto(folder, "Clear");
@@ -48,7 +48,8 @@ ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description
     // screenshot of a frame is read back from them; then the run is ended (a
     // headless player has no window whose close request would end it).
     const std::string frame = std::to_string(kFrame);
-    const std::string run = "env -u DISPLAY VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " '" + player +
+    const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
+                            " '" + player +
                             "' -force-d3d12 -force-gfx-without-build -screen-width 320 -screen-height 240 "
                             "-screen-fullscreen 0 -screenshot " +
                             frame + " '" + png + "' -logfile '" + logFile + "' > /dev/null 2>&1 & pid=$!; " +
@@ -142,5 +143,29 @@ TEST(D3D12PlayerTest, ForceD3D12DrawsTheLitCube)
     EXPECT_EQ(run.log.find("d3d12: could not"), std::string::npos) << run.log;
     // The default ambient colour (0.212, 0.227, 0.259), of which the shader adds half.
     EXPECT_EQ(PixelAt(run, 160, 120), "141 142 144") << run.log;
+    EXPECT_EQ(PixelAt(run, 5, 5), "49 77 121");
+}
+
+// A procedural checker of 5 cells (white and grey 51) on a cube face that
+// fills most of the picture: the lowered unlit-texture programs sample it.
+TEST(D3D12PlayerTest, ForceD3D12SamplesTheCheckerTexture)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d12-checker");
+    const ForcedRun run = RunForcedD3D12(
+        folder,
+        "product Clear\n"
+        "shader \"Sample/Unlit Texture\" unlit-texture\n"
+        "material Checker \"Sample/Unlit Texture\" procedural-checker 5 7\n"
+        "scene Assets/Scenes/Clear.sorvi\n"
+        "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+        "object Cube position 0 0 0 scale 2.5 2.5 2.5 mesh Cube material Checker components MeshFilter MeshRenderer\n",
+        "XDG_DATA_HOME='" + std::string(folder / "data") + "' XDG_CACHE_HOME='" + std::string(folder / "cache") + "'");
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    EXPECT_EQ(run.log.find("d3d12: could not"), std::string::npos) << run.log;
+    // The middle cell is white, its neighbours on either side grey, the corner the background.
+    EXPECT_EQ(PixelAt(run, 160, 120), "255 255 255") << run.log;
+    EXPECT_EQ(PixelAt(run, 198, 120), "51 51 51");
+    EXPECT_EQ(PixelAt(run, 160, 82), "51 51 51");
     EXPECT_EQ(PixelAt(run, 5, 5), "49 77 121");
 }
