@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
@@ -296,6 +297,41 @@ void RunDraw(GfxDeviceD3D12& device)
     ReportGLChildValue("indirect", Hex(pixels[size_t(kSize - 1 - 56) * kSize + 56]));
     ReportGLChildValue("chunk", Hex(pixels[size_t(kSize - 1 - 10) * kSize + 50]));
 
+    // Depth is reversed: the engine's 0 is stored as 1 (a 16-bit surface holds 0xffff).
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId{901}, kSize, kSize, 1, 1, 2, 1, 0);
+    SetRenderTargetsFromSurfaces(device, 1, &color, depth.object, 0, -1, -1, 0);
+    device.Clear(2, nullptr, 0.0f, 0);
+    if (ID3D12Resource* depthResource = GetD3D12SurfaceResource(depth.object))
+    {
+        const uint32_t pitch = 256;
+        ID3D12Resource* readback = CreateD3D12ReadbackBuffer(uint64_t(pitch) * kSize);
+        D3D12GraphicsContext* context = device.GetCurrentContext();
+        context->TrackResourceState(depthResource, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        D3D12_TEXTURE_COPY_LOCATION from = {};
+        from.pResource = depthResource;
+        from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        D3D12_TEXTURE_COPY_LOCATION to = {};
+        to.pResource = readback;
+        to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+        to.PlacedFootprint.Footprint = {DXGI_FORMAT_R16_TYPELESS, kSize, kSize, 1, pitch};
+        context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+        context->TrackResourceState(depthResource, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+        device.Finish();
+        void* mapped = nullptr;
+        const D3D12_RANGE all = {0, SIZE_T(pitch) * kSize};
+        uint16_t stored[2] = {};
+        if (SUCCEEDED(readback->Map(0, &all, &mapped)))
+        {
+            memcpy(&stored[0], mapped, 2);
+            memcpy(&stored[1], static_cast<const uint8_t*>(mapped) + pitch * 40 + 2 * 50, 2);
+            readback->Unmap(0, nullptr);
+        }
+        readback->Release();
+        ReportGLChildValue("depth", std::to_string(stored[0]) + " " + std::to_string(stored[1]));
+    }
+    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+    device.DestroyRenderSurface(&depth);
+
     GpuProgram* none[kShaderStageCount] = {};
     device.SetShaders(none, nullptr, nullptr);
     device.DeleteBuffer(vertices);
@@ -446,6 +482,7 @@ TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
         EXPECT_EQ(r.Get("inside"), "ff4080ff") << r.output;
         EXPECT_EQ(r.Get("outside"), "ffff0000");
         EXPECT_EQ(r.Get("rightHalf"), "ffff0000");
+        EXPECT_EQ(r.Get("depth"), "65535 65535");
         EXPECT_EQ(r.Get("reapplied"), "0");
         EXPECT_EQ(r.Get("drawStats"), "2 2 2");
         EXPECT_EQ(r.Get("quadStats"), "3 1 6 9");
