@@ -120,32 +120,47 @@ std::vector<uint8_t> ColorValues(const GpuProgramParameters& parameters, const f
     return stream;
 }
 
-// The back buffer's pixels, rows from the top, as RGBA words.
-std::vector<uint32_t> ReadBackBuffer(GfxDeviceD3D12& device)
+// The rows of a kSize x kSize texture (its first subresource, read through
+// a footprint of `format`), 256 bytes apart, from the top.
+std::vector<uint8_t> ReadTexture(GfxDeviceD3D12& device, ID3D12Resource* texture, DXGI_FORMAT format,
+                                 D3D12_RESOURCE_STATES after)
 {
-    ID3D12Resource* buffer = device.GetSwapChain()->GetBackBuffer(device.GetSwapChain()->GetCurrentIndex());
     const uint32_t pitch = 256;
-    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(uint64_t(pitch) * kSize);
+    std::vector<uint8_t> rows(size_t(pitch) * kSize);
+    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(rows.size());
     D3D12GraphicsContext* context = device.GetCurrentContext();
-    context->TrackResourceState(buffer, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    context->TrackResourceState(texture, D3D12_RESOURCE_STATE_COPY_SOURCE);
     D3D12_TEXTURE_COPY_LOCATION from = {};
-    from.pResource = buffer;
+    from.pResource = texture;
     from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
     D3D12_TEXTURE_COPY_LOCATION to = {};
     to.pResource = readback;
     to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-    to.PlacedFootprint.Footprint = {DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, pitch};
-    const D3D12_BOX box = {0, 0, 0, kSize, kSize, 1};
-    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, &box);
+    to.PlacedFootprint.Footprint = {format, kSize, kSize, 1, pitch};
+    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+    if (after != D3D12_RESOURCE_STATE_COPY_SOURCE)
+        context->TrackResourceState(texture, after);
     device.Finish();
-    std::vector<uint32_t> pixels(size_t(kSize) * kSize);
     void* mapped = nullptr;
-    const D3D12_RANGE all = {0, SIZE_T(pitch) * kSize};
-    readback->Map(0, &all, &mapped);
-    for (int y = 0; y < kSize; ++y)
-        memcpy(&pixels[size_t(y) * kSize], static_cast<const uint8_t*>(mapped) + size_t(y) * pitch, kSize * 4);
-    readback->Unmap(0, nullptr);
+    const D3D12_RANGE all = {0, rows.size()};
+    if (SUCCEEDED(readback->Map(0, &all, &mapped)))
+    {
+        memcpy(rows.data(), mapped, rows.size());
+        readback->Unmap(0, nullptr);
+    }
     readback->Release();
+    return rows;
+}
+
+// The back buffer's pixels, rows from the top, as RGBA words.
+std::vector<uint32_t> ReadBackBuffer(GfxDeviceD3D12& device)
+{
+    ID3D12Resource* buffer = device.GetSwapChain()->GetBackBuffer(device.GetSwapChain()->GetCurrentIndex());
+    const std::vector<uint8_t> rows =
+        ReadTexture(device, buffer, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    std::vector<uint32_t> pixels(size_t(kSize) * kSize);
+    for (int y = 0; y < kSize; ++y)
+        memcpy(&pixels[size_t(y) * kSize], rows.data() + size_t(y) * 256, kSize * 4);
     return pixels;
 }
 
@@ -303,30 +318,11 @@ void RunDraw(GfxDeviceD3D12& device)
     device.Clear(2, nullptr, 0.0f, 0);
     if (ID3D12Resource* depthResource = GetD3D12SurfaceResource(depth.object))
     {
-        const uint32_t pitch = 256;
-        ID3D12Resource* readback = CreateD3D12ReadbackBuffer(uint64_t(pitch) * kSize);
-        D3D12GraphicsContext* context = device.GetCurrentContext();
-        context->TrackResourceState(depthResource, D3D12_RESOURCE_STATE_COPY_SOURCE);
-        D3D12_TEXTURE_COPY_LOCATION from = {};
-        from.pResource = depthResource;
-        from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-        D3D12_TEXTURE_COPY_LOCATION to = {};
-        to.pResource = readback;
-        to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-        to.PlacedFootprint.Footprint = {DXGI_FORMAT_R16_TYPELESS, kSize, kSize, 1, pitch};
-        context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
-        context->TrackResourceState(depthResource, D3D12_RESOURCE_STATE_DEPTH_WRITE);
-        device.Finish();
-        void* mapped = nullptr;
-        const D3D12_RANGE all = {0, SIZE_T(pitch) * kSize};
+        const std::vector<uint8_t> rows =
+            ReadTexture(device, depthResource, DXGI_FORMAT_R16_TYPELESS, D3D12_RESOURCE_STATE_DEPTH_WRITE);
         uint16_t stored[2] = {};
-        if (SUCCEEDED(readback->Map(0, &all, &mapped)))
-        {
-            memcpy(&stored[0], mapped, 2);
-            memcpy(&stored[1], static_cast<const uint8_t*>(mapped) + pitch * 40 + 2 * 50, 2);
-            readback->Unmap(0, nullptr);
-        }
-        readback->Release();
+        memcpy(&stored[0], rows.data(), 2);
+        memcpy(&stored[1], rows.data() + 256 * 40 + 2 * 50, 2);
         ReportGLChildValue("depth", std::to_string(stored[0]) + " " + std::to_string(stored[1]));
     }
     SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
