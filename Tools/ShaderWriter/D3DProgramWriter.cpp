@@ -139,17 +139,10 @@ std::vector<uint8_t> WriteTexturePixel(const StageInputs&)
     return WriteDXBCProgramBlob(counts, WriteBlitPixelProgram());
 }
 
-// The stage's Vulkan GLSL through glslangValidator and our lowering; the
-// vertex stage without the turn to Vulkan's clip-space y.
-std::vector<uint8_t> LowerStage(std::string glsl, bool vertex, std::string* error)
+// The stage's Vulkan GLSL through glslangValidator (the Vulkan program's
+// own SPIR-V, compiled once) and our lowering.
+std::vector<uint8_t> LowerStage(const std::string& glsl, bool vertex, std::string* error)
 {
-    if (vertex)
-    {
-        const std::string flip = "    gl_Position.y = -gl_Position.y;\n";
-        const size_t at = glsl.rfind(flip);
-        if (at != std::string::npos)
-            glsl.erase(at, flip.size());
-    }
     const std::vector<uint32_t> spirv = CompileVulkanGLSL(glsl, vertex ? "vert" : "frag", error);
     if (spirv.empty())
         return {};

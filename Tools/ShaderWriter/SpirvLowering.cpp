@@ -171,8 +171,10 @@ void Lowering::Declare(uint32_t id, const Instruction& in)
             // The vertex stage's gl_PerVertex: member 0 is the position.
             if (input || !m_Vertex || MemberDecoration(type, 0, DecorationBuiltIn) != BuiltInPosition)
                 Fail("unsupported interface block");
-            v.pointer.slot = 0;
             e = {0, 0xF, kDXBCComponentFloat, 0, kDXBCSystemValuePosition, "SV_Position"};
+            e.temp = NewTemps(1);
+            v.pointer.file = File::Temp;
+            v.pointer.slot = e.temp;
             list.push_back(e);
             return;
         }
@@ -221,6 +223,12 @@ void Lowering::Declare(uint32_t id, const Instruction& in)
             e.semanticIndex = location;
         }
         v.pointer.slot = e.reg;
+        if (!input)
+        {
+            e.temp = NewTemps(1);
+            v.pointer.file = File::Temp;
+            v.pointer.slot = e.temp;
+        }
         list.push_back(e);
         return;
     }
@@ -348,6 +356,14 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
         {
             if (m_CallStack.empty())
             {
+                for (const InterfaceElement& e : m_Outputs)
+                {
+                    m_W.Instruction(DXBCOpcode::Mov, {DXBCOutput(e.reg).Mask(e.mask), DXBCTemp(e.temp)});
+                    // Vulkan's clip space has y pointing down: turned back.
+                    if (e.systemValue == kDXBCSystemValuePosition)
+                        m_W.Instruction(DXBCOpcode::Mov,
+                                        {DXBCOutput(e.reg).Mask(0x2), DXBCTemp(e.temp).Select(1).Negate()});
+                }
                 m_W.Instruction(DXBCOpcode::Ret, {});
                 return true;
             }

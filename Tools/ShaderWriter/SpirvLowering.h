@@ -13,7 +13,8 @@
 // sampler binding n becomes t(n-1) with s(n-1); vertex inputs at location n
 // take the semantic of vertex channel n, varyings at location n are
 // "TEXCOORD" n in register n + 1 (SV_Position holds register 0), fragment
-// outputs at location n SV_Target n.
+// outputs at location n SV_Target n. The vertex stage's clip-space y, which
+// the Vulkan programs turn to point down, is turned back at its end.
 struct SpirvLoweredProgram
 {
     std::vector<uint8_t> blob; // the device program blob (empty when the code could not be lowered)

@@ -285,6 +285,9 @@ struct InterfaceElement
     uint32_t reg = 0, mask = 0, componentType = kDXBCComponentFloat, semanticIndex = 0, systemValue = 0;
     std::string name;
     bool flat = false;
+    // An output's temp, written by the program and copied out at its end
+    // (output registers cannot be read).
+    uint32_t temp = 0;
 };
 
 class Lowering
