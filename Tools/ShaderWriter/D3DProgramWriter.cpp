@@ -1,8 +1,10 @@
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Tools/ShaderWriter/SpirvLowering.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 namespace
@@ -137,6 +139,19 @@ std::vector<uint8_t> WriteTexturePixel(const StageInputs&)
     return WriteDXBCProgramBlob(counts, WriteBlitPixelProgram());
 }
 
+// The stage's Vulkan GLSL through glslangValidator (the Vulkan program's
+// own SPIR-V, compiled once) and our lowering.
+std::vector<uint8_t> LowerStage(const std::string& glsl, bool vertex, std::string* error)
+{
+    const std::vector<uint32_t> spirv = CompileVulkanGLSL(glsl, vertex ? "vert" : "frag", error);
+    if (spirv.empty())
+        return {};
+    SpirvLoweredProgram lowered = LowerSpirvToDXBC(spirv, vertex);
+    if (error != nullptr && lowered.blob.empty())
+        *error = (vertex ? "vertex stage: " : "fragment stage: ") + lowered.error;
+    return std::move(lowered.blob);
+}
+
 struct StageShape
 {
     const char* statement;
@@ -196,19 +211,28 @@ ShaderProgramText Record(int32_t type, const std::vector<uint8_t>& blob, const V
 }
 } // namespace
 
-bool MakeD3DPrograms(const std::string& glsl330, D3DProgramPair& out)
+bool MakeD3DPrograms(const std::string& glsl330, D3DProgramPair& out, std::string* error)
 {
     const VulkanProgramSource source = TranslateToVulkanGLSL(glsl330);
-    if (source.vertex.empty() || source.constantBuffers.size() != 1)
+    if (source.vertex.empty() || source.constantBuffers.size() > 1)
         return false;
     const StageWriter vertex = FindShape(kVertexShapes, source.vertex);
     const StageWriter pixel = FindShape(kPixelShapes, source.fragment);
-    if (vertex == nullptr || pixel == nullptr)
-        return false;
-    StageInputs inputs;
-    inputs.globals = &source.constantBuffers[0];
-    inputs.globalsVectors = (source.constantBuffers[0].size + 15) / 16;
-    const std::vector<uint8_t> vertexBlob = vertex(inputs), pixelBlob = pixel(inputs);
+    std::vector<uint8_t> vertexBlob, pixelBlob;
+    if (vertex != nullptr && pixel != nullptr && !source.constantBuffers.empty())
+    {
+        StageInputs inputs;
+        inputs.globals = &source.constantBuffers[0];
+        inputs.globalsVectors = (source.constantBuffers[0].size + 15) / 16;
+        vertexBlob = vertex(inputs);
+        pixelBlob = pixel(inputs);
+    }
+    if (vertexBlob.empty() || pixelBlob.empty())
+    {
+        vertexBlob = LowerStage(source.vertex, true, error);
+        if (!vertexBlob.empty())
+            pixelBlob = LowerStage(source.fragment, false, error);
+    }
     if (vertexBlob.empty() || pixelBlob.empty())
         return false;
     out.vertex = Record(kD3DVertexProgramType, vertexBlob, source, true);
@@ -233,8 +257,12 @@ void AddD3DPrograms(ShaderText& text)
                     vertices[i].programs.count(kShaderPlatformD3D11) != 0)
                     continue;
                 D3DProgramPair pair;
-                if (!MakeD3DPrograms(gl->second.code, pair))
+                std::string error;
+                if (!MakeD3DPrograms(gl->second.code, pair, &error))
+                {
+                    fprintf(stderr, "Direct3D programs of '%s' not made: %s\n", text.name.c_str(), error.c_str());
                     continue;
+                }
                 vertices[i].programs[kShaderPlatformD3D11] = pair.vertex;
                 pixels[i].programs[kShaderPlatformD3D11] = pair.pixel;
                 added = true;

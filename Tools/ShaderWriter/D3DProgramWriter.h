@@ -26,7 +26,7 @@ struct D3DProgramPair
 
 // The pair of a combined GLSL 3.30 text; false when a stage has a shape the
 // writer does not know (the shader then has no Direct3D programs).
-bool MakeD3DPrograms(const std::string& glsl330, D3DProgramPair& out);
+bool MakeD3DPrograms(const std::string& glsl330, D3DProgramPair& out, std::string* error = nullptr);
 
 // Gives every pass whose OpenGL core programs of the GLSL 3.30 kind all have
 // a known shape its Direct3D programs, and the shader the Direct3D platform.

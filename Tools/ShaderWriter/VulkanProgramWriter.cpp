@@ -1,5 +1,7 @@
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
+#include "Tools/ShaderWriter/D3DProgramWriter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -371,4 +373,6 @@ void AddVulkanPrograms(ShaderText& text)
                 }
     if (added && std::find(text.platforms.begin(), text.platforms.end(), kShaderPlatformVulkan) == text.platforms.end())
         text.platforms.push_back(kShaderPlatformVulkan);
+    // Direct3D's programs are lowered from the same Vulkan GLSL.
+    AddD3DPrograms(text);
 }

@@ -13,7 +13,9 @@
 #include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
+#include "Tools/ShaderWriter/DeferredShaders.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
+#include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 namespace
 {
@@ -29,8 +31,8 @@ std::vector<NamedShader> Shaders()
     return {{"unlit", MakeUnlitColorShaderText("Unlit"), true},
             {"error", MakeErrorShaderText(), true},
             {"blit", MakeBlitCopyShaderText(), true},
-            {"lit", MakeLitColorShaderText("Lit"), false},
-            {"texture", MakeUnlitTextureShaderText("Texture"), false}};
+            {"lit", MakeLitColorShaderText("Lit"), true},
+            {"texture", MakeUnlitTextureShaderText("Texture"), true}};
 }
 
 const ShaderProgramText* Find(const ShaderText& text, int stage)
@@ -108,22 +110,77 @@ TEST(D3DProgramWriterTest, KnownShapesGetAPairWhoseRecordsBindTheirRegisters)
     EXPECT_EQ(blit->bindings[0].extra, 2u);
 }
 
-TEST(D3DProgramWriterTest, Vkd3dCompilesEveryWrittenProgramToValidSpirv)
+// Every shader the composer writes, each variant of each pass.
+std::vector<ShaderText> AllShaders()
 {
-    if (access("/usr/bin/vkd3d-compiler", X_OK) != 0 || access("/usr/bin/spirv-val", X_OK) != 0)
-        GTEST_SKIP() << "vkd3d-compiler or spirv-val is not installed";
+    std::vector<ShaderText> all = {MakeUnlitColorShaderText("Unlit"),
+                                   MakeReflectiveShaderText("Reflective"),
+                                   MakeVertexColorShaderText("VertexColor"),
+                                   MakeParticleShaderText("Particle"),
+                                   MakeLayeredParticleShaderText("Layered"),
+                                   MakeBillboardShaderText("Billboard"),
+                                   MakeUnlitTextureShaderText("Texture"),
+                                   MakeLitColorShaderText("Lit"),
+                                   MakeSkyShaderText("Sky"),
+                                   MakeErrorShaderText(),
+                                   MakeBlitCopyShaderText(),
+                                   MakeVideoDecodeShaderText(),
+                                   MakeGUITextureShaderText(),
+                                   MakeGUIShaderText(GUIShaderKind::kBlit),
+                                   MakeGUIShaderText(GUIShaderKind::kClip),
+                                   MakeGUIShaderText(GUIShaderKind::kClipText),
+                                   MakeUIDefaultShaderText("UI/Default"),
+                                   MakeFontShaderText(),
+                                   MakeSpriteShaderText(),
+                                   MakeHaloShaderText(),
+                                   MakeScreenSpaceShadowsShaderText(),
+                                   MakeLensFlareShaderText(),
+                                   MakeClearShaderText(),
+                                   MakeBillboardTreeShaderText("Tree"),
+                                   MakeCombineDepthNormalsShaderText(),
+                                   MakeCubeBlendShaderText(),
+                                   MakeCubeBlurShaderText(),
+                                   MakeCubeCopyShaderText(),
+                                   MakeDeferredReflectionsShaderText(),
+                                   MakeDeferredShadingShaderText(),
+                                   MakeDiffuseShaderText("Diffuse"),
+                                   MakeMotionVectorsShaderText(),
+                                   MakePrePassLightingShaderText(),
+                                   MakeStencilWriteShaderText(),
+                                   MakeTerrainAddPassShaderText("TerrainAdd")};
+    return all;
+}
+
+TEST(D3DProgramWriterTest, Vkd3dCompilesTheProgramsOfEveryShaderToValidSpirv)
+{
+    if (!VulkanCompilerAvailable() || access("/usr/bin/vkd3d-compiler", X_OK) != 0 ||
+        access("/usr/bin/spirv-val", X_OK) != 0)
+        GTEST_SKIP() << "glslangValidator, vkd3d-compiler or spirv-val is not installed";
     TemporaryFolder folder("sorvi-d3d-programs");
     int compiled = 0;
-    for (NamedShader& shader : Shaders())
+    for (ShaderText& text : AllShaders())
     {
-        AddD3DPrograms(shader.text);
-        for (int stage : {kShaderStageVertex, kShaderStageFragment})
-            if (const ShaderProgramText* program = Find(shader.text, stage))
-            {
-                std::string log;
-                EXPECT_TRUE(Compiles(folder, program->code, log)) << shader.name << " " << stage << "\n" << log;
-                ++compiled;
-            }
+        AddVulkanPrograms(text);
+        const auto& platforms = text.platforms;
+        EXPECT_NE(std::find(platforms.begin(), platforms.end(), kShaderPlatformD3D11), platforms.end()) << text.name;
+        for (ShaderSubShaderText& subShader : text.subShaders)
+            for (ShaderPassText& pass : subShader.passes)
+                for (int stage : {kShaderStageVertex, kShaderStageFragment})
+                    for (const ShaderVariantText& variant : pass.stages[stage])
+                    {
+                        if (variant.programs.count(kShaderPlatformVulkan) == 0)
+                            continue;
+                        const auto d3d = variant.programs.find(kShaderPlatformD3D11);
+                        if (d3d == variant.programs.end())
+                        {
+                            ADD_FAILURE() << text.name << " has a variant without Direct3D programs";
+                            continue;
+                        }
+                        std::string log;
+                        EXPECT_TRUE(Compiles(folder, d3d->second.code, log)) << text.name << " " << stage << "\n"
+                                                                             << log;
+                        ++compiled;
+                    }
     }
-    EXPECT_EQ(compiled, 6);
+    EXPECT_GT(compiled, 60);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCSkinningPrograms.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
 
 // One entry of the GPU-skinning program table: the vertex program that
 // skins one vertex format with one bone count, and the bytes it writes per
@@ -38,3 +39,8 @@ private:
 // The vertex-format index of a skinned mesh's channel mask (bit 0 position,
 // bit 1 normal, bit 7 tangent); another mask logs and gives 0.
 int GetGpuSkinningFormatIndex(uint32_t channelMask);
+
+struct GpuSkinningInfo;
+// The bone buffer of a skinning record (boneCount x 48 bytes of the default
+// heap), or null before its first bones.
+ID3D12Resource* GetD3D12SkinBoneBuffer(const GpuSkinningInfo* info);

@@ -12,7 +12,9 @@
 #include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12BufferResource.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 
 namespace
@@ -25,10 +27,21 @@ struct GpuSkinningInfoD3D12 final : GpuSkinningInfo
     int32_t GetBoneCount() const override { return boneCount; }
 
     int32_t boneCount = 0;
-    // The rows of the last matrices given, kept until the skinning draw
-    // copies them into the frame's upload memory.
-    std::vector<float> bones;
+    // The bone buffer: boneCount bones of the default heap, kept while the
+    // count stays the same, read by the skinning draws as a structured buffer.
+    ID3D12Resource* bones = nullptr;
 };
+
+void ReleaseOnFrame(ID3D12Resource* resource)
+{
+    if (resource == nullptr)
+        return;
+    GfxDeviceD3D12* core = GetCoreDeviceD3D12();
+    if (D3D12FrameRecord* frame = core != nullptr ? core->GetCurrentFrameRecord() : nullptr)
+        frame->PushRelease(resource);
+    else
+        resource->Release();
+}
 
 // The channel mask of an interleaved skinning source by its stride:
 // position, with a normal, with a normal and a tangent, with a tangent.
@@ -71,7 +84,14 @@ GpuSkinningInfo* GfxDeviceD3D12Base::CreateGpuSkinningInfo()
 
 void GfxDeviceD3D12Base::DeleteGpuSkinningInfo(GpuSkinningInfo* info)
 {
+    if (info != nullptr)
+        ReleaseOnFrame(static_cast<GpuSkinningInfoD3D12*>(info)->bones);
     DeleteLabelled(info, kMemGfxDevice);
+}
+
+ID3D12Resource* GetD3D12SkinBoneBuffer(const GpuSkinningInfo* info)
+{
+    return info != nullptr ? static_cast<const GpuSkinningInfoD3D12*>(info)->bones : nullptr;
 }
 
 void GfxDeviceD3D12Base::UpdateSkinSourceData(GpuSkinningInfo* info, const SkinSourceData* source)
@@ -82,14 +102,45 @@ void GfxDeviceD3D12Base::UpdateSkinSourceData(GpuSkinningInfo* info, const SkinS
     JobGroupHandle fence = source->matricesFence;
     WaitForJobGroup(fence);
     const int32_t count = source->boneMatrices != nullptr && source->boneCount > 0 ? source->boneCount : 0;
-    skinning->boneCount = count;
-    skinning->bones.resize(size_t(count) * 12);
-    for (int32_t b = 0; b < count; ++b)
+    const uint32_t bytes = uint32_t(count) * kBoneBytes;
+    // A new count makes a new buffer (the old one goes when the frame is done).
+    if (count != skinning->boneCount || skinning->bones == nullptr)
     {
-        const float* m = source->boneMatrices[b].m_Data;
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 4; ++column)
-                skinning->bones[size_t(b) * 12 + size_t(row) * 4 + size_t(column)] = m[column * 4 + row];
+        ReleaseOnFrame(skinning->bones);
+        skinning->bones = nullptr;
+        skinning->boneCount = 0;
+        if (count != 0)
+        {
+            const D3D12_RESOURCE_DESC desc = GetBufferResourceDesc(bytes, 0, 0);
+            D3D12_HEAP_PROPERTIES heap = {};
+            GetD3D12HeapProperties(heap, desc, D3D12_HEAP_TYPE_DEFAULT);
+            if (FAILED(GetD3D12Device()->CreateCommittedResource(
+                    &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, SORVI_IID(ID3D12Resource),
+                    reinterpret_cast<void**>(&skinning->bones))))
+                skinning->bones = nullptr;
+            else
+                skinning->boneCount = count;
+        }
+    }
+    // The first three rows of each transposed matrix, through this frame's
+    // upload memory.
+    D3D12UploadAllocation memory;
+    if (skinning->bones != nullptr && m_CurrentContext != nullptr && m_CurrentFrame != nullptr &&
+        m_FreeRecord != nullptr)
+        AllocateUploadMemory(m_CurrentContext->GetUploadOwner(), *m_CurrentFrame, *m_FreeRecord, memory, bytes, 16);
+    if (memory.cpu != nullptr)
+    {
+        float* rows = reinterpret_cast<float*>(memory.cpu);
+        for (int32_t b = 0; b < count; ++b)
+        {
+            const float* m = source->boneMatrices[b].m_Data;
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    rows[size_t(b) * 12 + size_t(row) * 4 + size_t(column)] = m[column * 4 + row];
+        }
+        m_CurrentContext->TrackResourceState(skinning->bones, D3D12_RESOURCE_STATE_COPY_DEST);
+        m_CurrentContext->GetCommandList()->CopyBufferRegion(skinning->bones, 0, memory.resource, memory.offset, bytes);
+        m_CurrentContext->TrackResourceState(skinning->bones, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
     }
     if (source->release != nullptr)
         source->release(source->owner);
@@ -103,8 +154,8 @@ void GfxDeviceD3D12Base::SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* ski
     auto* skin = static_cast<GfxBufferD3D12*>(skinBuffer);
     auto* output = static_cast<GfxBufferD3D12*>(destination);
     GfxDeviceD3D12* core = GetCoreDeviceD3D12();
-    if (skinning == nullptr || skinning->boneCount == 0 || vertices == nullptr || skin == nullptr ||
-        output == nullptr || vertices->GetResource() == nullptr || skin->GetResource() == nullptr ||
+    if (skinning == nullptr || skinning->boneCount == 0 || skinning->bones == nullptr || vertices == nullptr ||
+        skin == nullptr || output == nullptr || vertices->GetResource() == nullptr || skin->GetResource() == nullptr ||
         output->GetResource() == nullptr || vertexCount <= 0 || m_CurrentContext == nullptr || core == nullptr ||
         m_CurrentFrame == nullptr || m_FreeRecord == nullptr)
         return;
@@ -143,16 +194,6 @@ void GfxDeviceD3D12Base::SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* ski
     if (pipeline == nullptr)
         return;
 
-    // The bones go to this frame's upload memory, at a whole bone.
-    const uint32_t boneBytes = uint32_t(skinning->boneCount) * kBoneBytes;
-    D3D12UploadAllocation memory;
-    AllocateUploadMemory(m_CurrentContext->GetUploadOwner(), *m_CurrentFrame, *m_FreeRecord, memory,
-                         boneBytes + kBoneBytes, 16);
-    if (memory.cpu == nullptr)
-        return;
-    const uint64_t firstBone = (memory.offset + kBoneBytes - 1) / kBoneBytes;
-    memcpy(memory.cpu + (firstBone * kBoneBytes - memory.offset), skinning->bones.data(), boneBytes);
-
     // 4-5: the views, written straight into this context's shader-visible block.
     D3D12_CPU_DESCRIPTOR_HANDLE cpu[2] = {};
     D3D12_GPU_DESCRIPTOR_HANDLE gpu[2] = {};
@@ -163,10 +204,10 @@ void GfxDeviceD3D12Base::SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* ski
     D3D12_SHADER_RESOURCE_VIEW_DESC bones = {};
     bones.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
     bones.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-    bones.Buffer.FirstElement = firstBone;
+    bones.Buffer.FirstElement = 0;
     bones.Buffer.NumElements = UINT(skinning->boneCount);
     bones.Buffer.StructureByteStride = kBoneBytes;
-    device->CreateShaderResourceView(memory.resource, &bones, cpu[0]);
+    device->CreateShaderResourceView(skinning->bones, &bones, cpu[0]);
     D3D12_UNORDERED_ACCESS_VIEW_DESC written = {};
     written.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
     written.Buffer.NumElements = UINT(vertexCount);

@@ -58,6 +58,8 @@ size_t DestinationCount(DXBCOpcode opcode)
     case DXBCOpcode::Ret:
         return 0;
     case DXBCOpcode::SinCos:
+    case DXBCOpcode::UDiv:
+    case DXBCOpcode::IMul:
         return 2;
     default:
         return 1;

@@ -20,6 +20,8 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -118,32 +120,47 @@ std::vector<uint8_t> ColorValues(const GpuProgramParameters& parameters, const f
     return stream;
 }
 
-// The back buffer's pixels, rows from the top, as RGBA words.
-std::vector<uint32_t> ReadBackBuffer(GfxDeviceD3D12& device)
+// The rows of a kSize x kSize texture (its first subresource, read through
+// a footprint of `format`), 256 bytes apart, from the top.
+std::vector<uint8_t> ReadTexture(GfxDeviceD3D12& device, ID3D12Resource* texture, DXGI_FORMAT format,
+                                 D3D12_RESOURCE_STATES after)
 {
-    ID3D12Resource* buffer = device.GetSwapChain()->GetBackBuffer(device.GetSwapChain()->GetCurrentIndex());
     const uint32_t pitch = 256;
-    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(uint64_t(pitch) * kSize);
+    std::vector<uint8_t> rows(size_t(pitch) * kSize);
+    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(rows.size());
     D3D12GraphicsContext* context = device.GetCurrentContext();
-    context->TrackResourceState(buffer, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    context->TrackResourceState(texture, D3D12_RESOURCE_STATE_COPY_SOURCE);
     D3D12_TEXTURE_COPY_LOCATION from = {};
-    from.pResource = buffer;
+    from.pResource = texture;
     from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
     D3D12_TEXTURE_COPY_LOCATION to = {};
     to.pResource = readback;
     to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-    to.PlacedFootprint.Footprint = {DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, pitch};
-    const D3D12_BOX box = {0, 0, 0, kSize, kSize, 1};
-    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, &box);
+    to.PlacedFootprint.Footprint = {format, kSize, kSize, 1, pitch};
+    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+    if (after != D3D12_RESOURCE_STATE_COPY_SOURCE)
+        context->TrackResourceState(texture, after);
     device.Finish();
-    std::vector<uint32_t> pixels(size_t(kSize) * kSize);
     void* mapped = nullptr;
-    const D3D12_RANGE all = {0, SIZE_T(pitch) * kSize};
-    readback->Map(0, &all, &mapped);
-    for (int y = 0; y < kSize; ++y)
-        memcpy(&pixels[size_t(y) * kSize], static_cast<const uint8_t*>(mapped) + size_t(y) * pitch, kSize * 4);
-    readback->Unmap(0, nullptr);
+    const D3D12_RANGE all = {0, rows.size()};
+    if (SUCCEEDED(readback->Map(0, &all, &mapped)))
+    {
+        memcpy(rows.data(), mapped, rows.size());
+        readback->Unmap(0, nullptr);
+    }
     readback->Release();
+    return rows;
+}
+
+// The back buffer's pixels, rows from the top, as RGBA words.
+std::vector<uint32_t> ReadBackBuffer(GfxDeviceD3D12& device)
+{
+    ID3D12Resource* buffer = device.GetSwapChain()->GetBackBuffer(device.GetSwapChain()->GetCurrentIndex());
+    const std::vector<uint8_t> rows =
+        ReadTexture(device, buffer, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    std::vector<uint32_t> pixels(size_t(kSize) * kSize);
+    for (int y = 0; y < kSize; ++y)
+        memcpy(&pixels[size_t(y) * kSize], rows.data() + size_t(y) * 256, kSize * 4);
     return pixels;
 }
 
@@ -291,8 +308,25 @@ void RunDraw(GfxDeviceD3D12& device)
     // Rows from the top; the engine's y = 32 is row 31 of a 64-row buffer.
     ReportGLChildValue("inside", Hex(pixels[size_t(kSize - 1 - 32) * kSize + 10]));
     ReportGLChildValue("outside", Hex(pixels[size_t(kSize - 1 - 50) * kSize + 40]));
+    ReportGLChildValue("rightHalf", Hex(pixels[size_t(kSize - 1 - 32) * kSize + 50]));
     ReportGLChildValue("indirect", Hex(pixels[size_t(kSize - 1 - 56) * kSize + 56]));
     ReportGLChildValue("chunk", Hex(pixels[size_t(kSize - 1 - 10) * kSize + 50]));
+
+    // Depth is reversed: the engine's 0 is stored as 1 (a 16-bit surface holds 0xffff).
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId{901}, kSize, kSize, 1, 1, 2, 1, 0);
+    SetRenderTargetsFromSurfaces(device, 1, &color, depth.object, 0, -1, -1, 0);
+    device.Clear(2, nullptr, 0.0f, 0);
+    if (ID3D12Resource* depthResource = GetD3D12SurfaceResource(depth.object))
+    {
+        const std::vector<uint8_t> rows =
+            ReadTexture(device, depthResource, DXGI_FORMAT_R16_TYPELESS, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+        uint16_t stored[2] = {};
+        memcpy(&stored[0], rows.data(), 2);
+        memcpy(&stored[1], rows.data() + 256 * 40 + 2 * 50, 2);
+        ReportGLChildValue("depth", std::to_string(stored[0]) + " " + std::to_string(stored[1]));
+    }
+    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+    device.DestroyRenderSurface(&depth);
 
     GpuProgram* none[kShaderStageCount] = {};
     device.SetShaders(none, nullptr, nullptr);
@@ -382,6 +416,27 @@ void RunSkinning(GfxDeviceD3D12& device)
             device.DeleteBuffer(buffer);
         device.Finish();
     }
+
+    // 20 bones, then 21 (a new buffer of 21 x 48 bytes), then 21 again (the same buffer).
+    std::vector<Matrix4x4f> many(21);
+    for (Matrix4x4f& m : many)
+        m.SetIdentity();
+    GpuSkinningInfo* info = device.CreateGpuSkinningInfo();
+    SkinSourceData data;
+    data.boneMatrices = many.data();
+    std::string sizes;
+    ID3D12Resource* buffers[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        data.boneCount = i == 0 ? 20 : 21;
+        device.UpdateSkinSourceData(info, &data);
+        buffers[i] = GetD3D12SkinBoneBuffer(info);
+        sizes += (buffers[i] != nullptr ? std::to_string(buffers[i]->GetDesc().Width) : "none") + " ";
+    }
+    ReportGLChildValue("boneBuffers", sizes + (buffers[1] != buffers[0] ? "new " : "same ") +
+                                          (buffers[2] == buffers[1] ? "reused" : "remade"));
+    device.DeleteGpuSkinningInfo(info);
+    device.Finish();
 }
 } // namespace
 
@@ -422,6 +477,8 @@ TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
         // (255, 128, 64, 255) inside the left half, the blue clear outside it.
         EXPECT_EQ(r.Get("inside"), "ff4080ff") << r.output;
         EXPECT_EQ(r.Get("outside"), "ffff0000");
+        EXPECT_EQ(r.Get("rightHalf"), "ffff0000");
+        EXPECT_EQ(r.Get("depth"), "65535 65535");
         EXPECT_EQ(r.Get("reapplied"), "0");
         EXPECT_EQ(r.Get("drawStats"), "2 2 2");
         EXPECT_EQ(r.Get("quadStats"), "3 1 6 9");
@@ -445,4 +502,5 @@ TEST(D3D12DrawTest, TranslatedBonesSkinTwoVerticesExactly)
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
     EXPECT_EQ(r.Get("oneBone"), "1: 1.000000 2.000000 3.000000 2.000000 1.000000 3.500000") << r.output;
     EXPECT_EQ(r.Get("twoBones"), "2: 2.000000 2.000000 2.000000 3.000000 1.000000 2.500000") << r.output;
+    EXPECT_EQ(r.Get("boneBuffers"), "960 1008 1008 new reused");
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -41,7 +42,7 @@ struct ForcedRun
     uint32_t height = 0;
 };
 
-ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description)
+ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description, const std::string& environment = "")
 {
     ForcedRun result;
     const std::string player = CopyPlayerInto(folder, "Clear");
@@ -53,7 +54,8 @@ ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description
     // screenshot of a frame is read back from them; then the run is ended (a
     // headless player has no window whose close request would end it).
     const std::string frame = std::to_string(kFrame);
-    const std::string run = "env -u DISPLAY VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " '" + player +
+    const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
+                            " '" + player +
                             "' -force-d3d12 -force-gfx-without-build -screen-width 320 -screen-height 240 "
                             "-screen-fullscreen 0 -screenshot " +
                             frame + " '" + png + "' -logfile '" + logFile + "' > /dev/null 2>&1 & pid=$!; " +
@@ -211,4 +213,51 @@ TEST(D3D12PlayerTest, ForceD3D12ShowsTheUnlitCubeInAWindow)
         EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
     // The window shows the cube's orange.
     EXPECT_EQ(pixel, (255 << 16) | (128 << 8) | 51) << std::hex << pixel << "\n" << log;
+}
+
+// Cubes of the sample's other shaders, drawn with the programs lowered from
+// their SPIR-V: the lit grey cube under a white sun behind the camera shows
+// albedo x (ambient / 2 + light) with the default ambient colour (0.212,
+// 0.227, 0.259), of which the shader adds half; a procedural checker of 5
+// cells (white and grey 51) on a face filling most of the picture shows its
+// white middle cell and grey neighbours. The corner shows the background.
+TEST(D3D12PlayerTest, ForceD3D12DrawsTheLitAndTexturedCubes)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const struct Case
+    {
+        const char* name;
+        const char* objects;
+        std::vector<std::pair<std::pair<uint32_t, uint32_t>, const char*>> pixels;
+    } cases[] = {
+        {"lit",
+         "shader \"Sample/Lit Color\" lit\n"
+         "material Grey \"Sample/Lit Color\" color 0.5 0.5 0.5 1\n"
+         "scene Assets/Scenes/Clear.sorvi\n"
+         "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+         "object Sun light 1 color 1 1 1 1 intensity 1 components Light\n"
+         "object Cube mesh Cube material Grey components MeshFilter MeshRenderer\n",
+         {{{160, 120}, "141 142 144"}, {{5, 5}, "49 77 121"}}},
+        {"checker",
+         "shader \"Sample/Unlit Texture\" unlit-texture\n"
+         "material Checker \"Sample/Unlit Texture\" procedural-checker 5 7\n"
+         "scene Assets/Scenes/Clear.sorvi\n"
+         "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+         "object Cube position 0 0 0 scale 2.5 2.5 2.5 mesh Cube material Checker components MeshFilter "
+         "MeshRenderer\n",
+         {{{160, 120}, "255 255 255"}, {{198, 120}, "51 51 51"}, {{160, 82}, "51 51 51"}, {{5, 5}, "49 77 121"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder("sorvi-d3d12-cubes");
+        // The procedural material's caches stay inside the folder.
+        const ForcedRun run = RunForcedD3D12(folder, std::string("product Clear\n") + c.objects,
+                                             "XDG_DATA_HOME='" + std::string(folder / "data") + "' XDG_CACHE_HOME='" +
+                                                 std::string(folder / "cache") + "'");
+        ASSERT_FALSE(run.pixels.empty()) << run.log;
+        EXPECT_EQ(run.log.find("d3d12: could not"), std::string::npos) << run.log;
+        for (const auto& [at, expected] : c.pixels)
+            EXPECT_EQ(PixelAt(run, at.first, at.second), expected) << at.first << ", " << at.second;
+    }
 }

@@ -1,0 +1,125 @@
+// The lowering of glslang's SPIR-V to shader model 5.0: the interface the
+// lit shader's programs declare, and malformed code refused without a crash.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
+#include "Tools/ShaderWriter/SpirvLowering.h"
+#include "Tools/ShaderWriter/VulkanProgramWriter.h"
+
+namespace
+{
+struct SignatureEntry
+{
+    std::string name;
+    uint32_t index, systemValue, reg, mask;
+    bool operator==(const SignatureEntry&) const = default;
+};
+void PrintTo(const SignatureEntry& e, std::ostream* out)
+{
+    *out << e.name << e.index << " sv " << e.systemValue << " r" << e.reg << " mask " << e.mask;
+}
+
+// The elements of a program's ISGN or OSGN chunk.
+std::vector<SignatureEntry> Signature(const std::vector<uint8_t>& blob, uint32_t fourCC)
+{
+    std::vector<SignatureEntry> out;
+    DXBCProgramBlob parsed;
+    std::vector<DXBCChunk> chunks;
+    if (!ReadDXBCProgramBlob(blob.data(), blob.size(), parsed) ||
+        !ReadDXBCContainer(parsed.container, parsed.containerSize, chunks))
+        return out;
+    const DXBCChunk* chunk = FindDXBCChunk(chunks, fourCC);
+    if (chunk == nullptr || chunk->size < 8)
+        return out;
+    auto word = [&](uint32_t at)
+    {
+        uint32_t v = 0;
+        std::memcpy(&v, chunk->data + at, 4);
+        return v;
+    };
+    for (uint32_t i = 0; i < word(0) && 8 + 24 * (i + 1) <= chunk->size; ++i)
+    {
+        const uint32_t at = 8 + 24 * i;
+        out.push_back({reinterpret_cast<const char*>(chunk->data + word(at)), word(at + 4), word(at + 8), word(at + 16),
+                       uint32_t(chunk->data[at + 20])});
+    }
+    return out;
+}
+
+// The SPIR-V of the lit shader's first pass, both stages.
+std::vector<uint32_t> LitStage(bool vertex)
+{
+    const ShaderText text = MakeLitColorShaderText("Lit");
+    const auto& variant = text.subShaders[0].passes[0].stages[vertex ? kShaderStageVertex : kShaderStageFragment][0];
+    const VulkanProgramSource source = TranslateToVulkanGLSL(variant.programs.at(kShaderPlatformGLCore).code);
+    return CompileVulkanGLSL(vertex ? source.vertex : source.fragment, vertex ? "vert" : "frag");
+}
+} // namespace
+
+TEST(SpirvLoweringTest, TheLitProgramsTakeChannelSemanticsAndNumberedVaryings)
+{
+    if (!VulkanCompilerAvailable())
+        GTEST_SKIP() << "glslangValidator is not installed";
+    const SpirvLoweredProgram vertex = LowerSpirvToDXBC(LitStage(true), true);
+    const SpirvLoweredProgram pixel = LowerSpirvToDXBC(LitStage(false), false);
+    ASSERT_FALSE(vertex.blob.empty()) << vertex.error;
+    ASSERT_FALSE(pixel.blob.empty()) << pixel.error;
+    // The blob heads: no textures, "$Globals" as the one constant buffer.
+    EXPECT_EQ(std::vector<uint8_t>(vertex.blob.begin(), vertex.blob.begin() + 6),
+              (std::vector<uint8_t>{1, 0, 1, 0, 0, 0}));
+    const std::vector<SignatureEntry> inputs = Signature(vertex.blob, kDXBCInputSignature);
+    const std::vector<SignatureEntry> expectedInputs = {{"POSITION", 0, 0, 0, 0xF}, {"NORMAL", 0, 0, 1, 0x7}};
+    EXPECT_EQ(inputs, expectedInputs);
+    // The varyings follow SV_Position, which the pixel stage reads at v0 too.
+    const std::vector<SignatureEntry> outputs = Signature(vertex.blob, kDXBCOutputSignature);
+    ASSERT_GE(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0], (SignatureEntry{"SV_Position", 0, 1, 0, 0xF}));
+    for (size_t i = 1; i < outputs.size(); ++i)
+    {
+        EXPECT_EQ(outputs[i].name, "TEXCOORD");
+        EXPECT_EQ(outputs[i].reg, outputs[i].index + 1);
+    }
+    const std::vector<SignatureEntry> pixelInputs = Signature(pixel.blob, kDXBCInputSignature);
+    ASSERT_EQ(pixelInputs.size(), outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i)
+    {
+        EXPECT_EQ(pixelInputs[i].name, outputs[i].name);
+        EXPECT_EQ(pixelInputs[i].reg, outputs[i].reg);
+    }
+    const std::vector<SignatureEntry> targets = Signature(pixel.blob, kDXBCOutputSignature);
+    EXPECT_EQ(targets, (std::vector<SignatureEntry>{{"SV_Target", 0, 0, 0, 0xF}}));
+}
+
+TEST(SpirvLoweringTest, MalformedCodeIsRefusedWithAReason)
+{
+    EXPECT_EQ(LowerSpirvToDXBC({}, true).error, "not SPIR-V");
+    EXPECT_EQ(LowerSpirvToDXBC({0x07230203, 0x10000, 0, 10, 0, 0x00FF0001}, false).error, "truncated code");
+    if (!VulkanCompilerAvailable())
+        GTEST_SKIP() << "glslangValidator is not installed";
+    const std::vector<uint32_t> code = LitStage(false);
+    ASSERT_GT(code.size(), 100u);
+    // Cut short and with words changed, the code gives a program or a reason,
+    // never a crash or a read past its end.
+    std::mt19937 random(137);
+    for (size_t length = 5; length < code.size(); length += 13)
+    {
+        const std::vector<uint32_t> cut(code.begin(), code.begin() + long(length));
+        const SpirvLoweredProgram lowered = LowerSpirvToDXBC(cut, false);
+        EXPECT_NE(lowered.blob.empty(), lowered.error.empty());
+    }
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<uint32_t> changed = code;
+        const size_t at = 5 + random() % (changed.size() - 5);
+        changed[at] = round % 2 == 0 ? uint32_t(random()) : changed[at] ^ (1u << (random() % 32));
+        const SpirvLoweredProgram lowered = LowerSpirvToDXBC(changed, false);
+        EXPECT_NE(lowered.blob.empty(), lowered.error.empty());
+    }
+}
