@@ -1,7 +1,5 @@
 #include "Runtime/Net/Transport/SNetManagerState.h"
 
-#include <pthread.h>
-#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,7 +189,8 @@ void SNetManagerState::SendPing(Host& host, Connection& c, uint32_t now)
     c.lostAtLastPing = c.lost;
     const uint8_t lossPercent = static_cast<uint8_t>(received != 0 ? lost * 100 / received : 0);
     WriteSNetPing(ping, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), c.peerId},
-                  {now, c.peerPingClock, delay, 0, lossPercent, c.peerSession});
+                  {now, c.peerPingClock, delay, discardPercent.load(std::memory_order_relaxed), lossPercent,
+                   c.peerSession});
     SendRaw(host, c, ping, sizeof(ping));
 }
 
@@ -424,15 +423,25 @@ bool SNetManagerState::CountPacket(int hostId, Host& host, Connection& c, uint16
     return true;
 }
 
+bool SNetManagerState::CountDatagram(size_t size)
+{
+    datagramsReceived.fetch_add(1, std::memory_order_relaxed);
+    if (size > 5)
+        return true;
+    PrintfConsole("Warning: Received packet has size less than Packet header, possible hack attack\n");
+    return false;
+}
+
 void SNetManagerState::HandleDatagram(int hostId, Host& host, const uint8_t* data, size_t size,
                                       const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
-    datagramsReceived.fetch_add(1, std::memory_order_relaxed);
-    if (size <= 5)
-    {
-        PrintfConsole("Warning: Received packet has size less than Packet header, possible hack attack\n");
-        return;
-    }
+    if (CountDatagram(size))
+        DispatchDatagram(hostId, host, data, size, from, fromLength, now);
+}
+
+void SNetManagerState::DispatchDatagram(int hostId, Host& host, const uint8_t* data, size_t size,
+                                        const sockaddr_storage& from, unsigned fromLength, uint32_t now)
+{
     const uint16_t connectionId = ReadBE16(data);
     if (connectionId == 0)
     {
@@ -777,97 +786,4 @@ void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNet
         channel.newestIn = message.sequence;
     }
     DeliverPayload(hostId, host, c, message.channel, message.payload, message.payloadSize, message.combined);
-}
-
-void SNetManagerState::Run()
-{
-    pthread_setname_np(pthread_self(), "SNET");
-    std::vector<uint8_t> buffer(config.MaxPacketSize + 1u);
-    const int tick = static_cast<int>(config.ThreadAwakeTimeout == 0 ? 1 : config.ThreadAwakeTimeout);
-    const bool polling = config.ReactorModel == 1 || config.ReactorModel == 2;
-    uint32_t nextTick = SNetNowMs() + static_cast<uint32_t>(tick);
-    while (!quit.load(std::memory_order_acquire))
-    {
-        epoll_event ready[kSNetHostTableSize + 1];
-        bool hasWebSocketHost;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            hasWebSocketHost = webSocket != nullptr;
-        }
-        // The WebSocket host's service call does the waiting while it exists.
-        const int left = hasWebSocketHost ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
-        const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
-                                  : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
-        std::vector<int> toNotify;
-        std::vector<std::pair<int, int>> toCallBack;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            for (int i = 0; i < count; ++i)
-                if (ready[i].data.u32 == kSNetHostTableSize)
-                {
-                    uint64_t value;
-                    (void)!read(wake, &value, sizeof(value));
-                }
-            const uint32_t now = SNetNowMs();
-            // Every socket is drained until it would block.
-            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-                for (Host* host = hosts[hostId]; host != nullptr;)
-                {
-                    sockaddr_storage from = {};
-                    socklen_t fromLength = sizeof(from);
-                    const ssize_t got = recvfrom(host->descriptor, buffer.data(), buffer.size(), 0,
-                                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
-                    if (got < 0)
-                        break;
-                    HandleDatagram(hostId, *host, buffer.data(), static_cast<size_t>(got), from, fromLength, now);
-                }
-            // Requests of the caller's side run at once; timers on the tick.
-            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-                if (Host* host = hosts[hostId])
-                    for (Connection& c : host->connections)
-                    {
-                        if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
-                        {
-                            c.protocol = 1;
-                            ConnectAttempt(hostId, *host, c, now);
-                        }
-                        if (c.flushNow)
-                        {
-                            c.flushNow = false;
-                            if (c.state == kSlotConnected)
-                                Flush(hostId, *host, c, now, false);
-                        }
-                    }
-            if (static_cast<int32_t>(now - nextTick) >= 0)
-            {
-                Tick(now);
-                nextTick = now + static_cast<uint32_t>(tick);
-            }
-            toNotify.swap(notify);
-            toCallBack.swap(sendable);
-        }
-        {
-            // Removal takes the step lock after taking the host away, so it
-            // waits for a step in progress and none starts after it.
-            std::lock_guard<std::mutex> stepping(webSocketStep);
-            std::shared_ptr<SNetWebSocketHost> webSocketHost;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                webSocketHost = webSocket;
-            }
-            if (webSocketHost)
-            {
-                webSocketHost->Step();
-                if (webSocketHost->HasEvents())
-                    toNotify.push_back(kSNetWebSocketHostId);
-            }
-        }
-        for (int hostId : toNotify)
-            if (config.OnEventAvailable != nullptr)
-                config.OnEventAvailable(hostId);
-        for (const std::pair<int, int>& connection : toCallBack)
-            if (config.OnConnectionSendable != nullptr)
-                config.OnConnectionSendable(connection.first, connection.second);
-        toCallBack.clear();
-    }
 }
