@@ -111,8 +111,8 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     event.data.u32 = kSNetHostTableSize;
     epoll_ctl(state.epoll, EPOLL_CTL_ADD, state.wake, &event);
     state.broadcastAddresses = GatherSNetBroadcastAddresses();
-    state.receivedPool = std::make_unique<PacketPool>("ReceivedMessagesBus", state.config.ReactorMaximumReceivedMessages,
-                                                      state.config.MaxPacketSize + 1u);
+    state.receivedPool = std::make_unique<PacketPool>(
+        "ReceivedMessagesBus", state.config.ReactorMaximumReceivedMessages, state.config.MaxPacketSize + 1u);
     const int workerCount = std::max<int>(1, state.config.ThreadPoolSize);
     for (int i = 0; i < workerCount; ++i)
     {

@@ -188,9 +188,9 @@ void SNetManagerState::SendPing(Host& host, Connection& c, uint32_t now)
     c.receivedAtLastPing = c.received;
     c.lostAtLastPing = c.lost;
     const uint8_t lossPercent = static_cast<uint8_t>(received != 0 ? lost * 100 / received : 0);
-    WriteSNetPing(ping, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), c.peerId},
-                  {now, c.peerPingClock, delay, discardPercent.load(std::memory_order_relaxed), lossPercent,
-                   c.peerSession});
+    WriteSNetPing(
+        ping, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), c.peerId},
+        {now, c.peerPingClock, delay, discardPercent.load(std::memory_order_relaxed), lossPercent, c.peerSession});
     SendRaw(host, c, ping, sizeof(ping));
 }
 

@@ -57,8 +57,8 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
         const uint64_t discarded = datagramsDiscarded.load(std::memory_order_relaxed);
         const uint64_t interval = received - receivedBaseline;
         discardPercent.store(
-            static_cast<uint8_t>(interval != 0 ? std::min<uint64_t>(100, (discarded - discardedBaseline) * 100 / interval)
-                                               : 0),
+            static_cast<uint8_t>(
+                interval != 0 ? std::min<uint64_t>(100, (discarded - discardedBaseline) * 100 / interval) : 0),
             std::memory_order_relaxed);
         receivedBaseline = received;
         discardedBaseline = discarded;

@@ -23,9 +23,8 @@ PacketBuffer* PacketPool::Take()
     PacketBuffer* buffer = m_Free.load(std::memory_order_acquire);
     // Only this thread pops, so the head cannot be popped and pushed again
     // between the load and the exchange.
-    while (buffer != nullptr &&
-           !m_Free.compare_exchange_weak(buffer, buffer->next.load(std::memory_order_relaxed),
-                                         std::memory_order_acquire, std::memory_order_acquire))
+    while (buffer != nullptr && !m_Free.compare_exchange_weak(buffer, buffer->next.load(std::memory_order_relaxed),
+                                                              std::memory_order_acquire, std::memory_order_acquire))
     {
     }
     if (buffer == nullptr)
