@@ -244,10 +244,8 @@ TEST(SNetConcurrencyTest, UserPacketsPastTheReceivedPoolAreDiscardedAndCounted)
     target.sin_family = AF_INET;
     target.sin_port = htons(static_cast<uint16_t>(manager.GetHostPort(host)));
     target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    auto send = [&](const std::vector<uint8_t>& datagram)
-    {
-        sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target),
-               sizeof(target));
+    auto send = [&](const std::vector<uint8_t>& datagram) {
+        sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
     };
     constexpr int kBurst = 40;
     for (int i = 0; i < kBurst; ++i)
