@@ -310,7 +310,12 @@ struct SNetManagerState
     Connection* FreeIncomingSlot(Host& host);
     void ConnectAttempt(int hostId, Host& host, Connection& c, uint32_t now);
     void Flush(int hostId, Host& host, Connection& c, uint32_t now, bool force);
-    void Tick(uint32_t now);
+    // The reactor's periodic work: announcements and relay registrations.
+    void ReactorTick(uint32_t now);
+    // A worker's work on one of its connections: the caller's requests (the
+    // first connect attempt, a flush), and on a tick its due timers.
+    void ConnectionRequests(int hostId, Host& host, Connection& c, uint32_t now);
+    void ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now);
     // The reactor's receive step for one datagram in a pool buffer: stamped,
     // counted, then handed to the worker of its connection (or handled here).
     void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now, std::vector<bool>& woken);

@@ -331,74 +331,70 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
     sendPacket();
 }
 
-void SNetManagerState::Tick(uint32_t now)
+void SNetManagerState::ReactorTick(uint32_t now)
 {
     Announce(now);
-    for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+    for (Host* host : hosts)
+        if (host != nullptr)
+            RelayTick(*host, now);
+}
+
+void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now)
+{
+    if (c.state == kSlotFree || c.state == kSlotClosed)
+        return;
+    if (c.state == kSlotDisconnectRequested)
     {
-        Host* host = hosts[hostId];
-        if (host == nullptr)
-            continue;
-        RelayTick(*host, now);
-        for (Connection& c : host->connections)
+        uint8_t packet[kSNetDisconnectSize];
+        WriteSNetDisconnect(packet, {0, c.session, static_cast<uint16_t>(c.id), c.peerId}, 0);
+        SendRaw(host, c, packet, sizeof(packet));
+        Teardown(hostId, host, c, ErrNone);
+        return;
+    }
+    if (c.connectArmed && static_cast<int32_t>(now - c.connectAt) >= 0)
+        ConnectAttempt(hostId, host, c, now);
+    if (c.state == kSlotClosed)
+        return;
+    if (c.pingArmed && static_cast<int32_t>(now - c.pingAt) >= 0)
+    {
+        if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
+            c.rtt > static_cast<int>(c.config->DisconnectTimeout))
         {
-            if (c.state == kSlotFree || c.state == kSlotClosed)
-                continue;
-            if (c.state == kSlotDisconnectRequested)
-            {
-                uint8_t packet[kSNetDisconnectSize];
-                WriteSNetDisconnect(packet, {0, c.session, static_cast<uint16_t>(c.id), c.peerId}, 0);
-                SendRaw(*host, c, packet, sizeof(packet));
-                Teardown(hostId, *host, c, ErrNone);
-                continue;
-            }
-            if (c.connectArmed && static_cast<int32_t>(now - c.connectAt) >= 0)
-                ConnectAttempt(hostId, *host, c, now);
-            if (c.state == kSlotClosed)
-                continue;
-            if (c.pingArmed && static_cast<int32_t>(now - c.pingAt) >= 0)
-            {
-                if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
-                    c.rtt > static_cast<int>(c.config->DisconnectTimeout))
-                {
-                    PrintfConsole(
-                        "Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
-                        SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
-                    Teardown(hostId, *host, c, ErrTimeout);
-                    continue;
-                }
-                SendPing(*host, c, now);
-                c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
-                if (c.notifySendable && c.sendQueue.size() < c.config->MaxSentMessageQueueSize)
-                {
-                    c.notifySendable = false;
-                    sendable.emplace_back(hostId, c.id);
-                }
-            }
-            bool resend = false;
-            for (InFlightGroup& entry : c.inFlight)
-                if (static_cast<int32_t>(now - entry.resendAt) >= 0)
-                {
-                    // Resent bytes go unchanged; the receiver skips an id it has.
-                    std::vector<uint8_t> packet(c.HeaderSize(), 0);
-                    packet.insert(packet.end(), entry.bytes.begin(), entry.bytes.end());
-                    WriteUserHeader(c, packet.data());
-                    SendRaw(*host, c, packet.data(), packet.size());
-                    entry.resendAt = now + entry.timeout;
-                    resend = true;
-                }
-            (void)resend;
-            const bool ackDue = c.ackArmed && static_cast<int32_t>(now - c.ackAt) >= 0;
-            if (ackDue)
-                c.ackArmed = false;
-            if ((c.sendArmed && static_cast<int32_t>(now - c.sendAt) >= 0) || ackDue)
-                Flush(hostId, *host, c, now, ackDue && c.ackRepeat > 0);
-            if (c.ackRepeat > 0 && !c.ackArmed)
-            {
-                c.ackArmed = true;
-                c.ackAt = now + c.config->AckDelay / 2;
-            }
+            PrintfConsole("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
+                          SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
+            Teardown(hostId, host, c, ErrTimeout);
+            return;
         }
+        SendPing(host, c, now);
+        c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
+        if (c.notifySendable && c.sendQueue.size() < c.config->MaxSentMessageQueueSize)
+        {
+            c.notifySendable = false;
+            sendable.emplace_back(hostId, c.id);
+        }
+    }
+    bool resend = false;
+    for (InFlightGroup& entry : c.inFlight)
+        if (static_cast<int32_t>(now - entry.resendAt) >= 0)
+        {
+            // Resent bytes go unchanged; the receiver skips an id it has.
+            std::vector<uint8_t> packet(c.HeaderSize(), 0);
+            packet.insert(packet.end(), entry.bytes.begin(), entry.bytes.end());
+            WriteUserHeader(c, packet.data());
+            SendRaw(host, c, packet.data(), packet.size());
+            entry.resendAt = now + entry.timeout;
+            resend = true;
+        }
+    (void)resend;
+    const bool ackDue = c.ackArmed && static_cast<int32_t>(now - c.ackAt) >= 0;
+    if (ackDue)
+        c.ackArmed = false;
+    if ((c.sendArmed && static_cast<int32_t>(now - c.sendAt) >= 0) || ackDue)
+        Flush(hostId, host, c, now, ackDue && c.ackRepeat > 0);
+    if (c.ackRepeat > 0 && !c.ackArmed)
+    {
+        c.ackArmed = true;
+        c.ackAt = now + c.config->AckDelay / 2;
     }
 }
 

@@ -8,7 +8,8 @@
 #include <cstdio>
 
 // The reactor thread reads the sockets into pooled buffers and hands each
-// datagram to the worker of its connection; the workers run the protocol.
+// datagram to the worker of its connection; the workers run the protocol:
+// the datagrams, the caller's requests and the timers of their connections.
 
 using namespace SNet;
 
@@ -86,10 +87,36 @@ void SNetManagerState::WorkerStep(Worker& worker)
             }
             PacketPool::Release(packet);
         }
+        const uint32_t now = SNetNowMs();
+        const bool timers = worker.timersDue.exchange(false, std::memory_order_relaxed);
+        for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+            if (Host* host = hosts[hostId])
+                for (Connection& c : host->connections)
+                    if (WorkerOf(c.id) == worker.index)
+                    {
+                        ConnectionRequests(hostId, *host, c, now);
+                        if (timers)
+                            ConnectionTick(hostId, *host, c, now);
+                    }
         toNotify.swap(notify);
         toCallBack.swap(sendable);
     }
     CallBack(toNotify, toCallBack);
+}
+
+void SNetManagerState::ConnectionRequests(int hostId, Host& host, Connection& c, uint32_t now)
+{
+    if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
+    {
+        c.protocol = 1;
+        ConnectAttempt(hostId, host, c, now);
+    }
+    if (c.flushNow)
+    {
+        c.flushNow = false;
+        if (c.state == kSlotConnected)
+            Flush(hostId, host, c, now, false);
+    }
 }
 
 void SNetManagerState::RunWorker(Worker& worker)
@@ -156,28 +183,15 @@ void SNetManagerState::Run()
                     packet->fromLength = fromLength;
                     ReceivePacket(packet, hostId, now, woken);
                 }
-            // Requests of the caller's side run at once; timers on the tick.
-            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-                if (Host* host = hosts[hostId])
-                    for (Connection& c : host->connections)
-                    {
-                        if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
-                        {
-                            c.protocol = 1;
-                            ConnectAttempt(hostId, *host, c, now);
-                        }
-                        if (c.flushNow)
-                        {
-                            c.flushNow = false;
-                            if (c.state == kSlotConnected)
-                                Flush(hostId, *host, c, now, false);
-                        }
-                    }
+            // The workers take the caller's requests at once, and run their
+            // connections' timers after each tick.
+            woken.assign(workers.size(), true);
             if (static_cast<int32_t>(now - nextTick) >= 0)
             {
-                Tick(now);
+                ReactorTick(now);
                 nextTick = now + static_cast<uint32_t>(tick);
-                woken.assign(workers.size(), true);
+                for (std::unique_ptr<Worker>& worker : workers)
+                    worker->timersDue.store(true, std::memory_order_relaxed);
             }
             toNotify.swap(notify);
             toCallBack.swap(sendable);

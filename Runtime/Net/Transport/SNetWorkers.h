@@ -92,7 +92,8 @@ private:
 struct Worker
 {
     int index = 0;
-    std::atomic<uint64_t> assigned{0};
+    // Set by the reactor's tick: the connections' timers are due.
+    std::atomic<bool> timersDue{false};
     PacketQueue received;
     std::counting_semaphore<0x7FFFFFFF> wake{0};
     std::thread thread;
