@@ -7,13 +7,16 @@ PacketPool::PacketPool(const char* name, uint32_t capacity, size_t bufferSize)
 {
     m_All.reserve(capacity);
     for (uint32_t i = 0; i < capacity; ++i)
-    {
-        m_All.push_back(std::make_unique<PacketBuffer>());
-        PacketBuffer* buffer = m_All.back().get();
-        buffer->pool = this;
-        buffer->data.resize(bufferSize);
-        Return(buffer);
-    }
+        Return(Fresh());
+}
+
+PacketBuffer* PacketPool::Fresh()
+{
+    m_All.push_back(std::make_unique<PacketBuffer>());
+    PacketBuffer* buffer = m_All.back().get();
+    buffer->pool = this;
+    buffer->data.resize(m_BufferSize);
+    return buffer;
 }
 
 PacketPool::~PacketPool() = default;
@@ -28,12 +31,7 @@ PacketBuffer* PacketPool::Take()
     {
     }
     if (buffer == nullptr)
-    {
-        m_All.push_back(std::make_unique<PacketBuffer>());
-        buffer = m_All.back().get();
-        buffer->pool = this;
-        buffer->data.resize(m_BufferSize);
-    }
+        buffer = Fresh();
     buffer->next.store(nullptr, std::memory_order_relaxed);
     buffer->references.store(1, std::memory_order_relaxed);
     buffer->ordinal = m_InUse.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -59,6 +59,7 @@ public:
     bool Beyond(const PacketBuffer& buffer) const { return m_Capacity != 0 && buffer.ordinal > m_Capacity; }
 
 private:
+    PacketBuffer* Fresh();
     void Return(PacketBuffer* buffer);
 
     const char* m_Name;
