@@ -118,6 +118,8 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     {
         state.workers.push_back(std::make_unique<Worker>());
         state.workers.back()->index = i;
+        state.workers.back()->wheel =
+            std::make_unique<TimerWheel>(state.config.MinTimerTimeout, state.config.MaxTimerTimeout, SNetNowMs());
     }
     state.lastMeasurement = SNetNowMs();
     state.started = true;

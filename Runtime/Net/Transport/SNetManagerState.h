@@ -150,6 +150,8 @@ struct Connection
     uint32_t sendAt = 0;
     bool flushNow = false;
     bool ackArmed = false;
+    // The timer kinds this connection stands in on its worker's wheel.
+    uint8_t wheelArmed = 0;
     uint32_t ackAt = 0;
     int ackRepeat = 0;
     uint32_t lastPacketAt = 0;
@@ -316,6 +318,8 @@ struct SNetManagerState
     // first connect attempt, a flush), and on a tick its due timers.
     void ConnectionRequests(int hostId, Host& host, Connection& c, uint32_t now);
     void ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now);
+    // Puts each armed timer of the connection not yet on the wheel there.
+    void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
     // The reactor's receive step for one datagram in a pool buffer: stamped,
     // counted, then handed to the worker of its connection (or handled here).
     void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now, std::vector<bool>& woken);

@@ -88,15 +88,26 @@ void SNetManagerState::WorkerStep(Worker& worker)
             PacketPool::Release(packet);
         }
         const uint32_t now = SNetNowMs();
-        const bool timers = worker.timersDue.exchange(false, std::memory_order_relaxed);
+        std::vector<TimerEntry> fired;
+        worker.wheel->Advance(now,
+                              [&](TimerKind kind, const TimerEntry& entry)
+                              {
+                                  // Entries of a removed host are dropped with it.
+                                  Host* host = hosts[entry.host];
+                                  if (host == nullptr || generations[entry.host] != entry.generation)
+                                      return;
+                                  host->connections[entry.connection].wheelArmed &= static_cast<uint8_t>(~(1u << kind));
+                                  fired.push_back(entry);
+                              });
+        for (const TimerEntry& entry : fired)
+            ConnectionTick(entry.host, *hosts[entry.host], hosts[entry.host]->connections[entry.connection], now);
         for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
             if (Host* host = hosts[hostId])
                 for (Connection& c : host->connections)
                     if (WorkerOf(c.id) == worker.index)
                     {
                         ConnectionRequests(hostId, *host, c, now);
-                        if (timers)
-                            ConnectionTick(hostId, *host, c, now);
+                        ScheduleTimers(worker, hostId, c, now);
                     }
         toNotify.swap(notify);
         toCallBack.swap(sendable);
@@ -104,8 +115,40 @@ void SNetManagerState::WorkerStep(Worker& worker)
     CallBack(toNotify, toCallBack);
 }
 
+void SNetManagerState::ScheduleTimers(Worker& worker, int hostId, Connection& c, uint32_t now)
+{
+    if (c.state == kSlotFree || c.state == kSlotClosed)
+        return;
+    const TimerEntry entry = {hostId, generations[hostId], c.id};
+    auto arm = [&](TimerKind kind, bool armed, uint32_t at)
+    {
+        if (!armed || (c.wheelArmed & (1u << kind)) != 0)
+            return;
+        const int32_t left = static_cast<int32_t>(at - now);
+        worker.wheel->Arm(kind, entry, left > 0 ? static_cast<uint32_t>(left) : 0u, c.wheelArmed);
+    };
+    arm(kTimerConnect, c.connectArmed, c.connectAt);
+    arm(kTimerPing, c.pingArmed, c.pingAt);
+    arm(kTimerAck, c.ackArmed, c.ackAt);
+    arm(kTimerSend, c.sendArmed, c.sendAt);
+    if (!c.inFlight.empty())
+    {
+        uint32_t earliest = c.inFlight.front().resendAt;
+        for (const InFlightGroup& group : c.inFlight)
+            if (static_cast<int32_t>(group.resendAt - earliest) < 0)
+                earliest = group.resendAt;
+        arm(kTimerResend, true, earliest);
+    }
+}
+
 void SNetManagerState::ConnectionRequests(int hostId, Host& host, Connection& c, uint32_t now)
 {
+    // A disconnect asked for by the caller goes out at once.
+    if (c.state == kSlotDisconnectRequested)
+    {
+        ConnectionTick(hostId, host, c, now);
+        return;
+    }
     if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
     {
         c.protocol = 1;
@@ -190,8 +233,6 @@ void SNetManagerState::Run()
             {
                 ReactorTick(now);
                 nextTick = now + static_cast<uint32_t>(tick);
-                for (std::unique_ptr<Worker>& worker : workers)
-                    worker->timersDue.store(true, std::memory_order_relaxed);
             }
             toNotify.swap(notify);
             toCallBack.swap(sendable);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Net/Transport/SNetTimerWheel.h"
+
 namespace SNet
 {
 class PacketPool;
@@ -93,8 +95,8 @@ private:
 struct Worker
 {
     int index = 0;
-    // Set by the reactor's tick: the connections' timers are due.
-    std::atomic<bool> timersDue{false};
+    // The timers of the worker's connections (touched under the manager's lock).
+    std::unique_ptr<TimerWheel> wheel;
     PacketQueue received;
     std::counting_semaphore<0x7FFFFFFF> wake{0};
     std::thread thread;
