@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -248,6 +249,14 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
             host->largestPacket = c.config->PacketSize;
     }
     state.hosts[slot] = host;
+    if (std::count(std::begin(state.hosts), std::end(state.hosts), nullptr) == kSNetHostTableSize - 1)
+    {
+        // The only host: the discard measurement starts again.
+        state.receivedBaseline = state.datagramsReceived.load(std::memory_order_relaxed);
+        state.discardedBaseline = state.datagramsDiscarded.load(std::memory_order_relaxed);
+        state.discardPercent.store(0, std::memory_order_relaxed);
+        state.lastMeasurement = now;
+    }
     epoll_event event = {};
     event.events = EPOLLIN;
     event.data.u32 = static_cast<uint32_t>(slot);

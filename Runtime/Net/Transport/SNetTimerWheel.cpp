@@ -17,7 +17,8 @@ struct KindMessages
 const KindMessages kMessages[kTimerKindCount] = {
     {"Requested timeout for RTO timer is too big: {%d}", "Event has already in the list"},
     {"Requested timeout for ping is to big: {%d}", "AddPing: Connection {%d} has already in the list"},
-    {"Requested timeout for connecting request is to big: {%d}", "AddConnection: Connection {%d} has already in the list"},
+    {"Requested timeout for connecting request is to big: {%d}",
+     "AddConnection: Connection {%d} has already in the list"},
     {"Requested timeout for ping is to big: {%d}", nullptr},
     {nullptr, nullptr},
 };
