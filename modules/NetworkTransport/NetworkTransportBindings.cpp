@@ -525,12 +525,10 @@ int Transport_ReceiveRelayEventFromHost(int hostId, uint8_t* error)
     return manager != nullptr ? manager->ReceiveRelayEventFromHost(hostId, error) : EventNothing;
 }
 
-// The UDP hosts queue every received user packet (no pool to run out of),
-// so none is dropped for a full pool.
 int Transport_GetIncomingPacketDropCountForAllHosts()
 {
-    ManagerOrRaise();
-    return 0;
+    SNetManager* manager = ManagerOrRaise();
+    return manager != nullptr ? static_cast<int>(manager->GetIncomingPacketDropCountForAllHosts()) : 0;
 }
 
 int Transport_GetIncomingPacketCountForAllHosts()

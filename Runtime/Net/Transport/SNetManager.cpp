@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -110,7 +112,20 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     event.data.u32 = kSNetHostTableSize;
     epoll_ctl(state.epoll, EPOLL_CTL_ADD, state.wake, &event);
     state.broadcastAddresses = GatherSNetBroadcastAddresses();
+    state.receivedPool = std::make_unique<PacketPool>(
+        "ReceivedMessagesBus", state.config.ReactorMaximumReceivedMessages, state.config.MaxPacketSize + 1u);
+    const int workerCount = std::max<int>(1, state.config.ThreadPoolSize);
+    for (int i = 0; i < workerCount; ++i)
+    {
+        state.workers.push_back(std::make_unique<Worker>());
+        state.workers.back()->index = i;
+        state.workers.back()->wheel =
+            std::make_unique<TimerWheel>(state.config.MinTimerTimeout, state.config.MaxTimerTimeout, SNetNowMs());
+    }
+    state.lastMeasurement = SNetNowMs();
     state.started = true;
+    for (std::unique_ptr<Worker>& worker : state.workers)
+        worker->thread = std::thread([&state, &worker = *worker] { state.RunWorker(worker); });
     state.reactor = std::thread([&state] { state.Run(); });
 }
 
@@ -123,6 +138,12 @@ SNetManager::~SNetManager()
         state.Wake();
         state.reactor.join();
     }
+    for (std::unique_ptr<Worker>& worker : state.workers)
+        if (worker->thread.joinable())
+        {
+            worker->wake.release();
+            worker->thread.join();
+        }
     for (Host*& host : state.hosts)
     {
         if (host != nullptr)
@@ -228,6 +249,14 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
             host->largestPacket = c.config->PacketSize;
     }
     state.hosts[slot] = host;
+    if (std::count(std::begin(state.hosts), std::end(state.hosts), nullptr) == kSNetHostTableSize - 1)
+    {
+        // The only host: the discard measurement starts again.
+        state.receivedBaseline = state.datagramsReceived.load(std::memory_order_relaxed);
+        state.discardedBaseline = state.datagramsDiscarded.load(std::memory_order_relaxed);
+        state.discardPercent.store(0, std::memory_order_relaxed);
+        state.lastMeasurement = now;
+    }
     epoll_event event = {};
     event.events = EPOLLIN;
     event.data.u32 = static_cast<uint32_t>(slot);
@@ -304,6 +333,7 @@ bool SNetManager::RemoveHost(int hostId)
     epoll_ctl(state.epoll, EPOLL_CTL_DEL, host->descriptor, nullptr);
     close(host->descriptor);
     state.hosts[hostId] = nullptr;
+    ++state.generations[hostId];
     delete host;
     return true;
 }
@@ -858,6 +888,16 @@ void SNetManager::NotifyConnectionSendable(int hostId, int connectionId, uint8_t
 uint64_t SNetManager::GetIncomingPacketCountForAllHosts() const
 {
     return m_State->datagramsReceived.load(std::memory_order_relaxed);
+}
+
+uint64_t SNetManager::GetIncomingPacketDropCountForAllHosts() const
+{
+    return m_State->datagramsDiscarded.load(std::memory_order_relaxed);
+}
+
+int SNetManager::GetIncomingPacketDiscardPercent() const
+{
+    return m_State->discardPercent.load(std::memory_order_relaxed);
 }
 
 void SNetManager::SetPacketStat(int direction, int statId, int messageCount, int byteCount)

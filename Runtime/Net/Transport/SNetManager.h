@@ -34,8 +34,9 @@ uint32_t SNetNowMs();
 struct SNetManagerState;
 
 // The message transport: hosts bound to UDP ports, connections between them,
-// channels by kind. One reactor thread owns the sockets and protocol state;
-// the caller's thread queues requests and collects events.
+// channels by kind. One reactor thread reads the sockets and runs the
+// timers; ThreadPoolSize worker threads handle the datagrams of their
+// connections; the caller's thread queues requests and collects events.
 class SNetManager
 {
 public:
@@ -129,6 +130,11 @@ public:
     void NotifyConnectionSendable(int hostId, int connectionId, uint8_t* error);
     // Datagrams every host received.
     uint64_t GetIncomingPacketCountForAllHosts() const;
+    // User packets every host discarded because the received-packet pool was
+    // past ReactorMaximumReceivedMessages, and the percentage of datagrams
+    // discarded over the last measuring interval (at least a second).
+    uint64_t GetIncomingPacketDropCountForAllHosts() const;
+    int GetIncomingPacketDiscardPercent() const;
     // Stored for the statistics tables; nothing in the transport reads them.
     void SetPacketStat(int direction, int statId, int messageCount, int byteCount);
 

@@ -20,6 +20,7 @@
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
 #include "Runtime/Net/Transport/SNetWebSocketHost.h"
+#include "Runtime/Net/Transport/SNetWorkers.h"
 
 namespace SNet
 {
@@ -149,6 +150,8 @@ struct Connection
     uint32_t sendAt = 0;
     bool flushNow = false;
     bool ackArmed = false;
+    // The timer kinds this connection stands in on its worker's wheel.
+    uint8_t wheelArmed = 0;
     uint32_t ackAt = 0;
     int ackRepeat = 0;
     uint32_t lastPacketAt = 0;
@@ -269,6 +272,17 @@ struct SNetManagerState
     // Connections whose send queue has room again, called back outside the lock.
     std::vector<std::pair<int, int>> sendable;
     std::atomic<uint64_t> datagramsReceived{0};
+    // User packets discarded because the received-packet pool was past its capacity.
+    std::atomic<uint64_t> datagramsDiscarded{0};
+    // The last measurement (reactor only) and the discard percentage of its interval.
+    uint64_t receivedBaseline = 0, discardedBaseline = 0;
+    uint32_t lastMeasurement = 0;
+    std::atomic<uint8_t> discardPercent{0};
+    // Incremented each time a host slot is freed: late packets of the old host are dropped.
+    uint8_t generations[kSNetHostTableSize] = {};
+    // "ReceivedMessagesBus": datagrams on their way from the sockets to the workers.
+    std::unique_ptr<SNet::PacketPool> receivedPool;
+    std::vector<std::unique_ptr<SNet::Worker>> workers;
     int32_t packetStats[2][255] = {};
     SNet::DiscoverySender discovery;
     // The one WebSocket host; the reactor holds a reference, and the step
@@ -298,7 +312,27 @@ struct SNetManagerState
     Connection* FreeIncomingSlot(Host& host);
     void ConnectAttempt(int hostId, Host& host, Connection& c, uint32_t now);
     void Flush(int hostId, Host& host, Connection& c, uint32_t now, bool force);
-    void Tick(uint32_t now);
+    // The reactor's periodic work: announcements and relay registrations.
+    void ReactorTick(uint32_t now);
+    // A worker's work on one of its connections: the caller's requests (the
+    // first connect attempt, a flush), and on a tick its due timers.
+    void ConnectionRequests(int hostId, Host& host, Connection& c, uint32_t now);
+    void ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now);
+    // Puts each armed timer of the connection not yet on the wheel there.
+    void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
+    // The reactor's receive step for one datagram in a pool buffer: stamped,
+    // counted, then handed to the worker of its connection (or handled here).
+    void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now, std::vector<bool>& woken);
+    // A worker's step: its queued packets, handled in arrival order.
+    void WorkerStep(SNet::Worker& worker);
+    void RunWorker(SNet::Worker& worker);
+    int WorkerOf(int connectionId) const { return connectionId % static_cast<int>(workers.size()); }
+    // Calls OnEventAvailable and OnConnectionSendable for what the step announced.
+    void CallBack(std::vector<int>& toNotify, std::vector<std::pair<int, int>>& toCallBack);
+    // Counts a datagram; false (with the warning) when it is too short to have a header.
+    bool CountDatagram(size_t size);
+    void DispatchDatagram(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
+                          unsigned fromLength, uint32_t now);
     void HandleDatagram(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                         unsigned fromLength, uint32_t now);
     void HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,

@@ -1,7 +1,5 @@
 #include "Runtime/Net/Transport/SNetManagerState.h"
 
-#include <pthread.h>
-#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,8 +188,9 @@ void SNetManagerState::SendPing(Host& host, Connection& c, uint32_t now)
     c.receivedAtLastPing = c.received;
     c.lostAtLastPing = c.lost;
     const uint8_t lossPercent = static_cast<uint8_t>(received != 0 ? lost * 100 / received : 0);
-    WriteSNetPing(ping, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), c.peerId},
-                  {now, c.peerPingClock, delay, 0, lossPercent, c.peerSession});
+    WriteSNetPing(
+        ping, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), c.peerId},
+        {now, c.peerPingClock, delay, discardPercent.load(std::memory_order_relaxed), lossPercent, c.peerSession});
     SendRaw(host, c, ping, sizeof(ping));
 }
 
@@ -332,74 +331,70 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
     sendPacket();
 }
 
-void SNetManagerState::Tick(uint32_t now)
+void SNetManagerState::ReactorTick(uint32_t now)
 {
     Announce(now);
-    for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+    for (Host* host : hosts)
+        if (host != nullptr)
+            RelayTick(*host, now);
+}
+
+void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now)
+{
+    if (c.state == kSlotFree || c.state == kSlotClosed)
+        return;
+    if (c.state == kSlotDisconnectRequested)
     {
-        Host* host = hosts[hostId];
-        if (host == nullptr)
-            continue;
-        RelayTick(*host, now);
-        for (Connection& c : host->connections)
+        uint8_t packet[kSNetDisconnectSize];
+        WriteSNetDisconnect(packet, {0, c.session, static_cast<uint16_t>(c.id), c.peerId}, 0);
+        SendRaw(host, c, packet, sizeof(packet));
+        Teardown(hostId, host, c, ErrNone);
+        return;
+    }
+    if (c.connectArmed && static_cast<int32_t>(now - c.connectAt) >= 0)
+        ConnectAttempt(hostId, host, c, now);
+    if (c.state == kSlotClosed)
+        return;
+    if (c.pingArmed && static_cast<int32_t>(now - c.pingAt) >= 0)
+    {
+        if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
+            c.rtt > static_cast<int>(c.config->DisconnectTimeout))
         {
-            if (c.state == kSlotFree || c.state == kSlotClosed)
-                continue;
-            if (c.state == kSlotDisconnectRequested)
-            {
-                uint8_t packet[kSNetDisconnectSize];
-                WriteSNetDisconnect(packet, {0, c.session, static_cast<uint16_t>(c.id), c.peerId}, 0);
-                SendRaw(*host, c, packet, sizeof(packet));
-                Teardown(hostId, *host, c, ErrNone);
-                continue;
-            }
-            if (c.connectArmed && static_cast<int32_t>(now - c.connectAt) >= 0)
-                ConnectAttempt(hostId, *host, c, now);
-            if (c.state == kSlotClosed)
-                continue;
-            if (c.pingArmed && static_cast<int32_t>(now - c.pingAt) >= 0)
-            {
-                if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
-                    c.rtt > static_cast<int>(c.config->DisconnectTimeout))
-                {
-                    PrintfConsole(
-                        "Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
-                        SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
-                    Teardown(hostId, *host, c, ErrTimeout);
-                    continue;
-                }
-                SendPing(*host, c, now);
-                c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
-                if (c.notifySendable && c.sendQueue.size() < c.config->MaxSentMessageQueueSize)
-                {
-                    c.notifySendable = false;
-                    sendable.emplace_back(hostId, c.id);
-                }
-            }
-            bool resend = false;
-            for (InFlightGroup& entry : c.inFlight)
-                if (static_cast<int32_t>(now - entry.resendAt) >= 0)
-                {
-                    // Resent bytes go unchanged; the receiver skips an id it has.
-                    std::vector<uint8_t> packet(c.HeaderSize(), 0);
-                    packet.insert(packet.end(), entry.bytes.begin(), entry.bytes.end());
-                    WriteUserHeader(c, packet.data());
-                    SendRaw(*host, c, packet.data(), packet.size());
-                    entry.resendAt = now + entry.timeout;
-                    resend = true;
-                }
-            (void)resend;
-            const bool ackDue = c.ackArmed && static_cast<int32_t>(now - c.ackAt) >= 0;
-            if (ackDue)
-                c.ackArmed = false;
-            if ((c.sendArmed && static_cast<int32_t>(now - c.sendAt) >= 0) || ackDue)
-                Flush(hostId, *host, c, now, ackDue && c.ackRepeat > 0);
-            if (c.ackRepeat > 0 && !c.ackArmed)
-            {
-                c.ackArmed = true;
-                c.ackAt = now + c.config->AckDelay / 2;
-            }
+            PrintfConsole("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
+                          SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
+            Teardown(hostId, host, c, ErrTimeout);
+            return;
         }
+        SendPing(host, c, now);
+        c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
+        if (c.notifySendable && c.sendQueue.size() < c.config->MaxSentMessageQueueSize)
+        {
+            c.notifySendable = false;
+            sendable.emplace_back(hostId, c.id);
+        }
+    }
+    bool resend = false;
+    for (InFlightGroup& entry : c.inFlight)
+        if (static_cast<int32_t>(now - entry.resendAt) >= 0)
+        {
+            // Resent bytes go unchanged; the receiver skips an id it has.
+            std::vector<uint8_t> packet(c.HeaderSize(), 0);
+            packet.insert(packet.end(), entry.bytes.begin(), entry.bytes.end());
+            WriteUserHeader(c, packet.data());
+            SendRaw(host, c, packet.data(), packet.size());
+            entry.resendAt = now + entry.timeout;
+            resend = true;
+        }
+    (void)resend;
+    const bool ackDue = c.ackArmed && static_cast<int32_t>(now - c.ackAt) >= 0;
+    if (ackDue)
+        c.ackArmed = false;
+    if ((c.sendArmed && static_cast<int32_t>(now - c.sendAt) >= 0) || ackDue)
+        Flush(hostId, host, c, now, ackDue && c.ackRepeat > 0);
+    if (c.ackRepeat > 0 && !c.ackArmed)
+    {
+        c.ackArmed = true;
+        c.ackAt = now + c.config->AckDelay / 2;
     }
 }
 
@@ -424,15 +419,25 @@ bool SNetManagerState::CountPacket(int hostId, Host& host, Connection& c, uint16
     return true;
 }
 
+bool SNetManagerState::CountDatagram(size_t size)
+{
+    datagramsReceived.fetch_add(1, std::memory_order_relaxed);
+    if (size > 5)
+        return true;
+    PrintfConsole("Warning: Received packet has size less than Packet header, possible hack attack\n");
+    return false;
+}
+
 void SNetManagerState::HandleDatagram(int hostId, Host& host, const uint8_t* data, size_t size,
                                       const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
-    datagramsReceived.fetch_add(1, std::memory_order_relaxed);
-    if (size <= 5)
-    {
-        PrintfConsole("Warning: Received packet has size less than Packet header, possible hack attack\n");
-        return;
-    }
+    if (CountDatagram(size))
+        DispatchDatagram(hostId, host, data, size, from, fromLength, now);
+}
+
+void SNetManagerState::DispatchDatagram(int hostId, Host& host, const uint8_t* data, size_t size,
+                                        const sockaddr_storage& from, unsigned fromLength, uint32_t now)
+{
     const uint16_t connectionId = ReadBE16(data);
     if (connectionId == 0)
     {
@@ -777,97 +782,4 @@ void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNet
         channel.newestIn = message.sequence;
     }
     DeliverPayload(hostId, host, c, message.channel, message.payload, message.payloadSize, message.combined);
-}
-
-void SNetManagerState::Run()
-{
-    pthread_setname_np(pthread_self(), "SNET");
-    std::vector<uint8_t> buffer(config.MaxPacketSize + 1u);
-    const int tick = static_cast<int>(config.ThreadAwakeTimeout == 0 ? 1 : config.ThreadAwakeTimeout);
-    const bool polling = config.ReactorModel == 1 || config.ReactorModel == 2;
-    uint32_t nextTick = SNetNowMs() + static_cast<uint32_t>(tick);
-    while (!quit.load(std::memory_order_acquire))
-    {
-        epoll_event ready[kSNetHostTableSize + 1];
-        bool hasWebSocketHost;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            hasWebSocketHost = webSocket != nullptr;
-        }
-        // The WebSocket host's service call does the waiting while it exists.
-        const int left = hasWebSocketHost ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
-        const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
-                                  : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
-        std::vector<int> toNotify;
-        std::vector<std::pair<int, int>> toCallBack;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            for (int i = 0; i < count; ++i)
-                if (ready[i].data.u32 == kSNetHostTableSize)
-                {
-                    uint64_t value;
-                    (void)!read(wake, &value, sizeof(value));
-                }
-            const uint32_t now = SNetNowMs();
-            // Every socket is drained until it would block.
-            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-                for (Host* host = hosts[hostId]; host != nullptr;)
-                {
-                    sockaddr_storage from = {};
-                    socklen_t fromLength = sizeof(from);
-                    const ssize_t got = recvfrom(host->descriptor, buffer.data(), buffer.size(), 0,
-                                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
-                    if (got < 0)
-                        break;
-                    HandleDatagram(hostId, *host, buffer.data(), static_cast<size_t>(got), from, fromLength, now);
-                }
-            // Requests of the caller's side run at once; timers on the tick.
-            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-                if (Host* host = hosts[hostId])
-                    for (Connection& c : host->connections)
-                    {
-                        if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
-                        {
-                            c.protocol = 1;
-                            ConnectAttempt(hostId, *host, c, now);
-                        }
-                        if (c.flushNow)
-                        {
-                            c.flushNow = false;
-                            if (c.state == kSlotConnected)
-                                Flush(hostId, *host, c, now, false);
-                        }
-                    }
-            if (static_cast<int32_t>(now - nextTick) >= 0)
-            {
-                Tick(now);
-                nextTick = now + static_cast<uint32_t>(tick);
-            }
-            toNotify.swap(notify);
-            toCallBack.swap(sendable);
-        }
-        {
-            // Removal takes the step lock after taking the host away, so it
-            // waits for a step in progress and none starts after it.
-            std::lock_guard<std::mutex> stepping(webSocketStep);
-            std::shared_ptr<SNetWebSocketHost> webSocketHost;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                webSocketHost = webSocket;
-            }
-            if (webSocketHost)
-            {
-                webSocketHost->Step();
-                if (webSocketHost->HasEvents())
-                    toNotify.push_back(kSNetWebSocketHostId);
-            }
-        }
-        for (int hostId : toNotify)
-            if (config.OnEventAvailable != nullptr)
-                config.OnEventAvailable(hostId);
-        for (const std::pair<int, int>& connection : toCallBack)
-            if (config.OnConnectionSendable != nullptr)
-                config.OnConnectionSendable(connection.first, connection.second);
-        toCallBack.clear();
-    }
 }

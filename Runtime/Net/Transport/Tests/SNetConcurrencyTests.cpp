@@ -1,7 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,5 +113,273 @@ TEST(SNetConcurrencyTest, SendersReceiversAndHostRemovalShareTheManagers)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(s_SendableCalls.load(), 1); // once, on the next ping
     EXPECT_GT(b.GetIncomingPacketCountForAllHosts(), 0u);
+}
+
+// A test's own UDP socket on 127.0.0.1.
+struct LoopbackSocket
+{
+    LoopbackSocket()
+    {
+        sockaddr_in local = {};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(descriptor, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+    }
+    ~LoopbackSocket() { close(descriptor); }
+    LoopbackSocket(const LoopbackSocket&) = delete;
+    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+    int Port() const
+    {
+        sockaddr_in bound = {};
+        socklen_t length = sizeof(bound);
+        getsockname(descriptor, reinterpret_cast<sockaddr*>(&bound), &length);
+        return ntohs(bound.sin_port);
+    }
+    void SendTo(int port, const std::vector<uint8_t>& datagram) const
+    {
+        sockaddr_in target = {};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(static_cast<uint16_t>(port));
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(descriptor, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target),
+               sizeof(target));
+    }
+    // The next datagram within the time, or nothing.
+    std::vector<uint8_t> Next(int milliseconds) const
+    {
+        pollfd wait = {descriptor, POLLIN, 0};
+        if (poll(&wait, 1, milliseconds) <= 0)
+            return {};
+        std::vector<uint8_t> datagram(2048);
+        const ssize_t n = recv(descriptor, datagram.data(), datagram.size(), 0);
+        datagram.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return datagram;
+    }
+    int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+};
+
+template <typename Condition> bool WaitFor(Condition condition, int milliseconds = 3000)
+{
+    for (int i = 0; i < milliseconds && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
+
+// The names of this process's threads.
+std::multiset<std::string> ThreadNames()
+{
+    std::multiset<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    return names;
+}
+
+// Three peers connect to one host whose connections spread over three
+// workers; each peer sends from its own thread, and every reliable sequenced
+// message arrives once and in order on its connection.
+TEST(SNetConcurrencyTest, WorkersShareTheConnectionsOfAHost)
+{
+    SNetGlobalConfig serverConfig;
+    serverConfig.ThreadPoolSize = 3;
+    serverConfig.ThreadAwakeTimeout = 2;
+    SNetGlobalConfig clientConfig;
+    clientConfig.ThreadAwakeTimeout = 2;
+    SNetManager server(serverConfig);
+    // Each thread names itself as it starts.
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            const std::multiset<std::string> names = ThreadNames();
+            return names.count("snetworker 0") == 1 && names.count("snetworker 1") == 1 &&
+                   names.count("snetworker 2") == 1 && names.count("SNET") >= 1;
+        }));
+
+    SNetConnectionConfig config;
+    config.AddChannel(5); // reliable sequenced
+    const SNetHostTopology topology(config, 4);
+    const int serverHost = server.AddHost(topology, "127.0.0.1", 0);
+    constexpr int kPeers = 3, kMessages = 60;
+    std::vector<std::unique_ptr<SNetManager>> peers;
+    std::vector<int> peerHosts, peerConnections;
+    uint8_t error = 0;
+    for (int i = 0; i < kPeers; ++i)
+    {
+        peers.push_back(std::make_unique<SNetManager>(clientConfig));
+        peerHosts.push_back(peers.back()->AddHost(topology, "127.0.0.1", 0));
+        peerConnections.push_back(
+            peers.back()->Connect(peerHosts.back(), "127.0.0.1", server.GetHostPort(serverHost), 0, &error));
+    }
+    std::vector<uint8_t> buffer(2048);
+    std::map<int, int> connected; // server connection -> peer, from the first message
+    int connects = 0;
+    for (int i = 0; i < 3000 && connects < kPeers; ++i)
+    {
+        int connection = 0;
+        if (ReceiveOne(server, &connection, buffer, &error) == EventConnect)
+            ++connects;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(connects, kPeers);
+    for (int i = 0; i < kPeers; ++i)
+        for (int tries = 0; tries < 3000; ++tries)
+        {
+            int connection = 0;
+            if (ReceiveOne(*peers[i], &connection, buffer, &error) == EventConnect)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kPeers; ++i)
+        senders.emplace_back(
+            [&, i]
+            {
+                uint8_t sendError = 0;
+                for (int m = 0; m < kMessages; ++m)
+                {
+                    const uint8_t body[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(m)};
+                    while (!peers[i]->Send(peerHosts[i], peerConnections[i], 0, body, 2, &sendError))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+    std::map<int, std::vector<int>> arrived; // peer -> message numbers
+    std::map<int, int> peerOf;
+    int total = 0;
+    for (int i = 0; i < 10000 && total < kPeers * kMessages; ++i)
+    {
+        int connection = 0;
+        const SNetEventType type = ReceiveOne(server, &connection, buffer, &error);
+        if (type != EventData)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const int peer = buffer[0];
+        // One connection carries one peer's messages.
+        EXPECT_EQ(peerOf.emplace(connection, peer).first->second, peer);
+        arrived[peer].push_back(buffer[1]);
+        ++total;
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    ASSERT_EQ(total, kPeers * kMessages);
+    EXPECT_EQ(peerOf.size(), static_cast<size_t>(kPeers));
+    for (int i = 0; i < kPeers; ++i)
+    {
+        std::vector<int> expected(kMessages);
+        for (int m = 0; m < kMessages; ++m)
+            expected[m] = m;
+        EXPECT_EQ(arrived[i], expected) << "peer " << i;
+    }
+}
+
+// A burst read in one reactor pass needs more buffers than the received-packet
+// pool holds: the workers discard the user packets past its capacity, count
+// them, and the next measurement after a second gives their percentage.
+TEST(SNetConcurrencyTest, UserPacketsPastTheReceivedPoolAreDiscardedAndCounted)
+{
+    SNetGlobalConfig global;
+    global.ReactorModel = 1; // reads once per ThreadAwakeTimeout
+    global.ThreadAwakeTimeout = 200;
+    global.ThreadPoolSize = 2;
+    global.ReactorMaximumReceivedMessages = 1;
+    SNetManager manager(global);
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    const int host = manager.AddHost(SNetHostTopology(config, 4), "127.0.0.1", 0);
+    ASSERT_GE(host, 0);
+    LoopbackSocket sender;
+    auto send = [&](const std::vector<uint8_t>& datagram) { sender.SendTo(manager.GetHostPort(host), datagram); };
+    constexpr int kBurst = 40;
+    for (int i = 0; i < kBurst; ++i)
+        send({0, static_cast<uint8_t>(1 + i % 3), 0, static_cast<uint8_t>(i), 0, 1, 0, 0, 0, 0, 0, 0});
+    for (int i = 0; i < 2000 && manager.GetIncomingPacketCountForAllHosts() < kBurst; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(manager.GetIncomingPacketCountForAllHosts(), static_cast<uint64_t>(kBurst));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the workers' turn
+    const uint64_t dropped = manager.GetIncomingPacketDropCountForAllHosts();
+    EXPECT_GE(dropped, 30u);
+    EXPECT_LT(dropped, static_cast<uint64_t>(kBurst));
+    EXPECT_EQ(manager.GetIncomingPacketDiscardPercent(), 0); // no measurement within the first second
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    send({1, 2, 3}); // too short to be dispatched, but counted
+    for (int i = 0; i < 2000 && manager.GetIncomingPacketCountForAllHosts() <= kBurst; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(manager.GetIncomingPacketDiscardPercent(), static_cast<int>(dropped * 100 / (kBurst + 1)));
+    EXPECT_EQ(manager.GetIncomingPacketDropCountForAllHosts(), dropped);
+}
+
+std::atomic<bool> s_HoldWorker{false};
+std::atomic<int> s_WorkerHeld{0};
+
+// Keeps the first worker that announces an event in its callback while the
+// test holds it.
+void HoldFirstAnnouncement(int)
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    if (std::string(name).rfind("snetworker", 0) == 0 && s_WorkerHeld.fetch_add(1) == 0)
+        while (s_HoldWorker.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A host removed while a datagram for it waits at its worker: a new host
+// takes the slot, and the late datagram is dropped by the slot's generation
+// instead of reaching the new host.
+TEST(SNetConcurrencyTest, LateDatagramsOfARemovedHostMissTheHostInItsSlot)
+{
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    const SNetHostTopology topology(config, 4);
+    // A real connect request, caught at a test socket.
+    std::vector<uint8_t> request;
+    {
+        SNetManager requester((SNetGlobalConfig()));
+        LoopbackSocket silent;
+        uint8_t error = 0;
+        const int host = requester.AddHost(topology, "127.0.0.1", 0);
+        requester.Connect(host, "127.0.0.1", silent.Port(), 0, &error);
+        request = silent.Next(3000);
+    }
+    ASSERT_EQ(request.size(), 19u);
+
+    SNetGlobalConfig global;
+    global.ThreadAwakeTimeout = 2;
+    global.OnEventAvailable = &HoldFirstAnnouncement;
+    s_HoldWorker.store(true);
+    s_WorkerHeld.store(0);
+    SNetManager manager(global);
+    const int oldHost = manager.AddHost(topology, "127.0.0.1", 0);
+    // A peer's connection completes on the worker, which then sits in its callback.
+    SNetManager peer((SNetGlobalConfig()));
+    const int peerHost = peer.AddHost(topology, "127.0.0.1", 0);
+    uint8_t error = 0;
+    peer.Connect(peerHost, "127.0.0.1", manager.GetHostPort(oldHost), 0, &error);
+    ASSERT_TRUE(WaitFor([] { return s_WorkerHeld.load() == 1; }));
+    LoopbackSocket late;
+    const uint64_t before = manager.GetIncomingPacketCountForAllHosts();
+    late.SendTo(manager.GetHostPort(oldHost), request);
+    ASSERT_TRUE(WaitFor([&] { return manager.GetIncomingPacketCountForAllHosts() > before; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // read, and queued at the held worker
+    ASSERT_TRUE(manager.RemoveHost(oldHost));
+    const int newHost = manager.AddHost(topology, "127.0.0.1", 0);
+    EXPECT_EQ(newHost, oldHost);
+    s_HoldWorker.store(false);
+
+    EXPECT_TRUE(late.Next(300).empty()); // no acceptance from the new host
+    std::vector<uint8_t> buffer(64);
+    int connection = 0, channel = 0, size = 0;
+    EXPECT_EQ(manager.ReceiveFromHost(newHost, &connection, &channel, buffer.data(), 64, &size, &error), EventNothing);
+    EXPECT_EQ(s_WorkerHeld.load(), 1);
+    // The new host itself accepts the same request.
+    late.SendTo(manager.GetHostPort(newHost), request);
+    EXPECT_FALSE(late.Next(3000).empty());
 }
 } // namespace

@@ -1,0 +1,262 @@
+#include "Runtime/Net/Transport/SNetManagerState.h"
+
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+// The reactor thread reads the sockets into pooled buffers and hands each
+// datagram to the worker of its connection; the workers run the protocol:
+// the datagrams, the caller's requests and the timers of their connections.
+
+using namespace SNet;
+
+void SNetManagerState::CallBack(std::vector<int>& toNotify, std::vector<std::pair<int, int>>& toCallBack)
+{
+    for (int hostId : toNotify)
+        if (config.OnEventAvailable != nullptr)
+            config.OnEventAvailable(hostId);
+    for (const std::pair<int, int>& connection : toCallBack)
+        if (config.OnConnectionSendable != nullptr)
+            config.OnConnectionSendable(connection.first, connection.second);
+    toNotify.clear();
+    toCallBack.clear();
+}
+
+void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t now, std::vector<bool>& woken)
+{
+    packet->time = now;
+    packet->hostId = hostId;
+    packet->generation = generations[hostId];
+    if (CountDatagram(packet->size))
+    {
+        const uint8_t* data = packet->data.data();
+        const uint16_t connectionId = ReadBE16(data);
+        const uint8_t type = data[2];
+        // Discovery and relay packets are the reactor's own, and so is a
+        // system packet too short to name its connection (it only warns).
+        if (connectionId == 0 && (type == kSNetBroadcastDiscovery || type == kSNetRelayConnect ||
+                                  type == kSNetRelayDisconnect || packet->size < 11))
+            DispatchDatagram(hostId, *hosts[hostId], data, packet->size, packet->from, packet->fromLength, now);
+        else if (connectionId >= hosts[hostId]->connections.size())
+            PrintfConsole("Warning: wrong connectionId in received user packet\n");
+        else
+        {
+            const int index = WorkerOf(connectionId != 0 ? connectionId : ReadBE16(data + 9));
+            PacketPool::AddReference(packet);
+            workers[index]->received.Push(packet);
+            woken[index] = true;
+        }
+    }
+    PacketPool::Release(packet);
+    const uint32_t elapsed = now - lastMeasurement;
+    if (elapsed > 1000)
+    {
+        const uint64_t received = datagramsReceived.load(std::memory_order_relaxed);
+        const uint64_t discarded = datagramsDiscarded.load(std::memory_order_relaxed);
+        const uint64_t interval = received - receivedBaseline;
+        discardPercent.store(
+            static_cast<uint8_t>(
+                interval != 0 ? std::min<uint64_t>(100, (discarded - discardedBaseline) * 100 / interval) : 0),
+            std::memory_order_relaxed);
+        receivedBaseline = received;
+        discardedBaseline = discarded;
+        lastMeasurement = now;
+    }
+}
+
+void SNetManagerState::WorkerStep(Worker& worker)
+{
+    std::vector<int> toNotify;
+    std::vector<std::pair<int, int>> toCallBack;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        while (PacketBuffer* packet = worker.received.Pop())
+        {
+            Host* host = hosts[packet->hostId];
+            // A host removed (or replaced in its slot) since the packet was read.
+            if (host != nullptr && generations[packet->hostId] == packet->generation)
+            {
+                if (ReadBE16(packet->data.data()) != 0 && receivedPool->Beyond(*packet))
+                    datagramsDiscarded.fetch_add(1, std::memory_order_relaxed);
+                else
+                    DispatchDatagram(packet->hostId, *host, packet->data.data(), packet->size, packet->from,
+                                     packet->fromLength, SNetNowMs());
+            }
+            PacketPool::Release(packet);
+        }
+        const uint32_t now = SNetNowMs();
+        std::vector<TimerEntry> fired;
+        worker.wheel->Advance(now,
+                              [&](TimerKind kind, const TimerEntry& entry)
+                              {
+                                  // Entries of a removed host are dropped with it.
+                                  Host* host = hosts[entry.host];
+                                  if (host == nullptr || generations[entry.host] != entry.generation)
+                                      return;
+                                  host->connections[entry.connection].wheelArmed &= static_cast<uint8_t>(~(1u << kind));
+                                  fired.push_back(entry);
+                              });
+        for (const TimerEntry& entry : fired)
+            ConnectionTick(entry.host, *hosts[entry.host], hosts[entry.host]->connections[entry.connection], now);
+        for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+            if (Host* host = hosts[hostId])
+                for (Connection& c : host->connections)
+                    if (WorkerOf(c.id) == worker.index)
+                    {
+                        ConnectionRequests(hostId, *host, c, now);
+                        ScheduleTimers(worker, hostId, c, now);
+                    }
+        toNotify.swap(notify);
+        toCallBack.swap(sendable);
+    }
+    CallBack(toNotify, toCallBack);
+}
+
+void SNetManagerState::ScheduleTimers(Worker& worker, int hostId, Connection& c, uint32_t now)
+{
+    if (c.state == kSlotFree || c.state == kSlotClosed)
+        return;
+    const TimerEntry entry = {hostId, generations[hostId], c.id};
+    auto arm = [&](TimerKind kind, bool armed, uint32_t at)
+    {
+        if (!armed || (c.wheelArmed & (1u << kind)) != 0)
+            return;
+        const int32_t left = static_cast<int32_t>(at - now);
+        worker.wheel->Arm(kind, entry, left > 0 ? static_cast<uint32_t>(left) : 0u, c.wheelArmed);
+    };
+    arm(kTimerConnect, c.connectArmed, c.connectAt);
+    arm(kTimerPing, c.pingArmed, c.pingAt);
+    arm(kTimerAck, c.ackArmed, c.ackAt);
+    arm(kTimerSend, c.sendArmed, c.sendAt);
+    if (!c.inFlight.empty())
+    {
+        uint32_t earliest = c.inFlight.front().resendAt;
+        for (const InFlightGroup& group : c.inFlight)
+            if (static_cast<int32_t>(group.resendAt - earliest) < 0)
+                earliest = group.resendAt;
+        arm(kTimerResend, true, earliest);
+    }
+}
+
+void SNetManagerState::ConnectionRequests(int hostId, Host& host, Connection& c, uint32_t now)
+{
+    // A disconnect asked for by the caller goes out at once.
+    if (c.state == kSlotDisconnectRequested)
+    {
+        ConnectionTick(hostId, host, c, now);
+        return;
+    }
+    if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
+    {
+        c.protocol = 1;
+        ConnectAttempt(hostId, host, c, now);
+    }
+    if (c.flushNow)
+    {
+        c.flushNow = false;
+        if (c.state == kSlotConnected)
+            Flush(hostId, host, c, now, false);
+    }
+}
+
+void SNetManagerState::RunWorker(Worker& worker)
+{
+    char name[16];
+    snprintf(name, sizeof(name), "snetworker %d", worker.index);
+    pthread_setname_np(pthread_self(), name);
+    for (;;)
+    {
+        worker.wake.acquire();
+        if (quit.load(std::memory_order_acquire))
+            break;
+        WorkerStep(worker);
+    }
+    // Whatever is still queued goes back to its pool.
+    while (PacketBuffer* packet = worker.received.Pop())
+        PacketPool::Release(packet);
+}
+
+void SNetManagerState::Run()
+{
+    pthread_setname_np(pthread_self(), "SNET");
+    std::vector<bool> woken(workers.size());
+    const int tick = static_cast<int>(config.ThreadAwakeTimeout == 0 ? 1 : config.ThreadAwakeTimeout);
+    const bool polling = config.ReactorModel == 1 || config.ReactorModel == 2;
+    uint32_t nextTick = SNetNowMs() + static_cast<uint32_t>(tick);
+    while (!quit.load(std::memory_order_acquire))
+    {
+        epoll_event ready[kSNetHostTableSize + 1];
+        bool hasWebSocketHost;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            hasWebSocketHost = webSocket != nullptr;
+        }
+        // The WebSocket host's service call does the waiting while it exists.
+        const int left = hasWebSocketHost ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
+        const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
+                                  : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
+        std::vector<int> toNotify;
+        std::vector<std::pair<int, int>> toCallBack;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            for (int i = 0; i < count; ++i)
+                if (ready[i].data.u32 == kSNetHostTableSize)
+                {
+                    uint64_t value;
+                    (void)!read(wake, &value, sizeof(value));
+                }
+            const uint32_t now = SNetNowMs();
+            // Every socket is drained until it would block.
+            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+                for (Host* host = hosts[hostId]; host != nullptr;)
+                {
+                    PacketBuffer* packet = receivedPool->Take();
+                    socklen_t fromLength = sizeof(packet->from);
+                    const ssize_t got = recvfrom(host->descriptor, packet->data.data(), packet->data.size(), 0,
+                                                 reinterpret_cast<sockaddr*>(&packet->from), &fromLength);
+                    if (got < 0)
+                    {
+                        PacketPool::Release(packet);
+                        break;
+                    }
+                    packet->size = static_cast<size_t>(got);
+                    packet->fromLength = fromLength;
+                    ReceivePacket(packet, hostId, now, woken);
+                }
+            // The workers take the caller's requests at once, and run their
+            // connections' timers after each tick.
+            woken.assign(workers.size(), true);
+            if (static_cast<int32_t>(now - nextTick) >= 0)
+            {
+                ReactorTick(now);
+                nextTick = now + static_cast<uint32_t>(tick);
+            }
+            toNotify.swap(notify);
+            toCallBack.swap(sendable);
+        }
+        {
+            // Removal takes the step lock after taking the host away, so it
+            // waits for a step in progress and none starts after it.
+            std::lock_guard<std::mutex> stepping(webSocketStep);
+            std::shared_ptr<SNetWebSocketHost> webSocketHost;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                webSocketHost = webSocket;
+            }
+            if (webSocketHost)
+            {
+                webSocketHost->Step();
+                if (webSocketHost->HasEvents())
+                    toNotify.push_back(kSNetWebSocketHostId);
+            }
+        }
+        for (size_t i = 0; i < workers.size(); ++i)
+            if (woken[i])
+                workers[i]->wake.release();
+        woken.assign(workers.size(), false);
+        CallBack(toNotify, toCallBack);
+    }
+}
