@@ -94,7 +94,10 @@ struct Query
         if (filter.useLayerMask &&
             (gameObject == nullptr || (static_cast<uint32_t>(filter.layerMask) & (1u << gameObject->GetLayer())) == 0))
             return nullptr;
-        if (filter.useDepth && !filter.IsFilteringDepth(WorldZ(*collider)))
+        // A depth range of the whole float line (the default) keeps every
+        // collider: its transform is not read.
+        if (filter.useDepth && (filter.minDepth > -kLargest || filter.maxDepth < kLargest) &&
+            !filter.IsFilteringDepth(WorldZ(*collider)))
             return nullptr;
         return collider;
     }

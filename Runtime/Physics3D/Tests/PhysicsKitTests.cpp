@@ -551,6 +551,51 @@ TEST_F(PhysicsKitTest, QueriesFilterTouchBlockAndAnyHit)
     scene->release();
 }
 
+namespace
+{
+// Casts a second ray, across the first, from inside each pre-filter call.
+struct NestedRayFilter : PxQueryFilterCallback
+{
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override
+    {
+        PxRaycastBuffer inner;
+        if (scene->raycast(PxVec3(6, 5, 0), PxVec3(0, -1, 0), 100, inner) && inner.hasBlock)
+            innerHits.push_back(inner.block.actor);
+        return PxQueryHitType::eBLOCK;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eBLOCK; }
+    PxScene* scene = nullptr;
+    std::vector<const PxRigidActor*> innerHits;
+};
+} // namespace
+
+TEST_F(PhysicsKitTest, RaycastFromInsideAFilterKeepsBothQueriesApart)
+{
+    PxScene* scene = MakeScene(&PxDefaultSimulationFilterShader, nullptr, PxVec3());
+    std::vector<PxRigidStatic*> balls;
+    for (int i = 1; i <= 5; ++i)
+    {
+        PxRigidStatic* a = m_Physics->createRigidStatic(PxTransform(PxVec3(2.0f * i, 0, 0)));
+        a->createShape(PxSphereGeometry(0.5f), *m_Material);
+        scene->addActor(*a);
+        balls.push_back(a);
+    }
+    NestedRayFilter filter;
+    filter.scene = scene;
+    PxRaycastBuffer outer;
+    ASSERT_TRUE(scene->raycast(PxVec3(), PxVec3(1, 0, 0), 100, outer, PxHitFlag::eDEFAULT,
+                               PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &filter));
+    EXPECT_EQ(balls[0], outer.block.actor);
+    EXPECT_NEAR(1.5f, outer.block.distance, 1e-4f);
+    // Every one of the five candidates asked the filter, and each nested ray met the third ball.
+    EXPECT_EQ(std::vector<const PxRigidActor*>(5, balls[2]), filter.innerHits);
+    // The next ray on the thread starts from empty candidates.
+    PxRaycastBuffer again;
+    ASSERT_TRUE(scene->raycast(PxVec3(12, 0, 0), PxVec3(-1, 0, 0), 100, again));
+    EXPECT_EQ(balls[4], again.block.actor);
+    scene->release();
+}
+
 TEST_F(PhysicsKitTest, GeometryQueriesOverlapPenetrationAndDistance)
 {
     const PxBoxGeometry box(PxVec3(1));
