@@ -321,11 +321,19 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
     hit.centroid = hit.point = point;
     hit.normal = normal;
     hit.fraction = fraction;
-    const float dx = point.x - run.start.x, dy = point.y - run.start.y;
-    hit.distance = fraction == 0.0f ? 0.0f : std::sqrt(dx * dx + dy * dy);
     hit.collider = collider;
-    run.out->Keep(hit);
+    run.out->Keep(hit); // the distance comes once the hits are known (KeepDistances)
     return 1.0f;
+}
+
+// Each kept hit's distance from the start: 0 at the start itself.
+void KeepDistances(const Vector2f& start, QueryHits2D& hits)
+{
+    for (QueryHit2D& hit : hits)
+    {
+        const float dx = hit.point.x - start.x, dy = hit.point.y - start.y;
+        hit.distance = hit.fraction == 0.0f ? 0.0f : std::sqrt(dx * dx + dy * dy);
+    }
 }
 
 void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool startInside, QueryHits2D& out)
@@ -353,6 +361,7 @@ void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool
         RayRun run{&query, start, &nearest};
         RayCastWorld(World(), start, end, &VisitRay, &run);
     }
+    KeepDistances(start, out);
     SortByFraction(out);
 }
 
