@@ -484,6 +484,23 @@ struct TouchFilter : PxQueryFilterCallback
     int preCalls = 0, postCalls = 0;
 };
 
+// Five spheres along +x at 2, 4, ..., 10; the odd ones carry query word 0.
+std::vector<PxRigidStatic*> BallsAlongX(PxPhysics& physics, PxMaterial& material, PxScene& scene)
+{
+    std::vector<PxRigidStatic*> balls;
+    for (int i = 1; i <= 5; ++i)
+    {
+        PxRigidStatic* a = physics.createRigidStatic(PxTransform(PxVec3(2.0f * i, 0, 0)));
+        PxShape* s = a->createShape(PxSphereGeometry(0.5f), material);
+        PxFilterData d;
+        d.word0 = i % 2;
+        s->setQueryFilterData(d);
+        scene.addActor(*a);
+        balls.push_back(a);
+    }
+    return balls;
+}
+
 struct BatchedTouches : PxRaycastCallback
 {
     using PxRaycastCallback::PxRaycastCallback;
@@ -499,18 +516,7 @@ struct BatchedTouches : PxRaycastCallback
 TEST_F(PhysicsKitTest, QueriesFilterTouchBlockAndAnyHit)
 {
     PxScene* scene = MakeScene(&PxDefaultSimulationFilterShader, nullptr, PxVec3());
-    // Five spheres along +x at 2, 4, ..., 10; the odd ones carry query word 0.
-    std::vector<PxRigidStatic*> balls;
-    for (int i = 1; i <= 5; ++i)
-    {
-        PxRigidStatic* a = m_Physics->createRigidStatic(PxTransform(PxVec3(2.0f * i, 0, 0)));
-        PxShape* s = a->createShape(PxSphereGeometry(0.5f), *m_Material);
-        PxFilterData d;
-        d.word0 = i % 2;
-        s->setQueryFilterData(d);
-        scene->addActor(*a);
-        balls.push_back(a);
-    }
+    const std::vector<PxRigidStatic*> balls = BallsAlongX(*m_Physics, *m_Material, *scene);
     PxRaycastHit buffer[2];
     BatchedTouches touches(buffer, 2);
     TouchFilter filter;
@@ -572,14 +578,7 @@ struct NestedRayFilter : PxQueryFilterCallback
 TEST_F(PhysicsKitTest, RaycastFromInsideAFilterKeepsBothQueriesApart)
 {
     PxScene* scene = MakeScene(&PxDefaultSimulationFilterShader, nullptr, PxVec3());
-    std::vector<PxRigidStatic*> balls;
-    for (int i = 1; i <= 5; ++i)
-    {
-        PxRigidStatic* a = m_Physics->createRigidStatic(PxTransform(PxVec3(2.0f * i, 0, 0)));
-        a->createShape(PxSphereGeometry(0.5f), *m_Material);
-        scene->addActor(*a);
-        balls.push_back(a);
-    }
+    const std::vector<PxRigidStatic*> balls = BallsAlongX(*m_Physics, *m_Material, *scene);
     NestedRayFilter filter;
     filter.scene = scene;
     PxRaycastBuffer outer;
