@@ -94,7 +94,10 @@ struct Query
         if (filter.useLayerMask &&
             (gameObject == nullptr || (static_cast<uint32_t>(filter.layerMask) & (1u << gameObject->GetLayer())) == 0))
             return nullptr;
-        if (filter.useDepth && !filter.IsFilteringDepth(WorldZ(*collider)))
+        // A depth range of the whole float line (the default) keeps every
+        // collider: its transform is not read.
+        if (filter.useDepth && (filter.minDepth > -kLargest || filter.maxDepth < kLargest) &&
+            !filter.IsFilteringDepth(WorldZ(*collider)))
             return nullptr;
         return collider;
     }
@@ -318,11 +321,19 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
     hit.centroid = hit.point = point;
     hit.normal = normal;
     hit.fraction = fraction;
-    const float dx = point.x - run.start.x, dy = point.y - run.start.y;
-    hit.distance = fraction == 0.0f ? 0.0f : std::sqrt(dx * dx + dy * dy);
     hit.collider = collider;
-    run.out->Keep(hit);
+    run.out->Keep(hit); // the distance comes once the hits are known (KeepDistances)
     return 1.0f;
+}
+
+// Each kept hit's distance from the start: 0 at the start itself.
+void KeepDistances(const Vector2f& start, QueryHits2D& hits)
+{
+    for (QueryHit2D& hit : hits)
+    {
+        const float dx = hit.point.x - start.x, dy = hit.point.y - start.y;
+        hit.distance = hit.fraction == 0.0f ? 0.0f : std::sqrt(dx * dx + dy * dy);
+    }
 }
 
 void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool startInside, QueryHits2D& out)
@@ -350,6 +361,7 @@ void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool
         RayRun run{&query, start, &nearest};
         RayCastWorld(World(), start, end, &VisitRay, &run);
     }
+    KeepDistances(start, out);
     SortByFraction(out);
 }
 

@@ -173,8 +173,17 @@ class Rigidbody : public Component
 
     // Force modes as scripts give them: 0 force, 1 impulse, 2 velocity change,
     // 5 acceleration; any other value is force. Zero vectors, kinematic bodies
-    // and bodies not in the world receive nothing.
-    void AddForce(const Vector3f& force, int mode = 0);
+    // and bodies not in the world receive nothing. Inline for the plain
+    // force, which scripts give most often: it goes straight to the kit.
+    void AddForce(const Vector3f& force, int mode = 0)
+    {
+        if (!TakesForce(force))
+            return;
+        if (mode == 0)
+            m_Actor->addForce(PxVec3(force.x, force.y, force.z), PxForceMode::eFORCE);
+        else
+            AddForceInMode(force, mode);
+    }
     // The Animator's root motion of a frame: a kinematic body moves by the
     // delta, a dynamic one takes it as its velocity (its vertical part
     // mixed with the current one by the gravity weight); both turn to the
@@ -221,6 +230,8 @@ private:
         kPoseSetFromTransform = 1,
     };
     bool HasLiveActor() const;
+    // AddForce of a body that takes the force, in any mode.
+    void AddForceInMode(const Vector3f& force, int mode);
     // In the world, not kinematic and the vector not zero. Inline: it opens
     // every force call from scripts, and reads the actor's kinematic flag
     // from its copy here instead of asking the kit.

@@ -1336,9 +1336,12 @@ Collider* ReadColliderFromFilterData(const PxFilterData& data)
 
 bool CollidersIgnoreEachOther(const PxFilterData& a, const PxFilterData& b)
 {
+    // A query's words name no collider: the second is not looked up then.
     const Collider* first = ReadColliderFromFilterData(a);
+    if (first == nullptr)
+        return false;
     const Collider* second = ReadColliderFromFilterData(b);
-    return first != nullptr && second != nullptr && first->IsIgnoringCollisionWith(second);
+    return second != nullptr && first->IsIgnoringCollisionWith(second);
 }
 
 PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,

@@ -241,6 +241,10 @@ uint32_t SweepLayerMask(const Rigidbody& body)
 PxQueryHitType::Enum PhysicsQueryFilter::preFilter(const PxFilterData& filterData, const PxShape* shape,
                                                    const PxRigidActor* actor, PxHitFlags&)
 {
+    // The layer mask first: it turns away most shapes of a masked query.
+    const PxFilterData words = shape->getQueryFilterData();
+    if ((m_LayerMask & (1u << (words.word0 & 31))) == 0 || (words.word0 & 0xFF) >= 32)
+        return PxQueryHitType::eNONE;
     if (actor == m_IgnoredActor && m_IgnoredActor != nullptr)
         return PxQueryHitType::eNONE;
     if (!m_HitTriggers && (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0)
@@ -248,11 +252,7 @@ PxQueryHitType::Enum PhysicsQueryFilter::preFilter(const PxFilterData& filterDat
     if (const Rigidbody* body = actor != nullptr ? static_cast<const Rigidbody*>(actor->userData) : nullptr)
         if (!body->GetAppliedDetectCollisions())
             return PxQueryHitType::eNONE;
-    const PxFilterData words = shape->getQueryFilterData();
-    if (CollidersIgnoreEachOther(filterData, words))
-        return PxQueryHitType::eNONE;
-    return (m_LayerMask & (1u << (words.word0 & 31))) != 0 && (words.word0 & 0xFF) < 32 ? m_HitType
-                                                                                        : PxQueryHitType::eNONE;
+    return CollidersIgnoreEachOther(filterData, words) ? PxQueryHitType::eNONE : m_HitType;
 }
 
 PxQueryHitType::Enum PhysicsQueryFilter::postFilter(const PxFilterData&, const PxQueryHit& hit)

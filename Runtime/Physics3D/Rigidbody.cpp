@@ -1066,10 +1066,8 @@ void Rigidbody::WakeUp()
 
 // ---- forces ---------------------------------------------------------------------
 
-void Rigidbody::AddForce(const Vector3f& force, int mode)
+void Rigidbody::AddForceInMode(const Vector3f& force, int mode)
 {
-    if (!TakesForce(force))
-        return;
     Vector3f scaled = force;
     const PxForceMode::Enum kit = ForceForKit(scaled, mode, m_Mass);
     m_Actor->addForce(ToKit(scaled), kit);

@@ -119,6 +119,42 @@ TEST_F(Physics2DQueryTest, TriggersNeedTheFilterAndTheSetting)
     EXPECT_TRUE(hits.empty());
 }
 
+// The whole float line keeps every collider, however deep; a bounded range
+// keeps those inside it, its ends included.
+TEST_F(Physics2DQueryTest, RayDepthRangesKeepTheCollidersInside)
+{
+    BoxCollider2D& deep = MakeBox("Deep", Vector3f(2.0f, 0.0f, 3e38f));
+    BoxCollider2D& front = MakeBox("Front", Vector3f(4.0f, 0.0f, -3.0f));
+    BoxCollider2D& edge = MakeBox("Edge", Vector3f(6.0f, 0.0f, 0.0f));
+    struct Case
+    {
+        float minDepth, maxDepth;
+        std::vector<Collider2D*> expected;
+    };
+    const Case cases[] = {
+        {-kInfinity, kInfinity, {&deep, &front, &edge}},
+        {-3.4028235e38f, 3.4028235e38f, {&deep, &front, &edge}},
+        {-5.0f, 0.0f, {&front, &edge}},
+        {0.0f, -5.0f, {&front, &edge}}, // the ends are ordered
+        {1.0f, kInfinity, {&deep}},
+        {-2.0f, -1.0f, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.minDepth << " .. " << c.maxDepth);
+        QueryFilter2D filter;
+        filter.useDepth = true;
+        filter.minDepth = c.minDepth;
+        filter.maxDepth = c.maxDepth;
+        QueryHits2D hits;
+        q::Raycast(Vector2f(), Vector2f(1.0f, 0.0f), 10.0f, filter, hits);
+        std::vector<Collider2D*> found;
+        for (const QueryHit2D& hit : hits)
+            found.push_back(hit.collider);
+        EXPECT_EQ(found, c.expected);
+    }
+}
+
 TEST_F(Physics2DQueryTest, OverlapsOrderByDepth)
 {
     MakeBox("Back", Vector3f(0.0f, 0.0f, 5.0f));

@@ -59,7 +59,9 @@ void TriangleCoordinates(const KitGeometry& g, const PxTransform& pose, uint32_t
 bool RayAgainst(const KitShape& shape, const PxTransform& pose, const PxVec3& origin, const PxVec3& dir, float length,
                 ShapeHit& hit)
 {
-    btCollisionObject object;
+    // The thread's one stand-in object, given the shape and pose of each
+    // test (making one per shape cost more than many a box test itself).
+    static thread_local btCollisionObject object;
     object.setCollisionShape(shape.m_Bullet);
     object.setWorldTransform(ToBt(pose));
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
@@ -175,10 +177,52 @@ bool ShapesOverlap(const btConvexShape& query, const PxTransform& queryPose, con
     return triangles.hit;
 }
 
+// A vector of the thread's, lent to one query at a time and kept with its
+// capacity for the next, so that a ray makes no allocation for its
+// candidates. A query run from inside another's filter gets one of its own.
+template <class T> class ScratchVector
+{
+public:
+    ScratchVector()
+    {
+        Pool& pool = ThreadPool();
+        if (!pool.lent)
+        {
+            pool.lent = true;
+            m_Pool = &pool;
+            m_Vector = &pool.vector;
+            m_Vector->clear();
+        }
+    }
+    ~ScratchVector()
+    {
+        if (m_Pool != nullptr)
+            m_Pool->lent = false;
+    }
+    ScratchVector(const ScratchVector&) = delete;
+    ScratchVector& operator=(const ScratchVector&) = delete;
+    std::vector<T>& operator*() { return *m_Vector; }
+
+private:
+    struct Pool
+    {
+        std::vector<T> vector;
+        bool lent = false;
+    };
+    static Pool& ThreadPool()
+    {
+        static thread_local Pool pool;
+        return pool;
+    }
+    Pool* m_Pool = nullptr;
+    std::vector<T> m_Own;
+    std::vector<T>* m_Vector = &m_Own;
+};
+
 struct Candidates final : btBroadphaseRayCallback
 {
     // The slab test's inverse direction, signs and reach, as Bullet's traversal reads them.
-    Candidates(const btVector3& from, const btVector3& to)
+    Candidates(const btVector3& from, const btVector3& to, std::vector<btCollisionObject*>& into) : objects(into)
     {
         btVector3 dir = to - from;
         dir.normalize();
@@ -194,7 +238,7 @@ struct Candidates final : btBroadphaseRayCallback
         objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
-    std::vector<btCollisionObject*> objects;
+    std::vector<btCollisionObject*>& objects;
 };
 
 struct AabbCandidates final : btBroadphaseAabbCallback
@@ -208,9 +252,8 @@ struct AabbCandidates final : btBroadphaseAabbCallback
 };
 
 // The scene's actors a query may meet, each once, from the broadphase candidates.
-std::vector<KitActorCore*> ActorsOf(const std::vector<btCollisionObject*>& objects)
+void ActorsOf(const std::vector<btCollisionObject*>& objects, std::vector<KitActorCore*>& actors)
 {
-    std::vector<KitActorCore*> actors;
     for (btCollisionObject* o : objects)
     {
         KitActorCore* a = o->getUserIndex() == kKitCompoundTag  ? static_cast<KitActorCore*>(o->getUserPointer())
@@ -219,6 +262,12 @@ std::vector<KitActorCore*> ActorsOf(const std::vector<btCollisionObject*>& objec
         if (a != nullptr && std::find(actors.begin(), actors.end(), a) == actors.end())
             actors.push_back(a);
     }
+}
+
+std::vector<KitActorCore*> ActorsOf(const std::vector<btCollisionObject*>& objects)
+{
+    std::vector<KitActorCore*> actors;
+    ActorsOf(objects, actors);
     return actors;
 }
 
@@ -355,12 +404,16 @@ float KitScene::ClampedRayLength(const PxVec3& origin, float distance) const
 {
     btVector3 lo, hi;
     m_Broadphase->getBroadphaseAabb(lo, hi);
-    float reach = 0;
-    for (int i = 0; i < 8; ++i)
+    // The farthest corner takes the farther bound on each axis (the sum of
+    // squares grows with each term, so this is the largest of the eight).
+    const btVector3 o = ToBt(origin);
+    btScalar squared = 0;
+    for (int axis = 0; axis < 3; ++axis)
     {
-        const btVector3 corner(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
-        reach = std::max(reach, (corner - ToBt(origin)).length());
+        const btScalar toLow = lo[axis] - o[axis], toHigh = hi[axis] - o[axis];
+        squared += std::max(toLow * toLow, toHigh * toHigh);
     }
+    float reach = float(btSqrt(squared));
     if (!std::isfinite(reach))
         reach = 1e18f;
     return std::min(distance, reach + 1);
@@ -375,9 +428,12 @@ bool KitScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distan
         return false;
     const float length = ClampedRayLength(origin, distance);
     const btVector3 from = ToBt(origin), to = ToBt(origin + unitDir * length);
-    Candidates candidates(from, to);
+    ScratchVector<btCollisionObject*> objects;
+    ScratchVector<KitActorCore*> actors;
+    Candidates candidates(from, to, *objects);
     m_Broadphase->rayTest(from, to, candidates);
-    return LocatedQuery(ActorsOf(candidates.objects), hitCall, hitFlags, filterData, filterCall,
+    ActorsOf(*objects, *actors);
+    return LocatedQuery(*actors, hitCall, hitFlags, filterData, filterCall,
                         [&](const KitShape& shape, const PxTransform& pose, ShapeHit& hit)
                         { return RayAgainst(shape, pose, origin, unitDir, length, hit) && hit.distance <= distance; });
 }

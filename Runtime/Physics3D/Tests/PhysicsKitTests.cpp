@@ -484,6 +484,23 @@ struct TouchFilter : PxQueryFilterCallback
     int preCalls = 0, postCalls = 0;
 };
 
+// Five spheres along +x at 2, 4, ..., 10; the odd ones carry query word 0.
+std::vector<PxRigidStatic*> BallsAlongX(PxPhysics& physics, PxMaterial& material, PxScene& scene)
+{
+    std::vector<PxRigidStatic*> balls;
+    for (int i = 1; i <= 5; ++i)
+    {
+        PxRigidStatic* a = physics.createRigidStatic(PxTransform(PxVec3(2.0f * i, 0, 0)));
+        PxShape* s = a->createShape(PxSphereGeometry(0.5f), material);
+        PxFilterData d;
+        d.word0 = i % 2;
+        s->setQueryFilterData(d);
+        scene.addActor(*a);
+        balls.push_back(a);
+    }
+    return balls;
+}
+
 struct BatchedTouches : PxRaycastCallback
 {
     using PxRaycastCallback::PxRaycastCallback;
@@ -499,18 +516,7 @@ struct BatchedTouches : PxRaycastCallback
 TEST_F(PhysicsKitTest, QueriesFilterTouchBlockAndAnyHit)
 {
     PxScene* scene = MakeScene(&PxDefaultSimulationFilterShader, nullptr, PxVec3());
-    // Five spheres along +x at 2, 4, ..., 10; the odd ones carry query word 0.
-    std::vector<PxRigidStatic*> balls;
-    for (int i = 1; i <= 5; ++i)
-    {
-        PxRigidStatic* a = m_Physics->createRigidStatic(PxTransform(PxVec3(2.0f * i, 0, 0)));
-        PxShape* s = a->createShape(PxSphereGeometry(0.5f), *m_Material);
-        PxFilterData d;
-        d.word0 = i % 2;
-        s->setQueryFilterData(d);
-        scene->addActor(*a);
-        balls.push_back(a);
-    }
+    const std::vector<PxRigidStatic*> balls = BallsAlongX(*m_Physics, *m_Material, *scene);
     PxRaycastHit buffer[2];
     BatchedTouches touches(buffer, 2);
     TouchFilter filter;
@@ -548,6 +554,44 @@ TEST_F(PhysicsKitTest, QueriesFilterTouchBlockAndAnyHit)
     EXPECT_TRUE(scene->overlap(PxBoxGeometry(PxVec3(1.4f, 1, 1)), PxTransform(PxVec3(5, 0, 0)), any,
                                PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::eANY_HIT)));
     EXPECT_TRUE(any.hasBlock);
+    scene->release();
+}
+
+namespace
+{
+// Casts a second ray, across the first, from inside each pre-filter call.
+struct NestedRayFilter : PxQueryFilterCallback
+{
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override
+    {
+        PxRaycastBuffer inner;
+        if (scene->raycast(PxVec3(6, 5, 0), PxVec3(0, -1, 0), 100, inner) && inner.hasBlock)
+            innerHits.push_back(inner.block.actor);
+        return PxQueryHitType::eBLOCK;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eBLOCK; }
+    PxScene* scene = nullptr;
+    std::vector<const PxRigidActor*> innerHits;
+};
+} // namespace
+
+TEST_F(PhysicsKitTest, RaycastFromInsideAFilterKeepsBothQueriesApart)
+{
+    PxScene* scene = MakeScene(&PxDefaultSimulationFilterShader, nullptr, PxVec3());
+    const std::vector<PxRigidStatic*> balls = BallsAlongX(*m_Physics, *m_Material, *scene);
+    NestedRayFilter filter;
+    filter.scene = scene;
+    PxRaycastBuffer outer;
+    ASSERT_TRUE(scene->raycast(PxVec3(), PxVec3(1, 0, 0), 100, outer, PxHitFlag::eDEFAULT,
+                               PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &filter));
+    EXPECT_EQ(balls[0], outer.block.actor);
+    EXPECT_NEAR(1.5f, outer.block.distance, 1e-4f);
+    // Every one of the five candidates asked the filter, and each nested ray met the third ball.
+    EXPECT_EQ(std::vector<const PxRigidActor*>(5, balls[2]), filter.innerHits);
+    // The next ray on the thread starts from empty candidates.
+    PxRaycastBuffer again;
+    ASSERT_TRUE(scene->raycast(PxVec3(12, 0, 0), PxVec3(-1, 0, 0), 100, again));
+    EXPECT_EQ(balls[4], again.block.actor);
     scene->release();
 }
 
