@@ -52,6 +52,7 @@ bool MovieTexture::DownloadFeed::IsComplete() const
 
 MovieTexture::~MovieTexture()
 {
+    m_Playback.SetAudioClip(nullptr);
     m_Playback.SetStreamingSource(nullptr);
 }
 
@@ -65,6 +66,8 @@ void MovieTexture::OnCreatedOrLoaded(AwakeMode awakeMode)
     Super::OnCreatedOrLoaded(awakeMode);
     SetStoredColorSpace(m_MovieColorSpace);
     m_Playback.SetLoop(m_Loop);
+    // The movie's sound plays through its clip, made as the movie loads.
+    m_Playback.SetAudioClip(m_AudioClip.Resolve());
     LoadMovie();
 }
 
