@@ -431,14 +431,28 @@ HRESULT MFSourceReader::SetStreamSelection(uint32_t stream, bool selected)
 
 namespace
 {
+// Rows of a plane copied as they are (a picture already in the asked format).
+void CopyRows(const uint8_t* from, int fromStride, uint8_t* to, int toStride, int width, int height)
+{
+    for (int row = 0; row < height; ++row)
+        std::memcpy(to + ptrdiff_t(row) * toStride, from + ptrdiff_t(row) * fromStride, size_t(width));
+}
+
 bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
 {
     const int width = int(s.current.width), height = int(s.current.height);
     const bool rgb = s.current.subtype == MFSubtype::kRGB32;
-    s.scaler = sws_getCachedContext(s.scaler, frame.width, frame.height, AVPixelFormat(frame.format), width, height,
-                                    rgb ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
-    if (s.scaler == nullptr)
-        return false;
+    // A 4:2:0 picture of the asked size needs no scaler: its planes are copied.
+    const bool copyPlanes = !rgb && frame.format == AV_PIX_FMT_YUV420P && frame.width == width &&
+                            frame.height == height && width % 2 == 0 && height % 2 == 0;
+    if (!copyPlanes)
+    {
+        s.scaler =
+            sws_getCachedContext(s.scaler, frame.width, frame.height, AVPixelFormat(frame.format), width, height,
+                                 rgb ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+        if (s.scaler == nullptr)
+            return false;
+    }
     // The layout the decoder's copy routines expect: rows of the padded height.
     const int paddedHeight = AlignUp16(height);
     uint8_t* planes[4] = {};
@@ -459,6 +473,13 @@ bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
         planes[1] = sample.buffer.data() + lumaBytes + lumaBytes / 4; // then U
         strides[0] = stride;
         strides[1] = strides[2] = stride / 2;
+    }
+    if (copyPlanes)
+    {
+        CopyRows(frame.data[0], frame.linesize[0], planes[0], strides[0], width, height);
+        CopyRows(frame.data[1], frame.linesize[1], planes[1], strides[1], width / 2, height / 2);
+        CopyRows(frame.data[2], frame.linesize[2], planes[2], strides[2], width / 2, height / 2);
+        return true;
     }
     sws_scale(s.scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     return true;
