@@ -170,6 +170,10 @@ struct MFReaderState
         std::deque<AVPacket*> queue;
         SwsContext* scaler = nullptr;
         SwrContext* resampler = nullptr;
+        // The buffer of a shown picture's sample given back, which the next
+        // picture reuses (its padding already filled), and whether it is RGB.
+        std::vector<uint8_t> spare;
+        bool spareRgb = false;
     };
 
     std::shared_ptr<MFRangeByteStream> byteStream;
@@ -459,7 +463,9 @@ bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
     int strides[4] = {};
     if (rgb)
     {
-        sample.buffer.assign(size_t(width) * 4 * size_t(paddedHeight), 0);
+        const size_t bytes = size_t(width) * 4 * size_t(paddedHeight);
+        if (sample.buffer.size() != bytes || !s.spareRgb)
+            sample.buffer.assign(bytes, 0);
         planes[0] = sample.buffer.data();
         strides[0] = width * 4;
     }
@@ -467,13 +473,15 @@ bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
     {
         const int stride = AlignUp16(width);
         const size_t lumaBytes = size_t(stride) * size_t(paddedHeight);
-        sample.buffer.assign(lumaBytes * 3 / 2, 128);
+        if (sample.buffer.size() != lumaBytes * 3 / 2 || s.spareRgb)
+            sample.buffer.assign(lumaBytes * 3 / 2, 128);
         planes[0] = sample.buffer.data();
         planes[2] = sample.buffer.data() + lumaBytes;                 // V follows Y
         planes[1] = sample.buffer.data() + lumaBytes + lumaBytes / 4; // then U
         strides[0] = stride;
         strides[1] = strides[2] = stride / 2;
     }
+    s.spareRgb = rgb;
     if (copyPlanes)
     {
         CopyRows(frame.data[0], frame.linesize[0], planes[0], strides[0], width, height);
@@ -515,6 +523,13 @@ bool ConvertAudio(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
 }
 } // namespace
 
+void MFSourceReader::RecycleSample(uint32_t streamNumber, std::unique_ptr<MFSample> sample)
+{
+    const int index = ResolveStream(streamNumber);
+    if (index >= 0 && sample)
+        m_State->streams[size_t(index)].spare.swap(sample->buffer);
+}
+
 HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::unique_ptr<MFSample>& sample)
 {
     flags = 0;
@@ -532,6 +547,7 @@ HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::
         if (received == 0)
         {
             auto made = std::make_unique<MFSample>();
+            made->buffer.swap(s.spare);
             int64_t time = state.frame->best_effort_timestamp;
             if (time == AV_NOPTS_VALUE)
                 time = 0;
