@@ -538,7 +538,11 @@ SoundChannel AudioClip::CreateChannel(bool paused, unsigned startTimeHi, unsigne
 {
     if (IsAudioDisabledNow())
         return SoundChannel();
-    if (!m_Sound.IsValid())
+    // A movie clip whose movie loaded before the sound system was up makes
+    // its sound now.
+    if (!m_Sound.IsValid() && GetMoviePlayback() != nullptr)
+        CreateMovieSound();
+    else if (!m_Sound.IsValid())
         LoadSound();
     SoundChannel channel = m_Sound.CreateChannel(paused);
     if (SoundChannelInstance* instance = channel.GetInstance(); instance != nullptr && (startTimeHi | startTimeLo) != 0)

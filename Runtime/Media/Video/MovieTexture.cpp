@@ -66,9 +66,17 @@ void MovieTexture::OnCreatedOrLoaded(AwakeMode awakeMode)
     Super::OnCreatedOrLoaded(awakeMode);
     SetStoredColorSpace(m_MovieColorSpace);
     m_Playback.SetLoop(m_Loop);
-    // The movie's sound plays through its clip, made as the movie loads.
-    m_Playback.SetAudioClip(m_AudioClip.Resolve());
+    AttachAudioClip();
     LoadMovie();
+}
+
+void MovieTexture::AttachAudioClip()
+{
+    // The movie's sound plays through its clip. The clip may not be found
+    // while the file still loads: the movie looks again as it plays.
+    AudioClip* clip = m_AudioClip.Resolve();
+    if (clip != m_Playback.GetAudioClip())
+        m_Playback.SetAudioClip(clip);
 }
 
 void MovieTexture::BeforeDestroy()
@@ -138,12 +146,14 @@ void MovieTexture::RecreateForVideoSize()
 
 void MovieTexture::Update()
 {
+    AttachAudioClip();
     if (HasVideoOrAudio() && m_Playback.Update())
         UploadTextureData();
 }
 
 void MovieTexture::Play()
 {
+    AttachAudioClip();
     if (!m_Playback.AreHeadersLoaded())
         LoadMovie();
     if (!HasVideoOrAudio())
@@ -193,6 +203,11 @@ bool MovieTexture::IsReadyToPlay()
         m_EstimatedDuration = duration;
     }
     return source.GetEstimatedTimeRemaining() < 1.1 * m_EstimatedDuration;
+}
+
+void MovieTexture::SetAudioClip(AudioClip* clip)
+{
+    m_AudioClip = clip;
 }
 
 AudioClip* MovieTexture::GetAudioClip() const
