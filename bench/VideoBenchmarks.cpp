@@ -117,15 +117,12 @@ void PlayOurs(benchmark::State& state)
     state.SetItemsProcessed(presented);
 }
 
-// Parses the clip, decoding and converting each frame as it is met.
-class RawDecoder : public webm::Callback
+// libvpx on every frame libwebm's parser meets; each picture goes to OnImage.
+class RawFrameLoop : public webm::Callback
 {
 public:
-    RawDecoder() : m_Pixels(size_t(kWidth) * kHeight * 4)
-    {
-        vpx_codec_dec_init(&m_Codec, vpx_codec_vp8_dx(), nullptr, 0);
-    }
-    ~RawDecoder() override { vpx_codec_destroy(&m_Codec); }
+    RawFrameLoop() { vpx_codec_dec_init(&m_Codec, vpx_codec_vp8_dx(), nullptr, 0); }
+    ~RawFrameLoop() override { vpx_codec_destroy(&m_Codec); }
 
     webm::Status OnFrame(const webm::FrameMetadata&, webm::Reader* reader, std::uint64_t* remaining) override
     {
@@ -140,30 +137,43 @@ public:
         vpx_codec_iter_t iterator = nullptr;
         while (vpx_image_t* image = vpx_codec_get_frame(&m_Codec, &iterator))
         {
-            YUV420Planes planes;
-            planes.y = image->planes[VPX_PLANE_Y];
-            planes.yStride = image->stride[VPX_PLANE_Y];
-            planes.u = image->planes[VPX_PLANE_U];
-            planes.uStride = image->stride[VPX_PLANE_U];
-            planes.v = image->planes[VPX_PLANE_V];
-            planes.vStride = image->stride[VPX_PLANE_V];
-            RGBAOutput output;
-            output.width = int(image->d_w);
-            output.height = int(image->d_h);
-            output.stride = ptrdiff_t(image->d_w) * 4;
-            output.pixels = m_Pixels.data();
-            ConvertYUV420ToRGBA(planes, output);
+            OnImage(*image);
             ++frames;
         }
         return webm::Status(webm::Status::kOkCompleted);
     }
+    virtual void OnImage(const vpx_image_t& image) = 0;
 
     int64_t frames = 0;
 
 private:
     vpx_codec_ctx_t m_Codec{};
     std::vector<uint8_t> m_Frame;
-    std::vector<uint8_t> m_Pixels;
+};
+
+// Parses the clip, converting each frame as it is met.
+class RawDecoder final : public RawFrameLoop
+{
+public:
+    void OnImage(const vpx_image_t& image) override
+    {
+        YUV420Planes planes;
+        planes.y = image.planes[VPX_PLANE_Y];
+        planes.yStride = image.stride[VPX_PLANE_Y];
+        planes.u = image.planes[VPX_PLANE_U];
+        planes.uStride = image.stride[VPX_PLANE_U];
+        planes.v = image.planes[VPX_PLANE_V];
+        planes.vStride = image.stride[VPX_PLANE_V];
+        RGBAOutput output;
+        output.width = int(image.d_w);
+        output.height = int(image.d_h);
+        output.stride = ptrdiff_t(image.d_w) * 4;
+        output.pixels = m_Pixels.data();
+        ConvertYUV420ToRGBA(planes, output);
+    }
+
+private:
+    std::vector<uint8_t> m_Pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
 };
 
 void PlayRaw(benchmark::State& state)
@@ -273,41 +283,19 @@ template <class Decoder> void DecodeOurs(benchmark::State& state, const std::vec
     state.SetItemsProcessed(decoded);
 }
 
-// libvpx on every frame libwebm's parser meets, the planes copied out.
-class RawPlanarDecoder : public webm::Callback
+// The planes of every frame copied out.
+class RawPlanarDecoder final : public RawFrameLoop
 {
 public:
-    RawPlanarDecoder() { vpx_codec_dec_init(&m_Codec, vpx_codec_vp8_dx(), nullptr, 0); }
-    ~RawPlanarDecoder() override { vpx_codec_destroy(&m_Codec); }
-
-    webm::Status OnFrame(const webm::FrameMetadata&, webm::Reader* reader, std::uint64_t* remaining) override
+    void OnImage(const vpx_image_t& image) override
     {
-        m_Frame.resize(size_t(*remaining));
-        uint64_t got = 0;
-        const webm::Status status = reader->Read(m_Frame.size(), m_Frame.data(), &got);
-        *remaining -= got;
-        if (!status.completed_ok())
-            return status;
-        if (vpx_codec_decode(&m_Codec, m_Frame.data(), unsigned(m_Frame.size()), nullptr, 0) != VPX_CODEC_OK)
-            return webm::Status(webm::Status::kInvalidElementValue);
-        vpx_codec_iter_t iterator = nullptr;
-        while (vpx_image_t* image = vpx_codec_get_frame(&m_Codec, &iterator))
-        {
-            const int w = int(image->d_w), h = int(image->d_h);
-            CopyPlane(image->planes[VPX_PLANE_Y], image->stride[VPX_PLANE_Y], w, h, planes.y);
-            CopyPlane(image->planes[VPX_PLANE_U], image->stride[VPX_PLANE_U], w / 2, h / 2, planes.u);
-            CopyPlane(image->planes[VPX_PLANE_V], image->stride[VPX_PLANE_V], w / 2, h / 2, planes.v);
-            ++frames;
-        }
-        return webm::Status(webm::Status::kOkCompleted);
+        const int w = int(image.d_w), h = int(image.d_h);
+        CopyPlane(image.planes[VPX_PLANE_Y], image.stride[VPX_PLANE_Y], w, h, planes.y);
+        CopyPlane(image.planes[VPX_PLANE_U], image.stride[VPX_PLANE_U], w / 2, h / 2, planes.u);
+        CopyPlane(image.planes[VPX_PLANE_V], image.stride[VPX_PLANE_V], w / 2, h / 2, planes.v);
     }
 
-    int64_t frames = 0;
     Planes planes;
-
-private:
-    vpx_codec_ctx_t m_Codec{};
-    std::vector<uint8_t> m_Frame;
 };
 
 void DecodeWebMRaw(benchmark::State& state)
