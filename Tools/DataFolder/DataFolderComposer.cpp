@@ -2666,7 +2666,9 @@ void ParseMovie(const std::vector<std::string>& words, std::vector<ComposedMovie
             movie.colors.push_back({uint8_t(std::clamp(values[0], 0.0f, 255.0f)),
                                     uint8_t(std::clamp(values[1], 0.0f, 255.0f)),
                                     uint8_t(std::clamp(values[2], 0.0f, 255.0f))});
-        else if (words[at] == "sound" && statement == "movie" && ReadFloats(words, at, values, complaint, 2))
+        // A failed read above has moved past the words: nothing more is looked at.
+        else if (complaint.empty() && words[at] == "sound" && statement == "movie" &&
+                 ReadFloats(words, at, values, complaint, 2))
         {
             movie.soundChannels = int(values[0]);
             movie.soundRate = int(values[1]);
