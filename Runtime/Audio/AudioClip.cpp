@@ -732,6 +732,8 @@ FMOD::RESULT AudioClip::moviepcmread(FMOD::Sound* sound, void* data, unsigned in
     std::lock_guard<std::mutex> guard(s_QueueLock);
     std::vector<uint8_t>& queue = clip->m_LegacyData->m_Queue;
     const size_t taken = std::min(queue.size(), size_t(length));
+    if (taken == 0)
+        return FMOD::OK;
     std::memcpy(data, queue.data(), taken);
     queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(taken));
     return FMOD::OK;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Media/Video/VideoYUVConversion.h"
@@ -166,8 +165,8 @@ bool MoviePlayback::LoadMovieData(const uint8_t* data, size_t size)
     m_AudioBufferFill = 0;
     m_SamplesDecoded = -1;
     m_FrameTime = m_LastAudioTime = m_LastMovieTime = 0.0;
-    if (AudioClip* clip = GetAudioClip(); clip != nullptr && m_HasAudio && m_VorbisInfo.channels >= 1)
-        clip->CreateMovieSound();
+    if (m_HasAudio && m_VorbisInfo.channels >= 1)
+        CreateClipSound();
     return m_HasVideo || m_HasAudio;
 }
 
@@ -287,52 +286,6 @@ double MoviePlayback::GetMovieTime()
     return time;
 }
 
-void MoviePlayback::SetAudioClip(AudioClip* clip)
-{
-    if (AudioClip* previous = GetAudioClip();
-        previous != nullptr && previous != clip && previous->GetMoviePlayback() == this)
-        previous->SetMoviePlayback(nullptr);
-    StopSound();
-    m_AudioClip = clip;
-    if (clip != nullptr)
-        clip->SetMoviePlayback(this);
-}
-
-AudioClip* MoviePlayback::GetAudioClip() const
-{
-    return m_AudioClip.Resolve();
-}
-
-void MoviePlayback::SetAudioChannel(const SoundChannel& channel)
-{
-    m_AudioChannel = channel;
-    if (SoundChannelInstance* instance = m_AudioChannel.GetInstance())
-        instance->SetLoop(m_Loop);
-}
-
-void MoviePlayback::SetLoop(bool loop)
-{
-    m_Loop = loop;
-    if (SoundChannelInstance* instance = m_AudioChannel.GetInstance())
-        instance->SetLoop(loop);
-}
-
-bool MoviePlayback::IsSoundPlaying() const
-{
-    SoundChannelInstance* instance = m_AudioChannel.GetInstance();
-    bool playing = false;
-    return m_HasAudio && instance != nullptr && instance->isPlaying(&playing) == FMOD::OK && playing;
-}
-
-void MoviePlayback::StopSound()
-{
-    if (SoundChannelInstance* instance = m_AudioChannel.GetInstance())
-        instance->Stop();
-    m_AudioChannel.Release();
-    if (AudioClip* clip = GetAudioClip())
-        clip->ClearQueue();
-}
-
 bool MoviePlayback::DecodeAudio()
 {
     if (!m_HasAudio || !m_VorbisSynthesis || !IsSoundPlaying())
@@ -442,8 +395,7 @@ bool MoviePlayback::DecodeFrame()
         bool queued = false;
         if (m_Started && m_AudioBufferFull)
         {
-            AudioClip* clip = GetAudioClip();
-            if (clip != nullptr && clip->QueueAudioData(m_AudioBuffer.data(), unsigned(m_AudioBufferFill)))
+            if (QueueSound())
             {
                 m_AudioBufferFill = 0;
                 m_AudioBufferFull = false;
@@ -500,21 +452,13 @@ bool MoviePlayback::Update()
 void MoviePlayback::Play()
 {
     m_Playing = true;
-    if (SoundChannelInstance* instance = m_AudioChannel.GetInstance())
-    {
-        instance->m_Paused = false;
-        instance->UpdatePauseState();
-    }
+    PauseSound(false);
 }
 
 void MoviePlayback::Pause()
 {
     m_Playing = false;
-    if (SoundChannelInstance* instance = m_AudioChannel.GetInstance())
-    {
-        instance->m_Paused = true;
-        instance->UpdatePauseState();
-    }
+    PauseSound(true);
 }
 
 void MoviePlayback::Stop()

@@ -105,8 +105,13 @@ private:
     // Decodes Vorbis into the audio buffer while the sound plays; true when
     // it wants more pages.
     bool DecodeAudio();
+    // The sound's side (the clip and its channel).
     bool IsSoundPlaying() const;
     void StopSound();
+    void PauseSound(bool pause);
+    // Hands the full audio buffer to the clip; false when it takes none.
+    bool QueueSound();
+    void CreateClipSound();
     static double ClockNow();
 
     ogg_sync_state m_Sync;
