@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/MovieSound.h"
 #include "Runtime/Audio/ScriptAudioBufferPool.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -173,10 +174,26 @@ SoundHandle AudioClip::CreateSound()
 {
     if (IsAudioDisabledNow())
         return SoundHandle();
+    if (m_LegacyData != nullptr && m_LegacyData->m_Movie != nullptr)
+    {
+        SoundManager* manager = GetSoundManager();
+        if (manager == nullptr || m_Channels < 1 || m_Frequency <= 0)
+            return SoundHandle();
+        FMOD::CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = int(sizeof(exinfo));
+        exinfo.length = 0xFFFFFFFFu; // as long as the movie queues
+        exinfo.numchannels = m_Channels;
+        exinfo.defaultfrequency = m_Frequency;
+        exinfo.format = FMOD::SOUND_FORMAT_PCM16;
+        exinfo.pcmreadcallback = &AudioClip::moviepcmread;
+        // FMOD_OPENUSER | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL | FMOD_CREATESTREAM.
+        CheckFMODResultAs(manager->CreateSoundInternal(GetName(), 0x4D2u, &exinfo, m_Sound, 0, this),
+                          "GetSoundManager()->CreateSoundInternal (GetName(), mode, &exinfo, m_Sound, 0, this)");
+        return m_Sound;
+    }
     if (m_LegacyData != nullptr && m_LegacyData->m_IsFed)
     {
-        // Movies feed no clips in this player: a fed clip without a data
-        // stream keeps the sound it has.
+        // A fed clip without a data stream keeps the sound it has.
         if (m_LegacyData->m_DataStream == nullptr)
             return m_Sound;
         AudioClipLegacyData& legacy = *m_LegacyData;
@@ -521,11 +538,18 @@ SoundChannel AudioClip::CreateChannel(bool paused, unsigned startTimeHi, unsigne
 {
     if (IsAudioDisabledNow())
         return SoundChannel();
-    if (!m_Sound.IsValid())
+    // A movie clip whose movie loaded before the sound system was up makes
+    // its sound now.
+    if (!m_Sound.IsValid() && GetMoviePlayback() != nullptr)
+        CreateMovieSound();
+    else if (!m_Sound.IsValid())
         LoadSound();
     SoundChannel channel = m_Sound.CreateChannel(paused);
     if (SoundChannelInstance* instance = channel.GetInstance(); instance != nullptr && (startTimeHi | startTimeLo) != 0)
         instance->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, startTimeHi, startTimeLo);
+    // The movie follows the channel that plays its sound.
+    if (m_LegacyData != nullptr && m_LegacyData->m_Movie != nullptr && channel.IsValid())
+        m_LegacyData->m_Movie->SetAudioChannel(channel);
     return channel;
 }
 
@@ -657,6 +681,62 @@ bool AudioClip::GetQueuedAudioData(void* buffer, unsigned length)
     std::memcpy(buffer, queue.data(), length);
     queue.erase(queue.begin(), queue.begin() + length);
     return true;
+}
+
+void AudioClip::SetMoviePlayback(MovieSoundFeed* movie)
+{
+    AudioClipLegacyData& legacy = EnsureLegacyData();
+    if (legacy.m_Movie == movie)
+        return;
+    m_Sound.Release();
+    legacy.m_Movie = movie;
+    std::lock_guard<std::mutex> guard(s_QueueLock);
+    legacy.m_Queue.clear();
+}
+
+MovieSoundFeed* AudioClip::GetMoviePlayback() const
+{
+    return m_LegacyData != nullptr ? m_LegacyData->m_Movie : nullptr;
+}
+
+bool AudioClip::CreateMovieSound()
+{
+    MovieSoundFeed* movie = GetMoviePlayback();
+    if (IsAudioDisabledNow() || movie == nullptr)
+        return false;
+    // A movie loaded again (a rewind) keeps the sound its channel plays.
+    if (m_Sound.IsValid() && m_Channels == movie->GetMovieAudioChannels() &&
+        m_Frequency == movie->GetMovieAudioFrequency())
+        return true;
+    m_Sound.Release();
+    m_Channels = movie->GetMovieAudioChannels();
+    m_Frequency = movie->GetMovieAudioFrequency();
+    m_BitsPerSample = 16;
+    m_Length = movie->GetMovieLength();
+    m_Sound = CreateSound();
+    return m_Sound.IsValid();
+}
+
+FMOD::RESULT AudioClip::moviepcmread(FMOD::Sound* sound, void* data, unsigned int length)
+{
+    void* userData = nullptr;
+    std::memset(data, 0, length);
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD::OK)
+        return FMOD::OK;
+    SoundHandle::Instance* instance = SoundUserDataGeneric::Resolve<SoundHandle::Instance>(userData);
+    AudioClip* clip = instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
+    if (clip == nullptr || clip->m_LegacyData == nullptr)
+        return FMOD::OK;
+    // What the movie has queued so far; the rest of the block is silence
+    // (the movie is late, paused or ended).
+    std::lock_guard<std::mutex> guard(s_QueueLock);
+    std::vector<uint8_t>& queue = clip->m_LegacyData->m_Queue;
+    const size_t taken = std::min(queue.size(), size_t(length));
+    if (taken == 0)
+        return FMOD::OK;
+    std::memcpy(data, queue.data(), taken);
+    queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(taken));
+    return FMOD::OK;
 }
 
 void AudioClip::ClearQueue()

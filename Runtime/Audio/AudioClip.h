@@ -107,6 +107,8 @@ struct AudioClipLegacyData
     ScriptingMethod m_PCMReaderInvoker;
     ScriptingMethod m_PCMSetPositionInvoker;
     class ScriptAudioBufferPool* m_Pool = nullptr; // the audio manager's
+    // The movie whose sound the clip plays (not owned).
+    class MovieSoundFeed* m_Movie = nullptr;
 };
 
 // The kit sound type of a URL's extension (the text after its last '.',
@@ -176,6 +178,13 @@ public:
     bool QueueAudioData(const void* bytes, unsigned length);
     bool GetQueuedAudioData(void* buffer, unsigned length);
     void ClearQueue();
+    // Movie clips: the movie that feeds the clip's sound (null detaches it).
+    void SetMoviePlayback(class MovieSoundFeed* movie);
+    class MovieSoundFeed* GetMoviePlayback() const;
+    // Makes the clip's sound a 16-bit stream of the movie's channels and
+    // rate that plays what the movie queues; false while audio is off.
+    bool CreateMovieSound();
+    static FMOD::RESULT moviepcmread(FMOD::Sound* sound, void* data, unsigned int length);
     // A clip fed by a download: the type from the URL unless given; false
     // (with the reason logged) for an unknown, MPEG or realtime tracker type.
     bool InitFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading, bool compressed,

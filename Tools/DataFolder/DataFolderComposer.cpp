@@ -812,6 +812,14 @@ public:
             MovieTexture* movie = Made(Object::Produce<MovieTexture>());
             movie->SetName(name.c_str());
             movie->SetMovieData(bytes.data(), bytes.size());
+            if (description.soundChannels > 0)
+            {
+                // The clip that plays the movie's sound: its sound is the movie's.
+                AudioClip* clip = Made(Object::Produce<AudioClip>());
+                clip->SetName((name + " Sound").c_str());
+                m_File.Add(clip, m_NextID++);
+                movie->SetAudioClip(clip);
+            }
             m_File.Add(movie, m_NextID++);
             m_Movies[name] = movie;
             return movie;
@@ -2658,7 +2666,15 @@ void ParseMovie(const std::vector<std::string>& words, std::vector<ComposedMovie
             movie.colors.push_back({uint8_t(std::clamp(values[0], 0.0f, 255.0f)),
                                     uint8_t(std::clamp(values[1], 0.0f, 255.0f)),
                                     uint8_t(std::clamp(values[2], 0.0f, 255.0f))});
-        else if (complaint.empty() && words[at] != "seconds" && words[at] != "size" && words[at] != "color")
+        // A failed read above has moved past the words: nothing more is looked at.
+        else if (complaint.empty() && words[at] == "sound" && statement == "movie" &&
+                 ReadFloats(words, at, values, complaint, 2))
+        {
+            movie.soundChannels = int(values[0]);
+            movie.soundRate = int(values[1]);
+        }
+        else if (complaint.empty() && words[at] != "seconds" && words[at] != "size" && words[at] != "color" &&
+                 (words[at] != "sound" || statement != "movie"))
             complaint = "unknown " + statement + " word '" + words[at] + "'";
     }
     if (complaint.empty() && (movie.colors.empty() || movie.seconds <= 0.0f || movie.framesPerSecond < 1 ||

@@ -317,6 +317,10 @@ struct ComposedMovie
     int width = 64;
     int height = 64;
     std::vector<MediaTestColor> colors;
+    // A movie's Vorbis tone ("sound channels rate"; none with 0 channels),
+    // played through an audio clip the movie names.
+    int soundChannels = 0;
+    int soundRate = 48000;
 };
 
 // The Ogg file of a composed movie, with its length as the "DURATION" comment.

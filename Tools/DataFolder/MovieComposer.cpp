@@ -40,6 +40,8 @@ std::vector<uint8_t> MakeComposedMovieBytes(const ComposedMovie& movie)
     char duration[32];
     std::snprintf(duration, sizeof(duration), "%g", double(movie.seconds));
     file.durationComment = duration;
+    file.audioChannels = movie.soundChannels;
+    file.audioSampleRate = movie.soundRate;
     return WriteOggTheoraTestFile(file);
 }
 

@@ -152,6 +152,8 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
          "line 1: 'movie' needs a colour, a positive length and frame rate, and a size of at least 16 x 16"},
         {"movie Clip color 255 0 0 speed 2\n", "line 1: unknown movie word 'speed'"},
         {"movie Clip color 255 0\n", "line 1: 3 numbers expected after 'color'"},
+        {"movie Clip color 255 0 0 sound 2\n", "line 1: 2 numbers expected after 'sound'"},
+        {"video-clip Clip color 255 0 0 sound 2 48000\n", "line 1: unknown video-clip word 'sound'"},
         {"scene S\nobject C clear two\n", "line 2: not a number: 'two'"},
         {"scene S\nobject C clear 1.5\n", "line 2: not a whole number: '1.5'"},
         {"scene S\nobject C msaa 2\n", "line 2: 'msaa' takes 0 or 1"},

@@ -165,6 +165,8 @@ bool MoviePlayback::LoadMovieData(const uint8_t* data, size_t size)
     m_AudioBufferFill = 0;
     m_SamplesDecoded = -1;
     m_FrameTime = m_LastAudioTime = m_LastMovieTime = 0.0;
+    if (m_HasAudio && m_VorbisInfo.channels >= 1)
+        CreateClipSound();
     return m_HasVideo || m_HasAudio;
 }
 
@@ -262,8 +264,18 @@ double MoviePlayback::GetMovieTime()
 {
     if (!m_Started)
         return 0.0;
-    // No movie sound plays here (the audio module makes no movie channel),
-    // so the clock is the time since the start, moved at most 0.1 s a step.
+    // With the sound playing the clock is the sound's: the samples decoded,
+    // less what the clip's queue can still hold, moved on by the time since
+    // the last decode.
+    if (IsSoundPlaying() && m_VorbisInfo.rate > 0)
+    {
+        const double rate = double(m_VorbisInfo.rate);
+        const double channels = double(std::max(m_VorbisInfo.channels, 1));
+        const double decoded = std::max(double(m_SamplesDecoded) / rate, 0.0);
+        m_LastMovieTime = (ClockNow() - m_StartTime) - m_LastAudioTime + decoded - 65536.0 / (channels * rate * 2.0);
+        return m_LastMovieTime;
+    }
+    // Without, the time since the start, moved at most 0.1 s a step.
     double time = ClockNow() - m_StartTime;
     if (time > m_LastMovieTime + 0.1 || time < m_LastMovieTime)
     {
@@ -272,6 +284,43 @@ double MoviePlayback::GetMovieTime()
     }
     m_LastMovieTime = time;
     return time;
+}
+
+bool MoviePlayback::DecodeAudio()
+{
+    if (!m_HasAudio || !m_VorbisSynthesis || !IsSoundPlaying())
+        return false;
+    const int channels = std::max(m_VorbisInfo.channels, 1);
+    const int frameBytes = channels * 2;
+    while (!m_AudioBufferFull)
+    {
+        float** pcm = nullptr;
+        const int available = vorbis_synthesis_pcmout(&m_VorbisDsp, &pcm);
+        if (available <= 0)
+        {
+            ogg_packet packet;
+            if (ogg_stream_packetout(&m_VorbisStream, &packet) <= 0)
+                return true;
+            if (vorbis_synthesis(&m_VorbisBlock, &packet) == 0)
+                vorbis_synthesis_blockin(&m_VorbisDsp, &m_VorbisBlock);
+            continue;
+        }
+        const int count = std::min(available, (m_AudioBufferUsable - m_AudioBufferFill) / frameBytes);
+        int16_t* out = m_AudioBuffer.data() + m_AudioBufferFill / 2;
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < m_VorbisInfo.channels; ++c)
+                *out++ = int16_t(std::clamp(std::floor(pcm[c][i] * 32767.0f + 0.5f), -32768.0f, 32767.0f));
+        vorbis_synthesis_read(&m_VorbisDsp, count);
+        m_AudioBufferFill += count * frameBytes;
+        m_AudioBufferFull = m_AudioBufferFill >= m_AudioBufferUsable;
+        const int64_t granule = int64_t(m_VorbisDsp.granulepos);
+        if (granule >= 0)
+            m_SamplesDecoded = granule - available + count;
+        else
+            m_SamplesDecoded = std::max<int64_t>(m_SamplesDecoded, 0) + count;
+        m_LastAudioTime = ClockNow() - m_StartTime;
+    }
+    return false;
 }
 
 int MoviePlayback::GetBitRate() const
@@ -303,6 +352,7 @@ bool MoviePlayback::DecodeFrame()
     ogg_page page;
     for (;;)
     {
+        const bool audioWantsData = DecodeAudio();
         // Video: the next frame still to come.
         bool videoStarved = false;
         while (m_HasVideo && !m_FrameReady)
@@ -321,34 +371,48 @@ bool MoviePlayback::DecodeFrame()
             if (!m_Started || m_FrameTime >= GetMovieTime())
                 m_FrameReady = true;
         }
-        // More pages from what was fed, else more bytes; without either the data has ended.
-        if (videoStarved)
+        // More pages from what was fed, else more bytes.
+        bool fed = false;
+        bool dataEnded = false;
+        if (audioWantsData || videoStarved)
         {
             if (ogg_sync_pageout(&m_Sync, &page) > 0)
             {
                 QueuePage(page);
-                continue;
+                fed = true;
             }
-            if (FeedData())
-                continue;
+            else if (FeedData())
+                fed = true;
+            else
+                dataEnded = true;
         }
-        if (!m_FrameReady)
-        {
-            m_EndOfData = true;
-            return false;
-        }
-        if (!m_Started)
+        if (!m_Started && (((!m_HasVideo || m_FrameReady) && (m_AudioBufferFull || !IsSoundPlaying())) || dataEnded))
         {
             m_Started = true;
             m_StartTime = ClockNow();
-            m_LastMovieTime = 0.0;
+            m_LastMovieTime = m_LastAudioTime = 0.0;
         }
-        if (m_FrameReady && GetMovieTime() >= m_FrameTime)
+        bool queued = false;
+        if (m_Started && m_AudioBufferFull)
+        {
+            if (QueueSound())
+            {
+                m_AudioBufferFill = 0;
+                m_AudioBufferFull = false;
+                queued = true;
+            }
+        }
+        if (m_Started && m_FrameReady && GetMovieTime() >= m_FrameTime)
         {
             ShowPicture();
             m_FrameReady = false;
             return m_Texture != nullptr && m_Texture->GetPictureImage() != nullptr;
         }
+        if (fed || queued)
+            continue;
+        // Nothing more this frame; without a picture or sound to come the data has ended.
+        if (dataEnded && !m_FrameReady && !m_AudioBufferFull)
+            m_EndOfData = true;
         return false;
     }
 }
@@ -377,7 +441,10 @@ bool MoviePlayback::Update()
         if (m_Loop)
             Rewind();
         else
+        {
             m_Playing = false;
+            StopSound();
+        }
     }
     return shown;
 }
@@ -385,16 +452,19 @@ bool MoviePlayback::Update()
 void MoviePlayback::Play()
 {
     m_Playing = true;
+    PauseSound(false);
 }
 
 void MoviePlayback::Pause()
 {
     m_Playing = false;
+    PauseSound(true);
 }
 
 void MoviePlayback::Stop()
 {
     m_Playing = false;
+    StopSound();
     Rewind();
 }
 

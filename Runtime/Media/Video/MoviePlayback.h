@@ -8,6 +8,12 @@
 #include <theora/theoradec.h>
 #include <vorbis/codec.h>
 
+#include "Runtime/Audio/MovieSound.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Objects/PPtr.h"
+
+class AudioClip;
+
 // The image a movie's pictures go into (ARGB32 rows, width x height).
 class MoviePictureTarget
 {
@@ -32,15 +38,17 @@ public:
 };
 
 // The decoder and clock of an Ogg movie (Theora video, Vorbis audio) played
-// into a video texture's image. All on the main thread.
-class MoviePlayback
+// into a video texture's image, its sound through the attached audio clip.
+// All on the main thread (the clip's sound reads the queued PCM on the audio
+// side).
+class MoviePlayback final : public MovieSoundFeed
 {
 public:
     static constexpr int kAudioBufferBytes = 16384;
     static constexpr size_t kFeedBytes = 4096;
 
     MoviePlayback();
-    ~MoviePlayback();
+    ~MoviePlayback() override;
     MoviePlayback(const MoviePlayback&) = delete;
     MoviePlayback& operator=(const MoviePlayback&) = delete;
 
@@ -53,7 +61,8 @@ public:
     void Pause();
     void Stop();
     void Rewind();
-    void SetLoop(bool loop) { m_Loop = loop; }
+    // Also applied to the channel that plays the sound.
+    void SetLoop(bool loop);
     bool GetLoop() const { return m_Loop; }
     bool IsPlaying() const { return m_Playing; }
     bool HasVideo() const { return m_HasVideo; }
@@ -76,6 +85,15 @@ public:
     // The time of the movie now (seconds since its start).
     double GetMovieTime();
 
+    // The clip that plays the movie's sound (null: silent). The clip's sound
+    // is made as the movie loads.
+    void SetAudioClip(AudioClip* clip);
+    AudioClip* GetAudioClip() const;
+    int GetMovieAudioChannels() const override { return GetAudioChannels(); }
+    int GetMovieAudioFrequency() const override { return m_HasAudio ? int(m_VorbisInfo.rate) : 0; }
+    float GetMovieLength() const override { return m_Duration; }
+    void SetAudioChannel(const SoundChannel& channel) override;
+
 private:
     void Cleanup();
     bool FeedData();
@@ -84,6 +102,16 @@ private:
     bool DecodeFrame();
     void ShowPicture();
     void TakeStreamingBytes();
+    // Decodes Vorbis into the audio buffer while the sound plays; true when
+    // it wants more pages.
+    bool DecodeAudio();
+    // The sound's side (the clip and its channel).
+    bool IsSoundPlaying() const;
+    void StopSound();
+    void PauseSound(bool pause);
+    // Hands the full audio buffer to the clip; false when it takes none.
+    bool QueueSound();
+    void CreateClipSound();
     static double ClockNow();
 
     ogg_sync_state m_Sync;
@@ -128,4 +156,6 @@ private:
     float m_Duration = -1.0f;
     MoviePictureTarget* m_Texture = nullptr;
     MovieByteFeed* m_Streaming = nullptr;
+    PPtr<AudioClip> m_AudioClip;
+    SoundChannel m_AudioChannel;
 };

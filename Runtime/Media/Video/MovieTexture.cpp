@@ -52,6 +52,7 @@ bool MovieTexture::DownloadFeed::IsComplete() const
 
 MovieTexture::~MovieTexture()
 {
+    m_Playback.SetAudioClip(nullptr);
     m_Playback.SetStreamingSource(nullptr);
 }
 
@@ -65,7 +66,17 @@ void MovieTexture::OnCreatedOrLoaded(AwakeMode awakeMode)
     Super::OnCreatedOrLoaded(awakeMode);
     SetStoredColorSpace(m_MovieColorSpace);
     m_Playback.SetLoop(m_Loop);
+    AttachAudioClip();
     LoadMovie();
+}
+
+void MovieTexture::AttachAudioClip()
+{
+    // The movie's sound plays through its clip. The clip may not be found
+    // while the file still loads: the movie looks again as it plays.
+    AudioClip* clip = m_AudioClip.Resolve();
+    if (clip != m_Playback.GetAudioClip())
+        m_Playback.SetAudioClip(clip);
 }
 
 void MovieTexture::BeforeDestroy()
@@ -135,12 +146,14 @@ void MovieTexture::RecreateForVideoSize()
 
 void MovieTexture::Update()
 {
+    AttachAudioClip();
     if (HasVideoOrAudio() && m_Playback.Update())
         UploadTextureData();
 }
 
 void MovieTexture::Play()
 {
+    AttachAudioClip();
     if (!m_Playback.AreHeadersLoaded())
         LoadMovie();
     if (!HasVideoOrAudio())
@@ -190,6 +203,11 @@ bool MovieTexture::IsReadyToPlay()
         m_EstimatedDuration = duration;
     }
     return source.GetEstimatedTimeRemaining() < 1.1 * m_EstimatedDuration;
+}
+
+void MovieTexture::SetAudioClip(AudioClip* clip)
+{
+    m_AudioClip = clip;
 }
 
 AudioClip* MovieTexture::GetAudioClip() const

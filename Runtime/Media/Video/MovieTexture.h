@@ -39,6 +39,8 @@ public:
     bool IsReadyToPlay();
     float GetDuration() const { return m_Playback.GetDuration(); }
     AudioClip* GetAudioClip() const;
+    // The clip that plays the movie's sound (taken as the movie loads).
+    void SetAudioClip(AudioClip* clip);
     void SetLoop(bool loop);
     bool GetLoop() const { return m_Loop; }
     void SetMovieData(const uint8_t* data, size_t size);
@@ -76,6 +78,7 @@ private:
     };
 
     void LoadMovie();
+    void AttachAudioClip();
     bool HasVideoOrAudio() const { return m_Playback.HasVideo() || m_Playback.HasAudio(); }
 
     bool m_Loop = false;

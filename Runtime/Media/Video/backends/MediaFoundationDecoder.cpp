@@ -314,7 +314,9 @@ bool MediaFoundationDecoder::GetNextVideoFrameGeneric(CopyRoutine copy, void* ta
             continue;
         break;
     }
-    if (!(this->*copy)(*sample, target))
+    const bool copied = (this->*copy)(*sample, target);
+    m_Reader->RecycleSample(MFSourceReader::kFirstVideoStream, std::move(sample));
+    if (!copied)
         return false;
     if (info != nullptr)
         *info = VideoDecodedFrameInfo{m_CurrentFrame, m_CurrentTime};

@@ -170,6 +170,10 @@ struct MFReaderState
         std::deque<AVPacket*> queue;
         SwsContext* scaler = nullptr;
         SwrContext* resampler = nullptr;
+        // The buffer of a shown picture's sample given back, which the next
+        // picture reuses (its padding already filled), and whether it is RGB.
+        std::vector<uint8_t> spare;
+        bool spareRgb = false;
     };
 
     std::shared_ptr<MFRangeByteStream> byteStream;
@@ -431,21 +435,37 @@ HRESULT MFSourceReader::SetStreamSelection(uint32_t stream, bool selected)
 
 namespace
 {
+// Rows of a plane copied as they are (a picture already in the asked format).
+void CopyRows(const uint8_t* from, int fromStride, uint8_t* to, int toStride, int width, int height)
+{
+    for (int row = 0; row < height; ++row)
+        std::memcpy(to + ptrdiff_t(row) * toStride, from + ptrdiff_t(row) * fromStride, size_t(width));
+}
+
 bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
 {
     const int width = int(s.current.width), height = int(s.current.height);
     const bool rgb = s.current.subtype == MFSubtype::kRGB32;
-    s.scaler = sws_getCachedContext(s.scaler, frame.width, frame.height, AVPixelFormat(frame.format), width, height,
-                                    rgb ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
-    if (s.scaler == nullptr)
-        return false;
+    // A 4:2:0 picture of the asked size needs no scaler: its planes are copied.
+    const bool copyPlanes = !rgb && frame.format == AV_PIX_FMT_YUV420P && frame.width == width &&
+                            frame.height == height && width % 2 == 0 && height % 2 == 0;
+    if (!copyPlanes)
+    {
+        s.scaler =
+            sws_getCachedContext(s.scaler, frame.width, frame.height, AVPixelFormat(frame.format), width, height,
+                                 rgb ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+        if (s.scaler == nullptr)
+            return false;
+    }
     // The layout the decoder's copy routines expect: rows of the padded height.
     const int paddedHeight = AlignUp16(height);
     uint8_t* planes[4] = {};
     int strides[4] = {};
     if (rgb)
     {
-        sample.buffer.assign(size_t(width) * 4 * size_t(paddedHeight), 0);
+        const size_t bytes = size_t(width) * 4 * size_t(paddedHeight);
+        if (sample.buffer.size() != bytes || !s.spareRgb)
+            sample.buffer.assign(bytes, 0);
         planes[0] = sample.buffer.data();
         strides[0] = width * 4;
     }
@@ -453,12 +473,21 @@ bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
     {
         const int stride = AlignUp16(width);
         const size_t lumaBytes = size_t(stride) * size_t(paddedHeight);
-        sample.buffer.assign(lumaBytes * 3 / 2, 128);
+        if (sample.buffer.size() != lumaBytes * 3 / 2 || s.spareRgb)
+            sample.buffer.assign(lumaBytes * 3 / 2, 128);
         planes[0] = sample.buffer.data();
         planes[2] = sample.buffer.data() + lumaBytes;                 // V follows Y
         planes[1] = sample.buffer.data() + lumaBytes + lumaBytes / 4; // then U
         strides[0] = stride;
         strides[1] = strides[2] = stride / 2;
+    }
+    s.spareRgb = rgb;
+    if (copyPlanes)
+    {
+        CopyRows(frame.data[0], frame.linesize[0], planes[0], strides[0], width, height);
+        CopyRows(frame.data[1], frame.linesize[1], planes[1], strides[1], width / 2, height / 2);
+        CopyRows(frame.data[2], frame.linesize[2], planes[2], strides[2], width / 2, height / 2);
+        return true;
     }
     sws_scale(s.scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     return true;
@@ -494,6 +523,13 @@ bool ConvertAudio(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
 }
 } // namespace
 
+void MFSourceReader::RecycleSample(uint32_t streamNumber, std::unique_ptr<MFSample> sample)
+{
+    const int index = ResolveStream(streamNumber);
+    if (index >= 0 && sample)
+        m_State->streams[size_t(index)].spare.swap(sample->buffer);
+}
+
 HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::unique_ptr<MFSample>& sample)
 {
     flags = 0;
@@ -511,6 +547,7 @@ HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::
         if (received == 0)
         {
             auto made = std::make_unique<MFSample>();
+            made->buffer.swap(s.spare);
             int64_t time = state.frame->best_effort_timestamp;
             if (time == AV_NOPTS_VALUE)
                 time = 0;

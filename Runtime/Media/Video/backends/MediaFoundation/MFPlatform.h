@@ -142,6 +142,8 @@ public:
     HRESULT SetStreamSelection(uint32_t stream, bool selected);
     // The next sample of the stream; no sample with flags at the end or on an error.
     HRESULT ReadSample(uint32_t stream, uint32_t& flags, std::unique_ptr<MFSample>& sample);
+    // Gives a read sample back: the stream's next one reuses its buffer.
+    void RecycleSample(uint32_t stream, std::unique_ptr<MFSample> sample);
     HRESULT SetCurrentPosition(int64_t time100ns);
     HRESULT GetPresentationDuration(int64_t& duration100ns) const;
     HRESULT GetCharacteristics(uint32_t& characteristics) const;
