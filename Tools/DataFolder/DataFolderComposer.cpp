@@ -2653,29 +2653,40 @@ void ParseMovie(const std::vector<std::string>& words, std::vector<ComposedMovie
     for (size_t at = 2; at < words.size() && complaint.empty(); ++at)
     {
         float values[3] = {};
-        if (words[at] == "seconds" && ReadFloats(words, at, values, complaint, 1))
-            movie.seconds = values[0];
-        else if (words[at] == "fps")
+        // The word is taken before its values are read: a read moves past them.
+        const std::string word = words[at];
+        if (word == "seconds")
+        {
+            if (ReadFloats(words, at, values, complaint, 1))
+                movie.seconds = values[0];
+        }
+        else if (word == "fps")
             ReadInt(words, at, movie.framesPerSecond, complaint);
-        else if (words[at] == "size" && ReadFloats(words, at, values, complaint, 2))
+        else if (word == "size")
         {
-            movie.width = int(values[0]);
-            movie.height = int(values[1]);
+            if (ReadFloats(words, at, values, complaint, 2))
+            {
+                movie.width = int(values[0]);
+                movie.height = int(values[1]);
+            }
         }
-        else if (words[at] == "color" && ReadFloats(words, at, values, complaint, 3))
-            movie.colors.push_back({uint8_t(std::clamp(values[0], 0.0f, 255.0f)),
-                                    uint8_t(std::clamp(values[1], 0.0f, 255.0f)),
-                                    uint8_t(std::clamp(values[2], 0.0f, 255.0f))});
-        // A failed read above has moved past the words: nothing more is looked at.
-        else if (complaint.empty() && words[at] == "sound" && statement == "movie" &&
-                 ReadFloats(words, at, values, complaint, 2))
+        else if (word == "color")
         {
-            movie.soundChannels = int(values[0]);
-            movie.soundRate = int(values[1]);
+            if (ReadFloats(words, at, values, complaint, 3))
+                movie.colors.push_back({uint8_t(std::clamp(values[0], 0.0f, 255.0f)),
+                                        uint8_t(std::clamp(values[1], 0.0f, 255.0f)),
+                                        uint8_t(std::clamp(values[2], 0.0f, 255.0f))});
         }
-        else if (complaint.empty() && words[at] != "seconds" && words[at] != "size" && words[at] != "color" &&
-                 (words[at] != "sound" || statement != "movie"))
-            complaint = "unknown " + statement + " word '" + words[at] + "'";
+        else if (word == "sound" && statement == "movie")
+        {
+            if (ReadFloats(words, at, values, complaint, 2))
+            {
+                movie.soundChannels = int(values[0]);
+                movie.soundRate = int(values[1]);
+            }
+        }
+        else
+            complaint = "unknown " + statement + " word '" + word + "'";
     }
     if (complaint.empty() && (movie.colors.empty() || movie.seconds <= 0.0f || movie.framesPerSecond < 1 ||
                               movie.width < 16 || movie.height < 16))
