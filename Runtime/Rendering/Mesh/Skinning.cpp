@@ -46,7 +46,8 @@ SORVI_SKIN_INLINE Columns Add(const Columns& a, const Columns& b)
 }
 
 // The weighted sum of the vertex's bone matrices.
-template <int Bones> SORVI_SKIN_INLINE Columns VertexMatrix(const Matrix4x4f* matrices, const void* influences, uint32_t v)
+template <int Bones>
+SORVI_SKIN_INLINE Columns VertexMatrix(const Matrix4x4f* matrices, const void* influences, uint32_t v)
 {
     if constexpr (Bones == 1)
         return Load(matrices[static_cast<const int32_t*>(influences)[v]]);
