@@ -182,6 +182,8 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& lis
 
 void DynamicHeapAllocator::ReleasePool(PoolRecord* pool)
 {
+    if (m_LastFreedPool == pool)
+        m_LastFreedPool = nullptr;
     {
         CriticalSection::AutoLock lock(m_Lock);
         pool->link.RemoveFromList();
@@ -358,7 +360,11 @@ bool DynamicHeapAllocator::FreeIfOwned(void* p)
     if (m_Bucket && m_Bucket->FreeIfInRegions(p))
         return true;
     OptionalLock lock(m_Lock, m_UseLocking);
-    if (PoolRecord* pool = FindPool(p))
+    PoolRecord* pool = m_LastFreedPool;
+    const char* c = static_cast<const char*>(p);
+    if (!pool || c < pool->memory || c >= pool->memory + pool->size)
+        pool = m_LastFreedPool = FindPool(p);
+    if (pool)
     {
         size_t blockSize = TlsfBlockSize(p);
         CountDeallocation(blockSize, 0);

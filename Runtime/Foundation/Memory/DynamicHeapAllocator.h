@@ -117,6 +117,9 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeBlock* m_LargeBlocks = nullptr;
+    // The pool of the last block freed, tried first by the next free (read
+    // and written only where the pools change).
+    PoolRecord* m_LastFreedPool = nullptr;
     // Freed blocks by size class (guarded like the pools); they count as
     // free in the statistics.
     size_t m_CacheLimitBytes;
