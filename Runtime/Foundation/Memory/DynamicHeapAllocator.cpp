@@ -417,7 +417,7 @@ void* DynamicHeapAllocator::TakeCached(size_t rounded)
         return nullptr;
     index = word * 64 + __builtin_ctzll(bits);
     size_t blockSize = CacheClassSize(index);
-    if (blockSize > rounded + rounded / 8)
+    if (blockSize > rounded + rounded / 4)
         return nullptr;
     CachedBlock* block = m_CacheHeads[index];
     m_CacheHeads[index] = block->next;

@@ -51,8 +51,8 @@ public:
     static size_t LargeBlockExtra(size_t alignment) { return alignment + sizeof(size_t) - 1; }
 
     // Free blocks waiting in the size-class cache, and their bytes. A request
-    // takes a cached block of its own class or of a larger one up to an
-    // eighth above it.
+    // takes a cached block of its own class or of a larger one up to a
+    // quarter above it (the size classes of segregated heaps lose as much).
     size_t GetCachedBlockCount() const { return m_CachedBlocks; }
     size_t GetCachedBytes() const { return m_CachedBytes; }
     // Blocks of this rounded size and larger bypass the cache.
