@@ -181,11 +181,11 @@ template <class Allocator> void TemporaryScope(benchmark::State& state, const Al
     state.SetItemsProcessed(state.iterations() * 4);
 }
 
-// Registers one case for our allocator and the three peers; the glibc
-// target (if any) is what ours / glibc must meet.
+// Registers one case for our allocator and the three peers; the glibc and
+// mimalloc targets (if any) are what ours / that peer must meet.
 template <class Ours, class Body>
 void RegisterAllocationCase(const std::string& name, const Ours& ours, Body body, const std::string& glibcTarget,
-                            int threads)
+                            int threads, const std::string& mimallocTarget = "")
 {
     if (threads > 1)
         Bench::MarkParallel(name);
@@ -200,14 +200,16 @@ void RegisterAllocationCase(const std::string& name, const Ours& ours, Body body
     for (auto peer : {&Mimalloc, &Jemalloc})
     {
         const char* peerName = peer == &Mimalloc ? "mimalloc" : "jemalloc";
-        withThreads(Bench::Register(name, peerName,
-                                    [peer, body](benchmark::State& state)
-                                    {
-                                        const LoadedMalloc& loaded = peer();
-                                        if (!loaded.error.empty())
-                                            return Bench::PeerUnavailable(state, loaded.error);
-                                        body(state, loaded);
-                                    }));
+        withThreads(Bench::Register(
+            name, peerName,
+            [peer, body](benchmark::State& state)
+            {
+                const LoadedMalloc& loaded = peer();
+                if (!loaded.error.empty())
+                    return Bench::PeerUnavailable(state, loaded.error);
+                body(state, loaded);
+            },
+            peer == &Mimalloc ? mimallocTarget : std::string()));
     }
 }
 
@@ -262,10 +264,11 @@ const bool s_Registered = []
     RegisterAllocationCase("alloc: 16-128 B churn, 1 thread", OurDefault(), SORVI_ALLOCATION_BODY(SmallChurn), "<= 1.0",
                            1);
     RegisterAllocationCase("alloc: 16-128 B churn, 8 threads", OurDefault(), SORVI_ALLOCATION_BODY(SmallChurn),
-                           "<= 1.5", 8);
-    RegisterAllocationCase("alloc: 1-64 KB churn, 1 thread", OurDefault(), SORVI_ALLOCATION_BODY(MediumChurn), "", 1);
+                           "<= 1.5", 8, "<= 1.5");
+    RegisterAllocationCase("alloc: 1-64 KB churn, 1 thread", OurDefault(), SORVI_ALLOCATION_BODY(MediumChurn), "", 1,
+                           "<= 1.5");
     RegisterAllocationCase("alloc: mixed game pattern, 1 thread", OurDefault(), SORVI_ALLOCATION_BODY(MixedChurn), "",
-                           1);
+                           1, "<= 2.0");
     RegisterAllocationCase("alloc: temporary scope of 4 blocks", OurTemp(), SORVI_ALLOCATION_BODY(Temporary), "<= 0.25",
                            1);
     return true;

@@ -230,11 +230,11 @@ const bool s_Registered = []
     const std::string loop = "jobs: parallel-for 1M items, engine split" + threads;
     Bench::Register(loop, Bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, 0); });
     Bench::Register(loop, "oneTBB parallel_for", TbbParallelFor);
-    Bench::Register(loop, linear, LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    Bench::Register(loop, linear, LinearParallelFor, "<= 1.1 (90 % of linear)", true);
     const std::string fine = "jobs: parallel-for 1M items, 64 ranges" + threads;
     Bench::Register(fine, Bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, kFineJobs); });
     Bench::Register(fine, "oneTBB parallel_for", TbbParallelFor);
-    Bench::Register(fine, linear, LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    Bench::Register(fine, linear, LinearParallelFor, "<= 1.1 (90 % of linear)", true);
     // Every case here runs on the worker threads.
     for (const std::string& name : {empty, group, loop, fine})
         Bench::MarkParallel(name);

@@ -251,7 +251,8 @@ bool BoxesAgree()
 // Registers one implementation of a case: makeStep returns the step run
 // for every item of the batch; ours (agree given) first checks its results.
 template <class MakeStep>
-void RegisterBatch(const char* caseName, const char* implementation, MakeStep makeStep, bool (*agree)() = nullptr)
+void RegisterBatch(const char* caseName, const char* implementation, MakeStep makeStep, bool (*agree)() = nullptr,
+                   const char* target = "<= 1.2")
 {
     Bench::Register(
         caseName, implementation,
@@ -261,7 +262,7 @@ void RegisterBatch(const char* caseName, const char* implementation, MakeStep ma
                 return Bench::Fail(state, "results differ from glm's");
             RunBatch(state, makeStep());
         },
-        agree ? "" : "<= 1.2");
+        agree ? "" : target);
 }
 
 std::vector<Matrix4x4f> s_Out(kBatch);
@@ -306,12 +307,14 @@ const bool s_Registered = []
             return [&m](size_t i) { InvertMatrix4x4Full(m.a[i], s_Out[i]); };
         },
         InversesAgree);
-    RegisterBatch(inverse, "glm",
-                  []
-                  {
-                      const MatrixInputs& m = Matrices();
-                      return [&m](size_t i) { s_GlmOut[i] = glm::inverse(m.glmA[i]); };
-                  });
+    RegisterBatch(
+        inverse, "glm",
+        []
+        {
+            const MatrixInputs& m = Matrices();
+            return [&m](size_t i) { s_GlmOut[i] = glm::inverse(m.glmA[i]); };
+        },
+        nullptr, "<= 1.0");
     RegisterBatch(inverse, "glm aligned (SSE2)",
                   []
                   {

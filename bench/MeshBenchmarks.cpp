@@ -319,7 +319,7 @@ const bool s_Registered = []
                         Run(state, SkinOurs);
                     });
     Bench::Register(
-        name, "glm aligned (SSE2)", [](benchmark::State& state) { Run(state, SkinGlm); }, "<= 1.2");
+        name, "glm aligned (SSE2)", [](benchmark::State& state) { Run(state, SkinGlm); }, "<= 1.0");
 
     const char* rendererCase = "CPU skinning, 10,000 vertices x 4 bones";
     Bench::Register(rendererCase, Bench::kOurs,

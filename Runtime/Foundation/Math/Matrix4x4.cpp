@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "Runtime/Foundation/Math/FloatConversion.h"
@@ -397,9 +398,19 @@ struct AugmentedRow
     __m128 right;
 };
 
+template <int lane> __m128 Broadcast(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
+}
+
 template <int lane> float Lane(__m128 v)
 {
-    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane)));
+    return _mm_cvtss_f32(Broadcast<lane>(v));
+}
+
+__m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
+{
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
 }
 
 // Puts the row with the larger magnitude in the given column above.
@@ -413,18 +424,131 @@ template <int column> void PivotUp(AugmentedRow& above, AugmentedRow& below)
     }
 }
 
-// Subtracts multiplier·pivot from row. The left lanes before the pivot's
-// column come out as rounding noise and are never read again; right lanes
-// whose pivot value is zero are left as they are (subtracting +0 keeps
-// every value, the sign of a zero included), as they would gain nothing.
-void EliminateRow(AugmentedRow& row, const AugmentedRow& pivot, float multiplier)
+// Subtracts multiplier·pivot from row (the multiplier in every lane). The
+// left lanes before the pivot's column come out as rounding noise and are
+// never read again; right lanes whose pivot value is zero are left as they
+// are (subtracting +0 keeps every value, the sign of a zero included), as
+// they would gain nothing.
+void EliminateRow(AugmentedRow& row, const AugmentedRow& pivot, __m128 m)
 {
-    const __m128 m = _mm_set1_ps(multiplier);
     row.left = _mm_sub_ps(row.left, _mm_mul_ps(m, pivot.left));
     const __m128 used = _mm_cmpneq_ps(pivot.right, _mm_setzero_ps());
     row.right = _mm_sub_ps(row.right, _mm_and_ps(_mm_mul_ps(m, pivot.right), used));
 }
+
+// The values of column 0 of a, b and c in lanes 0, 1 and 2, and of column 1
+// in lanes 0 and 1, so that one division gives the multipliers of a whole
+// elimination step (the divider is the kernel's bottleneck).
+__m128 FirstColumnOf(__m128 a, __m128 b, __m128 c)
+{
+    return _mm_movelh_ps(_mm_unpacklo_ps(a, b), c);
+}
+
+__m128 SecondColumnOf(__m128 a, __m128 b)
+{
+    const __m128 ab = _mm_unpacklo_ps(a, b);
+    return _mm_movehl_ps(ab, ab);
+}
+
+// The same elimination on plain floats, for targets without SSE2.
+struct ScalarRow
+{
+    float v[8];
+};
+
+void ScalarPivotUp(int column, ScalarRow& above, ScalarRow& below)
+{
+    if (std::fabs(below.v[column]) > std::fabs(above.v[column]))
+    {
+        const ScalarRow t = above;
+        above = below;
+        below = t;
+    }
+}
+
+void ScalarEliminateRow(int column, ScalarRow& row, const ScalarRow& pivot, bool allRight)
+{
+    const float m = row.v[column] / pivot.v[column];
+    for (int i = 0; i < 4; ++i)
+        row.v[i] -= m * pivot.v[i];
+    for (int i = 4; i < 8; ++i)
+    {
+        if (allRight || pivot.v[i] != 0.0f)
+            row.v[i] -= m * pivot.v[i];
+    }
+}
+
+// r[4..7] = (r[4..7] - r[column]·s[4..7]), divided by divisor when one is given.
+void ScalarSubstitute(ScalarRow& r, int column, const ScalarRow& s, const float* divisor)
+{
+    const float f = r.v[column];
+    for (int i = 4; i < 8; ++i)
+    {
+        r.v[i] = r.v[i] - f * s.v[i];
+        if (divisor)
+            r.v[i] = r.v[i] / *divisor;
+    }
+}
 } // namespace
+
+bool InvertMatrix4x4FullScalar(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    ScalarRow r[4];
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int column = 0; column < 4; ++column)
+        {
+            r[row].v[column] = in.Get(row, column);
+            r[row].v[4 + column] = row == column ? 1.0f : 0.0f;
+        }
+    }
+    bool ok = false;
+    do
+    {
+        ScalarPivotUp(0, r[2], r[3]);
+        ScalarPivotUp(0, r[1], r[2]);
+        ScalarPivotUp(0, r[0], r[1]);
+        if (r[0].v[0] == 0.0f)
+            break;
+        for (int i = 1; i < 4; ++i)
+            ScalarEliminateRow(0, r[i], r[0], false);
+        ScalarPivotUp(1, r[2], r[3]);
+        ScalarPivotUp(1, r[1], r[2]);
+        if (r[1].v[1] == 0.0f)
+            break;
+        for (int i = 2; i < 4; ++i)
+            ScalarEliminateRow(1, r[i], r[1], false);
+        ScalarPivotUp(2, r[2], r[3]);
+        if (r[2].v[2] == 0.0f)
+            break;
+        // Every value of the pivot row counts here, zeros included.
+        ScalarEliminateRow(2, r[3], r[2], true);
+        if (r[3].v[3] == 0.0f)
+            break;
+
+        // Back substitution.
+        const float s = 1.0f / r[3].v[3];
+        for (int i = 4; i < 8; ++i)
+            r[3].v[i] *= s;
+        ScalarSubstitute(r[2], 3, r[3], &r[2].v[2]);
+        ScalarSubstitute(r[1], 3, r[3], nullptr);
+        ScalarSubstitute(r[0], 3, r[3], nullptr);
+        ScalarSubstitute(r[1], 2, r[2], &r[1].v[1]);
+        ScalarSubstitute(r[0], 2, r[2], nullptr);
+        ScalarSubstitute(r[0], 1, r[1], &r[0].v[0]);
+        ok = true;
+    } while (false);
+
+    if (!ok)
+    {
+        SetZero(out);
+        return false;
+    }
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            out.Get(row, column) = r[row].v[4 + column];
+    return true;
+}
 
 bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out)
 {
@@ -445,34 +569,30 @@ bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out)
         PivotUp<0>(r2, r3);
         PivotUp<0>(r1, r2);
         PivotUp<0>(r0, r1);
-        const float p0 = Lane<0>(r0.left);
-        if (p0 == 0.0f)
+        const __m128 p0 = Broadcast<0>(r0.left);
+        if (_mm_cvtss_f32(p0) == 0.0f)
             break;
-        {
-            const float m1 = Lane<0>(r1.left) / p0, m2 = Lane<0>(r2.left) / p0, m3 = Lane<0>(r3.left) / p0;
-            EliminateRow(r1, r0, m1);
-            EliminateRow(r2, r0, m2);
-            EliminateRow(r3, r0, m3);
-        }
+        const __m128 m0 = _mm_div_ps(FirstColumnOf(r1.left, r2.left, r3.left), p0);
+        EliminateRow(r1, r0, Broadcast<0>(m0));
+        EliminateRow(r2, r0, Broadcast<1>(m0));
+        EliminateRow(r3, r0, Broadcast<2>(m0));
 
         PivotUp<1>(r2, r3);
         PivotUp<1>(r1, r2);
-        const float p1 = Lane<1>(r1.left);
-        if (p1 == 0.0f)
+        const __m128 p1 = Broadcast<1>(r1.left);
+        if (_mm_cvtss_f32(p1) == 0.0f)
             break;
-        {
-            const float m2 = Lane<1>(r2.left) / p1, m3 = Lane<1>(r3.left) / p1;
-            EliminateRow(r2, r1, m2);
-            EliminateRow(r3, r1, m3);
-        }
+        const __m128 m1 = _mm_div_ps(SecondColumnOf(r2.left, r3.left), p1);
+        EliminateRow(r2, r1, Broadcast<0>(m1));
+        EliminateRow(r3, r1, Broadcast<1>(m1));
 
         PivotUp<2>(r2, r3);
-        const float p2 = Lane<2>(r2.left);
-        if (p2 == 0.0f)
+        const __m128 p2 = Broadcast<2>(r2.left);
+        if (_mm_cvtss_f32(p2) == 0.0f)
             break;
         {
             // Every value of the pivot row counts here, zeros included.
-            const __m128 m3 = _mm_set1_ps(Lane<2>(r3.left) / p2);
+            const __m128 m3 = _mm_div_ps(Broadcast<2>(r3.left), p2);
             r3.left = _mm_sub_ps(r3.left, _mm_mul_ps(m3, r2.left));
             r3.right = _mm_sub_ps(r3.right, _mm_mul_ps(m3, r2.right));
         }
@@ -483,15 +603,12 @@ bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out)
         // Back substitution.
         const __m128 s = _mm_set1_ps(1.0f / p3);
         r3.right = _mm_mul_ps(r3.right, s);
-        r2.right =
-            _mm_div_ps(_mm_sub_ps(r2.right, _mm_mul_ps(_mm_set1_ps(Lane<3>(r2.left)), r3.right)), _mm_set1_ps(p2));
-        r1.right = _mm_sub_ps(r1.right, _mm_mul_ps(_mm_set1_ps(Lane<3>(r1.left)), r3.right));
-        r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(_mm_set1_ps(Lane<3>(r0.left)), r3.right));
-        r1.right =
-            _mm_div_ps(_mm_sub_ps(r1.right, _mm_mul_ps(_mm_set1_ps(Lane<2>(r1.left)), r2.right)), _mm_set1_ps(p1));
-        r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(_mm_set1_ps(Lane<2>(r0.left)), r2.right));
-        r0.right =
-            _mm_div_ps(_mm_sub_ps(r0.right, _mm_mul_ps(_mm_set1_ps(Lane<1>(r0.left)), r1.right)), _mm_set1_ps(p0));
+        r2.right = _mm_div_ps(_mm_sub_ps(r2.right, _mm_mul_ps(Broadcast<3>(r2.left), r3.right)), p2);
+        r1.right = _mm_sub_ps(r1.right, _mm_mul_ps(Broadcast<3>(r1.left), r3.right));
+        r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(Broadcast<3>(r0.left), r3.right));
+        r1.right = _mm_div_ps(_mm_sub_ps(r1.right, _mm_mul_ps(Broadcast<2>(r1.left), r2.right)), p1);
+        r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(Broadcast<2>(r0.left), r2.right));
+        r0.right = _mm_div_ps(_mm_sub_ps(r0.right, _mm_mul_ps(Broadcast<1>(r0.left), r1.right)), p0);
         ok = true;
     } while (false);
 

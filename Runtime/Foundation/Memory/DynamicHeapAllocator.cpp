@@ -46,7 +46,7 @@ private:
 DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallBlockThreshold, bool useLocking,
                                            BucketAllocator* bucket, const char* name)
     : LabelAllocator(name), m_Bucket(bucket), m_SmallBlockThreshold(smallBlockThreshold), m_UseLocking(useLocking),
-      m_PoolSize(poolSize)
+      m_PoolSize(poolSize), m_CacheLimitBytes(poolSize)
 {
     m_SmallPools.InitSentinel();
     m_LargePools.InitSentinel();
@@ -173,6 +173,7 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& lis
     pool->memory = memory;
     pool->size = poolSize;
     pool->liveBlocks = 0;
+    pool->cachedBlocks = 0;
     Add(m_ReservedBytes, poolSize);
     CriticalSection::AutoLock lock(m_Lock);
     pool->link.InsertBefore(*list.next);
@@ -181,6 +182,8 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& lis
 
 void DynamicHeapAllocator::ReleasePool(PoolRecord* pool)
 {
+    if (m_LastFreedPool == pool)
+        m_LastFreedPool = nullptr;
     {
         CriticalSection::AutoLock lock(m_Lock);
         pool->link.RemoveFromList();
@@ -204,15 +207,23 @@ void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, size_
     }
     if (size >= m_PoolSize / 4)
         return nullptr;
-    for (ListNode* n = list.prev; n != &list; n = n->prev)
+    // Cached blocks go back to their pools (where they may merge) before a
+    // new pool is made.
+    for (bool flushed = false;; flushed = true)
     {
-        PoolRecord* pool = reinterpret_cast<PoolRecord*>(n);
-        if (void* p = TlsfMemalign(pool->control, alignment, rounded))
+        for (ListNode* n = list.prev; n != &list; n = n->prev)
         {
-            ++pool->liveBlocks;
-            MoveToFront(list, pool);
-            return p;
+            PoolRecord* pool = reinterpret_cast<PoolRecord*>(n);
+            if (void* p = TlsfMemalign(pool->control, alignment, rounded))
+            {
+                ++pool->liveBlocks;
+                MoveToFront(list, pool);
+                return p;
+            }
         }
+        if (flushed || m_CachedBlocks == 0)
+            break;
+        FlushCache();
     }
     PoolRecord* pool = CreatePool(list, rounded);
     if (!pool)
@@ -241,6 +252,14 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
         {
             MEMORY_LOG("Size overflow in allocator.", kMemoryLogCoreError);
             return nullptr;
+        }
+        if (alignment == 16)
+        {
+            if (void* p = TakeCached(rounded))
+            {
+                CountAllocation(TlsfBlockSize(p), 0);
+                return p;
+            }
         }
         if (void* p = AllocateFromPools(size, rounded, alignment))
         {
@@ -341,15 +360,123 @@ bool DynamicHeapAllocator::FreeIfOwned(void* p)
     if (m_Bucket && m_Bucket->FreeIfInRegions(p))
         return true;
     OptionalLock lock(m_Lock, m_UseLocking);
-    if (PoolRecord* pool = FindPool(p))
+    PoolRecord* pool = m_LastFreedPool;
+    const char* c = static_cast<const char*>(p);
+    if (!pool || c < pool->memory || c >= pool->memory + pool->size)
+        pool = m_LastFreedPool = FindPool(p);
+    if (pool)
     {
-        CountDeallocation(TlsfBlockSize(p), 0);
+        size_t blockSize = TlsfBlockSize(p);
+        CountDeallocation(blockSize, 0);
+        if (CacheFreed(p, pool, blockSize))
+            return true;
+        // The pool's last block in use: the cache gives its blocks back
+        // first, so that the pool can be released as it empties.
+        if (pool->cachedBlocks > 0 && pool->liveBlocks - pool->cachedBlocks == 1)
+            FlushCache();
         TlsfFree(pool->control, p);
         if (--pool->liveBlocks == 0)
             ReleasePool(pool);
         return true;
     }
     return FreeLarge(p);
+}
+
+int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
+{
+    if (blockSize < 16 || blockSize >= kMaxCachedBlockSize || (blockSize & 15) != 0)
+        return -1;
+    if (blockSize <= 512)
+        return static_cast<int>(blockSize / 16) - 1;
+    int octave = 63 - __builtin_clzll(static_cast<unsigned long long>(blockSize));
+    int shift = octave - 5;
+    if ((blockSize & ((size_t(1) << shift) - 1)) != 0)
+        return -1;
+    return 32 + (octave - 9) * 32 + static_cast<int>((blockSize >> shift) - 32);
+}
+
+size_t DynamicHeapAllocator::CacheClassSize(int index)
+{
+    if (index < 32)
+        return size_t(index + 1) * 16;
+    int octave = 9 + (index - 32) / 32;
+    return size_t(32 + (index - 32) % 32) << (octave - 5);
+}
+
+void* DynamicHeapAllocator::TakeCached(size_t rounded)
+{
+    int index = CacheClassOf(rounded);
+    if (index < 0 || m_CachedBlocks == 0)
+        return nullptr;
+    // The first class at or above the request's that holds blocks.
+    int word = index / 64;
+    uint64_t bits = m_CacheClassMask[word] & (~uint64_t(0) << (index % 64));
+    while (bits == 0 && ++word < static_cast<int>(sizeof(m_CacheClassMask) / sizeof(uint64_t)))
+        bits = m_CacheClassMask[word];
+    if (bits == 0)
+        return nullptr;
+    index = word * 64 + __builtin_ctzll(bits);
+    size_t blockSize = CacheClassSize(index);
+    if (blockSize > rounded + rounded / 4)
+        return nullptr;
+    CachedBlock* block = m_CacheHeads[index];
+    m_CacheHeads[index] = block->next;
+    if (--m_CacheCounts[index] == 0)
+        m_CacheClassMask[index / 64] &= ~(uint64_t(1) << (index % 64));
+    --m_CachedBlocks;
+    m_CachedBytes -= blockSize;
+    --block->pool->cachedBlocks;
+    return block;
+}
+
+bool DynamicHeapAllocator::CacheFreed(void* p, PoolRecord* pool, size_t blockSize)
+{
+    int index = CacheClassOf(blockSize);
+    if (index < 0 || (reinterpret_cast<uintptr_t>(p) & 15) != 0 || m_CacheCounts[index] >= kMaxBlocksPerClass ||
+        m_CachedBytes + blockSize > m_CacheLimitBytes || pool->liveBlocks - pool->cachedBlocks <= 1)
+        return false;
+    CachedBlock* block = static_cast<CachedBlock*>(p);
+    block->next = m_CacheHeads[index];
+    block->pool = pool;
+    m_CacheHeads[index] = block;
+    ++m_CacheCounts[index];
+    m_CacheClassMask[index / 64] |= uint64_t(1) << (index % 64);
+    ++m_CachedBlocks;
+    m_CachedBytes += blockSize;
+    ++pool->cachedBlocks;
+    return true;
+}
+
+void DynamicHeapAllocator::FlushCache()
+{
+    for (int index = 0; index < kCacheClassCount && m_CachedBlocks > 0; ++index)
+    {
+        CachedBlock* block = m_CacheHeads[index];
+        while (block)
+        {
+            CachedBlock* next = block->next;
+            PoolRecord* pool = block->pool;
+            --pool->cachedBlocks;
+            TlsfFree(pool->control, block);
+            if (--pool->liveBlocks == 0)
+                ReleasePool(pool);
+            --m_CachedBlocks;
+            block = next;
+        }
+        m_CacheHeads[index] = nullptr;
+        m_CacheCounts[index] = 0;
+    }
+    for (uint64_t& bits : m_CacheClassMask)
+        bits = 0;
+    m_CachedBytes = 0;
+}
+
+void DynamicHeapAllocator::FrameMaintenance(bool cleanup)
+{
+    if (!cleanup)
+        return;
+    OptionalLock lock(m_Lock, m_UseLocking);
+    FlushCache();
 }
 
 void* DynamicHeapAllocator::MoveBlock(void* p, size_t oldSize, size_t size, size_t alignment)

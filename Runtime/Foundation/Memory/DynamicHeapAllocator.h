@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
@@ -33,6 +34,8 @@ public:
     bool OwnsPointer(const void* p) override;
     size_t GetBlockSize(const void* p) override;
     bool ValidatePools() override;
+    // A clean-up pass gives the cached free blocks back to their pools.
+    void FrameMaintenance(bool cleanup) override;
 
     size_t GetPoolSize() const { return m_PoolSize; }
     int GetPoolCount(bool smallList) const;
@@ -47,6 +50,14 @@ public:
     // Bytes the large-block path adds to a request of this alignment.
     static size_t LargeBlockExtra(size_t alignment) { return alignment + sizeof(size_t) - 1; }
 
+    // Free blocks waiting in the size-class cache, and their bytes. A request
+    // takes a cached block of its own class or of a larger one up to a
+    // quarter above it (the size classes of segregated heaps lose as much).
+    size_t GetCachedBlockCount() const { return m_CachedBlocks; }
+    size_t GetCachedBytes() const { return m_CachedBytes; }
+    // Blocks of this rounded size and larger bypass the cache.
+    static constexpr size_t kMaxCachedBlockSize = size_t(256) * 1024;
+
 private:
     struct PoolRecord
     {
@@ -54,8 +65,25 @@ private:
         TlsfControl control;
         char* memory;
         size_t size;
-        size_t liveBlocks;
+        size_t liveBlocks;   // blocks the pool's TLSF control holds as used
+        size_t cachedBlocks; // of which waiting in the size-class cache
     };
+
+    // A freed pool block kept for the next request of its size class; the
+    // record lies in the block's own payload.
+    struct CachedBlock
+    {
+        CachedBlock* next;
+        PoolRecord* pool;
+    };
+    // Size classes of the rounded request sizes: 16-byte steps to 512
+    // bytes, then 32 steps per doubling.
+    static constexpr int kCacheClassCount = 32 + 32 * 9;
+    static constexpr int kMaxBlocksPerClass = 16;
+    // The class of a pool block of exactly this size, or -1 when its size
+    // is not a class size (the block is then not cached).
+    static int CacheClassOf(size_t blockSize);
+    static size_t CacheClassSize(int index);
 
     struct LargeBlock
     {
@@ -76,6 +104,10 @@ private:
     void* AllocateLarge(size_t size, size_t alignment);
     bool FreeLarge(void* p);
     void* MoveBlock(void* p, size_t oldSize, size_t size, size_t alignment);
+    void* TakeCached(size_t rounded);
+    bool CacheFreed(void* p, PoolRecord* pool, size_t blockSize);
+    // Gives every cached block back to its pool, releasing pools left empty.
+    void FlushCache();
 
     BucketAllocator* m_Bucket;
     size_t m_SmallBlockThreshold;
@@ -85,4 +117,16 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeBlock* m_LargeBlocks = nullptr;
+    // The pool of the last block freed, tried first by the next free (read
+    // and written only where the pools change).
+    PoolRecord* m_LastFreedPool = nullptr;
+    // Freed blocks by size class (guarded like the pools); they count as
+    // free in the statistics.
+    size_t m_CacheLimitBytes;
+    size_t m_CachedBytes = 0;
+    size_t m_CachedBlocks = 0;
+    CachedBlock* m_CacheHeads[kCacheClassCount] = {};
+    uint8_t m_CacheCounts[kCacheClassCount] = {};
+    // A bit per class that holds blocks.
+    uint64_t m_CacheClassMask[(kCacheClassCount + 63) / 64] = {};
 };

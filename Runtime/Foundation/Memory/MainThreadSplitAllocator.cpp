@@ -281,5 +281,8 @@ void MainThreadSplitAllocator::FrameMaintenance(bool cleanup)
         queue->pointers = nullptr;
         queue->capacity = 0;
     }
+    if (CurrentThread::IsMainThread())
+        m_MainHeap->FrameMaintenance(true);
+    m_ThreadHeap->FrameMaintenance(true);
     ThreadCleanup();
 }

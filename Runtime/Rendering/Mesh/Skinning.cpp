@@ -18,31 +18,36 @@ namespace
 {
 constexpr size_t kRecordBytes = (sizeof(SkinningRequest) + 63) & ~size_t(63);
 
+// The kernel's helpers pass four vectors around: out of line they would go
+// through memory.
+#define SORVI_SKIN_INLINE inline __attribute__((always_inline))
+
 struct Columns
 {
     __m128 c0, c1, c2, c3;
 };
 
-inline Columns Load(const Matrix4x4f& m)
+SORVI_SKIN_INLINE Columns Load(const Matrix4x4f& m)
 {
     return {_mm_loadu_ps(m.m_Data), _mm_loadu_ps(m.m_Data + 4), _mm_loadu_ps(m.m_Data + 8),
             _mm_loadu_ps(m.m_Data + 12)};
 }
 
-inline Columns Blend(const Columns& a, __m128 wa, const Columns& b, __m128 wb)
+SORVI_SKIN_INLINE Columns Blend(const Columns& a, __m128 wa, const Columns& b, __m128 wb)
 {
     return {
         _mm_add_ps(_mm_mul_ps(a.c0, wa), _mm_mul_ps(b.c0, wb)), _mm_add_ps(_mm_mul_ps(a.c1, wa), _mm_mul_ps(b.c1, wb)),
         _mm_add_ps(_mm_mul_ps(a.c2, wa), _mm_mul_ps(b.c2, wb)), _mm_add_ps(_mm_mul_ps(a.c3, wa), _mm_mul_ps(b.c3, wb))};
 }
 
-inline Columns Add(const Columns& a, const Columns& b)
+SORVI_SKIN_INLINE Columns Add(const Columns& a, const Columns& b)
 {
     return {_mm_add_ps(a.c0, b.c0), _mm_add_ps(a.c1, b.c1), _mm_add_ps(a.c2, b.c2), _mm_add_ps(a.c3, b.c3)};
 }
 
 // The weighted sum of the vertex's bone matrices.
-template <int Bones> inline Columns VertexMatrix(const Matrix4x4f* matrices, const void* influences, uint32_t v)
+template <int Bones>
+SORVI_SKIN_INLINE Columns VertexMatrix(const Matrix4x4f* matrices, const void* influences, uint32_t v)
 {
     if constexpr (Bones == 1)
         return Load(matrices[static_cast<const int32_t*>(influences)[v]]);
@@ -63,19 +68,61 @@ template <int Bones> inline Columns VertexMatrix(const Matrix4x4f* matrices, con
     }
 }
 
-// m's 3x3 part times (x, y, z) (plus the translation for points); the fourth
-// lane is the source's own fourth float.
-template <bool Point> inline void TransformInto(const Columns& m, const float* in, float* out)
+// Four floats at any byte address.
+SORVI_SKIN_INLINE __m128 Load4(const uint8_t* p)
 {
-    const __m128 v = _mm_loadu_ps(in);
+    return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+}
+
+SORVI_SKIN_INLINE void Store4(uint8_t* p, __m128 v)
+{
+    _mm_storeu_ps(reinterpret_cast<float*>(p), v);
+}
+
+// m's 3x3 part times (x, y, z) of v (plus the translation for points); the
+// fourth lane is v's own, or (Keep false, where the next attribute's store
+// covers it) whatever the product gives.
+template <bool Point, bool Keep = true> SORVI_SKIN_INLINE __m128 Transform(const Columns& m, __m128 v)
+{
     __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.c0, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
                                      _mm_mul_ps(m.c1, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)))),
                           _mm_mul_ps(m.c2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
     if constexpr (Point)
         r = _mm_add_ps(r, m.c3);
-    // Keep lane 3 of the source: {r0, r1, r2, v3}.
-    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
-    _mm_storeu_ps(out, _mm_or_ps(_mm_andnot_ps(keep, r), _mm_and_ps(keep, v)));
+    if constexpr (Keep)
+    {
+        // Keep lane 3 of the source: {r0, r1, r2, v3}.
+        const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+        r = _mm_or_ps(_mm_andnot_ps(keep, r), _mm_and_ps(keep, v));
+    }
+    return r;
+}
+
+// Packed: each attribute follows the one before it at 12 bytes, so that
+// every store but the last has its fourth lane overwritten by the next. The
+// vertex is read whole before it is written (the output may be the input).
+template <int Channels, int Bones, bool Packed>
+SORVI_SKIN_INLINE void SkinVertices(const uint8_t* source, uint32_t vertexCount, uint32_t normalOffset,
+                                    uint32_t tangentOffset, uint32_t sourceStride, uint8_t* dest, uint32_t destStride,
+                                    const Matrix4x4f* matrices, const void* influences)
+{
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        const Columns m = VertexMatrix<Bones>(matrices, influences, v);
+        const uint8_t* in = source + size_t(v) * sourceStride;
+        uint8_t* out = dest + size_t(v) * destStride;
+        const __m128 position = Load4(in);
+        __m128 normal = position, tangent = position;
+        if constexpr (Channels >= 1)
+            normal = Load4(in + normalOffset);
+        if constexpr (Channels >= 2)
+            tangent = Load4(in + tangentOffset);
+        Store4(out, Transform<true, !(Packed && Channels >= 1)>(m, position));
+        if constexpr (Channels >= 1)
+            Store4(out + normalOffset, Transform<false, !(Packed && Channels >= 2)>(m, normal));
+        if constexpr (Channels >= 2)
+            Store4(out + tangentOffset, Transform<false>(m, tangent));
+    }
 }
 
 template <int Channels, int Bones>
@@ -83,19 +130,13 @@ void SkinKernelImpl(const uint8_t* source, uint32_t vertexCount, uint32_t normal
                     uint32_t sourceStride, uint8_t* dest, uint32_t destStride, const Matrix4x4f* matrices,
                     const void* influences)
 {
-    for (uint32_t v = 0; v < vertexCount; ++v)
-    {
-        const Columns m = VertexMatrix<Bones>(matrices, influences, v);
-        const uint8_t* in = source + size_t(v) * sourceStride;
-        uint8_t* out = dest + size_t(v) * destStride;
-        TransformInto<true>(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out));
-        if constexpr (Channels >= 1)
-            TransformInto<false>(m, reinterpret_cast<const float*>(in + normalOffset),
-                                 reinterpret_cast<float*>(out + normalOffset));
-        if constexpr (Channels >= 2)
-            TransformInto<false>(m, reinterpret_cast<const float*>(in + tangentOffset),
-                                 reinterpret_cast<float*>(out + tangentOffset));
-    }
+    const bool packed = Channels >= 1 && normalOffset == 12 && (Channels < 2 || tangentOffset == 24);
+    if (packed)
+        SkinVertices<Channels, Bones, true>(source, vertexCount, normalOffset, tangentOffset, sourceStride, dest,
+                                            destStride, matrices, influences);
+    else
+        SkinVertices<Channels, Bones, false>(source, vertexCount, normalOffset, tangentOffset, sourceStride, dest,
+                                             destStride, matrices, influences);
 }
 
 const SkinKernel kKernels[3][3] = {
@@ -104,15 +145,34 @@ const SkinKernel kKernels[3][3] = {
     {SkinKernelImpl<2, 1>, SkinKernelImpl<2, 2>, SkinKernelImpl<2, 4>},
 };
 
-bool InfluencesInRange(const SkinningRequest& job)
+bool FourBoneIndicesInRange(const int32_t* records, uint32_t vertexCount, int boneCount)
+{
+    // The four indices of a record at once; the lanes of every index in
+    // [0, boneCount) stay set.
+    const __m128i limit = _mm_set1_epi32(boneCount);
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    __m128i valid = minusOne;
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(records + size_t(v) * 8 + 4));
+        valid = _mm_and_si128(valid, _mm_and_si128(_mm_cmpgt_epi32(limit, index), _mm_cmpgt_epi32(index, minusOne)));
+    }
+    return _mm_movemask_epi8(valid) == 0xFFFF;
+}
+
+// Whether the bone indices of vertices [first, first + count) lie within
+// the bone count.
+bool InfluencesInRange(const SkinningRequest& job, uint32_t first, uint32_t count)
 {
     if (job.influencesChecked)
         return true;
     const int bones = job.bonesPerVertex == 4 ? 4 : job.bonesPerVertex == 2 ? 2 : 1;
     const size_t recordInts = job.bonesPerVertex == 4 ? 8 : job.bonesPerVertex == 2 ? 4 : 1;
     const size_t firstIndex = job.bonesPerVertex == 1 ? 0 : recordInts / 2;
-    const int32_t* records = static_cast<const int32_t*>(job.skinData);
-    for (uint32_t v = 0; v < job.vertexCount; ++v)
+    const int32_t* records = static_cast<const int32_t*>(job.skinData) + size_t(first) * recordInts;
+    if (job.bonesPerVertex == 4)
+        return FourBoneIndicesInRange(records, count, job.boneCount);
+    for (uint32_t v = 0; v < count; ++v)
         for (int k = 0; k < bones; ++k)
         {
             const int32_t index = records[v * recordInts + firstIndex + k];
@@ -120,6 +180,11 @@ bool InfluencesInRange(const SkinningRequest& job)
                 return false;
         }
     return true;
+}
+
+bool InfluencesInRange(const SkinningRequest& job)
+{
+    return InfluencesInRange(job, 0, job.vertexCount);
 }
 } // namespace
 
@@ -294,13 +359,26 @@ void SkinVerticesJob(SkinningRequest* job)
     if (job == nullptr || job->vertexCount == 0 || job->sourceVertices == nullptr || job->destVertices == nullptr)
         return;
     if (job->skinData == nullptr || job->boneMatrices == nullptr || GetSkinKernel(0, job->bonesPerVertex) == nullptr ||
-        !InfluencesInRange(*job) || !OffsetsFit(*job))
+        !OffsetsFit(*job))
     {
-        // Invalid influences, or no kernel for their count: draw the bind pose.
+        // No kernel for the influence count: draw the bind pose.
         CopyVertices(*job, job->sourceVertices);
         return;
     }
-    RunBoneKernel(*job, job->sourceVertices, 0, job->vertexCount);
+    // The influences are checked a run at a time just before the run is
+    // skinned, while they are in the cache; an index out of range anywhere
+    // draws the bind pose of the whole mesh.
+    constexpr uint32_t kCheckedRun = 4096;
+    for (uint32_t first = 0; first < job->vertexCount; first += kCheckedRun)
+    {
+        const uint32_t count = std::min(kCheckedRun, job->vertexCount - first);
+        if (!InfluencesInRange(*job, first, count))
+        {
+            CopyVertices(*job, job->sourceVertices);
+            return;
+        }
+        RunBoneKernel(*job, job->sourceVertices, first, count);
+    }
 }
 
 void SkinCPU(SkinningRequest* job)

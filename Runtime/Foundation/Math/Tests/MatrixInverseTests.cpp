@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Tests/MathTestHelpers.h"
@@ -230,4 +233,48 @@ TEST(MatrixProjectionTest, AdjustDepthRange)
     ortho.AdjustDepthRange(0.5f, 1.0f, 3.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(ortho[i], orthoExpected[i]) << i;
+}
+
+TEST(MatrixInverseTest, VectorAndScalarKernelsGiveTheSameBits)
+{
+    // Random matrices (every pivot order occurs), rows with zeros where the
+    // masked elimination matters, signed zeros, and singular ones.
+    std::vector<Matrix4x4f> inputs;
+    uint32_t state = 12345;
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f * 8.0f - 4.0f;
+    };
+    for (int n = 0; n < 200; ++n)
+    {
+        Matrix4x4f m;
+        for (int i = 0; i < 16; ++i)
+            m[i] = (n % 3 == 1 && i % 5 == 0) ? 0.0f : next();
+        inputs.push_back(m);
+    }
+    const float permutation[4][4] = {{0, 0, 0, 2}, {0, 0, 4, 0}, {0, 8, 0, 0}, {16, 0, 0, 0}};
+    const float signedZeros[4][4] = {{-0.0f, 1, 0, 0}, {1, -0.0f, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 3}};
+    const float singular[4][4] = {{1, 2, 3, 4}, {2, 4, 6, 8}, {0, 1, 0, 1}, {1, 0, 1, 0}};
+    for (const auto* rows : {&permutation, &signedZeros, &singular})
+        inputs.push_back(MatrixFromRows(*rows));
+    inputs.push_back(SampleAffine());
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
+    inputs.push_back(projection);
+
+    for (size_t n = 0; n < inputs.size(); ++n)
+    {
+        Matrix4x4f vector = Garbage(), scalar = Garbage();
+        const bool vectorOk = InvertMatrix4x4Full(inputs[n], vector);
+        const bool scalarOk = InvertMatrix4x4FullScalar(inputs[n], scalar);
+        EXPECT_EQ(vectorOk, scalarOk) << "matrix " << n;
+        for (int i = 0; i < 16; ++i)
+        {
+            uint32_t a, b;
+            memcpy(&a, &vector[i], 4);
+            memcpy(&b, &scalar[i], 4);
+            EXPECT_EQ(a, b) << "matrix " << n << " element " << i;
+        }
+    }
 }

@@ -212,3 +212,70 @@ TEST(DynamicHeapAllocatorTest, BucketBlocksComeFirstAndMoveToThePoolsWhenTheyGro
     heap.Deallocate(grown);
     EXPECT_EQ(heap.GetAllocationCount(), 0u);
 }
+
+TEST_F(DefaultMainHeapTest, FreedBlocksServeTheNextRequestOfTheirClassAndCountAsFree)
+{
+    void* keep = m_Heap.Allocate(5000, 16); // keeps the pool of the large list in use
+    void* a = m_Heap.Allocate(3000, 16);
+    ASSERT_TRUE(keep && a);
+    const size_t blockSize = m_Heap.GetBlockSize(a);
+    const size_t usedWithBlock = m_Heap.GetUsedBytes();
+    m_Heap.Deallocate(a);
+    EXPECT_EQ(m_Heap.GetCachedBlockCount(), 1u);
+    EXPECT_EQ(m_Heap.GetCachedBytes(), blockSize);
+    EXPECT_EQ(m_Heap.GetUsedBytes(), usedWithBlock - blockSize);
+    EXPECT_EQ(m_Heap.GetAllocationCount(), 1u);
+
+    // A request a little smaller takes the same block; one far smaller or
+    // aligned beyond 16 bytes does not.
+    void* b = m_Heap.Allocate(2990, 16);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(m_Heap.GetBlockSize(b), blockSize);
+    EXPECT_EQ(m_Heap.GetUsedBytes(), usedWithBlock);
+    EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u);
+    m_Heap.Deallocate(b);
+    void* small = m_Heap.Allocate(1500, 16);
+    void* aligned = m_Heap.Allocate(3000, 64);
+    EXPECT_NE(small, a);
+    EXPECT_NE(aligned, a);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+    EXPECT_EQ(m_Heap.GetCachedBlockCount(), 1u);
+    EXPECT_TRUE(m_Heap.ValidatePools());
+    m_Heap.Deallocate(small);
+    m_Heap.Deallocate(aligned);
+
+    // A clean-up pass gives the blocks back; so does freeing the pool's last
+    // block in use, which still releases the pool.
+    m_Heap.FrameMaintenance(true);
+    EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u);
+    void* c = m_Heap.Allocate(3000, 16);
+    m_Heap.Deallocate(c);
+    EXPECT_EQ(m_Heap.GetCachedBlockCount(), 1u);
+    m_Heap.Deallocate(keep);
+    EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+    EXPECT_EQ(m_Heap.GetUsedBytes(), 0u);
+    EXPECT_EQ(m_Heap.GetAllocationCount(), 0u);
+}
+
+TEST_F(DefaultMainHeapTest, CachedBlocksReturnToTheirPoolBeforeANewPoolIsMade)
+{
+    // Fill most of one pool with freed blocks of a size class, then ask for
+    // a block only their merged space can hold.
+    std::vector<void*> blocks;
+    void* keep = m_Heap.Allocate(5000, 16);
+    for (int i = 0; i < 16; ++i)
+        blocks.push_back(m_Heap.Allocate(200 * 1024, 16));
+    for (void* p : blocks)
+        m_Heap.Deallocate(p);
+    EXPECT_GT(m_Heap.GetCachedBlockCount(), 0u);
+    const size_t reserved = m_Heap.GetReservedBytes();
+    void* big = m_Heap.Allocate(900 * 1024, 16);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), reserved);
+    EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u);
+    EXPECT_TRUE(m_Heap.ValidatePools());
+    m_Heap.Deallocate(big);
+    m_Heap.Deallocate(keep);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+}

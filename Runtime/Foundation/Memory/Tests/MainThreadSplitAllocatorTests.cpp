@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Foundation/Memory/BucketAllocator.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
@@ -146,4 +148,70 @@ TEST_F(MainThreadSplitAllocatorConcurrencyTest, BlocksOfNeitherHeapAreNotClaimed
         });
     EXPECT_EQ(m_Split.GetDeferredFreeCount(), 0u);
     stranger.Deallocate(foreign);
+}
+
+TEST_F(MainThreadSplitAllocatorConcurrencyTest, ThreadsChurningTheThreadHeapShareItsSizeClassCache)
+{
+    // Four workers replace blocks of a few size classes in the shared
+    // thread heap, freeing some of each other's; the main thread churns its
+    // own heap meanwhile. Every block keeps its contents while it is held.
+    constexpr int kWorkers = 4;
+    constexpr int kSteps = 4000;
+    std::atomic<void*> exchange[kWorkers] = {};
+    std::atomic<int> damaged{0};
+    auto churn = [&](int worker)
+    {
+        void* held[8] = {};
+        for (int step = 0; step < kSteps; ++step)
+        {
+            const int slot = step % 8;
+            if (held[slot])
+            {
+                if (*static_cast<int*>(held[slot]) != worker * kSteps + step - 8)
+                    damaged.fetch_add(1);
+                m_Split.Deallocate(held[slot]);
+            }
+            held[slot] = m_Split.Allocate(200 + 700 * (step % 5), 16);
+            *static_cast<int*>(held[slot]) = worker * kSteps + step;
+            // Hand a block to the next worker now and then.
+            if (step % 16 == 0)
+            {
+                void* mine = m_Split.Allocate(3000, 16);
+                if (void* theirs = exchange[(worker + 1) % kWorkers].exchange(mine))
+                    m_Split.Deallocate(theirs);
+            }
+        }
+        for (void* p : held)
+            m_Split.Deallocate(p);
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back(churn, w);
+    std::vector<void*> mainBlocks;
+    for (int step = 0; step < kSteps; ++step)
+    {
+        if (mainBlocks.size() == 16)
+        {
+            m_Split.Deallocate(mainBlocks.front());
+            mainBlocks.erase(mainBlocks.begin());
+        }
+        mainBlocks.push_back(m_Split.Allocate(300 + 64 * (step % 7), 16));
+    }
+    for (std::thread& t : workers)
+        t.join();
+    for (auto& slot : exchange)
+        m_Split.Deallocate(slot.exchange(nullptr));
+    for (void* p : mainBlocks)
+        m_Split.Deallocate(p);
+
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_TRUE(m_Thread.ValidatePools());
+    EXPECT_TRUE(m_Main.ValidatePools());
+    EXPECT_EQ(m_Thread.GetUsedBytes(), 0u);
+    EXPECT_EQ(m_Main.GetUsedBytes(), 0u);
+    EXPECT_EQ(m_Thread.GetAllocationCount(), 0u);
+    // With every block back the pools are released, cached blocks included.
+    EXPECT_EQ(m_Thread.GetReservedBytes(), 0u);
+    EXPECT_EQ(m_Main.GetReservedBytes(), 0u);
+    EXPECT_EQ(m_Thread.GetCachedBlockCount(), 0u);
 }
