@@ -55,41 +55,6 @@ float CornerDepth(const QueryFrustum& f, const Vec4& plane, const Vec3& min, con
     return std::min(zc / wc, 1.0f);
 }
 
-// The run-coded index lists of the block: entry k is an index field and a
-// run field; it stands for run consecutive indices from index.
-struct RunDecoder
-{
-    const uint32_t* bits;
-    uint32_t indexWidth, runWidth;
-    uint64_t position;
-    uint32_t entriesLeft;
-    uint32_t current, runLeft;
-
-    void Start(const uint8_t* table, uint32_t widths, uint32_t first, uint32_t totalEntries)
-    {
-        bits = reinterpret_cast<const uint32_t*>(table);
-        indexWidth = widths & 31, runWidth = (widths >> 5) & 31;
-        position = uint64_t(indexWidth + runWidth) * first;
-        entriesLeft = first < totalEntries ? totalEntries - first : 0;
-        runLeft = 0;
-    }
-    bool Next(uint32_t& index)
-    {
-        while (runLeft == 0)
-        {
-            if (entriesLeft == 0 || bits == nullptr)
-                return false;
-            current = indexWidth != 0 ? ReadBits(bits, position, indexWidth) : 0;
-            runLeft = runWidth != 0 ? ReadBits(bits, position + indexWidth, runWidth) : 0;
-            position += indexWidth + runWidth;
-            --entriesLeft;
-        }
-        index = current++;
-        --runLeft;
-        return true;
-    }
-};
-
 bool TestAndSet(uint32_t* set, uint32_t index)
 {
     const bool was = ((set[index >> 5] >> (index & 31)) & 1) != 0;
@@ -395,34 +360,6 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
         out.objectBits[object >> 5] |= bit;
 }
 
-void EmitCellGroups(PortalTraversal& t, const uint8_t* cell)
-{
-    OutputBinding& out = *t.output;
-    if (out.cellGroups == nullptr || out.cellGroupSet == nullptr)
-        return;
-    const uint32_t groups = uint32_t(GetCellGroupCount(t.context->workspace->data));
-    auto emit = [&](uint32_t group)
-    {
-        if (group < groups && !TestAndSet(out.cellGroupSet, group))
-            out.cellGroups->Append(group);
-    };
-    const uint32_t count = ReadWord(cell, 20);
-    if (count == 0)
-    {
-        if ((ReadWord(t.tile.tile, VisibilityTile::kCellCountAndGroups) >> 16) != 0)
-            emit(ReadWord(cell, 16));
-        return;
-    }
-    const uint32_t widths = ReadWord(t.data, VisibilityHeader::kEntryWidths) >> 10;
-    RunDecoder decoder;
-    decoder.Start(ResolveOffset(t.data, VisibilityHeader::kCellGroupEntries), widths, ReadWord(cell, 16),
-                  ReadWord(t.data, VisibilityHeader::kCellGroupEntryCount));
-    decoder.entriesLeft = std::min(decoder.entriesLeft, count);
-    uint32_t group;
-    while (decoder.Next(group))
-        emit(group);
-}
-
 void WriteCellDepth(PortalTraversal& t, const TraversalSlot& slot, const uint8_t* cell)
 {
     const QueryFrustum& f = *t.frustum;
@@ -446,6 +383,33 @@ void WriteCellDepth(PortalTraversal& t, const TraversalSlot& slot, const uint8_t
     WriteCoverageDepth(slot.mask, t.depthOut, depth);
 }
 } // namespace
+
+void EmitCellGroups(OutputBinding& out, const VisibilityData* block, const uint8_t* tile, const uint8_t* cell)
+{
+    if (out.cellGroups == nullptr || out.cellGroupSet == nullptr)
+        return;
+    const uint32_t groups = uint32_t(GetCellGroupCount(block));
+    auto emit = [&](uint32_t group)
+    {
+        if (group < groups && !TestAndSet(out.cellGroupSet, group))
+            out.cellGroups->Append(group);
+    };
+    const uint32_t count = ReadWord(cell, 20);
+    if (count == 0)
+    {
+        if ((ReadWord(tile, VisibilityTile::kCellCountAndGroups) >> 16) != 0)
+            emit(ReadWord(cell, 16));
+        return;
+    }
+    const uint32_t widths = ReadWord(block, VisibilityHeader::kEntryWidths) >> 10;
+    RunDecoder decoder;
+    decoder.Start(ResolveOffset(block, VisibilityHeader::kCellGroupEntries), widths, ReadWord(cell, 16),
+                  ReadWord(block, VisibilityHeader::kCellGroupEntryCount));
+    decoder.entriesLeft = std::min(decoder.entriesLeft, count);
+    uint32_t group;
+    while (decoder.Next(group))
+        emit(group);
+}
 
 void PortalTraversal::ProcessCell(uint16_t slotIndex)
 {
@@ -482,5 +446,5 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
     }
     if (depthOut.grid != nullptr)
         WriteCellDepth(*this, slot, cell);
-    EmitCellGroups(*this, cell);
+    EmitCellGroups(out, context->workspace->data, tile.tile, cell);
 }

@@ -218,6 +218,74 @@ TEST(CameraQueryTest, StatisticsCountFromOne)
     ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryDrawFrustum | kQueryDrawRaysAndDepthGrid), 0);
     EXPECT_EQ(sink.quads, quads);
 }
+
+TEST(RaycastQueryTest, RaysListWhatTheirBeamsTouchInReachedCells)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    uint32_t gates[1] = {0};
+    SetPortalStates(*scene.workspace, gates);
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    // Through the doorway object 0, in the camera's room object 3; the walls
+    // keep the rest of room B out with the gate closed.
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+    std::vector<uint32_t> list = scene.Objects();
+    EXPECT_EQ(std::unique(list.begin(), list.end()) - list.begin(), std::ptrdiff_t(list.size()));
+    EXPECT_EQ(scene.groups->Size(), 2);
+    // No ray leaves the world: every depth stops short of the far plane, and
+    // the rays through the doorway reach farther than those at the wall.
+    const DepthGrid& grid = *static_cast<VisibilityBuffer*>(scene.Buffer())->grid;
+    const float doorway = grid.cells[RayGridIndex(32, 32)], wall = grid.cells[RayGridIndex(32, 2)];
+    EXPECT_GT(wall, 0.0f);
+    EXPECT_LT(doorway, 1.0f);
+    EXPECT_GT(doorway, wall);
+
+    // Opening the gate lets every ray into room B.
+    gates[0] = 1;
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    list = scene.SortedObjects();
+    EXPECT_TRUE(std::find(list.begin(), list.end(), 2u) != list.end());
+
+    EXPECT_EQ(scene.Run({-1, 1, 2}, kQueryNearPlaneStart | kQueryRaycast), 5);
+}
+
+TEST(RaycastQueryTest, RaysThroughAnOutsidePortalReachTheFarDepth)
+{
+    VisibilityDataDescription d = DescribeCellRow(2, 0, 0);
+    VisibilityPortalDescription out;
+    out.outside = true;
+    out.face = 1;
+    out.plane = d.tiles[0].cells[1].bounds[3];
+    out.rectangle[2] = 4, out.rectangle[3] = 4;
+    d.tiles[0].cells[1].portals.push_back(out);
+    SceneQuery scene(d);
+    ASSERT_EQ(ValidateVisibilityData(scene.Data()), DataStatus::Ok);
+    ASSERT_EQ(scene.Run({0.5f, 2, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    const DepthGrid& grid = *static_cast<VisibilityBuffer*>(scene.Buffer())->grid;
+    EXPECT_EQ(grid.cells[RayGridIndex(32, 32)], 1.0f);
+    // Without the outside portal the same ray stops at the last cell's end.
+    SceneQuery closed(DescribeCellRow(2, 0, 0));
+    ASSERT_EQ(closed.Run({0.5f, 2, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    const float stopped = static_cast<VisibilityBuffer*>(closed.Buffer())->grid->cells[RayGridIndex(32, 32)];
+    EXPECT_GT(stopped, 0.0f);
+    EXPECT_LT(stopped, 1.0f);
+}
+
+TEST(RaycastQueryTest, ObjectsBelowTheSmallestScreenAreaStayHidden)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    QueryCamera camera;
+    camera.Init();
+    float clip[16];
+    LookAlongX({1, 1, 2}, clip);
+    camera.SetMatrices(clip, {1, 1, 2}, 0, 1);
+    QueryOverride override = {{1, 1, 2}, 0.0f, 0, 0};
+    const float large = 0.5f;
+    std::memcpy(&override.value, &large, 4);
+    ASSERT_EQ(RunCameraQuery(*scene.workspace, kQueryNearPlaneStart | kQueryRaycast, *scene.result, camera, 0, -1,
+                             &override, 0, 1, 0),
+              0);
+    EXPECT_TRUE(scene.Objects().empty());
+}
 } // namespace
 
 TEST(PointLocationTest, PointsNameTheirCellAndRaysTheirGridFloat)
