@@ -120,6 +120,33 @@ TEST(CameraQueryTest, ACameraFacingTheWallSeesOnlyItsOwnRoom)
         EXPECT_EQ(o, 3u) << "object " << o << " of room B was listed through the wall";
 }
 
+TEST(CameraQueryTest, ARolledViewSeesOnlyThroughTheDoorwaysOwnOutline)
+{
+    // Object 5 stands in room B where the doorway's screen rectangle reaches,
+    // but outside the doorway itself once the view is rolled by 45 degrees.
+    VisibilityDataDescription d = DescribeWallWithOpenings();
+    const float box[6] = {5.0f, 0.95f, 3.55f, 5.1f, 1.05f, 3.65f};
+    d.staticObjectIds.push_back(105);
+    d.objectBounds.insert(d.objectBounds.end(), box, box + 6);
+    d.tiles[0].cells[1].objects.push_back(5);
+    SceneQuery scene(d);
+    uint32_t gates[1] = {0};
+    SetPortalStates(*scene.workspace, gates);
+    const Vec3 eye = {1, 1, 2};
+    float view[16], rolled[16];
+    LookAlongX(eye, view);
+    std::memcpy(rolled, view, sizeof view);
+    const float s = 0.70710678f;
+    for (int k = 0; k < 4; ++k)
+        rolled[k] = (view[k] - view[4 + k]) * s, rolled[4 + k] = (view[k] + view[4 + k]) * s;
+    QueryCamera camera;
+    camera.Init();
+    camera.SetMatrices(rolled, eye, 0, 1);
+    ASSERT_EQ(RunCameraQuery(*scene.workspace, kQueryNearPlaneStart, *scene.result, camera, 0, -1, nullptr, 0, 1, 0),
+              0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+}
+
 TEST(CameraQueryTest, StatusesOfArgumentsDataAndBounds)
 {
     SceneQuery scene(DescribeWallWithOpenings());
