@@ -313,6 +313,62 @@ TEST(RaycastQueryTest, ObjectsBelowTheSmallestScreenAreaStayHidden)
               0);
     EXPECT_TRUE(scene.Objects().empty());
 }
+
+// The two rooms baked as two tiles of one cell each, split at x = 4.
+VisibilityDataDescription DescribeRoomsAsTiles()
+{
+    VisibilityDataDescription d = DescribeWallWithOpenings();
+    VisibilityTileDescription rooms = d.tiles[0];
+    d.tileTree.codes = {0, 3, 3};
+    d.tileTree.splits = {4.0f, 0.0f, 0.0f};
+    d.nodeTiles = {-1, 0, 1};
+    d.tiles.clear();
+    for (uint32_t t = 0; t < 2; ++t)
+    {
+        VisibilityTileDescription tile;
+        VisibilityCellDescription cell = rooms.cells[t];
+        std::copy(cell.bounds, cell.bounds + 6, tile.bounds);
+        tile.cellTree.codes = {3};
+        tile.cellTree.leafEntries = {0};
+        tile.cellTree.leafWidth = 1;
+        for (VisibilityPortalDescription& portal : cell.portals)
+            portal.targetTile = 1 - t, portal.targetCell = 0;
+        tile.cells = {cell};
+        d.tiles.push_back(tile);
+    }
+    return d;
+}
+
+TEST(CameraQueryTest, RoomsBakedAsTwoTilesSeeEachOtherThroughTheirPortals)
+{
+    SceneQuery scene(DescribeRoomsAsTiles());
+    ASSERT_EQ(ValidateVisibilityData(scene.Data()), DataStatus::Ok);
+    const PointCell b = LocatePointCell(*scene.workspace, {6, 1, 2});
+    EXPECT_EQ(b.tileNode, 2);
+    EXPECT_EQ(b.cell, 0);
+    EXPECT_EQ(LocatePointCell(*scene.workspace, {1, 1, 2}).tileNode, 1);
+
+    CountingSink sink;
+    SetDebugSink(*scene.workspace, &sink);
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryReportStats), 0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_EQ(scene.groups->Size(), 2);
+    for (const auto& stat : sink.stats)
+        if (stat.first == "TILES_VISITED")
+            EXPECT_EQ(stat.second, 2);
+    SetDebugSink(*scene.workspace, nullptr);
+
+    uint32_t gates[1] = {0};
+    SetPortalStates(*scene.workspace, gates);
+    ASSERT_EQ(scene.Run({1, 1, 2}), 0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+    // Facing the wall beside the doorway (room A's object behind), room B's
+    // tile adds nothing.
+    ASSERT_EQ(scene.Run({3.0f, 1, 0.4f}), 0);
+    EXPECT_TRUE(scene.Objects().empty());
+}
 } // namespace
 
 TEST(PointLocationTest, PointsNameTheirCellAndRaysTheirGridFloat)
