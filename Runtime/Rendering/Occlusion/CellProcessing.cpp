@@ -290,6 +290,36 @@ bool OutsideTilePlanes(const PortalTraversal& t, const Vec4& min, const Vec4& ma
     return false;
 }
 
+// Whether the box, wholly in front of the eye, may reach the raster cell
+// rectangle: false when it lies wholly beyond one of the rectangle's four
+// edges (a cheap test before the box's corners are projected).
+bool MayReachCellRect(const float* m, const Vec3& min, const Vec3& max, const int* cellRect)
+{
+    auto lowest = [&](const float* row)
+    {
+        return row[0] * (row[0] >= 0 ? min.x : max.x) + row[1] * (row[1] >= 0 ? min.y : max.y) +
+               row[2] * (row[2] >= 0 ? min.z : max.z) + row[3];
+    };
+    if (!(lowest(m + 12) > 0.0f))
+        return true; // a corner at or behind the eye: leave it to the projection
+    const float edges[4] = {float(cellRect[0]) / 32.0f - 1.0f, float(cellRect[1]) / 32.0f - 1.0f,
+                            float(cellRect[2]) / 32.0f - 1.0f, float(cellRect[3]) / 32.0f - 1.0f};
+    for (int k = 0; k < 4; ++k)
+    {
+        // Inside edge k: x - e w >= 0 for the low edges, e w - x >= 0 for the high ones.
+        const float* axisRow = m + 4 * (k & 1);
+        const float sign = k < 2 ? 1.0f : -1.0f;
+        float plane[4];
+        for (int c = 0; c < 4; ++c)
+            plane[c] = sign * (axisRow[c] - edges[k] * m[12 + c]);
+        const float highest = plane[0] * (plane[0] >= 0 ? max.x : min.x) + plane[1] * (plane[1] >= 0 ? max.y : min.y) +
+                              plane[2] * (plane[2] >= 0 ? max.z : min.z) + plane[3];
+        if (highest < 0.0f)
+            return false;
+    }
+    return true;
+}
+
 // Culls one object seen through the slot; true when it is decided (visible
 // or culled for good), false when it may still show through another cell.
 void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRect, uint32_t object)
@@ -327,6 +357,8 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
         return;
     }
     const Vec3 pmin = {lo.x, lo.y, lo.z}, pmax = {hi.x, hi.y, hi.z};
+    if (!MayReachCellRect(f.clip, pmin, pmax, cellRect))
+        return;
     const ScreenRect screen = ProjectBox(f.clip, pmin, pmax, true);
     if (t.minScreenArea > screen.area)
     {
