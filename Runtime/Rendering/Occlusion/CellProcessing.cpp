@@ -378,18 +378,7 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
     if (!visible)
         return;
     QueryStats::Increment(stats, kObjectsVisible);
-    visitedWord |= bit;
-    if (out.objects != nullptr)
-    {
-        const uint32_t at = out.objects->count;
-        out.objects->Append(object);
-        if (out.distances.values != nullptr && at < out.distances.capacity)
-            out.distances.values[at] = d;
-        if (out.screenAreas.values != nullptr && at < out.screenAreas.capacity)
-            out.screenAreas.values[at] = screen.area;
-    }
-    if (out.objectBits != nullptr)
-        out.objectBits[object >> 5] |= bit;
+    out.EmitVisibleObject(object, d, screen.area);
 }
 
 void WriteCellDepth(PortalTraversal& t, const TraversalSlot& slot, const uint8_t* cell)

@@ -249,18 +249,7 @@ void RaycastContext::VisitObjects()
         if (distance < nearLimit || distance >= farLimit ||
             !f.IntersectsBox({min.x, min.y, min.z, 1}, {max.x, max.y, max.z, 1}))
             continue;
-        out.visited[object >> 5] |= 1u << (object & 31);
-        if (out.objects != nullptr)
-        {
-            const uint32_t at = out.objects->count;
-            out.objects->Append(object);
-            if (out.distances.values != nullptr && at < out.distances.capacity)
-                out.distances.values[at] = distance;
-            if (out.screenAreas.values != nullptr && at < out.screenAreas.capacity)
-                out.screenAreas.values[at] = screen.area;
-        }
-        if (out.objectBits != nullptr)
-            out.objectBits[object >> 5] |= 1u << (object & 31);
+        out.EmitVisibleObject(object, distance, screen.area);
     }
 }
 
