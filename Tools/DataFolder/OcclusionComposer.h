@@ -14,8 +14,12 @@ class OcclusionCullingSettings;
 //   occlusion-data cells <n> gates <g> [version <v>] [static <object>...]
 // a row of n cells joined by portals, the first one's portal with g gates,
 // and the named objects' renderers as its static objects in that order (a
-// version other than 18 makes data the player discards). The scene gets an
-// OcclusionCullingData asset and occlusion settings that name it.
+// version other than 18 makes data the player discards), or
+//   occlusion-data wall <x|y|z> <plane> [opening <a0> <b0> <a1> <b1>] [static ...]
+// two cells either side of a wall on that plane (200 units each way), joined
+// only through the opening (its minimum and maximum on the two other axes,
+// in axis order), each static object in the cell its position lies in. The
+// scene gets an OcclusionCullingData asset and occlusion settings that name it.
 struct ComposedOcclusion
 {
     bool present = false;
@@ -23,6 +27,11 @@ struct ComposedOcclusion
     uint32_t gates = 0;
     uint16_t version = 18;
     std::vector<std::string> staticObjects;
+    bool wall = false;
+    int wallAxis = 2;
+    float wallPlane = 0.0f;
+    bool opening = false;
+    float openingRect[4] = {};
 };
 
 bool IsOcclusionStatement(const std::string& word);

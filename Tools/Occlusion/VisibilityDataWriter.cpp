@@ -256,6 +256,35 @@ void WriteTile(Builder& out, uint32_t tile, const VisibilityTileDescription& d, 
     if (!shapes.empty())
         out.Link(tile + VisibilityTile::kPortalShapes, tile, out.AppendWords(FloatWords(shapes)));
 }
+// Per tile the steps from the tile tree's root down to its node (1: the
+// first child), the children of the r-th internal node in level order being
+// nodes 2r - 1 and 2r. A tile no node names keeps the root's empty path.
+std::vector<std::vector<uint8_t>> TilePaths(const VisibilityTreeDescription& tree,
+                                            const std::vector<int32_t>& nodeTiles, uint32_t tileCount)
+{
+    const size_t nodeCount = tree.codes.size();
+    std::vector<int64_t> parent(nodeCount, -1);
+    size_t internal = 0;
+    for (size_t n = 0; n < nodeCount; ++n)
+        if (tree.codes[n] != 3)
+        {
+            ++internal;
+            for (size_t child : {2 * internal - 1, 2 * internal})
+                if (child < nodeCount)
+                    parent[child] = int64_t(n);
+        }
+    std::vector<std::vector<uint8_t>> paths(tileCount);
+    for (size_t n = 0; n < nodeCount && n < nodeTiles.size(); ++n)
+    {
+        if (nodeTiles[n] < 0 || uint32_t(nodeTiles[n]) >= tileCount)
+            continue;
+        std::vector<uint8_t>& path = paths[size_t(nodeTiles[n])];
+        for (int64_t at = int64_t(n); parent[size_t(at)] >= 0; at = parent[size_t(at)])
+            path.push_back((at & 1) != 0 ? 1 : 0);
+        std::reverse(path.begin(), path.end());
+    }
+    return paths;
+}
 } // namespace
 
 std::vector<uint32_t> WriteVisibilityTree(const VisibilityTreeDescription& tree)
@@ -322,9 +351,24 @@ std::vector<uint8_t> WriteVisibilityData(const VisibilityDataDescription& d)
     out.Link(H::kCellGroupEntries, 0, out.AppendWords(groupBits.Words()));
     out.Put(H::kCellGroupEntryCount, static_cast<uint32_t>(runs.groups.size()));
 
-    // Global cell numbers and the tile paths (not used here: one start bit each).
+    // Global cell numbers and the tile paths.
     const uint32_t tileCount = static_cast<uint32_t>(d.tiles.size());
     out.Put(H::kTileCount, tileCount);
+    const std::vector<std::vector<uint8_t>> paths = TilePaths(d.tileTree, d.nodeTiles, tileCount);
+    uint32_t pathBits = 1;
+    for (const auto& path : paths)
+        pathBits = std::max(pathBits, static_cast<uint32_t>(path.size()) + 1);
+    BitWriter pathWriter;
+    for (const auto& path : paths)
+    {
+        // Zeros, a start bit, then one bit per step down (1: the first child).
+        pathWriter.Push(0, pathBits - 1 - static_cast<uint32_t>(path.size()));
+        pathWriter.Push(1, 1);
+        for (uint8_t step : path)
+            pathWriter.Push(step, 1);
+    }
+    out.Put(H::kTilePathBits, pathBits);
+    out.Link(H::kTilePaths, 0, out.AppendWords(pathWriter.Words()));
     std::vector<uint32_t> firstCells{0};
     for (const auto& tile : d.tiles)
         firstCells.push_back(firstCells.back() + static_cast<uint32_t>(tile.cells.size()));

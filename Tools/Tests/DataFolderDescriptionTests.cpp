@@ -195,11 +195,20 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
          "line 2: not a finite number: '-inf'"},
         {"occlusion-data cells 2\n", "line 1: occlusion data before any scene"},
         {"scene S\nocclusion-data cells 0\n",
-         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v> and static <object>..."},
+         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v>, wall <x|y|z> <plane>, "
+         "opening <a0> <b0> <a1> <b1> and static <object>..."},
         {"scene S\nocclusion-data gates 65537\n",
-         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v> and static <object>..."},
+         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v>, wall <x|y|z> <plane>, "
+         "opening <a0> <b0> <a1> <b1> and static <object>..."},
+        {"scene S\nocclusion-data wall w 0\n",
+         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v>, wall <x|y|z> <plane>, "
+         "opening <a0> <b0> <a1> <b1> and static <object>..."},
+        {"scene S\nocclusion-data wall z 0 opening 1 2 3\n",
+         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v>, wall <x|y|z> <plane>, "
+         "opening <a0> <b0> <a1> <b1> and static <object>..."},
         {"scene S\nocclusion-data cells\n",
-         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v> and static <object>..."},
+         "line 2: 'occlusion-data' takes cells <1..4096>, gates <0..65536>, version <v>, wall <x|y|z> <plane>, "
+         "opening <a0> <b0> <a1> <b1> and static <object>..."},
         {"scene S\nocclusion-data\nocclusion-data\n", "line 3: a second 'occlusion-data' in the scene"},
         {"realtime-gi Floor\n", "line 1: realtime GI before any scene"},
         {"scene S\nrealtime-gi\n", "line 2: 'realtime-gi' names an object"},

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Occlusion/QueryDebugDrawing.h"
 #include "Runtime/Rendering/Occlusion/QueryFrustum.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
+#include "Runtime/Rendering/Occlusion/RaycastWalk.h"
 
 namespace
 {
@@ -76,10 +77,18 @@ int RunCameraQuery(QueryWorkspace& workspace, uint32_t flags, VisibilityResult& 
         return Finish(context, context.status);
     }
     uint8_t* mark = context.arena.cursor;
-    // The ray-cast mode needs a perspective view; its depth rays are not
-    // cast here yet, so a perspective camera in that mode takes the portal walk.
-    if ((flags & kQueryRaycast) != 0 && frustum.orthographic)
-        context.status = kQueryMissingTile;
+    if ((flags & kQueryRaycast) != 0)
+    {
+        RaycastContext* rays =
+            frustum.orthographic ? nullptr
+                                 : RaycastContext::Create(context, frustum.cameraPosition, override, frustum, binding);
+        if (frustum.orthographic)
+            context.status = kQueryMissingTile;
+        else if (rays == nullptr || rays->visitedCells == nullptr)
+            context.status = kQueryExhausted;
+        else
+            context.status = CastDepthRays(*rays, binding);
+    }
     else
     {
         PortalTraversal* traversal = static_cast<PortalTraversal*>(context.Allocate(sizeof(PortalTraversal)));

@@ -55,41 +55,6 @@ float CornerDepth(const QueryFrustum& f, const Vec4& plane, const Vec3& min, con
     return std::min(zc / wc, 1.0f);
 }
 
-// The run-coded index lists of the block: entry k is an index field and a
-// run field; it stands for run consecutive indices from index.
-struct RunDecoder
-{
-    const uint32_t* bits;
-    uint32_t indexWidth, runWidth;
-    uint64_t position;
-    uint32_t entriesLeft;
-    uint32_t current, runLeft;
-
-    void Start(const uint8_t* table, uint32_t widths, uint32_t first, uint32_t totalEntries)
-    {
-        bits = reinterpret_cast<const uint32_t*>(table);
-        indexWidth = widths & 31, runWidth = (widths >> 5) & 31;
-        position = uint64_t(indexWidth + runWidth) * first;
-        entriesLeft = first < totalEntries ? totalEntries - first : 0;
-        runLeft = 0;
-    }
-    bool Next(uint32_t& index)
-    {
-        while (runLeft == 0)
-        {
-            if (entriesLeft == 0 || bits == nullptr)
-                return false;
-            current = indexWidth != 0 ? ReadBits(bits, position, indexWidth) : 0;
-            runLeft = runWidth != 0 ? ReadBits(bits, position + indexWidth, runWidth) : 0;
-            position += indexWidth + runWidth;
-            --entriesLeft;
-        }
-        index = current++;
-        --runLeft;
-        return true;
-    }
-};
-
 bool TestAndSet(uint32_t* set, uint32_t index)
 {
     const bool was = ((set[index >> 5] >> (index & 31)) & 1) != 0;
@@ -325,6 +290,36 @@ bool OutsideTilePlanes(const PortalTraversal& t, const Vec4& min, const Vec4& ma
     return false;
 }
 
+// Whether the box, wholly in front of the eye, may reach the raster cell
+// rectangle: false when it lies wholly beyond one of the rectangle's four
+// edges (a cheap test before the box's corners are projected).
+bool MayReachCellRect(const float* m, const Vec3& min, const Vec3& max, const int* cellRect)
+{
+    auto lowest = [&](const float* row)
+    {
+        return row[0] * (row[0] >= 0 ? min.x : max.x) + row[1] * (row[1] >= 0 ? min.y : max.y) +
+               row[2] * (row[2] >= 0 ? min.z : max.z) + row[3];
+    };
+    if (!(lowest(m + 12) > 0.0f))
+        return true; // a corner at or behind the eye: leave it to the projection
+    const float edges[4] = {float(cellRect[0]) / 32.0f - 1.0f, float(cellRect[1]) / 32.0f - 1.0f,
+                            float(cellRect[2]) / 32.0f - 1.0f, float(cellRect[3]) / 32.0f - 1.0f};
+    for (int k = 0; k < 4; ++k)
+    {
+        // Inside edge k: x - e w >= 0 for the low edges, e w - x >= 0 for the high ones.
+        const float* axisRow = m + 4 * (k & 1);
+        const float sign = k < 2 ? 1.0f : -1.0f;
+        float plane[4];
+        for (int c = 0; c < 4; ++c)
+            plane[c] = sign * (axisRow[c] - edges[k] * m[12 + c]);
+        const float highest = plane[0] * (plane[0] >= 0 ? max.x : min.x) + plane[1] * (plane[1] >= 0 ? max.y : min.y) +
+                              plane[2] * (plane[2] >= 0 ? max.z : min.z) + plane[3];
+        if (highest < 0.0f)
+            return false;
+    }
+    return true;
+}
+
 // Culls one object seen through the slot; true when it is decided (visible
 // or culled for good), false when it may still show through another cell.
 void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRect, uint32_t object)
@@ -362,6 +357,8 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
         return;
     }
     const Vec3 pmin = {lo.x, lo.y, lo.z}, pmax = {hi.x, hi.y, hi.z};
+    if (!MayReachCellRect(f.clip, pmin, pmax, cellRect))
+        return;
     const ScreenRect screen = ProjectBox(f.clip, pmin, pmax, true);
     if (t.minScreenArea > screen.area)
     {
@@ -381,46 +378,7 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
     if (!visible)
         return;
     QueryStats::Increment(stats, kObjectsVisible);
-    visitedWord |= bit;
-    if (out.objects != nullptr)
-    {
-        const uint32_t at = out.objects->count;
-        out.objects->Append(object);
-        if (out.distances.values != nullptr && at < out.distances.capacity)
-            out.distances.values[at] = d;
-        if (out.screenAreas.values != nullptr && at < out.screenAreas.capacity)
-            out.screenAreas.values[at] = screen.area;
-    }
-    if (out.objectBits != nullptr)
-        out.objectBits[object >> 5] |= bit;
-}
-
-void EmitCellGroups(PortalTraversal& t, const uint8_t* cell)
-{
-    OutputBinding& out = *t.output;
-    if (out.cellGroups == nullptr || out.cellGroupSet == nullptr)
-        return;
-    const uint32_t groups = uint32_t(GetCellGroupCount(t.context->workspace->data));
-    auto emit = [&](uint32_t group)
-    {
-        if (group < groups && !TestAndSet(out.cellGroupSet, group))
-            out.cellGroups->Append(group);
-    };
-    const uint32_t count = ReadWord(cell, 20);
-    if (count == 0)
-    {
-        if ((ReadWord(t.tile.tile, VisibilityTile::kCellCountAndGroups) >> 16) != 0)
-            emit(ReadWord(cell, 16));
-        return;
-    }
-    const uint32_t widths = ReadWord(t.data, VisibilityHeader::kEntryWidths) >> 10;
-    RunDecoder decoder;
-    decoder.Start(ResolveOffset(t.data, VisibilityHeader::kCellGroupEntries), widths, ReadWord(cell, 16),
-                  ReadWord(t.data, VisibilityHeader::kCellGroupEntryCount));
-    decoder.entriesLeft = std::min(decoder.entriesLeft, count);
-    uint32_t group;
-    while (decoder.Next(group))
-        emit(group);
+    out.EmitVisibleObject(object, d, screen.area);
 }
 
 void WriteCellDepth(PortalTraversal& t, const TraversalSlot& slot, const uint8_t* cell)
@@ -446,6 +404,33 @@ void WriteCellDepth(PortalTraversal& t, const TraversalSlot& slot, const uint8_t
     WriteCoverageDepth(slot.mask, t.depthOut, depth);
 }
 } // namespace
+
+void EmitCellGroups(OutputBinding& out, const VisibilityData* block, const uint8_t* tile, const uint8_t* cell)
+{
+    if (out.cellGroups == nullptr || out.cellGroupSet == nullptr)
+        return;
+    const uint32_t groups = uint32_t(GetCellGroupCount(block));
+    auto emit = [&](uint32_t group)
+    {
+        if (group < groups && !TestAndSet(out.cellGroupSet, group))
+            out.cellGroups->Append(group);
+    };
+    const uint32_t count = ReadWord(cell, 20);
+    if (count == 0)
+    {
+        if ((ReadWord(tile, VisibilityTile::kCellCountAndGroups) >> 16) != 0)
+            emit(ReadWord(cell, 16));
+        return;
+    }
+    const uint32_t widths = ReadWord(block, VisibilityHeader::kEntryWidths) >> 10;
+    RunDecoder decoder;
+    decoder.Start(ResolveOffset(block, VisibilityHeader::kCellGroupEntries), widths, ReadWord(cell, 16),
+                  ReadWord(block, VisibilityHeader::kCellGroupEntryCount));
+    decoder.entriesLeft = std::min(decoder.entriesLeft, count);
+    uint32_t group;
+    while (decoder.Next(group))
+        emit(group);
+}
 
 void PortalTraversal::ProcessCell(uint16_t slotIndex)
 {
@@ -482,5 +467,5 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
     }
     if (depthOut.grid != nullptr)
         WriteCellDepth(*this, slot, cell);
-    EmitCellGroups(*this, cell);
+    EmitCellGroups(out, context->workspace->data, tile.tile, cell);
 }

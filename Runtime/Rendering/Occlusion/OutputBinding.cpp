@@ -97,3 +97,21 @@ void OutputBinding::Release()
         (cellGroups != nullptr && cellGroups->count > cellGroups->capacity))
         context->status = kStatusExhausted;
 }
+
+void OutputBinding::EmitVisibleObject(uint32_t object, float distance, float screenArea)
+{
+    const uint32_t bit = 1u << (object & 31);
+    if (visited != nullptr)
+        visited[object >> 5] |= bit;
+    if (objects != nullptr)
+    {
+        const uint32_t at = objects->count;
+        objects->Append(object);
+        if (distances.values != nullptr && at < distances.capacity)
+            distances.values[at] = distance;
+        if (screenAreas.values != nullptr && at < screenAreas.capacity)
+            screenAreas.values[at] = screenArea;
+    }
+    if (objectBits != nullptr)
+        objectBits[object >> 5] |= bit;
+}

@@ -35,6 +35,9 @@ struct OutputBinding
     FloatOutput screenAreas;
 
     void Bind(QueryContext& queryContext, VisibilityResult& result, const QueryFrustum& frustum);
+    // Marks a visible object decided and appends it to the outputs (its
+    // distance and screen area beside it where those arrays have room).
+    void EmitVisibleObject(uint32_t object, float distance, float screenArea);
     // Gives the sets back to the arena; status 2 when a list overflowed.
     void Release();
 };

@@ -149,6 +149,88 @@ bool PortalInDepthRange(const QueryFrustum& f, const Box3& box, int axis)
     return any;
 }
 
+// The portal box as a quad on its face (the face at the box's minimum on the
+// face axis) and the offset to the opposite face, in clip space, for the
+// rasteriser: an edge moves to the opposite face where that lies farther out,
+// so the four edges enclose the whole box's image. False when a corner lies
+// at or behind the eye, or the box shows no area: the caller then passes the
+// coverage of the portal's screen rectangle.
+bool PortalQuad(const QueryFrustum& f, const Box3& box, int face, PortalCorners& corners, FaceCoefficients& edges)
+{
+    const float* m = f.clip;
+    const int axis = face >> 1, b = (axis + 1) % 3, c = (axis + 2) % 3;
+    for (int k = 0; k < 8; ++k)
+    {
+        const float x = (k & 1) ? box.max.x : box.min.x, y = (k & 2) ? box.max.y : box.min.y,
+                    z = (k & 4) ? box.max.z : box.min.z;
+        if (!(m[12] * x + m[13] * y + m[14] * z + m[15] > 1.0e-6f))
+            return false;
+    }
+    const int cycle[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float ndc[4][2], far[4][2];
+    const float extent = Component(box.max, axis) - Component(box.min, axis);
+    corners.offset[0] = m[4 * 0 + axis] * extent;
+    corners.offset[1] = m[4 * 1 + axis] * extent;
+    corners.offset[2] = m[4 * 3 + axis] * extent;
+    for (int k = 0; k < 4; ++k)
+    {
+        Vec3 p;
+        Axis(p, axis) = Component(box.min, axis);
+        Axis(p, b) = cycle[k][0] ? Component(box.max, b) : Component(box.min, b);
+        Axis(p, c) = cycle[k][1] ? Component(box.max, c) : Component(box.min, c);
+        corners.x[k] = m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3];
+        corners.y[k] = m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7];
+        corners.w[k] = m[12] * p.x + m[13] * p.y + m[14] * p.z + m[15];
+        ndc[k][0] = corners.x[k] / corners.w[k], ndc[k][1] = corners.y[k] / corners.w[k];
+        const float wf = corners.w[k] + corners.offset[2];
+        far[k][0] = (corners.x[k] + corners.offset[0]) / wf, far[k][1] = (corners.y[k] + corners.offset[1]) / wf;
+    }
+    auto area = [](const float(*q)[2])
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < 4; ++k)
+            sum += q[k][0] * q[(k + 1) & 3][1] - q[(k + 1) & 3][0] * q[k][1];
+        return sum;
+    };
+    // The face seen edge-on shows no area; its opposite face then tells the
+    // winding (both share the corner order).
+    float winding = area(ndc);
+    if (std::fabs(winding) < 1.0e-7f)
+        winding = area(far);
+    if (!(std::fabs(winding) >= 1.0e-7f))
+        return false;
+    if (winding > 0.0f)
+    {
+        // Inside is where every edge function is negative: clockwise corners.
+        std::swap(corners.x[1], corners.x[3]);
+        std::swap(corners.y[1], corners.y[3]);
+        std::swap(corners.w[1], corners.w[3]);
+    }
+    // Edge k moves when the offset lies on its outer side: det(c_k, c_k+1, o) > 0,
+    // which is c_k . (c_k+1 x o).
+    const float* o = corners.offset;
+    for (int k = 0; k < 4; ++k)
+    {
+        const int n = (k + 1) & 3;
+        edges.x[k] = corners.y[n] * o[2] - corners.w[n] * o[1];
+        edges.y[k] = corners.w[n] * o[0] - corners.x[n] * o[2];
+        edges.w[k] = corners.x[n] * o[1] - corners.y[n] * o[0];
+    }
+    return true;
+}
+
+// Passes the source coverage through the projected portal into the target:
+// rasterised where the portal projects cleanly, else over its rectangle.
+bool TransferCoverage(const QueryFrustum& f, const PortalShape& shape, const int* rect, CoverageMask& into,
+                      const CoverageMask& source)
+{
+    PortalCorners corners;
+    FaceCoefficients edges;
+    if (!PortalQuad(f, shape.box, shape.face, corners, edges))
+        return OrMaskInCells(into, source, rect);
+    return RasterizePortal(into, rect, corners, edges, source);
+}
+
 bool UnlinkFinished(PortalTraversal& t, uint16_t slot)
 {
     for (uint16_t* link = &t.finishedHead; *link != 0; link = &t.slots[*link].next)
@@ -254,7 +336,7 @@ void PortalStep(PortalTraversal& t, uint16_t sourceSlot, const uint8_t* portal)
         if (!internal)
             QueryStats::Increment(t.context->stats, QueryStats::kExtPortalsProcessed);
         const bool added =
-            shape.face < 0 ? OrMask(into.mask, source.mask) : OrMaskInCells(into.mask, source.mask, rect);
+            shape.face < 0 ? OrMask(into.mask, source.mask) : TransferCoverage(f, shape, rect, into.mask, source.mask);
         if (!added)
         {
             if (state == 0)

@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Occlusion/OcclusionGeometry.h"
 #include "Runtime/Rendering/Occlusion/QueryFrustum.h"
 #include "Runtime/Rendering/Occlusion/TileAccess.h"
+#include "Runtime/Rendering/Occlusion/TreeCodes.h"
 
 // The portal traversal of a camera query: from the start cells it walks the
 // tiles front to back and, inside a tile, the cells portals made visible,
@@ -15,6 +16,8 @@ struct BlockBitmap;
 struct OutputBinding;
 struct QueryContext;
 struct QueryOverride;
+struct VisibilityData;
+struct QueryWorkspace;
 
 // One queued or finished cell. Slot 0 is the sentinel of the ready ring and
 // never a real slot.
@@ -116,6 +119,8 @@ void TraversePortals(PortalTraversal& traversal);
 
 // The tile-tree node of tile number t, by its path (-1 when the path leaves the tree).
 int32_t TileNodeOf(const PortalTraversal& traversal, uint32_t t);
+// The same over the workspace's tile paths and the tile tree.
+int32_t TileNodeByPath(const QueryWorkspace& workspace, const CompactTree& tree, uint32_t tile);
 bool TileInUse(const PortalTraversal& traversal, uint32_t node);
 
 // The screen rectangle of a box's eight corners in raster cells (x0, y0, x1,
@@ -129,6 +134,44 @@ struct ScreenRect
     bool behind;
 };
 ScreenRect ProjectBox(const float* clip, const Vec3& min, const Vec3& max, bool clampBehind);
+
+// Appends the cell's cell groups not yet in the set to the output list.
+void EmitCellGroups(OutputBinding& out, const VisibilityData* block, const uint8_t* tile, const uint8_t* cell);
+
+// The run-coded index lists of the block: entry k is an index field and a
+// run field; it stands for run consecutive indices from index.
+struct RunDecoder
+{
+    const uint32_t* bits;
+    uint32_t indexWidth, runWidth;
+    uint64_t position;
+    uint32_t entriesLeft;
+    uint32_t current, runLeft;
+
+    void Start(const uint8_t* table, uint32_t widths, uint32_t first, uint32_t totalEntries)
+    {
+        bits = reinterpret_cast<const uint32_t*>(table);
+        indexWidth = widths & 31, runWidth = (widths >> 5) & 31;
+        position = uint64_t(indexWidth + runWidth) * first;
+        entriesLeft = first < totalEntries ? totalEntries - first : 0;
+        runLeft = 0;
+    }
+    bool Next(uint32_t& index)
+    {
+        while (runLeft == 0)
+        {
+            if (entriesLeft == 0 || bits == nullptr)
+                return false;
+            current = indexWidth != 0 ? ReadBits(bits, position, indexWidth) : 0;
+            runLeft = runWidth != 0 ? ReadBits(bits, position + indexWidth, runWidth) : 0;
+            position += indexWidth + runWidth;
+            --entriesLeft;
+        }
+        index = current++;
+        --runLeft;
+        return true;
+    }
+};
 
 // Whether the start region (one point, or the four near-plane corners)
 // overlaps the box.

@@ -421,10 +421,13 @@ bool TileInUse(const PortalTraversal& t, uint32_t node)
 
 int32_t TileNodeOf(const PortalTraversal& t, uint32_t tile)
 {
-    const QueryWorkspace& workspace = *t.context->workspace;
+    return TileNodeByPath(*t.context->workspace, t.selection.tree, tile);
+}
+
+int32_t TileNodeByPath(const QueryWorkspace& workspace, const CompactTree& tree, uint32_t tile)
+{
     const TableView* paths = workspace.tilePaths;
     const uint32_t bits = workspace.tilePathColumns;
-    const CompactTree& tree = t.selection.tree;
     uint32_t node = 0;
     bool walking = false;
     for (uint32_t i = 0; i < bits && paths != nullptr && paths->first != nullptr; ++i)

@@ -11,6 +11,9 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/Light.h"
+#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingData.h"
+#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
+#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -221,6 +224,90 @@ TEST_F(ComposedSceneFrameTest, CubesOfOneMaterialAreBatchedIntoOneDraw)
     DestroyObjectInstance(build);
     const std::string draw = "DrawBuffers 36 indices, 24 vertices, topology 0";
     EXPECT_EQ(drawsOf(frameDevice.sequence), (std::vector<std::string>{draw, draw, draw}));
+}
+
+// A wall between the camera and a sphere, baked as occlusion data of two
+// cells joined only beside the wall: the camera's culling drops the sphere
+// (its draws never reach the device) until the camera stands where it sees
+// the sphere through the opening; without the data the frustum alone culls
+// and the sphere is drawn behind the wall.
+TEST_F(ComposedSceneFrameTest, AWallInTheOcclusionDataHidesTheSphereBehindIt)
+{
+    const std::string scene = "shader Unlit unlit\n"
+                              "material Plain Unlit color 1 0 0 1\n"
+                              "scene Assets/Scenes/Frames.sorvi\n"
+                              "object Camera position 0 0 -5 clear 2 components Camera\n"
+                              "object Wall position 0 0 -0.1 scale 8 8 0.2 mesh Cube material Plain components "
+                              "MeshFilter MeshRenderer\n"
+                              "object Hidden position 4.5 0 3 mesh Sphere material Plain components MeshFilter "
+                              "MeshRenderer\n";
+    const auto sphereDraws = [](const std::vector<std::string>& sequence)
+    {
+        int draws = 0;
+        for (const std::string& call : sequence)
+            draws += (call.rfind("DrawBuffers", 0) == 0 || call.rfind("DynamicBatchMesh", 0) == 0) &&
+                     call.find(" 36 indices") == std::string::npos;
+        return draws;
+    };
+    const auto cubeDraws = [](const std::vector<std::string>& sequence)
+    {
+        int draws = 0;
+        for (const std::string& call : sequence)
+            draws += call.find(" 36 indices") != std::string::npos;
+        return draws;
+    };
+    // The occlusion module over the runtime, as the player's start-up builds
+    // it, for as long as the scene's data lives.
+    CreateOcclusionCullingModule(OcclusionRuntimeSeam().Get());
+    struct ModuleScope
+    {
+        std::vector<Object*>& assets;
+        ~ModuleScope()
+        {
+            for (auto it = assets.rbegin(); it != assets.rend(); ++it)
+                DestroyObjectInstance(*it);
+            assets.clear();
+            DestroyOcclusionCullingModule();
+        }
+    } module{m_Assets};
+    LoadScene(scene + "occlusion-data wall z 0 opening 4 -200 200 200 static Wall Hidden\n");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(camera->GetOcclusionCulling());
+    // The scene's occlusion settings take their manager slot, as a scene load
+    // installs them; the renderer set binds their data at the next cull.
+    OcclusionCullingSettings* settings = nullptr;
+    for (Object* asset : m_Assets)
+        if (OcclusionCullingSettings* found = ObjectCast<OcclusionCullingSettings>(asset))
+            settings = found;
+    ASSERT_NE(settings, nullptr);
+    Object* previous = GlobalManagerSlots::GetManager(kOcclusionCullingSettingsSlot);
+    GlobalManagerSlots::SetManager(kOcclusionCullingSettingsSlot, settings);
+    struct RestoreSlot
+    {
+        Object* previous;
+        ~RestoreSlot()
+        {
+            GlobalManagerSlots::SetManager(kOcclusionCullingSettingsSlot, previous);
+            if (RendererSet* set = GetRendererSet())
+                set->InvalidateOcclusionData();
+        }
+    } restore{previous};
+    GetRendererSet()->InvalidateOcclusionData();
+    RenderFrame();
+    EXPECT_EQ(cubeDraws(frameDevice.sequence), 1);
+    EXPECT_EQ(sphereDraws(frameDevice.sequence), 0) << "the sphere behind the wall was drawn";
+    // Beside the wall the sphere shows through the opening.
+    camera->GetTransform()->SetPosition(Vector3f(7, 0, -5));
+    RenderFrame();
+    EXPECT_EQ(sphereDraws(frameDevice.sequence), 1);
+    camera->GetTransform()->SetPosition(Vector3f(0, 0, -5));
+    RenderFrame();
+    EXPECT_EQ(sphereDraws(frameDevice.sequence), 0);
+    // With occlusion culling off on the camera, the frustum alone culls.
+    camera->SetOcclusionCulling(false);
+    RenderFrame();
+    EXPECT_EQ(cubeDraws(frameDevice.sequence), 1);
+    EXPECT_EQ(sphereDraws(frameDevice.sequence), 1);
 }
 
 TEST(ComposedSceneAssetsTest, TheComposerRefusesUnknownAssetNames)

@@ -209,10 +209,52 @@ void QueryShadowCasterOcclusion(CullResults& results)
     for (const ShadowCasterCullRecord& record : results.shadowCasterRecords)
     {
         void* workspace = occlusion->CreateQueryWorkspace();
-        results.shadowQueryWorkspaces.push_back(workspace);
         const ActiveLight& light = results.activeLights[static_cast<size_t>(record.activeLightIndex)];
-        occlusion->QueryShadowCasterVisibility(workspace, results.occlusion.visibility, results.scene, &light, boxes,
-                                               static_cast<int>(receivers.size()));
+        // Only a directional light's query answers (0); the others keep every
+        // caster, and their workspace goes at once.
+        const bool directional = light.lightData != nullptr && light.lightData->m_Type == kLightDirectional;
+        if (workspace != nullptr && (!directional || occlusion->QueryShadowCasterVisibility(
+                                                         workspace, results.occlusion.visibility, results.scene, &light,
+                                                         boxes, static_cast<int>(receivers.size())) != 0))
+        {
+            occlusion->DestroyQueryWorkspace(workspace);
+            workspace = nullptr;
+        }
+        results.shadowQueryWorkspaces.push_back(workspace);
+    }
+}
+
+// The static casters of each light whose shadow query answered that reach no
+// visible receiver leave the light's caster list.
+void CullOccludedShadowCasters(CullResults& results)
+{
+    OcclusionCullingBackend* occlusion = GetOcclusionCullingInterface();
+    if (occlusion == nullptr || results.scene.occlusionData == nullptr ||
+        results.shadowQueryWorkspaces.size() != results.shadowCasterRecords.size())
+        return;
+    const int32_t staticCount = std::max(0, occlusion->GetStaticObjectCount(results.scene.occlusionData));
+    if (staticCount == 0)
+        return;
+    std::vector<int32_t> kept(static_cast<size_t>(staticCount));
+    std::vector<uint8_t> casts(static_cast<size_t>(staticCount));
+    for (size_t r = 0; r < results.shadowCasterRecords.size(); ++r)
+    {
+        if (results.shadowQueryWorkspaces[r] == nullptr)
+            continue;
+        OcclusionShadowCasterJob job;
+        job.scene = &results.scene;
+        job.listIndex = 0;
+        job.indices = kept.data();
+        job.objectVisibility = static_cast<const OcclusionObjectVisibility*>(results.shadowQueryWorkspaces[r]);
+        const int32_t count = occlusion->CullShadowCasterRange(job, {0, staticCount, 1}, 0);
+        std::fill(casts.begin(), casts.end(), uint8_t(0));
+        for (int32_t k = 0; k < count; ++k)
+            if (kept[static_cast<size_t>(k)] >= 0 && kept[static_cast<size_t>(k)] < staticCount)
+                casts[static_cast<size_t>(kept[static_cast<size_t>(k)])] = 1;
+        // Static nodes are the data's static objects in order.
+        std::vector<int32_t>& casters = results.shadowCasterRecords[r].visibleCasters[kCullingListStatic];
+        std::erase_if(casters,
+                      [&](int32_t i) { return i >= 0 && i < staticCount && casts[static_cast<size_t>(i)] == 0; });
     }
 }
 
@@ -273,6 +315,7 @@ void CullLights(CullResults& results)
     ScheduleShadowCasterCulling(results.shadowCullData, results.activeLights, results.output.lists,
                                 results.shadowCasterRecords.data(),
                                 static_cast<int>(results.shadowCasterRecords.size()));
+    CullOccludedShadowCasters(results);
     const auto& culled = GetGlobalCallbacks().shadowCastersCulled;
     for (const ShadowCasterCullRecord& record : results.shadowCasterRecords)
         culled.Invoke(results.shadowCullData, record, results.output.lists);
@@ -413,7 +456,8 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     if (occlusion != nullptr)
     {
         for (void* workspace : results.shadowQueryWorkspaces)
-            occlusion->DestroyQueryWorkspace(workspace);
+            if (workspace != nullptr)
+                occlusion->DestroyQueryWorkspace(workspace);
         occlusion->DestroyVisibilityBuffer(visibility, false, kMemTempJobAlloc);
     }
     results.shadowQueryWorkspaces.clear();

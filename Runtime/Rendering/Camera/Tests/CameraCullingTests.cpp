@@ -353,6 +353,9 @@ TEST_F(CameraCullingTest, WithOcclusionEachShadowedLightQueriesItsCastersFromThe
     SpineRenderer* receiver = RendererAt(Vector3f(0.0f, 0.0f, 10.0f));
     RendererAt(Vector3f(0.0f, 0.0f, -10.0f)); // behind the camera: no receiver
     BindTestOcclusion(runtime, Set(), {receiver->GetInstanceID()});
+    // The receiver casts too; the fake's shadow query finds no static caster
+    // reaching a visible receiver, so with occlusion it leaves the casters.
+    Set().GetNode(receiver->GetSceneHandle()).flags |= 1u << SceneNodeFlags::kShadowCastingShift;
     for (int i = 0; i < 2; ++i)
     {
         Light* light = Add<Light>(*MakeObject());
@@ -378,6 +381,8 @@ TEST_F(CameraCullingTest, WithOcclusionEachShadowedLightQueriesItsCastersFromThe
     }
     EXPECT_NE(runtime.shadowQueries[0].workspace, runtime.shadowQueries[1].workspace);
     EXPECT_TRUE(results.shadowQueryWorkspaces.empty()) << "released with the cull";
+    for (const ShadowCasterCullRecord& record : results.shadowCasterRecords)
+        EXPECT_TRUE(record.visibleCasters[kCullingListStatic].empty());
 
     // Without occlusion no workspace is made.
     camera->SetOcclusionCulling(false);
@@ -385,6 +390,8 @@ TEST_F(CameraCullingTest, WithOcclusionEachShadowedLightQueriesItsCastersFromThe
     CameraCulling::CullForRegistry(*camera, plain);
     EXPECT_EQ(plain.shadowCasterRecords.size(), 2u);
     EXPECT_EQ(runtime.workspaces, 2);
+    for (const ShadowCasterCullRecord& record : plain.shadowCasterRecords)
+        EXPECT_EQ(record.visibleCasters[kCullingListStatic], (std::vector<int32_t>{receiver->GetSceneHandle()}));
 
     UnloadTestOcclusion(Set(), backend);
     GlobalManagerSlots::ClearManager(quality);

@@ -120,6 +120,33 @@ TEST(CameraQueryTest, ACameraFacingTheWallSeesOnlyItsOwnRoom)
         EXPECT_EQ(o, 3u) << "object " << o << " of room B was listed through the wall";
 }
 
+TEST(CameraQueryTest, ARolledViewSeesOnlyThroughTheDoorwaysOwnOutline)
+{
+    // Object 5 stands in room B where the doorway's screen rectangle reaches,
+    // but outside the doorway itself once the view is rolled by 45 degrees.
+    VisibilityDataDescription d = DescribeWallWithOpenings();
+    const float box[6] = {5.0f, 0.95f, 3.55f, 5.1f, 1.05f, 3.65f};
+    d.staticObjectIds.push_back(105);
+    d.objectBounds.insert(d.objectBounds.end(), box, box + 6);
+    d.tiles[0].cells[1].objects.push_back(5);
+    SceneQuery scene(d);
+    uint32_t gates[1] = {0};
+    SetPortalStates(*scene.workspace, gates);
+    const Vec3 eye = {1, 1, 2};
+    float view[16], rolled[16];
+    LookAlongX(eye, view);
+    std::memcpy(rolled, view, sizeof view);
+    const float s = 0.70710678f;
+    for (int k = 0; k < 4; ++k)
+        rolled[k] = (view[k] - view[4 + k]) * s, rolled[4 + k] = (view[k] + view[4 + k]) * s;
+    QueryCamera camera;
+    camera.Init();
+    camera.SetMatrices(rolled, eye, 0, 1);
+    ASSERT_EQ(RunCameraQuery(*scene.workspace, kQueryNearPlaneStart, *scene.result, camera, 0, -1, nullptr, 0, 1, 0),
+              0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+}
+
 TEST(CameraQueryTest, StatusesOfArgumentsDataAndBounds)
 {
     SceneQuery scene(DescribeWallWithOpenings());
@@ -217,6 +244,130 @@ TEST(CameraQueryTest, StatisticsCountFromOne)
     const int quads = sink.quads;
     ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryDrawFrustum | kQueryDrawRaysAndDepthGrid), 0);
     EXPECT_EQ(sink.quads, quads);
+}
+
+TEST(RaycastQueryTest, RaysListWhatTheirBeamsTouchInReachedCells)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    uint32_t gates[1] = {0};
+    SetPortalStates(*scene.workspace, gates);
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    // Through the doorway object 0, in the camera's room object 3; the walls
+    // keep the rest of room B out with the gate closed.
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+    std::vector<uint32_t> list = scene.Objects();
+    EXPECT_EQ(std::unique(list.begin(), list.end()) - list.begin(), std::ptrdiff_t(list.size()));
+    EXPECT_EQ(scene.groups->Size(), 2);
+    // No ray leaves the world: every depth stops short of the far plane, and
+    // the rays through the doorway reach farther than those at the wall.
+    const DepthGrid& grid = *static_cast<VisibilityBuffer*>(scene.Buffer())->grid;
+    const float doorway = grid.cells[RayGridIndex(32, 32)], wall = grid.cells[RayGridIndex(32, 2)];
+    EXPECT_GT(wall, 0.0f);
+    EXPECT_LT(doorway, 1.0f);
+    EXPECT_GT(doorway, wall);
+
+    // Opening the gate lets every ray into room B.
+    gates[0] = 1;
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    list = scene.SortedObjects();
+    EXPECT_TRUE(std::find(list.begin(), list.end(), 2u) != list.end());
+
+    EXPECT_EQ(scene.Run({-1, 1, 2}, kQueryNearPlaneStart | kQueryRaycast), 5);
+}
+
+TEST(RaycastQueryTest, RaysThroughAnOutsidePortalReachTheFarDepth)
+{
+    VisibilityDataDescription d = DescribeCellRow(2, 0, 0);
+    VisibilityPortalDescription out;
+    out.outside = true;
+    out.face = 1;
+    out.plane = d.tiles[0].cells[1].bounds[3];
+    out.rectangle[2] = 4, out.rectangle[3] = 4;
+    d.tiles[0].cells[1].portals.push_back(out);
+    SceneQuery scene(d);
+    ASSERT_EQ(ValidateVisibilityData(scene.Data()), DataStatus::Ok);
+    ASSERT_EQ(scene.Run({0.5f, 2, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    const DepthGrid& grid = *static_cast<VisibilityBuffer*>(scene.Buffer())->grid;
+    EXPECT_EQ(grid.cells[RayGridIndex(32, 32)], 1.0f);
+    // Without the outside portal the same ray stops at the last cell's end.
+    SceneQuery closed(DescribeCellRow(2, 0, 0));
+    ASSERT_EQ(closed.Run({0.5f, 2, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    const float stopped = static_cast<VisibilityBuffer*>(closed.Buffer())->grid->cells[RayGridIndex(32, 32)];
+    EXPECT_GT(stopped, 0.0f);
+    EXPECT_LT(stopped, 1.0f);
+}
+
+TEST(RaycastQueryTest, ObjectsBelowTheSmallestScreenAreaStayHidden)
+{
+    SceneQuery scene(DescribeWallWithOpenings());
+    QueryCamera camera;
+    camera.Init();
+    float clip[16];
+    LookAlongX({1, 1, 2}, clip);
+    camera.SetMatrices(clip, {1, 1, 2}, 0, 1);
+    QueryOverride override = {{1, 1, 2}, 0.0f, 0, 0};
+    const float large = 0.5f;
+    std::memcpy(&override.value, &large, 4);
+    ASSERT_EQ(RunCameraQuery(*scene.workspace, kQueryNearPlaneStart | kQueryRaycast, *scene.result, camera, 0, -1,
+                             &override, 0, 1, 0),
+              0);
+    EXPECT_TRUE(scene.Objects().empty());
+}
+
+// The two rooms baked as two tiles of one cell each, split at x = 4.
+VisibilityDataDescription DescribeRoomsAsTiles()
+{
+    VisibilityDataDescription d = DescribeWallWithOpenings();
+    VisibilityTileDescription rooms = d.tiles[0];
+    d.tileTree.codes = {0, 3, 3};
+    d.tileTree.splits = {4.0f, 0.0f, 0.0f};
+    d.nodeTiles = {-1, 0, 1};
+    d.tiles.clear();
+    for (uint32_t t = 0; t < 2; ++t)
+    {
+        VisibilityTileDescription tile;
+        VisibilityCellDescription cell = rooms.cells[t];
+        std::copy(cell.bounds, cell.bounds + 6, tile.bounds);
+        tile.cellTree.codes = {3};
+        tile.cellTree.leafEntries = {0};
+        tile.cellTree.leafWidth = 1;
+        for (VisibilityPortalDescription& portal : cell.portals)
+            portal.targetTile = 1 - t, portal.targetCell = 0;
+        tile.cells = {cell};
+        d.tiles.push_back(tile);
+    }
+    return d;
+}
+
+TEST(CameraQueryTest, RoomsBakedAsTwoTilesSeeEachOtherThroughTheirPortals)
+{
+    SceneQuery scene(DescribeRoomsAsTiles());
+    ASSERT_EQ(ValidateVisibilityData(scene.Data()), DataStatus::Ok);
+    const PointCell b = LocatePointCell(*scene.workspace, {6, 1, 2});
+    EXPECT_EQ(b.tileNode, 2);
+    EXPECT_EQ(b.cell, 0);
+    EXPECT_EQ(LocatePointCell(*scene.workspace, {1, 1, 2}).tileNode, 1);
+
+    CountingSink sink;
+    SetDebugSink(*scene.workspace, &sink);
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryReportStats), 0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_EQ(scene.groups->Size(), 2);
+    for (const auto& stat : sink.stats)
+        if (stat.first == "TILES_VISITED")
+            EXPECT_EQ(stat.second, 2);
+    SetDebugSink(*scene.workspace, nullptr);
+
+    uint32_t gates[1] = {0};
+    SetPortalStates(*scene.workspace, gates);
+    ASSERT_EQ(scene.Run({1, 1, 2}), 0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+    ASSERT_EQ(scene.Run({1, 1, 2}, kQueryNearPlaneStart | kQueryRaycast), 0);
+    EXPECT_EQ(scene.SortedObjects(), (std::vector<uint32_t>{0, 3}));
+    // Facing the wall beside the doorway (room A's object behind), room B's
+    // tile adds nothing.
+    ASSERT_EQ(scene.Run({3.0f, 1, 0.4f}), 0);
+    EXPECT_TRUE(scene.Objects().empty());
 }
 } // namespace
 
