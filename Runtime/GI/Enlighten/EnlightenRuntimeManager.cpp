@@ -94,6 +94,11 @@ void AddSortedUnique(std::vector<Hash128>& list, const Hash128& hash)
         list.insert(at, hash);
 }
 
+void EnlightenRuntimeManager::DrawGIDebugVisualisation()
+{
+    ::DrawGIDebugVisualisation();
+}
+
 bool EnlightenRuntimeManager::ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out)
 {
     return ::ComputeSkyboxAmbientProbe(dynamic_cast<Material*>(skyboxMaterial), out);

@@ -176,7 +176,14 @@ void GIDebugVisualisation::Draw()
         m_NextCycleTime = Now() + m_CycleInterval;
         SkipInstances(1);
     }
-    if (m_SelectedObject == 0 || Object::FindByInstanceID(m_SelectedObject) == nullptr)
+    Object* object = m_SelectedObject != 0 ? Object::FindByInstanceID(m_SelectedObject) : nullptr;
+    if (object == nullptr)
         return;
     RefreshTexture();
+    if (m_Texture == nullptr)
+        return;
+    const int filterMode = m_Texture->GetSettings().m_FilterMode;
+    m_Texture->SetFilterMode(m_FilterMode);
+    DrawGIDebugOverlay(object, m_Texture, m_TexType, 1.0f);
+    m_Texture->SetFilterMode(filterMode);
 }

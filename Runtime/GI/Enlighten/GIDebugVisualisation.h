@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class Object;
 class Texture2D;
 
 // The development view of one realtime GI texture of the system that a
@@ -70,3 +72,26 @@ GIDebugVisualisation* GetGIDebugVisualisation();
 void SetGIDebugVisualisation(GIDebugVisualisation* visualisation);
 // The camera's hook: draws the visualisation when it exists.
 void DrawGIDebugVisualisation();
+
+// The overlay's rectangles in pixels (origin bottom-left): the texture's
+// inside a one-pixel frame, 4 pixels from the corner. A positive scale fits
+// the texture's aspect into that share of the screen less 10 pixels; else
+// the texture keeps its size.
+struct GIDebugRects
+{
+    RectInt inner;
+    RectInt frame;
+};
+GIDebugRects ComputeGIDebugRects(int screenWidth, int screenHeight, int textureWidth, int textureHeight, float scale);
+// The texture pass's values for a texture kind: "_StaticUV1", the RGBM range
+// of "_Decode_HDR" (-1 for none) and "_ConvertToLinearSpace".
+struct GIDebugTextureSettings
+{
+    float staticUV1 = 0.0f;
+    float decode = -1.0f;
+    float convertToLinear = 0.0f;
+};
+GIDebugTextureSettings GetGIDebugTextureSettings(int kind, bool rgb9e5Supported, bool gammaSpace);
+// Draws the object's bounds, the framed texture and, for a positive scale,
+// the renderer's realtime UV layout; restores the viewport and matrices.
+void DrawGIDebugOverlay(Object* object, Texture2D* texture, int kind, float scale);

@@ -2,6 +2,9 @@
 // hangs 1 unit over a grey floor; the quad's script gives it its emission
 // and the solver's irradiance reaches the floor through its realtime
 // lightmap.
+#include <algorithm>
+#include <map>
+
 #include "Runtime/Rendering/Tests/PlayerPictureSupport.h"
 
 namespace PlayerPictures
@@ -17,7 +20,7 @@ class RealtimeGIPictureTest : public PlayerPictureTest
 // enough that the filtered texels near the centre stay within a level of
 // the centre's value), the quad's bottom face 1 x 1, black itself so that
 // nothing bounces back.
-std::string EmissiveQuadDescription(const char* script)
+std::string EmissiveQuadDescription(const char* script, const char* lampColour = "0 0 0")
 {
     return "product Picture\n"
            "assembly " +
@@ -26,7 +29,9 @@ std::string EmissiveQuadDescription(const char* script)
            "\n"
            "shader \"Sample/Lit Color\" lit\n"
            "material Floor \"Sample/Lit Color\" color 0.5 0.5 0.5 1\n"
-           "material Lamp \"Sample/Lit Color\" color 0 0 0 1\n"
+           "material Lamp \"Sample/Lit Color\" color " +
+           std::string(lampColour) +
+           " 1\n"
            "scene Assets/Scenes/Lamp.sorvi\n"
            "object \"Main Camera\" position 0 0.6 -3 rotation 11.30993 0 0 clear 2 msaa 0 components Camera\n"
            "object Floor position 0 -0.05 0 scale 4 0.1 4 mesh Cube material Floor components MeshFilter "
@@ -74,6 +79,41 @@ TEST_P(RealtimeGIPictureTest, TheEmissiveQuadLightsTheFloorUnderIt)
     const PictureColour edgeOn = ColourAt(lit, lit.width / 2, lit.height / 2 - 60);
     const PictureColour edgeOff = ColourAt(dark, dark.width / 2, dark.height / 2 - 60);
     EXPECT_LT(edgeOn[0] - edgeOff[0], on[0] - off[0]);
+}
+
+// The colour seen most often in the rectangle (x, y from the bottom-left).
+PictureColour CommonColour(const RGBImage& image, int x0, int y0, int width, int height)
+{
+    std::map<PictureColour, int> counts;
+    for (int y = y0; y < y0 + height; ++y)
+        for (int x = x0; x < x0 + width; ++x)
+            ++counts[ColourAt(image, x, y)];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// The debug view, cycling from the first GI instance (the lamp) with
+// albedo textures, covers the screen but a 4-pixel margin with the lamp's
+// albedo in a one-pixel orange frame.
+TEST_P(RealtimeGIPictureTest, TheDebugViewShowsTheLampsAlbedo)
+{
+    RGBImage image;
+    std::string log;
+    ASSERT_TRUE(
+        PlayDescription(EmissiveQuadDescription("EmissiveQuadDebugView", "0.25 0.5 0.75"), "gi-debug", image, &log));
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    std::filesystem::copy_file(m_Folder / "gi-debug.png", "/tmp/gi-debug.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    for (int x : {2, 3, 4, 5, 6, 233, 234, 235, 236, 237})
+    {
+        const PictureColour p = ColourAt(image, x, 100);
+        printf("x %d: %d %d %d\n", x, p[0], p[1], p[2]);
+    }
+    const PictureColour inside = CommonColour(image, 60, 60, 120, 120);
+    const int expected[3] = {64, 128, 191};
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(inside[c], expected[c], 4) << "channel " << c;
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, RealtimeGIPictureTest, ::testing::Values(PictureOutput::kHeadless),
