@@ -46,7 +46,9 @@ public:
     int32_t GetSelectedObject() const { return m_SelectedObject; }
     const Hash128& GetSelectedSystem() const { return m_SystemHash; }
     int32_t GetIndex() const { return m_Index; }
-    Texture2D* GetTexture() const { return m_Texture; }
+    // The debug texture while it exists (the player's shutdown may have
+    // destroyed it with every other object before the module's clean-up).
+    Texture2D* GetTexture() const;
     const Hash128& GetTextureKey() const { return m_TextureKey; }
 
 private:
@@ -58,7 +60,7 @@ private:
     int32_t m_TexType = 3;
     Hash128 m_SystemHash;
     Hash128 m_TextureKey;
-    Texture2D* m_Texture = nullptr;
+    int32_t m_TextureID = 0;
     int32_t m_FilterMode = 0;
     bool m_CycleMode = false;
     bool m_CyclePaused = false;

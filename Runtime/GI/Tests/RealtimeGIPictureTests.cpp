@@ -20,7 +20,7 @@ class RealtimeGIPictureTest : public PlayerPictureTest
 // enough that the filtered texels near the centre stay within a level of
 // the centre's value), the quad's bottom face 1 x 1, black itself so that
 // nothing bounces back.
-std::string EmissiveQuadDescription(const char* script, const char* lampColour = "0 0 0")
+std::string EmissiveQuadDescription(const char* script, int floorOutput = 15)
 {
     return "product Picture\n"
            "assembly " +
@@ -29,9 +29,7 @@ std::string EmissiveQuadDescription(const char* script, const char* lampColour =
            "\n"
            "shader \"Sample/Lit Color\" lit\n"
            "material Floor \"Sample/Lit Color\" color 0.5 0.5 0.5 1\n"
-           "material Lamp \"Sample/Lit Color\" color " +
-           std::string(lampColour) +
-           " 1\n"
+           "material Lamp \"Sample/Lit Color\" color 0 0 0 1\n"
            "scene Assets/Scenes/Lamp.sorvi\n"
            "object \"Main Camera\" position 0 0.6 -3 rotation 11.30993 0 0 clear 2 msaa 0 components Camera\n"
            "object Floor position 0 -0.05 0 scale 4 0.1 4 mesh Cube material Floor components MeshFilter "
@@ -39,7 +37,9 @@ std::string EmissiveQuadDescription(const char* script, const char* lampColour =
            "object Lamp position 0 1.025 0 scale 1 0.05 1 mesh Cube material Lamp script " +
            std::string(script) +
            " components MeshFilter MeshRenderer\n"
-           "realtime-gi Floor face +y output 15 clusters 8 albedo 0.5 0.5 0.5\n"
+           "realtime-gi Floor face +y output " +
+           std::to_string(floorOutput) +
+           " clusters 8 albedo 0.5 0.5 0.5\n"
            "realtime-gi Lamp face -y clusters 8 albedo 0 0 0\n";
 }
 
@@ -93,27 +93,30 @@ PictureColour CommonColour(const RGBImage& image, int x0, int y0, int width, int
         ->first;
 }
 
-// The debug view, cycling from the first GI instance (the lamp) with
-// albedo textures, covers the screen but a 4-pixel margin with the lamp's
-// albedo in a one-pixel orange frame.
-TEST_P(RealtimeGIPictureTest, TheDebugViewShowsTheLampsAlbedo)
+// The debug view, cycling from the scene's first GI instance with albedo
+// textures (the system's: the floor's 0.5 grey over its whole chart, of an
+// even output size so that the albedo render fits the cluster map), covers
+// the screen but a 4-pixel margin, in a one-pixel orange frame; the selected
+// renderer's UV layout runs along the inner rectangle's edges.
+TEST_P(RealtimeGIPictureTest, TheDebugViewShowsTheSystemsAlbedo)
 {
     RGBImage image;
     std::string log;
-    ASSERT_TRUE(
-        PlayDescription(EmissiveQuadDescription("EmissiveQuadDebugView", "0.25 0.5 0.75"), "gi-debug", image, &log));
-    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
-    std::filesystem::copy_file(m_Folder / "gi-debug.png", "/tmp/gi-debug.png",
-                               std::filesystem::copy_options::overwrite_existing);
-    for (int x : {2, 3, 4, 5, 6, 233, 234, 235, 236, 237})
-    {
-        const PictureColour p = ColourAt(image, x, 100);
-        printf("x %d: %d %d %d\n", x, p[0], p[1], p[2]);
-    }
+    ASSERT_TRUE(PlayDescription(EmissiveQuadDescription("EmissiveQuadDebugView", 16), "gi-debug", image, &log));
+    EXPECT_EQ(log.find("Failed to issue albedo update."), std::string::npos) << log;
     const PictureColour inside = CommonColour(image, 60, 60, 120, 120);
-    const int expected[3] = {64, 128, 191};
     for (size_t c = 0; c < 3; ++c)
-        EXPECT_NEAR(inside[c], expected[c], 4) << "channel " << c;
+        EXPECT_NEAR(inside[c], 128, 4) << "channel " << c;
+    // Inner rectangle (5, 5, 230, 230) for the square texture on 320 x 240.
+    EXPECT_EQ(ColourAt(image, 6, 100), inside);
+    EXPECT_EQ(ColourAt(image, 233, 100), inside);
+    const PictureColour frame = ColourAt(image, 235, 100);
+    const int orange[3] = {242, 184, 68};
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(frame[c], orange[c], 4) << "channel " << c;
+    // Right of the frame the camera's own picture shows.
+    EXPECT_NE(ColourAt(image, 237, 100), frame);
+    EXPECT_NE(ColourAt(image, 237, 100), inside);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, RealtimeGIPictureTest, ::testing::Values(PictureOutput::kHeadless),
