@@ -124,9 +124,14 @@ TEST_F(GIAlbedoGLChild, DISABLED_Scenario)
         }
         if (madePool)
             DestroyRenderTexturePool();
+        // Some assets go with the game objects: destroy those still there.
+        std::vector<int32_t> assetIDs;
+        for (Object* asset : assets)
+            assetIDs.push_back(asset->GetInstanceID());
         DestroyTestObjects(gameObjects);
-        for (auto it = assets.rbegin(); it != assets.rend(); ++it)
-            DestroyObjectInstance(*it);
+        for (auto it = assetIDs.rbegin(); it != assetIDs.rend(); ++it)
+            if (Object* asset = Object::FindByInstanceID(*it))
+                DestroyObjectInstance(asset);
         DestroySerializedFileRegistry();
         CreateSerializedFileRegistry();
         GlobalManagerSlots::ClearManager(mapper);
