@@ -5,15 +5,12 @@
 // the render is dilated and halved into 3 x 3 texels.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Runtime/GI/Enlighten/GIAlbedo.h"
 // The child-process runner, compiled into this program once, here.
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.cpp"
-#include "Runtime/Rendering/Camera/Tests/BlitCopyShader.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
@@ -22,11 +19,8 @@
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
-#include "Runtime/Rendering/Tests/ComposedSceneLoading.h"
-#include "Runtime/Rendering/Tests/GLChildDevice.h"
+#include "Runtime/Rendering/Tests/ComposedGLChildScene.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -77,27 +71,14 @@ class GIAlbedoGLChild : public CameraTest
 
 TEST_F(GIAlbedoGLChild, DISABLED_Scenario)
 {
-    const fs::path folder = fs::temp_directory_path() / ("sorvi-gi-albedo-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    std::vector<GameObject*> gameObjects;
-    std::vector<Object*> assets;
     {
-        GLChildDevice gl;
-        GfxDevice* gfx = gl.Get();
+        ComposedGLChildScene scene("Checker", kDescription);
+        GfxDevice* gfx = scene.Device();
         ASSERT_NE(gfx, nullptr);
-        DestroySerializedFileRegistry();
-        CreateSerializedFileRegistry();
-        ScriptMapper* mapper = Object::Produce<ScriptMapper>();
-        mapper->Reset();
-        GlobalManagerSlots::SetManager(kScriptMapperSlot, mapper);
-        Shader* copyShader = LoadBlitCopyShader();
-        mapper->AddShader(*copyShader);
-        const std::string complaint =
-            LoadComposedScene(kDescription, (folder / "Checker_Data").string(), gameObjects, assets);
-        ReportGLChildValue("complaint", complaint.empty() ? "none" : complaint);
+        ReportGLChildValue("complaint", scene.Complaint().empty() ? "none" : scene.Complaint());
         std::vector<GIRendererItem> items;
         for (const char* name : {"A", "B", "C", "D"})
-            for (GameObject* gameObject : gameObjects)
+            for (GameObject* gameObject : scene.GameObjects())
                 if (std::string(gameObject->GetName()) == name)
                     if (auto* renderer =
                             ObjectCast<MeshRenderer>(gameObject->FindComponentOfType(TypeOf<MeshRenderer>())))
@@ -113,7 +94,7 @@ TEST_F(GIAlbedoGLChild, DISABLED_Scenario)
         const bool madePool = GetTemporaryRenderTexturePool() == nullptr;
         if (madePool)
             CreateRenderTexturePool();
-        if (complaint.empty() && items.size() == 4)
+        if (scene.Complaint().empty() && items.size() == 4)
         {
             gfx->BeginFrame();
             std::vector<uint8_t> out(size_t(kOut * kOut * 4));
@@ -124,22 +105,8 @@ TEST_F(GIAlbedoGLChild, DISABLED_Scenario)
         }
         if (madePool)
             DestroyRenderTexturePool();
-        // Some assets go with the game objects: destroy those still there.
-        std::vector<int32_t> assetIDs;
-        for (Object* asset : assets)
-            assetIDs.push_back(asset->GetInstanceID());
-        DestroyTestObjects(gameObjects);
-        for (auto it = assetIDs.rbegin(); it != assetIDs.rend(); ++it)
-            if (Object* asset = Object::FindByInstanceID(*it))
-                DestroyObjectInstance(asset);
-        DestroySerializedFileRegistry();
-        CreateSerializedFileRegistry();
-        GlobalManagerSlots::ClearManager(mapper);
-        DestroyObjectInstance(mapper);
-        DestroyObjectInstance(copyShader);
     }
     SetGfxDeviceForThread(&device);
-    fs::remove_all(folder);
 }
 
 // Each output texel is the truncated mean of its 2 x 2 block of the render,
