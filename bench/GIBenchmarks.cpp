@@ -7,9 +7,11 @@
 // factors each, through the kit's system, against a plain sparse
 // matrix-vector loop over the same rows.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GILights.h"
 #include "Runtime/GI/Enlighten/Kit/CpuSystem.h"
 #include "Runtime/GI/Enlighten/Kit/GeoStream.h"
@@ -202,6 +204,83 @@ void SolverUpdatePlain(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kClusters);
 }
 
+// Six 64 x 64 faces of random float texels.
+constexpr int kFaceSize = 64;
+struct SkyFaces
+{
+    std::vector<float> texels[6];
+    GIFaceImage images[6];
+    SkyFaces()
+    {
+        Bench::Random random(5);
+        for (int face = 0; face < 6; ++face)
+        {
+            texels[face].resize(size_t(kFaceSize) * kFaceSize * 4);
+            for (float& value : texels[face])
+                value = random.Unit();
+            images[face] = GIFaceImage{texels[face].data(), true};
+        }
+    }
+};
+
+void SkyboxProjectionOurs(benchmark::State& state)
+{
+    SkyFaces faces;
+    for (auto _ : state)
+    {
+        SphericalHarmonicsL2 sh;
+        sh.Clear();
+        ProjectFacesToAmbientProbe(faces.images, kFaceSize, false, sh);
+        benchmark::DoNotOptimize(sh);
+    }
+}
+
+// The same weights and basis over the same texels in one triple loop.
+void SkyboxProjectionPlain(benchmark::State& state)
+{
+    SkyFaces faces;
+    constexpr int n = kFaceSize;
+    for (auto _ : state)
+    {
+        float coefficients[3][9] = {};
+        for (int face = 0; face < 6; ++face)
+        {
+            const float(*axes)[3] = kGIEnvironmentFaceAxes[face];
+            double sums[3][9] = {}, weight = 0.0;
+            const float* texel = faces.texels[face].data();
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i, texel += 4)
+                {
+                    const float u = float(2 * i + 1) / float(n) - 1.0f, v = float(2 * j + 1) / float(n) - 1.0f;
+                    const float w = 4.0f / std::pow(1.0f + u * u + v * v, 1.5f);
+                    float d[3];
+                    for (int a = 0; a < 3; ++a)
+                        d[a] = -axes[2][a] + axes[0][a] * u + axes[1][a] * v;
+                    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                    const float x = d[0] / length, y = d[1] / length, z = d[2] / length;
+                    const float basis[9] = {0.2820948f,
+                                            -0.4886025f * y,
+                                            0.4886025f * z,
+                                            -0.4886025f * x,
+                                            1.0925485f * x * y,
+                                            -1.0925485f * y * z,
+                                            0.9461747f * (z * z - 1.0f / 3.0f),
+                                            -1.0925485f * x * z,
+                                            0.5462742f * (x * x - y * y)};
+                    for (int c = 0; c < 3; ++c)
+                        for (int k = 0; k < 9; ++k)
+                            sums[c][k] += double(texel[c] * w * basis[k]);
+                    weight += w;
+                }
+            const double scale = 4.0 * 3.14159265358979323846 / weight / 6.0;
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 9; ++k)
+                    coefficients[c][k] += float(sums[c][k] * scale);
+        }
+        benchmark::DoNotOptimize(coefficients);
+    }
+}
+
 const bool s_Registered = []
 {
     const std::string frame = "GI unchanged frame: 64 systems, 32 lights";
@@ -210,6 +289,9 @@ const bool s_Registered = []
     const std::string solve = "GI solver update: 4,096 clusters, 32 form factors each";
     Bench::Register(solve, Bench::kOurs, &SolverUpdateOurs);
     Bench::Register(solve, "plain sparse matrix-vector loop", &SolverUpdatePlain, "<= 1.3");
+    const std::string sky = "ComputeSkyboxAmbientProbe projection: six 64x64 faces";
+    Bench::Register(sky, Bench::kOurs, &SkyboxProjectionOurs);
+    Bench::Register(sky, "plain triple loop of the same weights and basis", &SkyboxProjectionPlain, "<= 1.2");
     return true;
 }();
 } // namespace

@@ -222,6 +222,11 @@ const BuiltinNamedShader kBuiltinGUIShaders[3] = {{"Hidden/Internal-GUITextureBl
                                                   {"Hidden/Internal-GUITextureClip", kGUIClipShaderLocalID},
                                                   {"Hidden/Internal-GUITextureClipText", kGUIClipTextShaderLocalID}};
 
+const BuiltinNamedShader kBuiltinGIDebugShaders[3] = {
+    {"Hidden/GIDebug/TextureUV", kFirstGIDebugShaderLocalID},
+    {"Hidden/GIDebug/UV1sAsPositions", kFirstGIDebugShaderLocalID + 1},
+    {"Unlit/Color", kFirstGIDebugShaderLocalID + 2}};
+
 const BuiltinNamedShader kBuiltinUIShaders[2] = {{"UI/Default", kUIDefaultShaderLocalID},
                                                  {"UI/DefaultETC1", kUIDefaultETC1ShaderLocalID}};
 
@@ -240,6 +245,10 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     AddShaderObject(writer, WithD3DPrograms(WithVulkanPrograms(MakeErrorShaderText())), kBuiltinErrorShaderLocalID);
     AddShaderObject(writer, WithD3DPrograms(WithVulkanPrograms(MakeBlitCopyShaderText())), kBlitCopyLocalID);
     AddShaderObject(writer, WithVulkanPrograms(MakeVideoDecodeShaderText()), kVideoDecodeShaderLocalID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeGIDebugShaderText(false)), kBuiltinGIDebugShaders[0].localID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeGIDebugShaderText(true)), kBuiltinGIDebugShaders[1].localID);
+    AddShaderObject(writer, WithVulkanPrograms(MakeUnlitColorShaderText("Unlit/Color")),
+                    kBuiltinGIDebugShaders[2].localID);
     AddShaderObject(writer, WithVulkanPrograms(MakeGUITextureShaderText()), kGUITextureShaderLocalID);
     AddBuiltinGUIShaders(writer);
     for (const BuiltinNamedShader& named : kBuiltinUIShaders)

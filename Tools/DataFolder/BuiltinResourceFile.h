@@ -83,6 +83,10 @@ extern const BuiltinNamedShader kBuiltinUIShaders[2];
 // The video decode shader "Hidden/VideoDecode", after them.
 constexpr int64_t kVideoDecodeShaderLocalID = kUIDefaultShaderLocalID + 2;
 constexpr const char* kVideoDecodeShaderName = "Hidden/VideoDecode";
+// The realtime GI debug view's shaders after it: "Hidden/GIDebug/TextureUV",
+// "Hidden/GIDebug/UV1sAsPositions" and "Unlit/Color".
+constexpr int64_t kFirstGIDebugShaderLocalID = kVideoDecodeShaderLocalID + 1;
+extern const BuiltinNamedShader kBuiltinGIDebugShaders[3];
 constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 constexpr const char* kPrePassLightingShaderName = "Hidden/Internal-PrePassLighting";
 constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";

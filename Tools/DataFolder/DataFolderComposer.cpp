@@ -1939,6 +1939,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
     addStandIns(std::begin(kBuiltinNamedShaders), std::end(kBuiltinNamedShaders));
     addStandIns(std::begin(kBuiltinGUIShaders), std::end(kBuiltinGUIShaders));
     addStandIns(std::begin(kBuiltinUIShaders), std::end(kBuiltinUIShaders));
+    addStandIns(std::begin(kBuiltinGIDebugShaders), std::end(kBuiltinGIDebugShaders));
     // The level managers are not stored here: each scene makes its own.
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {

@@ -1177,3 +1177,62 @@ ShaderText MakeVideoDecodeShaderText()
     text.subShaders.push_back(subShader);
     return text;
 }
+
+namespace
+{
+// The debug view's texture pass: "_MainTex" at the quad's coordinate, RGBM
+// decoded by the range in "_Decode_HDR".x when that is positive, made linear
+// when "_ConvertToLinearSpace" is set.
+std::string GIDebugTextureProgram()
+{
+    return Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kTransform +
+                       "void main() {\n"
+                       "    uv = in_TEXCOORD0.xy;\n"
+                       "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                       "}\n",
+                   "uniform sampler2D _MainTex;\nuniform vec4 _Decode_HDR;\nuniform float _ConvertToLinearSpace;\n"
+                   "in vec2 uv;\nout vec4 fragColor;\n"
+                   "void main() {\n"
+                   "    vec4 c = texture(_MainTex, uv);\n"
+                   "    vec3 rgb = _Decode_HDR.x > 0.0 ? c.rgb * (c.a * _Decode_HDR.x) : c.rgb;\n"
+                   "    if (_ConvertToLinearSpace > 0.0)\n"
+                   "        rgb = pow(max(rgb, vec3(0.0)), vec3(2.2));\n"
+                   "    fragColor = vec4(rgb, 1.0);\n"
+                   "}\n");
+}
+
+// The debug view's UV layout: the mesh laid out in its static (second set,
+// "_StaticUV1" set) or realtime (third set) lightmap space, in "_Color".
+std::string GIDebugUVLayoutProgram()
+{
+    return Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD1;\nin vec4 in_TEXCOORD2;\n"
+                               "uniform float _StaticUV1;\nuniform vec4 sorvi_LightmapST;\n"
+                               "uniform vec4 sorvi_DynamicLightmapST;\n") +
+                       kTransform +
+                       "void main() {\n"
+                       "    vec2 uv = _StaticUV1 > 0.0\n"
+                       "        ? in_TEXCOORD1.xy * sorvi_LightmapST.xy + sorvi_LightmapST.zw\n"
+                       "        : in_TEXCOORD2.xy * sorvi_DynamicLightmapST.xy + sorvi_DynamicLightmapST.zw;\n"
+                       "    gl_Position = WorldToClip(ObjectToWorld(vec4(uv, 0.0, 1.0)));\n"
+                       "}\n",
+                   "uniform vec4 _Color;\nout vec4 fragColor;\nvoid main() { fragColor = _Color; }\n");
+}
+} // namespace
+
+ShaderText MakeGIDebugShaderText(bool uvLayout)
+{
+    ShaderText text;
+    text.name = uvLayout ? "Hidden/GIDebug/UV1sAsPositions" : "Hidden/GIDebug/TextureUV";
+    if (uvLayout)
+        text.properties = {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1)};
+    else
+        text.properties = {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")};
+    ShaderSubShaderText subShader;
+    ShaderPassText pass = OnePass(uvLayout ? GIDebugUVLayoutProgram() : GIDebugTextureProgram(), kCompareAlways, false,
+                                  kCullOff, uvLayout ? 0u : kPositionChannel | kTexCoord0Channel);
+    if (uvLayout)
+        pass.stages[kShaderStageVertex].front().channels = {{0, 0}, {4, 4}, {5, 5}};
+    subShader.passes.push_back(pass);
+    text.subShaders.push_back(subShader);
+    return text;
+}

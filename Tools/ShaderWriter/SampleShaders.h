@@ -132,3 +132,11 @@ ShaderText MakeBillboardTreeShaderText(const char* name);
 // zone) and "globalTexcoord" (0..1 over the texture), may sample
 // "_SelfTexture2D" and the named colour "_Color", and writes "fragColor".
 ShaderText MakeCustomRenderTextureShaderText(const char* name, const char* fragmentBody);
+
+// The realtime GI debug view's shaders, one pass each, depth always passing
+// and not written, no culling: "Hidden/GIDebug/TextureUV" shows "_MainTex"
+// over the quad (RGBM decoded by "_Decode_HDR".x when positive, made linear
+// by "_ConvertToLinearSpace"); "Hidden/GIDebug/UV1sAsPositions" (uvLayout)
+// places the mesh at its second ("_StaticUV1" set) or third texture
+// coordinate through the lightmap scale-offsets, in "_Color".
+ShaderText MakeGIDebugShaderText(bool uvLayout);

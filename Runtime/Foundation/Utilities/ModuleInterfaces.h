@@ -69,6 +69,8 @@ public:
     // Zeroes the output and projects the skybox material (a Material) onto
     // harmonics; false when it could not be rendered.
     virtual bool ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out) = 0;
+    // The camera's end-of-render step: the GI debug view over its picture.
+    virtual void DrawGIDebugVisualisation() = 0;
 };
 
 // What the terrain physics module offers terrain code that does not depend

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
 #include "Runtime/GI/Enlighten/GIAlbedo.h"
+#include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -92,6 +93,11 @@ void AddSortedUnique(std::vector<Hash128>& list, const Hash128& hash)
     auto at = std::lower_bound(list.begin(), list.end(), hash, Hash128Compare());
     if (at == list.end() || *at != hash)
         list.insert(at, hash);
+}
+
+void EnlightenRuntimeManager::DrawGIDebugVisualisation()
+{
+    ::DrawGIDebugVisualisation();
 }
 
 bool EnlightenRuntimeManager::ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out)
@@ -372,13 +378,17 @@ void EnlightenRuntimeManager::Update()
     {
         auto system = m_Systems.find(inputHash);
         RadiosityData* data = m_Store.FindRadiosityData(RadiosityHashOf(inputHash));
-        if (system == m_Systems.end() || !data || !data->emissiveBuffer)
+        if (data && (!data->albedoBuffer || !data->emissiveBuffer || !data->dynamicMaterialWorkspace))
+            data->CreateRuntimeBuffers();
+        if (system == m_Systems.end() || !data || !data->albedoBuffer || !data->emissiveBuffer ||
+            !data->dynamicMaterialWorkspace || !data->materialData ||
+            !Enlighten::UpdateAlbedoBuffer(data->dynamicMaterialWorkspace, data->materialData, data->albedoBuffer) ||
+            !Enlighten::UpdateEmissiveBuffer(data->dynamicMaterialWorkspace, data->materialData, data->emissiveBuffer))
         {
             ErrorString("Failed to issue albedo update.");
             continue;
         }
-        if (data->albedoBuffer)
-            system->second->SetAlbedoBuffer(data->albedoBuffer);
+        system->second->SetAlbedoBuffer(data->albedoBuffer);
         system->second->SetEmissiveBuffer(data->emissiveBuffer);
     }
     if (!m_AlbedoUpdateSystems.empty())

@@ -67,6 +67,7 @@ public:
     const std::vector<Hash128>& GetInputRefreshSystems() const { return m_InputRefreshSystems; }
     const std::vector<Hash128>& GetAlbedoUpdateSystems() const { return m_AlbedoUpdateSystems; }
     bool ComputeSkyboxAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& out) override;
+    void DrawGIDebugVisualisation() override;
 
     // The frame step of the realtime-GI loop phase.
     void Update();

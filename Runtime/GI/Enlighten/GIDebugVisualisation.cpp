@@ -63,12 +63,17 @@ std::vector<GIDebugVisualisation::Instance> GIDebugVisualisation::BuildInstanceL
     return list;
 }
 
+Texture2D* GIDebugVisualisation::GetTexture() const
+{
+    return m_TextureID != 0 ? dynamic_cast<Texture2D*>(Object::FindByInstanceID(m_TextureID)) : nullptr;
+}
+
 void GIDebugVisualisation::DropTexture()
 {
     m_TextureKey = Hash128();
-    if (m_Texture)
-        DestroyObjectInstance(m_Texture);
-    m_Texture = nullptr;
+    if (Texture2D* texture = GetTexture())
+        DestroyObjectInstance(texture);
+    m_TextureID = 0;
 }
 
 void GIDebugVisualisation::Select(const std::vector<Instance>& list)
@@ -161,9 +166,10 @@ void GIDebugVisualisation::RefreshTexture()
     if (key == m_TextureKey)
         return;
     DropTexture();
-    m_Texture = m_TexType == 3 && manager->GetOutputFormatInUse() == 22
-                    ? manager->CreateIrradianceDebugTextureRGB9e5(m_SystemHash)
-                    : manager->CreateDebugTexture(m_SystemHash, m_TexType);
+    Texture2D* texture = m_TexType == 3 && manager->GetOutputFormatInUse() == 22
+                             ? manager->CreateIrradianceDebugTextureRGB9e5(m_SystemHash)
+                             : manager->CreateDebugTexture(m_SystemHash, m_TexType);
+    m_TextureID = texture != nullptr ? texture->GetInstanceID() : 0;
     m_TextureKey = key;
 }
 
@@ -176,7 +182,15 @@ void GIDebugVisualisation::Draw()
         m_NextCycleTime = Now() + m_CycleInterval;
         SkipInstances(1);
     }
-    if (m_SelectedObject == 0 || Object::FindByInstanceID(m_SelectedObject) == nullptr)
+    Object* object = m_SelectedObject != 0 ? Object::FindByInstanceID(m_SelectedObject) : nullptr;
+    if (object == nullptr)
         return;
     RefreshTexture();
+    Texture2D* texture = GetTexture();
+    if (texture == nullptr)
+        return;
+    const int filterMode = texture->GetSettings().m_FilterMode;
+    texture->SetFilterMode(m_FilterMode);
+    DrawGIDebugOverlay(object, texture, m_TexType, 1.0f);
+    texture->SetFilterMode(filterMode);
 }

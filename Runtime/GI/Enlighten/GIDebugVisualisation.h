@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class Object;
 class Texture2D;
 
 // The development view of one realtime GI texture of the system that a
@@ -44,7 +46,9 @@ public:
     int32_t GetSelectedObject() const { return m_SelectedObject; }
     const Hash128& GetSelectedSystem() const { return m_SystemHash; }
     int32_t GetIndex() const { return m_Index; }
-    Texture2D* GetTexture() const { return m_Texture; }
+    // The debug texture while it exists (the player's shutdown may have
+    // destroyed it with every other object before the module's clean-up).
+    Texture2D* GetTexture() const;
     const Hash128& GetTextureKey() const { return m_TextureKey; }
 
 private:
@@ -56,7 +60,7 @@ private:
     int32_t m_TexType = 3;
     Hash128 m_SystemHash;
     Hash128 m_TextureKey;
-    Texture2D* m_Texture = nullptr;
+    int32_t m_TextureID = 0;
     int32_t m_FilterMode = 0;
     bool m_CycleMode = false;
     bool m_CyclePaused = false;
@@ -70,3 +74,26 @@ GIDebugVisualisation* GetGIDebugVisualisation();
 void SetGIDebugVisualisation(GIDebugVisualisation* visualisation);
 // The camera's hook: draws the visualisation when it exists.
 void DrawGIDebugVisualisation();
+
+// The overlay's rectangles in pixels (origin bottom-left): the texture's
+// inside a one-pixel frame, 4 pixels from the corner. A positive scale fits
+// the texture's aspect into that share of the screen less 10 pixels; else
+// the texture keeps its size.
+struct GIDebugRects
+{
+    RectInt inner;
+    RectInt frame;
+};
+GIDebugRects ComputeGIDebugRects(int screenWidth, int screenHeight, int textureWidth, int textureHeight, float scale);
+// The texture pass's values for a texture kind: "_StaticUV1", the RGBM range
+// of "_Decode_HDR" (-1 for none) and "_ConvertToLinearSpace".
+struct GIDebugTextureSettings
+{
+    float staticUV1 = 0.0f;
+    float decode = -1.0f;
+    float convertToLinear = 0.0f;
+};
+GIDebugTextureSettings GetGIDebugTextureSettings(int kind, bool rgb9e5Supported, bool gammaSpace);
+// Draws the object's bounds, the framed texture and, for a positive scale,
+// the renderer's realtime UV layout; restores the viewport and matrices.
+void DrawGIDebugOverlay(Object* object, Texture2D* texture, int kind, float scale);

@@ -729,3 +729,58 @@ TEST_F(GISceneFixture, CycleModeKeepsItsIndexAndStoppingDropsTheTexture)
     EXPECT_EQ(view.GetTextureKey(), Hash128());
 }
 } // namespace
+
+// The overlay's rectangles: a positive scale fits the texture's aspect into
+// the screen less 10 pixels (the tighter side wins); otherwise the texture
+// keeps its size. The frame is one pixel around the inner rectangle.
+TEST(GIDebugOverlay, RectanglesFitTheTextureToTheScreen)
+{
+    struct Case
+    {
+        int screenW, screenH, texW, texH;
+        float scale;
+        int w, h;
+    } cases[] = {
+        {320, 240, 30, 30, 1.0f, 230, 230}, // height-bound square
+        {320, 240, 64, 16, 1.0f, 308, 77},  // width-bound wide texture: h = 310 * 16 / 64
+        {320, 240, 16, 32, 0.5f, 57, 115},  // half the screen's height
+        {320, 240, 17, 9, 0.0f, 17, 9},     // no scale: the texture's size
+        {320, 240, 17, 9, -1.0f, 17, 9},
+    };
+    for (const Case& c : cases)
+    {
+        const GIDebugRects rects = ComputeGIDebugRects(c.screenW, c.screenH, c.texW, c.texH, c.scale);
+        EXPECT_EQ(rects.inner.x, 5);
+        EXPECT_EQ(rects.inner.y, 5);
+        EXPECT_EQ(rects.inner.width, c.w) << c.texW << "x" << c.texH << " at " << c.scale;
+        EXPECT_EQ(rects.inner.height, c.h) << c.texW << "x" << c.texH << " at " << c.scale;
+        EXPECT_EQ(rects.frame.x, 4);
+        EXPECT_EQ(rects.frame.y, 4);
+        EXPECT_EQ(rects.frame.width, c.w + 2);
+        EXPECT_EQ(rects.frame.height, c.h + 2);
+    }
+}
+
+// The texture pass per kind: RGBM ranges for emission (97), baked maps (5)
+// and irradiance without RGB9e5 (5); static UVs for the baked kinds; linear
+// conversion of emission and irradiance in gamma space only.
+TEST(GIDebugOverlay, TextureSettingsFollowTheKind)
+{
+    struct Case
+    {
+        int kind;
+        bool rgb9e5, gamma;
+        float staticUV1, decode, linear;
+    } cases[] = {
+        {0, true, true, 0, -1, 0}, {1, true, true, 0, -1, 0}, {2, true, true, 0, 97, 1},  {2, true, false, 0, 97, 0},
+        {3, true, true, 0, -1, 1}, {3, false, true, 0, 5, 1}, {3, false, false, 0, 5, 0}, {4, false, true, 0, -1, 0},
+        {5, true, true, 1, 5, 0},  {6, true, true, 1, -1, 0}, {7, true, true, 0, -1, 0},  {8, true, true, 1, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const GIDebugTextureSettings s = GetGIDebugTextureSettings(c.kind, c.rgb9e5, c.gamma);
+        EXPECT_EQ(s.staticUV1, c.staticUV1) << "kind " << c.kind;
+        EXPECT_EQ(s.decode, c.decode) << "kind " << c.kind << " rgb9e5 " << c.rgb9e5;
+        EXPECT_EQ(s.convertToLinear, c.linear) << "kind " << c.kind << " gamma " << c.gamma;
+    }
+}

@@ -169,4 +169,46 @@ TEST(GIAlbedoBufferTest, EachClusterAveragesItsOpaqueTexels)
     const Enlighten::InputTexture empty{nullptr, 0, 0, 0};
     EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(&workspace, &materials, empty, 1, buffer));
 }
+// Between renders the dynamic material's clusters take its current colour
+// and untextured albedo clusters their material's albedo; the rest keep what
+// the texture gave. Buffers of another cluster count are refused.
+TEST(GIAlbedoBufferTest, UpdatesRefreshDynamicEmissionAndUntexturedAlbedoOnly)
+{
+    Enlighten::Material materialList[2] = {};
+    materialList[1].albedo[0] = 0.25f;
+    uint32_t clusterMaterials[3] = {0, 1, 1};
+    Enlighten::ClusterAlbedoWorkspaceMaterialData materials;
+    materials.clusterCount = 3;
+    materials.materialCount = 2;
+    materials.materials = materialList;
+    materials.clusterMaterials = clusterMaterials;
+    struct
+    {
+        uint32_t materialCount = 2;
+        Enlighten::DynamicMaterialWorkspace::Entry entries[2] = {{1, {2.0f, 3.0f, 4.0f}}, {0, {9, 9, 9}}};
+    } workspaceStorage;
+    auto* workspace = reinterpret_cast<Enlighten::DynamicMaterialWorkspace*>(&workspaceStorage);
+    struct
+    {
+        uint32_t clusterCount = 3;
+        float values[3][4] = {{0, 0, 0, 0}, {0.7f, 0.7f, 0.7f, 1.0f}, {0.1f, 0.1f, 0.1f, 0.0f}};
+    } emissive, albedo;
+    auto* emissiveBuffer = reinterpret_cast<Enlighten::EmissiveBuffer*>(&emissive);
+    auto* albedoBuffer = reinterpret_cast<Enlighten::AlbedoBuffer*>(&albedo);
+    ASSERT_TRUE(Enlighten::UpdateEmissiveBuffer(workspace, &materials, emissiveBuffer));
+    const float dynamicColour[4] = {2.0f, 3.0f, 4.0f, 1.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(emissive.values[0][i], dynamicColour[i]);
+    EXPECT_EQ(emissive.values[1][0], 0.7f);
+    EXPECT_EQ(emissive.values[2][0], 0.1f);
+    ASSERT_TRUE(Enlighten::UpdateAlbedoBuffer(workspace, &materials, albedoBuffer));
+    EXPECT_EQ(albedo.values[0][0], 0.0f); // material 0's albedo, untextured
+    EXPECT_EQ(albedo.values[1][0], 0.7f); // textured: kept
+    EXPECT_EQ(albedo.values[2][0], 0.25f);
+    EXPECT_EQ(albedo.values[2][3], 0.0f);
+
+    emissive.clusterCount = 2;
+    EXPECT_FALSE(Enlighten::UpdateEmissiveBuffer(workspace, &materials, emissiveBuffer));
+    EXPECT_FALSE(Enlighten::UpdateAlbedoBuffer(nullptr, &materials, albedoBuffer));
+}
 } // namespace

@@ -2,6 +2,9 @@
 // hangs 1 unit over a grey floor; the quad's script gives it its emission
 // and the solver's irradiance reaches the floor through its realtime
 // lightmap.
+#include <algorithm>
+#include <map>
+
 #include "Runtime/Rendering/Tests/PlayerPictureSupport.h"
 
 namespace PlayerPictures
@@ -17,7 +20,7 @@ class RealtimeGIPictureTest : public PlayerPictureTest
 // enough that the filtered texels near the centre stay within a level of
 // the centre's value), the quad's bottom face 1 x 1, black itself so that
 // nothing bounces back.
-std::string EmissiveQuadDescription(const char* script)
+std::string EmissiveQuadDescription(const char* script, int floorOutput = 15)
 {
     return "product Picture\n"
            "assembly " +
@@ -34,7 +37,9 @@ std::string EmissiveQuadDescription(const char* script)
            "object Lamp position 0 1.025 0 scale 1 0.05 1 mesh Cube material Lamp script " +
            std::string(script) +
            " components MeshFilter MeshRenderer\n"
-           "realtime-gi Floor face +y output 15 clusters 8 albedo 0.5 0.5 0.5\n"
+           "realtime-gi Floor face +y output " +
+           std::to_string(floorOutput) +
+           " clusters 8 albedo 0.5 0.5 0.5\n"
            "realtime-gi Lamp face -y clusters 8 albedo 0 0 0\n";
 }
 
@@ -74,6 +79,44 @@ TEST_P(RealtimeGIPictureTest, TheEmissiveQuadLightsTheFloorUnderIt)
     const PictureColour edgeOn = ColourAt(lit, lit.width / 2, lit.height / 2 - 60);
     const PictureColour edgeOff = ColourAt(dark, dark.width / 2, dark.height / 2 - 60);
     EXPECT_LT(edgeOn[0] - edgeOff[0], on[0] - off[0]);
+}
+
+// The colour seen most often in the rectangle (x, y from the bottom-left).
+PictureColour CommonColour(const RGBImage& image, int x0, int y0, int width, int height)
+{
+    std::map<PictureColour, int> counts;
+    for (int y = y0; y < y0 + height; ++y)
+        for (int x = x0; x < x0 + width; ++x)
+            ++counts[ColourAt(image, x, y)];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// The debug view, cycling from the scene's first GI instance with albedo
+// textures (the system's: the floor's 0.5 grey over its whole chart, of an
+// even output size so that the albedo render fits the cluster map), covers
+// the screen but a 4-pixel margin, in a one-pixel orange frame; the selected
+// renderer's UV layout runs along the inner rectangle's edges.
+TEST_P(RealtimeGIPictureTest, TheDebugViewShowsTheSystemsAlbedo)
+{
+    RGBImage image;
+    std::string log;
+    ASSERT_TRUE(PlayDescription(EmissiveQuadDescription("EmissiveQuadDebugView", 16), "gi-debug", image, &log));
+    EXPECT_EQ(log.find("Failed to issue albedo update."), std::string::npos) << log;
+    const PictureColour inside = CommonColour(image, 60, 60, 120, 120);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(inside[c], 128, 4) << "channel " << c;
+    // Inner rectangle (5, 5, 230, 230) for the square texture on 320 x 240.
+    EXPECT_EQ(ColourAt(image, 6, 100), inside);
+    EXPECT_EQ(ColourAt(image, 233, 100), inside);
+    const PictureColour frame = ColourAt(image, 235, 100);
+    const int orange[3] = {242, 184, 68};
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(frame[c], orange[c], 4) << "channel " << c;
+    // Right of the frame the camera's own picture shows.
+    EXPECT_NE(ColourAt(image, 237, 100), frame);
+    EXPECT_NE(ColourAt(image, 237, 100), inside);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, RealtimeGIPictureTest, ::testing::Values(PictureOutput::kHeadless),

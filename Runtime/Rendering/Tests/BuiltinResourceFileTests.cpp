@@ -94,6 +94,7 @@ TEST_F(BuiltinResourceFileTest, TheTableFindsWhatTheComposerWrites)
     // The shaders found by name sit at their own ids of the same file.
     std::vector<BuiltinNamedShader> shaders(std::begin(kBuiltinNamedShaders), std::end(kBuiltinNamedShaders));
     shaders.insert(shaders.end(), std::begin(kBuiltinGUIShaders), std::end(kBuiltinGUIShaders));
+    shaders.insert(shaders.end(), std::begin(kBuiltinGIDebugShaders), std::end(kBuiltinGIDebugShaders));
     for (const BuiltinNamedShader& named : shaders)
     {
         const int32_t id = GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(

@@ -18,11 +18,9 @@
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
-#include "Runtime/Rendering/Tests/ComposedSceneLoading.h"
+#include "Runtime/Rendering/Tests/ComposedGLChildScene.h"
 #include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -85,25 +83,11 @@ class CubemapGLChild : public CameraTest
 
 TEST_F(CubemapGLChild, DISABLED_Scenario)
 {
-    const fs::path folder = fs::temp_directory_path() / ("sorvi-cubemap-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    std::vector<GameObject*> gameObjects;
-    std::vector<Object*> assets;
     {
-        GLChildDevice gl;
-        GfxDevice* gfx = gl.Get();
+        ComposedGLChildScene scene("Cubemap", kDescription);
+        GfxDevice* gfx = scene.Device();
         ASSERT_NE(gfx, nullptr);
-        DestroySerializedFileRegistry();
-        CreateSerializedFileRegistry();
-        // The copy into a cube render texture's faces goes through the
-        // built-in copy shader.
-        ScriptMapper* mapper = Object::Produce<ScriptMapper>();
-        mapper->Reset();
-        GlobalManagerSlots::SetManager(kScriptMapperSlot, mapper);
-        Shader* copyShader = LoadBlitCopyShader();
-        mapper->AddShader(*copyShader);
-        const std::string complaint =
-            LoadComposedScene(kDescription, (folder / "Cubemap_Data").string(), gameObjects, assets);
+        const std::string& complaint = scene.Complaint();
         ReportGLChildValue("complaint", complaint.empty() ? "none" : complaint);
         const std::vector<Camera*> cameras = GetCameraRegistry()->GetAllCameras();
         ReportGLChildValue("cameras", (long long)cameras.size());
@@ -141,17 +125,8 @@ TEST_F(CubemapGLChild, DISABLED_Scenario)
             DestroyObjectInstance(cubemap);
             DestroyObjectInstance(cube);
         }
-        DestroyTestObjects(gameObjects);
-        for (auto it = assets.rbegin(); it != assets.rend(); ++it)
-            DestroyObjectInstance(*it);
-        DestroySerializedFileRegistry();
-        CreateSerializedFileRegistry();
-        GlobalManagerSlots::ClearManager(mapper);
-        DestroyObjectInstance(mapper);
-        DestroyObjectInstance(copyShader);
     }
     SetGfxDeviceForThread(&device);
-    fs::remove_all(folder);
 }
 
 // The texel OpenGL samples for a direction: the major axis picks the face,

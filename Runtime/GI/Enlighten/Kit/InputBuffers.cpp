@@ -186,6 +186,47 @@ bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspa
     }
     return true;
 }
+namespace
+{
+bool BuffersAgree(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                  const ClusterBuffer* buffer)
+{
+    return workspace && materials && buffer && buffer->clusterCount == materials->clusterCount &&
+           workspace->materialCount == materials->materialCount;
+}
+} // namespace
+
+bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace* workspace,
+                          const ClusterAlbedoWorkspaceMaterialData* materials, EmissiveBuffer* buffer)
+{
+    if (!BuffersAgree(workspace, materials, buffer))
+        return false;
+    for (uint32_t c = 0; c < buffer->clusterCount; ++c)
+    {
+        const uint32_t material = materials->clusterMaterials[c];
+        if (material >= workspace->materialCount || !workspace->entries[material].dynamic)
+            continue;
+        std::memcpy(buffer->values[c], workspace->entries[material].colour, 3 * sizeof(float));
+        buffer->values[c][3] = 1.0f;
+    }
+    return true;
+}
+
+bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                        AlbedoBuffer* buffer)
+{
+    if (!BuffersAgree(workspace, materials, buffer))
+        return false;
+    for (uint32_t c = 0; c < buffer->clusterCount; ++c)
+    {
+        const uint32_t material = materials->clusterMaterials[c];
+        if (buffer->values[c][3] != 0.0f || material >= materials->materialCount)
+            continue;
+        std::memcpy(buffer->values[c], materials->materials[material].albedo, 3 * sizeof(float));
+    }
+    return true;
+}
+
 void GetClusterTexelRun(uint32_t cluster, uint32_t clusterCount, uint64_t texelCount, uint64_t& first, uint64_t& count)
 {
     first = uint64_t(cluster) * texelCount / clusterCount;

@@ -92,6 +92,15 @@ bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspa
 bool InitialiseAlbedoBufferFromTexture(const DynamicMaterialWorkspace* workspace,
                                        const ClusterAlbedoWorkspaceMaterialData* materials, const InputTexture& texture,
                                        int32_t mode, AlbedoBuffer* buffer);
+// Refreshes the buffers between texture renders: clusters of a dynamic
+// material take its current colour (flag 1), the others keep what the last
+// texture gave them; the albedo buffer's clusters without texels go back to
+// their material's albedo. False when a buffer, the workspace and the
+// material data disagree in their counts.
+bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace* workspace,
+                          const ClusterAlbedoWorkspaceMaterialData* materials, EmissiveBuffer* buffer);
+bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                        AlbedoBuffer* buffer);
 // The cluster's run of texels: [first, first + count), count at least 1 for
 // a non-empty texture.
 void GetClusterTexelRun(uint32_t cluster, uint32_t clusterCount, uint64_t texelCount, uint64_t& first, uint64_t& count);

@@ -20,3 +20,18 @@ public class EmissiveQuadOff : MonoBehaviour
         DynamicGI.SetEmissive(GetComponent<Renderer>(), new Color(0, 0, 0, 1));
     }
 }
+
+// The lamp lit as above with its albedo rendered again, and the GI debug
+// view stepping through the scene's GI instances from the first (the lamp)
+// showing albedo textures.
+public class EmissiveQuadDebugView : MonoBehaviour
+{
+    void Start()
+    {
+        DynamicGI.synchronousMode = true;
+        DynamicGI.SetEmissive(GetComponent<Renderer>(), new Color(1, 1, 1, 1));
+        RendererExtensions.UpdateGIMaterialsForRenderer(GetComponent<Renderer>());
+        SorviEngineInternal.GIDebugVisualisation.PlayCycleMode();
+        SorviEngineInternal.GIDebugVisualisation.texType = 1;
+    }
+}

@@ -354,7 +354,9 @@ void Camera::AfterRender(ShaderGlobalState& context, uint32_t flags)
             gameObject->SendMessage(kOnPostRender);
         FireManagedCameraCallback(&CommonScriptingClasses::Camera_FireOnPostRender, *this);
     }
-    // The realtime GI module has no per-camera step in this player.
+    if ((flags & kRenderFlagReplacementShader) == 0)
+        if (RealtimeGIInterface* gi = GetRealtimeGIInterface())
+            gi->DrawGIDebugVisualisation();
     if (GfxDevice* device = GetGfxDevice())
     {
         EndStereoEyes(*device, context, flags);

@@ -1,0 +1,142 @@
+// The albedo render on the OpenGL device (Mesa's llvmpipe through
+// surfaceless EGL), in a child process of its own: four composed cubes of
+// the lit sample shader, each placed by its realtime scale-offset in one
+// quadrant of a 6 x 6 render, make a checker whose cells are 3 texels wide;
+// the render is dilated and halved into 3 x 3 texels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/Enlighten/GIAlbedo.h"
+// The child-process runner, compiled into this program once, here.
+#include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.cpp"
+#include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Lighting/Light.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Tests/ComposedGLChildScene.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+
+namespace
+{
+void RegisterAlbedoGLClasses(TypeRegistry& registry)
+{
+    RegisterMissingTestClasses(registry, {{"Mesh", &Mesh::RegisterClass},
+                                          {"MeshFilter", &MeshFilter::RegisterClass},
+                                          {"MeshRenderer", &MeshRenderer::RegisterClass},
+                                          {"Light", &Light::RegisterClass},
+                                          {"Texture2D", &Texture2D::RegisterClass},
+                                          {"RenderTexture", &RenderTexture::RegisterClass},
+                                          {"ScriptMapper", &ScriptMapper::RegisterClass}});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterAlbedoGLClasses);
+
+constexpr int kRender = 6, kOut = kRender / 2;
+// The cells' colours (bytes) in the order of the cubes: (u, v) quadrants
+// (0, 0), (1, 0), (0, 1), (1, 1).
+constexpr int kCells[4][3] = {{204, 51, 51}, {51, 204, 51}, {51, 51, 204}, {153, 153, 153}};
+const char* const kDescription = "product Checker\n"
+                                 "shader \"Sample/Lit Color\" lit\n"
+                                 "material A \"Sample/Lit Color\" color 0.8 0.2 0.2 1\n"
+                                 "material B \"Sample/Lit Color\" color 0.2 0.8 0.2 1\n"
+                                 "material C \"Sample/Lit Color\" color 0.2 0.2 0.8 1\n"
+                                 "material D \"Sample/Lit Color\" color 0.6 0.6 0.6 1\n"
+                                 "scene Assets/Scenes/Checker.sorvi\n"
+                                 "object A position 0 0 0 mesh Cube material A components MeshFilter MeshRenderer\n"
+                                 "object B position 2 0 0 mesh Cube material B components MeshFilter MeshRenderer\n"
+                                 "object C position 4 0 0 mesh Cube material C components MeshFilter MeshRenderer\n"
+                                 "object D position 6 0 0 mesh Cube material D components MeshFilter MeshRenderer\n"
+                                 "realtime-gi A face +y output 2 clusters 1 albedo 0.8 0.2 0.2\n"
+                                 "realtime-gi B face +y output 2 clusters 1 albedo 0.2 0.8 0.2\n"
+                                 "realtime-gi C face +y output 2 clusters 1 albedo 0.2 0.2 0.8\n"
+                                 "realtime-gi D face +y output 2 clusters 1 albedo 0.6 0.6 0.6\n";
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes)
+        text += std::string(1, kDigits[b >> 4]) + kDigits[b & 15];
+    return text;
+}
+
+class GIAlbedoGLChild : public CameraTest
+{
+};
+
+TEST_F(GIAlbedoGLChild, DISABLED_Scenario)
+{
+    {
+        ComposedGLChildScene scene("Checker", kDescription);
+        GfxDevice* gfx = scene.Device();
+        ASSERT_NE(gfx, nullptr);
+        ReportGLChildValue("complaint", scene.Complaint().empty() ? "none" : scene.Complaint());
+        std::vector<GIRendererItem> items;
+        for (const char* name : {"A", "B", "C", "D"})
+            for (GameObject* gameObject : scene.GameObjects())
+                if (std::string(gameObject->GetName()) == name)
+                    if (auto* renderer =
+                            ObjectCast<MeshRenderer>(gameObject->FindComponentOfType(TypeOf<MeshRenderer>())))
+                    {
+                        GIRendererItem item;
+                        item.instanceID = renderer->GetInstanceID();
+                        const int cell = int(items.size());
+                        const float st[4] = {0.5f, 0.5f, 0.5f * float(cell % 2), 0.5f * float(cell / 2)};
+                        std::copy(st, st + 4, item.scaleOffset);
+                        items.push_back(item);
+                    }
+        ReportGLChildValue("items", (long long)items.size());
+        const bool madePool = GetTemporaryRenderTexturePool() == nullptr;
+        if (madePool)
+            CreateRenderTexturePool();
+        if (scene.Complaint().empty() && items.size() == 4)
+        {
+            gfx->BeginFrame();
+            std::vector<uint8_t> out(size_t(kOut * kOut * 4));
+            const bool rendered = RenderGIAlbedo(kRender, kRender, items, out.data(), kGIMetaAlbedo, nullptr);
+            gfx->EndFrame();
+            ReportGLChildValue("rendered", (long long)rendered);
+            ReportGLChildValue("albedo", Hex(out));
+        }
+        if (madePool)
+            DestroyRenderTexturePool();
+    }
+    SetGfxDeviceForThread(&device);
+}
+
+// Each output texel is the truncated mean of its 2 x 2 block of the render,
+// whose texel (x, y) lies in the cell of quadrant (x / 3, y / 3); the bytes
+// come red, green, blue, alpha.
+TEST(GIAlbedoRenderGL, TheCheckerIsDilatedAndHalvedIntoTheBoxAverageInRGBAOrder)
+{
+    const GLChildResult result =
+        RunGLChildTest("GIAlbedoGLChild.DISABLED_Scenario", {"EGL_PLATFORM=surfaceless", "SORVI_GL_ARGS="});
+    ASSERT_EQ(result.exitCode, 0) << result.output.substr(0, 4000);
+    ASSERT_EQ(result.Get("complaint"), "none");
+    ASSERT_EQ(result.GetInt("items"), 4);
+    ASSERT_EQ(result.GetInt("rendered"), 1);
+    std::vector<uint8_t> expected;
+    for (int y = 0; y < kOut; ++y)
+        for (int x = 0; x < kOut; ++x)
+        {
+            int sums[3] = {0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                {
+                    const int rx = 2 * x + dx, ry = 2 * y + dy;
+                    const int* cell = kCells[(rx / 3) + 2 * (ry / 3)];
+                    for (int c = 0; c < 3; ++c)
+                        sums[c] += cell[c];
+                }
+            for (int c = 0; c < 3; ++c)
+                expected.push_back(uint8_t(sums[c] / 4));
+            expected.push_back(255);
+        }
+    EXPECT_EQ(result.Get("albedo"), Hex(expected));
+}
+} // namespace
