@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+
+namespace
+{
+// The validation layer on every instance the layer makes (each device has
+// its own), failing on any validation message.
+class EveryInstanceValidation final : public D3D12VulkanHookInterface
+{
+public:
+    bool WantsValidation() override { return true; }
+    void ExtendInstance(DynamicArray<const char*>& extensions, const void** next) override
+    {
+        extensions.PushBack(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+        m_Info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+        m_Info.messageSeverity =
+            VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+        m_Info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+        m_Info.pfnUserCallback = &D3D12ValidationHook::Callback;
+        *next = &m_Info;
+    }
+    void InstanceCreated(VkInstance instance, PFN_vkGetInstanceProcAddr resolve) override
+    {
+        auto create =
+            reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(resolve(instance, "vkCreateDebugUtilsMessengerEXT"));
+        VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+        if (create != nullptr && create(instance, &m_Info, nullptr, &messenger) == VK_SUCCESS)
+            m_Messengers.push_back({instance, messenger});
+    }
+    void InstanceDestroying(VkInstance instance, PFN_vkGetInstanceProcAddr resolve) override
+    {
+        auto destroy =
+            reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(resolve(instance, "vkDestroyDebugUtilsMessengerEXT"));
+        for (size_t i = 0; i < m_Messengers.size(); ++i)
+            if (m_Messengers[i].first == instance)
+            {
+                destroy(instance, m_Messengers[i].second, nullptr);
+                m_Messengers.erase(m_Messengers.begin() + static_cast<std::ptrdiff_t>(i));
+                return;
+            }
+    }
+
+private:
+    VkDebugUtilsMessengerCreateInfoEXT m_Info = {};
+    std::vector<std::pair<VkInstance, VkDebugUtilsMessengerEXT>> m_Messengers;
+};
+
+constexpr D3D_FEATURE_LEVEL kLevels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
+                                         D3D_FEATURE_LEVEL_10_0};
+
+PFN_D3D11_CREATE_DEVICE_ENTRY ResolveCreateDevice(void* module)
+{
+    return reinterpret_cast<PFN_D3D11_CREATE_DEVICE_ENTRY>(GetPlatformProcAddress(module, "D3D11CreateDevice"));
+}
+
+ID3D11Texture2D* MakeTexture(ID3D11Device* device, UINT size, D3D11_USAGE usage, UINT bind, UINT cpu,
+                             DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM)
+{
+    D3D11_TEXTURE2D_DESC desc = {size, size, 1, 1, format, {1, 0}, usage, bind, cpu, 0};
+    ID3D11Texture2D* texture = nullptr;
+    device->CreateTexture2D(&desc, nullptr, &texture);
+    return texture;
+}
+
+// The first texel of a staging texture, as 0xAABBGGRR.
+uint32_t FirstTexel(ID3D11DeviceContext* context, ID3D11Texture2D* staging)
+{
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (FAILED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
+        return 0xdeadbeef;
+    uint32_t texel = 0;
+    memcpy(&texel, mapped.pData, 4);
+    context->Unmap(staging, 0);
+    return texel;
+}
+
+void CreationScenario(const char* scenario)
+{
+    void* module = LoadPlatformLibrary("d3d11.dll");
+    ReportGLChildValue("loaded", module != nullptr ? 1 : 0);
+    if (module == nullptr)
+        return;
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    D3D_FEATURE_LEVEL granted = static_cast<D3D_FEATURE_LEVEL>(0);
+    const bool warp = strcmp(scenario, "warp") == 0;
+    const HRESULT result = ResolveCreateDevice(module)(nullptr, warp ? D3D_DRIVER_TYPE_WARP : D3D_DRIVER_TYPE_HARDWARE,
+                                                       nullptr, D3D11_CREATE_DEVICE_SINGLETHREADED, kLevels + 1, 3,
+                                                       D3D11_SDK_VERSION, &device, &granted, &context);
+    ReportGLChildValue("result", static_cast<long long>(static_cast<uint32_t>(result)));
+    ReportGLChildValue("granted", static_cast<long long>(granted));
+    if (device != nullptr)
+    {
+        ReportGLChildValue("level", static_cast<long long>(device->GetFeatureLevel()));
+        ReportGLChildValue("flags", device->GetCreationFlags());
+        // An unknown level in the list and an adapter with a driver type are refused.
+        const D3D_FEATURE_LEVEL unknown[] = {static_cast<D3D_FEATURE_LEVEL>(0xb200)};
+        ReportGLChildValue("unknownLevel", static_cast<long long>(static_cast<uint32_t>(ResolveCreateDevice(module)(
+                                               nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, unknown, 1,
+                                               D3D11_SDK_VERSION, nullptr, nullptr, nullptr))));
+        ReportGLChildValue("checkOnly", static_cast<long long>(ResolveCreateDevice(module)(
+                                            nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, kLevels, 4,
+                                            D3D11_SDK_VERSION, nullptr, &granted, nullptr)));
+        ReportGLChildValue("checkGranted", static_cast<long long>(granted));
+        context->Release();
+        ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
+    }
+    FreePlatformLibrary(module);
+}
+
+void ClearReadBackScenario()
+{
+    void* module = LoadPlatformLibrary("d3d11.dll");
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    ResolveCreateDevice(module)(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
+                                nullptr, &context);
+    ASSERT_NE(device, nullptr);
+    ID3D11Texture2D* target = MakeTexture(device, 4, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0);
+    ID3D11Texture2D* staging = MakeTexture(device, 4, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(staging, nullptr);
+    static const char kName[] = "clear target";
+    ReportGLChildValue(
+        "named", static_cast<long long>(target->SetPrivateData(WKPDID_D3DDebugObjectName, sizeof(kName) - 1, kName)));
+    ID3D11RenderTargetView* view = nullptr;
+    ReportGLChildValue("view", static_cast<long long>(device->CreateRenderTargetView(target, nullptr, &view)));
+    const FLOAT red[4] = {1, 0, 0, 1};
+    context->ClearRenderTargetView(view, red);
+    context->CopyResource(staging, target);
+    // The map submits the recorded copy and waits for it.
+    ReportGLChildValue("red", static_cast<long long>(FirstTexel(context, staging)));
+    // The render target goes back to a copy source and then a target again:
+    // each subresource state is tracked, so a second clear reads too.
+    const FLOAT green[4] = {0, 1, 0, 1};
+    context->ClearRenderTargetView(view, green);
+    context->CopyResource(staging, target);
+    ReportGLChildValue("green", static_cast<long long>(FirstTexel(context, staging)));
+
+    // DEFAULT resources are filled through upload copies; WRITE on them fails,
+    // DYNAMIC ones take WRITE_DISCARD and NO_OVERWRITE.
+    const uint32_t words[4] = {1, 2, 3, 4};
+    D3D11_SUBRESOURCE_DATA initial = {words, 0, 0};
+    D3D11_BUFFER_DESC defaultDesc = {16, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    D3D11_BUFFER_DESC dynamicDesc = {16, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+    D3D11_BUFFER_DESC stagingDesc = {16, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+    ID3D11Buffer* filled = nullptr;
+    ID3D11Buffer* dynamic = nullptr;
+    ID3D11Buffer* readBack = nullptr;
+    device->CreateBuffer(&defaultDesc, &initial, &filled);
+    device->CreateBuffer(&dynamicDesc, nullptr, &dynamic);
+    device->CreateBuffer(&stagingDesc, nullptr, &readBack);
+    ASSERT_TRUE(filled != nullptr && dynamic != nullptr && readBack != nullptr);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    ReportGLChildValue("writeDefault", static_cast<long long>(static_cast<uint32_t>(
+                                           context->Map(filled, 0, D3D11_MAP_WRITE, 0, &mapped))));
+    ReportGLChildValue("overwriteFirst", static_cast<long long>(static_cast<uint32_t>(
+                                             context->Map(dynamic, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped))));
+    context->CopyResource(readBack, filled);
+    std::string read;
+    if (SUCCEEDED(context->Map(readBack, 0, D3D11_MAP_READ, 0, &mapped)))
+    {
+        for (int i = 0; i < 4; ++i)
+            read += std::to_string(static_cast<const uint32_t*>(mapped.pData)[i]) + " ";
+        context->Unmap(readBack, 0);
+    }
+    ReportGLChildValue("filled", read);
+    if (SUCCEEDED(context->Map(dynamic, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+    {
+        static_cast<uint32_t*>(mapped.pData)[0] = 7;
+        static_cast<uint32_t*>(mapped.pData)[1] = 8;
+        context->Unmap(dynamic, 0);
+    }
+    if (SUCCEEDED(context->Map(dynamic, 0, D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped)))
+    {
+        static_cast<uint32_t*>(mapped.pData)[2] = 9;
+        context->Unmap(dynamic, 0);
+    }
+    context->CopyResource(readBack, dynamic);
+    read.clear();
+    if (SUCCEEDED(context->Map(readBack, 0, D3D11_MAP_READ, 0, &mapped)))
+    {
+        for (int i = 0; i < 3; ++i)
+            read += std::to_string(static_cast<const uint32_t*>(mapped.pData)[i]) + " ";
+        context->Unmap(readBack, 0);
+    }
+    ReportGLChildValue("dynamic", read);
+
+    // An event query completes once its submission ran.
+    D3D11_QUERY_DESC queryDesc = {D3D11_QUERY_EVENT, 0};
+    ID3D11Query* query = nullptr;
+    device->CreateQuery(&queryDesc, &query);
+    context->End(query);
+    BOOL done = FALSE;
+    int polls = 0;
+    while (context->GetData(query, &done, sizeof(done), 0) == S_FALSE && polls < 100000)
+        ++polls;
+    ReportGLChildValue("eventDone", done);
+    query->Release();
+
+    for (IUnknown* object : std::initializer_list<IUnknown*>{view, target, staging, filled, dynamic, readBack})
+        object->Release();
+    context->Release();
+    ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
+    FreePlatformLibrary(module);
+}
+} // namespace
+
+// What the parent asks of a child: the scenario named by SORVI_D3D12_SCENARIO.
+TEST(D3D11LayerChild, DISABLED_Scenario)
+{
+    const char* scenario = getenv("SORVI_D3D12_SCENARIO");
+    ASSERT_NE(scenario, nullptr);
+    EveryInstanceValidation hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    ScopedPlatformModuleRemoval restore;
+    if (strcmp(scenario, "nomodule") == 0)
+        RemovePlatformModule("d3d11.dll");
+    if (strcmp(scenario, "clear") == 0)
+        ClearReadBackScenario();
+    else
+        CreationScenario(scenario);
+    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+}
+
+class D3D11LayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE(); }
+    static GLChildResult Run(const std::string& scenario)
+    {
+        return RunGLChildTest("D3D11LayerChild.DISABLED_Scenario", D3D12Environment(scenario));
+    }
+};
+
+TEST_F(D3D11LayerTest, CreationGrantsTheFirstListedLevelTheDeviceSupports)
+{
+    const GLChildResult r = Run("hardware");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("loaded"), "1");
+    EXPECT_EQ(r.GetInt("result"), 0);
+    EXPECT_EQ(r.GetInt("granted"), 0xb000);
+    EXPECT_EQ(r.GetInt("level"), 0xb000);
+    EXPECT_EQ(r.Get("flags"), "1");
+    EXPECT_EQ(r.Get("unknownLevel"), std::to_string(0x80070057u));
+    // lavapipe's device has no 11_1: a list that starts with it gets 11_0.
+    EXPECT_EQ(r.GetInt("checkOnly"), 1);
+    EXPECT_EQ(r.GetInt("checkGranted"), 0xb000);
+    EXPECT_EQ(r.Get("lastRelease"), "0");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+TEST_F(D3D11LayerTest, WarpIsTheCpuDeviceAndARemovedModuleDoesNotLoad)
+{
+    const GLChildResult warp = Run("warp");
+    ASSERT_EQ(warp.exitCode, 0) << warp.output;
+    EXPECT_EQ(warp.GetInt("result"), 0);
+    EXPECT_EQ(warp.GetInt("level"), 0xb000);
+    const GLChildResult removed = Run("nomodule");
+    ASSERT_EQ(removed.exitCode, 0) << removed.output;
+    EXPECT_EQ(removed.Get("loaded"), "0");
+}
+
+TEST_F(D3D11LayerTest, TheImmediateContextClearsCopiesMapsAndCompletesEvents)
+{
+    const GLChildResult r = Run("clear");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("named"), "0");
+    EXPECT_EQ(r.Get("view"), "0");
+    EXPECT_EQ(r.Get("red"), std::to_string(0xff0000ffu));
+    EXPECT_EQ(r.Get("green"), std::to_string(0xff00ff00u));
+    EXPECT_EQ(r.Get("writeDefault"), std::to_string(0x80070057u));
+    EXPECT_EQ(r.Get("overwriteFirst"), std::to_string(0x80070057u));
+    EXPECT_EQ(r.Get("filled"), "1 2 3 4 ");
+    EXPECT_EQ(r.Get("dynamic"), "7 8 9 ");
+    EXPECT_EQ(r.Get("eventDone"), "1");
+    EXPECT_EQ(r.Get("lastRelease"), "0");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
