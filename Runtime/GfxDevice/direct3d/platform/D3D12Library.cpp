@@ -3,6 +3,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
@@ -238,6 +239,7 @@ struct PlatformModule
     std::vector<PlatformEntryPoint> entries;
     bool removed = false;
     std::vector<std::string> removedEntries;
+    std::vector<std::pair<std::string, void*>> replacedEntries;
 };
 
 int s_D3D11Module = 0;
@@ -261,12 +263,14 @@ std::vector<PlatformModule>& ModuleTable()
          {{"D3D12CreateDevice", reinterpret_cast<void*>(&CreateDeviceEntry)},
           {"D3D12SerializeRootSignature", reinterpret_cast<void*>(&SerializeRootSignatureEntry)}},
          false,
+         {},
          {}},
         {"d3d11.dll",
          []() -> void* { return LoadVkd3dUser() != nullptr ? &s_D3D11Module : nullptr; },
          &s_D3D11Module,
          {{"D3D11CreateDevice", reinterpret_cast<void*>(&D3D11CreateDevice)}},
          false,
+         {},
          {}},
         {"dxgi.dll",
          []() -> void* { return LoadVulkanLibrary() ? &s_DXGIModule : nullptr; },
@@ -275,6 +279,7 @@ std::vector<PlatformModule>& ModuleTable()
           {"CreateDXGIFactory1", reinterpret_cast<void*>(&CreateDXGIFactory1)},
           {"CreateDXGIFactory", reinterpret_cast<void*>(&CreateDXGIFactory)}},
          false,
+         {},
          {}},
     };
     return table;
@@ -317,6 +322,9 @@ void* GetPlatformProcAddress(void* library, const char* name)
         for (const std::string& removed : module.removedEntries)
             if (removed == name)
                 return nullptr;
+        for (const auto& replaced : module.replacedEntries)
+            if (replaced.first == name)
+                return replaced.second;
         for (const PlatformEntryPoint& entry : module.entries)
             if (strcmp(entry.name, name) == 0)
                 return entry.address;
@@ -348,11 +356,18 @@ void RemovePlatformEntryPoint(const char* module, const char* entry)
         found->removedEntries.emplace_back(entry);
 }
 
+void ReplacePlatformEntryPoint(const char* module, const char* entry, void* address)
+{
+    if (PlatformModule* found = FindModule(module))
+        found->replacedEntries.emplace_back(entry, address);
+}
+
 void RestorePlatformModules()
 {
     for (PlatformModule& module : ModuleTable())
     {
         module.removed = false;
         module.removedEntries.clear();
+        module.replacedEntries.clear();
     }
 }

@@ -23,6 +23,8 @@ void FreePlatformLibrary(void* library);
 // on a machine without it; the guard puts everything back.
 void RemovePlatformModule(const char* module);
 void RemovePlatformEntryPoint(const char* module, const char* entry);
+// Or put a function of their own in an entry point's place.
+void ReplacePlatformEntryPoint(const char* module, const char* entry, void* address);
 void RestorePlatformModules();
 struct ScopedPlatformModuleRemoval
 {

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+
+namespace
+{
+// The levels of every creation call, and a runtime that knows no 11_1.
+std::string s_AskedLevels;
+
+HRESULT STDMETHODCALLTYPE OnlyElevenZeroRuntime(IUnknown* adapter, D3D_DRIVER_TYPE driverType, void* software,
+                                                UINT flags, const D3D_FEATURE_LEVEL* levels, UINT count, UINT sdk,
+                                                ID3D11Device** device, D3D_FEATURE_LEVEL* granted,
+                                                ID3D11DeviceContext** context)
+{
+    for (UINT i = 0; i < count; ++i)
+        s_AskedLevels += std::to_string(levels[i]) + " ";
+    s_AskedLevels += "| ";
+    for (UINT i = 0; i < count; ++i)
+        if (levels[i] == D3D_FEATURE_LEVEL_11_1)
+            return E_INVALIDARG;
+    return D3D11CreateDevice(adapter, driverType, software, flags, levels, count, sdk, device, granted, context);
+}
+} // namespace
+
+// What the parent asks of a child: the scenario named by SORVI_D3D12_SCENARIO.
+TEST(D3D11BootstrapChild, DISABLED_Scenario)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    const char* scenario = getenv("SORVI_D3D12_SCENARIO");
+    ASSERT_NE(scenario, nullptr);
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    ScopedPlatformModuleRemoval restore;
+    if (strcmp(scenario, "nomodule") == 0)
+        RemovePlatformModule("d3d11.dll");
+    else if (strcmp(scenario, "nofactory1") == 0)
+        RemovePlatformEntryPoint("dxgi.dll", "CreateDXGIFactory1");
+    else if (strcmp(scenario, "nofactory") == 0)
+    {
+        RemovePlatformEntryPoint("dxgi.dll", "CreateDXGIFactory1");
+        RemovePlatformEntryPoint("dxgi.dll", "CreateDXGIFactory");
+    }
+    else if (strcmp(scenario, "runtime110") == 0)
+        ReplacePlatformEntryPoint("d3d11.dll", "D3D11CreateDevice", reinterpret_cast<void*>(&OnlyElevenZeroRuntime));
+    D3D_FEATURE_LEVEL levels[8] = {};
+    const int count = BuildD3D11FeatureLevelList(true, levels);
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += std::to_string(levels[i]) + " ";
+    ReportGLChildValue("list", list);
+    const bool initialized = InitializeD3D11();
+    ReportGLChildValue("initialized", initialized ? 1 : 0);
+    if (initialized)
+    {
+        ReportGLChildValue("level", static_cast<long long>(GetD3D11Device()->GetFeatureLevel()));
+        ReportGLChildValue("flags", GetD3D11Device()->GetCreationFlags());
+        ReportGLChildValue("driverType", static_cast<long long>(GetD3D11DriverType()));
+        ReportGLChildValue("adapter", GetD3D11Adapter() != nullptr ? 1 : 0);
+        ReportGLChildValue("context", GetD3D11Context() != nullptr ? 1 : 0);
+        // A second creation while one exists fails and keeps the first.
+        ReportGLChildValue("again", InitializeD3D11() ? 1 : 0);
+        IDXGIAdapter* second = GetD3D11AdapterByIndex(5);
+        ReportGLChildValue("adapter5", second != nullptr ? 1 : 0);
+        if (second != nullptr)
+            second->Release();
+    }
+    ReportGLChildValue("asked", s_AskedLevels);
+    ShutdownD3D11();
+    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr && GetD3D11Factory() == nullptr ? 1 : 0);
+    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+}
+
+class D3D11BootstrapTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE(); }
+    static GLChildResult Run(const std::string& scenario, const std::string& arguments = "")
+    {
+        return RunGLChildTest("D3D11BootstrapChild.DISABLED_Scenario", D3D12Environment(scenario, arguments));
+    }
+};
+
+TEST_F(D3D11BootstrapTest, LavapipeGetsAnElevenZeroDeviceOnTheFirstAdapter)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* flags;
+        const char* driverType;
+        const char* list;
+    };
+    const Case cases[] = {
+        {"", "1", "0", "45312 45056 41216 40960 "},
+        {"-force-d3d11-nothreads", "9", "0", "45312 45056 41216 40960 "},
+        {"-force-d3d11-no-singlethreaded", "0", "0", "45312 45056 41216 40960 "},
+        {"-force-driver-type-warp", "1", "5", "45312 45056 41216 40960 "},
+        {"-force-feature-level-10-0", "1", "0", "40960 45056 41216 40960 "},
+        // No adapter 1: the runtime's default adapter, hardware.
+        {"-gpu 1", "1", "1", "45312 45056 41216 40960 "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        const GLChildResult r = Run("device", c.arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Get("list"), c.list);
+        EXPECT_EQ(r.Get("initialized"), "1");
+        EXPECT_EQ(r.GetInt("level"), strcmp(c.arguments, "-force-feature-level-10-0") == 0 ? 0xa000 : 0xb000);
+        EXPECT_EQ(r.Get("flags"), c.flags);
+        EXPECT_EQ(r.Get("driverType"), c.driverType);
+        EXPECT_EQ(r.Get("adapter"), strcmp(c.driverType, "0") == 0 ? "1" : "0");
+        EXPECT_EQ(r.Get("context"), "1");
+        EXPECT_EQ(r.Get("again"), "0");
+        EXPECT_EQ(r.Get("adapter5"), "0");
+        EXPECT_EQ(r.Get("cleaned"), "1");
+        EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    }
+}
+
+TEST_F(D3D11BootstrapTest, EachMissingPieceLogsItsLineAndAnOldRuntimeIsAskedAgainWithout11_1)
+{
+    const GLChildResult missing = Run("nomodule");
+    ASSERT_EQ(missing.exitCode, 0) << missing.output;
+    EXPECT_EQ(missing.Get("initialized"), "0");
+    EXPECT_NE(missing.output.find("d3d11: could not load dd3d11.dll, probably D3D11 is not installed.\n"
+                                  "d3d11: failed to load directx dlls (80029c4a).\n"),
+              std::string::npos)
+        << missing.output;
+    EXPECT_EQ(missing.Get("cleaned"), "1");
+
+    const GLChildResult fallback = Run("nofactory1");
+    ASSERT_EQ(fallback.exitCode, 0) << fallback.output;
+    EXPECT_NE(
+        fallback.output.find("d3d11: CreateDXGIFactory1(...) not found, fallbacking to CreateDXGIFactory(...).\n"),
+        std::string::npos);
+    EXPECT_EQ(fallback.Get("initialized"), "1");
+
+    const GLChildResult noFactory = Run("nofactory");
+    ASSERT_EQ(noFactory.exitCode, 0) << noFactory.output;
+    EXPECT_NE(noFactory.output.find("d3d11: CreateDXGIFactory(...) not found.\n"
+                                    "d3d11: failed to create factory (80004005).\n"),
+              std::string::npos)
+        << noFactory.output;
+    EXPECT_EQ(noFactory.Get("initialized"), "0");
+
+    const GLChildResult old = Run("runtime110");
+    ASSERT_EQ(old.exitCode, 0) << old.output;
+    EXPECT_NE(old.output.find("d3d11: D3D_FEATURE_LEVEL_11_1 not-recognized (only 11.0 runtime installed?)\n"),
+              std::string::npos);
+    EXPECT_EQ(old.Get("initialized"), "1");
+    EXPECT_EQ(old.GetInt("level"), 0xb000);
+    EXPECT_EQ(old.Get("asked"), "45312 45056 41216 40960 | 45056 41216 40960 | ");
+
+    // A forced 11_1 stays in the retry list, so the retry fails too.
+    const GLChildResult forced = Run("runtime110", "-force-feature-level-11-1");
+    ASSERT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_EQ(forced.Get("initialized"), "0");
+    EXPECT_NE(forced.output.find("d3d11: failed to create device and context (80070057).\n"), std::string::npos)
+        << forced.output;
+    EXPECT_EQ(forced.Get("cleaned"), "1");
+}
