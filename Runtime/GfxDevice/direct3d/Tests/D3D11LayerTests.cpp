@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -201,8 +202,11 @@ void ClearReadBackScenario()
     context->End(query);
     BOOL done = FALSE;
     int polls = 0;
-    while (context->GetData(query, &done, sizeof(done), 0) == S_FALSE && polls < 100000)
+    while (context->GetData(query, &done, sizeof(done), 0) == S_FALSE && polls < 10000)
+    {
+        usleep(1000);
         ++polls;
+    }
     ReportGLChildValue("eventDone", done);
     query->Release();
 

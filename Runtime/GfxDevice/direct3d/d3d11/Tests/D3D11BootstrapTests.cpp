@@ -4,7 +4,9 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
@@ -64,6 +66,11 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
         ReportGLChildValue("driverType", static_cast<long long>(GetD3D11DriverType()));
         ReportGLChildValue("adapter", GetD3D11Adapter() != nullptr ? 1 : 0);
         ReportGLChildValue("context", GetD3D11Context() != nullptr ? 1 : 0);
+        FillD3D11GraphicsCaps(GetGraphicsCaps());
+        ReportGLChildValue("class", GetD3D11Caps().featureLevelClass);
+        ReportGLChildValue("renderer", GetGraphicsCaps().rendererString.CStr());
+        ReportGLChildValue("vram", static_cast<long long>(GetGraphicsCaps().videoMemoryMB));
+        ReportGLChildValue("maxTexture", GetGraphicsCaps().maxTextureSize);
         // A second creation while one exists fails and keeps the first.
         ReportGLChildValue("again", InitializeD3D11() ? 1 : 0);
         IDXGIAdapter* second = GetD3D11AdapterByIndex(5);
@@ -122,6 +129,39 @@ TEST_F(D3D11BootstrapTest, LavapipeGetsAnElevenZeroDeviceOnTheFirstAdapter)
         EXPECT_EQ(r.Get("cleaned"), "1");
         EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
     }
+}
+
+TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect3DBlock)
+{
+    const GLChildResult r = Run("device");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("class"), "5");
+    EXPECT_EQ(r.Get("maxTexture"), "16384");
+    const std::string renderer = r.Get("renderer");
+    EXPECT_NE(renderer.find("llvmpipe"), std::string::npos);
+    const std::string block = "Direct3D:\n    Version:  Direct3D 11.0 [level 11.0]\n    Renderer: " + renderer +
+                              " (ID=0x0)\n    Vendor:   Unknown (ID=10005)\n    VRAM:     " + r.Get("vram") + " MB\n";
+    EXPECT_NE(r.output.find(block), std::string::npos) << r.output;
+    EXPECT_GE(r.GetInt("vram"), 128);
+}
+
+TEST(D3D11CapsTest, VideoMemoryAndVendorNames)
+{
+    DXGI_ADAPTER_DESC desc = {};
+    desc.DedicatedVideoMemory = 256ull << 20;
+    desc.SharedSystemMemory = 2048ull << 20;
+    EXPECT_EQ(GetD3D11VideoMemoryMB(desc), 1280);
+    desc.DedicatedVideoMemory = 1024ull << 20;
+    EXPECT_EQ(GetD3D11VideoMemoryMB(desc), 1024);
+    desc = {};
+    EXPECT_EQ(GetD3D11VideoMemoryMB(desc), 128);
+    desc.SharedSystemMemory = 4096ull << 20;
+    EXPECT_EQ(GetD3D11VideoMemoryMB(desc), 4096);
+    char unknown[32];
+    EXPECT_STREQ(GetD3D11VendorName(0x1414, unknown, sizeof(unknown)), "Microsoft");
+    EXPECT_STREQ(GetD3D11VendorName(0x10005, unknown, sizeof(unknown)), "Unknown (ID=10005)");
+    EXPECT_EQ(GetD3D11FeatureLevelClass(D3D_FEATURE_LEVEL_10_1), 4);
+    EXPECT_EQ(GetD3D11FeatureLevelClass(D3D_FEATURE_LEVEL_12_0), 0);
 }
 
 TEST_F(D3D11BootstrapTest, EachMissingPieceLogsItsLineAndAnOldRuntimeIsAskedAgainWithout11_1)

@@ -253,17 +253,48 @@ public:
     D3D12Event m_Event;
 };
 
+// The device's DXGI side: part of the device, whose references it counts.
+class DXGIDeviceImpl final : public IDXGIDevice3
+{
+public:
+    explicit DXGIDeviceImpl(ID3D11Device* device) : m_Device(device) {}
+    ~DXGIDeviceImpl() { SafeRelease(m_Adapter); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return m_Device->QueryInterface(iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_Device->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_Device->Release(); }
+    HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) override
+    {
+        *adapter = m_Adapter;
+        if (m_Adapter == nullptr)
+            return DXGI_ERROR_NOT_FOUND;
+        m_Adapter->AddRef();
+        return S_OK;
+    }
+    void STDMETHODCALLTYPE Trim() override {}
+    ID3D11Device* m_Device;
+    IDXGIAdapter* m_Adapter = nullptr;
+};
+
 class DeviceImpl final : public dxgi::Counted<ID3D11Device>
 {
 public:
     DeviceImpl(ID3D12Device* device, ID3D12CommandQueue* queue, D3D_FEATURE_LEVEL level, UINT flags)
-        : m_Device(device), m_Queue(queue), m_Level(level), m_Flags(flags), m_Context(this)
+        : m_Device(device), m_Queue(queue), m_Level(level), m_Flags(flags), m_Context(this), m_DXGIDevice(this)
     {
     }
     ~DeviceImpl() override;
     bool CreateContextObjects();
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
+        if (dxgi::SameIid(iid, SORVI_IID(IDXGIDevice)) || dxgi::SameIid(iid, SORVI_IID(IDXGIDevice3)))
+        {
+            AddRef();
+            *out = static_cast<IDXGIDevice3*>(&m_DXGIDevice);
+            return S_OK;
+        }
         return Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11Device)});
     }
     HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
@@ -292,6 +323,7 @@ public:
     D3D_FEATURE_LEVEL m_Level;
     UINT m_Flags;
     ContextImpl m_Context;
+    DXGIDeviceImpl m_DXGIDevice;
 };
 
 template <class Interface> Child<Interface>::Child(DeviceImpl* device) : m_Device(device) {}
@@ -945,6 +977,9 @@ HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE d
     ID3D12Device* d3d12 = nullptr;
     HRESULT result =
         CreateVkd3dDevice(adapter, D3D_FEATURE_LEVEL_11_0, SORVI_IID(ID3D12Device), reinterpret_cast<void**>(&d3d12));
+    IDXGIAdapter* deviceAdapter = nullptr;
+    if (SUCCEEDED(result))
+        adapter->QueryInterface(SORVI_IID(IDXGIAdapter), reinterpret_cast<void**>(&deviceAdapter));
     SafeRelease(found);
     if (FAILED(result))
         return result;
@@ -955,6 +990,7 @@ HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE d
             granted = levels[i];
     if (granted == 0)
     {
+        SafeRelease(deviceAdapter);
         d3d12->Release();
         return E_INVALIDARG;
     }
@@ -962,6 +998,7 @@ HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE d
         *grantedLevel = granted;
     if (device == nullptr && context == nullptr)
     {
+        SafeRelease(deviceAdapter);
         d3d12->Release();
         return S_FALSE;
     }
@@ -970,10 +1007,12 @@ HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE d
     result = d3d12->CreateCommandQueue(&queueDesc, SORVI_IID(ID3D12CommandQueue), reinterpret_cast<void**>(&queue));
     if (FAILED(result))
     {
+        SafeRelease(deviceAdapter);
         d3d12->Release();
         return result;
     }
     DeviceImpl* made = new DeviceImpl(d3d12, queue, granted, flags);
+    made->m_DXGIDevice.m_Adapter = deviceAdapter;
     if (!made->CreateContextObjects())
     {
         made->Release();

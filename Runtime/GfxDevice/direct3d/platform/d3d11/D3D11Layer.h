@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
 
 // Our Direct3D 11-shaped layer over vkd3d's Direct3D 12 device: the device,
 // its immediate context and the resources, views and queries the Direct3D 11
@@ -228,6 +229,18 @@ struct ID3D11Device : public IUnknown
     virtual void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) = 0;
 };
 
+// The DXGI side of a device: the adapter it was made on (the CPU device for
+// WARP). Asked of the device with QueryInterface.
+struct IDXGIDevice : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) = 0;
+};
+
+struct IDXGIDevice3 : public IDXGIDevice
+{
+    virtual void STDMETHODCALLTYPE Trim() = 0;
+};
+
 // Identifiers of our own for the interfaces above.
 __CRT_UUID_DECL(ID3D11DeviceChild, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x01)
 __CRT_UUID_DECL(ID3D11Resource, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x02)
@@ -239,6 +252,8 @@ __CRT_UUID_DECL(ID3D11Asynchronous, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e
 __CRT_UUID_DECL(ID3D11Query, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x08)
 __CRT_UUID_DECL(ID3D11DeviceContext, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x09)
 __CRT_UUID_DECL(ID3D11Device, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0a)
+__CRT_UUID_DECL(IDXGIDevice, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0b)
+__CRT_UUID_DECL(IDXGIDevice3, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0c)
 
 // "d3d11.dll"'s entry point. Grants the first listed level the Direct3D 12
 // device beneath supports (11_0, 10_1, 10_0, 9_3, 9_2, 9_1 without a list);
