@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/UTF8.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
 
 namespace
 {
@@ -151,4 +152,11 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     if (c < 3)
         caps.activeTier = 0;
     caps.copyTextureSupport = 31;
+
+    for (int f = 0; f < kD3D11TextureFormatCount && f < kGraphicsCapsTextureFormatCount; ++f)
+        caps.supportsTextureFormat[f] = IsTextureFormatSupported(f);
+    caps.supportsTextureFormat[9] = true;
+    for (int f = 0; f < kD3D11RenderTextureFormatCount && f < kGraphicsCapsRenderTextureFormatCount; ++f)
+        if (f != 7 && f != 9)
+            caps.supportsRenderTextureFormat[f] = c >= GetRenderTextureMinimumClass(f);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
@@ -66,7 +67,16 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
         ReportGLChildValue("driverType", static_cast<long long>(GetD3D11DriverType()));
         ReportGLChildValue("adapter", GetD3D11Adapter() != nullptr ? 1 : 0);
         ReportGLChildValue("context", GetD3D11Context() != nullptr ? 1 : 0);
+        InitD3D11FormatTable();
         FillD3D11GraphicsCaps(GetGraphicsCaps());
+        std::string textures;
+        for (int f : {0, 4, 10, 14, 20})
+            textures += GetGraphicsCaps().supportsTextureFormat[f] ? "1" : "0";
+        ReportGLChildValue("textures", textures);
+        std::string targets;
+        for (int f : {0, 1, 4, 7, 10, 23})
+            targets += GetGraphicsCaps().supportsRenderTextureFormat[f] ? "1" : "0";
+        ReportGLChildValue("targets", targets);
         ReportGLChildValue("class", GetD3D11Caps().featureLevelClass);
         ReportGLChildValue("renderer", GetGraphicsCaps().rendererString.CStr());
         ReportGLChildValue("vram", static_cast<long long>(GetGraphicsCaps().videoMemoryMB));
@@ -137,6 +147,10 @@ TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Get("class"), "5");
     EXPECT_EQ(r.Get("maxTexture"), "16384");
+    // Unknown (0) has no format; BGRA32 (14) goes through its substitute.
+    EXPECT_EQ(r.Get("textures"), "01111");
+    // Class 5: no 11_1 formats (4), never 7.
+    EXPECT_EQ(r.Get("targets"), "110011");
     const std::string renderer = r.Get("renderer");
     EXPECT_NE(renderer.find("llvmpipe"), std::string::npos);
     const std::string block = "Direct3D:\n    Version:  Direct3D 11.0 [level 11.0]\n    Renderer: " + renderer +
@@ -162,6 +176,40 @@ TEST(D3D11CapsTest, VideoMemoryAndVendorNames)
     EXPECT_STREQ(GetD3D11VendorName(0x10005, unknown, sizeof(unknown)), "Unknown (ID=10005)");
     EXPECT_EQ(GetD3D11FeatureLevelClass(D3D_FEATURE_LEVEL_10_1), 4);
     EXPECT_EQ(GetD3D11FeatureLevelClass(D3D_FEATURE_LEVEL_12_0), 0);
+}
+
+TEST(D3D11FormatTest, UploadEntriesSubstitutesAndRenderTextureFormats)
+{
+    const int saved = GetD3D11Caps().featureLevelClass;
+    InitD3D11FormatTable();
+    struct Case
+    {
+        int featureClass;
+        int format;
+        D3D11UploadFormat expected;
+    };
+    const Case cases[] = {
+        {5, 1, {1, 65, 65}},   {2, 1, {1, 28, 28}},   {5, 9, {9, 56, 56}},   {0, 9, {9, 28, 28}},
+        {5, 14, {14, 87, 87}}, {5, 25, {25, 98, 99}}, {5, 10, {10, 71, 72}}, {5, 0, {-1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        GetD3D11Caps().featureLevelClass = c.featureClass;
+        const D3D11UploadFormat& entry = GetUploadFormat(c.format);
+        EXPECT_EQ(entry.textureFormat, c.expected.textureFormat) << c.format;
+        EXPECT_EQ(entry.linearFormat, c.expected.linearFormat) << c.format;
+        EXPECT_EQ(entry.srgbFormat, c.expected.srgbFormat) << c.format;
+    }
+    GetD3D11Caps().featureLevelClass = 5;
+    EXPECT_EQ(GetD3D11RenderTextureDXGIFormat(0, true), 29);
+    EXPECT_EQ(GetD3D11RenderTextureDXGIFormat(20, true), 91);
+    EXPECT_EQ(GetD3D11RenderTextureDXGIFormat(20, false), 87);
+    EXPECT_EQ(GetD3D11RenderTextureDXGIFormat(7, false), -1);
+    EXPECT_EQ(GetD3D11RenderTextureSRVFormat(1, false), 21);
+    EXPECT_EQ(GetD3D11RenderTextureSRVFormat(3, false), 56);
+    GetD3D11Caps().featureLevelClass = 2;
+    EXPECT_EQ(GetD3D11RenderTextureSRVFormat(1, false), 46);
+    GetD3D11Caps().featureLevelClass = saved;
 }
 
 TEST_F(D3D11BootstrapTest, EachMissingPieceLogsItsLineAndAnOldRuntimeIsAskedAgainWithout11_1)

@@ -306,6 +306,14 @@ public:
                                                      ID3D11RenderTargetView** view) override;
     HRESULT STDMETHODCALLTYPE CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) override;
     D3D_FEATURE_LEVEL STDMETHODCALLTYPE GetFeatureLevel() override { return m_Level; }
+    HRESULT STDMETHODCALLTYPE CheckFormatSupport(DXGI_FORMAT format, UINT* support) override
+    {
+        D3D12_FEATURE_DATA_FORMAT_SUPPORT data = {};
+        data.Format = format;
+        const HRESULT result = m_Device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &data, sizeof(data));
+        *support = SUCCEEDED(result) ? static_cast<UINT>(data.Support1) : 0;
+        return SUCCEEDED(result) && data.Support1 != 0 ? S_OK : E_FAIL;
+    }
     UINT STDMETHODCALLTYPE GetCreationFlags() override { return m_Flags; }
     void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override
     {

@@ -64,6 +64,7 @@ enum D3D11_MAP
     D3D11_MAP_WRITE_NO_OVERWRITE = 5,
 };
 
+constexpr UINT D3D11_FORMAT_SUPPORT_TEXTURE2D = 0x20;
 constexpr UINT D3D11_MAP_FLAG_DO_NOT_WAIT = 0x100000;
 constexpr UINT D3D11_ASYNC_GETDATA_DONOTFLUSH = 0x1;
 
@@ -227,6 +228,8 @@ struct ID3D11Device : public IUnknown
     virtual D3D_FEATURE_LEVEL STDMETHODCALLTYPE GetFeatureLevel() = 0;
     virtual UINT STDMETHODCALLTYPE GetCreationFlags() = 0;
     virtual void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) = 0;
+    // D3D11_FORMAT_SUPPORT bits (the same values as Direct3D 12's first set).
+    virtual HRESULT STDMETHODCALLTYPE CheckFormatSupport(DXGI_FORMAT format, UINT* support) = 0;
 };
 
 // The DXGI side of a device: the adapter it was made on (the CPU device for
