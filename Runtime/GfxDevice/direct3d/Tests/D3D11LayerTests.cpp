@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace
@@ -216,6 +217,63 @@ void ClearReadBackScenario()
     ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
     FreePlatformLibrary(module);
 }
+void SwapChainScenario()
+{
+    void* module = LoadPlatformLibrary("d3d11.dll");
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    ResolveCreateDevice(module)(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
+                                nullptr, &context);
+    ASSERT_NE(device, nullptr);
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    desc.BufferDesc = {64, 32, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.Windowed = TRUE;
+    IDXGISwapChain* swapChain = nullptr;
+    ReportGLChildValue("created", static_cast<long long>(CreateD3D11SwapChain(device, &desc, &swapChain)));
+    ASSERT_NE(swapChain, nullptr);
+    ID3D11Texture2D* buffer = nullptr;
+    swapChain->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+    ASSERT_NE(buffer, nullptr);
+    ID3D11Texture2D* second = nullptr;
+    ReportGLChildValue("secondBuffer", static_cast<long long>(static_cast<uint32_t>(swapChain->GetBuffer(
+                                           1, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&second)))));
+    ID3D11RenderTargetView* view = nullptr;
+    device->CreateRenderTargetView(buffer, nullptr, &view);
+    const FLOAT red[4] = {1, 0, 0, 1};
+    context->ClearRenderTargetView(view, red);
+    ReportGLChildValue("present", static_cast<long long>(swapChain->Present(0, 0)));
+    ReportGLChildValue("present2", static_cast<long long>(swapChain->Present(1, 0)));
+    DXGISwapChainRecord record;
+    GetDXGISwapChainRecord(GetD3D11InnerSwapChain(swapChain), record);
+    ReportGLChildValue("presents", record.presentCount);
+    D3D11_TEXTURE2D_DESC staged = {
+        64, 32, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
+    ID3D11Texture2D* staging = nullptr;
+    device->CreateTexture2D(&staged, nullptr, &staging);
+    context->CopyResource(staging, buffer);
+    ReportGLChildValue("red", static_cast<long long>(FirstTexel(context, staging)));
+    staging->Release();
+    view->Release();
+    buffer->Release();
+    ReportGLChildValue("resize", static_cast<long long>(swapChain->ResizeBuffers(0, 32, 16, DXGI_FORMAT_UNKNOWN, 0)));
+    DXGI_SWAP_CHAIN_DESC after = {};
+    swapChain->GetDesc(&after);
+    swapChain->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+    D3D11_TEXTURE2D_DESC bufferDesc = {};
+    buffer->GetDesc(&bufferDesc);
+    ReportGLChildValue("resized", std::to_string(after.BufferDesc.Width) + "x" +
+                                      std::to_string(after.BufferDesc.Height) + " " + std::to_string(bufferDesc.Width) +
+                                      "x" + std::to_string(bufferDesc.Height));
+    ReportGLChildValue("presentResized", static_cast<long long>(swapChain->Present(0, 0)));
+    buffer->Release();
+    swapChain->Release();
+    context->Release();
+    ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
+    FreePlatformLibrary(module);
+}
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_D3D12_SCENARIO.
@@ -230,6 +288,8 @@ TEST(D3D11LayerChild, DISABLED_Scenario)
         RemovePlatformModule("d3d11.dll");
     if (strcmp(scenario, "clear") == 0)
         ClearReadBackScenario();
+    else if (strcmp(scenario, "swapchain") == 0)
+        SwapChainScenario();
     else
         CreationScenario(scenario);
     EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
@@ -286,6 +346,23 @@ TEST_F(D3D11LayerTest, TheImmediateContextClearsCopiesMapsAndCompletesEvents)
     EXPECT_EQ(r.Get("filled"), "1 2 3 4 ");
     EXPECT_EQ(r.Get("dynamic"), "7 8 9 ");
     EXPECT_EQ(r.Get("eventDone"), "1");
+    EXPECT_EQ(r.Get("lastRelease"), "0");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+TEST_F(D3D11LayerTest, TheSwapChainPresentsItsOneBufferAndResizesIt)
+{
+    const GLChildResult r = Run("swapchain");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("created"), "0");
+    EXPECT_EQ(r.Get("secondBuffer"), std::to_string(0x887A0001u));
+    EXPECT_EQ(r.Get("present"), "0");
+    EXPECT_EQ(r.Get("present2"), "0");
+    EXPECT_EQ(r.Get("presents"), "2");
+    EXPECT_EQ(r.Get("red"), std::to_string(0xff0000ffu));
+    EXPECT_EQ(r.Get("resize"), "0");
+    EXPECT_EQ(r.Get("resized"), "32x16 32x16");
+    EXPECT_EQ(r.Get("presentResized"), "0");
     EXPECT_EQ(r.Get("lastRelease"), "0");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }

@@ -1034,3 +1034,34 @@ HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE d
         made->Release();
     return S_OK;
 }
+
+ID3D12CommandQueue* GetD3D11LayerQueue(ID3D11Device* device)
+{
+    return device != nullptr ? static_cast<DeviceImpl*>(device)->m_Queue : nullptr;
+}
+
+HRESULT CopyD3D11TextureToResource(ID3D11Device* device, ID3D11Texture2D* source, ID3D12Resource* destination)
+{
+    ResourceCore* from = CoreOf(source);
+    if (device == nullptr || from == nullptr || from->staging || destination == nullptr)
+        return E_INVALIDARG;
+    ContextImpl& context = static_cast<DeviceImpl*>(device)->m_Context;
+    context.Transition(*from, 0, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    D3D12_RESOURCE_BARRIER barrier = {};
+    barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+    barrier.Transition.pResource = destination;
+    barrier.Transition.Subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+    barrier.Transition.StateBefore = D3D12_RESOURCE_STATE_COMMON;
+    barrier.Transition.StateAfter = D3D12_RESOURCE_STATE_COPY_DEST;
+    context.m_List->ResourceBarrier(1, &barrier);
+    D3D12_TEXTURE_COPY_LOCATION to = {};
+    to.pResource = destination;
+    to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    D3D12_TEXTURE_COPY_LOCATION fromLocation = CopyLocation(*from, 0);
+    context.m_List->CopyTextureRegion(&to, 0, 0, 0, &fromLocation, nullptr);
+    barrier.Transition.StateBefore = D3D12_RESOURCE_STATE_COPY_DEST;
+    barrier.Transition.StateAfter = D3D12_RESOURCE_STATE_COMMON;
+    context.m_List->ResourceBarrier(1, &barrier);
+    context.Submit();
+    return S_OK;
+}

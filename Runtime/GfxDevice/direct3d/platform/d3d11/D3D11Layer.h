@@ -266,3 +266,9 @@ HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE d
                                             ID3D11Device** device, D3D_FEATURE_LEVEL* grantedLevel,
                                             ID3D11DeviceContext** context);
 typedef decltype(&D3D11CreateDevice) PFN_D3D11_CREATE_DEVICE_ENTRY;
+
+// What the swap chain of a Direct3D 11 device needs of the device: its
+// Direct3D 12 queue, and a copy of a texture into a Direct3D 12 resource in
+// the common state, submitted with everything recorded before it.
+ID3D12CommandQueue* GetD3D11LayerQueue(ID3D11Device* device);
+HRESULT CopyD3D11TextureToResource(ID3D11Device* device, ID3D11Texture2D* source, ID3D12Resource* destination);
