@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -10,6 +15,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 
 namespace
 {
@@ -217,6 +223,70 @@ void ClearReadBackScenario()
     ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
     FreePlatformLibrary(module);
 }
+// The window's centre pixel as RGB, or -1 when it cannot be read.
+long long ReadWindowPixel(Display* display, Window window)
+{
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return -1;
+    const long long value = static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF);
+    XDestroyImage(pixels);
+    return value;
+}
+
+// A 640x480 window cleared red and presented with vertical sync.
+void WindowScenario()
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    void* module = LoadPlatformLibrary("d3d11.dll");
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    ResolveCreateDevice(module)(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
+                                nullptr, &context);
+    ASSERT_NE(device, nullptr);
+    DXGIWindow target = {display, window};
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    desc.BufferDesc = {640, 480, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = &target;
+    desc.Windowed = TRUE;
+    IDXGISwapChain* swapChain = nullptr;
+    ReportGLChildValue("created", static_cast<long long>(CreateD3D11SwapChain(device, &desc, &swapChain)));
+    ASSERT_NE(swapChain, nullptr);
+    ID3D11Texture2D* buffer = nullptr;
+    swapChain->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+    ID3D11RenderTargetView* view = nullptr;
+    device->CreateRenderTargetView(buffer, nullptr, &view);
+    const FLOAT red[4] = {1, 0, 0, 1};
+    long long failures = 0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        context->ClearRenderTargetView(view, red);
+        failures += FAILED(swapChain->Present(1, 0)) ? 1 : 0;
+    }
+    ReportGLChildValue("failures", failures);
+    ReportGLChildValue("pixel", ReadWindowPixel(display, window));
+    DXGISwapChainRecord record;
+    GetDXGISwapChainRecord(GetD3D11InnerSwapChain(swapChain), record);
+    ReportGLChildValue("headless", record.headless ? 1 : 0);
+    view->Release();
+    buffer->Release();
+    swapChain->Release();
+    context->Release();
+    device->Release();
+    FreePlatformLibrary(module);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
+
 void SwapChainScenario()
 {
     void* module = LoadPlatformLibrary("d3d11.dll");
@@ -290,6 +360,8 @@ TEST(D3D11LayerChild, DISABLED_Scenario)
         ClearReadBackScenario();
     else if (strcmp(scenario, "swapchain") == 0)
         SwapChainScenario();
+    else if (strcmp(scenario, "window") == 0)
+        WindowScenario();
     else
         CreationScenario(scenario);
     EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
@@ -364,5 +436,21 @@ TEST_F(D3D11LayerTest, TheSwapChainPresentsItsOneBufferAndResizesIt)
     EXPECT_EQ(r.Get("resized"), "32x16 32x16");
     EXPECT_EQ(r.Get("presentResized"), "0");
     EXPECT_EQ(r.Get("lastRelease"), "0");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+TEST_F(D3D11LayerTest, AFrameClearedRedShowsRedOnAWindow)
+{
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    std::vector<std::string> environment = D3D12Environment("window");
+    environment.push_back("DISPLAY=" + xvfb.Display());
+    const GLChildResult r = RunGLChildTest("D3D11LayerChild.DISABLED_Scenario", environment);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("created"), "0");
+    EXPECT_EQ(r.Get("failures"), "0");
+    EXPECT_EQ(r.Get("headless"), "0");
+    EXPECT_EQ(r.Get("pixel"), std::to_string(0xFF0000)) << r.output;
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
