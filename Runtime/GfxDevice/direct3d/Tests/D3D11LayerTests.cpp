@@ -90,6 +90,26 @@ uint32_t FirstTexel(ID3D11DeviceContext* context, ID3D11Texture2D* staging)
     return texel;
 }
 
+// A hardware device of the default levels on the first adapter.
+void CreateDefaultDevice(void* module, ID3D11Device*& device, ID3D11DeviceContext*& context)
+{
+    ResolveCreateDevice(module)(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
+                                nullptr, &context);
+}
+
+// A one-buffer RGBA32 swap chain of a size on a window (null: headless).
+DXGI_SWAP_CHAIN_DESC SwapChainDesc(UINT width, UINT height, DXGIWindowHandle window)
+{
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    desc.BufferDesc = {width, height, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    return desc;
+}
+
 void CreationScenario(const char* scenario)
 {
     void* module = LoadPlatformLibrary("d3d11.dll");
@@ -129,8 +149,7 @@ void ClearReadBackScenario()
     void* module = LoadPlatformLibrary("d3d11.dll");
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
-    ResolveCreateDevice(module)(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
-                                nullptr, &context);
+    CreateDefaultDevice(module, device, context);
     ASSERT_NE(device, nullptr);
     ID3D11Texture2D* target = MakeTexture(device, 4, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0);
     ID3D11Texture2D* staging = MakeTexture(device, 4, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ);
@@ -247,17 +266,10 @@ void WindowScenario()
     void* module = LoadPlatformLibrary("d3d11.dll");
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
-    ResolveCreateDevice(module)(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
-                                nullptr, &context);
+    CreateDefaultDevice(module, device, context);
     ASSERT_NE(device, nullptr);
     DXGIWindow target = {display, window};
-    DXGI_SWAP_CHAIN_DESC desc = {};
-    desc.BufferDesc = {640, 480, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
-    desc.SampleDesc = {1, 0};
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.OutputWindow = &target;
-    desc.Windowed = TRUE;
+    const DXGI_SWAP_CHAIN_DESC desc = SwapChainDesc(640, 480, &target);
     IDXGISwapChain* swapChain = nullptr;
     ReportGLChildValue("created", static_cast<long long>(CreateD3D11SwapChain(device, &desc, &swapChain)));
     ASSERT_NE(swapChain, nullptr);
@@ -292,15 +304,9 @@ void SwapChainScenario()
     void* module = LoadPlatformLibrary("d3d11.dll");
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
-    ResolveCreateDevice(module)(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
-                                nullptr, &context);
+    CreateDefaultDevice(module, device, context);
     ASSERT_NE(device, nullptr);
-    DXGI_SWAP_CHAIN_DESC desc = {};
-    desc.BufferDesc = {64, 32, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
-    desc.SampleDesc = {1, 0};
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.Windowed = TRUE;
+    const DXGI_SWAP_CHAIN_DESC desc = SwapChainDesc(64, 32, nullptr);
     IDXGISwapChain* swapChain = nullptr;
     ReportGLChildValue("created", static_cast<long long>(CreateD3D11SwapChain(device, &desc, &swapChain)));
     ASSERT_NE(swapChain, nullptr);

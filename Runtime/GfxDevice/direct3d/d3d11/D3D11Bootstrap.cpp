@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 
+#include <cstdlib>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -250,4 +252,15 @@ IDXGIAdapter* GetD3D11AdapterByIndex(int index)
     if (s_Module.dxgiLibrary == nullptr || FAILED(EnsureDXGIFactory()))
         return nullptr;
     return EnumerateAdapter(index);
+}
+
+int ReadD3D11GpuCount()
+{
+    if (!HasCommandLineArgument("force-multigpu"))
+        return 1;
+    const String value = GetCommandLineArgumentValue("force-multigpu");
+    if (value.Empty())
+        return 1;
+    const int count = atoi(value.CStr());
+    return count <= 0 ? 1 : (count > 4 ? 4 : count);
 }

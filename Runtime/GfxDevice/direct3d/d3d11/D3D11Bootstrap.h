@@ -27,3 +27,7 @@ IDXGIAdapter* GetD3D11AdapterByIndex(int index);
 // The level list creation asks for: the forced levels first, then 11_1 when
 // allowed and nothing was forced, then 11_0, 10_1 and 10_0. Returns the count.
 int BuildD3D11FeatureLevelList(bool allow11_1, D3D_FEATURE_LEVEL (&levels)[8]);
+
+// The GPUs frames alternate over: the value of "force-multigpu" within 1 to 4
+// (1 without the option or with an empty value).
+int ReadD3D11GpuCount();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -58,6 +59,7 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
     for (int i = 0; i < count; ++i)
         list += std::to_string(levels[i]) + " ";
     ReportGLChildValue("list", list);
+    ReportGLChildValue("gpus", ReadD3D11GpuCount());
     const bool initialized = InitializeD3D11();
     ReportGLChildValue("initialized", initialized ? 1 : 0);
     if (initialized)
@@ -210,6 +212,18 @@ TEST(D3D11FormatTest, UploadEntriesSubstitutesAndRenderTextureFormats)
     GetD3D11Caps().featureLevelClass = 2;
     EXPECT_EQ(GetD3D11RenderTextureSRVFormat(1, false), 46);
     GetD3D11Caps().featureLevelClass = saved;
+}
+
+TEST_F(D3D11BootstrapTest, TheMultiGpuOptionGivesOneToFourGpus)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "1"}, {"-force-multigpu 7", "4"}, {"-force-multigpu 0", "1"}, {"-force-multigpu 3", "3"}};
+    for (const auto& [arguments, gpus] : cases)
+    {
+        const GLChildResult r = Run("nomodule", arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Get("gpus"), gpus) << arguments;
+    }
 }
 
 TEST_F(D3D11BootstrapTest, EachMissingPieceLogsItsLineAndAnOldRuntimeIsAskedAgainWithout11_1)
