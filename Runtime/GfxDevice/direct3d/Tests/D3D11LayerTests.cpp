@@ -236,10 +236,13 @@ void ClearReadBackScenario()
     ReportGLChildValue("eventDone", done);
     query->Release();
 
-    for (IUnknown* object : std::initializer_list<IUnknown*>{view, target, staging, filled, dynamic, readBack})
-        object->Release();
+    // The children keep the device: released first, it goes with the last of them.
     context->Release();
-    ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
+    ReportGLChildValue("heldByChildren", device->Release() > 0 ? 1 : 0);
+    ULONG left = 0;
+    for (IUnknown* object : std::initializer_list<IUnknown*>{view, target, staging, filled, dynamic, readBack})
+        left = object->Release();
+    ReportGLChildValue("lastRelease", static_cast<long long>(left));
     FreePlatformLibrary(module);
 }
 // The window's centre pixel as RGB, or -1 when it cannot be read.
@@ -424,6 +427,7 @@ TEST_F(D3D11LayerTest, TheImmediateContextClearsCopiesMapsAndCompletesEvents)
     EXPECT_EQ(r.Get("filled"), "1 2 3 4 ");
     EXPECT_EQ(r.Get("dynamic"), "7 8 9 ");
     EXPECT_EQ(r.Get("eventDone"), "1");
+    EXPECT_EQ(r.Get("heldByChildren"), "1");
     EXPECT_EQ(r.Get("lastRelease"), "0");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }

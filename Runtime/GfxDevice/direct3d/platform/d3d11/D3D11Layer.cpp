@@ -67,7 +67,9 @@ void SetObjectName(ID3D12Object* object, UINT size, const void* data)
 template <class Interface> class Child : public dxgi::Counted<Interface>
 {
 public:
-    explicit Child(DeviceImpl* device);
+    // Every child but the immediate context (a part of the device) keeps the
+    // device alive, so a resource released after the device still finds it.
+    explicit Child(DeviceImpl* device, bool holdsDevice = true);
     ~Child() override;
     void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override;
     HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT size, const void* data) override
@@ -80,6 +82,7 @@ public:
 protected:
     virtual ID3D12Object* NamedObject() { return nullptr; }
     DeviceImpl* m_Device;
+    bool m_HoldsDevice;
 };
 
 template <class Interface> class ResourceImpl : public Child<Interface>
@@ -334,9 +337,18 @@ public:
     DXGIDeviceImpl m_DXGIDevice;
 };
 
-template <class Interface> Child<Interface>::Child(DeviceImpl* device) : m_Device(device) {}
+template <class Interface>
+Child<Interface>::Child(DeviceImpl* device, bool holdsDevice) : m_Device(device), m_HoldsDevice(holdsDevice)
+{
+    if (m_HoldsDevice)
+        m_Device->AddRef();
+}
 
-template <class Interface> Child<Interface>::~Child() = default;
+template <class Interface> Child<Interface>::~Child()
+{
+    if (m_HoldsDevice)
+        m_Device->Release();
+}
 
 template <class Interface> void Child<Interface>::GetDevice(ID3D11Device** device)
 {
@@ -355,7 +367,7 @@ template <class Interface> ResourceImpl<Interface>::~ResourceImpl()
     SafeRelease(core.resource);
 }
 
-ContextImpl::ContextImpl(DeviceImpl* device) : Child(device) {}
+ContextImpl::ContextImpl(DeviceImpl* device) : Child(device, false) {}
 
 ULONG ContextImpl::AddRef()
 {
