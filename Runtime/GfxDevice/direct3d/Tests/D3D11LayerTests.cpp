@@ -110,6 +110,54 @@ DXGI_SWAP_CHAIN_DESC SwapChainDesc(UINT width, UINT height, DXGIWindowHandle win
     return desc;
 }
 
+// A block of each mip of a 4x4 BC1 texture of two mips goes through a
+// write staging texture into the texture and back through a read one.
+void BlockMipScenario()
+{
+    void* module = LoadPlatformLibrary("d3d11.dll");
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    CreateDefaultDevice(module, device, context);
+    ASSERT_NE(device, nullptr);
+    D3D11_TEXTURE2D_DESC desc = {
+        4, 4, 2, 1, DXGI_FORMAT_BC1_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0};
+    ID3D11Texture2D* upload = nullptr;
+    device->CreateTexture2D(&desc, nullptr, &upload);
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* readBack = nullptr;
+    device->CreateTexture2D(&desc, nullptr, &readBack);
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.CPUAccessFlags = 0;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    ID3D11Texture2D* texture = nullptr;
+    device->CreateTexture2D(&desc, nullptr, &texture);
+    ASSERT_TRUE(upload != nullptr && readBack != nullptr && texture != nullptr);
+    for (UINT mip = 0; mip < 2; ++mip)
+    {
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        ASSERT_EQ(context->Map(upload, mip, D3D11_MAP_WRITE, 0, &mapped), S_OK);
+        memset(mapped.pData, static_cast<int>(0x30 + mip), 8);
+        context->Unmap(upload, mip);
+        context->CopySubresourceRegion(texture, mip, 0, 0, 0, upload, mip, nullptr);
+    }
+    context->CopyResource(readBack, texture);
+    std::string blocks;
+    for (UINT mip = 0; mip < 2; ++mip)
+    {
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        if (SUCCEEDED(context->Map(readBack, mip, D3D11_MAP_READ, 0, &mapped)))
+        {
+            blocks += std::string(static_cast<const char*>(mapped.pData), 8) + " ";
+            context->Unmap(readBack, mip);
+        }
+    }
+    ReportGLChildValue("blocks", blocks);
+    for (IUnknown* object : std::initializer_list<IUnknown*>{upload, readBack, texture, context})
+        object->Release();
+    ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
+    FreePlatformLibrary(module);
+}
+
 void CreationScenario(const char* scenario)
 {
     void* module = LoadPlatformLibrary("d3d11.dll");
@@ -371,6 +419,8 @@ TEST(D3D11LayerChild, DISABLED_Scenario)
         SwapChainScenario();
     else if (strcmp(scenario, "window") == 0)
         WindowScenario();
+    else if (strcmp(scenario, "blocks") == 0)
+        BlockMipScenario();
     else
         CreationScenario(scenario);
     EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
@@ -462,5 +512,14 @@ TEST_F(D3D11LayerTest, AFrameClearedRedShowsRedOnAWindow)
     EXPECT_EQ(r.Get("failures"), "0");
     EXPECT_EQ(r.Get("headless"), "0");
     EXPECT_EQ(r.Get("pixel"), std::to_string(0xFF0000)) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+TEST_F(D3D11LayerTest, BlockMipsGoThroughStagingTexturesOfTwoMips)
+{
+    const GLChildResult r = Run("blocks");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("blocks"), "00000000 11111111 ");
+    EXPECT_EQ(r.Get("lastRelease"), "0");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
