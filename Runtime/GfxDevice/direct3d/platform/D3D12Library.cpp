@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
 
 namespace
@@ -219,37 +222,152 @@ Seam<D3D12VulkanHookInterface>& D3D12VulkanHookSeam()
     return s_HookSeam;
 }
 
+namespace
+{
+struct PlatformEntryPoint
+{
+    const char* name;
+    void* address;
+};
+
+// The modules the Direct3D devices load, with the entry points each gives.
+struct PlatformModule
+{
+    const char* name;
+    void* (*load)();
+    void* handle;
+    std::vector<PlatformEntryPoint> entries;
+    bool removed = false;
+    std::vector<std::string> removedEntries;
+    std::vector<std::pair<std::string, void*>> replacedEntries;
+};
+
+int s_D3D11Module = 0;
+// vkd3d's library stays open while "d3d12.dll" or "d3d11.dll" holds it.
+int s_Vkd3dUsers = 0;
+
+void* LoadVkd3dUser()
+{
+    if (LoadD3D12Module() == nullptr)
+        return nullptr;
+    ++s_Vkd3dUsers;
+    return &s_Vkd3d;
+}
+
+std::vector<PlatformModule>& ModuleTable()
+{
+    static std::vector<PlatformModule> table = {
+        {"d3d12.dll",
+         &LoadVkd3dUser,
+         &s_Vkd3d,
+         {{"D3D12CreateDevice", reinterpret_cast<void*>(&CreateDeviceEntry)},
+          {"D3D12SerializeRootSignature", reinterpret_cast<void*>(&SerializeRootSignatureEntry)}},
+         false,
+         {},
+         {}},
+        {"d3d11.dll",
+         []() -> void* { return LoadVkd3dUser() != nullptr ? &s_D3D11Module : nullptr; },
+         &s_D3D11Module,
+         {{"D3D11CreateDevice", reinterpret_cast<void*>(&D3D11CreateDevice)}},
+         false,
+         {},
+         {}},
+        {"dxgi.dll",
+         []() -> void* { return LoadVulkanLibrary() ? &s_DXGIModule : nullptr; },
+         &s_DXGIModule,
+         {{"CreateDXGIFactory2", reinterpret_cast<void*>(&CreateDXGIFactory2)},
+          {"CreateDXGIFactory1", reinterpret_cast<void*>(&CreateDXGIFactory1)},
+          {"CreateDXGIFactory", reinterpret_cast<void*>(&CreateDXGIFactory)}},
+         false,
+         {},
+         {}},
+    };
+    return table;
+}
+
+PlatformModule* FindModule(const char* name)
+{
+    for (PlatformModule& module : ModuleTable())
+        if (strcmp(module.name, name) == 0)
+            return &module;
+    return nullptr;
+}
+} // namespace
+
+HRESULT STDMETHODCALLTYPE CreateVkd3dDevice(IUnknown* adapter, D3D_FEATURE_LEVEL minimum, REFIID iid, void** device)
+{
+    if (s_Vkd3d.library == nullptr)
+    {
+        if (device != nullptr)
+            *device = nullptr;
+        return E_FAIL;
+    }
+    return CreateDeviceEntry(adapter, minimum, iid, device);
+}
+
 void* LoadPlatformLibrary(const char* name)
 {
-    if (strcmp(name, "d3d12.dll") == 0)
-        return LoadD3D12Module();
-    if (strcmp(name, "dxgi.dll") == 0)
-        return LoadVulkanLibrary() ? &s_DXGIModule : nullptr;
-    return nullptr;
+    PlatformModule* module = FindModule(name);
+    if (module == nullptr || module->removed)
+        return nullptr;
+    return module->load();
 }
 
 void* GetPlatformProcAddress(void* library, const char* name)
 {
-    if (library == &s_Vkd3d)
+    for (PlatformModule& module : ModuleTable())
     {
-        if (strcmp(name, "D3D12CreateDevice") == 0)
-            return reinterpret_cast<void*>(&CreateDeviceEntry);
-        if (strcmp(name, "D3D12SerializeRootSignature") == 0)
-            return reinterpret_cast<void*>(&SerializeRootSignatureEntry);
-        return nullptr;
+        if (module.handle != library)
+            continue;
+        for (const std::string& removed : module.removedEntries)
+            if (removed == name)
+                return nullptr;
+        for (const auto& replaced : module.replacedEntries)
+            if (replaced.first == name)
+                return replaced.second;
+        for (const PlatformEntryPoint& entry : module.entries)
+            if (strcmp(entry.name, name) == 0)
+                return entry.address;
     }
-    if (library == &s_DXGIModule && strcmp(name, "CreateDXGIFactory2") == 0)
-        return reinterpret_cast<void*>(&CreateDXGIFactory2);
     return nullptr;
 }
 
 void FreePlatformLibrary(void* library)
 {
     // The Vulkan loader stays loaded (the Vulkan device shares it and unloads
-    // it at exit); vkd3d's library is released.
-    if (library == &s_Vkd3d && s_Vkd3d.library != nullptr)
+    // it at exit); vkd3d's library is released with its last user.
+    if ((library == &s_Vkd3d || library == &s_D3D11Module) && s_Vkd3d.library != nullptr && --s_Vkd3dUsers <= 0)
     {
         D3D12LibrarySeam().Get().Close(s_Vkd3d.library);
         s_Vkd3d = {};
+        s_Vkd3dUsers = 0;
+    }
+}
+
+void RemovePlatformModule(const char* module)
+{
+    if (PlatformModule* found = FindModule(module))
+        found->removed = true;
+}
+
+void RemovePlatformEntryPoint(const char* module, const char* entry)
+{
+    if (PlatformModule* found = FindModule(module))
+        found->removedEntries.emplace_back(entry);
+}
+
+void ReplacePlatformEntryPoint(const char* module, const char* entry, void* address)
+{
+    if (PlatformModule* found = FindModule(module))
+        found->replacedEntries.emplace_back(entry, address);
+}
+
+void RestorePlatformModules()
+{
+    for (PlatformModule& module : ModuleTable())
+    {
+        module.removed = false;
+        module.removedEntries.clear();
+        module.replacedEntries.clear();
     }
 }

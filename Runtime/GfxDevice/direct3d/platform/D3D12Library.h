@@ -11,11 +11,33 @@
 // Direct3D 12. The debug layer (D3D12GetDebugInterface) does not exist here.
 constexpr const char* kVkd3dLibraryName = "libvkd3d.so.1";
 
-// The library handle, or null; null for a name other than the two.
+// The library handle, or null; null for a name the module table does not
+// hold. "d3d11.dll", our Direct3D 11 layer (d3d11/D3D11Layer.h), loads
+// exactly when vkd3d does.
 void* LoadPlatformLibrary(const char* name);
 // An export of a loaded library, or null.
 void* GetPlatformProcAddress(void* library, const char* name);
 void FreePlatformLibrary(void* library);
+
+// Tests take a module, or one entry point of it, out of the module table, as
+// on a machine without it; the guard puts everything back.
+void RemovePlatformModule(const char* module);
+void RemovePlatformEntryPoint(const char* module, const char* entry);
+// Or put a function of their own in an entry point's place.
+void ReplacePlatformEntryPoint(const char* module, const char* entry, void* address);
+void RestorePlatformModules();
+struct ScopedPlatformModuleRemoval
+{
+    ScopedPlatformModuleRemoval() = default;
+    ScopedPlatformModuleRemoval(const ScopedPlatformModuleRemoval&) = delete;
+    ScopedPlatformModuleRemoval& operator=(const ScopedPlatformModuleRemoval&) = delete;
+    ~ScopedPlatformModuleRemoval() { RestorePlatformModules(); }
+};
+
+// vkd3d's device on the physical device an adapter of ours stands for (the
+// default adapter for null): "d3d12.dll"'s D3D12CreateDevice, which the
+// Direct3D 11 layer makes its devices with. Needs vkd3d loaded.
+HRESULT STDMETHODCALLTYPE CreateVkd3dDevice(IUnknown* adapter, D3D_FEATURE_LEVEL minimum, REFIID iid, void** device);
 
 // vkd3d's ways to the Vulkan objects under its device and queues, which the
 // swap chain presents with.

@@ -312,3 +312,13 @@ bool GetDXGIAdapterDeviceIndex(IUnknown* adapter, uint32_t& index)
     ours->Release();
     return true;
 }
+
+HRESULT STDMETHODCALLTYPE CreateDXGIFactory1(REFIID iid, void** factory)
+{
+    return CreateDXGIFactory2(0, iid, factory);
+}
+
+HRESULT STDMETHODCALLTYPE CreateDXGIFactory(REFIID iid, void** factory)
+{
+    return CreateDXGIFactory2(0, iid, factory);
+}

@@ -93,6 +93,9 @@ __CRT_UUID_DECL(IDXGIFactory5, 0x5d1e0a01, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3
 // The factory: one adapter per Vulkan physical device in the loader's order.
 // Needs the Vulkan loader ("dxgi.dll" loaded, see D3D12Library.h).
 HRESULT STDMETHODCALLTYPE CreateDXGIFactory2(UINT flags, REFIID iid, void** factory);
+// The same factory through the older entry points, which take no flags.
+HRESULT STDMETHODCALLTYPE CreateDXGIFactory1(REFIID iid, void** factory);
+HRESULT STDMETHODCALLTYPE CreateDXGIFactory(REFIID iid, void** factory);
 
 // The loader's index of the physical device an adapter of ours stands for;
 // false for anything else.

@@ -1,0 +1,162 @@
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/UTF8.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
+
+namespace
+{
+D3D11CapsRecord s_Caps;
+
+struct GpuVendor
+{
+    uint32_t id;
+    const char* name;
+};
+
+constexpr GpuVendor s_GpuVendors[] = {
+    {0x0000, "REFERENCE"},
+    {0x3d3d, "3dLabs"},
+    {0x102b, "Matrox"},
+    {0x5333, "S3"},
+    {0x1039, "SIS"},
+    {0x18ca, "XGI"},
+    {0x8086, "Intel"},
+    {0x1002, "ATI"},
+    {0x10de, "NVIDIA"},
+    {0x1023, "Trident"},
+    {0x104a, "Imagination Technologies"},
+    {0x1106, "VIA/S3"},
+    {0x121a, "3dfx"},
+    {0x1ab8, "Parallels"},
+    {0x1414, "Microsoft"},
+    {0x15ad, "VMWare"},
+    {0x80ee, "VirtualBox"},
+    {0x4d4f4351, "Qualcomm"},
+    {0x4144564e, "NVIDIA"},
+};
+
+constexpr D3D_FEATURE_LEVEL kClassLevels[] = {D3D_FEATURE_LEVEL_9_1,  D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_3,
+                                              D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_11_0,
+                                              D3D_FEATURE_LEVEL_11_1};
+
+// What each feature-level class allows.
+struct ClassLimits
+{
+    int maxTextureSize;
+    int maxCubeMapSize;
+    int maxAnisotropy;
+    int maxMRTs;
+    int shaderCaps;
+};
+
+constexpr ClassLimits kClassLimits[] = {
+    {2048, 512, 2, 1, 20},   {2048, 512, 16, 1, 20},    {4096, 4096, 16, 1, 20},   {8192, 8192, 16, 8, 40},
+    {8192, 8192, 16, 8, 41}, {16384, 16384, 16, 8, 50}, {16384, 16384, 16, 8, 50},
+};
+} // namespace
+
+D3D11CapsRecord& GetD3D11Caps()
+{
+    return s_Caps;
+}
+
+int GetD3D11FeatureLevelClass(D3D_FEATURE_LEVEL level)
+{
+    for (int i = 0; i < 7; ++i)
+        if (kClassLevels[i] == level)
+            return i;
+    return 0;
+}
+
+const char* GetD3D11VendorName(uint32_t vendorId, char* fallback, size_t capacity)
+{
+    for (const GpuVendor& vendor : s_GpuVendors)
+        if (vendor.id == vendorId)
+            return vendor.name;
+    snprintf(fallback, capacity, "Unknown (ID=%x)", vendorId);
+    return fallback;
+}
+
+int GetD3D11VideoMemoryMB(const DXGI_ADAPTER_DESC& desc)
+{
+    uint64_t megabytes = desc.DedicatedVideoMemory >> 20;
+    if (megabytes != 0 && megabytes < 512)
+        megabytes += desc.SharedSystemMemory >> 21;
+    if (megabytes == 0)
+        megabytes = desc.DedicatedSystemMemory >> 20;
+    if (megabytes == 0)
+        megabytes = desc.SharedSystemMemory >> 20;
+    return megabytes < 128 ? 128 : static_cast<int>(megabytes);
+}
+
+void FillD3D11GraphicsCaps(GraphicsCaps& caps)
+{
+    ID3D11Device* device = GetD3D11Device();
+    DXGI_ADAPTER_DESC desc = {};
+    IDXGIDevice* dxgiDevice = nullptr;
+    if (device != nullptr &&
+        SUCCEEDED(device->QueryInterface(SORVI_IID(IDXGIDevice), reinterpret_cast<void**>(&dxgiDevice))))
+    {
+        IDXGIAdapter* adapter = nullptr;
+        if (SUCCEEDED(dxgiDevice->GetAdapter(&adapter)))
+        {
+            adapter->GetDesc(&desc);
+            adapter->Release();
+        }
+        dxgiDevice->Release();
+    }
+    size_t units = 0;
+    while (units < 128 && desc.Description[units] != 0)
+        ++units;
+    char renderer[1024] = {};
+    const size_t bytes = ConvertUTF16toUTF8Buffer(reinterpret_cast<const uint16_t*>(desc.Description), units, renderer);
+    renderer[bytes < sizeof(renderer) ? bytes : sizeof(renderer) - 1] = 0;
+    caps.rendererString = String(renderer);
+    char unknown[32];
+    caps.vendorString = String(GetD3D11VendorName(desc.VendorId, unknown, sizeof(unknown)));
+    caps.vendorID = static_cast<int32_t>(desc.VendorId);
+    caps.rendererID = static_cast<int32_t>(desc.DeviceId);
+    caps.driverVersionString = String();
+    caps.driverLibraryString = String();
+    const D3D_FEATURE_LEVEL level = device != nullptr ? device->GetFeatureLevel() : D3D_FEATURE_LEVEL_9_1;
+    const int c = GetD3D11FeatureLevelClass(level);
+    s_Caps.featureLevelClass = c;
+    char version[64];
+    snprintf(version, sizeof(version), "Direct3D 11.0 [level %i.%i]", (level >> 12) & 0xF, (level >> 8) & 0xF);
+    caps.fixedVersionString = String(version);
+    caps.videoMemoryMB = static_cast<float>(GetD3D11VideoMemoryMB(desc));
+    s_Caps.warpRasterizer = desc.VendorId == 0x1414 && desc.DeviceId == 0x8c;
+    PrintfConsole("Direct3D:\n");
+    PrintfConsole("    Version:  %s\n", version);
+    PrintfConsole("    Renderer: %s (ID=0x%x)\n", renderer, desc.DeviceId);
+    PrintfConsole("    Vendor:   %s\n", caps.vendorString.CStr());
+    PrintfConsole("    VRAM:     %i MB\n", static_cast<int>(caps.videoMemoryMB));
+
+    const ClassLimits& limits = kClassLimits[c];
+    caps.usesReverseZ = c >= 3;
+    caps.maxTextureSize = limits.maxTextureSize;
+    caps.maxRenderTextureSize = limits.maxTextureSize;
+    caps.maxCubeMapSize = limits.maxCubeMapSize;
+    caps.maxAnisotropy = limits.maxAnisotropy;
+    caps.has3DTexture = true;
+    caps.maxTexUnits = c >= 3 ? 32 : 16;
+    caps.hasInstancing = c >= 3;
+    caps.hasComputeShaders = c >= 5;
+    caps.maxMRTs = c < 3 ? 1 : (limits.maxMRTs < 8 ? limits.maxMRTs : 8);
+    caps.shaderCaps = limits.shaderCaps;
+    if (c < 3)
+        caps.activeTier = 0;
+    caps.copyTextureSupport = 31;
+
+    for (int f = 0; f < kD3D11TextureFormatCount && f < kGraphicsCapsTextureFormatCount; ++f)
+        caps.supportsTextureFormat[f] = IsTextureFormatSupported(f);
+    caps.supportsTextureFormat[9] = true;
+    for (int f = 0; f < kD3D11RenderTextureFormatCount && f < kGraphicsCapsRenderTextureFormatCount; ++f)
+        if (f != 7 && f != 9)
+            caps.supportsRenderTextureFormat[f] = c >= GetRenderTextureMinimumClass(f);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+
+// What the Direct3D 11 device knows of itself beside the shared
+// capabilities: the feature-level class its code paths branch on and whether
+// the adapter is the WARP rasterizer.
+struct D3D11CapsRecord
+{
+    // 0 to 6 for 9_1, 9_2, 9_3, 10_0, 10_1, 11_0 and 11_1; 0 for any other.
+    int featureLevelClass = 0;
+    bool warpRasterizer = false;
+};
+
+D3D11CapsRecord& GetD3D11Caps();
+int GetD3D11FeatureLevelClass(D3D_FEATURE_LEVEL level);
+// The vendor's name, or "Unknown (ID=%x)" written into the fallback.
+const char* GetD3D11VendorName(uint32_t vendorId, char* fallback, size_t capacity);
+// The video memory in MB an adapter description gives.
+int GetD3D11VideoMemoryMB(const DXGI_ADAPTER_DESC& desc);
+
+// Describes the adapter of the created device (GetD3D11Device) into caps,
+// logs the "Direct3D:" block and sets what the feature-level class decides.
+void FillD3D11GraphicsCaps(GraphicsCaps& caps);

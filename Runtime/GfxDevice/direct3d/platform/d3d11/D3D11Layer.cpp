@@ -1,0 +1,1079 @@
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
+#include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
+
+namespace
+{
+class DeviceImpl;
+class ContextImpl;
+
+template <class T> void SafeRelease(T*& object)
+{
+    if (object != nullptr)
+        object->Release();
+    object = nullptr;
+}
+
+// A fenced page of the upload heap: written by the CPU, read by copies that
+// the context records, reusable once the fence passed its value.
+struct UploadPage
+{
+    ID3D12Resource* buffer = nullptr;
+    uint8_t* data = nullptr;
+    uint64_t size = 0;
+    uint64_t fenceValue = 0;
+};
+
+// What every resource of ours holds: the Direct3D 12 resource, the state of
+// each subresource, and the last submission that used it.
+class ResourceCore
+{
+public:
+    ID3D12Resource* resource = nullptr;
+    D3D11_USAGE usage = D3D11_USAGE_DEFAULT;
+    UINT cpuAccess = 0;
+    // Staging resources live in a buffer of the readback or upload heap with
+    // the subresources at their copyable footprints.
+    bool staging = false;
+    std::vector<D3D12_RESOURCE_STATES> states;
+    std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> footprints;
+    std::vector<UINT> rows;
+    std::vector<uint64_t> rowSizes;
+    uint64_t totalBytes = 0;
+    uint64_t lastUse = 0;
+    // The page of the last WRITE_DISCARD map, which NO_OVERWRITE keeps.
+    UploadPage* page = nullptr;
+    uint8_t* mapped = nullptr;
+    D3D12_RESOURCE_DESC desc = {};
+    bool isBuffer = false;
+};
+
+ResourceCore* CoreOf(ID3D11Resource* resource);
+
+void SetObjectName(ID3D12Object* object, UINT size, const void* data)
+{
+    std::vector<WCHAR> wide(size + 1, 0);
+    for (UINT i = 0; i < size; ++i)
+        wide[i] = static_cast<unsigned char>(static_cast<const char*>(data)[i]);
+    object->SetName(wide.data());
+}
+
+template <class Interface> class Child : public dxgi::Counted<Interface>
+{
+public:
+    // Every child but the immediate context (a part of the device) keeps the
+    // device alive, so a resource released after the device still finds it.
+    explicit Child(DeviceImpl* device, bool holdsDevice = true);
+    ~Child() override;
+    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override;
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT size, const void* data) override
+    {
+        if (dxgi::SameIid(guid, WKPDID_D3DDebugObjectName) && NamedObject() != nullptr && data != nullptr)
+            SetObjectName(NamedObject(), size, data);
+        return S_OK;
+    }
+
+protected:
+    virtual ID3D12Object* NamedObject() { return nullptr; }
+    DeviceImpl* m_Device;
+    bool m_HoldsDevice;
+};
+
+template <class Interface> class ResourceImpl : public Child<Interface>
+{
+public:
+    using Child<Interface>::Child;
+    ~ResourceImpl() override;
+    ResourceCore core;
+
+protected:
+    ID3D12Object* NamedObject() override { return core.resource; }
+};
+
+class BufferImpl final : public ResourceImpl<ID3D11Buffer>
+{
+public:
+    using ResourceImpl::ResourceImpl;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out,
+                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11Resource),
+                       &SORVI_IID(ID3D11Buffer)});
+    }
+    void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) override
+    {
+        *dimension = D3D11_RESOURCE_DIMENSION_BUFFER;
+    }
+    void STDMETHODCALLTYPE GetDesc(D3D11_BUFFER_DESC* desc) override { *desc = m_Desc; }
+    D3D11_BUFFER_DESC m_Desc = {};
+};
+
+class Texture2DImpl final : public ResourceImpl<ID3D11Texture2D>
+{
+public:
+    using ResourceImpl::ResourceImpl;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out,
+                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11Resource),
+                       &SORVI_IID(ID3D11Texture2D)});
+    }
+    void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) override
+    {
+        *dimension = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
+    }
+    void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) override { *desc = m_Desc; }
+    D3D11_TEXTURE2D_DESC m_Desc = {};
+};
+
+ResourceCore* CoreOf(ID3D11Resource* resource)
+{
+    if (resource == nullptr)
+        return nullptr;
+    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    resource->GetType(&dimension);
+    if (dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+        return &static_cast<BufferImpl*>(static_cast<ID3D11Buffer*>(resource))->core;
+    if (dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+        return &static_cast<Texture2DImpl*>(static_cast<ID3D11Texture2D*>(resource))->core;
+    return nullptr;
+}
+
+// A render-target view: a CPU descriptor of a heap of its own.
+class RenderTargetViewImpl final : public Child<ID3D11RenderTargetView>
+{
+public:
+    RenderTargetViewImpl(DeviceImpl* device, ID3D11Resource* resource, ID3D12DescriptorHeap* heap, UINT subresource)
+        : Child(device), m_Resource(resource), m_Heap(heap), m_Subresource(subresource)
+    {
+        m_Resource->AddRef();
+    }
+    ~RenderTargetViewImpl() override
+    {
+        m_Heap->Release();
+        m_Resource->Release();
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out,
+                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11View),
+                       &SORVI_IID(ID3D11RenderTargetView)});
+    }
+    void STDMETHODCALLTYPE GetResource(ID3D11Resource** resource) override
+    {
+        m_Resource->AddRef();
+        *resource = m_Resource;
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE Handle()
+    {
+        D3D12_CPU_DESCRIPTOR_HANDLE handle = {};
+        m_Heap->GetCPUDescriptorHandleForHeapStart(&handle);
+        return handle;
+    }
+    ID3D11Resource* m_Resource;
+    ID3D12DescriptorHeap* m_Heap;
+    UINT m_Subresource;
+};
+
+// A query; an event query completes when the fence passes the value of the
+// submission that carries its End.
+class QueryImpl final : public Child<ID3D11Query>
+{
+public:
+    QueryImpl(DeviceImpl* device, D3D11_QUERY kind) : Child(device), m_Kind(kind) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out,
+                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11Asynchronous),
+                       &SORVI_IID(ID3D11Query)});
+    }
+    UINT STDMETHODCALLTYPE GetDataSize() override { return sizeof(BOOL); }
+    D3D11_QUERY m_Kind;
+    uint64_t m_FenceValue = 0;
+    bool m_Ended = false;
+};
+
+class ContextImpl final : public Child<ID3D11DeviceContext>
+{
+public:
+    explicit ContextImpl(DeviceImpl* device);
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11DeviceContext)});
+    }
+    // The device owns the context's objects: the context keeps no reference
+    // on the device (it is the device's own part).
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override;
+    void STDMETHODCALLTYPE CopyResource(ID3D11Resource* destination, ID3D11Resource* source) override;
+    void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSubresource, UINT x,
+                                                 UINT y, UINT z, ID3D11Resource* source, UINT sourceSubresource,
+                                                 const D3D11_BOX* box) override;
+    void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
+                                             const void* data, UINT rowPitch, UINT depthPitch) override;
+    HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
+                                  D3D11_MAPPED_SUBRESOURCE* mapped) override;
+    void STDMETHODCALLTYPE Unmap(ID3D11Resource* resource, UINT subresource) override;
+    void STDMETHODCALLTYPE Begin(ID3D11Asynchronous*) override {}
+    void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override;
+    HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) override;
+    void STDMETHODCALLTYPE Flush() override { Submit(); }
+
+    // Moves a subresource (all of them for ~0u) to a state.
+    void Transition(ResourceCore& core, UINT subresource, D3D12_RESOURCE_STATES state);
+    void Use(ResourceCore& core)
+    {
+        core.lastUse = m_Submitted + 1;
+        m_Recorded = true;
+    }
+    // Copies a page's footprint-laid contents into a subresource.
+    void CopyFromPage(ResourceCore& core, UINT subresource, ID3D12Resource* page, uint64_t offset);
+    void Submit();
+    void WaitFor(uint64_t value);
+    bool Completed(uint64_t value) { return m_Fence->GetCompletedValue() >= value; }
+    UploadPage* AcquirePage(uint64_t size);
+
+    ID3D12GraphicsCommandList* m_List = nullptr;
+    ID3D12Fence* m_Fence = nullptr;
+    uint64_t m_Submitted = 0;
+    bool m_Recorded = false;
+    struct Allocator
+    {
+        ID3D12CommandAllocator* allocator;
+        uint64_t fenceValue;
+    };
+    std::vector<Allocator> m_Allocators;
+    ID3D12CommandAllocator* m_Current = nullptr;
+    std::vector<UploadPage*> m_Pages;
+    D3D12Event m_Event;
+};
+
+// The device's DXGI side: part of the device, whose references it counts.
+class DXGIDeviceImpl final : public IDXGIDevice3
+{
+public:
+    explicit DXGIDeviceImpl(ID3D11Device* device) : m_Device(device) {}
+    ~DXGIDeviceImpl() { SafeRelease(m_Adapter); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return m_Device->QueryInterface(iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_Device->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_Device->Release(); }
+    HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) override
+    {
+        *adapter = m_Adapter;
+        if (m_Adapter == nullptr)
+            return DXGI_ERROR_NOT_FOUND;
+        m_Adapter->AddRef();
+        return S_OK;
+    }
+    void STDMETHODCALLTYPE Trim() override {}
+    ID3D11Device* m_Device;
+    IDXGIAdapter* m_Adapter = nullptr;
+};
+
+class DeviceImpl final : public dxgi::Counted<ID3D11Device>
+{
+public:
+    DeviceImpl(ID3D12Device* device, ID3D12CommandQueue* queue, D3D_FEATURE_LEVEL level, UINT flags)
+        : m_Device(device), m_Queue(queue), m_Level(level), m_Flags(flags), m_Context(this), m_DXGIDevice(this)
+    {
+    }
+    ~DeviceImpl() override;
+    bool CreateContextObjects();
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (dxgi::SameIid(iid, SORVI_IID(IDXGIDevice)) || dxgi::SameIid(iid, SORVI_IID(IDXGIDevice3)))
+        {
+            AddRef();
+            *out = static_cast<IDXGIDevice3*>(&m_DXGIDevice);
+            return S_OK;
+        }
+        return Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11Device)});
+    }
+    HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
+                                           ID3D11Buffer** buffer) override;
+    HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
+                                              ID3D11Texture2D** texture) override;
+    HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D11Resource* resource,
+                                                     const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+                                                     ID3D11RenderTargetView** view) override;
+    HRESULT STDMETHODCALLTYPE CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) override;
+    D3D_FEATURE_LEVEL STDMETHODCALLTYPE GetFeatureLevel() override { return m_Level; }
+    HRESULT STDMETHODCALLTYPE CheckFormatSupport(DXGI_FORMAT format, UINT* support) override
+    {
+        D3D12_FEATURE_DATA_FORMAT_SUPPORT data = {};
+        data.Format = format;
+        const HRESULT result = m_Device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &data, sizeof(data));
+        *support = SUCCEEDED(result) ? static_cast<UINT>(data.Support1) : 0;
+        return SUCCEEDED(result) && data.Support1 != 0 ? S_OK : E_FAIL;
+    }
+    UINT STDMETHODCALLTYPE GetCreationFlags() override { return m_Flags; }
+    void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override
+    {
+        m_Context.AddRef();
+        *context = &m_Context;
+    }
+
+    // Makes the Direct3D 12 resource of a description and fills it from the
+    // initial data.
+    HRESULT MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& desc, D3D11_USAGE usage, UINT cpuAccess,
+                         UINT bindFlags, const D3D11_SUBRESOURCE_DATA* data);
+
+    ID3D12Device* m_Device;
+    ID3D12CommandQueue* m_Queue;
+    D3D_FEATURE_LEVEL m_Level;
+    UINT m_Flags;
+    ContextImpl m_Context;
+    DXGIDeviceImpl m_DXGIDevice;
+};
+
+template <class Interface>
+Child<Interface>::Child(DeviceImpl* device, bool holdsDevice) : m_Device(device), m_HoldsDevice(holdsDevice)
+{
+    if (m_HoldsDevice)
+        m_Device->AddRef();
+}
+
+template <class Interface> Child<Interface>::~Child()
+{
+    if (m_HoldsDevice)
+        m_Device->Release();
+}
+
+template <class Interface> void Child<Interface>::GetDevice(ID3D11Device** device)
+{
+    m_Device->AddRef();
+    *device = m_Device;
+}
+
+template <class Interface> ResourceImpl<Interface>::~ResourceImpl()
+{
+    // A resource the GPU may still read goes once the work that uses it ran.
+    if (core.lastUse > this->m_Device->m_Context.m_Submitted)
+        this->m_Device->m_Context.Submit();
+    this->m_Device->m_Context.WaitFor(core.lastUse);
+    if (core.mapped != nullptr)
+        core.resource->Unmap(0, nullptr);
+    SafeRelease(core.resource);
+}
+
+ContextImpl::ContextImpl(DeviceImpl* device) : Child(device, false) {}
+
+ULONG ContextImpl::AddRef()
+{
+    return m_Device->AddRef();
+}
+
+ULONG ContextImpl::Release()
+{
+    return m_Device->Release();
+}
+
+bool DeviceImpl::CreateContextObjects()
+{
+    ContextImpl& c = m_Context;
+    if (FAILED(m_Device->CreateFence(0, D3D12_FENCE_FLAG_NONE, SORVI_IID(ID3D12Fence),
+                                     reinterpret_cast<void**>(&c.m_Fence))) ||
+        FAILED(m_Device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, SORVI_IID(ID3D12CommandAllocator),
+                                                reinterpret_cast<void**>(&c.m_Current))) ||
+        FAILED(m_Device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, c.m_Current, nullptr,
+                                           SORVI_IID(ID3D12GraphicsCommandList), reinterpret_cast<void**>(&c.m_List))))
+        return false;
+    return true;
+}
+
+DeviceImpl::~DeviceImpl()
+{
+    ContextImpl& c = m_Context;
+    if (c.m_List != nullptr)
+    {
+        c.Submit();
+        c.WaitFor(c.m_Submitted);
+    }
+    for (UploadPage* page : c.m_Pages)
+    {
+        page->buffer->Release();
+        delete page;
+    }
+    for (ContextImpl::Allocator& allocator : c.m_Allocators)
+        allocator.allocator->Release();
+    SafeRelease(c.m_Current);
+    SafeRelease(c.m_List);
+    SafeRelease(c.m_Fence);
+    m_Queue->Release();
+    m_Device->Release();
+}
+
+void ContextImpl::Submit()
+{
+    if (!m_Recorded)
+        return;
+    m_List->Close();
+    ID3D12CommandList* lists[] = {m_List};
+    m_Device->m_Queue->ExecuteCommandLists(1, lists);
+    m_Device->m_Queue->Signal(m_Fence, ++m_Submitted);
+    m_Allocators.push_back({m_Current, m_Submitted});
+    m_Current = nullptr;
+    // The oldest allocator whose work ran is reset; otherwise a new one.
+    for (size_t i = 0; i < m_Allocators.size(); ++i)
+        if (Completed(m_Allocators[i].fenceValue))
+        {
+            m_Current = m_Allocators[i].allocator;
+            m_Allocators.erase(m_Allocators.begin() + static_cast<std::ptrdiff_t>(i));
+            m_Current->Reset();
+            break;
+        }
+    if (m_Current == nullptr)
+        m_Device->m_Device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, SORVI_IID(ID3D12CommandAllocator),
+                                                   reinterpret_cast<void**>(&m_Current));
+    m_List->Reset(m_Current, nullptr);
+    m_Recorded = false;
+}
+
+void ContextImpl::WaitFor(uint64_t value)
+{
+    if (value == 0 || Completed(value))
+        return;
+    if (value > m_Submitted)
+        Submit();
+    m_Fence->SetEventOnCompletion(value, &m_Event);
+    while (!Completed(value))
+        m_Event.WaitFor(100);
+}
+
+UploadPage* ContextImpl::AcquirePage(uint64_t size)
+{
+    for (UploadPage* page : m_Pages)
+        if (page->size >= size && Completed(page->fenceValue) && page->fenceValue <= m_Submitted)
+        {
+            page->fenceValue = m_Submitted + 1;
+            return page;
+        }
+    D3D12_RESOURCE_DESC desc = {};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    desc.Width = size < 65536 ? 65536 : size;
+    desc.Height = 1;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1,
+                                  1};
+    UploadPage* page = new UploadPage;
+    if (FAILED(m_Device->m_Device->CreateCommittedResource(
+            &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, SORVI_IID(ID3D12Resource),
+            reinterpret_cast<void**>(&page->buffer))))
+    {
+        delete page;
+        return nullptr;
+    }
+    void* data = nullptr;
+    page->buffer->Map(0, nullptr, &data);
+    page->data = static_cast<uint8_t*>(data);
+    page->size = desc.Width;
+    page->fenceValue = m_Submitted + 1;
+    m_Pages.push_back(page);
+    return page;
+}
+
+void ContextImpl::Transition(ResourceCore& core, UINT subresource, D3D12_RESOURCE_STATES state)
+{
+    Use(core);
+    if (core.staging)
+        return;
+    std::vector<D3D12_RESOURCE_BARRIER> barriers;
+    const UINT first = subresource == ~0u ? 0 : subresource;
+    const UINT last = subresource == ~0u ? static_cast<UINT>(core.states.size()) : subresource + 1;
+    for (UINT i = first; i < last; ++i)
+    {
+        if (core.states[i] == state)
+            continue;
+        D3D12_RESOURCE_BARRIER barrier = {};
+        barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+        barrier.Transition.pResource = core.resource;
+        barrier.Transition.Subresource = core.isBuffer ? D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES : i;
+        barrier.Transition.StateBefore = core.states[i];
+        barrier.Transition.StateAfter = state;
+        core.states[i] = state;
+        barriers.push_back(barrier);
+    }
+    if (!barriers.empty())
+        m_List->ResourceBarrier(static_cast<UINT>(barriers.size()), barriers.data());
+}
+
+void ContextImpl::CopyFromPage(ResourceCore& core, UINT subresource, ID3D12Resource* page, uint64_t offset)
+{
+    Transition(core, subresource, D3D12_RESOURCE_STATE_COPY_DEST);
+    if (core.isBuffer)
+        m_List->CopyBufferRegion(core.resource, 0, page, offset, core.desc.Width);
+    else
+    {
+        D3D12_TEXTURE_COPY_LOCATION to = {};
+        to.pResource = core.resource;
+        to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        to.SubresourceIndex = subresource;
+        D3D12_TEXTURE_COPY_LOCATION from = {};
+        from.pResource = page;
+        from.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+        from.PlacedFootprint = core.footprints[subresource];
+        from.PlacedFootprint.Offset = offset;
+        m_List->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+    }
+    m_Recorded = true;
+}
+
+// Where a subresource of a resource sits for a copy: the subresource itself,
+// or its footprint in a staging buffer.
+D3D12_TEXTURE_COPY_LOCATION CopyLocation(ResourceCore& core, UINT subresource)
+{
+    D3D12_TEXTURE_COPY_LOCATION location = {};
+    location.pResource = core.resource;
+    if (core.staging)
+    {
+        location.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+        location.PlacedFootprint = core.footprints[subresource];
+    }
+    else
+    {
+        location.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        location.SubresourceIndex = subresource;
+    }
+    return location;
+}
+
+void ContextImpl::ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4])
+{
+    auto* target = static_cast<RenderTargetViewImpl*>(view);
+    ResourceCore* core = CoreOf(target->m_Resource);
+    Transition(*core, target->m_Subresource, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    m_List->ClearRenderTargetView(target->Handle(), color, 0, nullptr);
+}
+
+void ContextImpl::CopyResource(ID3D11Resource* destination, ID3D11Resource* source)
+{
+    ResourceCore* to = CoreOf(destination);
+    ResourceCore* from = CoreOf(source);
+    if (to == nullptr || from == nullptr || to->footprints.size() != from->footprints.size())
+        return;
+    if (to->isBuffer)
+    {
+        Transition(*to, ~0u, D3D12_RESOURCE_STATE_COPY_DEST);
+        Transition(*from, ~0u, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        m_List->CopyBufferRegion(to->resource, 0, from->resource, 0, to->desc.Width);
+        return;
+    }
+    for (UINT i = 0; i < to->footprints.size(); ++i)
+        CopySubresourceRegion(destination, i, 0, 0, 0, source, i, nullptr);
+}
+
+void ContextImpl::CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSubresource, UINT x, UINT y,
+                                        UINT z, ID3D11Resource* source, UINT sourceSubresource, const D3D11_BOX* box)
+{
+    ResourceCore* to = CoreOf(destination);
+    ResourceCore* from = CoreOf(source);
+    if (to == nullptr || from == nullptr || destinationSubresource >= to->states.size() ||
+        sourceSubresource >= from->states.size())
+        return;
+    Transition(*to, destinationSubresource, D3D12_RESOURCE_STATE_COPY_DEST);
+    Transition(*from, sourceSubresource, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    if (to->isBuffer)
+    {
+        const UINT start = box != nullptr ? box->left : 0;
+        const uint64_t bytes = box != nullptr ? box->right - box->left : from->desc.Width;
+        m_List->CopyBufferRegion(to->resource, x, from->resource, start, bytes);
+        return;
+    }
+    D3D12_TEXTURE_COPY_LOCATION toLocation = CopyLocation(*to, destinationSubresource);
+    D3D12_TEXTURE_COPY_LOCATION fromLocation = CopyLocation(*from, sourceSubresource);
+    D3D12_BOX region = {};
+    if (box != nullptr)
+        region = {box->left, box->top, box->front, box->right, box->bottom, box->back};
+    m_List->CopyTextureRegion(&toLocation, x, y, z, &fromLocation, box != nullptr ? &region : nullptr);
+}
+
+void ContextImpl::UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
+                                    const void* data, UINT rowPitch, UINT)
+{
+    ResourceCore* core = CoreOf(destination);
+    // Whole subresources only: the device updates no part of one.
+    if (core == nullptr || core->staging || box != nullptr || subresource >= core->footprints.size())
+        return;
+    const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core->footprints[subresource];
+    const uint64_t bytes = core->isBuffer
+                               ? core->desc.Width
+                               : static_cast<uint64_t>(footprint.Footprint.RowPitch) * core->rows[subresource];
+    UploadPage* page = AcquirePage(bytes);
+    if (page == nullptr)
+        return;
+    if (core->isBuffer)
+        memcpy(page->data, data, bytes);
+    else
+    {
+        for (UINT row = 0; row < core->rows[subresource]; ++row)
+            memcpy(page->data + static_cast<uint64_t>(row) * footprint.Footprint.RowPitch,
+                   static_cast<const uint8_t*>(data) + static_cast<uint64_t>(row) * rowPitch,
+                   core->rowSizes[subresource]);
+    }
+    CopyFromPage(*core, subresource, page->buffer, 0);
+}
+
+HRESULT ContextImpl::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
+                         D3D11_MAPPED_SUBRESOURCE* mapped)
+{
+    ResourceCore* core = CoreOf(resource);
+    if (core == nullptr || mapped == nullptr || subresource >= core->footprints.size())
+        return E_INVALIDARG;
+    *mapped = {};
+    const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core->footprints[subresource];
+    const UINT rowPitch = core->isBuffer ? static_cast<UINT>(core->desc.Width) : footprint.Footprint.RowPitch;
+    if (core->staging)
+    {
+        const bool reads = type == D3D11_MAP_READ || type == D3D11_MAP_READ_WRITE;
+        const bool writes = type != D3D11_MAP_READ;
+        if (type == D3D11_MAP_WRITE_DISCARD || type == D3D11_MAP_WRITE_NO_OVERWRITE ||
+            (reads && (core->cpuAccess & D3D11_CPU_ACCESS_READ) == 0) ||
+            (writes && (core->cpuAccess & D3D11_CPU_ACCESS_WRITE) == 0))
+            return E_INVALIDARG;
+        // The copies into the staging resource run first.
+        if (!Completed(core->lastUse))
+        {
+            if (core->lastUse > m_Submitted)
+                Submit();
+            if ((flags & D3D11_MAP_FLAG_DO_NOT_WAIT) != 0)
+                return DXGI_ERROR_WAS_STILL_DRAWING;
+            WaitFor(core->lastUse);
+        }
+        mapped->pData = core->mapped + footprint.Offset;
+        mapped->RowPitch = rowPitch;
+        mapped->DepthPitch = rowPitch * (core->isBuffer ? 1 : core->rows[subresource]);
+        return S_OK;
+    }
+    // A DYNAMIC resource is written through an upload page, copied in at Unmap.
+    if (core->usage != D3D11_USAGE_DYNAMIC ||
+        (type != D3D11_MAP_WRITE_DISCARD && type != D3D11_MAP_WRITE_NO_OVERWRITE) ||
+        (type == D3D11_MAP_WRITE_NO_OVERWRITE && core->page == nullptr))
+        return E_INVALIDARG;
+    if (type == D3D11_MAP_WRITE_DISCARD)
+    {
+        core->page = AcquirePage(core->totalBytes);
+        if (core->page == nullptr)
+            return E_OUTOFMEMORY;
+    }
+    else
+        core->page->fenceValue = m_Submitted + 1;
+    mapped->pData = core->page->data + footprint.Offset;
+    mapped->RowPitch = rowPitch;
+    mapped->DepthPitch = rowPitch * (core->isBuffer ? 1 : core->rows[subresource]);
+    return S_OK;
+}
+
+void ContextImpl::Unmap(ID3D11Resource* resource, UINT subresource)
+{
+    ResourceCore* core = CoreOf(resource);
+    if (core == nullptr || core->staging || core->page == nullptr || subresource >= core->footprints.size())
+        return;
+    CopyFromPage(*core, subresource, core->page->buffer, core->footprints[subresource].Offset);
+}
+
+void ContextImpl::End(ID3D11Asynchronous* async)
+{
+    auto* query = static_cast<QueryImpl*>(async);
+    query->m_FenceValue = m_Submitted + 1;
+    query->m_Ended = true;
+    // The query's fence value comes with the next submission, even an empty one.
+    m_Recorded = true;
+}
+
+HRESULT ContextImpl::GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags)
+{
+    auto* query = static_cast<QueryImpl*>(async);
+    if (!query->m_Ended || (data != nullptr && size != sizeof(BOOL)))
+        return E_INVALIDARG;
+    if (query->m_FenceValue > m_Submitted && (flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0)
+        Submit();
+    if (!Completed(query->m_FenceValue))
+        return S_FALSE;
+    if (data != nullptr)
+        *static_cast<BOOL*>(data) = TRUE;
+    return S_OK;
+}
+
+HRESULT DeviceImpl::MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& desc, D3D11_USAGE usage, UINT cpuAccess,
+                                 UINT bindFlags, const D3D11_SUBRESOURCE_DATA* data)
+{
+    core.desc = desc;
+    core.usage = usage;
+    core.cpuAccess = cpuAccess;
+    core.isBuffer = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER;
+    core.staging = usage == D3D11_USAGE_STAGING;
+    if ((usage == D3D11_USAGE_STAGING && (cpuAccess == 0 || bindFlags != 0)) ||
+        (usage == D3D11_USAGE_DYNAMIC && cpuAccess != D3D11_CPU_ACCESS_WRITE) ||
+        (usage == D3D11_USAGE_IMMUTABLE && data == nullptr) ||
+        ((usage == D3D11_USAGE_DEFAULT || usage == D3D11_USAGE_IMMUTABLE) && cpuAccess != 0))
+        return E_INVALIDARG;
+    const UINT count = core.isBuffer ? 1 : desc.MipLevels * desc.DepthOrArraySize;
+    core.footprints.resize(count);
+    core.rows.resize(count);
+    core.rowSizes.resize(count);
+    m_Device->GetCopyableFootprints(&desc, 0, count, 0, core.footprints.data(), core.rows.data(), core.rowSizes.data(),
+                                    &core.totalBytes);
+    if (core.isBuffer)
+        core.totalBytes = desc.Width;
+    core.states.assign(count, D3D12_RESOURCE_STATE_COMMON);
+    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
+                                  1, 1};
+    D3D12_RESOURCE_DESC made = desc;
+    D3D12_RESOURCE_STATES initial = D3D12_RESOURCE_STATE_COMMON;
+    if (core.staging)
+    {
+        // Read-back staging resources take copies from the GPU; write-only
+        // ones feed copies to it.
+        const bool reads = (cpuAccess & D3D11_CPU_ACCESS_READ) != 0;
+        heap.Type = reads ? D3D12_HEAP_TYPE_READBACK : D3D12_HEAP_TYPE_UPLOAD;
+        initial = reads ? D3D12_RESOURCE_STATE_COPY_DEST : D3D12_RESOURCE_STATE_GENERIC_READ;
+        made = {};
+        made.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+        made.Width = core.totalBytes;
+        made.Height = 1;
+        made.DepthOrArraySize = 1;
+        made.MipLevels = 1;
+        made.SampleDesc.Count = 1;
+        made.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    }
+    D3D12_CLEAR_VALUE clear = {};
+    const bool target = (bindFlags & D3D11_BIND_RENDER_TARGET) != 0;
+    if (target)
+    {
+        clear.Format = desc.Format;
+        made.Flags |= D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+    }
+    if ((bindFlags & D3D11_BIND_UNORDERED_ACCESS) != 0)
+        made.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    core.desc.Flags = made.Flags;
+    HRESULT result = m_Device->CreateCommittedResource(
+        &heap, D3D12_HEAP_FLAG_NONE, &made, initial, target && !core.isBuffer ? &clear : nullptr,
+        SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&core.resource));
+    if (FAILED(result))
+        return result;
+    if (core.staging)
+    {
+        void* mapped = nullptr;
+        result = core.resource->Map(0, nullptr, &mapped);
+        if (FAILED(result))
+            return result;
+        core.mapped = static_cast<uint8_t*>(mapped);
+    }
+    if (data == nullptr)
+        return S_OK;
+    // Initial data: written in place for staging resources, through one
+    // upload page for the others.
+    uint8_t* page = core.mapped;
+    UploadPage* upload = nullptr;
+    if (!core.staging)
+    {
+        upload = m_Context.AcquirePage(core.totalBytes);
+        if (upload == nullptr)
+            return E_OUTOFMEMORY;
+        page = upload->data;
+    }
+    for (UINT i = 0; i < count; ++i)
+    {
+        if (core.isBuffer)
+        {
+            memcpy(page, data[0].pSysMem, core.totalBytes);
+            break;
+        }
+        const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core.footprints[i];
+        for (UINT row = 0; row < core.rows[i]; ++row)
+            memcpy(page + footprint.Offset + static_cast<uint64_t>(row) * footprint.Footprint.RowPitch,
+                   static_cast<const uint8_t*>(data[i].pSysMem) + static_cast<uint64_t>(row) * data[i].SysMemPitch,
+                   core.rowSizes[i]);
+    }
+    if (upload != nullptr)
+        for (UINT i = 0; i < count; ++i)
+            m_Context.CopyFromPage(core, i, upload->buffer, core.footprints[i].Offset);
+    return S_OK;
+}
+
+HRESULT DeviceImpl::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
+                                 ID3D11Buffer** buffer)
+{
+    if (desc == nullptr || desc->ByteWidth == 0)
+        return E_INVALIDARG;
+    D3D12_RESOURCE_DESC made = {};
+    made.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    made.Width = desc->ByteWidth;
+    made.Height = 1;
+    made.DepthOrArraySize = 1;
+    made.MipLevels = 1;
+    made.SampleDesc.Count = 1;
+    made.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    BufferImpl* object = new BufferImpl(this);
+    object->m_Desc = *desc;
+    const HRESULT result = MakeResource(object->core, made, desc->Usage, desc->CPUAccessFlags, desc->BindFlags, data);
+    if (FAILED(result) || buffer == nullptr)
+    {
+        object->Release();
+        return FAILED(result) ? result : S_FALSE;
+    }
+    *buffer = object;
+    return S_OK;
+}
+
+HRESULT DeviceImpl::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
+                                    ID3D11Texture2D** texture)
+{
+    if (desc == nullptr || desc->Width == 0 || desc->Height == 0 || desc->ArraySize == 0)
+        return E_INVALIDARG;
+    D3D12_RESOURCE_DESC made = {};
+    made.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    made.Width = desc->Width;
+    made.Height = desc->Height;
+    made.DepthOrArraySize = static_cast<UINT16>(desc->ArraySize);
+    UINT mips = desc->MipLevels;
+    if (mips == 0)
+        for (UINT size = desc->Width > desc->Height ? desc->Width : desc->Height; size != 0; size >>= 1)
+            ++mips;
+    made.MipLevels = static_cast<UINT16>(mips);
+    made.Format = desc->Format;
+    made.SampleDesc = desc->SampleDesc;
+    made.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
+    Texture2DImpl* object = new Texture2DImpl(this);
+    object->m_Desc = *desc;
+    object->m_Desc.MipLevels = mips;
+    const HRESULT result = MakeResource(object->core, made, desc->Usage, desc->CPUAccessFlags, desc->BindFlags, data);
+    if (FAILED(result) || texture == nullptr)
+    {
+        object->Release();
+        return FAILED(result) ? result : S_FALSE;
+    }
+    *texture = object;
+    return S_OK;
+}
+
+HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+                                           ID3D11RenderTargetView** view)
+{
+    ResourceCore* core = CoreOf(resource);
+    if (core == nullptr || core->isBuffer || core->staging ||
+        (core->desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) == 0)
+        return E_INVALIDARG;
+    const UINT mip = desc != nullptr ? desc->MipSlice : 0;
+    const UINT slice = desc != nullptr ? desc->FirstArraySlice : 0;
+    if (mip >= core->desc.MipLevels || slice >= core->desc.DepthOrArraySize)
+        return E_INVALIDARG;
+    D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    ID3D12DescriptorHeap* heap = nullptr;
+    const HRESULT result =
+        m_Device->CreateDescriptorHeap(&heapDesc, SORVI_IID(ID3D12DescriptorHeap), reinterpret_cast<void**>(&heap));
+    if (FAILED(result))
+        return result;
+    D3D12_RENDER_TARGET_VIEW_DESC made = {};
+    made.Format = desc != nullptr && desc->Format != DXGI_FORMAT_UNKNOWN ? desc->Format : core->desc.Format;
+    const bool multisampled = core->desc.SampleDesc.Count > 1;
+    if (core->desc.DepthOrArraySize > 1)
+    {
+        made.ViewDimension = multisampled ? D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY : D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
+        if (multisampled)
+            made.Texture2DMSArray = {slice, 1};
+        else
+            made.Texture2DArray = {mip, slice, 1, 0};
+    }
+    else if (multisampled)
+        made.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMS;
+    else
+    {
+        made.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+        made.Texture2D.MipSlice = mip;
+    }
+    RenderTargetViewImpl* object = new RenderTargetViewImpl(this, resource, heap, mip + slice * core->desc.MipLevels);
+    m_Device->CreateRenderTargetView(core->resource, &made, object->Handle());
+    if (view == nullptr)
+    {
+        object->Release();
+        return S_FALSE;
+    }
+    *view = object;
+    return S_OK;
+}
+
+HRESULT DeviceImpl::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query)
+{
+    // Event queries only: the device asks for no other kind yet.
+    if (desc == nullptr || desc->Query != D3D11_QUERY_EVENT)
+        return E_INVALIDARG;
+    if (query == nullptr)
+        return S_FALSE;
+    *query = new QueryImpl(this, desc->Query);
+    return S_OK;
+}
+
+// The levels Direct3D 11 knows; anything else in a list is refused.
+bool KnownLevel(D3D_FEATURE_LEVEL level)
+{
+    static constexpr D3D_FEATURE_LEVEL kKnown[] = {
+        D3D_FEATURE_LEVEL_9_1,  D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_3, D3D_FEATURE_LEVEL_10_0,
+        D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_11_1};
+    for (D3D_FEATURE_LEVEL known : kKnown)
+        if (known == level)
+            return true;
+    return false;
+}
+
+// The highest level the Direct3D 12 device supports.
+D3D_FEATURE_LEVEL HighestLevel(ID3D12Device* device)
+{
+    static const D3D_FEATURE_LEVEL kAsked[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_12_0,
+                                               D3D_FEATURE_LEVEL_12_1};
+    D3D12_FEATURE_DATA_FEATURE_LEVELS levels = {};
+    levels.NumFeatureLevels = 4;
+    levels.pFeatureLevelsRequested = kAsked;
+    if (FAILED(device->CheckFeatureSupport(D3D12_FEATURE_FEATURE_LEVELS, &levels, sizeof(levels))))
+        return D3D_FEATURE_LEVEL_11_0;
+    return levels.MaxSupportedFeatureLevel;
+}
+
+// The adapter of a driver type: the first one for hardware, the CPU device
+// for WARP.
+HRESULT FindAdapter(D3D_DRIVER_TYPE driverType, IDXGIAdapter** adapter)
+{
+    IDXGIFactory4* factory = nullptr;
+    HRESULT result = CreateDXGIFactory2(0, SORVI_IID(IDXGIFactory4), reinterpret_cast<void**>(&factory));
+    if (FAILED(result))
+        return result;
+    result = driverType == D3D_DRIVER_TYPE_WARP
+                 ? factory->EnumWarpAdapter(SORVI_IID(IDXGIAdapter), reinterpret_cast<void**>(adapter))
+                 : factory->EnumAdapters(0, adapter);
+    factory->Release();
+    return result;
+}
+} // namespace
+
+HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE driverType, void* software, UINT flags,
+                                            const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion,
+                                            ID3D11Device** device, D3D_FEATURE_LEVEL* grantedLevel,
+                                            ID3D11DeviceContext** context)
+{
+    if (device != nullptr)
+        *device = nullptr;
+    if (context != nullptr)
+        *context = nullptr;
+    static constexpr D3D_FEATURE_LEVEL kDefaultLevels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
+                                                           D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_9_3,
+                                                           D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};
+    if (levels == nullptr)
+    {
+        levels = kDefaultLevels;
+        levelCount = 6;
+    }
+    // An explicit adapter goes with the unknown driver type, and only then.
+    if (sdkVersion != D3D11_SDK_VERSION || levelCount == 0 || software != nullptr ||
+        (adapter != nullptr) != (driverType == D3D_DRIVER_TYPE_UNKNOWN))
+        return E_INVALIDARG;
+    for (UINT i = 0; i < levelCount; ++i)
+        if (!KnownLevel(levels[i]))
+            return E_INVALIDARG;
+    if (driverType != D3D_DRIVER_TYPE_UNKNOWN && driverType != D3D_DRIVER_TYPE_HARDWARE &&
+        driverType != D3D_DRIVER_TYPE_WARP)
+        return DXGI_ERROR_UNSUPPORTED;
+    IDXGIAdapter* found = nullptr;
+    if (adapter == nullptr)
+    {
+        const HRESULT result = FindAdapter(driverType, &found);
+        if (FAILED(result))
+            return result == DXGI_ERROR_NOT_FOUND ? DXGI_ERROR_UNSUPPORTED : result;
+        adapter = found;
+    }
+    ID3D12Device* d3d12 = nullptr;
+    HRESULT result =
+        CreateVkd3dDevice(adapter, D3D_FEATURE_LEVEL_11_0, SORVI_IID(ID3D12Device), reinterpret_cast<void**>(&d3d12));
+    IDXGIAdapter* deviceAdapter = nullptr;
+    if (SUCCEEDED(result))
+        adapter->QueryInterface(SORVI_IID(IDXGIAdapter), reinterpret_cast<void**>(&deviceAdapter));
+    SafeRelease(found);
+    if (FAILED(result))
+        return result;
+    const D3D_FEATURE_LEVEL highest = HighestLevel(d3d12);
+    D3D_FEATURE_LEVEL granted = static_cast<D3D_FEATURE_LEVEL>(0);
+    for (UINT i = 0; i < levelCount && granted == 0; ++i)
+        if (levels[i] <= highest)
+            granted = levels[i];
+    if (granted == 0)
+    {
+        SafeRelease(deviceAdapter);
+        d3d12->Release();
+        return E_INVALIDARG;
+    }
+    if (grantedLevel != nullptr)
+        *grantedLevel = granted;
+    if (device == nullptr && context == nullptr)
+    {
+        SafeRelease(deviceAdapter);
+        d3d12->Release();
+        return S_FALSE;
+    }
+    D3D12_COMMAND_QUEUE_DESC queueDesc = {D3D12_COMMAND_LIST_TYPE_DIRECT, 0, D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
+    ID3D12CommandQueue* queue = nullptr;
+    result = d3d12->CreateCommandQueue(&queueDesc, SORVI_IID(ID3D12CommandQueue), reinterpret_cast<void**>(&queue));
+    if (FAILED(result))
+    {
+        SafeRelease(deviceAdapter);
+        d3d12->Release();
+        return result;
+    }
+    DeviceImpl* made = new DeviceImpl(d3d12, queue, granted, flags);
+    made->m_DXGIDevice.m_Adapter = deviceAdapter;
+    if (!made->CreateContextObjects())
+    {
+        made->Release();
+        return E_OUTOFMEMORY;
+    }
+    if (context != nullptr)
+        made->GetImmediateContext(context);
+    if (device != nullptr)
+        *device = made;
+    else
+        made->Release();
+    return S_OK;
+}
+
+ID3D12CommandQueue* GetD3D11LayerQueue(ID3D11Device* device)
+{
+    return device != nullptr ? static_cast<DeviceImpl*>(device)->m_Queue : nullptr;
+}
+
+HRESULT CopyD3D11TextureToResource(ID3D11Device* device, ID3D11Texture2D* source, ID3D12Resource* destination)
+{
+    ResourceCore* from = CoreOf(source);
+    if (device == nullptr || from == nullptr || from->staging || destination == nullptr)
+        return E_INVALIDARG;
+    ContextImpl& context = static_cast<DeviceImpl*>(device)->m_Context;
+    context.Transition(*from, 0, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    D3D12_RESOURCE_BARRIER barrier = {};
+    barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+    barrier.Transition.pResource = destination;
+    barrier.Transition.Subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+    barrier.Transition.StateBefore = D3D12_RESOURCE_STATE_COMMON;
+    barrier.Transition.StateAfter = D3D12_RESOURCE_STATE_COPY_DEST;
+    context.m_List->ResourceBarrier(1, &barrier);
+    D3D12_TEXTURE_COPY_LOCATION to = {};
+    to.pResource = destination;
+    to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    D3D12_TEXTURE_COPY_LOCATION fromLocation = CopyLocation(*from, 0);
+    context.m_List->CopyTextureRegion(&to, 0, 0, 0, &fromLocation, nullptr);
+    barrier.Transition.StateBefore = D3D12_RESOURCE_STATE_COPY_DEST;
+    barrier.Transition.StateAfter = D3D12_RESOURCE_STATE_COMMON;
+    context.m_List->ResourceBarrier(1, &barrier);
+    context.Submit();
+    return S_OK;
+}

@@ -1,0 +1,274 @@
+#pragma once
+
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
+
+// Our Direct3D 11-shaped layer over vkd3d's Direct3D 12 device: the device,
+// its immediate context and the resources, views and queries the Direct3D 11
+// device uses, under the published names and values. Only what the device
+// calls is declared. The immediate context records into one Direct3D 12
+// command list, which Flush, a waiting Map and a polled query submit.
+
+enum D3D_DRIVER_TYPE
+{
+    D3D_DRIVER_TYPE_UNKNOWN = 0,
+    D3D_DRIVER_TYPE_HARDWARE = 1,
+    D3D_DRIVER_TYPE_REFERENCE = 2,
+    D3D_DRIVER_TYPE_NULL = 3,
+    D3D_DRIVER_TYPE_SOFTWARE = 4,
+    D3D_DRIVER_TYPE_WARP = 5,
+};
+
+constexpr UINT D3D11_SDK_VERSION = 7;
+constexpr UINT D3D11_CREATE_DEVICE_SINGLETHREADED = 0x1;
+constexpr UINT D3D11_CREATE_DEVICE_DEBUG = 0x2;
+constexpr UINT D3D11_CREATE_DEVICE_PREVENT_INTERNAL_THREADING_OPTIMIZATIONS = 0x8;
+constexpr UINT D3D11_CREATE_DEVICE_BGRA_SUPPORT = 0x20;
+
+#ifndef DXGI_ERROR_WAS_STILL_DRAWING
+#define DXGI_ERROR_WAS_STILL_DRAWING _HRESULT_TYPEDEF_(0x887A000A)
+#endif
+
+enum D3D11_USAGE
+{
+    D3D11_USAGE_DEFAULT = 0,
+    D3D11_USAGE_IMMUTABLE = 1,
+    D3D11_USAGE_DYNAMIC = 2,
+    D3D11_USAGE_STAGING = 3,
+};
+
+enum D3D11_BIND_FLAG
+{
+    D3D11_BIND_VERTEX_BUFFER = 0x1,
+    D3D11_BIND_INDEX_BUFFER = 0x2,
+    D3D11_BIND_CONSTANT_BUFFER = 0x4,
+    D3D11_BIND_SHADER_RESOURCE = 0x8,
+    D3D11_BIND_STREAM_OUTPUT = 0x10,
+    D3D11_BIND_RENDER_TARGET = 0x20,
+    D3D11_BIND_DEPTH_STENCIL = 0x40,
+    D3D11_BIND_UNORDERED_ACCESS = 0x80,
+};
+
+enum D3D11_CPU_ACCESS_FLAG
+{
+    D3D11_CPU_ACCESS_WRITE = 0x10000,
+    D3D11_CPU_ACCESS_READ = 0x20000,
+};
+
+enum D3D11_MAP
+{
+    D3D11_MAP_READ = 1,
+    D3D11_MAP_WRITE = 2,
+    D3D11_MAP_READ_WRITE = 3,
+    D3D11_MAP_WRITE_DISCARD = 4,
+    D3D11_MAP_WRITE_NO_OVERWRITE = 5,
+};
+
+constexpr UINT D3D11_FORMAT_SUPPORT_TEXTURE2D = 0x20;
+constexpr UINT D3D11_MAP_FLAG_DO_NOT_WAIT = 0x100000;
+constexpr UINT D3D11_ASYNC_GETDATA_DONOTFLUSH = 0x1;
+
+enum D3D11_RESOURCE_DIMENSION
+{
+    D3D11_RESOURCE_DIMENSION_UNKNOWN = 0,
+    D3D11_RESOURCE_DIMENSION_BUFFER = 1,
+    D3D11_RESOURCE_DIMENSION_TEXTURE1D = 2,
+    D3D11_RESOURCE_DIMENSION_TEXTURE2D = 3,
+    D3D11_RESOURCE_DIMENSION_TEXTURE3D = 4,
+};
+
+enum D3D11_QUERY
+{
+    D3D11_QUERY_EVENT = 0,
+    D3D11_QUERY_OCCLUSION = 1,
+    D3D11_QUERY_TIMESTAMP = 2,
+    D3D11_QUERY_TIMESTAMP_DISJOINT = 3,
+};
+
+struct D3D11_BUFFER_DESC
+{
+    UINT ByteWidth;
+    D3D11_USAGE Usage;
+    UINT BindFlags;
+    UINT CPUAccessFlags;
+    UINT MiscFlags;
+    UINT StructureByteStride;
+};
+
+struct D3D11_TEXTURE2D_DESC
+{
+    UINT Width;
+    UINT Height;
+    UINT MipLevels;
+    UINT ArraySize;
+    DXGI_FORMAT Format;
+    DXGI_SAMPLE_DESC SampleDesc;
+    D3D11_USAGE Usage;
+    UINT BindFlags;
+    UINT CPUAccessFlags;
+    UINT MiscFlags;
+};
+
+struct D3D11_SUBRESOURCE_DATA
+{
+    const void* pSysMem;
+    UINT SysMemPitch;
+    UINT SysMemSlicePitch;
+};
+
+struct D3D11_MAPPED_SUBRESOURCE
+{
+    void* pData;
+    UINT RowPitch;
+    UINT DepthPitch;
+};
+
+struct D3D11_BOX
+{
+    UINT left;
+    UINT top;
+    UINT front;
+    UINT right;
+    UINT bottom;
+    UINT back;
+};
+
+struct D3D11_QUERY_DESC
+{
+    D3D11_QUERY Query;
+    UINT MiscFlags;
+};
+
+// A render-target view of one mip of one slice, or of the first mip when no
+// description is given.
+struct D3D11_RENDER_TARGET_VIEW_DESC
+{
+    DXGI_FORMAT Format;
+    UINT ViewDimension;
+    UINT MipSlice;
+    UINT FirstArraySlice;
+    UINT ArraySize;
+};
+
+// The name debuggers show (SetPrivateData with a narrow string).
+inline constexpr GUID WKPDID_D3DDebugObjectName = {
+    0x429b8c22, 0x9188, 0x4b0c, {0x87, 0x42, 0xac, 0xb0, 0xbf, 0x85, 0xc2, 0x00}};
+
+struct ID3D11Device;
+
+struct ID3D11DeviceChild : public IUnknown
+{
+    virtual void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT size, const void* data) = 0;
+};
+
+struct ID3D11Resource : public ID3D11DeviceChild
+{
+    virtual void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) = 0;
+};
+
+struct ID3D11Buffer : public ID3D11Resource
+{
+    virtual void STDMETHODCALLTYPE GetDesc(D3D11_BUFFER_DESC* desc) = 0;
+};
+
+struct ID3D11Texture2D : public ID3D11Resource
+{
+    virtual void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) = 0;
+};
+
+struct ID3D11View : public ID3D11DeviceChild
+{
+    virtual void STDMETHODCALLTYPE GetResource(ID3D11Resource** resource) = 0;
+};
+
+struct ID3D11RenderTargetView : public ID3D11View
+{
+};
+
+struct ID3D11Asynchronous : public ID3D11DeviceChild
+{
+    virtual UINT STDMETHODCALLTYPE GetDataSize() = 0;
+};
+
+struct ID3D11Query : public ID3D11Asynchronous
+{
+};
+
+struct ID3D11DeviceContext : public ID3D11DeviceChild
+{
+    virtual void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) = 0;
+    virtual void STDMETHODCALLTYPE CopyResource(ID3D11Resource* destination, ID3D11Resource* source) = 0;
+    virtual void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSubresource,
+                                                         UINT x, UINT y, UINT z, ID3D11Resource* source,
+                                                         UINT sourceSubresource, const D3D11_BOX* box) = 0;
+    virtual void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* destination, UINT subresource,
+                                                     const D3D11_BOX* box, const void* data, UINT rowPitch,
+                                                     UINT depthPitch) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
+                                          D3D11_MAPPED_SUBRESOURCE* mapped) = 0;
+    virtual void STDMETHODCALLTYPE Unmap(ID3D11Resource* resource, UINT subresource) = 0;
+    virtual void STDMETHODCALLTYPE Begin(ID3D11Asynchronous* async) = 0;
+    virtual void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) = 0;
+    virtual void STDMETHODCALLTYPE Flush() = 0;
+};
+
+struct ID3D11Device : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
+                                                   ID3D11Buffer** buffer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
+                                                      const D3D11_SUBRESOURCE_DATA* data,
+                                                      ID3D11Texture2D** texture) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D11Resource* resource,
+                                                             const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+                                                             ID3D11RenderTargetView** view) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) = 0;
+    virtual D3D_FEATURE_LEVEL STDMETHODCALLTYPE GetFeatureLevel() = 0;
+    virtual UINT STDMETHODCALLTYPE GetCreationFlags() = 0;
+    virtual void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) = 0;
+    // D3D11_FORMAT_SUPPORT bits (the same values as Direct3D 12's first set).
+    virtual HRESULT STDMETHODCALLTYPE CheckFormatSupport(DXGI_FORMAT format, UINT* support) = 0;
+};
+
+// The DXGI side of a device: the adapter it was made on (the CPU device for
+// WARP). Asked of the device with QueryInterface.
+struct IDXGIDevice : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) = 0;
+};
+
+struct IDXGIDevice3 : public IDXGIDevice
+{
+    virtual void STDMETHODCALLTYPE Trim() = 0;
+};
+
+// Identifiers of our own for the interfaces above.
+__CRT_UUID_DECL(ID3D11DeviceChild, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x01)
+__CRT_UUID_DECL(ID3D11Resource, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x02)
+__CRT_UUID_DECL(ID3D11Buffer, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x03)
+__CRT_UUID_DECL(ID3D11Texture2D, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x04)
+__CRT_UUID_DECL(ID3D11View, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x05)
+__CRT_UUID_DECL(ID3D11RenderTargetView, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x06)
+__CRT_UUID_DECL(ID3D11Asynchronous, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x07)
+__CRT_UUID_DECL(ID3D11Query, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x08)
+__CRT_UUID_DECL(ID3D11DeviceContext, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x09)
+__CRT_UUID_DECL(ID3D11Device, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0a)
+__CRT_UUID_DECL(IDXGIDevice, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0b)
+__CRT_UUID_DECL(IDXGIDevice3, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0c)
+
+// "d3d11.dll"'s entry point. Grants the first listed level the Direct3D 12
+// device beneath supports (11_0, 10_1, 10_0, 9_3, 9_2, 9_1 without a list);
+// WARP is the CPU Vulkan device. A null device pointer only checks (S_FALSE).
+HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE driverType, void* software, UINT flags,
+                                            const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion,
+                                            ID3D11Device** device, D3D_FEATURE_LEVEL* grantedLevel,
+                                            ID3D11DeviceContext** context);
+typedef decltype(&D3D11CreateDevice) PFN_D3D11_CREATE_DEVICE_ENTRY;
+
+// What the swap chain of a Direct3D 11 device needs of the device: its
+// Direct3D 12 queue, and a copy of a texture into a Direct3D 12 resource in
+// the common state, submitted with everything recorded before it.
+ID3D12CommandQueue* GetD3D11LayerQueue(ID3D11Device* device);
+HRESULT CopyD3D11TextureToResource(ID3D11Device* device, ID3D11Texture2D* source, ID3D12Resource* destination);
