@@ -319,9 +319,8 @@ void RunDraw(GfxDeviceD3D12& device)
         WriteDXBCProgramBlob({}, WritePassThroughVertexProgram()),
         WriteDXBCProgramBlob({}, WriteConstantColorPixelProgram(1.0f, 0.5f, 0.25f, 1.0f))};
     for (int i = 0; i < 2; ++i)
-        libraryPrograms[kShaderStageVertex + i] =
-            makers.d3d12(i == 0 ? 16 : 18, reinterpret_cast<const char*>(libraryBlobs[i].data()),
-                         libraryBlobs[i].size());
+        libraryPrograms[kShaderStageVertex + i] = makers.d3d12(
+            i == 0 ? 16 : 18, reinterpret_cast<const char*>(libraryBlobs[i].data()), libraryBlobs[i].size());
     GpuProgramParameters noParameters;
     noParameters.Finalize();
     GpuProgramParameters* libraryParameters[kShaderStageCount] = {nullptr, &noParameters, &noParameters};
