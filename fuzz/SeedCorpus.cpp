@@ -42,6 +42,7 @@
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
+#include "Tools/ShaderWriter/VulkanProgramWriter.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Tools/GI/GIDataWriter.h"
 #include "Tools/Navigation/TileBlobWriter.h"
@@ -362,6 +363,38 @@ bool WriteDXBCSeeds()
     Bytes blob = {1, 0, 1, 0, 0, 0};
     blob.insert(blob.end(), programs[0].begin(), programs[0].end());
     ok &= WriteSeed("dxbc_container", n++, blob);
+    return ok;
+}
+
+// The composer's lowering: a stage of each kind compiled by glslangValidator
+// (the selector byte first, 1 for the vertex stage), with constant-buffer
+// matrices, a loop, a selection, varyings and sampling between them.
+bool WriteSpirvLoweringSeeds()
+{
+    if (!VulkanCompilerAvailable())
+        return true; // no seeds without the compiler; the target starts empty
+    const std::pair<const char*, const char*> stages[] = {
+        {"vert", "#version 450\n"
+                 "layout(std140, binding = 0) uniform Globals { mat4 m; vec4 tint; int count; };\n"
+                 "layout(location = 0) in vec4 pos;\nlayout(location = 3) in vec2 uv0;\n"
+                 "layout(location = 0) out vec2 uv;\nlayout(location = 1) out vec4 col;\n"
+                 "void main() {\n  vec4 c = vec4(0.0);\n  for (int i = 0; i < count; ++i) c += tint * float(i);\n"
+                 "  col = pos.x > 0.5 ? c : tint;\n  uv = uv0;\n  gl_Position = m * vec4(pos.xyz, 1.0);\n}\n"},
+        {"frag", "#version 450\nlayout(binding = 1) uniform sampler2D tex;\n"
+                 "layout(location = 0) in vec2 uv;\nlayout(location = 1) in vec4 col;\n"
+                 "layout(location = 0) out vec4 frag;\n"
+                 "void main() {\n  vec4 t = texture(tex, uv);\n  if (t.a < 0.5) frag = col; else frag = t * col;\n}\n"},
+    };
+    bool ok = true;
+    int n = 0;
+    for (const auto& [stage, source] : stages)
+    {
+        const std::vector<uint32_t> words = CompileVulkanGLSL(source, stage);
+        Bytes seed = {uint8_t(std::strcmp(stage, "vert") == 0 ? 1 : 0)};
+        seed.resize(1 + words.size() * 4);
+        std::memcpy(seed.data() + 1, words.data(), words.size() * 4);
+        ok &= !words.empty() && WriteSeed("spirv_lowering", n++, seed);
+    }
     return ok;
 }
 
@@ -1627,7 +1660,7 @@ int main(int argc, char** argv)
         &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
         &WriteVideoClipSeeds,      &WriteVideoSceneSeeds,     &WriteGIDataFileSeeds,
         &WriteMediaSeeds,          &WriteDXBCSeeds,           &WriteProceduralSeeds,
-        &WriteNavCarveTileSeeds,
+        &WriteNavCarveTileSeeds,   &WriteSpirvLoweringSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

@@ -28,7 +28,8 @@ void Lowering::Parse()
         switch (in.op)
         {
         case 11: // OpExtInstImport
-            if (std::strncmp(reinterpret_cast<const char*>(in.w + 1), "GLSL.std.450", 12) == 0)
+            // The name's 12 characters take the three words after the result id.
+            if (in.count >= 4 && std::memcmp(in.w + 1, "GLSL.std.450", 12) == 0)
                 m_ExtGLSL = in[0];
             break;
         case OpEntryPoint:
@@ -60,7 +61,12 @@ void Lowering::Parse()
             break;
         default:
             if (in.op >= OpTypeVoid && in.op <= 39)
+            {
+                // Vectors and matrix columns fill at most one register.
+                if ((in.op == OpTypeVector || in.op == OpTypeMatrix) && (in[2] < 2 || in[2] > 4))
+                    Fail("vector or matrix of an unsupported size");
                 m_Types[in[0]] = in;
+            }
             else if (block != nullptr)
             {
                 if (in.op == OpLoopMerge || in.op == OpSelectionMerge)
@@ -448,6 +454,8 @@ std::vector<uint8_t> Lowering::Run()
     auto byRegister = [](const InterfaceElement& a, const InterfaceElement& b) { return a.reg < b.reg; };
     // The body first (it finds the temps and registers), then the declarations before it.
     const Function& main = m_Functions.at(m_Entry);
+    if (main.order.empty())
+        Fail("entry point without a body");
     for (uint32_t label : main.order)
         for (const Instruction& phi : main.blocks.at(label).body)
             if (phi.op == OpPhi)

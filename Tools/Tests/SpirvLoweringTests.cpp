@@ -101,6 +101,27 @@ TEST(SpirvLoweringTest, MalformedCodeIsRefusedWithAReason)
 {
     EXPECT_EQ(LowerSpirvToDXBC({}, true).error, "not SPIR-V");
     EXPECT_EQ(LowerSpirvToDXBC({0x07230203, 0x10000, 0, 10, 0, 0x00FF0001}, false).error, "truncated code");
+    // Small modules after the header: a vector too wide for a register, an
+    // import whose name is cut short, an entry point without blocks.
+    const struct
+    {
+        std::vector<uint32_t> words;
+        const char* error;
+    } modules[] = {
+        {{0x00030016, 1, 32, 0x00040017, 2, 1, 393220}, "vector or matrix of an unsupported size"},
+        {{0x00030016, 1, 32, 0x00040018, 2, 1, 1}, "vector or matrix of an unsupported size"},
+        {{0x0002000B, 1}, "no entry point"},
+        {{0x0005000F, 4, 3, 0x6E69616D, 0, 0x00020013, 1, 0x00030021, 2, 1, 0x00050036, 1, 3, 0, 2, 0x00010038},
+         "entry point without a body"},
+    };
+    for (const auto& m : modules)
+    {
+        std::vector<uint32_t> code = {0x07230203, 0x10000, 0, 10, 0};
+        code.insert(code.end(), m.words.begin(), m.words.end());
+        const SpirvLoweredProgram lowered = LowerSpirvToDXBC(code, false);
+        EXPECT_TRUE(lowered.blob.empty());
+        EXPECT_EQ(lowered.error, m.error);
+    }
     if (!VulkanCompilerAvailable())
         GTEST_SKIP() << "glslangValidator is not installed";
     const std::vector<uint32_t> code = LitStage(false);

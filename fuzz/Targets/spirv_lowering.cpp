@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     std::vector<uint32_t> words((size - 1) / 4);
-    std::memcpy(words.data(), data + 1, words.size() * 4);
+    if (!words.empty())
+        std::memcpy(words.data(), data + 1, words.size() * 4);
     const SpirvLoweredProgram lowered = LowerSpirvToDXBC(words, (data[0] & 1) != 0);
     if (lowered.blob.empty() == lowered.error.empty())
         abort();

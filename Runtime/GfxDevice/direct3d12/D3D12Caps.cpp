@@ -211,6 +211,8 @@ void FillCapsD3D12()
     caps.maxCubeMapSize = 16384;
     caps.maxAnisotropy = 16;
     caps.maxMRTs = 8;
+    // Feature level 11.0 takes textures and render textures of any size.
+    caps.npot = caps.npotRenderTextureSupport = 2;
     caps.shaderLevel = 50;
     caps.usesReverseZ = true;
     caps.has3DTexture = true;

@@ -1,11 +1,17 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 
 namespace
 {
+// The engine's topologies the chunks turn into one another.
+constexpr int32_t kTriangles = 0;
+constexpr int32_t kQuads = 2;
+
 DynamicGeometryRecordLists<D3D12ChunkRecord>& Lists()
 {
     static auto* lists = new DynamicGeometryRecordLists<D3D12ChunkRecord>();
@@ -89,6 +95,36 @@ void D3D12DynamicGeometryBuffer::ReleaseChunk(const DynamicGeometryChunkHandle& 
         return;
     record->vertexBytes = std::min(uint32_t(std::max(verticesUsed, 0)) * record->stride, record->vertexBytes);
     record->indexBytes = std::min(uint32_t(std::max(indicesUsed, 0)) * 2, record->indexBytes);
+    if (record->primitive != kQuads)
+        return;
+    // Direct3D 12 has no quads: each quad (a, b, c, d) becomes the triangles
+    // (a, b, c) and (a, c, d); an unindexed chunk's quads are its vertices
+    // four by four.
+    const bool indexed = record->indexed && handle.indexData != nullptr;
+    const uint32_t corners = indexed ? record->indexBytes / 2 : record->vertexBytes / std::max(record->stride, 1u);
+    const uint32_t quads = corners / 4;
+    std::vector<uint16_t> source(indexed ? size_t(corners) : size_t(0));
+    if (indexed)
+        memcpy(source.data(), handle.indexData, source.size() * 2);
+    record->primitive = kTriangles;
+    record->indexed = quads > 0;
+    record->indexBytes = 0;
+    if (quads == 0)
+        return;
+    auto* out = reinterpret_cast<uint16_t*>(AllocateIndices(12 * quads, handle));
+    if (out == nullptr)
+    {
+        record->vertexBytes = 0; // nothing is drawn
+        return;
+    }
+    for (uint32_t q = 0; q < quads; ++q)
+    {
+        uint16_t corner[4];
+        for (uint32_t i = 0; i < 4; ++i)
+            corner[i] = indexed ? source[4 * q + i] : uint16_t(4 * q + i);
+        const uint16_t triangles[6] = {corner[0], corner[1], corner[2], corner[0], corner[2], corner[3]};
+        memcpy(out + 6 * q, triangles, sizeof(triangles));
+    }
 }
 
 void D3D12DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, uint32_t channelMask, uint32_t,

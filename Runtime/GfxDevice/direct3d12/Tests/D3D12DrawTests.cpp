@@ -312,21 +312,62 @@ void RunDraw(GfxDeviceD3D12& device)
     ReportGLChildValue("indirect", Hex(pixels[size_t(kSize - 1 - 56) * kSize + 56]));
     ReportGLChildValue("chunk", Hex(pixels[size_t(kSize - 1 - 10) * kSize + 50]));
 
-    // Depth is reversed: the engine's 0 is stored as 1 (a 16-bit surface holds 0xffff).
-    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId{901}, kSize, kSize, 1, 1, 2, 1, 0);
-    SetRenderTargetsFromSurfaces(device, 1, &color, depth.object, 0, -1, -1, 0);
-    device.Clear(2, nullptr, 0.0f, 0);
-    if (ID3D12Resource* depthResource = GetD3D12SurfaceResource(depth.object))
+    // The bytecode library's own pass-through vertex and constant-colour
+    // pixel programs draw the same triangle on the left half of a blue target.
+    GpuProgram* libraryPrograms[kShaderStageCount] = {};
+    const std::vector<uint8_t> libraryBlobs[2] = {
+        WriteDXBCProgramBlob({}, WritePassThroughVertexProgram()),
+        WriteDXBCProgramBlob({}, WriteConstantColorPixelProgram(1.0f, 0.5f, 0.25f, 1.0f))};
+    for (int i = 0; i < 2; ++i)
+        libraryPrograms[kShaderStageVertex + i] = makers.d3d12(
+            i == 0 ? 16 : 18, reinterpret_cast<const char*>(libraryBlobs[i].data()), libraryBlobs[i].size());
+    GpuProgramParameters noParameters;
+    noParameters.Finalize();
+    GpuProgramParameters* libraryParameters[kShaderStageCount] = {nullptr, &noParameters, &noParameters};
+    const uint8_t* noValues[kShaderStageCount] = {};
+    device.Clear(1, &blue, 1.0f, 0);
+    device.SetViewport(&left);
+    device.SetShaders(libraryPrograms, libraryParameters, noValues);
+    device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    const std::vector<uint32_t> libraryPixels = ReadBackBuffer(device);
+    ReportGLChildValue("libraryInside", Hex(libraryPixels[size_t(kSize - 1 - 32) * kSize + 10]));
+    ReportGLChildValue("libraryOutside", Hex(libraryPixels[size_t(kSize - 1 - 32) * kSize + 50]));
+
+    // Depth is reversed: the engine's 0 is stored as 1, on a 16-bit surface
+    // (0xffff) and on a float one (1.0).
+    struct DepthCase
     {
-        const std::vector<uint8_t> rows =
-            ReadTexture(device, depthResource, DXGI_FORMAT_R16_TYPELESS, D3D12_RESOURCE_STATE_DEPTH_WRITE);
-        uint16_t stored[2] = {};
-        memcpy(&stored[0], rows.data(), 2);
-        memcpy(&stored[1], rows.data() + 256 * 40 + 2 * 50, 2);
-        ReportGLChildValue("depth", std::to_string(stored[0]) + " " + std::to_string(stored[1]));
+        const char* name;
+        int32_t format;
+        uint32_t flags;
+        DXGI_FORMAT footprint;
+    };
+    constexpr DepthCase depthCases[] = {{"depth", 1, 0, DXGI_FORMAT_R16_TYPELESS},
+                                        {"floatDepth", 2, 0x8, DXGI_FORMAT_R32_TYPELESS}};
+    for (const DepthCase& c : depthCases)
+    {
+        RenderSurfaceHandle depth =
+            device.CreateRenderDepthSurface(DeviceTextureId{901}, kSize, kSize, 1, 1, 2, c.format, c.flags);
+        SetRenderTargetsFromSurfaces(device, 1, &color, depth.object, 0, -1, -1, 0);
+        device.Clear(2, nullptr, 0.0f, 0);
+        if (ID3D12Resource* depthResource = GetD3D12SurfaceResource(depth.object))
+        {
+            const std::vector<uint8_t> rows =
+                ReadTexture(device, depthResource, c.footprint, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+            const size_t texel = c.format == 1 ? 2 : 4;
+            std::string text;
+            for (const size_t at : {size_t(0), 256 * 40 + texel * 50})
+            {
+                uint16_t unorm = 0;
+                float value = 0.0f;
+                memcpy(texel == 2 ? static_cast<void*>(&unorm) : static_cast<void*>(&value), rows.data() + at, texel);
+                text += (text.empty() ? "" : " ") + (texel == 2 ? std::to_string(unorm) : std::to_string(value));
+            }
+            ReportGLChildValue(c.name, text);
+        }
+        SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+        device.DestroyRenderSurface(&depth);
     }
-    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
-    device.DestroyRenderSurface(&depth);
 
     GpuProgram* none[kShaderStageCount] = {};
     device.SetShaders(none, nullptr, nullptr);
@@ -337,6 +378,8 @@ void RunDraw(GfxDeviceD3D12& device)
     delete vertex;
     delete pixel;
     delete geometryProgram;
+    for (GpuProgram* program : libraryPrograms)
+        delete program;
     delete vertexParameters;
     delete pixelParameters;
 }
@@ -478,7 +521,10 @@ TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
         EXPECT_EQ(r.Get("inside"), "ff4080ff") << r.output;
         EXPECT_EQ(r.Get("outside"), "ffff0000");
         EXPECT_EQ(r.Get("rightHalf"), "ffff0000");
+        EXPECT_EQ(r.Get("libraryInside"), "ff4080ff");
+        EXPECT_EQ(r.Get("libraryOutside"), "ffff0000");
         EXPECT_EQ(r.Get("depth"), "65535 65535");
+        EXPECT_EQ(r.Get("floatDepth"), "1.000000 1.000000");
         EXPECT_EQ(r.Get("reapplied"), "0");
         EXPECT_EQ(r.Get("drawStats"), "2 2 2");
         EXPECT_EQ(r.Get("quadStats"), "3 1 6 9");

@@ -42,12 +42,20 @@ struct ForcedRun
     uint32_t height = 0;
 };
 
+ForcedRun RunPlayerForcedD3D12(const std::string& player, TemporaryFolder& folder, const std::string& environment);
+
 ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description, const std::string& environment = "")
 {
-    ForcedRun result;
     const std::string player = CopyPlayerInto(folder, "Clear");
     if (player.empty() || ComposeFolder(description, player + "_Data") != "")
-        return result;
+        return {};
+    return RunPlayerForcedD3D12(player, folder, environment);
+}
+
+// The player with its own data folder, its log and screenshot in the folder.
+ForcedRun RunPlayerForcedD3D12(const std::string& player, TemporaryFolder& folder, const std::string& environment)
+{
+    ForcedRun result;
     const std::string png = folder / "frame.png";
     const std::string logFile = folder / "player.log";
     // No display: the swap chain keeps its back buffers to itself, and the
@@ -260,4 +268,38 @@ TEST(D3D12PlayerTest, ForceD3D12DrawsTheLitAndTexturedCubes)
         for (const auto& [at, expected] : c.pixels)
             EXPECT_EQ(PixelAt(run, at.first, at.second), expected) << at.first << ", " << at.second;
     }
+}
+
+// The built player's own sample game through Direct3D 12 on lavapipe: the
+// screenshot shows the game's objects, as the OpenGL device draws them (the
+// cube's orange, the grey ground across the middle, the green hills behind).
+TEST(D3D12PlayerTest, ForceD3D12PlaysTheSampleGameWithItsObjects)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const std::filesystem::path player = TestBuildFolder() / "Player" / "SorviPlayer";
+    ASSERT_TRUE(std::filesystem::exists(player.string() + "_Data")) << "the sample game is built beside the player";
+    TemporaryFolder folder("sorvi-d3d12-sample");
+    const ForcedRun run = RunPlayerForcedD3D12(player.string(), folder,
+                                               "XDG_DATA_HOME='" + std::string(folder / "data") + "' XDG_CACHE_HOME='" +
+                                                   std::string(folder / "cache") + "'");
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    EXPECT_NE(run.log.find("Forcing GfxDevice: Direct3D 12"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("d3d12: could not"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("RenderTexture.Create failed"), std::string::npos) << run.log;
+    int orange = 0, ground = 0, green = 0, dark = 0;
+    for (size_t at = 0; at + 2 < run.pixels.size(); at += 3)
+    {
+        const int r = run.pixels[at], g = run.pixels[at + 1], b = run.pixels[at + 2];
+        orange += r > 240 && g > 100 && g < 150 && b < 80;
+        ground += std::abs(r - g) < 12 && std::abs(g - b) < 16 && r > 120 && r < 220;
+        green += g > r + 40 && g > b + 40;
+        dark += r < 8 && g < 8 && b < 8;
+    }
+    const int pixels = int(run.width * run.height);
+    EXPECT_GT(orange, 300) << "the cube and the walker";
+    EXPECT_GT(ground, pixels / 8) << "the ground";
+    EXPECT_GT(green, 300) << "the hills";
+    // No part of the frame is left undrawn (the camera's image reaches the
+    // back buffer whole).
+    EXPECT_LT(dark, pixels / 50);
 }
