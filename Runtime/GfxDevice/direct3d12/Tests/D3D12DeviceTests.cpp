@@ -155,16 +155,23 @@ void RunClear(GfxDeviceD3D12& device)
     ReportGLChildValue("displayBeyondOutputs", device.ActivateDisplay(7) ? 1 : 0);
 }
 
-// The window's centre pixel as RGB, or -1 when it cannot be read.
-long long ReadWindowPixel(Display* display, Window window)
+// The window's centre pixel as RGB, or -1 when it cannot be read. The
+// window system shows a presented image a while after the present returns
+// (later on a busy machine): the pixel is read again until it is the one
+// expected, for at most five seconds.
+long long ReadWindowPixel(Display* display, Window window, long long expected)
 {
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
-    if (pixels == nullptr)
-        return -1;
-    const long long value = static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF);
-    XDestroyImage(pixels);
+    long long value = -1;
+    for (int attempt = 0; attempt < 50 && value != expected; ++attempt)
+    {
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
+        if (pixels == nullptr)
+            continue;
+        value = static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF);
+        XDestroyImage(pixels);
+    }
     return value;
 }
 
@@ -189,8 +196,10 @@ void RunWindow(GfxDeviceD3D12& device)
         int32_t vSync;
         ColorRGBA color;
         const char* name;
+        long long expected;
     };
-    for (const Step& step : {Step{1, {1.0f, 0.0f, 0.0f, 1.0f}, "sync"}, Step{0, {0.0f, 1.0f, 0.0f, 1.0f}, "nosync"}})
+    for (const Step& step :
+         {Step{1, {1.0f, 0.0f, 0.0f, 1.0f}, "sync", 0xFF0000}, Step{0, {0.0f, 1.0f, 0.0f, 1.0f}, "nosync", 0x00FF00}})
     {
         params.vSyncCount = step.vSync;
         ReportGLChildValue((std::string(step.name) + "OnWindow").c_str(),
@@ -206,7 +215,7 @@ void RunWindow(GfxDeviceD3D12& device)
         }
         device.Finish();
         ReportGLChildValue((std::string(step.name) + "Indices").c_str(), Join(indices));
-        ReportGLChildValue((std::string(step.name) + "Pixel").c_str(), ReadWindowPixel(display, window));
+        ReportGLChildValue((std::string(step.name) + "Pixel").c_str(), ReadWindowPixel(display, window, step.expected));
         DXGISwapChainRecord record;
         GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
         ReportGLChildValue((std::string(step.name) + "Record").c_str(), std::to_string(record.headless ? 1 : 0) + " " +
@@ -226,8 +235,9 @@ void RunWindow(GfxDeviceD3D12& device)
         device.SetActiveDisplay(0);
         device.PresentFrame();
         device.Finish();
-        ReportGLChildValue("secondaryPixel", ReadWindowPixel(static_cast<Display*>(secondary->GetNativeDisplay()),
-                                                             static_cast<Window>(secondary->GetNativeWindow())));
+        ReportGLChildValue("secondaryPixel",
+                           ReadWindowPixel(static_cast<Display*>(secondary->GetNativeDisplay()),
+                                           static_cast<Window>(secondary->GetNativeWindow()), 0x0000FF));
     }
     // The swap chains go before their windows.
     device.~GfxDeviceD3D12();
