@@ -287,3 +287,32 @@ void WritePlainBillboardQuadsSSE2(const PlainBillboardConstants& constants, cons
     for (size_t g = 0; g < groups; ++g, out += PlainBillboardLanes::kBytes)
         WriteGroup(k, lanes[g], out);
 }
+
+bool PlainBillboardQuadsHaveAVX()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool s_HasAVX = __builtin_cpu_supports("avx");
+    return s_HasAVX;
+#else
+    return false;
+#endif
+}
+
+void WritePlainBillboardQuads(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
+                              uint8_t* out)
+{
+    size_t done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (PlainBillboardQuadsHaveAVX())
+    {
+        const size_t pairs = groups / 2;
+        WritePlainBillboardQuadPairsAVX(constants, lanes, pairs, out);
+        done = 2 * pairs;
+    }
+#endif
+#if defined(__SSE2__)
+    WritePlainBillboardQuadsSSE2(constants, lanes + done, groups - done, out + done * PlainBillboardLanes::kBytes);
+#else
+    WritePlainBillboardQuadsScalar(constants, lanes + done, groups - done, out + done * PlainBillboardLanes::kBytes);
+#endif
+}

@@ -299,17 +299,10 @@ void ParticleBuffer::ReadParticles(Particle* records, size_t n, size_t first) co
         j < emitAccumulatorCount ? kept(28 + j, emitAccumulator[j].Data()) : fixed(28 + j, kZeros);
 
     const __m128 one = _mm_set1_ps(1.0f), percent = _mm_set1_ps(0.01f);
-    constexpr size_t kPrefetchAhead = 256;
     size_t k = 0;
     for (; k + 4 <= n; k += 4)
     {
         const auto row = [&](int r) { return _mm_loadu_ps(sources[r] + (k & masks[r])); };
-        // Thirty channels are more streams than the hardware follows: each
-        // next line is asked for ahead, once per line.
-        if ((k & 15) == 0)
-            for (int r = 0; r < 30; ++r)
-                _mm_prefetch(reinterpret_cast<const char*>(sources[r] + ((k + kPrefetchAhead) & masks[r])),
-                             _MM_HINT_T0);
         float* const record[4] = {reinterpret_cast<float*>(records + k), reinterpret_cast<float*>(records + k + 1),
                                   reinterpret_cast<float*>(records + k + 2), reinterpret_cast<float*>(records + k + 3)};
         for (int f = 0; f < 24; f += 4)
