@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Simulation/ParticleRecordReader.h"
 
 namespace
 {
@@ -288,22 +289,12 @@ void WritePlainBillboardQuadsSSE2(const PlainBillboardConstants& constants, cons
         WriteGroup(k, lanes[g], out);
 }
 
-bool PlainBillboardQuadsHaveAVX()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool s_HasAVX = __builtin_cpu_supports("avx");
-    return s_HasAVX;
-#else
-    return false;
-#endif
-}
-
 void WritePlainBillboardQuads(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
                               uint8_t* out)
 {
     size_t done = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (PlainBillboardQuadsHaveAVX())
+    if (ParticleKernelsHaveAVX())
     {
         const size_t pairs = groups / 2;
         WritePlainBillboardQuadPairsAVX(constants, lanes, pairs, out);

@@ -62,10 +62,9 @@ void WritePlainBillboardQuadsScalar(const PlainBillboardConstants& constants, co
 void WritePlainBillboardQuadsSSE2(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes,
                                   size_t groups, uint8_t* out);
 // Eight lanes at a time: pairs of groups (2 * pairs groups). Only on a
-// processor that has AVX (PlainBillboardQuadsHaveAVX).
+// processor that has AVX (ParticleKernelsHaveAVX).
 void WritePlainBillboardQuadPairsAVX(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes,
                                      size_t pairs, uint8_t* out);
-bool PlainBillboardQuadsHaveAVX();
 // The widest form the processor runs: the same bytes as each of them.
 void WritePlainBillboardQuads(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
                               uint8_t* out);

@@ -261,7 +261,7 @@ void ParticleBuffer::ReadParticle(Particle& p, size_t i) const
         p.emitAccumulator[j] = j < emitAccumulatorCount ? emitAccumulator[j][i] : 0.0f;
 }
 
-bool ParticleRecordsHaveAVX()
+bool ParticleKernelsHaveAVX()
 {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool s_HasAVX = __builtin_cpu_supports("avx");
@@ -312,7 +312,7 @@ void ParticleBuffer::ReadParticles(Particle* records, size_t n, size_t first) co
     for (int j = 0; j < kMaxEmitAccumulators; ++j)
         j < emitAccumulatorCount ? kept(28 + j, emitAccumulator[j].Data()) : fixed(28 + j, kZeros);
 
-    size_t k = ParticleRecordsHaveAVX() ? ReadParticleRecordsAVX(rows, reinterpret_cast<float*>(records), n) : 0;
+    size_t k = ParticleKernelsHaveAVX() ? ReadParticleRecordsAVX(rows, reinterpret_cast<float*>(records), n) : 0;
     const __m128 one = _mm_set1_ps(1.0f), percent = _mm_set1_ps(0.01f);
     for (; k + 4 <= n; k += 4)
     {

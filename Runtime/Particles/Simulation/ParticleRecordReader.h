@@ -16,4 +16,5 @@ struct ParticleRecordRows
 // The records of the first particles in steps of eight, on a processor that
 // has AVX (else none); returns how many it wrote.
 size_t ReadParticleRecordsAVX(const ParticleRecordRows& rows, float* records, size_t n);
-bool ParticleRecordsHaveAVX();
+// Whether the processor runs the particle kernels built for AVX.
+bool ParticleKernelsHaveAVX();

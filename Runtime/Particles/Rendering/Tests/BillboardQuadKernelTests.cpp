@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Particles/Rendering/BillboardQuadKernels.h"
+#include "Runtime/Particles/Simulation/ParticleRecordReader.h"
 
 namespace
 {
@@ -171,7 +172,7 @@ TEST(BillboardQuadKernels, LaneKernelsWriteTheScalarTwinsBytes)
         ExpectSameBytes(scalar, lanes, kBytes, "four lanes", c.name);
         WritePlainBillboardQuads(in.constants, groups, kGroups, widest.data());
         ExpectSameBytes(scalar, widest, kBytes, "widest form", c.name);
-        if (PlainBillboardQuadsHaveAVX())
+        if (ParticleKernelsHaveAVX())
         {
             std::vector<uint8_t> eight(kBytes, 0x12);
             WritePlainBillboardQuadPairsAVX(in.constants, groups, 1, eight.data());
