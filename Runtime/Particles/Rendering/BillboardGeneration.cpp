@@ -304,11 +304,7 @@ void WritePlainBillboardRange(const QuadContext& q, const QuadFlags& f, uint8_t*
                               FlipIndex(q, f, p));
                 }
         }
-#if defined(__SSE2__)
-        WritePlainBillboardQuadsSSE2(k, groups, count, out);
-#else
-        WritePlainBillboardQuadsScalar(k, groups, count, out);
-#endif
+        WritePlainBillboardQuads(k, groups, count, out);
         out += count * PlainBillboardLanes::kBytes;
     }
 }
@@ -577,8 +573,8 @@ void WriteQuadClaims(void* data, unsigned)
 }
 
 // All quads of the padded count: in several jobs when the job system has
-// workers and the count is large enough, the caller waiting (and helping)
-// until they are written; else on the calling thread. Each claim writes
+// workers and the count is large enough, the caller claiming with them and
+// then waiting until they are written; else on the calling thread. Each claim writes
 // from its own place in the chunk, so the bytes do not depend on who wrote them.
 void WriteAllQuads(const QuadContext& q, QuadWriter writer, uint8_t* out, size_t padded)
 {
@@ -593,7 +589,9 @@ void WriteAllQuads(const QuadContext& q, QuadWriter writer, uint8_t* out, size_t
     }
     QuadClaims job{&q, writer, out, padded};
     JobGroupHandle fence;
-    SubmitParallelJob(fence, &WriteQuadClaims, &job, jobCount, nullptr, kJobStartNow);
+    SubmitParallelJob(fence, &WriteQuadClaims, &job, jobCount - 1, nullptr, kJobStartNow);
+    // The caller claims from the start rather than waiting for workers to wake.
+    WriteQuadClaims(&job, 0);
     WaitForJobGroup(fence);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Simulation/ParticleRecordReader.h"
 
 namespace
 {
@@ -286,4 +287,23 @@ void WritePlainBillboardQuadsSSE2(const PlainBillboardConstants& constants, cons
     const PreparedConstants k(constants);
     for (size_t g = 0; g < groups; ++g, out += PlainBillboardLanes::kBytes)
         WriteGroup(k, lanes[g], out);
+}
+
+void WritePlainBillboardQuads(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
+                              uint8_t* out)
+{
+    size_t done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (ParticleKernelsHaveAVX())
+    {
+        const size_t pairs = groups / 2;
+        WritePlainBillboardQuadPairsAVX(constants, lanes, pairs, out);
+        done = 2 * pairs;
+    }
+#endif
+#if defined(__SSE2__)
+    WritePlainBillboardQuadsSSE2(constants, lanes + done, groups - done, out + done * PlainBillboardLanes::kBytes);
+#else
+    WritePlainBillboardQuadsScalar(constants, lanes + done, groups - done, out + done * PlainBillboardLanes::kBytes);
+#endif
 }

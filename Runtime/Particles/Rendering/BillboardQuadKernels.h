@@ -61,3 +61,10 @@ void WritePlainBillboardQuadsScalar(const PlainBillboardConstants& constants, co
                                     size_t groups, uint8_t* out);
 void WritePlainBillboardQuadsSSE2(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes,
                                   size_t groups, uint8_t* out);
+// Eight lanes at a time: pairs of groups (2 * pairs groups). Only on a
+// processor that has AVX (ParticleKernelsHaveAVX).
+void WritePlainBillboardQuadPairsAVX(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes,
+                                     size_t pairs, uint8_t* out);
+// The widest form the processor runs: the same bytes as each of them.
+void WritePlainBillboardQuads(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
+                              uint8_t* out);

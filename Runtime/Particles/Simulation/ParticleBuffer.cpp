@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 
+#include "Runtime/Particles/Simulation/ParticleRecordReader.h"
+
 ParticleBuffer* ParticleBuffer::Create()
 {
     void* memory = LabelAlloc(sizeof(ParticleBuffer), alignof(ParticleBuffer), kMemParticles, 0, __FILE__, __LINE__);
@@ -259,16 +261,28 @@ void ParticleBuffer::ReadParticle(Particle& p, size_t i) const
         p.emitAccumulator[j] = j < emitAccumulatorCount ? emitAccumulator[j][i] : 0.0f;
 }
 
-// Four particles a step: each field's four values are one row, and the rows
-// are transposed into the records; the last records one at a time. A field
-// the buffer does not keep reads its fixed value from a row that does not
-// advance.
+bool ParticleKernelsHaveAVX()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool s_HasAVX = __builtin_cpu_supports("avx");
+    return s_HasAVX;
+#else
+    return false;
+#endif
+}
+
+// Eight particles a step where the processor has AVX, then four: each
+// field's values are one row, and the rows are transposed into the records;
+// the last records one at a time. A field the buffer does not keep reads its
+// fixed value from a row that does not advance.
 void ParticleBuffer::ReadParticles(Particle* records, size_t n, size_t first) const
 {
-    alignas(16) static const float kZeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    alignas(16) static const float kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const float* sources[30];
-    size_t masks[30];
+    static_assert(sizeof(Particle) == kParticleRecordFields * sizeof(float));
+    alignas(32) static const float kZeros[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(32) static const float kOnes[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    ParticleRecordRows rows;
+    const float** sources = rows.sources;
+    size_t* masks = rows.masks;
     const auto kept = [&](int row, const void* data)
     {
         sources[row] = static_cast<const float*>(data) + first;
@@ -298,18 +312,11 @@ void ParticleBuffer::ReadParticles(Particle* records, size_t n, size_t first) co
     for (int j = 0; j < kMaxEmitAccumulators; ++j)
         j < emitAccumulatorCount ? kept(28 + j, emitAccumulator[j].Data()) : fixed(28 + j, kZeros);
 
+    size_t k = ParticleKernelsHaveAVX() ? ReadParticleRecordsAVX(rows, reinterpret_cast<float*>(records), n) : 0;
     const __m128 one = _mm_set1_ps(1.0f), percent = _mm_set1_ps(0.01f);
-    constexpr size_t kPrefetchAhead = 256;
-    size_t k = 0;
     for (; k + 4 <= n; k += 4)
     {
         const auto row = [&](int r) { return _mm_loadu_ps(sources[r] + (k & masks[r])); };
-        // Thirty channels are more streams than the hardware follows: each
-        // next line is asked for ahead, once per line.
-        if ((k & 15) == 0)
-            for (int r = 0; r < 30; ++r)
-                _mm_prefetch(reinterpret_cast<const char*>(sources[r] + ((k + kPrefetchAhead) & masks[r])),
-                             _MM_HINT_T0);
         float* const record[4] = {reinterpret_cast<float*>(records + k), reinterpret_cast<float*>(records + k + 1),
                                   reinterpret_cast<float*>(records + k + 2), reinterpret_cast<float*>(records + k + 3)};
         for (int f = 0; f < 24; f += 4)

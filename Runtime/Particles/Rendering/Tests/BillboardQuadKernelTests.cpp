@@ -1,4 +1,4 @@
-// The four-lane billboard kernel against its scalar twin: the same bytes for
+// The four- and eight-lane billboard kernels against their scalar twin: the same bytes for
 // ordinary quads and for the inputs where a lane form most easily departs
 // from the scalar one (signed zeros, NaNs, limits, dead particles, large
 // angles, a rotated and scaled basis).
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Particles/Rendering/BillboardQuadKernels.h"
+#include "Runtime/Particles/Simulation/ParticleRecordReader.h"
 
 namespace
 {
@@ -119,29 +120,64 @@ const KernelCase kCases[] = {
      { l.sizeX[0] = l.sizeY[0] = 1e-30f, l.sizeX[1] = l.sizeY[1] = 1e-20f, l.sizeX[2] = l.sizeY[2] = 3e19f; }},
 };
 
-TEST(BillboardQuadKernels, LaneKernelWritesTheScalarTwinsBytes)
+// The lanes turned by one, so that each particle also sits in another lane.
+PlainBillboardLanes Turned(const PlainBillboardLanes& l)
 {
+    PlainBillboardLanes t = l;
+    const auto turn = [](const auto& from, auto& to)
+    {
+        for (size_t j = 0; j < PlainBillboardLanes::kLanes; ++j)
+            to[j] = from[(j + 1) % PlainBillboardLanes::kLanes];
+    };
+    turn(l.x, t.x), turn(l.y, t.y), turn(l.z, t.z), turn(l.sizeX, t.sizeX), turn(l.sizeY, t.sizeY);
+    turn(l.agePercent, t.agePercent), turn(l.rotation, t.rotation), turn(l.color, t.color);
+    for (int c = 0; c < 4; ++c)
+        turn(l.u[c], t.u[c]), turn(l.v[c], t.v[c]);
+    return t;
+}
+
+// Where two NaNs meet, which one an operation passes on is the order the
+// compiler gave its operands: a NaN matches any NaN.
+void ExpectSameBytes(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual, size_t bytes,
+                     const char* form, const char* name)
+{
+    for (size_t at = 0; at < bytes; at += 4)
+    {
+        uint32_t a, b;
+        std::memcpy(&a, &expected[at], 4);
+        std::memcpy(&b, &actual[at], 4);
+        float fa, fb;
+        std::memcpy(&fa, &a, 4);
+        std::memcpy(&fb, &b, 4);
+        if (std::isnan(fa) && std::isnan(fb))
+            continue;
+        ASSERT_EQ(a, b) << form << ", " << name << ": vertex " << at / PlainBillboardLanes::kVertexStride << ", byte "
+                        << at % PlainBillboardLanes::kVertexStride;
+    }
+}
+
+// Three groups: the case, the case turned by a lane, the case again (a
+// pair of groups for the eight-lane form and one left over).
+TEST(BillboardQuadKernels, LaneKernelsWriteTheScalarTwinsBytes)
+{
+    constexpr size_t kGroups = 3, kBytes = kGroups * PlainBillboardLanes::kBytes;
     for (const KernelCase& c : kCases)
     {
         KernelInput in = BaseInput();
         c.edit(in.constants, in.lanes);
-        std::vector<uint8_t> scalar(PlainBillboardLanes::kBytes, 0xAB), lanes(PlainBillboardLanes::kBytes, 0xCD);
-        WritePlainBillboardQuadsScalar(in.constants, &in.lanes, 1, scalar.data());
-        WritePlainBillboardQuadsSSE2(in.constants, &in.lanes, 1, lanes.data());
-        for (size_t at = 0; at < scalar.size(); at += 4)
+        const PlainBillboardLanes groups[kGroups] = {in.lanes, Turned(in.lanes), in.lanes};
+        std::vector<uint8_t> scalar(kBytes, 0xAB), lanes(kBytes, 0xCD), widest(kBytes, 0xEF);
+        WritePlainBillboardQuadsScalar(in.constants, groups, kGroups, scalar.data());
+        WritePlainBillboardQuadsSSE2(in.constants, groups, kGroups, lanes.data());
+        ExpectSameBytes(scalar, lanes, kBytes, "four lanes", c.name);
+        WritePlainBillboardQuads(in.constants, groups, kGroups, widest.data());
+        ExpectSameBytes(scalar, widest, kBytes, "widest form", c.name);
+        if (ParticleKernelsHaveAVX())
         {
-            uint32_t a, b;
-            std::memcpy(&a, &scalar[at], 4);
-            std::memcpy(&b, &lanes[at], 4);
-            // Where two NaNs meet, which one an operation passes on is the
-            // order the compiler gave its operands: a NaN matches any NaN.
-            float fa, fb;
-            std::memcpy(&fa, &a, 4);
-            std::memcpy(&fb, &b, 4);
-            if (std::isnan(fa) && std::isnan(fb))
-                continue;
-            ASSERT_EQ(a, b) << c.name << ": vertex " << at / PlainBillboardLanes::kVertexStride << ", byte "
-                            << at % PlainBillboardLanes::kVertexStride;
+            std::vector<uint8_t> eight(kBytes, 0x12);
+            WritePlainBillboardQuadPairsAVX(in.constants, groups, 1, eight.data());
+            ExpectSameBytes(scalar, eight, 2 * PlainBillboardLanes::kBytes, "eight lanes", c.name);
+            EXPECT_EQ(eight[2 * PlainBillboardLanes::kBytes], 0x12) << "the pair wrote past its two groups";
         }
     }
 }
