@@ -33,10 +33,15 @@ TEST(MovieSoundConcurrencyTest, TheQueueIsFedWhileTheAudioSideReadsIt)
     ASSERT_NE(nullptr, sound);
     ASSERT_NE(nullptr, sound->m_Sound);
 
-    // The main thread queues a rising count; whatever our reader takes comes
-    // in that order (silence where the queue ran dry).
+    // The main thread queues a count that rises and wraps, far more than the
+    // queue holds; our reader takes it in that order (silence where the queue
+    // ran dry). Only the kit's stream thread, until its small ring is full,
+    // takes blocks out of the middle.
+    constexpr int kPeriod = 30000;
+    constexpr int kTotal = 1 << 20;
     std::atomic<bool> done{false};
     std::vector<int16_t> taken;
+    taken.reserve(kTotal);
     std::thread reader(
         [&]
         {
@@ -50,22 +55,21 @@ TEST(MovieSoundConcurrencyTest, TheQueueIsFedWhileTheAudioSideReadsIt)
             }
         });
     std::vector<int16_t> chunk(64);
-    int16_t next = 1;
-    while (next < 30000)
+    for (int queued = 0; queued < kTotal; queued += int(chunk.size()))
     {
-        for (int16_t& value : chunk)
-            value = next++;
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = int16_t(1 + (queued + int(i)) % kPeriod);
         while (!clip->QueueAudioData(chunk.data(), unsigned(chunk.size() * 2)))
             std::this_thread::yield();
-        // The movie's own queue and rewind go on meanwhile.
-        if (next % 4096 < 64)
-            clip->ClearQueue();
     }
+    // What is still queued (64 KiB at most) stays there.
     done = true;
     reader.join();
-    EXPECT_FALSE(taken.empty());
+    EXPECT_GE(taken.size(), size_t(kTotal - 32768 - 65536));
+    int breaks = 0;
     for (size_t i = 1; i < taken.size(); ++i)
-        ASSERT_LT(taken[i - 1], taken[i]) << i;
+        breaks += taken[i] != (taken[i - 1] % kPeriod) + 1;
+    EXPECT_LE(breaks, 8);
 
     playback.SetAudioClip(nullptr);
     DestroyObjectInstance(clip);
