@@ -470,6 +470,8 @@ float AudioClip::GetLength() const
 {
     if (IsAudioDisabledNow() || m_LegacyData == nullptr)
         return m_Length;
+    if (const MovieSoundFeed* movie = m_LegacyData->m_Movie)
+        return movie->GetMovieLength();
     const SoundHandle::Instance* sound = m_Sound.GetInstance();
     return sound != nullptr ? sound->GetLengthMS() * 0.001f : 0.0f;
 }
@@ -478,6 +480,12 @@ int AudioClip::GetSampleCount() const
 {
     if (IsAudioDisabledNow() || m_LegacyData == nullptr)
         return int(float(m_Frequency) * m_Length);
+    if (const MovieSoundFeed* movie = m_LegacyData->m_Movie)
+    {
+        // Every sample of every channel; none while the length is unknown.
+        const float duration = movie->GetMovieLength();
+        return duration < 0.0f ? 0 : int(float(m_Frequency) * duration * float(m_Channels));
+    }
     const SoundHandle::Instance* sound = m_Sound.GetInstance();
     return sound != nullptr ? int(sound->GetLengthPCM()) : 0;
 }
@@ -526,7 +534,11 @@ bool AudioClip::IsReadyToPlay() const
         if (!m_LegacyData->m_IsFed || m_LegacyData->m_IsScriptSound || m_LegacyData->m_FeedState == 0)
             return true;
         AudioClip& self = const_cast<AudioClip&>(*this);
-        self.ReloadSound();
+        // A movie clip takes the channels and rate its movie knows by now.
+        if (m_LegacyData->m_Movie != nullptr)
+            self.CreateMovieSound();
+        else
+            self.ReloadSound();
         self.m_LegacyData->m_FeedState = self.m_Sound.IsValid() ? 0 : 3;
         return self.m_Sound.IsValid();
     }
@@ -685,11 +697,28 @@ bool AudioClip::GetQueuedAudioData(void* buffer, unsigned length)
 
 void AudioClip::SetMoviePlayback(MovieSoundFeed* movie)
 {
+    // A movie is not attached while audio is off; one is always let go.
+    if (movie != nullptr && IsAudioDisabledNow())
+        return;
     AudioClipLegacyData& legacy = EnsureLegacyData();
     if (legacy.m_Movie == movie)
         return;
     m_Sound.Release();
     legacy.m_Movie = movie;
+    if (movie != nullptr)
+    {
+        // A movie clip is fed: its sound is made once the movie knows its
+        // channels and rate (IsReadyToPlay and CreateMovieSound try again).
+        legacy.m_IsFed = true;
+        delete legacy.m_DataStream;
+        legacy.m_DataStream = nullptr;
+        m_Channels = movie->GetMovieAudioChannels();
+        m_Frequency = movie->GetMovieAudioFrequency();
+        m_BitsPerSample = 16;
+        legacy.m_SoundFormat = FMOD::SOUND_FORMAT_PCM16;
+        legacy.m_SoundType = FMOD::SOUND_TYPE_RAW;
+        legacy.m_FeedState = 3;
+    }
     std::lock_guard<std::mutex> guard(s_QueueLock);
     legacy.m_Queue.clear();
 }
@@ -714,6 +743,7 @@ bool AudioClip::CreateMovieSound()
     m_BitsPerSample = 16;
     m_Length = movie->GetMovieLength();
     m_Sound = CreateSound();
+    m_LegacyData->m_FeedState = m_Sound.IsValid() ? 0 : 3;
     return m_Sound.IsValid();
 }
 

@@ -19,6 +19,17 @@ AudioClip* MoviePlayback::GetAudioClip() const
     return m_AudioClip.Resolve();
 }
 
+namespace
+{
+// The clip that plays this movie's sound; a clip the movie could not attach
+// to (audio is off) has no queue.
+AudioClip* AttachedClip(const MoviePlayback& movie)
+{
+    AudioClip* clip = movie.GetAudioClip();
+    return clip != nullptr && clip->GetMoviePlayback() == &movie ? clip : nullptr;
+}
+} // namespace
+
 void MoviePlayback::SetAudioChannel(const SoundChannel& channel)
 {
     m_AudioChannel = channel;
@@ -45,7 +56,7 @@ void MoviePlayback::StopSound()
     if (SoundChannelInstance* instance = m_AudioChannel.GetInstance())
         instance->Stop();
     m_AudioChannel.Release();
-    if (AudioClip* clip = GetAudioClip())
+    if (AudioClip* clip = AttachedClip(*this))
         clip->ClearQueue();
 }
 
@@ -60,12 +71,12 @@ void MoviePlayback::PauseSound(bool pause)
 
 bool MoviePlayback::QueueSound()
 {
-    AudioClip* clip = GetAudioClip();
+    AudioClip* clip = AttachedClip(*this);
     return clip != nullptr && clip->QueueAudioData(m_AudioBuffer.data(), unsigned(m_AudioBufferFill));
 }
 
 void MoviePlayback::CreateClipSound()
 {
-    if (AudioClip* clip = GetAudioClip())
+    if (AudioClip* clip = AttachedClip(*this))
         clip->CreateMovieSound();
 }

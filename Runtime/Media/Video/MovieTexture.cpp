@@ -54,6 +54,20 @@ MovieTexture::~MovieTexture()
 {
     m_Playback.SetAudioClip(nullptr);
     m_Playback.SetStreamingSource(nullptr);
+    DestroyStreamClip();
+}
+
+void MovieTexture::DestroyStreamClip()
+{
+    AudioClip* clip = m_StreamClip.Resolve();
+    m_StreamClip = nullptr;
+    if (clip == nullptr)
+        return;
+    if (m_Playback.GetAudioClip() == clip)
+        m_Playback.SetAudioClip(nullptr);
+    if (m_AudioClip.Resolve() == clip)
+        m_AudioClip = nullptr;
+    DestroyObjectInstance(clip);
 }
 
 void MovieTexture::RegisterClass(TypeRegistry& registry)
@@ -116,8 +130,20 @@ void MovieTexture::SetMovieData(const uint8_t* data, size_t size)
 void MovieTexture::SetStreamingSource(WWW* source)
 {
     m_Playback.SetStreamingSource(nullptr);
+    DestroyStreamClip();
     m_Feed.reset(source != nullptr ? new DownloadFeed(*source) : nullptr);
     m_Playback.SetStreamingSource(m_Feed.get());
+    if (source == nullptr)
+        return;
+    // A downloaded movie plays its sound through a clip of its own, fed by
+    // the movie as it decodes.
+    AudioClip* clip = Object::Produce<AudioClip>();
+    if (clip == nullptr)
+        return;
+    clip->SetName(GetName());
+    m_StreamClip = clip;
+    m_AudioClip = clip;
+    AttachAudioClip();
 }
 
 void MovieTexture::ReleaseGPUTexture()

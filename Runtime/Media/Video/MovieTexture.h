@@ -79,6 +79,7 @@ private:
 
     void LoadMovie();
     void AttachAudioClip();
+    void DestroyStreamClip();
     bool HasVideoOrAudio() const { return m_Playback.HasVideo() || m_Playback.HasAudio(); }
 
     bool m_Loop = false;
@@ -87,6 +88,8 @@ private:
     int32_t m_MovieColorSpace = 0;
     Picture m_Picture{*this};
     std::unique_ptr<DownloadFeed> m_Feed;
+    // The clip made for a downloaded movie's sound (owned).
+    PPtr<AudioClip> m_StreamClip;
     MoviePlayback m_Playback;
     bool m_DurationEstimated = false;
     double m_EstimatedDuration = 0.0;

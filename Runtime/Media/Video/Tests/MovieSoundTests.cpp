@@ -13,6 +13,8 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Media/Video/MoviePlayback.h"
+#include "Runtime/Media/Video/MovieTexture.h"
+#include "Runtime/Media/Video/Tests/PartialDownload.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
@@ -169,5 +171,76 @@ TEST_F(MovieSoundTest, WithoutAPlayingSoundTheMovieRunsOnItsClockAndQueuesNothin
     EXPECT_LT(m_Playback.GetMovieTime(), 0.2);
     std::vector<uint8_t> queued(16);
     EXPECT_FALSE(m_Clip->GetQueuedAudioData(queued.data(), unsigned(queued.size())));
+}
+TEST_F(MovieSoundTest, TheClipAnswersForItsMovie)
+{
+    // Attached before the movie loads: no channels yet, so no sound and not
+    // ready; the length is not known.
+    m_Playback.SetAudioClip(m_Clip);
+    EXPECT_EQ(m_Clip->GetMoviePlayback(), &m_Playback);
+    EXPECT_FALSE(m_Clip->IsReadyToPlay());
+    EXPECT_FLOAT_EQ(-1.0f, m_Clip->GetLength());
+    EXPECT_EQ(0, m_Clip->GetSampleCount());
+
+    // A movie without a length comment: ready, and still of unknown length.
+    ASSERT_TRUE(m_Playback.LoadMovieData(m_Bytes.data(), m_Bytes.size()));
+    EXPECT_TRUE(m_Clip->IsReadyToPlay());
+    EXPECT_FLOAT_EQ(-1.0f, m_Clip->GetLength());
+    EXPECT_EQ(0, m_Clip->GetSampleCount());
+
+    // One that gives its length: every sample of both channels.
+    OggTheoraTestFile file;
+    file.frameCount = 10;
+    file.audioChannels = 2;
+    file.audioSampleRate = kRate;
+    file.durationComment = "2.5";
+    const std::vector<uint8_t> bytes = WriteOggTheoraTestFile(file);
+    MoviePlayback timed;
+    timed.SetAudioClip(m_Clip);
+    ASSERT_TRUE(timed.LoadMovieData(bytes.data(), bytes.size()));
+    EXPECT_EQ(m_Clip->GetMoviePlayback(), &timed);
+    EXPECT_TRUE(m_Clip->IsReadyToPlay());
+    EXPECT_FLOAT_EQ(2.5f, m_Clip->GetLength());
+    EXPECT_EQ(kRate * 5, m_Clip->GetSampleCount());
+    timed.SetAudioClip(nullptr);
+    EXPECT_EQ(m_Clip->GetMoviePlayback(), nullptr);
+}
+
+TEST_F(MovieSoundTest, ADownloadedMoviePlaysItsSoundThroughAClipOfItsOwn)
+{
+    WWW* download = NewRefCounted<PartialDownload>(kMemVideo, m_Bytes);
+    MovieTexture* movie = Object::Produce<MovieTexture>();
+    movie->SetStreamingSource(download);
+    download->Release();
+    movie->OnCreatedOrLoaded(kAwakeModeDefault);
+    AudioClip* clip = movie->GetAudioClip();
+    ASSERT_NE(nullptr, clip);
+    EXPECT_EQ(clip->GetMoviePlayback(), &movie->GetPlayback());
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    EXPECT_EQ(2, clip->m_Channels);
+    EXPECT_EQ(kRate, clip->m_Frequency);
+
+    // Played through a source, the mix carries the movie's tone.
+    m_Source->SetClip(clip);
+    m_Source->Play(0.0);
+    movie->Play();
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        movie->Update();
+        m_Manager->Update();
+        if (SoundManager* sounds = GetSoundManager())
+            sounds->Update();
+        std::vector<float> wave(kBlock);
+        m_Manager->GetChannelGroup_FMODMaster()->getWaveData(wave.data(), kBlock, 0);
+        peak = std::max(peak, Peak(wave));
+    }
+    EXPECT_GT(peak, 0.3f);
+
+    // The clip goes with the texture.
+    m_Source->SetClip(nullptr);
+    const PPtr<AudioClip> made(clip);
+    DestroyObjectInstance(movie);
+    EXPECT_EQ(nullptr, made.Resolve());
 }
 } // namespace

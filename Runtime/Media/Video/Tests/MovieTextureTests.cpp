@@ -9,6 +9,7 @@
 #include "Runtime/Media/Video/CustomWebCamDevices.h"
 #include "Runtime/Media/Video/MoviePlayback.h"
 #include "Runtime/Media/Video/MovieTexture.h"
+#include "Runtime/Media/Video/Tests/PartialDownload.h"
 #include "Tools/Media/OggTheoraTestWriter.h"
 
 namespace
@@ -107,35 +108,6 @@ TEST(MovieTextureTest, ANewTextureIsOpaqueBlackUntilItsFirstPicture)
     movie->Stop();
     EXPECT_FALSE(movie->IsPlaying());
 }
-
-// A download that has delivered some bytes of a movie.
-class PartialDownload : public WWW
-{
-public:
-    PartialDownload(MemoryLabel label, std::vector<uint8_t> bytes)
-        : WWW(label, false, 0, 0, 0), m_Bytes(std::move(bytes))
-    {
-    }
-    const uint8_t* GetData() override { return m_Bytes.data(); }
-    const uint8_t* GetPartialData() const override { return m_Bytes.data(); }
-    size_t GetSize() override { return m_Bytes.size(); }
-    size_t GetPartialSize() const override { return m_Bytes.size(); }
-    float GetEstimatedTimeRemaining() const override { return 10.0f; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
-    void Cancel() override {}
-    bool IsDone() const override { return false; }
-    float GetProgress() const override { return 0.5f; }
-    float GetUploadProgress() const override { return 1.0f; }
-    const char* GetUrl() const override { return "http://localhost/movie.ogv"; }
-    String GetResponseHeaders() override { return String(); }
-    void BlockUntilDone() override {}
-    int GetType() const override { return kPlainDownload; }
-    bool IsDownloadFinished() const override { return false; }
-
-private:
-    std::vector<uint8_t> m_Bytes;
-};
 
 TEST(MovieTextureTest, AStreamedMovieLoadsOnlyOnceEnoughHasArrived)
 {

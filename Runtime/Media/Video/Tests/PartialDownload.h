@@ -1,0 +1,35 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "Runtime/Bundles/WebRequest/WWW.h"
+
+// A download that has delivered some bytes of a movie.
+class PartialDownload : public WWW
+{
+public:
+    PartialDownload(MemoryLabel label, std::vector<uint8_t> bytes)
+        : WWW(label, false, 0, 0, 0), m_Bytes(std::move(bytes))
+    {
+    }
+    const uint8_t* GetData() override { return m_Bytes.data(); }
+    const uint8_t* GetPartialData() const override { return m_Bytes.data(); }
+    size_t GetSize() override { return m_Bytes.size(); }
+    size_t GetPartialSize() const override { return m_Bytes.size(); }
+    float GetEstimatedTimeRemaining() const override { return 10.0f; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    bool IsDone() const override { return false; }
+    float GetProgress() const override { return 0.5f; }
+    float GetUploadProgress() const override { return 1.0f; }
+    const char* GetUrl() const override { return "http://localhost/movie.ogv"; }
+    String GetResponseHeaders() override { return String(); }
+    void BlockUntilDone() override {}
+    int GetType() const override { return kPlainDownload; }
+    bool IsDownloadFinished() const override { return false; }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
