@@ -101,14 +101,20 @@ void SNetManagerState::WorkerStep(Worker& worker)
                               });
         for (const TimerEntry& entry : fired)
             ConnectionTick(entry.host, *hosts[entry.host], hosts[entry.host]->connections[entry.connection], now);
+        while (WorkerEvent* event = worker.events.Pop())
+        {
+            // A request for a host removed (or replaced in its slot) since it was posted is dropped.
+            Host* host = hosts[event->hostId];
+            if (host != nullptr && generations[event->hostId] == event->generation)
+                ConnectionRequest(event->kind, event->hostId, *host,
+                                  host->connections[static_cast<size_t>(event->connection)], now);
+            worker.eventRecords.Give(event);
+        }
         for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
             if (Host* host = hosts[hostId])
                 for (Connection& c : host->connections)
                     if (WorkerOf(c.id) == worker.index)
-                    {
-                        ConnectionRequests(hostId, *host, c, now);
                         ScheduleTimers(worker, hostId, c, now);
-                    }
         toNotify.swap(notify);
         toCallBack.swap(sendable);
     }
@@ -141,24 +147,38 @@ void SNetManagerState::ScheduleTimers(Worker& worker, int hostId, Connection& c,
     }
 }
 
-void SNetManagerState::ConnectionRequests(int hostId, Host& host, Connection& c, uint32_t now)
+void SNetManagerState::PostToWorker(WorkerEventKind kind, int hostId, const Connection& c)
 {
-    // A disconnect asked for by the caller goes out at once.
-    if (c.state == kSlotDisconnectRequested)
+    Worker& worker = *workers[static_cast<size_t>(WorkerOf(c.id))];
+    WorkerEvent* event = worker.eventRecords.Take();
+    event->kind = kind;
+    event->hostId = hostId;
+    event->generation = generations[hostId];
+    event->connection = c.id;
+    worker.events.Push(event);
+    worker.wake.release();
+}
+
+void SNetManagerState::ConnectionRequest(WorkerEventKind kind, int hostId, Host& host, Connection& c, uint32_t now)
+{
+    switch (kind)
     {
-        ConnectionTick(hostId, host, c, now);
-        return;
-    }
-    if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
-    {
-        c.protocol = 1;
-        ConnectAttempt(hostId, host, c, now);
-    }
-    if (c.flushNow)
-    {
-        c.flushNow = false;
+    case WorkerEventKind::Disconnect:
+        // Goes out at once, unless a timer of the connection already sent it.
+        if (c.state == kSlotDisconnectRequested)
+            ConnectionTick(hostId, host, c, now);
+        break;
+    case WorkerEventKind::Connect:
+        if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
+        {
+            c.protocol = 1;
+            ConnectAttempt(hostId, host, c, now);
+        }
+        break;
+    case WorkerEventKind::Flush:
         if (c.state == kSlotConnected)
             Flush(hostId, host, c, now, false);
+        break;
     }
 }
 
@@ -177,6 +197,8 @@ void SNetManagerState::RunWorker(Worker& worker)
     // Whatever is still queued goes back to its pool.
     while (PacketBuffer* packet = worker.received.Pop())
         PacketPool::Release(packet);
+    while (WorkerEvent* event = worker.events.Pop())
+        worker.eventRecords.Give(event);
 }
 
 void SNetManagerState::Run()
