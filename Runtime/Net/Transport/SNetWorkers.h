@@ -76,8 +76,7 @@ private:
 // Many producers, one consumer: a producer swaps the tail and links the old
 // tail; the consumer pops from the head. Nodes are the records themselves
 // (anything with an atomic `next`).
-template <typename Node>
-class IntrusiveQueue
+template <typename Node> class IntrusiveQueue
 {
 public:
     IntrusiveQueue() : m_Head(&m_Stub), m_Tail(&m_Stub) {}
