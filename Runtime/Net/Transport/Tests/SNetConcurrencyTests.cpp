@@ -12,12 +12,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Net/Transport/SNetManager.h"
+#include "Runtime/Net/Transport/SNetWorkers.h"
 
 namespace
 {
@@ -383,3 +385,69 @@ TEST(SNetConcurrencyTest, LateDatagramsOfARemovedHostMissTheHostInItsSlot)
     EXPECT_FALSE(late.Next(3000).empty());
 }
 } // namespace
+
+// Callers on several threads post requests to one worker (taking records one
+// at a time, as the manager's callers do) while the worker drains its queue
+// and gives the records back: each request arrives once, each caller's in the
+// order posted, and the records are reused instead of growing without end.
+TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
+{
+    SNet::Worker worker;
+    std::mutex takeLock;
+    constexpr int kCallers = 4, kRequests = 5000;
+    std::atomic<bool> done{false};
+    std::vector<std::vector<int>> seen(kCallers);
+    std::set<const SNet::WorkerEvent*> records;
+    std::thread consumer(
+        [&]
+        {
+            int received = 0;
+            while (received < kCallers * kRequests)
+            {
+                worker.wake.acquire();
+                while (SNet::WorkerEvent* event = worker.events.Pop())
+                {
+                    seen[static_cast<size_t>(event->hostId)].push_back(event->connection);
+                    records.insert(event);
+                    worker.eventRecords.Give(event);
+                    ++received;
+                }
+            }
+            done.store(true);
+        });
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back(
+            [&, c]
+            {
+                for (int r = 0; r < kRequests; ++r)
+                {
+                    SNet::WorkerEvent* event;
+                    {
+                        std::lock_guard<std::mutex> guard(takeLock);
+                        event = worker.eventRecords.Take();
+                    }
+                    event->kind = SNet::WorkerEventKind::Flush;
+                    event->hostId = c;
+                    event->connection = r;
+                    worker.events.Push(event);
+                    worker.wake.release();
+                }
+            });
+    for (std::thread& caller : callers)
+        caller.join();
+    // A request can sit between a producer's two steps when the last wake-up
+    // is taken: keep waking until the worker has seen everything.
+    while (!done.load())
+    {
+        worker.wake.release();
+        std::this_thread::yield();
+    }
+    consumer.join();
+    std::vector<int> expected(kRequests);
+    for (int r = 0; r < kRequests; ++r)
+        expected[static_cast<size_t>(r)] = r;
+    for (int c = 0; c < kCallers; ++c)
+        EXPECT_EQ(seen[static_cast<size_t>(c)], expected) << "caller " << c;
+    EXPECT_LT(records.size(), static_cast<size_t>(kCallers * kRequests));
+}
