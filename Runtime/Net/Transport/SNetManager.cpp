@@ -437,6 +437,7 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
         return 0;
     }
     state.ResetConnection(*slot, SNetNowMs());
+    state.AssignWorker(*slot);
     slot->address = target;
     slot->addressLength = length;
     slot->state = kSlotConnecting;

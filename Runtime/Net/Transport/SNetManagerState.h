@@ -151,6 +151,9 @@ struct Connection
     bool ackArmed = false;
     // The timer kinds this connection stands in on its worker's wheel.
     uint8_t wheelArmed = 0;
+    // The worker that runs this connection's protocol, given when the slot is
+    // taken (kNoWorker until then).
+    uint8_t worker = 255;
     uint32_t ackAt = 0;
     int ackRepeat = 0;
     uint32_t lastPacketAt = 0;
@@ -324,11 +327,14 @@ struct SNetManagerState
     void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
     // The reactor's receive step for one datagram in a pool buffer: stamped,
     // counted, then handed to the worker of its connection (or handled here).
-    void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now, std::vector<bool>& woken);
+    void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now);
     // A worker's step: its queued packets, handled in arrival order.
     void WorkerStep(SNet::Worker& worker);
     void RunWorker(SNet::Worker& worker);
-    int WorkerOf(int connectionId) const { return connectionId % static_cast<int>(workers.size()); }
+    // The worker with the fewest connections ever given to it.
+    int FewestWorker() const;
+    // Gives a connection whose slot was just taken to that worker.
+    void AssignWorker(Connection& c);
     // Calls OnEventAvailable and OnConnectionSendable for what the step announced.
     void CallBack(std::vector<int>& toNotify, std::vector<std::pair<int, int>>& toCallBack);
     // Counts a datagram; false (with the warning) when it is too short to have a header.

@@ -25,7 +25,7 @@ void SNetManagerState::CallBack(std::vector<int>& toNotify, std::vector<std::pai
     toCallBack.clear();
 }
 
-void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t now, std::vector<bool>& woken)
+void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t now)
 {
     packet->time = now;
     packet->hostId = hostId;
@@ -44,10 +44,20 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
             PrintfConsole("Warning: wrong connectionId in received user packet\n");
         else
         {
-            const int index = WorkerOf(connectionId != 0 ? connectionId : ReadBE16(data + 9));
-            PacketPool::AddReference(packet);
-            workers[index]->received.Push(packet);
-            woken[index] = true;
+            // A connect request takes its connection on the worker that will own it.
+            const bool request = connectionId == 0 && (type == kSNetConnectRequest || type == kSNetRelayConnectRequest);
+            const uint16_t target = connectionId != 0 ? connectionId : ReadBE16(data + 9);
+            const std::vector<Connection>& connections = hosts[hostId]->connections;
+            // A system packet naming no connection of the host is a worker's to warn about.
+            const size_t owner = request                        ? static_cast<size_t>(FewestWorker())
+                                 : target >= connections.size() ? 0
+                                                                : connections[target].worker;
+            // A packet for a connection no worker owns yet is dropped.
+            if (owner < workers.size())
+            {
+                PacketPool::AddReference(packet);
+                workers[owner]->received.Push(packet);
+            }
         }
     }
     PacketPool::Release(packet);
@@ -113,7 +123,7 @@ void SNetManagerState::WorkerStep(Worker& worker)
         for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
             if (Host* host = hosts[hostId])
                 for (Connection& c : host->connections)
-                    if (WorkerOf(c.id) == worker.index)
+                    if (c.worker == worker.index)
                         ScheduleTimers(worker, hostId, c, now);
         toNotify.swap(notify);
         toCallBack.swap(sendable);
@@ -147,9 +157,27 @@ void SNetManagerState::ScheduleTimers(Worker& worker, int hostId, Connection& c,
     }
 }
 
+int SNetManagerState::FewestWorker() const
+{
+    size_t fewest = 0;
+    for (size_t i = 1; i < workers.size(); ++i)
+        if (workers[i]->assigned < workers[fewest]->assigned)
+            fewest = i;
+    return static_cast<int>(fewest);
+}
+
+void SNetManagerState::AssignWorker(Connection& c)
+{
+    const int index = FewestWorker();
+    ++workers[static_cast<size_t>(index)]->assigned;
+    c.worker = static_cast<uint8_t>(index);
+}
+
 void SNetManagerState::PostToWorker(WorkerEventKind kind, int hostId, const Connection& c)
 {
-    Worker& worker = *workers[static_cast<size_t>(WorkerOf(c.id))];
+    if (c.worker >= workers.size())
+        return;
+    Worker& worker = *workers[c.worker];
     WorkerEvent* event = worker.eventRecords.Take();
     event->kind = kind;
     event->hostId = hostId;
@@ -246,15 +274,16 @@ void SNetManagerState::Run()
                     }
                     packet->size = static_cast<size_t>(got);
                     packet->fromLength = fromLength;
-                    ReceivePacket(packet, hostId, now, woken);
+                    ReceivePacket(packet, hostId, now);
                 }
-            // The workers take the caller's requests at once, and run their
-            // connections' timers after each tick.
-            woken.assign(workers.size(), true);
+            // The workers take the datagrams queued since and run their
+            // connections' timers after each tick; the caller's requests wake
+            // a worker themselves.
             if (static_cast<int32_t>(now - nextTick) >= 0)
             {
                 ReactorTick(now);
                 nextTick = now + static_cast<uint32_t>(tick);
+                woken.assign(workers.size(), true);
             }
             toNotify.swap(notify);
             toCallBack.swap(sendable);

@@ -163,6 +163,8 @@ private:
 struct Worker
 {
     int index = 0;
+    // Connections ever given to this worker.
+    uint64_t assigned = 0;
     // The timers of the worker's connections (touched under the manager's lock).
     std::unique_ptr<TimerWheel> wheel;
     PacketQueue received;

@@ -297,10 +297,15 @@ TEST(SNetConcurrencyTest, UserPacketsPastTheReceivedPoolAreDiscardedAndCounted)
     const int host = manager.AddHost(SNetHostTopology(config, 4), "127.0.0.1", 0);
     ASSERT_GE(host, 0);
     LoopbackSocket sender;
+    // A connection being set up has its worker, so its user packets reach it
+    // (a free slot's are dropped at the reactor).
+    uint8_t error = 0;
+    const int connection = manager.Connect(host, "127.0.0.1", sender.Port(), 0, &error);
+    ASSERT_GT(connection, 0);
     auto send = [&](const std::vector<uint8_t>& datagram) { sender.SendTo(manager.GetHostPort(host), datagram); };
     constexpr int kBurst = 40;
     for (int i = 0; i < kBurst; ++i)
-        send({0, static_cast<uint8_t>(1 + i % 3), 0, static_cast<uint8_t>(i), 0, 1, 0, 0, 0, 0, 0, 0});
+        send({0, static_cast<uint8_t>(connection), 0, static_cast<uint8_t>(i), 0, 1, 0, 0, 0, 0, 0, 0});
     for (int i = 0; i < 2000 && manager.GetIncomingPacketCountForAllHosts() < kBurst; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(manager.GetIncomingPacketCountForAllHosts(), static_cast<uint64_t>(kBurst));
