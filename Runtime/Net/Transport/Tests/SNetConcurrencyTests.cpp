@@ -456,3 +456,56 @@ TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
         EXPECT_EQ(seen[static_cast<size_t>(c)], expected) << "caller " << c;
     EXPECT_LT(records.size(), static_cast<size_t>(kCallers * kRequests));
 }
+
+std::mutex s_AnnouncersLock;
+std::vector<std::string> s_Announcers;
+
+void RecordAnnouncer(int)
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    std::lock_guard<std::mutex> guard(s_AnnouncersLock);
+    s_Announcers.emplace_back(name);
+}
+
+// Each connection goes to the worker with the fewest connections ever given
+// to it, so one slot taken again and again alternates between two workers
+// (its worker answers the caller's connect: one allowed attempt fails at once).
+TEST(SNetConcurrencyTest, EachConnectionGoesToTheWorkerWithTheFewestConnections)
+{
+    SNetGlobalConfig global;
+    global.ThreadPoolSize = 2;
+    global.ThreadAwakeTimeout = 2;
+    global.OnEventAvailable = &RecordAnnouncer;
+    SNetManager manager(global);
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    config.MaxConnectionAttempt = 1;
+    const int host = manager.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
+    ASSERT_GE(host, 0);
+    LoopbackSocket silent;
+    std::vector<uint8_t> buffer(64);
+    std::vector<int> slots;
+    for (int round = 0; round < 4; ++round)
+    {
+        uint8_t error = 0;
+        slots.push_back(manager.Connect(host, "127.0.0.1", silent.Port(), 0, &error));
+        int connection = 0;
+        bool disconnected = false;
+        ASSERT_TRUE(WaitFor(
+            [&]
+            {
+                disconnected = disconnected || ReceiveOne(manager, &connection, buffer, &error) == EventDisconnect;
+                return disconnected;
+            }));
+        EXPECT_EQ(connection, slots.back());
+    }
+    EXPECT_EQ(slots, std::vector<int>(4, slots.front()));
+    std::vector<std::string> announcers;
+    {
+        std::lock_guard<std::mutex> guard(s_AnnouncersLock);
+        announcers.swap(s_Announcers);
+    }
+    const std::vector<std::string> expected = {"snetworker 0", "snetworker 1", "snetworker 0", "snetworker 1"};
+    EXPECT_EQ(announcers, expected);
+}
