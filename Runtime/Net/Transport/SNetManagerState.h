@@ -327,7 +327,7 @@ struct SNetManagerState
     void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
     // The reactor's receive step for one datagram in a pool buffer: stamped,
     // counted, then handed to the worker of its connection (or handled here).
-    void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now);
+    void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now, std::vector<bool>& woken);
     // A worker's step: its queued packets, handled in arrival order.
     void WorkerStep(SNet::Worker& worker);
     void RunWorker(SNet::Worker& worker);

@@ -25,7 +25,7 @@ void SNetManagerState::CallBack(std::vector<int>& toNotify, std::vector<std::pai
     toCallBack.clear();
 }
 
-void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t now)
+void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t now, std::vector<bool>& woken)
 {
     packet->time = now;
     packet->hostId = hostId;
@@ -57,6 +57,7 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
             {
                 PacketPool::AddReference(packet);
                 workers[owner]->received.Push(packet);
+                woken[owner] = true;
             }
         }
     }
@@ -274,11 +275,12 @@ void SNetManagerState::Run()
                     }
                     packet->size = static_cast<size_t>(got);
                     packet->fromLength = fromLength;
-                    ReceivePacket(packet, hostId, now);
+                    ReceivePacket(packet, hostId, now, woken);
                 }
-            // The workers take the datagrams queued since and run their
-            // connections' timers after each tick; the caller's requests wake
-            // a worker themselves.
+            // A worker takes its datagrams as soon as they are read (held
+            // until the tick, a burst would outgrow the received-packet pool
+            // and be discarded), and runs its connections' timers after each
+            // tick; the caller's requests wake a worker themselves.
             if (static_cast<int32_t>(now - nextTick) >= 0)
             {
                 ReactorTick(now);
