@@ -402,7 +402,7 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
     return StartConnecting(state, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
 }
 
-// Takes the free slot a connect call asks for and hands it to the reactor.
+// Takes the free slot a connect call asks for and hands it to its worker.
 int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
                           int exceptionConnectionId, uint8_t* error)
 {
@@ -437,10 +437,12 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
         return 0;
     }
     state.ResetConnection(*slot, SNetNowMs());
+    state.AssignWorker(*slot);
     slot->address = target;
     slot->addressLength = length;
     slot->state = kSlotConnecting;
-    state.Wake();
+    const int hostId = static_cast<int>(std::find(state.hosts, state.hosts + kSNetHostTableSize, host) - state.hosts);
+    state.PostToWorker(WorkerEventKind::Connect, hostId, *slot);
     return slot->id;
 }
 
@@ -541,7 +543,7 @@ void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
     if (c == nullptr)
         return;
     c->state = kSlotDisconnectRequested;
-    state.Wake();
+    state.PostToWorker(WorkerEventKind::Disconnect, hostId, *c);
 }
 
 bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int channelId, const void* buffer, int size,
@@ -680,8 +682,7 @@ bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* erro
         }
         return true;
     }
-    c->flushNow = true;
-    state.Wake();
+    state.PostToWorker(WorkerEventKind::Flush, hostId, *c);
     return true;
 }
 

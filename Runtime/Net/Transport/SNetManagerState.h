@@ -148,10 +148,12 @@ struct Connection
     uint32_t pingAt = 0;
     bool sendArmed = false;
     uint32_t sendAt = 0;
-    bool flushNow = false;
     bool ackArmed = false;
     // The timer kinds this connection stands in on its worker's wheel.
     uint8_t wheelArmed = 0;
+    // The worker that runs this connection's protocol, given when the slot is
+    // taken (kNoWorker until then).
+    uint8_t worker = 255;
     uint32_t ackAt = 0;
     int ackRepeat = 0;
     uint32_t lastPacketAt = 0;
@@ -314,9 +316,12 @@ struct SNetManagerState
     void Flush(int hostId, Host& host, Connection& c, uint32_t now, bool force);
     // The reactor's periodic work: announcements and relay registrations.
     void ReactorTick(uint32_t now);
-    // A worker's work on one of its connections: the caller's requests (the
-    // first connect attempt, a flush), and on a tick its due timers.
-    void ConnectionRequests(int hostId, Host& host, Connection& c, uint32_t now);
+    // A worker's work on one of its connections: a request of the caller's
+    // (the first connect attempt, a flush, a disconnect), and on a tick its
+    // due timers.
+    void ConnectionRequest(SNet::WorkerEventKind kind, int hostId, Host& host, Connection& c, uint32_t now);
+    // Hands a request for the connection to its worker and wakes the worker.
+    void PostToWorker(SNet::WorkerEventKind kind, int hostId, const Connection& c);
     void ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now);
     // Puts each armed timer of the connection not yet on the wheel there.
     void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
@@ -326,7 +331,10 @@ struct SNetManagerState
     // A worker's step: its queued packets, handled in arrival order.
     void WorkerStep(SNet::Worker& worker);
     void RunWorker(SNet::Worker& worker);
-    int WorkerOf(int connectionId) const { return connectionId % static_cast<int>(workers.size()); }
+    // The worker with the fewest connections ever given to it.
+    int FewestWorker() const;
+    // Gives a connection whose slot was just taken to that worker.
+    void AssignWorker(Connection& c);
     // Calls OnEventAvailable and OnConnectionSendable for what the step announced.
     void CallBack(std::vector<int>& toNotify, std::vector<std::pair<int, int>>& toCallBack);
     // Counts a datagram; false (with the warning) when it is too short to have a header.
@@ -351,7 +359,7 @@ struct SNetManagerState
 
 namespace SNet
 {
-// Takes the free slot a connect call asks for and hands it to the reactor.
+// Takes the free slot a connect call asks for and hands it to its worker.
 int StartConnecting(SNetManagerState& state, Host& host, const sockaddr_storage& target, unsigned length,
                     int exceptionConnectionId, uint8_t* error);
 } // namespace SNet

@@ -508,6 +508,7 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         }
         Connection& c = *slot;
         ResetConnection(c, now);
+        AssignWorker(c);
         if (relayed)
         {
             c.relayMode = kRelayRouted;

@@ -44,10 +44,21 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
             PrintfConsole("Warning: wrong connectionId in received user packet\n");
         else
         {
-            const int index = WorkerOf(connectionId != 0 ? connectionId : ReadBE16(data + 9));
-            PacketPool::AddReference(packet);
-            workers[index]->received.Push(packet);
-            woken[index] = true;
+            // A connect request takes its connection on the worker that will own it.
+            const bool request = connectionId == 0 && (type == kSNetConnectRequest || type == kSNetRelayConnectRequest);
+            const uint16_t target = connectionId != 0 ? connectionId : ReadBE16(data + 9);
+            const std::vector<Connection>& connections = hosts[hostId]->connections;
+            // A system packet naming no connection of the host is a worker's to warn about.
+            const size_t owner = request                        ? static_cast<size_t>(FewestWorker())
+                                 : target >= connections.size() ? 0
+                                                                : connections[target].worker;
+            // A packet for a connection no worker owns yet is dropped.
+            if (owner < workers.size())
+            {
+                PacketPool::AddReference(packet);
+                workers[owner]->received.Push(packet);
+                woken[owner] = true;
+            }
         }
     }
     PacketPool::Release(packet);
@@ -101,14 +112,20 @@ void SNetManagerState::WorkerStep(Worker& worker)
                               });
         for (const TimerEntry& entry : fired)
             ConnectionTick(entry.host, *hosts[entry.host], hosts[entry.host]->connections[entry.connection], now);
+        while (WorkerEvent* event = worker.events.Pop())
+        {
+            // A request for a host removed (or replaced in its slot) since it was posted is dropped.
+            Host* host = hosts[event->hostId];
+            if (host != nullptr && generations[event->hostId] == event->generation)
+                ConnectionRequest(event->kind, event->hostId, *host,
+                                  host->connections[static_cast<size_t>(event->connection)], now);
+            worker.eventRecords.Give(event);
+        }
         for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
             if (Host* host = hosts[hostId])
                 for (Connection& c : host->connections)
-                    if (WorkerOf(c.id) == worker.index)
-                    {
-                        ConnectionRequests(hostId, *host, c, now);
+                    if (c.worker == worker.index)
                         ScheduleTimers(worker, hostId, c, now);
-                    }
         toNotify.swap(notify);
         toCallBack.swap(sendable);
     }
@@ -141,24 +158,56 @@ void SNetManagerState::ScheduleTimers(Worker& worker, int hostId, Connection& c,
     }
 }
 
-void SNetManagerState::ConnectionRequests(int hostId, Host& host, Connection& c, uint32_t now)
+int SNetManagerState::FewestWorker() const
 {
-    // A disconnect asked for by the caller goes out at once.
-    if (c.state == kSlotDisconnectRequested)
-    {
-        ConnectionTick(hostId, host, c, now);
+    size_t fewest = 0;
+    for (size_t i = 1; i < workers.size(); ++i)
+        if (workers[i]->assigned < workers[fewest]->assigned)
+            fewest = i;
+    return static_cast<int>(fewest);
+}
+
+void SNetManagerState::AssignWorker(Connection& c)
+{
+    const int index = FewestWorker();
+    ++workers[static_cast<size_t>(index)]->assigned;
+    c.worker = static_cast<uint8_t>(index);
+}
+
+void SNetManagerState::PostToWorker(WorkerEventKind kind, int hostId, const Connection& c)
+{
+    if (c.worker >= workers.size())
         return;
-    }
-    if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
+    Worker& worker = *workers[c.worker];
+    WorkerEvent* event = worker.eventRecords.Take();
+    event->kind = kind;
+    event->hostId = hostId;
+    event->generation = generations[hostId];
+    event->connection = c.id;
+    worker.events.Push(event);
+    worker.wake.release();
+}
+
+void SNetManagerState::ConnectionRequest(WorkerEventKind kind, int hostId, Host& host, Connection& c, uint32_t now)
+{
+    switch (kind)
     {
-        c.protocol = 1;
-        ConnectAttempt(hostId, host, c, now);
-    }
-    if (c.flushNow)
-    {
-        c.flushNow = false;
+    case WorkerEventKind::Disconnect:
+        // Goes out at once, unless a timer of the connection already sent it.
+        if (c.state == kSlotDisconnectRequested)
+            ConnectionTick(hostId, host, c, now);
+        break;
+    case WorkerEventKind::Connect:
+        if (c.state == kSlotConnecting && !c.connectArmed && c.protocol == 2)
+        {
+            c.protocol = 1;
+            ConnectAttempt(hostId, host, c, now);
+        }
+        break;
+    case WorkerEventKind::Flush:
         if (c.state == kSlotConnected)
             Flush(hostId, host, c, now, false);
+        break;
     }
 }
 
@@ -177,6 +226,8 @@ void SNetManagerState::RunWorker(Worker& worker)
     // Whatever is still queued goes back to its pool.
     while (PacketBuffer* packet = worker.received.Pop())
         PacketPool::Release(packet);
+    while (WorkerEvent* event = worker.events.Pop())
+        worker.eventRecords.Give(event);
 }
 
 void SNetManagerState::Run()
@@ -226,13 +277,15 @@ void SNetManagerState::Run()
                     packet->fromLength = fromLength;
                     ReceivePacket(packet, hostId, now, woken);
                 }
-            // The workers take the caller's requests at once, and run their
-            // connections' timers after each tick.
-            woken.assign(workers.size(), true);
+            // A worker takes its datagrams as soon as they are read (held
+            // until the tick, a burst would outgrow the received-packet pool
+            // and be discarded), and runs its connections' timers after each
+            // tick; the caller's requests wake a worker themselves.
             if (static_cast<int32_t>(now - nextTick) >= 0)
             {
                 ReactorTick(now);
                 nextTick = now + static_cast<uint32_t>(tick);
+                woken.assign(workers.size(), true);
             }
             toNotify.swap(notify);
             toCallBack.swap(sendable);

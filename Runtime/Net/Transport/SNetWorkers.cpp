@@ -59,40 +59,26 @@ void PacketPool::Return(PacketBuffer* buffer)
     while (!m_Free.compare_exchange_weak(head, buffer, std::memory_order_release, std::memory_order_relaxed));
 }
 
-void PacketQueue::Push(PacketBuffer* buffer)
+WorkerEvent* WorkerEventPool::Take()
 {
-    buffer->next.store(nullptr, std::memory_order_relaxed);
-    PacketBuffer* previous = m_Tail.exchange(buffer, std::memory_order_acq_rel);
-    previous->next.store(buffer, std::memory_order_release);
+    WorkerEvent* event = m_Free.load(std::memory_order_acquire);
+    while (event != nullptr && !m_Free.compare_exchange_weak(event, event->next.load(std::memory_order_relaxed),
+                                                             std::memory_order_acquire, std::memory_order_acquire))
+    {
+    }
+    if (event == nullptr)
+    {
+        m_All.push_back(std::make_unique<WorkerEvent>());
+        event = m_All.back().get();
+    }
+    return event;
 }
 
-PacketBuffer* PacketQueue::Pop()
+void WorkerEventPool::Give(WorkerEvent* event)
 {
-    PacketBuffer* head = m_Head;
-    PacketBuffer* next = head->next.load(std::memory_order_acquire);
-    if (head == &m_Stub)
-    {
-        if (next == nullptr)
-            return nullptr;
-        m_Head = next;
-        head = next;
-        next = next->next.load(std::memory_order_acquire);
-    }
-    if (next != nullptr)
-    {
-        m_Head = next;
-        return head;
-    }
-    if (head != m_Tail.load(std::memory_order_acquire))
-        return nullptr;
-    // The last node: put the stub behind it so it can be taken out.
-    Push(&m_Stub);
-    next = head->next.load(std::memory_order_acquire);
-    if (next != nullptr)
-    {
-        m_Head = next;
-        return head;
-    }
-    return nullptr;
+    WorkerEvent* head = m_Free.load(std::memory_order_relaxed);
+    do
+        event->next.store(head, std::memory_order_relaxed);
+    while (!m_Free.compare_exchange_weak(head, event, std::memory_order_release, std::memory_order_relaxed));
 }
 } // namespace SNet

@@ -74,30 +74,103 @@ private:
 };
 
 // Many producers, one consumer: a producer swaps the tail and links the old
-// tail; the consumer pops from the head. Nodes are the buffers themselves.
-class PacketQueue
+// tail; the consumer pops from the head. Nodes are the records themselves
+// (anything with an atomic `next`).
+template <typename Node> class IntrusiveQueue
 {
 public:
-    PacketQueue() : m_Head(&m_Stub), m_Tail(&m_Stub) {}
-    PacketQueue(const PacketQueue&) = delete;
-    PacketQueue& operator=(const PacketQueue&) = delete;
+    IntrusiveQueue() : m_Head(&m_Stub), m_Tail(&m_Stub) {}
+    IntrusiveQueue(const IntrusiveQueue&) = delete;
+    IntrusiveQueue& operator=(const IntrusiveQueue&) = delete;
 
-    void Push(PacketBuffer* buffer);
+    void Push(Node* node)
+    {
+        node->next.store(nullptr, std::memory_order_relaxed);
+        Node* previous = m_Tail.exchange(node, std::memory_order_acq_rel);
+        previous->next.store(node, std::memory_order_release);
+    }
+
     // Null when empty (or a producer is between its two steps).
-    PacketBuffer* Pop();
+    Node* Pop()
+    {
+        Node* head = m_Head;
+        Node* next = head->next.load(std::memory_order_acquire);
+        if (head == &m_Stub)
+        {
+            if (next == nullptr)
+                return nullptr;
+            m_Head = next;
+            head = next;
+            next = next->next.load(std::memory_order_acquire);
+        }
+        if (next != nullptr)
+        {
+            m_Head = next;
+            return head;
+        }
+        if (head != m_Tail.load(std::memory_order_acquire))
+            return nullptr;
+        // The last node: put the stub behind it so it can be taken out.
+        Push(&m_Stub);
+        next = head->next.load(std::memory_order_acquire);
+        if (next != nullptr)
+        {
+            m_Head = next;
+            return head;
+        }
+        return nullptr;
+    }
 
 private:
-    PacketBuffer m_Stub;
-    PacketBuffer* m_Head;
-    std::atomic<PacketBuffer*> m_Tail;
+    Node m_Stub;
+    Node* m_Head;
+    std::atomic<Node*> m_Tail;
+};
+
+using PacketQueue = IntrusiveQueue<PacketBuffer>;
+
+// What the caller's side asks of a connection's worker.
+enum class WorkerEventKind : uint8_t
+{
+    Connect,
+    Flush,
+    Disconnect,
+};
+
+struct WorkerEvent
+{
+    std::atomic<WorkerEvent*> next{nullptr};
+    WorkerEventKind kind = WorkerEventKind::Flush;
+    uint8_t generation = 0;
+    int hostId = 0;
+    int connection = 0;
+};
+
+// The records of a worker's event queue, recycled. The worker gives them
+// back; they are taken by one thread at a time (the caller's side holds the
+// manager's lock), so the free list needs no tag.
+class WorkerEventPool
+{
+public:
+    WorkerEvent* Take();
+    void Give(WorkerEvent* event);
+
+private:
+    std::atomic<WorkerEvent*> m_Free{nullptr};
+    std::vector<std::unique_ptr<WorkerEvent>> m_All;
 };
 
 struct Worker
 {
     int index = 0;
+    // Connections ever given to this worker.
+    uint64_t assigned = 0;
     // The timers of the worker's connections (touched under the manager's lock).
     std::unique_ptr<TimerWheel> wheel;
     PacketQueue received;
+    // The caller's requests for this worker's connections, in order.
+    IntrusiveQueue<WorkerEvent> events;
+    WorkerEventPool eventRecords;
     std::counting_semaphore<0x7FFFFFFF> wake{0};
     std::thread thread;
 };

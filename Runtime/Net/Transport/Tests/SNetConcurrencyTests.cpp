@@ -12,12 +12,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Net/Transport/SNetManager.h"
+#include "Runtime/Net/Transport/SNetWorkers.h"
 
 namespace
 {
@@ -295,10 +297,15 @@ TEST(SNetConcurrencyTest, UserPacketsPastTheReceivedPoolAreDiscardedAndCounted)
     const int host = manager.AddHost(SNetHostTopology(config, 4), "127.0.0.1", 0);
     ASSERT_GE(host, 0);
     LoopbackSocket sender;
+    // A connection being set up has its worker, so its user packets reach it
+    // (a free slot's are dropped at the reactor).
+    uint8_t error = 0;
+    const int connection = manager.Connect(host, "127.0.0.1", sender.Port(), 0, &error);
+    ASSERT_GT(connection, 0);
     auto send = [&](const std::vector<uint8_t>& datagram) { sender.SendTo(manager.GetHostPort(host), datagram); };
     constexpr int kBurst = 40;
     for (int i = 0; i < kBurst; ++i)
-        send({0, static_cast<uint8_t>(1 + i % 3), 0, static_cast<uint8_t>(i), 0, 1, 0, 0, 0, 0, 0, 0});
+        send({0, static_cast<uint8_t>(connection), 0, static_cast<uint8_t>(i), 0, 1, 0, 0, 0, 0, 0, 0});
     for (int i = 0; i < 2000 && manager.GetIncomingPacketCountForAllHosts() < kBurst; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(manager.GetIncomingPacketCountForAllHosts(), static_cast<uint64_t>(kBurst));
@@ -383,3 +390,122 @@ TEST(SNetConcurrencyTest, LateDatagramsOfARemovedHostMissTheHostInItsSlot)
     EXPECT_FALSE(late.Next(3000).empty());
 }
 } // namespace
+
+// Callers on several threads post requests to one worker (taking records one
+// at a time, as the manager's callers do) while the worker drains its queue
+// and gives the records back: each request arrives once, each caller's in the
+// order posted, and the records are reused instead of growing without end.
+TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
+{
+    SNet::Worker worker;
+    std::mutex takeLock;
+    constexpr int kCallers = 4, kRequests = 5000;
+    std::atomic<bool> done{false};
+    std::vector<std::vector<int>> seen(kCallers);
+    std::set<const SNet::WorkerEvent*> records;
+    std::thread consumer(
+        [&]
+        {
+            int received = 0;
+            while (received < kCallers * kRequests)
+            {
+                worker.wake.acquire();
+                while (SNet::WorkerEvent* event = worker.events.Pop())
+                {
+                    seen[static_cast<size_t>(event->hostId)].push_back(event->connection);
+                    records.insert(event);
+                    worker.eventRecords.Give(event);
+                    ++received;
+                }
+            }
+            done.store(true);
+        });
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back(
+            [&, c]
+            {
+                for (int r = 0; r < kRequests; ++r)
+                {
+                    SNet::WorkerEvent* event;
+                    {
+                        std::lock_guard<std::mutex> guard(takeLock);
+                        event = worker.eventRecords.Take();
+                    }
+                    event->kind = SNet::WorkerEventKind::Flush;
+                    event->hostId = c;
+                    event->connection = r;
+                    worker.events.Push(event);
+                    worker.wake.release();
+                }
+            });
+    for (std::thread& caller : callers)
+        caller.join();
+    // A request can sit between a producer's two steps when the last wake-up
+    // is taken: keep waking until the worker has seen everything.
+    while (!done.load())
+    {
+        worker.wake.release();
+        std::this_thread::yield();
+    }
+    consumer.join();
+    std::vector<int> expected(kRequests);
+    for (int r = 0; r < kRequests; ++r)
+        expected[static_cast<size_t>(r)] = r;
+    for (int c = 0; c < kCallers; ++c)
+        EXPECT_EQ(seen[static_cast<size_t>(c)], expected) << "caller " << c;
+    EXPECT_LT(records.size(), static_cast<size_t>(kCallers * kRequests));
+}
+
+std::mutex s_AnnouncersLock;
+std::vector<std::string> s_Announcers;
+
+void RecordAnnouncer(int)
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    std::lock_guard<std::mutex> guard(s_AnnouncersLock);
+    s_Announcers.emplace_back(name);
+}
+
+// Each connection goes to the worker with the fewest connections ever given
+// to it, so one slot taken again and again alternates between two workers
+// (its worker answers the caller's connect: one allowed attempt fails at once).
+TEST(SNetConcurrencyTest, EachConnectionGoesToTheWorkerWithTheFewestConnections)
+{
+    SNetGlobalConfig global;
+    global.ThreadPoolSize = 2;
+    global.ThreadAwakeTimeout = 2;
+    global.OnEventAvailable = &RecordAnnouncer;
+    SNetManager manager(global);
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    config.MaxConnectionAttempt = 1;
+    const int host = manager.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
+    ASSERT_GE(host, 0);
+    LoopbackSocket silent;
+    std::vector<uint8_t> buffer(64);
+    std::vector<int> slots;
+    for (int round = 0; round < 4; ++round)
+    {
+        uint8_t error = 0;
+        slots.push_back(manager.Connect(host, "127.0.0.1", silent.Port(), 0, &error));
+        int connection = 0;
+        bool disconnected = false;
+        ASSERT_TRUE(WaitFor(
+            [&]
+            {
+                disconnected = disconnected || ReceiveOne(manager, &connection, buffer, &error) == EventDisconnect;
+                return disconnected;
+            }));
+        EXPECT_EQ(connection, slots.back());
+    }
+    EXPECT_EQ(slots, std::vector<int>(4, slots.front()));
+    std::vector<std::string> announcers;
+    {
+        std::lock_guard<std::mutex> guard(s_AnnouncersLock);
+        announcers.swap(s_Announcers);
+    }
+    const std::vector<std::string> expected = {"snetworker 0", "snetworker 1", "snetworker 0", "snetworker 1"};
+    EXPECT_EQ(announcers, expected);
+}
