@@ -66,10 +66,16 @@ struct alignas(64) JobGroup
     // Set on the schedulers' empty default-dependency groups; read by holders
     // of stale handles too, hence atomic.
     std::atomic<bool> isSentinel{false};
-    // Used by the building thread, and by others only when a completion is
-    // due.
+    // Written only while the group is private; read by the threads that run
+    // a parallel-for's jobs, and by others when a completion is due.
     uint32_t jobCount = 0; // jobs the group was built with
     void* completionData = nullptr;
+    // A parallel-for's next index not yet claimed: each of its jobs claims
+    // indices until none is left, so a thread done with one range takes the
+    // next one the group still holds instead of going idle while the jobs
+    // of the remaining ranges wait in another thread's hands or in the
+    // queue. The jobs that come later find nothing left and finish at once.
+    std::atomic<uint32_t> nextIteration{0};
 };
 
 static_assert(offsetof(JobGroup, jobCount) == 64, "the fields of a group's use fill its first cache line");

@@ -476,13 +476,13 @@ JobGroup* CreateParallelJobGroup(ParallelJobFunc function, void* userData, int i
     JobGroup* group = AllocateJobGroup(iterations, dependency);
     if (!group)
         return nullptr;
-    uint32_t index = 0;
-    for (JobNode* job = static_cast<JobNode*>(group->state.Load().pointer); job; job = job->Next(), ++index)
+    for (JobNode* job = static_cast<JobNode*>(group->state.Load().pointer); job; job = job->Next())
     {
         job->parallelFunction = function;
         job->userData = userData;
-        job->flags = index | kJobParallelFlags;
+        job->flags = kJobParallelFlags;
     }
+    group->nextIteration.store(0, std::memory_order_relaxed);
     group->completion = completion;
     group->completionData = userData;
     if (completion)
@@ -944,7 +944,20 @@ void JobScheduler::RunJobFunction(JobNode* job)
         WaitForDependency(group->dependencyGroup, group->dependencyVersion);
 
     if (job->flags & kJobCallWithIndex)
-        job->parallelFunction(job->userData, job->flags & kJobIndexMask);
+    {
+        // Every job of a parallel-for calls the function for the indices it
+        // claims; a stop that leaves queued jobs unrun ends the claiming too.
+        const uint32_t iterations = group->jobCount;
+        for (;;)
+        {
+            const uint32_t index = group->nextIteration.fetch_add(1, std::memory_order_relaxed);
+            if (index >= iterations)
+                break;
+            job->parallelFunction(job->userData, index);
+            if (m_QuitMode.load(std::memory_order_relaxed) == kQuitNow)
+                break;
+        }
+    }
     else
         job->function(job->userData);
     FreeJobNode(job);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -165,6 +166,47 @@ TEST_F(JobSystemConcurrencyTest, WaitingThreadRunsTheQueuedJobsItself)
     WaitForJobGroup(fence);
     EXPECT_EQ(r.onWaiter.load(), 50);
     EXPECT_EQ(r.elsewhere.load(), 0);
+}
+
+// The first index of a parallel-for spins until every other index has run:
+// the threads that hold queued jobs of the group behind it (a worker takes
+// several at once while many are pending) must not keep those indices from
+// the others. Bounded, so that a fault shows as a failure, not a hang.
+struct FirstWaitsRecord
+{
+    static constexpr int kIndices = 4096;
+    std::atomic<int> othersDone{0};
+    std::atomic<bool> sawAllOthers{false};
+    std::atomic<int> calls{0};
+};
+
+void FirstWaitsForTheRest(void* data, unsigned index)
+{
+    auto* r = static_cast<FirstWaitsRecord*>(data);
+    r->calls.fetch_add(1);
+    if (index != 0)
+    {
+        r->othersDone.fetch_add(1);
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (r->othersDone.load() < FirstWaitsRecord::kIndices - 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    r->sawAllOthers = r->othersDone.load() == FirstWaitsRecord::kIndices - 1;
+}
+
+TEST_F(JobSystemConcurrencyTest, IndicesHeldBehindABusyJobAreTakenByOtherThreads)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        FirstWaitsRecord r;
+        JobGroupHandle fence;
+        SubmitParallelJob(fence, FirstWaitsForTheRest, &r, FirstWaitsRecord::kIndices, nullptr,
+                          round % 2 ? kJobStartNow : 0);
+        WaitForJobGroup(fence);
+        ASSERT_TRUE(r.sawAllOthers.load()) << "round " << round;
+        ASSERT_EQ(r.calls.load(), FirstWaitsRecord::kIndices);
+    }
 }
 
 // A dependency chain: every job of the first group increments a counter; the
