@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 #include <X11/Xlib.h>
@@ -132,42 +133,6 @@ private:
     pid_t m_Pid = -1;
     bool m_Ended = false;
 };
-
-// The centre pixel of the top-level window of the title; -1 when none.
-long long WindowCentrePixel(const std::string& display, const std::string& title)
-{
-    Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr)
-        return -1;
-    long long pixel = -1;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
-    {
-        for (unsigned int i = 0; i < count && pixel < 0; ++i)
-        {
-            char* name = nullptr;
-            if (!XFetchName(x, children[i], &name) || name == nullptr)
-                continue;
-            const bool match = title == name;
-            XFree(name);
-            XWindowAttributes attributes;
-            if (!match || !XGetWindowAttributes(x, children[i], &attributes))
-                continue;
-            if (XImage* image =
-                    XGetImage(x, children[i], attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap))
-            {
-                pixel = static_cast<long long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
-                XDestroyImage(image);
-            }
-        }
-        if (children != nullptr)
-            XFree(children);
-    }
-    XCloseDisplay(x);
-    return pixel;
-}
 
 // The RGB pixels of a PNG, rows from the top; empty when unreadable.
 std::vector<uint8_t> ReadPNG(const std::string& path, int& width, int& height)
