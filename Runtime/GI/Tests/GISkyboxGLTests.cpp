@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/Tests/GIGLTestSupport.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
@@ -44,9 +45,7 @@ TEST_F(GISkyboxGLChild, DISABLED_Scenario)
         for (GameObject* gameObject : scene.GameObjects())
             if (auto* renderer = ObjectCast<MeshRenderer>(gameObject->FindComponentOfType(TypeOf<MeshRenderer>())))
                 sky = renderer->GetMaterial(0).Resolve();
-        const bool madePool = GetTemporaryRenderTexturePool() == nullptr;
-        if (madePool)
-            CreateRenderTexturePool();
+        const GITestSupport::TemporaryPoolScope pool;
         if (sky != nullptr)
         {
             std::vector<float> cube(size_t(6 * kFace * kFace * 4), -1.0f);
@@ -64,8 +63,6 @@ TEST_F(GISkyboxGLChild, DISABLED_Scenario)
             ReportGLChildValue("reds", reds);
             ReportGLChildValue("greens", greens);
         }
-        if (madePool)
-            DestroyRenderTexturePool();
     }
     SetGfxDeviceForThread(&device);
 }
@@ -75,8 +72,7 @@ TEST_F(GISkyboxGLChild, DISABLED_Scenario)
 // across the faces is the pass each face was drawn with.
 TEST(GISkyboxRenderGL, SixSidedSkyDrawsEachFaceWithItsOwnPass)
 {
-    const GLChildResult result =
-        RunGLChildTest("GISkyboxGLChild.DISABLED_Scenario", {"EGL_PLATFORM=surfaceless", "SORVI_GL_ARGS="});
+    const GLChildResult result = GITestSupport::RunHeadlessGLChild("GISkyboxGLChild.DISABLED_Scenario");
     ASSERT_EQ(result.exitCode, 0) << result.output.substr(0, 4000);
     ASSERT_EQ(result.Get("complaint"), "none");
     ASSERT_EQ(result.GetInt("rendered"), 1);
