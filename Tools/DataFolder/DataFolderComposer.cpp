@@ -109,6 +109,7 @@ const ShaderKind kShaderKinds[] = {
     {"unlit", &MakeUnlitColorShaderText},
     {"lit", &MakeLitColorShaderText},
     {"sky", &MakeSkyShaderText},
+    {"six-sided-sky", &MakeSixSidedSkyShaderText},
     {"vertex-color", &MakeVertexColorShaderText},
     {"billboard", &MakeBillboardShaderText},
     {"reflective", &MakeReflectiveShaderText},

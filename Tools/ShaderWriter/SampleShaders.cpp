@@ -636,6 +636,31 @@ ShaderText MakeSkyShaderText(const char* name)
     return text;
 }
 
+// A six-sided sky whose pass k draws cube face k in one flat colour, red
+// (k + 1) / 6 with full green, so a picture tells which pass drew it.
+ShaderText MakeSixSidedSkyShaderText(const char* name)
+{
+    ShaderText text;
+    text.name = name;
+    ShaderSubShaderText subShader;
+    subShader.tags = {{"Queue", "Background"}, {"RenderType", "Background"}};
+    for (int k = 0; k < 6; ++k)
+        subShader.passes.push_back(
+            OnePass(Program(std::string("in vec4 in_POSITION0;\n") + kTransform +
+                                "void main() {\n"
+                                "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                                "}\n",
+                            "out vec4 fragColor;\n"
+                            "void main() {\n"
+                            "    fragColor = vec4(" +
+                                std::to_string(float(k + 1) / 6.0f) +
+                                ", 1.0, 0.0, 1.0);\n"
+                                "}\n"),
+                    kCompareLessEqual, false, kCullOff, kPositionChannel | kTexCoord0Channel));
+    text.subShaders.push_back(subShader);
+    return text;
+}
+
 ShaderText MakeErrorShaderText()
 {
     ShaderText text;

@@ -40,6 +40,7 @@ ShaderText MakeLitColorShaderText(const char* name);
 // direction d (the sky mesh's texture coordinate, normalised):
 // mix(kSkyGroundColor, kSkyZenithColor, d.y * 0.5 + 0.5).
 ShaderText MakeSkyShaderText(const char* name);
+ShaderText MakeSixSidedSkyShaderText(const char* name);
 constexpr float kSkyGroundColor[3] = {0.37f, 0.32f, 0.28f};
 constexpr float kSkyZenithColor[3] = {0.22f, 0.45f, 0.85f};
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -11,6 +13,8 @@
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Landscape/Terrain/Terrain.h"
+#include "Runtime/Landscape/Terrain/TerrainManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Image/ImageDilation.h"
@@ -62,6 +66,38 @@ bool EmitsInPass(const Material& material, int32_t passFlags)
     return ((passFlags & 2) && (flags & 1u)) || ((passFlags & 4) && (flags & 2u));
 }
 
+// One item's draws: the mesh and its (material, sub-mesh) pairs. A terrain
+// draws its GI mesh once with its GI material, whose main texture takes the
+// chunk's scale and offset for the draw.
+struct MetaDraw
+{
+    Mesh* mesh = nullptr;
+    Object* object = nullptr;
+    std::vector<std::pair<Material*, int>> pairs;
+    Material* terrainMaterial = nullptr;
+};
+
+bool GatherMetaDraw(const GIRendererItem& item, MetaDraw& draw)
+{
+    Object* object = Object::FindByInstanceID(item.instanceID);
+    draw.object = object;
+    if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(object))
+    {
+        draw.mesh = renderer->GetSharedMesh();
+        for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+            draw.pairs.emplace_back(renderer->GetMaterial(slot).Resolve(), slot);
+        return draw.mesh != nullptr && !draw.pairs.empty();
+    }
+    Terrain* terrain = dynamic_cast<Terrain*>(object);
+    TerrainManager* terrains = GetTerrainManager();
+    if (terrain == nullptr || terrains == nullptr)
+        return false;
+    draw.mesh = terrains->GetTerrainQuadMesh(*terrain);
+    draw.terrainMaterial = terrains->GetBaseMapMaterial(*terrain);
+    draw.pairs.emplace_back(draw.terrainMaterial, 0);
+    return draw.mesh != nullptr;
+}
+
 void DrawMetaPass(int32_t passFlags, const std::vector<GIRendererItem>& items, bool emissionMode, GfxDevice& device,
                   ShaderGlobalState& globals)
 {
@@ -70,24 +106,27 @@ void DrawMetaPass(int32_t passFlags, const std::vector<GIRendererItem>& items, b
     identity.SetIdentity();
     device.SetWorldMatrix(&identity);
     BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    const FastPropertyName chunkTexture = Named("_MainTex");
     for (const GIRendererItem& item : items)
     {
-        MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(Object::FindByInstanceID(item.instanceID));
-        Mesh* mesh = renderer != nullptr ? renderer->GetSharedMesh() : nullptr;
-        if (renderer == nullptr || mesh == nullptr || renderer->GetMaterialCount() == 0)
-            continue; // terrains draw through their own GI material (not kept by the player)
+        MetaDraw draw;
+        if (!GatherMetaDraw(item, draw))
+            continue;
         const Vector4f st(item.scaleOffset[0], item.scaleOffset[1], item.scaleOffset[2], item.scaleOffset[3]);
         builtins.vectors[BuiltinVectorIndex("sorvi_LightmapST")] = st;
         builtins.vectors[BuiltinVectorIndex("sorvi_DynamicLightmapST")] = st;
-        for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+        if (draw.terrainMaterial != nullptr)
+            draw.terrainMaterial->SetTextureScaleAndOffset(chunkTexture,
+                                                           Vector2f(item.chunkScale[0], item.chunkScale[1]),
+                                                           Vector2f(item.chunkOffset[0], item.chunkOffset[1]));
+        for (const auto& [material, subMesh] : draw.pairs)
         {
-            Material* material = renderer->GetMaterial(slot).Resolve();
             const int pass = FindMetaPass(material);
             if (pass < 0)
             {
                 PrintfConsole("GI: material '%s' does not have Meta pass, and could not find default material. "
                               "Object '%s' will not be affecting GI.\n",
-                              material != nullptr ? material->GetName() : "N/A", renderer->GetName());
+                              material != nullptr ? material->GetName() : "N/A", draw.object->GetName());
                 continue;
             }
             if (emissionMode && !EmitsInPass(*material, passFlags))
@@ -95,8 +134,10 @@ void DrawMetaPass(int32_t passFlags, const std::vector<GIRendererItem>& items, b
             const int channels = material->SetPass(pass, globals);
             if (channels < 0)
                 continue;
-            DrawSubMeshes(device, *mesh, slot, uint32_t(channels));
+            DrawSubMeshes(device, *draw.mesh, subMesh, uint32_t(channels));
         }
+        if (draw.terrainMaterial != nullptr)
+            draw.terrainMaterial->SetTextureScaleAndOffset(chunkTexture, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     }
 }
 

@@ -1,7 +1,9 @@
 // The debug view's drawing over the camera's picture: the object's bounds in
 // the scene, then the texture in a framed rectangle at the screen's corner
-// with the renderer's realtime UV layout drawn over it as a wireframe.
+// with the renderer's or terrain's realtime UV layout drawn over it as a
+// wireframe.
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
@@ -9,6 +11,8 @@
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Landscape/Terrain/Terrain.h"
+#include "Runtime/Landscape/Terrain/TerrainManager.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
@@ -106,20 +110,22 @@ void DrawUnitQuad(GfxDevice& device, int channels)
     device.ImmediateEnd();
 }
 
-// The renderer's realtime UV layout as a wireframe over the texture: the
+bool HasFloatUVs(const VertexData& data, int channel)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    return info.IsValid() && info.format == 0 && info.dimension >= 2;
+}
+
+// The realtime UV layout as a wireframe over the texture: the
 // edges of every triangle as lines, each end carrying the vertex's second
 // and third texture coordinates, which the layout shader places.
-void DrawUVLayout(GfxDevice& device, Material& layout, ShaderGlobalState& globals, MeshRenderer& renderer)
+void DrawUVLayout(GfxDevice& device, Material& layout, ShaderGlobalState& globals, Mesh& mesh, int realtimeChannel,
+                  const Vector4f& scaleOffset)
 {
-    Mesh* mesh = renderer.GetSharedMesh();
-    if (mesh == nullptr)
+    const VertexData& data = mesh.GetVertexData();
+    if (data.GetDataPtr() == nullptr || !HasFloatUVs(data, realtimeChannel))
         return;
-    const VertexData& data = mesh->GetVertexData();
-    const ChannelInfo& realtime = data.GetChannel(kShaderChannelTexCoord2);
-    if (data.GetDataPtr() == nullptr || !realtime.IsValid() || realtime.format != 0 || realtime.dimension < 2)
-        return;
-    const ChannelInfo& baked = data.GetChannel(kShaderChannelTexCoord1);
-    const bool hasBaked = baked.IsValid() && baked.format == 0 && baked.dimension >= 2;
+    const bool hasBaked = realtimeChannel == kShaderChannelTexCoord2 && HasFloatUVs(data, kShaderChannelTexCoord1);
     auto uvAt = [&](int channel, uint32_t vertex)
     {
         const auto* uv = reinterpret_cast<const float*>(data.GetChannelPointer(channel) +
@@ -127,23 +133,18 @@ void DrawUVLayout(GfxDevice& device, Material& layout, ShaderGlobalState& global
         return Vector2f(uv[0], uv[1]);
     };
 
-    Vector4f scaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
-    if (LightmapSettings* settings = GetLightmapSettings())
-        if (const EnlightenRendererInformation* info =
-                settings->GetEnlightenSceneMapping().GetRendererInformation(renderer.GetInstanceID()))
-            scaleOffset = info->dynamicLightmapSTInSystem;
     layout.SetColor(Named("_Color"), kWireframeColour);
     layout.SetFloat(Named("_StaticUV1"), 0.0f);
     SetLightmapVectors(device, scaleOffset);
     const int channels = layout.SetPass(0, globals);
     if (channels < 0)
         return;
-    const uint32_t vertexCount = mesh->GetVertexCount();
+    const uint32_t vertexCount = mesh.GetVertexCount();
     DynamicArray<uint32_t> triangles(kMemTempAlloc);
-    for (size_t submesh = 0; submesh < mesh->GetSubMeshCount(); ++submesh)
+    for (size_t submesh = 0; submesh < mesh.GetSubMeshCount(); ++submesh)
     {
         triangles.Clear();
-        if (!mesh->GetTriangles(triangles, submesh))
+        if (!mesh.GetTriangles(triangles, submesh))
             continue;
         device.ImmediateBegin(kTopologyLines, channels);
         for (size_t t = 0; t + 2 < triangles.Size(); t += 3)
@@ -154,12 +155,42 @@ void DrawUVLayout(GfxDevice& device, Material& layout, ShaderGlobalState& global
                     if (vertex >= vertexCount)
                         continue;
                     const Vector2f second = hasBaked ? uvAt(kShaderChannelTexCoord1, vertex) : Vector2f(0, 0);
-                    const Vector2f third = uvAt(kShaderChannelTexCoord2, vertex);
+                    const Vector2f third = uvAt(realtimeChannel, vertex);
                     device.ImmediateTexCoord(1, second.x, second.y, 0.0f);
                     device.ImmediateTexCoord(2, third.x, third.y, 0.0f);
                     device.ImmediateVertex(0.0f, 0.0f, 0.0f);
                 }
         device.ImmediateEnd();
+    }
+}
+// A renderer's layout in its system's realtime lightmap.
+void DrawRendererUVLayout(GfxDevice& device, Material& layout, ShaderGlobalState& globals, MeshRenderer& renderer)
+{
+    Mesh* mesh = renderer.GetSharedMesh();
+    if (mesh == nullptr)
+        return;
+    Vector4f scaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
+    if (LightmapSettings* settings = GetLightmapSettings())
+        if (const EnlightenRendererInformation* info =
+                settings->GetEnlightenSceneMapping().GetRendererInformation(renderer.GetInstanceID()))
+            scaleOffset = info->dynamicLightmapSTInSystem;
+    DrawUVLayout(device, layout, globals, *mesh, kShaderChannelTexCoord2, scaleOffset);
+}
+
+// A terrain's finest patches, whose first coordinates span the terrain's
+// lightmap, built for the draw and destroyed after it.
+void DrawTerrainUVLayout(GfxDevice& device, Material& layout, ShaderGlobalState& globals, Terrain& terrain)
+{
+    TerrainManager* terrains = GetTerrainManager();
+    if (terrains == nullptr)
+        return;
+    std::vector<Mesh*> patches;
+    terrains->CreateTerrainPatchMeshes(terrain.GetTerrainData(), terrain.GetPosition(), patches);
+    for (Mesh* patch : patches)
+    {
+        DrawUVLayout(device, layout, globals, *patch, kShaderChannelTexCoord0,
+                     terrain.GetRealtimeLightmapScaleOffset());
+        DestroyObjectInstance(patch);
     }
 }
 } // namespace
@@ -199,8 +230,12 @@ void DrawGIDebugOverlay(Object* object, Texture2D* texture, int kind, float scal
     if (materials.texture == nullptr || materials.colour == nullptr)
         return;
     MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(object);
+    Terrain* terrain = renderer == nullptr ? dynamic_cast<Terrain*>(object) : nullptr;
+    TerrainManager* terrains = GetTerrainManager();
     if (renderer != nullptr)
         OutlineBox(*device, *materials.colour, *globals, renderer->GetWorldAABB());
+    else if (terrain != nullptr && terrains != nullptr)
+        OutlineBox(*device, *materials.colour, *globals, terrains->GetTerrainBounds(*terrain));
 
     RectInt viewport;
     device->GetViewport(&viewport);
@@ -238,8 +273,13 @@ void DrawGIDebugOverlay(Object* object, Texture2D* texture, int kind, float scal
         DrawUnitQuad(*device, channels);
     materials.texture->SetTexture(Named("_MainTex"), nullptr);
 
-    if (scale > 0.0f && renderer != nullptr && materials.uvLayout != nullptr)
-        DrawUVLayout(*device, *materials.uvLayout, *globals, *renderer);
+    if (scale > 0.0f && materials.uvLayout != nullptr)
+    {
+        if (renderer != nullptr)
+            DrawRendererUVLayout(*device, *materials.uvLayout, *globals, *renderer);
+        else if (terrain != nullptr)
+            DrawTerrainUVLayout(*device, *materials.uvLayout, *globals, *terrain);
+    }
 
     device->SetViewport(&viewport);
     saved.Restore();

@@ -658,6 +658,64 @@ TEST_F(GISceneFixture, DebugTexturesOfTheSystemsInputsAndLighting)
     EXPECT_NE(std::string(albedo->GetName()).find(" Albedo"), std::string::npos) << albedo->GetName();
     DestroyObjectInstance(albedo);
 }
+
+// A terrain of 2 x 2 chunk systems, each with a 9 x 9 output placed side by
+// side in one atlas: the irradiance picture of the first chunk is the whole
+// terrain, its chunks sharing their border texels, 17 x 17.
+TEST_F(GISceneFixture, TheTerrainsIrradiancePictureJoinsItsChunks)
+{
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 32;
+    atlas.atlasHash.bytes[0] = 0x3C;
+    mapping.m_SystemAtlases.push_back(atlas);
+    mapping.m_Systems.clear();
+    mapping.m_Renderers.clear();
+    EnlightenRendererInformation terrain;
+    terrain.renderer.SetInstanceID(777);
+    mapping.m_Renderers.push_back(terrain);
+    std::vector<Hash128> inputs(4);
+    for (int k = 0; k < 4; ++k)
+    {
+        EnlightenSystemInformation system;
+        system.rendererSize = 1;
+        system.atlasOffsetX = 9 * (k % 2);
+        system.atlasOffsetY = 9 * (k / 2);
+        inputs[k].bytes[0] = uint8_t(0x60 + k);
+        system.inputSystemHash = inputs[k];
+        system.radiositySystemHash.bytes[0] = uint8_t(0x70 + k);
+        mapping.m_Systems.push_back(system);
+        GIDataWriter::Quad chunk{};
+        const float corner[3] = {float(k % 2), float(k / 2), 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+        std::memcpy(chunk.corner, corner, 12), std::memcpy(chunk.edgeU, u, 12), std::memcpy(chunk.edgeV, v, 12);
+        chunk.outputWidth = chunk.outputHeight = 9;
+        chunk.clustersU = chunk.clustersV = 2;
+        ASSERT_TRUE(GIDataWriter::WriteSystem(FolderPath(), system.radiositySystemHash,
+                                              GIDataWriter::BuildSystem({chunk}, inputs[k])));
+    }
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = chunks.numChunksInY = 2;
+    mapping.m_TerrainChunks.push_back(chunks);
+    mapping.RebuildLookup();
+
+    EnlightenRuntimeManager manager;
+    manager.LoadGIData(Folder());
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager.GetDebugTextureSize(inputs[0], 3, w, h));
+    EXPECT_EQ(w, 9);
+    EXPECT_EQ(h, 9);
+    Texture2D* picture = manager.CreateDebugTexture(inputs[0], 3);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetDataWidth(), 17);
+    EXPECT_EQ(picture->GetDataHeight(), 17);
+    DestroyObjectInstance(picture);
+    // Another chunk is shown on its own.
+    Texture2D* single = manager.CreateDebugTexture(inputs[3], 3);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->GetDataWidth(), 9);
+    DestroyObjectInstance(single);
+}
 } // namespace
 
 namespace

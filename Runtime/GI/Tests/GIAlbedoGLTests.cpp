@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/Tests/GIGLTestSupport.h"
 #include "Runtime/GI/Enlighten/GIAlbedo.h"
 // The child-process runner, compiled into this program once, here.
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.cpp"
@@ -91,9 +92,7 @@ TEST_F(GIAlbedoGLChild, DISABLED_Scenario)
                         items.push_back(item);
                     }
         ReportGLChildValue("items", (long long)items.size());
-        const bool madePool = GetTemporaryRenderTexturePool() == nullptr;
-        if (madePool)
-            CreateRenderTexturePool();
+        const GITestSupport::TemporaryPoolScope pool;
         if (scene.Complaint().empty() && items.size() == 4)
         {
             gfx->BeginFrame();
@@ -103,8 +102,6 @@ TEST_F(GIAlbedoGLChild, DISABLED_Scenario)
             ReportGLChildValue("rendered", (long long)rendered);
             ReportGLChildValue("albedo", Hex(out));
         }
-        if (madePool)
-            DestroyRenderTexturePool();
     }
     SetGfxDeviceForThread(&device);
 }
@@ -114,8 +111,7 @@ TEST_F(GIAlbedoGLChild, DISABLED_Scenario)
 // come red, green, blue, alpha.
 TEST(GIAlbedoRenderGL, TheCheckerIsDilatedAndHalvedIntoTheBoxAverageInRGBAOrder)
 {
-    const GLChildResult result =
-        RunGLChildTest("GIAlbedoGLChild.DISABLED_Scenario", {"EGL_PLATFORM=surfaceless", "SORVI_GL_ARGS="});
+    const GLChildResult result = GITestSupport::RunHeadlessGLChild("GIAlbedoGLChild.DISABLED_Scenario");
     ASSERT_EQ(result.exitCode, 0) << result.output.substr(0, 4000);
     ASSERT_EQ(result.Get("complaint"), "none");
     ASSERT_EQ(result.GetInt("items"), 4);

@@ -573,7 +573,9 @@ Mesh* Terrain::GetQuadMesh()
     const float uvs[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
     quad->SetVertices(vertices, 4);
-    quad->SetUV(0, uvs, 2, 4);
+    // The GI meta pass places the quad by its lightmap coordinates.
+    for (int channel = 0; channel < 3; ++channel)
+        quad->SetUV(channel, uvs, 2, 4);
     quad->SetIndices16(triangles, 6, 0, kPrimitiveTriangles, true);
     m_QuadMesh = PPtr<Mesh>(quad);
     return quad;
