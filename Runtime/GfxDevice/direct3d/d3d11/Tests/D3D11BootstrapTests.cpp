@@ -80,6 +80,23 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
             targets += GetGraphicsCaps().supportsRenderTextureFormat[f] ? "1" : "0";
         ReportGLChildValue("targets", targets);
         ReportGLChildValue("class", GetD3D11Caps().featureLevelClass);
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        std::string masks;
+        for (int f : {0, 7, 20})
+            masks += std::to_string(caps.renderTextureSampleMask[f]) + "/" +
+                     std::to_string(caps.renderTextureSampleMaskSRGB[f]) + " ";
+        masks += std::to_string(caps.depthSampleMask[0]) + " " + std::to_string(caps.depthSampleMask[2]);
+        ReportGLChildValue("masks", masks);
+        ReportGLChildValue(
+            "fixed", std::to_string(caps.hasTimerQuery) + std::to_string(caps.supportsSparseTextures) +
+                         std::to_string(caps.hasStereoscopic3D) + " " + std::to_string(caps.copyTextureSupport) + " " +
+                         std::to_string(caps.requiredVertexChannels) + " " +
+                         std::to_string(caps.hasSeparateAlphaBlend) + std::to_string(caps.hasSRGB) +
+                         std::to_string(GetD3D11Caps().belowLevel10Caps) + std::to_string(caps.depthFormatCapsA) +
+                         std::to_string(caps.shadowMapFormatCapsB) + " " + std::to_string(caps.maxTextureArraySlices) +
+                         " " + std::to_string(caps.npot) + std::to_string(caps.supportsCubemapArrayTextures) +
+                         std::to_string(caps.supports3DRenderTextures) + " " +
+                         std::to_string(caps.maxRandomWriteTargets));
         ReportGLChildValue("renderer", GetGraphicsCaps().rendererString.CStr());
         ReportGLChildValue("vram", static_cast<long long>(GetGraphicsCaps().videoMemoryMB));
         ReportGLChildValue("maxTexture", GetGraphicsCaps().maxTextureSize);
@@ -159,6 +176,11 @@ TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect
                               " (ID=0x0)\n    Vendor:   Unknown (ID=10005)\n    VRAM:     " + r.Get("vram") + " MB\n";
     EXPECT_NE(r.output.find(block), std::string::npos) << r.output;
     EXPECT_GE(r.GetInt("vram"), 128);
+    // Only 4 samples (bit 4) on lavapipe; a format with no DXGI equivalent
+    // (7) never multisamples; depth entry 0 allows every count.
+    EXPECT_EQ(r.Get("masks"), "16/16 0/0 16/16 4294967295 16");
+    // No timestamps, tiled resources or stereo; every copy kind; the fixed flags of level 11.0.
+    EXPECT_EQ(r.Get("fixed"), "000 31 142 11011 2048 211 8");
 }
 
 TEST(D3D11CapsTest, VideoMemoryAndVendorNames)
