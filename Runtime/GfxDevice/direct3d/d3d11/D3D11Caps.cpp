@@ -143,6 +143,7 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     const D3D_FEATURE_LEVEL level = device != nullptr ? device->GetFeatureLevel() : D3D_FEATURE_LEVEL_9_1;
     const int c = GetD3D11FeatureLevelClass(level);
     s_Caps.featureLevelClass = c;
+    caps.d3d11FeatureLevel = c;
     char version[64];
     snprintf(version, sizeof(version), "Direct3D 11.0 [level %i.%i]", (level >> 12) & 0xF, (level >> 8) & 0xF);
     caps.fixedVersionString = String(version);
