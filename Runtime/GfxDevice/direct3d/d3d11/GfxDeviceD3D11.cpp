@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
@@ -37,10 +38,18 @@ DXGI_SWAP_CHAIN_DESC SwapChainDescription(uint32_t width, uint32_t height, DXGIW
 }
 } // namespace
 
-GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label) {}
+namespace
+{
+GfxDeviceD3D11::Sleeper s_FrameQuerySleeper = ThreadSleep;
+} // namespace
+
+GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label), m_GpuCount(ReadD3D11GpuCount()) {}
 
 GfxDeviceD3D11::~GfxDeviceD3D11()
 {
+    for (ID3D11Query* query : m_PendingFrameQueries)
+        query->Release();
+    m_PendingFrameQueries.clear();
     ReleaseSwapChain();
     ShutdownD3D11();
 }
@@ -124,6 +133,7 @@ bool GfxDeviceD3D11::SetWindowSwapChain(const SwapChainParams* window, int32_t* 
         values[i] = 4;
     if (window == nullptr)
         return true;
+    m_SyncInterval = static_cast<uint32_t>(window->vSyncCount > 0 ? window->vSyncCount : 0);
     const uint32_t width = static_cast<uint32_t>(window->width > 0 ? window->width : window->windowWidth);
     const uint32_t height = static_cast<uint32_t>(window->height > 0 ? window->height : window->windowHeight);
     if (width == 0 || height == 0)
@@ -160,10 +170,49 @@ void GfxDeviceD3D11::Clear(uint32_t clearFlags, const ColorRGBA* color, float, i
     GetD3D11Context()->ClearRenderTargetView(m_BackBufferView, rgba);
 }
 
+GfxDeviceD3D11::Sleeper GfxDeviceD3D11::SetFrameQuerySleeper(Sleeper sleeper)
+{
+    const Sleeper previous = s_FrameQuerySleeper;
+    s_FrameQuerySleeper = sleeper;
+    return previous;
+}
+
 void GfxDeviceD3D11::PresentFrame()
 {
-    if (m_SwapChain != nullptr)
-        m_SwapChain->Present(0, 0);
+    if (m_SwapChain == nullptr)
+        return;
+    m_SwapChain->Present(m_SyncInterval, 0);
+    m_CurrentGpuIndex = (m_CurrentGpuIndex + 1) % (m_GpuCount > 0 ? m_GpuCount : 1);
+    LimitFrameLatency();
+}
+
+void GfxDeviceD3D11::LimitFrameLatency()
+{
+    if (m_MaxBufferedFrames < 0)
+        return;
+    ID3D11DeviceContext* context = GetD3D11Context();
+    const D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+    ID3D11Query* query = nullptr;
+    if (SUCCEEDED(GetD3D11Device()->CreateQuery(&desc, &query)) && query != nullptr)
+    {
+        context->End(query);
+        m_PendingFrameQueries.push_back(query);
+    }
+    while (m_PendingFrameQueries.size() > static_cast<size_t>(m_MaxBufferedFrames))
+    {
+        ID3D11Query* oldest = m_PendingFrameQueries.front();
+        // About a second at most; a query that never completes is dropped.
+        for (int tries = 0; tries < 1000 && context->GetData(oldest, nullptr, 0, 0) == S_FALSE; ++tries)
+            s_FrameQuerySleeper(0.001);
+        oldest->Release();
+        m_PendingFrameQueries.pop_front();
+    }
+}
+
+void GfxDeviceD3D11::Flush()
+{
+    if (ID3D11DeviceContext* context = GetD3D11Context())
+        context->Flush();
 }
 
 bool GfxDeviceD3D11::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 
@@ -18,6 +20,9 @@ public:
 
     void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
     void PresentFrame() override;
+    void Flush() override;
+    int32_t GetGpuCount() override { return m_GpuCount; }
+    int32_t GetCurrentGpuIndex() override { return m_CurrentGpuIndex; }
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
     bool ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
                        int32_t destinationX, int32_t destinationY) override;
@@ -25,6 +30,12 @@ public:
     bool ResizeWindowSwapChain(int32_t width, int32_t height) override;
 
     IDXGISwapChain* GetSwapChain() const { return m_SwapChain; }
+    // The frames the CPU may run ahead of the GPU (below 0: no limit).
+    void SetMaxBufferedFrames(int32_t frames) { m_MaxBufferedFrames = frames; }
+    size_t GetPendingFrameQueryCount() const { return m_PendingFrameQueries.size(); }
+    // The sleep between polls of a frame query (ThreadSleep; tests replace it).
+    using Sleeper = void (*)(double seconds);
+    static Sleeper SetFrameQuerySleeper(Sleeper sleeper);
 
 private:
     // A swap chain of a size on a window (null: headless), with the view of
@@ -37,6 +48,9 @@ private:
     bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out, size_t outRowBytes);
     void ReleaseSwapChain();
     void SetBackBufferSize(uint32_t width, uint32_t height);
+    // Queues an event query for the frame just presented and waits for the
+    // oldest while more than the allowed frames are queued.
+    void LimitFrameLatency();
 
     IDXGISwapChain* m_SwapChain = nullptr;
     ID3D11Texture2D* m_BackBuffer = nullptr;
@@ -44,6 +58,11 @@ private:
     DXGIWindow m_Window;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
+    uint32_t m_SyncInterval = 0;
+    int32_t m_GpuCount = 1;
+    int32_t m_CurrentGpuIndex = 0;
+    int32_t m_MaxBufferedFrames = 2;
+    std::deque<ID3D11Query*> m_PendingFrameQueries;
 };
 
 // Creates the module-level device, fills the capabilities and makes the

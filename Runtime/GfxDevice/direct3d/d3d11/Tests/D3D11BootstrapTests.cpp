@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
@@ -113,6 +114,42 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
     EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
 }
 
+// The device object: a red clear of the back buffer read back, the GPU index
+// of each present and the frame queries left queued.
+TEST(D3D11BootstrapChild, DISABLED_Device)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    GfxDevice* made = CreateD3D11GfxDevice();
+    ReportGLChildValue("made", made != nullptr ? 1 : 0);
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *static_cast<GfxDeviceD3D11*>(made);
+    const ColorRGBA red = {1, 0, 0, 1};
+    device.Clear(1, &red, 1, 0);
+    uint8_t pixel[4] = {};
+    ReportGLChildValue("captured", device.CaptureScreenshot(0, 0, 1, 1, pixel) ? 1 : 0);
+    ReportGLChildValue("pixel", std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " +
+                                    std::to_string(pixel[2]) + " " + std::to_string(pixel[3]));
+    ReportGLChildValue("outside", device.CaptureScreenshot(1, 0, 640, 1, pixel) ? 1 : 0);
+    std::string gpus = std::to_string(device.GetGpuCount()) + ":";
+    for (int i = 0; i < 4; ++i)
+    {
+        gpus += " " + std::to_string(device.GetCurrentGpuIndex());
+        device.PresentFrame();
+    }
+    ReportGLChildValue("gpus", gpus);
+    ReportGLChildValue("queued", static_cast<long long>(device.GetPendingFrameQueryCount()));
+    device.SetMaxBufferedFrames(-1);
+    device.PresentFrame();
+    ReportGLChildValue("unlimited", static_cast<long long>(device.GetPendingFrameQueryCount()));
+    DeleteGfxDevice(made);
+    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
+    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+}
+
 class D3D11BootstrapTest : public ::testing::Test
 {
 protected:
@@ -181,6 +218,24 @@ TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect
     EXPECT_EQ(r.Get("masks"), "16/16 0/0 16/16 4294967295 16");
     // No timestamps, tiled resources or stereo; every copy kind; the fixed flags of level 11.0.
     EXPECT_EQ(r.Get("fixed"), "000 31 142 11011 2048 211 8");
+}
+
+TEST_F(D3D11BootstrapTest, TheDeviceClearsPresentsOverItsGpusAndReadsBack)
+{
+    const GLChildResult r =
+        RunGLChildTest("D3D11BootstrapChild.DISABLED_Device", D3D12Environment("device", "-force-multigpu 3"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("captured"), "1");
+    EXPECT_EQ(r.Get("pixel"), "255 0 0 255");
+    // A read that reaches past the back buffer reads nothing.
+    EXPECT_EQ(r.Get("outside"), "0");
+    EXPECT_EQ(r.Get("gpus"), "3: 0 1 2 0");
+    // At most two frames ahead; without a limit no query is queued.
+    EXPECT_EQ(r.Get("queued"), "2");
+    EXPECT_EQ(r.Get("unlimited"), "2");
+    EXPECT_EQ(r.Get("cleaned"), "1");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
 
 TEST(D3D11CapsTest, VideoMemoryAndVendorNames)
