@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -145,6 +146,12 @@ TEST(D3D11BootstrapChild, DISABLED_Device)
     device.SetMaxBufferedFrames(-1);
     device.PresentFrame();
     ReportGLChildValue("unlimited", static_cast<long long>(device.GetPendingFrameQueryCount()));
+    std::string samples;
+    for (int requested : {8, 4, 2, 1})
+        samples += std::to_string(ChooseD3D11RenderTextureSampleCount(*GetD3D11Device(), DXGI_FORMAT_R8G8B8A8_UNORM,
+                                                                      requested, 64, 64)) +
+                   " ";
+    ReportGLChildValue("samples", samples);
     DeleteGfxDevice(made);
     ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
     EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
@@ -234,6 +241,13 @@ TEST_F(D3D11BootstrapTest, TheDeviceClearsPresentsOverItsGpusAndReadsBack)
     // At most two frames ahead; without a limit no query is queued.
     EXPECT_EQ(r.Get("queued"), "2");
     EXPECT_EQ(r.Get("unlimited"), "2");
+    // Lavapipe makes 4 samples only: 8 falls to 4 and 2 to 1, each logged.
+    EXPECT_EQ(r.Get("samples"), "4 4 1 1 ");
+    EXPECT_NE(r.output.find("RenderTexture's (64 x 64) anti-aliasing changed from 8 to 4 due hardware limitations."),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("anti-aliasing changed from 2 to 1"), std::string::npos);
+    EXPECT_EQ(r.output.find("anti-aliasing changed from 4"), std::string::npos);
     EXPECT_EQ(r.Get("cleaned"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
