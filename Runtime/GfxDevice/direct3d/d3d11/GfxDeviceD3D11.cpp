@@ -25,21 +25,6 @@ template <class T> void SafeRelease(T*& object)
     object = nullptr;
 }
 
-DXGI_SWAP_CHAIN_DESC SwapChainDescription(uint32_t width, uint32_t height, DXGIWindow* window)
-{
-    DXGI_SWAP_CHAIN_DESC desc = {};
-    desc.BufferDesc = {width, height, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
-    desc.SampleDesc = {1, 0};
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.OutputWindow = window;
-    desc.Windowed = TRUE;
-    return desc;
-}
-} // namespace
-
-namespace
-{
 GfxDeviceD3D11::Sleeper s_FrameQuerySleeper = ThreadSleep;
 } // namespace
 
@@ -90,7 +75,7 @@ bool GfxDeviceD3D11::MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* 
     ID3D11Device* device = GetD3D11Device();
     if (device == nullptr)
         return false;
-    const DXGI_SWAP_CHAIN_DESC desc = SwapChainDescription(width, height, window);
+    const DXGI_SWAP_CHAIN_DESC desc = MakeD3D11SwapChainDesc(width, height, window);
     IDXGISwapChain* swapChain = nullptr;
     if (FAILED(CreateD3D11SwapChain(device, &desc, &swapChain)))
     {
