@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -146,6 +147,16 @@ TEST(D3D11BootstrapChild, DISABLED_Device)
     device.SetMaxBufferedFrames(-1);
     device.PresentFrame();
     ReportGLChildValue("unlimited", static_cast<long long>(device.GetPendingFrameQueryCount()));
+    // A resize makes new buffers of the new size; an empty size is refused.
+    std::vector<uint8_t> rows(640 * 480 * 4);
+    const SwapChainParams headless = {nullptr, 0, 320, 200, 320, 200};
+    int32_t values[3] = {};
+    const bool emptyResized = device.ResizeWindowSwapChain(0, 200);
+    const bool resized = device.SetWindowSwapChain(&headless, values);
+    const bool inside = device.CaptureScreenshot(0, 0, 320, 200, rows.data());
+    const bool old = device.CaptureScreenshot(0, 0, 640, 480, rows.data());
+    ReportGLChildValue("resize", std::to_string(emptyResized) + std::to_string(resized) + std::to_string(inside) +
+                                     std::to_string(old) + " " + std::to_string(values[0]));
     std::string samples;
     for (int requested : {8, 4, 2, 1})
         samples += std::to_string(ChooseD3D11RenderTextureSampleCount(*GetD3D11Device(), DXGI_FORMAT_R8G8B8A8_UNORM,
@@ -241,6 +252,7 @@ TEST_F(D3D11BootstrapTest, TheDeviceClearsPresentsOverItsGpusAndReadsBack)
     // At most two frames ahead; without a limit no query is queued.
     EXPECT_EQ(r.Get("queued"), "2");
     EXPECT_EQ(r.Get("unlimited"), "2");
+    EXPECT_EQ(r.Get("resize"), "0110 4");
     // Lavapipe makes 4 samples only: 8 falls to 4 and 2 to 1, each logged.
     EXPECT_EQ(r.Get("samples"), "4 4 1 1 ");
     EXPECT_NE(r.output.find("RenderTexture's (64 x 64) anti-aliasing changed from 8 to 4 due hardware limitations."),
